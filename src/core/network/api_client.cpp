@@ -1,0 +1,224 @@
+#include "core/network/api_client.h"
+
+#include "platform/preferences_store.h"
+
+#include <QDebug>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <memory>
+
+namespace mirvanto {
+
+namespace {
+
+struct State
+{
+    std::unique_ptr<HttpClient> shared;
+    std::optional<QString> token;
+    std::optional<qint64> branchId;
+    bool branchRestored = false;
+    std::optional<QString> serverAddress;
+};
+
+State &state()
+{
+    static State s;
+    return s;
+}
+
+ChangeCounter &branchCounter()
+{
+    static ChangeCounter counter;
+    return counter;
+}
+
+const QString kAuthorization = QStringLiteral("Authorization");
+const QString kBranchHeader = QStringLiteral("X-Branch-ID");
+
+QString apiBaseFor(const QString &address)
+{
+    QString base = address.trimmed();
+    while (base.endsWith(QLatin1Char('/'))) base.chop(1);
+    if (!base.endsWith(QLatin1String("/api"))) base += QStringLiteral("/api");
+    return base + QLatin1Char('/');
+}
+
+} // namespace
+
+QString ApiClient::serverAddress()
+{
+    return state().serverAddress.value_or(QStringLiteral(MIRVANTO_SERVER_URL));
+}
+
+void ApiClient::setServerAddress(const QString &address)
+{
+    state().serverAddress = address;
+    state().shared.reset();
+}
+
+void ApiClient::applyHeaderRules(HttpHeaders &headers)
+{
+    const auto &s = state();
+    if (s.token && !s.token->isEmpty())
+        setHeader(headers, kAuthorization, QStringLiteral("Bearer ") + *s.token);
+    else removeHeader(headers, kAuthorization);
+
+    if (s.branchId && *s.branchId >= 1)
+        setHeader(headers, kBranchHeader, QString::number(*s.branchId));
+    else removeHeader(headers, kBranchHeader);
+}
+
+void ApiClient::init()
+{
+    auto &s = state();
+    if (s.shared) return;
+    s.shared = std::make_unique<HttpClient>(QUrl(apiBaseFor(serverAddress())));
+    auto &headers = s.shared->headers();
+    headers.insert(QStringLiteral("Accept"), QStringLiteral("application/json"));
+    headers.insert(QStringLiteral("Content-Type"), QStringLiteral("application/json"));
+    applyHeaderRules(headers);
+    s.shared->addInterceptor([](HttpRequest &request) { applyHeaderRules(request.headers); });
+    
+}
+
+QCoro::Task<> ApiClient::ensureInitialized()
+{
+    init();
+    co_await restoreBranchHeaderFromStorage();
+}
+
+QCoro::Task<> ApiClient::restoreBranchHeaderFromStorage()
+{
+    auto &s = state();
+    if (s.branchRestored || s.branchId) co_return;
+    s.branchRestored = true;
+    const auto stored = PreferencesStore::getInt(QStringLiteral("selected_branch_id"));
+    // A branch chosen while the store was being read wins over the stored one.
+    if (s.branchId) co_return;
+    if (!stored || *stored < 1) co_return;
+    s.branchId = *stored;
+    if (s.shared) applyHeaderRules(s.shared->headers());
+    co_return;
+}
+
+HttpClient &ApiClient::client()
+{
+    init();
+    return *state().shared;
+}
+
+HttpClient ApiClient::scoped(const QString &prefix)
+{
+    const HttpClient &shared = client();
+    QString base = shared.baseUrl().toString();
+    if (!base.endsWith(QLatin1Char('/'))) base += QLatin1Char('/');
+    QString rest = prefix;
+    if (rest.startsWith(QLatin1Char('/'))) rest.remove(0, 1);
+    QString scopedBase = base;
+    if (!rest.isEmpty()) scopedBase += rest.endsWith(QLatin1Char('/')) ? rest : rest + QLatin1Char('/');
+
+    HttpClient scopedClient(QUrl(scopedBase), shared.connectTimeoutMs(), shared.receiveTimeoutMs());
+    scopedClient.headers() = shared.headers();
+    scopedClient.addInterceptor([](HttpRequest &request) { applyHeaderRules(request.headers); });
+    return scopedClient;
+}
+
+QUrl ApiClient::baseUrl()
+{
+    return client().baseUrl();
+}
+
+HttpHeaders ApiClient::httpHeaders()
+{
+    HttpHeaders out;
+    out.insert(QStringLiteral("Accept"), QStringLiteral("application/json"));
+    out.insert(QStringLiteral("Content-Type"), QStringLiteral("application/json"));
+    const auto auth = findHeader(client().headers(), kAuthorization);
+    if (auth && !auth->isEmpty()) out.insert(kAuthorization, *auth);
+    const auto &branch = state().branchId;
+    if (branch && *branch > 0) out.insert(kBranchHeader, QString::number(*branch));
+    return out;
+}
+
+QUrl ApiClient::rebaseApiUri(const QString &url)
+{
+    const QUrl base = baseUrl();
+    const QUrl given(url.trimmed());
+    if (!given.scheme().isEmpty()) {
+        QUrl out = base;
+        out.setPath(given.path(QUrl::FullyEncoded), QUrl::StrictMode);
+        out.setQuery(given.query(QUrl::FullyEncoded), QUrl::StrictMode);
+        if (given.hasFragment()) out.setFragment(given.fragment(QUrl::FullyEncoded), QUrl::StrictMode);
+        else out.setFragment(QString());
+        return out;
+    }
+    return base.resolved(given);
+}
+
+void ApiClient::setAuthToken(const std::optional<QString> &token)
+{
+    state().token = token;
+    if (state().shared) applyHeaderRules(state().shared->headers());
+}
+
+std::optional<QString> ApiClient::authToken()
+{
+    return state().token;
+}
+
+void ApiClient::setBranchId(std::optional<qint64> branchId)
+{
+    auto &s = state();
+    if (branchId && *branchId < 1) branchId.reset();
+    const bool changed = s.branchId != branchId;
+    s.branchId = branchId;
+    s.branchRestored = true;
+    if (s.shared) applyHeaderRules(s.shared->headers());
+    if (changed) branchCounter().bump();
+}
+
+std::optional<qint64> ApiClient::branchId()
+{
+    return state().branchId;
+}
+
+ChangeCounter &ApiClient::branchChanges()
+{
+    return branchCounter();
+}
+
+std::optional<qint64> ApiClient::currentBusinessId()
+{
+    if (const auto header = findHeader(client().headers(), QStringLiteral("X-Business-Id"))) {
+        bool ok = false;
+        const qint64 id = header->trimmed().toLongLong(&ok);
+        if (ok && id > 0) return id;
+    }
+    if (const auto stored = PreferencesStore::getInt(QStringLiteral("business_id"));
+        stored && *stored > 0)
+        return stored;
+    if (const auto json = PreferencesStore::getString(QStringLiteral("business_json"))) {
+        const auto doc = QJsonDocument::fromJson(json->toUtf8());
+        const QJsonValue id = doc.object().value(QStringLiteral("id"));
+        if (id.isDouble() && id.toDouble() > 0) return static_cast<qint64>(id.toDouble());
+        if (id.isString()) {
+            bool ok = false;
+            const qint64 n = id.toString().trimmed().toLongLong(&ok);
+            if (ok && n > 0) return n;
+        }
+    }
+    return std::nullopt;
+}
+
+void ApiClient::resetForTests()
+{
+    auto &s = state();
+    s.shared.reset();
+    s.token.reset();
+    s.branchId.reset();
+    s.branchRestored = false;
+    branchCounter().resetForTests();
+}
+
+} // namespace mirvanto

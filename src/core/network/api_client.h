@@ -1,0 +1,59 @@
+#pragma once
+
+#include "core/network/http_client.h"
+#include "core/utils/change_counter.h"
+
+#include <QCoroTask>
+
+#include <optional>
+
+namespace mirvanto {
+
+// The client's one connection to the server: the shared HTTP client, the access token, the
+// selected branch and the count of branch changes. Static only; its state lives for the run.
+class ApiClient
+{
+public:
+    ApiClient() = delete;
+
+    // Builds the shared client when there is none.
+    static void init();
+    // init, then the once-per-run restore of the stored branch id.
+    static QCoro::Task<> ensureInitialized();
+
+    // The shared client (made on first use). Its default headers are shared, writable state.
+    static HttpClient &client();
+    // A new client for the resources under `prefix`, with a copy of the shared client's
+    // headers as they are now; the token and branch are still re-applied on every request.
+    static HttpClient scoped(const QString &prefix);
+    static QUrl baseUrl();
+    // Headers for requests made outside the shared client.
+    static HttpHeaders httpHeaders();
+    // Moves a URL the server returned ("next" links, media) onto the configured server.
+    static QUrl rebaseApiUri(const QString &url);
+
+    static void setAuthToken(const std::optional<QString> &token);
+    static std::optional<QString> authToken();
+    static void setBranchId(std::optional<qint64> branchId);
+    static std::optional<qint64> branchId();
+    static ChangeCounter &branchChanges();
+
+    // The business id module code sends and reads back ("X-Business-Id" on the shared client,
+    // else the stored "business_id", else the stored "business_json").
+    static std::optional<qint64> currentBusinessId();
+
+    // The address the shared client is built for: MIRVANTO_SERVER_URL at build time, or the
+    // one given to setServerAddress before the first use.
+    static QString serverAddress();
+    // Points the next shared client at another server (tests, or a command-line override).
+    // Drops an already built shared client.
+    static void setServerAddress(const QString &address);
+    // Tests only: forgets the client, token, branch, restore flag and counter.
+    static void resetForTests();
+
+private:
+    static void applyHeaderRules(HttpHeaders &headers);
+    static QCoro::Task<> restoreBranchHeaderFromStorage();
+};
+
+} // namespace mirvanto

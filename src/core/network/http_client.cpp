@@ -1,0 +1,379 @@
+#include "core/network/http_client.h"
+
+#include <QCoroNetworkReply>
+
+#include <QJsonDocument>
+#include <QJsonParseError>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+#include <QRandomGenerator>
+#include <QTimer>
+
+namespace mirvanto {
+
+Q_LOGGING_CATEGORY(lcHttp, "mirvanto.http", QtWarningMsg)
+
+void setHeader(HttpHeaders &headers, const QString &name, const QString &value)
+{
+    removeHeader(headers, name);
+    headers.insert(name, value);
+}
+
+void removeHeader(HttpHeaders &headers, const QString &name)
+{
+    for (auto it = headers.begin(); it != headers.end();) {
+        if (it.key().compare(name, Qt::CaseInsensitive) == 0) it = headers.erase(it);
+        else ++it;
+    }
+}
+
+std::optional<QString> findHeader(const HttpHeaders &headers, const QString &name)
+{
+    for (auto it = headers.cbegin(); it != headers.cend(); ++it) {
+        if (it.key().compare(name, Qt::CaseInsensitive) == 0) return it.value();
+    }
+    return std::nullopt;
+}
+
+HttpResponse::HttpResponse(int status, QByteArray body,
+                           QList<QPair<QByteArray, QByteArray>> headers, QUrl url,
+                           QByteArray method)
+    : m_status(status)
+    , m_body(std::move(body))
+    , m_headers(std::move(headers))
+    , m_url(std::move(url))
+    , m_method(std::move(method))
+{}
+
+QString HttpResponse::header(const QByteArray &name) const
+{
+    for (const auto &[key, value] : m_headers) {
+        if (key.compare(name, Qt::CaseInsensitive) == 0) return QString::fromUtf8(value);
+    }
+    return {};
+}
+
+QJsonValue HttpResponse::json() const
+{
+    const QByteArray trimmed = m_body.trimmed();
+    if (trimmed.isEmpty()) return QJsonValue(QJsonValue::Null);
+    QJsonParseError error{};
+    auto doc = QJsonDocument::fromJson(trimmed, &error);
+    if (error.error == QJsonParseError::NoError) {
+        return doc.isArray() ? QJsonValue(doc.array()) : QJsonValue(doc.object());
+    }
+    // A bare scalar ("42", "\"ok\"", "true") is valid JSON too.
+    doc = QJsonDocument::fromJson(QByteArray("[") + trimmed + QByteArray("]"), &error);
+    if (error.error == QJsonParseError::NoError && doc.array().size() == 1) return doc.array().at(0);
+    throw HttpFailure(HttpFailure::Kind::BadData,
+                      QStringLiteral("The server sent a reply that is not valid JSON."), m_status,
+                      m_body, QString::fromLatin1(m_method), m_url.toString());
+}
+
+HttpClient::HttpClient(QUrl baseUrl, int connectTimeoutMs, int receiveTimeoutMs)
+    : m_baseUrl(std::move(baseUrl))
+    , m_connectTimeoutMs(connectTimeoutMs)
+    , m_receiveTimeoutMs(receiveTimeoutMs)
+{}
+
+void HttpClient::addInterceptor(HttpInterceptor interceptor)
+{
+    m_interceptors.push_back(std::move(interceptor));
+}
+
+QUrl HttpClient::resolve(const QString &path, const QUrlQuery &query) const
+{
+    QUrl url(path);
+    if (url.scheme().isEmpty()) {
+        QString relative = path;
+        if (relative.startsWith(QLatin1Char('/'))) relative.remove(0, 1);
+        QUrl base = m_baseUrl;
+        if (!base.path().endsWith(QLatin1Char('/'))) base.setPath(base.path() + QLatin1Char('/'));
+        url = base.resolved(QUrl(relative));
+    }
+    if (!query.isEmpty()) {
+        QUrlQuery merged(url);
+        for (const auto &[key, value] : query.queryItems(QUrl::FullyEncoded))
+            merged.addQueryItem(key, value);
+        url.setQuery(merged.query(QUrl::FullyEncoded), QUrl::StrictMode);
+    }
+    return url;
+}
+
+QNetworkAccessManager *HttpClient::networkManager()
+{
+    static QPointer<QNetworkAccessManager> manager;
+    if (!manager) {
+        manager = new QNetworkAccessManager();
+        manager->setAutoDeleteReplies(false);
+        manager->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
+    }
+    return manager;
+}
+
+QByteArray HttpClient::encodeJson(const QJsonValue &value)
+{
+    switch (value.type()) {
+    case QJsonValue::Undefined: return {};
+    case QJsonValue::Object: return QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact);
+    case QJsonValue::Array: return QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact);
+    default: {
+        // Scalars: serialise inside an array and strip the brackets.
+        QByteArray wrapped = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
+        return wrapped.mid(1, wrapped.size() - 2);
+    }
+    }
+}
+
+namespace {
+
+bool isTransportError(QNetworkReply::NetworkError error)
+{
+    const int code = static_cast<int>(error);
+    return code > 0 && code < 200;
+}
+
+QString transportMessage(QNetworkReply *reply)
+{
+    switch (reply->error()) {
+    case QNetworkReply::ConnectionRefusedError:
+        return QStringLiteral("Could not connect to the server (connection refused).");
+    case QNetworkReply::HostNotFoundError:
+        return QStringLiteral("Could not find the server (host not found).");
+    case QNetworkReply::RemoteHostClosedError:
+        return QStringLiteral("The server closed the connection.");
+    default: return reply->errorString();
+    }
+}
+
+struct Prepared
+{
+    HttpRequest request;
+    int connectTimeoutMs = 0;
+    int receiveTimeoutMs = 0;
+    std::shared_ptr<HttpCancelToken> cancel;
+};
+
+QString redactedHeaders(const HttpHeaders &headers)
+{
+    QStringList parts;
+    for (auto it = headers.cbegin(); it != headers.cend(); ++it) {
+        const bool secret = it.key().compare(QLatin1String("Authorization"), Qt::CaseInsensitive) == 0;
+        parts << it.key() + QStringLiteral(": ") +
+                     (secret ? QStringLiteral("[redacted]") : it.value());
+    }
+    return parts.join(QStringLiteral(", "));
+}
+
+// Runs one prepared request to its end. Takes everything by value: the client that made it may
+// be gone by the time the reply arrives.
+QCoro::Task<HttpResponse> perform(Prepared prepared)
+{
+    const HttpRequest &req = prepared.request;
+    const QString method = QString::fromLatin1(req.method);
+    const QString urlText = req.url.toString(QUrl::RemoveUserInfo);
+
+    if (prepared.cancel && prepared.cancel->isCancelled()) {
+        throw HttpFailure(HttpFailure::Kind::Cancelled, QStringLiteral("The request was cancelled."),
+                          0, {}, method, urlText);
+    }
+
+    QNetworkRequest request(req.url);
+    for (auto it = req.headers.cbegin(); it != req.headers.cend(); ++it)
+        request.setRawHeader(it.key().toUtf8(), it.value().toUtf8());
+    request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
+    qCDebug(lcHttp).noquote() << method << urlText << redactedHeaders(req.headers);
+
+    QNetworkAccessManager *manager = HttpClient::networkManager();
+    QNetworkReply *reply = nullptr;
+    if (req.method == "GET" && req.body.isEmpty()) reply = manager->get(request);
+    else reply = manager->sendCustomRequest(request, req.method, req.body);
+
+    // Connect limit until the first byte moves, then the receive limit between bytes.
+    // Shared, not on the frame: a late signal must never write into a finished coroutine.
+    struct Flags
+    {
+        bool timedOut = false;
+        bool cancelled = false;
+    };
+    auto flags = std::make_shared<Flags>();
+    auto *timer = new QTimer(reply);
+    timer->setSingleShot(true);
+    QObject::connect(timer, &QTimer::timeout, reply, [flags, reply] {
+        flags->timedOut = true;
+        reply->abort();
+    });
+    const int receiveMs = prepared.receiveTimeoutMs;
+    auto progressed = [timer, receiveMs] {
+        if (receiveMs > 0) timer->start(receiveMs);
+        else timer->stop();
+    };
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, timer, progressed);
+    QObject::connect(reply, &QNetworkReply::readyRead, timer, progressed);
+    QObject::connect(reply, &QNetworkReply::uploadProgress, timer,
+                     [progressed](qint64 sent, qint64) {
+                         if (sent > 0) progressed();
+                     });
+    if (prepared.connectTimeoutMs > 0) timer->start(prepared.connectTimeoutMs);
+    if (prepared.cancel) {
+        QObject::connect(prepared.cancel.get(), &HttpCancelToken::cancelled, reply,
+                         [flags, reply] {
+                             flags->cancelled = true;
+                             reply->abort();
+                         });
+    }
+
+    if (!reply->isFinished()) co_await qCoro(reply).waitForFinished();
+    timer->stop();
+    if (prepared.cancel) QObject::disconnect(prepared.cancel.get(), nullptr, reply, nullptr);
+
+    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> guard(
+        reply, [](QNetworkReply *r) { r->deleteLater(); });
+
+    const QVariant statusAttr = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    const int status = statusAttr.isValid() ? statusAttr.toInt() : 0;
+    const QNetworkReply::NetworkError error = reply->error();
+    const QByteArray body = reply->readAll();
+
+    if (flags->timedOut) {
+        throw HttpFailure(HttpFailure::Kind::Timeout,
+                          QStringLiteral("The server did not answer in time."), 0, {}, method,
+                          urlText);
+    }
+    if (flags->cancelled || error == QNetworkReply::OperationCanceledError) {
+        throw HttpFailure(HttpFailure::Kind::Cancelled, QStringLiteral("The request was cancelled."),
+                          0, {}, method, urlText);
+    }
+    if (status > 0 && !isTransportError(error)) {
+        if (status >= 200 && status < 300) {
+            co_return HttpResponse(status, body, reply->rawHeaderPairs(), reply->url(),
+                                   req.method);
+        }
+        const QString reason =
+            reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
+        throw HttpFailure(HttpFailure::Kind::BadResponse,
+                          QStringLiteral("The server answered %1%2.")
+                              .arg(status)
+                              .arg(reason.isEmpty() ? QString() : QStringLiteral(" ") + reason),
+                          status, body, method, urlText);
+    }
+
+    HttpFailure::Kind kind = HttpFailure::Kind::Connection;
+    switch (error) {
+    case QNetworkReply::ConnectionRefusedError: kind = HttpFailure::Kind::ConnectionRefused; break;
+    case QNetworkReply::HostNotFoundError: kind = HttpFailure::Kind::HostNotFound; break;
+    case QNetworkReply::TimeoutError: kind = HttpFailure::Kind::Timeout; break;
+    default: break;
+    }
+    throw HttpFailure(kind, transportMessage(reply), 0, {}, method, urlText);
+}
+
+QByteArray quotedFormValue(const QString &value)
+{
+    QString out = value;
+    out.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
+    out.replace(QLatin1Char('"'), QLatin1String("\\\""));
+    out.remove(QLatin1Char('\r'));
+    out.remove(QLatin1Char('\n'));
+    return out.toUtf8();
+}
+
+} // namespace
+
+QCoro::Task<HttpResponse> HttpClient::sendBytes(QByteArray method, const QString &path,
+                                                QByteArray body, const QString &contentType,
+                                                HttpOptions options) const
+{
+    Prepared prepared;
+    prepared.request.method = method.toUpper();
+    prepared.request.url = resolve(path, options.query);
+    prepared.request.headers = m_headers;
+    for (auto it = options.headers.cbegin(); it != options.headers.cend(); ++it)
+        setHeader(prepared.request.headers, it.key(), it.value());
+    if (!contentType.isEmpty())
+        setHeader(prepared.request.headers, QStringLiteral("Content-Type"), contentType);
+    prepared.request.body = std::move(body);
+    for (const auto &interceptor : m_interceptors) interceptor(prepared.request);
+    prepared.connectTimeoutMs = m_connectTimeoutMs;
+    prepared.receiveTimeoutMs = options.receiveTimeoutMs.value_or(m_receiveTimeoutMs);
+    prepared.cancel = options.cancel;
+    return perform(std::move(prepared));
+}
+
+QCoro::Task<HttpResponse> HttpClient::sendJson(QByteArray method, const QString &path,
+                                               const QJsonValue &body, HttpOptions options) const
+{
+    QByteArray bytes = encodeJson(body);
+    // A JSON body says so, unless the client or the caller already set a type.
+    const bool typed = findHeader(m_headers, QStringLiteral("Content-Type")) ||
+                       findHeader(options.headers, QStringLiteral("Content-Type"));
+    const QString type = (!typed && !bytes.isEmpty()) ? QStringLiteral("application/json") : QString();
+    return sendBytes(std::move(method), path, std::move(bytes), type, std::move(options));
+}
+
+QCoro::Task<HttpResponse> HttpClient::get(const QString &path, HttpOptions options) const
+{
+    return sendBytes(QByteArrayLiteral("GET"), path, {}, QString(), std::move(options));
+}
+
+QCoro::Task<HttpResponse> HttpClient::get(const QString &path, const QUrlQuery &query) const
+{
+    HttpOptions options;
+    options.query = query;
+    return get(path, std::move(options));
+}
+
+QCoro::Task<HttpResponse> HttpClient::post(const QString &path, const QJsonValue &body,
+                                           HttpOptions options) const
+{
+    return sendJson(QByteArrayLiteral("POST"), path, body, std::move(options));
+}
+
+QCoro::Task<HttpResponse> HttpClient::put(const QString &path, const QJsonValue &body,
+                                          HttpOptions options) const
+{
+    return sendJson(QByteArrayLiteral("PUT"), path, body, std::move(options));
+}
+
+QCoro::Task<HttpResponse> HttpClient::patch(const QString &path, const QJsonValue &body,
+                                            HttpOptions options) const
+{
+    return sendJson(QByteArrayLiteral("PATCH"), path, body, std::move(options));
+}
+
+QCoro::Task<HttpResponse> HttpClient::deleteResource(const QString &path, const QJsonValue &body,
+                                                     HttpOptions options) const
+{
+    return sendJson(QByteArrayLiteral("DELETE"), path, body, std::move(options));
+}
+
+QCoro::Task<HttpResponse> HttpClient::sendMultipart(const QString &path, const HttpMultipart &form,
+                                                    HttpOptions options, QByteArray method) const
+{
+    const QByteArray boundary =
+        "----mirvanto" + QByteArray::number(QRandomGenerator::global()->generate64(), 16);
+    QByteArray body;
+    for (const auto &field : form.fields) {
+        body += "--" + boundary + "\r\n";
+        body += "Content-Disposition: form-data; name=\"" + quotedFormValue(field.name) + "\"\r\n\r\n";
+        body += field.value.toUtf8() + "\r\n";
+    }
+    for (const auto &file : form.files) {
+        body += "--" + boundary + "\r\n";
+        body += "Content-Disposition: form-data; name=\"" + quotedFormValue(file.name) +
+                "\"; filename=\"" + quotedFormValue(file.fileName) + "\"\r\n";
+        body += "Content-Type: " +
+                (file.contentType.isEmpty() ? QByteArray("application/octet-stream")
+                                            : file.contentType.toUtf8()) +
+                "\r\n\r\n";
+        body += file.bytes + "\r\n";
+    }
+    body += "--" + boundary + "--\r\n";
+    return sendBytes(std::move(method), path, std::move(body),
+                     QStringLiteral("multipart/form-data; boundary=") + QString::fromLatin1(boundary),
+                     std::move(options));
+}
+
+} // namespace mirvanto

@@ -1,0 +1,199 @@
+#pragma once
+
+#include "core/network/http_failure.h"
+
+#include <QByteArray>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QList>
+#include <QLoggingCategory>
+#include <QMap>
+#include <QObject>
+#include <QPair>
+#include <QString>
+#include <QUrl>
+#include <QUrlQuery>
+
+#include <QCoroTask>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QNetworkAccessManager;
+
+namespace mirvanto {
+
+Q_DECLARE_LOGGING_CATEGORY(lcHttp)
+
+// Header names as the caller wrote them; lookups by the helpers below ignore case.
+using HttpHeaders = QMap<QString, QString>;
+
+// Header helpers that ignore the case of the name, as HTTP does.
+void setHeader(HttpHeaders &headers, const QString &name, const QString &value);
+void removeHeader(HttpHeaders &headers, const QString &name);
+std::optional<QString> findHeader(const HttpHeaders &headers, const QString &name);
+
+// Lets a caller cancel requests it started; they fail with HttpFailure::Kind::Cancelled.
+class HttpCancelToken : public QObject
+{
+    Q_OBJECT
+public:
+    void cancel()
+    {
+        if (m_cancelled) return;
+        m_cancelled = true;
+        Q_EMIT cancelled();
+    }
+    bool isCancelled() const { return m_cancelled; }
+
+Q_SIGNALS:
+    void cancelled();
+
+private:
+    bool m_cancelled = false;
+};
+
+struct HttpOptions
+{
+    QUrlQuery query;
+    HttpHeaders headers;
+    // Overrides the client's receive limit for this request (a large download, say).
+    std::optional<int> receiveTimeoutMs;
+    std::shared_ptr<HttpCancelToken> cancel;
+};
+
+// A multipart/form-data body: text fields and files.
+struct HttpMultipart
+{
+    struct Field
+    {
+        QString name;
+        QString value;
+    };
+    struct File
+    {
+        QString name;
+        QString fileName;
+        QString contentType;
+        QByteArray bytes;
+    };
+    QList<Field> fields;
+    QList<File> files;
+
+    HttpMultipart &addField(const QString &name, const QString &value)
+    {
+        fields.push_back({name, value});
+        return *this;
+    }
+    HttpMultipart &addFile(const QString &name, const QString &fileName, QByteArray bytes,
+                           const QString &contentType = QStringLiteral("application/octet-stream"))
+    {
+        files.push_back({name, fileName, contentType, std::move(bytes)});
+        return *this;
+    }
+};
+
+// What an interceptor sees and may change, just before the request leaves.
+struct HttpRequest
+{
+    QByteArray method;
+    QUrl url;
+    HttpHeaders headers;
+    QByteArray body;
+};
+
+using HttpInterceptor = std::function<void(HttpRequest &)>;
+
+// A reply with a status in 200-299.
+class HttpResponse
+{
+public:
+    HttpResponse() = default;
+    HttpResponse(int status, QByteArray body, QList<QPair<QByteArray, QByteArray>> headers,
+                 QUrl url, QByteArray method);
+
+    int status() const { return m_status; }
+    const QByteArray &bytes() const { return m_body; }
+    QString text() const { return QString::fromUtf8(m_body); }
+    QUrl url() const { return m_url; }
+    // Case-insensitive lookup of a reply header; empty when absent.
+    QString header(const QByteArray &name) const;
+    const QList<QPair<QByteArray, QByteArray>> &headers() const { return m_headers; }
+
+    // The body as JSON: null for an empty body; throws HttpFailure (BadData) when the body is
+    // not JSON.
+    QJsonValue json() const;
+    // json() as an object / array; an empty object / array when it is of another shape.
+    QJsonObject object() const { return json().toObject(); }
+    QJsonArray array() const { return json().toArray(); }
+
+private:
+    int m_status = 0;
+    QByteArray m_body;
+    QList<QPair<QByteArray, QByteArray>> m_headers;
+    QUrl m_url;
+    QByteArray m_method;
+};
+
+// An HTTP client on QNetworkAccessManager: a base URL, connect and receive limits, default
+// headers and interceptors. It is a value: copies are independent clients sharing the network
+// manager. Failures are thrown as HttpFailure.
+class HttpClient
+{
+public:
+    static constexpr int kDefaultConnectTimeoutMs = 15000;
+    static constexpr int kDefaultReceiveTimeoutMs = 20000;
+
+    explicit HttpClient(QUrl baseUrl = {}, int connectTimeoutMs = kDefaultConnectTimeoutMs,
+                        int receiveTimeoutMs = kDefaultReceiveTimeoutMs);
+
+    const QUrl &baseUrl() const { return m_baseUrl; }
+    int connectTimeoutMs() const { return m_connectTimeoutMs; }
+    int receiveTimeoutMs() const { return m_receiveTimeoutMs; }
+
+    // Default headers sent with every request (a request's own headers win).
+    HttpHeaders &headers() { return m_headers; }
+    const HttpHeaders &headers() const { return m_headers; }
+
+    void addInterceptor(HttpInterceptor interceptor);
+    const QList<HttpInterceptor> &interceptors() const { return m_interceptors; }
+
+    // An absolute URL is kept; anything else lands under the base URL (one leading "/" is
+    // ignored, so "/sales/" and "sales/" are the same resource).
+    QUrl resolve(const QString &path, const QUrlQuery &query = {}) const;
+
+    QCoro::Task<HttpResponse> get(const QString &path, HttpOptions options = {}) const;
+    QCoro::Task<HttpResponse> get(const QString &path, const QUrlQuery &query) const;
+    QCoro::Task<HttpResponse> post(const QString &path, const QJsonValue &body = {},
+                                   HttpOptions options = {}) const;
+    QCoro::Task<HttpResponse> put(const QString &path, const QJsonValue &body = {},
+                                  HttpOptions options = {}) const;
+    QCoro::Task<HttpResponse> patch(const QString &path, const QJsonValue &body = {},
+                                    HttpOptions options = {}) const;
+    QCoro::Task<HttpResponse> deleteResource(const QString &path, const QJsonValue &body = {},
+                                             HttpOptions options = {}) const;
+    // A multipart/form-data request (POST unless another method is given).
+    QCoro::Task<HttpResponse> sendMultipart(const QString &path, const HttpMultipart &form,
+                                            HttpOptions options = {},
+                                            QByteArray method = QByteArrayLiteral("POST")) const;
+    // Any method with a raw body of the given type.
+    QCoro::Task<HttpResponse> sendBytes(QByteArray method, const QString &path, QByteArray body,
+                                        const QString &contentType,
+                                        HttpOptions options = {}) const;
+    QCoro::Task<HttpResponse> sendJson(QByteArray method, const QString &path,
+                                       const QJsonValue &body, HttpOptions options = {}) const;
+
+    static QByteArray encodeJson(const QJsonValue &value);
+    static QNetworkAccessManager *networkManager();
+
+private:
+    QUrl m_baseUrl;
+    int m_connectTimeoutMs;
+    int m_receiveTimeoutMs;
+    HttpHeaders m_headers;
+    QList<HttpInterceptor> m_interceptors;
+};
+
+} // namespace mirvanto

@@ -1,0 +1,80 @@
+#pragma once
+
+#include <QByteArray>
+#include <QJsonValue>
+#include <QString>
+
+#include <exception>
+
+namespace mirvanto {
+
+// The one failure type of the HTTP client. Every failed request reaches its caller as this,
+// whatever went wrong: no connection, a time-out, a cancel, a reply outside 200-299, or a reply
+// whose body could not be read as the caller expected.
+class HttpFailure : public std::exception
+{
+public:
+    enum class Kind {
+        ConnectionRefused, // nothing listens at the server's address
+        HostNotFound,      // the server's name does not resolve
+        Connection,        // any other transport failure (dropped connection, TLS, ...)
+        Timeout,           // connect or receive limit reached
+        Cancelled,         // cancelled by the caller
+        BadResponse,       // a reply outside 200-299; status() and body() tell more
+        BadData,           // a 2xx reply whose body is not what was expected (malformed JSON)
+    };
+
+    HttpFailure(Kind kind, QString message, int status = 0, QByteArray rawBody = {},
+                QString method = {}, QString url = {});
+
+    Kind kind() const { return m_kind; }
+    // The HTTP status of the reply, 0 when no reply came.
+    int status() const { return m_status; }
+    bool hasResponse() const { return m_status > 0; }
+    // The reply's body: parsed JSON when it is JSON, else the raw text as a string value;
+    // undefined when there was no reply or no body.
+    const QJsonValue &body() const { return m_body; }
+    const QByteArray &rawBody() const { return m_rawBody; }
+    QString rawText() const { return QString::fromUtf8(m_rawBody); }
+    const QString &message() const { return m_message; }
+    const QString &method() const { return m_method; }
+    const QString &url() const { return m_url; }
+
+    // Refused, unknown host, dropped connection or time-out: the server could not be reached,
+    // as opposed to the server answering with an error.
+    bool isNetworkError() const;
+
+    static QString kindName(Kind kind);
+
+    // "HttpFailure [kind]: message"
+    const char *what() const noexcept override { return m_what.constData(); }
+    QString toString() const { return QString::fromUtf8(m_what); }
+
+private:
+    Kind m_kind;
+    QString m_message;
+    int m_status = 0;
+    QByteArray m_rawBody;
+    QJsonValue m_body;
+    QString m_method;
+    QString m_url;
+    QByteArray m_what;
+};
+
+// A failure that carries a user-facing text and nothing else; module code throws it where the
+// specification says an operation "fails with" a message.
+class UserFacingError : public std::exception
+{
+public:
+    explicit UserFacingError(QString message)
+        : m_message(std::move(message)), m_what(m_message.toUtf8())
+    {}
+    const QString &message() const { return m_message; }
+    const char *what() const noexcept override { return m_what.constData(); }
+
+private:
+    QString m_message;
+    QByteArray m_what;
+};
+
+} // namespace mirvanto

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <optional>
+
+class QSettings;
+
+namespace mirvanto {
+
+// The persistent key-value store of the client (an INI file under the app config folder).
+// Values are texts, integers, numbers and flags; a read of a missing key, or of a value that
+// does not convert to the asked type, gives no value.
+class PreferencesStore
+{
+public:
+    static std::optional<QString> getString(const QString &key);
+    static std::optional<qint64> getInt(const QString &key);
+    static std::optional<double> getDouble(const QString &key);
+    static std::optional<bool> getBool(const QString &key);
+    static QStringList getStringList(const QString &key);
+
+    static void setString(const QString &key, const QString &value);
+    static void setInt(const QString &key, qint64 value);
+    static void setDouble(const QString &key, double value);
+    static void setBool(const QString &key, bool value);
+    static void setStringList(const QString &key, const QStringList &value);
+
+    static bool contains(const QString &key);
+    static void remove(const QString &key);
+    static QStringList keys();
+    // Removes every key except those in `keep`.
+    static void wipeExcept(const QSet<QString> &keep);
+    // Writes pending changes to disk.
+    static void sync();
+
+    // The file behind the store (for diagnostics and tests).
+    static QString filePath();
+    // Tests only: empties the store and drops the open file so the next use reopens it.
+    static void resetForTests();
+
+private:
+    static QSettings &settings();
+    static QVariant value(const QString &key);
+};
+
+} // namespace mirvanto

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QFont>
+#include <QString>
+
+namespace mirvanto {
+
+// Registers the compiled-in assets (":/assets/..." and ":/sounds/...") with Qt's resource
+// system. The assets live in a static library, so code that reads them without going through
+// AppFonts or TilloraIcons (the sound player, for one) calls this first. Idempotent.
+void initAssetResources();
+
+// The fonts shipped with the client: Inter for the interface, Ubuntu for PDF documents.
+// GUI thread only; needs the application object.
+class AppFonts
+{
+public:
+    // Registers Inter (Regular, Medium, SemiBold, Bold) and Ubuntu (Regular, Medium, Bold) with
+    // the application's font database the first time; later calls only report. True when every
+    // file registered.
+    static bool ensureLoaded();
+
+    // "Inter": the family the interface text styles use.
+    static QString uiFamily();
+    // "Ubuntu": the family PDF documents embed.
+    static QString pdfFamily();
+
+    // Resource path of the Ubuntu file nearest to weight (":/assets/fonts/Ubuntu-Medium.ttf"):
+    // up to Normal gives Regular, Medium gives Medium, DemiBold and heavier give Bold.
+    static QString ubuntuFontPath(QFont::Weight weight);
+};
+
+} // namespace mirvanto

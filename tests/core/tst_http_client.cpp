@@ -1,0 +1,191 @@
+#include "core/network/http_client.h"
+#include "support/fake_server.h"
+#include "support/test_main.h"
+
+#include <QCoroTask>
+#include <QTcpServer>
+#include <QTimer>
+
+using namespace mirvanto;
+using mirvanto::test::FakeReply;
+using mirvanto::test::FakeServer;
+
+Q_DECLARE_METATYPE(mirvanto::test::FakeReply)
+Q_DECLARE_METATYPE(mirvanto::HttpFailure::Kind)
+
+namespace {
+// Runs a request and gives the failure it ended with; fails the test when it succeeded.
+std::optional<HttpFailure> failureOf(QCoro::Task<HttpResponse> task, bool readJson = false)
+{
+    try {
+        auto response = test::waitForTask(std::move(task));
+        if (readJson) (void)response.json();
+    } catch (const HttpFailure &failure) {
+        return failure;
+    }
+    return std::nullopt;
+}
+
+int freePort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    const int port = probe.serverPort();
+    probe.close();
+    return port;
+}
+} // namespace
+
+class TestHttpClient : public QObject
+{
+    Q_OBJECT
+
+private:
+    FakeServer m_server;
+    HttpClient client(int connectMs = 2000, int receiveMs = 2000) const
+    {
+        return HttpClient(QUrl(m_server.apiUrl()), connectMs, receiveMs);
+    }
+
+private Q_SLOTS:
+    void initTestCase() { QVERIFY(m_server.start()); }
+    void init()
+    {
+        m_server.clearRoutes();
+        m_server.clearRequests();
+    }
+
+    void sendsMethodPathQueryHeadersAndBody()
+    {
+        m_server.on("POST", "sales/", FakeReply::json(201, QJsonObject{{"id", 5}}));
+        HttpClient c = client();
+        c.headers().insert("Accept", "application/json");
+        HttpOptions options;
+        options.query.addQueryItem("branch", "2");
+        options.query.addQueryItem("q", "a b&c");
+        options.headers.insert("X-Expense-Context", "1");
+        const auto response =
+            test::waitForTask(c.post("/sales/", QJsonObject{{"total", "12.50"}}, options));
+        QCOMPARE(response.status(), 201);
+        QCOMPARE(response.object().value("id").toInt(), 5);
+
+        const auto req = m_server.lastRequest();
+        QCOMPARE(req.method, QByteArray("POST"));
+        QCOMPARE(req.path, QString("/api/sales/"));
+        QCOMPARE(req.queryValue("branch"), QString("2"));
+        QCOMPARE(req.queryValue("q"), QString("a b&c"));
+        QCOMPARE(req.header("Accept"), QString("application/json"));
+        QCOMPARE(req.header("X-Expense-Context"), QString("1"));
+        QCOMPARE(req.jsonObject().value("total").toString(), QString("12.50"));
+    }
+
+    void interceptorSeesFinalRequest()
+    {
+        m_server.on("GET", "ping/", FakeReply::json(200, QJsonObject{}));
+        HttpClient c = client();
+        c.headers().insert("X-Trace", "default");
+        c.addInterceptor([](HttpRequest &r) { setHeader(r.headers, "x-trace", "stamped"); });
+        test::waitForTask(c.get("ping/"));
+        QCOMPARE(m_server.lastRequest().header("X-Trace"), QString("stamped"));
+    }
+
+    void multipartFieldsAndFiles()
+    {
+        m_server.on("POST", "products/products/1/image/", FakeReply::json(200, QJsonObject{}));
+        HttpMultipart form;
+        form.addField("name", "Tea \"green\"");
+        form.addFile("image", "p.jpg", QByteArray("\xff\xd8\x00jpeg", 7), "image/jpeg");
+        test::waitForTask(client().sendMultipart("products/products/1/image/", form));
+        const auto req = m_server.lastRequest();
+        QVERIFY(req.header("Content-Type").startsWith("multipart/form-data; boundary="));
+        QVERIFY(req.part("name"));
+        QCOMPARE(req.part("name")->text(), QString("Tea \"green\""));
+        QVERIFY(req.part("image"));
+        QCOMPARE(req.part("image")->fileName, QString("p.jpg"));
+        QCOMPARE(req.part("image")->data, QByteArray("\xff\xd8\x00jpeg", 7));
+    }
+
+    void failuresByKind_data()
+    {
+        QTest::addColumn<FakeReply>("reply");
+        QTest::addColumn<bool>("readJson");
+        QTest::addColumn<HttpFailure::Kind>("kind");
+        QTest::addColumn<int>("status");
+        QTest::newRow("500 html page") << FakeReply::htmlErrorPage(500) << false
+                                       << HttpFailure::Kind::BadResponse << 500;
+        QTest::newRow("400 field errors")
+            << FakeReply::json(400, QJsonObject{{"email", QJsonArray{"Enter a valid email."}}})
+            << false << HttpFailure::Kind::BadResponse << 400;
+        QTest::newRow("401") << FakeReply::json(401, QJsonObject{{"detail", "No."}}) << false
+                             << HttpFailure::Kind::BadResponse << 401;
+        QTest::newRow("404 empty") << FakeReply::empty(404) << false
+                                   << HttpFailure::Kind::BadResponse << 404;
+        QTest::newRow("malformed json in 200") << FakeReply::json(200, "{\"id\": 1,") << true
+                                               << HttpFailure::Kind::BadData << 200;
+        QTest::newRow("dropped connection") << FakeReply::dropped() << false
+                                            << HttpFailure::Kind::Connection << 0;
+        QTest::newRow("slow reply") << FakeReply::json(200, QJsonObject{}).delayed(1500) << false
+                                    << HttpFailure::Kind::Timeout << 0;
+    }
+    void failuresByKind()
+    {
+        QFETCH(FakeReply, reply);
+        QFETCH(bool, readJson);
+        QFETCH(HttpFailure::Kind, kind);
+        QFETCH(int, status);
+        m_server.on("GET", "thing/", reply);
+        const auto failure = failureOf(client(300, 300).get("thing/"), readJson);
+        QVERIFY(failure);
+        QCOMPARE(failure->kind(), kind);
+        QCOMPARE(failure->status(), status);
+        QVERIFY(QString::fromUtf8(failure->what()).startsWith("HttpFailure ["));
+    }
+
+    void failureBodyIsParsedOrRaw()
+    {
+        m_server.on("GET", "a/", FakeReply::json(400, QJsonObject{{"detail", "Bad."}}));
+        m_server.on("GET", "b/", FakeReply::html(502, "<html><h1>Bad Gateway</h1></html>"));
+        auto a = failureOf(client().get("a/"));
+        QVERIFY(a);
+        QCOMPARE(a->body().toObject().value("detail").toString(), QString("Bad."));
+        auto b = failureOf(client().get("b/"));
+        QVERIFY(b);
+        QVERIFY(b->body().isString());
+        QVERIFY(b->rawText().contains("Bad Gateway"));
+    }
+
+    void connectionRefused()
+    {
+        HttpClient c(QUrl(QString("http://127.0.0.1:%1/api/").arg(freePort())));
+        const auto failure = failureOf(c.get("x/"));
+        QVERIFY(failure);
+        QCOMPARE(failure->kind(), HttpFailure::Kind::ConnectionRefused);
+        QVERIFY(failure->isNetworkError());
+    }
+
+    void cancelledByCaller()
+    {
+        m_server.on("GET", "slow/", FakeReply::json(200, QJsonObject{}).delayed(3000));
+        HttpOptions options;
+        options.cancel = std::make_shared<HttpCancelToken>();
+        auto token = options.cancel;
+        QTimer::singleShot(100, [token] { token->cancel(); });
+        const auto failure = failureOf(client().get("slow/", options));
+        QVERIFY(failure);
+        QCOMPARE(failure->kind(), HttpFailure::Kind::Cancelled);
+        QVERIFY(!failure->isNetworkError());
+    }
+
+    void bytesAndScalarJson()
+    {
+        m_server.on("GET", "file/", FakeReply::bytes(200, QByteArray("\x00\x01PK", 4)));
+        m_server.on("GET", "n/", FakeReply::json(200, "42"));
+        m_server.on("GET", "none/", FakeReply::empty(204));
+        QCOMPARE(test::waitForTask(client().get("file/")).bytes(), QByteArray("\x00\x01PK", 4));
+        QCOMPARE(test::waitForTask(client().get("n/")).json().toInt(), 42);
+        QVERIFY(test::waitForTask(client().get("none/")).json().isNull());
+    }
+};
+
+MIRVANTO_TEST_MAIN(TestHttpClient)
+#include "tst_http_client.moc"

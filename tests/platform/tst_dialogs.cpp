@@ -1,0 +1,137 @@
+#include "support/test_main.h"
+
+#include "platform/dialogs.h"
+
+#include <QDialogButtonBox>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <QCoroTask>
+
+#include <memory>
+
+using namespace mirvanto;
+
+namespace {
+
+// A small dialog with a text field and OK / Cancel.
+class NameDialog : public QDialog
+{
+public:
+    explicit NameDialog(QWidget *parent = nullptr)
+        : QDialog(parent)
+    {
+        auto *layout = new QVBoxLayout(this);
+        field = new QLineEdit(this);
+        field->setObjectName("nameField");
+        layout->addWidget(field);
+        buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+        layout->addWidget(buttons);
+        connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+        connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    }
+    QString name() const { return field->text(); }
+
+    QLineEdit *field = nullptr;
+    QDialogButtonBox *buttons = nullptr;
+};
+
+} // namespace
+
+class DialogsTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void awaitDialogReturnsCode_data()
+    {
+        QTest::addColumn<int>("code");
+        QTest::addColumn<bool>("deleteOnClose");
+        QTest::newRow("accepted") << int(QDialog::Accepted) << false;
+        QTest::newRow("rejected") << int(QDialog::Rejected) << false;
+        QTest::newRow("custom code") << 7 << false;
+        QTest::newRow("accepted, had WA_DeleteOnClose") << int(QDialog::Accepted) << true;
+        QTest::newRow("rejected, had WA_DeleteOnClose") << int(QDialog::Rejected) << true;
+    }
+    void awaitDialogReturnsCode()
+    {
+        QFETCH(int, code);
+        QFETCH(bool, deleteOnClose);
+        QWidget parent;
+        auto *dialog = new QDialog(&parent);
+        dialog->setAttribute(Qt::WA_DeleteOnClose, deleteOnClose);
+        QPointer<QDialog> guard(dialog);
+        DialogResponder::Scope responder([code](QDialog *d) { d->done(code); });
+
+        QCOMPARE(QCoro::waitFor(awaitDialog(dialog)), code);
+        QVERIFY(guard); // deleted later, not before the awaiting code resumed
+        QVERIFY(!guard->isVisible());
+        QTRY_VERIFY(guard.isNull());
+    }
+
+    void responderClicksButtonsAndResultIsRead()
+    {
+        QWidget parent;
+        int seen = 0;
+        DialogResponder::Scope responder([&seen](QDialog *d) {
+            ++seen;
+            QVERIFY(d->isVisible());
+            auto *field = d->findChild<QLineEdit *>("nameField");
+            QVERIFY(field);
+            QTest::keyClicks(field, "Amina");
+            auto *box = d->findChild<QDialogButtonBox *>();
+            QTest::mouseClick(box->button(QDialogButtonBox::Ok), Qt::LeftButton);
+        });
+
+        auto name = QCoro::waitFor(
+            awaitDialogResult(new NameDialog(&parent), [](NameDialog *d) { return d->name(); }));
+        QCOMPARE(seen, 1);
+        QCOMPARE(name, std::optional<QString>("Amina"));
+    }
+
+    void rejectedDialogGivesNoResult()
+    {
+        QWidget parent;
+        DialogResponder::Scope responder([](QDialog *d) {
+            auto *box = d->findChild<QDialogButtonBox *>();
+            QTest::mouseClick(box->button(QDialogButtonBox::Cancel), Qt::LeftButton);
+        });
+        bool read = false;
+        auto name =
+            QCoro::waitFor(awaitDialogResult(new NameDialog(&parent), [&read](NameDialog *) {
+                read = true;
+                return 1;
+            }));
+        QCOMPARE(name, std::nullopt);
+        QVERIFY(!read);
+    }
+
+    void dialogDestroyedWhileOpenCompletesRejected()
+    {
+        auto parent = std::make_unique<QWidget>();
+        auto *dialog = new QDialog(parent.get());
+        // No responder: the dialog's parent goes away while it is open.
+        QTimer::singleShot(0, [&parent] { parent.reset(); });
+        QCOMPARE(QCoro::waitFor(awaitDialog(dialog)), int(QDialog::Rejected));
+    }
+
+    void responderScopesNest()
+    {
+        QVERIFY(!DialogResponder::isSet());
+        {
+            DialogResponder::Scope outer([](QDialog *d) { d->accept(); });
+            {
+                DialogResponder::Scope inner([](QDialog *d) { d->reject(); });
+                QCOMPARE(QCoro::waitFor(awaitDialog(new QDialog)), int(QDialog::Rejected));
+            }
+            QCOMPARE(QCoro::waitFor(awaitDialog(new QDialog)), int(QDialog::Accepted));
+        }
+        QVERIFY(!DialogResponder::isSet());
+        QCOMPARE(QCoro::waitFor(awaitDialog(nullptr)), int(QDialog::Rejected));
+    }
+};
+
+MIRVANTO_TEST_MAIN(DialogsTest)
+#include "tst_dialogs.moc"

@@ -1,0 +1,28 @@
+#include "support/test_main.h"
+
+#include "core/network/api_client.h"
+#include "platform/preferences_store.h"
+
+#include <QLocale>
+#include <QStandardPaths>
+
+namespace mirvanto::test {
+
+void prepareEnvironment(const char *testName)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QStandardPaths::setTestModeEnabled(true);
+    QCoreApplication::setOrganizationName(QStringLiteral("Mirvanto"));
+    // One preferences file per test executable, so tests may run in parallel.
+    QCoreApplication::setApplicationName(QStringLiteral("mirvanto-test-") +
+                                         QString::fromLatin1(testName).toLower());
+}
+
+void prepareApplication()
+{
+    QLocale::setDefault(QLocale::c());
+    PreferencesStore::resetForTests();
+    ApiClient::resetForTests();
+}
+
+} // namespace mirvanto::test

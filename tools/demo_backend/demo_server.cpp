@@ -1,0 +1,350 @@
+#include "demo_server.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QRandomGenerator>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace mirvanto::demo {
+
+namespace {
+
+std::vector<std::pair<std::string, DemoServer::ModuleSetup>> &modules()
+{
+    static std::vector<std::pair<std::string, DemoServer::ModuleSetup>> registry;
+    return registry;
+}
+
+QByteArray encode(const QJsonValue &value)
+{
+    // Wrapped in an array so that a bare scalar serialises too.
+    const QByteArray text = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
+    return text.mid(1, text.size() - 2);
+}
+
+std::optional<QJsonValue> decode(const QByteArray &text, QString *error)
+{
+    QJsonParseError parseError{};
+    const auto doc = QJsonDocument::fromJson("[" + text + "]", &parseError);
+    if (parseError.error != QJsonParseError::NoError || doc.array().size() != 1) {
+        if (error) *error = parseError.errorString();
+        return std::nullopt;
+    }
+    return doc.array().first();
+}
+
+std::optional<int> positiveInt(const QString &text)
+{
+    bool ok = false;
+    const int value = text.toInt(&ok);
+    if (!ok || value < 1) return std::nullopt;
+    return value;
+}
+
+} // namespace
+
+DemoServer::DemoServer()
+{
+    // A short keep-alive, so that stopping does not wait long for idle connections.
+    m_http.set_keep_alive_timeout(1);
+    m_http.set_error_handler([](const httplib::Request &, httplib::Response &res) {
+        if (res.status == 404 && res.body.empty()) replyDetail(res, 404, "Not found.");
+    });
+    m_http.set_exception_handler(
+        [](const httplib::Request &req, httplib::Response &res, std::exception_ptr error) {
+            std::string what = "unknown error";
+            try {
+                if (error) std::rethrow_exception(error);
+            } catch (const std::exception &e) {
+                what = e.what();
+            } catch (...) {
+            }
+            std::fprintf(stderr, "demo backend: %s %s failed: %s\n", req.method.c_str(),
+                         req.path.c_str(), what.c_str());
+            replyDetail(res, 500, "Internal server error.");
+        });
+    // Method, path and status only: queries and bodies may carry credentials.
+    m_http.set_logger([](const httplib::Request &req, const httplib::Response &res) {
+        std::printf("%s %s -> %d\n", req.method.c_str(), req.path.c_str(), res.status);
+        std::fflush(stdout);
+    });
+}
+
+bool DemoServer::loadFixtures(const QString &dir, QString *error)
+{
+    const QDir folder(dir);
+    if (!folder.exists()) {
+        *error = QStringLiteral("fixtures folder not found: %1").arg(dir);
+        return false;
+    }
+    const auto files = folder.entryInfoList({QStringLiteral("*.json")}, QDir::Files, QDir::Name);
+    for (const QFileInfo &info : files) {
+        QFile file(info.filePath());
+        if (!file.open(QIODevice::ReadOnly)) {
+            *error = QStringLiteral("cannot read %1: %2").arg(info.filePath(), file.errorString());
+            return false;
+        }
+        QString parseError;
+        const auto value = decode(file.readAll(), &parseError);
+        if (!value || !(value->isArray() || value->isObject())) {
+            *error = QStringLiteral("%1 is not a JSON array or object%2")
+                         .arg(info.filePath(),
+                              parseError.isEmpty() ? QString() : QStringLiteral(": ") + parseError);
+            return false;
+        }
+        // An object is a table of one row.
+        m_tables[info.completeBaseName()] =
+            value->isArray() ? value->toArray() : QJsonArray{value->toObject()};
+    }
+    return true;
+}
+
+void DemoServer::installModules()
+{
+    auto sorted = modules();
+    std::sort(sorted.begin(), sorted.end());
+    for (const auto &[name, setup] : sorted)
+        setup(*this);
+}
+
+int DemoServer::bind(int port)
+{
+    const std::string host = "127.0.0.1";
+    if (port == 0) return m_http.bind_to_any_port(host);
+    return m_http.bind_to_port(host, port) ? port : -1;
+}
+
+bool DemoServer::serve()
+{
+    return m_http.listen_after_bind();
+}
+
+void DemoServer::stop()
+{
+    m_http.stop();
+}
+
+void DemoServer::get(const std::string &pattern, Handler handler)
+{
+    route("GET", pattern, std::move(handler));
+}
+
+void DemoServer::post(const std::string &pattern, Handler handler)
+{
+    route("POST", pattern, std::move(handler));
+}
+
+void DemoServer::put(const std::string &pattern, Handler handler)
+{
+    route("PUT", pattern, std::move(handler));
+}
+
+void DemoServer::patch(const std::string &pattern, Handler handler)
+{
+    route("PATCH", pattern, std::move(handler));
+}
+
+void DemoServer::del(const std::string &pattern, Handler handler)
+{
+    route("DELETE", pattern, std::move(handler));
+}
+
+void DemoServer::route(const char *method, const std::string &pattern, Handler handler)
+{
+    auto locked = [this, handler = std::move(handler)](const httplib::Request &req,
+                                                       httplib::Response &res) {
+        std::lock_guard lock(m_mutex);
+        handler(req, res);
+    };
+    const std::string verb = method;
+    if (verb == "GET")
+        m_http.Get(pattern, locked);
+    else if (verb == "POST")
+        m_http.Post(pattern, locked);
+    else if (verb == "PUT")
+        m_http.Put(pattern, locked);
+    else if (verb == "PATCH")
+        m_http.Patch(pattern, locked);
+    else if (verb == "DELETE")
+        m_http.Delete(pattern, locked);
+}
+
+std::optional<QJsonObject> DemoServer::row(const QString &table, qint64 id) const
+{
+    const auto rows = m_tables.value(table);
+    for (const QJsonValue &value : rows) {
+        const QJsonObject row = value.toObject();
+        if (row.value(QStringLiteral("id")).toInteger() == id) return row;
+    }
+    return std::nullopt;
+}
+
+QJsonObject DemoServer::putRow(const QString &table, QJsonObject row)
+{
+    QJsonArray &rows = m_tables[table];
+    if (!row.contains(QStringLiteral("id"))) row.insert(QStringLiteral("id"), nextId(table));
+    const qint64 id = row.value(QStringLiteral("id")).toInteger();
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        if (rows.at(i).toObject().value(QStringLiteral("id")).toInteger() == id) {
+            rows.replace(i, row);
+            return row;
+        }
+    }
+    rows.append(row);
+    return row;
+}
+
+bool DemoServer::removeRow(const QString &table, qint64 id)
+{
+    QJsonArray &rows = m_tables[table];
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        if (rows.at(i).toObject().value(QStringLiteral("id")).toInteger() == id) {
+            rows.removeAt(i);
+            return true;
+        }
+    }
+    return false;
+}
+
+qint64 DemoServer::nextId(const QString &table) const
+{
+    qint64 highest = 0;
+    const auto rows = m_tables.value(table);
+    for (const QJsonValue &value : rows)
+        highest = std::max(highest, value.toObject().value(QStringLiteral("id")).toInteger());
+    return highest + 1;
+}
+
+void DemoServer::reply(httplib::Response &res, int status, const QJsonValue &body)
+{
+    res.status = status;
+    res.set_content(encode(body).toStdString(), "application/json");
+}
+
+void DemoServer::replyDetail(httplib::Response &res, int status, const QString &detail)
+{
+    reply(res, status, QJsonObject{{QStringLiteral("detail"), detail}});
+}
+
+std::optional<QJsonValue> DemoServer::jsonBody(const httplib::Request &req, httplib::Response &res)
+{
+    const QByteArray body = QByteArray::fromStdString(req.body).trimmed();
+    if (body.isEmpty()) return QJsonObject{};
+    QString error;
+    auto value = decode(body, &error);
+    if (!value) replyDetail(res, 400, QStringLiteral("JSON parse error - %1").arg(error));
+    return value;
+}
+
+QUrlQuery DemoServer::query(const httplib::Request &req)
+{
+    const std::string &target = req.target;
+    const auto mark = target.find('?');
+    if (mark == std::string::npos) return {};
+    return QUrlQuery(QString::fromStdString(target.substr(mark + 1)));
+}
+
+void DemoServer::replyPage(const httplib::Request &req, httplib::Response &res,
+                           const QJsonArray &rows, int defaultPageSize)
+{
+    const QUrlQuery params = query(req);
+    int pageSize = defaultPageSize;
+    if (params.hasQueryItem(QStringLiteral("page_size")))
+        pageSize = positiveInt(params.queryItemValue(QStringLiteral("page_size")))
+                       .value_or(defaultPageSize);
+    pageSize = std::clamp(pageSize, 1, 1000);
+
+    const qsizetype count = rows.size();
+    const int pages = std::max<int>(1, int((count + pageSize - 1) / pageSize));
+    int page = 1;
+    if (params.hasQueryItem(QStringLiteral("page"))) {
+        const auto asked = positiveInt(params.queryItemValue(QStringLiteral("page")));
+        if (!asked || *asked > pages) return replyDetail(res, 404, "Invalid page.");
+        page = *asked;
+    }
+
+    const std::string host = req.has_header("Host") ? req.get_header_value("Host")
+                                                    : "127.0.0.1:" + std::to_string(req.local_port);
+    const auto target = QString::fromStdString(req.target);
+    const QString base =
+        QStringLiteral("http://") + QString::fromStdString(host) + target.section('?', 0, 0);
+    const auto link = [&](int to) -> QJsonValue {
+        QUrlQuery q = params;
+        q.removeAllQueryItems(QStringLiteral("page"));
+        if (to > 1) q.addQueryItem(QStringLiteral("page"), QString::number(to));
+        const QString text = q.toString(QUrl::FullyEncoded);
+        return text.isEmpty() ? base : base + '?' + text;
+    };
+
+    QJsonArray results;
+    for (qsizetype i = qsizetype(page - 1) * pageSize;
+         i < std::min<qsizetype>(count, qsizetype(page) * pageSize); ++i)
+        results.append(rows.at(i));
+    reply(res, 200,
+          QJsonObject{{QStringLiteral("count"), count},
+                      {QStringLiteral("next"), page < pages ? link(page + 1) : QJsonValue()},
+                      {QStringLiteral("previous"), page > 1 ? link(page - 1) : QJsonValue()},
+                      {QStringLiteral("results"), results}});
+}
+
+QString DemoServer::issueToken(qint64 userId)
+{
+    QByteArray random(32, Qt::Uninitialized);
+    QRandomGenerator::system()->generate(random.begin(), random.end());
+    const QString token = QString::fromLatin1(random.toHex());
+    m_tokens.insert(token, userId);
+    return token;
+}
+
+void DemoServer::revokeToken(const QString &token)
+{
+    m_tokens.remove(token);
+}
+
+QString DemoServer::bearerToken(const httplib::Request &req)
+{
+    const QString header = QString::fromStdString(req.get_header_value("Authorization")).trimmed();
+    if (!header.startsWith(QStringLiteral("Bearer "), Qt::CaseInsensitive)) return {};
+    return header.mid(7).trimmed();
+}
+
+std::optional<QJsonObject> DemoServer::userFor(const httplib::Request &req) const
+{
+    const QString token = bearerToken(req);
+    if (token.isEmpty() || !m_tokens.contains(token)) return std::nullopt;
+    auto user = row(QStringLiteral("users"), m_tokens.value(token));
+    if (!user || !user->value(QStringLiteral("is_active")).toBool(true)) return std::nullopt;
+    return user;
+}
+
+std::optional<QJsonObject> DemoServer::requireAuth(const httplib::Request &req,
+                                                   httplib::Response &res)
+{
+    if (auto user = userFor(req)) return user;
+    if (bearerToken(req).isEmpty())
+        replyDetail(res, 401, "Authentication credentials were not provided.");
+    else
+        replyDetail(res, 401, "Invalid or expired token.");
+    return std::nullopt;
+}
+
+QJsonObject DemoServer::publicUser(QJsonObject user)
+{
+    user.remove(QStringLiteral("password"));
+    return user;
+}
+
+int DemoServer::registerModule(const char *name, ModuleSetup setup)
+{
+    modules().emplace_back(name, setup);
+    return int(modules().size());
+}
+
+} // namespace mirvanto::demo

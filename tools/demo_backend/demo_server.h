@@ -1,0 +1,106 @@
+#pragma once
+
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QString>
+#include <QStringList>
+#include <QUrlQuery>
+
+#include <httplib.h>
+
+#include <functional>
+#include <mutex>
+#include <optional>
+
+namespace mirvanto::demo {
+
+// The demo backend: an in-memory, stateful stand-in for the server, for development and
+// end-to-end tests. Each module adds its endpoints in its own file with DEMO_MODULE (below).
+//
+// State is a set of tables (arrays of JSON rows) loaded from fixtures/<table>.json. Routes
+// registered through get()/post()/... run one at a time under the state lock, so handlers and
+// the helpers they call may read and change the tables freely.
+class DemoServer
+{
+public:
+    using Handler = std::function<void(const httplib::Request &, httplib::Response &)>;
+    using ModuleSetup = void (*)(DemoServer &);
+
+    DemoServer();
+
+    // Loads every *.json in `dir` into the table of its base name. False with `error` set when
+    // the folder or a file cannot be read.
+    bool loadFixtures(const QString &dir, QString *error);
+    // Runs every registered module's setup, in the order of their names.
+    void installModules();
+    // Binds 127.0.0.1:`port` (0: any free port); the bound port, or -1.
+    int bind(int port);
+    // Serves until stop(); call after bind().
+    bool serve();
+    void stop();
+
+    httplib::Server &http() { return m_http; }
+
+    // Routes; `pattern` is httplib's regular expression over the path ("/api/products/(\\d+)/").
+    void get(const std::string &pattern, Handler handler);
+    void post(const std::string &pattern, Handler handler);
+    void put(const std::string &pattern, Handler handler);
+    void patch(const std::string &pattern, Handler handler);
+    void del(const std::string &pattern, Handler handler);
+
+    // Tables. A missing table reads as empty and is made on first write.
+    QJsonArray &table(const QString &name) { return m_tables[name]; }
+    QStringList tableNames() const { return m_tables.keys(); }
+    std::optional<QJsonObject> row(const QString &table, qint64 id) const;
+    // Replaces the row with the same "id", or appends it; a row without "id" gets nextId().
+    QJsonObject putRow(const QString &table, QJsonObject row);
+    bool removeRow(const QString &table, qint64 id);
+    qint64 nextId(const QString &table) const;
+
+    // Replies.
+    static void reply(httplib::Response &res, int status, const QJsonValue &body);
+    static void replyDetail(httplib::Response &res, int status, const QString &detail);
+    // The request body as JSON; nullopt (and a 400 reply) when it is not JSON.
+    static std::optional<QJsonValue> jsonBody(const httplib::Request &req, httplib::Response &res);
+    static QUrlQuery query(const httplib::Request &req);
+    // A paged list: {"count","next","previous","results"} for "page" (from 1) and "page_size"
+    // (at most 1000), with absolute links on the address the request came to. Out-of-range
+    // pages get 404 {"detail":"Invalid page."}.
+    static void replyPage(const httplib::Request &req, httplib::Response &res,
+                          const QJsonArray &rows, int defaultPageSize = 20);
+
+    // Sign-in state. Tokens are random and live for the run.
+    QString issueToken(qint64 userId);
+    void revokeToken(const QString &token);
+    static QString bearerToken(const httplib::Request &req);
+    // The signed-in user of the request's bearer token, if any.
+    std::optional<QJsonObject> userFor(const httplib::Request &req) const;
+    // userFor, or a 401 reply and nullopt.
+    std::optional<QJsonObject> requireAuth(const httplib::Request &req, httplib::Response &res);
+    // A user row as the server shows it: without its password.
+    static QJsonObject publicUser(QJsonObject user);
+
+    // For DEMO_MODULE; returns a dummy for the static registrar.
+    static int registerModule(const char *name, ModuleSetup setup);
+
+private:
+    void route(const char *method, const std::string &pattern, Handler handler);
+
+    httplib::Server m_http;
+    std::mutex m_mutex;
+    QHash<QString, QJsonArray> m_tables;
+    QHash<QString, qint64> m_tokens;
+};
+
+} // namespace mirvanto::demo
+
+// Declares a module of the demo backend in its own .cpp file:
+//     DEMO_MODULE(products) { server.get("/api/products/", ...); }
+// The body runs once at start-up with `server` (a DemoServer &) to register its routes.
+#define DEMO_MODULE(name)                                                                          \
+    static void demoModuleSetup_##name(::mirvanto::demo::DemoServer &server);                      \
+    [[maybe_unused]] static const int demoModuleRegistered_##name =                                \
+        ::mirvanto::demo::DemoServer::registerModule(#name, &demoModuleSetup_##name);              \
+    static void demoModuleSetup_##name([[maybe_unused]] ::mirvanto::demo::DemoServer &server)

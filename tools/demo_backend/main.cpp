@@ -1,0 +1,77 @@
+#include "demo_server.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <pthread.h>
+#include <thread>
+
+using mirvanto::demo::DemoServer;
+
+int main(int argc, char **argv)
+{
+    // SIGINT and SIGTERM are taken by one waiting thread (below), so block them in every thread
+    // before any is started.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+    std::signal(SIGPIPE, SIG_IGN);
+
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("mirvanto-demo-backend"));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("In-memory stand-in for the Mirvanto server, for development and tests."));
+    parser.addHelpOption();
+    const QCommandLineOption portOption(QStringLiteral("port"),
+                                        QStringLiteral("Port on 127.0.0.1 (0 picks a free one)."),
+                                        QStringLiteral("N"), QStringLiteral("8765"));
+    const QCommandLineOption fixturesOption(
+        QStringLiteral("fixtures"), QStringLiteral("Folder of the JSON fixtures."),
+        QStringLiteral("DIR"), QStringLiteral(DEMO_FIXTURES_DIR));
+    parser.addOption(portOption);
+    parser.addOption(fixturesOption);
+    parser.process(app);
+
+    bool ok = false;
+    const int port = parser.value(portOption).toInt(&ok);
+    if (!ok || port < 0 || port > 65535) {
+        std::fprintf(stderr, "demo backend: --port wants a number from 0 to 65535\n");
+        return 2;
+    }
+
+    DemoServer server;
+    QString error;
+    if (!server.loadFixtures(parser.value(fixturesOption), &error)) {
+        std::fprintf(stderr, "demo backend: %s\n", qPrintable(error));
+        return 1;
+    }
+    server.installModules();
+    const int bound = server.bind(port);
+    if (bound <= 0) {
+        std::fprintf(stderr, "demo backend: cannot listen on 127.0.0.1:%d\n", port);
+        return 1;
+    }
+
+    std::thread([&server, stopSignals] {
+        int received = 0;
+        sigwait(&stopSignals, &received);
+        // A stop before the accept loop runs would be lost.
+        while (!server.http().is_running())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        server.stop();
+    }).detach();
+
+    std::printf("demo backend listening on http://127.0.0.1:%d\n", bound);
+    std::fflush(stdout);
+    const bool served = server.serve();
+    std::printf("demo backend stopped\n");
+    std::fflush(stdout);
+    return served ? 0 : 1;
+}
