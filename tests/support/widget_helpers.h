@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <source_location>
+
+namespace mirvanto::test {
+
+namespace detail {
+void reportMissing(const char *typeName, const QString &objectName, const QObject *parent,
+                   const std::source_location &where);
+QObject *findTopLevel(const QMetaObject &type, const QString &objectName);
+} // namespace detail
+
+// The descendant of `parent` named `objectName` and of type T. When there is none the test
+// fails (at the caller's line) with a message that names what was looked for, and the result is
+// nullptr: follow with `QVERIFY(widget)` or `if (!widget) return;`. (Not called findChild: in a
+// test class QObject::findChild would hide it.)
+template <typename T = QWidget>
+T *findByName(const QObject *parent, const QString &objectName,
+              const std::source_location &where = std::source_location::current())
+{
+    T *found = parent ? parent->findChild<T *>(objectName) : nullptr;
+    if (!found) detail::reportMissing(T::staticMetaObject.className(), objectName, parent, where);
+    return found;
+}
+
+// Like findByName, over every top-level widget (dialogs and message boxes without a parent).
+template <typename T = QWidget>
+T *findInApp(const QString &objectName,
+             const std::source_location &where = std::source_location::current())
+{
+    T *found = qobject_cast<T *>(detail::findTopLevel(T::staticMetaObject, objectName));
+    if (!found) detail::reportMissing(T::staticMetaObject.className(), objectName, nullptr, where);
+    return found;
+}
+
+// A left click in the middle of the widget. Fails the test when `widget` is null.
+void click(QWidget *widget, const std::source_location &where = std::source_location::current());
+// Types `text` into a line edit, text edit or spin box as key presses. With `replace` the
+// current text is selected first, so it is replaced.
+void typeText(QWidget *widget, const QString &text, bool replace = true,
+              const std::source_location &where = std::source_location::current());
+// A key press and release; to the focus widget when `widget` is null.
+void pressKey(QWidget *widget, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+
+// Spins the event loop until `condition` holds; false on time-out. For use in helpers, where
+// QTRY_VERIFY cannot return from the test: `QVERIFY(waitFor([&] { return ...; }))`.
+bool waitFor(const std::function<bool()> &condition, int timeoutMs = 5000);
+
+// The text a person reads on a label, button, line edit, group box, check box or combo box:
+// mnemonics ("&") and rich-text markup removed. Empty for other widgets.
+QString widgetText(const QWidget *widget);
+// The first widget under `parent` (or `parent` itself) that would be visible when its window
+// is shown and whose text, trimmed, equals `text`. Fails the test when there is none.
+QWidget *findByText(const QWidget *parent, const QString &text,
+                    const std::source_location &where = std::source_location::current());
+// Whether such a widget exists; no failure either way.
+bool showsText(const QWidget *parent, const QString &text);
+
+// Grabs the widget into <MIRVANTO_SCREENSHOT_DIR or the current folder>/<name>.png (the
+// folder is made). Returns the file path; empty (with a warning) when saving failed.
+QString saveScreenshot(QWidget *widget, const QString &name);
+
+} // namespace mirvanto::test
