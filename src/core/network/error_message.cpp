@@ -1,0 +1,456 @@
+#include "core/network/error_message.h"
+
+#include "core/network/http_failure.h"
+#include "core/utils/lenient.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QStringList>
+
+#include <optional>
+#include <vector>
+
+namespace mirvanto {
+
+namespace {
+
+// A JSON value that keeps the key order of its objects as the server wrote them (QJsonObject
+// sorts its keys, and field messages must come in the body's order).
+struct Node
+{
+    enum class Type { Scalar, Array, Object };
+    Type type = Type::Scalar;
+    QJsonValue scalar;       // null, flag, number or string (Scalar only)
+    QStringList keys;        // Object only, parallel to items
+    std::vector<Node> items; // Array elements or Object values
+};
+
+Node nodeFromJson(const QJsonValue &value)
+{
+    Node node;
+    if (value.isArray()) {
+        node.type = Node::Type::Array;
+        const QJsonArray array = value.toArray();
+        for (const QJsonValue &item : array)
+            node.items.push_back(nodeFromJson(item));
+    } else if (value.isObject()) {
+        node.type = Node::Type::Object;
+        const QJsonObject object = value.toObject();
+        for (auto it = object.begin(); it != object.end(); ++it) {
+            node.keys.push_back(it.key());
+            node.items.push_back(nodeFromJson(it.value()));
+        }
+    } else if (!value.isUndefined()) {
+        node.scalar = value;
+    }
+    return node;
+}
+
+// A strict JSON reader (RFC 8259) into Node. Duplicate keys keep their first place and their
+// last value.
+class OrderedJsonReader
+{
+public:
+    explicit OrderedJsonReader(const QByteArray &bytes)
+        : m_p(bytes.constData())
+        , m_end(bytes.constData() + bytes.size())
+    {
+        if (m_end - m_p >= 3 && m_p[0] == '\xEF' && m_p[1] == '\xBB' && m_p[2] == '\xBF') m_p += 3;
+    }
+
+    std::optional<Node> read()
+    {
+        Node node;
+        skipSpace();
+        if (!value(node, 0)) return std::nullopt;
+        skipSpace();
+        if (m_p != m_end) return std::nullopt;
+        return node;
+    }
+
+private:
+    static constexpr int kMaxDepth = 256;
+
+    void skipSpace()
+    {
+        while (m_p != m_end && (*m_p == ' ' || *m_p == '\t' || *m_p == '\n' || *m_p == '\r'))
+            ++m_p;
+    }
+
+    bool literal(const char *word)
+    {
+        const char *p = m_p;
+        for (; *word; ++word, ++p) {
+            if (p == m_end || *p != *word) return false;
+        }
+        m_p = p;
+        return true;
+    }
+
+    bool value(Node &out, int depth)
+    {
+        if (m_p == m_end || depth > kMaxDepth) return false;
+        switch (*m_p) {
+        case '{':
+            return object(out, depth + 1);
+        case '[':
+            return array(out, depth + 1);
+        case '"': {
+            QString text;
+            if (!string(text)) return false;
+            out.scalar = text;
+            return true;
+        }
+        case 't':
+            out.scalar = true;
+            return literal("true");
+        case 'f':
+            out.scalar = false;
+            return literal("false");
+        case 'n':
+            out.scalar = QJsonValue(QJsonValue::Null);
+            return literal("null");
+        default:
+            return number(out);
+        }
+    }
+
+    bool object(Node &out, int depth)
+    {
+        out.type = Node::Type::Object;
+        ++m_p; // '{'
+        skipSpace();
+        if (m_p != m_end && *m_p == '}') {
+            ++m_p;
+            return true;
+        }
+        for (;;) {
+            skipSpace();
+            QString key;
+            if (m_p == m_end || *m_p != '"' || !string(key)) return false;
+            skipSpace();
+            if (m_p == m_end || *m_p != ':') return false;
+            ++m_p;
+            skipSpace();
+            Node item;
+            if (!value(item, depth)) return false;
+            const qsizetype existing = out.keys.indexOf(key);
+            if (existing >= 0) {
+                out.items[size_t(existing)] = std::move(item);
+            } else {
+                out.keys.push_back(key);
+                out.items.push_back(std::move(item));
+            }
+            skipSpace();
+            if (m_p == m_end) return false;
+            if (*m_p == ',') {
+                ++m_p;
+                continue;
+            }
+            if (*m_p != '}') return false;
+            ++m_p;
+            return true;
+        }
+    }
+
+    bool array(Node &out, int depth)
+    {
+        out.type = Node::Type::Array;
+        ++m_p; // '['
+        skipSpace();
+        if (m_p != m_end && *m_p == ']') {
+            ++m_p;
+            return true;
+        }
+        for (;;) {
+            skipSpace();
+            Node item;
+            if (!value(item, depth)) return false;
+            out.items.push_back(std::move(item));
+            skipSpace();
+            if (m_p == m_end) return false;
+            if (*m_p == ',') {
+                ++m_p;
+                continue;
+            }
+            if (*m_p != ']') return false;
+            ++m_p;
+            return true;
+        }
+    }
+
+    static void appendUtf8(QByteArray &out, char32_t cp)
+    {
+        if (cp < 0x80) {
+            out.append(char(cp));
+        } else if (cp < 0x800) {
+            out.append(char(0xC0 | (cp >> 6)));
+            out.append(char(0x80 | (cp & 0x3F)));
+        } else if (cp < 0x10000) {
+            out.append(char(0xE0 | (cp >> 12)));
+            out.append(char(0x80 | ((cp >> 6) & 0x3F)));
+            out.append(char(0x80 | (cp & 0x3F)));
+        } else {
+            out.append(char(0xF0 | (cp >> 18)));
+            out.append(char(0x80 | ((cp >> 12) & 0x3F)));
+            out.append(char(0x80 | ((cp >> 6) & 0x3F)));
+            out.append(char(0x80 | (cp & 0x3F)));
+        }
+    }
+
+    bool hex4(char32_t &out)
+    {
+        if (m_end - m_p < 4) return false;
+        out = 0;
+        for (int i = 0; i < 4; ++i, ++m_p) {
+            const char c = *m_p;
+            out <<= 4;
+            if (c >= '0' && c <= '9')
+                out |= char32_t(c - '0');
+            else if (c >= 'a' && c <= 'f')
+                out |= char32_t(c - 'a' + 10);
+            else if (c >= 'A' && c <= 'F')
+                out |= char32_t(c - 'A' + 10);
+            else
+                return false;
+        }
+        return true;
+    }
+
+    bool string(QString &out)
+    {
+        ++m_p; // opening quote
+        QByteArray utf8;
+        while (m_p != m_end) {
+            const char c = *m_p++;
+            if (c == '"') {
+                out = QString::fromUtf8(utf8);
+                return true;
+            }
+            if (static_cast<unsigned char>(c) < 0x20) return false;
+            if (c != '\\') {
+                utf8.append(c);
+                continue;
+            }
+            if (m_p == m_end) return false;
+            const char e = *m_p++;
+            switch (e) {
+            case '"':
+                utf8.append('"');
+                break;
+            case '\\':
+                utf8.append('\\');
+                break;
+            case '/':
+                utf8.append('/');
+                break;
+            case 'b':
+                utf8.append('\b');
+                break;
+            case 'f':
+                utf8.append('\f');
+                break;
+            case 'n':
+                utf8.append('\n');
+                break;
+            case 'r':
+                utf8.append('\r');
+                break;
+            case 't':
+                utf8.append('\t');
+                break;
+            case 'u': {
+                char32_t cp = 0;
+                if (!hex4(cp)) return false;
+                if (cp >= 0xD800 && cp <= 0xDBFF && m_end - m_p >= 6 && m_p[0] == '\\' &&
+                    m_p[1] == 'u') {
+                    const char *back = m_p;
+                    m_p += 2;
+                    char32_t low = 0;
+                    if (hex4(low) && low >= 0xDC00 && low <= 0xDFFF) {
+                        cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
+                    } else {
+                        m_p = back;
+                    }
+                }
+                if (cp >= 0xD800 && cp <= 0xDFFF) cp = 0xFFFD; // a lone surrogate
+                appendUtf8(utf8, cp);
+                break;
+            }
+            default:
+                return false;
+            }
+        }
+        return false;
+    }
+
+    static bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+    bool number(Node &out)
+    {
+        const char *start = m_p;
+        bool whole = true;
+        if (m_p != m_end && *m_p == '-') ++m_p;
+        if (m_p == m_end || !isDigit(*m_p)) return false;
+        if (*m_p == '0') {
+            ++m_p;
+        } else {
+            while (m_p != m_end && isDigit(*m_p))
+                ++m_p;
+        }
+        if (m_p != m_end && *m_p == '.') {
+            whole = false;
+            ++m_p;
+            if (m_p == m_end || !isDigit(*m_p)) return false;
+            while (m_p != m_end && isDigit(*m_p))
+                ++m_p;
+        }
+        if (m_p != m_end && (*m_p == 'e' || *m_p == 'E')) {
+            whole = false;
+            ++m_p;
+            if (m_p != m_end && (*m_p == '+' || *m_p == '-')) ++m_p;
+            if (m_p == m_end || !isDigit(*m_p)) return false;
+            while (m_p != m_end && isDigit(*m_p))
+                ++m_p;
+        }
+        const QByteArray token(start, m_p - start);
+        bool ok = false;
+        if (whole) {
+            const qint64 n = token.toLongLong(&ok);
+            if (ok) {
+                out.scalar = n;
+                return true;
+            }
+        }
+        const double d = token.toDouble(&ok);
+        if (!ok) return false;
+        out.scalar = d;
+        return true;
+    }
+
+    const char *m_p;
+    const char *m_end;
+};
+
+bool isSpaceAt(const QString &text, qsizetype i)
+{
+    return i < text.size() && text.at(i).isSpace();
+}
+
+std::optional<QString> clean(const std::optional<QString> &raw)
+{
+    if (!raw) return std::nullopt;
+    QString text = *raw;
+
+    static const QString exceptionPrefix = QStringLiteral("Exception:");
+    if (text.startsWith(exceptionPrefix)) {
+        qsizetype end = exceptionPrefix.size();
+        while (isSpaceAt(text, end))
+            ++end;
+        text.remove(0, end);
+    }
+
+    static const QString failurePrefix = QStringLiteral("HttpFailure [");
+    if (text.startsWith(failurePrefix)) {
+        const qsizetype close = text.indexOf(QLatin1Char(']'), failurePrefix.size());
+        if (close >= 0 && close + 1 < text.size() && text.at(close + 1) == QLatin1Char(':')) {
+            qsizetype end = close + 2;
+            while (isSpaceAt(text, end))
+                ++end;
+            text.remove(0, end);
+        }
+    }
+
+    text = text.trimmed();
+    if (text.isEmpty() || text.compare(QLatin1String("null"), Qt::CaseInsensitive) == 0)
+        return std::nullopt;
+    return text;
+}
+
+QString fieldLabel(const QString &key)
+{
+    QString label = key.trimmed();
+    label.replace(QLatin1Char('_'), QLatin1Char(' '));
+    if (label.isEmpty()) return QStringLiteral("Error");
+    label[0] = label.at(0).toUpper();
+    return label;
+}
+
+std::optional<QString> messageFromData(const Node &data)
+{
+    switch (data.type) {
+    case Node::Type::Scalar:
+        if (data.scalar.isNull() || data.scalar.isUndefined()) return std::nullopt;
+        if (data.scalar.isString()) return clean(data.scalar.toString());
+        return clean(lenient::toString(data.scalar));
+    case Node::Type::Array: {
+        QStringList parts;
+        for (const Node &item : data.items) {
+            if (const auto text = messageFromData(item)) parts.push_back(*text);
+        }
+        if (parts.isEmpty()) return std::nullopt;
+        return parts.join(QStringLiteral(", "));
+    }
+    case Node::Type::Object: {
+        for (const char *key : {"detail", "message", "error"}) {
+            const qsizetype at = data.keys.indexOf(QLatin1String(key));
+            if (at < 0) continue;
+            if (const auto text = messageFromData(data.items[size_t(at)])) return text;
+        }
+        QStringList parts;
+        for (size_t i = 0; i < data.items.size(); ++i) {
+            if (const auto text = messageFromData(data.items[i]))
+                parts.push_back(fieldLabel(data.keys.at(qsizetype(i))) + QStringLiteral(": ") +
+                                *text);
+        }
+        if (parts.isEmpty()) return std::nullopt;
+        return parts.join(QStringLiteral(" | "));
+    }
+    }
+    return std::nullopt;
+}
+
+// The reply body of a failure, with its objects in the order the server wrote them.
+Node failureData(const HttpFailure &failure)
+{
+    const QJsonValue &body = failure.body();
+    if (body.isObject() || body.isArray()) {
+        if (auto ordered = OrderedJsonReader(failure.rawBody()).read()) {
+            if (ordered->type != Node::Type::Scalar) return std::move(*ordered);
+        }
+    }
+    return nodeFromJson(body);
+}
+
+} // namespace
+
+QString tilloraErrorMessage(const std::exception &error, const QString &fallback)
+{
+    if (const auto *failure = dynamic_cast<const HttpFailure *>(&error)) {
+        if (const auto text = messageFromData(failureData(*failure))) return *text;
+        if (const auto text = clean(QString::fromUtf8(failure->what()))) return *text;
+        return fallback;
+    }
+    Node data;
+    data.scalar = QString::fromUtf8(error.what());
+    return messageFromData(data).value_or(fallback);
+}
+
+QString tilloraErrorMessage(std::exception_ptr error, const QString &fallback)
+{
+    if (!error) return fallback;
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception &e) {
+        return tilloraErrorMessage(e, fallback);
+    } catch (...) {
+        return fallback;
+    }
+}
+
+QString tilloraErrorMessage(const QJsonValue &data, const QString &fallback)
+{
+    return messageFromData(nodeFromJson(data)).value_or(fallback);
+}
+
+} // namespace mirvanto

@@ -1,0 +1,380 @@
+#include "core/utils/lenient.h"
+
+#include <QLocale>
+
+#include <cmath>
+#include <limits>
+
+namespace mirvanto::lenient {
+
+namespace {
+
+std::optional<double> parseDecimal(const QString &text)
+{
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty()) return std::nullopt;
+    bool ok = false;
+    const double d = trimmed.toDouble(&ok); // C locale: "." before decimals, no separators
+    if (!ok || !std::isfinite(d)) return std::nullopt;
+    return d;
+}
+
+std::optional<double> decimalOf(const QJsonValue &v, bool stripCommas)
+{
+    if (v.isDouble()) {
+        const double d = v.toDouble();
+        if (!std::isfinite(d)) return std::nullopt;
+        return d;
+    }
+    if (v.isString()) {
+        QString text = v.toString();
+        if (stripCommas) text.remove(QLatin1Char(','));
+        return parseDecimal(text);
+    }
+    return std::nullopt;
+}
+
+// A whole-number text, without fraction or exponent.
+std::optional<qint64> parseWhole(const QString &text)
+{
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty()) return std::nullopt;
+    bool ok = false;
+    const qint64 n = trimmed.toLongLong(&ok, 10);
+    if (!ok) return std::nullopt;
+    return n;
+}
+
+// A double truncated toward zero, when it fits in 64 bits.
+std::optional<qint64> truncated(double d)
+{
+    if (!std::isfinite(d)) return std::nullopt;
+    const double t = std::trunc(d);
+    // 2^63 is exactly representable; anything at or above it does not fit.
+    constexpr double limit = 9223372036854775808.0;
+    if (t >= limit || t < -limit) return std::nullopt;
+    return static_cast<qint64>(t);
+}
+
+enum class WholeRule {
+    TruncateNumbers, // numbers truncated, texts whole only
+    FromDecimal,     // numbers and decimal texts truncated
+    Strict,          // whole numbers and whole texts only
+};
+
+std::optional<qint64> wholeOf(const QJsonValue &v, WholeRule rule)
+{
+    if (v.isDouble()) {
+        // An integral JSON number is kept exactly (beyond 2^53 too).
+        constexpr qint64 notIntegral = std::numeric_limits<qint64>::min();
+        const qint64 exact = v.toInteger(notIntegral);
+        if (exact != notIntegral) return exact;
+        const double d = v.toDouble();
+        if (rule == WholeRule::Strict && d != std::trunc(d)) return std::nullopt;
+        return truncated(d);
+    }
+    if (v.isString()) {
+        const QString text = v.toString();
+        if (const auto whole = parseWhole(text)) return whole;
+        if (rule != WholeRule::FromDecimal) return std::nullopt;
+        if (const auto d = parseDecimal(text)) return truncated(*d);
+    }
+    return std::nullopt;
+}
+
+std::optional<int> narrowed(std::optional<qint64> n)
+{
+    if (!n || *n < std::numeric_limits<int>::min() || *n > std::numeric_limits<int>::max())
+        return std::nullopt;
+    return static_cast<int>(*n);
+}
+
+QString numberText(const QJsonValue &v)
+{
+    constexpr qint64 notIntegral = std::numeric_limits<qint64>::min();
+    const qint64 exact = v.toInteger(notIntegral);
+    if (exact != notIntegral) return QString::number(exact);
+    return QString::number(v.toDouble(), 'g', QLocale::FloatingPointShortest);
+}
+
+} // namespace
+
+std::optional<double> toDoubleOrNull(const QJsonValue &v)
+{
+    return decimalOf(v, false);
+}
+
+double toDouble(const QJsonValue &v, double def)
+{
+    return toDoubleOrNull(v).value_or(def);
+}
+
+std::optional<double> toDoubleStrippingCommasOrNull(const QJsonValue &v)
+{
+    return decimalOf(v, true);
+}
+
+double toDoubleStrippingCommas(const QJsonValue &v, double def)
+{
+    return toDoubleStrippingCommasOrNull(v).value_or(def);
+}
+
+std::optional<int> toIntOrNull(const QJsonValue &v)
+{
+    return narrowed(wholeOf(v, WholeRule::TruncateNumbers));
+}
+
+int toInt(const QJsonValue &v, int def)
+{
+    return toIntOrNull(v).value_or(def);
+}
+
+std::optional<int> toIntFromDecimalOrNull(const QJsonValue &v)
+{
+    return narrowed(wholeOf(v, WholeRule::FromDecimal));
+}
+
+int toIntFromDecimal(const QJsonValue &v, int def)
+{
+    return toIntFromDecimalOrNull(v).value_or(def);
+}
+
+std::optional<int> toIntStrictOrNull(const QJsonValue &v)
+{
+    return narrowed(wholeOf(v, WholeRule::Strict));
+}
+
+int toIntStrict(const QJsonValue &v, int def)
+{
+    return toIntStrictOrNull(v).value_or(def);
+}
+
+std::optional<qint64> toInt64OrNull(const QJsonValue &v)
+{
+    return wholeOf(v, WholeRule::TruncateNumbers);
+}
+
+qint64 toInt64(const QJsonValue &v, qint64 def)
+{
+    return toInt64OrNull(v).value_or(def);
+}
+
+std::optional<bool> toBoolOrNull(const QJsonValue &v)
+{
+    if (v.isBool()) return v.toBool();
+    if (v.isDouble()) {
+        const double d = v.toDouble();
+        if (d == 1.0) return true;
+        if (d == 0.0) return false;
+        return std::nullopt;
+    }
+    if (v.isString()) {
+        const QString text = v.toString().trimmed().toLower();
+        if (text == QLatin1String("true") || text == QLatin1String("1") ||
+            text == QLatin1String("yes"))
+            return true;
+        if (text == QLatin1String("false") || text == QLatin1String("0") ||
+            text == QLatin1String("no"))
+            return false;
+    }
+    return std::nullopt;
+}
+
+bool toBool(const QJsonValue &v, bool def)
+{
+    return toBoolOrNull(v).value_or(def);
+}
+
+bool toBoolStrict(const QJsonValue &v, bool def)
+{
+    return v.isBool() ? v.toBool() : def;
+}
+
+QString toString(const QJsonValue &v, const QString &def)
+{
+    switch (v.type()) {
+    case QJsonValue::String:
+        return v.toString();
+    case QJsonValue::Double:
+        return numberText(v);
+    case QJsonValue::Bool:
+        return v.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+    default:
+        return def;
+    }
+}
+
+QString toTrimmedString(const QJsonValue &v, const QString &def)
+{
+    const QString text = toString(v).trimmed();
+    return text.isEmpty() ? def : text;
+}
+
+std::optional<qint64> idOf(const QJsonValue &v)
+{
+    if (v.isObject()) {
+        const QJsonValue id = v.toObject().value(QStringLiteral("id"));
+        if (id.isObject()) return std::nullopt; // an id is never itself an object
+        return idOf(id);
+    }
+    return wholeOf(v, WholeRule::Strict);
+}
+
+QString nameOf(const QJsonValue &v, const QStringList &keys)
+{
+    if (v.isString()) return v.toString().trimmed();
+    if (!v.isObject()) return {};
+    const QJsonObject o = v.toObject();
+    for (const QString &key : keys) {
+        const QString text = toTrimmedString(o.value(key));
+        if (!text.isEmpty()) return text;
+    }
+    return {};
+}
+
+QDate toDate(const QJsonValue &v)
+{
+    if (!v.isString()) return {};
+    const QString text = v.toString().trimmed();
+    if (text.size() < 10) return {};
+    const QDate date = QDate::fromString(text.left(10), QStringLiteral("yyyy-MM-dd"));
+    if (!date.isValid()) return {};
+    if (text.size() == 10) return date;
+    // A timestamp: the rest must read as one too.
+    return toDateTime(v).isValid() ? date : QDate();
+}
+
+QDateTime toDateTime(const QJsonValue &v)
+{
+    if (!v.isString()) return {};
+    QString text = v.toString().trimmed();
+    if (text.size() < 10) return {};
+    if (text.size() > 10 && text.at(10) == QLatin1Char(' ')) text[10] = QLatin1Char('T');
+    return QDateTime::fromString(text, Qt::ISODateWithMs);
+}
+
+QJsonArray listOf(const QJsonValue &v)
+{
+    if (v.isArray()) return v.toArray();
+    if (!v.isObject()) return {};
+    const QJsonObject page = v.toObject();
+    const QJsonValue results = page.value(QStringLiteral("results"));
+    if (results.isArray()) return results.toArray();
+    const QJsonValue data = page.value(QStringLiteral("data"));
+    if (data.isArray()) return data.toArray();
+    return {};
+}
+
+QString nextLink(const QJsonValue &v)
+{
+    if (!v.isObject()) return {};
+    const QJsonValue next = v.toObject().value(QStringLiteral("next"));
+    return next.isString() ? next.toString().trimmed() : QString();
+}
+
+std::optional<double> toDoubleOrNull(const QJsonObject &o, const QString &key)
+{
+    return toDoubleOrNull(o.value(key));
+}
+
+double toDouble(const QJsonObject &o, const QString &key, double def)
+{
+    return toDouble(o.value(key), def);
+}
+
+std::optional<double> toDoubleStrippingCommasOrNull(const QJsonObject &o, const QString &key)
+{
+    return toDoubleStrippingCommasOrNull(o.value(key));
+}
+
+double toDoubleStrippingCommas(const QJsonObject &o, const QString &key, double def)
+{
+    return toDoubleStrippingCommas(o.value(key), def);
+}
+
+std::optional<int> toIntOrNull(const QJsonObject &o, const QString &key)
+{
+    return toIntOrNull(o.value(key));
+}
+
+int toInt(const QJsonObject &o, const QString &key, int def)
+{
+    return toInt(o.value(key), def);
+}
+
+std::optional<int> toIntFromDecimalOrNull(const QJsonObject &o, const QString &key)
+{
+    return toIntFromDecimalOrNull(o.value(key));
+}
+
+int toIntFromDecimal(const QJsonObject &o, const QString &key, int def)
+{
+    return toIntFromDecimal(o.value(key), def);
+}
+
+std::optional<int> toIntStrictOrNull(const QJsonObject &o, const QString &key)
+{
+    return toIntStrictOrNull(o.value(key));
+}
+
+int toIntStrict(const QJsonObject &o, const QString &key, int def)
+{
+    return toIntStrict(o.value(key), def);
+}
+
+std::optional<qint64> toInt64OrNull(const QJsonObject &o, const QString &key)
+{
+    return toInt64OrNull(o.value(key));
+}
+
+qint64 toInt64(const QJsonObject &o, const QString &key, qint64 def)
+{
+    return toInt64(o.value(key), def);
+}
+
+std::optional<bool> toBoolOrNull(const QJsonObject &o, const QString &key)
+{
+    return toBoolOrNull(o.value(key));
+}
+
+bool toBool(const QJsonObject &o, const QString &key, bool def)
+{
+    return toBool(o.value(key), def);
+}
+
+bool toBoolStrict(const QJsonObject &o, const QString &key, bool def)
+{
+    return toBoolStrict(o.value(key), def);
+}
+
+QString toString(const QJsonObject &o, const QString &key, const QString &def)
+{
+    return toString(o.value(key), def);
+}
+
+QString toTrimmedString(const QJsonObject &o, const QString &key, const QString &def)
+{
+    return toTrimmedString(o.value(key), def);
+}
+
+std::optional<qint64> idOf(const QJsonObject &o, const QString &key)
+{
+    return idOf(o.value(key));
+}
+
+QString nameOf(const QJsonObject &o, const QString &key, const QStringList &keys)
+{
+    return nameOf(o.value(key), keys);
+}
+
+QDate toDate(const QJsonObject &o, const QString &key)
+{
+    return toDate(o.value(key));
+}
+
+QDateTime toDateTime(const QJsonObject &o, const QString &key)
+{
+    return toDateTime(o.value(key));
+}
+
+} // namespace mirvanto::lenient

@@ -1,0 +1,167 @@
+#include "core/network/error_message.h"
+#include "core/network/http_failure.h"
+#include "support/test_main.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <stdexcept>
+
+using namespace mirvanto;
+
+namespace {
+
+const QString fallback = QStringLiteral("Unable to save account.");
+
+HttpFailure failureWith(const QByteArray &body, const QString &message = QStringLiteral("HTTP 400"))
+{
+    return HttpFailure(HttpFailure::Kind::BadResponse, message, 400, body, QStringLiteral("POST"),
+                       QStringLiteral("http://127.0.0.1/api/payments/accounts/"));
+}
+
+} // namespace
+
+class TestErrorMessage : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void serverBodies_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("expected");
+
+        const QString status = QStringLiteral("HTTP 400");
+        QTest::newRow("detail wins over fields")
+            << QByteArray(R"({"code":"denied","detail":"Not allowed.","name":["Taken."]})")
+            << status << QStringLiteral("Not allowed.");
+        QTest::newRow("empty detail, then message")
+            << QByteArray(R"({"detail":"","message":"Try again later."})") << status
+            << QStringLiteral("Try again later.");
+        QTest::newRow("error key") << QByteArray(R"({"error":"  Insufficient balance  "})")
+                                   << status << QStringLiteral("Insufficient balance");
+        QTest::newRow("error as list") << QByteArray(R"({"detail":null,"error":["a","b"]})")
+                                       << status << QStringLiteral("a, b");
+        QTest::newRow("field lists in body order")
+            << QByteArray(R"({"first_name":["Required.","Too short."],"email":["Invalid."]})")
+            << status << QStringLiteral("First name: Required., Too short. | Email: Invalid.");
+        QTest::newRow("body order is not alphabetical")
+            << QByteArray(R"({"z_code":["\u00e9chec"],"a_name":["x"]})") << status
+            << QStringLiteral("Z code: \u00e9chec | A name: x");
+        QTest::newRow("non field errors")
+            << QByteArray(R"({"non_field_errors":["Pair already exists."]})") << status
+            << QStringLiteral("Non field errors: Pair already exists.");
+        QTest::newRow("nested field lists")
+            << QByteArray(R"({"items":[{"quantity":["Must be positive."]},{}]})") << status
+            << QStringLiteral("Items: Quantity: Must be positive.");
+        QTest::newRow("blank key")
+            << QByteArray(R"({"   ":["Oops."]})") << status << QStringLiteral("Error: Oops.");
+        QTest::newRow("null and empty fields skipped")
+            << QByteArray(R"({"name":["null"],"phone":[],"code":["Taken."]})") << status
+            << QStringLiteral("Code: Taken.");
+        QTest::newRow("number detail")
+            << QByteArray(R"({"detail":42})") << status << QStringLiteral("42");
+        QTest::newRow("prefixed detail")
+            << QByteArray(R"({"detail":"Exception: Boom"})") << status << QStringLiteral("Boom");
+        QTest::newRow("top-level list")
+            << QByteArray(R"(["First.","Second."])") << status << QStringLiteral("First., Second.");
+        QTest::newRow("html error page")
+            << QByteArray("\n<html><body><h1>Server Error (500)</h1></body></html>\n") << status
+            << QStringLiteral("<html><body><h1>Server Error (500)</h1></body></html>");
+        QTest::newRow("plain text")
+            << QByteArray("  Bad gateway \n") << status << QStringLiteral("Bad gateway");
+        QTest::newRow("empty list gives own message")
+            << QByteArray("[]") << status << QStringLiteral("HTTP 400");
+        QTest::newRow("empty map gives own message")
+            << QByteArray("{}") << status << QStringLiteral("HTTP 400");
+        QTest::newRow("text null gives own message")
+            << QByteArray("null") << status << QStringLiteral("HTTP 400");
+        QTest::newRow("empty map, no message") << QByteArray("{}") << QString() << fallback;
+        QTest::newRow("no body, no message") << QByteArray() << QString() << fallback;
+        QTest::newRow("no body, own message")
+            << QByteArray() << QStringLiteral("  Timed out ") << QStringLiteral("Timed out");
+        QTest::newRow("no body, message null")
+            << QByteArray() << QStringLiteral("null") << fallback;
+    }
+
+    void serverBodies()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(QString, message);
+        QFETCH(QString, expected);
+
+        const HttpFailure failure = failureWith(body, message);
+        QCOMPARE(tilloraErrorMessage(failure, fallback), expected);
+        // Caught as a plain exception, or through catch (...), it reads the same.
+        const std::exception &asException = failure;
+        QCOMPARE(tilloraErrorMessage(asException, fallback), expected);
+        QCOMPARE(tilloraErrorMessage(std::make_exception_ptr(failure), fallback), expected);
+    }
+
+    void deepBodiesAreRead()
+    {
+        // Deeper than the ordered reader goes: the parsed body still gives the message.
+        const QByteArray deep = QByteArray(400, '[') + "\"Deep.\"" + QByteArray(400, ']');
+        QCOMPARE(tilloraErrorMessage(failureWith(deep), fallback), QStringLiteral("Deep."));
+    }
+
+    void otherExceptions_data()
+    {
+        QTest::addColumn<QString>("what");
+        QTest::addColumn<QString>("expected");
+
+        QTest::newRow("exception prefix")
+            << QStringLiteral("Exception: Wrong password.") << QStringLiteral("Wrong password.");
+        QTest::newRow("prefix without blank")
+            << QStringLiteral("Exception:Gone") << QStringLiteral("Gone");
+        QTest::newRow("null") << QStringLiteral("null") << fallback;
+        QTest::newRow("Null after prefix") << QStringLiteral("Exception: NULL") << fallback;
+        QTest::newRow("blank") << QStringLiteral("   ") << fallback;
+        QTest::newRow("failure text inside")
+            << QStringLiteral("Exception: HttpFailure [timeout]: Receive limit reached")
+            << QStringLiteral("Receive limit reached");
+        QTest::newRow("prefix only at start")
+            << QStringLiteral("Save failed. Exception: disk full")
+            << QStringLiteral("Save failed. Exception: disk full");
+        QTest::newRow("bracket without colon")
+            << QStringLiteral("HttpFailure [odd] text") << QStringLiteral("HttpFailure [odd] text");
+    }
+
+    void otherExceptions()
+    {
+        QFETCH(QString, what);
+        QFETCH(QString, expected);
+
+        const std::runtime_error error(what.toStdString());
+        QCOMPARE(tilloraErrorMessage(error, fallback), expected);
+        QCOMPARE(tilloraErrorMessage(UserFacingError(what), fallback), expected);
+    }
+
+    void unknownThrowsGiveFallback()
+    {
+        QCOMPARE(tilloraErrorMessage(std::exception_ptr(), fallback), fallback);
+        try {
+            throw 42;
+        } catch (...) {
+            QCOMPARE(tilloraErrorMessage(std::current_exception(), fallback), fallback);
+        }
+        try {
+            throw UserFacingError(QStringLiteral("Could not save the file."));
+        } catch (...) {
+            QCOMPARE(tilloraErrorMessage(std::current_exception(), fallback),
+                     QStringLiteral("Could not save the file."));
+        }
+    }
+
+    void bodyInHand()
+    {
+        const QJsonValue body =
+            QJsonDocument::fromJson(R"({"amount":["Must be positive."]})").object();
+        QCOMPARE(tilloraErrorMessage(body, fallback), QStringLiteral("Amount: Must be positive."));
+        QCOMPARE(tilloraErrorMessage(QJsonValue(), fallback), fallback);
+    }
+};
+
+MIRVANTO_TEST_MAIN(TestErrorMessage)
+#include "tst_error_message.moc"

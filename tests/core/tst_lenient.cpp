@@ -1,0 +1,343 @@
+#include "core/utils/lenient.h"
+#include "support/test_main.h"
+
+#include <QJsonDocument>
+
+using namespace mirvanto;
+
+namespace {
+
+QJsonValue json(const char *text)
+{
+    // Wrapped in a list so scalars parse too.
+    return QJsonDocument::fromJson(QByteArray("[") + text + "]").array().at(0);
+}
+
+// An expectation that may be "none": an invalid QVariant.
+const QVariant none;
+
+} // namespace
+
+class TestLenient : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void decimals_data()
+    {
+        QTest::addColumn<QJsonValue>("value");
+        QTest::addColumn<QVariant>("plain");
+        QTest::addColumn<QVariant>("strippingCommas");
+
+        QTest::newRow("number") << json("12.5") << QVariant(12.5) << QVariant(12.5);
+        QTest::newRow("text trimmed") << json("\" 12.5 \"") << QVariant(12.5) << QVariant(12.5);
+        QTest::newRow("negative text") << json("\"-3\"") << QVariant(-3.0) << QVariant(-3.0);
+        QTest::newRow("exponent") << json("\"1e3\"") << QVariant(1000.0) << QVariant(1000.0);
+        QTest::newRow("thousands") << json("\"1,234.5\"") << none << QVariant(1234.5);
+        QTest::newRow("millions") << json("\"1,234,567\"") << none << QVariant(1234567.0);
+        QTest::newRow("empty text") << json("\"\"") << none << none;
+        QTest::newRow("only commas") << json("\",\"") << none << none;
+        QTest::newRow("words") << json("\"12 USD\"") << none << none;
+        QTest::newRow("nan text") << json("\"nan\"") << none << none;
+        QTest::newRow("inf text") << json("\"inf\"") << none << none;
+        QTest::newRow("flag") << json("true") << none << none;
+        QTest::newRow("null") << json("null") << none << none;
+        QTest::newRow("undefined") << QJsonValue(QJsonValue::Undefined) << none << none;
+        QTest::newRow("list") << json("[1]") << none << none;
+    }
+
+    void decimals()
+    {
+        QFETCH(QJsonValue, value);
+        QFETCH(QVariant, plain);
+        QFETCH(QVariant, strippingCommas);
+
+        const auto check = [](std::optional<double> got, const QVariant &want, double viaDefault) {
+            QCOMPARE(got.has_value(), want.isValid());
+            if (want.isValid()) {
+                QCOMPARE(*got, want.toDouble());
+                QCOMPARE(viaDefault, want.toDouble());
+            } else {
+                QCOMPARE(viaDefault, -99.0);
+            }
+        };
+        check(lenient::toDoubleOrNull(value), plain, lenient::toDouble(value, -99.0));
+        check(lenient::toDoubleStrippingCommasOrNull(value), strippingCommas,
+              lenient::toDoubleStrippingCommas(value, -99.0));
+    }
+
+    void wholeNumbers_data()
+    {
+        QTest::addColumn<QJsonValue>("value");
+        QTest::addColumn<QVariant>("toInt");
+        QTest::addColumn<QVariant>("fromDecimal");
+        QTest::addColumn<QVariant>("strict");
+
+        QTest::newRow("number") << json("5") << QVariant(5) << QVariant(5) << QVariant(5);
+        QTest::newRow("number 5.0") << json("5.0") << QVariant(5) << QVariant(5) << QVariant(5);
+        QTest::newRow("number 5.7") << json("5.7") << QVariant(5) << QVariant(5) << none;
+        QTest::newRow("number -5.7") << json("-5.7") << QVariant(-5) << QVariant(-5) << none;
+        QTest::newRow("text") << json("\" 42 \"") << QVariant(42) << QVariant(42) << QVariant(42);
+        QTest::newRow("signed text")
+            << json("\"-7\"") << QVariant(-7) << QVariant(-7) << QVariant(-7);
+        QTest::newRow("text 5.0") << json("\"5.0\"") << none << QVariant(5) << none;
+        QTest::newRow("text 5.7") << json("\"5.7\"") << none << QVariant(5) << none;
+        QTest::newRow("text -5.7") << json("\"-5.7\"") << none << QVariant(-5) << none;
+        QTest::newRow("thousands") << json("\"1,000\"") << none << none << none;
+        QTest::newRow("words") << json("\"five\"") << none << none << none;
+        QTest::newRow("flag") << json("true") << none << none << none;
+        QTest::newRow("null") << json("null") << none << none << none;
+        QTest::newRow("beyond int") << json("3000000000") << none << none << none;
+        QTest::newRow("beyond int text") << json("\"3000000000\"") << none << none << none;
+    }
+
+    void wholeNumbers()
+    {
+        QFETCH(QJsonValue, value);
+        QFETCH(QVariant, toInt);
+        QFETCH(QVariant, fromDecimal);
+        QFETCH(QVariant, strict);
+
+        const auto check = [](std::optional<int> got, const QVariant &want, int viaDefault) {
+            QCOMPARE(got.has_value(), want.isValid());
+            QCOMPARE(viaDefault, want.isValid() ? want.toInt() : -99);
+            if (want.isValid()) QCOMPARE(*got, want.toInt());
+        };
+        check(lenient::toIntOrNull(value), toInt, lenient::toInt(value, -99));
+        check(lenient::toIntFromDecimalOrNull(value), fromDecimal,
+              lenient::toIntFromDecimal(value, -99));
+        check(lenient::toIntStrictOrNull(value), strict, lenient::toIntStrict(value, -99));
+    }
+
+    void int64KeepsLargeValues()
+    {
+        QCOMPARE(lenient::toInt64(json("3000000000")), Q_INT64_C(3000000000));
+        QCOMPARE(lenient::toInt64(json("\"9007199254740993\"")), Q_INT64_C(9007199254740993));
+        QCOMPARE(lenient::toInt64(json("9007199254740993")), Q_INT64_C(9007199254740993));
+        QCOMPARE(lenient::toInt64(json("1e30"), -1), Q_INT64_C(-1));
+    }
+
+    void flags_data()
+    {
+        QTest::addColumn<QJsonValue>("value");
+        QTest::addColumn<QVariant>("expected");
+        QTest::addColumn<bool>("strict");
+
+        QTest::newRow("true") << json("true") << QVariant(true) << true;
+        QTest::newRow("false") << json("false") << QVariant(false) << false;
+        QTest::newRow("1") << json("1") << QVariant(true) << false;
+        QTest::newRow("0") << json("0") << QVariant(false) << false;
+        QTest::newRow("2") << json("2") << none << false;
+        QTest::newRow("text true") << json("\" TRUE \"") << QVariant(true) << false;
+        QTest::newRow("text false") << json("\"False\"") << QVariant(false) << false;
+        QTest::newRow("text 1") << json("\"1\"") << QVariant(true) << false;
+        QTest::newRow("text 0") << json("\"0\"") << QVariant(false) << false;
+        QTest::newRow("text yes") << json("\"Yes\"") << QVariant(true) << false;
+        QTest::newRow("text no") << json("\"NO\"") << QVariant(false) << false;
+        QTest::newRow("text maybe") << json("\"maybe\"") << none << false;
+        QTest::newRow("null") << json("null") << none << false;
+    }
+
+    void flags()
+    {
+        QFETCH(QJsonValue, value);
+        QFETCH(QVariant, expected);
+        QFETCH(bool, strict);
+
+        const auto got = lenient::toBoolOrNull(value);
+        QCOMPARE(got.has_value(), expected.isValid());
+        if (expected.isValid()) {
+            QCOMPARE(*got, expected.toBool());
+            QCOMPARE(lenient::toBool(value, !expected.toBool()), expected.toBool());
+        } else {
+            QCOMPARE(lenient::toBool(value, true), true);
+            QCOMPARE(lenient::toBool(value, false), false);
+        }
+        QCOMPARE(lenient::toBoolStrict(value), strict);
+        // A default only stands in for what is not JSON true or false.
+        QCOMPARE(lenient::toBoolStrict(value, true), value.isBool() ? value.toBool() : true);
+    }
+
+    void texts_data()
+    {
+        QTest::addColumn<QJsonValue>("value");
+        QTest::addColumn<QString>("text");
+
+        QTest::newRow("string") << json("\" as is \"") << QStringLiteral(" as is ");
+        QTest::newRow("whole number") << json("5") << QStringLiteral("5");
+        QTest::newRow("whole as decimal") << json("5.0") << QStringLiteral("5");
+        QTest::newRow("negative") << json("-12") << QStringLiteral("-12");
+        QTest::newRow("fraction") << json("5.25") << QStringLiteral("5.25");
+        QTest::newRow("short fraction") << json("0.1") << QStringLiteral("0.1");
+        QTest::newRow("large id") << json("9007199254740993") << QStringLiteral("9007199254740993");
+        QTest::newRow("flag") << json("true") << QStringLiteral("true");
+        QTest::newRow("null") << json("null") << QStringLiteral("<def>");
+        QTest::newRow("object") << json("{\"a\":1}") << QStringLiteral("<def>");
+        QTest::newRow("list") << json("[]") << QStringLiteral("<def>");
+    }
+
+    void texts()
+    {
+        QFETCH(QJsonValue, value);
+        QFETCH(QString, text);
+        QCOMPARE(lenient::toString(value, QStringLiteral("<def>")), text);
+    }
+
+    void trimmedTexts()
+    {
+        QCOMPARE(lenient::toTrimmedString(json("\"  Acme  \"")), QStringLiteral("Acme"));
+        QCOMPARE(lenient::toTrimmedString(json("\"   \""), QStringLiteral("-")),
+                 QStringLiteral("-"));
+        QCOMPARE(lenient::toTrimmedString(json("7")), QStringLiteral("7"));
+    }
+
+    void ids_data()
+    {
+        QTest::addColumn<QJsonValue>("value");
+        QTest::addColumn<QVariant>("id");
+
+        QTest::newRow("number") << json("7") << QVariant(qint64(7));
+        QTest::newRow("number 7.0") << json("7.0") << QVariant(qint64(7));
+        QTest::newRow("text") << json("\" 7 \"") << QVariant(qint64(7));
+        QTest::newRow("object") << json("{\"id\": 7, \"name\": \"Main\"}") << QVariant(qint64(7));
+        QTest::newRow("object text id") << json("{\"id\": \"7\"}") << QVariant(qint64(7));
+        QTest::newRow("object without id") << json("{\"name\": \"Main\"}") << none;
+        QTest::newRow("object null id") << json("{\"id\": null}") << none;
+        QTest::newRow("nested object id") << json("{\"id\": {\"id\": 7}}") << none;
+        QTest::newRow("fraction") << json("7.5") << none;
+        QTest::newRow("words") << json("\"Main\"") << none;
+        QTest::newRow("null") << json("null") << none;
+        QTest::newRow("flag") << json("true") << none;
+    }
+
+    void ids()
+    {
+        QFETCH(QJsonValue, value);
+        QFETCH(QVariant, id);
+        const auto got = lenient::idOf(value);
+        QCOMPARE(got.has_value(), id.isValid());
+        if (id.isValid()) QCOMPARE(*got, id.toLongLong());
+    }
+
+    void names_data()
+    {
+        QTest::addColumn<QJsonValue>("value");
+        QTest::addColumn<QStringList>("keys");
+        QTest::addColumn<QString>("name");
+
+        const QStringList byName{QStringLiteral("name")};
+        const QStringList fullThenName{QStringLiteral("full_name"), QStringLiteral("name")};
+        QTest::newRow("text") << json("\"  Acme \"") << byName << QStringLiteral("Acme");
+        QTest::newRow("object") << json("{\"id\": 1, \"name\": \"Acme\"}") << byName
+                                << QStringLiteral("Acme");
+        QTest::newRow("first non-empty key") << json("{\"full_name\": \"  \", \"name\": \"Bo\"}")
+                                             << fullThenName << QStringLiteral("Bo");
+        QTest::newRow("first key wins") << json("{\"full_name\": \"Bo Li\", \"name\": \"Bo\"}")
+                                        << fullThenName << QStringLiteral("Bo Li");
+        QTest::newRow("number field") << json("{\"name\": 12}") << byName << QStringLiteral("12");
+        QTest::newRow("no key") << json("{\"title\": \"x\"}") << byName << QString();
+        QTest::newRow("bare id") << json("7") << byName << QString();
+        QTest::newRow("null") << json("null") << byName << QString();
+    }
+
+    void names()
+    {
+        QFETCH(QJsonValue, value);
+        QFETCH(QStringList, keys);
+        QFETCH(QString, name);
+        QCOMPARE(lenient::nameOf(value, keys), name);
+    }
+
+    void dates_data()
+    {
+        QTest::addColumn<QJsonValue>("value");
+        QTest::addColumn<QDate>("date");
+
+        const QDate may1(2024, 5, 1);
+        QTest::newRow("date") << json("\"2024-05-01\"") << may1;
+        QTest::newRow("timestamp utc") << json("\"2024-05-01T23:30:00Z\"") << may1;
+        QTest::newRow("timestamp offset") << json("\"2024-05-01T23:30:00+03:00\"") << may1;
+        QTest::newRow("timestamp micro") << json("\"2024-05-01T10:00:00.123456Z\"") << may1;
+        QTest::newRow("bad month") << json("\"2024-13-01\"") << QDate();
+        QTest::newRow("trailing junk") << json("\"2024-05-01xyz\"") << QDate();
+        QTest::newRow("short") << json("\"2024-5-1\"") << QDate();
+        QTest::newRow("empty") << json("\"\"") << QDate();
+        QTest::newRow("number") << json("20240501") << QDate();
+    }
+
+    void dates()
+    {
+        QFETCH(QJsonValue, value);
+        QFETCH(QDate, date);
+        QCOMPARE(lenient::toDate(value), date);
+    }
+
+    void dateTimes()
+    {
+        const QDateTime utc = lenient::toDateTime(json("\"2024-05-01T10:00:00.123456Z\""));
+        QVERIFY(utc.isValid());
+        QCOMPARE(utc, QDateTime(QDate(2024, 5, 1), QTime(10, 0, 0, 123), Qt::UTC));
+
+        const QDateTime offset = lenient::toDateTime(json("\"2024-05-01T13:00:00+03:00\""));
+        QCOMPARE(offset.toUTC(), QDateTime(QDate(2024, 5, 1), QTime(10, 0), Qt::UTC));
+
+        const QDateTime blank = lenient::toDateTime(json("\"2024-05-01 10:00:00\""));
+        QCOMPARE(blank, QDateTime(QDate(2024, 5, 1), QTime(10, 0)));
+
+        QCOMPARE(lenient::toDateTime(json("\"2024-05-01\"")),
+                 QDateTime(QDate(2024, 5, 1), QTime(0, 0)));
+        QVERIFY(!lenient::toDateTime(json("\"yesterday\"")).isValid());
+        QVERIFY(!lenient::toDateTime(json("null")).isValid());
+    }
+
+    void lists_data()
+    {
+        QTest::addColumn<QJsonValue>("value");
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<QString>("next");
+
+        QTest::newRow("bare list") << json("[{\"id\":1},{\"id\":2}]") << 2 << QString();
+        QTest::newRow("page") << json(
+                                     "{\"results\":[{\"id\":1}],\"next\":\" http://h/x/?page=2 \"}")
+                              << 1 << QStringLiteral("http://h/x/?page=2");
+        QTest::newRow("last page") << json("{\"results\":[],\"next\":null}") << 0 << QString();
+        QTest::newRow("data") << json("{\"data\":[1,2,3]}") << 3 << QString();
+        QTest::newRow("results not a list")
+            << json("{\"results\":null,\"data\":[1]}") << 1 << QString();
+        QTest::newRow("other object") << json("{\"detail\":\"x\"}") << 0 << QString();
+        QTest::newRow("text") << json("\"rows\"") << 0 << QString();
+    }
+
+    void lists()
+    {
+        QFETCH(QJsonValue, value);
+        QFETCH(int, rows);
+        QFETCH(QString, next);
+        QCOMPARE(lenient::listOf(value).size(), rows);
+        QCOMPARE(lenient::nextLink(value), next);
+    }
+
+    void objectFieldForms()
+    {
+        const QJsonObject row = json("{\"price\":\"1,250.50\",\"qty\":\"3.0\",\"active\":\"yes\","
+                                     "\"approved\":\"true\",\"branch\":{\"id\":4,\"name\":\"HQ\"},"
+                                     "\"date\":\"2024-05-01\",\"code\":12}")
+                                    .toObject();
+        QCOMPARE(lenient::toDoubleStrippingCommas(row, "price"), 1250.5);
+        QCOMPARE(lenient::toDouble(row, "price", -1.0), -1.0);
+        QCOMPARE(lenient::toIntFromDecimal(row, "qty"), 3);
+        QCOMPARE(lenient::toInt(row, "qty", -1), -1);
+        QCOMPARE(lenient::toBool(row, "active"), true);
+        QCOMPARE(lenient::toBool(row, "missing", true), true);
+        QCOMPARE(lenient::toBoolStrict(row, "approved"), false);
+        QCOMPARE(lenient::idOf(row, "branch"), std::optional<qint64>(4));
+        QCOMPARE(lenient::nameOf(row, "branch"), QStringLiteral("HQ"));
+        QCOMPARE(lenient::toDate(row, "date"), QDate(2024, 5, 1));
+        QCOMPARE(lenient::toString(row, "code"), QStringLiteral("12"));
+        QCOMPARE(lenient::toString(row, "missing", QStringLiteral("-")), QStringLiteral("-"));
+        QVERIFY(!lenient::toIntOrNull(row, "missing").has_value());
+    }
+};
+
+MIRVANTO_TEST_MAIN(TestLenient)
+#include "tst_lenient.moc"
