@@ -1,0 +1,149 @@
+#include "shared/ui/image_cache.h"
+
+#include "core/network/api_client.h"
+
+#include <QBuffer>
+#include <QImageReader>
+#include <QPointer>
+#include <QtConcurrent>
+
+#include <QCoroFuture>
+#include <QCoroSignal>
+
+namespace mirvanto {
+
+namespace {
+
+constexpr int kConnectTimeoutMs = 15000;
+constexpr int kReceiveTimeoutMs = 20000;
+
+int effectivePort(const QUrl &url)
+{
+    return url.port(url.scheme() == QLatin1String("https") ? 443 : 80);
+}
+
+// Decodes off the GUI thread, scaled down so that it still covers `size` (never up).
+QImage decodePicture(const QByteArray &bytes, QSize size)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    reader.setAutoTransform(true);
+    const QSize natural = reader.size();
+    if (size.isValid() && natural.isValid() && natural.width() > size.width() &&
+        natural.height() > size.height()) {
+        reader.setScaledSize(natural.scaled(size, Qt::KeepAspectRatioByExpanding));
+    }
+    return reader.read();
+}
+
+} // namespace
+
+ImageCache::ImageCache()
+    : m_memory(32 * 1024) // kilobytes
+{}
+
+ImageCache &ImageCache::instance()
+{
+    static ImageCache *cache = new ImageCache;
+    return *cache;
+}
+
+bool ImageCache::isAllowed(const QUrl &url)
+{
+    const QString scheme = url.scheme().toLower();
+    return url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https")) &&
+           !url.host().isEmpty();
+}
+
+bool ImageCache::isApiOrigin(const QUrl &url)
+{
+    const QUrl api = ApiClient::baseUrl();
+    return url.scheme().compare(api.scheme(), Qt::CaseInsensitive) == 0 &&
+           url.host().compare(api.host(), Qt::CaseInsensitive) == 0 &&
+           effectivePort(url) == effectivePort(api);
+}
+
+HttpHeaders ImageCache::requestHeaders(const QUrl &url)
+{
+    HttpHeaders headers;
+    if (!isApiOrigin(url)) return headers;
+    const HttpHeaders session = ApiClient::httpHeaders();
+    for (const char *name : {"Authorization", "X-Branch-ID"}) {
+        const QString key = QString::fromLatin1(name);
+        if (const auto value = findHeader(session, key); value && !value->isEmpty())
+            setHeader(headers, key, *value);
+    }
+    return headers;
+}
+
+QString ImageCache::keyFor(const QUrl &url, QSize decodeSize)
+{
+    return url.toString(QUrl::FullyEncoded) + u'#' + QString::number(decodeSize.width()) + u'x' +
+           QString::number(decodeSize.height());
+}
+
+QImage ImageCache::cached(const QUrl &url, QSize decodeSize) const
+{
+    if (const QImage *image = m_memory.object(keyFor(url, decodeSize))) return *image;
+    return {};
+}
+
+QCoro::Task<QImage> ImageCache::load(QUrl url, QSize decodeSize)
+{
+    if (!isAllowed(url)) co_return QImage();
+    const QString key = keyFor(url, decodeSize);
+    if (const QImage *image = m_memory.object(key)) co_return *image;
+    QPointer<ImageCache> self(this);
+    if (!m_inFlight.contains(key)) download(url, decodeSize, key);
+    while (self) {
+        const auto [doneKey, image] = co_await qCoro(this, &ImageCache::loaded);
+        if (doneKey == key) co_return image;
+    }
+    co_return QImage();
+}
+
+void ImageCache::fetch(const QUrl &url, QSize decodeSize, QObject *context,
+                       std::function<void(const QImage &)> done)
+{
+    QPointer<QObject> guard(context);
+    [](ImageCache *cache, QUrl url, QSize size, QPointer<QObject> guard,
+       std::function<void(const QImage &)> done) -> QCoro::Task<> {
+        const QImage image = co_await cache->load(url, size);
+        if (guard && done) done(image);
+    }(this, url, decodeSize, guard, std::move(done));
+}
+
+QCoro::Task<> ImageCache::download(QUrl url, QSize decodeSize, QString key)
+{
+    m_inFlight.insert(key, 1);
+    QImage image;
+    try {
+        HttpClient client(QUrl(), kConnectTimeoutMs, kReceiveTimeoutMs);
+        HttpOptions options;
+        options.headers = requestHeaders(url);
+        const HttpResponse reply = co_await client.get(url.toString(QUrl::FullyEncoded), options);
+        const QByteArray bytes = reply.bytes();
+        image = co_await QtConcurrent::run(decodePicture, bytes, decodeSize);
+    } catch (...) {
+        image = QImage();
+    }
+    if (!m_inFlight.remove(key)) co_return; // forgotten by a reset meanwhile
+    if (!image.isNull())
+        m_memory.insert(key, new QImage(image), std::max<qsizetype>(1, image.sizeInBytes() / 1024));
+    Q_EMIT loaded(key, image);
+}
+
+void ImageCache::clear()
+{
+    m_memory.clear();
+}
+
+void ImageCache::resetForTests()
+{
+    instance().m_memory.clear();
+    instance().m_inFlight.clear();
+}
+
+} // namespace mirvanto

@@ -1,0 +1,224 @@
+#include "shared/ui/tillora_dialog_shell.h"
+
+#include "shared/ui/tillora_kit_style.h"
+
+#include <QEvent>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLayout>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScreen>
+#include <QVBoxLayout>
+
+namespace mirvanto {
+
+namespace {
+
+constexpr int kShadowMargin = 22;
+
+class DialogBarrier : public QWidget
+{
+public:
+    DialogBarrier(QWidget *window, const QColor &color)
+        : QWidget(window)
+        , m_color(color)
+    {
+        setObjectName(QStringLiteral("tilloraDialogBarrier"));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setGeometry(window->rect());
+        window->installEventFilter(this);
+        show();
+        raise();
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == parent() && event->type() == QEvent::Resize)
+            setGeometry(static_cast<QWidget *>(watched)->rect());
+        return false;
+    }
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.fillRect(rect(), m_color);
+    }
+
+private:
+    QColor m_color;
+};
+
+QWidget *outermostWindow(QWidget *context)
+{
+    if (!context) return nullptr;
+    QWidget *window = context->window();
+    while (window && window->parentWidget())
+        window = window->parentWidget()->window();
+    return window;
+}
+
+} // namespace
+
+TilloraDialogShell::TilloraDialogShell(QWidget *context)
+    : QDialog(context)
+    , m_host(outermostWindow(context))
+    , m_dimmed(context ? context->window() : nullptr)
+{
+    setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
+    setAttribute(Qt::WA_TranslucentBackground);
+    setContentsMargins(kShadowMargin, kShadowMargin, kShadowMargin, kShadowMargin);
+    m_card = new QWidget(this);
+    m_card->setObjectName(QStringLiteral("dialogCard"));
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    outer->addWidget(m_card);
+    m_maxRule = [](const QSize &window) { return window - QSize(48, 48); };
+    if (m_host) m_host->installEventFilter(this);
+    followTheme(this);
+}
+
+TilloraDialogShell::~TilloraDialogShell()
+{
+    removeBarrier();
+}
+
+void TilloraDialogShell::setCardRadius(qreal radius)
+{
+    m_radius = radius;
+    update();
+}
+
+void TilloraDialogShell::setCardColor(const QColor &color)
+{
+    m_cardColor = color;
+    update();
+}
+
+void TilloraDialogShell::setCardBorder(const QColor &color, qreal width)
+{
+    m_borderColor = color;
+    m_borderWidth = width;
+    update();
+}
+
+void TilloraDialogShell::setCardShadow(const QColor &color, QPointF offset, qreal blur)
+{
+    m_shadowColor = color;
+    m_shadowOffset = offset;
+    m_shadowBlur = blur;
+    update();
+}
+
+void TilloraDialogShell::setBarrierColor(const QColor &color)
+{
+    m_barrierColor = color;
+}
+
+void TilloraDialogShell::setFillWidth(bool fill)
+{
+    m_fillWidth = fill;
+}
+
+void TilloraDialogShell::setMaximumCardSize(std::function<QSize(const QSize &)> rule)
+{
+    m_maxRule = std::move(rule);
+}
+
+QSize TilloraDialogShell::hostSize() const
+{
+    if (m_host && m_host->width() > 0) return m_host->size();
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        return screen->availableGeometry().size();
+    return QSize(1280, 800);
+}
+
+void TilloraDialogShell::refit()
+{
+    const QSize window = hostSize();
+    const QSize maxCard = m_maxRule(window).expandedTo(QSize(120, 80));
+    QSize hint = m_card->layout() ? m_card->layout()->totalSizeHint() : m_card->sizeHint();
+    const int minHeight = m_card->layout() ? m_card->layout()->totalMinimumSize().height() : 0;
+    int width = m_fillWidth ? maxCard.width() : std::min(hint.width(), maxCard.width());
+    if (m_card->layout() && m_card->layout()->hasHeightForWidth())
+        hint.setHeight(m_card->layout()->totalHeightForWidth(width));
+    const int height =
+        std::clamp(hint.height(), std::min(minHeight, maxCard.height()), maxCard.height());
+    const QSize card(width, height);
+    const QSize total = card + QSize(kShadowMargin * 2, kShadowMargin * 2);
+    setFixedSize(total);
+    QPoint centre;
+    if (m_host)
+        centre = m_host->mapToGlobal(m_host->rect().center());
+    else if (const QScreen *screen = QGuiApplication::primaryScreen())
+        centre = screen->availableGeometry().center();
+    move(centre - QPoint(total.width() / 2, total.height() / 2));
+}
+
+void TilloraDialogShell::showEvent(QShowEvent *event)
+{
+    refit();
+    showBarrier();
+    QDialog::showEvent(event);
+}
+
+void TilloraDialogShell::hideEvent(QHideEvent *event)
+{
+    removeBarrier();
+    QDialog::hideEvent(event);
+}
+
+void TilloraDialogShell::showBarrier()
+{
+    if (m_barrier || !m_dimmed || !m_barrierColor.isValid() || m_barrierColor.alpha() == 0) return;
+    m_barrier = new DialogBarrier(m_dimmed, m_barrierColor);
+}
+
+void TilloraDialogShell::removeBarrier()
+{
+    if (m_barrier) {
+        m_barrier->hide();
+        m_barrier->deleteLater();
+    }
+    m_barrier = nullptr;
+}
+
+void TilloraDialogShell::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape && !m_dismissible) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+bool TilloraDialogShell::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_host && event->type() == QEvent::Resize && isVisible()) {
+        Q_EMIT hostResized(m_host->size());
+        refit();
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void TilloraDialogShell::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF card = QRectF(m_card->geometry());
+    paintBoxShadow(p, card, m_radius, m_shadowColor, m_shadowOffset, m_shadowBlur);
+    QPainterPath path;
+    path.addRoundedRect(card, m_radius, m_radius);
+    const QColor fill = m_cardColor.isValid() ? m_cardColor : TilloraKitColors::current().surface;
+    p.fillPath(path, fill);
+    if (m_borderWidth > 0 && m_borderColor.isValid()) {
+        const qreal half = m_borderWidth / 2;
+        p.setPen(QPen(m_borderColor, m_borderWidth));
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(card.adjusted(half, half, -half, -half), m_radius - half,
+                          m_radius - half);
+    }
+}
+
+} // namespace mirvanto

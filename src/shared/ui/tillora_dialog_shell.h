@@ -1,0 +1,82 @@
+#pragma once
+
+#include <QColor>
+#include <QDialog>
+#include <QPointer>
+
+#include <functional>
+
+namespace mirvanto {
+
+// The frame of the kit's dialogs: a frameless window holding one rounded card (surface colour,
+// soft shadow), placed over the application window it was opened from and sized against that
+// window's size, which it follows while open. Open it with awaitDialog() (platform/dialogs.h).
+//
+// While it shows, the window that opened it is dimmed by the barrier colour (none: no dim).
+// Escape cancels a dismissible dialog; a dialog that is not dismissible ignores Escape and can
+// only be closed by its own controls.
+class TilloraDialogShell : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit TilloraDialogShell(QWidget *context);
+    ~TilloraDialogShell() override;
+
+    // The card the content goes into: give it a layout.
+    QWidget *card() const { return m_card; }
+
+    void setCardRadius(qreal radius);
+    // Invalid: the theme's surface colour.
+    void setCardColor(const QColor &color);
+    void setCardBorder(const QColor &color, qreal width);
+    void setCardShadow(const QColor &color, QPointF offset, qreal blur);
+    void setBarrierColor(const QColor &color);
+    void setDismissible(bool dismissible) { m_dismissible = dismissible; }
+    bool isDismissible() const { return m_dismissible; }
+    // On: the card takes the whole allowed width; off: its content's width within it.
+    void setFillWidth(bool fill);
+    // The card's largest size for a window size; by default 24 px from every edge.
+    void setMaximumCardSize(std::function<QSize(const QSize &window)> rule);
+
+    // The application window the dialog sizes itself against (the outermost window above the
+    // context), or nullptr.
+    QWidget *hostWindow() const { return m_host; }
+    // That window's size (the primary screen's available size without one).
+    QSize hostSize() const;
+
+    // Recomputes the card's size and the dialog's position.
+    void refit();
+
+Q_SIGNALS:
+    // The host window changed size while the dialog is open (before the refit).
+    void hostResized(const QSize &size);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void showBarrier();
+    void removeBarrier();
+
+    QWidget *m_card = nullptr;
+    QPointer<QWidget> m_host;
+    QPointer<QWidget> m_dimmed;
+    QPointer<QWidget> m_barrier;
+    qreal m_radius = 14;
+    QColor m_cardColor;
+    QColor m_borderColor;
+    qreal m_borderWidth = 0;
+    QColor m_shadowColor{0, 0, 0, 46};
+    QPointF m_shadowOffset{0, 6};
+    qreal m_shadowBlur = 18;
+    QColor m_barrierColor{0, 0, 0, 138};
+    bool m_dismissible = true;
+    bool m_fillWidth = false;
+    std::function<QSize(const QSize &)> m_maxRule;
+};
+
+} // namespace mirvanto

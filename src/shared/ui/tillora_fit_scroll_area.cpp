@@ -1,0 +1,51 @@
+#include "shared/ui/tillora_fit_scroll_area.h"
+
+#include <QLayout>
+#include <QScrollBar>
+
+namespace mirvanto {
+
+TilloraFitScrollArea::TilloraFitScrollArea(QWidget *content, QWidget *parent)
+    : QScrollArea(parent)
+{
+    setFrameShape(QFrame::NoFrame);
+    setWidgetResizable(true);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setStyleSheet(QStringLiteral("QScrollArea { background: transparent; border: none; }"));
+    setWidget(content);
+    // setWidget() turns the content's background on; the card shows through instead.
+    viewport()->setAutoFillBackground(false);
+    content->setAutoFillBackground(false);
+    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+}
+
+void TilloraFitScrollArea::setFitHeight(bool fit)
+{
+    m_fit = fit;
+    updateGeometry();
+}
+
+int TilloraFitScrollArea::heightForWidth(int width) const
+{
+    if (!m_fit || !widget()) return 0;
+    if (widget()->hasHeightForWidth()) return widget()->heightForWidth(width);
+    if (widget()->layout() && widget()->layout()->hasHeightForWidth())
+        return widget()->layout()->totalHeightForWidth(width);
+    return widget()->sizeHint().height();
+}
+
+QSize TilloraFitScrollArea::sizeHint() const
+{
+    if (!widget()) return QSize(0, 0);
+    const QSize hint = widget()->sizeHint();
+    return QSize(hint.width(), m_fit ? heightForWidth(hint.width()) : 0);
+}
+
+QSize TilloraFitScrollArea::minimumSizeHint() const
+{
+    return QSize(40, 40);
+}
+
+} // namespace mirvanto

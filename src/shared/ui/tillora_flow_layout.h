@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QLayout>
+#include <QList>
+
+namespace mirvanto {
+
+// Lays its items out in rows that wrap, `spacing` apart in both directions, each row aligned
+// left (or right with Qt::AlignRight).
+class TilloraFlowLayout : public QLayout
+{
+public:
+    explicit TilloraFlowLayout(QWidget *parent = nullptr, int spacing = 8);
+    ~TilloraFlowLayout() override;
+
+    void setRowAlignment(Qt::Alignment alignment) { m_rowAlignment = alignment; }
+
+    void addItem(QLayoutItem *item) override;
+    int count() const override { return int(m_items.size()); }
+    QLayoutItem *itemAt(int index) const override { return m_items.value(index); }
+    QLayoutItem *takeAt(int index) override;
+    Qt::Orientations expandingDirections() const override { return {}; }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    void setGeometry(const QRect &rect) override;
+    QSize sizeHint() const override;
+    QSize minimumSize() const override;
+
+private:
+    int doLayout(const QRect &rect, bool apply) const;
+
+    QList<QLayoutItem *> m_items;
+    Qt::Alignment m_rowAlignment = Qt::AlignLeft;
+};
+
+} // namespace mirvanto

@@ -1,0 +1,77 @@
+#include "shared/ui/tillora_label.h"
+
+#include "shared/ui/tillora_kit_style.h"
+
+namespace mirvanto {
+
+TilloraLabel::TilloraLabel(const QString &text, const TilloraTextStyle &style, ColorRole color,
+                           QWidget *parent)
+    : QLabel(parent)
+    , m_text(text)
+    , m_style(style)
+    , m_color(std::move(color))
+{
+    setTextFormat(Qt::PlainText);
+    followTheme(this, [this] { apply(); });
+    apply();
+}
+
+void TilloraLabel::setTextStyle(const TilloraTextStyle &style)
+{
+    m_style = style;
+    apply();
+}
+
+void TilloraLabel::setColorRole(ColorRole color)
+{
+    m_color = std::move(color);
+    apply();
+}
+
+void TilloraLabel::setLineHeight(double factor)
+{
+    m_lineHeight = factor;
+    apply();
+}
+
+void TilloraLabel::setPlainText(const QString &text)
+{
+    m_text = text;
+    apply();
+}
+
+void TilloraLabel::apply()
+{
+    setFont(m_style.font());
+    QPalette pal = palette();
+    const QColor color = m_color ? m_color() : TilloraKitColors::current().onSurface;
+    pal.setColor(QPalette::WindowText, color);
+    pal.setColor(QPalette::Text, color);
+    setPalette(pal);
+    if (m_lineHeight > 0) {
+        setTextFormat(Qt::RichText);
+        setText(QStringLiteral("<p style=\"line-height:%1%; margin:0\">%2</p>")
+                    .arg(int(m_lineHeight * 100))
+                    .arg(m_text.toHtmlEscaped().replace(u'\n', QStringLiteral("<br>"))));
+    } else {
+        setTextFormat(Qt::PlainText);
+        setText(m_text);
+    }
+}
+
+TilloraLabel::ColorRole TilloraLabel::onSurface()
+{
+    return [] { return TilloraKitColors::current().onSurface; };
+}
+
+TilloraLabel::ColorRole TilloraLabel::onSurfaceVariant()
+{
+    return [] { return TilloraKitColors::current().onSurfaceVariant; };
+}
+
+TilloraLabel::ColorRole TilloraLabel::fixed(const QColor &color)
+{
+    return [color] { return color; };
+}
+
+} // namespace mirvanto

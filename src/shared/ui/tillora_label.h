@@ -1,0 +1,45 @@
+#pragma once
+
+#include "core/theme/app_text_styles.h"
+
+#include <QColor>
+#include <QLabel>
+
+#include <functional>
+
+namespace mirvanto {
+
+// A text label of the kit: a font of the kit's text styles and a colour role read from the
+// active theme, re-read whenever the theme changes. Rich text is off unless a line height is
+// asked for (then the text is set as a paragraph with that height).
+class TilloraLabel : public QLabel
+{
+    Q_OBJECT
+public:
+    using ColorRole = std::function<QColor()>;
+
+    TilloraLabel(const QString &text, const TilloraTextStyle &style, ColorRole color,
+                 QWidget *parent = nullptr);
+
+    void setTextStyle(const TilloraTextStyle &style);
+    void setColorRole(ColorRole color);
+    // A line height factor (1.45 ...); 0 keeps the font's own.
+    void setLineHeight(double factor);
+    void setPlainText(const QString &text);
+    QString plainText() const { return m_text; }
+
+    // Colour roles of the active theme.
+    static ColorRole onSurface();
+    static ColorRole onSurfaceVariant();
+    static ColorRole fixed(const QColor &color);
+
+private:
+    void apply();
+
+    QString m_text;
+    TilloraTextStyle m_style;
+    ColorRole m_color;
+    double m_lineHeight = 0;
+};
+
+} // namespace mirvanto

@@ -1,0 +1,109 @@
+#include "shared/ui/tillora_snack_bar.h"
+
+#include "core/theme/tillora_theme_palette.h"
+#include "shared/ui/tillora_kit_style.h"
+
+#include <QEvent>
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+
+namespace mirvanto {
+
+namespace {
+
+constexpr int kMargin = 15;
+constexpr int kPadX = 16;
+constexpr int kPadY = 14;
+
+class SnackBarWidget : public QWidget
+{
+public:
+    SnackBarWidget(QWidget *host, const TilloraSnackBar &bar)
+        : QWidget(host)
+        , m_host(host)
+        , m_bar(bar)
+    {
+        setObjectName(QStringLiteral("tilloraSnackBar"));
+        setProperty("text", bar.text);
+        setAccessibleName(bar.text);
+        host->installEventFilter(this);
+        place();
+        show();
+        raise();
+        QTimer::singleShot(bar.durationMs, this, [this] { deleteLater(); });
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_host && event->type() == QEvent::Resize) place();
+        return false;
+    }
+
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QRectF box = QRectF(rect()).adjusted(2, 0, -2, -4);
+        paintBoxShadow(p, box, m_bar.radius, QColor(0, 0, 0, 50), QPointF(0, 2), 4);
+        QPainterPath path;
+        path.addRoundedRect(box, m_bar.radius, m_bar.radius);
+        p.fillPath(path, m_bar.background);
+        p.setPen(QColor(0xFFFFFFFF));
+        p.setFont(tilloraFont(14, 400));
+        p.drawText(box.adjusted(kPadX, 0, -kPadX, 0),
+                   Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap, m_bar.text);
+    }
+
+private:
+    void place()
+    {
+        const int width = std::max(120, m_host->width() - kMargin * 2);
+        const QFontMetricsF metrics(tilloraFont(14, 400));
+        const QRectF textBox = metrics.boundingRect(QRectF(0, 0, width - 4 - kPadX * 2, 1000),
+                                                    Qt::TextWordWrap, m_bar.text);
+        const int height = int(std::ceil(textBox.height())) + kPadY * 2 + 4;
+        setGeometry(kMargin, m_host->height() - kMargin - height, width, height);
+    }
+
+    QPointer<QWidget> m_host;
+    TilloraSnackBar m_bar;
+};
+
+} // namespace
+
+TilloraSnackBar tilloraSnackBar(const QString &text, bool error)
+{
+    TilloraSnackBar bar;
+    bar.text = text;
+    bar.background = error ? kTilloraDanger : kPrimary;
+    return bar;
+}
+
+QWidget *showTilloraSnackBar(QWidget *context, const TilloraSnackBar &bar)
+{
+    if (!context) return nullptr;
+    QWidget *host = context->window();
+    if (QWidget *old = activeTilloraSnackBar(context)) {
+        old->hide();
+        old->deleteLater();
+    }
+    return new SnackBarWidget(host, bar);
+}
+
+QWidget *activeTilloraSnackBar(QWidget *context)
+{
+    if (!context) return nullptr;
+    const auto bars = context->window()->findChildren<QWidget *>(QStringLiteral("tilloraSnackBar"),
+                                                                 Qt::FindDirectChildrenOnly);
+    for (QWidget *bar : bars) {
+        if (!bar->isHidden()) return bar;
+    }
+    return nullptr;
+}
+
+} // namespace mirvanto

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QColor>
+#include <QString>
+
+class QWidget;
+
+namespace mirvanto {
+
+// A floating snack bar: plain white text on a rounded bar (radius 10) near the bottom of the
+// window that goes away on its own.
+struct TilloraSnackBar
+{
+    QString text;
+    QColor background;
+    qreal radius = 10;
+    int durationMs = 4000;
+};
+
+// The kit's snack bar: red (0xFFDC2626) for errors, else the default palette's primary (not the
+// current palette's). Only describes it; showTilloraSnackBar puts it on screen.
+TilloraSnackBar tilloraSnackBar(const QString &text, bool error = false);
+
+// Shows `bar` at the bottom of `context`'s window, replacing a snack bar shown there. Returns the
+// bar's widget (object name "tilloraSnackBar", property "text"), or nullptr without a context.
+QWidget *showTilloraSnackBar(QWidget *context, const TilloraSnackBar &bar);
+
+// The snack bar shown in `context`'s window, or nullptr.
+QWidget *activeTilloraSnackBar(QWidget *context);
+
+} // namespace mirvanto

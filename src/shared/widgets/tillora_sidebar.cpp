@@ -1,0 +1,494 @@
+#include "shared/widgets/tillora_sidebar.h"
+
+#include "shared/ui/app_fonts.h"
+#include "shared/ui/tillora_divider.h"
+#include "shared/ui/tillora_fit_scroll_area.h"
+#include "shared/ui/tillora_kit_style.h"
+#include "shared/ui/tillora_label.h"
+#include "shared/ui/tillora_popup_panel.h"
+#include "shared/widgets/tillora_profile_hooks.h"
+#include "shared/widgets/tillora_user_profile_button.h"
+
+#include <QAbstractButton>
+#include <QEnterEvent>
+#include <QFile>
+#include <QFontMetricsF>
+#include <QGraphicsDropShadowEffect>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QVariantAnimation>
+
+namespace mirvanto {
+
+namespace {
+
+QColor lerp(const QColor &a, const QColor &b, qreal t)
+{
+    return lerpColor(a, b, std::clamp<qreal>(t, 0, 1));
+}
+
+// A highlight that fades in and out over `durationMs`.
+class Highlight : public QObject
+{
+public:
+    Highlight(QWidget *owner, int durationMs)
+        : QObject(owner)
+    {
+        m_animation.setDuration(durationMs);
+        connect(&m_animation, &QVariantAnimation::valueChanged, owner,
+                [owner] { owner->update(); });
+    }
+    void setOn(bool on)
+    {
+        const qreal target = on ? 1.0 : 0.0;
+        if (m_target == target) return;
+        m_target = target;
+        m_animation.stop();
+        m_animation.setStartValue(value());
+        m_animation.setEndValue(target);
+        m_animation.start();
+    }
+    qreal value() const
+    {
+        return m_animation.state() == QAbstractAnimation::Running
+                   ? m_animation.currentValue().toReal()
+                   : m_target;
+    }
+
+private:
+    QVariantAnimation m_animation;
+    qreal m_target = -1;
+};
+
+void paintHighlightRow(QPainter &p, const QRectF &box, qreal t, const QString &icon,
+                       const QString &title, qreal textLeft, bool chevron)
+{
+    const TilloraKitColors colors = TilloraKitColors::current();
+    if (t > 0) {
+        QPainterPath path;
+        path.addRoundedRect(box, 8, 8);
+        p.setOpacity(t);
+        p.fillPath(path, QBrush(colors.palette.actionGradient.toLinearGradient(box)));
+        p.setOpacity(1);
+    }
+    const QColor fg = lerp(colors.onSurface, colors.palette.onActionGradient, t);
+    qreal x = box.left() + 14;
+    if (!icon.isEmpty()) {
+        paintGlyph(p, QRectF(x, box.center().y() - 10, 20, 20), icon, fg, 20);
+        x += 20 + 14;
+    }
+    x = std::max(x, box.left() + textLeft);
+    const qreal right = box.right() - 14 - (chevron ? 19 + 8 : 0);
+    const QFont font = tilloraFont(15, 400);
+    p.setFont(font);
+    p.setPen(fg);
+    p.drawText(QRectF(x, box.top(), right - x, box.height()), Qt::AlignLeft | Qt::AlignVCenter,
+               QFontMetricsF(font).elidedText(title, Qt::ElideRight, right - x));
+    if (chevron)
+        paintGlyph(p, QRectF(box.right() - 14 - 19, box.center().y() - 9.5, 19, 19),
+                   QStringLiteral("chevron_right"), fg, 19);
+}
+
+int rowHeight()
+{
+    return 10 + std::max(20, int(std::ceil(QFontMetricsF(tilloraFont(15, 400)).height()))) + 10;
+}
+
+class SidebarLogo : public QWidget
+{
+public:
+    SidebarLogo()
+    {
+        setFixedSize(132, 28);
+        setAccessibleName(QStringLiteral("Mirvanto"));
+        initAssetResources();
+        followTheme(this);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        const TilloraKitColors colors = TilloraKitColors::current();
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        const char *name = colors.dark ? "brand_logo_dark.png" : "brand_logo.png";
+        for (const QString &folder :
+             {QStringLiteral(":/assets/"), QStringLiteral(":/assets/images/")}) {
+            const QString path = folder + QString::fromLatin1(name);
+            if (QFile::exists(path)) {
+                const QPixmap logo(path);
+                const QSizeF fitted =
+                    QSizeF(logo.size()).scaled(QSizeF(size()), Qt::KeepAspectRatio);
+                p.drawPixmap(QRectF(QPointF(0, (height() - fitted.height()) / 2), fitted), logo,
+                             QRectF(logo.rect()));
+                return;
+            }
+        }
+        // The word-mark, drawn when no logo file is shipped.
+        const QFont font = tilloraFont(20, 700);
+        p.setFont(font);
+        QPainterPath text;
+        text.addText(0, QFontMetricsF(font).ascent() + 2, font, QStringLiteral("Mirvanto"));
+        p.fillPath(text, QBrush(brandGradientShader(text.boundingRect())));
+    }
+};
+
+class SidebarSubRow : public QAbstractButton
+{
+public:
+    explicit SidebarSubRow(const TilloraSidebarItem &item)
+        : m_item(item)
+        , m_highlight(this, 160)
+    {
+        setText(item.title);
+        setAccessibleName(item.title);
+        setObjectName(QStringLiteral("sidebarSubItem_") + item.title);
+        setFixedHeight(rowHeight() + 6);
+        setCursor(Qt::PointingHandCursor);
+        setAttribute(Qt::WA_Hover);
+        setFocusPolicy(Qt::StrongFocus);
+        m_highlight.setOn(item.selected);
+    }
+
+protected:
+    void enterEvent(QEnterEvent *event) override
+    {
+        m_highlight.setOn(true);
+        QAbstractButton::enterEvent(event);
+    }
+    void leaveEvent(QEvent *event) override
+    {
+        m_highlight.setOn(m_item.selected);
+        QAbstractButton::leaveEvent(event);
+    }
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QRectF box = QRectF(rect()).adjusted(8, 3, -8, -3);
+        paintHighlightRow(p, box, m_highlight.value(), QString(), m_item.title, 48, false);
+    }
+
+private:
+    TilloraSidebarItem m_item;
+    Highlight m_highlight;
+};
+
+class SidebarPopupHeader : public QWidget
+{
+public:
+    explicit SidebarPopupHeader(const TilloraSidebarItem &item)
+        : m_item(item)
+    {
+        setFixedHeight(rowHeight() + 8 + 3);
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        paintHighlightRow(p, QRectF(rect()).adjusted(8, 8, -8, -3), 1.0, m_item.icon, m_item.title,
+                          0, false);
+    }
+
+private:
+    TilloraSidebarItem m_item;
+};
+
+class SidebarTile : public QAbstractButton
+{
+public:
+    explicit SidebarTile(const TilloraSidebarItem &item)
+        : m_item(item)
+        , m_highlight(this, 180)
+    {
+        setText(item.title);
+        setAccessibleName(item.title);
+        setObjectName(QStringLiteral("sidebarItem_") + item.title);
+        setFixedHeight(rowHeight() + 6);
+        setCursor(Qt::PointingHandCursor);
+        setAttribute(Qt::WA_Hover);
+        setFocusPolicy(Qt::StrongFocus);
+        refreshHighlight();
+        connect(this, &QAbstractButton::clicked, this, [this] {
+            if (m_item.children.isEmpty()) {
+                if (m_item.onTap) m_item.onTap();
+            } else {
+                openPopup();
+            }
+        });
+        followTheme(this);
+    }
+
+    bool isPopupOpen() const { return m_popupOpen; }
+    bool isHighlighted() const { return m_hovered || m_popupOpen || m_item.selected; }
+
+    TilloraPopupPanel *openPopup()
+    {
+        if (m_item.children.isEmpty()) return nullptr;
+        if (m_popup) return m_popup;
+        m_popupOpen = true;
+        refreshHighlight();
+        auto *popup = new TilloraPopupPanel(this);
+        popup->setObjectName(QStringLiteral("sidebarPopup"));
+        auto *column = new QVBoxLayout(popup->card());
+        column->setContentsMargins(0, 0, 0, 8);
+        column->setSpacing(0);
+        column->addWidget(new SidebarPopupHeader(m_item));
+        auto chosen = std::make_shared<std::function<void()>>();
+        for (const TilloraSidebarItem &child : m_item.children) {
+            auto *row = new SidebarSubRow(child);
+            column->addWidget(row);
+            const auto onTap = child.onTap;
+            connect(row, &QAbstractButton::clicked, popup, [popup, chosen, onTap] {
+                *chosen = onTap;
+                popup->close();
+            });
+        }
+        QPointer<SidebarTile> self(this);
+        connect(popup, &TilloraPopupPanel::closed, this, [self, chosen] {
+            if (!self) return;
+            self->m_popupOpen = false;
+            self->m_popup = nullptr;
+            self->refreshHighlight();
+            if (*chosen) {
+                const auto action = *chosen;
+                QTimer::singleShot(0, self, [action] { action(); });
+            }
+        });
+        m_popup = popup;
+        const int width = std::clamp(this->width() + 236 - (this->width() - 8), 218, 260);
+        popup->popupAt(mapToGlobal(QPoint(this->width() - 8, 4)), width);
+        return popup;
+    }
+
+protected:
+    void enterEvent(QEnterEvent *event) override
+    {
+        m_hovered = true;
+        refreshHighlight();
+        QAbstractButton::enterEvent(event);
+    }
+    void leaveEvent(QEvent *event) override
+    {
+        m_hovered = false;
+        refreshHighlight();
+        QAbstractButton::leaveEvent(event);
+    }
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QRectF box = QRectF(rect()).adjusted(0, 3, 0, -3);
+        paintHighlightRow(p, box, m_highlight.value(), m_item.icon, m_item.title, 0,
+                          !m_item.children.isEmpty());
+        if (hasFocus() && !isHighlighted()) {
+            QPainterPath path;
+            path.addRoundedRect(box, 8, 8);
+            p.fillPath(path, withAlpha(TilloraKitColors::current().onSurface, 0.05));
+        }
+    }
+
+private:
+    void refreshHighlight() { m_highlight.setOn(isHighlighted()); }
+
+    TilloraSidebarItem m_item;
+    Highlight m_highlight;
+    bool m_hovered = false;
+    bool m_popupOpen = false;
+    QPointer<TilloraPopupPanel> m_popup;
+};
+
+} // namespace
+
+TilloraSidebar::TilloraSidebar(QList<TilloraSidebarItem> items, const QString &title,
+                               QWidget *extra, bool docked, int width, QWidget *parent)
+    : QWidget(parent)
+    , m_items(std::move(items))
+    , m_title(title)
+    , m_docked(docked)
+{
+    setObjectName(QStringLiteral("tilloraSidebar"));
+    setFixedWidth(width);
+    setAutoFillBackground(false);
+    setAttribute(Qt::WA_StyledBackground, false);
+
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    auto *header = new QVBoxLayout;
+    header->setContentsMargins(16, 16, 16, 12);
+    header->setSpacing(0);
+    header->addWidget(new SidebarLogo, 0, Qt::AlignLeft);
+    if (!title.trimmed().isEmpty()) {
+        header->addSpacing(7);
+        auto *titleLabel =
+            new TilloraLabel(title, tilloraTextStyle(11.5, 500), TilloraLabel::onSurfaceVariant());
+        titleLabel->setObjectName(QStringLiteral("sidebarTitle"));
+        header->addWidget(titleLabel);
+    }
+    column->addLayout(header);
+    column->addWidget(new TilloraDivider(Qt::Horizontal, 16));
+    column->addSpacing(7);
+
+    auto *entries = new QWidget;
+    m_entriesLayout = new QVBoxLayout(entries);
+    m_entriesLayout->setContentsMargins(8, 8, 8, 8);
+    m_entriesLayout->setSpacing(0);
+    auto *scroll = new TilloraFitScrollArea(entries);
+    scroll->setFitHeight(false);
+    scroll->setObjectName(QStringLiteral("sidebarEntries"));
+    column->addWidget(scroll, 1);
+    rebuildEntries();
+
+    if (extra) column->addWidget(extra);
+
+    auto *footer = new QWidget;
+    footer->setObjectName(QStringLiteral("sidebarFooter"));
+    auto *footerLayout = new QVBoxLayout(footer);
+    footerLayout->setContentsMargins(0, 0, 0, 0);
+    footerLayout->setSpacing(0);
+    footerLayout->addWidget(new TilloraDivider);
+    auto *inner = new QVBoxLayout;
+    inner->setContentsMargins(14, 14, 14, 14);
+    inner->setSpacing(6);
+    if (!docked) {
+        if (const auto &factory = TilloraProfileHooks::notificationBellFactory()) {
+            m_bell = factory(footer);
+            if (m_bell) {
+                m_bell->setObjectName(QStringLiteral("sidebarBell"));
+                inner->addWidget(m_bell, 0, Qt::AlignLeft);
+            }
+        }
+    }
+    m_profile = new TilloraUserProfileButton(false, 44);
+    inner->addWidget(m_profile);
+    footerLayout->addLayout(inner);
+    column->addWidget(footer);
+
+    auto *shadow = new QGraphicsDropShadowEffect(this);
+    if (docked) {
+        shadow->setColor(withAlpha(kTilloraNearBlack, 0.10));
+        shadow->setOffset(8, 0);
+        shadow->setBlurRadius(26);
+    } else {
+        shadow->setColor(withAlpha(kTilloraNearBlack, 0.18));
+        shadow->setOffset(0, 0);
+        shadow->setBlurRadius(28);
+    }
+    setGraphicsEffect(shadow);
+
+    auto paintSurface = [this] {
+        QPalette pal = palette();
+        pal.setColor(QPalette::Window, TilloraKitColors::current().surface);
+        setPalette(pal);
+        setAutoFillBackground(true);
+    };
+    followTheme(this, paintSurface);
+    paintSurface();
+}
+
+void TilloraSidebar::setItems(QList<TilloraSidebarItem> items)
+{
+    m_items = std::move(items);
+    rebuildEntries();
+}
+
+void TilloraSidebar::rebuildEntries()
+{
+    for (QAbstractButton *entry : std::as_const(m_entries)) {
+        entry->hide();
+        entry->deleteLater();
+    }
+    m_entries.clear();
+    while (QLayoutItem *item = m_entriesLayout->takeAt(0))
+        delete item;
+    for (const TilloraSidebarItem &item : std::as_const(m_items)) {
+        auto *tile = new SidebarTile(item);
+        m_entriesLayout->addWidget(tile);
+        m_entries.push_back(tile);
+    }
+    m_entriesLayout->addStretch(1);
+}
+
+QList<QAbstractButton *> TilloraSidebar::entries() const
+{
+    return m_entries;
+}
+
+TilloraPopupPanel *TilloraSidebar::openPopup(int index)
+{
+    if (index < 0 || index >= m_entries.size()) return nullptr;
+    return static_cast<SidebarTile *>(m_entries.at(index))->openPopup();
+}
+
+// --- drawer ---
+
+TilloraDrawer::TilloraDrawer(QWidget *window, QWidget *content)
+    : QWidget(window)
+    , m_content(content)
+{
+    setObjectName(QStringLiteral("tilloraDrawer"));
+    setFocusPolicy(Qt::StrongFocus);
+    content->setParent(this);
+    window->installEventFilter(this);
+    hide();
+}
+
+void TilloraDrawer::open()
+{
+    place();
+    show();
+    raise();
+    m_content->show();
+    setFocus(Qt::OtherFocusReason);
+}
+
+void TilloraDrawer::place()
+{
+    if (!parentWidget()) return;
+    setGeometry(parentWidget()->rect());
+    m_content->setGeometry(0, 0, m_content->width(), height());
+}
+
+bool TilloraDrawer::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == parentWidget() && event->type() == QEvent::Resize) place();
+    return QWidget::eventFilter(watched, event);
+}
+
+void TilloraDrawer::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.fillRect(rect(), QColor(0, 0, 0, 138));
+}
+
+void TilloraDrawer::mousePressEvent(QMouseEvent *event)
+{
+    QWidget::mousePressEvent(event);
+    finish();
+}
+
+void TilloraDrawer::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        finish();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void TilloraDrawer::finish()
+{
+    hide();
+    Q_EMIT closed();
+}
+
+} // namespace mirvanto

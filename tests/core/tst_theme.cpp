@@ -1,0 +1,376 @@
+#include "core/theme/operations_theme_colors.h"
+#include "core/theme/theme_controller.h"
+#include "platform/preferences_store.h"
+#include "shared/ui/tillora_button.h"
+#include "shared/widgets/tillora_theme_mode_button.h"
+#include "support/task_wait.h"
+#include "support/test_main.h"
+
+#include <QApplication>
+#include <QCoroTask>
+#include <QDir>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTableWidget>
+#include <QVBoxLayout>
+#include <QWidgetAction>
+
+using namespace mirvanto;
+using mirvanto::test::waitForTask;
+
+namespace {
+
+// Counts the palette and style changes a plain widget receives.
+class ChangeProbe : public QWidget
+{
+public:
+    int paletteChanges = 0;
+    int styleChanges = 0;
+
+protected:
+    void changeEvent(QEvent *e) override
+    {
+        if (e->type() == QEvent::PaletteChange) ++paletteChanges;
+        if (e->type() == QEvent::StyleChange) ++styleChanges;
+        QWidget::changeEvent(e);
+    }
+};
+
+QString screenshotDir()
+{
+    QString dir = qEnvironmentVariable("MIRVANTO_SCREENSHOT_DIR");
+    if (dir.isEmpty()) dir = QDir::temp().filePath(QStringLiteral("mirvanto-screenshots"));
+    QDir().mkpath(dir);
+    return dir;
+}
+
+QColor rgb(QRgb v)
+{
+    return QColor::fromRgba(v);
+}
+
+} // namespace
+
+class TestTheme : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init()
+    {
+        PreferencesStore::resetForTests();
+        ThemeController::resetForTests();
+    }
+
+    void themeNameFromStorage_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<bool>("absent");
+        QTest::addColumn<int>("expected");
+        const int purple = int(TilloraThemeName::tilloraPurple);
+        const int ocean = int(TilloraThemeName::oceanBlue);
+        QTest::newRow("key with blanks") << " ocean_blue  " << false << ocean;
+        QTest::newRow("value name") << "oceanBlue" << false << ocean;
+        QTest::newRow("display name") << "Ocean Blue" << false << purple;
+        QTest::newRow("key in capitals") << "OCEAN_BLUE" << false << purple;
+        QTest::newRow("empty") << "" << false << purple;
+        QTest::newRow("absent") << "" << true << purple;
+        QTest::newRow("last palette")
+            << "neutral_gray" << false << int(TilloraThemeName::neutralGray);
+    }
+    void themeNameFromStorage()
+    {
+        QFETCH(QString, stored);
+        QFETCH(bool, absent);
+        QFETCH(int, expected);
+        const auto value = absent ? std::nullopt : std::optional<QString>(stored);
+        QCOMPARE(int(mirvanto::themeNameFromStorage(value)), expected);
+    }
+
+    void appearanceFromStorage_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("dark") << "dark" << int(TilloraAppearanceMode::dark);
+        QTest::newRow("Dark capital") << "Dark" << int(TilloraAppearanceMode::light);
+        QTest::newRow("leading blank") << " dark" << int(TilloraAppearanceMode::light);
+        QTest::newRow("eye_comfort") << "eye_comfort" << int(TilloraAppearanceMode::eyeComfort);
+        QTest::newRow("value name") << "eyeComfort" << int(TilloraAppearanceMode::light);
+    }
+    void appearanceFromStorage()
+    {
+        QFETCH(QString, stored);
+        QFETCH(int, expected);
+        QCOMPARE(int(appearanceModeFromStorage(stored)), expected);
+    }
+
+    void paletteTable()
+    {
+        QCOMPARE(allTilloraThemeNames().size(), size_t(12));
+        for (TilloraThemeName name : allTilloraThemeNames()) {
+            const TilloraThemePalette &p = AppColors::palette(name);
+            QCOMPARE(p.themeName, name);
+            QCOMPARE(p.buttonBackground, p.primary);
+            QCOMPARE(p.fabBackground, p.primary);
+            QCOMPARE(p.buttonForeground, QColor(Qt::white));
+            QCOMPARE(p.brandGradient.colors.size(), 2);
+            QCOMPARE(AppColors::paletteForKey(storageKey(name)).themeName, name);
+        }
+        QCOMPARE(label(TilloraThemeName::tilloraPurple), QStringLiteral("Mirvanto Purple"));
+        const auto &ocean = AppColors::palette(TilloraThemeName::oceanBlue);
+        QCOMPARE(ocean.actionGradient.colors.first(), rgb(0xFF0284C7));
+        QCOMPARE(ocean.icon, rgb(0xFF0284C7));
+        const auto &emerald = AppColors::palette(TilloraThemeName::emeraldGreen);
+        QCOMPARE(emerald.actionGradient, emerald.brandGradient);
+        QCOMPARE(AppColors::palette(static_cast<TilloraThemeName>(42)).themeName,
+                 TilloraThemeName::tilloraPurple);
+        QCOMPARE(MirvantoSemantic::forPalette(emerald).gradient, emerald.brandGradient);
+        QCOMPARE(MirvantoSemantic{}.danger, rgb(0xFFDC2626));
+    }
+
+    void lerpTakesOtherNameFromHalf()
+    {
+        const auto &a = AppColors::palette(TilloraThemeName::tilloraPurple);
+        const auto &b = AppColors::palette(TilloraThemeName::softRed);
+        QCOMPARE(a.lerp(b, 0.49).themeName, TilloraThemeName::tilloraPurple);
+        QCOMPARE(a.lerp(b, 0.5).themeName, TilloraThemeName::softRed);
+        QCOMPARE(a.lerp(b, 1.0).primary, b.primary);
+        QCOMPARE(a.lerp(b, 0.0).primary, a.primary);
+        TilloraGradient three;
+        three.colors = {Qt::red, Qt::green, Qt::blue};
+        QCOMPARE(three.lerp(a.brandGradient, 0.5).colors.size(), 2);
+    }
+
+    void appearancesOfThemes()
+    {
+        const TilloraTheme light = AppTheme::light(TilloraThemeName::softRed);
+        const TilloraTheme dark = AppTheme::dark(TilloraThemeName::softRed);
+        const TilloraTheme eye = AppTheme::eyeComfort(TilloraThemeName::softRed);
+        QVERIFY(!light.isDark());
+        QVERIFY(dark.isDark());
+        QVERIFY(!eye.isDark());
+        QCOMPARE(light.scheme.surface, QColor(Qt::white));
+        QCOMPARE(dark.scheme.surface, rgb(0xFF1D2530));
+        QCOMPARE(dark.scaffoldBackground, rgb(0xFF151B24));
+        QCOMPARE(eye.scheme.surface, rgb(0xFFF9FBF8));
+        QCOMPARE(eye.scaffoldBackground, rgb(0xFFF2F6F3));
+        QCOMPARE(eye.textTheme.bodySmall.color, std::optional<QColor>(rgb(0xFF687970)));
+        QCOMPARE(light.textTheme.titleMedium.weight, 600);
+        QCOMPARE(light.textTheme.bodyMedium.size, 14.0);
+        // Eye comfort keeps the light accents and app bar.
+        QCOMPARE(eye.appBarBackground, light.appBarBackground);
+        QCOMPARE(eye.palette, light.palette);
+        QCOMPARE(dark.palette.primary, rgb(0xFFC45858));
+    }
+
+    void operationsColours()
+    {
+        using C = OperationsThemeColors;
+        const TilloraTheme light = AppTheme::light(TilloraThemeName::tilloraPurple);
+        const TilloraTheme dark = AppTheme::dark(TilloraThemeName::tilloraPurple);
+        QCOMPARE(C::operationsTableStripe(light, 0), light.scheme.surface);
+        QCOMPARE(C::operationsTableStripe(light, 1),
+                 compositeOver(rgb(0xFF6A5AE0), 0.025, QColor(Qt::white)));
+        QCOMPARE(C::operationsTableStripe(light, 1), QColor(251, 251, 254));
+        QCOMPARE(C::operationsBorder(dark),
+                 compositeOver(dark.scheme.onSurface, 0.16, rgb(0xFF1D2530)));
+        QVERIFY(C::operationsBorder(dark).lightness() > rgb(0xFF1D2530).lightness());
+        QCOMPARE(C::operationsTableHeader(light),
+                 compositeOver(rgb(0xFF6A5AE0), 0.06, QColor(Qt::white)));
+
+        TilloraTheme noVariant = light;
+        noVariant.scheme.onSurfaceVariant.reset();
+        QCOMPARE(C::operationsMuted(noVariant), C::operationsText(noVariant));
+
+        const TilloraTheme module = operationsModuleTheme(dark);
+        QCOMPARE(module.palette, dark.palette);
+        QCOMPARE(module.semantic, dark.semantic);
+        QCOMPARE(module.cardRadius, AppRadii::menuItem);
+        QCOMPARE(module.dividerColor, C::operationsBorder(dark));
+        QCOMPARE(module.textTheme, dark.textTheme);
+    }
+
+    void applyThemeStoresCanonicalKeys()
+    {
+        QSignalSpy spy(ThemeController::instance(), &ThemeController::changed);
+        waitForTask(ThemeController::instance()->applyTheme(QStringLiteral("eyeComfort"),
+                                                            QStringLiteral("emeraldGreen")));
+        QCOMPARE(PreferencesStore::getString(QStringLiteral("theme_name")),
+                 std::optional<QString>(QStringLiteral("emerald_green")));
+        QCOMPARE(PreferencesStore::getString(QStringLiteral("appearance_mode")),
+                 std::optional<QString>(QStringLiteral("light")));
+        QCOMPARE(ThemeController::state().themeName, TilloraThemeName::emeraldGreen);
+        QCOMPARE(ThemeController::state().appearanceMode, TilloraAppearanceMode::light);
+        QCOMPARE(ThemeController::palette().primary, rgb(0xFF2F8F72));
+        QCOMPARE(spy.count(), 1);
+    }
+
+    // The pair survives a restart: it is on disk, and a fresh controller state reads it back.
+    void appearanceAndPaletteSurviveRestart()
+    {
+        waitForTask(ThemeController::instance()->applyTheme(QStringLiteral("dark"),
+                                                            QStringLiteral("soft_red")));
+        QSettings onDisk(PreferencesStore::filePath(), QSettings::IniFormat);
+        QCOMPARE(onDisk.value(QStringLiteral("theme_name")).toString(), QStringLiteral("soft_red"));
+        QCOMPARE(onDisk.value(QStringLiteral("appearance_mode")).toString(),
+                 QStringLiteral("dark"));
+
+        ThemeController::resetForTests();
+        QCOMPARE(ThemeController::state(), TilloraThemeState{});
+        waitForTask(ThemeController::instance()->loadFromStorage());
+        QCOMPARE(ThemeController::state().themeName, TilloraThemeName::softRed);
+        QCOMPARE(ThemeController::state().appearanceMode, TilloraAppearanceMode::dark);
+        QVERIFY(ThemeController::isDark());
+    }
+
+    void setAppearanceKeepsPaletteAndRepaintsLive()
+    {
+        waitForTask(ThemeController::instance()->applyTheme(QStringLiteral("light"),
+                                                            QStringLiteral("soft_red")));
+        ChangeProbe probe;
+        probe.show();
+        const int before = probe.paletteChanges + probe.styleChanges;
+        waitForTask(ThemeController::instance()->setAppearanceMode(TilloraAppearanceMode::dark));
+        QCOMPARE(ThemeController::state().themeName, TilloraThemeName::softRed);
+        QCOMPARE(PreferencesStore::getString(QStringLiteral("appearance_mode")),
+                 std::optional<QString>(QStringLiteral("dark")));
+        // The whole application took the new look, and an open widget was told.
+        QCOMPARE(QApplication::palette().color(QPalette::Window), rgb(0xFF151B24));
+        QCOMPARE(QApplication::palette().color(QPalette::Highlight), rgb(0xFFC45858));
+        QVERIFY(qApp->styleSheet().contains(QStringLiteral("#c45858")));
+        QTRY_VERIFY(probe.paletteChanges + probe.styleChanges > before);
+        QCOMPARE(probe.palette().color(QPalette::Window), rgb(0xFF151B24));
+    }
+
+    void modeButtonSwitchesLive()
+    {
+        waitForTask(ThemeController::instance()->applyTheme(QStringLiteral("light"),
+                                                            QStringLiteral("soft_red")));
+        QWidget window;
+        window.resize(480, 320);
+        auto *button = new TilloraThemeModeButton(false, &window);
+        auto *compact = new TilloraThemeModeButton(true, &window);
+        compact->move(60, 0);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QCOMPARE(button->size(), QSize(40, 40));
+        QCOMPARE(compact->size(), QSize(36, 36));
+        QCOMPARE(button->toolTip(), QStringLiteral("Theme"));
+
+        QSignalSpy applied(button, &TilloraThemeModeButton::modeApplied);
+        QTest::mouseClick(button, Qt::LeftButton);
+        QMenu *menu = button->currentMenu();
+        QVERIFY(menu);
+        QCOMPARE(menu->actions().size(), 3);
+        QCOMPARE(menu->actions().at(0)->text(), QStringLiteral("Light"));
+        QVERIFY(menu->actions().at(0)->isChecked());
+        auto *darkAction = menu->findChild<QWidgetAction *>(QStringLiteral("themeModeAction_dark"));
+        QVERIFY(darkAction);
+        QTest::mouseClick(darkAction->defaultWidget(), Qt::LeftButton);
+
+        QTRY_COMPARE(applied.count(), 1);
+        QCOMPARE(applied.at(0).at(1).toString(), QStringLiteral("Dark theme enabled."));
+        QCOMPARE(ThemeController::state().appearanceMode, TilloraAppearanceMode::dark);
+        QCOMPARE(ThemeController::state().themeName, TilloraThemeName::softRed);
+        QCOMPARE(QApplication::palette().color(QPalette::Window), rgb(0xFF151B24));
+        auto *snack = window.findChild<QLabel *>(QStringLiteral("themeModeSnackBar"));
+        QVERIFY(snack);
+        QCOMPARE(snack->text(), QStringLiteral("Dark theme enabled."));
+        QTRY_VERIFY(!button->currentMenu());
+        window.grab().save(screenshotDir() + QStringLiteral("/theme_mode_button_dark.png"));
+
+        // Eye comfort: the menu ticks "Comfortable"; choosing the active mode stores it again.
+        button->chooseMode(TilloraAppearanceMode::eyeComfort);
+        QTRY_COMPARE(applied.count(), 2);
+        QMenu *again = button->openMenu();
+        QVERIFY(again->actions().at(2)->isChecked());
+        QTest::qWait(20);
+        again->grab().save(screenshotDir() + QStringLiteral("/theme_mode_menu_eye_comfort.png"));
+        QCOMPARE(again->actions().at(2)->text(), QStringLiteral("Comfortable"));
+        again->close();
+        PreferencesStore::remove(QStringLiteral("appearance_mode"));
+        button->chooseMode(TilloraAppearanceMode::eyeComfort);
+        QTRY_COMPARE(applied.count(), 3);
+        QCOMPARE(PreferencesStore::getString(QStringLiteral("appearance_mode")),
+                 std::optional<QString>(QStringLiteral("eye_comfort")));
+    }
+
+    // A small sample screen in every palette and appearance, saved for looking at.
+    void gallery()
+    {
+        QWidget screen;
+        screen.setObjectName(QStringLiteral("gallerySample"));
+        screen.resize(520, 400);
+        auto *layout = new QVBoxLayout(&screen);
+        auto *title = new QLabel(QStringLiteral("Daily sales"));
+        title->setObjectName(QStringLiteral("galleryTitle"));
+        auto *caption = new QLabel(QStringLiteral("Figures of the selected branch"));
+        caption->setObjectName(QStringLiteral("galleryCaption"));
+        auto *search = new QLineEdit;
+        search->setPlaceholderText(QStringLiteral("Search invoices"));
+        auto *table = new QTableWidget(4, 3);
+        table->setHorizontalHeaderLabels(
+            {QStringLiteral("Invoice"), QStringLiteral("Customer"), QStringLiteral("Total")});
+        table->setAlternatingRowColors(true);
+        table->verticalHeader()->hide();
+        table->horizontalHeader()->setStretchLastSection(true);
+        for (int r = 0; r < 4; ++r) {
+            table->setItem(r, 0, new QTableWidgetItem(QStringLiteral("INV-10%1").arg(r)));
+            table->setItem(r, 1, new QTableWidgetItem(QStringLiteral("Customer %1").arg(r + 1)));
+            table->setItem(r, 2, new QTableWidgetItem(QStringLiteral("%1.50$").arg(120 * (r + 1))));
+        }
+        auto *row = new QHBoxLayout;
+        auto *save = new QPushButton(QStringLiteral("Save"));
+        save->setDefault(true);
+        auto *cancel = new QPushButton(QStringLiteral("Cancel"));
+        auto *kitPrimary = new TilloraButton(QStringLiteral("Approve"), [] {});
+        auto *kitOutline = new TilloraButton(
+            QStringLiteral("Export"), [] {}, TilloraButtonVariant::outline);
+        auto *modeButton = new TilloraThemeModeButton(false);
+        row->addWidget(save);
+        row->addWidget(cancel);
+        row->addWidget(kitPrimary);
+        row->addWidget(kitOutline);
+        row->addStretch();
+        row->addWidget(modeButton);
+        layout->addWidget(title);
+        layout->addWidget(caption);
+        layout->addWidget(search);
+        layout->addWidget(table);
+        layout->addLayout(row);
+        screen.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&screen));
+
+        const QString dir = screenshotDir();
+        int saved = 0;
+        for (TilloraThemeName name : allTilloraThemeNames()) {
+            for (TilloraAppearanceMode mode : allTilloraAppearanceModes()) {
+                waitForTask(
+                    ThemeController::instance()->applyTheme(storageKey(mode), storageKey(name)));
+                const TilloraTheme &theme = ThemeController::theme();
+                title->setFont(AppTextStyles::title().font());
+                caption->setFont(AppTextStyles::caption().font());
+                caption->setStyleSheet(
+                    QStringLiteral("color: %1;").arg(cssColor(theme.mutedColor)));
+                QApplication::processEvents();
+                const QImage image = screen.grab().toImage();
+                // The page background follows the appearance.
+                QCOMPARE(image.pixelColor(2, image.height() / 2), theme.scaffoldBackground);
+                const QString file =
+                    dir +
+                    QStringLiteral("/theme_%1_%2.png").arg(storageKey(name), storageKey(mode));
+                QVERIFY(image.save(file));
+                ++saved;
+            }
+        }
+        QCOMPARE(saved, 36);
+    }
+};
+
+MIRVANTO_TEST_MAIN(TestTheme)
+#include "tst_theme.moc"

@@ -1,0 +1,395 @@
+#include "shared/widgets/tillora_profile_hooks.h"
+#include "shared/widgets/tillora_sidebar.h"
+#include "shared/widgets/tillora_user_profile_button.h"
+
+#include "core/network/api_client.h"
+#include "core/user/tillora_user_settings_state.h"
+#include "platform/dialogs.h"
+#include "platform/navigator.h"
+#include "platform/preferences_store.h"
+#include "shared/ui/tillora_initials_avatar.h"
+#include "shared/ui/tillora_popup_panel.h"
+#include "shared/ui/tillora_snack_bar.h"
+#include "support/fake_server.h"
+#include "support/task_wait.h"
+#include "support/test_main.h"
+
+#include <QAbstractButton>
+#include <QJsonObject>
+#include <QLabel>
+#include <QPointer>
+#include <QVBoxLayout>
+
+#include <QCoroTimer>
+
+using namespace mirvanto;
+
+namespace {
+
+class Bell : public QWidget
+{
+public:
+    using QWidget::QWidget;
+};
+
+} // namespace
+
+class TestSidebar : public QObject
+{
+    Q_OBJECT
+
+private:
+    test::FakeServer m_server;
+    Navigator *m_navigator = nullptr;
+    QPointer<TilloraSidebar> m_sidebar;
+    QVariantMap m_settingsArgs;
+    int m_profileLoads = 0;
+    int m_logouts = 0;
+    bool m_logoutFails = false;
+
+    TilloraUserProfileButton *profile() const { return m_sidebar->profileButton(); }
+
+    // Runs a menu entry as a person does: open the menu, click the entry.
+    void chooseFromMenu(const QString &entry)
+    {
+        TilloraPopupPanel *menu = profile()->openMenu();
+        QVERIFY(menu);
+        auto *action = menu->findChild<QAbstractButton *>(entry);
+        QVERIFY(action);
+        QTest::mouseClick(action, Qt::LeftButton);
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(m_server.start());
+        ApiClient::setServerAddress(m_server.url());
+    }
+
+    void init()
+    {
+        m_server.clearRoutes();
+        m_server.clearRequests();
+        PreferencesStore::resetForTests();
+        TilloraUserSettingsState::resetForTests();
+        TilloraProfileHooks::resetForTests();
+        m_profileLoads = 0;
+        m_logouts = 0;
+        m_logoutFails = false;
+        m_settingsArgs.clear();
+        TilloraProfileHooks::setProfileLoader([this]() -> QCoro::Task<std::optional<QJsonObject>> {
+            ++m_profileLoads;
+            QJsonObject profile;
+            profile.insert(QStringLiteral("full_name"), QStringLiteral("  Amina Warsame "));
+            profile.insert(QStringLiteral("profile_image"), QStringLiteral("media/u/1.png"));
+            co_return profile;
+        });
+        TilloraProfileHooks::setLogout([this]() -> QCoro::Task<> {
+            ++m_logouts;
+            co_await QCoro::sleepFor(std::chrono::milliseconds(60));
+            if (m_logoutFails) throw std::runtime_error("offline");
+        });
+
+        m_navigator = new Navigator;
+        m_navigator->resize(1200, 800);
+        m_navigator->registerRoute(QStringLiteral("/page"), [this](const RouteArgs &) {
+            auto *page = new QWidget;
+            auto *layout = new QHBoxLayout(page);
+            m_sidebar = new TilloraSidebar(
+                {{QStringLiteral("dashboard"), QStringLiteral("Home"), {}, true, {}}},
+                QStringLiteral("Customers"));
+            layout->addWidget(m_sidebar);
+            layout->addStretch(1);
+            return page;
+        });
+        m_navigator->registerRoute(QStringLiteral("/admin/settings/business"),
+                                   [this](const RouteArgs &args) {
+                                       m_settingsArgs = args.arguments;
+                                       return new QLabel(QStringLiteral("Settings"));
+                                   });
+        m_navigator->registerRoute(QStringLiteral("/landing"), [](const RouteArgs &) {
+            return new QLabel(QStringLiteral("Landing"));
+        });
+        m_navigator->replaceAll(QStringLiteral("/page"));
+        m_navigator->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_navigator));
+        QTRY_VERIFY(m_sidebar);
+        QTRY_COMPARE(profile()->displayName(), QStringLiteral("Amina Warsame"));
+    }
+
+    void cleanup()
+    {
+        delete m_navigator;
+        m_navigator = nullptr;
+    }
+
+    void cleanupTestCase() { m_server.stop(); }
+
+    void initials_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("initials");
+        QTest::newRow("two words") << "amina warsame"
+                                   << "AW";
+        QTest::newRow("one word of three letters") << "abd"
+                                                   << "AB";
+        QTest::newRow("one letter") << "x"
+                                    << "X";
+        QTest::newRow("blank") << "   "
+                               << "U";
+        QTest::newRow("three words, extra blanks") << "  ali   hassan  omar "
+                                                   << "AO";
+        QTest::newRow("combining accent stays whole")
+            << QString::fromUtf8("e\xCC\x81mile zola") << QString::fromUtf8("E\xCC\x81Z");
+        QTest::newRow("emoji is one character")
+            << QString::fromUtf8("\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x92\xBB dev")
+            << QString::fromUtf8("\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x92\xBB") + "D";
+    }
+
+    void initials()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, initials);
+        QCOMPARE(tilloraInitials(name), initials);
+    }
+
+    void avatarColour()
+    {
+        QCOMPARE(TilloraInitialsAvatar::colorFor(QStringLiteral("AB")), QColor(0xFF0891B2));
+        QCOMPARE(TilloraInitialsAvatar::displayText(QStringLiteral("  ")), QStringLiteral("?"));
+        QCOMPARE(TilloraInitialsAvatar::colorFor(QStringLiteral("?")), QColor(0xFF7C3AED));
+        QCOMPARE(TilloraInitialsAvatar::decodeSize(44, 2.0), 88);
+        QCOMPARE(TilloraInitialsAvatar::decodeSize(20, 1.0), 48);
+        QCOMPARE(TilloraInitialsAvatar::decodeSize(400, 1.0), 320);
+    }
+
+    void pictureUrls_data()
+    {
+        QTest::addColumn<QJsonValue>("value");
+        QTest::addColumn<QString>("expected");
+        const QString origin = m_server.url();
+        QTest::newRow("leading slash") << QJsonValue("/media/a.png") << origin + "/media/a.png";
+        QTest::newRow("no leading slash") << QJsonValue(" media/a.png ") << origin + "/media/a.png";
+        QTest::newRow("absolute https")
+            << QJsonValue("https://cdn.example.com/a.png") << "https://cdn.example.com/a.png";
+        QTest::newRow("none") << QJsonValue(QJsonValue::Null) << "";
+    }
+
+    void pictureUrls()
+    {
+        QFETCH(QJsonValue, value);
+        QFETCH(QString, expected);
+        QCOMPARE(TilloraUserProfileButton::mediaUrl(value), expected);
+    }
+
+    void userFromProfileOrStore()
+    {
+        QCOMPARE(profile()->pictureUrl(), m_server.url() + "/media/u/1.png");
+        QCOMPARE(profile()->initials(), QStringLiteral("AW"));
+        // Offline: the stored names, else "User".
+        TilloraProfileHooks::setProfileLoader([]() -> QCoro::Task<std::optional<QJsonObject>> {
+            throw std::runtime_error("no connection");
+            co_return std::nullopt;
+        });
+        PreferencesStore::setString(QStringLiteral("username"), QStringLiteral(" cashier1 "));
+        test::waitForTask(profile()->loadUser());
+        QCOMPARE(profile()->displayName(), QStringLiteral("cashier1"));
+        QCOMPARE(profile()->pictureUrl(), QString());
+        PreferencesStore::setString(QStringLiteral("full_name"), QStringLiteral("Hodan Ali"));
+        test::waitForTask(profile()->loadUser());
+        QCOMPARE(profile()->displayName(), QStringLiteral("Hodan Ali"));
+        PreferencesStore::resetForTests();
+        test::waitForTask(profile()->loadUser());
+        QCOMPARE(profile()->displayName(), QStringLiteral("User"));
+    }
+
+    void switchDashboardMode_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<QString>("snack");
+        QTest::newRow("saved") << 200 << "pro"
+                               << "Pro dashboard enabled.";
+        QTest::newRow("failed") << 500 << "lite"
+                                << "Dashboard mode could not be updated.";
+    }
+
+    void switchDashboardMode()
+    {
+        QFETCH(int, status);
+        QFETCH(QString, mode);
+        QFETCH(QString, snack);
+        QJsonObject reply;
+        reply.insert(QStringLiteral("dashboard_mode"), QStringLiteral("pro"));
+        m_server.on("PATCH", "accounts/profile/",
+                    test::FakeReply::json(status, reply).delayed(100));
+        QCOMPARE(profile()->dashboardModeLabel(), QStringLiteral("Switch to Pro Dashboard"));
+        chooseFromMenu(QStringLiteral("dashboardModeAction"));
+        QTRY_VERIFY(profile()->isSwitching());
+        QCOMPARE(profile()->dashboardMode(), QStringLiteral("pro")); // shown at once
+        // A second switch is refused while saving.
+        TilloraPopupPanel *menu = profile()->openMenu();
+        QVERIFY(!menu->findChild<QAbstractButton *>(QStringLiteral("dashboardModeAction"))
+                     ->isEnabled());
+        menu->close();
+        QTRY_VERIFY(!profile()->isSwitching());
+        QCOMPARE(profile()->dashboardMode(), mode);
+        QWidget *bar = activeTilloraSnackBar(m_navigator);
+        QVERIFY(bar);
+        QCOMPARE(bar->property("text").toString(), snack);
+        QCOMPARE(m_server.requestsTo("PATCH", "accounts/profile/").size(), 1);
+        QCOMPARE(m_server.requestsTo("PATCH", "accounts/profile/")
+                     .first()
+                     .jsonObject()
+                     .value("dashboard_mode")
+                     .toString(),
+                 QStringLiteral("pro"));
+        QCOMPARE(profile()->dashboardModeLabel(), mode == QLatin1String("pro")
+                                                      ? QStringLiteral("Switch to Lite Dashboard")
+                                                      : QStringLiteral("Switch to Pro Dashboard"));
+    }
+
+    void settingsOpensTheBusinessPage()
+    {
+        const int loadsBefore = m_profileLoads;
+        chooseFromMenu(QStringLiteral("settingsAction"));
+        QTRY_COMPARE(m_navigator->currentRouteName(), QStringLiteral("/admin/settings/business"));
+        QCOMPARE(m_settingsArgs.value(QStringLiteral("initialSection")).toInt(), 0);
+        QVERIFY(m_settingsArgs.contains(QStringLiteral("initialSection")));
+        m_navigator->pop();
+        QTRY_COMPARE(m_profileLoads, loadsBefore + 1); // the user is read again on return
+    }
+
+    void logout_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<bool>("fails");
+        QTest::addColumn<int>("logouts");
+        QTest::addColumn<QString>("route");
+        QTest::newRow("cancel") << "cancelButton" << false << 0 << "/page";
+        QTest::newRow("escape") << "escape" << false << 0 << "/page";
+        QTest::newRow("confirmed") << "confirmButton" << false << 1 << "/landing";
+        QTest::newRow("sign-out fails") << "confirmButton" << true << 1 << "/page";
+    }
+
+    void logout()
+    {
+        QFETCH(QString, answer);
+        QFETCH(bool, fails);
+        QFETCH(int, logouts);
+        QFETCH(QString, route);
+        m_logoutFails = fails;
+        QStringList seen;
+        DialogResponder::Scope responder([&](QDialog *dialog) {
+            seen << dialog->objectName();
+            if (dialog->objectName() != QLatin1String("logoutDialog"))
+                return; // the progress dialog
+            QCOMPARE(dialog->findChild<QLabel *>(QStringLiteral("logoutTitle"))->text(),
+                     QStringLiteral("Logout?"));
+            if (answer == QLatin1String("escape"))
+                QTest::keyClick(dialog, Qt::Key_Escape);
+            else
+                QTest::mouseClick(dialog->findChild<QWidget *>(answer), Qt::LeftButton);
+        });
+        test::waitForTask(profile()->confirmLogout());
+        QCOMPARE(m_logouts, logouts);
+        QTRY_COMPARE(m_navigator->currentRouteName(), route);
+        if (logouts) {
+            QCOMPARE(seen, (QStringList{"logoutDialog", "tilloraLoadingDialog"}));
+            // The progress dialog is gone.
+            QTRY_VERIFY(!m_navigator->findChild<QDialog *>(QStringLiteral("tilloraLoadingDialog")));
+        }
+    }
+
+    void unwiredSignOutStays()
+    {
+        TilloraProfileHooks::setLogout({});
+        DialogResponder::Scope responder([](QDialog *dialog) {
+            if (auto *confirm = dialog->findChild<QWidget *>(QStringLiteral("confirmButton")))
+                QTest::mouseClick(confirm, Qt::LeftButton);
+        });
+        test::waitForTask(profile()->confirmLogout());
+        QCOMPARE(m_navigator->currentRouteName(), QStringLiteral("/page"));
+    }
+
+    void bellOnlyInTheDrawer()
+    {
+        TilloraProfileHooks::setNotificationBellFactory(
+            [](QWidget *parent) { return new Bell(parent); });
+        TilloraSidebar docked({}, QStringLiteral("Products"), nullptr, true);
+        QVERIFY(!docked.bell());
+        TilloraSidebar drawer({}, QStringLiteral("Products"), nullptr, false);
+        QVERIFY(drawer.bell());
+        QVERIFY(drawer.isAncestorOf(drawer.bell()));
+        // The drawer form is shown over a window and closes on Escape.
+        auto *drawerHost =
+            new TilloraDrawer(m_navigator, new TilloraSidebar({}, QString(), nullptr, false));
+        QSignalSpy closed(drawerHost, &TilloraDrawer::closed);
+        drawerHost->open();
+        QVERIFY(drawerHost->isVisible());
+        QTest::keyClick(drawerHost, Qt::Key_Escape);
+        QCOMPARE(closed.size(), 1);
+        QVERIFY(!drawerHost->isVisible());
+    }
+
+    void titleLine()
+    {
+        TilloraSidebar titled({}, QStringLiteral("Customers"));
+        QCOMPARE(titled.findChild<QLabel *>(QStringLiteral("sidebarTitle"))->text(),
+                 QStringLiteral("Customers"));
+        TilloraSidebar blank({}, QStringLiteral("   "));
+        QVERIFY(!blank.findChild<QLabel *>(QStringLiteral("sidebarTitle")));
+    }
+
+    void entriesAndSubEntries()
+    {
+        QStringList called;
+        TilloraSidebarItem grandchild{
+            QString(), QStringLiteral("Deep"), [&] { called << "Deep"; }, false, {}};
+        TilloraSidebarItem reports{QStringLiteral("bar_chart"),
+                                   QStringLiteral("Reports"),
+                                   [&] { called << "Reports"; },
+                                   false,
+                                   {{QString(),
+                                     QStringLiteral("Sales report"),
+                                     [&] { called << "Sales report"; },
+                                     true,
+                                     {grandchild}},
+                                    {QString(),
+                                     QStringLiteral("Stock report"),
+                                     [&] { called << "Stock report"; },
+                                     false,
+                                     {}}}};
+        TilloraSidebarItem home{
+            QStringLiteral("home"), QStringLiteral("Home"), [&] { called << "Home"; }, true, {}};
+        TilloraSidebar sidebar({home, reports}, QStringLiteral("Sales"));
+        sidebar.resize(250, 700);
+        sidebar.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&sidebar));
+
+        QTest::mouseClick(sidebar.entries().at(0), Qt::LeftButton);
+        QCOMPARE(called, (QStringList{"Home"}));
+
+        // An entry with children opens its pop-up instead of its own action.
+        QTest::mouseClick(sidebar.entries().at(1), Qt::LeftButton);
+        QCOMPARE(called, (QStringList{"Home"}));
+        auto *popup = sidebar.findChild<TilloraPopupPanel *>(QStringLiteral("sidebarPopup"));
+        QVERIFY(popup && popup->isVisible());
+        QVERIFY(!popup->findChild<QWidget *>(QStringLiteral("sidebarSubItem_Deep"))); // one level
+        QTest::mouseClick(
+            popup->findChild<QWidget *>(QStringLiteral("sidebarSubItem_Stock report")),
+            Qt::LeftButton);
+        QTRY_COMPARE(called, (QStringList{"Home", "Stock report"}));
+
+        // Closing the pop-up without a choice calls nothing.
+        QPointer<TilloraPopupPanel> again = sidebar.openPopup(1);
+        QVERIFY(again);
+        again->close();
+        QTest::qWait(20);
+        QCOMPARE(called, (QStringList{"Home", "Stock report"}));
+        QVERIFY(!sidebar.openPopup(0)); // no children, no pop-up
+    }
+};
+
+MIRVANTO_TEST_MAIN(TestSidebar)
+#include "tst_sidebar.moc"

@@ -1,0 +1,219 @@
+#include "shared/ui/tillora_feedback.h"
+#include "shared/ui/tillora_message.h"
+#include "shared/ui/tillora_snack_bar.h"
+#include "shared/ui/tillora_sound_player.h"
+
+#include "core/theme/theme_controller.h"
+#include "support/test_main.h"
+
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QPointer>
+
+using namespace mirvanto;
+
+Q_DECLARE_METATYPE(mirvanto::TilloraMessageType)
+
+class TestToasts : public QObject
+{
+    Q_OBJECT
+
+private:
+    // Toasts stay 1/20 of their time on screen: 100, 250, 200 and 150 ms.
+    static constexpr double kScale = 0.05;
+    QWidget *m_window = nullptr;
+
+    QWidget *toast() const { return TilloraToasts::activeToast(); }
+
+private Q_SLOTS:
+    void initTestCase() { TilloraToasts::setTimeScaleForTests(kScale); }
+
+    void init()
+    {
+        m_window = new QWidget;
+        m_window->resize(1000, 700);
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    }
+
+    void cleanup()
+    {
+        delete m_window;
+        QTRY_VERIFY(!toast());
+    }
+
+    void blankTextShowsNothing()
+    {
+        showTilloraInfo(m_window, QStringLiteral("   "));
+        QVERIFY(!toast());
+        showTilloraSuccess(m_window, QStringLiteral("Saved."));
+        QPointer<QWidget> shown = toast();
+        QVERIFY(shown);
+        showTilloraError(m_window, QStringLiteral(" \t "));
+        QCOMPARE(toast(), shown.data());
+        showTilloraError(nullptr, QStringLiteral("No context"));
+        QCOMPARE(toast(), shown.data());
+    }
+
+    void kindsAndDurations_data()
+    {
+        QTest::addColumn<TilloraMessageType>("type");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<int>("durationMs");
+        QTest::newRow("success") << TilloraMessageType::success << "Success" << 2000;
+        QTest::newRow("error") << TilloraMessageType::error << "Error" << 5000;
+        QTest::newRow("warning") << TilloraMessageType::warning << "Warning" << 4000;
+        QTest::newRow("info") << TilloraMessageType::info << "Notice" << 3000;
+    }
+
+    void kindsAndDurations()
+    {
+        QFETCH(TilloraMessageType, type);
+        QFETCH(QString, title);
+        QFETCH(int, durationMs);
+        QElapsedTimer clock;
+        clock.start();
+        showTilloraMessage(m_window, QStringLiteral("  Something happened  "), type);
+        QVERIFY(toast());
+        QCOMPARE(toast()->property("title").toString(), title);
+        QCOMPARE(toast()->property("message").toString(), QStringLiteral("Something happened"));
+        QCOMPARE(TilloraToasts::activeDurationMs(), durationMs);
+        const int scaled = int(durationMs * kScale);
+        QTest::qWait(scaled / 2);
+        QVERIFY(toast()); // still there halfway
+        QTRY_VERIFY_WITH_TIMEOUT(!toast(), scaled + 2000);
+        QVERIFY(clock.elapsed() >= scaled - 5);
+    }
+
+    void givenDurationWins()
+    {
+        showTilloraError(m_window, QStringLiteral("Short error"), 1000);
+        QCOMPARE(TilloraToasts::activeDurationMs(), 1000);
+        showTilloraSuccess(m_window, QStringLiteral("Long success"), 9000);
+        QCOMPARE(TilloraToasts::activeDurationMs(), 9000);
+    }
+
+    void newToastReplacesTheShownOne()
+    {
+        showTilloraSuccess(m_window, QStringLiteral("First")); // 100 ms
+        QPointer<QWidget> first = toast();
+        QTest::qWait(60);
+        showTilloraInfo(m_window, QStringLiteral("Second")); // 150 ms from now
+        QPointer<QWidget> second = toast();
+        QVERIFY(second && second != first);
+        QVERIFY(!first || first->isHidden()); // gone at once, no exit animation
+        QCOMPARE(m_window->findChildren<QWidget *>(QStringLiteral("tilloraToast")).size() -
+                     (first ? 1 : 0),
+                 1);
+        // The first toast's timer (due at 100 ms) closes nothing.
+        QTest::qWait(80);
+        QCOMPARE(toast(), second.data());
+        QTRY_VERIFY_WITH_TIMEOUT(!toast(), 2000);
+    }
+
+    void dismissButtonCloses()
+    {
+        showTilloraWarning(m_window, QStringLiteral("Check the amount"), 60000);
+        QWidget *dismiss = toast()->findChild<QWidget *>(QStringLiteral("toastDismissButton"));
+        QVERIFY(dismiss);
+        QCOMPARE(dismiss->toolTip(), QStringLiteral("Dismiss"));
+        QTest::mouseClick(dismiss, Qt::LeftButton);
+        QVERIFY(!toast());
+    }
+
+    void placement_data()
+    {
+        QTest::addColumn<int>("windowWidth");
+        QTest::addColumn<QRect>("expected");
+        QTest::newRow("559 is compact") << 559 << QRect(14, 14, 559 - 28, 0);
+        QTest::newRow("560 is wide") << 560 << QRect(560 - 22 - 380, 18, 380, 0);
+        QTest::newRow("wide window") << 1400 << QRect(1400 - 22 - 380, 18, 380, 0);
+    }
+
+    void placement()
+    {
+        QFETCH(int, windowWidth);
+        QFETCH(QRect, expected);
+        m_window->resize(windowWidth, 600);
+        showTilloraInfo(m_window, QStringLiteral("Placed"), 60000);
+        QTRY_COMPARE(toast()->y(), expected.y()); // after the 8 px slide-in
+        QCOMPARE(toast()->x(), expected.x());
+        QCOMPARE(toast()->width(), expected.width());
+        // It follows the window.
+        m_window->resize(windowWidth + 400, 600);
+        QTRY_COMPARE(toast()->x(), windowWidth + 400 - 22 - 380);
+    }
+
+    void longMessageKeepsThreeLines()
+    {
+        const QString longText = QStringLiteral("word ").repeated(200);
+        showTilloraError(m_window, longText, 60000);
+        const int threeLineHeight = toast()->height();
+        showTilloraError(m_window, longText.repeated(3), 60000);
+        QCOMPARE(toast()->height(), threeLineHeight);
+        showTilloraError(m_window, QStringLiteral("short"), 60000);
+        QVERIFY(toast()->height() < threeLineHeight);
+    }
+
+    void showsAboveAModalDialog()
+    {
+        auto *dialog = new QDialog(m_window);
+        dialog->resize(600, 400);
+        dialog->open();
+        QVERIFY(QTest::qWaitForWindowExposed(dialog));
+        showTilloraError(m_window, QStringLiteral("Behind a dialog"), 60000);
+        QCOMPARE(toast()->window(), dialog);
+        delete dialog;
+    }
+
+    void infoFollowsThePalette()
+    {
+        QCOMPARE(tilloraMessageAccent(TilloraMessageType::info),
+                 ThemeController::palette().primary);
+        QCOMPARE(tilloraMessageAccent(TilloraMessageType::error), QColor(0xFFDC2626));
+    }
+
+    void snackBar()
+    {
+        const TilloraSnackBar error = tilloraSnackBar(QStringLiteral("Failed"), true);
+        QCOMPARE(error.background, QColor(0xFFDC2626));
+        QCOMPARE(error.radius, 10.0);
+        // The default palette's primary, whatever palette is active.
+        QCOMPARE(tilloraSnackBar(QStringLiteral("Done")).background, QColor(0xFF6A5AE0));
+        QWidget *bar = showTilloraSnackBar(m_window, error);
+        QVERIFY(bar);
+        QCOMPARE(activeTilloraSnackBar(m_window), bar);
+        QWidget *next = showTilloraSnackBar(m_window, tilloraSnackBar(QStringLiteral("Again")));
+        QCOMPARE(activeTilloraSnackBar(m_window), next);
+        QCOMPARE(next->property("text").toString(), QStringLiteral("Again"));
+    }
+
+    void feedbackSounds()
+    {
+        TilloraSoundPlayer::Recorder recorder;
+        qint64 now = 10'000;
+        TilloraFeedback::setClockForTests([&now] { return now; });
+        TilloraFeedback::resetForTests();
+
+        TilloraFeedback::playPickProduct();
+        TilloraFeedback::playPickProduct();   // quick picks each restart the sound
+        TilloraFeedback::playMoneyApproved(); // no sound
+        QCOMPARE(recorder.plays().size(), 2);
+        QCOMPARE(recorder.plays().at(0).source, QStringLiteral(":/sounds/PickProduct.mp3"));
+        QCOMPARE(recorder.plays().at(0).volume, 0.16f);
+
+        QVERIFY(TilloraFeedback::playNotification());
+        now += 2500;
+        QVERIFY(!TilloraFeedback::playNotification()); // within 3 s: one sound
+        now += 500;
+        QVERIFY(TilloraFeedback::playNotification());
+        QCOMPARE(recorder.plays().size(), 4);
+        QCOMPARE(recorder.plays().last().source,
+                 QStringLiteral(":/sounds/MirvantoNotification.mp3"));
+        QCOMPARE(recorder.plays().last().volume, 0.65f);
+        TilloraFeedback::setClockForTests({});
+    }
+};
+
+MIRVANTO_TEST_MAIN(TestToasts)
+#include "tst_toasts.moc"
