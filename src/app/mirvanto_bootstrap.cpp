@@ -1,30 +1,34 @@
 #include "app/mirvanto_bootstrap.h"
 
+#include "app/mirvanto_app.h"
 #include "core/network/api_client.h"
+#include "core/theme/app_text_styles.h"
+#include "core/theme/theme_controller.h"
+#include "features/auth/auth_notifier.h"
+#include "features/auth/auth_service.h"
+#include "routes/initial_route.h"
+#include "shared/ui/tillora_app_loading_screen.h"
+#include "shared/widgets/tillora_profile_hooks.h"
 
 #include <QDebug>
-#include <QLabel>
 #include <QPointer>
 #include <QStackedLayout>
 #include <QTimer>
-#include <QVBoxLayout>
 
 namespace mirvanto {
 
 namespace {
-QWidget *makeLoadingView(const QString &message, QWidget *parent)
+
+// The kit's profile menu reaches the session through these hooks.
+void wireProfileHooks()
 {
-    auto *view = new QWidget(parent);
-    view->setObjectName(QStringLiteral("startupLoadingView"));
-    auto *layout = new QVBoxLayout(view);
-    layout->addStretch();
-    auto *label = new QLabel(message, view);
-    label->setObjectName(QStringLiteral("startupMessage"));
-    label->setAlignment(Qt::AlignCenter);
-    layout->addWidget(label);
-    layout->addStretch();
-    return view;
+    TilloraProfileHooks::setProfileLoader([]() -> QCoro::Task<std::optional<QJsonObject>> {
+        const AuthService service;
+        co_return co_await service.currentUserProfile();
+    });
+    TilloraProfileHooks::setLogout([]() -> QCoro::Task<> { co_await authProvider()->logout(); });
 }
+
 } // namespace
 
 MirvantoBootstrap::MirvantoBootstrap(QStringList arguments, QWidget *parent)
@@ -33,10 +37,14 @@ MirvantoBootstrap::MirvantoBootstrap(QStringList arguments, QWidget *parent)
 {
     setObjectName(QStringLiteral("mirvantoWindow"));
     setWindowTitle(QStringLiteral("Mirvanto"));
+    setLocale(QLocale(QLocale::English, QLocale::UnitedStates));
     resize(1280, 800);
+    AppTextStyles::ensureFontsLoaded();
+    wireProfileHooks();
     m_stack = new QStackedLayout(this);
     m_stack->setContentsMargins(0, 0, 0, 0);
-    m_loading = makeLoadingView(QStringLiteral("Starting Mirvanto..."), this);
+    m_loading = new TilloraAppLoadingScreen(QStringLiteral("Starting Mirvanto..."), this);
+    m_loading->setObjectName(QStringLiteral("startupLoadingView"));
     m_stack->addWidget(m_loading);
     QTimer::singleShot(0, this, [this] { boot(); });
 }
@@ -44,7 +52,11 @@ MirvantoBootstrap::MirvantoBootstrap(QStringList arguments, QWidget *parent)
 QCoro::Task<> MirvantoBootstrap::boot()
 {
     QPointer self(this);
-    co_await ApiClient::ensureInitialized();
+    // Both start steps run at once.
+    auto client = ApiClient::ensureInitialized();
+    auto theme = ThemeController::instance()->loadFromStorage();
+    co_await client;
+    co_await theme;
     if (!self) co_return;
     qDebug().noquote() << "API BASE @BOOT =" << ApiClient::baseUrl().toString();
     m_ready = true;
@@ -54,11 +66,9 @@ QCoro::Task<> MirvantoBootstrap::boot()
 
 void MirvantoBootstrap::showApp()
 {
-    // The root application (navigator and routes) replaces the loading view.
-    auto *app = new QWidget(this);
-    app->setObjectName(QStringLiteral("mirvantoApp"));
-    m_stack->addWidget(app);
-    m_stack->setCurrentWidget(app);
+    m_app = new MirvantoApp(initialRouteFromArguments(m_arguments), this);
+    m_stack->addWidget(m_app);
+    m_stack->setCurrentWidget(m_app);
 }
 
 } // namespace mirvanto

@@ -1,14 +1,18 @@
 #pragma once
 
 #include <QCoroTask>
+#include <QStringList>
 #include <QWidget>
 
 class QStackedLayout;
 
 namespace mirvanto {
 
-// The program's window. Shows the start-up loading view until the shared HTTP client and the
-// stored theme are ready, then the root application.
+class MirvantoApp;
+
+// The program's window. Shows the start-up loading view ("Starting Mirvanto...") until the
+// shared HTTP client and the stored theme are ready, then the root application at the first
+// route: the route named by the first command-line argument, else "/".
 class MirvantoBootstrap : public QWidget
 {
     Q_OBJECT
@@ -16,6 +20,8 @@ public:
     explicit MirvantoBootstrap(QStringList arguments = {}, QWidget *parent = nullptr);
 
     bool isReady() const { return m_ready; }
+    // The root application once ready, or nullptr.
+    MirvantoApp *app() const { return m_app; }
 
 Q_SIGNALS:
     void ready();
@@ -27,6 +33,7 @@ private:
     QStringList m_arguments;
     QStackedLayout *m_stack = nullptr;
     QWidget *m_loading = nullptr;
+    MirvantoApp *m_app = nullptr;
     bool m_ready = false;
 };
 

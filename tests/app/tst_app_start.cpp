@@ -1,4 +1,6 @@
+#include "app/mirvanto_app.h"
 #include "app/mirvanto_bootstrap.h"
+#include "platform/navigator.h"
 #include "support/test_main.h"
 
 #include <QLabel>
@@ -23,6 +25,22 @@ private Q_SLOTS:
         }
         QVERIFY(found);
         QTRY_VERIFY(window.isReady());
+    }
+
+    // The first command-line argument names the first route; nothing is stacked under it.
+    void firstRouteFromTheCommandLine()
+    {
+        MirvantoBootstrap window({QStringLiteral("#/landing?from=test")});
+        window.show();
+        QTRY_VERIFY(window.isReady());
+        QVERIFY(window.app());
+        QCOMPARE(window.app()->initialRoute(), QString("/landing"));
+        QCOMPARE(window.app()->navigator()->routeNames(), QStringList{"/landing"});
+        QCOMPARE(MirvantoApp::rootNavigator(), window.app()->navigator());
+
+        MirvantoBootstrap plain;
+        QTRY_VERIFY(plain.isReady());
+        QCOMPARE(plain.app()->initialRoute(), QString("/"));
     }
 };
 

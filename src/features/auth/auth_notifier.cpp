@@ -1,0 +1,357 @@
+#include "features/auth/auth_notifier.h"
+
+#include "core/branch/branch_controller.h"
+#include "core/network/http_failure.h"
+#include "core/theme/theme_controller.h"
+#include "core/utils/lenient.h"
+#include "features/auth/session_hooks.h"
+
+#include <QLoggingCategory>
+
+#include <algorithm>
+#include <climits>
+
+Q_DECLARE_LOGGING_CATEGORY(lcAuth)
+
+namespace mirvanto {
+
+namespace {
+
+constexpr int kDefaultRetryBaseMs = 5000;
+constexpr int kDefaultRetryMaxMs = 5 * 60 * 1000;
+// QTimer counts in int milliseconds; a far expiry is refreshed a little early instead.
+constexpr qint64 kLongestTimerMs = 20LL * 24 * 60 * 60 * 1000;
+
+struct Backoff
+{
+    int baseMs = kDefaultRetryBaseMs;
+    int maxMs = kDefaultRetryMaxMs;
+};
+
+Backoff &backoff()
+{
+    static Backoff b;
+    return b;
+}
+
+const QString kSessionExpired = QStringLiteral("Session expired. Please login again.");
+
+QCoro::Task<> loadBranches()
+{
+    try {
+        co_await BranchController::instance()->load();
+    } catch (const std::exception &) {
+        qCWarning(lcAuth) << "Loading the branches failed";
+    }
+}
+
+QCoro::Task<> clearBranches()
+{
+    try {
+        co_await BranchController::instance()->clear();
+    } catch (const std::exception &) {
+        qCWarning(lcAuth) << "Clearing the branch selection failed";
+    }
+}
+
+} // namespace
+
+AuthNotifier::AuthNotifier(QObject *parent)
+    : QObject(parent)
+{
+    qRegisterMetaType<AuthState>();
+    m_timer.setSingleShot(true);
+    connect(&m_timer, &QTimer::timeout, this, [this] { refreshNow(); });
+}
+
+AuthNotifier *AuthNotifier::instance()
+{
+    static AuthNotifier *notifier = new AuthNotifier;
+    return notifier;
+}
+
+void AuthNotifier::setState(AuthState next)
+{
+    const AuthState previous = m_state;
+    m_state = std::move(next);
+    Q_EMIT stateChanged(previous, m_state);
+}
+
+QString AuthNotifier::printable(const std::exception &error)
+{
+    if (const auto *user = dynamic_cast<const UserFacingError *>(&error))
+        return QStringLiteral("Exception: ") + user->message();
+    if (const auto *http = dynamic_cast<const HttpFailure *>(&error))
+        return QStringLiteral("Exception: ") + http->message();
+    return QStringLiteral("Exception: ") + QString::fromUtf8(error.what());
+}
+
+int AuthNotifier::refreshDelaySeconds(qint64 secondsLeft)
+{
+    if (secondsLeft > 120) return static_cast<int>(std::min<qint64>(secondsLeft - 60, INT_MAX));
+    if (secondsLeft > 5) return static_cast<int>(secondsLeft - 2);
+    return 1;
+}
+
+int AuthNotifier::scheduledRefreshMs() const
+{
+    return m_timer.isActive() ? m_timer.remainingTime() : -1;
+}
+
+void AuthNotifier::setRetryBackoff(int baseMs, int maxMs)
+{
+    backoff().baseMs = std::max(1, baseMs);
+    backoff().maxMs = std::max(backoff().baseMs, maxMs);
+}
+
+void AuthNotifier::cancelTimer()
+{
+    m_timer.stop();
+}
+
+void AuthNotifier::scheduleAutoRefresh(const QDateTime &expiry)
+{
+    cancelTimer();
+    const qint64 secondsLeft = QDateTime::currentDateTime().msecsTo(expiry) / 1000;
+    const qint64 delayMs =
+        std::min<qint64>(qint64(refreshDelaySeconds(secondsLeft)) * 1000, kLongestTimerMs);
+    m_timer.start(static_cast<int>(delayMs));
+}
+
+void AuthNotifier::scheduleRetry()
+{
+    cancelTimer();
+    qint64 delay = backoff().baseMs;
+    for (int i = 0; i < m_retryAttempt && delay < backoff().maxMs; ++i)
+        delay *= 2;
+    delay = std::min<qint64>(delay, backoff().maxMs);
+    ++m_retryAttempt;
+    m_timer.start(static_cast<int>(delay));
+}
+
+QCoro::Task<> AuthNotifier::runSignInSteps(QJsonObject reply)
+{
+    const auto token = co_await m_service.currentAccessToken();
+    const auto expiry = token ? AuthService::decodeExpFromJwt(*token) : std::nullopt;
+    const auto businessId = co_await m_service.currentBusinessId();
+    co_await ThemeController::instance()->loadFromStorage();
+
+    const QJsonValue replyRole = reply.value(QStringLiteral("role"));
+    AuthStateChanges changes;
+    changes.isAuthenticated = true;
+    changes.loading = false;
+    changes.role = replyRole.isString() ? std::optional(replyRole.toString()) : m_state.role;
+    changes.exp = expiry;
+    changes.businessId = businessId;
+    changes.clearTwoStep = true;
+    m_challengeIdentity.clear();
+    m_retryAttempt = 0;
+    setState(m_state.copyWith(changes));
+
+    const quint64 serial = m_sessionSerial;
+    co_await loadBranches();
+    if (serial != m_sessionSerial) co_return; // signed out or signed in again meanwhile
+    SessionHooks::notifySignedIn(businessId);
+    if (expiry) scheduleAutoRefresh(*expiry);
+}
+
+QCoro::Task<> AuthNotifier::init()
+{
+    const AuthSession session = co_await m_service.restoreSession();
+    co_await ThemeController::instance()->loadFromStorage();
+    std::optional<qint64> businessId = session.businessId;
+    if (!businessId) businessId = co_await m_service.currentBusinessId();
+
+    AuthStateChanges changes;
+    changes.isAuthenticated = session.authenticated;
+    changes.role = session.role;
+    changes.exp = session.expiry;
+    changes.businessId = businessId;
+    changes.clearError = true;
+    setState(m_state.copyWith(changes));
+
+    const quint64 serial = m_sessionSerial;
+    if (session.authenticated) {
+        co_await loadBranches();
+        if (serial != m_sessionSerial) co_return;
+        SessionHooks::notifySignedIn(businessId);
+    } else {
+        co_await clearBranches();
+        if (serial != m_sessionSerial) co_return;
+    }
+    if (session.refreshPending) {
+        scheduleRetry();
+    } else if (session.expiry) {
+        m_retryAttempt = 0;
+        scheduleAutoRefresh(*session.expiry);
+    }
+}
+
+QCoro::Task<> AuthNotifier::login(QString identity, QString password)
+{
+    cancelTimer();
+    ++m_sessionSerial;
+    m_retryAttempt = 0;
+    co_await m_service.prepareForLogin();
+    AuthState signingIn;
+    signingIn.loading = true;
+    setState(signingIn);
+    m_challengeIdentity = identity.trimmed();
+
+    try {
+        const QJsonObject reply = co_await m_service.login(identity, password);
+        if (reply.value(QStringLiteral("two_step_required")) == QJsonValue(true)) {
+            const QJsonValue challenge = reply.value(QStringLiteral("challenge_token"));
+            AuthStateChanges changes;
+            changes.loading = false;
+            changes.twoStepRequired = true;
+            if (!challenge.isNull() && !challenge.isUndefined())
+                changes.challengeToken = lenient::toString(challenge);
+            changes.clearError = true;
+            setState(m_state.copyWith(changes));
+            co_return;
+        }
+        co_await runSignInSteps(reply);
+    } catch (const std::exception &error) {
+        AuthState failed;
+        failed.error = printable(error);
+        setState(failed);
+    }
+}
+
+QCoro::Task<> AuthNotifier::completeTwoStepLogin(QString challengeToken, QString code,
+                                                 std::optional<QString> recoveryCode,
+                                                 bool rememberDevice)
+{
+    AuthStateChanges verifying;
+    verifying.loading = true;
+    verifying.clearError = true;
+    setState(m_state.copyWith(verifying));
+    try {
+        const QJsonObject reply = co_await m_service.verifyTwoStepLogin(
+            challengeToken, code, recoveryCode, rememberDevice, m_challengeIdentity);
+        co_await runSignInSteps(reply);
+    } catch (const std::exception &error) {
+        AuthStateChanges failed;
+        failed.isAuthenticated = false;
+        failed.loading = false;
+        failed.error = printable(error);
+        setState(m_state.copyWith(failed));
+    }
+}
+
+void AuthNotifier::cancelTwoStepLogin()
+{
+    m_challengeIdentity.clear();
+    setState(AuthState{});
+}
+
+QCoro::Task<> AuthNotifier::signupWithBusiness(QVariantMap payload)
+{
+    cancelTimer();
+    AuthStateChanges busy;
+    busy.loading = true;
+    busy.clearError = true;
+    setState(m_state.copyWith(busy));
+    try {
+        co_await m_service.signupWithBusiness(payload);
+    } catch (const std::exception &error) {
+        AuthStateChanges failed;
+        failed.loading = false;
+        failed.error = printable(error);
+        setState(m_state.copyWith(failed));
+        co_return;
+    }
+    const QVariant email = payload.value(QStringLiteral("email"));
+    const QVariant password = payload.value(QStringLiteral("password"));
+    if (payload.contains(QStringLiteral("email")) && payload.contains(QStringLiteral("password"))) {
+        co_await login(email.toString(), password.toString());
+        co_return;
+    }
+    try {
+        const auto businessId = co_await m_service.currentBusinessId();
+        co_await ThemeController::instance()->loadFromStorage();
+        AuthStateChanges done;
+        done.loading = false;
+        done.businessId = businessId;
+        setState(m_state.copyWith(done));
+    } catch (const std::exception &error) {
+        AuthStateChanges failed;
+        failed.loading = false;
+        failed.error = printable(error);
+        setState(m_state.copyWith(failed));
+    }
+}
+
+QCoro::Task<> AuthNotifier::refreshNow()
+{
+    cancelTimer();
+    const quint64 serial = m_sessionSerial;
+    const RefreshResult result = co_await m_service.refreshToken();
+    if (serial != m_sessionSerial) co_return; // the session this refresh was for has ended
+
+    switch (result.outcome) {
+    case RefreshResult::Outcome::Transient:
+        // No reply: the session stays; try again later.
+        scheduleRetry();
+        co_return;
+    case RefreshResult::Outcome::Rejected: {
+        ++m_sessionSerial;
+        m_retryAttempt = 0;
+        SessionHooks::notifySignedOut();
+        co_await m_service.prepareForLogin();
+        co_await clearBranches();
+        AuthState expired;
+        expired.error = kSessionExpired;
+        setState(expired);
+        co_return;
+    }
+    case RefreshResult::Outcome::Refreshed:
+        break;
+    }
+
+    m_retryAttempt = 0;
+    const auto expiry = AuthService::decodeExpFromJwt(result.token);
+    AuthStateChanges refreshed;
+    refreshed.exp = expiry;
+    refreshed.isAuthenticated = true;
+    refreshed.clearError = true;
+    setState(m_state.copyWith(refreshed));
+    const auto businessId = co_await m_service.currentBusinessId();
+    if (serial != m_sessionSerial) co_return;
+    AuthStateChanges business;
+    business.businessId = businessId;
+    setState(m_state.copyWith(business));
+    const auto &branches = BranchController::instance()->state();
+    if (branches.branches.isEmpty() && !branches.loading) {
+        co_await loadBranches();
+        if (serial != m_sessionSerial) co_return;
+    }
+    if (expiry) scheduleAutoRefresh(*expiry);
+}
+
+QCoro::Task<> AuthNotifier::logout()
+{
+    cancelTimer();
+    ++m_sessionSerial;
+    m_retryAttempt = 0;
+    m_challengeIdentity.clear();
+    SessionHooks::notifySignedOut();
+    co_await m_service.logout();
+    co_await clearBranches();
+    co_await ThemeController::instance()->loadFromStorage();
+    setState(AuthState{});
+}
+
+void AuthNotifier::resetForTests()
+{
+    auto *self = instance();
+    self->cancelTimer();
+    ++self->m_sessionSerial;
+    self->m_retryAttempt = 0;
+    self->m_challengeIdentity.clear();
+    self->m_state = AuthState{};
+    backoff() = Backoff{};
+}
+
+} // namespace mirvanto

@@ -1,0 +1,86 @@
+#pragma once
+
+#include "features/auth/auth_service.h"
+#include "features/auth/auth_state.h"
+
+#include <QObject>
+#include <QTimer>
+#include <QVariantMap>
+
+#include <QCoroTask>
+
+#include <optional>
+
+namespace mirvanto {
+
+// The session controller: turns the calls of AuthService into AuthState changes (start-up
+// restore, sign-in, two-step completion and cancellation, sign-up, the scheduled token refresh
+// and sign-out). One instance for the application (authProvider()).
+//
+// After every sign-in it reloads the theme, sets the state signed in, loads the branches, tells
+// the session listeners (SessionHooks: the sales sync starts there) and schedules the refresh.
+// A refresh that gets no reply keeps the session and is retried with a growing delay; only a
+// rejection by the server signs out.
+class AuthNotifier : public QObject
+{
+    Q_OBJECT
+public:
+    static AuthNotifier *instance();
+
+    const AuthState &state() const { return m_state; }
+
+    QCoro::Task<> init();
+    QCoro::Task<> login(QString identity, QString password);
+    QCoro::Task<> completeTwoStepLogin(QString challengeToken, QString code,
+                                       std::optional<QString> recoveryCode, bool rememberDevice);
+    void cancelTwoStepLogin();
+    QCoro::Task<> signupWithBusiness(QVariantMap payload);
+    QCoro::Task<> refreshNow();
+    QCoro::Task<> logout();
+
+    // The delay before the refresh of a token that expires in `secondsLeft` seconds.
+    static int refreshDelaySeconds(qint64 secondsLeft);
+    // The pending refresh (or retry), in milliseconds; -1 when none is scheduled.
+    int scheduledRefreshMs() const;
+    bool hasRefreshTimer() const { return m_timer.isActive(); }
+
+    // Retries of a refresh that got no reply wait base, 2 x base, 4 x base ... up to max.
+    static void setRetryBackoff(int baseMs, int maxMs);
+
+    // Tests only: initial state, no timer, default back-off, nothing announced.
+    static void resetForTests();
+    // Tests only: replaces the state (announced like any change).
+    void setStateForTests(AuthState state) { setState(std::move(state)); }
+
+Q_SIGNALS:
+    // Every state change, with the state before and after it.
+    void stateChanged(const mirvanto::AuthState &previous, const mirvanto::AuthState &next);
+
+private:
+    explicit AuthNotifier(QObject *parent = nullptr);
+
+    void setState(AuthState next);
+    QCoro::Task<> runSignInSteps(QJsonObject reply);
+    void scheduleAutoRefresh(const QDateTime &expiry);
+    void scheduleRetry();
+    void cancelTimer();
+    static QString printable(const std::exception &error);
+
+    AuthService m_service;
+    AuthState m_state;
+    QTimer m_timer;
+    int m_retryAttempt = 0;
+    // Moves at every sign-in and sign-out: a refresh that started under an older session
+    // drops its outcome.
+    quint64 m_sessionSerial = 0;
+    // The identity of the sign-in that raised the pending two-step challenge.
+    QString m_challengeIdentity;
+};
+
+// authProvider: the session controller of the application.
+inline AuthNotifier *authProvider()
+{
+    return AuthNotifier::instance();
+}
+
+} // namespace mirvanto

@@ -1,0 +1,926 @@
+#include "features/auth/auth_service.h"
+
+#include "core/business/tillora_business_settings_state.h"
+#include "core/currency/tillora_currency_state.h"
+#include "core/network/api_client.h"
+#include "core/user/tillora_user_settings_state.h"
+#include "core/utils/lenient.h"
+#include "features/auth/auth_service_p.h"
+#include "features/auth/session_hooks.h"
+#include "platform/preferences_store.h"
+#include "platform/secret_store.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLoggingCategory>
+#include <QMimeDatabase>
+
+#include <QCoroSignal>
+
+#include <cmath>
+#include <memory>
+
+Q_LOGGING_CATEGORY(lcAuth, "mirvanto.auth")
+
+namespace mirvanto {
+
+namespace auth_detail {
+
+const QString kJwtToken = QStringLiteral("jwt_token");
+const QString kRefreshToken = QStringLiteral("refresh_token");
+const QString kTrustedDeviceToken = QStringLiteral("trusted_device_token");
+const QString kTokenExpEpoch = QStringLiteral("token_exp_epoch");
+const QString kUserId = QStringLiteral("user_id");
+const QString kUsername = QStringLiteral("username");
+const QString kFullName = QStringLiteral("full_name");
+const QString kEmail = QStringLiteral("email");
+const QString kIsEmailVerified = QStringLiteral("is_email_verified");
+const QString kUserRole = QStringLiteral("user_role");
+const QString kBusinessJson = QStringLiteral("business_json");
+const QString kBusinessId = QStringLiteral("business_id");
+const QString kBusinessName = QStringLiteral("business_name");
+const QString kBusinessLogo = QStringLiteral("business_logo");
+const QString kThemeName = QStringLiteral("theme_name");
+const QString kAppearanceMode = QStringLiteral("appearance_mode");
+// The identity the current session signed in with (lower-cased), to find its trusted device.
+const QString kLoginIdentity = QStringLiteral("login_identity");
+
+HttpClient publicClient()
+{
+    HttpClient client(ApiClient::baseUrl(), HttpClient::kDefaultConnectTimeoutMs,
+                      HttpClient::kDefaultReceiveTimeoutMs);
+    HttpHeaders headers = ApiClient::httpHeaders();
+    removeHeader(headers, QStringLiteral("Authorization"));
+    client.headers() = headers;
+    return client;
+}
+
+QString textForm(const QJsonValue &value)
+{
+    switch (value.type()) {
+    case QJsonValue::String:
+        return value.toString();
+    case QJsonValue::Double:
+        return lenient::toString(value);
+    case QJsonValue::Bool:
+        return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+    case QJsonValue::Null:
+        return QStringLiteral("null");
+    case QJsonValue::Object:
+        return QString::fromUtf8(QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact));
+    case QJsonValue::Array:
+        return QString::fromUtf8(QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact));
+    case QJsonValue::Undefined:
+        break;
+    }
+    return {};
+}
+
+bool presentAndNotNull(const QJsonObject &object, const QString &key)
+{
+    const QJsonValue v = object.value(key);
+    return !v.isUndefined() && !v.isNull();
+}
+
+qint64 asInt(const QJsonValue &value)
+{
+    if (value.isDouble()) {
+        const double d = value.toDouble();
+        if (std::isfinite(d) && d == std::trunc(d) && std::fabs(d) < 9.0e15)
+            return static_cast<qint64>(d);
+    }
+    bool ok = false;
+    const qint64 n = textForm(value).toLongLong(&ok);
+    return ok ? n : 0;
+}
+
+bool asBool(const QJsonValue &value)
+{
+    if (value.isBool()) return value.toBool();
+    const QString text = textForm(value).toLower();
+    return text == QLatin1String("true") || text == QLatin1String("1") ||
+           text == QLatin1String("yes");
+}
+
+QJsonObject requireObject(const HttpResponse &response)
+{
+    const QJsonValue value = response.json();
+    if (!value.isObject()) {
+        throw HttpFailure(HttpFailure::Kind::BadData,
+                          QStringLiteral("The server sent an unexpected reply."), response.status(),
+                          response.bytes(), {}, response.url().toString());
+    }
+    return value.toObject();
+}
+
+QCoro::Task<HttpResponse> send(QCoro::Task<HttpResponse> request)
+{
+    try {
+        co_return co_await std::move(request);
+    } catch (const HttpFailure &failure) {
+        const QString message = AuthService::extractError(failure);
+        throw UserFacingError(message.isEmpty() ? QStringLiteral("Network error") : message);
+    }
+}
+
+QCoro::Task<std::optional<QString>> readSecret(const QString &key)
+{
+    try {
+        auto value = co_await SecretStore::read(key);
+        co_return value;
+    } catch (const std::exception &) {
+        qCWarning(lcAuth) << "Could not read a stored session secret";
+        co_return std::nullopt;
+    }
+}
+
+quint64 &sessionGeneration()
+{
+    static quint64 generation = 0;
+    return generation;
+}
+
+} // namespace auth_detail
+
+using namespace auth_detail;
+
+namespace {
+
+const QStringList kThemeNames = {
+    QStringLiteral("tillora_purple"), QStringLiteral("ocean_blue"),
+    QStringLiteral("emerald_green"),  QStringLiteral("dark_navy"),
+    QStringLiteral("teal_clean"),     QStringLiteral("soft_pink"),
+    QStringLiteral("soft_blue"),      QStringLiteral("warm_orange"),
+    QStringLiteral("soft_red"),       QStringLiteral("soft_violet"),
+    QStringLiteral("soft_purple"),    QStringLiteral("neutral_gray"),
+};
+
+// ---- Top-level key order of a JSON object as the server wrote it ----------------------
+
+class KeyScanner
+{
+public:
+    explicit KeyScanner(const QByteArray &text)
+        : m_text(text)
+    {}
+
+    std::optional<QStringList> keys()
+    {
+        QStringList out;
+        skipSpace();
+        if (!eat('{')) return std::nullopt;
+        skipSpace();
+        if (eat('}')) return out;
+        for (;;) {
+            skipSpace();
+            const qsizetype start = m_pos;
+            if (!skipString()) return std::nullopt;
+            const QByteArray quoted = m_text.mid(start, m_pos - start);
+            const auto doc = QJsonDocument::fromJson(QByteArray("[") + quoted + "]");
+            if (!doc.isArray() || doc.array().size() != 1) return std::nullopt;
+            out.push_back(doc.array().at(0).toString());
+            skipSpace();
+            if (!eat(':')) return std::nullopt;
+            if (!skipValue()) return std::nullopt;
+            skipSpace();
+            if (eat(',')) continue;
+            if (eat('}')) return out;
+            return std::nullopt;
+        }
+    }
+
+private:
+    bool atEnd() const { return m_pos >= m_text.size(); }
+    void skipSpace()
+    {
+        while (!atEnd() && (m_text[m_pos] == ' ' || m_text[m_pos] == '\n' ||
+                            m_text[m_pos] == '\r' || m_text[m_pos] == '\t'))
+            ++m_pos;
+    }
+    bool eat(char c)
+    {
+        if (atEnd() || m_text[m_pos] != c) return false;
+        ++m_pos;
+        return true;
+    }
+    bool skipString()
+    {
+        if (!eat('"')) return false;
+        while (!atEnd()) {
+            const char c = m_text[m_pos++];
+            if (c == '\\')
+                ++m_pos;
+            else if (c == '"')
+                return true;
+        }
+        return false;
+    }
+    bool skipValue()
+    {
+        skipSpace();
+        int depth = 0;
+        while (!atEnd()) {
+            const char c = m_text[m_pos];
+            if (c == '"') {
+                if (!skipString()) return false;
+                if (depth == 0) return true;
+                continue;
+            }
+            if (c == '{' || c == '[')
+                ++depth;
+            else if (c == '}' || c == ']') {
+                if (depth == 0) return true; // the end of the enclosing object
+                --depth;
+                if (depth == 0) {
+                    ++m_pos;
+                    return true;
+                }
+            } else if (c == ',' && depth == 0)
+                return true;
+            ++m_pos;
+        }
+        return false;
+    }
+
+    const QByteArray &m_text;
+    qsizetype m_pos = 0;
+};
+
+QStringList keysInServerOrder(const HttpFailure &failure, const QJsonObject &object)
+{
+    KeyScanner scanner(failure.rawBody());
+    if (auto keys = scanner.keys(); keys && keys->size() == object.size()) return *keys;
+    return object.keys();
+}
+
+// ---- Trusted devices --------------------------------------------------------------------
+// The secret "trusted_device_token" holds {"devices": [{"identities": [...], "token": "..."}]}:
+// each token is sent only when one of its own identities signs in.
+
+QString normalizedIdentity(const QString &identity)
+{
+    return identity.trimmed().toLower();
+}
+
+QCoro::Task<QJsonArray> readTrustedDevices()
+{
+    const auto stored = co_await readSecret(kTrustedDeviceToken);
+    if (!stored || stored->isEmpty()) co_return QJsonArray{};
+    const auto doc = QJsonDocument::fromJson(stored->toUtf8());
+    co_return doc.object().value(QStringLiteral("devices")).toArray();
+}
+
+QCoro::Task<> writeTrustedDevices(QJsonArray devices)
+{
+    if (devices.isEmpty()) {
+        co_await SecretStore::remove(kTrustedDeviceToken);
+        co_return;
+    }
+    QJsonObject root;
+    root.insert(QStringLiteral("devices"), devices);
+    co_await SecretStore::write(
+        kTrustedDeviceToken, QString::fromUtf8(QJsonDocument(root).toJson(QJsonDocument::Compact)));
+}
+
+bool sharesIdentity(const QJsonObject &device, const QSet<QString> &identities)
+{
+    const QJsonArray own = device.value(QStringLiteral("identities")).toArray();
+    for (const QJsonValue &id : own) {
+        if (identities.contains(id.toString())) return true;
+    }
+    return false;
+}
+
+QCoro::Task<> keepTrustedDevice(QSet<QString> identities, QString token)
+{
+    identities.remove(QString());
+    if (identities.isEmpty()) co_return;
+    QJsonArray devices = co_await readTrustedDevices();
+    QJsonArray kept;
+    for (const QJsonValue &d : devices) {
+        if (!sharesIdentity(d.toObject(), identities)) kept.push_back(d);
+    }
+    QJsonArray ids;
+    for (const QString &id : identities)
+        ids.push_back(id);
+    QJsonObject device;
+    device.insert(QStringLiteral("identities"), ids);
+    device.insert(QStringLiteral("token"), token);
+    kept.push_back(device);
+    co_await writeTrustedDevices(kept);
+}
+
+// ---- Registered keys that survive the wipe -----------------------------------------------
+
+struct KeptKeys
+{
+    QSet<QString> keys;
+    QStringList prefixes;
+};
+
+KeptKeys &keptRegistry()
+{
+    static KeptKeys k;
+    return k;
+}
+
+// ---- One refresh in flight ----------------------------------------------------------------
+
+class RefreshFlight : public QObject
+{
+    Q_OBJECT
+public:
+    std::optional<RefreshResult> result;
+
+    void finish(RefreshResult r)
+    {
+        result = r;
+        Q_EMIT done();
+    }
+
+Q_SIGNALS:
+    void done();
+};
+
+std::shared_ptr<RefreshFlight> &currentFlight()
+{
+    static std::shared_ptr<RefreshFlight> flight;
+    return flight;
+}
+
+bool isRejection(const HttpFailure &failure)
+{
+    if (failure.kind() != HttpFailure::Kind::BadResponse) return false;
+    const int status = failure.status();
+    return status >= 400 && status < 500 && status != 408 && status != 429;
+}
+
+} // namespace
+
+// ---- Helpers ----------------------------------------------------------------------------
+
+std::optional<QDateTime> AuthService::decodeExpFromJwt(const QString &token)
+{
+    const QStringList parts = token.split(QLatin1Char('.'));
+    if (parts.size() != 3) return std::nullopt;
+    QByteArray payload = parts.at(1).toLatin1();
+    while (payload.size() % 4 != 0)
+        payload.append('=');
+    const auto decoded = QByteArray::fromBase64Encoding(
+        payload, QByteArray::Base64UrlEncoding | QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded) return std::nullopt;
+    QJsonParseError error{};
+    const auto doc = QJsonDocument::fromJson(*decoded, &error);
+    if (error.error != QJsonParseError::NoError || !doc.isObject()) return std::nullopt;
+    const QJsonValue exp = doc.object().value(QStringLiteral("exp"));
+    std::optional<qint64> seconds;
+    if (exp.isDouble()) {
+        const double d = exp.toDouble();
+        if (std::isfinite(d) && d == std::trunc(d) && std::fabs(d) < 1.0e13)
+            seconds = static_cast<qint64>(d);
+    } else if (exp.isString()) {
+        const QString text = exp.toString().trimmed();
+        bool ok = !text.isEmpty();
+        for (const QChar c : text)
+            ok = ok && (c.isDigit() || c == QLatin1Char('-'));
+        const qint64 n = ok ? text.toLongLong(&ok) : 0;
+        if (ok && std::llabs(n) < 10000000000000LL) seconds = n;
+    }
+    if (!seconds) return std::nullopt;
+    return QDateTime::fromSecsSinceEpoch(*seconds);
+}
+
+QString AuthService::canonRole(const std::optional<QString> &role)
+{
+    const QString r = role.value_or(QString()).trimmed().toLower();
+    auto is = [&r](std::initializer_list<const char *> names) {
+        for (const char *n : names) {
+            if (r == QLatin1String(n)) return true;
+        }
+        return false;
+    };
+    if (r.contains(QLatin1String("platform_operator"))) return QStringLiteral("platform_operator");
+    if (is({"operator", "superuser"})) return QStringLiteral("platform_operator");
+    if (is({"business_owner", "owner", "manager"})) return QStringLiteral("business_owner");
+    if (is({"business_admin", "admin", "staff"})) return QStringLiteral("business_admin");
+    if (r.contains(QLatin1String("branch_manager"))) return QStringLiteral("branch_manager");
+    if (is({"inventory_manager", "storekeeper"}) || r.contains(QLatin1String("inventory")))
+        return QStringLiteral("inventory_manager");
+    if (is({"accountant", "finance"})) return QStringLiteral("accountant");
+    if (is({"viewer", "auditor"})) return QStringLiteral("viewer");
+    return QStringLiteral("cashier");
+}
+
+std::optional<QString> AuthService::pickAccess(const QJsonObject &reply)
+{
+    for (const char *key : {"access", "token", "jwt", "key"}) {
+        const QJsonValue v = reply.value(QLatin1String(key));
+        if (v.isUndefined() || v.isNull()) continue;
+        if (v.isString() && !v.toString().isEmpty()) return v.toString();
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+QString AuthService::extractError(const HttpFailure &failure)
+{
+    const QJsonValue body = failure.body();
+    if (body.isObject()) {
+        const QJsonObject object = body.toObject();
+        for (const char *key : {"detail", "error", "message"}) {
+            const QJsonValue v = object.value(QLatin1String(key));
+            if (v.isUndefined() || v.isNull()) continue;
+            if (v.isString() && !v.toString().trimmed().isEmpty()) return v.toString();
+            break;
+        }
+        QStringList lines;
+        for (const QString &key : keysInServerOrder(failure, object)) {
+            const QJsonValue v = object.value(key);
+            if (v.isArray() && !v.toArray().isEmpty()) {
+                QStringList items;
+                for (const QJsonValue &item : v.toArray())
+                    items.push_back(textForm(item));
+                lines.push_back(key + QStringLiteral(": ") + items.join(QStringLiteral(", ")));
+            } else if (v.isString()) {
+                lines.push_back(key + QStringLiteral(": ") + v.toString());
+            }
+        }
+        const QString joined = lines.join(QLatin1Char('\n')).trimmed();
+        if (!joined.isEmpty()) return joined;
+    }
+    return failure.message();
+}
+
+QCoro::Task<std::optional<QString>> AuthService::trustedDeviceTokenFor(QString identity)
+{
+    const QString id = normalizedIdentity(identity);
+    if (id.isEmpty()) co_return std::nullopt;
+    const QJsonArray devices = co_await readTrustedDevices();
+    for (const QJsonValue &d : devices) {
+        const QJsonObject device = d.toObject();
+        QSet<QString> wanted;
+        wanted.insert(id);
+        if (!sharesIdentity(device, wanted)) continue;
+        const QString token = device.value(QStringLiteral("token")).toString().trimmed();
+        if (token.isEmpty()) co_return std::nullopt;
+        co_return token;
+    }
+    co_return std::nullopt;
+}
+
+QCoro::Task<> AuthService::forgetTrustedDeviceOfCurrentUser()
+{
+    QSet<QString> ids;
+    const QStringList keys = {kLoginIdentity, kUsername, kEmail};
+    for (const QString &key : keys) {
+        const QString id = normalizedIdentity(PreferencesStore::getString(key).value_or(QString()));
+        if (!id.isEmpty()) ids.insert(id);
+    }
+    const QJsonArray devices = co_await readTrustedDevices();
+    QJsonArray kept;
+    for (const QJsonValue &d : devices) {
+        if (!sharesIdentity(d.toObject(), ids)) kept.push_back(d);
+    }
+    if (kept.size() != devices.size()) co_await writeTrustedDevices(kept);
+}
+
+// ---- Saving a sign-in -------------------------------------------------------------------
+
+void AuthService::seedAppearancePreferences(const QJsonObject &reply)
+{
+    const QJsonValue business = reply.value(QStringLiteral("business"));
+    const QJsonValue settings = business.toObject().value(QStringLiteral("settings"));
+    const bool nested = business.isObject() && settings.isObject();
+
+    const QString storedTheme = PreferencesStore::getString(kThemeName).value_or(QString());
+    if (storedTheme.trimmed().isEmpty()) {
+        const QJsonValue raw =
+            nested ? settings.toObject().value(kThemeName) : reply.value(kThemeName);
+        const QString theme = textForm(raw).trimmed();
+        PreferencesStore::setString(
+            kThemeName, kThemeNames.contains(theme) ? theme : QStringLiteral("tillora_purple"));
+    }
+    const QString storedMode = PreferencesStore::getString(kAppearanceMode).value_or(QString());
+    if (storedMode.trimmed().isEmpty()) {
+        QString mode;
+        if (nested) mode = textForm(settings.toObject().value(kAppearanceMode));
+        const bool known = mode == QLatin1String("dark") || mode == QLatin1String("light") ||
+                           mode == QLatin1String("eye_comfort");
+        PreferencesStore::setString(kAppearanceMode, known ? mode : QStringLiteral("light"));
+    }
+}
+
+QCoro::Task<> AuthService::mirrorProfile(QJsonObject reply)
+{
+    if (presentAndNotNull(reply, kUsername))
+        PreferencesStore::setString(kUsername, textForm(reply.value(kUsername)));
+    if (presentAndNotNull(reply, kFullName))
+        PreferencesStore::setString(kFullName, textForm(reply.value(kFullName)));
+    if (presentAndNotNull(reply, kEmail)) {
+        const QString email = textForm(reply.value(kEmail)).trimmed();
+        if (!email.isEmpty()) PreferencesStore::setString(kEmail, email);
+    }
+    if (presentAndNotNull(reply, kIsEmailVerified))
+        PreferencesStore::setBool(kIsEmailVerified, asBool(reply.value(kIsEmailVerified)));
+    seedAppearancePreferences(reply);
+    co_await TilloraUserSettingsState::apply(reply);
+}
+
+QCoro::Task<> AuthService::saveLoginPayload(QJsonObject reply, QString token, QString identity)
+{
+    co_await SecretStore::write(kJwtToken, token);
+    ApiClient::setAuthToken(token);
+
+    const QJsonValue refresh = reply.value(QStringLiteral("refresh"));
+    if (refresh.isString() && !refresh.toString().isEmpty())
+        co_await SecretStore::write(kRefreshToken, refresh.toString());
+
+    const QString typed = normalizedIdentity(identity);
+    if (!typed.isEmpty()) PreferencesStore::setString(kLoginIdentity, typed);
+    const QJsonValue trusted = reply.value(kTrustedDeviceToken);
+    if (trusted.isString() && !trusted.toString().isEmpty()) {
+        QSet<QString> ids;
+        ids.insert(typed);
+        if (presentAndNotNull(reply, kUsername))
+            ids.insert(normalizedIdentity(textForm(reply.value(kUsername))));
+        if (presentAndNotNull(reply, kEmail))
+            ids.insert(normalizedIdentity(textForm(reply.value(kEmail))));
+        co_await keepTrustedDevice(ids, trusted.toString());
+    }
+
+    if (presentAndNotNull(reply, kUserId))
+        PreferencesStore::setInt(kUserId, asInt(reply.value(kUserId)));
+    if (presentAndNotNull(reply, kUsername))
+        PreferencesStore::setString(kUsername, textForm(reply.value(kUsername)));
+    if (presentAndNotNull(reply, kFullName))
+        PreferencesStore::setString(kFullName, textForm(reply.value(kFullName)));
+    if (presentAndNotNull(reply, kEmail)) {
+        const QString email = textForm(reply.value(kEmail)).trimmed();
+        if (!email.isEmpty()) PreferencesStore::setString(kEmail, email);
+    }
+    if (presentAndNotNull(reply, kIsEmailVerified))
+        PreferencesStore::setBool(kIsEmailVerified, asBool(reply.value(kIsEmailVerified)));
+
+    const QJsonValue business = reply.value(QStringLiteral("business"));
+    if (!business.isUndefined() && !business.isNull()) {
+        PreferencesStore::setString(kBusinessJson, textForm(business));
+        if (business.isObject() && presentAndNotNull(business.toObject(), QStringLiteral("id")))
+            PreferencesStore::setInt(kBusinessId,
+                                     asInt(business.toObject().value(QStringLiteral("id"))));
+    }
+    if (presentAndNotNull(reply, kBusinessName))
+        PreferencesStore::setString(kBusinessName, textForm(reply.value(kBusinessName)));
+    if (presentAndNotNull(reply, kBusinessLogo))
+        PreferencesStore::setString(kBusinessLogo, textForm(reply.value(kBusinessLogo)));
+
+    seedAppearancePreferences(reply);
+    co_await TilloraUserSettingsState::apply(reply);
+
+    // A token without a readable expiry must not leave an older session's epoch behind.
+    if (const auto exp = decodeExpFromJwt(token))
+        PreferencesStore::setInt(kTokenExpEpoch, exp->toSecsSinceEpoch());
+    else
+        PreferencesStore::remove(kTokenExpEpoch);
+}
+
+QString AuthService::saveAndCanonRole(const QJsonObject &reply)
+{
+    const QJsonValue raw = reply.value(QStringLiteral("role"));
+    const bool absent = raw.isUndefined() || raw.isNull();
+    const QString role = canonRole(absent ? std::nullopt : std::optional<QString>(textForm(raw)));
+    PreferencesStore::setString(kUserRole, role);
+    return role;
+}
+
+QCoro::Task<QJsonObject> AuthService::completeSignIn(const QJsonObject &reply,
+                                                     QString identity) const
+{
+    const auto token = pickAccess(reply);
+    if (!token) {
+        const QJsonValue detail = reply.value(QStringLiteral("detail"));
+        const bool hasDetail = !detail.isUndefined() && !detail.isNull();
+        throw UserFacingError(hasDetail ? textForm(detail)
+                                        : QStringLiteral("Access token not found"));
+    }
+    co_await saveLoginPayload(reply, *token, identity);
+    QJsonObject out = reply;
+    out.insert(QStringLiteral("role"), saveAndCanonRole(reply));
+    co_return out;
+}
+
+// ---- Session ------------------------------------------------------------------------------
+
+QCoro::Task<QJsonObject> AuthService::login(QString identity, QString password) const
+{
+    co_await ApiClient::ensureInitialized();
+    ApiClient::setBranchId(std::nullopt);
+    const QString trimmed = identity.trimmed();
+    const auto trusted = co_await trustedDeviceTokenFor(trimmed);
+
+    QJsonObject body;
+    body.insert(QStringLiteral("identity"), trimmed);
+    body.insert(QStringLiteral("password"), password);
+    if (trusted) body.insert(kTrustedDeviceToken, *trusted);
+
+    const HttpResponse response =
+        co_await send(publicClient().post(QStringLiteral("accounts/login/"), body));
+    const QJsonObject reply = requireObject(response);
+    if (reply.value(QStringLiteral("two_step_required")) == QJsonValue(true)) co_return reply;
+    co_return co_await completeSignIn(reply, trimmed);
+}
+
+QCoro::Task<QJsonObject> AuthService::verifyTwoStepLogin(QString challengeToken, QString code,
+                                                         std::optional<QString> recoveryCode,
+                                                         bool rememberDevice,
+                                                         QString identity) const
+{
+    co_await ApiClient::ensureInitialized();
+    ApiClient::setBranchId(std::nullopt);
+    QJsonObject body;
+    body.insert(QStringLiteral("challenge_token"), challengeToken);
+    body.insert(QStringLiteral("code"), code.trimmed());
+    body.insert(QStringLiteral("remember_device"), rememberDevice);
+    if (recoveryCode && !recoveryCode->trimmed().isEmpty())
+        body.insert(QStringLiteral("recovery_code"), recoveryCode->trimmed());
+
+    const HttpResponse response =
+        co_await send(publicClient().post(QStringLiteral("accounts/login/verify-2fa/"), body));
+    const QJsonObject reply = requireObject(response);
+    co_return co_await completeSignIn(reply, identity);
+}
+
+QCoro::Task<RefreshResult> AuthService::runRefresh()
+{
+    using Outcome = RefreshResult::Outcome;
+    co_await ApiClient::ensureInitialized();
+    const quint64 generation = sessionGeneration();
+    const auto stored = co_await readSecret(kRefreshToken);
+    if (!stored || stored->isEmpty()) co_return RefreshResult{Outcome::Rejected, {}};
+
+    QJsonObject request;
+    request.insert(QStringLiteral("refresh"), *stored);
+    HttpResponse response;
+    try {
+        response =
+            co_await publicClient().post(QStringLiteral("accounts/auth/token/refresh/"), request);
+    } catch (const HttpFailure &failure) {
+        if (isRejection(failure)) co_return RefreshResult{Outcome::Rejected, {}};
+        qCInfo(lcAuth) << "Token refresh got no usable reply:" << failure.message();
+        co_return RefreshResult{Outcome::Transient, {}};
+    }
+    QJsonValue body;
+    try {
+        body = response.json();
+    } catch (const HttpFailure &) {
+        co_return RefreshResult{Outcome::Transient, {}};
+    }
+    if (!body.isObject()) co_return RefreshResult{Outcome::Transient, {}};
+    const QJsonObject reply = body.toObject();
+    const auto token = pickAccess(reply);
+    if (!token) co_return RefreshResult{Outcome::Rejected, {}};
+    // The session ended (sign-out, another sign-in) while the reply travelled.
+    if (generation != sessionGeneration()) co_return RefreshResult{Outcome::Rejected, {}};
+
+    co_await SecretStore::write(kJwtToken, *token);
+    if (generation != sessionGeneration()) co_return RefreshResult{Outcome::Rejected, {}};
+    ApiClient::setAuthToken(*token);
+    const QJsonValue refresh = reply.value(QStringLiteral("refresh"));
+    if (refresh.isString() && !refresh.toString().isEmpty())
+        co_await SecretStore::write(kRefreshToken, refresh.toString());
+    if (const auto exp = decodeExpFromJwt(*token))
+        PreferencesStore::setInt(kTokenExpEpoch, exp->toSecsSinceEpoch());
+    else
+        PreferencesStore::remove(kTokenExpEpoch);
+    co_return RefreshResult{Outcome::Refreshed, *token};
+}
+
+QCoro::Task<RefreshResult> AuthService::refreshToken() const
+{
+    if (auto flight = currentFlight()) {
+        if (!flight->result) co_await qCoro(flight.get(), &RefreshFlight::done);
+        co_return *flight->result;
+    }
+    auto flight = std::make_shared<RefreshFlight>();
+    currentFlight() = flight;
+    RefreshResult result{RefreshResult::Outcome::Transient, {}};
+    try {
+        result = co_await runRefresh();
+    } catch (const std::exception &) {
+        // A token that could not be stored: keep the old session and try again later.
+        qCWarning(lcAuth) << "Token refresh could not be completed";
+    }
+    if (currentFlight() == flight) currentFlight().reset();
+    flight->finish(result);
+    co_return result;
+}
+
+QCoro::Task<std::optional<QString>> AuthService::tryRefreshToken() const
+{
+    const RefreshResult result = co_await refreshToken();
+    if (result.refreshed()) co_return result.token;
+    co_return std::nullopt;
+}
+
+QCoro::Task<AuthSession> AuthService::restoreSession() const
+{
+    co_await ApiClient::ensureInitialized();
+    bool refreshed = false;
+    for (;;) {
+        const auto token = co_await readSecret(kJwtToken);
+        if (!token || token->isEmpty()) co_return AuthSession::empty();
+        ApiClient::setAuthToken(*token);
+
+        std::optional<QDateTime> expiry;
+        if (const auto epoch = PreferencesStore::getInt(kTokenExpEpoch))
+            expiry = QDateTime::fromSecsSinceEpoch(*epoch);
+        else
+            expiry = decodeExpFromJwt(*token);
+
+        AuthSession session;
+        session.authenticated = true;
+        // Kept canonical, so every restored role has a home that admits it.
+        session.role = canonRole(PreferencesStore::getString(kUserRole));
+        session.businessId = PreferencesStore::getInt(kBusinessId);
+
+        if (expiry && *expiry > QDateTime::currentDateTime()) {
+            session.expiry = expiry;
+            co_return session;
+        }
+        if (refreshed) {
+            // The server has just issued this token; when it carries no usable expiry (or the
+            // device clock runs ahead), use it as it is instead of refreshing again and again.
+            co_return session;
+        }
+        const RefreshResult result = co_await refreshToken();
+        switch (result.outcome) {
+        case RefreshResult::Outcome::Refreshed:
+            refreshed = true;
+            break;
+        case RefreshResult::Outcome::Rejected:
+            co_await wipe();
+            co_return AuthSession::empty();
+        case RefreshResult::Outcome::Transient:
+            session.expiry = expiry;
+            session.refreshPending = true;
+            co_return session;
+        }
+    }
+}
+
+QCoro::Task<> AuthService::prepareForLogin() const
+{
+    co_await wipe();
+}
+
+QCoro::Task<> AuthService::logout() const
+{
+    co_await wipe();
+}
+
+QCoro::Task<std::optional<QString>> AuthService::currentAccessToken() const
+{
+    auto token = co_await readSecret(kJwtToken);
+    if (!token || token->isEmpty()) co_return std::nullopt;
+    co_return token;
+}
+
+QCoro::Task<std::optional<qint64>> AuthService::currentBusinessId() const
+{
+    co_return PreferencesStore::getInt(kBusinessId);
+}
+
+QCoro::Task<std::optional<QJsonObject>> AuthService::currentUserProfile() const
+{
+    co_await ApiClient::ensureInitialized();
+    const auto token = co_await currentAccessToken();
+    if (!token) co_return std::nullopt;
+    ApiClient::setAuthToken(*token);
+    QJsonObject reply;
+    try {
+        const HttpResponse response =
+            co_await ApiClient::client().get(QStringLiteral("accounts/profile/"));
+        const QJsonValue body = response.json();
+        if (!body.isObject()) co_return std::nullopt;
+        reply = body.toObject();
+    } catch (const HttpFailure &) {
+        co_return std::nullopt;
+    }
+    co_await mirrorProfile(reply);
+    co_return reply;
+}
+
+QCoro::Task<QJsonObject> AuthService::updateCurrentUserProfile(QJsonObject changes) const
+{
+    co_await ApiClient::ensureInitialized();
+    const HttpResponse response =
+        co_await send(ApiClient::client().patch(QStringLiteral("accounts/profile/"), changes));
+    const QJsonValue body = response.json();
+    if (!body.isObject()) co_return QJsonObject{};
+    const QJsonObject reply = body.toObject();
+    co_await mirrorProfile(reply);
+    co_return reply;
+}
+
+QCoro::Task<QJsonObject> AuthService::signupWithBusiness(QVariantMap payload) const
+{
+    co_await ApiClient::ensureInitialized();
+    ApiClient::setBranchId(std::nullopt);
+
+    const QByteArray logo = payload.take(QStringLiteral("business_logo_bytes")).toByteArray();
+    const QVariant logoNameValue = payload.take(QStringLiteral("business_logo_name"));
+    const QString logoName = logoNameValue.isNull() ? QString() : logoNameValue.toString();
+
+    HttpResponse response;
+    const QString path = QStringLiteral("accounts/auth/signup-with-business/");
+    if (!logo.isEmpty()) {
+        HttpMultipart form;
+        for (auto it = payload.cbegin(); it != payload.cend(); ++it) {
+            if (it.value().isNull()) continue;
+            form.addField(it.key(), it.value().toString());
+        }
+        const QString fileName =
+            logoName.trimmed().isEmpty() ? QStringLiteral("business-logo.png") : logoName.trimmed();
+        const QString type =
+            QMimeDatabase().mimeTypeForFile(fileName, QMimeDatabase::MatchExtension).name();
+        form.addFile(QStringLiteral("business_logo"), fileName, logo, type);
+        response = co_await send(publicClient().sendMultipart(path, form));
+    } else {
+        response = co_await send(publicClient().post(path, QJsonObject::fromVariantMap(payload)));
+    }
+    const QJsonObject reply = requireObject(response);
+    if (const auto token = pickAccess(reply)) {
+        co_await saveLoginPayload(reply, *token, payload.value(QStringLiteral("email")).toString());
+        saveAndCanonRole(reply);
+    }
+    co_return reply;
+}
+
+// ---- The local wipe -------------------------------------------------------------------------
+
+void AuthService::registerKeptKey(const QString &key)
+{
+    if (!key.isEmpty()) keptRegistry().keys.insert(key);
+}
+
+void AuthService::registerKeptPrefix(const QString &prefix)
+{
+    if (!prefix.isEmpty() && !keptRegistry().prefixes.contains(prefix))
+        keptRegistry().prefixes.push_back(prefix);
+}
+
+QSet<QString> AuthService::keptKeys()
+{
+    QSet<QString> kept;
+    const auto &registry = keptRegistry();
+    for (const QString &key : PreferencesStore::keys()) {
+        if (registry.keys.contains(key)) {
+            kept.insert(key);
+            continue;
+        }
+        for (const QString &prefix : registry.prefixes) {
+            if (key.startsWith(prefix)) {
+                kept.insert(key);
+                break;
+            }
+        }
+    }
+    for (const QString &key : {kThemeName, kAppearanceMode}) {
+        if (!PreferencesStore::getString(key).value_or(QString()).isEmpty()) kept.insert(key);
+    }
+    return kept;
+}
+
+QCoro::Task<> AuthService::wipe()
+{
+    // Everything in memory first, so no request or late reply works with the old session.
+    ++sessionGeneration();
+    ApiClient::setAuthToken(std::nullopt);
+    ApiClient::setBranchId(std::nullopt);
+    auto &headers = ApiClient::client().headers();
+    removeHeader(headers, QStringLiteral("X-Business"));
+    removeHeader(headers, QStringLiteral("X-Business-Id"));
+
+    PreferencesStore::wipeExcept(keptKeys());
+    TilloraUserSettingsState::resetForSessionWipe();
+    TilloraBusinessSettingsState::resetForSessionWipe();
+    TilloraCurrencyState::resetForSessionWipe();
+    SessionHooks::notifyWipe();
+
+    try {
+        QSet<QString> keep;
+        keep.insert(kTrustedDeviceToken);
+        co_await SecretStore::removeAllExcept(keep);
+    } catch (const std::exception &) {
+        qCWarning(lcAuth) << "Could not remove the stored session secrets";
+    }
+}
+
+void AuthService::resetForTests()
+{
+    keptRegistry() = {};
+    currentFlight().reset();
+}
+
+} // namespace mirvanto
+
+#include "auth_service.moc"

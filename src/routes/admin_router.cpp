@@ -1,0 +1,155 @@
+#include "routes/admin_router.h"
+
+#include "routes/app_routes.h"
+#include "routes/guard.h"
+#include "routes/placeholder_page.h"
+#include "routes/route_readers.h"
+
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace mirvanto {
+
+using namespace route_readers;
+
+namespace {
+
+QWidget *adminPage(const QString &title, const QString &detail = {}, bool signOut = false)
+{
+    return new Guard(AppRoutes::adminRoles(), [title, detail, signOut] {
+        PlaceholderPage::Options options;
+        options.detail = detail;
+        options.signOut = signOut;
+        return new PlaceholderPage(title, options);
+    });
+}
+
+QWidget *adminHome()
+{
+    return new Guard(AppRoutes::adminHomeRoles(), [] {
+        PlaceholderPage::Options options;
+        options.signOut = true;
+        auto *page = new PlaceholderPage(QObject::tr("Admin dashboard"), options);
+        page->setObjectName(QStringLiteral("adminHomePage"));
+        return page;
+    });
+}
+
+// The page of a plan route opened without the ids it needs.
+QWidget *missingArgumentsPage(const QString &text)
+{
+    auto *page = new QWidget;
+    page->setObjectName(QStringLiteral("routeArgumentsMissingPage"));
+    auto *layout = new QVBoxLayout(page);
+    auto *label = new QLabel(text, page);
+    label->setObjectName(QStringLiteral("routeArgumentsMissing"));
+    label->setAlignment(Qt::AlignCenter);
+    layout->addWidget(label);
+    return page;
+}
+
+QString yesNo(bool flag)
+{
+    return flag ? QStringLiteral("yes") : QStringLiteral("no");
+}
+
+} // namespace
+
+QStringList AdminRouter::routeNames()
+{
+    return {
+        QStringLiteral("/admin"),
+        QStringLiteral("/admin/wallet"),
+        QStringLiteral("/admin/products"),
+        QStringLiteral("/admin/products/data-quality"),
+        QStringLiteral("/admin/accounting"),
+        QStringLiteral("/admin/suppliers"),
+        QStringLiteral("/admin/purchases"),
+        QStringLiteral("/admin/expenses"),
+        QStringLiteral("/admin/inventory"),
+        QStringLiteral("/admin/payments"),
+        QStringLiteral("/admin/reports"),
+        QStringLiteral("/admin/sessions"),
+        QStringLiteral("/admin/settings/business"),
+        QStringLiteral("/admin/fixed-assets"),
+        QStringLiteral("/admin/sales"),
+        QStringLiteral("/admin/services"),
+        QStringLiteral("/admin/customers"),
+        QStringLiteral("/admin/employees"),
+        QStringLiteral("/admin/plans"),
+        QStringLiteral("/admin/plans/tasks-dashboard"),
+        QStringLiteral("/admin/plans/report"),
+    };
+}
+
+QWidget *AdminRouter::onGenerateRoute(const RouteArgs &args)
+{
+    const QString &name = args.name;
+    const QVariant arg = argumentOf(args);
+
+    if (name == QLatin1String("/admin")) return adminHome();
+    if (name == QLatin1String("/admin/wallet")) return adminPage(QObject::tr("Wallet"));
+    if (name == QLatin1String("/admin/products")) return adminPage(QObject::tr("Products"));
+    if (name == QLatin1String("/admin/products/data-quality"))
+        return adminPage(QObject::tr("Product data quality"));
+    if (name == QLatin1String("/admin/accounting")) return adminPage(QObject::tr("Accounting"));
+    if (name == QLatin1String("/admin/suppliers")) return adminPage(QObject::tr("Suppliers"));
+    if (name == QLatin1String("/admin/purchases"))
+        return adminPage(QObject::tr("Purchases"),
+                         QStringLiteral("Open a new invoice: %1").arg(yesNo(openNewInvoice(arg))));
+    if (name == QLatin1String("/admin/expenses"))
+        return adminPage(
+            QObject::tr("Expenses"),
+            QStringLiteral("Module route %1").arg(textRouteOr(arg, QStringLiteral("/dashboard"))));
+    if (name == QLatin1String("/admin/inventory"))
+        return adminPage(
+            QObject::tr("Inventory"),
+            QStringLiteral("Module route %1").arg(textRouteOr(arg, QStringLiteral("/inventory"))));
+    if (name == QLatin1String("/admin/payments"))
+        return adminPage(QObject::tr("Payments"),
+                         QStringLiteral("Tab %1").arg(paymentsInitialTab(arg)));
+    if (name == QLatin1String("/admin/reports")) return adminPage(QObject::tr("Reports"));
+    if (name == QLatin1String("/admin/sessions"))
+        return adminPage(QObject::tr("Daily cash sessions"));
+    if (name == QLatin1String("/admin/settings/business"))
+        return adminPage(QObject::tr("Business settings"),
+                         QStringLiteral("Section %1").arg(settingsInitialSection(arg)));
+    if (name == QLatin1String("/admin/fixed-assets")) return adminPage(QObject::tr("Fixed assets"));
+    if (name == QLatin1String("/admin/sales")) {
+        const SalesRoute sales = salesRoute(arg);
+        return adminPage(QObject::tr("Sales"),
+                         sales.route ? QStringLiteral("Module route %1").arg(*sales.route)
+                                     : QString());
+    }
+    if (name == QLatin1String("/admin/services"))
+        return adminPage(QObject::tr("Services"),
+                         QStringLiteral("Module route %1").arg(servicesInitialRoute(arg)));
+    if (name == QLatin1String("/admin/customers")) return adminPage(QObject::tr("Customers"));
+    if (name == QLatin1String("/admin/employees")) return adminPage(QObject::tr("Employees"));
+    if (name == QLatin1String("/admin/plans") ||
+        name == QLatin1String("/admin/plans/tasks-dashboard")) {
+        const bool plans = name == QLatin1String("/admin/plans");
+        const PlansTarget target = adminPlansTarget(arg);
+        if (!target.businessId) {
+            return missingArgumentsPage(
+                plans ? QStringLiteral("Plans route needs businessId")
+                      : QStringLiteral("Tasks Dashboard route needs businessId"));
+        }
+        return adminPage(plans ? QObject::tr("Plans") : QObject::tr("Tasks dashboard"),
+                         plans ? QStringLiteral("Business %1, section %2")
+                                     .arg(*target.businessId)
+                                     .arg(target.section)
+                               : QStringLiteral("Business %1").arg(*target.businessId));
+    }
+    if (name == QLatin1String("/admin/plans/report")) {
+        const auto ids = planReportIds(arg);
+        if (!ids)
+            return missingArgumentsPage(
+                QStringLiteral("Plan report route needs businessId and planId"));
+        return adminPage(QObject::tr("Plan report"),
+                         QStringLiteral("Business %1, plan %2").arg(ids->first).arg(ids->second));
+    }
+    return adminHome();
+}
+
+} // namespace mirvanto

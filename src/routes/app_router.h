@@ -1,0 +1,38 @@
+#pragma once
+
+#include "platform/navigator.h"
+
+#include <QStringList>
+
+#include <QCoroTask>
+
+namespace mirvanto {
+
+// The main route table: the start, sign-in, employee, operator and plan routes; every other
+// name that starts with "/admin" goes to AdminRouter, every remaining name to the public site.
+class AppRouter
+{
+public:
+    AppRouter() = delete;
+
+    // The page of a route. Never fails: an unlisted name opens the admin or the public home.
+    static QWidget *onGenerateRoute(const RouteArgs &args);
+    // Gives `navigator` every route of the program (the listed names and the fallback).
+    static void install(Navigator *navigator);
+    // The names the main and admin tables list.
+    static QStringList routeNames();
+};
+
+// The public site's table until that site is built: the public home for every name.
+class LandingRouter
+{
+public:
+    LandingRouter() = delete;
+    static QWidget *onGenerateRoute(const RouteArgs &args);
+};
+
+// Pushes "/admin/plans" with the business id and the "overview" section on the nearest
+// navigator of `context`; completes with what that page gives back.
+QCoro::Task<QVariant> pushPlans(QWidget *context, qint64 businessId);
+
+} // namespace mirvanto

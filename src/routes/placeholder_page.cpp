@@ -1,0 +1,158 @@
+#include "routes/placeholder_page.h"
+
+#include "core/theme/app_text_styles.h"
+#include "features/auth/auth_notifier.h"
+#include "platform/navigator.h"
+#include "routes/app_routes.h"
+#include "shared/ui/tillora_button.h"
+#include "shared/ui/tillora_label.h"
+
+#include <QHBoxLayout>
+#include <QPointer>
+#include <QVBoxLayout>
+
+namespace mirvanto {
+
+namespace {
+
+QWidget *centredColumn(QWidget *page, QVBoxLayout **column)
+{
+    auto *outer = new QVBoxLayout(page);
+    outer->setContentsMargins(24, 24, 24, 24);
+    outer->addStretch(1);
+    auto *box = new QWidget(page);
+    box->setMaximumWidth(520);
+    box->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    *column = new QVBoxLayout(box);
+    (*column)->setContentsMargins(0, 0, 0, 0);
+    (*column)->setSpacing(8);
+    // Centred, and as wide as it may be, so its lines do not wrap early.
+    auto *row = new QHBoxLayout;
+    row->addStretch(1);
+    row->addWidget(box, 100);
+    row->addStretch(1);
+    outer->addLayout(row);
+    outer->addStretch(2);
+    return box;
+}
+
+TilloraLabel *centredLabel(const QString &text, const TilloraTextStyle &style,
+                           TilloraLabel::ColorRole color, QWidget *parent)
+{
+    auto *label = new TilloraLabel(text, style, std::move(color), parent);
+    label->setAlignment(Qt::AlignCenter);
+    label->setWordWrap(true);
+    return label;
+}
+
+} // namespace
+
+PlaceholderPage::PlaceholderPage(const QString &title, QWidget *parent)
+    : PlaceholderPage(title, Options{}, parent)
+{}
+
+PlaceholderPage::PlaceholderPage(const QString &title, const Options &options, QWidget *parent)
+    : QWidget(parent)
+    , m_title(title)
+    , m_detail(options.detail)
+{
+    setObjectName(QStringLiteral("placeholderPage"));
+    QVBoxLayout *column = nullptr;
+    QWidget *box = centredColumn(this, &column);
+
+    auto *heading = centredLabel(title, AppTextStyles::title(), TilloraLabel::onSurface(), box);
+    heading->setObjectName(QStringLiteral("placeholderTitle"));
+    column->addWidget(heading);
+    auto *note = centredLabel(tr("This part of Mirvanto is on its way."), AppTextStyles::body(),
+                              TilloraLabel::onSurfaceVariant(), box);
+    note->setObjectName(QStringLiteral("placeholderNote"));
+    column->addWidget(note);
+    if (!m_detail.isEmpty()) {
+        auto *detail =
+            centredLabel(m_detail, AppTextStyles::caption(), TilloraLabel::onSurfaceVariant(), box);
+        detail->setObjectName(QStringLiteral("placeholderDetail"));
+        column->addWidget(detail);
+    }
+    column->addSpacing(12);
+
+    auto *buttons = new QHBoxLayout;
+    buttons->setSpacing(8);
+    buttons->addStretch(1);
+    m_back = new TilloraButton(
+        tr("Back"),
+        [this] {
+            if (auto *nav = Navigator::of(this)) nav->pop();
+        },
+        TilloraButtonVariant::outline, QStringLiteral("arrow_back"), box);
+    m_back->setObjectName(QStringLiteral("placeholderBackButton"));
+    m_back->hide();
+    buttons->addWidget(m_back);
+    if (options.signOut) {
+        m_logout = new TilloraButton(
+            tr("Logout"), [this] { signOut(); }, TilloraButtonVariant::outline,
+            QStringLiteral("logout"), box);
+        m_logout->setObjectName(QStringLiteral("placeholderLogoutButton"));
+        buttons->addWidget(m_logout);
+    }
+    buttons->addStretch(1);
+    column->addLayout(buttons);
+}
+
+void PlaceholderPage::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    const Navigator *nav = Navigator::of(this);
+    m_back->setVisible(nav && nav->canPop() && nav->currentPage() &&
+                       (nav->currentPage() == this || nav->currentPage()->isAncestorOf(this)));
+}
+
+QCoro::Task<> PlaceholderPage::signOut()
+{
+    QPointer self(this);
+    m_logout->setLoading(true);
+    co_await authProvider()->logout();
+    if (!self) co_return;
+    if (auto *nav = Navigator::of(this)) nav->replaceAll(AppRoutes::kLanding);
+}
+
+PublicHomePlaceholder::PublicHomePlaceholder(QWidget *parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("publicHomePage"));
+    QVBoxLayout *column = nullptr;
+    QWidget *box = centredColumn(this, &column);
+
+    auto *brand = centredLabel(QStringLiteral("Mirvanto"), AppTextStyles::display(),
+                               TilloraLabel::onSurface(), box);
+    brand->setObjectName(QStringLiteral("publicHomeTitle"));
+    column->addWidget(brand);
+    column->addWidget(centredLabel(tr("Sales, stock, money and people of your business in one "
+                                      "place."),
+                                   AppTextStyles::subtitle(), TilloraLabel::onSurfaceVariant(),
+                                   box));
+    column->addSpacing(16);
+
+    auto *buttons = new QHBoxLayout;
+    buttons->setSpacing(8);
+    buttons->addStretch(1);
+    auto *login = new TilloraButton(
+        tr("Login"),
+        [this] {
+            if (auto *nav = Navigator::of(this)) nav->push(AppRoutes::kLogin);
+        },
+        TilloraButtonVariant::primary, QStringLiteral("login"), box);
+    login->setObjectName(QStringLiteral("publicLoginButton"));
+    buttons->addWidget(login);
+    auto *signup = new TilloraButton(
+        tr("Signup"),
+        [this] {
+            if (auto *nav = Navigator::of(this)) nav->push(AppRoutes::kSignup);
+        },
+        TilloraButtonVariant::outline, QStringLiteral("person_add"), box);
+    signup->setObjectName(QStringLiteral("publicSignupButton"));
+    buttons->addWidget(signup);
+    buttons->addStretch(1);
+    column->addLayout(buttons);
+}
+
+} // namespace mirvanto

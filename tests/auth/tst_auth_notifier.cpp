@@ -1,0 +1,188 @@
+#include "session_fixture.h"
+#include "support/test_main.h"
+
+#include <QSignalSpy>
+
+using namespace mirvanto;
+using namespace mirvanto::test;
+
+namespace {
+
+const QString kLogin = QStringLiteral("accounts/login/");
+const QString kVerify = QStringLiteral("accounts/login/verify-2fa/");
+const QString kRefresh = QStringLiteral("accounts/auth/token/refresh/");
+
+} // namespace
+
+class TestAuthNotifier : public QObject
+{
+    Q_OBJECT
+
+private:
+    FakeServer m_server;
+    AuthNotifier *notifier() { return authProvider(); }
+    const AuthState &state() { return notifier()->state(); }
+
+    void signIn(std::optional<qint64> expiresIn, const QString &role = "business_owner")
+    {
+        m_server.on("POST", kLogin, FakeReply::json(200, signInReply(role, makeJwt(expiresIn))));
+        waitForTask(notifier()->login(QStringLiteral("olivia"), QStringLiteral("secret-1")));
+        QVERIFY(state().isAuthenticated);
+    }
+
+private Q_SLOTS:
+    void initTestCase() { QVERIFY(m_server.start()); }
+    void init()
+    {
+        m_server.clearRoutes();
+        m_server.clearRequests();
+        resetSession(m_server);
+        serveBranches(m_server);
+    }
+
+    void refreshDelay_data()
+    {
+        QTest::addColumn<qint64>("secondsLeft");
+        QTest::addColumn<int>("delay");
+        QTest::newRow("900") << qint64(900) << 840;
+        QTest::newRow("121") << qint64(121) << 61;
+        QTest::newRow("120") << qint64(120) << 118;
+        QTest::newRow("6") << qint64(6) << 4;
+        QTest::newRow("5") << qint64(5) << 1;
+        QTest::newRow("past") << qint64(-30) << 1;
+    }
+    void refreshDelay()
+    {
+        QFETCH(qint64, secondsLeft);
+        QFETCH(int, delay);
+        QCOMPARE(AuthNotifier::refreshDelaySeconds(secondsLeft), delay);
+    }
+
+    void signInRunsTheFollowUpSteps()
+    {
+        QList<std::optional<qint64>> started;
+        SessionHooks::addSignedInListener(
+            [&started](std::optional<qint64> id) { started.push_back(id); });
+        signIn(900, " Staff ");
+        QCOMPARE(state().role, std::optional(QString("business_admin")));
+        QCOMPARE(state().businessId, std::optional<qint64>(3));
+        QVERIFY(!state().loading);
+        QCOMPARE(started, (QList<std::optional<qint64>>{3}));
+        QCOMPARE(BranchController::instance()->state().branches.size(), 1);
+        QVERIFY(notifier()->hasRefreshTimer());
+        QVERIFY(qAbs(notifier()->scheduledRefreshMs() - 840000) < 5000);
+    }
+
+    void tokenWithoutExpSchedulesNoRefresh()
+    {
+        signIn(std::nullopt);
+        QVERIFY(!state().exp);
+        QVERIFY(!notifier()->hasRefreshTimer());
+    }
+
+    void failedSignInShowsTheError()
+    {
+        m_server.on("POST", kLogin,
+                    FakeReply::json(401, QJsonObject{{"detail", "No active account found"}}));
+        waitForTask(notifier()->login("olivia", "secret-1"));
+        QCOMPARE(state().error, std::optional(QString("Exception: No active account found")));
+        QVERIFY(!state().isAuthenticated);
+        QVERIFY(!state().loading);
+    }
+
+    void failedTwoStepKeepsTheChallenge()
+    {
+        m_server.on("POST", kLogin,
+                    FakeReply::json(200, QJsonObject{{"two_step_required", true},
+                                                     {"challenge_token", "ch-9"}}));
+        waitForTask(notifier()->login("olivia", "secret-1"));
+        QVERIFY(state().twoStepRequired);
+        QCOMPARE(state().challengeToken, std::optional(QString("ch-9")));
+
+        m_server.on("POST", kVerify,
+                    FakeReply::json(400, QJsonObject{{"detail", "Invalid verification code."}}));
+        waitForTask(notifier()->completeTwoStepLogin("ch-9", "111111", std::nullopt, false));
+        QCOMPARE(state().error, std::optional(QString("Exception: Invalid verification code.")));
+        QVERIFY(state().twoStepRequired);
+        QCOMPARE(state().challengeToken, std::optional(QString("ch-9")));
+
+        m_server.on("POST", kVerify, FakeReply::json(200, signInReply("cashier", makeJwt(900))));
+        waitForTask(notifier()->completeTwoStepLogin("ch-9", "222222", std::nullopt, false));
+        QVERIFY(state().isAuthenticated);
+        QVERIFY(!state().twoStepRequired);
+        QVERIFY(!state().error);
+        QCOMPARE(m_server.requestsTo("POST", kVerify)
+                     .last()
+                     .jsonObject()
+                     .value("challenge_token")
+                     .toString(),
+                 QString("ch-9"));
+
+        notifier()->cancelTwoStepLogin();
+        QCOMPARE(state(), AuthState{});
+    }
+
+    // No reply to the scheduled refresh: the session stays and the refresh is tried again,
+    // later each time, until the server answers.
+    void refreshDuringAnOutageKeepsTheSession()
+    {
+        AuthNotifier::setRetryBackoff(150, 600);
+        signIn(3); // refreshed after 1 s
+        m_server.on("POST", kRefresh, FakeReply::dropped());
+        int signedOut = 0;
+        SessionHooks::addSignedOutListener([&signedOut] { ++signedOut; });
+
+        QTRY_VERIFY_WITH_TIMEOUT(m_server.requestsTo("POST", kRefresh).size() >= 3, 8000);
+        QTRY_VERIFY(notifier()->hasRefreshTimer()); // the next try
+        QVERIFY(state().isAuthenticated);
+        QVERIFY(!state().error);
+        QVERIFY(storedSecret("jwt_token").has_value());
+        QCOMPARE(signedOut, 0);
+
+        const QString fresh = makeJwt(900, "fresh");
+        m_server.on("POST", kRefresh, FakeReply::json(200, QJsonObject{{"access", fresh}}));
+        QTRY_COMPARE_WITH_TIMEOUT(storedSecret("jwt_token"), std::optional(fresh), 5000);
+        QTRY_VERIFY(qAbs(notifier()->scheduledRefreshMs() - 840000) < 5000);
+        QVERIFY(state().isAuthenticated);
+    }
+
+    void rejectedRefreshSignsOut()
+    {
+        signIn(3);
+        int signedOut = 0;
+        SessionHooks::addSignedOutListener([&signedOut] { ++signedOut; });
+        m_server.on("POST", kRefresh,
+                    FakeReply::json(401, QJsonObject{{"detail", "Token is invalid or expired"}}));
+        QTRY_VERIFY_WITH_TIMEOUT(!state().isAuthenticated, 5000);
+        QCOMPARE(state().error, std::optional(QString("Session expired. Please login again.")));
+        QCOMPARE(signedOut, 1);
+        QVERIFY(!storedSecret("jwt_token"));
+        QVERIFY(!PreferencesStore::contains("user_role"));
+        QVERIFY(!notifier()->hasRefreshTimer());
+    }
+
+    void logoutEndsEverything()
+    {
+        signIn(900);
+        int signedOut = 0;
+        SessionHooks::addSignedOutListener([&signedOut] { ++signedOut; });
+        waitForTask(notifier()->logout());
+        QCOMPARE(state(), AuthState{});
+        QCOMPARE(signedOut, 1);
+        QVERIFY(!notifier()->hasRefreshTimer());
+        QVERIFY(!storedSecret("jwt_token"));
+        QVERIFY(!ApiClient::authToken());
+    }
+
+    void initWithoutStoredTokenStaysSignedOut()
+    {
+        ApiClient::setBranchId(4);
+        waitForTask(notifier()->init());
+        QVERIFY(!state().isAuthenticated);
+        QVERIFY(!ApiClient::branchId());
+        QVERIFY(!notifier()->hasRefreshTimer());
+    }
+};
+
+MIRVANTO_TEST_MAIN(TestAuthNotifier)
+#include "tst_auth_notifier.moc"

@@ -1,0 +1,459 @@
+#include "session_fixture.h"
+#include "support/test_main.h"
+
+#include <QCoroTask>
+#include <QFile>
+
+Q_DECLARE_METATYPE(mirvanto::test::FakeReply)
+
+using namespace mirvanto;
+using namespace mirvanto::test;
+
+namespace {
+
+const QString kLogin = QStringLiteral("accounts/login/");
+const QString kVerify = QStringLiteral("accounts/login/verify-2fa/");
+const QString kRefresh = QStringLiteral("accounts/auth/token/refresh/");
+
+} // namespace
+
+class TestAuthService : public QObject
+{
+    Q_OBJECT
+
+private:
+    FakeServer m_server;
+    AuthService m_auth;
+
+    QJsonObject login(const QString &identity = QStringLiteral("olivia"))
+    {
+        return waitForTask(m_auth.login(identity, QStringLiteral("secret-1")));
+    }
+    // A stored session whose access token expires `secondsAhead` from now.
+    void storeSession(std::optional<qint64> secondsAhead, bool withRefresh = true)
+    {
+        m_server.on("POST", kLogin,
+                    FakeReply::json(200, signInReply("business_owner", makeJwt(secondsAhead))));
+        login();
+        if (!withRefresh) waitForTask(SecretStore::remove(QStringLiteral("refresh_token")));
+        m_server.clearRoutes();
+        m_server.clearRequests();
+    }
+
+private Q_SLOTS:
+    void initTestCase() { QVERIFY(m_server.start()); }
+    void init()
+    {
+        m_server.clearRoutes();
+        m_server.clearRequests();
+        resetSession(m_server);
+    }
+
+    // Tokens live in the secret store only; the other session keys in the preferences store.
+    void signInStoresTokensAsSecrets()
+    {
+        const QString access = makeJwt(900);
+        QJsonObject reply = signInReply("  MANAGER ", access);
+        reply.insert("trusted_device_token", "device-1");
+        m_server.on("POST", kLogin, FakeReply::json(200, reply));
+
+        const QJsonObject result = login();
+        QCOMPARE(result.value("role").toString(), QString("business_owner"));
+        QCOMPARE(storedSecret("jwt_token"), std::optional(access));
+        QCOMPARE(storedSecret("refresh_token"), std::optional(QString("refresh-1")));
+        QCOMPARE(ApiClient::authToken(), std::optional(access));
+        for (const char *key : {"jwt_token", "refresh_token", "trusted_device_token"})
+            QVERIFY2(!PreferencesStore::contains(QLatin1String(key)), key);
+        QFile prefs(PreferencesStore::filePath());
+        PreferencesStore::sync();
+        if (prefs.open(QIODevice::ReadOnly)) {
+            const QByteArray text = prefs.readAll();
+            QVERIFY(!text.contains(access.toLatin1()));
+            QVERIFY(!text.contains("device-1"));
+        }
+        QCOMPARE(PreferencesStore::getString("user_role"),
+                 std::optional(QString("business_owner")));
+        QCOMPARE(PreferencesStore::getInt("business_id"), std::optional<qint64>(3));
+        QCOMPARE(PreferencesStore::getString("theme_name"),
+                 std::optional(QString("tillora_purple")));
+        QVERIFY(PreferencesStore::getInt("token_exp_epoch").has_value());
+
+        const FakeRequest sent = m_server.lastRequest();
+        QCOMPARE(sent.jsonObject().value("identity").toString(), QString("olivia"));
+        QVERIFY(!sent.jsonObject().contains("trusted_device_token"));
+    }
+
+    void twoStepChallengeStoresNothing_data()
+    {
+        QTest::addColumn<QJsonValue>("flag");
+        QTest::addColumn<bool>("challenge");
+        QTest::newRow("true") << QJsonValue(true) << true;
+        QTest::newRow("the text true is no challenge") << QJsonValue("true") << false;
+    }
+    void twoStepChallengeStoresNothing()
+    {
+        QFETCH(QJsonValue, flag);
+        QFETCH(bool, challenge);
+        QJsonObject reply = signInReply("cashier", makeJwt(900));
+        reply.insert("two_step_required", flag);
+        reply.insert("challenge_token", "ch-1");
+        m_server.on("POST", kLogin, FakeReply::json(200, reply));
+        const QJsonObject result = login();
+        QCOMPARE(result.value("challenge_token").toString(), QString("ch-1"));
+        QCOMPARE(storedSecret("jwt_token").has_value(), !challenge);
+        QCOMPARE(PreferencesStore::contains("user_role"), !challenge);
+    }
+
+    void replyWithoutUsableToken_data()
+    {
+        QTest::addColumn<QJsonObject>("reply");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("number under access")
+            << QJsonObject{{"access", 5}, {"detail", "Nope"}} << "Nope";
+        QTest::newRow("nothing") << QJsonObject{} << "Access token not found";
+        QTest::newRow("token under key") << QJsonObject{{"key", "abc"}} << "";
+    }
+    void replyWithoutUsableToken()
+    {
+        QFETCH(QJsonObject, reply);
+        QFETCH(QString, message);
+        m_server.on("POST", kLogin, FakeReply::json(200, reply));
+        try {
+            login();
+            QVERIFY2(message.isEmpty(), "sign-in should have failed");
+            QCOMPARE(storedSecret("jwt_token"), std::optional(QString("abc")));
+        } catch (const UserFacingError &error) {
+            QCOMPARE(error.message(), message);
+        }
+    }
+
+    void failureMessages_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("detail") << QByteArray(R"({"detail":"Bad credentials"})") << 401
+                                << "Bad credentials";
+        QTest::newRow("fields in the server's order")
+            << QByteArray(R"({"username":["Taken."],"email":["Invalid.","Too long."]})") << 400
+            << "username: Taken.\nemail: Invalid., Too long.";
+    }
+    void failureMessages()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(int, status);
+        QFETCH(QString, message);
+        m_server.on("POST", kLogin, FakeReply::json(status, body));
+        try {
+            login();
+            QFAIL("sign-in should have failed");
+        } catch (const UserFacingError &error) {
+            QCOMPARE(error.message(), message);
+        }
+    }
+
+    void decodeExp_data()
+    {
+        auto part = [](const QByteArray &json) {
+            return QString::fromLatin1(
+                json.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
+        };
+        QTest::addColumn<QString>("token");
+        QTest::addColumn<qint64>("expected"); // -1: none
+        QTest::newRow("integer") << "h." + part(R"({"exp":1700000000})") + ".s"
+                                 << qint64(1700000000);
+        QTest::newRow("text of digits")
+            << "h." + part(R"({"exp":"1700000000"})") + ".s" << qint64(1700000000);
+        QTest::newRow("fraction") << "h." + part(R"({"exp":1700000000.5})") + ".s" << qint64(-1);
+        QTest::newRow("two parts") << "h." + part(R"({"exp":1700000000})") << qint64(-1);
+        QTest::newRow("four parts") << "h." + part(R"({"exp":1700000000})") + ".s.x" << qint64(-1);
+        QTest::newRow("not JSON") << "h." + part("nope") + ".s" << qint64(-1);
+    }
+    void decodeExp()
+    {
+        QFETCH(QString, token);
+        QFETCH(qint64, expected);
+        const auto exp = AuthService::decodeExpFromJwt(token);
+        QCOMPARE(exp ? exp->toSecsSinceEpoch() : qint64(-1), expected);
+    }
+
+    void canonRole_data()
+    {
+        QTest::addColumn<QString>("role");
+        QTest::addColumn<QString>("canonical");
+        QTest::newRow("manager in capitals") << " MANAGER "
+                                             << "business_owner";
+        QTest::newRow("owner") << "owner"
+                               << "business_owner";
+        QTest::newRow("staff") << "staff"
+                               << "business_admin";
+        QTest::newRow("contains branch_manager") << "x_branch_manager"
+                                                 << "branch_manager";
+        QTest::newRow("contains inventory") << "inventory_clerk"
+                                            << "inventory_manager";
+        QTest::newRow("contains platform_operator first") << "branch_manager_platform_operator"
+                                                          << "platform_operator";
+        QTest::newRow("superuser") << "superuser"
+                                   << "platform_operator";
+        QTest::newRow("finance") << "finance"
+                                 << "accountant";
+        QTest::newRow("auditor") << "auditor"
+                                 << "viewer";
+        QTest::newRow("salesperson") << "salesperson"
+                                     << "cashier";
+        QTest::newRow("empty") << ""
+                               << "cashier";
+    }
+    void canonRole()
+    {
+        QFETCH(QString, role);
+        QFETCH(QString, canonical);
+        QCOMPARE(AuthService::canonRole(role), canonical);
+        QCOMPARE(AuthService::canonRole(canonical), canonical); // canonical roles stay put
+    }
+
+    // A public call goes out without the bearer token and leaves it for everyone else.
+    void publicCallKeepsTheSharedToken()
+    {
+        ApiClient::setAuthToken(QStringLiteral("live-token"));
+        m_server.on("POST", "accounts/password-reset/options/",
+                    FakeReply::json(200, QJsonObject{{"methods", QJsonArray{"email_code"}}}));
+        m_server.on("GET", "probe/", FakeReply::json(200, QJsonObject{}));
+        waitForTask(m_auth.passwordResetOptions(QStringLiteral("  olivia ")));
+        const FakeRequest reset = m_server.lastRequest();
+        QVERIFY(!reset.hasHeader("Authorization"));
+        QCOMPARE(reset.jsonObject().value("identity").toString(), QString("olivia"));
+        waitForTask(ApiClient::client().get(QStringLiteral("probe/")));
+        QCOMPARE(m_server.lastRequest().header("Authorization"), QString("Bearer live-token"));
+    }
+
+    void refreshIsSingleFlight()
+    {
+        storeSession(-10);
+        const QString fresh = makeJwt(900, "fresh");
+        m_server.on("POST", kRefresh,
+                    FakeReply::json(200, QJsonObject{{"access", fresh}}).delayed(300));
+        auto first = m_auth.refreshToken();
+        auto second = m_auth.refreshToken();
+        const RefreshResult a = waitForTask(std::move(first));
+        const RefreshResult b = waitForTask(std::move(second));
+        QVERIFY(a.refreshed() && b.refreshed());
+        QCOMPARE(a.token, fresh);
+        QCOMPARE(b.token, fresh);
+        QCOMPARE(m_server.requestsTo("POST", kRefresh).size(), 1);
+        QVERIFY(!m_server.lastRequest().hasHeader("Authorization"));
+        QCOMPARE(m_server.lastRequest().jsonObject().value("refresh").toString(),
+                 QString("refresh-1"));
+        QCOMPARE(storedSecret("jwt_token"), std::optional(fresh));
+    }
+
+    void refreshOutcomes_data()
+    {
+        QTest::addColumn<FakeReply>("reply");
+        QTest::addColumn<int>("outcome");
+        const int refreshed = int(RefreshResult::Outcome::Refreshed);
+        const int rejected = int(RefreshResult::Outcome::Rejected);
+        const int transient = int(RefreshResult::Outcome::Transient);
+        QTest::newRow("new token")
+            << FakeReply::json(200, QJsonObject{{"access", "a.b.c"}}) << refreshed;
+        QTest::newRow("401") << FakeReply::json(401, QJsonObject{{"detail", "expired"}})
+                             << rejected;
+        QTest::newRow("reply without token") << FakeReply::json(200, QJsonObject{}) << rejected;
+        QTest::newRow("dropped connection") << FakeReply::dropped() << transient;
+        QTest::newRow("bad gateway page") << FakeReply::htmlErrorPage(502) << transient;
+        QTest::newRow("malformed JSON") << FakeReply::json(200, "{nope") << transient;
+    }
+    void refreshOutcomes()
+    {
+        QFETCH(FakeReply, reply);
+        QFETCH(int, outcome);
+        storeSession(-10);
+        const auto before = storedSecret("jwt_token");
+        m_server.on("POST", kRefresh, reply);
+        const RefreshResult result = waitForTask(m_auth.refreshToken());
+        QCOMPARE(int(result.outcome), outcome);
+        if (!result.refreshed()) {
+            // Nothing is thrown away here: the controller decides what a rejection means.
+            QCOMPARE(storedSecret("jwt_token"), before);
+            QCOMPARE(ApiClient::authToken(), before);
+        }
+    }
+
+    void refreshWithoutRefreshTokenIsRejected()
+    {
+        storeSession(-10, false);
+        QCOMPARE(int(waitForTask(m_auth.refreshToken()).outcome),
+                 int(RefreshResult::Outcome::Rejected));
+        QCOMPARE(m_server.requestCount(), 0);
+    }
+
+    // A refreshed token without "exp" leaves no older epoch behind.
+    void refreshWithoutExpDropsTheStaleEpoch()
+    {
+        storeSession(-10);
+        QVERIFY(PreferencesStore::contains("token_exp_epoch"));
+        m_server.on("POST", kRefresh, FakeReply::json(200, QJsonObject{{"access", "a.b"}}));
+        QVERIFY(waitForTask(m_auth.refreshToken()).refreshed());
+        QVERIFY(!PreferencesStore::contains("token_exp_epoch"));
+    }
+
+    void restore_data()
+    {
+        QTest::addColumn<qint64>("expiresIn");
+        QTest::addColumn<QVariant>("refreshReply"); // none: no refresh route
+        QTest::addColumn<bool>("authenticated");
+        QTest::addColumn<bool>("refreshPending");
+        QTest::addColumn<int>("refreshRequests");
+        QTest::newRow("valid token") << qint64(900) << QVariant() << true << false << 0;
+        QTest::newRow("expired, refreshed")
+            << qint64(-10)
+            << QVariant::fromValue(
+                   FakeReply::json(200, QJsonObject{{"access", makeJwt(900, "fresh")}}))
+            << true << false << 1;
+        QTest::newRow("expired, refreshed token has no exp: no loop")
+            << qint64(-10)
+            << QVariant::fromValue(
+                   FakeReply::json(200, QJsonObject{{"access", makeJwt(std::nullopt)}}))
+            << true << false << 1;
+        QTest::newRow("expired, refused")
+            << qint64(-10)
+            << QVariant::fromValue(FakeReply::json(401, QJsonObject{{"detail", "no"}})) << false
+            << false << 1;
+        QTest::newRow("expired, server unreachable")
+            << qint64(-10) << QVariant::fromValue(FakeReply::dropped()) << true << true << 1;
+    }
+    void restore()
+    {
+        QFETCH(qint64, expiresIn);
+        QFETCH(QVariant, refreshReply);
+        QFETCH(bool, authenticated);
+        QFETCH(bool, refreshPending);
+        QFETCH(int, refreshRequests);
+        storeSession(expiresIn);
+        ApiClient::setAuthToken(std::nullopt);
+        if (refreshReply.isValid()) m_server.on("POST", kRefresh, refreshReply.value<FakeReply>());
+
+        const AuthSession session = waitForTask(m_auth.restoreSession());
+        QCOMPARE(session.authenticated, authenticated);
+        QCOMPARE(session.refreshPending, refreshPending);
+        // A dropped connection may be tried a second time by the network layer.
+        const int refreshes = m_server.requestsTo("POST", kRefresh).size();
+        QVERIFY2(refreshes == refreshRequests || (refreshPending && refreshes == 2),
+                 qPrintable(QString::number(refreshes)));
+        if (authenticated) {
+            QCOMPARE(session.role, std::optional(QString("business_owner")));
+            QCOMPARE(session.businessId, std::optional<qint64>(3));
+            QVERIFY(ApiClient::authToken().has_value());
+        } else {
+            QVERIFY(!storedSecret("jwt_token"));
+            QVERIFY(!PreferencesStore::contains("user_role"));
+            QVERIFY(!ApiClient::authToken());
+        }
+    }
+
+    void restoreWithoutTokenIsEmpty()
+    {
+        const AuthSession session = waitForTask(m_auth.restoreSession());
+        QVERIFY(!session.authenticated);
+        QCOMPARE(m_server.requestCount(), 0);
+    }
+
+    void wipeKeepsOnlyWhatMustSurvive()
+    {
+        storeSession(900);
+        waitForTask(SecretStore::write("trusted_device_token", "{}"));
+        PreferencesStore::setString("theme_name", "ocean_blue");
+        PreferencesStore::setString("appearance_mode", "dark");
+        PreferencesStore::setInt("selected_branch_id", 2);
+        PreferencesStore::setString("selected_display_currency_code", "SLSH");
+        PreferencesStore::setString("sales_offline_queue", "[1]");
+        PreferencesStore::setString("sales_pending_7", "{}");
+        PreferencesStore::setString("sales_cache_products", "[]");
+        AuthService::registerKeptKey("sales_offline_queue");
+        AuthService::registerKeptPrefix("sales_pending_");
+        ApiClient::client().headers().insert("X-Business", "3");
+        ApiClient::client().headers().insert("x-business-id", "3");
+        ApiClient::setBranchId(2);
+        int wipeListeners = 0;
+        SessionHooks::addWipeListener([&wipeListeners] { ++wipeListeners; });
+
+        waitForTask(m_auth.logout());
+
+        QSet<QString> left;
+        for (const QString &key : PreferencesStore::keys())
+            left.insert(key);
+        QCOMPARE(left, (QSet<QString>{"theme_name", "appearance_mode", "sales_offline_queue",
+                                      "sales_pending_7"}));
+        QVERIFY(!storedSecret("jwt_token"));
+        QVERIFY(!storedSecret("refresh_token"));
+        QVERIFY(storedSecret("trusted_device_token"));
+        QVERIFY(!findHeader(ApiClient::client().headers(), "X-Business"));
+        QVERIFY(!findHeader(ApiClient::client().headers(), "X-Business-Id"));
+        QVERIFY(!ApiClient::authToken());
+        QVERIFY(!ApiClient::branchId());
+        QCOMPARE(wipeListeners, 1);
+    }
+
+    // A trusted-device token is sent only when its own identity signs in.
+    void trustedDeviceTokenPerIdentity()
+    {
+        QJsonObject verified = signInReply("business_owner", makeJwt(900));
+        verified.insert("trusted_device_token", "device-olivia");
+        m_server.on("POST", kVerify, FakeReply::json(200, verified));
+        waitForTask(m_auth.verifyTwoStepLogin("ch-1", " 123456 ", std::nullopt, true,
+                                              QStringLiteral("Olivia")));
+        const QJsonObject sent = m_server.lastRequest().jsonObject();
+        QCOMPARE(sent.value("code").toString(), QString("123456"));
+        QCOMPARE(sent.value("remember_device").toBool(), true);
+        QVERIFY(!sent.contains("recovery_code"));
+        waitForTask(m_auth.logout());
+
+        m_server.on("POST", kLogin,
+                    FakeReply::json(200, signInReply("business_owner", makeJwt(900))));
+        login(QStringLiteral("bob"));
+        QVERIFY(!m_server.lastRequest().jsonObject().contains("trusted_device_token"));
+        for (const QString &identity : {QStringLiteral(" olivia "), // as typed, any case
+                                        QStringLiteral("OLIVIA@example.com")}) { // her e-mail
+            waitForTask(m_auth.logout());
+            login(identity);
+            QCOMPARE(m_server.lastRequest().jsonObject().value("trusted_device_token").toString(),
+                     QString("device-olivia"));
+        }
+    }
+
+    void changePasswordEndsDeviceTrust()
+    {
+        QJsonObject verified = signInReply("business_owner", makeJwt(900));
+        verified.insert("trusted_device_token", "device-olivia");
+        m_server.on("POST", kVerify, FakeReply::json(200, verified));
+        waitForTask(m_auth.verifyTwoStepLogin("ch-1", "123456", std::nullopt, true, "olivia"));
+        QVERIFY(waitForTask(AuthService::trustedDeviceTokenFor("olivia")));
+
+        m_server.on("PUT", "accounts/change-password/",
+                    FakeReply::json(400, QJsonObject{{"detail", "Wrong"}}));
+        QVERIFY_THROWS_EXCEPTION(UserFacingError, waitForTask(m_auth.changePassword(
+                                                      "old-pass", "new-pass", "new-pass", "  ")));
+        QVERIFY(!m_server.lastRequest().jsonObject().contains("code"));
+        QVERIFY(waitForTask(AuthService::trustedDeviceTokenFor("olivia"))); // kept on failure
+
+        m_server.on("PUT", "accounts/change-password/", FakeReply::json(200, QJsonObject{}));
+        waitForTask(m_auth.changePassword("old-pass", "new-pass", "new-pass", " 654321 "));
+        QCOMPARE(m_server.lastRequest().jsonObject().value("code").toString(), QString("654321"));
+        QVERIFY(m_server.lastRequest().hasHeader("Authorization"));
+        QVERIFY(!waitForTask(AuthService::trustedDeviceTokenFor("olivia")));
+    }
+
+    void activeSessionsKeepsObjectsOnly()
+    {
+        m_server.on(
+            "GET", "accounts/security/sessions/",
+            FakeReply::json(200, QJsonObject{{"sessions", QJsonArray{QJsonObject{{"id", 1}}, 5,
+                                                                     QJsonObject{{"id", 2}}}}}));
+        QCOMPARE(waitForTask(m_auth.activeSessions()).size(), 2);
+        m_server.on("GET", "accounts/security/sessions/", FakeReply::json(200, QJsonObject{}));
+        QCOMPARE(waitForTask(m_auth.activeSessions()).size(), 0);
+    }
+};
+
+MIRVANTO_TEST_MAIN(TestAuthService)
+#include "tst_auth_service.moc"

@@ -1,0 +1,381 @@
+// The session end to end, through the program's window: sign-in with and without two-step
+// verification, a second start with the stored session, and the start-up refresh.
+
+#include "app/mirvanto_app.h"
+#include "app/mirvanto_bootstrap.h"
+#include "features/auth/login_screen.h"
+#include "features/auth/two_step_dialog.h"
+#include "features/operator/operator_dashboard_screen.h"
+#include "platform/navigator.h"
+#include "session_fixture.h"
+#include "shared/ui/tillora_text_field.h"
+#include "support/test_main.h"
+#include "support/widget_helpers.h"
+
+#include <QLineEdit>
+#include <QPainter>
+#include <QProcess>
+
+#include <memory>
+
+Q_DECLARE_METATYPE(mirvanto::test::FakeReply)
+
+using namespace mirvanto;
+using namespace mirvanto::test;
+
+namespace {
+
+const QString kLogin = QStringLiteral("accounts/login/");
+const QString kVerify = QStringLiteral("accounts/login/verify-2fa/");
+const QString kRefresh = QStringLiteral("accounts/auth/token/refresh/");
+
+// The window with a dialog drawn over it where the dialog stands.
+void saveWindowWithDialog(QWidget *window, QWidget *dialog, const QString &name)
+{
+    QPixmap shot = window->grab();
+    {
+        QPainter p(&shot);
+        p.fillRect(shot.rect(), QColor(0, 0, 0, 110));
+        const QPoint at = dialog->mapToGlobal(QPoint(0, 0)) - window->mapToGlobal(QPoint(0, 0));
+        p.drawPixmap(at, dialog->grab());
+    }
+    QString folder = qEnvironmentVariable("MIRVANTO_SCREENSHOT_DIR");
+    if (folder.isEmpty()) folder = QDir::currentPath();
+    QDir().mkpath(folder);
+    QVERIFY(shot.save(QDir(folder).filePath(name + ".png")));
+}
+
+} // namespace
+
+class TestLoginFlow : public QObject
+{
+    Q_OBJECT
+
+private:
+    FakeServer m_server;
+    std::unique_ptr<MirvantoBootstrap> m_window;
+
+    Navigator *nav()
+    {
+        return m_window && m_window->app() ? m_window->app()->navigator() : nullptr;
+    }
+
+    void start(const QStringList &arguments = {})
+    {
+        m_window = std::make_unique<MirvantoBootstrap>(arguments);
+        m_window->resize(1100, 760);
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        QTRY_VERIFY(m_window->isReady());
+    }
+    // Like a new run of the program: what is stored stays, what is in memory goes.
+    void restart()
+    {
+        m_window.reset();
+        resetSession(m_server, true);
+        start();
+    }
+
+    LoginScreen *openLogin()
+    {
+        start({"#/auth/login"});
+        LoginScreen *screen = nullptr;
+        [&] { QTRY_VERIFY((screen = m_window->findChild<LoginScreen *>())); }();
+        return screen;
+    }
+
+    void fillIn(LoginScreen *screen, const QString &identity, const QString &password)
+    {
+        typeText(findByName<TilloraTextField>(screen, "identityField")->lineEdit(), identity);
+        typeText(findByName<TilloraTextField>(screen, "passwordField")->lineEdit(), password);
+    }
+
+    TwoStepDialog *waitForDialog(LoginScreen *screen)
+    {
+        TwoStepDialog *dialog = nullptr;
+        [&] { QTRY_VERIFY((dialog = screen->twoStepDialog()) && dialog->isVisible()); }();
+        return dialog;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(m_server.start());
+        AuthNotifier::setRetryBackoff(200, 400);
+    }
+    void init()
+    {
+        m_server.clearRoutes();
+        m_server.clearRequests();
+        resetSession(m_server);
+        serveBranches(m_server);
+        m_server.on("GET", "accounts/profile/", FakeReply::json(200, QJsonObject{{"id", 7}}));
+    }
+    void cleanup()
+    {
+        m_window.reset();
+        AuthNotifier::setRetryBackoff(200, 400);
+    }
+
+    void signInLandsOnTheRolesHome_data()
+    {
+        QTest::addColumn<QString>("role");
+        QTest::addColumn<QString>("home");
+        QTest::addColumn<QString>("page");
+        QTest::newRow("owner") << "owner"
+                               << "/admin"
+                               << "adminHomePage";
+        QTest::newRow("cashier") << "cashier"
+                                 << "/employee"
+                                 << "employeeHomePage";
+        QTest::newRow("operator") << "platform_operator"
+                                  << "/operator"
+                                  << "operatorDashboard";
+    }
+    void signInLandsOnTheRolesHome()
+    {
+        QFETCH(QString, role);
+        QFETCH(QString, home);
+        QFETCH(QString, page);
+        m_server.on("POST", kLogin, FakeReply::json(200, signInReply(role, makeJwt(900))));
+        LoginScreen *screen = openLogin();
+        QVERIFY(screen);
+        QTRY_VERIFY(screen->isVisible());
+        if (role == "owner") saveScreenshot(m_window.get(), "login_screen");
+
+        fillIn(screen, "  olivia ", "secret-1");
+        click(findByName(screen, "loginButton"));
+        QTRY_COMPARE(nav()->routeNames(), QStringList{home});
+        QTRY_VERIFY(m_window->findChild<QWidget *>(page) &&
+                    m_window->findChild<QWidget *>(page)->isVisible());
+        const QJsonObject sent = m_server.requestsTo("POST", kLogin).value(0).jsonObject();
+        QCOMPARE(sent.value("identity").toString(), QString("olivia"));
+        QCOMPARE(sent.value("password").toString(), QString("secret-1"));
+        QTest::qWait(100);
+        saveScreenshot(m_window.get(), "home_" + role);
+        if (role == "platform_operator") {
+            auto *operatorHome = findByName<OperatorDashboardScreen>(m_window.get(), page);
+            QCOMPARE(operatorHome->roleChipText(), QString("PLATFORM_OPERATOR"));
+            click(findByName(operatorHome, "operatorLogoutButton"));
+            QTRY_COMPARE(nav()->routeNames(), QStringList{"/landing"});
+            QVERIFY(!storedSecret("jwt_token"));
+        }
+    }
+
+    void failedSignInShowsTheBanner()
+    {
+        m_server.on("POST", kLogin,
+                    FakeReply::json(401, QJsonObject{{"detail", "No active account found"}}));
+        LoginScreen *screen = openLogin();
+        QVERIFY(screen);
+        fillIn(screen, "olivia", "secret-1");
+        click(findByName(screen, "loginButton"));
+        QTRY_COMPARE(screen->bannerText(),
+                     std::optional(QString("Exception: No active account found")));
+        QVERIFY(showsText(screen, "Exception: No active account found"));
+        saveScreenshot(m_window.get(), "login_error");
+        click(findByName(screen, "loginErrorDismissButton"));
+        QTRY_VERIFY(!screen->bannerText());
+        QCOMPARE(nav()->routeNames(), QStringList{"/auth/login"});
+    }
+
+    void twoStepVerification()
+    {
+        m_server.on("POST", kLogin,
+                    FakeReply::json(200, QJsonObject{{"two_step_required", true},
+                                                     {"challenge_token", "ch-1"}}));
+        LoginScreen *screen = openLogin();
+        QVERIFY(screen);
+        fillIn(screen, "olivia", "secret-1");
+        click(findByName(screen, "loginButton"));
+        TwoStepDialog *dialog = waitForDialog(screen);
+        QVERIFY(dialog);
+        saveWindowWithDialog(m_window.get(), dialog, "two_step_dialog");
+
+        // Five digits are refused before anything is sent.
+        auto *code = findByName<TilloraTextField>(dialog, "authenticatorCodeField");
+        typeText(code->lineEdit(), "12345");
+        click(findByName(dialog, "twoStepVerifyButton"));
+        QTRY_COMPARE(dialog->errorText(), std::optional(QString("Enter 6 digits.")));
+        saveWindowWithDialog(m_window.get(), dialog, "two_step_dialog_error");
+
+        // A recovery code must have 12 characters or more.
+        click(findByName(dialog, "useRecoveryCodeSwitch"));
+        auto *recovery = findByName<TilloraTextField>(dialog, "recoveryCodeField");
+        QTRY_VERIFY(recovery->isVisible());
+        typeText(recovery->lineEdit(), "ABCD-EFGH-I");
+        pressKey(recovery->lineEdit(), Qt::Key_Return);
+        QTRY_COMPARE(dialog->errorText(), std::optional(QString("Enter a valid recovery code.")));
+        QCOMPARE(m_server.requestsTo("POST", kVerify).size(), 0);
+
+        // Cancel: back to the form as it was.
+        click(findByName(dialog, "twoStepCancelButton"));
+        QTRY_VERIFY(!screen->twoStepDialog());
+        QVERIFY(!screen->isTwoStepDialogOpen());
+        QCOMPARE(authProvider()->state(), AuthState{});
+        QCOMPARE(findByName<TilloraTextField>(screen, "identityField")->text(), QString("olivia"));
+        QCOMPARE(findByName<TilloraTextField>(screen, "passwordField")->text(),
+                 QString("secret-1"));
+        QCOMPARE(nav()->routeNames(), QStringList{"/auth/login"});
+
+        // Again, with a wrong code and then the right one.
+        m_server.on("POST", kVerify, [](const FakeRequest &request) {
+            if (request.jsonObject().value("code").toString() != "123456")
+                return FakeReply::json(400, QJsonObject{{"detail", "Invalid verification code."}});
+            return FakeReply::json(200, signInReply("staff", makeJwt(900)));
+        });
+        click(findByName(screen, "loginButton"));
+        dialog = waitForDialog(screen);
+        QVERIFY(dialog);
+        code = findByName<TilloraTextField>(dialog, "authenticatorCodeField");
+        typeText(code->lineEdit(), "654321");
+        pressKey(code->lineEdit(), Qt::Key_Return);
+        QTRY_COMPARE(dialog->errorText(),
+                     std::optional(QString("Exception: Invalid verification code.")));
+        QVERIFY(!dialog->isVerifying());
+        typeText(code->lineEdit(), "123456");
+        click(findByName(dialog, "twoStepVerifyButton"));
+        QTRY_COMPARE(nav()->routeNames(), QStringList{"/admin"});
+        QTRY_VERIFY(m_window->findChild<QWidget *>("adminHomePage"));
+
+        const QList<FakeRequest> verifies = m_server.requestsTo("POST", kVerify);
+        QCOMPARE(verifies.size(), 2);
+        const QJsonObject last = verifies.last().jsonObject();
+        QCOMPARE(last.value("challenge_token").toString(), QString("ch-1"));
+        QCOMPARE(last.value("remember_device").toBool(), true);
+        QVERIFY(!last.contains("recovery_code"));
+    }
+
+    void recoveryCodeSendsAnEmptyCode()
+    {
+        m_server.on("POST", kLogin,
+                    FakeReply::json(200, QJsonObject{{"two_step_required", true},
+                                                     {"challenge_token", "ch-2"}}));
+        m_server.on("POST", kVerify, FakeReply::json(200, signInReply("cashier", makeJwt(900))));
+        LoginScreen *screen = openLogin();
+        QVERIFY(screen);
+        fillIn(screen, "olivia", "secret-1");
+        click(findByName(screen, "loginButton"));
+        TwoStepDialog *dialog = waitForDialog(screen);
+        QVERIFY(dialog);
+        click(findByName(dialog, "useRecoveryCodeSwitch"));
+        click(findByName(dialog, "rememberDeviceSwitch"));
+        typeText(findByName<TilloraTextField>(dialog, "recoveryCodeField")->lineEdit(),
+                 "  ABCD-EFGH-IJKL ");
+        click(findByName(dialog, "twoStepVerifyButton"));
+        QTRY_COMPARE(nav()->routeNames(), QStringList{"/employee"});
+        const QJsonObject sent = m_server.requestsTo("POST", kVerify).last().jsonObject();
+        QCOMPARE(sent.value("code").toString(), QString(""));
+        QCOMPARE(sent.value("recovery_code").toString(), QString("ABCD-EFGH-IJKL"));
+        QCOMPARE(sent.value("remember_device").toBool(), false);
+    }
+
+    // A second start with the stored session goes straight to the home.
+    void secondStartGoesHome()
+    {
+        m_server.on("POST", kLogin, FakeReply::json(200, signInReply("owner", makeJwt(900))));
+        LoginScreen *screen = openLogin();
+        QVERIFY(screen);
+        fillIn(screen, "olivia", "secret-1");
+        click(findByName(screen, "loginButton"));
+        QTRY_COMPARE(nav()->routeNames(), QStringList{"/admin"});
+
+        restart();
+        QCOMPARE(nav()->currentRouteName(), QString("/"));
+        QVERIFY(showsText(m_window.get(), "Preparing your workspace..."));
+        saveScreenshot(m_window.get(), "splash");
+        QTRY_COMPARE(nav()->routeNames(), QStringList{"/admin"});
+        QCOMPARE(m_server.requestsTo("POST", kRefresh).size(), 0);
+        QCOMPARE(m_server.requestsTo("POST", kLogin).size(), 1);
+
+        // Opening the sign-in page with a live session goes home without the form.
+        m_window.reset();
+        resetSession(m_server, true);
+        start({"#/auth/login"});
+        QVERIFY(showsText(m_window.get(), "Checking your session..."));
+        QTRY_COMPARE(nav()->routeNames(), QStringList{"/admin"});
+        QVERIFY(!m_window->findChild<LoginScreen *>());
+    }
+
+    void startUpRefresh_data()
+    {
+        QTest::addColumn<QVariant>("reply");
+        QTest::addColumn<QString>("landsOn");
+        QTest::addColumn<bool>("signedIn");
+        QTest::newRow("expired token is refreshed")
+            << QVariant::fromValue(FakeReply::json(
+                   200, QJsonObject{{"access", makeJwt(900, "fresh")}, {"refresh", "refresh-2"}}))
+            << "/employee" << true;
+        QTest::newRow("rejected refresh ends on the public home")
+            << QVariant::fromValue(FakeReply::json(401, QJsonObject{{"detail", "expired"}}))
+            << "/landing" << false;
+        QTest::newRow("refresh during an outage keeps the session")
+            << QVariant::fromValue(FakeReply::dropped()) << "/employee" << true;
+    }
+    void startUpRefresh()
+    {
+        QFETCH(QVariant, reply);
+        QFETCH(QString, landsOn);
+        QFETCH(bool, signedIn);
+        // A session stored by an earlier run whose token has run out.
+        m_server.on("POST", kLogin, FakeReply::json(200, signInReply("cashier", makeJwt(-60))));
+        waitForTask(AuthService().login("olivia", "secret-1"));
+        m_server.on("POST", kRefresh, reply.value<FakeReply>());
+
+        resetSession(m_server, true);
+        start();
+        QTRY_COMPARE_WITH_TIMEOUT(nav()->routeNames(), QStringList{landsOn}, 8000);
+        QCOMPARE(authProvider()->state().isAuthenticated, signedIn);
+        QVERIFY(m_server.requestsTo("POST", kRefresh).size() >= 1);
+        QCOMPARE(storedSecret("jwt_token").has_value(), signedIn);
+        if (landsOn == "/landing") {
+            QTRY_VERIFY(m_window->findChild<QWidget *>("publicHomePage"));
+            saveScreenshot(m_window.get(), "public_home");
+        }
+        if (QTest::currentDataTag() == QLatin1String("expired token is refreshed")) {
+            QCOMPARE(storedSecret("refresh_token"), std::optional(QString("refresh-2")));
+            QVERIFY(authProvider()->hasRefreshTimer());
+        }
+    }
+
+    // The demo backend answers the whole road: a two-step user signs in with the demo code.
+    void demoBackendSignIn()
+    {
+        const QString binary = qEnvironmentVariable("MIRVANTO_DEMO_BACKEND");
+        if (binary.isEmpty() || !QFileInfo::exists(binary))
+            QSKIP("MIRVANTO_DEMO_BACKEND is not set");
+        QProcess backend;
+        backend.start(binary, {"--port", "0"});
+        QVERIFY(backend.waitForStarted());
+        QString url;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            [&] {
+                backend.waitForReadyRead(50);
+                const QString out = QString::fromUtf8(backend.readAllStandardOutput());
+                const qsizetype at = out.indexOf("http://");
+                if (at >= 0) url = out.mid(at).section(QLatin1Char('\n'), 0, 0).trimmed();
+                return !url.isEmpty();
+            }(),
+            5000);
+        resetSession(url);
+        LoginScreen *screen = openLogin();
+        QVERIFY(screen);
+        fillIn(screen, "secure", "demo-secure");
+        click(findByName(screen, "loginButton"));
+        TwoStepDialog *dialog = waitForDialog(screen);
+        QVERIFY(dialog);
+        typeText(findByName<TilloraTextField>(dialog, "authenticatorCodeField")->lineEdit(),
+                 "246810");
+        click(findByName(dialog, "twoStepVerifyButton"));
+        QTRY_COMPARE_WITH_TIMEOUT(nav()->routeNames(), QStringList{"/admin"}, 8000);
+        QCOMPARE(authProvider()->state().role, std::optional(QString("business_admin")));
+        QVERIFY(authProvider()->hasRefreshTimer());
+        QTRY_VERIFY(!BranchController::instance()->state().branches.isEmpty());
+        m_window.reset();
+        backend.terminate();
+        QVERIFY(backend.waitForFinished(5000));
+    }
+};
+
+MIRVANTO_TEST_MAIN(TestLoginFlow)
+#include "tst_login_flow.moc"
