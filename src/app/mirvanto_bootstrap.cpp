@@ -5,6 +5,7 @@
 #include "core/theme/app_text_styles.h"
 #include "core/theme/theme_controller.h"
 #include "features/auth/auth_notifier.h"
+#include "features/admin/notifications/tillora_notification_bell.h"
 #include "features/auth/auth_service.h"
 #include "routes/initial_route.h"
 #include "shared/ui/tillora_app_loading_screen.h"
@@ -27,6 +28,8 @@ void wireProfileHooks()
         co_return co_await service.currentUserProfile();
     });
     TilloraProfileHooks::setLogout([]() -> QCoro::Task<> { co_await authProvider()->logout(); });
+    TilloraProfileHooks::setNotificationBellFactory(
+        [](QWidget *parent) -> QWidget * { return new TilloraNotificationBell(22, parent); });
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "routes/admin_router.h"
 
+#include "features/admin/home/admin_dashboard_screen.h"
+
 #include "routes/app_routes.h"
 #include "routes/guard.h"
 #include "routes/placeholder_page.h"
@@ -26,13 +28,7 @@ QWidget *adminPage(const QString &title, const QString &detail = {}, bool signOu
 
 QWidget *adminHome()
 {
-    return new Guard(AppRoutes::adminHomeRoles(), [] {
-        PlaceholderPage::Options options;
-        options.signOut = true;
-        auto *page = new PlaceholderPage(QObject::tr("Admin dashboard"), options);
-        page->setObjectName(QStringLiteral("adminHomePage"));
-        return page;
-    });
+    return new Guard(AppRoutes::adminHomeRoles(), [] { return makeAdminDashboardScreen(); });
 }
 
 // The page of a plan route opened without the ids it needs.

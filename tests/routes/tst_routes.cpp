@@ -176,7 +176,7 @@ private Q_SLOTS:
         Navigator nav;
         AppRouter::install(&nav);
         nav.replaceAll(QStringLiteral("/admin"));
-        QTRY_VERIFY(nav.currentPage() && nav.currentPage()->findChild<PlaceholderPage *>());
+        QTRY_VERIFY(nav.currentPage() && nav.currentPage()->findChild<QWidget *>("adminHomePage"));
         nav.push(QStringLiteral("/admin/reports"));
         QTRY_COMPARE(nav.depth(), 2);
         signInAs(std::nullopt);

@@ -1,0 +1,29 @@
+#pragma once
+
+// The latest exchange rate between two currencies, as the server's "payments/fxrates/latest/"
+// gives it: the quote currency's units for one unit of the base currency.
+
+#include <QJsonValue>
+#include <QString>
+
+#include <QCoroTask>
+
+#include <optional>
+
+namespace mirvanto {
+
+class TilloraFxRates
+{
+public:
+    TilloraFxRates() = delete;
+
+    // GET "fxrates/latest/" on the client scoped to "payments/" with "base" and "quote". Gives
+    // no rate when the request fails or the reply holds no positive rate; never throws.
+    static QCoro::Task<std::optional<double>> latestRate(QString base, QString quote);
+
+    // The rate of a reply: "rate", else "fx_rate", as a number or a decimal text; none for a
+    // reply that is not a map, a missing or unreadable value, 0 or a negative value.
+    static std::optional<double> rateFromReply(const QJsonValue &reply);
+};
+
+} // namespace mirvanto

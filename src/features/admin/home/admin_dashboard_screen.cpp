@@ -1,0 +1,611 @@
+#include "features/admin/home/admin_dashboard_screen.h"
+
+#include "core/business/tillora_business_settings_state.h"
+#include "core/user/tillora_user_settings_state.h"
+#include "features/admin/dashboard_header.h"
+#include "features/admin/notifications/tillora_notification_bell.h"
+#include "platform/navigator.h"
+#include "platform/preferences_store.h"
+#include "routes/app_router.h"
+#include "shared/ui/tillora_kit_style.h"
+#include "shared/ui/tillora_label.h"
+#include "shared/ui/tillora_snack_bar.h"
+#include "shared/widgets/tillora_theme_mode_button.h"
+#include "shared/widgets/tillora_user_profile_button.h"
+
+#include <QEnterEvent>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollArea>
+#include <QStackedLayout>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace mirvanto {
+
+namespace {
+
+constexpr int kGridBottomSpace = 12;
+
+AdminDashboardScreen::ProDashboardFactory &proFactory()
+{
+    static AdminDashboardScreen::ProDashboardFactory factory;
+    return factory;
+}
+
+QList<QWidget *> headerActions(int avatarSize)
+{
+    auto *theme = new TilloraThemeModeButton(true);
+    theme->setObjectName(QStringLiteral("homeThemeModeButton"));
+    auto *profile = new TilloraUserProfileButton(true, avatarSize);
+    profile->setObjectName(QStringLiteral("homeProfileButton"));
+    return {theme, profile};
+}
+
+// The owner's dashboard until its screen exists: the home's header and a note.
+QWidget *placeholderProDashboard(QWidget *parent)
+{
+    auto *page = new QWidget(parent);
+    page->setObjectName(QStringLiteral("adminProDashboard"));
+    auto *column = new QVBoxLayout(page);
+    column->setContentsMargins(20, 16, 20, 24);
+    column->addWidget(new DashboardHeader(QStringLiteral("Owner dashboard"), nullptr,
+                                          headerActions(32), false, page));
+    column->addStretch(1);
+    auto *note = new TilloraLabel(
+        QStringLiteral("The owner's dashboard is not available yet. Switch to the lite "
+                       "dashboard from your profile menu."),
+        tilloraTextStyle(14, 500), TilloraLabel::onSurfaceVariant(), page);
+    note->setObjectName(QStringLiteral("proDashboardNote"));
+    note->setAlignment(Qt::AlignCenter);
+    note->setWordWrap(true);
+    column->addWidget(note);
+    column->addStretch(2);
+    return page;
+}
+
+std::optional<qint64> positiveText(const std::optional<QString> &text)
+{
+    if (!text) return std::nullopt;
+    bool ok = false;
+    const qint64 id = text->trimmed().toLongLong(&ok);
+    if (ok && id > 0) return id;
+    return std::nullopt;
+}
+
+std::optional<QJsonObject> storedBusinessJson()
+{
+    const QString text =
+        PreferencesStore::getString(QStringLiteral("business_json")).value_or(QString());
+    if (text.trimmed().isEmpty()) return std::nullopt;
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8(), &error);
+    if (error.error != QJsonParseError::NoError || !doc.isObject()) return std::nullopt;
+    return doc.object();
+}
+
+QCoro::Task<> loadSettingsFor(QPointer<AdminDashboardScreen> screen,
+                              std::function<void()> userReady, std::function<void()> businessReady)
+{
+    try {
+        co_await TilloraUserSettingsState::restore();
+        co_await TilloraUserSettingsState::load();
+    } catch (...) {
+        // The stored (or default) mode stays.
+    }
+    if (!screen) co_return;
+    userReady();
+    try {
+        co_await TilloraBusinessSettingsState::restore();
+        co_await TilloraBusinessSettingsState::load();
+    } catch (...) {
+        // The stored (or default) services flag stays.
+    }
+    if (!screen) co_return;
+    businessReady();
+}
+
+} // namespace
+
+// ---- AdminHomeTile ---------------------------------------------------------------------------
+
+AdminHomeTile::AdminHomeTile(AdminHomeTileSpec spec, double scale, QWidget *parent)
+    : QAbstractButton(parent)
+    , m_spec(std::move(spec))
+    , m_scale(scale)
+{
+    setObjectName(QStringLiteral("adminTile"));
+    setProperty("route", m_spec.route);
+    setText(m_spec.label);
+    setAccessibleName(m_spec.label);
+    setCursor(Qt::PointingHandCursor);
+    followTheme(this);
+}
+
+void AdminHomeTile::setScale(double scale)
+{
+    m_scale = scale;
+    update();
+}
+
+void AdminHomeTile::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const TilloraKitColors colors = TilloraKitColors::current();
+    const AdminTileMetrics m = AdminTileMetrics::forScale(m_scale);
+    const QRectF box = rect();
+
+    QPainterPath tile;
+    tile.addRoundedRect(box, m.radius, m.radius);
+    p.fillPath(tile, colors.surface);
+    if (isDown())
+        p.fillPath(tile, withAlpha(m_spec.color, 0.07));
+    else if (m_hovered || hasFocus())
+        p.fillPath(tile, withAlpha(m_spec.color, 0.04));
+
+    const QFont font = tilloraFont(m.labelSize, 700);
+    const QFontMetricsF fm(font);
+    const double iconBox = m.iconSize + 2 * m.iconPadding;
+    const double contentHeight = iconBox + m.gap + fm.height();
+    const double top = std::max(m.padding, (box.height() - contentHeight) / 2);
+    const QRectF iconRect((box.width() - iconBox) / 2, top, iconBox, iconBox);
+    paintBoxShadow(p, iconRect, m.iconBoxRadius, withAlpha(m_spec.color, 0.28), QPointF(0, 5),
+                   m.iconShadowBlur);
+    QPainterPath icon;
+    icon.addRoundedRect(iconRect, m.iconBoxRadius, m.iconBoxRadius);
+    p.fillPath(icon, withAlpha(m_spec.color, 0.88));
+    paintGlyph(p, iconRect, m_spec.icon, Qt::white, int(std::lround(m.iconSize)));
+
+    const QRectF labelRect(m.padding, iconRect.bottom() + m.gap, box.width() - 2 * m.padding,
+                           fm.height());
+    p.setFont(font);
+    p.setPen(colors.onSurface);
+    p.drawText(labelRect, Qt::AlignHCenter | Qt::AlignVCenter,
+               fm.elidedText(m_spec.label, Qt::ElideRight, labelRect.width()));
+}
+
+void AdminHomeTile::enterEvent(QEnterEvent *event)
+{
+    m_hovered = true;
+    update();
+    QAbstractButton::enterEvent(event);
+}
+
+void AdminHomeTile::leaveEvent(QEvent *event)
+{
+    m_hovered = false;
+    update();
+    QAbstractButton::leaveEvent(event);
+}
+
+// ---- AdminTileGrid ---------------------------------------------------------------------------
+
+AdminTileGrid::AdminTileGrid(QWidget *parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("adminTileGrid"));
+    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+}
+
+void AdminTileGrid::setTiles(const QList<AdminHomeTileSpec> &specs, const AdminHomeLayout &layout)
+{
+    qDeleteAll(m_tiles);
+    m_tiles.clear();
+    m_layout = layout;
+    for (const AdminHomeTileSpec &spec : specs) {
+        auto *tile = new AdminHomeTile(spec, layout.scale, this);
+        connect(tile, &QAbstractButton::clicked, this, [this, spec] {
+            // After the click: the handler may rebuild the grid.
+            QTimer::singleShot(0, this, [this, spec] { Q_EMIT tileClicked(spec); });
+        });
+        m_tiles.push_back(tile);
+        tile->show();
+    }
+    updateGeometry();
+    place();
+}
+
+void AdminTileGrid::setLayoutMeasures(const AdminHomeLayout &layout)
+{
+    m_layout = layout;
+    for (AdminHomeTile *tile : m_tiles)
+        tile->setScale(layout.scale);
+    updateGeometry();
+    place();
+}
+
+QSizeF AdminTileGrid::tileSize(int width) const
+{
+    const int columns = std::max(1, m_layout.columns);
+    const double inner = std::max(0, width - 2 * m_layout.sidePadding);
+    const double tileWidth = std::max(1.0, (inner - m_layout.spacing * (columns - 1)) / columns);
+    return QSizeF(tileWidth, tileWidth / m_layout.aspect);
+}
+
+int AdminTileGrid::heightForWidth(int width) const
+{
+    const int columns = std::max(1, m_layout.columns);
+    const int rows = (int(m_tiles.size()) + columns - 1) / columns;
+    if (rows == 0) return m_layout.headerGap + kGridBottomSpace;
+    const QSizeF tile = tileSize(width);
+    return m_layout.headerGap +
+           int(std::ceil(rows * tile.height() + (rows - 1) * m_layout.spacing)) + kGridBottomSpace;
+}
+
+QSize AdminTileGrid::sizeHint() const
+{
+    const int width = std::max(this->width(), 320);
+    return QSize(width, heightForWidth(width));
+}
+
+void AdminTileGrid::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    place();
+}
+
+void AdminTileGrid::place()
+{
+    const int columns = std::max(1, m_layout.columns);
+    const QSizeF tile = tileSize(width());
+    for (int i = 0; i < m_tiles.size(); ++i) {
+        const int row = i / columns;
+        const int column = i % columns;
+        const double x = m_layout.sidePadding + column * (tile.width() + m_layout.spacing);
+        const double y = m_layout.headerGap + row * (tile.height() + m_layout.spacing);
+        m_tiles.at(i)->setGeometry(QRectF(x, y, tile.width(), tile.height()).toRect());
+    }
+    update();
+}
+
+void AdminTileGrid::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const AdminTileMetrics m = AdminTileMetrics::forScale(m_layout.scale);
+    for (AdminHomeTile *tile : m_tiles)
+        paintBoxShadow(p, tile->geometry(), m.radius, QColor(0, 0, 0, 13), QPointF(0, 6),
+                       m.shadowBlur);
+}
+
+// ---- ResponsiveAdminDashboardHeader ----------------------------------------------------------
+
+namespace {
+
+class CentredName : public QWidget
+{
+public:
+    explicit CentredName(QWidget *parent)
+        : QWidget(parent)
+    {
+        setObjectName(QStringLiteral("homeBusinessName"));
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        followTheme(this);
+    }
+    void setText(const QString &text)
+    {
+        m_text = text;
+        setAccessibleName(text);
+        update();
+    }
+    QString text() const { return m_text; }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        const QFont font = tilloraFont(16, 700);
+        p.setFont(font);
+        p.setPen(TilloraKitColors::current().palette.primary);
+        p.drawText(rect(), Qt::AlignCenter,
+                   QFontMetrics(font).elidedText(m_text, Qt::ElideRight, width()));
+    }
+
+private:
+    QString m_text;
+};
+
+} // namespace
+
+ResponsiveAdminDashboardHeader::ResponsiveAdminDashboardHeader(QWidget *parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("compactHomeHeader"));
+    setFixedHeight(36);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 1);
+    row->setSpacing(0);
+
+    auto *bellBox = new QWidget(this);
+    bellBox->setFixedWidth(48);
+    auto *bellLayout = new QHBoxLayout(bellBox);
+    bellLayout->setContentsMargins(0, 0, 0, 0);
+    m_bell = new TilloraNotificationBell(22, bellBox);
+    bellLayout->addWidget(m_bell, 0, Qt::AlignLeft | Qt::AlignVCenter);
+    bellLayout->addStretch(1);
+    row->addWidget(bellBox);
+
+    m_nameLabel = new CentredName(this);
+    row->addWidget(m_nameLabel, 1);
+
+    auto *actions = new QWidget(this);
+    actions->setFixedWidth(82);
+    auto *actionsLayout = new QHBoxLayout(actions);
+    actionsLayout->setContentsMargins(0, 0, 0, 0);
+    actionsLayout->setSpacing(0);
+    actionsLayout->addStretch(1);
+    const QList<QWidget *> buttons = headerActions(30);
+    buttons.at(0)->setParent(actions);
+    buttons.at(1)->setParent(actions);
+    actionsLayout->addWidget(buttons.at(0), 0, Qt::AlignVCenter);
+    actionsLayout->addSpacing(4);
+    actionsLayout->addWidget(buttons.at(1), 0, Qt::AlignVCenter);
+    row->addWidget(actions);
+
+    followTheme(this);
+    refreshName();
+}
+
+QString ResponsiveAdminDashboardHeader::loadBusinessName()
+{
+    const QString stored =
+        PreferencesStore::getString(QStringLiteral("business_name")).value_or(QString()).trimmed();
+    if (!stored.isEmpty()) return stored;
+    if (const auto business = storedBusinessJson()) {
+        QJsonValue value = business->value(QStringLiteral("name"));
+        if (value.isUndefined() || value.isNull())
+            value = business->value(QStringLiteral("business_name"));
+        QString text;
+        if (value.isString())
+            text = value.toString();
+        else if (value.isDouble())
+            text = QString::number(value.toDouble());
+        else if (value.isBool())
+            text = value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+        text = text.trimmed();
+        if (!text.isEmpty()) return text;
+    }
+    return QStringLiteral("Business Name");
+}
+
+void ResponsiveAdminDashboardHeader::refreshName()
+{
+    m_name = loadBusinessName();
+    static_cast<CentredName *>(m_nameLabel)->setText(m_name);
+}
+
+void ResponsiveAdminDashboardHeader::showEvent(QShowEvent *event)
+{
+    refreshName();
+    QWidget::showEvent(event);
+}
+
+void ResponsiveAdminDashboardHeader::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    const TilloraKitColors colors = TilloraKitColors::current();
+    p.fillRect(QRect(0, height() - 1, width(), 1), withAlpha(colors.onSurface, 0.12));
+}
+
+// ---- AdminDashboardScreen --------------------------------------------------------------------
+
+void AdminDashboardScreen::setProDashboardFactory(ProDashboardFactory factory)
+{
+    proFactory() = std::move(factory);
+}
+
+AdminDashboardScreen::AdminDashboardScreen(QWidget *parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("adminHomePage"));
+    m_stack = new QStackedLayout(this);
+
+    m_scroll = new QScrollArea(this);
+    m_scroll->setObjectName(QStringLiteral("adminHomeScroll"));
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_lite = new QWidget;
+    m_lite->setObjectName(QStringLiteral("adminLiteHome"));
+    auto *column = new QVBoxLayout(m_lite);
+    column->setContentsMargins(0, 16, 0, 24);
+    column->setSpacing(0);
+    auto *headerHolder = new QWidget(m_lite);
+    m_headerSlot = new QVBoxLayout(headerHolder);
+    column->addWidget(headerHolder);
+    m_grid = new AdminTileGrid(m_lite);
+    column->addWidget(m_grid);
+    column->addStretch(1);
+    m_scroll->setWidget(m_lite);
+    m_stack->addWidget(m_scroll);
+
+    auto applyBackground = [this] {
+        const QColor background = TilloraKitColors::current().background;
+        for (QWidget *w : {static_cast<QWidget *>(this), m_scroll->viewport(), m_lite}) {
+            QPalette pal = w->palette();
+            pal.setColor(QPalette::Window, background);
+            w->setPalette(pal);
+            w->setAutoFillBackground(true);
+        }
+    };
+    applyBackground();
+    followTheme(this, applyBackground);
+
+    connect(m_grid, &AdminTileGrid::tileClicked, this,
+            [this](const AdminHomeTileSpec &spec) { openTile(spec); });
+    connect(&TilloraUserSettingsState::changes(), &ChangeCounter::changed, this,
+            [this] { chooseHome(); });
+    connect(&TilloraBusinessSettingsState::changes(), &ChangeCounter::changed, this,
+            [this] { rebuildTiles(); });
+
+    relayout(true);
+    chooseHome();
+    QTimer::singleShot(0, this, [this] {
+        QPointer<AdminDashboardScreen> self(this);
+        loadSettingsFor(
+            self,
+            [self] {
+                if (self) self->chooseHome();
+            },
+            [self] {
+                if (self) self->rebuildTiles();
+            });
+    });
+}
+
+bool AdminDashboardScreen::isShowingPro() const
+{
+    return m_pro && m_stack->currentWidget() == m_pro;
+}
+
+QStringList AdminDashboardScreen::tileLabels() const
+{
+    QStringList labels;
+    for (const AdminHomeTile *tile : m_grid->tiles())
+        labels << tile->spec().label;
+    return labels;
+}
+
+int AdminDashboardScreen::windowWidth() const
+{
+    const QWidget *top = window();
+    return top ? top->width() : width();
+}
+
+void AdminDashboardScreen::showEvent(QShowEvent *event)
+{
+    QWidget *top = window();
+    if (top != m_watchedWindow) {
+        if (m_watchedWindow) m_watchedWindow->removeEventFilter(this);
+        m_watchedWindow = top;
+        if (top && top != this) top->installEventFilter(this);
+    }
+    relayout(false);
+    QWidget::showEvent(event);
+}
+
+void AdminDashboardScreen::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    if (window() == this) relayout(false);
+}
+
+bool AdminDashboardScreen::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_watchedWindow && event->type() == QEvent::Resize) relayout(false);
+    return QWidget::eventFilter(watched, event);
+}
+
+void AdminDashboardScreen::chooseHome()
+{
+    const bool pro = TilloraUserSettingsState::snapshot().dashboardMode == QLatin1String("pro");
+    if (pro) {
+        if (!m_pro) {
+            m_pro = proFactory() ? proFactory()(this) : placeholderProDashboard(this);
+            m_stack->addWidget(m_pro);
+        }
+        m_stack->setCurrentWidget(m_pro);
+        return;
+    }
+    m_stack->setCurrentWidget(m_scroll);
+    if (m_pro) {
+        m_stack->removeWidget(m_pro);
+        m_pro->deleteLater();
+        m_pro = nullptr;
+    }
+}
+
+void AdminDashboardScreen::relayout(bool force)
+{
+    const AdminHomeLayout next = AdminHomeLayout::forWidth(windowWidth());
+    const bool compactChanged = !m_laidOut || next.compact != m_layout.compact;
+    if (!force && m_laidOut && next.compact == m_layout.compact &&
+        next.columns == m_layout.columns && next.scale == m_layout.scale &&
+        next.aspect == m_layout.aspect)
+        return;
+    m_layout = next;
+    m_laidOut = true;
+
+    m_headerSlot->setContentsMargins(next.sidePadding, 0, next.sidePadding, 0);
+    if (compactChanged || force) {
+        delete m_header;
+        if (next.compact) {
+            m_header = new ResponsiveAdminDashboardHeader;
+        } else {
+            m_header = new DashboardHeader(std::nullopt, nullptr, headerActions(32), false);
+        }
+        m_headerSlot->addWidget(m_header);
+        // The gap under the header.
+        m_headerSlot->setSpacing(0);
+        rebuildTiles();
+        return;
+    }
+    m_grid->setLayoutMeasures(next);
+}
+
+void AdminDashboardScreen::rebuildTiles()
+{
+    m_grid->setTiles(
+        adminHomeTiles(m_layout.compact, TilloraBusinessSettingsState::snapshot().servicesEnabled),
+        m_layout);
+}
+
+void AdminDashboardScreen::openTile(const AdminHomeTileSpec &spec)
+{
+    if (spec.opensPlans) {
+        openPlansOverview();
+        return;
+    }
+    if (spec.route.isEmpty()) return;
+    if (Navigator *navigator = Navigator::of(this)) navigator->push(spec.route);
+}
+
+std::optional<qint64> AdminDashboardScreen::readBusinessId()
+{
+    if (const auto stored = PreferencesStore::getInt(QStringLiteral("business_id"));
+        stored && *stored > 0)
+        return stored;
+    if (const auto id = positiveText(PreferencesStore::getString(QStringLiteral("business_id"))))
+        return id;
+    if (const auto business = storedBusinessJson()) {
+        const QJsonValue id = business->value(QStringLiteral("id"));
+        if (id.isDouble()) {
+            const double n = id.toDouble();
+            if (n == std::floor(n) && n > 0) return qint64(n);
+        } else if (id.isString()) {
+            return positiveText(id.toString());
+        }
+    }
+    return std::nullopt;
+}
+
+void AdminDashboardScreen::openPlansOverview()
+{
+    const std::optional<qint64> businessId = readBusinessId();
+    if (!businessId) {
+        TilloraSnackBar bar = tilloraSnackBar(
+            QStringLiteral("Business ID lama helin. Fadlan dib u gal ama business-ka hubi."));
+        bar.durationMs = 4000;
+        showTilloraSnackBar(this, bar);
+        return;
+    }
+    // The plans page completes its push only when it is closed; nothing waits for it here.
+    pushPlans(this, *businessId);
+}
+
+QWidget *makeAdminDashboardScreen()
+{
+    return new AdminDashboardScreen;
+}
+
+} // namespace mirvanto

@@ -1,0 +1,75 @@
+#include "features/admin/home/admin_home_layout.h"
+
+#include "core/theme/tillora_theme_palette.h"
+
+#include <algorithm>
+
+namespace mirvanto {
+
+double AdminHomeLayout::tileScale(int windowWidth)
+{
+    if (windowWidth < kCompactBelow) return 0.96;
+    if (windowWidth < 980) return 1.0;
+    return std::clamp(1.0 + (windowWidth - 980) / 900.0 * 0.34, 1.0, 1.32);
+}
+
+AdminHomeLayout AdminHomeLayout::forWidth(int windowWidth)
+{
+    AdminHomeLayout layout;
+    layout.compact = windowWidth < kCompactBelow;
+    layout.columns = windowWidth >= 1280 ? 5 : windowWidth >= 980 ? 4 : 3;
+    layout.scale = tileScale(windowWidth);
+    layout.spacing = layout.compact ? 8.0 : 18.0 + 8.0 * (layout.scale - 1.0);
+    if (layout.compact)
+        layout.aspect = windowWidth < 360 ? 0.72 : 0.8;
+    else
+        layout.aspect = 1.08 / std::clamp(layout.scale, 1.0, 1.24);
+    layout.sidePadding = layout.compact ? 14 : 20;
+    layout.headerGap = layout.compact ? 14 : 18;
+    return layout;
+}
+
+AdminTileMetrics AdminTileMetrics::forScale(double s)
+{
+    const double shadowBlur = 14 + 6 * (s - 1);
+    const double iconShadowBlur = 10 + 6 * (s - 1);
+    if (s < 1.0) return {9, 14, 10, 12, 34, 6, 12, shadowBlur, iconShadowBlur};
+    return {12 + 5 * (s - 1), 18 + 6 * (s - 1), 14 + 7 * (s - 1), 16 + 6 * (s - 1), 48 * s,
+            10 + 5 * (s - 1), 14 + 4 * (s - 1), shadowBlur,       iconShadowBlur};
+}
+
+QList<AdminHomeTileSpec> adminHomeTiles(bool compact, bool servicesEnabled)
+{
+    const TilloraGradient &brand =
+        AppColors::palette(TilloraThemeName::tilloraPurple).brandGradient;
+    auto tile = [](const char *label, const char *icon, QRgb color, const char *route) {
+        return AdminHomeTileSpec{QString::fromLatin1(label), QString::fromLatin1(icon),
+                                 QColor::fromRgba(color), QString::fromLatin1(route), false};
+    };
+    QList<AdminHomeTileSpec> tiles;
+    tiles << AdminHomeTileSpec{QStringLiteral("Sales"), QStringLiteral("point_of_sale"),
+                               brand.first(), QStringLiteral("/admin/sales"), false};
+    if (servicesEnabled)
+        tiles << AdminHomeTileSpec{QStringLiteral("Services"), QStringLiteral("design_services"),
+                                   brand.last(), QStringLiteral("/admin/services"), false};
+    tiles << tile("Purchases", "shopping_cart", 0xFF66BB6A, "/admin/purchases")
+          << tile("Customers", "group", 0xFF42A5F5, "/admin/customers");
+    if (compact)
+        tiles << tile("Wallet", "account_balance_wallet", 0xFFEC407A, "/admin/wallet");
+    else
+        tiles << tile("Money Accounts", "account_balance_wallet", 0xFFFFA726, "/admin/payments");
+    tiles << tile("Inventory", "inventory_2", 0xFFAB47BC, "/admin/inventory")
+          << tile("Products", "category", 0xFF26A69A, "/admin/products")
+          << tile("Reporting", "query_stats", 0xFFEF5350, "/admin/reports")
+          << tile("Expenses", "analytics", 0xFF26C6DA, "/admin/expenses")
+          << tile("Suppliers", "local_shipping", 0xFFFF7043, "/admin/suppliers")
+          << tile("Settings", "settings", 0xFF5C6BC0, "/admin/settings/business")
+          << tile("HRM", "groups", 0xFFEC407A, "/admin/employees")
+          << tile("Accounting", "account_balance", 0xFF546E7A, "/admin/accounting")
+          << tile("Fixed Assets", "precision_manufacturing", 0xFF8D6E63, "/admin/fixed-assets");
+    tiles << AdminHomeTileSpec{QStringLiteral("Plans"), QStringLiteral("task_alt"),
+                               lerpColor(brand.first(), brand.last(), 0.65), QString(), true};
+    return tiles;
+}
+
+} // namespace mirvanto

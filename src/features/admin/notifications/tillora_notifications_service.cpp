@@ -1,0 +1,214 @@
+#include "features/admin/notifications/tillora_notifications_service.h"
+
+#include "core/network/api_client.h"
+#include "core/network/http_client.h"
+#include "core/utils/lenient.h"
+
+#include <QJsonArray>
+#include <QUrlQuery>
+
+namespace mirvanto {
+
+namespace {
+
+QJsonValue jsonOrUndefined(const HttpResponse &response)
+{
+    try {
+        return response.json();
+    } catch (const HttpFailure &) {
+        return QJsonValue(QJsonValue::Undefined);
+    }
+}
+
+QJsonValue noBody()
+{
+    return QJsonValue(QJsonValue::Undefined);
+}
+
+QString categoryKey(const std::optional<QString> &category)
+{
+    return category ? category->trimmed().toUpper() : QString();
+}
+
+QString unreadCountPath()
+{
+    return QStringLiteral("notifications/unread-count/");
+}
+
+QString listPath()
+{
+    return QStringLiteral("notifications/");
+}
+
+QUrlQuery listQuery(int pageSize, bool unreadOnly, const std::optional<QString> &category)
+{
+    QUrlQuery query;
+    query.addQueryItem(QStringLiteral("page_size"), QString::number(pageSize));
+    if (unreadOnly) query.addQueryItem(QStringLiteral("unread"), QStringLiteral("1"));
+    const QString key = categoryKey(category);
+    if (!key.isEmpty()) query.addQueryItem(QStringLiteral("category"), key);
+    return query;
+}
+
+QString markReadPath(qint64 id)
+{
+    return QStringLiteral("notifications/%1/mark-read/").arg(id);
+}
+
+QString markAllPath()
+{
+    return QStringLiteral("notifications/mark-all-read/");
+}
+
+HttpOptions markAllOptions(const std::optional<QString> &category)
+{
+    HttpOptions options;
+    const QString key = categoryKey(category);
+    if (!key.isEmpty()) options.query.addQueryItem(QStringLiteral("category"), key);
+    return options;
+}
+
+QString reschedulePath(qint64 saleId)
+{
+    return QStringLiteral("sales/%1/reschedule-due-date/").arg(saleId);
+}
+
+QJsonObject rescheduleBody(const QString &dueDate)
+{
+    QJsonObject body;
+    body.insert(QStringLiteral("due_date"), dueDate);
+    return body;
+}
+
+QList<TilloraNotification> readList(const QJsonValue &json)
+{
+    QJsonArray rows;
+    if (json.isArray())
+        rows = json.toArray();
+    else if (json.isObject() && json.toObject().value(QStringLiteral("results")).isArray())
+        rows = json.toObject().value(QStringLiteral("results")).toArray();
+    QList<TilloraNotification> out;
+    for (const QJsonValue &row : rows) {
+        if (row.isObject()) out.push_back(TilloraNotification::fromJson(row.toObject()));
+    }
+    return out;
+}
+
+int readUpdated(const QJsonValue &json)
+{
+    if (!json.isObject()) return 0;
+    return int(notification_json::lenientInt(json.toObject().value(QStringLiteral("updated"))));
+}
+
+[[noreturn]] void rethrowAs(const HttpFailure &failure, const QString &fallback)
+{
+    throw UserFacingError(TilloraNotificationsService::messageOf(failure, fallback));
+}
+
+} // namespace
+
+TilloraNotificationsService::TilloraNotificationsService(const HttpClient *client)
+    : m_client(client)
+{}
+
+const HttpClient &TilloraNotificationsService::client() const
+{
+    return m_client ? *m_client : ApiClient::client();
+}
+
+QString TilloraNotificationsService::messageOf(const HttpFailure &failure, const QString &fallback)
+{
+    const QJsonValue body = failure.body();
+    if (!body.isObject()) return fallback;
+    const QJsonObject object = body.toObject();
+    for (const QString &key :
+         {QStringLiteral("detail"), QStringLiteral("message"), QStringLiteral("error")}) {
+        const QJsonValue value = object.value(key);
+        if (value.isUndefined() || value.isNull()) continue;
+        QString text = lenient::toString(value);
+        if (value.isArray() || value.isObject()) {
+            // A list or map of messages reads as its JSON text, as the server wrote it.
+            text = QString::fromUtf8(HttpClient::encodeJson(value));
+        }
+        return text.trimmed().isEmpty() ? fallback : text;
+    }
+    return fallback;
+}
+
+QCoro::Task<TilloraNotificationSummary> TilloraNotificationsService::unreadSummary() const
+{
+    try {
+        const HttpResponse reply = co_await client().get(unreadCountPath());
+        co_return TilloraNotificationSummary::fromJson(jsonOrUndefined(reply));
+    } catch (const HttpFailure &failure) {
+        rethrowAs(failure, loadFallback());
+    }
+}
+
+QCoro::Task<QList<TilloraNotification>>
+TilloraNotificationsService::list(int pageSize, bool unreadOnly,
+                                  std::optional<QString> category) const
+{
+    try {
+        const HttpResponse reply =
+            co_await client().get(listPath(), listQuery(pageSize, unreadOnly, category));
+        co_return readList(jsonOrUndefined(reply));
+    } catch (const HttpFailure &failure) {
+        rethrowAs(failure, loadFallback());
+    }
+}
+
+QCoro::Task<TilloraNotification>
+TilloraNotificationsService::markAsRead(qint64 notificationId) const
+{
+    QJsonValue json;
+    try {
+        const HttpResponse reply = co_await client().post(markReadPath(notificationId), noBody());
+        json = jsonOrUndefined(reply);
+    } catch (const HttpFailure &failure) {
+        rethrowAs(failure, markReadFallback());
+    }
+    if (!json.isObject()) throw UserFacingError(markReadFallback());
+    co_return TilloraNotification::fromJson(json.toObject());
+}
+
+QCoro::Task<int> TilloraNotificationsService::markAllAsRead(std::optional<QString> category) const
+{
+    try {
+        const HttpResponse reply =
+            co_await client().post(markAllPath(), noBody(), markAllOptions(category));
+        co_return readUpdated(jsonOrUndefined(reply));
+    } catch (const HttpFailure &failure) {
+        rethrowAs(failure, markAllFallback());
+    }
+}
+
+QCoro::Task<> TilloraNotificationsService::rescheduleInvoiceDueDate(qint64 saleId,
+                                                                    QString dueDate) const
+{
+    try {
+        co_await client().post(reschedulePath(saleId), rescheduleBody(dueDate));
+    } catch (const HttpFailure &failure) {
+        rethrowAs(failure, rescheduleFallback());
+    }
+}
+
+QString notificationFailureText(std::exception_ptr error)
+{
+    try {
+        if (error) std::rethrow_exception(error);
+    } catch (const UserFacingError &e) {
+        return e.message();
+    } catch (const HttpFailure &e) {
+        return e.message();
+    } catch (const std::exception &e) {
+        QString text = QString::fromUtf8(e.what());
+        const qsizetype at = text.indexOf(QLatin1String("Exception: "));
+        if (at >= 0) text.remove(at, 11);
+        return text;
+    } catch (...) {
+    }
+    return TilloraNotificationsService::loadFallback();
+}
+
+} // namespace mirvanto

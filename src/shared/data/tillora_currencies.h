@@ -1,0 +1,108 @@
+#pragma once
+
+// The currency vocabulary of the client: one currency (`TilloraCurrencyOption`), the business's
+// currency settings (`TilloraBusinessCurrencySettings`), both together
+// (`TilloraCurrencyBundle`), the built-in table of 70 currencies with the lookups every money
+// screen uses, and the reads of "currencies/" and "business-settings/me/" (`TilloraCurrencies`).
+
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+
+#include <QCoroTask>
+
+#include <optional>
+
+namespace mirvanto {
+
+struct TilloraCurrencyOption
+{
+    QString code;        // upper-case ("USD", "SLSH")
+    QString name;        // "US Dollar"
+    QString country;     // "United States"
+    QString countryCode; // two letters, upper-case, or empty
+    QString symbol;      // written after amounts ("$")
+    int decimalPlaces = 2;
+
+    // The code alone when the name is empty or equal to it, else "CODE - Name".
+    QString label() const;
+    // Code, name, symbol, country and country code joined by blanks, lower-cased.
+    QString searchText() const;
+
+    // Reads a server row leniently ("code", "name", "country_name"/"country", "country_code",
+    // "symbol", "decimal_places"); numbers are accepted where texts are expected.
+    static TilloraCurrencyOption fromMap(const QJsonObject &map);
+
+    bool operator==(const TilloraCurrencyOption &other) const = default;
+};
+
+struct TilloraBusinessCurrencySettings
+{
+    QString baseCurrency = QStringLiteral("USD");
+    std::optional<QString> secondaryCurrency;
+    QStringList enabledCurrencies{QStringLiteral("USD")};
+    QMap<QString, QString> currencySymbols; // upper-case code -> trimmed symbol
+    QString baseCurrencySymbol = QStringLiteral("$");
+    bool servicesEnabled = false;
+    bool autoCurrencyExchangeEnabled = true;
+
+    // The business's symbol of a code, else the built-in one.
+    QString symbolFor(const QString &code) const;
+
+    // The read contract of "business-settings/me/" and of "products/products/config/".
+    static TilloraBusinessCurrencySettings fromMap(const QJsonObject &map);
+    // Base "USD", no secondary, enabled ["USD"], no symbols, "$", services off, exchange on.
+    static TilloraBusinessCurrencySettings defaults() { return {}; }
+
+    bool operator==(const TilloraBusinessCurrencySettings &other) const = default;
+};
+
+struct TilloraCurrencyBundle
+{
+    QList<TilloraCurrencyOption> currencies;
+    TilloraBusinessCurrencySettings settings;
+
+    // The fetched options of the enabled codes, in the enabled order; every fetched option
+    // when none of the enabled codes was fetched.
+    QList<TilloraCurrencyOption> enabledOptions() const;
+};
+
+class TilloraCurrencies
+{
+public:
+    TilloraCurrencies() = delete;
+
+    // The built-in table: 70 currencies in their fixed order.
+    static const QList<TilloraCurrencyOption> &builtIn();
+    // The built-in row of a code (trimmed, upper-cased), or none.
+    static const TilloraCurrencyOption *findBuiltIn(const QString &code);
+
+    // Decimal places of a code in the built-in table; 2 for a code it lacks.
+    static int decimalPlacesFor(const QString &code);
+    // Symbol of a code in the built-in table; the code itself for others; "USD" for "".
+    static QString defaultSymbolFor(const QString &code);
+    // The label of the row whose code equals `code` exactly; `code` itself when none does.
+    static QString labelFor(const QString &code);
+    // An allowed code: the value (or the fallback) trimmed and upper-cased when it is among the
+    // options, else the fallback as passed when it is, else the first option, else the fallback.
+    static QString normalize(const std::optional<QString> &value,
+                             const QList<TilloraCurrencyOption> &options, const QString &fallback);
+
+    // GET "currencies/": the server's currencies sorted by code (a bare list or "results").
+    // The HTTP client's failure reaches the caller.
+    static QCoro::Task<QList<TilloraCurrencyOption>> fetch();
+    // GET "business-settings/me/". The HTTP client's failure reaches the caller.
+    static QCoro::Task<TilloraBusinessCurrencySettings> businessSettings();
+    // GET "business-settings/me/", and "products/products/config/" when that request fails with
+    // an HTTP failure of any kind; a non-map reply reads as an empty map. The second request's
+    // failure reaches the caller.
+    static QCoro::Task<TilloraBusinessCurrencySettings> businessSettingsOrConfig();
+    // fetch() (its failure reaches the caller) and businessSettings() (the defaults when it
+    // fails).
+    static QCoro::Task<TilloraCurrencyBundle> businessBundle();
+};
+
+} // namespace mirvanto

@@ -1,0 +1,251 @@
+#include "shared/widgets/tillora_currency_display_scope.h"
+
+#include "core/business/tillora_business_settings_state.h"
+#include "core/currency/tillora_currency_state.h"
+#include "core/currency/tillora_fx_rates.h"
+#include "core/network/api_client.h"
+#include "core/user/tillora_user_settings_state.h"
+#include "shared/data/tillora_currencies.h"
+
+#include <QEvent>
+#include <QJsonObject>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <vector>
+
+namespace mirvanto {
+
+namespace {
+
+// Follows the scope above one widget and calls back when its data changes.
+class ScopeWatcher : public QObject
+{
+public:
+    ScopeWatcher(QWidget *widget, std::function<void()> onChanged)
+        : QObject(widget)
+        , m_widget(widget)
+        , m_onChanged(std::move(onChanged))
+    {
+        widget->installEventFilter(this);
+        attach(false);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_widget &&
+            (event->type() == QEvent::ParentChange || event->type() == QEvent::Show))
+            attach(true);
+        return false;
+    }
+
+private:
+    void attach(bool notifyOnMove)
+    {
+        TilloraCurrencyDisplayScope *scope = TilloraCurrencyDisplayScope::find(m_widget);
+        if (scope == m_scope) return;
+        disconnect(m_connection);
+        m_scope = scope;
+        if (scope)
+            m_connection = connect(scope, &TilloraCurrencyDisplayScope::changed, this,
+                                   [this] { m_onChanged(); });
+        if (notifyOnMove) m_onChanged();
+    }
+
+    QWidget *m_widget;
+    std::function<void()> m_onChanged;
+    QPointer<TilloraCurrencyDisplayScope> m_scope;
+    QMetaObject::Connection m_connection;
+};
+
+// (Braced lists stay out of the coroutine below: GCC 12 miscompiles them there.)
+QJsonObject businessFlags(const TilloraBusinessCurrencySettings &settings)
+{
+    return QJsonObject{
+        {QStringLiteral("services_enabled"), settings.servicesEnabled},
+        {QStringLiteral("auto_currency_exchange_enabled"), settings.autoCurrencyExchangeEnabled},
+    };
+}
+
+// The base, the secondary and the enabled codes, normalised.
+QStringList currencyCodes(const QString &base, const TilloraBusinessCurrencySettings &settings)
+{
+    QList<std::optional<QString>> candidates{base, settings.secondaryCurrency};
+    for (const QString &code : settings.enabledCurrencies)
+        candidates.push_back(code);
+    return TilloraCurrencyState::normalizeCodes(candidates);
+}
+
+// The business's symbols, with its base symbol (when not blank) for the base.
+QHash<QString, QString> symbolsOf(const QString &base,
+                                  const TilloraBusinessCurrencySettings &settings)
+{
+    QHash<QString, QString> symbols;
+    for (auto it = settings.currencySymbols.constBegin(); it != settings.currencySymbols.constEnd();
+         ++it)
+        symbols.insert(it.key(), it.value());
+    if (!settings.baseCurrencySymbol.trimmed().isEmpty())
+        symbols.insert(base, settings.baseCurrencySymbol.trimmed());
+    return symbols;
+}
+
+// The base at 1.0 and the latest rate of every other code, all asked at the same time; a code
+// whose rate cannot be read is left out.
+QCoro::Task<QHash<QString, double>> loadRates(QString base, QStringList codes)
+{
+    QHash<QString, double> rates;
+    rates.insert(base, 1.0);
+    QStringList quotes;
+    std::vector<QCoro::Task<std::optional<double>>> requests;
+    for (const QString &code : codes) {
+        if (code == base) continue;
+        quotes.push_back(code);
+        requests.push_back(TilloraFxRates::latestRate(base, code));
+    }
+    for (qsizetype i = 0; i < quotes.size(); ++i) {
+        std::optional<double> rate = co_await requests[size_t(i)];
+        if (rate) rates.insert(quotes[i], *rate);
+    }
+    co_return rates;
+}
+
+void repaintTree(QWidget *widget)
+{
+    widget->update();
+    for (QWidget *child : widget->findChildren<QWidget *>())
+        child->update();
+}
+
+} // namespace
+
+TilloraCurrencyDisplayScope::TilloraCurrencyDisplayScope(QWidget *child, QWidget *parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("currencyDisplayScope"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    setChild(child);
+
+    connect(&TilloraCurrencyState::changes(), &ChangeCounter::changed, this,
+            &TilloraCurrencyDisplayScope::reload);
+    connect(&TilloraBusinessSettingsState::changes(), &ChangeCounter::changed, this,
+            &TilloraCurrencyDisplayScope::reload);
+    connect(&TilloraUserSettingsState::changes(), &ChangeCounter::changed, this,
+            &TilloraCurrencyDisplayScope::reload);
+    connect(&ApiClient::branchChanges(), &ChangeCounter::changed, this,
+            &TilloraCurrencyDisplayScope::reload);
+    QTimer::singleShot(0, this, &TilloraCurrencyDisplayScope::reload);
+}
+
+TilloraCurrencyDisplayScope::~TilloraCurrencyDisplayScope() = default;
+
+void TilloraCurrencyDisplayScope::setChild(QWidget *child)
+{
+    if (m_child == child) return;
+    if (m_child) {
+        layout()->removeWidget(m_child);
+        m_child->deleteLater();
+    }
+    m_child = child;
+    if (child) layout()->addWidget(child);
+}
+
+TilloraCurrencyDisplayScope *TilloraCurrencyDisplayScope::find(const QWidget *widget)
+{
+    for (const QWidget *w = widget; w; w = w->parentWidget()) {
+        if (auto *scope = qobject_cast<const TilloraCurrencyDisplayScope *>(w))
+            return const_cast<TilloraCurrencyDisplayScope *>(scope);
+    }
+    return nullptr;
+}
+
+TilloraCurrencyDisplayData TilloraCurrencyDisplayScope::of(const QWidget *widget)
+{
+    const TilloraCurrencyDisplayScope *scope = find(widget);
+    return scope ? scope->data() : TilloraCurrencyDisplayData{};
+}
+
+void TilloraCurrencyDisplayScope::watch(QWidget *widget, std::function<void()> onChanged)
+{
+    if (!widget || !onChanged) return;
+    new ScopeWatcher(widget, std::move(onChanged));
+}
+
+void TilloraCurrencyDisplayScope::reload()
+{
+    load();
+}
+
+void TilloraCurrencyDisplayScope::setData(TilloraCurrencyDisplayData data)
+{
+    if (data == m_data) return;
+    m_data = std::move(data);
+    repaintTree(this);
+    Q_EMIT changed();
+}
+
+QCoro::Task<> TilloraCurrencyDisplayScope::load()
+{
+    QPointer<TilloraCurrencyDisplayScope> self(this);
+    const int ticket = ++m_loadCounter;
+    ++m_running;
+    // Every exit below runs this once; `self` may be gone by then.
+    bool finished = false;
+    auto finish = [&self, &finished] {
+        if (finished) return;
+        finished = true;
+        if (self) --self->m_running;
+    };
+    try {
+        co_await TilloraCurrencyState::restore();
+        co_await TilloraBusinessSettingsState::restore();
+        co_await TilloraUserSettingsState::restore();
+        TilloraUserSettingsSnapshot user;
+        try {
+            user = co_await TilloraUserSettingsState::load();
+        } catch (...) {
+            user = TilloraUserSettingsState::snapshot();
+        }
+
+        co_await ApiClient::ensureInitialized();
+        const TilloraBusinessCurrencySettings settings =
+            co_await TilloraCurrencies::businessSettingsOrConfig();
+        co_await TilloraBusinessSettingsState::apply(businessFlags(settings));
+
+        const QString base = settings.baseCurrency.trimmed().toUpper();
+        const QStringList codes = currencyCodes(base, settings);
+
+        const bool autoExchange =
+            settings.autoCurrencyExchangeEnabled && user.autoExchangeMoneyDisplay;
+        // (No co_await inside ?: or loops here: GCC 12 destroys their temporaries twice.)
+        QString display = base;
+        if (autoExchange) display = co_await TilloraCurrencyState::ensureSelection(codes, base);
+
+        QHash<QString, double> rates = co_await loadRates(base, codes);
+
+        QHash<QString, QString> symbols = symbolsOf(base, settings);
+
+        finish();
+        if (!self || ticket != m_loadCounter) co_return;
+        TilloraCurrencyDisplayData data;
+        data.loaded = true;
+        data.autoExchange = autoExchange;
+        data.compact = user.compactMoneyDisplay;
+        data.baseCurrency = base;
+        data.displayCurrency = display;
+        data.symbols = std::move(symbols);
+        data.rates = std::move(rates);
+        setData(std::move(data));
+    } catch (...) {
+        finish();
+        if (!self || ticket != m_loadCounter) co_return;
+        TilloraCurrencyDisplayData data;
+        data.loaded = true;
+        data.compact = TilloraUserSettingsState::snapshot().compactMoneyDisplay;
+        setData(std::move(data));
+    }
+}
+
+} // namespace mirvanto

@@ -1,0 +1,75 @@
+#pragma once
+
+// The wrapper that loads the currency settings and exchange rates once for the screens inside
+// it and hands them one money formatter (`TilloraCurrencyDisplayData`). It reloads whenever
+// the display currency, the business settings, the user settings or the selected branch
+// change; screens below find it along their parent chain with `of(widget)` and rebuild through
+// `watch` (or simply repaint: the scope repaints everything inside it on a change).
+
+#include "shared/data/tillora_currency_display.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <QCoroTask>
+
+#include <functional>
+
+namespace mirvanto {
+
+class TilloraCurrencyDisplayScope : public QWidget
+{
+    Q_OBJECT
+public:
+    // Wraps `child` (may be set later with setChild). The first load starts from the event
+    // loop, right after construction.
+    explicit TilloraCurrencyDisplayScope(QWidget *child = nullptr, QWidget *parent = nullptr);
+    ~TilloraCurrencyDisplayScope() override;
+
+    void setChild(QWidget *child);
+    QWidget *child() const { return m_child; }
+
+    const TilloraCurrencyDisplayData &data() const { return m_data; }
+    // Loads started so far.
+    int loadCount() const { return m_loadCounter; }
+    bool isLoading() const { return m_running > 0; }
+
+    // The nearest scope at or above `widget` along parentWidget(), or none.
+    static TilloraCurrencyDisplayScope *find(const QWidget *widget);
+    // The data of the nearest scope; the default data (not loaded: every money text is "...")
+    // when there is none.
+    static TilloraCurrencyDisplayData of(const QWidget *widget);
+    // Calls `onChanged` whenever the data of the scope above `widget` changes, and when the
+    // widget moves under another scope (looked up again when it is re-parented or shown).
+    // Stops with the widget.
+    static void watch(QWidget *widget, std::function<void()> onChanged);
+
+    // Starts a load now (the change counters call it too).
+    void reload();
+
+Q_SIGNALS:
+    // The data changed; everything inside has been asked to repaint.
+    void changed();
+
+private:
+    QCoro::Task<> load();
+    void setData(TilloraCurrencyDisplayData data);
+
+    QPointer<QWidget> m_child;
+    TilloraCurrencyDisplayData m_data;
+    int m_loadCounter = 0;
+    int m_running = 0;
+};
+
+// The spelling screens use to read the formatter: TilloraCurrencyDisplay::of(this).
+class TilloraCurrencyDisplay
+{
+public:
+    TilloraCurrencyDisplay() = delete;
+    static TilloraCurrencyDisplayData of(const QWidget *widget)
+    {
+        return TilloraCurrencyDisplayScope::of(widget);
+    }
+};
+
+} // namespace mirvanto
