@@ -1,0 +1,198 @@
+// The products catalogue at scale: the table model with 10,000 products (load, sort, filter)
+// against parsing the same reply with QJsonDocument, and reading plus checking a 5,000-row
+// import workbook (the openpyxl yardstick reads the same file: scripts/bench).
+
+#include "features/admin/products/models/product.h"
+#include "features/admin/products/products_import_validation.h"
+#include "features/admin/products/products_table_model.h"
+#include "platform/xlsx/xlsx_writer.h"
+
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <benchmark/benchmark.h>
+
+using namespace mirvanto;
+
+namespace {
+
+constexpr int kProducts = 10000;
+constexpr int kImportRows = 5000;
+
+// A page reply as the server sends it: 10,000 products with every field the list carries.
+const QByteArray &productsJson()
+{
+    static const QByteArray json = [] {
+        const QStringList words{"Green", "Black", "Tea",   "Coffee", "Rice",  "Sugar", "Soap",
+                                "Milk",  "Oil",   "Dates", "Pen",    "Cable", "Bulb",  "Bag"};
+        QJsonArray results;
+        for (int i = 0; i < kProducts; ++i) {
+            const QString name = words.at(i % words.size()) + ' ' +
+                                 words.at((i * 7 + 3) % words.size()) + ' ' + QString::number(i);
+            results.append(QJsonObject{
+                {"id", i + 1},
+                {"business", 1},
+                {"category", 1 + i % 12},
+                {"name", name},
+                {"sku", QStringLiteral("SKU-%1").arg(i, 5, 10, QChar('0'))},
+                {"barcode", QStringLiteral("6150%1").arg(i, 9, 10, QChar('0'))},
+                {"uom", "pcs"},
+                {"unit_family", "count"},
+                {"base_unit", "pcs"},
+                {"description", "A product of the benchmark catalogue"},
+                {"image_url", QJsonValue()},
+                {"is_active", true},
+                {"selling_price", QString::number(1.0 + (i % 500) * 0.25, 'f', 2)},
+                {"last_purchase_cost", QString::number(0.5 + (i % 400) * 0.2, 'f', 2)},
+                {"avg_cost", QString::number(0.6 + (i % 300) * 0.2, 'f', 2)},
+                {"min_level", i % 9},
+                {"reorder_point", 2 * (i % 9)},
+                {"price_currency", "USD"},
+                {"base_currency", "USD"},
+                {"base_currency_symbol", "$"},
+                {"secondary_currency", "SLSH"},
+                {"enabled_currencies", QJsonArray{"USD", "SLSH"}},
+                {"currency_symbols", QJsonObject{{"USD", "$"}}},
+                {"created_at", "2025-05-03T14:07:00Z"},
+            });
+        }
+        return QJsonDocument(
+                   QJsonObject{{"count", kProducts}, {"next", QJsonValue()}, {"results", results}})
+            .toJson(QJsonDocument::Compact);
+    }();
+    return json;
+}
+
+QList<Product> parsedProducts()
+{
+    const QJsonArray rows =
+        QJsonDocument::fromJson(productsJson()).object().value("results").toArray();
+    QList<Product> products;
+    products.reserve(rows.size());
+    for (const QJsonValue &row : rows)
+        products.push_back(Product::fromJson(row.toObject()));
+    return products;
+}
+
+void sortAndFilter(ProductsTableModel &model)
+{
+    model.sortByOrdering(QStringLiteral("name"));
+    model.sortByOrdering(QStringLiteral("-selling_price"));
+    model.setFilterText(QStringLiteral("tea"));
+    model.setFilterText(QString());
+    benchmark::DoNotOptimize(model.rowCount());
+}
+
+// The yardstick: QJsonDocument reading the reply.
+void BM_ProductsJsonParse10k(benchmark::State &state)
+{
+    const QByteArray &json = productsJson();
+    for (auto _ : state) {
+        QJsonDocument doc = QJsonDocument::fromJson(json);
+        benchmark::DoNotOptimize(doc);
+    }
+}
+BENCHMARK(BM_ProductsJsonParse10k)->Unit(benchmark::kMillisecond);
+
+// The table model: 10,000 records loaded, sorted twice (by name, by price descending) and
+// filtered and unfiltered.
+void BM_ProductsModel10k(benchmark::State &state)
+{
+    const QList<Product> products = parsedProducts();
+    for (auto _ : state) {
+        ProductsTableModel model;
+        model.setProducts(products);
+        sortAndFilter(model);
+    }
+}
+BENCHMARK(BM_ProductsModel10k)->Unit(benchmark::kMillisecond);
+
+// The whole road from the reply's bytes: parse, read every record leniently, then the model.
+void BM_ProductsReplyToModel10k(benchmark::State &state)
+{
+    const QByteArray &json = productsJson();
+    for (auto _ : state) {
+        const QJsonArray rows = QJsonDocument::fromJson(json).object().value("results").toArray();
+        QList<Product> products;
+        products.reserve(rows.size());
+        for (const QJsonValue &row : rows)
+            products.push_back(Product::fromJson(row.toObject()));
+        ProductsTableModel model;
+        model.setProducts(std::move(products));
+        sortAndFilter(model);
+    }
+}
+BENCHMARK(BM_ProductsReplyToModel10k)->Unit(benchmark::kMillisecond);
+
+// The data() calls a screenful of the table makes (30 rows, every column).
+void BM_ProductsModelScreenful(benchmark::State &state)
+{
+    ProductsTableModel model;
+    model.setProducts(parsedProducts());
+    for (auto _ : state) {
+        for (int row = 0; row < 30; ++row) {
+            for (int column = 0; column < int(ProductsColumn::Count); ++column)
+                benchmark::DoNotOptimize(model.data(model.index(row, column)));
+        }
+    }
+}
+BENCHMARK(BM_ProductsModelScreenful)->Unit(benchmark::kMicrosecond);
+
+const QByteArray &importWorkbook()
+{
+    static const QByteArray bytes = [] {
+        XlsxWriter writer;
+        const int sheet = writer.addSheet("Products Upload");
+        const QStringList header = ProductsImportValidator::allHeaders(true);
+        XlsxRow headerRow;
+        for (const QString &key : header)
+            headerRow << key;
+        writer.writeRow(sheet, 0, headerRow);
+        for (int i = 0; i < kImportRows; ++i) {
+            writer.writeRow(sheet, i + 1,
+                            {QStringLiteral("Category %1").arg(i % 20),
+                             QStringLiteral("Product %1").arg(i), QString("pcs"),
+                             1.0 + (i % 300) * 0.5, QStringLiteral("SKU-%1").arg(i),
+                             QStringLiteral("9505%1").arg(i, 6, 10, QChar('0')),
+                             0.5 + (i % 300) * 0.3, double(i % 9), double(2 * (i % 9)),
+                             QStringLiteral("Imported product number %1").arg(i), true});
+        }
+        QByteArray out = writer.finish();
+        // Left for the openpyxl yardstick.
+        const QString dir = qEnvironmentVariable("MIRVANTO_BENCH_DIR", QDir::tempPath());
+        QFile file(QDir(dir).filePath("import-5000.xlsx"));
+        if (file.open(QIODevice::WriteOnly)) file.write(out);
+        return out;
+    }();
+    return bytes;
+}
+
+void BM_ImportReadValidate5000(benchmark::State &state)
+{
+    const QByteArray &bytes = importWorkbook();
+    for (auto _ : state) {
+        ProductImportCheck check = ProductsImportValidator::readAndValidate(bytes, true);
+        if (check.rows.size() != kImportRows || check.totalErrors != 0)
+            state.SkipWithError("the workbook did not check out");
+        benchmark::DoNotOptimize(check);
+    }
+}
+BENCHMARK(BM_ImportReadValidate5000)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    // The model reads fonts and theme colours: a GUI application, offscreen unless told.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,146 @@
+// The offline sales queue with 500 pending invoices: changing one invoice and reading them all.
+
+#include "features/admin/sales/data/sales_offline_store.h"
+#include "platform/preferences_store.h"
+
+#include <QCoreApplication>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QStandardPaths>
+
+#include <benchmark/benchmark.h>
+
+using namespace mirvanto;
+
+namespace {
+
+constexpr int kInvoices = 500;
+
+QJsonObject line(qint64 id, int product)
+{
+    QJsonObject payload{
+        {"line_type", "PRODUCT"}, {"product", product},         {"qty", "2.000"},
+        {"unit_code", "pcs"},     {"unit_name", "Piece"},       {"unit_factor_to_base", "1"},
+        {"base_qty", "2.000"},    {"discount_percent", "0"},    {"tax_percent", "0"},
+        {"unit_currency", "USD"}, {"unit_price_usd", "2.5000"}, {"note", "Cash sale (USD)"}};
+    QJsonObject item = payload;
+    item.insert("id", id);
+    item.insert("name", QStringLiteral("Product number %1 with a longer name").arg(product));
+    item.insert("product_name", QStringLiteral("Product number %1").arg(product));
+    item.insert("product_sku", QStringLiteral("SKU-%1").arg(product, 6, 10, QLatin1Char('0')));
+    item.insert("product_description", "A product as the catalogue describes it");
+    item.insert("product_units", QJsonArray{QJsonObject{{"code", "pcs"}, {"factor", 1}},
+                                            QJsonObject{{"code", "box"}, {"factor", 12}}});
+    item.insert("unit_price", "2.50");
+    item.insert("unit_price_slsh", "21250");
+    item.insert("line_total", "5.00");
+    item.insert("line_total_usd", "5.00");
+    item.insert("line_total_slsh", "42500");
+    item.insert("offline_line_payload", payload);
+    return item;
+}
+
+QJsonObject invoice(int n)
+{
+    QJsonArray items;
+    for (int i = 0; i < 4; ++i)
+        items << line(-(n * 10 + i + 1), 100 + i);
+    return QJsonObject{
+        {"id", -(1'000'000 + n)},
+        {"offline_client_id", QStringLiteral("offline-%1").arg(1'700'000'000'000'000LL + n)},
+        {"invoice_no", QStringLiteral("OFF-240501%1").arg(n, 6, 10, QLatin1Char('0'))},
+        {"warehouse", 3},
+        {"warehouse_name", "Main Store Warehouse"},
+        {"business", 1},
+        {"customer", 12},
+        {"customer_name", "Amina Hassan"},
+        {"customer_phone", "+000 000 1001"},
+        {"currency", "USD"},
+        {"issue_date", "2024-05-01"},
+        {"due_date", "2024-05-01"},
+        {"note", ""},
+        {"items", items},
+        {"payment_lines", QJsonArray{}},
+        {"draft_amount_paid_usd", "20.00"},
+        {"draft_payment_note", "cash"},
+        {"grand_total_usd", "20.00"},
+        {"amount_due_usd", "0.00"},
+        {"offline_created_at", "2024-05-01T10:00:00.000"},
+        {"offline_payment_entries",
+         QJsonArray{QJsonObject{{"bucket", 40}, {"currency", "USD"}, {"amount_native", 20}}}},
+    };
+}
+
+void fillQueue()
+{
+    PreferencesStore::resetForTests();
+    SalesOfflineStore::resetForTests();
+    for (int n = 0; n < kInvoices; ++n)
+        SalesOfflineStore::upsertPendingInvoice(invoice(n));
+    PreferencesStore::sync();
+}
+
+void BM_QueueUpsertOne(benchmark::State &state)
+{
+    fillQueue();
+    QJsonObject changed = invoice(kInvoices / 2);
+    int i = 0;
+    for (auto _ : state) {
+        changed.insert("note", QString::number(++i));
+        benchmark::DoNotOptimize(SalesOfflineStore::upsertPendingInvoice(changed));
+    }
+}
+BENCHMARK(BM_QueueUpsertOne)->Unit(benchmark::kMillisecond);
+
+// The same with the preferences file written out after every change (the store writes it
+// later, once per turn of the event loop).
+void BM_QueueUpsertOneAndFlush(benchmark::State &state)
+{
+    fillQueue();
+    QJsonObject changed = invoice(kInvoices / 2);
+    int i = 0;
+    for (auto _ : state) {
+        changed.insert("note", QString::number(++i));
+        SalesOfflineStore::upsertPendingInvoice(changed);
+        PreferencesStore::sync();
+    }
+}
+BENCHMARK(BM_QueueUpsertOneAndFlush)->Unit(benchmark::kMillisecond);
+
+void BM_QueueReadAll(benchmark::State &state)
+{
+    fillQueue();
+    for (auto _ : state) {
+        const auto all = SalesOfflineStore::pendingInvoices();
+        benchmark::DoNotOptimize(all.size());
+        if (all.size() != kInvoices) state.SkipWithError("queue is not complete");
+    }
+}
+BENCHMARK(BM_QueueReadAll)->Unit(benchmark::kMillisecond);
+
+// The first read after a start: every invoice is read from the preferences store.
+void BM_QueueReadAllCold(benchmark::State &state)
+{
+    fillQueue();
+    for (auto _ : state) {
+        SalesOfflineStore::resetForTests();
+        const auto all = SalesOfflineStore::pendingInvoices();
+        benchmark::DoNotOptimize(all.size());
+    }
+}
+BENCHMARK(BM_QueueReadAllCold)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QStandardPaths::setTestModeEnabled(true);
+    QCoreApplication::setOrganizationName(QStringLiteral("Mirvanto"));
+    QCoreApplication::setApplicationName(QStringLiteral("mirvanto-bench-sales-queue"));
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    PreferencesStore::resetForTests();
+    return 0;
+}

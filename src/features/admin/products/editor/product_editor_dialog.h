@@ -1,0 +1,112 @@
+#pragma once
+
+#include "features/admin/products/editor/product_editor_values.h"
+#include "features/admin/products/models/category.h"
+#include "features/admin/products/products_service.h"
+
+#include <QDialog>
+#include <QHash>
+#include <QList>
+#include <QPointer>
+
+#include <QCoroTask>
+
+class QCheckBox;
+class QComboBox;
+class QGridLayout;
+class QKeyEvent;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+
+namespace mirvanto {
+
+class AdminProductsPage;
+class ProductBarcodeCard;
+class TilloraButton;
+
+// The modal product editor: name, prices, category, SKU, status, image, barcode (scans only),
+// description, product type and base unit, stock levels and the unit rows. "Save" creates or
+// updates the product, then uploads or clears the image. One save runs at a time; when the
+// product was created but its image step failed, the editor goes on editing that product.
+class ProductEditorDialog : public QDialog
+{
+    Q_OBJECT
+public:
+    struct Options
+    {
+        QList<Category> categories;
+        bool canViewCost = true;
+        bool imagesEnabled = false;
+        QString currencyLabel = QStringLiteral("USD");
+    };
+
+    ProductEditorDialog(ProductEditorValues values, Options options, QWidget *parent = nullptr);
+
+    // The values as the fields hold them now.
+    ProductEditorValues values() const;
+    bool isSaving() const { return m_saving; }
+    std::optional<qint64> editingProductId() const { return m_values.editingProductId; }
+    // The field message shown under a field ("name", "category", "factor:<row>", …).
+    QString fieldError(const QString &key) const;
+    ProductBarcodeCard *barcodeCard() const { return m_barcode; }
+
+    // A scanned code replaces the barcode.
+    void applyScannedBarcode(const QString &code);
+    // Takes a picked image (already prepared).
+    void setPickedImage(const QByteArray &bytes, const QString &name);
+    void removeImage();
+
+    QCoro::Task<> save();
+    QCoro::Task<> pickImage();
+
+Q_SIGNALS:
+    // The save finished; `created` when it made a new product.
+    void saved(bool created, const mirvanto::Product &product);
+    void stateChanged();
+
+protected:
+    void reject() override;
+
+private:
+    void build();
+    void rebuildUnits();
+    void refreshBaseUnits();
+    void refreshImage();
+    void showErrors(const QList<QPair<QString, QString>> &errors);
+    QLabel *errorLabel(const QString &key, QWidget *parent);
+    QLineEdit *addLine(const QString &objectName, const QString &text);
+
+    ProductEditorValues m_values;
+    Options m_options;
+    ProductsService m_service;
+    bool m_saving = false;
+    bool m_updating = false;
+
+    QLineEdit *m_name = nullptr;
+    QLineEdit *m_price = nullptr;
+    QLineEdit *m_cost = nullptr;
+    QComboBox *m_category = nullptr;
+    QLineEdit *m_sku = nullptr;
+    QCheckBox *m_active = nullptr;
+    QPlainTextEdit *m_description = nullptr;
+    QComboBox *m_family = nullptr;
+    QComboBox *m_baseUnit = nullptr;
+    QLineEdit *m_minLevel = nullptr;
+    QLineEdit *m_reorder = nullptr;
+    QWidget *m_unitsBox = nullptr;
+    QGridLayout *m_unitsGrid = nullptr;
+    ProductBarcodeCard *m_barcode = nullptr;
+    QWidget *m_imagePanel = nullptr;
+    QLabel *m_imagePreview = nullptr;
+    TilloraButton *m_removeImage = nullptr;
+    TilloraButton *m_save = nullptr;
+    TilloraButton *m_close = nullptr;
+    QHash<QString, QPointer<QLabel>> m_errors;
+};
+
+// Connects the products page's "New Product" and edit requests to the editor, and routes the
+// page's scanner keys to it while it is open. Call once after creating the page.
+void installProductEditor(AdminProductsPage *page);
+
+} // namespace mirvanto

@@ -1,0 +1,83 @@
+#pragma once
+
+#include <QDateTime>
+#include <QJsonObject>
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace mirvanto {
+
+// One unit in which a product is counted, bought or sold. `factorToBase` is how many base units
+// one of this unit holds (a box of 12 pieces: 12 when the base unit is "pcs").
+struct ProductUnitConversion
+{
+    std::optional<qint64> id;
+    QString unitCode;
+    QString unitName;
+    double factorToBase = 1.0;
+    bool isBase = false;
+    bool isDefaultSale = false;
+    bool isDefaultPurchase = false;
+    std::optional<QString> barcode;
+    std::optional<double> sellingPrice;
+    std::optional<double> costPrice;
+    bool isActive = true;
+
+    // Lenient: a missing or unreadable factor is 1 (a 0 stays 0); flags are true only for JSON
+    // true, except "is_active", which is true when absent or null.
+    static ProductUnitConversion fromJson(const QJsonObject &json);
+    // "id" only when there is one, then every other key.
+    QJsonObject toJson() const;
+
+    bool operator==(const ProductUnitConversion &) const = default;
+};
+
+// A catalogue product with its units, prices, stock levels and currency fields.
+struct Product
+{
+    qint64 id = 0;
+    std::optional<qint64> business;
+    std::optional<qint64> category;
+    QString name;
+    std::optional<QString> sku;
+    std::optional<QString> barcode;
+    std::optional<QString> uom;
+    QString unitFamily = QStringLiteral("count");
+    QString baseUnit = QStringLiteral("pcs");
+    QList<ProductUnitConversion> units;
+    std::optional<QString> description;
+    std::optional<QString> imageUrl;
+    bool isActive = true;
+    std::optional<double> sellingPrice;
+    std::optional<double> lastPurchaseCost;
+    std::optional<double> avgCost;
+    std::optional<double> minLevel;
+    std::optional<double> reorderPoint;
+    QString priceCurrency = QStringLiteral("USD");
+    QString baseCurrency = QStringLiteral("USD");
+    std::optional<QString> baseCurrencySymbol;
+    std::optional<QString> secondaryCurrency;
+    QStringList enabledCurrencies{QStringLiteral("USD")};
+    QMap<QString, QString> currencySymbols;
+    std::optional<QDateTime> createdAt;
+
+    // A new, unsaved product (the editor's starting point): every optional field empty.
+    static Product newProduct(qint64 id, const QString &name, bool isActive = true);
+
+    // Reads a server row leniently: numbers may come as texts, the category as a nested object,
+    // keys may be missing. Throws UserFacingError when "units" holds something that is not an
+    // object: such a product cannot be read in part.
+    static Product fromJson(const QJsonObject &json);
+    // All 25 keys, null where there is no value.
+    QJsonObject toJson() const;
+    // The compact JSON text of toJson().
+    QString toString() const;
+
+    bool operator==(const Product &) const = default;
+};
+
+} // namespace mirvanto

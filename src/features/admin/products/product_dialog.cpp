@@ -1,0 +1,76 @@
+#include "features/admin/products/product_dialog.h"
+
+#include "core/theme/theme_controller.h"
+#include "features/admin/products/products_theme.h"
+#include "shared/ui/tillora_flow_layout.h"
+#include "shared/ui/tillora_kit_style.h"
+#include "shared/ui/tillora_label.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace mirvanto {
+
+ProductDialog::ProductDialog(QWidget *context, const Options &options)
+    : TilloraDialogShell(context)
+    , m_titleText(options.title)
+    , m_iconName(options.icon)
+    , m_content(options.content)
+{
+    setWindowTitle(options.title);
+    setCardRadius(16);
+
+    auto *column = new QVBoxLayout(card());
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    auto *titleRow = new QHBoxLayout;
+    titleRow->setContentsMargins(16, 16, 16, 0);
+    titleRow->setSpacing(8);
+    m_icon = new QLabel;
+    m_icon->setObjectName(QStringLiteral("productDialogIcon"));
+    m_icon->setFixedSize(20, 20);
+    titleRow->addWidget(m_icon, 0, Qt::AlignTop);
+    m_title = new TilloraLabel(options.title, tilloraTextStyle(16, 600),
+                               [] { return ProductsThemeColors::text(); });
+    m_title->setObjectName(QStringLiteral("productDialogTitle"));
+    m_title->setWordWrap(true);
+    titleRow->addWidget(m_title, 1);
+    column->addLayout(titleRow);
+
+    auto *body = new QVBoxLayout;
+    body->setContentsMargins(options.contentPadding);
+    if (m_content) body->addWidget(m_content);
+    column->addLayout(body, 1);
+
+    if (!options.actions.isEmpty()) {
+        m_actionRow = new QWidget;
+        m_actionRow->setObjectName(QStringLiteral("productDialogActions"));
+        auto *flow = new TilloraFlowLayout(m_actionRow, 8);
+        flow->setRowAlignment(Qt::AlignRight);
+        flow->setContentsMargins(16, 8, 16, 16);
+        for (QWidget *action : options.actions)
+            flow->addWidget(action);
+        column->addWidget(m_actionRow);
+    }
+
+    const int inset = options.insetPadding.value_or(24);
+    const int maxWidth =
+        options.maxWidth + options.contentPadding.left() + options.contentPadding.right();
+    setMaximumCardSize([inset, maxWidth](const QSize &window) {
+        return QSize(std::min(maxWidth, window.width() - 2 * inset), window.height() - 2 * inset);
+    });
+    setFillWidth(true);
+    applyColors();
+    followTheme(this, [this] { applyColors(); });
+}
+
+void ProductDialog::applyColors()
+{
+    setCardColor(ProductsThemeColors::surface());
+    setCardBorder(ProductsThemeColors::border(), 1);
+    m_icon->setPixmap(tilloraGlyph(m_iconName, tilloraPalette().icon, 20, this));
+}
+
+} // namespace mirvanto

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "shared/ui/tillora_dialog_shell.h"
+
+#include <QList>
+#include <QMargins>
+#include <QString>
+
+#include <optional>
+
+class QLabel;
+
+namespace mirvanto {
+
+class TilloraLabel;
+
+// The dialog frame of the products screens: a title row (an icon in the palette's icon colour
+// and the title, at most two lines), the content at most `maxWidth` wide inside
+// `contentPadding`, and a wrapping row of actions aligned to the end (none: no row at all). The
+// card has corners of 16 and a border in the products border colour, and keeps `insetPadding`
+// (24 by default) from the window's edges. Open it with awaitDialog().
+class ProductDialog : public TilloraDialogShell
+{
+    Q_OBJECT
+public:
+    struct Options
+    {
+        QString title;
+        QString icon;
+        QWidget *content = nullptr; // taken over
+        QList<QWidget *> actions;   // taken over
+        int maxWidth = 420;
+        std::optional<int> insetPadding;
+        QMargins contentPadding{16, 12, 16, 8};
+    };
+
+    ProductDialog(QWidget *context, const Options &options);
+
+    QWidget *content() const { return m_content; }
+    QString title() const { return m_titleText; }
+    bool hasActionRow() const { return m_actionRow != nullptr; }
+
+private:
+    void applyColors();
+
+    QString m_titleText;
+    QString m_iconName;
+    QWidget *m_content = nullptr;
+    QWidget *m_actionRow = nullptr;
+    TilloraLabel *m_title = nullptr;
+    QLabel *m_icon = nullptr;
+};
+
+} // namespace mirvanto

@@ -1,0 +1,144 @@
+#include "features/admin/products/product_display.h"
+
+#include "core/network/api_client.h"
+#include "core/network/error_message.h"
+#include "core/utils/number_format.h"
+
+#include <QLocale>
+#include <QRegularExpression>
+#include <QTextBoundaryFinder>
+
+#include <cmath>
+
+namespace mirvanto {
+
+using namespace Qt::StringLiterals;
+
+double ProductDisplay::costOf(const Product &product)
+{
+    if (product.lastPurchaseCost) return *product.lastPurchaseCost;
+    if (product.avgCost) return *product.avgCost;
+    return 0.0;
+}
+
+double ProductDisplay::profitOf(const Product &product)
+{
+    return product.sellingPrice.value_or(0.0) - costOf(product);
+}
+
+double ProductDisplay::marginOf(const Product &product)
+{
+    const double price = product.sellingPrice.value_or(0.0);
+    if (price <= 0) return 0.0;
+    return profitOf(product) / price * 100.0;
+}
+
+QString ProductDisplay::marginLabel(const Product &product)
+{
+    static const NumberFormat twoDecimals(u"0.00");
+    return twoDecimals.format(marginOf(product)) + u'%';
+}
+
+QString ProductDisplay::levelLabel(const std::optional<double> &level)
+{
+    if (!level) return u"-"_s;
+    static const NumberFormat whole(u"#,##0");
+    static const NumberFormat fraction(u"#,##0.##");
+    return (*level == std::trunc(*level) ? whole : fraction).format(*level);
+}
+
+QString ProductDisplay::dateLabel(const std::optional<QDateTime> &when)
+{
+    if (!when || !when->isValid()) return u"-"_s;
+    return QLocale::c().toString(when->toLocalTime().date(), u"MMM d, yyyy"_s);
+}
+
+QString ProductDisplay::productBarcode(const Product &product)
+{
+    const QString barcode = product.barcode.value_or(QString()).trimmed();
+    if (!barcode.isEmpty()) return barcode;
+    const QString sku = product.sku.value_or(QString()).trimmed();
+    if (!sku.isEmpty()) return sku;
+    return u"-"_s;
+}
+
+QString ProductDisplay::textOrDash(const std::optional<QString> &text)
+{
+    const QString t = text.value_or(QString()).trimmed();
+    return t.isEmpty() ? u"-"_s : t;
+}
+
+namespace {
+
+// The first `count` user-perceived characters of `word`.
+QString firstCharacters(const QString &word, int count)
+{
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, word);
+    qsizetype end = 0;
+    for (int i = 0; i < count; ++i) {
+        const qsizetype next = finder.toNextBoundary();
+        if (next < 0) break;
+        end = next;
+    }
+    return word.left(end);
+}
+
+} // namespace
+
+QString ProductDisplay::initialsOf(const QString &name)
+{
+    static const QRegularExpression blanks(u"\\s+"_s);
+    const QStringList words = name.trimmed().split(blanks, Qt::SkipEmptyParts);
+    if (words.isEmpty()) return u"P"_s;
+    if (words.size() == 1) return firstCharacters(words.first(), 2).toUpper();
+    return (firstCharacters(words.at(0), 1) + firstCharacters(words.at(1), 1)).toUpper();
+}
+
+QString ProductDisplay::productInitials(const Product &product)
+{
+    return initialsOf(product.name);
+}
+
+QColor ProductDisplay::avatarColor(const QString &text)
+{
+    static const QColor colors[] = {QColor(0xFF2563EB), QColor(0xFF16A34A), QColor(0xFFD97706),
+                                    QColor(0xFF7C3AED), QColor(0xFFDB2777), QColor(0xFF0891B2)};
+    quint64 sum = 0;
+    for (const QChar c : text)
+        sum += c.unicode();
+    return colors[sum % 6];
+}
+
+std::optional<QUrl> ProductDisplay::resolveImageUrl(const std::optional<QString> &stored)
+{
+    const QString text = stored.value_or(QString()).trimmed();
+    if (text.isEmpty()) return std::nullopt;
+    if (text.startsWith(u"http://"_s) || text.startsWith(u"https://"_s))
+        return ApiClient::rebaseApiUri(text);
+    QString origin = ApiClient::baseUrl().toString();
+    if (origin.endsWith(u"/api/"_s))
+        origin.chop(5);
+    else if (origin.endsWith(u"/api"_s))
+        origin.chop(4);
+    return QUrl(text.startsWith(u'/') ? origin + text : origin + u'/' + text);
+}
+
+QString ProductDisplay::stripExceptionPrefix(const QString &text)
+{
+    static const QRegularExpression prefix(u"^Exception:\\s*"_s);
+    QString out = text;
+    out.remove(prefix);
+    return out;
+}
+
+QString ProductDisplay::friendlyError(const std::exception &error)
+{
+    return stripExceptionPrefix(tilloraErrorMessage(error, u"Something went wrong."_s));
+}
+
+QString ProductDisplay::friendlyError(std::exception_ptr error)
+{
+    return stripExceptionPrefix(tilloraErrorMessage(error, u"Something went wrong."_s));
+}
+
+} // namespace mirvanto

@@ -1,0 +1,690 @@
+#include "features/admin/products/products_excel_uploader.h"
+
+#include "features/admin/products/product_display.h"
+#include "features/admin/products/products_import_template.h"
+#include "features/admin/products/products_theme.h"
+#include "platform/dialogs.h"
+#include "shared/ui/tillora_button.h"
+#include "shared/ui/tillora_confirm_dialog.h"
+#include "shared/ui/tillora_icons.h"
+#include "shared/ui/tillora_kit_style.h"
+#include "shared/ui/tillora_label.h"
+#include "shared/ui/tillora_loading_bar.h"
+#include "shared/ui/tillora_loading_dialog.h"
+#include "shared/ui/tillora_message.h"
+#include "utils/save_bytes.h"
+
+#include <QAbstractTableModel>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QJsonArray>
+#include <QLabel>
+#include <QListWidget>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QTableView>
+#include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <QCoroFuture>
+
+#include <cmath>
+
+namespace mirvanto {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QColor kOrange(0xFFD97706);
+
+QString realText(const std::optional<double> &value)
+{
+    if (!value) return {};
+    QString text = QString::number(*value, 'g', 15);
+    if (!text.contains(u'.') && !text.contains(u'e')) text += u".0"_s;
+    return text;
+}
+
+QLabel *glyphLabel(const QString &name, const QColor &color, int size)
+{
+    auto *label = new QLabel;
+    label->setPixmap(TilloraIcons::pixmap(name, color, size));
+    label->setFixedSize(size, size);
+    return label;
+}
+
+} // namespace
+
+// The first rows of the checked file, as the preview table shows them.
+class ImportPreviewModel : public QAbstractTableModel
+{
+public:
+    using QAbstractTableModel::QAbstractTableModel;
+
+    void setRows(const QList<ProductImportRow> &rows)
+    {
+        beginResetModel();
+        m_rows = rows.mid(0, ProductsExcelUploader::kPreviewRows);
+        endResetModel();
+    }
+    int rowCount(const QModelIndex &parent = {}) const override
+    {
+        return parent.isValid() ? 0 : int(m_rows.size());
+    }
+    int columnCount(const QModelIndex &parent = {}) const override
+    {
+        return parent.isValid() ? 0 : 8;
+    }
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
+    {
+        static const QStringList headers{u"#"_s,     u"Category"_s, u"Name"_s,    u"UOM"_s,
+                                         u"Price"_s, u"SKU"_s,      u"Barcode"_s, u"Errors"_s};
+        if (orientation == Qt::Horizontal && role == Qt::DisplayRole) return headers.value(section);
+        if (orientation == Qt::Horizontal && role == Qt::FontRole) return tilloraFont(12, 700);
+        return {};
+    }
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        if (!index.isValid()) return {};
+        const ProductImportRow &row = m_rows.at(index.row());
+        const ProductImportValues &v = row.values;
+        const bool ok = row.errors.isEmpty();
+        const QString errors = ok ? u"OK"_s : row.errors.join(u" • "_s);
+        if (role == Qt::DisplayRole) {
+            switch (index.column()) {
+            case 0:
+                return QString::number(row.rowNumber);
+            case 1:
+                return v.category.value_or(QString());
+            case 2:
+                return v.name.value_or(QString());
+            case 3:
+                return v.uom.value_or(QString());
+            case 4:
+                return realText(v.sellingPrice);
+            case 5:
+                return v.sku.value_or(QString());
+            case 6:
+                return v.barcode.value_or(QString());
+            case 7:
+                return errors;
+            }
+        }
+        if (index.column() != 7) return {};
+        if (role == Qt::ToolTipRole) return errors;
+        if (role == Qt::ForegroundRole) return ok ? QColor(0xFF16A34A) : QColor(kTilloraDanger);
+        if (role == Qt::DecorationRole)
+            return ok ? TilloraIcons::icon(u"check_circle"_s, QColor(0xFF16A34A), 16)
+                      : TilloraIcons::icon(u"error"_s, kTilloraDanger, 16);
+        return {};
+    }
+
+private:
+    QList<ProductImportRow> m_rows;
+};
+
+ProductsExcelUploader::ProductsExcelUploader(bool canViewCost, FilePicker picker, QWidget *parent)
+    : QWidget(parent)
+    , m_canViewCost(canViewCost)
+    , m_picker(std::move(picker))
+{
+    setObjectName(u"productsExcelUploader"_s);
+    m_progressTimer.setInterval(kProgressTickMs);
+    connect(&m_progressTimer, &QTimer::timeout, this, &ProductsExcelUploader::tick);
+    build();
+    refresh();
+}
+
+ProductsExcelUploader::~ProductsExcelUploader()
+{
+    m_progressTimer.stop();
+    if (m_progressDialog) m_progressDialog->finish();
+}
+
+QString ProductsExcelUploader::cleanError(const QString &text)
+{
+    return ProductDisplay::stripExceptionPrefix(text);
+}
+
+bool ProductsExcelUploader::canUpload() const
+{
+    return m_fileBytes && !m_reading && !m_uploading && !m_check.error &&
+           m_check.issues.isEmpty() && !m_check.hasRowErrors();
+}
+
+void ProductsExcelUploader::build()
+{
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto *scroll = new QScrollArea;
+    scroll->setObjectName(u"uploaderScroll"_s);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    outer->addWidget(scroll);
+
+    auto *content = new QWidget;
+    content->setAutoFillBackground(false);
+    scroll->setWidget(content);
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(4, 4, 4, 4);
+    column->setSpacing(10);
+
+    auto *title = new TilloraLabel(u"Import Products (Excel)"_s, tilloraTextStyle(16, 700),
+                                   [] { return ProductsThemeColors::text(); });
+    title->setObjectName(u"uploaderTitle"_s);
+    column->addWidget(title);
+
+    auto *notice = new QFrame;
+    notice->setObjectName(u"uploaderNotice"_s);
+    notice->setStyleSheet(u"#uploaderNotice { background: rgba(37, 99, 235, 0.08); border: 1px "
+                          "solid rgba(37, 99, 235, 0.35); border-radius: 10px; }"_s);
+    auto *noticeRow = new QHBoxLayout(notice);
+    noticeRow->setContentsMargins(12, 10, 12, 10);
+    noticeRow->addWidget(glyphLabel(u"info"_s, QColor(0xFF2563EB), 18));
+    auto *noticeText = new TilloraLabel(
+        u"This importer is intended for desktop (Windows/Mac/Linux). Please use a computer."_s,
+        tilloraTextStyle(12.5, 500), [] { return ProductsThemeColors::text(); });
+    noticeText->setWordWrap(true);
+    noticeRow->addWidget(noticeText, 1);
+    column->addWidget(notice);
+
+    auto *controls = new QHBoxLayout;
+    controls->setSpacing(10);
+    m_templateButton = new TilloraButton(
+        u"Download Template"_s, [this] { downloadTemplate(); }, TilloraButtonVariant::outline,
+        u"download"_s);
+    m_templateButton->setObjectName(u"downloadTemplateButton"_s);
+    m_templateButton->setButtonHeight(40);
+    m_chooseButton = new TilloraButton(
+        u"Choose .xlsx"_s, [this] { pickFile(); }, TilloraButtonVariant::primary, u"attach_file"_s);
+    m_chooseButton->setObjectName(u"chooseFileButton"_s);
+    m_chooseButton->setButtonHeight(40);
+    TilloraTextStyle italic = tilloraTextStyle(13, 400);
+    m_fileLabel = new TilloraLabel(u"No file selected"_s, italic,
+                                   [] { return ProductsThemeColors::mutedText(); });
+    m_fileLabel->setObjectName(u"uploaderFileName"_s);
+    m_fileLabel->setMaximumWidth(320);
+    controls->addWidget(m_templateButton);
+    controls->addWidget(m_chooseButton);
+    controls->addWidget(m_fileLabel);
+    controls->addStretch(1);
+    column->addLayout(controls);
+
+    const QString rules = u"Validation rules:\n- Required: "_s +
+                          ProductsImportValidator::requiredHeaders().join(u", "_s) +
+                          u"\n- Optional: "_s +
+                          ProductsImportValidator::optionalHeaders(m_canViewCost).join(u", "_s) +
+                          u"\n- UOM allowed: pcs, unit, box, pack, carton, dozen | is_active: "
+                          "true/false/1/0/yes/no\n"_s;
+    auto *rulesLabel = new TilloraLabel(rules, tilloraTextStyle(12, 400),
+                                        [] { return ProductsThemeColors::mutedText(); });
+    rulesLabel->setObjectName(u"uploaderRules"_s);
+    rulesLabel->setWordWrap(true);
+    column->addWidget(rulesLabel);
+
+    m_errorLabel =
+        new TilloraLabel(QString(), tilloraTextStyle(13, 500), TilloraLabel::fixed(kTilloraDanger));
+    m_errorLabel->setObjectName(u"uploaderError"_s);
+    m_errorLabel->setWordWrap(true);
+    column->addWidget(m_errorLabel);
+
+    // The preview: a message, the reading indicator, or the checked rows.
+    m_previewStack = new QStackedWidget;
+    m_previewStack->setObjectName(u"uploaderPreview"_s);
+    m_previewMessage = new TilloraLabel(QString(), tilloraTextStyle(13, 400),
+                                        [] { return ProductsThemeColors::mutedText(); });
+    m_previewMessage->setObjectName(u"uploaderPreviewMessage"_s);
+    m_previewMessage->setAlignment(Qt::AlignCenter);
+    m_previewMessage->setMinimumHeight(80);
+    m_previewStack->addWidget(m_previewMessage);
+
+    m_readingPanel = new QWidget;
+    m_readingPanel->setObjectName(u"uploaderReading"_s);
+    auto *readingColumn = new QVBoxLayout(m_readingPanel);
+    readingColumn->addStretch(1);
+    auto *readingBar = new TilloraLoadingBar(4);
+    readingBar->setFixedWidth(220);
+    readingColumn->addWidget(readingBar, 0, Qt::AlignHCenter);
+    auto *readingText = new TilloraLabel(u"Reading the workbook..."_s, tilloraTextStyle(13, 500),
+                                         [] { return ProductsThemeColors::mutedText(); });
+    readingColumn->addWidget(readingText, 0, Qt::AlignHCenter);
+    readingColumn->addStretch(1);
+    m_readingPanel->setMinimumHeight(120);
+    m_previewStack->addWidget(m_readingPanel);
+
+    m_previewPanel = new QWidget;
+    auto *previewColumn = new QVBoxLayout(m_previewPanel);
+    previewColumn->setContentsMargins(0, 0, 0, 0);
+    previewColumn->setSpacing(8);
+    m_issuesBox = new QFrame;
+    m_issuesBox->setObjectName(u"uploaderIssues"_s);
+    m_issuesBox->setStyleSheet(u"#uploaderIssues { background: rgba(217, 119, 6, 0.10); border: "
+                               "1px solid rgba(217, 119, 6, 0.55); border-radius: 10px; }"_s);
+    m_issuesLayout = new QVBoxLayout(m_issuesBox);
+    m_issuesLayout->setContentsMargins(12, 10, 12, 10);
+    previewColumn->addWidget(m_issuesBox);
+
+    auto *chips = new QHBoxLayout;
+    chips->setSpacing(8);
+    auto chip = [](const QString &name, QLabel *icon, TilloraLabel **label) {
+        auto *box = new QFrame;
+        box->setObjectName(name);
+        box->setStyleSheet(u"#%1 { border: 1px solid rgba(100, 116, 139, 0.35); border-radius: "
+                           "14px; }"_s.arg(name));
+        auto *row = new QHBoxLayout(box);
+        row->setContentsMargins(10, 4, 12, 4);
+        row->setSpacing(6);
+        if (icon) row->addWidget(icon);
+        *label = new TilloraLabel(QString(), tilloraTextStyle(12.5, 600),
+                                  [] { return ProductsThemeColors::text(); });
+        row->addWidget(*label);
+        return box;
+    };
+    chips->addWidget(
+        chip(u"rowsChip"_s, glyphLabel(u"table_rows"_s, QColor(0xFF2563EB), 16), &m_rowsChip));
+    m_errorsChipIcon = new QLabel;
+    m_errorsChipIcon->setFixedSize(16, 16);
+    chips->addWidget(chip(u"errorsChip"_s, m_errorsChipIcon, &m_errorsChip));
+    chips->addStretch(1);
+    previewColumn->addLayout(chips);
+
+    auto *tableScroll = new QScrollArea;
+    tableScroll->setObjectName(u"uploaderTableScroll"_s);
+    tableScroll->setWidgetResizable(true);
+    tableScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_previewModel = new ImportPreviewModel(this);
+    m_previewTable = new QTableView;
+    m_previewTable->setObjectName(u"uploaderPreviewTable"_s);
+    m_previewTable->setModel(m_previewModel);
+    m_previewTable->setMinimumWidth(1100);
+    m_previewTable->verticalHeader()->hide();
+    m_previewTable->verticalHeader()->setDefaultSectionSize(30);
+    m_previewTable->setSelectionMode(QAbstractItemView::NoSelection);
+    m_previewTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_previewTable->setFocusPolicy(Qt::NoFocus);
+    m_previewTable->setWordWrap(false);
+    m_previewTable->setTextElideMode(Qt::ElideRight);
+    m_previewTable->horizontalHeader()->setStretchLastSection(true);
+    m_previewTable->setColumnWidth(0, 56);
+    m_previewTable->setColumnWidth(1, 150);
+    m_previewTable->setColumnWidth(2, 220);
+    m_previewTable->setColumnWidth(3, 70);
+    m_previewTable->setColumnWidth(4, 90);
+    m_previewTable->setColumnWidth(5, 120);
+    m_previewTable->setColumnWidth(6, 130);
+    tableScroll->setWidget(m_previewTable);
+    const QSize screen = QGuiApplication::primaryScreen()
+                             ? QGuiApplication::primaryScreen()->availableSize()
+                             : QSize(1280, 800);
+    tableScroll->setFixedHeight(std::clamp(screen.height() / 2, 360, 600) - 110);
+    previewColumn->addWidget(tableScroll);
+
+    m_moreRowsNote =
+        new TilloraLabel(u"Only the first 50 rows are shown."_s, tilloraTextStyle(12, 400),
+                         [] { return ProductsThemeColors::mutedText(); });
+    m_moreRowsNote->setObjectName(u"uploaderMoreRows"_s);
+    QFont noteFont = m_moreRowsNote->font();
+    noteFont.setItalic(true);
+    m_moreRowsNote->setFont(noteFont);
+    previewColumn->addWidget(m_moreRowsNote);
+    m_previewStack->addWidget(m_previewPanel);
+    column->addWidget(m_previewStack);
+
+    // The server's reply.
+    m_resultCard = new QFrame;
+    m_resultCard->setObjectName(u"uploaderResult"_s);
+    m_resultCard->setStyleSheet(u"#uploaderResult { border: 1px solid rgba(22, 163, 74, 0.45); "
+                                "border-radius: 10px; background: rgba(22, 163, 74, 0.06); }"_s);
+    auto *resultRow = new QHBoxLayout(m_resultCard);
+    resultRow->setContentsMargins(12, 10, 12, 10);
+    resultRow->addWidget(glyphLabel(u"check_circle"_s, QColor(0xFF16A34A), 20));
+    m_resultCounts = new TilloraLabel(QString(), tilloraTextStyle(13, 600),
+                                      [] { return ProductsThemeColors::text(); });
+    m_resultCounts->setObjectName(u"uploaderResultCounts"_s);
+    resultRow->addWidget(m_resultCounts, 1);
+    m_resultNoErrors = new TilloraLabel(u"No errors"_s, tilloraTextStyle(13, 600),
+                                        TilloraLabel::fixed(QColor(0xFF16A34A)));
+    m_resultNoErrors->setObjectName(u"uploaderResultNoErrors"_s);
+    resultRow->addWidget(m_resultNoErrors);
+    column->addWidget(m_resultCard);
+
+    m_serverErrors = new QWidget;
+    m_serverErrors->setObjectName(u"uploaderServerErrors"_s);
+    auto *errorsColumn = new QVBoxLayout(m_serverErrors);
+    errorsColumn->setContentsMargins(0, 0, 0, 0);
+    errorsColumn->addWidget(new TilloraLabel(u"Server Errors"_s, tilloraTextStyle(13, 700),
+                                             [] { return ProductsThemeColors::text(); }));
+    m_serverErrorList = new QListWidget;
+    m_serverErrorList->setObjectName(u"uploaderServerErrorList"_s);
+    m_serverErrorList->setFixedHeight(200);
+    m_serverErrorList->setWordWrap(true);
+    errorsColumn->addWidget(m_serverErrorList);
+    column->addWidget(m_serverErrors);
+
+    auto *actions = new QHBoxLayout;
+    actions->setSpacing(10);
+    actions->addStretch(1);
+    m_closeButton = new TilloraButton(
+        u"Close"_s,
+        [this] {
+            if (onClose) onClose();
+        },
+        TilloraButtonVariant::outline);
+    m_closeButton->setObjectName(u"uploaderCloseButton"_s);
+    m_closeButton->setButtonHeight(40);
+    m_uploadButton = new TilloraButton(
+        u"Upload"_s, [this] { confirmAndUpload(); }, TilloraButtonVariant::primary, u"upload"_s);
+    m_uploadButton->setObjectName(u"uploadButton"_s);
+    m_uploadButton->setButtonHeight(40);
+    actions->addWidget(m_closeButton);
+    actions->addWidget(m_uploadButton);
+    column->addLayout(actions);
+    column->addStretch(1);
+
+    // As wide as the screen allows (720 to 1200, never closer than 60 px to its edges), at most
+    // as high as the screen less 160.
+    const int maxWidth = std::min(std::clamp(screen.width(), 720, 1200), screen.width() - 120);
+    setMaximumWidth(maxWidth);
+    setMaximumHeight(std::max(320, screen.height() - 160));
+}
+
+void ProductsExcelUploader::refresh()
+{
+    m_templateButton->setEnabled(!m_uploading);
+    m_chooseButton->setEnabled(!m_uploading);
+    m_closeButton->setEnabled(!m_uploading);
+    m_uploadButton->setLoading(m_uploading);
+    m_uploadButton->setEnabled(canUpload() || m_uploading);
+
+    const QString name = m_fileName.value_or(u"No file selected"_s);
+    m_fileLabel->setPlainText(m_fileLabel->fontMetrics().elidedText(name, Qt::ElideRight, 320));
+    QFont fileFont = tilloraFont(13, m_fileName ? 500 : 400);
+    fileFont.setItalic(!m_fileName);
+    m_fileLabel->setFont(fileFont);
+
+    m_errorLabel->setPlainText(m_error.value_or(QString()));
+    m_errorLabel->setVisible(m_error.has_value());
+    refreshPreview();
+    refreshResult();
+    Q_EMIT stateChanged();
+}
+
+void ProductsExcelUploader::refreshPreview()
+{
+    if (m_reading) {
+        m_previewStack->setCurrentWidget(m_readingPanel);
+        return;
+    }
+    if (!m_fileBytes) {
+        m_previewMessage->setPlainText(u"Choose a .xlsx file to preview it."_s);
+        m_previewStack->setCurrentWidget(m_previewMessage);
+        return;
+    }
+    if (m_check.rows.isEmpty() && m_check.issues.isEmpty()) {
+        m_previewMessage->setPlainText(u"No data found."_s);
+        m_previewStack->setCurrentWidget(m_previewMessage);
+        return;
+    }
+    m_previewStack->setCurrentWidget(m_previewPanel);
+    while (QLayoutItem *item = m_issuesLayout->takeAt(0)) {
+        delete item->widget();
+        delete item->layout();
+        delete item;
+    }
+    for (const QString &issue : m_check.issues) {
+        auto *line = new QWidget;
+        auto *row = new QHBoxLayout(line);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(8);
+        row->addWidget(glyphLabel(u"warning"_s, kOrange, 16));
+        auto *text = new TilloraLabel(issue, tilloraTextStyle(12.5, 600),
+                                      [] { return ProductsThemeColors::text(); });
+        text->setObjectName(u"uploaderIssue"_s);
+        text->setWordWrap(true);
+        row->addWidget(text, 1);
+        m_issuesLayout->addWidget(line);
+        line->show();
+    }
+    m_issuesBox->setVisible(!m_check.issues.isEmpty());
+    m_rowsChip->setPlainText(u"Rows: "_s + QString::number(m_check.rows.size()));
+    m_errorsChip->setPlainText(u"Errors: "_s + QString::number(m_check.totalErrors));
+    m_errorsChipIcon->setPixmap(
+        m_check.totalErrors > 0 ? TilloraIcons::pixmap(u"error"_s, kTilloraDanger, 16)
+                                : TilloraIcons::pixmap(u"check_circle"_s, QColor(0xFF16A34A), 16));
+    m_previewModel->setRows(m_check.rows);
+    m_moreRowsNote->setVisible(m_check.rows.size() > kPreviewRows);
+}
+
+void ProductsExcelUploader::refreshResult()
+{
+    m_resultCard->setVisible(m_result.has_value());
+    m_serverErrors->setVisible(false);
+    if (!m_result) return;
+    auto count = [this](const char *key) {
+        const QJsonValue v = m_result->value(QString::fromLatin1(key));
+        if (v.isUndefined() || v.isNull()) return u"0"_s;
+        return ProductDisplay::stripExceptionPrefix(v.isString() ? v.toString()
+                                                                 : QString::number(v.toDouble()));
+    };
+    m_resultCounts->setPlainText(u"Created: "_s + count("created") + u", Updated: "_s +
+                                 count("updated"));
+    const QJsonValue errors = m_result->value(u"errors"_s);
+    const QJsonArray list = errors.toArray();
+    const bool noErrors =
+        errors.isUndefined() || errors.isNull() || (errors.isArray() && list.isEmpty());
+    m_resultNoErrors->setVisible(noErrors);
+    m_serverErrorList->clear();
+    if (!errors.isArray() || list.isEmpty()) return;
+    for (const QJsonValue &item : list) {
+        const QJsonObject entry = item.toObject();
+        const QJsonValue rowValue = entry.value(u"row"_s);
+        const QString rowText = rowValue.isString()   ? rowValue.toString()
+                                : rowValue.isDouble() ? QString::number(rowValue.toDouble())
+                                                      : QString();
+        const QJsonValue errorValue = entry.value(u"error"_s);
+        const QString errorText = errorValue.isString() ? errorValue.toString()
+                                  : item.isObject()     ? QString()
+                                                        : item.toVariant().toString();
+        auto *listItem = new QListWidgetItem(TilloraIcons::icon(u"error"_s, kTilloraDanger, 18),
+                                             u"Row "_s + rowText + u'\n' + errorText);
+        m_serverErrorList->addItem(listItem);
+    }
+    m_serverErrors->setVisible(true);
+}
+
+QCoro::Task<std::optional<ProductsExcelUploader::PickedFile>>
+ProductsExcelUploader::pickWithDialog()
+{
+    QPointer self(this);
+    auto *dialog = new QFileDialog(this, u"Choose a workbook"_s);
+    dialog->setFileMode(QFileDialog::ExistingFile);
+    dialog->setNameFilter(u"Excel workbook (*.xlsx)"_s);
+    std::optional<QString> path;
+    co_await awaitDialog(dialog, [&path](QDialog *d, int code) {
+        const QStringList files = static_cast<QFileDialog *>(d)->selectedFiles();
+        if (code == QDialog::Accepted && !files.isEmpty()) path = files.first();
+    });
+    if (!self || !path) co_return std::nullopt;
+    // Read off the GUI thread: a workbook on a slow disk or share can take a while.
+    const QString file = *path;
+    // The future is a named local: GCC 12 destroys a temporary awaited here twice.
+    QFuture<QByteArray> reading = QtConcurrent::run([file] {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    });
+    const QByteArray bytes = co_await reading;
+    co_return PickedFile{QFileInfo(file).fileName(), bytes};
+}
+
+QCoro::Task<> ProductsExcelUploader::pickFile()
+{
+    QPointer self(this);
+    if (m_uploading) co_return;
+    m_error.reset();
+    m_result.reset();
+    m_check = {};
+    m_reads.invalidate();
+    m_reading = false;
+    refresh();
+    std::optional<PickedFile> picked =
+        m_picker ? co_await m_picker(this) : co_await pickWithDialog();
+    if (!self || !picked) co_return;
+    co_await selectFile(picked->name, picked->bytes);
+}
+
+QCoro::Task<> ProductsExcelUploader::selectFile(QString name, QByteArray bytes)
+{
+    QPointer self(this);
+    if (m_uploading) co_return;
+    m_result.reset();
+    if (bytes.isEmpty()) {
+        m_error = u"The file could not be read."_s;
+        refresh();
+        co_return;
+    }
+    if (!name.toLower().endsWith(u".xlsx"_s)) {
+        m_error = u"Please choose a .xlsx file."_s;
+        refresh();
+        co_return;
+    }
+    m_fileName = name;
+    m_fileBytes = bytes;
+    m_check = {};
+    m_error.reset();
+    m_reading = true;
+    const int ticket = m_reads.next();
+    refresh();
+
+    const bool cost = m_canViewCost;
+    QFuture<ProductImportCheck> checking = QtConcurrent::run(
+        [bytes, cost] { return ProductsImportValidator::readAndValidate(bytes, cost); });
+    ProductImportCheck check = co_await checking;
+    if (!self || !m_reads.isCurrent(ticket)) co_return;
+    m_reading = false;
+    if (check.error) {
+        m_error = cleanError(*check.error);
+        check.rows.clear();
+        check.issues.clear();
+        check.totalErrors = 0;
+    }
+    m_check = std::move(check);
+    refresh();
+}
+
+QCoro::Task<> ProductsExcelUploader::downloadTemplate()
+{
+    QPointer self(this);
+    if (m_uploading) co_return;
+    std::exception_ptr failure;
+    try {
+        const QByteArray bytes = ProductsImportTemplate::buildBytes(m_canViewCost);
+        co_await saveBytes(bytes, ProductsImportTemplate::fileName());
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self) co_return;
+    if (failure)
+        showTilloraError(this,
+                         u"Template download failed: "_s + ProductDisplay::friendlyError(failure));
+    else
+        showTilloraSuccess(this, u"Template downloaded."_s);
+}
+
+QCoro::Task<> ProductsExcelUploader::confirmAndUpload()
+{
+    QPointer self(this);
+    if (m_uploading || m_reading) co_return;
+    if (!m_fileBytes) {
+        m_error = u"Choose an Excel file first."_s;
+        refresh();
+        co_return;
+    }
+    if (m_check.error) {
+        // The file could not be read: keep saying why, never upload it.
+        m_error = cleanError(*m_check.error);
+        refresh();
+        co_return;
+    }
+    if (!m_check.issues.isEmpty() || m_check.hasRowErrors()) {
+        m_error = u"The preview has errors. Fix them before uploading."_s;
+        refresh();
+        co_return;
+    }
+    const QString message = u"File: "_s + m_fileName.value_or(u"-"_s) + u"\nRows: "_s +
+                            QString::number(m_check.rows.size()) + u"    Errors: "_s +
+                            QString::number(m_check.totalErrors) +
+                            u"\n\nDo you want to import this data?"_s;
+    const bool yes =
+        co_await showTilloraConfirmDialog(this, u"Confirm import?"_s, message, u"Yes, upload"_s);
+    if (!self || !yes) co_return;
+    co_await uploadWithProgress();
+}
+
+void ProductsExcelUploader::tick()
+{
+    if (!m_progressDialog) return;
+    if (m_progress >= 1.0 - 1e-9) {
+        m_stillWorking = true;
+        m_progressDialog->setMessage(u"Still working. Large files can take a little longer."_s);
+        m_progressDialog->setProgress(std::nullopt);
+        m_progressDialog->setCaption(u"Please wait"_s);
+    } else {
+        m_progress = std::min(1.0, m_progress + 0.01);
+        m_progressDialog->setProgress(m_progress);
+        m_progressDialog->setCaption(
+            QString::number(std::clamp<long>(std::lround(m_progress * 100), 0, 100)) + u'%');
+    }
+    Q_EMIT stateChanged();
+}
+
+QCoro::Task<> ProductsExcelUploader::uploadWithProgress()
+{
+    QPointer self(this);
+    if (m_uploading || !m_fileBytes) co_return;
+    m_uploading = true;
+    m_error.reset();
+    m_result.reset();
+    m_progress = 0.0;
+    m_stillWorking = false;
+    refresh();
+
+    m_progressDialog = showTilloraLoadingDialog(this, u"Uploading products"_s,
+                                                u"Importing the Excel file into your catalog."_s,
+                                                u"upload"_s, u"0%"_s, 0.0);
+    m_progressDialog->setObjectName(u"uploadProgressDialog"_s);
+    m_progressTimer.start();
+
+    std::optional<QJsonObject> reply;
+    std::exception_ptr failure;
+    try {
+        reply = co_await m_service.importProductsExcel(
+            *m_fileBytes, m_fileName.value_or(u"products_import.xlsx"_s));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self) co_return;
+    if (reply) {
+        m_result = reply;
+        refresh();
+        if (onUploaded) onUploaded();
+    } else {
+        m_error = cleanError(ProductDisplay::friendlyError(failure));
+    }
+    if (!self) co_return;
+    m_uploading = false;
+    m_progressTimer.stop();
+    if (m_progressDialog) m_progressDialog->finish();
+    m_progressDialog.clear();
+    refresh();
+}
+
+} // namespace mirvanto

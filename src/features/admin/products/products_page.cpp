@@ -1,0 +1,1184 @@
+#include "features/admin/products/products_page.h"
+
+#include "core/business/tillora_business_settings_state.h"
+#include "core/currency/tillora_currency_state.h"
+#include "core/theme/operations_theme_colors.h"
+#include "core/theme/theme_controller.h"
+#include "core/user/tillora_user_settings_state.h"
+#include "features/admin/dashboard_header.h"
+#include "features/admin/products/new_category_dialog.h"
+#include "features/admin/products/product_details_dialog.h"
+#include "features/admin/products/product_dialog.h"
+#include "features/admin/products/product_display.h"
+#include "features/admin/products/products_currency_view.h"
+#include "features/admin/products/products_excel_uploader.h"
+#include "features/admin/products/products_mobile_list.h"
+#include "features/admin/products/products_scan_buffer.h"
+#include "features/admin/products/products_table_model.h"
+#include "features/admin/products/products_table_view.h"
+#include "features/admin/products/products_theme.h"
+#include "platform/desktop.h"
+#include "platform/dialogs.h"
+#include "platform/navigator.h"
+#include "shared/ui/tillora_button.h"
+#include "shared/ui/tillora_flow_layout.h"
+#include "shared/ui/tillora_icon.h"
+#include "shared/ui/tillora_icon_button.h"
+#include "shared/ui/tillora_input_frame.h"
+#include "shared/ui/tillora_kit_style.h"
+#include "shared/ui/tillora_label.h"
+#include "shared/ui/tillora_loading_bar.h"
+#include "shared/ui/tillora_loading_panel.h"
+#include "shared/ui/tillora_message.h"
+#include "shared/ui/tillora_text_field.h"
+#include "shared/widgets/tillora_module_header.h"
+#include "shared/widgets/tillora_sidebar.h"
+#include "utils/save_bytes.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QGraphicsDropShadowEffect>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMetaMethod>
+#include <QPainter>
+#include <QPointer>
+#include <QScrollBar>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace mirvanto {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+TilloraSidebarItem sidebarItem(const QString &icon, const QString &title,
+                               std::function<void()> onTap, bool selected = false)
+{
+    TilloraSidebarItem item;
+    item.icon = icon;
+    item.title = title;
+    item.onTap = std::move(onTap);
+    item.selected = selected;
+    return item;
+}
+
+std::function<QDateTime()> &clockOverride()
+{
+    static std::function<QDateTime()> clock;
+    return clock;
+}
+
+// A round floating action: the icon in the palette's primary colour on the surface colour.
+class FloatingButton : public QAbstractButton
+{
+public:
+    FloatingButton(const QString &label, const QString &icon, std::function<void()> onTap,
+                   QWidget *parent)
+        : QAbstractButton(parent)
+        , m_icon(icon)
+    {
+        setToolTip(label);
+        setAccessibleName(label);
+        setCursor(Qt::PointingHandCursor);
+        setFixedSize(52, 52);
+        auto *shadow = new QGraphicsDropShadowEffect(this);
+        shadow->setBlurRadius(16);
+        shadow->setOffset(0, 4);
+        shadow->setColor(QColor(0, 0, 0, 60));
+        setGraphicsEffect(shadow);
+        connect(this, &QAbstractButton::clicked, this, [onTap] { onTap(); });
+        followTheme(this);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(ProductsThemeColors::border(), 1));
+        QColor fill = ProductsThemeColors::surface();
+        if (isDown())
+            fill = fill.darker(106);
+        else if (underMouse())
+            fill = fill.darker(103);
+        p.setBrush(fill);
+        p.drawEllipse(QRectF(rect()).adjusted(1, 1, -1, -1));
+        paintGlyph(p, QRectF(rect()), m_icon, tilloraPalette().primary, 24);
+    }
+    void enterEvent(QEnterEvent *) override { update(); }
+    void leaveEvent(QEvent *) override { update(); }
+
+private:
+    QString m_icon;
+};
+
+QFrame *borderedPanel(const QString &name)
+{
+    auto *panel = new QFrame;
+    panel->setObjectName(name);
+    auto apply = [panel, name] {
+        panel->setStyleSheet(
+            u"#%1 { background: %2; border: 1px solid %3; border-radius: 12px; }"_s.arg(
+                name, ProductsThemeColors::surface().name(), ProductsThemeColors::border().name()));
+    };
+    apply();
+    followTheme(panel, apply);
+    return panel;
+}
+
+TilloraLabel *mutedLabel(const QString &text, double size = 14, int weight = 500)
+{
+    return new TilloraLabel(text, tilloraTextStyle(size, weight),
+                            [] { return ProductsThemeColors::mutedText(); });
+}
+
+} // namespace
+
+// ---- Options ----------------------------------------------------------------------------------
+
+AdminProductsPageOptions AdminProductsPageOptions::employee(const QStringList &codes,
+                                                            bool fullAccess)
+{
+    auto has = [&](const char *code) {
+        return fullAccess || codes.contains(QString::fromLatin1(code));
+    };
+    AdminProductsPageOptions o;
+    o.canManage = has("products.manage");
+    o.canImport = has("products.import");
+    o.canExport = has("products.export");
+    o.canViewCost = has("cost.view");
+    o.canViewProfit = has("profit.view");
+    o.showDataQuality = false;
+    o.employeeMode = true;
+    o.homeRoute = u"/employee"_s;
+    return o;
+}
+
+// ---- Construction -----------------------------------------------------------------------------
+
+AdminProductsPage::AdminProductsPage(AdminProductsPageOptions options, QWidget *parent)
+    : QWidget(parent)
+    , m_options(std::move(options))
+{
+    setObjectName(u"adminProductsPage"_s);
+    m_currency = new ProductsCurrencyView(m_options.employeeMode, this);
+    m_scan = new ProductsScanBuffer(this);
+    m_model = new ProductsTableModel(this);
+    m_model->setCurrencyView(m_currency);
+
+    build();
+    applyOperationsModuleTheme(this);
+
+    connect(m_currency, &ProductsCurrencyView::changed, this, [this] {
+        m_model->setCurrencyView(m_currency);
+        refresh();
+    });
+    connect(m_scan, &ProductsScanBuffer::idle, this, &AdminProductsPage::onScanIdle);
+    connect(&TilloraCurrencyState::changes(), &ChangeCounter::changed, this,
+            [this] { m_currency->handleGlobalCurrencyChanged(); });
+    connect(&TilloraUserSettingsState::changes(), &ChangeCounter::changed, this,
+            [this] { m_currency->loadSettings(); });
+    qApp->installEventFilter(this);
+
+    refresh();
+    QTimer::singleShot(0, this, [this] {
+        initializePage();
+        loadProductImageSetting();
+    });
+}
+
+AdminProductsPage::~AdminProductsPage()
+{
+    qApp->removeEventFilter(this);
+    m_scan->clear();
+    if (m_drawer) delete m_drawer.data();
+}
+
+void AdminProductsPage::setClockForTests(std::function<QDateTime()> clock)
+{
+    clockOverride() = std::move(clock);
+}
+
+// ---- Derived state ----------------------------------------------------------------------------
+
+bool AdminProductsPage::isDesktop() const
+{
+    return width() >= kDesktopWidth;
+}
+
+QString AdminProductsPage::effectiveProductSearch() const
+{
+    const QString scanned = m_scannedSearch.value_or(QString()).trimmed();
+    if (!scanned.isEmpty()) return scanned;
+    return m_searchQuery.trimmed();
+}
+
+bool AdminProductsPage::hasProductFilters() const
+{
+    return m_selectedCategoryId.has_value() || !m_searchQuery.trimmed().isEmpty() ||
+           !m_scannedSearch.value_or(QString()).trimmed().isEmpty() || m_activeFilter != true;
+}
+
+int AdminProductsPage::pageCount() const
+{
+    return m_totalCount > 0 ? (m_totalCount - 1) / kPageSize + 1 : 1;
+}
+
+bool AdminProductsPage::canGoToPreviousPage() const
+{
+    return m_page >= 2 && !m_loading;
+}
+
+bool AdminProductsPage::canGoToNextPage() const
+{
+    if (m_loading) return false;
+    if (m_totalCount < 1) return m_hasNext;
+    return m_page < pageCount();
+}
+
+QString AdminProductsPage::categoryName(const std::optional<qint64> &id) const
+{
+    return m_model->categoryName(id);
+}
+
+QString AdminProductsPage::rangeText(bool withNoun) const
+{
+    const int shown = m_model->rowCount();
+    const int offset = (m_page - 1) * kPageSize;
+    const int from = shown > 0 ? offset + 1 : 0;
+    const int to = offset + shown;
+    const int total = m_totalCount > 0 ? m_totalCount : to;
+    QString text = u"Showing %1 to %2 of %3"_s.arg(from).arg(to).arg(total);
+    if (withNoun) text += u" products"_s;
+    return text;
+}
+
+// ---- Loading ----------------------------------------------------------------------------------
+
+QCoro::Task<> AdminProductsPage::initializePage()
+{
+    QPointer self(this);
+    try {
+        co_await TilloraCurrencyState::restore();
+    } catch (...) {
+    }
+    try {
+        co_await TilloraBusinessSettingsState::restore();
+    } catch (...) {
+    }
+    try {
+        co_await TilloraUserSettingsState::restore();
+    } catch (...) {
+    }
+    if (!self) co_return;
+    const QString stored = TilloraCurrencyState::selectedCode().value_or(QString()).trimmed();
+    if (TilloraBusinessSettingsState::autoCurrencyExchangeEnabled() &&
+        TilloraUserSettingsState::snapshot().autoExchangeMoneyDisplay && !stored.isEmpty())
+        m_currency->setViewCurrency(stored.toUpper());
+    co_await m_currency->loadSettings();
+    if (!self) co_return;
+    loadCategories();
+    co_await loadItems(true);
+}
+
+QCoro::Task<> AdminProductsPage::loadProductImageSetting()
+{
+    QPointer self(this);
+    bool enabled = false;
+    try {
+        enabled = co_await m_service.productImagesEnabled();
+    } catch (...) {
+        enabled = false;
+    }
+    if (!self) co_return;
+    m_productImagesEnabled = enabled;
+    m_table->setImagesEnabled(enabled);
+    m_model->setImagesEnabled(enabled);
+    refresh();
+}
+
+QCoro::Task<> AdminProductsPage::loadItems(bool resetPage, bool scrollToTop)
+{
+    QPointer self(this);
+    const int ticket = m_itemsLoads.next();
+    m_loading = true;
+    if (resetPage) m_page = 1;
+    refresh();
+
+    ProductFilters filters;
+    filters.category = m_selectedCategoryId;
+    filters.isActive = m_activeFilter;
+    filters.ordering = m_ordering;
+    filters.page = m_page;
+    filters.pageSize = kPageSize;
+    filters.search = effectiveProductSearch();
+    const int sentPage = m_page;
+
+    std::optional<ProductPage> reply;
+    std::exception_ptr failure;
+    try {
+        reply = co_await m_service.listProductsPage(filters);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self || !m_itemsLoads.isCurrent(ticket)) co_return;
+    if (reply) {
+        m_model->setRowOffset((sentPage - 1) * kPageSize);
+        m_model->setProducts(std::move(reply->results));
+        m_totalCount = reply->count;
+        m_hasNext = reply->next.has_value() || sentPage * kPageSize < reply->count;
+        if (scrollToTop)
+            QTimer::singleShot(0, this, [this] {
+                if (m_table) m_table->scrollToTop();
+                if (m_mobileList) m_mobileList->scrollToTop();
+            });
+    } else {
+        snack(ProductDisplay::friendlyError(failure), true);
+    }
+    m_loading = false;
+    refresh();
+}
+
+QCoro::Task<> AdminProductsPage::loadCategories(bool force)
+{
+    QPointer self(this);
+    if (!force && !m_categories.isEmpty()) co_return;
+    const int ticket = m_categoryLoads.next();
+    refresh();
+    std::optional<QList<Category>> reply;
+    std::exception_ptr failure;
+    try {
+        reply = co_await m_service.listCategories();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self || !m_categoryLoads.isCurrent(ticket)) co_return;
+    if (reply) {
+        // Repeated ids keep the place of their first occurrence and the record of their last.
+        QList<Category> unique;
+        QHash<qint64, int> positions;
+        for (const Category &c : std::as_const(*reply)) {
+            const auto it = positions.constFind(c.id);
+            if (it != positions.constEnd()) {
+                unique[*it] = c;
+                continue;
+            }
+            positions.insert(c.id, int(unique.size()));
+            unique.push_back(c);
+        }
+        m_categories = unique;
+        m_model->setCategories(m_categories);
+        if (m_selectedCategoryId && !positions.contains(*m_selectedCategoryId))
+            m_selectedCategoryId.reset();
+    } else {
+        snack(ProductDisplay::friendlyError(failure), true);
+    }
+    refresh();
+}
+
+QCoro::Task<> AdminProductsPage::refreshProducts()
+{
+    QPointer self(this);
+    co_await loadCategories(true);
+    if (!self) co_return;
+    co_await loadItems(true);
+}
+
+QCoro::Task<> AdminProductsPage::clearProductFilters()
+{
+    QPointer self(this);
+    m_selectedCategoryId.reset();
+    m_activeFilter = true;
+    m_searchQuery.clear();
+    m_scannedSearch.reset();
+    m_updatingControls = true;
+    for (TilloraTextField *field : std::as_const(m_searchFields))
+        field->setText(QString());
+    m_updatingControls = false;
+    refresh();
+    co_await loadCategories();
+    if (!self) co_return;
+    co_await loadItems(true);
+}
+
+void AdminProductsPage::applyProductSearch(const QString &text)
+{
+    const QString trimmed = text.trimmed();
+    if (trimmed == m_searchQuery && !m_scannedSearch) return;
+    m_searchQuery = trimmed;
+    m_scannedSearch.reset();
+    loadItems(true);
+}
+
+void AdminProductsPage::applyScannedProductSearch(const QString &code)
+{
+    m_scan->clearSpill();
+    const QString trimmed = code.trimmed();
+    if (!ProductsScanBuffer::looksLikeBarcode(trimmed)) return;
+    if (m_scannedSearch != trimmed) m_scannedSearch = trimmed;
+    loadItems(true);
+}
+
+void AdminProductsPage::selectCategory(std::optional<qint64> id)
+{
+    if (id && *id < 0) id.reset();
+    m_selectedCategoryId = id;
+    loadItems(true);
+}
+
+void AdminProductsPage::selectStatus(std::optional<bool> active)
+{
+    m_selectedCategoryId.reset();
+    m_activeFilter = active;
+    loadItems(true);
+}
+
+void AdminProductsPage::setOrdering(const QString &ordering)
+{
+    m_ordering = ordering;
+    // The rows on screen follow at once; the server's page replaces them.
+    m_model->sortByOrdering(ordering);
+    loadItems(true);
+}
+
+void AdminProductsPage::goToPreviousPage()
+{
+    if (!canGoToPreviousPage()) return;
+    --m_page;
+    loadItems();
+}
+
+void AdminProductsPage::goToNextPage()
+{
+    if (!canGoToNextPage()) return;
+    ++m_page;
+    loadItems();
+}
+
+// ---- Actions ----------------------------------------------------------------------------------
+
+void AdminProductsPage::snack(const QString &text, bool error, bool warning)
+{
+    if (error)
+        showTilloraError(this, text);
+    else if (warning)
+        showTilloraWarning(this, text);
+    else
+        showTilloraSuccess(this, text);
+}
+
+QCoro::Task<bool> AdminProductsPage::createCategoryDialog()
+{
+    QPointer self(this);
+    if (!m_options.canManage) co_return false;
+    const std::optional<QString> name = co_await NewCategoryDialog::ask(this);
+    if (!self || !name) co_return false;
+    std::exception_ptr failure;
+    try {
+        co_await m_service.createCategory(*name);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self) co_return false;
+    if (failure) {
+        snack(u"Category create failed: "_s + ProductDisplay::friendlyError(failure), true);
+        co_return false;
+    }
+    co_await loadCategories(true);
+    if (!self) co_return true;
+    snack(u"Category created."_s);
+    co_return true;
+}
+
+QCoro::Task<> AdminProductsPage::exportExcel()
+{
+    QPointer self(this);
+    if (!m_options.canExport) co_return;
+    const QDateTime now = clockOverride() ? clockOverride()() : QDateTime::currentDateTime();
+    const QString fileName = u"products_"_s + now.toString(u"yyyyMMdd_HHmm"_s) + u".xlsx"_s;
+    ProductFilters filters;
+    filters.category = m_selectedCategoryId;
+    filters.isActive = m_activeFilter;
+    filters.ordering = m_ordering;
+    filters.search = effectiveProductSearch();
+    QString path;
+    std::exception_ptr failure;
+    try {
+        const QByteArray bytes = co_await m_service.exportProductsExcel(filters);
+        path = co_await saveBytes(bytes, fileName);
+        if (!path.isEmpty()) openLocalFile(path);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self) co_return;
+    if (failure)
+        snack(ProductDisplay::friendlyError(failure), true);
+    else
+        snack(u"Saved: "_s + (path.isEmpty() ? fileName : path));
+}
+
+QCoro::Task<> AdminProductsPage::openImportDialog()
+{
+    QPointer self(this);
+    if (!m_options.canImport) co_return;
+    auto *uploader = new ProductsExcelUploader(m_options.canViewCost);
+    ProductDialog::Options options;
+    options.title = u"Import Products"_s;
+    options.icon = u"upload"_s;
+    options.content = uploader;
+    options.maxWidth = 900;
+    options.insetPadding = 16;
+    options.contentPadding = QMargins(12, 12, 12, 12);
+    auto *dialog = new ProductDialog(this, options);
+    dialog->setObjectName(u"importProductsDialog"_s);
+    dialog->setDismissible(false);
+    QPointer<ProductDialog> guard(dialog);
+    uploader->onClose = [guard] {
+        if (guard) guard->reject();
+    };
+    uploader->onUploaded = [this, guard] {
+        if (guard) guard->accept();
+        snack(u"Import completed"_s);
+        [](QPointer<AdminProductsPage> page) -> QCoro::Task<> {
+            if (!page) co_return;
+            co_await page->loadCategories(true);
+            if (page) co_await page->loadItems(true);
+        }(QPointer(this));
+    };
+    co_await awaitDialog(dialog);
+}
+
+void AdminProductsPage::backHome()
+{
+    if (Navigator *root = Navigator::rootOf(this)) root->replaceAll(m_options.homeRoute);
+}
+
+void AdminProductsPage::openDataQuality()
+{
+    if (Navigator *nav = Navigator::of(this))
+        nav->pushReplacement(u"/admin/products/data-quality"_s);
+}
+
+void AdminProductsPage::openEditor(const Product &product)
+{
+    if (!m_options.canManage) return;
+    if (isSignalConnected(QMetaMethod::fromSignal(&AdminProductsPage::editProductRequested)))
+        Q_EMIT editProductRequested(product);
+    else
+        showTilloraInfo(this, u"The product editor is not available yet."_s);
+}
+
+void AdminProductsPage::openNewProduct()
+{
+    if (!m_options.canManage) return;
+    if (isSignalConnected(QMetaMethod::fromSignal(&AdminProductsPage::newProductRequested)))
+        Q_EMIT newProductRequested();
+    else
+        showTilloraInfo(this, u"The product editor is not available yet."_s);
+}
+
+QCoro::Task<> AdminProductsPage::showMobileProductDetails(Product product)
+{
+    QPointer self(this);
+    ProductDetailsDialog::Rights rights{m_options.canManage, m_options.canViewCost,
+                                        m_options.canViewProfit};
+    const bool edit = co_await ProductDetailsDialog::ask(this, product, m_model, rights);
+    if (self && edit) openEditor(product);
+}
+
+// ---- Scanner ----------------------------------------------------------------------------------
+
+void AdminProductsPage::setEditorOpen(bool open)
+{
+    if (m_editorOpen == open) return;
+    m_editorOpen = open;
+    m_scan->clear();
+}
+
+void AdminProductsPage::setEditorKeyHandler(std::function<bool(QKeyEvent *)> handler)
+{
+    m_editorKeyHandler = std::move(handler);
+}
+
+void AdminProductsPage::setEditorBarcodeHandler(std::function<void(const QString &)> handler)
+{
+    m_editorBarcodeHandler = std::move(handler);
+}
+
+bool AdminProductsPage::isOwnKeyEvent(QObject *watched) const
+{
+    auto *widget = qobject_cast<QWidget *>(watched);
+    if (!widget) return false;
+    // A key event travels from the widget that receives it up to its parents; look at it once,
+    // where it enters.
+    if (QWidget *grabber = QWidget::keyboardGrabber()) {
+        if (widget != grabber) return false;
+    } else if (QWidget *focus = QApplication::focusWidget()) {
+        if (widget != focus) return false;
+    } else if (widget != widget->window()) {
+        return false;
+    }
+    // This page's window, or a dialog opened over it.
+    const QWidget *own = window();
+    for (const QWidget *w = widget->window(); w;
+         w = w->parentWidget() ? w->parentWidget()->window() : nullptr) {
+        if (w == own) return true;
+    }
+    return false;
+}
+
+bool AdminProductsPage::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress && isOwnKeyEvent(watched))
+        return handleBarcodeKey(static_cast<QKeyEvent *>(event));
+    return QWidget::eventFilter(watched, event);
+}
+
+bool AdminProductsPage::handleBarcodeKey(QKeyEvent *event)
+{
+    if (m_editorOpen) return m_editorKeyHandler ? m_editorKeyHandler(event) : false;
+    if (ProductsScanBuffer::focusedTextInput()) {
+        m_scan->clear();
+        return false;
+    }
+    if (event->type() != QEvent::KeyPress) return false;
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Tab: {
+        const QString code = m_scan->take();
+        if (ProductsScanBuffer::looksLikeBarcode(code)) {
+            applyScannedProductSearch(code);
+            return true;
+        }
+        m_scan->clearSpill();
+        return false;
+    }
+    case Qt::Key_Escape:
+    case Qt::Key_Backspace:
+    case Qt::Key_Delete:
+        m_scan->clear();
+        return false;
+    default:
+        if (const auto c = ProductsScanBuffer::eventCharacter(event)) m_scan->append(*c);
+        return false;
+    }
+}
+
+void AdminProductsPage::onScanIdle()
+{
+    const bool ok = m_scan->looksLikeScan(m_editorOpen);
+    const QString code = m_scan->take();
+    if (!ok) {
+        m_scan->clearSpill();
+        return;
+    }
+    if (m_editorOpen) {
+        if (m_editorBarcodeHandler) m_editorBarcodeHandler(code);
+        return;
+    }
+    applyScannedProductSearch(code);
+}
+
+// ---- Building ---------------------------------------------------------------------------------
+
+void AdminProductsPage::build()
+{
+    auto *root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    m_layouts = new QStackedWidget;
+    m_layouts->setObjectName(u"productsLayouts"_s);
+    m_wide = buildWideBody();
+    m_narrow = buildNarrowBody();
+    m_layouts->addWidget(m_wide);
+    m_layouts->addWidget(m_narrow);
+    root->addWidget(m_layouts);
+
+    auto *refreshFab = new FloatingButton(
+        u"Refresh"_s, u"refresh"_s, [this] { refreshProducts(); }, this);
+    refreshFab->setObjectName(u"productsRefreshFab"_s);
+    m_refreshFab = refreshFab;
+    if (m_options.canManage) {
+        auto *newFab = new FloatingButton(
+            u"New Product"_s, u"add"_s, [this] { openNewProduct(); }, this);
+        newFab->setObjectName(u"productsNewProductFab"_s);
+        m_newProductFab = newFab;
+    }
+}
+
+QList<TilloraSidebarItem> AdminProductsPage::sidebarItems(bool wide)
+{
+    Q_UNUSED(wide);
+    QList<TilloraSidebarItem> items;
+    if (m_options.canManage)
+        items.push_back(sidebarItem(u"add"_s, u"New Product"_s,
+                                    [this] { runSidebarAction([this] { openNewProduct(); }); }));
+    items.push_back(sidebarItem(
+        u"inventory_2"_s, u"All Products"_s,
+        [this] {
+            runSidebarAction([this] {
+                m_selectedCategoryId.reset();
+                loadItems(true);
+            });
+        },
+        !m_selectedCategoryId.has_value()));
+    if (m_options.showDataQuality && m_options.canManage)
+        items.push_back(sidebarItem(u"rule_folder"_s, u"Data Quality"_s,
+                                    [this] { runSidebarAction([this] { openDataQuality(); }); }));
+    if (m_options.canManage)
+        items.push_back(sidebarItem(u"category"_s, u"New Category"_s, [this] {
+            runSidebarAction([this] { createCategoryDialog(); });
+        }));
+    items.push_back(sidebarItem(u"home"_s, u"Back Home"_s,
+                                [this] { runSidebarAction([this] { backHome(); }); }));
+    return items;
+}
+
+void AdminProductsPage::runSidebarAction(std::function<void()> action)
+{
+    if (!isDesktop() && m_drawer && m_drawer->isVisible()) {
+        m_drawer->hide();
+        QTimer::singleShot(kDrawerDelayMs, this, std::move(action));
+        return;
+    }
+    action();
+}
+
+void AdminProductsPage::openDrawer()
+{
+    if (!m_drawer) {
+        m_drawerSidebar =
+            new TilloraSidebar(sidebarItems(false), u"Products"_s, nullptr, false, 250);
+        m_drawerSidebar->setObjectName(u"productsDrawerSidebar"_s);
+        m_drawer = new TilloraDrawer(window(), m_drawerSidebar);
+        m_drawer->setObjectName(u"productsDrawer"_s);
+    } else {
+        m_drawerSidebar->setItems(sidebarItems(false));
+    }
+    m_drawer->open();
+}
+
+QWidget *AdminProductsPage::makeCategoryFilter(const QString &name)
+{
+    auto *frame = new TilloraInputFrame;
+    frame->setObjectName(name + u"Frame"_s);
+    auto *combo = new QComboBox;
+    combo->setObjectName(name);
+    combo->setFrame(false);
+    combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    combo->setMinimumContentsLength(8);
+    combo->setStyleSheet(u"QComboBox { background: transparent; border: none; padding: 0; }"_s);
+    TilloraInputDecorationOptions decoration;
+    decoration.prefixIcon = new TilloraIcon(u"category"_s, 18, true);
+    decoration.contentPadding = QMargins(10, 8, 10, 8);
+    frame->setOptions(decoration);
+    frame->setContent(combo);
+    frame->setHasContent(true);
+    connect(combo, &QComboBox::activated, this, [this, combo](int index) {
+        const qint64 id = combo->itemData(index).toLongLong();
+        selectCategory(id < 0 ? std::nullopt : std::optional<qint64>(id));
+    });
+    m_categoryCombos.push_back(combo);
+    return frame;
+}
+
+QWidget *AdminProductsPage::makeStatusFilter()
+{
+    auto *frame = new TilloraInputFrame;
+    frame->setObjectName(u"productsStatusFilterFrame"_s);
+    m_statusCombo = new QComboBox;
+    m_statusCombo->setObjectName(u"productsStatusFilter"_s);
+    m_statusCombo->setFrame(false);
+    m_statusCombo->setStyleSheet(
+        u"QComboBox { background: transparent; border: none; padding: 0; }"_s);
+    m_statusCombo->addItem(u"All Status"_s, u"all"_s);
+    m_statusCombo->addItem(u"Active"_s, u"active"_s);
+    m_statusCombo->addItem(u"Inactive"_s, u"inactive"_s);
+    TilloraInputDecorationOptions decoration;
+    decoration.prefixIcon = new TilloraIcon(u"filter_list"_s, 18, true);
+    decoration.contentPadding = QMargins(10, 8, 10, 8);
+    frame->setOptions(decoration);
+    frame->setContent(m_statusCombo);
+    frame->setHasContent(true);
+    connect(m_statusCombo, &QComboBox::activated, this, [this](int index) {
+        const QString value = m_statusCombo->itemData(index).toString();
+        selectStatus(value == u"all"_s ? std::nullopt : std::optional<bool>(value == u"active"_s));
+    });
+    return frame;
+}
+
+TilloraTextField *AdminProductsPage::makeSearchField(const QString &name)
+{
+    TilloraTextField::Options options;
+    options.hint = u"Search product..."_s;
+    options.prefixIcon = new TilloraIcon(u"search"_s, 18, true);
+    options.contentPadding = QMargins(10, 10, 10, 10);
+    auto *field = new TilloraTextField(options);
+    field->setObjectName(name);
+    if (QLineEdit *edit = field->lineEdit()) edit->setObjectName(name + u"Edit"_s);
+    connect(field, &TilloraTextField::submitted, this,
+            [this](const QString &text) { applyProductSearch(text); });
+    // Both layouts' fields hold the same text.
+    connect(field, &TilloraTextField::changed, this, [this, field](const QString &text) {
+        if (m_updatingControls) return;
+        m_updatingControls = true;
+        for (TilloraTextField *other : std::as_const(m_searchFields)) {
+            if (other != field) other->setText(text);
+        }
+        m_updatingControls = false;
+    });
+    m_searchFields.push_back(field);
+    return field;
+}
+
+QWidget *AdminProductsPage::buildFilterBar()
+{
+    auto *panel = borderedPanel(u"productsFilterBar"_s);
+    panel->setMaximumWidth(1280);
+    auto *flow = new TilloraFlowLayout(panel, 10);
+    flow->setContentsMargins(12, 10, 12, 10);
+    QWidget *category = makeCategoryFilter(u"productsCategoryFilter"_s);
+    category->setFixedWidth(220);
+    flow->addWidget(category);
+    QWidget *search = makeSearchField(u"productsSearchField"_s);
+    search->setFixedWidth(260);
+    flow->addWidget(search);
+    QWidget *status = makeStatusFilter();
+    status->setFixedWidth(150);
+    flow->addWidget(status);
+    m_clearButton = new TilloraButton(
+        u"Clear"_s, [this] { clearProductFilters(); }, TilloraButtonVariant::outline, u"clear"_s);
+    m_clearButton->setObjectName(u"productsClearButton"_s);
+    m_clearButton->setButtonHeight(38);
+    flow->addWidget(m_clearButton);
+    if (m_options.canImport) {
+        auto *upload = new TilloraButton(
+            u"Upload Excel"_s, [this] { openImportDialog(); }, TilloraButtonVariant::outline,
+            u"upload"_s);
+        upload->setObjectName(u"productsUploadExcelButton"_s);
+        upload->setButtonHeight(38);
+        flow->addWidget(upload);
+    }
+    if (m_options.canExport) {
+        auto *exportButton = new TilloraButton(
+            u"Export Excel"_s, [this] { exportExcel(); }, TilloraButtonVariant::outline,
+            u"grid_on"_s);
+        exportButton->setObjectName(u"productsExportExcelButton"_s);
+        exportButton->setButtonHeight(38);
+        flow->addWidget(exportButton);
+    }
+    return panel;
+}
+
+QWidget *AdminProductsPage::buildPager(const QString &prefix)
+{
+    auto *pager = new QWidget;
+    pager->setObjectName(prefix + u"Pager"_s);
+    auto *row = new QHBoxLayout(pager);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(4);
+    auto *prev =
+        new TilloraIconButton(u"chevron_left"_s, u"Prev"_s, [this] { goToPreviousPage(); });
+    prev->setObjectName(prefix + u"PrevPage"_s);
+    prev->setBoxSize(36);
+    auto *label = mutedLabel(QString());
+    label->setObjectName(prefix + u"PageLabel"_s);
+    auto *next = new TilloraIconButton(u"chevron_right"_s, u"Next"_s, [this] { goToNextPage(); });
+    next->setObjectName(prefix + u"NextPage"_s);
+    next->setBoxSize(36);
+    row->addWidget(prev);
+    row->addWidget(label);
+    row->addWidget(next);
+    m_prevButtons.push_back(prev);
+    m_nextButtons.push_back(next);
+    m_pageLabels.push_back(label);
+    return pager;
+}
+
+QWidget *AdminProductsPage::buildWideBody()
+{
+    auto *wide = new QWidget;
+    wide->setObjectName(u"productsWideLayout"_s);
+    auto *column = new QVBoxLayout(wide);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    TilloraModuleHeader::Fields header;
+    header.title = u"Products"_s;
+    header.desktop = true;
+    auto *moduleHeader = new TilloraModuleHeader(header);
+    moduleHeader->setObjectName(u"productsHeader"_s);
+    column->addWidget(moduleHeader);
+    m_subtitle = mutedLabel(QString(), 12.5, 500);
+    m_subtitle->setObjectName(u"productsSubtitle"_s);
+    m_subtitle->setContentsMargins(20, 4, 20, 4);
+    column->addWidget(m_subtitle);
+
+    auto *row = new QHBoxLayout;
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    auto *side = new QWidget;
+    side->setFixedWidth(260);
+    auto *sideColumn = new QVBoxLayout(side);
+    sideColumn->setContentsMargins(0, 0, 10, 0);
+    m_wideSidebar = new TilloraSidebar(sidebarItems(true), u"Products"_s, nullptr, true, 250);
+    m_wideSidebar->setObjectName(u"productsSidebar"_s);
+    sideColumn->addWidget(m_wideSidebar);
+    row->addWidget(side);
+
+    auto *body = new QVBoxLayout;
+    body->setContentsMargins(8, 10, 16, 12);
+    body->setSpacing(10);
+    body->addWidget(buildFilterBar(), 0, Qt::AlignHCenter);
+
+    // The table, its loading state and its empty state share one bordered box.
+    auto *box = borderedPanel(u"productsTableBox"_s);
+    m_tableBox = box;
+    auto *boxColumn = new QVBoxLayout(box);
+    boxColumn->setContentsMargins(1, 1, 1, 1);
+    boxColumn->setSpacing(0);
+    m_tableBar = new TilloraLoadingBar(3);
+    m_tableBar->setObjectName(u"productsTableLoadingBar"_s);
+    QSizePolicy keep = m_tableBar->sizePolicy();
+    keep.setRetainSizeWhenHidden(true);
+    m_tableBar->setSizePolicy(keep);
+    boxColumn->addWidget(m_tableBar);
+    m_tableStack = new QStackedWidget;
+    m_tableLoading = new TilloraLoadingPanel(u"Loading products..."_s);
+    m_tableLoading->setObjectName(u"productsTableLoading"_s);
+    m_table = new ProductsTableView(m_model);
+    m_table->setRights({m_options.canManage, m_options.canViewCost, m_options.canViewProfit});
+    connect(m_table, &ProductsTableView::openRequested, this,
+            [this](int row) { openEditor(m_model->productAt(row)); });
+    connect(m_table, &ProductsTableView::sortRequested, this,
+            [this](const QString &ordering) { setOrdering(ordering); });
+    auto *empty = mutedLabel(u"No products found"_s, 14, 500);
+    empty->setObjectName(u"productsTableEmpty"_s);
+    empty->setAlignment(Qt::AlignCenter);
+    m_tableEmpty = empty;
+    m_tableStack->addWidget(m_tableLoading);
+    m_tableStack->addWidget(m_table);
+    m_tableStack->addWidget(m_tableEmpty);
+    boxColumn->addWidget(m_tableStack, 1);
+    body->addWidget(box, 1);
+
+    auto *footer = new QHBoxLayout;
+    footer->setSpacing(12);
+    auto *texts = new QWidget;
+    auto *textFlow = new TilloraFlowLayout(texts, 12);
+    textFlow->setContentsMargins(0, 0, 0, 0);
+    m_showingLabel = mutedLabel(QString(), 13, 500);
+    m_showingLabel->setObjectName(u"productsShowing"_s);
+    m_totalLabel = new TilloraLabel(QString(), tilloraTextStyle(13, 600),
+                                    [] { return ProductsThemeColors::text(); });
+    m_totalLabel->setObjectName(u"productsTotal"_s);
+    textFlow->addWidget(m_showingLabel);
+    textFlow->addWidget(m_totalLabel);
+    footer->addWidget(texts, 1);
+    footer->addWidget(buildPager(u"products"_s));
+    auto *pageSize = borderedPanel(u"productsPageSize"_s);
+    auto *pageSizeRow = new QHBoxLayout(pageSize);
+    pageSizeRow->setContentsMargins(10, 6, 10, 6);
+    pageSizeRow->addWidget(mutedLabel(u"50 / page"_s, 13, 500));
+    footer->addWidget(pageSize);
+    body->addLayout(footer);
+    row->addLayout(body, 1);
+    column->addLayout(row, 1);
+    return wide;
+}
+
+QWidget *AdminProductsPage::buildNarrowBody()
+{
+    auto *narrow = new QWidget;
+    narrow->setObjectName(u"productsNarrowLayout"_s);
+    auto *column = new QVBoxLayout(narrow);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    m_narrowHeaderSlot = new QVBoxLayout;
+    m_narrowHeaderSlot->setContentsMargins(0, 0, 0, 0);
+    column->addLayout(m_narrowHeaderSlot);
+
+    auto *controls = new QVBoxLayout;
+    controls->setContentsMargins(12, 10, 12, 8);
+    controls->setSpacing(8);
+    controls->addWidget(makeCategoryFilter(u"mobileCategoryFilter"_s));
+    controls->addWidget(makeSearchField(u"mobileSearchField"_s));
+    column->addLayout(controls);
+
+    m_mobileBar = new TilloraLoadingBar(3);
+    m_mobileBar->setObjectName(u"mobileLoadingBar"_s);
+    QSizePolicy keep = m_mobileBar->sizePolicy();
+    keep.setRetainSizeWhenHidden(true);
+    m_mobileBar->setSizePolicy(keep);
+    column->addWidget(m_mobileBar);
+
+    m_mobileStack = new QStackedWidget;
+    m_mobileList = new ProductsMobileList(m_model);
+    m_mobileList->setCanManage(m_options.canManage);
+    m_mobileList->setShowMargin(canViewProfitMetrics());
+    connect(m_mobileList, &ProductsMobileList::detailsRequested, this,
+            [this](int row) { showMobileProductDetails(m_model->productAt(row)); });
+    connect(m_mobileList, &ProductsMobileList::editRequested, this,
+            [this](int row) { openEditor(m_model->productAt(row)); });
+    m_mobileLoading = new TilloraLoadingPanel(u"Loading products..."_s);
+    m_mobileLoading->setObjectName(u"mobileProductsLoading"_s);
+    auto *empty = mutedLabel(u"No products found"_s, 14, 500);
+    empty->setObjectName(u"mobileProductsEmpty"_s);
+    empty->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    empty->setContentsMargins(0, 24, 0, 0);
+    m_mobileEmpty = empty;
+    m_mobileStack->addWidget(m_mobileList);
+    m_mobileStack->addWidget(m_mobileLoading);
+    m_mobileStack->addWidget(m_mobileEmpty);
+    column->addWidget(m_mobileStack, 1);
+
+    m_mobileFooter = new QWidget;
+    m_mobileFooter->setObjectName(u"mobileProductsFooter"_s);
+    auto *footer = new QHBoxLayout(m_mobileFooter);
+    // Kept clear of the floating buttons at the right.
+    footer->setContentsMargins(12, 6, 80, 10);
+    m_mobileShowingLabel = mutedLabel(QString(), 13, 500);
+    m_mobileShowingLabel->setObjectName(u"mobileProductsShowing"_s);
+    m_mobileShowingLabel->setMinimumWidth(40);
+    footer->addWidget(m_mobileShowingLabel, 1);
+    footer->addWidget(buildPager(u"mobileProducts"_s));
+    column->addWidget(m_mobileFooter);
+    return narrow;
+}
+
+void AdminProductsPage::rebuildNarrowHeader()
+{
+    const int n = m_totalCount >= 1 ? m_totalCount : m_model->rowCount();
+    const QString subtitle = QString::number(n) + u" products | "_s + m_currency->subtitle();
+    if (m_narrowHeader && subtitle == m_narrowSubtitle) return;
+    m_narrowSubtitle = subtitle;
+    if (m_narrowHeader) m_narrowHeader->deleteLater();
+    TilloraModuleHeader::Fields fields;
+    fields.title = u"Products"_s;
+    fields.subtitle = subtitle;
+    fields.desktop = false;
+    fields.onMenu = [this] { openDrawer(); };
+    fields.onRefresh = [this] { refreshProducts(); };
+    m_narrowHeader = new TilloraModuleHeader(fields);
+    m_narrowHeader->setObjectName(u"mobileProductsHeader"_s);
+    m_narrowHeaderSlot->addWidget(m_narrowHeader);
+}
+
+void AdminProductsPage::refreshCategoryCombos()
+{
+    for (QComboBox *combo : std::as_const(m_categoryCombos)) {
+        const QSignalBlocker block(combo);
+        combo->clear();
+        combo->addItem(u"All Categories"_s, qint64(-1));
+        int current = 0;
+        for (const Category &c : std::as_const(m_categories)) {
+            combo->addItem(c.name, c.id);
+            if (m_selectedCategoryId && *m_selectedCategoryId == c.id) current = combo->count() - 1;
+        }
+        combo->setCurrentIndex(current);
+    }
+}
+
+void AdminProductsPage::refresh()
+{
+    if (!m_table) return;
+    const bool desktop = isDesktop();
+    m_layouts->setCurrentWidget(desktop ? m_wide : m_narrow);
+
+    // Filters.
+    refreshCategoryCombos();
+    {
+        const QSignalBlocker block(m_statusCombo);
+        m_statusCombo->setCurrentIndex(!m_activeFilter ? 0 : (*m_activeFilter ? 1 : 2));
+    }
+    m_clearButton->setEnabled(hasProductFilters());
+
+    // Table and list.
+    const bool hasRows = m_model->rowCount() > 0;
+    m_tableStack->setCurrentWidget(!hasRows && m_loading  ? m_tableLoading
+                                   : hasRows || m_loading ? static_cast<QWidget *>(m_table)
+                                                          : m_tableEmpty);
+    m_tableBar->setVisible(m_loading && (hasRows || m_tableStack->currentWidget() == m_table));
+    m_mobileStack->setCurrentWidget(hasRows     ? static_cast<QWidget *>(m_mobileList)
+                                    : m_loading ? m_mobileLoading
+                                                : m_mobileEmpty);
+    m_mobileBar->setVisible(m_loading);
+    m_mobileFooter->setVisible(hasRows);
+    m_table->setNativeColumn(m_currency->nativeSellingCurrency().has_value());
+    m_table->setOrdering(m_ordering);
+
+    // Pager and footers.
+    const QString pageText = m_totalCount < 1 ? u"Page "_s + QString::number(m_page)
+                                              : u"Page %1 of %2"_s.arg(m_page).arg(pageCount());
+    for (TilloraLabel *label : std::as_const(m_pageLabels))
+        label->setPlainText(pageText);
+    for (TilloraIconButton *prev : std::as_const(m_prevButtons))
+        prev->setOnPressed(canGoToPreviousPage()
+                               ? std::function<void()>([this] { goToPreviousPage(); })
+                               : std::function<void()>());
+    for (TilloraIconButton *next : std::as_const(m_nextButtons))
+        next->setOnPressed(canGoToNextPage() ? std::function<void()>([this] { goToNextPage(); })
+                                             : std::function<void()>());
+    m_showingLabel->setPlainText(rangeText());
+    const int offset = (m_page - 1) * kPageSize;
+    const int total = m_totalCount > 0 ? m_totalCount : offset + m_model->rowCount();
+    m_totalLabel->setPlainText(u"Total Products: "_s + QString::number(total));
+    m_mobileShowingLabel->setPlainText(m_mobileShowingLabel->fontMetrics().elidedText(
+        rangeText(false), Qt::ElideRight, std::max(40, m_mobileShowingLabel->width())));
+
+    // Header texts and the sidebar's selection.
+    m_subtitle->setPlainText(m_currency->subtitle());
+    if (!desktop || m_narrowHeader) rebuildNarrowHeader();
+    const bool allSelected = !m_selectedCategoryId.has_value();
+    const auto items = m_wideSidebar->items();
+    for (const TilloraSidebarItem &item : items) {
+        if (item.title == u"All Products"_s && item.selected != allSelected) {
+            m_wideSidebar->setItems(sidebarItems(true));
+            if (m_drawerSidebar) m_drawerSidebar->setItems(sidebarItems(false));
+            break;
+        }
+    }
+
+    if (m_refreshFab) m_refreshFab->setVisible(desktop);
+    placeFloatingButtons();
+    Q_EMIT stateChanged();
+}
+
+void AdminProductsPage::placeFloatingButtons()
+{
+    const int lift = isDesktop() ? 58 : 14;
+    int bottom = height() - lift;
+    for (QWidget *fab : {m_newProductFab, m_refreshFab}) {
+        if (!fab || !fab->isVisibleTo(this)) continue;
+        fab->move(width() - fab->width() - 20, bottom - fab->height());
+        fab->raise();
+        bottom -= fab->height() + 12;
+    }
+}
+
+void AdminProductsPage::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    refresh();
+}
+
+// ---- Factories --------------------------------------------------------------------------------
+
+QWidget *createProductsModule(QWidget *parent)
+{
+    return new AdminProductsPage(AdminProductsPageOptions::admin(), parent);
+}
+
+QWidget *createEmployeeProductsModule(const QStringList &permissionCodes, bool fullAccess,
+                                      QWidget *parent)
+{
+    return new AdminProductsPage(AdminProductsPageOptions::employee(permissionCodes, fullAccess),
+                                 parent);
+}
+
+} // namespace mirvanto

@@ -1,0 +1,257 @@
+#pragma once
+
+#include "core/utils/load_serial.h"
+#include "features/admin/products/models/category.h"
+#include "features/admin/products/models/product.h"
+#include "features/admin/products/products_service.h"
+
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <QCoroTask>
+
+#include <functional>
+#include <optional>
+
+class QComboBox;
+class QKeyEvent;
+class QStackedWidget;
+class QVBoxLayout;
+
+namespace mirvanto {
+
+class ProductDialog;
+class ProductsCurrencyView;
+class ProductsMobileList;
+class ProductsScanBuffer;
+class ProductsTableModel;
+class ProductsTableView;
+class TilloraButton;
+class TilloraDrawer;
+class TilloraIconButton;
+class TilloraLabel;
+class TilloraLoadingBar;
+class TilloraModuleHeader;
+class TilloraSidebar;
+class TilloraTextField;
+struct TilloraSidebarItem;
+
+// The rights and the setting the products page opens with.
+struct AdminProductsPageOptions
+{
+    bool canManage = true;       // create and edit products, create categories
+    bool canImport = true;       // "Upload Excel"
+    bool canExport = true;       // "Export Excel"
+    bool canViewCost = true;     // cost figures; the importer's cost column
+    bool canViewProfit = true;   // profit and margin, together with canViewCost
+    bool showDataQuality = true; // the "Data Quality" entry (also needs canManage)
+    bool employeeMode = false;   // the currency view's native price
+    QString homeRoute = QStringLiteral("/admin");
+
+    // The admin workspace: every right.
+    static AdminProductsPageOptions admin() { return {}; }
+    // The employee workspace, from the employee's permission codes.
+    static AdminProductsPageOptions employee(const QStringList &permissionCodes, bool fullAccess);
+};
+
+// The screen of the product catalogue ("/admin/products", "/employee/products"): a sidebar of
+// actions, a filter bar, the current page of products (a table on windows of 1000 px or more,
+// a list of cards below), a pager and floating buttons. From it the user creates categories,
+// opens products in the editor, exports the catalogue and imports products from a workbook.
+//
+// Loads overlap freely (typing, paging and scanning start new loads); each reply is applied
+// only when it belongs to the newest load and the page still exists. A barcode scanner that
+// types like a keyboard works without clicking into the search field: a fast burst of
+// printable characters with no text field focused becomes the search.
+class AdminProductsPage : public QWidget
+{
+    Q_OBJECT
+public:
+    static constexpr int kPageSize = 50;
+    static constexpr int kDesktopWidth = 1000;
+    static constexpr int kDrawerDelayMs = 80;
+
+    explicit AdminProductsPage(AdminProductsPageOptions options = {}, QWidget *parent = nullptr);
+    ~AdminProductsPage() override;
+
+    const AdminProductsPageOptions &options() const { return m_options; }
+    bool canViewProfitMetrics() const { return m_options.canViewCost && m_options.canViewProfit; }
+
+    // ---- State ---------------------------------------------------------------------------
+    std::optional<qint64> selectedCategoryId() const { return m_selectedCategoryId; }
+    std::optional<bool> activeFilter() const { return m_activeFilter; }
+    QString searchQuery() const { return m_searchQuery; }
+    std::optional<QString> scannedSearch() const { return m_scannedSearch; }
+    QString ordering() const { return m_ordering; }
+    int page() const { return m_page; }
+    int totalCount() const { return m_totalCount; }
+    bool hasNext() const { return m_hasNext; }
+    bool isLoading() const { return m_loading; }
+    const QList<Category> &categories() const { return m_categories; }
+    bool productImagesEnabled() const { return m_productImagesEnabled; }
+    bool isDesktop() const;
+    // The search the server gets: the scanned code, else the typed search.
+    QString effectiveProductSearch() const;
+    // Some filter differs from the start (a category, a search, a scan, a status other than
+    // active-only).
+    bool hasProductFilters() const;
+    int pageCount() const;
+    bool canGoToPreviousPage() const;
+    bool canGoToNextPage() const;
+    QString categoryName(const std::optional<qint64> &id) const;
+    // "Showing 1 to 50 of 120 products".
+    QString rangeText(bool withNoun = true) const;
+
+    ProductsTableModel *tableModel() const { return m_model; }
+    ProductsTableView *tableView() const { return m_table; }
+    ProductsMobileList *mobileList() const { return m_mobileList; }
+    ProductsCurrencyView *currencyView() const { return m_currency; }
+    ProductsScanBuffer *scanBuffer() const { return m_scan; }
+
+    // ---- Operations ------------------------------------------------------------------------
+    QCoro::Task<> loadItems(bool resetPage = false, bool scrollToTop = true);
+    QCoro::Task<> loadCategories(bool force = false);
+    QCoro::Task<> refreshProducts();
+    QCoro::Task<> clearProductFilters();
+    void applyProductSearch(const QString &text);
+    void applyScannedProductSearch(const QString &code);
+    // The category filter (none: all categories); the status filter stays.
+    void selectCategory(std::optional<qint64> id);
+    // The status filter (none: all); the category filter is cleared.
+    void selectStatus(std::optional<bool> active);
+    // A new ordering, from page 1.
+    void setOrdering(const QString &ordering);
+    void goToPreviousPage();
+    void goToNextPage();
+    // True when a category was created.
+    QCoro::Task<bool> createCategoryDialog();
+    QCoro::Task<> exportExcel();
+    QCoro::Task<> openImportDialog();
+    void backHome();
+    void openDataQuality();
+    QCoro::Task<> showMobileProductDetails(Product product);
+
+    // ---- The product editor's place ---------------------------------------------------------
+    // Opens the editor on a product, or on a new one. The editor connects to the signals below
+    // and reports itself open with setEditorOpen(), so scanner keys go to it meanwhile.
+    void openEditor(const Product &product);
+    void openNewProduct();
+    void setEditorOpen(bool open);
+    bool isEditorOpen() const { return m_editorOpen; }
+    // While the editor is open every key event goes here (the editor's barcode capture);
+    // true consumes the event.
+    void setEditorKeyHandler(std::function<bool(QKeyEvent *)> handler);
+    // What a scan accepted by the idle timer does while the editor is open.
+    void setEditorBarcodeHandler(std::function<void(const QString &)> handler);
+
+    // The page's handler for every key event of its window: true when it consumed the event.
+    bool handleBarcodeKey(QKeyEvent *event);
+
+    // Tests: the moment the export's file name is made from (none: now).
+    static void setClockForTests(std::function<QDateTime()> clock);
+
+Q_SIGNALS:
+    void editProductRequested(const mirvanto::Product &product);
+    void newProductRequested();
+    // Every state change the page shows (tests wait on it).
+    void stateChanged();
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    QCoro::Task<> initializePage();
+    QCoro::Task<> loadProductImageSetting();
+    void onScanIdle();
+    bool isOwnKeyEvent(QObject *watched) const;
+    void runSidebarAction(std::function<void()> action);
+    void openDrawer();
+
+    void build();
+    QWidget *buildWideBody();
+    QWidget *buildNarrowBody();
+    QWidget *buildFilterBar();
+    QWidget *buildPager(const QString &prefix);
+    QWidget *makeCategoryFilter(const QString &name);
+    QWidget *makeStatusFilter();
+    TilloraTextField *makeSearchField(const QString &name);
+    QList<TilloraSidebarItem> sidebarItems(bool wide);
+    void rebuildNarrowHeader();
+    void refresh();
+    void refreshCategoryCombos();
+    void placeFloatingButtons();
+    void snack(const QString &text, bool error = false, bool warning = false);
+
+    AdminProductsPageOptions m_options;
+    ProductsService m_service;
+
+    std::optional<qint64> m_selectedCategoryId;
+    std::optional<bool> m_activeFilter = true;
+    QString m_searchQuery;
+    std::optional<QString> m_scannedSearch;
+    QString m_ordering = QStringLiteral("-created_at");
+    int m_page = 1;
+    int m_totalCount = 0;
+    bool m_hasNext = false;
+    QList<Category> m_categories;
+    bool m_loading = false;
+    LoadSerial m_itemsLoads;
+    LoadSerial m_categoryLoads;
+    bool m_productImagesEnabled = false;
+    bool m_editorOpen = false;
+    std::function<bool(QKeyEvent *)> m_editorKeyHandler;
+    std::function<void(const QString &)> m_editorBarcodeHandler;
+    bool m_updatingControls = false;
+
+    ProductsCurrencyView *m_currency = nullptr;
+    ProductsScanBuffer *m_scan = nullptr;
+    ProductsTableModel *m_model = nullptr;
+
+    QStackedWidget *m_layouts = nullptr;
+    QWidget *m_wide = nullptr;
+    QWidget *m_narrow = nullptr;
+    TilloraSidebar *m_wideSidebar = nullptr;
+    QPointer<TilloraSidebar> m_drawerSidebar;
+    QPointer<TilloraDrawer> m_drawer;
+    TilloraLabel *m_subtitle = nullptr;
+    QVBoxLayout *m_narrowHeaderSlot = nullptr;
+    QPointer<TilloraModuleHeader> m_narrowHeader;
+    QString m_narrowSubtitle;
+    ProductsTableView *m_table = nullptr;
+    QStackedWidget *m_tableStack = nullptr;
+    QWidget *m_tableLoading = nullptr;
+    QWidget *m_tableEmpty = nullptr;
+    QWidget *m_tableBox = nullptr;
+    TilloraLoadingBar *m_tableBar = nullptr;
+    ProductsMobileList *m_mobileList = nullptr;
+    QStackedWidget *m_mobileStack = nullptr;
+    QWidget *m_mobileLoading = nullptr;
+    QWidget *m_mobileEmpty = nullptr;
+    TilloraLoadingBar *m_mobileBar = nullptr;
+    QList<QComboBox *> m_categoryCombos;
+    QComboBox *m_statusCombo = nullptr;
+    QList<TilloraTextField *> m_searchFields;
+    TilloraButton *m_clearButton = nullptr;
+    QList<TilloraIconButton *> m_prevButtons;
+    QList<TilloraIconButton *> m_nextButtons;
+    QList<TilloraLabel *> m_pageLabels;
+    TilloraLabel *m_showingLabel = nullptr;
+    TilloraLabel *m_totalLabel = nullptr;
+    TilloraLabel *m_mobileShowingLabel = nullptr;
+    QWidget *m_mobileFooter = nullptr;
+    QWidget *m_refreshFab = nullptr;
+    QWidget *m_newProductFab = nullptr;
+};
+
+// The products screen of the admin workspace ("/admin/products"): every right, the data-quality
+// entry, home "/admin".
+QWidget *createProductsModule(QWidget *parent = nullptr);
+// The same screen for the employee workspace ("/employee/products"), with the rights of the
+// employee's permission codes and home "/employee".
+QWidget *createEmployeeProductsModule(const QStringList &permissionCodes, bool fullAccess,
+                                      QWidget *parent = nullptr);
+
+} // namespace mirvanto

@@ -1,0 +1,85 @@
+#include "features/admin/products/quality/quality_fix_values.h"
+
+#include "features/admin/products/editor/product_unit_drafts.h"
+
+#include <QLocale>
+
+#include <cmath>
+
+namespace mirvanto {
+
+namespace {
+
+QJsonValue textOrNull(const QString &text)
+{
+    const QString t = text.trimmed();
+    return t.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(t);
+}
+
+QJsonValue numberOrNull(const QString &text)
+{
+    const auto n = ProductUnits::readNumber(text);
+    return n ? QJsonValue(*n) : QJsonValue(QJsonValue::Null);
+}
+
+} // namespace
+
+QString QualityFixValues::numberText(const std::optional<double> &value)
+{
+    if (!value) return {};
+    if (*value == std::trunc(*value) && std::fabs(*value) < 1e15)
+        return QString::number(qint64(*value));
+    return QString::number(*value, 'g', QLocale::FloatingPointShortest);
+}
+
+QualityFixValues QualityFixValues::fromProduct(const Product &p)
+{
+    QualityFixValues v;
+    v.name = p.name;
+    v.sku = p.sku.value_or(QString());
+    v.barcode = p.barcode.value_or(QString());
+    v.baseUnit = p.baseUnit;
+    v.selling = numberText(p.sellingPrice);
+    v.costFromLastPurchase = p.lastPurchaseCost.has_value();
+    v.cost = numberText(p.lastPurchaseCost ? p.lastPurchaseCost : p.avgCost);
+    v.prefilledCost = v.cost;
+    v.minLevel = numberText(p.minLevel);
+    v.reorder = numberText(p.reorderPoint);
+    v.categoryId = p.category;
+    v.active = p.isActive;
+    return v;
+}
+
+std::optional<QString> QualityFixValues::nameError() const
+{
+    if (name.trimmed().isEmpty()) return QStringLiteral("Required");
+    return std::nullopt;
+}
+
+std::optional<QString> QualityFixValues::sellingError() const
+{
+    const auto v = ProductUnits::readNumber(selling);
+    if (v && *v > 0) return std::nullopt;
+    return QStringLiteral("Enter price");
+}
+
+QJsonObject QualityFixValues::body() const
+{
+    QJsonObject b;
+    b.insert(QStringLiteral("category"),
+             categoryId ? QJsonValue(*categoryId) : QJsonValue(QJsonValue::Null));
+    b.insert(QStringLiteral("name"), name.trimmed());
+    b.insert(QStringLiteral("sku"), textOrNull(sku));
+    b.insert(QStringLiteral("barcode"), textOrNull(barcode));
+    b.insert(QStringLiteral("uom"), textOrNull(baseUnit));
+    b.insert(QStringLiteral("base_unit"), textOrNull(baseUnit));
+    b.insert(QStringLiteral("selling_price"), numberOrNull(selling));
+    if (costFromLastPurchase || cost.trimmed() != prefilledCost.trimmed())
+        b.insert(QStringLiteral("last_purchase_cost"), numberOrNull(cost));
+    b.insert(QStringLiteral("min_level"), numberOrNull(minLevel));
+    b.insert(QStringLiteral("reorder_point"), numberOrNull(reorder));
+    b.insert(QStringLiteral("is_active"), active);
+    return b;
+}
+
+} // namespace mirvanto

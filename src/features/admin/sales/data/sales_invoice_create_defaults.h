@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+
+#include <QCoroTask>
+
+#include <optional>
+
+namespace mirvanto {
+
+// The starting values of a new sales invoice: the accounts to offer, the default money account
+// and currency, the warehouse, the number of active warehouses and the next invoice number.
+// cached() reads the offline store only, so the create dialog opens at once and offline; load()
+// asks the server and never fails (every source has a fallback).
+struct SalesInvoiceCreateDefaults
+{
+    QList<QJsonObject> accounts; // active accounts that may receive invoice payments
+    QString baseCurrency;        // trimmed, upper-case
+    QString currency;            // the account's currency, else the business's default one
+    std::optional<QJsonObject> account;
+    std::optional<QString> nextInvoiceNumber;
+    std::optional<QJsonObject> warehouse;
+    int warehouseCount = 0;
+
+    static SalesInvoiceCreateDefaults cached();
+    static QCoro::Task<SalesInvoiceCreateDefaults> load();
+
+    // "is_active" missing, true, 1, or the text "true", "1" or "yes" (any case).
+    static bool isActive(const QJsonObject &row);
+};
+
+} // namespace mirvanto

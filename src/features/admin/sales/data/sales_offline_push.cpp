@@ -1,0 +1,865 @@
+// Pushing pending invoices: the draft is created (or found), its lines added or updated, its
+// header patched, its invoice-level draft payment lines replaced, and the invoice leaves the
+// queue. Every server id is saved into the stored invoice the moment it is known, and a request
+// whose reply may be lost (a create) leaves a marker first, so the next attempt looks for what
+// the server may already hold instead of creating it again.
+
+#include "core/network/api_client.h"
+#include "core/network/http_failure.h"
+#include "core/utils/lenient.h"
+#include "features/admin/sales/data/sales_offline_store.h"
+#include "features/admin/sales/data/sales_offline_sync.h"
+#include "features/admin/sales/data/sales_offline_sync_p.h"
+#include "features/admin/sales/sales_service_api.h"
+
+#include <QJsonArray>
+#include <QSet>
+
+#include <algorithm>
+#include <vector>
+
+namespace mirvanto {
+
+using sales_sync::checkAlive;
+using sales_sync::state;
+using sales_sync::Stopped;
+using sales_sync::str;
+using sales_sync::toDouble;
+using sales_sync::toInt;
+
+namespace sales_sync {
+
+std::optional<qint64> toInt(const QJsonValue &v)
+{
+    return lenient::toInt64OrNull(v);
+}
+
+double toDouble(const QJsonValue &v)
+{
+    return lenient::toDoubleStrippingCommas(v);
+}
+
+QString str(const QJsonValue &v)
+{
+    if (v.isUndefined() || v.isNull()) return {};
+    return lenient::toString(v).trimmed();
+}
+
+std::optional<qint64> invoiceBusiness(const QJsonObject &invoice)
+{
+    for (const QJsonValue &v : {invoice.value(QStringLiteral("offline_business_id")),
+                                invoice.value(QStringLiteral("business")),
+                                invoice.value(QStringLiteral("offline_create_payload"))
+                                    .toObject()
+                                    .value(QStringLiteral("business"))}) {
+        const auto id = lenient::idOf(v);
+        if (id && *id > 0) return id;
+    }
+    return std::nullopt;
+}
+
+std::optional<qint64> currentBusiness(std::optional<qint64> given)
+{
+    if (given && *given > 0) return given;
+    if (state().rememberedBusiness && *state().rememberedBusiness > 0)
+        return state().rememberedBusiness;
+    return ApiClient::currentBusinessId();
+}
+
+bool belongsTo(const QJsonObject &invoice, std::optional<qint64> business)
+{
+    const auto own = invoiceBusiness(invoice);
+    if (!own) return true;
+    return business && *business == *own;
+}
+
+} // namespace sales_sync
+
+namespace {
+
+const QString kClientId = QStringLiteral("offline_client_id");
+const QString kServerSaleId = QStringLiteral("offline_server_sale_id");
+const QString kItemServerIds = QStringLiteral("offline_item_server_ids");
+const QString kServerItemId = QStringLiteral("offline_server_item_id");
+const QString kPendingCreate = QStringLiteral("offline_pending_create");
+const QString kPendingAdd = QStringLiteral("offline_pending_item_add");
+const QString kItems = QStringLiteral("items");
+
+QString fixed(double value, int decimals)
+{
+    return QString::number(value, 'f', decimals);
+}
+
+bool isService(const QJsonObject &line)
+{
+    return str(line.value(QStringLiteral("line_type"))).toUpper() == QLatin1String("SERVICE");
+}
+
+QString targetKey(const QJsonObject &line)
+{
+    return isService(line) ? QStringLiteral("service_item") : QStringLiteral("product");
+}
+
+// ---- Payloads ---------------------------------------------------------------------------------
+
+QJsonObject createPayload(const QJsonObject &invoice)
+{
+    const QJsonValue given = invoice.value(QStringLiteral("offline_create_payload"));
+    if (given.isObject()) return given.toObject();
+    QJsonObject payload;
+    for (const char *key : {"warehouse", "business", "customer"}) {
+        const auto id = toInt(invoice.value(QLatin1String(key)));
+        payload.insert(QLatin1String(key), id ? QJsonValue(*id) : QJsonValue());
+    }
+    for (const char *key : {"currency", "issue_date", "due_date", "note"})
+        payload.insert(QLatin1String(key), str(invoice.value(QLatin1String(key))));
+    return payload;
+}
+
+QJsonObject linePayloadForItem(const QJsonObject &item)
+{
+    const QJsonValue given = item.value(QStringLiteral("offline_line_payload"));
+    if (given.isObject()) return given.toObject();
+
+    QJsonObject line;
+    const bool service = isService(item);
+    const QString lineType = service ? QStringLiteral("SERVICE") : QStringLiteral("PRODUCT");
+    line.insert(QStringLiteral("line_type"), lineType);
+    QString currency = str(item.value(QStringLiteral("unit_currency")));
+    if (currency.isEmpty()) currency = str(item.value(QStringLiteral("currency")));
+    line.insert(QStringLiteral("unit_currency"),
+                currency.isEmpty() ? QStringLiteral("USD") : currency);
+    const QString qty = str(item.value(QStringLiteral("qty")));
+    line.insert(QStringLiteral("qty"), qty.isEmpty() ? QStringLiteral("1.000") : qty);
+    if (!service) {
+        for (const char *key : {"unit_code", "unit_name", "unit_factor_to_base", "base_qty"}) {
+            const QJsonValue v = item.value(QLatin1String(key));
+            line.insert(QLatin1String(key), v.isUndefined() ? QJsonValue() : v);
+        }
+    }
+    for (const char *key : {"discount_percent", "tax_percent"}) {
+        const QString v = str(item.value(QLatin1String(key)));
+        line.insert(QLatin1String(key), v.isEmpty() ? QStringLiteral("0") : v);
+    }
+    const auto product = toInt(item.value(QStringLiteral("product")));
+    const auto serviceItem = toInt(item.value(QStringLiteral("service_item")));
+    line.insert(QStringLiteral("product"),
+                !service && product ? QJsonValue(*product) : QJsonValue());
+    line.insert(QStringLiteral("service_item"),
+                service && serviceItem ? QJsonValue(*serviceItem) : QJsonValue());
+    const QString note = str(item.value(QStringLiteral("note")));
+    line.insert(QStringLiteral("note"),
+                !note.isEmpty() ? note
+                                : QStringLiteral("Cash sale (") + currency + QLatin1Char(')'));
+
+    const double usd = toDouble(item.value(QStringLiteral("unit_price_usd")));
+    const double native = item.contains(QStringLiteral("unit_price_slsh"))
+                              ? toDouble(item.value(QStringLiteral("unit_price_slsh")))
+                              : toDouble(item.value(QStringLiteral("unit_price")));
+    if (usd > 0 && (currency.isEmpty() || currency.toUpper() == QLatin1String("USD")))
+        line.insert(QStringLiteral("unit_price_usd"), fixed(usd, 4));
+    else
+        line.insert(QStringLiteral("unit_price"), fixed(native, 2));
+    return line;
+}
+
+std::optional<qint64> lineTarget(const QJsonObject &line)
+{
+    const auto id = toInt(line.value(targetKey(line)));
+    if (id && *id > 0) return id;
+    return std::nullopt;
+}
+
+QJsonObject headerPayload(const QJsonObject &invoice)
+{
+    QJsonObject header;
+    const QJsonValue given = invoice.value(QStringLiteral("offline_header_payload"));
+    if (given.isObject()) {
+        header = given.toObject();
+    } else {
+        const auto customer = toInt(invoice.value(QStringLiteral("customer")));
+        header.insert(QStringLiteral("customer"), customer ? QJsonValue(*customer) : QJsonValue());
+        for (const char *key : {"issue_date", "due_date", "note"})
+            header.insert(QLatin1String(key), str(invoice.value(QLatin1String(key))));
+        const QString number = str(invoice.value(QStringLiteral("invoice_no")));
+        if (!number.isEmpty()) header.insert(QStringLiteral("invoice_no"), number);
+        header.insert(QStringLiteral("draft_amount_paid_usd"), QStringLiteral("0.00"));
+        header.insert(QStringLiteral("draft_payment_note"),
+                      str(invoice.value(QStringLiteral("draft_payment_note"))));
+    }
+    for (auto it = header.begin(); it != header.end();) {
+        if (it.value().isNull() || it.value().isUndefined())
+            it = header.erase(it);
+        else
+            ++it;
+    }
+    return header;
+}
+
+// ---- Lines on the server ------------------------------------------------------------------------
+
+QList<QJsonObject> objectElements(const QJsonValue &list)
+{
+    QList<QJsonObject> out;
+    if (!list.isArray()) return out;
+    for (const QJsonValue &v : list.toArray()) {
+        if (v.isObject()) out.push_back(v.toObject());
+    }
+    return out;
+}
+
+QSet<qint64> saleItemIds(const QJsonObject &sale)
+{
+    QSet<qint64> ids;
+    for (const QJsonObject &row : objectElements(sale.value(kItems))) {
+        if (const auto id = toInt(row.value(QStringLiteral("id")))) ids.insert(*id);
+    }
+    return ids;
+}
+
+bool sameTarget(const QJsonObject &row, const QString &key, qint64 target)
+{
+    return lenient::idOf(row.value(key)) == target;
+}
+
+// The line an add created: the newest row that is new and has the line's target, else the
+// newest new row, else the newest row with the target; rows that other local lines already
+// stand for never count.
+std::optional<qint64> findCreatedItemId(const QJsonObject &reply, const QSet<qint64> &known,
+                                        const QString &key, std::optional<qint64> target,
+                                        const QSet<qint64> &taken, bool newWithTargetOnly)
+{
+    const QList<QJsonObject> rows = objectElements(reply.value(kItems));
+    auto scan = [&](bool needNew, bool needTarget) -> std::optional<qint64> {
+        for (qsizetype i = rows.size() - 1; i >= 0; --i) {
+            const auto id = toInt(rows[i].value(QStringLiteral("id")));
+            if (!id || *id < 1 || taken.contains(*id)) continue;
+            if (needNew && known.contains(*id)) continue;
+            if (needTarget && (!target || !sameTarget(rows[i], key, *target))) continue;
+            return id;
+        }
+        return std::nullopt;
+    };
+    if (auto id = scan(true, true)) return id;
+    if (newWithTargetOnly) return std::nullopt;
+    if (auto id = scan(true, false)) return id;
+    return scan(false, true);
+}
+
+// The HTTP stack may send a request again by itself when a connection drops before the reply,
+// so one add can leave several equal new lines. Keeps `keep` (0: none) and removes the other
+// lines that are new since `known`, have the same target (and quantity, when given), and that
+// no local line stands for.
+QCoro::Task<> removeDuplicateAdds(QJsonObject sale, QSet<qint64> known, QString key, qint64 target,
+                                  QString qty, qint64 keep, QSet<qint64> taken, quint64 gen)
+{
+    for (const QJsonObject &row : objectElements(sale.value(kItems))) {
+        const auto id = toInt(row.value(QStringLiteral("id")));
+        if (!id || *id == keep || known.contains(*id) || taken.contains(*id)) continue;
+        if (!sameTarget(row, key, target)) continue;
+        if (!qty.isEmpty() && str(row.value(QStringLiteral("qty"))) != qty) continue;
+        try {
+            co_await SalesServiceApi::deleteItem(*id);
+        } catch (const HttpFailure &failure) {
+            if (failure.status() != 404) throw;
+        }
+        checkAlive(gen);
+    }
+}
+
+QString itemKey(const QJsonObject &item, qsizetype position)
+{
+    const QString id = str(item.value(QStringLiteral("id")));
+    return id.isEmpty() ? QStringLiteral("pos:") + QString::number(position) : id;
+}
+
+std::optional<qint64> serverItemIdForLocalItem(const QJsonObject &invoice, const QJsonObject &item)
+{
+    if (const auto own = toInt(item.value(kServerItemId)); own && *own > 0) return own;
+    const auto localId = toInt(item.value(QStringLiteral("id")));
+    if (localId && invoice.value(kItemServerIds).isObject()) {
+        const auto mapped =
+            toInt(invoice.value(kItemServerIds).toObject().value(QString::number(*localId)));
+        if (mapped && *mapped > 0) return mapped;
+    }
+    if (localId && *localId > 0 && toInt(invoice.value(kServerSaleId))) return localId;
+    return std::nullopt;
+}
+
+// Every server line id that a local line of the invoice stands for.
+QSet<qint64> mappedServerIds(const QJsonObject &invoice)
+{
+    QSet<qint64> out;
+    for (const QJsonObject &item : objectElements(invoice.value(kItems))) {
+        if (const auto id = serverItemIdForLocalItem(invoice, item)) out.insert(*id);
+    }
+    return out;
+}
+
+// Writes a line's server id into the working copy and into the stored invoice (found by its
+// local id, else by its position when neither has an id).
+void rememberItemServerId(QJsonObject &copy, const QString &clientId, qsizetype position,
+                          const QJsonObject &item, qint64 serverItemId)
+{
+    auto apply = [&](QJsonObject &invoice) {
+        QJsonArray items = invoice.value(kItems).toArray();
+        const QString id = str(item.value(QStringLiteral("id")));
+        for (qsizetype i = 0; i < items.size(); ++i) {
+            if (!items.at(i).isObject()) continue;
+            QJsonObject candidate = items.at(i).toObject();
+            const QString candidateId = str(candidate.value(QStringLiteral("id")));
+            const bool match =
+                id.isEmpty() ? (candidateId.isEmpty() && i == position) : candidateId == id;
+            if (!match) continue;
+            candidate.insert(kServerItemId, serverItemId);
+            items.replace(i, candidate);
+            break;
+        }
+        invoice.insert(kItems, items);
+        if (const auto localId = toInt(item.value(QStringLiteral("id")))) {
+            QJsonObject map = invoice.value(kItemServerIds).toObject();
+            map.insert(QString::number(*localId), serverItemId);
+            invoice.insert(kItemServerIds, map);
+        }
+        // The marker of this line's add, once its id is known; another line's stays.
+        if (str(invoice.value(kPendingAdd).toObject().value(QStringLiteral("key"))) ==
+            itemKey(item, position))
+            invoice.remove(kPendingAdd);
+    };
+    apply(copy);
+    SalesOfflineStore::patchPendingInvoice(clientId, apply);
+}
+
+void saveField(QJsonObject &copy, const QString &clientId, const QString &key,
+               const QJsonValue &value)
+{
+    auto apply = [&](QJsonObject &invoice) {
+        if (value.isUndefined())
+            invoice.remove(key);
+        else
+            invoice.insert(key, value);
+    };
+    apply(copy);
+    SalesOfflineStore::patchPendingInvoice(clientId, apply);
+}
+
+// ---- Steps
+// ----------------------------------------------------------------------------------------
+
+QCoro::Task<QJsonObject> ensureServerSale(QJsonObject &copy, QString clientId, quint64 gen)
+{
+    if (const auto saved = toInt(copy.value(kServerSaleId)); saved && *saved > 0) {
+        auto sale = co_await SalesServiceApi::getSale(*saved);
+        checkAlive(gen);
+        co_return sale;
+    }
+    if (const auto known = toInt(copy.value(QStringLiteral("id"))); known && *known > 0) {
+        saveField(copy, clientId, kServerSaleId, *known);
+        auto sale = co_await SalesServiceApi::getSale(*known);
+        checkAlive(gen);
+        co_return sale;
+    }
+
+    const QJsonObject payload = createPayload(copy);
+    const auto warehouse = toInt(payload.value(QStringLiteral("warehouse")));
+    if (!warehouse || *warehouse <= 0)
+        throw UserFacingError(QStringLiteral("Warehouse is required before syncing."));
+
+    // An earlier create may have reached the server without its reply reaching us.
+    if (copy.contains(kPendingCreate)) {
+        std::optional<QJsonObject> found;
+        try {
+            found = co_await SalesServiceApi::findSaleByClientId(clientId);
+        } catch (const HttpFailure &failure) {
+            // A server that cannot be asked this way leaves nothing to find; one that is down
+            // or failing may still hold the draft, so try again later.
+            if (!failure.hasResponse() || failure.status() >= 500) throw;
+        }
+        checkAlive(gen);
+        if (found) {
+            const auto id = toInt(found->value(QStringLiteral("id")));
+            if (id && *id > 0) {
+                saveField(copy, clientId, kServerSaleId, *id);
+                saveField(copy, clientId, kPendingCreate, QJsonValue::Undefined);
+                auto sale = co_await SalesServiceApi::getSale(*id);
+                checkAlive(gen);
+                co_return sale;
+            }
+        }
+    }
+
+    SalesDraftRequest request;
+    request.business = toInt(payload.value(QStringLiteral("business")));
+    request.customer = toInt(payload.value(QStringLiteral("customer")));
+    request.currency = str(payload.value(QStringLiteral("currency")));
+    if (request.currency.isEmpty()) request.currency = str(copy.value(QStringLiteral("currency")));
+    auto optionalText = [&payload](const char *key) -> std::optional<QString> {
+        const QString v = str(payload.value(QLatin1String(key)));
+        if (v.isEmpty()) return std::nullopt;
+        return v;
+    };
+    request.issueDate = optionalText("issue_date");
+    request.dueDate = optionalText("due_date");
+    request.note = optionalText("note");
+    request.warehouse = *warehouse;
+    request.clientId = clientId;
+
+    saveField(copy, clientId, kPendingCreate, sales_sync::now().toString(Qt::ISODateWithMs));
+    const QJsonObject reply = co_await SalesServiceApi::createDraft(request);
+    checkAlive(gen);
+    const auto id = toInt(reply.value(QStringLiteral("id")));
+    if (!id || *id < 1)
+        throw UserFacingError(QStringLiteral("Server did not return an invoice id."));
+    saveField(copy, clientId, kServerSaleId, *id);
+    saveField(copy, clientId, kPendingCreate, QJsonValue::Undefined);
+    co_return reply;
+}
+
+QCoro::Task<QJsonObject> syncPendingItems(QJsonObject &copy, QString clientId, QJsonObject sale,
+                                          quint64 gen)
+{
+    const auto saleId = toInt(sale.value(QStringLiteral("id")));
+    if (!saleId || *saleId <= 0)
+        throw UserFacingError(QStringLiteral("Server invoice id is missing."));
+
+    const QJsonValue itemsValue = copy.value(kItems);
+    const QJsonArray items = itemsValue.toArray();
+    QSet<QString> localIds;
+    QHash<QString, qsizetype> positionByKey;
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        if (!items.at(i).isObject()) continue;
+        const QJsonObject item = items.at(i).toObject();
+        const QString id = str(item.value(QStringLiteral("id")));
+        if (!id.isEmpty()) localIds.insert(id);
+        positionByKey.insert(itemKey(item, i), i);
+    }
+
+    bool touched = false;
+
+    // Lines this push added for local lines that have since been removed.
+    const QJsonObject map = copy.value(kItemServerIds).toObject();
+    const QSet<qint64> stillMapped = mappedServerIds(copy);
+    for (auto it = map.begin(); it != map.end(); ++it) {
+        if (localIds.contains(it.key())) continue;
+        const auto serverId = toInt(it.value());
+        if (serverId && *serverId > 0 && !stillMapped.contains(*serverId)) {
+            try {
+                co_await SalesServiceApi::deleteItem(*serverId);
+            } catch (const HttpFailure &failure) {
+                if (failure.status() != 404) throw;
+            }
+            checkAlive(gen);
+            touched = true;
+        }
+        const QString key = it.key();
+        auto drop = [&key](QJsonObject &invoice) {
+            QJsonObject ids = invoice.value(kItemServerIds).toObject();
+            ids.remove(key);
+            invoice.insert(kItemServerIds, ids);
+        };
+        drop(copy);
+        SalesOfflineStore::patchPendingInvoice(clientId, drop);
+    }
+
+    // An add whose reply never came, for a line that is no longer there: remove what it made.
+    const QJsonObject marker = copy.value(kPendingAdd).toObject();
+    if (!marker.isEmpty() && !positionByKey.contains(str(marker.value(QStringLiteral("key"))))) {
+        QSet<qint64> known;
+        for (const QJsonValue &v : marker.value(QStringLiteral("known_ids")).toArray()) {
+            if (const auto id = toInt(v)) known.insert(*id);
+        }
+        if (const auto target = toInt(marker.value(QStringLiteral("target")))) {
+            co_await removeDuplicateAdds(sale, known, str(marker.value(QStringLiteral("target_key"))),
+                                         *target, str(marker.value(QStringLiteral("qty"))), 0,
+                                         mappedServerIds(copy), gen);
+            touched = true;
+        }
+        saveField(copy, clientId, kPendingAdd, QJsonValue::Undefined);
+    }
+
+    if (!itemsValue.isArray() || items.isEmpty()) {
+        if (!touched) co_return sale;
+        auto fresh = co_await SalesServiceApi::getSale(*saleId);
+        checkAlive(gen);
+        co_return fresh;
+    }
+
+    QJsonObject current = sale;
+    for (qsizetype position = 0; position < items.size(); ++position) {
+        if (!items.at(position).isObject()) continue;
+        // Earlier positions may have written ids into the copy: read the item from it.
+        const QJsonObject item = copy.value(kItems).toArray().at(position).toObject();
+        const QJsonObject line = linePayloadForItem(item);
+        const QString key = targetKey(line);
+        const auto target = lineTarget(line);
+        if (!target) {
+            throw UserFacingError(
+                QStringLiteral("A line has no product or service and cannot be synced."));
+        }
+
+        std::optional<qint64> serverItemId = serverItemIdForLocalItem(copy, item);
+        if (serverItemId && *serverItemId > 0) {
+            co_await SalesServiceApi::updateSaleItemBody(line, *serverItemId);
+            checkAlive(gen);
+        } else {
+            const QJsonObject pending = copy.value(kPendingAdd).toObject();
+            std::optional<qint64> adopted;
+            if (!pending.isEmpty() &&
+                str(pending.value(QStringLiteral("key"))) == itemKey(item, position)) {
+                QSet<qint64> known;
+                for (const QJsonValue &v : pending.value(QStringLiteral("known_ids")).toArray()) {
+                    if (const auto id = toInt(v)) known.insert(*id);
+                }
+                adopted =
+                    findCreatedItemId(current, known, key, target, mappedServerIds(copy), true);
+            }
+            if (adopted) {
+                serverItemId = adopted;
+                QSet<qint64> known;
+                for (const QJsonValue &v : pending.value(QStringLiteral("known_ids")).toArray()) {
+                    if (const auto id = toInt(v)) known.insert(*id);
+                }
+                // The lost add sent the quantity of that moment, which may since have changed.
+                co_await removeDuplicateAdds(current, known, key, *target,
+                                             str(pending.value(QStringLiteral("qty"))), *adopted,
+                                             mappedServerIds(copy), gen);
+                co_await SalesServiceApi::updateSaleItemBody(line, *adopted);
+                checkAlive(gen);
+            } else {
+                const QSet<qint64> known = saleItemIds(current);
+                QJsonArray knownList;
+                for (const qint64 id : known)
+                    knownList.push_back(id);
+                saveField(copy, clientId, kPendingAdd,
+                          QJsonObject{{QStringLiteral("key"), itemKey(item, position)},
+                                      {QStringLiteral("known_ids"), knownList},
+                                      {QStringLiteral("target_key"), key},
+                                      {QStringLiteral("target"), *target},
+                                      {QStringLiteral("qty"), str(line.value(QStringLiteral("qty")))}});
+                current = co_await SalesServiceApi::addItemFull(line, *saleId);
+                checkAlive(gen);
+                serverItemId =
+                    findCreatedItemId(current, known, key, target, mappedServerIds(copy), false);
+                if (!serverItemId || *serverItemId < 1)
+                    throw UserFacingError(QStringLiteral("Item was not synced."));
+                co_await removeDuplicateAdds(current, known, key, *target,
+                                             str(line.value(QStringLiteral("qty"))), *serverItemId,
+                                             mappedServerIds(copy), gen);
+            }
+        }
+        rememberItemServerId(copy, clientId, position, item, *serverItemId);
+    }
+
+    auto fresh = co_await SalesServiceApi::getSale(*saleId);
+    checkAlive(gen);
+    co_return fresh;
+}
+
+std::optional<qint64> paymentAccountId(const QJsonObject &entry)
+{
+    for (const char *key : {"account", "bucket"}) {
+        const auto id = toInt(entry.value(QLatin1String(key)));
+        if (id && *id > 0) return id;
+    }
+    const QJsonValue bucket = entry.value(QStringLiteral("bucket_map"));
+    if (bucket.isObject()) {
+        const QJsonObject map = bucket.toObject();
+        const QJsonValue v = map.contains(QStringLiteral("account")) &&
+                                     !map.value(QStringLiteral("account")).isNull()
+                                 ? map.value(QStringLiteral("account"))
+                                 : map.value(QStringLiteral("id"));
+        return toInt(v);
+    }
+    return std::nullopt;
+}
+
+QString paymentCurrency(const QJsonObject &entry, const QJsonObject &invoice)
+{
+    const QString own = str(entry.value(QStringLiteral("currency"))).toUpper();
+    if (!own.isEmpty()) return own;
+    const QJsonValue bucket = entry.value(QStringLiteral("bucket_map"));
+    if (bucket.isObject()) {
+        const QJsonObject map = bucket.toObject();
+        for (const char *key :
+             {"currency", "currency_kind", "account_currency", "bucket_currency"}) {
+            const QJsonValue v = map.value(QLatin1String(key));
+            if (v.isUndefined() || v.isNull()) continue;
+            const QString code = str(v).toUpper();
+            if (!code.isEmpty()) return code;
+            break;
+        }
+    }
+    const QString fallback = str(invoice.value(QStringLiteral("currency"))).toUpper();
+    return fallback.isEmpty() ? QStringLiteral("USD") : fallback;
+}
+
+// The invoice-level draft payment lines: what the replacement deletes and then makes anew.
+QList<qint64> invoiceDraftPaymentLineIds(const QJsonObject &sale)
+{
+    QList<qint64> ids;
+    for (const QJsonObject &line : objectElements(sale.value(QStringLiteral("payment_lines")))) {
+        if (str(line.value(QStringLiteral("status"))).toUpper() != QLatin1String("DRAFT")) continue;
+        const QJsonValue saleItem = line.value(QStringLiteral("sale_item"));
+        if (!saleItem.isUndefined() && !saleItem.isNull()) continue;
+        const auto id = toInt(line.value(QStringLiteral("id")));
+        if (id && !ids.contains(*id)) ids.push_back(*id);
+    }
+    return ids;
+}
+
+// Deletes the lines at the same time; a line already gone counts as deleted.
+QCoro::Task<> deletePaymentLines(QList<qint64> ids, quint64 gen)
+{
+    if (ids.isEmpty()) co_return;
+    std::vector<QCoro::Task<>> deletes;
+    deletes.reserve(ids.size());
+    for (const qint64 id : ids)
+        deletes.push_back(SalesServiceApi::deleteSalePaymentLine(id));
+    std::exception_ptr first;
+    for (auto &task : deletes) {
+        try {
+            co_await std::move(task);
+        } catch (const HttpFailure &failure) {
+            if (failure.status() != 404 && !first) first = std::current_exception();
+        } catch (...) {
+            if (!first) first = std::current_exception();
+        }
+    }
+    checkAlive(gen);
+    if (first) std::rethrow_exception(first);
+}
+
+// Gives the ids of the payment lines it made; none when a reply carried no id.
+QCoro::Task<std::optional<QSet<qint64>>>
+replaceInvoicePaymentLines(const QJsonObject &copy, QJsonObject sale, qint64 saleId, quint64 gen)
+{
+    QSet<qint64> made;
+    bool allKnown = true;
+    co_await deletePaymentLines(invoiceDraftPaymentLineIds(sale), gen);
+
+    const QString reference = str(copy.value(QStringLiteral("draft_payment_note")));
+    for (const QJsonObject &entry :
+         objectElements(copy.value(QStringLiteral("offline_payment_entries")))) {
+        const double amount = toDouble(entry.value(QStringLiteral("amount_native")));
+        if (!(amount > 0)) continue;
+        const auto account = paymentAccountId(entry);
+        if (!account || *account < 1)
+            throw UserFacingError(QStringLiteral("Select a payment account before syncing."));
+        const double rate = toDouble(entry.value(QStringLiteral("fx_rate_used")));
+        QJsonObject body{{QStringLiteral("sale"), saleId},
+                         {QStringLiteral("sale_item"), QJsonValue()},
+                         {QStringLiteral("account"), *account},
+                         {QStringLiteral("currency"), paymentCurrency(entry, copy)},
+                         {QStringLiteral("amount_native"), fixed(amount, 2)}};
+        if (rate > 0) body.insert(QStringLiteral("fx_rate_used"), fixed(rate, 6));
+        if (!reference.isEmpty())
+            body.insert(QStringLiteral("note"), QStringLiteral("Reference: ") + reference);
+        const QJsonObject created = co_await SalesServiceApi::createSalePaymentLine(body);
+        checkAlive(gen);
+        if (const auto id = toInt(created.value(QStringLiteral("id"))))
+            made.insert(*id);
+        else
+            allKnown = false;
+    }
+    if (!allKnown) co_return std::nullopt;
+    co_return made;
+}
+
+// One push of the invoice as stored now; the server's copy of the sale.
+QCoro::Task<QJsonObject> syncPendingInvoice(QJsonObject copy, quint64 gen)
+{
+    const QString clientId = str(copy.value(kClientId));
+    if (clientId.isEmpty())
+        throw UserFacingError(QStringLiteral("Offline invoice client id is missing."));
+
+    QJsonObject sale = co_await ensureServerSale(copy, clientId, gen);
+    const auto saleId = toInt(sale.value(QStringLiteral("id")));
+    if (!saleId || *saleId <= 0)
+        throw UserFacingError(QStringLiteral("Server did not return an invoice id."));
+    saveField(copy, clientId, kServerSaleId, *saleId);
+
+    co_await syncPendingItems(copy, clientId, sale, gen);
+
+    const QJsonObject header = headerPayload(copy);
+    if (!header.isEmpty()) {
+        co_await SalesServiceApi::updateSaleHeader(header, *saleId);
+        checkAlive(gen);
+    }
+    const QJsonObject withLines = co_await SalesServiceApi::getSale(*saleId);
+    checkAlive(gen);
+    const auto made = co_await replaceInvoicePaymentLines(copy, withLines, *saleId, gen);
+    QJsonObject final = co_await SalesServiceApi::getSale(*saleId);
+    checkAlive(gen);
+    // A create the network stack sent twice leaves a line this push did not make: after the
+    // replacement only the lines it made may stand.
+    QList<qint64> extra;
+    if (made) {
+        for (const qint64 id : invoiceDraftPaymentLineIds(final)) {
+            if (!made->contains(id)) extra.push_back(id);
+        }
+    }
+    if (!extra.isEmpty()) {
+        co_await deletePaymentLines(extra, gen);
+        final = co_await SalesServiceApi::getSale(*saleId);
+        checkAlive(gen);
+    }
+    co_return final;
+}
+
+struct PushOutcome
+{
+    QJsonObject sale;
+    bool removed = false;
+};
+
+// Pushes the stored invoice, and again (a few times) when it was changed while being pushed;
+// it leaves the queue only when what was pushed is what is stored.
+QCoro::Task<PushOutcome> pushOne(QString clientId, quint64 gen)
+{
+    PushOutcome outcome;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const auto stored = SalesOfflineStore::pendingInvoice(clientId);
+        if (!stored) {
+            if (attempt == 0)
+                throw UserFacingError(QStringLiteral("Offline invoice was not found."));
+            outcome.removed = true;
+            co_return outcome;
+        }
+        const QString stamp =
+            lenient::toString(stored->value(QStringLiteral("offline_updated_at")));
+        outcome.sale = co_await syncPendingInvoice(*stored, gen);
+        checkAlive(gen);
+        if (SalesOfflineStore::removePendingInvoiceIfUnchanged(clientId, stamp)) {
+            SalesOfflineStore::cacheSalesRows({outcome.sale});
+            outcome.removed = true;
+            co_return outcome;
+        }
+        // Changed meanwhile: the last push went through, so its error no longer holds.
+        SalesOfflineStore::patchPendingInvoice(clientId, [](QJsonObject &invoice) {
+            for (const char *key : {"offline_sync_error", "offline_sync_attempts",
+                                    "offline_last_attempt_at", "offline_sync_fatal"})
+                invoice.remove(QLatin1String(key));
+        });
+    }
+    co_return outcome;
+}
+
+void recordFailure(const QString &clientId, const std::exception_ptr &error)
+{
+    SalesOfflineStore::markSyncError(clientId, SalesOfflineStore::failureText(error));
+    const bool transient = SalesOfflineStore::isNetworkError(error);
+    const QString at = sales_sync::now().toString(Qt::ISODateWithMs);
+    SalesOfflineStore::patchPendingInvoice(clientId, [&](QJsonObject &invoice) {
+        invoice.insert(QStringLiteral("offline_sync_attempts"),
+                       lenient::toInt(invoice, QStringLiteral("offline_sync_attempts")) + 1);
+        invoice.insert(QStringLiteral("offline_last_attempt_at"), at);
+        invoice.insert(QStringLiteral("offline_sync_fatal"), !transient);
+    });
+}
+
+// A server that refused the invoice is asked again after 1, 2, 4, ... retry periods (at most
+// 16); an invoice that failed for want of a connection is tried at every tick.
+bool inBackoff(const QJsonObject &invoice)
+{
+    if (!lenient::toBoolStrict(invoice, "offline_sync_fatal")) return false;
+    const int attempts = lenient::toInt(invoice, QStringLiteral("offline_sync_attempts"));
+    const QDateTime last = lenient::toDateTime(invoice, QStringLiteral("offline_last_attempt_at"));
+    if (attempts < 1 || !last.isValid()) return false;
+    const qint64 periods = qint64(1) << std::min(attempts - 1, 4);
+    const qint64 waitMs = periods * state().timing.retryIntervalMs;
+    return last.msecsTo(sales_sync::now()) < waitMs;
+}
+
+} // namespace
+
+namespace sales_sync {
+
+QCoro::Task<SalesOfflineSyncResult> pushPending(std::optional<qint64> businessId,
+                                                bool respectBackoff)
+{
+    auto &st = state();
+    if (st.pushRunning) co_return SalesOfflineSyncResult{};
+    st.pushRunning = true;
+    const quint64 gen = st.generation;
+    if (businessId) st.rememberedBusiness = businessId;
+    const auto business = currentBusiness(businessId);
+
+    SalesOfflineSyncResult result;
+    std::exception_ptr unexpected;
+    try {
+        QStringList clientIds;
+        for (const QJsonObject &invoice : SalesOfflineStore::pendingInvoices()) {
+            if (!belongsTo(invoice, business)) continue;
+            ++result.total;
+            const QString clientId = str(invoice.value(kClientId));
+            if (clientId.isEmpty()) continue;
+            if (respectBackoff && inBackoff(invoice)) continue;
+            clientIds.push_back(clientId);
+        }
+        for (const QString &clientId : std::as_const(clientIds)) {
+            std::exception_ptr failure;
+            try {
+                const PushOutcome outcome = co_await pushOne(clientId, gen);
+                if (outcome.removed) ++result.synced;
+            } catch (const Stopped &) {
+                throw;
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            if (failure) {
+                checkAlive(gen);
+                recordFailure(clientId, failure);
+                ++result.failed;
+            }
+        }
+    } catch (const Stopped &) {
+    } catch (...) {
+        unexpected = std::current_exception();
+    }
+    st.pushRunning = false;
+    Q_EMIT SalesOfflineSync::events()->pushFinished(result.total, result.synced, result.failed);
+    if (unexpected) std::rethrow_exception(unexpected);
+    co_return result;
+}
+
+} // namespace sales_sync
+
+QCoro::Task<SalesOfflineSyncResult>
+SalesOfflineSync::syncPendingInvoices(std::optional<qint64> businessId)
+{
+    co_return co_await sales_sync::pushPending(businessId, false);
+}
+
+QCoro::Task<QJsonObject> SalesOfflineSync::syncPendingInvoiceByClientId(QString clientId)
+{
+    const QString id = clientId.trimmed();
+    if (id.isEmpty())
+        throw UserFacingError(QStringLiteral("Offline invoice client id is missing."));
+    const auto stored = SalesOfflineStore::pendingInvoice(id);
+    if (!stored) throw UserFacingError(QStringLiteral("Offline invoice was not found."));
+    auto &st = state();
+    if (st.pushRunning) throw UserFacingError(QStringLiteral("Offline sync is already running."));
+    if (!sales_sync::belongsTo(*stored, sales_sync::currentBusiness(std::nullopt)))
+        throw UserFacingError(QStringLiteral("This offline invoice was made in another business."));
+
+    st.pushRunning = true;
+    const quint64 gen = st.generation;
+    std::exception_ptr failure;
+    bool stopped = false;
+    PushOutcome outcome;
+    try {
+        outcome = co_await pushOne(id, gen);
+    } catch (const Stopped &) {
+        stopped = true;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure && gen == st.generation) recordFailure(id, failure);
+    st.pushRunning = false;
+    if (stopped || (failure && gen != st.generation))
+        throw UserFacingError(QStringLiteral("Offline sync stopped: the session ended."));
+    if (failure) std::rethrow_exception(failure);
+    co_return outcome.sale;
+}
+
+} // namespace mirvanto

@@ -1,0 +1,924 @@
+#include "features/admin/sales/data/sales_offline_store.h"
+
+#include "core/network/api_client.h"
+#include "core/network/http_failure.h"
+#include "core/utils/lenient.h"
+#include "platform/preferences_store.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonParseError>
+#include <QStringList>
+
+#include <chrono>
+
+namespace mirvanto {
+
+namespace {
+
+const QString kPrefix = QStringLiteral("sales:offline:");
+const QString kSuffix = QStringLiteral(":v1");
+
+const QString kFxKey = QStringLiteral("sales:offline:fx_rates:v1");
+const QString kCustomersKey = QStringLiteral("sales:offline:customers:v1");
+const QString kWarehousesKey = QStringLiteral("sales:offline:warehouses:v1");
+const QString kSalesListKey = QStringLiteral("sales:offline:sales_list:v1");
+const QString kNextNumberKey = QStringLiteral("sales:offline:next_invoice_no:v1");
+const QString kOpenSessionKey = QStringLiteral("sales:offline:open_session:v1");
+const QString kPaymentAccountsKey = QStringLiteral("sales:offline:payment_accounts:v1");
+const QString kBusinessSettingsKey = QStringLiteral("sales:offline:business_settings:v1");
+
+// The queue: an index of client ids and one key per invoice. The one-list form under
+// "pending_invoices" is read once and moved into this form.
+const QString kPendingPrefix = QStringLiteral("sales:offline:pending_");
+const QString kPendingIndexKey = QStringLiteral("sales:offline:pending_index:v1");
+const QString kPendingListKey = QStringLiteral("sales:offline:pending_invoices:v1");
+const QString kPendingRecordPrefix = QStringLiteral("sales:offline:pending_invoice:");
+// What the server holds for invoices that left the queue: a copy of one written again later
+// (an editor that still held it) updates that sale instead of making a second one.
+const QString kPushedKey = QStringLiteral("sales:offline:pending_pushed:v1");
+constexpr int kPushedKept = 500;
+
+const QString kClientId = QStringLiteral("offline_client_id");
+const QString kUpdatedAt = QStringLiteral("offline_updated_at");
+const QString kServerSaleId = QStringLiteral("offline_server_sale_id");
+const QString kItemServerIds = QStringLiteral("offline_item_server_ids");
+const QString kServerItemId = QStringLiteral("offline_server_item_id");
+const QString kBusinessStamp = QStringLiteral("offline_business_id");
+const QString kUserStamp = QStringLiteral("offline_user_id");
+
+// Fields the sync owns: a copy of the invoice written without them keeps the stored ones.
+const QStringList kStickyFields = {
+    QStringLiteral("offline_sync_error"),
+    QStringLiteral("offline_sync_attempts"),
+    QStringLiteral("offline_last_attempt_at"),
+    QStringLiteral("offline_sync_fatal"),
+    QStringLiteral("offline_pending_create"),
+    QStringLiteral("offline_pending_item_add"),
+    kBusinessStamp,
+    kUserStamp,
+};
+
+// ---- JSON entries -------------------------------------------------------------------------
+
+QJsonValue readJson(const QString &key)
+{
+    const auto text = PreferencesStore::getString(key);
+    if (!text || text->trimmed().isEmpty()) return {};
+    QJsonParseError error{};
+    const auto doc = QJsonDocument::fromJson(text->toUtf8(), &error);
+    if (error.error != QJsonParseError::NoError) return {};
+    if (doc.isObject()) return doc.object();
+    if (doc.isArray()) return doc.array();
+    return {};
+}
+
+std::optional<QJsonObject> getMap(const QString &key)
+{
+    const QJsonValue v = readJson(key);
+    if (!v.isObject()) return std::nullopt;
+    return v.toObject();
+}
+
+QList<QJsonObject> objectsOf(const QJsonArray &array)
+{
+    QList<QJsonObject> out;
+    out.reserve(array.size());
+    for (const QJsonValue &v : array) {
+        if (v.isObject()) out.push_back(v.toObject());
+    }
+    return out;
+}
+
+QList<QJsonObject> getList(const QString &key)
+{
+    const QJsonValue v = readJson(key);
+    if (!v.isArray()) return {};
+    return objectsOf(v.toArray());
+}
+
+QString encode(const QJsonValue &value)
+{
+    const QJsonDocument doc =
+        value.isArray() ? QJsonDocument(value.toArray()) : QJsonDocument(value.toObject());
+    return QString::fromUtf8(doc.toJson(QJsonDocument::Compact));
+}
+
+void setJson(const QString &key, const QJsonValue &value)
+{
+    PreferencesStore::setString(key, encode(value));
+}
+
+QJsonArray arrayOf(const QList<QJsonObject> &rows)
+{
+    QJsonArray out;
+    for (const QJsonObject &row : rows)
+        out.push_back(row);
+    return out;
+}
+
+// ---- Readers ------------------------------------------------------------------------------
+
+std::optional<qint64> toInt(const QJsonValue &v)
+{
+    return lenient::toInt64OrNull(v);
+}
+
+// A value's text for matching: a text as it is, a number or flag in its text form.
+QString textOf(const QJsonValue &v)
+{
+    return lenient::toString(v);
+}
+
+QString normCode(const QString &code)
+{
+    return code.trimmed().toUpper();
+}
+
+QString nowStamp()
+{
+    // Strictly later than the last stamp this run gave, so two writes in one millisecond are
+    // still told apart.
+    static qint64 lastMs = 0;
+    qint64 ms = QDateTime::currentMSecsSinceEpoch();
+    if (ms <= lastMs) ms = lastMs + 1;
+    lastMs = ms;
+    return QDateTime::fromMSecsSinceEpoch(ms).toString(Qt::ISODateWithMs);
+}
+
+// ---- Keys ---------------------------------------------------------------------------------
+
+QString fxPairKey(const QString &base, const QString &quote)
+{
+    return normCode(base) + QLatin1Char(':') + normCode(quote);
+}
+
+QString productsKey(std::optional<qint64> warehouseId, bool includeAll)
+{
+    const QString warehouse = warehouseId ? QString::number(*warehouseId) : QStringLiteral("all");
+    const QString scope = includeAll ? QStringLiteral("all") : QStringLiteral("warehouse");
+    return kPrefix + QStringLiteral("products:") + warehouse + QLatin1Char(':') + scope + kSuffix;
+}
+
+QString productDetailKey(qint64 productId)
+{
+    return kPrefix + QStringLiteral("product_detail:") + QString::number(productId) + kSuffix;
+}
+
+QString servicesKey(qint64 businessId)
+{
+    return kPrefix + QStringLiteral("services:") + QString::number(businessId) + kSuffix;
+}
+
+QString customersKeyForBusiness(std::optional<qint64> businessId)
+{
+    if (!businessId || *businessId < 1) return kCustomersKey;
+    return kPrefix + QStringLiteral("customers:business:") + QString::number(*businessId) + kSuffix;
+}
+
+QString businessSerialKey(std::optional<qint64> businessId)
+{
+    if (businessId && *businessId >= 1)
+        return QStringLiteral("business:") + QString::number(*businessId);
+    return QStringLiteral("default");
+}
+
+// A client id is free text: keep it readable but safe as one part of a key.
+QString pendingRecordKey(const QString &clientId)
+{
+    QString safe;
+    const QByteArray utf8 = clientId.toUtf8();
+    for (const char c : utf8) {
+        const auto u = static_cast<unsigned char>(c);
+        if ((u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') ||
+            u == '-' || u == '_' || u == '.')
+            safe += QLatin1Char(c);
+        else
+            safe += QStringLiteral("~%1").arg(u, 2, 16, QLatin1Char('0'));
+    }
+    return kPendingRecordPrefix + safe + kSuffix;
+}
+
+// ---- Rows ---------------------------------------------------------------------------------
+
+QList<QJsonObject> filterRows(const QList<QJsonObject> &rows, const QString &query,
+                              const QStringList &fields)
+{
+    const QString q = query.trimmed().toLower();
+    if (q.isEmpty()) return rows;
+    QList<QJsonObject> out;
+    for (const QJsonObject &row : rows) {
+        for (const QString &field : fields) {
+            if (textOf(row.value(field)).trimmed().toLower().contains(q)) {
+                out.push_back(row);
+                break;
+            }
+        }
+    }
+    return out;
+}
+
+QList<QJsonObject> mergeRows(const QList<QJsonObject> &cached, const QList<QJsonObject> &incoming)
+{
+    static const QStringList keyFields = {
+        QStringLiteral("product_id"), QStringLiteral("id"),  QStringLiteral("service_item_id"),
+        QStringLiteral("barcode"),    QStringLiteral("sku"), QStringLiteral("code"),
+    };
+    int counter = 0;
+    auto keyOf = [&counter](const QJsonObject &row) {
+        for (const QString &field : keyFields) {
+            const QString value = textOf(row.value(field)).trimmed();
+            if (!value.isEmpty()) return field + QLatin1Char(':') + value;
+        }
+        return QStringLiteral("row:") + QString::number(++counter);
+    };
+
+    QList<QJsonObject> values;
+    QHash<QString, qsizetype> positions;
+    values.reserve(cached.size() + incoming.size());
+    for (const QJsonObject &row : cached) {
+        const QString key = keyOf(row);
+        const auto it = positions.constFind(key);
+        if (it != positions.constEnd()) {
+            values[*it] = row;
+        } else {
+            positions.insert(key, values.size());
+            values.push_back(row);
+        }
+    }
+    for (const QJsonObject &row : incoming) {
+        const QString key = keyOf(row);
+        const auto it = positions.constFind(key);
+        if (it != positions.constEnd()) {
+            QJsonObject merged = values[*it];
+            for (auto f = row.begin(); f != row.end(); ++f)
+                merged.insert(f.key(), f.value());
+            values[*it] = merged;
+        } else {
+            positions.insert(key, values.size());
+            values.push_back(row);
+        }
+    }
+    return values;
+}
+
+// ---- The pending queue's mirror -----------------------------------------------------------
+
+struct PendingMirror
+{
+    bool loaded = false;
+    QString indexText; // the index as last read or written; another text means reload
+    QStringList order;
+    QHash<QString, QJsonObject> records;
+};
+
+PendingMirror &mirror()
+{
+    static PendingMirror m;
+    return m;
+}
+
+quint64 &epochCounter()
+{
+    static quint64 epoch = 0;
+    return epoch;
+}
+
+QString clientIdOf(const QJsonObject &invoice)
+{
+    return textOf(invoice.value(kClientId)).trimmed();
+}
+
+void writeIndex(PendingMirror &m)
+{
+    QJsonArray ids;
+    for (const QString &id : std::as_const(m.order))
+        ids.push_back(id);
+    m.indexText = encode(ids);
+    PreferencesStore::setString(kPendingIndexKey, m.indexText);
+}
+
+void writeRecord(const QString &clientId, const QJsonObject &record)
+{
+    setJson(pendingRecordKey(clientId), record);
+}
+
+PendingMirror &loadedMirror()
+{
+    auto &m = mirror();
+    const QString text = PreferencesStore::getString(kPendingIndexKey).value_or(QString());
+    if (m.loaded && text == m.indexText) return m;
+
+    m = PendingMirror{};
+    m.loaded = true;
+    m.indexText = text;
+    bool rewrite = false;
+    if (!text.trimmed().isEmpty()) {
+        const QJsonArray index = QJsonDocument::fromJson(text.toUtf8()).array();
+        for (const QJsonValue &v : index) {
+            const QString id = textOf(v).trimmed();
+            if (id.isEmpty() || m.records.contains(id)) {
+                rewrite = true;
+                continue;
+            }
+            const auto record = getMap(pendingRecordKey(id));
+            if (!record) {
+                rewrite = true;
+                continue;
+            }
+            m.order.push_back(id);
+            m.records.insert(id, *record);
+        }
+    }
+    // Invoices kept as one list are moved into one key each.
+    if (PreferencesStore::contains(kPendingListKey)) {
+        int unnamed = 0;
+        for (const QJsonObject &invoice : getList(kPendingListKey)) {
+            QString id = clientIdOf(invoice);
+            // Nothing may be lost: an invoice without a client id is kept (and never pushed)
+            // under a storage id of its own.
+            if (id.isEmpty()) {
+                do {
+                    id = QStringLiteral("~unnamed-%1").arg(++unnamed);
+                } while (m.records.contains(id));
+            }
+            if (m.records.contains(id)) continue;
+            m.order.push_back(id);
+            m.records.insert(id, invoice);
+            writeRecord(id, invoice);
+        }
+        PreferencesStore::remove(kPendingListKey);
+        rewrite = true;
+    }
+    if (rewrite) writeIndex(m);
+    return m;
+}
+
+bool positive(const QJsonValue &v)
+{
+    const auto n = toInt(v);
+    return n && *n > 0;
+}
+
+// The stored record's sync state carried over to a newly written copy that lacks it.
+QJsonObject keepSyncState(const QJsonObject &stored, QJsonObject incoming)
+{
+    // The sync's own fields are the stored ones: a copy read earlier may hold older values.
+    for (const QString &field : kStickyFields) {
+        if (stored.contains(field)) incoming.insert(field, stored.value(field));
+        else incoming.remove(field);
+    }
+    if (positive(stored.value(kServerSaleId)))
+        incoming.insert(kServerSaleId, stored.value(kServerSaleId));
+
+    const QJsonObject storedIds = stored.value(kItemServerIds).toObject();
+    if (!storedIds.isEmpty()) {
+        QJsonObject ids = incoming.value(kItemServerIds).toObject();
+        for (auto it = storedIds.begin(); it != storedIds.end(); ++it) {
+            if (positive(it.value())) ids.insert(it.key(), it.value());
+        }
+        incoming.insert(kItemServerIds, ids);
+    }
+
+    const QJsonValue storedItems = stored.value(QStringLiteral("items"));
+    const QJsonValue incomingItems = incoming.value(QStringLiteral("items"));
+    if (storedItems.isArray() && incomingItems.isArray()) {
+        QHash<QString, QJsonValue> serverIdByItem;
+        for (const QJsonValue &v : storedItems.toArray()) {
+            const QJsonObject item = v.toObject();
+            const QString id = textOf(item.value(QStringLiteral("id"))).trimmed();
+            if (!id.isEmpty() && positive(item.value(kServerItemId)))
+                serverIdByItem.insert(id, item.value(kServerItemId));
+        }
+        if (!serverIdByItem.isEmpty()) {
+            QJsonArray items = incomingItems.toArray();
+            for (qsizetype i = 0; i < items.size(); ++i) {
+                if (!items.at(i).isObject()) continue;
+                QJsonObject item = items.at(i).toObject();
+                const QString id = textOf(item.value(QStringLiteral("id"))).trimmed();
+                if (id.isEmpty()) continue;
+                const auto it = serverIdByItem.constFind(id);
+                if (it == serverIdByItem.constEnd()) continue;
+                item.insert(kServerItemId, *it);
+                items.replace(i, item);
+            }
+            incoming.insert(QStringLiteral("items"), items);
+        }
+    }
+    return incoming;
+}
+
+void stampOrigin(QJsonObject &record)
+{
+    if (!positive(record.value(kBusinessStamp))) {
+        std::optional<qint64> business = ApiClient::currentBusinessId();
+        if (!business) {
+            business = toInt(record.value(QStringLiteral("business")));
+            if (!business || *business < 1)
+                business = toInt(record.value(QStringLiteral("offline_create_payload"))
+                                     .toObject()
+                                     .value(QStringLiteral("business")));
+        }
+        if (business && *business > 0) record.insert(kBusinessStamp, *business);
+    }
+    if (!record.contains(kUserStamp)) {
+        const auto user = PreferencesStore::getString(QStringLiteral("user_id"));
+        if (user && !user->trimmed().isEmpty()) {
+            bool ok = false;
+            const qint64 n = user->trimmed().toLongLong(&ok);
+            record.insert(kUserStamp, ok ? QJsonValue(n) : QJsonValue(user->trimmed()));
+        }
+    }
+}
+
+QJsonObject pushedIdsOf(const QJsonObject &record)
+{
+    QJsonObject ids = record.value(kItemServerIds).toObject();
+    for (const QJsonValue &v : record.value(QStringLiteral("items")).toArray()) {
+        const QJsonObject item = v.toObject();
+        const QString id = textOf(item.value(QStringLiteral("id"))).trimmed();
+        if (!id.isEmpty() && positive(item.value(kServerItemId)))
+            ids.insert(id, item.value(kServerItemId));
+    }
+    return ids;
+}
+
+void rememberPushed(const QString &clientId, const QJsonObject &record)
+{
+    if (!positive(record.value(kServerSaleId))) return;
+    QJsonArray pushed = readJson(kPushedKey).toArray();
+    for (qsizetype i = pushed.size() - 1; i >= 0; --i) {
+        if (textOf(pushed.at(i).toObject().value(kClientId)) == clientId) pushed.removeAt(i);
+    }
+    pushed.push_back(QJsonObject{{kClientId, clientId},
+                                 {kServerSaleId, record.value(kServerSaleId)},
+                                 {kItemServerIds, pushedIdsOf(record)},
+                                 {kBusinessStamp, record.value(kBusinessStamp)}});
+    while (pushed.size() > kPushedKept)
+        pushed.removeFirst();
+    setJson(kPushedKey, pushed);
+}
+
+std::optional<QJsonObject> pushedRecord(const QString &clientId)
+{
+    const QJsonArray pushed = readJson(kPushedKey).toArray();
+    for (const QJsonValue &v : pushed) {
+        const QJsonObject entry = v.toObject();
+        if (textOf(entry.value(kClientId)) == clientId) return entry;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+// ---- Ids and tests ------------------------------------------------------------------------
+
+namespace {
+qint64 &lastMicros()
+{
+    static qint64 last = 0;
+    return last;
+}
+
+qint64 nextMicros()
+{
+    using namespace std::chrono;
+    qint64 now = duration_cast<microseconds>(system_clock::now().time_since_epoch()).count();
+    auto &last = lastMicros();
+    if (now <= last) now = last + 1;
+    last = now;
+    return now;
+}
+} // namespace
+
+qint64 SalesOfflineStore::newLocalId()
+{
+    return -nextMicros();
+}
+
+QString SalesOfflineStore::newClientId()
+{
+    return QStringLiteral("offline-") + QString::number(nextMicros());
+}
+
+bool SalesOfflineStore::isLocalId(const QJsonValue &value)
+{
+    if (value.isDouble()) return value.toDouble() < 0;
+    if (value.isString()) {
+        bool ok = false;
+        const qint64 n = value.toString().trimmed().toLongLong(&ok);
+        return ok && n < 0;
+    }
+    return false;
+}
+
+bool SalesOfflineStore::isOfflineSale(const std::optional<QJsonObject> &invoice)
+{
+    if (!invoice) return false;
+    const QJsonValue flag = invoice->value(QStringLiteral("offline_pending_sync"));
+    if (flag.isBool() && flag.toBool()) return true;
+    return textOf(invoice->value(QStringLiteral("status"))).trimmed().toUpper() ==
+           QLatin1String("PENDING_SYNC");
+}
+
+bool SalesOfflineStore::isNetworkError(const std::exception &error)
+{
+    const auto *failure = dynamic_cast<const HttpFailure *>(&error);
+    return failure && !failure->hasResponse() && failure->isNetworkError();
+}
+
+bool SalesOfflineStore::isNetworkError(const std::exception_ptr &error)
+{
+    if (!error) return false;
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception &e) {
+        return isNetworkError(e);
+    } catch (...) {
+        return false;
+    }
+}
+
+QString SalesOfflineStore::failureText(const std::exception &error)
+{
+    if (const auto *failure = dynamic_cast<const HttpFailure *>(&error)) return failure->toString();
+    if (const auto *user = dynamic_cast<const UserFacingError *>(&error))
+        return QStringLiteral("Exception: ") + user->message();
+    return QStringLiteral("Exception: ") + QString::fromUtf8(error.what());
+}
+
+QString SalesOfflineStore::failureText(const std::exception_ptr &error)
+{
+    if (!error) return QStringLiteral("Exception: unknown failure");
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception &e) {
+        return failureText(e);
+    } catch (...) {
+        return QStringLiteral("Exception: unknown failure");
+    }
+}
+
+// ---- FX rates -----------------------------------------------------------------------------
+
+void SalesOfflineStore::cacheFxRate(const QString &base, const QString &quote, double rate,
+                                    const QJsonObject &data)
+{
+    const QString b = normCode(base);
+    const QString q = normCode(quote);
+    if (b.isEmpty() || q.isEmpty() || b == q || !(rate > 0)) return;
+    QJsonObject entry = data;
+    entry.insert(QStringLiteral("base"), b);
+    entry.insert(QStringLiteral("quote"), q);
+    entry.insert(QStringLiteral("rate"), rate);
+    entry.insert(QStringLiteral("cached_at"),
+                 QDateTime::currentDateTime().toString(Qt::ISODateWithMs));
+    QJsonObject all = getMap(kFxKey).value_or(QJsonObject());
+    all.insert(fxPairKey(b, q), entry);
+    setJson(kFxKey, all);
+}
+
+std::optional<QJsonObject> SalesOfflineStore::loadFxRate(const QString &base, const QString &quote)
+{
+    const QString b = normCode(base);
+    const QString q = normCode(quote);
+    if (b.isEmpty() || q.isEmpty()) return std::nullopt;
+    if (b == q)
+        return QJsonObject{{QStringLiteral("base"), b},
+                           {QStringLiteral("quote"), q},
+                           {QStringLiteral("rate"), 1.0}};
+    const auto all = getMap(kFxKey);
+    if (!all) return std::nullopt;
+    const QJsonValue cached = all->value(fxPairKey(b, q));
+    if (cached.isObject()) {
+        const QJsonObject entry = cached.toObject();
+        const QJsonValue rateValue =
+            entry.contains(QStringLiteral("rate")) && !entry.value(QStringLiteral("rate")).isNull()
+                ? entry.value(QStringLiteral("rate"))
+                : entry.value(QStringLiteral("fx_rate"));
+        if (lenient::toDoubleStrippingCommas(rateValue) > 0) return entry;
+        return std::nullopt;
+    }
+    if (cached.isDouble() && cached.toDouble() > 0)
+        return QJsonObject{{QStringLiteral("base"), b},
+                           {QStringLiteral("quote"), q},
+                           {QStringLiteral("rate"), cached.toDouble()}};
+    return std::nullopt;
+}
+
+// ---- Catalogue ----------------------------------------------------------------------------
+
+void SalesOfflineStore::cacheProducts(bool includeAll, bool replace, const QList<QJsonObject> &rows,
+                                      std::optional<qint64> warehouseId)
+{
+    if (rows.isEmpty()) return;
+    const QString key = productsKey(warehouseId, includeAll);
+    setJson(key, arrayOf(replace ? rows : mergeRows(getList(key), rows)));
+}
+
+QList<QJsonObject> SalesOfflineStore::loadProducts(bool includeAll, const QString &query,
+                                                   std::optional<qint64> warehouseId)
+{
+    QList<QJsonObject> rows = getList(productsKey(warehouseId, includeAll));
+    if (rows.isEmpty() && !includeAll) rows = getList(productsKey(warehouseId, true));
+    if (rows.isEmpty() && warehouseId) rows = getList(productsKey(std::nullopt, true));
+    if (rows.isEmpty()) rows = getList(productsKey(std::nullopt, includeAll));
+    return filterRows(rows, query,
+                      {QStringLiteral("name"), QStringLiteral("sku"), QStringLiteral("code"),
+                       QStringLiteral("barcode"), QStringLiteral("category"),
+                       QStringLiteral("category_name")});
+}
+
+void SalesOfflineStore::cacheProductDetail(qint64 productId, const QJsonObject &detail)
+{
+    if (productId <= 0 || detail.isEmpty()) return;
+    setJson(productDetailKey(productId), detail);
+}
+
+std::optional<QJsonObject> SalesOfflineStore::loadProductDetail(qint64 productId)
+{
+    return getMap(productDetailKey(productId));
+}
+
+void SalesOfflineStore::cacheServices(qint64 businessId, const QList<QJsonObject> &rows)
+{
+    if (businessId <= 0 || rows.isEmpty()) return;
+    setJson(servicesKey(businessId), arrayOf(rows));
+}
+
+QList<QJsonObject> SalesOfflineStore::loadServices(qint64 businessId, const QString &query)
+{
+    if (businessId <= 0) return {};
+    return filterRows(getList(servicesKey(businessId)), query,
+                      {QStringLiteral("name"), QStringLiteral("code"), QStringLiteral("category")});
+}
+
+// ---- Customers and warehouses --------------------------------------------------------------
+
+void SalesOfflineStore::cacheCustomers(const QList<QJsonObject> &rows,
+                                       std::optional<qint64> businessId, bool replace)
+{
+    if (rows.isEmpty() && !replace) return;
+    const QString key = customersKeyForBusiness(businessId);
+    setJson(key, arrayOf(replace ? rows : mergeRows(getList(key), rows)));
+}
+
+QList<QJsonObject> SalesOfflineStore::loadCustomers(std::optional<qint64> businessId,
+                                                    const QString &query)
+{
+    return filterRows(getList(customersKeyForBusiness(businessId)), query,
+                      {QStringLiteral("name"), QStringLiteral("full_name"),
+                       QStringLiteral("customer_name"), QStringLiteral("phone"),
+                       QStringLiteral("email"), QStringLiteral("code"),
+                       QStringLiteral("customer_code")});
+}
+
+void SalesOfflineStore::cacheWarehouses(const QList<QJsonObject> &rows, bool replace)
+{
+    if (rows.isEmpty()) return;
+    setJson(kWarehousesKey, arrayOf(replace ? rows : mergeRows(getList(kWarehousesKey), rows)));
+}
+
+QList<QJsonObject> SalesOfflineStore::loadWarehouses(const QString &query)
+{
+    return filterRows(
+        getList(kWarehousesKey), query,
+        {QStringLiteral("name"), QStringLiteral("code"), QStringLiteral("warehouse_code")});
+}
+
+std::optional<QJsonObject> SalesOfflineStore::loadWarehouse(qint64 warehouseId)
+{
+    for (const QJsonObject &row : getList(kWarehousesKey)) {
+        if (toInt(row.value(QStringLiteral("id"))) == warehouseId) return row;
+    }
+    return std::nullopt;
+}
+
+// ---- Invoice rows, numbers, session, accounts, settings ------------------------------------
+
+void SalesOfflineStore::cacheSalesRows(const QList<QJsonObject> &rows, bool replace)
+{
+    if (rows.isEmpty() && !replace) return;
+    setJson(kSalesListKey, arrayOf(replace ? rows : mergeRows(getList(kSalesListKey), rows)));
+}
+
+QList<QJsonObject> SalesOfflineStore::loadSalesRows(qint64 sessionId)
+{
+    const QList<QJsonObject> rows = getList(kSalesListKey);
+    if (sessionId <= 0) return rows;
+    static const QStringList sessionFields = {
+        QStringLiteral("session"), QStringLiteral("drawer_session"), QStringLiteral("cash_session"),
+        QStringLiteral("daily_cash_session")};
+    QList<QJsonObject> out;
+    for (const QJsonObject &row : rows) {
+        std::optional<qint64> session;
+        for (const QString &field : sessionFields) {
+            const QJsonValue v = row.value(field);
+            if (v.isUndefined() || v.isNull()) continue;
+            session = lenient::idOf(v);
+            break;
+        }
+        if (!session || *session == sessionId) out.push_back(row);
+    }
+    return out;
+}
+
+void SalesOfflineStore::cacheNextInvoiceNumber(std::optional<qint64> businessId,
+                                               const QString &number)
+{
+    const QString n = number.trimmed();
+    if (n.isEmpty()) return;
+    QJsonObject all = getMap(kNextNumberKey).value_or(QJsonObject());
+    all.insert(businessSerialKey(businessId), n);
+    setJson(kNextNumberKey, all);
+}
+
+std::optional<QString> SalesOfflineStore::loadNextInvoiceNumber(std::optional<qint64> businessId)
+{
+    const auto all = getMap(kNextNumberKey);
+    if (!all) return std::nullopt;
+    const QString own = textOf(all->value(businessSerialKey(businessId))).trimmed();
+    if (!own.isEmpty()) return own;
+    const QString fallback = textOf(all->value(QStringLiteral("default"))).trimmed();
+    if (!fallback.isEmpty()) return fallback;
+    return std::nullopt;
+}
+
+void SalesOfflineStore::cacheOpenSession(const std::optional<QJsonObject> &session)
+{
+    setJson(kOpenSessionKey, session.value_or(QJsonObject()));
+}
+
+std::optional<QJsonObject> SalesOfflineStore::loadOpenSession()
+{
+    const auto session = getMap(kOpenSessionKey);
+    if (!session || session->isEmpty()) return std::nullopt;
+    return session;
+}
+
+void SalesOfflineStore::cachePaymentAccounts(const QList<QJsonObject> &buckets)
+{
+    if (buckets.isEmpty()) return;
+    setJson(kPaymentAccountsKey, arrayOf(buckets));
+}
+
+QList<QJsonObject> SalesOfflineStore::loadPaymentAccounts()
+{
+    return getList(kPaymentAccountsKey);
+}
+
+void SalesOfflineStore::cacheBusinessSettings(const std::optional<QJsonObject> &settings)
+{
+    if (!settings || settings->isEmpty()) return;
+    setJson(kBusinessSettingsKey, *settings);
+}
+
+std::optional<QJsonObject> SalesOfflineStore::loadBusinessSettings()
+{
+    return getMap(kBusinessSettingsKey);
+}
+
+// ---- Pending invoices ---------------------------------------------------------------------
+
+QList<QJsonObject> SalesOfflineStore::pendingInvoices()
+{
+    const auto &m = loadedMirror();
+    QList<QJsonObject> out;
+    out.reserve(m.order.size());
+    for (const QString &id : m.order)
+        out.push_back(m.records.value(id));
+    return out;
+}
+
+int SalesOfflineStore::pendingCount()
+{
+    return static_cast<int>(loadedMirror().order.size());
+}
+
+std::optional<QJsonObject> SalesOfflineStore::pendingInvoice(const QString &clientId)
+{
+    const QString id = clientId.trimmed();
+    if (id.isEmpty()) return std::nullopt;
+    const auto &m = loadedMirror();
+    const auto it = m.records.constFind(id);
+    if (it == m.records.constEnd()) return std::nullopt;
+    return *it;
+}
+
+std::optional<QJsonObject> SalesOfflineStore::upsertPendingInvoice(const QJsonObject &invoice)
+{
+    const QString id = clientIdOf(invoice);
+    if (id.isEmpty()) return std::nullopt;
+    auto &m = loadedMirror();
+    const auto stored = m.records.constFind(id);
+    const bool isNew = stored == m.records.constEnd();
+
+    QJsonObject record = invoice;
+    if (!isNew)
+        record = keepSyncState(*stored, invoice);
+    else if (const auto pushed = pushedRecord(id))
+        record = keepSyncState(*pushed, invoice);
+    record.insert(kClientId, id);
+    record.insert(QStringLiteral("offline_pending_sync"), true);
+    record.insert(QStringLiteral("status"), QStringLiteral("PENDING_SYNC"));
+    record.insert(kUpdatedAt, nowStamp());
+    stampOrigin(record);
+
+    m.records.insert(id, record);
+    writeRecord(id, record);
+    if (isNew) {
+        m.order.push_back(id);
+        writeIndex(m);
+    }
+    return record;
+}
+
+void SalesOfflineStore::removePendingInvoice(const QString &clientId)
+{
+    const QString id = clientId.trimmed();
+    if (id.isEmpty()) return;
+    auto &m = loadedMirror();
+    const auto it = m.records.constFind(id);
+    if (it == m.records.constEnd()) return;
+    rememberPushed(id, *it);
+    m.records.remove(id);
+    m.order.removeAll(id);
+    PreferencesStore::remove(pendingRecordKey(id));
+    writeIndex(m);
+}
+
+bool SalesOfflineStore::removePendingInvoiceIfUnchanged(const QString &clientId,
+                                                        const QString &updatedAt)
+{
+    const auto current = pendingInvoice(clientId);
+    if (!current) return true; // already gone
+    if (textOf(current->value(kUpdatedAt)) != updatedAt) return false;
+    removePendingInvoice(clientId);
+    return true;
+}
+
+void SalesOfflineStore::markSyncError(const QString &clientId, const std::exception &error)
+{
+    markSyncError(clientId, failureText(error));
+}
+
+void SalesOfflineStore::markSyncError(const QString &clientId, const QString &errorText)
+{
+    const QString id = clientId.trimmed();
+    if (id.isEmpty()) return;
+    auto &m = loadedMirror();
+    const auto it = m.records.find(id);
+    if (it == m.records.end()) return;
+    it->insert(QStringLiteral("offline_sync_error"), errorText);
+    it->insert(kUpdatedAt, nowStamp());
+    writeRecord(id, *it);
+}
+
+bool SalesOfflineStore::patchPendingInvoice(const QString &clientId,
+                                            const std::function<void(QJsonObject &)> &patch)
+{
+    const QString id = clientId.trimmed();
+    if (id.isEmpty()) return false;
+    auto &m = loadedMirror();
+    const auto it = m.records.find(id);
+    if (it == m.records.end()) return false;
+    QJsonObject record = *it;
+    patch(record);
+    // The key and the stamp stay the stored ones, whatever the patch did.
+    record.insert(kClientId, id);
+    if (it->contains(kUpdatedAt))
+        record.insert(kUpdatedAt, it->value(kUpdatedAt));
+    else
+        record.remove(kUpdatedAt);
+    *it = record;
+    writeRecord(id, record);
+    return true;
+}
+
+// ---- Session ------------------------------------------------------------------------------
+
+QString SalesOfflineStore::pendingKeyPrefix()
+{
+    return kPendingPrefix;
+}
+
+quint64 SalesOfflineStore::sessionEpoch()
+{
+    return epochCounter();
+}
+
+void SalesOfflineStore::onSessionEnded()
+{
+    ++epochCounter();
+    mirror() = PendingMirror{};
+}
+
+void SalesOfflineStore::resetForTests()
+{
+    mirror() = PendingMirror{};
+    lastMicros() = 0;
+}
+
+} // namespace mirvanto

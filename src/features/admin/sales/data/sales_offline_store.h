@@ -1,0 +1,142 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QList>
+#include <QString>
+
+#include <exception>
+#include <functional>
+#include <optional>
+
+namespace mirvanto {
+
+// What a cashier needs to go on selling while the server cannot be reached: copies of server
+// replies (FX rates, catalogue, customers, warehouses, invoice rows, the next number, the open
+// cash session, payment accounts, business settings) and the queue of pending invoices, the
+// invoices made or changed without the server. Everything lives in the preferences store under
+// keys that begin "sales:offline:" and end ":v1"; the calls are synchronous, so one call's
+// read-change-write of an entry never interleaves with another's.
+//
+// The pending queue keeps one key per invoice plus an index of their client ids, mirrored in
+// memory: adding or changing one invoice writes that invoice only.
+class SalesOfflineStore
+{
+public:
+    SalesOfflineStore() = delete;
+
+    // ---- Ids and tests ----------------------------------------------------------------
+
+    // Minus the time in microseconds since the epoch; every call gives a new, smaller id.
+    static qint64 newLocalId();
+    // "offline-" and the time in microseconds since the epoch; every call gives a new id.
+    static QString newClientId();
+    // A number below 0, or a text that reads as a whole number below 0.
+    static bool isLocalId(const QJsonValue &value);
+    // "offline_pending_sync" exactly true, or "status" (trimmed, any case) "PENDING_SYNC".
+    static bool isOfflineSale(const std::optional<QJsonObject> &invoice);
+    // A failure of the HTTP client without any reply from the server: refused, host not
+    // found, dropped connection or time-out. Error statuses, cancels and everything that is not
+    // an HTTP failure give false. Screens go offline only on these.
+    static bool isNetworkError(const std::exception &error);
+    static bool isNetworkError(const std::exception_ptr &error);
+    // The text kept in "offline_sync_error": "Exception: " and the text of a failure the push
+    // raised itself, or the HTTP failure's own text form.
+    static QString failureText(const std::exception &error);
+    static QString failureText(const std::exception_ptr &error);
+
+    // ---- Cached replies -----------------------------------------------------------------
+
+    // Kept only for two different non-blank codes and a rate above 0 (quote units per base).
+    static void cacheFxRate(const QString &base, const QString &quote, double rate,
+                            const QJsonObject &data = {});
+    // The cached pair; {base, quote, rate 1.0} for equal codes; none otherwise.
+    static std::optional<QJsonObject> loadFxRate(const QString &base, const QString &quote);
+
+    // Catalogue rows of the product picker for a warehouse ("all" when none) and a scope ("all"
+    // for the whole catalogue, "warehouse" for its own stock). Empty lists are not stored.
+    static void cacheProducts(bool includeAll, bool replace, const QList<QJsonObject> &rows,
+                              std::optional<qint64> warehouseId = {});
+    // The first non-empty of: the asked key, the same warehouse's "all" scope (when includeAll
+    // is off), the whole catalogue (when a warehouse is given), the "all" warehouse's key of the
+    // asked scope; filtered by the query.
+    static QList<QJsonObject> loadProducts(bool includeAll, const QString &query = {},
+                                           std::optional<qint64> warehouseId = {});
+
+    static void cacheProductDetail(qint64 productId, const QJsonObject &detail);
+    static std::optional<QJsonObject> loadProductDetail(qint64 productId);
+
+    static void cacheServices(qint64 businessId, const QList<QJsonObject> &rows);
+    static QList<QJsonObject> loadServices(qint64 businessId, const QString &query = {});
+
+    // Replace writes the rows, an empty list too; otherwise they are merged into the cache.
+    static void cacheCustomers(const QList<QJsonObject> &rows, std::optional<qint64> businessId,
+                               bool replace);
+    static QList<QJsonObject> loadCustomers(std::optional<qint64> businessId,
+                                            const QString &query = {});
+
+    // A non-empty list replaces the cached warehouses, or is merged into them.
+    static void cacheWarehouses(const QList<QJsonObject> &rows, bool replace = true);
+    static QList<QJsonObject> loadWarehouses(const QString &query = {});
+    static std::optional<QJsonObject> loadWarehouse(qint64 warehouseId);
+
+    static void cacheSalesRows(const QList<QJsonObject> &rows, bool replace = false);
+    // All cached invoice rows; for a session id above 0 only that session's rows and the rows
+    // that carry no readable session.
+    static QList<QJsonObject> loadSalesRows(qint64 sessionId);
+
+    static void cacheNextInvoiceNumber(std::optional<qint64> businessId, const QString &number);
+    static std::optional<QString> loadNextInvoiceNumber(std::optional<qint64> businessId);
+
+    // None is stored as an empty object: no session is open.
+    static void cacheOpenSession(const std::optional<QJsonObject> &session);
+    static std::optional<QJsonObject> loadOpenSession();
+
+    static void cachePaymentAccounts(const QList<QJsonObject> &buckets);
+    static QList<QJsonObject> loadPaymentAccounts();
+
+    static void cacheBusinessSettings(const std::optional<QJsonObject> &settings);
+    static std::optional<QJsonObject> loadBusinessSettings();
+
+    // ---- Pending invoices -----------------------------------------------------------------
+
+    // Every pending invoice, in the order they were first stored.
+    static QList<QJsonObject> pendingInvoices();
+    static int pendingCount();
+    // The pending invoice with this client id (trimmed), if any.
+    static std::optional<QJsonObject> pendingInvoice(const QString &clientId);
+    // Stores a copy of the invoice under its "offline_client_id" (nothing when that is blank),
+    // marked pending, with "offline_updated_at" moved to now (always later than the previous
+    // stamp), in place of the stored one or appended. What the sync has learnt (the server
+    // sale id, the server ids of lines, the business and user the invoice was made under, the
+    // last sync error) is kept when the incoming copy lacks it, so a copy read before a push
+    // never wipes the push's ids. Gives the stored record, or none when nothing was stored.
+    static std::optional<QJsonObject> upsertPendingInvoice(const QJsonObject &invoice);
+    static void removePendingInvoice(const QString &clientId);
+    // Removes the invoice only when its "offline_updated_at" still equals `updatedAt`: an
+    // invoice changed since a push read it stays to be pushed again. True when removed.
+    static bool removePendingInvoiceIfUnchanged(const QString &clientId, const QString &updatedAt);
+    // Sets "offline_sync_error" (the failure's text form) and moves "offline_updated_at".
+    static void markSyncError(const QString &clientId, const std::exception &error);
+    static void markSyncError(const QString &clientId, const QString &errorText);
+    // The sync's own bookkeeping (server ids, markers, retry counts): changes the stored
+    // invoice in place without moving "offline_updated_at". False when it is not stored.
+    static bool patchPendingInvoice(const QString &clientId,
+                                    const std::function<void(QJsonObject &)> &patch);
+
+    // ---- Session ------------------------------------------------------------------------
+
+    // The key prefix of the pending queue, kept by the session wipe.
+    static QString pendingKeyPrefix();
+    // Counts session ends: a reply that comes back after a sign-out must not fill the next
+    // session's caches. Callers take the epoch before a request and write only when it holds.
+    static quint64 sessionEpoch();
+    static bool isSessionEpoch(quint64 epoch) { return epoch == sessionEpoch(); }
+    // A sign-out or wipe: moves the epoch and drops the in-memory mirror of the queue.
+    static void onSessionEnded();
+
+    // Tests only: forgets the mirror and the id counters.
+    static void resetForTests();
+};
+
+} // namespace mirvanto

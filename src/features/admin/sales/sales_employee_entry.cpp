@@ -1,0 +1,209 @@
+#include "features/admin/sales/sales_employee_entry.h"
+
+#include "core/branch/branch_controller.h"
+#include "core/branch/branch_model.h"
+#include "core/branch/branch_state.h"
+#include "core/network/api_client.h"
+#include "core/theme/app_text_styles.h"
+#include "features/admin/sales/sales_module.h"
+#include "features/admin/sales/sales_placeholder_page.h"
+#include "features/employee/employee_permission_snapshot.h"
+#include "platform/navigator.h"
+#include "platform/preferences_store.h"
+#include "shared/ui/tillora_button.h"
+#include "shared/ui/tillora_icon.h"
+#include "shared/ui/tillora_label.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace mirvanto {
+
+namespace {
+
+QString s(const char *text)
+{
+    return QString::fromLatin1(text);
+}
+
+QWidget *accessPanel(const QString &icon, const QString &title, const QString &message,
+                     const QString &actionLabel, std::function<void()> onAction)
+{
+    auto *panel = new QWidget;
+    panel->setObjectName(s("salesAccessPanel"));
+    auto *outer = new QVBoxLayout(panel);
+    outer->addStretch(1);
+    auto *box = new QWidget(panel);
+    box->setMaximumWidth(420);
+    auto *column = new QVBoxLayout(box);
+    column->setSpacing(10);
+    column->addWidget(new TilloraIcon(icon, 42, false, box), 0, Qt::AlignHCenter);
+    TilloraTextStyle bold = AppTextStyles::subtitle();
+    bold.weight = 700;
+    auto *t = new TilloraLabel(title, bold, TilloraLabel::onSurface(), box);
+    t->setObjectName(s("salesAccessPanelTitle"));
+    t->setAlignment(Qt::AlignCenter);
+    column->addWidget(t);
+    auto *m =
+        new TilloraLabel(message, AppTextStyles::body(), TilloraLabel::onSurfaceVariant(), box);
+    m->setAlignment(Qt::AlignCenter);
+    m->setWordWrap(true);
+    column->addWidget(m);
+    if (!actionLabel.isEmpty() && onAction) {
+        auto *button = new TilloraButton(actionLabel, std::move(onAction),
+                                         TilloraButtonVariant::primary, QString(), box);
+        button->setObjectName(s("salesAccessPanelAction"));
+        column->addWidget(button, 0, Qt::AlignHCenter);
+    }
+    outer->addWidget(box, 0, Qt::AlignHCenter);
+    outer->addStretch(1);
+    return panel;
+}
+
+} // namespace
+
+EmployeeSalesModule::EmployeeSalesModule(QWidget *parent)
+    : QWidget(parent)
+{
+    setObjectName(s("employeeSalesModule"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *provider = EmployeePermissionsProvider::instance();
+    connect(provider, &EmployeePermissionsProvider::changed, this, [this] { apply(); });
+    connect(BranchController::instance(), &BranchController::stateChanged, this,
+            [this] { selectEmployeeBranch(); });
+    provider->start();
+    apply();
+}
+
+void EmployeeSalesModule::showPanel(QWidget *panel)
+{
+    if (m_module) {
+        m_module->deleteLater();
+        m_module = nullptr;
+    }
+    if (m_panel) m_panel->deleteLater();
+    m_panel = panel;
+    panel->setParent(this);
+    layout()->addWidget(panel);
+    panel->show();
+}
+
+void EmployeeSalesModule::apply()
+{
+    auto *provider = EmployeePermissionsProvider::instance();
+    const auto snapshot = provider->snapshot();
+    if (!snapshot) {
+        if (provider->status() == EmployeePermissionsProvider::Status::Error) {
+            m_state = s("error");
+            showPanel(accessPanel(s("cloud_off"), s("Sales access could not be loaded"),
+                                  s("Check your connection and try again."), s("Retry"),
+                                  [] { EmployeePermissionsProvider::instance()->discard(); }));
+        } else if (m_state != s("loading")) {
+            m_state = s("loading");
+            showPanel(accessPanel(s("hourglass_empty"), s("Loading sales access"),
+                                  s("Please wait while we check your permissions."), {}, {}));
+        }
+        return;
+    }
+    const SalesAccessPtr access =
+        SalesAccess::fromPermissionCodes(snapshot->isFullAccess, snapshot->permissions);
+    if (!access->hasSalesWorkspaceAccess()) {
+        if (m_state == s("redirect")) return;
+        m_state = s("redirect");
+        auto *page = new QWidget;
+        showPanel(page);
+        QPointer<QWidget> guard(page);
+        QTimer::singleShot(0, page, [guard] {
+            if (!guard) return;
+            if (Navigator *root = Navigator::rootOf(guard)) root->replaceAll(s("/employee"));
+        });
+        return;
+    }
+    if (m_module) {
+        m_module->setAccess(access);
+        return;
+    }
+    if (m_panel) m_panel->deleteLater();
+    m_panel = nullptr;
+    m_state = s("module");
+    m_module = new SalesModule(access, std::nullopt, {}, this);
+    layout()->addWidget(m_module);
+    selectEmployeeBranch();
+}
+
+std::optional<qint64> EmployeeSalesModule::employeeBranchId(const QList<BranchModel> &branches,
+                                                            std::optional<qint64> primaryId,
+                                                            std::optional<qint64> selectedId)
+{
+    if (primaryId)
+        for (const BranchModel &b : branches)
+            if (b.id == *primaryId) return b.id;
+    if (selectedId) return selectedId;
+    for (const BranchModel &b : branches)
+        if (b.isActive) return b.id;
+    if (!branches.isEmpty()) return branches.first().id;
+    return std::nullopt;
+}
+
+void EmployeeSalesModule::selectEmployeeBranch()
+{
+    if (!m_module) return;
+    const BranchState &state = BranchController::instance()->state();
+    const auto id = employeeBranchId(state.branches, state.primaryBranchId, state.selectedBranchId);
+    if (!id || id == ApiClient::branchId()) return;
+    const qint64 branch = *id;
+    QTimer::singleShot(0, this, [branch] { BranchController::instance()->selectBranchId(branch); });
+}
+
+std::optional<qint64> detectSalesBusinessId(std::optional<qint64> id)
+{
+    if (!id || *id < 1) {
+        id.reset();
+        const auto header = findHeader(ApiClient::client().headers(), s("X-Business-Id"));
+        if (header) {
+            bool ok = false;
+            const qint64 n = header->trimmed().toLongLong(&ok);
+            if (ok && n > 0) id = n;
+        }
+    }
+    if (!id) {
+        const auto stored = PreferencesStore::getInt(s("business_id"));
+        if (stored && *stored >= 1) {
+            id = stored;
+        } else {
+            const QString json =
+                PreferencesStore::getString(s("business_json")).value_or(QString());
+            if (!json.trimmed().isEmpty()) {
+                const QJsonDocument doc = QJsonDocument::fromJson(json.toUtf8());
+                if (doc.isObject()) {
+                    const QJsonValue v = doc.object().value(s("id"));
+                    if (v.isDouble() && v.toDouble() == double(qint64(v.toDouble())))
+                        id = qint64(v.toDouble());
+                    else if (v.isString()) {
+                        bool ok = false;
+                        const qint64 n = v.toString().trimmed().toLongLong(&ok);
+                        if (ok) id = n;
+                    }
+                }
+            }
+        }
+    }
+    if (!id || *id < 1) return std::nullopt;
+    setHeader(ApiClient::client().headers(), s("X-Business"), QString::number(*id));
+    setHeader(ApiClient::client().headers(), s("X-Business-Id"), QString::number(*id));
+    return id;
+}
+
+QWidget *createSalesServiceUsagePage(const QString &route, const QVariantMap &args, QWidget *parent)
+{
+    QVariantMap shown = args;
+    const auto business = detectSalesBusinessId(SalesModule::readInt(args.value(s("businessId"))));
+    shown.insert(s("businessId"), business ? QVariant(*business) : QVariant(s("none")));
+    const QString title = route == s("/service-usage/new") ? s("Create Service") : s("Services");
+    return new SalesPlaceholderPage(title, route, shown, parent);
+}
+
+} // namespace mirvanto

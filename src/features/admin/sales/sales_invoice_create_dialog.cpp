@@ -1,0 +1,713 @@
+#include "features/admin/sales/sales_invoice_create_dialog.h"
+
+#include "core/network/http_failure.h"
+#include "core/theme/app_text_styles.h"
+#include "core/utils/lenient.h"
+#include "features/admin/sales/data/row_view_store.h"
+#include "features/admin/sales/data/sales_offline_store.h"
+#include "features/admin/sales/sales_service_api.h"
+#include "platform/dialogs.h"
+#include "shared/ui/tillora_button.h"
+#include "shared/ui/tillora_divider.h"
+#include "shared/ui/tillora_label.h"
+#include "shared/ui/tillora_message.h"
+#include "shared/ui/tillora_select_field.h"
+#include "shared/ui/tillora_text_field.h"
+#include "shared/widgets/tillora_async_search_picker.h"
+#include "shared/widgets/tillora_currency_display_scope.h"
+#include "shared/widgets/tillora_date_field.h"
+
+#include <QDateTime>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTextBoundaryFinder>
+#include <QVBoxLayout>
+
+namespace mirvanto {
+
+namespace {
+
+QString s(const char *text)
+{
+    return QString::fromLatin1(text);
+}
+
+QString textOf(const QJsonValue &v)
+{
+    if (v.isUndefined() || v.isNull()) return {};
+    if (v.isString()) return v.toString();
+    return v.toVariant().toString();
+}
+
+QString firstPresentText(const QJsonObject &row, std::initializer_list<const char *> keys)
+{
+    for (const char *key : keys) {
+        const QJsonValue v = row.value(QLatin1String(key));
+        if (!v.isUndefined() && !v.isNull()) return textOf(v);
+    }
+    return {};
+}
+
+QString firstGrapheme(const QString &word)
+{
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, word);
+    const int end = finder.toNextBoundary();
+    return end > 0 ? word.left(end) : word.left(1);
+}
+
+QString dateText(const QDate &date)
+{
+    return date.toString(s("yyyy-MM-dd"));
+}
+
+QString createErrorText(const std::exception_ptr &error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const HttpFailure &failure) {
+        if (failure.hasResponse() && !failure.rawBody().isEmpty()) return failure.rawText();
+        return failure.message();
+    } catch (const UserFacingError &e) {
+        return e.message();
+    } catch (const std::exception &e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return s("Unknown error");
+    }
+}
+
+bool isTimeout(const std::exception_ptr &error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const HttpFailure &failure) {
+        return failure.kind() == HttpFailure::Kind::Timeout ||
+               failure.kind() == HttpFailure::Kind::Connection;
+    } catch (...) {
+        return false;
+    }
+}
+
+} // namespace
+
+std::optional<qint64> SalesInvoiceCreateDialog::toInt(const QJsonValue &value)
+{
+    if (value.isDouble()) return qint64(value.toDouble());
+    if (value.isString()) {
+        bool ok = false;
+        const qint64 n = value.toString().trimmed().toLongLong(&ok);
+        if (ok) return n;
+    }
+    return std::nullopt;
+}
+
+std::optional<qint64> SalesInvoiceCreateDialog::businessIdOf(const std::optional<QJsonObject> &row)
+{
+    if (!row) return std::nullopt;
+    QJsonValue business = row->value(s("business"));
+    if (business.isObject()) business = business.toObject().value(s("id"));
+    return toInt(business);
+}
+
+QString SalesInvoiceCreateDialog::customerLabel(const QJsonObject &customer)
+{
+    const QString label =
+        firstPresentText(customer, {"name", "full_name", "customer_name"}).trimmed();
+    return label.isEmpty() ? s("Customer") : label;
+}
+
+QString SalesInvoiceCreateDialog::customerSubtitle(const QJsonObject &customer)
+{
+    QStringList parts = {
+        textOf(customer.value(s("phone"))).trimmed(), textOf(customer.value(s("email"))).trimmed(),
+        firstPresentText(customer, {"code", "customer_code", "customerCode"}).trimmed()};
+    parts.removeAll(QString());
+    return parts.join(s("  |  "));
+}
+
+QString SalesInvoiceCreateDialog::customerInitials(const QJsonObject &customer)
+{
+    const QStringList words =
+        customerLabel(customer).split(QRegularExpression(s("\\s+")), Qt::SkipEmptyParts);
+    if (words.isEmpty()) return {};
+    QString out = firstGrapheme(words.first());
+    if (words.size() >= 2) out += firstGrapheme(words.last());
+    return out.toUpper();
+}
+
+QString SalesInvoiceCreateDialog::accountCurrency(const std::optional<QJsonObject> &account)
+{
+    if (!account) return {};
+    return firstPresentText(*account, {"currency_kind", "bucket_currency", "currency"}).toUpper();
+}
+
+QString SalesInvoiceCreateDialog::accountDisplayName(const QJsonObject &account)
+{
+    const QString name = textOf(account.value(s("name"))).trimmed();
+    if (!name.isEmpty()) return name;
+    const QString id = textOf(account.value(s("id")));
+    return s("Account #") + (id.isEmpty() ? s("-") : id);
+}
+
+QString SalesInvoiceCreateDialog::customerTrailing(const QJsonObject &customer) const
+{
+    QJsonValue v;
+    for (const char *key : {"balance_usd", "balance_calc_usd", "account_balance_usd", "balance"}) {
+        v = customer.value(QLatin1String(key));
+        if (!v.isUndefined() && !v.isNull()) break;
+    }
+    const double amount = lenient::toDoubleStrippingCommas(v, 0.0);
+    if (!(amount > 0)) return {};
+    return TilloraCurrencyDisplay::of(this).moneyFromBase(amount, true);
+}
+
+SalesInvoiceCreateDialog::SalesInvoiceCreateDialog(QWidget *context,
+                                                   SalesInvoiceCreateDefaults defaults)
+    : TilloraDialogShell(context)
+{
+    setObjectName(s("salesInvoiceCreateDialog"));
+    setCardRadius(16);
+    setMaximumCardSize([](const QSize &window) {
+        return QSize(qMin(608, window.width() - 48), window.height() - 48);
+    });
+    m_warehouse = defaults.warehouse;
+    m_warehouseCount = defaults.warehouseCount;
+    m_accounts = defaults.accounts;
+    if (!defaults.baseCurrency.isEmpty()) m_baseCurrency = defaults.baseCurrency;
+    if (!defaults.currency.isEmpty()) m_currency = defaults.currency;
+    m_account = defaults.account;
+    m_nextInvoiceNumber = defaults.nextInvoiceNumber;
+    m_issueDate = QDate::currentDate();
+    m_dueDate = m_issueDate;
+
+    auto *column = new QVBoxLayout(card());
+    column->setContentsMargins(24, 20, 24, 18);
+    column->setSpacing(12);
+    column->addWidget(new TilloraLabel(s("Next invoice"), AppTextStyles::caption(),
+                                       TilloraLabel::onSurfaceVariant(), card()));
+    TilloraTextStyle big = AppTextStyles::display();
+    big.weight = 700;
+    m_number = new TilloraLabel(QString(), big, TilloraLabel::onSurface(), card());
+    m_number->setObjectName(s("salesCreateNumber"));
+    column->addWidget(m_number);
+    column->addWidget(new TilloraDivider(Qt::Horizontal, 0, card()));
+
+    auto *grid = new QGridLayout;
+    grid->setHorizontalSpacing(12);
+    grid->setVerticalSpacing(12);
+    TilloraSelectField::Options select;
+    select.showArrow = false;
+    select.label = s("Warehouse");
+    m_warehouseField = new TilloraSelectField(select, card());
+    m_warehouseField->setObjectName(s("salesCreateWarehouse"));
+    m_warehouseField->setOnTap([this] { pickWarehouse(); });
+    select.label = s("Customer");
+    m_customerField = new TilloraSelectField(select, card());
+    m_customerField->setObjectName(s("salesCreateCustomer"));
+    m_customerField->setOnTap([this] { pickCustomer(); });
+    m_addCustomer = new TilloraButton(s("Add"), card());
+    m_addCustomer->setObjectName(s("salesCreateAddCustomer"));
+    m_addCustomer->setVariant(TilloraButtonVariant::ghost);
+    m_addCustomer->setOnPressed([this] {
+        QPointer<SalesInvoiceCreateDialog> self(this);
+        [](QPointer<SalesInvoiceCreateDialog> self) -> QCoro::Task<> {
+            const auto business = co_await self->businessId();
+            if (!self || !self->alive()) co_return;
+            if (!business) {
+                showTilloraWarning(
+                    self, QString::fromLatin1("Select Warehouse first to detect Business."));
+                co_return;
+            }
+            showTilloraInfo(self, QString::fromLatin1("Add the customer from the customers page."));
+        }(self);
+    });
+    auto *customerBox = new QWidget(card());
+    auto *customerRow = new QHBoxLayout(customerBox);
+    customerRow->setContentsMargins(0, 0, 0, 0);
+    customerRow->addWidget(m_customerField, 1);
+    customerRow->addWidget(m_addCustomer, 0, Qt::AlignBottom);
+    m_issueField = new TilloraDateField(s("Issue Date"), s("Select date"), m_issueDate, card());
+    m_issueField->setObjectName(s("salesCreateIssueDate"));
+    connect(m_issueField, &TilloraDateField::dateChanged, this,
+            [this](const QDate &d) { setIssueDate(d); });
+    m_dueField = new TilloraDateField(s("Due Date"), s("Select date"), m_dueDate, card());
+    m_dueField->setObjectName(s("salesCreateDueDate"));
+    m_dueField->setFirstDate(m_issueDate);
+    connect(m_dueField, &TilloraDateField::dateChanged, this,
+            [this](const QDate &d) { setDueDate(d); });
+    select.label = s("Default Account");
+    m_accountField = new TilloraSelectField(select, card());
+    m_accountField->setObjectName(s("salesCreateAccount"));
+    m_accountField->setOnTap([this] { pickAccount(); });
+
+    m_fields = {m_warehouseField, customerBox, m_issueField, m_dueField, m_accountField};
+    m_grid = grid;
+    column->addLayout(grid);
+
+    TilloraTextField::Options noteOptions;
+    noteOptions.label = s("Invoice Notes");
+    noteOptions.hint = s("Optional note...");
+    noteOptions.minLines = 1;
+    noteOptions.maxLines = 3;
+    m_note = new TilloraTextField(noteOptions, card());
+    m_note->setObjectName(s("salesCreateNote"));
+    column->addWidget(m_note);
+
+    auto *actions = new QHBoxLayout;
+    actions->addStretch(1);
+    m_cancel = new TilloraButton(
+        s("Cancel"), [this] { reject(); }, TilloraButtonVariant::primary, QString(), card());
+    m_cancel->setObjectName(s("salesCreateCancel"));
+    m_cancel->setVariant(TilloraButtonVariant::ghost);
+    m_create = new TilloraButton(
+        s("Create"), [this] { createInvoice(); }, TilloraButtonVariant::primary, QString(), card());
+    m_create->setObjectName(s("salesCreateSubmit"));
+    actions->addWidget(m_cancel);
+    actions->addWidget(m_create);
+    column->addLayout(actions);
+
+    connect(this, &QDialog::finished, this, [this] { m_closed = true; });
+    connect(this, &TilloraDialogShell::hostResized, this, [this] { layoutFields(); });
+    refreshView();
+    refreshDefaults();
+}
+
+QString SalesInvoiceCreateDialog::headerNumberText() const
+{
+    if (m_loadingNumber) return s("Loading...");
+    if (!m_nextInvoiceNumber || m_nextInvoiceNumber->trimmed().isEmpty()) return s("Auto");
+    return *m_nextInvoiceNumber;
+}
+
+void SalesInvoiceCreateDialog::refreshView()
+{
+    m_number->setPlainText(headerNumberText());
+    const QString warehouseName =
+        m_warehouse ? textOf(m_warehouse->value(s("name"))).trimmed() : QString();
+    m_warehouseField->setValue(warehouseName.isEmpty() ? s("Select Warehouse") : warehouseName,
+                               !m_warehouse);
+    const bool showWarehouse = !(m_warehouse && m_warehouseCount < 2);
+    if (m_warehouseShown != showWarehouse) {
+        m_warehouseShown = showWarehouse;
+        m_warehouseField->setVisible(showWarehouse);
+        layoutFields();
+    }
+    m_customerField->setValue(m_customer ? customerLabel(*m_customer) : s("Walk-in Customer"),
+                              !m_customer);
+    if (!m_account) {
+        m_accountField->setValue(s("Select Account"), true);
+    } else {
+        QString ccy = accountCurrency(m_account);
+        if (ccy.isEmpty()) ccy = m_baseCurrency;
+        m_accountField->setValue(accountDisplayName(*m_account) + s(" (") + ccy + s(")"));
+    }
+    const bool enabled = !m_creating;
+    m_warehouseField->setFieldEnabled(enabled);
+    m_customerField->setFieldEnabled(enabled);
+    m_accountField->setFieldEnabled(enabled);
+    m_issueField->setFieldEnabled(enabled);
+    m_dueField->setFieldEnabled(enabled);
+    m_note->setEnabled(enabled);
+    m_addCustomer->setEnabled(enabled);
+    m_cancel->setEnabled(enabled);
+    m_create->setEnabled(enabled);
+    m_create->setLoading(m_creating);
+}
+
+void SalesInvoiceCreateDialog::layoutFields()
+{
+    for (QWidget *field : std::as_const(m_fields))
+        m_grid->removeWidget(field);
+    // Two columns from 520 wide, else one.
+    const int available = qMin(560, hostSize().width() - 96);
+    const int columns = available < 520 ? 1 : 2;
+    card()->setMinimumWidth(qMax(0, available) + 48);
+    int index = 0;
+    for (QWidget *field : std::as_const(m_fields)) {
+        if (field == m_warehouseField && !m_warehouseShown.value_or(true)) continue;
+        m_grid->addWidget(field, index / columns, index % columns);
+        ++index;
+    }
+}
+
+void SalesInvoiceCreateDialog::setCreating(bool creating)
+{
+    m_creating = creating;
+    // While the create runs the dialog stays: it cannot be dismissed.
+    setDismissible(!creating);
+    refreshView();
+}
+
+void SalesInvoiceCreateDialog::reject()
+{
+    if (m_creating) return;
+    TilloraDialogShell::reject();
+}
+
+void SalesInvoiceCreateDialog::setWarehouse(const std::optional<QJsonObject> &warehouse)
+{
+    m_warehouse = warehouse;
+    refreshView();
+}
+void SalesInvoiceCreateDialog::setCustomer(const std::optional<QJsonObject> &customer)
+{
+    m_customer = customer;
+    refreshView();
+}
+void SalesInvoiceCreateDialog::setAccount(const QJsonObject &account)
+{
+    m_account = account;
+    m_accountTouched = true;
+    const QString ccy = accountCurrency(account);
+    if (!ccy.isEmpty()) m_currency = ccy;
+    refreshView();
+}
+void SalesInvoiceCreateDialog::setIssueDate(const QDate &date)
+{
+    m_issueDate = date;
+    if (m_dueDate < date) {
+        m_dueDate = date;
+        m_dueField->setValue(date);
+    }
+    m_dueField->setFirstDate(date);
+}
+void SalesInvoiceCreateDialog::setDueDate(const QDate &date)
+{
+    m_dueDate = date;
+}
+
+std::optional<qint64> SalesInvoiceCreateDialog::cachedBusinessId() const
+{
+    return businessIdOf(SalesOfflineStore::loadBusinessSettings());
+}
+
+QCoro::Task<std::optional<qint64>> SalesInvoiceCreateDialog::businessId()
+{
+    if (auto id = businessIdOf(m_warehouse)) co_return id;
+    if (auto id = cachedBusinessId()) co_return id;
+    co_return co_await SalesServiceApi::currentBusinessId();
+}
+
+QString SalesInvoiceCreateDialog::invoiceCurrency() const
+{
+    const QString ccy = accountCurrency(m_account);
+    return ccy.isEmpty() ? m_currency : ccy;
+}
+
+QCoro::Task<> SalesInvoiceCreateDialog::refreshDefaults()
+{
+    QPointer<SalesInvoiceCreateDialog> self(this);
+    const SalesInvoiceCreateDefaults loaded = co_await SalesInvoiceCreateDefaults::load();
+    if (!self || !self->alive() || self->m_creating) co_return;
+    if (!m_warehouse) m_warehouse = loaded.warehouse;
+    m_warehouseCount = loaded.warehouseCount;
+    if (!loaded.accounts.isEmpty()) m_accounts = loaded.accounts;
+    if (!m_accountTouched && loaded.account) {
+        m_account = loaded.account;
+        m_currency = loaded.currency;
+    }
+    if (!m_nextInvoiceNumber || m_nextInvoiceNumber->trimmed().isEmpty())
+        m_nextInvoiceNumber = loaded.nextInvoiceNumber;
+    if (m_baseCurrency == QLatin1String("USD") && !loaded.baseCurrency.isEmpty())
+        m_baseCurrency = loaded.baseCurrency;
+    if (m_currency == QLatin1String("USD") && !loaded.currency.isEmpty())
+        m_currency = loaded.currency;
+    refreshView();
+}
+
+QCoro::Task<> SalesInvoiceCreateDialog::loadNextInvoiceNumber(std::optional<qint64> business)
+{
+    QPointer<SalesInvoiceCreateDialog> self(this);
+    const int ticket = ++m_numberRequestSeq;
+    if (!business) business = businessIdOf(m_warehouse);
+    if (!business) business = cachedBusinessId();
+    const std::optional<QString> cached = SalesOfflineStore::loadNextInvoiceNumber(business);
+    if (!alive() || ticket != m_numberRequestSeq) co_return;
+    const bool hasCached = cached && !cached->trimmed().isEmpty();
+    if (hasCached) m_nextInvoiceNumber = cached->trimmed();
+    m_loadingNumber = !hasCached;
+    refreshView();
+    try {
+        const std::optional<QString> number =
+            co_await SalesServiceApi::nextInvoiceNumberPreview(business);
+        if (!self || !self->alive() || ticket != self->m_numberRequestSeq) co_return;
+        if (number && !number->trimmed().isEmpty()) m_nextInvoiceNumber = number->trimmed();
+    } catch (...) {
+        if (!self) co_return;
+    }
+    if (!self->alive() || ticket != m_numberRequestSeq) co_return;
+    m_loadingNumber = false;
+    refreshView();
+}
+
+QCoro::Task<> SalesInvoiceCreateDialog::pickWarehouse()
+{
+    QPointer<SalesInvoiceCreateDialog> self(this);
+    AsyncPickerLoader loader = [](std::optional<QString> query) -> QCoro::Task<QList<QJsonObject>> {
+        const QString q = query.value_or(QString());
+        if (!SalesOfflineStore::loadWarehouses().isEmpty()) {
+            [](QString q) -> QCoro::Task<> {
+                try {
+                    co_await SalesServiceApi::searchWarehouses(q);
+                } catch (...) {
+                }
+            }(q);
+            QList<QJsonObject> rows;
+            for (const QJsonObject &row : SalesOfflineStore::loadWarehouses(q))
+                if (SalesInvoiceCreateDefaults::isActive(row)) rows.append(row);
+            co_return rows;
+        }
+        co_return co_await SalesServiceApi::searchWarehouses(q);
+    };
+    const auto picked = co_await showAsyncSearchPicker(
+        this, s("storefront"),
+        [](const QJsonObject &row) {
+            const QString name = textOf(row.value(QLatin1String("name")));
+            if (!name.isEmpty()) return name;
+            const QString id = textOf(row.value(QLatin1String("id")));
+            return QLatin1String("Warehouse #") + (id.isEmpty() ? QLatin1String("-") : id);
+        },
+        loader, s("Select Warehouse"));
+    if (!self || !self->alive() || !picked) co_return;
+    setWarehouse(*picked);
+    loadNextInvoiceNumber(businessIdOf(*picked));
+}
+
+QCoro::Task<> SalesInvoiceCreateDialog::pickCustomer()
+{
+    QPointer<SalesInvoiceCreateDialog> self(this);
+    const std::optional<qint64> business = co_await businessId();
+    if (!self || !self->alive()) co_return;
+    AsyncPickerLoader loader =
+        [business](std::optional<QString> query) -> QCoro::Task<QList<QJsonObject>> {
+        const QString q = query.value_or(QString());
+        if (!SalesOfflineStore::loadCustomers(business).isEmpty()) {
+            [](QString q) -> QCoro::Task<> {
+                try {
+                    co_await SalesServiceApi::searchCustomers(q);
+                } catch (...) {
+                }
+            }(q);
+            co_return SalesOfflineStore::loadCustomers(business, q);
+        }
+        co_return co_await SalesServiceApi::searchCustomers(q);
+    };
+    QPointer<SalesInvoiceCreateDialog> weak(this);
+    const auto picked = co_await showAsyncSearchPicker(
+        this, s("person_search"), [](const QJsonObject &row) { return customerLabel(row); }, loader,
+        s("Select Customer"), [](const QJsonObject &row) { return customerSubtitle(row); },
+        [](const QJsonObject &row) { return customerInitials(row); },
+        [weak](const QJsonObject &row) { return weak ? weak->customerTrailing(row) : QString(); });
+    if (!self || !self->alive() || !picked) co_return;
+    setCustomer(*picked);
+}
+
+QCoro::Task<> SalesInvoiceCreateDialog::pickAccount()
+{
+    if (m_accounts.isEmpty()) {
+        showTilloraWarning(this, s("No active payment account is available."));
+        co_return;
+    }
+    QPointer<SalesInvoiceCreateDialog> self(this);
+    auto *dialog = new TilloraDialogShell(this);
+    dialog->setObjectName(s("salesAccountPicker"));
+    dialog->setMaximumCardSize(
+        [](const QSize &w) { return QSize(qMin(420, w.width() - 48), w.height() - 48); });
+    auto *column = new QVBoxLayout(dialog->card());
+    column->addWidget(new TilloraLabel(s("Select Account"), AppTextStyles::subtitle(),
+                                       TilloraLabel::onSurface(), dialog->card()));
+    auto chosen = std::make_shared<int>(-1);
+    for (int i = 0; i < m_accounts.size(); ++i) {
+        if (i > 0) column->addWidget(new TilloraDivider(Qt::Horizontal, 0, dialog->card()));
+        QString ccy = accountCurrency(m_accounts[i]);
+        if (ccy.isEmpty()) ccy = m_baseCurrency;
+        auto *row =
+            new QPushButton(accountDisplayName(m_accounts[i]) + s("\n") + ccy, dialog->card());
+        row->setObjectName(s("salesAccountRow_%1").arg(i));
+        row->setFlat(true);
+        QObject::connect(row, &QPushButton::clicked, dialog, [dialog, chosen, i] {
+            *chosen = i;
+            dialog->accept();
+        });
+        column->addWidget(row);
+    }
+    const int code = co_await awaitDialog(dialog);
+    if (!self || !self->alive() || code != QDialog::Accepted || *chosen < 0) co_return;
+    setAccount(m_accounts.at(*chosen));
+}
+
+QString SalesInvoiceCreateDialog::createOfflineInvoiceDraft(qint64 business, qint64 warehouseId,
+                                                            const QString &clientId)
+{
+    const qint64 localId = SalesOfflineStore::newLocalId();
+    const QString currency = invoiceCurrency();
+    const QString note = m_note->text().trimmed();
+    const QString number =
+        m_nextInvoiceNumber && !m_nextInvoiceNumber->trimmed().isEmpty()
+            ? m_nextInvoiceNumber->trimmed()
+            : s("OFF-") + QDateTime::currentDateTime().toString(s("yyMMddHHmmss"));
+    QString warehouseName =
+        m_warehouse ? textOf(m_warehouse->value(s("name"))).trimmed() : QString();
+    if (warehouseName.isEmpty()) warehouseName = s("Warehouse");
+    const std::optional<qint64> customerId =
+        m_customer ? toInt(m_customer->value(s("id"))) : std::nullopt;
+    QJsonObject create{{s("warehouse"), warehouseId},
+                       {s("business"), business},
+                       {s("currency"), currency},
+                       {s("issue_date"), dateText(m_issueDate)},
+                       {s("due_date"), dateText(m_dueDate)}};
+    QJsonObject header{{s("issue_date"), dateText(m_issueDate)},
+                       {s("due_date"), dateText(m_dueDate)},
+                       {s("note"), note},
+                       {s("invoice_no"), number},
+                       {s("draft_amount_paid_usd"), s("0.00")},
+                       {s("draft_payment_note"), QString()}};
+    if (m_customer) {
+        create.insert(s("customer"), customerId ? QJsonValue(*customerId) : QJsonValue());
+        header.insert(s("customer"), customerId ? QJsonValue(*customerId) : QJsonValue());
+    }
+    if (!note.isEmpty()) create.insert(s("note"), note);
+    QJsonObject record{
+        {s("id"), localId},
+        {s("offline_client_id"), clientId},
+        {s("offline_pending_sync"), true},
+        {s("status"), s("PENDING_SYNC")},
+        {s("invoice_no"), number},
+        {s("warehouse"), warehouseId},
+        {s("warehouse_name"), warehouseName},
+        {s("business"), business},
+        {s("customer"), customerId ? QJsonValue(*customerId) : QJsonValue()},
+        {s("customer_name"), m_customer ? customerLabel(*m_customer) : QString()},
+        {s("customer_phone"), m_customer ? m_customer->value(s("phone")) : QJsonValue()},
+        {s("customer_email"), m_customer ? m_customer->value(s("email")) : QJsonValue()},
+        {s("currency"), currency},
+        {s("issue_date"), dateText(m_issueDate)},
+        {s("due_date"), dateText(m_dueDate)},
+        {s("note"), note},
+        {s("items"), QJsonArray()},
+        {s("payment_lines"), QJsonArray()},
+        {s("draft_amount_paid_usd"), s("0.00")},
+        {s("draft_payment_note"), QString()},
+        {s("grand_total_usd"), s("0.00")},
+        {s("grand_total"), s("0.00")},
+        {s("amount_due"), s("0.00")},
+        {s("amount_due_usd"), s("0.00")},
+        {s("offline_create_payload"), create},
+        {s("offline_header_payload"), header},
+        {s("offline_items_payload"), QJsonArray()},
+        {s("offline_payment_entries"), QJsonArray()},
+        {s("offline_created_at"), QDateTime::currentDateTime().toString(Qt::ISODate)},
+    };
+    if (!SalesOfflineStore::upsertPendingInvoice(record))
+        throw UserFacingError(s("Could not store the offline invoice."));
+    RowViewStore::setInvoiceDefault(
+        localId, m_account ? toInt(m_account->value(s("id"))) : std::nullopt, currency);
+    return clientId;
+}
+
+QCoro::Task<> SalesInvoiceCreateDialog::createInvoice()
+{
+    if (m_creating) co_return;
+    QPointer<SalesInvoiceCreateDialog> self(this);
+    const std::optional<qint64> warehouseId =
+        m_warehouse ? toInt(m_warehouse->value(s("id"))) : std::nullopt;
+    if (!warehouseId) {
+        showTilloraWarning(this, s("Please select a Warehouse."));
+        co_return;
+    }
+    const std::optional<qint64> business = co_await businessId();
+    if (!self || !self->alive()) co_return;
+    if (!business) {
+        showTilloraWarning(this, s("Business not found for selected Warehouse."));
+        co_return;
+    }
+    setCreating(true);
+    // One client id for the server draft and a possible offline copy, so a repeated create can
+    // be recognised on the server and by the push.
+    const QString clientId = SalesOfflineStore::newClientId();
+    SalesDraftRequest request;
+    request.business = business;
+    request.currency = invoiceCurrency();
+    request.customer = m_customer ? toInt(m_customer->value(s("id"))) : std::nullopt;
+    request.issueDate = dateText(m_issueDate);
+    request.dueDate = dateText(m_dueDate);
+    const QString note = m_note->text().trimmed();
+    if (!note.isEmpty()) request.note = note;
+    request.warehouse = *warehouseId;
+    request.clientId = clientId;
+    const std::optional<qint64> accountId =
+        m_account ? toInt(m_account->value(s("id"))) : std::nullopt;
+    const QString currency = request.currency;
+
+    std::exception_ptr failure;
+    std::optional<qint64> saleId;
+    try {
+        const QJsonObject reply = co_await SalesServiceApi::createDraft(request);
+        saleId = toInt(reply.value(s("id")));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self || self->m_closed) co_return;
+
+    if (failure && SalesOfflineStore::isNetworkError(failure) && isTimeout(failure)) {
+        // The server may have taken the draft before the reply was lost: look for it first.
+        try {
+            const auto found = co_await SalesServiceApi::findSaleByClientId(clientId);
+            if (!self || self->m_closed) co_return;
+            if (found) {
+                saleId = toInt(found->value(s("id")));
+                failure = nullptr;
+            }
+        } catch (...) {
+            if (!self || self->m_closed) co_return;
+        }
+    }
+
+    if (!failure) {
+        if (!saleId) {
+            showTilloraError(this, s("Invoice was created but no id was returned."));
+            setCreating(false);
+            co_return;
+        }
+        RowViewStore::setInvoiceDefault(*saleId, accountId, currency);
+        showTilloraSuccess(this, s("Invoice created."));
+        m_result = SalesInvoiceCreateResult{saleId, std::nullopt, false};
+        m_creating = false;
+        accept();
+        co_return;
+    }
+
+    if (SalesOfflineStore::isNetworkError(failure)) {
+        try {
+            const QString id = createOfflineInvoiceDraft(*business, *warehouseId, clientId);
+            showTilloraInfo(this,
+                            s("Offline mode: invoice will be saved locally and synced later."));
+            m_result = SalesInvoiceCreateResult{std::nullopt, id, true};
+            m_creating = false;
+            accept();
+        } catch (...) {
+            setCreating(false);
+        }
+        co_return;
+    }
+    showTilloraError(this, s("Create error: ") + createErrorText(failure));
+    setCreating(false);
+}
+
+QCoro::Task<std::optional<SalesInvoiceCreateResult>> showSalesInvoiceCreateDialog(QWidget *context)
+{
+    QPointer<QWidget> guard(context);
+    SalesInvoiceCreateDefaults defaults = SalesInvoiceCreateDefaults::cached();
+    if (!guard || !guard->isVisible()) co_return std::nullopt;
+    auto *dialog = new SalesInvoiceCreateDialog(context, std::move(defaults));
+    const auto result =
+        co_await awaitDialogResult(dialog, [](SalesInvoiceCreateDialog *d) { return d->result(); });
+    if (!result || !*result) co_return std::nullopt;
+    co_return **result;
+}
+
+} // namespace mirvanto

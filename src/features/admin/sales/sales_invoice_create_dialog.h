@@ -1,0 +1,121 @@
+#pragma once
+
+#include "features/admin/sales/data/sales_invoice_create_defaults.h"
+#include "shared/ui/tillora_dialog_shell.h"
+
+#include <QDate>
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+
+#include <QCoroTask>
+
+#include <optional>
+
+class QGridLayout;
+
+namespace mirvanto {
+
+class TilloraButton;
+class TilloraDateField;
+class TilloraLabel;
+class TilloraSelectField;
+class TilloraTextField;
+
+// The answer of the create dialog: a draft on the server or a pending offline invoice.
+struct SalesInvoiceCreateResult
+{
+    std::optional<qint64> saleId;
+    std::optional<QString> offlineClientId;
+    bool isOffline = false;
+};
+
+// The header of a new sales invoice (warehouse, customer, dates, default account, note) with
+// the previewed number; "Create" makes a draft on the server, or a pending invoice when the
+// server cannot be reached. It cannot be dismissed while the create runs.
+class SalesInvoiceCreateDialog : public TilloraDialogShell
+{
+    Q_OBJECT
+public:
+    SalesInvoiceCreateDialog(QWidget *context, SalesInvoiceCreateDefaults defaults);
+
+    std::optional<SalesInvoiceCreateResult> result() const { return m_result; }
+    bool isCreating() const { return m_creating; }
+    QString headerNumberText() const;
+
+    void setWarehouse(const std::optional<QJsonObject> &warehouse);
+    void setCustomer(const std::optional<QJsonObject> &customer);
+    void setAccount(const QJsonObject &account);
+    void setIssueDate(const QDate &date);
+    void setDueDate(const QDate &date);
+    QDate issueDate() const { return m_issueDate; }
+    QDate dueDate() const { return m_dueDate; }
+
+    QCoro::Task<> createInvoice();
+    QCoro::Task<> loadNextInvoiceNumber(std::optional<qint64> businessId = {});
+
+    // Label rules.
+    static QString customerLabel(const QJsonObject &customer);
+    static QString customerSubtitle(const QJsonObject &customer);
+    static QString customerInitials(const QJsonObject &customer);
+    static QString accountCurrency(const std::optional<QJsonObject> &account);
+    static QString accountDisplayName(const QJsonObject &account);
+    static std::optional<qint64> toInt(const QJsonValue &value);
+    static std::optional<qint64> businessIdOf(const std::optional<QJsonObject> &warehouse);
+
+    // Ignored while the create runs.
+    void reject() override;
+
+private:
+    QCoro::Task<> refreshDefaults();
+    QCoro::Task<> pickWarehouse();
+    QCoro::Task<> pickCustomer();
+    QCoro::Task<> pickAccount();
+    QCoro::Task<std::optional<qint64>> businessId();
+    std::optional<qint64> cachedBusinessId() const;
+    QString invoiceCurrency() const;
+    QString customerTrailing(const QJsonObject &customer) const;
+    QString createOfflineInvoiceDraft(qint64 businessId, qint64 warehouseId,
+                                      const QString &clientId);
+    void refreshView();
+    void layoutFields();
+    void setCreating(bool creating);
+    bool alive() const { return !m_closed; }
+
+    std::optional<QJsonObject> m_warehouse;
+    std::optional<QJsonObject> m_customer;
+    std::optional<QJsonObject> m_account;
+    int m_warehouseCount = 0;
+    QList<QJsonObject> m_accounts;
+    QDate m_issueDate;
+    QDate m_dueDate;
+    QString m_baseCurrency = QStringLiteral("USD");
+    QString m_currency = QStringLiteral("USD");
+    std::optional<QString> m_nextInvoiceNumber;
+    bool m_loadingNumber = false;
+    bool m_creating = false;
+    bool m_accountTouched = false;
+    bool m_closed = false;
+    int m_numberRequestSeq = 0;
+    std::optional<SalesInvoiceCreateResult> m_result;
+
+    TilloraLabel *m_number = nullptr;
+    TilloraSelectField *m_warehouseField = nullptr;
+    TilloraSelectField *m_customerField = nullptr;
+    TilloraSelectField *m_accountField = nullptr;
+    TilloraDateField *m_issueField = nullptr;
+    TilloraDateField *m_dueField = nullptr;
+    TilloraTextField *m_note = nullptr;
+    TilloraButton *m_addCustomer = nullptr;
+    TilloraButton *m_cancel = nullptr;
+    TilloraButton *m_create = nullptr;
+    QGridLayout *m_grid = nullptr;
+    QList<QWidget *> m_fields;
+    std::optional<bool> m_warehouseShown;
+};
+
+// Waits for the cached defaults, then shows the dialog; none when cancelled or when the
+// calling screen is gone.
+QCoro::Task<std::optional<SalesInvoiceCreateResult>> showSalesInvoiceCreateDialog(QWidget *context);
+
+} // namespace mirvanto

@@ -1,0 +1,345 @@
+#include "features/admin/sales/sales_module.h"
+
+#include "features/admin/sales/sales_employee_entry.h"
+#include "features/admin/sales/sales_nav.h"
+#include "features/admin/sales/sales_placeholder_page.h"
+#include "routes/route_readers.h"
+#include "shared/widgets/tillora_branch_change_listener.h"
+#include "shared/widgets/tillora_currency_display_scope.h"
+
+#include <QCoreApplication>
+#include <QLabel>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace mirvanto {
+
+namespace {
+
+QString s(const char *text)
+{
+    return QString::fromLatin1(text);
+}
+
+const char *kRouteProperty = "salesRouteName";
+const char *kArgsProperty = "salesRouteArgs";
+
+const QStringList &salesRoutes()
+{
+    static const QStringList routes = {s("/"),
+                                       s("/dashboard"),
+                                       s("/sales"),
+                                       s("/sale-editor"),
+                                       s("/quotations"),
+                                       s("/quotation-editor"),
+                                       s("/sessions"),
+                                       s("/daily-cash-finalize"),
+                                       s("/daily-cash-buckets"),
+                                       s("/service-usage"),
+                                       s("/service-usage/new"),
+                                       s("/customer-payments"),
+                                       s("/quotations-special-items"),
+                                       s("/sale-returns"),
+                                       s("/sale-return-editor")};
+    return routes;
+}
+
+// A centred progress line; after the frame, while shown, runs `go`.
+QWidget *redirectPage(std::function<void(QWidget *)> go, QWidget *parent)
+{
+    auto *page = new QWidget(parent);
+    page->setObjectName(s("salesRedirectPage"));
+    auto *layout = new QVBoxLayout(page);
+    auto *label = new QLabel(s("Loading..."), page);
+    label->setAlignment(Qt::AlignCenter);
+    layout->addWidget(label);
+    QPointer<QWidget> guard(page);
+    QTimer::singleShot(0, page, [guard, go] {
+        if (guard) go(guard);
+    });
+    return page;
+}
+
+} // namespace
+
+// ---- Chrome ---------------------------------------------------------------------------------
+
+SalesChrome::SalesChrome(QObject *parent)
+    : QObject(parent)
+{}
+
+SalesChrome *SalesChrome::instance()
+{
+    static QPointer<SalesChrome> chrome;
+    if (!chrome) chrome = new SalesChrome(QCoreApplication::instance());
+    return chrome;
+}
+
+void SalesChrome::setTitle(const QString &title)
+{
+    if (title == m_title) return;
+    m_title = title;
+    Q_EMIT titleChanged();
+}
+
+void SalesChrome::setSidebarHidden(bool hidden)
+{
+    if (hidden == m_sidebarHidden) return;
+    m_sidebarHidden = hidden;
+    Q_EMIT sidebarHiddenChanged();
+}
+
+void SalesChrome::setMobileHeader(const std::optional<SalesMobileHeaderData> &data)
+{
+    if (data == m_mobileHeader) return;
+    m_mobileHeader = data;
+    Q_EMIT mobileHeaderChanged();
+}
+
+void SalesChrome::resetForTests()
+{
+    auto *c = instance();
+    c->m_title = s("Dashboard");
+    c->m_sidebarHidden = false;
+    c->m_mobileHeader.reset();
+    c->m_currentRoute = RouteArgs{s("/dashboard"), {}};
+}
+
+// ---- Module ---------------------------------------------------------------------------------
+
+QString SalesModule::titleForSalesRoute(const QString &route)
+{
+    static const QHash<QString, QString> titles = {
+        {s("/dashboard"), s("Dashboard")},
+        {s("/"), s("Dashboard")},
+        {s("/sales"), s("Invoices")},
+        {s("/sale-editor"), s("Invoice")},
+        {s("/quotations"), s("Quotations")},
+        {s("/quotation-editor"), s("Quotation")},
+        {s("/sessions"), s("Cash Sessions")},
+        {s("/daily-cash-finalize"), s("Session Closing")},
+        {s("/daily-cash-buckets"), s("Buckets")},
+        {s("/service-usage"), s("Services")},
+        {s("/service-usage/new"), s("Services")},
+        {s("/customer-payments"), s("Receipts")},
+        {s("/quotations-special-items"), s("Quotations & Special Items")},
+        {s("/sale-returns"), s("Returns")},
+        {s("/sale-return-editor"), s("Return")},
+    };
+    return titles.value(route, s("Dashboard"));
+}
+
+bool SalesModule::hidesSidebar(const QString &route)
+{
+    return route == s("/sale-editor") || route == s("/quotation-editor") ||
+           route == s("/service-usage/new");
+}
+
+QVariantMap SalesModule::argsMap(const QVariant &value)
+{
+    if (value.typeId() == QMetaType::QVariantMap) return value.toMap();
+    if (value.typeId() == QMetaType::QVariantHash) {
+        QVariantMap map;
+        const QVariantHash hash = value.toHash();
+        for (auto it = hash.cbegin(); it != hash.cend(); ++it)
+            map.insert(it.key(), it.value());
+        return map;
+    }
+    return {};
+}
+
+std::optional<qint64> SalesModule::readInt(const QVariant &value)
+{
+    switch (value.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+    case QMetaType::Long:
+    case QMetaType::Short:
+        return value.toLongLong();
+    case QMetaType::QString: {
+        bool ok = false;
+        const qint64 n = value.toString().trimmed().toLongLong(&ok);
+        if (ok) return n;
+        return std::nullopt;
+    }
+    default:
+        return std::nullopt;
+    }
+}
+
+void SalesModule::setMobileHeader(const std::optional<SalesMobileHeaderData> &data)
+{
+    SalesChrome::instance()->setMobileHeader(data);
+}
+
+void SalesModule::setChrome(const QString &title, bool hideSidebar)
+{
+    SalesChrome::instance()->setTitle(title);
+    SalesChrome::instance()->setSidebarHidden(hideSidebar);
+}
+
+void SalesModule::restoreChromeForRoute(const QString &route)
+{
+    if (route != s("/sale-editor")) setMobileHeader(std::nullopt);
+    setChrome(titleForSalesRoute(route), hidesSidebar(route));
+}
+
+void SalesModule::setCurrentRoute(const RouteArgs &route)
+{
+    SalesChrome::instance()->setCurrentRoute(route);
+    restoreChromeForRoute(route.name);
+}
+
+SalesModule::SalesModule(SalesAccessPtr access, std::optional<QString> initialRoute,
+                         QVariant initialArguments, QWidget *parent)
+    : QWidget(parent)
+{
+    setObjectName(s("salesModule"));
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+
+    auto *currency = new TilloraCurrencyDisplayScope(nullptr, this);
+    outer->addWidget(currency);
+    m_scope = new SalesAccessScope(std::move(access));
+    currency->setChild(m_scope);
+
+    m_navigator = new Navigator;
+    m_navigator->setObjectName(s("salesNavigator"));
+    QWidget *content =
+        TilloraBranchChangeListener::wrap(m_navigator, [this] { onBranchChanged(); });
+    m_layout = new SalesLayout(content, m_scope);
+    m_scope->layout()->addWidget(m_layout);
+    SalesNav::setNav(m_navigator);
+
+    auto *chrome = SalesChrome::instance();
+    m_layout->setTitle(chrome->title());
+    m_layout->setSidebarHidden(chrome->sidebarHidden());
+    m_layout->setMobileHeader(chrome->mobileHeader());
+    connect(chrome, &SalesChrome::titleChanged, m_layout,
+            [this] { m_layout->setTitle(SalesChrome::instance()->title()); });
+    connect(chrome, &SalesChrome::sidebarHiddenChanged, m_layout,
+            [this] { m_layout->setSidebarHidden(SalesChrome::instance()->sidebarHidden()); });
+    connect(chrome, &SalesChrome::mobileHeaderChanged, m_layout,
+            [this] { m_layout->setMobileHeader(SalesChrome::instance()->mobileHeader()); });
+    connect(m_scope, &SalesAccessScope::accessChanged, this, [this] {
+        m_layout->refreshSidebars();
+        recheckCurrentPage();
+    });
+
+    auto factory = [this](const RouteArgs &requested) { return generate(requested); };
+    for (const QString &route : salesRoutes())
+        m_navigator->registerRoute(route, factory);
+    m_navigator->setUnknownRouteFactory(factory);
+    connect(m_navigator, &Navigator::routeChanged, this, [this](const QString &) {
+        QPointer<SalesModule> self(this);
+        QTimer::singleShot(0, this, [self] {
+            if (self) self->reportRoute();
+        });
+    });
+
+    const QVariantMap args = argsMap(initialArguments);
+    const QString first = this->access()->resolveRoute(
+        initialRoute, readInt(args.value(s("saleId"))), readInt(args.value(s("returnId"))));
+    m_navigator->push(first, args);
+}
+
+SalesAccessPtr SalesModule::access() const
+{
+    return SalesAccessScope::of(m_layout);
+}
+
+void SalesModule::setAccess(SalesAccessPtr access)
+{
+    m_scope->setAccess(std::move(access));
+}
+
+void SalesModule::reportRoute()
+{
+    if (!m_navigator) return;
+    QWidget *page = m_navigator->currentPage();
+    RouteArgs route{s("/dashboard"), {}};
+    if (page) {
+        route.name = page->property(kRouteProperty).toString();
+        route.arguments = page->property(kArgsProperty).toMap();
+    }
+    setCurrentRoute(route);
+    m_layout->watchScrolling();
+}
+
+QWidget *SalesModule::generate(const RouteArgs &requested)
+{
+    const SalesAccessPtr acc = access();
+    const QVariantMap args = requested.arguments;
+    const QString route = acc->resolveRoute(requested.name, readInt(args.value(s("saleId"))),
+                                            readInt(args.value(s("returnId"))));
+    QWidget *page = nullptr;
+    QString title;
+    if (!acc->hasModuleAccess()) {
+        const QString home = acc->homeRoute();
+        page = redirectPage(
+            [home](QWidget *from) {
+                if (Navigator *root = Navigator::rootOf(from)) root->replaceAll(home);
+            },
+            nullptr);
+        title = s("Sales");
+    } else {
+        page = pageFor(route, args, nullptr);
+        title = titleForSalesRoute(route);
+        if (route == s("/service-usage/new") && !readInt(args.value(s("usageId"))))
+            title = s("Create Service");
+    }
+    page->setProperty(kRouteProperty, route);
+    page->setProperty(kArgsProperty, args);
+    const bool hide = hidesSidebar(route);
+    QPointer<QWidget> guard(page);
+    QTimer::singleShot(0, page, [guard, title, hide] {
+        if (guard) setChrome(title, hide);
+    });
+    SalesChrome::instance()->setCurrentRoute(RouteArgs{route, args});
+    return page;
+}
+
+QWidget *SalesModule::pageFor(const QString &route, const QVariantMap &args, QWidget *parent)
+{
+    if (route == s("/service-usage") || route == s("/service-usage/new"))
+        return createSalesServiceUsagePage(route, args, parent);
+    return new SalesPlaceholderPage(titleForSalesRoute(route), route, args, parent);
+}
+
+void SalesModule::onBranchChanged()
+{
+    const SalesAccessPtr acc = access();
+    const RouteArgs current = SalesChrome::instance()->currentRoute();
+    QString route = current.name.isEmpty() ? acc->preferredInitialRoute() : current.name;
+    if (!acc->canOpenRoute(route)) route = acc->preferredInitialRoute();
+    restoreChromeForRoute(route);
+    if (m_navigator) m_navigator->replaceAll(route, current.arguments);
+}
+
+void SalesModule::recheckCurrentPage()
+{
+    if (!m_navigator) return;
+    const SalesAccessPtr acc = access();
+    QWidget *page = m_navigator->currentPage();
+    const QString route = page ? page->property(kRouteProperty).toString() : QString();
+    const QVariantMap args = page ? page->property(kArgsProperty).toMap() : QVariantMap();
+    if (!acc->hasModuleAccess()) {
+        m_navigator->replaceAll(acc->homeRoute(), {});
+        return;
+    }
+    if (route.isEmpty() || !acc->canOpenRoute(route, readInt(args.value(s("saleId"))),
+                                              readInt(args.value(s("returnId")))))
+        m_navigator->replaceAll(acc->preferredInitialRoute(), {});
+}
+
+QWidget *createSalesModule(const QVariant &routeArgument, QWidget *parent)
+{
+    const route_readers::SalesRoute target = route_readers::salesRoute(routeArgument);
+    QVariant args;
+    if (target.arguments) args = *target.arguments;
+    return new SalesModule(SalesAccess::admin(), target.route, args, parent);
+}
+
+} // namespace mirvanto

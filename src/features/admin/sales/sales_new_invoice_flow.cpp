@@ -1,0 +1,508 @@
+#include "features/admin/sales/sales_new_invoice_flow.h"
+
+#include "core/network/api_client.h"
+#include "core/network/http_failure.h"
+#include "core/theme/app_text_styles.h"
+#include "features/admin/sales/data/sales_offline_store.h"
+#include "features/admin/sales/sales_access.h"
+#include "features/admin/sales/sales_invoice_create_dialog.h"
+#include "features/admin/sales/sales_nav.h"
+#include "platform/dialogs.h"
+#include "platform/navigator.h"
+#include "shared/ui/tillora_button.h"
+#include "shared/ui/tillora_dialog_shell.h"
+#include "shared/ui/tillora_label.h"
+#include "shared/ui/tillora_text_field.h"
+
+#include <QButtonGroup>
+#include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
+#include <QJsonArray>
+#include <QPointer>
+#include <QRadioButton>
+#include <QScrollArea>
+#include <QUrlQuery>
+#include <QVBoxLayout>
+
+namespace mirvanto {
+
+namespace {
+
+bool g_isOpeningSession = false;
+bool g_lastCheckOffline = false;
+
+QString s(const char *text)
+{
+    return QString::fromLatin1(text);
+}
+
+bool screenGone(const QPointer<QWidget> &context)
+{
+    return !context || !context->isVisible();
+}
+
+QString errorText(const std::exception_ptr &error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const HttpFailure &f) {
+        return f.message();
+    } catch (const UserFacingError &e) {
+        return e.message();
+    } catch (const std::exception &e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return s("Unknown error");
+    }
+}
+
+const HttpFailure *asHttp(const std::exception_ptr &error, HttpFailure &holder)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const HttpFailure &f) {
+        holder = f;
+        return &holder;
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+QJsonValue listBody(const QJsonValue &body)
+{
+    if (body.isArray()) return body;
+    if (body.isObject()) {
+        const QJsonObject map = body.toObject();
+        if (map.contains(s("results"))) return map.value(s("results"));
+        return map.value(s("data"));
+    }
+    return {};
+}
+
+std::optional<QString> shiftTime(const QJsonValue &v)
+{
+    if (v.isUndefined() || v.isNull()) return std::nullopt;
+    QString text = v.isString() ? v.toString() : v.toVariant().toString();
+    if (text.isEmpty()) return std::nullopt;
+    if (text.size() >= 5) text = text.left(5);
+    return text;
+}
+
+// The shift dialog: a radio row per shift, "Cancel" and "Continue".
+class ShiftPickerDialog : public TilloraDialogShell
+{
+public:
+    ShiftPickerDialog(QWidget *context, const QList<DailyCashShift> &shifts)
+        : TilloraDialogShell(context)
+        , m_shifts(shifts)
+    {
+        setObjectName(s("salesShiftPicker"));
+        setDismissible(false);
+        setMaximumCardSize(
+            [](const QSize &w) { return QSize(qMin(420, w.width() - 48), w.height() - 48); });
+        auto *column = new QVBoxLayout(card());
+        column->setContentsMargins(20, 18, 20, 16);
+        column->addWidget(new TilloraLabel(s("Select shift"), AppTextStyles::subtitle(),
+                                           TilloraLabel::onSurface(), card()));
+        column->addWidget(new TilloraLabel(s("Choose a shift for this Cash Session"),
+                                           AppTextStyles::caption(),
+                                           TilloraLabel::onSurfaceVariant(), card()));
+        auto *scroll = new QScrollArea(card());
+        scroll->setFixedHeight(260);
+        scroll->setWidgetResizable(true);
+        scroll->setFrameShape(QFrame::NoFrame);
+        auto *list = new QWidget;
+        auto *rows = new QVBoxLayout(list);
+        m_group = new QButtonGroup(this);
+        for (int i = 0; i < shifts.size(); ++i) {
+            const DailyCashShift &shift = shifts[i];
+            const QString range =
+                SalesInvoiceSessionGuard::formatShiftTimeRange(shift.startTime, shift.endTime);
+            const QString status = shift.isActive ? s("Active") : s("Inactive");
+            QString second = s("Order: ") + QString::number(shift.order) + s("  -  ") + status;
+            if (!range.isEmpty()) second = range + s("  -  ") + second;
+            auto *radio = new QRadioButton(shift.name + s("\n") + second, list);
+            radio->setObjectName(s("salesShiftRow_%1").arg(i));
+            if (!shift.isActive) {
+                auto *effect = new QGraphicsOpacityEffect(radio);
+                effect->setOpacity(0.7);
+                radio->setGraphicsEffect(effect);
+            }
+            m_group->addButton(radio, i);
+            rows->addWidget(radio);
+        }
+        rows->addStretch(1);
+        scroll->setWidget(list);
+        column->addWidget(scroll);
+        auto *buttons = new QHBoxLayout;
+        auto *cancel = new TilloraButton(
+            s("Cancel"), [this] { reject(); }, TilloraButtonVariant::primary, QString(), card());
+        cancel->setObjectName(s("salesShiftCancel"));
+        cancel->setVariant(TilloraButtonVariant::outline);
+        m_continue = new TilloraButton(
+            s("Continue"),
+            [this] {
+                if (m_group->checkedId() >= 0) accept();
+            },
+            TilloraButtonVariant::primary, QString(), card());
+        m_continue->setObjectName(s("salesShiftContinue"));
+        buttons->addWidget(cancel, 1);
+        buttons->addWidget(m_continue, 1);
+        column->addLayout(buttons);
+        connect(m_group, &QButtonGroup::idClicked, this,
+                [this](int) { m_continue->setEnabled(true); });
+        if (!shifts.isEmpty()) m_group->button(0)->setChecked(true);
+        m_continue->setEnabled(m_group->checkedId() >= 0);
+    }
+
+    std::optional<DailyCashShift> chosen() const
+    {
+        const int id = m_group->checkedId();
+        if (id < 0 || id >= m_shifts.size()) return std::nullopt;
+        return m_shifts.at(id);
+    }
+
+private:
+    QList<DailyCashShift> m_shifts;
+    QButtonGroup *m_group = nullptr;
+    TilloraButton *m_continue = nullptr;
+};
+
+// The note dialog: "Note" field, "Cancel" and "Open Session".
+class SessionNoteDialog : public TilloraDialogShell
+{
+public:
+    SessionNoteDialog(QWidget *context, const QString &defaultNote)
+        : TilloraDialogShell(context)
+        , m_default(defaultNote)
+    {
+        setObjectName(s("salesSessionNote"));
+        setMaximumCardSize(
+            [](const QSize &w) { return QSize(qMin(420, w.width() - 48), w.height() - 48); });
+        auto *column = new QVBoxLayout(card());
+        column->setContentsMargins(20, 18, 20, 16);
+        column->addWidget(new TilloraLabel(s("Session note"), AppTextStyles::subtitle(),
+                                           TilloraLabel::onSurface(), card()));
+        TilloraTextField::Options options;
+        options.label = s("Note");
+        options.hint = s("Enter note for this session");
+        options.minLines = 1;
+        options.maxLines = 2;
+        m_field = new TilloraTextField(options, card());
+        m_field->setObjectName(s("salesSessionNoteField"));
+        m_field->setText(defaultNote);
+        column->addWidget(m_field);
+        auto *buttons = new QHBoxLayout;
+        buttons->addStretch(1);
+        auto *cancel = new TilloraButton(
+            s("Cancel"), [this] { reject(); }, TilloraButtonVariant::primary, QString(), card());
+        cancel->setVariant(TilloraButtonVariant::ghost);
+        cancel->setObjectName(s("salesSessionNoteCancel"));
+        auto *open = new TilloraButton(
+            s("Open Session"), [this] { accept(); }, TilloraButtonVariant::primary, QString(),
+            card());
+        open->setObjectName(s("salesSessionNoteOpen"));
+        buttons->addWidget(cancel);
+        buttons->addWidget(open);
+        column->addLayout(buttons);
+    }
+
+    QString note() const
+    {
+        const QString text = m_field->text().trimmed();
+        return text.isEmpty() ? m_default : text;
+    }
+
+private:
+    QString m_default;
+    TilloraTextField *m_field = nullptr;
+};
+
+QCoro::Task<QVariant> openEditor(QPointer<QWidget> context, QVariantMap args, bool replaceRoot)
+{
+    const QString route = QLatin1String("/sale-editor");
+    if (replaceRoot && SalesNav::nav()) co_return co_await SalesNav::goRoot(route, args);
+    QPointer<Navigator> nav = context ? Navigator::of(context) : nullptr;
+    if (!nav) nav = SalesNav::nav();
+    if (!nav) co_return QVariant();
+    co_return co_await nav->push(route, args);
+}
+
+} // namespace
+
+DailyCashShift DailyCashShift::fromJson(const QJsonObject &json)
+{
+    DailyCashShift shift;
+    const QJsonValue id = json.value(s("id"));
+    if (id.isDouble())
+        shift.id = qint64(id.toDouble());
+    else
+        shift.id = id.toVariant().toString().trimmed().toLongLong();
+    const QJsonValue name = json.value(s("name"));
+    const QJsonValue order = json.value(s("order"));
+    const QJsonValue active = json.value(s("is_active"));
+    if ((!name.isUndefined() && !name.isNull() && !name.isString()) ||
+        (!order.isUndefined() && !order.isNull() && !order.isDouble()) ||
+        (!active.isUndefined() && !active.isNull() && !active.isBool()))
+        throw UserFacingError(s("Unexpected shift data."));
+    shift.name = name.toString();
+    shift.order = int(order.toDouble());
+    shift.isActive = active.isBool() ? active.toBool() : true;
+    shift.startTime = shiftTime(json.value(s("start_time")));
+    shift.endTime = shiftTime(json.value(s("end_time")));
+    return shift;
+}
+
+bool SalesInvoiceSessionGuard::isOpeningSession()
+{
+    return g_isOpeningSession;
+}
+bool SalesInvoiceSessionGuard::lastCheckOffline()
+{
+    return g_lastCheckOffline;
+}
+void SalesInvoiceSessionGuard::resetForTests()
+{
+    g_isOpeningSession = false;
+    g_lastCheckOffline = false;
+}
+
+void SalesInvoiceSessionGuard::showSnack(QWidget *context, const QString &text,
+                                         TilloraMessageType type, std::optional<int> durationMs)
+{
+    if (!context || !context->isVisible()) return;
+    showTilloraMessage(context, text, type, durationMs);
+}
+
+QString SalesInvoiceSessionGuard::formatShiftTimeRange(const std::optional<QString> &start,
+                                                       const std::optional<QString> &end)
+{
+    auto cut = [](const std::optional<QString> &v) {
+        QString t = v.value_or(QString());
+        return t.size() >= 5 ? t.left(5) : t;
+    };
+    const QString a = cut(start);
+    const QString b = cut(end);
+    if (a.isEmpty() && b.isEmpty()) return {};
+    if (!a.isEmpty() && !b.isEmpty()) return a + s("-") + b;
+    if (a.isEmpty()) return s("... -> ") + b;
+    return a + s(" -> ...");
+}
+
+QString SalesInvoiceSessionGuard::extractErrorMessage(const std::exception_ptr &error,
+                                                      const QString &fallback)
+{
+    HttpFailure holder(HttpFailure::Kind::Connection, {});
+    const HttpFailure *failure = asHttp(error, holder);
+    const QJsonValue body = failure && failure->hasResponse() ? failure->body() : QJsonValue();
+    if (body.isObject()) {
+        const QJsonObject map = body.toObject();
+        for (const char *key : {"detail", "message", "error", "non_field_errors"}) {
+            const QJsonValue v = map.value(QLatin1String(key));
+            if (v.isUndefined()) continue;
+            if (v.isArray()) {
+                if (!v.toArray().isEmpty()) {
+                    const QJsonValue first = v.toArray().first();
+                    return first.isString() ? first.toString() : first.toVariant().toString();
+                }
+                continue;
+            }
+            return v.isString() ? v.toString() : v.toVariant().toString();
+        }
+    } else if (body.isString() && !body.toString().trimmed().isEmpty()) {
+        return body.toString();
+    }
+    return fallback;
+}
+
+QCoro::Task<std::optional<bool>> SalesInvoiceSessionGuard::hasOpenSession(QWidget *context)
+{
+    QPointer<QWidget> guard(context);
+    g_lastCheckOffline = false;
+    QUrlQuery query;
+    query.addQueryItem(QLatin1String("status"), QLatin1String("OPEN"));
+    std::exception_ptr failure;
+    QJsonValue body;
+    bool readable = true;
+    try {
+        const HttpResponse reply =
+            co_await ApiClient::scoped(QString()).get(QLatin1String("sessions/"), query);
+        body = reply.json();
+    } catch (const HttpFailure &f) {
+        if (f.kind() == HttpFailure::Kind::BadData)
+            readable = false;
+        else
+            failure = std::current_exception();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!failure && readable) {
+        if (body.isArray()) co_return !body.toArray().isEmpty();
+        if (body.isObject()) {
+            const QJsonValue list = listBody(body);
+            if (list.isArray()) co_return !list.toArray().isEmpty();
+            if (!body.toObject().isEmpty()) co_return true;
+        }
+        // An empty or unexpected reply tells nothing about the session.
+        showSnack(guard, QLatin1String("We could not verify the Cash Session. Please try again."),
+                  TilloraMessageType::error);
+        co_return std::nullopt;
+    }
+    if (!failure) {
+        showSnack(guard, QLatin1String("We could not verify the Cash Session. Please try again."),
+                  TilloraMessageType::error);
+        co_return std::nullopt;
+    }
+    HttpFailure holder(HttpFailure::Kind::Connection, {});
+    const HttpFailure *http = asHttp(failure, holder);
+    if (http && http->status() == 404) co_return false;
+    if (SalesOfflineStore::isNetworkError(failure)) {
+        g_lastCheckOffline = true;
+        co_return true;
+    }
+    if (http) {
+        showSnack(guard, QLatin1String("We could not verify the Cash Session. Please try again."),
+                  TilloraMessageType::error);
+    } else {
+        showSnack(guard, QLatin1String("Connection failed: ") + errorText(failure),
+                  TilloraMessageType::error);
+    }
+    co_return std::nullopt;
+}
+
+QCoro::Task<QList<DailyCashShift>> SalesInvoiceSessionGuard::fetchShifts()
+{
+    const HttpResponse reply = co_await ApiClient::scoped(QString()).get(QLatin1String("shifts/"));
+    const QJsonValue list = listBody(reply.json());
+    QList<DailyCashShift> shifts;
+    if (!list.isArray()) co_return shifts;
+    for (const QJsonValue &row : list.toArray())
+        if (row.isObject()) shifts.append(DailyCashShift::fromJson(row.toObject()));
+    co_return shifts;
+}
+
+QCoro::Task<bool> SalesInvoiceSessionGuard::showShiftPickerAndOpen(QWidget *context)
+{
+    if (g_isOpeningSession) co_return false;
+    QPointer<QWidget> guard(context);
+    QList<DailyCashShift> shifts;
+    try {
+        shifts = co_await fetchShifts();
+    } catch (const HttpFailure &) {
+        showSnack(
+            guard,
+            extractErrorMessage(std::current_exception(), QLatin1String("Could not load shifts.")),
+            TilloraMessageType::error);
+        co_return false;
+    } catch (...) {
+        showSnack(guard, QLatin1String("Connection failed: ") + errorText(std::current_exception()),
+                  TilloraMessageType::error);
+        co_return false;
+    }
+    if (screenGone(guard)) co_return false;
+    if (shifts.isEmpty()) {
+        showSnack(guard, QLatin1String("No shifts found. Please create a shift first."));
+        co_return false;
+    }
+    auto *picker = new ShiftPickerDialog(guard, shifts);
+    const auto chosen =
+        co_await awaitDialogResult(picker, [](ShiftPickerDialog *d) { return d->chosen(); });
+    if (!chosen || !*chosen || screenGone(guard)) co_return false;
+    const DailyCashShift shift = **chosen;
+    const QString defaultNote = QLatin1String("Sales (") + shift.name + QLatin1String(")");
+    auto *noteDialog = new SessionNoteDialog(guard, defaultNote);
+    const auto note =
+        co_await awaitDialogResult(noteDialog, [](SessionNoteDialog *d) { return d->note(); });
+    if (!note || screenGone(guard)) co_return false;
+    co_return co_await openSession(guard, shift, *note);
+}
+
+QCoro::Task<bool> SalesInvoiceSessionGuard::openSession(QWidget *context, DailyCashShift shift,
+                                                        QString note)
+{
+    if (g_isOpeningSession) co_return false;
+    g_isOpeningSession = true;
+    QPointer<QWidget> guard(context);
+    QJsonObject body;
+    body.insert(QLatin1String("opening_expected_usd"), QLatin1String("0.00"));
+    body.insert(QLatin1String("note"), note);
+    body.insert(QLatin1String("shift"), shift.id);
+    try {
+        co_await ApiClient::scoped(QString()).post(QLatin1String("sessions/open/"), body);
+    } catch (const HttpFailure &) {
+        g_isOpeningSession = false;
+        showSnack(guard,
+                  extractErrorMessage(std::current_exception(),
+                                      QLatin1String("Could not open this session.")),
+                  TilloraMessageType::error);
+        co_return false;
+    } catch (...) {
+        g_isOpeningSession = false;
+        showSnack(guard, QLatin1String("Connection failed: ") + errorText(std::current_exception()),
+                  TilloraMessageType::error);
+        co_return false;
+    }
+    g_isOpeningSession = false;
+    showSnack(guard,
+              QLatin1String("Session opened successfully (") + shift.name + QLatin1String(")."),
+              TilloraMessageType::success);
+    co_return true;
+}
+
+QCoro::Task<> SalesInvoiceSessionGuard::openOfflineEditor(QWidget *context,
+                                                          std::optional<QString> clientId,
+                                                          bool replaceRoot)
+{
+    QPointer<QWidget> guard(context);
+    showSnack(guard, QLatin1String("Offline mode: invoice will be saved locally and synced later."),
+              TilloraMessageType::info, 3000);
+    QVariantMap args;
+    const QString id = clientId.value_or(QString()).trimmed();
+    if (!id.isEmpty()) args.insert(QLatin1String("offlineClientId"), id);
+    co_await openEditor(guard, args, replaceRoot);
+}
+
+QCoro::Task<> SalesInvoiceSessionGuard::createInvoice(QWidget *context, bool replaceRoot)
+{
+    QPointer<QWidget> guard(context);
+    const std::optional<SalesInvoiceCreateResult> result =
+        co_await showSalesInvoiceCreateDialog(guard);
+    if (!result || screenGone(guard)) co_return;
+    if (result->isOffline) {
+        co_await openOfflineEditor(guard, result->offlineClientId, replaceRoot);
+        co_return;
+    }
+    if (!result->saleId) co_return;
+    QVariantMap args;
+    args.insert(QLatin1String("saleId"), *result->saleId);
+    co_await openEditor(guard, args, replaceRoot);
+}
+
+QCoro::Task<> SalesInvoiceSessionGuard::openNewInvoice(QWidget *context, bool replaceRoot)
+{
+    QPointer<QWidget> guard(context);
+    if (replaceRoot && SalesNav::nav()) guard = SalesNav::nav();
+    if (screenGone(guard)) co_return;
+    if (!SalesAccessScope::of(guard)->can(QLatin1String("sales.create"))) {
+        showSnack(guard, QLatin1String("Your account cannot create invoices."));
+        co_return;
+    }
+    const std::optional<bool> open = co_await hasOpenSession(guard);
+    if (screenGone(guard) || !open) co_return;
+    if (!*open) {
+        showSnack(guard,
+                  QLatin1String("No Cash Session is open. Open a session before creating a new "
+                                "invoice."),
+                  TilloraMessageType::warning, 3000);
+        const bool opened = co_await showShiftPickerAndOpen(guard);
+        if (!opened || screenGone(guard)) co_return;
+    } else if (g_lastCheckOffline) {
+        showSnack(
+            guard,
+            QLatin1String("Offline mode: complete the invoice details and create it locally."),
+            TilloraMessageType::info, 3000);
+    }
+    co_await createInvoice(guard, replaceRoot);
+}
+
+} // namespace mirvanto

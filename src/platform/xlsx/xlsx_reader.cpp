@@ -1,0 +1,380 @@
+#include "platform/xlsx/xlsx_reader.h"
+
+#include <QHash>
+#include <QLocale>
+#include <QXmlStreamReader>
+
+#include <zip.h>
+
+#include <cmath>
+
+namespace mirvanto {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int kMaxRows = 1048576; // the format's own limits
+constexpr int kMaxColumns = 16384;
+
+const QString kNotAWorkbook = u"The file is not an Excel workbook (.xlsx)."_s;
+
+QString damaged(const QString &what)
+{
+    return u"The workbook is damaged: "_s + what;
+}
+
+// "xl/worksheets/../sharedStrings.xml" -> "xl/sharedStrings.xml"; a leading "/" is the root.
+QString resolvePart(const QString &baseDir, const QString &target)
+{
+    QString path = target.startsWith(u'/') ? target.mid(1) : baseDir + target;
+    QStringList out;
+    for (const QString &piece : path.split(u'/', Qt::SkipEmptyParts)) {
+        if (piece == u"."_s) continue;
+        if (piece == u".."_s) {
+            if (!out.isEmpty()) out.removeLast();
+            continue;
+        }
+        out.push_back(piece);
+    }
+    return out.join(u'/');
+}
+
+// Reads the text content of the current element and of its <t> descendants (rich text runs),
+// leaving phonetic runs (<rPh>) out; the reader ends on the element's end tag.
+QString readRichText(QXmlStreamReader &xml)
+{
+    QString text;
+    const QStringView outer = xml.name();
+    const QString outerName = outer.toString();
+    int phonetic = 0;
+    while (!xml.atEnd()) {
+        const auto token = xml.readNext();
+        if (token == QXmlStreamReader::StartElement) {
+            if (xml.name() == u"rPh")
+                ++phonetic;
+            else if (xml.name() == u"t" && phonetic == 0)
+                text += xml.readElementText(QXmlStreamReader::IncludeChildElements);
+        } else if (token == QXmlStreamReader::EndElement) {
+            if (xml.name() == u"rPh")
+                --phonetic;
+            else if (xml.name() == outerName)
+                break;
+        }
+    }
+    return text;
+}
+
+struct Relationship
+{
+    QString type;
+    QString target;
+};
+
+} // namespace
+
+struct XlsxReader::Impl
+{
+    QByteArray bytes;
+    zip_t *archive = nullptr;
+    struct Sheet
+    {
+        QString name;
+        QString path;
+    };
+    QList<Sheet> sheets;
+    QStringList sharedStrings;
+    bool date1904 = false;
+
+    ~Impl()
+    {
+        if (archive) zip_discard(archive);
+    }
+
+    // The unpacked bytes of an entry; none when the archive has no such entry.
+    std::optional<QByteArray> entry(const QString &name) const
+    {
+        const QByteArray utf8 = name.toUtf8();
+        zip_int64_t index = zip_name_locate(archive, utf8.constData(), 0);
+        if (index < 0) index = zip_name_locate(archive, utf8.constData(), ZIP_FL_NOCASE);
+        if (index < 0) return std::nullopt;
+        zip_stat_t st;
+        zip_stat_init(&st);
+        if (zip_stat_index(archive, zip_uint64_t(index), 0, &st) != 0)
+            throw XlsxError(damaged(u"cannot read "_s + name));
+        if ((st.valid & ZIP_STAT_SIZE) && st.size > zip_uint64_t(kMaxEntryBytes))
+            throw XlsxError(damaged(name + u" is too large"_s));
+        zip_file_t *file = zip_fopen_index(archive, zip_uint64_t(index), 0);
+        if (!file) throw XlsxError(damaged(u"cannot open "_s + name));
+        QByteArray out;
+        if (st.valid & ZIP_STAT_SIZE) out.reserve(qsizetype(st.size));
+        char buffer[64 * 1024];
+        for (;;) {
+            const zip_int64_t n = zip_fread(file, buffer, sizeof buffer);
+            if (n < 0) {
+                zip_fclose(file);
+                throw XlsxError(damaged(u"cannot unpack "_s + name));
+            }
+            if (n == 0) break;
+            if (out.size() + n > kMaxEntryBytes) {
+                zip_fclose(file);
+                throw XlsxError(damaged(name + u" is too large"_s));
+            }
+            out.append(buffer, qsizetype(n));
+        }
+        zip_fclose(file);
+        return out;
+    }
+
+    QHash<QString, Relationship> relationships(const QString &relsPath) const
+    {
+        QHash<QString, Relationship> out;
+        const auto xmlBytes = entry(relsPath);
+        if (!xmlBytes) return out;
+        QXmlStreamReader xml(*xmlBytes);
+        while (!xml.atEnd()) {
+            if (xml.readNext() != QXmlStreamReader::StartElement) continue;
+            if (xml.name() != u"Relationship") continue;
+            const auto attrs = xml.attributes();
+            out.insert(attrs.value(QLatin1String("Id")).toString(),
+                       {attrs.value(QLatin1String("Type")).toString(), attrs.value(QLatin1String("Target")).toString()});
+        }
+        if (xml.hasError()) throw XlsxError(damaged(xml.errorString()));
+        return out;
+    }
+
+    void open()
+    {
+        zip_error_t error;
+        zip_error_init(&error);
+        zip_source_t *source =
+            zip_source_buffer_create(bytes.constData(), zip_uint64_t(bytes.size()), 0, &error);
+        if (!source) {
+            zip_error_fini(&error);
+            throw XlsxError(kNotAWorkbook);
+        }
+        archive = zip_open_from_source(source, ZIP_RDONLY, &error);
+        zip_error_fini(&error);
+        if (!archive) {
+            zip_source_free(source);
+            throw XlsxError(kNotAWorkbook);
+        }
+
+        // The workbook part: named by the package relationships, else the usual place.
+        QString workbookPath = u"xl/workbook.xml"_s;
+        const auto packageRels = relationships(u"_rels/.rels"_s);
+        for (const Relationship &rel : packageRels) {
+            if (rel.type.endsWith(u"/officeDocument"_s)) {
+                workbookPath = resolvePart(QString(), rel.target);
+                break;
+            }
+        }
+        const auto workbook = entry(workbookPath);
+        if (!workbook) throw XlsxError(kNotAWorkbook);
+        const int slash = int(workbookPath.lastIndexOf(u'/'));
+        const QString baseDir = slash >= 0 ? workbookPath.left(slash + 1) : QString();
+        const QString relsPath = baseDir + u"_rels/"_s + workbookPath.mid(slash + 1) + u".rels"_s;
+        const auto rels = relationships(relsPath);
+
+        QXmlStreamReader xml(*workbook);
+        while (!xml.atEnd()) {
+            if (xml.readNext() != QXmlStreamReader::StartElement) continue;
+            const auto attrs = xml.attributes();
+            if (xml.name() == u"workbookPr") {
+                const auto v = attrs.value(QLatin1String("date1904"));
+                date1904 = v == u"1" || v == u"true";
+            } else if (xml.name() == u"sheet") {
+                QString id;
+                for (const auto &attr : attrs) {
+                    if (attr.name() == u"id") id = attr.value().toString(); // r:id
+                }
+                const auto rel = rels.constFind(id);
+                const QString path = rel != rels.constEnd()
+                                         ? resolvePart(baseDir, rel->target)
+                                         : baseDir + u"worksheets/sheet"_s +
+                                               QString::number(sheets.size() + 1) + u".xml"_s;
+                sheets.push_back({attrs.value(QLatin1String("name")).toString(), path});
+            }
+        }
+        if (xml.hasError()) throw XlsxError(damaged(xml.errorString()));
+
+        for (const Relationship &rel : rels) {
+            if (!rel.type.endsWith(u"/sharedStrings"_s)) continue;
+            readSharedStrings(resolvePart(baseDir, rel.target));
+            break;
+        }
+    }
+
+    void readSharedStrings(const QString &path)
+    {
+        const auto data = entry(path);
+        if (!data) return;
+        QXmlStreamReader xml(*data);
+        while (!xml.atEnd()) {
+            if (xml.readNext() != QXmlStreamReader::StartElement) continue;
+            if (xml.name() == u"sst") {
+                const int count = xml.attributes().value(QLatin1String("uniqueCount")).toInt();
+                if (count > 0 && count < 10'000'000) sharedStrings.reserve(count);
+            } else if (xml.name() == u"si") {
+                sharedStrings.push_back(readRichText(xml));
+            }
+        }
+        if (xml.hasError()) throw XlsxError(damaged(xml.errorString()));
+    }
+};
+
+XlsxReader::XlsxReader(QByteArray bytes)
+    : d(std::make_unique<Impl>())
+{
+    d->bytes = std::move(bytes);
+    if (d->bytes.isEmpty()) throw XlsxError(kNotAWorkbook);
+    d->open();
+}
+
+XlsxReader::~XlsxReader() = default;
+XlsxReader::XlsxReader(XlsxReader &&) noexcept = default;
+XlsxReader &XlsxReader::operator=(XlsxReader &&) noexcept = default;
+
+QStringList XlsxReader::sheetNames() const
+{
+    QStringList names;
+    for (const auto &sheet : d->sheets)
+        names.push_back(sheet.name);
+    return names;
+}
+
+int XlsxReader::sheetCount() const
+{
+    return int(d->sheets.size());
+}
+
+bool XlsxReader::uses1904Dates() const
+{
+    return d->date1904;
+}
+
+int XlsxReader::columnIndex(QStringView letters)
+{
+    if (letters.isEmpty() || letters.size() > 3) return -1;
+    int n = 0;
+    for (const QChar c : letters) {
+        const char16_t u = c.unicode();
+        if (u >= 'A' && u <= 'Z')
+            n = n * 26 + (u - 'A' + 1);
+        else if (u >= 'a' && u <= 'z')
+            n = n * 26 + (u - 'a' + 1);
+        else
+            return -1;
+    }
+    return n - 1;
+}
+
+QList<XlsxRow> XlsxReader::readSheet(int index) const
+{
+    if (index < 0 || index >= d->sheets.size())
+        throw XlsxError(u"The workbook has no sheet %1."_s.arg(index + 1));
+    const auto &sheet = d->sheets.at(index);
+    const auto data = d->entry(sheet.path);
+    if (!data) throw XlsxError(damaged(u"the sheet "_s + sheet.name + u" is missing"_s));
+
+    QList<XlsxRow> rows;
+    QXmlStreamReader xml(*data);
+    int rowIndex = -1;
+    XlsxRow *row = nullptr;
+    while (!xml.atEnd()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement) continue;
+        const QStringView name = xml.name();
+        if (name == u"row") {
+            const auto r = xml.attributes().value(QLatin1String("r"));
+            const int given = r.isEmpty() ? rowIndex + 2 : r.toInt();
+            if (given < 1 || given > kMaxRows)
+                throw XlsxError(damaged(u"a row number is invalid"_s));
+            rowIndex = given - 1;
+            while (rows.size() <= rowIndex)
+                rows.push_back({});
+            row = &rows[rowIndex];
+        } else if (name == u"c") {
+            if (!row) throw XlsxError(damaged(u"a cell lies outside any row"_s));
+            const auto attrs = xml.attributes();
+            const QStringView ref = attrs.value(QLatin1String("r"));
+            int column = int(row->size());
+            if (!ref.isEmpty()) {
+                qsizetype letters = 0;
+                while (letters < ref.size() && ref.at(letters).isLetter())
+                    ++letters;
+                column = columnIndex(ref.left(letters));
+                if (column < 0 || column >= kMaxColumns)
+                    throw XlsxError(damaged(u"a cell reference is invalid"_s));
+            }
+            const QString type = attrs.value(QLatin1String("t")).toString();
+            XlsxValue value;
+            QString raw;
+            bool haveRaw = false;
+            // Children: <v>, <f> (ignored), <is> (inline string).
+            while (!xml.atEnd()) {
+                const auto token = xml.readNext();
+                if (token == QXmlStreamReader::EndElement && xml.name() == u"c") break;
+                if (token != QXmlStreamReader::StartElement) continue;
+                if (xml.name() == u"v") {
+                    raw = xml.readElementText();
+                    haveRaw = true;
+                } else if (xml.name() == u"is") {
+                    value = readRichText(xml);
+                } else {
+                    xml.skipCurrentElement();
+                }
+            }
+            if (haveRaw) {
+                if (type == u"s") {
+                    bool ok = false;
+                    const int i = raw.trimmed().toInt(&ok);
+                    if (!ok || i < 0 || i >= d->sharedStrings.size())
+                        throw XlsxError(damaged(u"a shared text is missing"_s));
+                    value = d->sharedStrings.at(i);
+                } else if (type == u"b") {
+                    value = raw.trimmed() == u"1"_s || raw.trimmed() == u"true"_s;
+                } else if (type == u"str" || type == u"e" || type == u"d" || type == u"inlineStr") {
+                    value = raw;
+                } else {
+                    bool ok = false;
+                    const double number = raw.trimmed().toDouble(&ok);
+                    if (ok && std::isfinite(number))
+                        value = number;
+                    else
+                        value = raw;
+                }
+            }
+            if (isEmpty(value)) continue;
+            if (row->size() <= column) row->resize(column + 1);
+            (*row)[column] = std::move(value);
+        }
+    }
+    if (xml.hasError()) throw XlsxError(damaged(xml.errorString()));
+    // Rows that held only empty cells do not count towards the sheet's end.
+    while (!rows.isEmpty() && rows.last().isEmpty())
+        rows.removeLast();
+    return rows;
+}
+
+QString XlsxReader::textOf(const XlsxValue &value)
+{
+    if (const auto *text = std::get_if<QString>(&value)) return *text;
+    if (const auto *number = std::get_if<double>(&value)) {
+        if (*number == std::trunc(*number) && std::fabs(*number) < 1e15)
+            return QString::number(qint64(*number));
+        return QString::number(*number, 'g', QLocale::FloatingPointShortest);
+    }
+    if (const auto *flag = std::get_if<bool>(&value)) return *flag ? u"true"_s : u"false"_s;
+    return {};
+}
+
+QDateTime XlsxReader::dateTimeFromSerial(double serial, bool date1904)
+{
+    if (!std::isfinite(serial) || serial < 0 || serial > 2958466) return {};
+    const QDate epoch = date1904 ? QDate(1904, 1, 1) : QDate(1899, 12, 30);
+    const qint64 days = qint64(std::floor(serial));
+    const qint64 ms = qint64(std::llround((serial - double(days)) * 86400000.0));
+    return QDateTime(epoch.addDays(days), QTime(0, 0)).addMSecs(ms);
+}
+
+} // namespace mirvanto

@@ -1,0 +1,189 @@
+#include "platform/xlsx/xlsx_writer.h"
+
+#include <QFile>
+#include <QList>
+#include <QTemporaryDir>
+
+#include <xlsxwriter.h>
+
+#include <vector>
+
+namespace mirvanto {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+void check(lxw_error error, const char *what)
+{
+    if (error == LXW_NO_ERROR) return;
+    throw XlsxError(QStringLiteral("Could not write the workbook (%1): %2")
+                        .arg(QString::fromLatin1(what), QString::fromUtf8(lxw_strerror(error))));
+}
+
+} // namespace
+
+struct XlsxWriter::Impl
+{
+    QTemporaryDir dir;
+    QString path;
+    QByteArray tmpdir;
+    QByteArray title;
+    QByteArray author;
+    lxw_workbook *workbook = nullptr;
+    QList<lxw_worksheet *> sheets;
+    bool finished = false;
+
+    ~Impl()
+    {
+        // A writer dropped before finish(): close quietly, the folder goes with it.
+        if (workbook) workbook_close(workbook);
+    }
+
+    lxw_worksheet *sheet(int index) const
+    {
+        if (finished || index < 0 || index >= sheets.size())
+            throw XlsxError(QStringLiteral("The workbook has no sheet %1.").arg(index + 1));
+        return sheets.at(index);
+    }
+};
+
+XlsxWriter::XlsxWriter()
+    : XlsxWriter(Options{})
+{}
+
+XlsxWriter::XlsxWriter(const Options &options)
+    : d(std::make_unique<Impl>())
+{
+    if (!d->dir.isValid())
+        throw XlsxError(u"Could not make a temporary folder for the workbook."_s);
+    d->path = d->dir.filePath(u"workbook.xlsx"_s);
+    d->tmpdir = QFile::encodeName(d->dir.path());
+    lxw_workbook_options lxwOptions{};
+    lxwOptions.constant_memory = options.constantMemory ? LXW_TRUE : LXW_FALSE;
+    lxwOptions.tmpdir = d->tmpdir.data();
+    d->workbook = workbook_new_opt(QFile::encodeName(d->path).constData(), &lxwOptions);
+    if (!d->workbook) throw XlsxError(u"Could not start the workbook."_s);
+    if (!options.title.isEmpty() || !options.author.isEmpty()) {
+        d->title = options.title.toUtf8();
+        d->author = options.author.toUtf8();
+        lxw_doc_properties properties{};
+        properties.title = d->title.isEmpty() ? nullptr : d->title.data();
+        properties.author = d->author.isEmpty() ? nullptr : d->author.data();
+        check(workbook_set_properties(d->workbook, &properties), "properties");
+    }
+}
+
+XlsxWriter::~XlsxWriter() = default;
+
+int XlsxWriter::addSheet(const QString &name)
+{
+    if (d->finished) throw XlsxError(u"The workbook is already finished."_s);
+    const QByteArray utf8 = name.toUtf8();
+    if (workbook_validate_sheet_name(d->workbook, utf8.constData()) != LXW_NO_ERROR)
+        throw XlsxError(QStringLiteral("\"%1\" cannot name a sheet.").arg(name));
+    lxw_worksheet *sheet = workbook_add_worksheet(d->workbook, utf8.constData());
+    if (!sheet) throw XlsxError(QStringLiteral("Could not add the sheet \"%1\".").arg(name));
+    d->sheets.push_back(sheet);
+    return int(d->sheets.size() - 1);
+}
+
+void XlsxWriter::write(int sheet, int row, int column, const XlsxValue &value)
+{
+    if (const auto *text = std::get_if<QString>(&value))
+        writeString(sheet, row, column, *text);
+    else if (const auto *number = std::get_if<double>(&value))
+        writeNumber(sheet, row, column, *number);
+    else if (const auto *flag = std::get_if<bool>(&value))
+        writeBool(sheet, row, column, *flag);
+}
+
+void XlsxWriter::writeString(int sheet, int row, int column, const QString &text)
+{
+    const QByteArray utf8 = text.toUtf8();
+    check(worksheet_write_string(d->sheet(sheet), lxw_row_t(row), lxw_col_t(column),
+                                 utf8.constData(), nullptr),
+          "text cell");
+}
+
+void XlsxWriter::writeNumber(int sheet, int row, int column, double value)
+{
+    check(
+        worksheet_write_number(d->sheet(sheet), lxw_row_t(row), lxw_col_t(column), value, nullptr),
+        "number cell");
+}
+
+void XlsxWriter::writeBool(int sheet, int row, int column, bool value)
+{
+    check(worksheet_write_boolean(d->sheet(sheet), lxw_row_t(row), lxw_col_t(column), value ? 1 : 0,
+                                  nullptr),
+          "flag cell");
+}
+
+void XlsxWriter::writeRow(int sheet, int row, const XlsxRow &values)
+{
+    for (int column = 0; column < values.size(); ++column)
+        write(sheet, row, column, values.at(column));
+}
+
+void XlsxWriter::freezeRows(int sheet, int rows)
+{
+    worksheet_freeze_panes(d->sheet(sheet), lxw_row_t(rows), 0);
+}
+
+void XlsxWriter::setColumnWidth(int sheet, int column, double width)
+{
+    check(
+        worksheet_set_column(d->sheet(sheet), lxw_col_t(column), lxw_col_t(column), width, nullptr),
+        "column width");
+}
+
+void XlsxWriter::addListValidation(int sheet, int firstRow, int lastRow, int column,
+                                   const QStringList &items, const QString &message)
+{
+    std::vector<QByteArray> utf8;
+    utf8.reserve(size_t(items.size()));
+    for (const QString &item : items)
+        utf8.push_back(item.toUtf8());
+    std::vector<const char *> list;
+    for (const QByteArray &item : utf8)
+        list.push_back(item.constData());
+    list.push_back(nullptr);
+    const QByteArray error = message.toUtf8();
+    lxw_data_validation validation{};
+    validation.validate = LXW_VALIDATION_TYPE_LIST;
+    validation.value_list = const_cast<char **>(list.data());
+    if (!error.isEmpty()) validation.error_message = const_cast<char *>(error.constData());
+    check(worksheet_data_validation_range(d->sheet(sheet), lxw_row_t(firstRow), lxw_col_t(column),
+                                          lxw_row_t(lastRow), lxw_col_t(column), &validation),
+          "list validation");
+}
+
+void XlsxWriter::addMinimumValidation(int sheet, int firstRow, int lastRow, int column,
+                                      double minimum, const QString &message)
+{
+    const QByteArray error = message.toUtf8();
+    lxw_data_validation validation{};
+    validation.validate = LXW_VALIDATION_TYPE_DECIMAL;
+    validation.criteria = LXW_VALIDATION_CRITERIA_GREATER_THAN_OR_EQUAL_TO;
+    validation.value_number = minimum;
+    if (!error.isEmpty()) validation.error_message = const_cast<char *>(error.constData());
+    check(worksheet_data_validation_range(d->sheet(sheet), lxw_row_t(firstRow), lxw_col_t(column),
+                                          lxw_row_t(lastRow), lxw_col_t(column), &validation),
+          "number validation");
+}
+
+QByteArray XlsxWriter::finish()
+{
+    if (d->finished) throw XlsxError(u"The workbook is already finished."_s);
+    d->finished = true;
+    lxw_workbook *workbook = d->workbook;
+    d->workbook = nullptr;
+    check(workbook_close(workbook), "close");
+    QFile file(d->path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw XlsxError(u"Could not read the finished workbook."_s);
+    return file.readAll();
+}
+
+} // namespace mirvanto

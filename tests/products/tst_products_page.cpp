@@ -1,0 +1,576 @@
+#include "core/business/tillora_business_settings_state.h"
+#include "core/currency/tillora_currency_state.h"
+#include "core/network/api_client.h"
+#include "core/theme/theme_controller.h"
+#include "core/user/tillora_user_settings_state.h"
+#include "features/admin/products/new_category_dialog.h"
+#include "features/admin/products/product_display.h"
+#include "features/admin/products/product_image_preview.h"
+#include "features/admin/products/products_currency_view.h"
+#include "features/admin/products/products_page.h"
+#include "features/admin/products/products_table_model.h"
+#include "features/admin/products/products_table_view.h"
+#include "platform/app_folders.h"
+#include "platform/desktop.h"
+#include "platform/dialogs.h"
+#include "platform/preferences_store.h"
+#include "shared/ui/tillora_button.h"
+#include "shared/ui/tillora_icon_button.h"
+#include "shared/ui/tillora_message.h"
+#include "shared/ui/tillora_text_field.h"
+#include "support/fake_server.h"
+#include "support/test_main.h"
+#include "support/widget_helpers.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QHeaderView>
+#include <QJsonArray>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMutex>
+#include <QTemporaryDir>
+
+using namespace mirvanto;
+using mirvanto::test::FakeReply;
+using mirvanto::test::FakeRequest;
+using mirvanto::test::FakeServer;
+using mirvanto::test::findByName;
+using mirvanto::test::waitForTask;
+
+namespace {
+
+QJsonObject product(int id)
+{
+    const QStringList names{"Green Tea",   "Black Coffee", "Sugar 1kg",   "Rice 5kg",
+                            "Milk Powder", "Dates Box",    "Cooking Oil", "Soap Pack"};
+    return QJsonObject{
+        {"id", id},
+        {"name", names.at(id % names.size()) + QStringLiteral(" %1").arg(id)},
+        {"sku", QStringLiteral("SKU-%1").arg(id, 4, 10, QChar('0'))},
+        {"barcode",
+         id % 3 ? QJsonValue(QStringLiteral("9505%1").arg(id, 4, 10, QChar('0'))) : QJsonValue()},
+        {"category", 1 + id % 3},
+        {"base_unit", id % 4 ? "pcs" : "box"},
+        {"selling_price", 2.5 + id},
+        {"last_purchase_cost", id % 5 ? QJsonValue(1.0 + id) : QJsonValue(4.0 + id)},
+        {"min_level", id % 7},
+        {"reorder_point", 2 * (id % 7)},
+        {"created_at", "2025-05-03T14:07:00Z"},
+        {"is_active", true}};
+}
+
+// The fake catalogue: `total` products, paged by "page" and "page_size".
+FakeReply pageOf(const FakeRequest &r, int total)
+{
+    const int page = std::max(1, r.queryValue("page").toInt());
+    const int size = std::max(1, r.queryValue("page_size").toInt());
+    QJsonArray results;
+    for (int i = (page - 1) * size; i < std::min(total, page * size); ++i)
+        results.append(product(i + 1));
+    return FakeReply::json(
+        200, QJsonObject{{"count", total},
+                         {"results", results},
+                         {"next", page * size < total ? QJsonValue("x") : QJsonValue()}});
+}
+
+const QJsonArray kCategories{QJsonObject{{"id", 1}, {"name", "Beverages"}},
+                             QJsonObject{{"id", 2}, {"name", "Groceries"}},
+                             QJsonObject{{"id", 3}, {"name", "Household"}}};
+
+} // namespace
+
+// The products page against the fake server: what it asks for on opening, filtering,
+// searching, sorting and paging; stale replies; the footer, pager and columns; categories;
+// the export; and screenshots of both layouts in light and dark.
+class TestProductsPage : public QObject
+{
+    Q_OBJECT
+
+private:
+    FakeServer m_server;
+    QTemporaryDir m_downloads;
+
+    QList<FakeRequest> listRequests() const
+    {
+        return m_server.requestsTo("GET", "products/products/");
+    }
+
+    std::unique_ptr<AdminProductsPage> openPage(int width = 1440, int height = 860,
+                                                AdminProductsPageOptions options = {})
+    {
+        auto page = std::make_unique<AdminProductsPage>(options);
+        page->resize(width, height);
+        page->show();
+        [&] {
+            QVERIFY(QTest::qWaitForWindowExposed(page.get()));
+            QTRY_VERIFY(!listRequests().isEmpty());
+            QTRY_VERIFY(!page->isLoading());
+            QTRY_VERIFY(!page->categories().isEmpty());
+        }();
+        return page;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(m_server.start());
+        AppFolders::setOverridesForTests(m_downloads.path(), m_downloads.path());
+        TilloraToasts::setTimeScaleForTests(0.05);
+    }
+    void init()
+    {
+        PreferencesStore::resetForTests();
+        ApiClient::resetForTests();
+        ApiClient::setServerAddress(m_server.url());
+        ThemeController::resetForTests();
+        TilloraCurrencyState::resetForTests();
+        TilloraUserSettingsState::resetForTests();
+        TilloraBusinessSettingsState::resetForTests();
+        m_server.clearRoutes();
+        m_server.clearRequests();
+        m_server.on("GET", "products/products/",
+                    [](const FakeRequest &r) { return pageOf(r, 120); });
+        m_server.on("GET", "products/categories/", FakeReply::json(200, kCategories));
+        m_server.on("GET", "products/products/config/",
+                    FakeReply::json(200, R"({"product_images_enabled":false})"));
+    }
+
+    void opensOnActiveProductsNewestFirst()
+    {
+        auto page = openPage();
+        const FakeRequest first = listRequests().first();
+        QCOMPARE(first.queryValue("is_active"), QStringLiteral("true"));
+        QCOMPARE(first.queryValue("ordering"), QStringLiteral("-created_at"));
+        QCOMPARE(first.queryValue("page"), QStringLiteral("1"));
+        QCOMPARE(first.queryValue("page_size"), QStringLiteral("50"));
+        QCOMPARE(first.queryValue("include_units"), QStringLiteral("false"));
+        QVERIFY(!first.hasQuery("search"));
+        QVERIFY(!first.hasQuery("category"));
+        QCOMPARE(page->tableModel()->rowCount(), 50);
+        QCOMPARE(page->totalCount(), 120);
+        QVERIFY(!findByName<TilloraButton>(page.get(), "productsClearButton")->isEnabled());
+        QCOMPARE(findByName<QLabel>(page.get(), "productsShowing")->text(),
+                 QStringLiteral("Showing 1 to 50 of 120 products"));
+        QCOMPARE(findByName<QLabel>(page.get(), "productsPageLabel")->text(),
+                 QStringLiteral("Page 1 of 3"));
+        QCOMPARE(page->tableModel()->categoryName(2), QStringLiteral("Groceries"));
+        QCOMPARE(page->tableModel()->categoryName(9), QStringLiteral("Category #9"));
+        QCOMPARE(page->tableModel()->categoryName(std::nullopt), QStringLiteral("-"));
+    }
+
+    void filtersGoToTheServer()
+    {
+        auto page = openPage();
+        auto *category = findByName<QComboBox>(page.get(), "productsCategoryFilter");
+        QCOMPARE(category->count(), 4);
+        QCOMPARE(category->itemText(0), QStringLiteral("All Categories"));
+        m_server.clearRequests();
+        page->goToNextPage();
+        QTRY_VERIFY(!page->isLoading());
+        QCOMPARE(page->page(), 2);
+
+        // A category keeps the status and goes back to page 1.
+        category->setCurrentIndex(2);
+        Q_EMIT category->activated(2);
+        QTRY_VERIFY(!page->isLoading());
+        FakeRequest last = m_server.lastRequest();
+        QCOMPARE(last.queryValue("category"), QStringLiteral("2"));
+        QCOMPARE(last.queryValue("is_active"), QStringLiteral("true"));
+        QCOMPARE(last.queryValue("page"), QStringLiteral("1"));
+        QVERIFY(findByName<TilloraButton>(page.get(), "productsClearButton")->isEnabled());
+
+        // "Inactive" clears the category.
+        auto *status = findByName<QComboBox>(page.get(), "productsStatusFilter");
+        Q_EMIT status->activated(2);
+        QTRY_VERIFY(!page->isLoading());
+        last = m_server.lastRequest();
+        QVERIFY(!last.hasQuery("category"));
+        QCOMPARE(last.queryValue("is_active"), QStringLiteral("false"));
+        QVERIFY(!page->selectedCategoryId());
+
+        // "All Status" alone is a filter; "Clear" puts everything back.
+        Q_EMIT status->activated(0);
+        QTRY_VERIFY(!page->isLoading());
+        QVERIFY(!m_server.lastRequest().hasQuery("is_active"));
+        QVERIFY(page->hasProductFilters());
+        mirvanto::test::click(findByName<TilloraButton>(page.get(), "productsClearButton"));
+        QTRY_VERIFY(!page->isLoading() && !page->hasProductFilters());
+        QCOMPARE(m_server.lastRequest().queryValue("is_active"), QStringLiteral("true"));
+    }
+
+    void searchAppliesOnSubmitOnly()
+    {
+        auto page = openPage();
+        auto *edit = findByName<QLineEdit>(page.get(), "productsSearchFieldEdit");
+        m_server.clearRequests();
+        mirvanto::test::typeText(edit, "  green tea ");
+        QTest::qWait(300);
+        QCOMPARE(listRequests().size(), 0); // typing alone searches nothing
+        QTest::keyClick(edit, Qt::Key_Return);
+        QTRY_COMPARE(listRequests().size(), 1);
+        QCOMPARE(listRequests().last().queryValue("search"), QStringLiteral("green tea"));
+        QTRY_VERIFY(!page->isLoading());
+        // The same text again does nothing; the narrow layout's field holds the same text.
+        QTest::keyClick(edit, Qt::Key_Return);
+        QTest::qWait(200);
+        QCOMPARE(listRequests().size(), 1);
+        QCOMPARE(findByName<TilloraTextField>(page.get(), "mobileSearchField")->text(),
+                 edit->text());
+        // Submitting it while a scanned search is set drops the scan and reloads.
+        page->applyScannedProductSearch("4006381333931");
+        QTRY_COMPARE(listRequests().size(), 2);
+        QCOMPARE(listRequests().last().queryValue("search"), QStringLiteral("4006381333931"));
+        QTRY_VERIFY(!page->isLoading());
+        QTest::keyClick(edit, Qt::Key_Return);
+        QTRY_COMPARE(listRequests().size(), 3);
+        QCOMPARE(listRequests().last().queryValue("search"), QStringLiteral("green tea"));
+        QVERIFY(!page->scannedSearch());
+        // A code of 3 characters, or with a blank, is no scan.
+        QTRY_VERIFY(!page->isLoading());
+        page->applyScannedProductSearch("123");
+        page->applyScannedProductSearch("12 34");
+        QTest::qWait(200);
+        QCOMPARE(listRequests().size(), 3);
+    }
+
+    void sortableHeadersSetTheOrdering()
+    {
+        auto page = openPage(1900);
+        ProductsTableView *table = page->tableView();
+        QVERIFY(table->shownColumns().contains(ProductsColumn::Updated));
+        QHeaderView *header = table->horizontalHeader();
+        auto clickHeader = [&](ProductsColumn column) {
+            const int x = header->sectionViewportPosition(int(column)) + 10;
+            QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(x, 20));
+        };
+        m_server.clearRequests();
+        clickHeader(ProductsColumn::Updated); // "-created_at" -> "created_at"
+        QTRY_VERIFY(!listRequests().isEmpty());
+        QCOMPARE(listRequests().last().queryValue("ordering"), QStringLiteral("created_at"));
+        QTRY_VERIFY(!page->isLoading());
+        clickHeader(ProductsColumn::Product);
+        QTRY_COMPARE(listRequests().size(), 2);
+        QCOMPARE(listRequests().last().queryValue("ordering"), QStringLiteral("name"));
+        QTRY_VERIFY(!page->isLoading());
+        clickHeader(ProductsColumn::Product);
+        QTRY_COMPARE(listRequests().size(), 3);
+        QCOMPARE(listRequests().last().queryValue("ordering"), QStringLiteral("-name"));
+        QCOMPARE(page->ordering(), QStringLiteral("-name"));
+        // Columns without a sort field ask for nothing.
+        QTRY_VERIFY(!page->isLoading());
+        clickHeader(ProductsColumn::Category);
+        QTest::qWait(200);
+        QCOMPARE(listRequests().size(), 3);
+    }
+
+    void pagerAndFooter_data()
+    {
+        QTest::addColumn<int>("total");
+        QTest::addColumn<int>("page");
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QString>("showing");
+        QTest::addColumn<bool>("next");
+        QTest::newRow("101 products, page 3") << 101 << 3 << "Page 3 of 3"
+                                              << "Showing 101 to 101 of 101 products" << false;
+        QTest::newRow("100 products") << 100 << 1 << "Page 1 of 2"
+                                      << "Showing 1 to 50 of 100 products" << true;
+        QTest::newRow("107 products, page 3") << 107 << 3 << "Page 3 of 3"
+                                              << "Showing 101 to 107 of 107 products" << false;
+        QTest::newRow("nothing") << 0 << 1 << "Page 1"
+                                 << "Showing 0 to 0 of 0 products" << false;
+    }
+    void pagerAndFooter()
+    {
+        QFETCH(int, total);
+        QFETCH(int, page);
+        QFETCH(QString, label);
+        QFETCH(QString, showing);
+        QFETCH(bool, next);
+        m_server.on("GET", "products/products/",
+                    [total](const FakeRequest &r) { return pageOf(r, total); });
+        auto p = openPage();
+        while (p->page() < page) {
+            p->goToNextPage();
+            QTRY_VERIFY(!p->isLoading());
+        }
+        QCOMPARE(findByName<QLabel>(p.get(), "productsPageLabel")->text(), label);
+        QCOMPARE(findByName<QLabel>(p.get(), "productsShowing")->text(), showing);
+        QCOMPARE(p->canGoToNextPage(), next);
+        QCOMPARE(p->canGoToPreviousPage(), page > 1);
+        QCOMPARE(findByName<TilloraIconButton>(p.get(), "productsNextPage")->isEnabled(), next);
+        if (total == 0) QVERIFY(mirvanto::test::showsText(p.get(), "No products found"));
+    }
+
+    void nextFollowsTheCountWhenThereIsNoLink()
+    {
+        m_server.on(
+            "GET", "products/products/",
+            FakeReply::json(200, QJsonObject{{"count", 120}, {"results", QJsonArray{product(1)}}}));
+        auto page = openPage();
+        QVERIFY(page->hasNext());
+        QVERIFY(page->canGoToNextPage());
+    }
+
+    // Three quick changes: only the newest reply fills the table and ends the loading,
+    // whatever order the replies come in.
+    void onlyTheNewestReplyCounts()
+    {
+        auto page = openPage();
+        m_server.on("GET", "products/products/", [](const FakeRequest &r) {
+            const int category = r.queryValue("category").toInt();
+            QJsonArray results{product(category * 100)};
+            const int delay = category == 1 ? 600 : category == 2 ? 300 : 50;
+            return FakeReply::json(200, QJsonObject{{"count", 1}, {"results", results}})
+                .delayed(delay);
+        });
+        page->selectCategory(1);
+        page->selectCategory(2);
+        page->selectCategory(3);
+        QTRY_VERIFY(!page->isLoading());
+        QCOMPARE(page->tableModel()->productAt(0).id, 300);
+        QTest::qWait(800); // the older replies arrive and change nothing
+        QCOMPARE(page->tableModel()->rowCount(), 1);
+        QCOMPARE(page->tableModel()->productAt(0).id, 300);
+        QVERIFY(!page->isLoading());
+    }
+
+    void failedLoadKeepsWhatWasShown()
+    {
+        auto page = openPage();
+        m_server.on("GET", "products/products/",
+                    FakeReply::json(500, R"({"detail":"Database down"})"));
+        page->goToNextPage();
+        QTRY_VERIFY(!page->isLoading());
+        QCOMPARE(page->tableModel()->rowCount(), 50);
+        QCOMPARE(page->totalCount(), 120);
+        QTRY_VERIFY(TilloraToasts::activeToast());
+        QCOMPARE(TilloraToasts::activeToast()->property("message").toString(),
+                 QStringLiteral("Database down"));
+    }
+
+    void closingWhileLoadingChangesNothing()
+    {
+        auto page = openPage();
+        m_server.on("GET", "products/products/", FakeReply::json(500, "{}").delayed(200));
+        page->goToNextPage();
+        page.reset();
+        QTest::qWait(400);
+        QVERIFY(!TilloraToasts::activeToast() ||
+                TilloraToasts::activeToast()->property("kind").toInt() !=
+                    int(TilloraMessageType::error));
+    }
+
+    void categoriesThatLoseTheSelectionClearIt()
+    {
+        auto page = openPage();
+        page->selectCategory(3);
+        QTRY_VERIFY(!page->isLoading());
+        m_server.on("GET", "products/categories/",
+                    FakeReply::json(
+                        200, R"([{"id":1,"name":"A"},{"id":2,"name":"B"},{"id":1,"name":"A2"}])"));
+        waitForTask(page->refreshProducts());
+        QVERIFY(!page->selectedCategoryId());
+        QCOMPARE(page->categories().size(), 2);
+        QCOMPARE(page->categories().first().name, QStringLiteral("A2")); // first place, last record
+        QVERIFY(!m_server.lastRequest().hasQuery("category"));
+    }
+
+    void createsACategory()
+    {
+        auto page = openPage();
+        m_server.on("POST", "products/categories/",
+                    FakeReply::json(201, R"({"id":4,"name":"Toys"})"));
+        QString firstError;
+        DialogResponder::Scope answer([&firstError](QDialog *dialog) {
+            auto *d = qobject_cast<NewCategoryDialog *>(dialog);
+            if (!d) return;
+            d->nameField()->setText("x");
+            d->submit();
+            firstError = d->nameField()->errorText().value_or(QString());
+            d->nameField()->setText("  Toys ");
+            d->submit();
+        });
+        QVERIFY(waitForTask(page->createCategoryDialog()));
+        QCOMPARE(firstError, QStringLiteral("Enter a valid name"));
+        QCOMPARE(m_server.requestsTo("POST", "products/categories/")
+                     .first()
+                     .jsonObject()
+                     .value("name")
+                     .toString(),
+                 QStringLiteral("Toys"));
+        QCOMPARE(TilloraToasts::activeToast()->property("message").toString(),
+                 QStringLiteral("Category created."));
+
+        m_server.on("POST", "products/categories/", FakeReply::json(400, R"({"detail":"Exists"})"));
+        QVERIFY(!waitForTask(page->createCategoryDialog()));
+        QVERIFY(TilloraToasts::activeToast()->property("message").toString().startsWith(
+            "Category create failed: "));
+    }
+
+    void exportIsSavedAndOpened()
+    {
+        auto page = openPage();
+        m_server.on("GET", "products/products/export-excel/", FakeReply::bytes(200, "PK-XLSX"));
+        AdminProductsPage::setClockForTests(
+            [] { return QDateTime(QDate(2025, 5, 3), QTime(14, 7)); });
+        DesktopLaunchRecorder launches;
+        page->applyScannedProductSearch("4006381333931");
+        QTRY_VERIFY(!page->isLoading());
+        mirvanto::test::click(findByName<TilloraButton>(page.get(), "productsExportExcelButton"));
+        const QString path = m_downloads.filePath("products_20250503_1407.xlsx");
+        QTRY_VERIFY(QFile::exists(path));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray("PK-XLSX"));
+        QTRY_COMPARE(launches.openedFiles.size(), 1);
+        QCOMPARE(TilloraToasts::activeToast()->property("message").toString(), "Saved: " + path);
+        const FakeRequest request = m_server.lastRequest();
+        QCOMPARE(request.queryValue("search"), QStringLiteral("4006381333931"));
+        QVERIFY(!request.hasQuery("page"));
+        AdminProductsPage::setClockForTests({});
+    }
+
+    void rightsHideButtons()
+    {
+        AdminProductsPageOptions options =
+            AdminProductsPageOptions::employee({"products.view"}, false);
+        auto page = openPage(1440, 860, options);
+        QVERIFY(!page->findChild<QWidget *>("productsExportExcelButton"));
+        QVERIFY(!page->findChild<QWidget *>("productsUploadExcelButton"));
+        QVERIFY(!page->findChild<QWidget *>("productsNewProductFab"));
+        QVERIFY(!page->findChild<QWidget *>("sidebarItem_Data Quality"));
+        QVERIFY(!page->findChild<QWidget *>("sidebarItem_New Category"));
+        QVERIFY(!page->tableView()->shownColumns().contains(ProductsColumn::Actions));
+        QVERIFY(!page->tableView()->shownColumns().contains(ProductsColumn::Cost));
+        QCOMPARE(page->options().homeRoute, QStringLiteral("/employee"));
+        // The admin page has the data-quality entry.
+        auto admin = openPage();
+        QVERIFY(admin->findChild<QWidget *>("sidebarItem_Data Quality"));
+    }
+
+    void columnsFollowTheWidth_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("cost");
+        QTest::addColumn<bool>("profit");
+        QTest::addColumn<bool>("images");
+        QTest::addColumn<QString>("columns");
+        QTest::newRow("716, all rights")
+            << 716 << true << true << false << "# Product Selling Category actions";
+        QTest::newRow("1000, images")
+            << 1000 << true << true << true << "# Image SKU Product Selling Category actions";
+        QTest::newRow("1400, cost without profit")
+            << 1400 << true << false << false
+            << "# SKU Barcode Product Cost Selling Category Base actions";
+        QTest::newRow("1700, all rights")
+            << 1700 << true << true << false
+            << "# SKU Barcode Product Cost Selling Category Base Min Reorder Profit Margin Updated "
+               "actions";
+    }
+    void columnsFollowTheWidth()
+    {
+        QFETCH(int, width);
+        QFETCH(bool, cost);
+        QFETCH(bool, profit);
+        QFETCH(bool, images);
+        QFETCH(QString, columns);
+        ProductsTableModel model;
+        QStringList names;
+        for (ProductsColumn c :
+             ProductsTableView::columnsForWidth(width, {true, cost, profit}, images, false)) {
+            const QString header = model.headerData(int(c), Qt::Horizontal).toString();
+            names << (header.isEmpty() ? QStringLiteral("actions") : header.section(' ', 0, 0));
+        }
+        QCOMPARE(names.join(' '), columns);
+    }
+
+    void figures()
+    {
+        Product p = Product::fromJson(QJsonObject{{"name", "green tea"},
+                                                  {"selling_price", 10},
+                                                  {"last_purchase_cost", 0},
+                                                  {"avg_cost", 5}});
+        QCOMPARE(ProductDisplay::profitOf(p), 10.0); // a cost of 0 counts
+        QCOMPARE(ProductDisplay::marginLabel(p), QStringLiteral("100.00%"));
+        p.sellingPrice = 0;
+        QCOMPARE(ProductDisplay::marginLabel(p), QStringLiteral("0.00%"));
+        QCOMPARE(ProductDisplay::levelLabel(12.0), QStringLiteral("12"));
+        QCOMPARE(ProductDisplay::levelLabel(2.5), QStringLiteral("2.5"));
+        QCOMPARE(ProductDisplay::levelLabel(1234.567), QStringLiteral("1,234.57"));
+        QCOMPARE(ProductDisplay::levelLabel(std::nullopt), QStringLiteral("-"));
+        QCOMPARE(ProductDisplay::initialsOf("green tea"), QStringLiteral("GT"));
+        QCOMPARE(ProductDisplay::initialsOf("  "), QStringLiteral("P"));
+        QCOMPARE(ProductDisplay::initialsOf(QString::fromUtf8("\u00e9clair")),
+                 QString::fromUtf8("\u00c9C"));
+        QCOMPARE(ProductDisplay::avatarColor(""), QColor(0xFF2563EB));
+        QCOMPARE(ProductDisplay::dateLabel(QDateTime(QDate(2025, 5, 3), QTime(14, 7))),
+                 QStringLiteral("May 3, 2025"));
+        // Image addresses land on the configured server.
+        ApiClient::setServerAddress("http://shop.test:9000");
+        QCOMPARE(ProductDisplay::resolveImageUrl(QString("/media/p/1.jpg"))->toString(),
+                 QStringLiteral("http://shop.test:9000/media/p/1.jpg"));
+        QCOMPARE(ProductDisplay::resolveImageUrl(QString("media/p/1.jpg"))->toString(),
+                 QStringLiteral("http://shop.test:9000/media/p/1.jpg"));
+        QCOMPARE(ProductDisplay::resolveImageUrl(QString("https://cdn.other/x/1.jpg"))->toString(),
+                 QStringLiteral("http://shop.test:9000/x/1.jpg"));
+        QVERIFY(!ProductDisplay::resolveImageUrl(QString("  ")));
+        QCOMPARE(ProductImagePreview::placement({1900, 100}, {2000, 1000}), QPoint(1604, 116));
+        QCOMPARE(ProductImagePreview::placement({10, 990}, {2000, 1000}), QPoint(26, 694));
+    }
+
+    void currencyView()
+    {
+        m_server.on("GET", "business-settings/me/",
+                    FakeReply::json(
+                        200, R"({"base_currency":"USD","enabled_currencies":["USD","SLSH","SOS"],
+                                            "currency_symbols":{"usd":"$","slsh":" "},
+                                            "auto_currency_exchange_enabled":true})"));
+        m_server.on("GET", "accounts/profile/",
+                    FakeReply::json(200, R"({"auto_exchange_money_display":true})"));
+        m_server.on("GET", "payments/fxrates/latest/",
+                    FakeReply::json(200, R"({"fx_rate":"8600","as_of":"2024-05-02T00:00:00Z"})"));
+        ProductsCurrencyView employee(true);
+        waitForTask(employee.loadSettings());
+        QCOMPARE(employee.viewCurrencyLabel(), QStringLiteral("USD"));
+        QCOMPARE(employee.nativeSellingCurrency(), std::optional<QString>("SLSH"));
+        QCOMPARE(employee.viewMoney(1234.5), QStringLiteral("$ 1,234.50"));
+        QCOMPARE(employee.nativeSellingMoney(1), QStringLiteral("SLSH 8,600"));
+        QCOMPARE(employee.subtitle(), QStringLiteral("Base USD | View USD"));
+        QCOMPARE(employee.moneyForCurrency("XYZ", 5), QStringLiteral("XYZ 5.00"));
+        QCOMPARE(m_server.lastRequest().queryValue("quote"), QStringLiteral("SLSH"));
+
+        ProductsCurrencyView admin(false);
+        admin.setViewCurrency("slsh");
+        waitForTask(admin.loadSettings());
+        QVERIFY(!admin.nativeSellingCurrency());
+        QCOMPARE(admin.nativeSellingMoney(1), QStringLiteral("-"));
+    }
+
+    void screenshots_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("wide light") << 1440 << false;
+        QTest::newRow("wide dark") << 1440 << true;
+        QTest::newRow("narrow light") << 720 << false;
+        QTest::newRow("narrow dark") << 720 << true;
+    }
+    void screenshots()
+    {
+        QFETCH(int, width);
+        QFETCH(bool, dark);
+        if (dark)
+            waitForTask(
+                ThemeController::instance()->setAppearanceMode(TilloraAppearanceMode::dark));
+        auto page = openPage(width, 860);
+        QCOMPARE(page->isDesktop(), width >= 1000);
+        QTest::qWait(100);
+        mirvanto::test::saveScreenshot(
+            page.get(), QStringLiteral("products_page_%1_%2")
+                            .arg(width >= 1000 ? "wide" : "narrow", dark ? "dark" : "light"));
+    }
+};
+
+MIRVANTO_TEST_MAIN(TestProductsPage)
+#include "tst_products_page.moc"

@@ -1,0 +1,115 @@
+#include "core/network/api_client.h"
+#include "features/admin/products/quality/products_data_quality_page.h"
+#include "platform/preferences_store.h"
+#include "platform/secret_store.h"
+#include "shared/ui/tillora_button.h"
+#include "support/fake_server.h"
+#include "support/test_main.h"
+
+#include <QDialog>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLineEdit>
+#include <QTableWidget>
+#include <QTemporaryDir>
+
+using namespace mirvanto;
+using mirvanto::test::FakeReply;
+using mirvanto::test::FakeServer;
+using mirvanto::test::waitForTask;
+
+namespace {
+
+QJsonValue j(const char *text)
+{
+    QByteArray raw(text);
+    raw.replace('\'', '"');
+    const auto doc = QJsonDocument::fromJson(raw);
+    return doc.isArray() ? QJsonValue(doc.array()) : QJsonValue(doc.object());
+}
+
+} // namespace
+
+// The data-quality page against the fake server: the rows it lists and a quick fix that takes
+// its row off the list without a reload.
+class TestProductsQualityPage : public QObject
+{
+    Q_OBJECT
+
+private:
+    FakeServer m_server;
+    QTemporaryDir m_secrets;
+
+private Q_SLOTS:
+    void initTestCase() { QVERIFY(m_server.start()); }
+    void init()
+    {
+        PreferencesStore::resetForTests();
+        SecretStore::resetForTests();
+        SecretStore::useFileBackendForTests(m_secrets.filePath(QStringLiteral("secrets.json")));
+        waitForTask(SecretStore::write(QStringLiteral("jwt_token"), QStringLiteral("tok-1")));
+        ApiClient::resetForTests();
+        ApiClient::setServerAddress(m_server.url());
+        m_server.clearRoutes();
+        m_server.clearRequests();
+    }
+
+    void quickFixClearsItsRowWithoutReload()
+    {
+        m_server.on("GET", "products/categories/",
+                    FakeReply::json(200, j("[{'id':3,'name':'Drinks'}]")));
+        m_server.on(
+            "GET", "products/products/",
+            FakeReply::json(
+                200,
+                j("[{'id':1,'name':'Tea','category':3,'selling_price':10,'sku':'T','barcode':'B1'},"
+                  "{'id':2,'name':'Coffee','category':3,'selling_price':0,'sku':'C','barcode':'B2',"
+                  "'avg_cost':2},"
+                  "{'id':3,'name':'Milk','category':3,'selling_price':4,'sku':'M','barcode':null,"
+                  "'min_level':5,'reorder_point':3}]")));
+        m_server.on(
+            "GET", "products/products/2/",
+            FakeReply::json(
+                200,
+                j("{'id':2,'name':'Coffee','category':3,'selling_price':0,'sku':'C','barcode':'B2',"
+                  "'avg_cost':2}")));
+        const auto fixed = j("{'id':2,'name':'Coffee','category':3,'selling_price':6,'sku':'C',"
+                             "'barcode':'B2','avg_cost':2}");
+        m_server.on("PATCH", "products/products/2/", FakeReply::json(200, fixed));
+        m_server.on("PUT", "products/products/2/", FakeReply::json(200, fixed));
+
+        ProductsDataQualityPage page;
+        page.resize(1100, 600);
+        page.show();
+        QTRY_VERIFY(!page.isLoading());
+        QCOMPARE(page.qualityRows().size(), 2);
+        QCOMPARE(page.qualityRows().first().product.id, 2); // errors first
+        const QString dir = qEnvironmentVariable("MIRVANTO_SCREENSHOT_DIR");
+        page.grab().save((dir.isEmpty() ? QDir::tempPath() : dir) + "/products2_data_quality.png");
+        const int getsBefore = m_server.requestsTo("GET", "products/products/").size();
+
+        auto task = page.openEditor(page.qualityRows().first().product);
+        QDialog *dialog = nullptr;
+        QTRY_VERIFY((dialog = page.findChild<QDialog *>("qualityFixDialog")));
+        QCOMPARE(dialog->findChild<QLineEdit *>("fixCost")->text(), QStringLiteral("2"));
+        dialog->findChild<QLineEdit *>("fixSelling")->setText("0");
+        dialog->findChild<TilloraButton *>("fixSave")->click();
+        QVERIFY(m_server.requestsTo("PATCH", "products/products/2/").isEmpty());
+        dialog->findChild<QLineEdit *>("fixSelling")->setText("6");
+        dialog->findChild<TilloraButton *>("fixSave")->click();
+        waitForTask(std::move(task));
+
+        auto writes = m_server.requestsTo("PATCH", "products/products/2/");
+        writes += m_server.requestsTo("PUT", "products/products/2/");
+        QCOMPARE(writes.size(), 1);
+        const QJsonObject body = writes.first().jsonObject();
+        QCOMPARE(body.value("selling_price").toDouble(), 6.0);
+        QVERIFY(!body.contains("last_purchase_cost")); // the average cost is not sent back
+        QCOMPARE(page.qualityRows().size(), 1);
+        QCOMPARE(page.table()->rowCount(), 1);
+        QCOMPARE(m_server.requestsTo("GET", "products/products/").size(), getsBefore);
+    }
+};
+
+MIRVANTO_TEST_MAIN(TestProductsQualityPage)
+#include "tst_products_quality_page.moc"

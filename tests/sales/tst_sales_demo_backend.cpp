@@ -1,0 +1,104 @@
+// The sales sync against the demo backend as a user runs it: a cashier's offline invoice is
+// pushed and the caches are warmed from the demo data.
+
+#include "core/network/api_client.h"
+#include "features/admin/sales/data/sales_offline_store.h"
+#include "features/admin/sales/data/sales_offline_sync.h"
+#include "features/admin/sales/sales_service_api.h"
+#include "platform/preferences_store.h"
+#include "sales/sales_test_support.h"
+#include "support/test_main.h"
+
+#include <QJsonArray>
+#include <QProcess>
+#include <QSignalSpy>
+
+using namespace mirvanto;
+using namespace mirvanto::test;
+
+class TestSalesDemoBackend : public QObject
+{
+    Q_OBJECT
+
+private:
+    QProcess m_backend;
+    QString m_url;
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        const QString binary = qEnvironmentVariable("MIRVANTO_DEMO_BACKEND");
+        QVERIFY2(!binary.isEmpty(), "MIRVANTO_DEMO_BACKEND is not set");
+        QTcpServer probe;
+        QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
+        const quint16 port = probe.serverPort();
+        probe.close();
+        m_backend.setProcessChannelMode(QProcess::MergedChannels);
+        m_backend.start(binary, {QStringLiteral("--port"), QString::number(port)});
+        QVERIFY2(m_backend.waitForStarted(5000), qPrintable(m_backend.errorString()));
+        m_url = QStringLiteral("http://127.0.0.1:%1").arg(port);
+        QByteArray output;
+        QTRY_VERIFY_WITH_TIMEOUT((output += m_backend.readAll()).contains("listening on"), 5000);
+
+        resetSales(m_url, 1, 5000);
+        const auto reply = waitForTask(ApiClient::client().post(
+            QStringLiteral("accounts/login/"),
+            QJsonObject{{"identity", "cashier"}, {"password", "demo-cashier"}}));
+        const QString token = reply.object().value("access").toString();
+        QVERIFY(!token.isEmpty());
+        ApiClient::setAuthToken(token);
+    }
+
+    void cleanupTestCase()
+    {
+        SalesOfflineSync::resetForTests();
+        if (m_backend.state() == QProcess::NotRunning) return;
+        m_backend.terminate();
+        QVERIFY(m_backend.waitForFinished(5000));
+    }
+
+    void offlineInvoiceReachesTheServer()
+    {
+        QJsonObject invoice =
+            pendingInvoice(SalesOfflineStore::newClientId(),
+                           {productItem(-1, 4, "2.000", 1.5), productItem(-2, 5, "1.000", 3)},
+                           {paymentEntry(1, 6.0)}, 1, 1);
+        invoice.insert("draft_payment_note", "cash");
+        const QString clientId = invoice.value("offline_client_id").toString();
+        SalesOfflineStore::upsertPendingInvoice(invoice);
+
+        const QJsonObject sale =
+            waitForTask(SalesOfflineSync::syncPendingInvoiceByClientId(clientId));
+        QCOMPARE(sale.value("items").toArray().size(), 2);
+        QCOMPARE(sale.value("grand_total_usd").toString(), QStringLiteral("6.00"));
+        QCOMPARE(sale.value("amount_due_usd").toString(), QStringLiteral("0.00"));
+        QCOMPARE(sale.value("invoice_no").toString(), invoice.value("invoice_no").toString());
+        QCOMPARE(SalesOfflineStore::pendingCount(), 0);
+
+        // Written again by an editor that still held it: the same sale is updated.
+        invoice.insert("items", QJsonArray{productItem(-1, 4, "3.000", 1.5)});
+        SalesOfflineStore::upsertPendingInvoice(invoice);
+        QCOMPARE(waitForTask(SalesOfflineSync::syncPendingInvoices(1)).synced, 1);
+        const auto same = waitForTask(SalesServiceApi::getSale(sale.value("id").toInteger()));
+        QCOMPARE(same.value("items").toArray().size(), 1);
+        const auto found = waitForTask(SalesServiceApi::findSaleByClientId(clientId));
+        QCOMPARE(found->value("id"), sale.value("id"));
+    }
+
+    void fullRunWarmsFromTheDemoData()
+    {
+        QSignalSpy finished(SalesOfflineSync::events(), &SalesOfflineSyncEvents::runFinished);
+        SalesOfflineSync::startAfterLogin(1);
+        QVERIFY(finished.wait(15000));
+        QCOMPARE(SalesOfflineStore::loadOpenSession()->value("id").toInt(), 1);
+        QCOMPARE(SalesOfflineStore::loadWarehouses().size(), 2);
+        QCOMPARE(SalesOfflineStore::loadCustomers(1).size(), 3);
+        QCOMPARE(SalesOfflineStore::loadServices(1).size(), 2);
+        QVERIFY(SalesOfflineStore::loadNextInvoiceNumber(1).has_value());
+        QVERIFY(!SalesOfflineStore::loadSalesRows(1).isEmpty());
+        QVERIFY(SalesOfflineStore::loadBusinessSettings().has_value());
+    }
+};
+
+MIRVANTO_TEST_MAIN(TestSalesDemoBackend)
+#include "tst_sales_demo_backend.moc"

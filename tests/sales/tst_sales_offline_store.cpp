@@ -1,0 +1,442 @@
+#include "core/network/http_failure.h"
+#include "features/admin/sales/data/row_view_store.h"
+#include "features/admin/sales/data/sales_invoice_create_defaults.h"
+#include "features/admin/sales/data/sales_offline_store.h"
+#include "platform/preferences_store.h"
+#include "support/test_main.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+
+using namespace mirvanto;
+
+namespace {
+
+QJsonObject invoice(const QString &clientId, const QString &note = {})
+{
+    return QJsonObject{{"offline_client_id", clientId}, {"note", note}, {"business", 1}};
+}
+
+QStringList clientIds()
+{
+    QStringList out;
+    for (const QJsonObject &i : SalesOfflineStore::pendingInvoices())
+        out << i.value("offline_client_id").toString();
+    return out;
+}
+
+QJsonArray stored(const QString &key)
+{
+    return QJsonDocument::fromJson(PreferencesStore::getString(key).value_or("").toUtf8()).array();
+}
+
+} // namespace
+
+class TestSalesOfflineStore : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init()
+    {
+        PreferencesStore::resetForTests();
+        SalesOfflineStore::resetForTests();
+    }
+
+    // ---- Ids and tests ----
+
+    void localIds_data()
+    {
+        QTest::addColumn<QJsonValue>("value");
+        QTest::addColumn<bool>("local");
+        QTest::newRow("-12") << QJsonValue(-12) << true;
+        QTest::newRow("text with blanks") << QJsonValue(" -12 ") << true;
+        QTest::newRow("0") << QJsonValue(0) << false;
+        QTest::newRow("no number") << QJsonValue("abc") << false;
+        QTest::newRow("none") << QJsonValue() << false;
+        QTest::newRow("positive") << QJsonValue(5) << false;
+    }
+    void localIds()
+    {
+        QFETCH(QJsonValue, value);
+        QFETCH(bool, local);
+        QCOMPARE(SalesOfflineStore::isLocalId(value), local);
+    }
+
+    void idsAreUnique()
+    {
+        QSet<QString> clients;
+        QSet<qint64> locals;
+        for (int i = 0; i < 1000; ++i) {
+            clients.insert(SalesOfflineStore::newClientId());
+            locals.insert(SalesOfflineStore::newLocalId());
+        }
+        QCOMPARE(clients.size(), 1000);
+        QCOMPARE(locals.size(), 1000);
+        QVERIFY(SalesOfflineStore::newClientId().startsWith("offline-"));
+        QVERIFY(SalesOfflineStore::newLocalId() < 0);
+    }
+
+    void offlineSale()
+    {
+        QVERIFY(!SalesOfflineStore::isOfflineSale(std::nullopt));
+        QVERIFY(SalesOfflineStore::isOfflineSale(QJsonObject{{"status", " pending_sync "}}));
+        QVERIFY(SalesOfflineStore::isOfflineSale(QJsonObject{{"offline_pending_sync", true}}));
+        QVERIFY(!SalesOfflineStore::isOfflineSale(QJsonObject{{"offline_pending_sync", "true"}}));
+    }
+
+    void networkErrors_data()
+    {
+        using K = HttpFailure::Kind;
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("network");
+        QTest::newRow("refused") << int(K::ConnectionRefused) << 0 << true;
+        QTest::newRow("unknown host") << int(K::HostNotFound) << 0 << true;
+        QTest::newRow("dropped") << int(K::Connection) << 0 << true;
+        QTest::newRow("time-out") << int(K::Timeout) << 0 << true;
+        QTest::newRow("cancelled") << int(K::Cancelled) << 0 << false;
+        QTest::newRow("500") << int(K::BadResponse) << 500 << false;
+        QTest::newRow("bad data") << int(K::BadData) << 200 << false;
+    }
+    void networkErrors()
+    {
+        QFETCH(int, kind);
+        QFETCH(int, status);
+        QFETCH(bool, network);
+        const HttpFailure failure(HttpFailure::Kind(kind), "x", status);
+        QCOMPARE(SalesOfflineStore::isNetworkError(failure), network);
+        QCOMPARE(SalesOfflineStore::isNetworkError(std::make_exception_ptr(failure)), network);
+        QVERIFY(!SalesOfflineStore::isNetworkError(UserFacingError("offline")));
+    }
+
+    // ---- Pending invoices ----
+
+    void upsertKeepsOrderAndPlace()
+    {
+        QVERIFY(!SalesOfflineStore::upsertPendingInvoice(invoice("   ")));
+        QCOMPARE(SalesOfflineStore::pendingCount(), 0);
+        SalesOfflineStore::upsertPendingInvoice(invoice("offline-1", "a"));
+        SalesOfflineStore::upsertPendingInvoice(invoice("offline-2"));
+        SalesOfflineStore::upsertPendingInvoice(invoice(" offline-1 ", "b"));
+        QCOMPARE(clientIds(), (QStringList{"offline-1", "offline-2"}));
+        const auto first = SalesOfflineStore::pendingInvoices().first();
+        QCOMPARE(first.value("note").toString(), QStringLiteral("b"));
+        QCOMPARE(first.value("status").toString(), QStringLiteral("PENDING_SYNC"));
+        QCOMPARE(first.value("offline_pending_sync").toBool(), true);
+        QVERIFY(!first.value("offline_updated_at").toString().isEmpty());
+
+        // A fresh read from the preferences store gives the same queue.
+        SalesOfflineStore::resetForTests();
+        QCOMPARE(clientIds(), (QStringList{"offline-1", "offline-2"}));
+        SalesOfflineStore::removePendingInvoice("offline-1");
+        QCOMPARE(clientIds(), (QStringList{"offline-2"}));
+    }
+
+    void stampMovesOnEveryWrite()
+    {
+        QString last;
+        for (int i = 0; i < 20; ++i) {
+            const auto record = SalesOfflineStore::upsertPendingInvoice(invoice("offline-1"));
+            const QString stamp = record->value("offline_updated_at").toString();
+            QVERIFY2(stamp > last, qPrintable(stamp));
+            last = stamp;
+        }
+        QVERIFY(!SalesOfflineStore::removePendingInvoiceIfUnchanged("offline-1", "old"));
+        QVERIFY(SalesOfflineStore::removePendingInvoiceIfUnchanged("offline-1", last));
+        QCOMPARE(SalesOfflineStore::pendingCount(), 0);
+    }
+
+    // A copy read before a push must not wipe what the push saved.
+    void staleCopyKeepsServerIds()
+    {
+        const QJsonObject item{{"id", -5}, {"product", 7}};
+        QJsonObject editorCopy = invoice("offline-1");
+        editorCopy.insert("items", QJsonArray{item});
+        SalesOfflineStore::upsertPendingInvoice(editorCopy);
+        SalesOfflineStore::patchPendingInvoice("offline-1", [](QJsonObject &i) {
+            i.insert("offline_server_sale_id", 101);
+            i.insert("offline_item_server_ids", QJsonObject{{"-5", 1001}});
+            QJsonObject pushed{{"id", -5}, {"product", 7}, {"offline_server_item_id", 1001}};
+            i.insert("items", QJsonArray{pushed});
+        });
+        SalesOfflineStore::markSyncError("offline-1", "Exception: boom");
+
+        editorCopy.insert("items", QJsonArray{item, QJsonObject{{"id", -6}, {"product", 8}}});
+        const auto record = *SalesOfflineStore::upsertPendingInvoice(editorCopy);
+        QCOMPARE(record.value("offline_server_sale_id").toInt(), 101);
+        QCOMPARE(record.value("offline_item_server_ids").toObject().value("-5").toInt(), 1001);
+        const QJsonArray items = record.value("items").toArray();
+        QCOMPARE(items.size(), 2);
+        QCOMPARE(items.at(0).toObject().value("offline_server_item_id").toInt(), 1001);
+        QVERIFY(!items.at(1).toObject().contains("offline_server_item_id"));
+        QCOMPARE(record.value("offline_sync_error").toString(), QStringLiteral("Exception: boom"));
+        QCOMPARE(record.value("offline_business_id").toInt(), 1);
+    }
+
+    // An editor that still held a pushed invoice writes it again: it comes back knowing its
+    // server sale and lines, so the next push updates them instead of making new ones.
+    void rewriteAfterPushKeepsServerIds()
+    {
+        QJsonObject copy = invoice("offline-1");
+        copy.insert("items", QJsonArray{QJsonObject{{"id", -5}, {"product", 7}}});
+        SalesOfflineStore::upsertPendingInvoice(copy);
+        SalesOfflineStore::patchPendingInvoice("offline-1", [](QJsonObject &i) {
+            i.insert("offline_server_sale_id", 101);
+            i.insert("items", QJsonArray{QJsonObject{
+                                  {"id", -5}, {"product", 7}, {"offline_server_item_id", 1001}}});
+        });
+        SalesOfflineStore::removePendingInvoice("offline-1");
+        SalesOfflineStore::removePendingInvoice("offline-unknown");
+
+        const auto again = *SalesOfflineStore::upsertPendingInvoice(copy);
+        QCOMPARE(again.value("offline_server_sale_id").toInt(), 101);
+        QCOMPARE(again.value("offline_item_server_ids").toObject().value("-5").toInt(), 1001);
+        QVERIFY(!SalesOfflineStore::upsertPendingInvoice(invoice("offline-2"))
+                     ->contains("offline_server_sale_id"));
+    }
+
+    void patchDoesNotMoveTheStamp()
+    {
+        const auto record = SalesOfflineStore::upsertPendingInvoice(invoice("offline-1"));
+        QVERIFY(SalesOfflineStore::patchPendingInvoice(
+            "offline-1", [](QJsonObject &i) { i.insert("offline_server_sale_id", 3); }));
+        QCOMPARE(SalesOfflineStore::pendingInvoice("offline-1")->value("offline_updated_at"),
+                 record->value("offline_updated_at"));
+        QVERIFY(!SalesOfflineStore::patchPendingInvoice("offline-9", [](QJsonObject &) {}));
+    }
+
+    void markSyncErrorOfUnknownWritesNothing()
+    {
+        SalesOfflineStore::upsertPendingInvoice(invoice("offline-1"));
+        const auto before = PreferencesStore::keys();
+        SalesOfflineStore::markSyncError("offline-9", UserFacingError("x"));
+        QCOMPARE(PreferencesStore::keys(), before);
+        SalesOfflineStore::markSyncError("offline-1",
+                                         UserFacingError("Warehouse is required before syncing."));
+        QCOMPARE(
+            SalesOfflineStore::pendingInvoice("offline-1")->value("offline_sync_error").toString(),
+            QStringLiteral("Exception: Warehouse is required before syncing."));
+    }
+
+    void oneListFormIsMovedIntoKeys()
+    {
+        QJsonArray legacy{invoice("offline-1"), invoice(""), invoice("offline-2")};
+        PreferencesStore::setString("sales:offline:pending_invoices:v1",
+                                    QString::fromUtf8(QJsonDocument(legacy).toJson()));
+        QCOMPARE(SalesOfflineStore::pendingCount(), 3);
+        QVERIFY(!PreferencesStore::contains("sales:offline:pending_invoices:v1"));
+        QCOMPARE(SalesOfflineStore::pendingInvoices().at(2).value("offline_client_id").toString(),
+                 QStringLiteral("offline-2"));
+    }
+
+    void queueFollowsAnOutsideWipe()
+    {
+        SalesOfflineStore::upsertPendingInvoice(invoice("offline-1"));
+        PreferencesStore::resetForTests();
+        QCOMPARE(SalesOfflineStore::pendingCount(), 0);
+    }
+
+    // ---- Caches ----
+
+    void openSessionNone()
+    {
+        SalesOfflineStore::cacheOpenSession(QJsonObject{{"id", 4}});
+        QCOMPARE(SalesOfflineStore::loadOpenSession()->value("id").toInt(), 4);
+        SalesOfflineStore::cacheOpenSession(std::nullopt);
+        QVERIFY(!SalesOfflineStore::loadOpenSession());
+        QCOMPARE(PreferencesStore::getString("sales:offline:open_session:v1").value(),
+                 QStringLiteral("{}"));
+    }
+
+    void customersReplaceAndMerge()
+    {
+        SalesOfflineStore::cacheCustomers({QJsonObject{{"id", 1}, {"name", "Amina"}}}, 7, true);
+        SalesOfflineStore::cacheCustomers({}, 7, false);
+        QCOMPARE(SalesOfflineStore::loadCustomers(7).size(), 1);
+        SalesOfflineStore::cacheCustomers({QJsonObject{{"id", 2}, {"name", "Bile"}}}, 7, false);
+        QCOMPARE(SalesOfflineStore::loadCustomers(7, "bil").size(), 1);
+        QCOMPARE(SalesOfflineStore::loadCustomers(7).size(), 2);
+        SalesOfflineStore::cacheCustomers({}, 7, true);
+        QCOMPARE(stored("sales:offline:customers:business:7:v1").size(), 0);
+        QVERIFY(PreferencesStore::contains("sales:offline:customers:business:7:v1"));
+        SalesOfflineStore::cacheCustomers({QJsonObject{{"id", 3}}}, std::nullopt, true);
+        QCOMPARE(stored("sales:offline:customers:v1").size(), 1);
+    }
+
+    void mergeOverlaysAndAppends()
+    {
+        SalesOfflineStore::cacheProducts(
+            true, true,
+            {QJsonObject{{"id", 5}, {"name", "A"}, {"price", 1}}, QJsonObject{{"name", "loose"}}});
+        SalesOfflineStore::cacheProducts(
+            true, false, {QJsonObject{{"id", 5}, {"price", 2}}, QJsonObject{{"name", "loose"}}});
+        const auto rows = SalesOfflineStore::loadProducts(true);
+        QCOMPARE(rows.size(), 3);
+        QCOMPARE(rows.at(0), (QJsonObject{{"id", 5}, {"name", "A"}, {"price", 2}}));
+        QCOMPARE(rows.at(2).value("name").toString(), QStringLiteral("loose"));
+    }
+
+    void productsLookupOrder_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::newRow("own") << "sales:offline:products:3:warehouse:v1";
+        QTest::newRow("warehouse's whole catalogue") << "sales:offline:products:3:all:v1";
+        QTest::newRow("whole catalogue") << "sales:offline:products:all:all:v1";
+        QTest::newRow("all warehouses' stock") << "sales:offline:products:all:warehouse:v1";
+    }
+    void productsLookupOrder()
+    {
+        QFETCH(QString, key);
+        const QStringList keys{
+            "sales:offline:products:3:warehouse:v1", "sales:offline:products:3:all:v1",
+            "sales:offline:products:all:all:v1", "sales:offline:products:all:warehouse:v1"};
+        // Everything from `key` on is filled; the first filled one must answer.
+        for (qsizetype i = keys.indexOf(key); i < keys.size(); ++i) {
+            PreferencesStore::setString(keys[i],
+                                        QStringLiteral("[{\"id\":%1,\"name\":\"n\"}]").arg(i));
+        }
+        const auto rows = SalesOfflineStore::loadProducts(false, {}, 3);
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(rows.first().value("id").toInt(), int(keys.indexOf(key)));
+    }
+
+    void nextNumberFallsBackToDefault()
+    {
+        SalesOfflineStore::cacheNextInvoiceNumber(std::nullopt, " INV-9 ");
+        QCOMPARE(SalesOfflineStore::loadNextInvoiceNumber(7).value(), QStringLiteral("INV-9"));
+        PreferencesStore::setString("sales:offline:next_invoice_no:v1",
+                                    "{\"business:7\":\"  \",\"default\":\"INV-9\"}");
+        QCOMPARE(SalesOfflineStore::loadNextInvoiceNumber(7).value(), QStringLiteral("INV-9"));
+        SalesOfflineStore::cacheNextInvoiceNumber(7, "INV-12");
+        QCOMPARE(SalesOfflineStore::loadNextInvoiceNumber(7).value(), QStringLiteral("INV-12"));
+        SalesOfflineStore::cacheNextInvoiceNumber(7, " ");
+        QCOMPARE(SalesOfflineStore::loadNextInvoiceNumber(7).value(), QStringLiteral("INV-12"));
+    }
+
+    void fxRates()
+    {
+        QCOMPARE(SalesOfflineStore::loadFxRate("usd", " USD")->value("rate").toDouble(), 1.0);
+        SalesOfflineStore::cacheFxRate("usd", "slsh", 0);
+        QVERIFY(!SalesOfflineStore::loadFxRate("USD", "SLSH"));
+        SalesOfflineStore::cacheFxRate(" usd", "slsh ", 8500, QJsonObject{{"id", 3}});
+        const auto rate = SalesOfflineStore::loadFxRate("USD", "SLSH");
+        QCOMPARE(rate->value("rate").toDouble(), 8500.0);
+        QCOMPARE(rate->value("id").toInt(), 3);
+        QVERIFY(!SalesOfflineStore::loadFxRate("USD", ""));
+        PreferencesStore::setString("sales:offline:fx_rates:v1", "{\"USD:EUR\":{\"rate\":0}}");
+        QVERIFY(!SalesOfflineStore::loadFxRate("USD", "EUR"));
+    }
+
+    void salesRowsBySession()
+    {
+        SalesOfflineStore::cacheSalesRows({QJsonObject{{"id", 1}, {"drawer_session", 9}},
+                                           QJsonObject{{"id", 2}},
+                                           QJsonObject{{"id", 3}, {"session", 8}}},
+                                          true);
+        QList<int> ids;
+        for (const auto &row : SalesOfflineStore::loadSalesRows(9))
+            ids << row.value("id").toInt();
+        QCOMPARE(ids, (QList<int>{1, 2}));
+        QCOMPARE(SalesOfflineStore::loadSalesRows(0).size(), 3);
+    }
+
+    void unreadableEntriesReadEmpty()
+    {
+        PreferencesStore::setString("sales:offline:warehouses:v1", "not json");
+        QVERIFY(SalesOfflineStore::loadWarehouses().isEmpty());
+        PreferencesStore::setString("sales:offline:business_settings:v1", "[1]");
+        QVERIFY(!SalesOfflineStore::loadBusinessSettings());
+        SalesOfflineStore::cacheWarehouses({QJsonObject{{"id", "4"}, {"name", "Main"}}});
+        QCOMPARE(SalesOfflineStore::loadWarehouse(4)->value("name").toString(),
+                 QStringLiteral("Main"));
+    }
+
+    // ---- Row view store ----
+
+    void rowViewStore()
+    {
+        RowViewStore::setInvoiceDefault(-123, 9, "  slsh ");
+        QCOMPARE(PreferencesStore::getInt("sale:-123:invoice:account").value(), 9);
+        QCOMPARE(RowViewStore::getInvoiceDefaultCurrency(-123).value(), QStringLiteral("SLSH"));
+        QCOMPARE(RowViewStore::getInvoiceDefaultAccountId(-123).value(), 9);
+        RowViewStore::setInvoiceDefault(-123, 0, " ");
+        QVERIFY(!PreferencesStore::contains("sale:-123:invoice:account"));
+        QVERIFY(!PreferencesStore::contains("sale:-123:invoice:currency"));
+        PreferencesStore::setString("sale:5:product:7:ccy", "USD");
+        PreferencesStore::setString("sale:5:item:8:ccy", "USD");
+        RowViewStore::delProduct(5, 7);
+        RowViewStore::delItem(5, 8);
+        QVERIFY(PreferencesStore::keys().filter("sale:5").isEmpty());
+    }
+
+    // ---- Invoice defaults from the cache ----
+
+    void cachedDefaults_data()
+    {
+        QTest::addColumn<QString>("settings");
+        QTest::addColumn<QString>("accounts");
+        QTest::addColumn<QString>("warehouses");
+        QTest::addColumn<QString>("currency");
+        QTest::addColumn<QString>("base");
+        QTest::addColumn<int>("warehouse");
+        QTest::addColumn<int>("count");
+        QTest::newRow("nothing cached") << ""
+                                        << ""
+                                        << ""
+                                        << "USD"
+                                        << "USD" << 0 << 0;
+        QTest::newRow("account's own currency")
+            << ""
+            << R"([{"id":4,"currency_kind":"slsh","currency":"USD"}])"
+            << ""
+            << "SLSH"
+            << "USD" << 0 << 0;
+        QTest::newRow("base trimmed, upper-cased")
+            << R"({"base_currency":"eur ","enabled_currencies":["eur"]})"
+            << ""
+            << ""
+            << "EUR"
+            << "EUR" << 0 << 0;
+        QTest::newRow("two warehouses, no default") << "{}"
+                                                    << ""
+                                                    << R"([{"id":1},{"id":2,"is_active":"YES"}])"
+                                                    << "USD"
+                                                    << "USD" << 0 << 2;
+        QTest::newRow("default warehouse") << R"({"default_sales_warehouse":{"id":2}})"
+                                           << ""
+                                           << R"([{"id":1},{"id":2},{"id":3,"is_active":"no"}])"
+                                           << "USD"
+                                           << "USD" << 2 << 2;
+        QTest::newRow("the one active warehouse wins")
+            << R"({"default_sales_warehouse":3})"
+            << ""
+            << R"([{"id":1},{"id":2,"is_active":0},{"id":3,"is_active":false}])"
+            << "USD"
+            << "USD" << 1 << 1;
+    }
+    void cachedDefaults()
+    {
+        QFETCH(QString, settings);
+        QFETCH(QString, accounts);
+        QFETCH(QString, warehouses);
+        QFETCH(QString, currency);
+        QFETCH(QString, base);
+        QFETCH(int, warehouse);
+        QFETCH(int, count);
+        if (!settings.isEmpty())
+            PreferencesStore::setString("sales:offline:business_settings:v1", settings);
+        if (!accounts.isEmpty())
+            PreferencesStore::setString("sales:offline:payment_accounts:v1", accounts);
+        if (!warehouses.isEmpty())
+            PreferencesStore::setString("sales:offline:warehouses:v1", warehouses);
+        const auto defaults = SalesInvoiceCreateDefaults::cached();
+        QCOMPARE(defaults.currency, currency);
+        QCOMPARE(defaults.baseCurrency, base);
+        QCOMPARE(defaults.warehouseCount, count);
+        QCOMPARE(defaults.warehouse ? defaults.warehouse->value("id").toInt() : 0, warehouse);
+    }
+};
+
+MIRVANTO_TEST_MAIN(TestSalesOfflineStore)
+#include "tst_sales_offline_store.moc"

@@ -1,0 +1,415 @@
+#include "features/admin/sales/data/sales_offline_store.h"
+#include "features/admin/sales/data/sales_offline_sync.h"
+#include "sales/sales_fake_backend.h"
+#include "sales/sales_test_support.h"
+#include "support/fake_server.h"
+#include "support/test_main.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+
+using namespace mirvanto;
+using namespace mirvanto::test;
+using Fault = SalesFakeBackend::Fault;
+
+namespace {
+
+QStringList requestLine(const FakeServer &server)
+{
+    QStringList out;
+    for (const FakeRequest &r : server.requests())
+        out << QString::fromLatin1(r.method) + QLatin1Char(' ') + r.path;
+    return out;
+}
+
+int countItems(const QJsonObject &sale)
+{
+    return int(sale.value(QStringLiteral("items")).toArray().size());
+}
+
+} // namespace
+
+class TestSalesPush : public QObject
+{
+    Q_OBJECT
+
+private:
+    FakeServer m_server;
+    std::unique_ptr<SalesFakeBackend> m_backend;
+
+    SalesOfflineSyncResult pushAll()
+    {
+        return waitForTask(SalesOfflineSync::syncPendingInvoices());
+    }
+
+private Q_SLOTS:
+    void initTestCase() { QVERIFY(m_server.start()); }
+    void init()
+    {
+        m_server.clearRoutes();
+        m_server.clearRequests();
+        m_backend = std::make_unique<SalesFakeBackend>(m_server);
+        m_backend->install();
+        m_backend->setLateReplyMs(1500);
+        resetSales(m_server.url(), 1, 600);
+    }
+    void cleanup() { QTRY_VERIFY(!SalesOfflineSync::isPushRunning()); }
+    void cleanupTestCase() { m_server.stop(); }
+
+    // The whole road of an invoice made offline, in the order the server sees it.
+    void pushesAnOfflineInvoiceInOrder()
+    {
+        QJsonObject invoice = pendingInvoice(QStringLiteral("offline-1"),
+                                             {productItem(-11, 7, QStringLiteral("2.000")),
+                                              productItem(-12, 8, QStringLiteral("1.000"))},
+                                             {paymentEntry(40, 5.0)});
+        invoice.insert(QStringLiteral("draft_payment_note"), QStringLiteral("R-9"));
+        SalesOfflineStore::upsertPendingInvoice(invoice);
+
+        const auto result = pushAll();
+        QCOMPARE(result, (SalesOfflineSyncResult{1, 1, 0}));
+        QCOMPARE(requestLine(m_server),
+                 (QStringList{"POST /api/sales/", "POST /api/sales/101/add_item/",
+                              "POST /api/sales/101/add_item/", "GET /api/sales/101/",
+                              "PATCH /api/sales/101/", "GET /api/sales/101/",
+                              "POST /api/sale-payment-lines/", "GET /api/sales/101/"}));
+
+        const QJsonObject create = m_server.requestsTo("POST", "sales/").first().jsonObject();
+        QCOMPARE(create.value("warehouse").toInt(), 3);
+        QCOMPARE(create.value("offline_client_id").toString(), QStringLiteral("offline-1"));
+        QVERIFY(!create.contains("customer"));
+        const QJsonObject header = m_server.requestsTo("PATCH", "sales/101/").first().jsonObject();
+        QCOMPARE(header.value("invoice_no").toString(), invoice.value("invoice_no").toString());
+        QCOMPARE(header.value("draft_amount_paid_usd").toString(), QStringLiteral("0.00"));
+        QVERIFY(!header.contains("customer"));
+        const QJsonObject payment =
+            m_server.requestsTo("POST", "sale-payment-lines/").first().jsonObject();
+        QCOMPARE(payment.value("sale_item"), QJsonValue());
+        QCOMPARE(payment.value("note").toString(), QStringLiteral("Reference: R-9"));
+        QCOMPARE(payment.value("amount_native").toString(), QStringLiteral("5.00"));
+        const QJsonObject line =
+            m_server.requestsTo("POST", "sales/101/add_item/").first().jsonObject();
+        QCOMPARE(line.value("unit_price_usd").toString(), QStringLiteral("2.5000"));
+        QCOMPARE(line.value("note").toString(), QStringLiteral("Cash sale (USD)"));
+
+        QCOMPARE(SalesOfflineStore::pendingCount(), 0);
+        const auto cached = SalesOfflineStore::loadSalesRows(0);
+        QCOMPARE(cached.size(), 1);
+        QCOMPARE(countItems(cached.first()), 2);
+    }
+
+    void countsSyncedFailedAndSkipped()
+    {
+        SalesOfflineStore::upsertPendingInvoice(
+            pendingInvoice("offline-ok", {productItem(-1, 7, "1.000")}));
+        // Without a client id the store keeps nothing, so write the list as an older build did.
+        QJsonArray legacy;
+        for (const QJsonObject &invoice : SalesOfflineStore::pendingInvoices())
+            legacy << invoice;
+        QJsonObject noId = pendingInvoice(QString());
+        legacy << noId;
+        legacy << pendingInvoice("offline-bad", {productItem(-2, 7, "1.000")}, {}, 1, 0);
+        PreferencesStore::remove("sales:offline:pending_index:v1");
+        PreferencesStore::remove("sales:offline:pending_invoice:offline-ok:v1");
+        PreferencesStore::setString("sales:offline:pending_invoices:v1",
+                                    QString::fromUtf8(QJsonDocument(legacy).toJson()));
+        SalesOfflineStore::resetForTests();
+
+        const auto result = pushAll();
+        QCOMPARE(result, (SalesOfflineSyncResult{3, 1, 1}));
+        const auto bad = SalesOfflineStore::pendingInvoice("offline-bad");
+        QVERIFY(bad);
+        QCOMPARE(bad->value("offline_sync_error").toString(),
+                 QStringLiteral("Exception: Warehouse is required before syncing."));
+        QVERIFY(!SalesOfflineStore::pendingInvoice("offline-ok"));
+    }
+
+    // A 500 after the draft and two lines: the next push goes on from there.
+    void resumesAfterAStopHalfWay()
+    {
+        SalesOfflineStore::upsertPendingInvoice(pendingInvoice(
+            "offline-half", {productItem(-1, 7, "1.000"), productItem(-2, 8, "2.000"),
+                             productItem(-3, 9, "3.000")}));
+        int adds = 0;
+        m_backend->setFaultPlan([&adds](const FakeRequest &r) {
+            if (r.path.endsWith("/add_item/") && ++adds == 3) return Fault::Error500;
+            return Fault::None;
+        });
+        QCOMPARE(pushAll(), (SalesOfflineSyncResult{1, 0, 1}));
+        const auto stored = SalesOfflineStore::pendingInvoice("offline-half");
+        QVERIFY(stored);
+        QCOMPARE(stored->value("offline_server_sale_id").toInt(), 101);
+        QVERIFY(stored->value("offline_sync_error").toString().contains("500"));
+
+        m_backend->setFaultPlan({});
+        m_server.clearRequests();
+        QCOMPARE(pushAll(), (SalesOfflineSyncResult{1, 1, 0}));
+        QCOMPARE(m_backend->createdDrafts(), 1);
+        QCOMPARE(m_server.requestsTo("POST", "sales/101/add_item/").size(), 1);
+        QCOMPARE(m_server.requestsTo("PATCH", "sale-items/1001/").size(), 1);
+        QCOMPARE(m_server.requestsTo("PATCH", "sale-items/1002/").size(), 1);
+        const auto sales = m_backend->sales();
+        QCOMPARE(sales.size(), 1);
+        QCOMPARE(countItems(sales.first()), 3);
+    }
+
+    // The server applied a write but its reply never came back.
+    void lostRepliesAreNotRepeated_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<int>("fault");
+        QTest::newRow("line, dropped") << "/api/sales/101/add_item/" << int(Fault::DropAfter);
+        QTest::newRow("line, time-out") << "/api/sales/101/add_item/" << int(Fault::TimeoutAfter);
+        QTest::newRow("draft, dropped") << "/api/sales/" << int(Fault::DropAfter);
+        QTest::newRow("draft, time-out") << "/api/sales/" << int(Fault::TimeoutAfter);
+    }
+    void lostRepliesAreNotRepeated()
+    {
+        QFETCH(QString, path);
+        QFETCH(int, fault);
+        SalesOfflineStore::upsertPendingInvoice(pendingInvoice(
+            "offline-lost", {productItem(-1, 7, "1.000"), productItem(-2, 7, "4.000")}));
+        // Three times in a row: the network stack's own resends of the request are lost too.
+        int faults = 0;
+        m_backend->setFaultPlan([&](const FakeRequest &r) {
+            if (faults < 3 && r.method == "POST" && r.path == path) {
+                ++faults;
+                return Fault(fault);
+            }
+            return Fault::None;
+        });
+        for (int attempt = 0; attempt < 5 && SalesOfflineStore::pendingCount() > 0; ++attempt)
+            pushAll();
+        QCOMPARE(SalesOfflineStore::pendingCount(), 0);
+        QVERIFY(faults >= 1);
+        QCOMPARE(m_backend->salesWithClientId("offline-lost").size(), 1);
+        const auto sales = m_backend->sales();
+        QCOMPARE(sales.size(), 1);
+        QCOMPARE(countItems(sales.first()), 2);
+        QStringList qtys;
+        for (const QJsonValue &item : sales.first().value("items").toArray())
+            qtys << item.toObject().value("qty").toString();
+        qtys.sort();
+        QCOMPARE(qtys, (QStringList{"1.000", "4.000"}));
+    }
+
+    // Changed while being pushed: the change is not lost and the invoice is pushed again.
+    void editDuringPushIsPushedToo()
+    {
+        SalesOfflineStore::upsertPendingInvoice(
+            pendingInvoice("offline-edit", {productItem(-1, 7, "1.000")}));
+        bool edited = false;
+        m_backend->setFaultPlan([&](const FakeRequest &r) {
+            if (!edited && r.method == "PATCH" && r.path == "/api/sales/101/") {
+                edited = true;
+                // The editor writes a copy it read before the push saved any id.
+                QMetaObject::invokeMethod(qApp, [] {
+                    QJsonObject stale = pendingInvoice(
+                        "offline-edit", {productItem(-1, 7, "5.000"), productItem(-2, 9, "1.000")});
+                    SalesOfflineStore::upsertPendingInvoice(stale);
+                });
+                return Fault::None;
+            }
+            return Fault::None;
+        });
+        const auto result = pushAll();
+        QCOMPARE(result.failed, 0);
+        QCOMPARE(SalesOfflineStore::pendingCount(), 0);
+        QCOMPARE(m_backend->createdDrafts(), 1);
+        const auto sale = m_backend->sales().first();
+        QCOMPARE(countItems(sale), 2);
+        QCOMPARE(sale.value("items").toArray().at(0).toObject().value("qty").toString(),
+                 QStringLiteral("5.000"));
+    }
+
+    void removedLineIsRemovedOnTheServer()
+    {
+        SalesOfflineStore::upsertPendingInvoice(pendingInvoice(
+            "offline-rm", {productItem(-1, 7, "1.000"), productItem(-2, 8, "1.000")}));
+        m_backend->setFaultPlan([](const FakeRequest &r) {
+            return r.method == "PATCH" ? Fault::Error500 : Fault::None;
+        });
+        QCOMPARE(pushAll().failed, 1);
+        QJsonObject edited = *SalesOfflineStore::pendingInvoice("offline-rm");
+        edited.insert("items", QJsonArray{productItem(-1, 7, "1.000")});
+        SalesOfflineStore::upsertPendingInvoice(edited);
+        m_backend->setFaultPlan({});
+        QCOMPARE(pushAll().synced, 1);
+        QCOMPARE(m_server.requestsTo("DELETE", "sale-items/1002/").size(), 1);
+        QCOMPARE(countItems(m_backend->sales().first()), 1);
+    }
+
+    void lineWithoutProductFailsThePush()
+    {
+        QJsonObject item = productItem(-1, 7, "1.000");
+        item.remove("product");
+        SalesOfflineStore::upsertPendingInvoice(pendingInvoice("offline-x", {item}));
+        QCOMPARE(pushAll(), (SalesOfflineSyncResult{1, 0, 1}));
+        QVERIFY(SalesOfflineStore::pendingInvoice("offline-x"));
+        QCOMPARE(m_server.requestsTo("POST", "sales/101/add_item/").size(), 0);
+    }
+
+    void knownServerInvoiceIsFetchedNotCreated()
+    {
+        const qint64 saleId = m_backend->seedSale(QJsonObject{{"warehouse", 3}, {"business", 1}});
+        QJsonObject invoice = pendingInvoice("offline-srv", {productItem(-1, 7, "1.000")});
+        invoice.insert("id", saleId);
+        SalesOfflineStore::upsertPendingInvoice(invoice);
+        QCOMPARE(pushAll().synced, 1);
+        QCOMPARE(m_backend->createdDrafts(), 0);
+        QCOMPARE(countItems(m_backend->sales().first()), 1);
+    }
+
+    void paymentLines_data()
+    {
+        QTest::addColumn<QJsonValue>("amount");
+        QTest::addColumn<double>("rate");
+        QTest::addColumn<qint64>("account");
+        QTest::addColumn<QString>("sent");
+        QTest::addColumn<bool>("hasRate");
+        QTest::addColumn<bool>("fails");
+        QTest::newRow("thousands separator")
+            << QJsonValue("1,250.5") << 0.0 << qint64(40) << "1250.50" << false << false;
+        QTest::newRow("with a rate")
+            << QJsonValue(10) << 11000.0 << qint64(40) << "10.00" << true << false;
+        QTest::newRow("zero is skipped")
+            << QJsonValue(0) << 0.0 << qint64(0) << "" << false << false;
+        QTest::newRow("no account") << QJsonValue(50) << 0.0 << qint64(0) << "" << false << true;
+    }
+    void paymentLines()
+    {
+        QFETCH(QJsonValue, amount);
+        QFETCH(double, rate);
+        QFETCH(qint64, account);
+        QFETCH(QString, sent);
+        QFETCH(bool, hasRate);
+        QFETCH(bool, fails);
+        const qint64 saleId = m_backend->seedSale(QJsonObject{{"warehouse", 3}, {"business", 1}});
+        m_backend->seedPaymentLine(saleId, {{"status", "DRAFT"}, {"sale_item", QJsonValue()}});
+        m_backend->seedPaymentLine(saleId, {{"status", "DRAFT"}, {"sale_item", 77}});
+        QJsonObject invoice = pendingInvoice("offline-pay", {productItem(-1, 7, "1.000")},
+                                             {paymentEntry(account, amount, "SLSH", rate)});
+        invoice.insert("offline_server_sale_id", saleId);
+        SalesOfflineStore::upsertPendingInvoice(invoice);
+
+        const auto result = pushAll();
+        QCOMPARE(result.failed, fails ? 1 : 0);
+        QCOMPARE(m_server.requestsTo("DELETE", "sale-payment-lines/5001/").size(), 1);
+        QCOMPARE(m_server.requestsTo("DELETE", "sale-payment-lines/5002/").size(), 0);
+        const auto posts = m_server.requestsTo("POST", "sale-payment-lines/");
+        if (fails) {
+            QCOMPARE(SalesOfflineStore::pendingInvoice("offline-pay")
+                         ->value("offline_sync_error")
+                         .toString(),
+                     QStringLiteral("Exception: Select a payment account before syncing."));
+            QCOMPARE(m_server.requestsTo("PATCH", QStringLiteral("sales/%1/").arg(saleId)).size(),
+                     1);
+            return;
+        }
+        QCOMPARE(posts.size(), sent.isEmpty() ? 0 : 1);
+        if (sent.isEmpty()) return;
+        const QJsonObject body = posts.first().jsonObject();
+        QCOMPARE(body.value("amount_native").toString(), sent);
+        QCOMPARE(body.value("currency").toString(), QStringLiteral("SLSH"));
+        QCOMPARE(body.contains("fx_rate_used"), hasRate);
+        if (hasRate)
+            QCOMPARE(body.value("fx_rate_used").toString(), QStringLiteral("11000.000000"));
+    }
+
+    // Each invoice is pushed only in the business it was made in.
+    void otherBusinessStaysQueued()
+    {
+        SalesOfflineStore::upsertPendingInvoice(
+            pendingInvoice("offline-b1", {productItem(-1, 7, "1")}));
+        PreferencesStore::setInt("business_id", 2);
+        SalesOfflineStore::upsertPendingInvoice(
+            pendingInvoice("offline-b2", {productItem(-1, 7, "1")}, {}, 2));
+        QCOMPARE(
+            SalesOfflineStore::pendingInvoice("offline-b1")->value("offline_business_id").toInt(),
+            1);
+
+        QCOMPARE(waitForTask(SalesOfflineSync::syncPendingInvoices(2)),
+                 (SalesOfflineSyncResult{1, 1, 0}));
+        QVERIFY(SalesOfflineStore::pendingInvoice("offline-b1"));
+        QVERIFY_THROWS_EXCEPTION(
+            UserFacingError,
+            waitForTask(SalesOfflineSync::syncPendingInvoiceByClientId("offline-b1")));
+        QCOMPARE(waitForTask(SalesOfflineSync::syncPendingInvoices(1)),
+                 (SalesOfflineSyncResult{1, 1, 0}));
+        QCOMPARE(SalesOfflineStore::pendingCount(), 0);
+    }
+
+    // A sign-out stops the push at its next step: nothing more is sent or written.
+    void signOutStopsThePush()
+    {
+        SalesOfflineStore::upsertPendingInvoice(
+            pendingInvoice("offline-stop", {productItem(-1, 7, "1"), productItem(-2, 8, "1"),
+                                            productItem(-3, 9, "1")}));
+        m_backend->setFaultPlan([](const FakeRequest &r) {
+            if (r.path.endsWith("/add_item/"))
+                QMetaObject::invokeMethod(qApp, [] { SalesOfflineSync::stopAfterLogout(); });
+            return Fault::None;
+        });
+        const auto result = pushAll();
+        QCOMPARE(result.synced, 0);
+        QCOMPARE(result.failed, 0);
+        QCOMPARE(m_server.requestsTo("POST", "sales/101/add_item/").size(), 1);
+        const auto stored = SalesOfflineStore::pendingInvoice("offline-stop");
+        QVERIFY(stored);
+        QVERIFY(!stored->contains("offline_sync_error"));
+        // The line's reply came after the sign-out: its id was not saved, but the marker was.
+        QVERIFY(stored->contains("offline_pending_item_add"));
+
+        m_backend->setFaultPlan({});
+        QCOMPARE(pushAll().synced, 1);
+        QCOMPARE(countItems(m_backend->sales().first()), 3);
+    }
+
+    void oneAtATime()
+    {
+        SalesOfflineStore::upsertPendingInvoice(
+            pendingInvoice("offline-a", {productItem(-1, 7, "1")}));
+        auto running = SalesOfflineSync::syncPendingInvoices();
+        QVERIFY(SalesOfflineSync::isPushRunning());
+        QCOMPARE(waitForTask(SalesOfflineSync::syncPendingInvoices()), SalesOfflineSyncResult{});
+        QVERIFY_THROWS_EXCEPTION(
+            UserFacingError,
+            waitForTask(SalesOfflineSync::syncPendingInvoiceByClientId("offline-a")));
+        QCOMPARE(waitForTask(std::move(running)).synced, 1);
+    }
+
+    void byClientIdErrors_data()
+    {
+        QTest::addColumn<QString>("clientId");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("blank") << "  "
+                               << "Offline invoice client id is missing.";
+        QTest::newRow("unknown") << "offline-none"
+                                 << "Offline invoice was not found.";
+    }
+    void byClientIdErrors()
+    {
+        QFETCH(QString, clientId);
+        QFETCH(QString, message);
+        try {
+            waitForTask(SalesOfflineSync::syncPendingInvoiceByClientId(clientId));
+            QFAIL("no failure");
+        } catch (const UserFacingError &e) {
+            QCOMPARE(e.message(), message);
+        }
+    }
+
+    void byClientIdGivesTheServerCopy()
+    {
+        SalesOfflineStore::upsertPendingInvoice(
+            pendingInvoice("offline-one", {productItem(-1, 7, "1")}));
+        const QJsonObject sale =
+            waitForTask(SalesOfflineSync::syncPendingInvoiceByClientId(" offline-one "));
+        QCOMPARE(sale.value("id").toInt(), 101);
+        QCOMPARE(countItems(sale), 1);
+        QCOMPARE(SalesOfflineStore::pendingCount(), 0);
+    }
+};
+
+MIRVANTO_TEST_MAIN(TestSalesPush)
+#include "tst_sales_push.moc"

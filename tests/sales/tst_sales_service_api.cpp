@@ -1,0 +1,269 @@
+#include "core/network/api_client.h"
+#include "core/network/http_failure.h"
+#include "features/admin/sales/data/sales_offline_store.h"
+#include "features/admin/sales/sales_service_api.h"
+#include "platform/preferences_store.h"
+#include "sales/sales_test_support.h"
+#include "support/fake_server.h"
+#include "support/test_main.h"
+
+#include <QJsonArray>
+
+using namespace mirvanto;
+using namespace mirvanto::test;
+
+namespace {
+
+QJsonObject page(const QJsonArray &rows)
+{
+    return QJsonObject{{"results", rows}, {"next", QJsonValue()}};
+}
+
+QStringList names(const QList<QJsonObject> &rows)
+{
+    QStringList out;
+    for (const auto &row : rows)
+        out << row.value("name").toString();
+    return out;
+}
+
+} // namespace
+
+class TestSalesServiceApi : public QObject
+{
+    Q_OBJECT
+
+private:
+    FakeServer m_server;
+
+    void goOffline() { ApiClient::setServerAddress(refusingAddress()); }
+
+private Q_SLOTS:
+    void initTestCase() { QVERIFY(m_server.start()); }
+    void init()
+    {
+        m_server.clearRoutes();
+        m_server.clearRequests();
+        resetSales(m_server.url());
+        // The business look-up of customer searches answers with the business.
+        m_server.on("GET", "business-settings/me/",
+                    FakeReply::json(200, QJsonObject{{"business", QJsonObject{{"id", 1}}},
+                                                     {"base_currency", "USD"}}));
+    }
+    void cleanupTestCase() { m_server.stop(); }
+
+    void requestsCarryTokenAndBranch()
+    {
+        ApiClient::setBranchId(4);
+        m_server.on("GET", "sales/9/", FakeReply::json(200, QJsonObject{{"id", 9}}));
+        QCOMPARE(waitForTask(SalesServiceApi::getSale(9)).value("id").toInt(), 9);
+        const auto request = m_server.lastRequest();
+        QCOMPARE(request.header("Authorization"), QStringLiteral("Bearer token-b1"));
+        QCOMPARE(request.header("X-Branch-ID"), QStringLiteral("4"));
+    }
+
+    void prefixFallback_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::newRow("404") << 404;
+        QTest::newRow("500") << 500;
+    }
+    void prefixFallback()
+    {
+        QFETCH(int, status);
+        m_server.on("GET", "customers/mini/", FakeReply::json(status, QJsonObject{}));
+        m_server.on("GET", "customers/customers/mini/",
+                    FakeReply::json(200, page({QJsonObject{{"id", 1}, {"full_name", "Amina"}}})));
+        const auto rows = waitForTask(SalesServiceApi::searchCustomers());
+        QCOMPARE(names(rows), QStringList{"Amina"});
+        QCOMPARE(rows.first().value("full_name").toString(), QStringLiteral("Amina"));
+        QVERIFY(rows.first().contains("avatar_url"));
+        QVERIFY(!rows.first().contains("code"));
+        const auto request = m_server.requestsTo("GET", "customers/mini/").first();
+        QCOMPARE(request.queryValue("limit"), QStringLiteral("20"));
+        QCOMPARE(request.queryValue("business"), QStringLiteral("1"));
+        QVERIFY(!request.hasQuery("search"));
+
+        // With one prefix, its own failure reaches the caller.
+        m_server.on("PATCH", "sales/3/", FakeReply::json(status, QJsonObject{{"detail", "no"}}));
+        try {
+            waitForTask(SalesServiceApi::updateSaleHeader({}, 3));
+            QFAIL("no failure");
+        } catch (const HttpFailure &failure) {
+            QCOMPARE(failure.status(), status);
+        }
+    }
+
+    void draftBody()
+    {
+        m_server.on("POST", "sales/", FakeReply::json(201, QJsonObject{{"id", 5}}));
+        SalesDraftRequest request;
+        request.currency = "USD";
+        request.warehouse = 3;
+        request.note = "n";
+        QCOMPARE(waitForTask(SalesServiceApi::createDraft(request)).value("id").toInt(), 5);
+        QCOMPARE(m_server.lastRequest().jsonObject(),
+                 (QJsonObject{{"warehouse", 3}, {"currency", "USD"}, {"note", "n"}}));
+    }
+
+    void fxRate()
+    {
+        m_server.on(
+            "GET", "payments/fxrates/latest/",
+            FakeReply::json(200,
+                            QJsonObject{{"base", "USD"}, {"quote", "SLSH"}, {"fx_rate", "8,600"}}));
+        QCOMPARE(
+            waitForTask(SalesServiceApi::latestFxRate("USD", "SLSH"))->value("fx_rate").toString(),
+            QStringLiteral("8,600"));
+        m_server.on("GET", "payments/fxrates/latest/", FakeReply::json(500, QJsonObject{}));
+        QCOMPARE(
+            waitForTask(SalesServiceApi::latestFxRate("USD", "SLSH"))->value("rate").toDouble(),
+            8600.0);
+        QVERIFY(!waitForTask(SalesServiceApi::latestFxRate("USD", "EUR")));
+        QCOMPARE(
+            waitForTask(SalesServiceApi::latestFxRate(" usd", "USD"))->value("rate").toDouble(),
+            1.0);
+    }
+
+    void warehouseById()
+    {
+        SalesOfflineStore::cacheWarehouses({QJsonObject{{"id", 4}, {"name", "Cached"}}});
+        QVERIFY(!waitForTask(SalesServiceApi::getWarehouse(4)));
+        QCOMPARE(m_server.requestsTo("GET", "inventory/warehouses/4/").size(), 1);
+        QCOMPARE(m_server.requestsTo("GET", "warehouses/4/").size(), 1);
+        goOffline();
+        QCOMPARE(waitForTask(SalesServiceApi::getWarehouse(4))->value("name").toString(),
+                 QStringLiteral("Cached"));
+    }
+
+    void moneyAccounts()
+    {
+        const QJsonObject account{{"id", 8}, {"name", "Till"}, {"currency", "usd"}, {"branch", 2}};
+        m_server.on("GET", "payments/accounts/", FakeReply::json(200, QJsonArray{account}));
+        QCOMPARE(waitForTask(SalesServiceApi::listInvoiceMoneyAccounts()).size(), 1);
+        QCOMPARE(SalesOfflineStore::loadPaymentAccounts().first().value("currency").toString(),
+                 QStringLiteral("USD"));
+
+        m_server.on("GET", "payments/accounts/", FakeReply::json(404, QJsonObject{}));
+        m_server.clearRequests();
+        QVERIFY_THROWS_EXCEPTION(HttpFailure,
+                                 waitForTask(SalesServiceApi::listInvoiceMoneyAccounts()));
+        QCOMPARE(m_server.requestsTo("GET", "payments/accounts/").size(), 2);
+        goOffline();
+        QCOMPARE(waitForTask(SalesServiceApi::listInvoiceMoneyAccounts()).size(), 1);
+    }
+
+    void customerCache()
+    {
+        m_server.on("GET", "customers/mini/",
+                    FakeReply::json(200, QJsonArray{QJsonObject{{"id", 1}, {"name", "Amina"}},
+                                                    QJsonObject{{"id", 2}, {"name", "Bile"}}}));
+        waitForTask(SalesServiceApi::searchCustomers());
+        m_server.on("GET", "customers/mini/",
+                    FakeReply::json(200, QJsonArray{QJsonObject{{"id", 3}, {"name", "Bilan"}}}));
+        waitForTask(SalesServiceApi::searchCustomers("bil"));
+        QCOMPARE(names(SalesOfflineStore::loadCustomers(1)),
+                 (QStringList{"Amina", "Bile", "Bilan"}));
+
+        goOffline();
+        QCOMPARE(names(waitForTask(SalesServiceApi::searchCustomers("bil"))),
+                 (QStringList{"Bile", "Bilan"}));
+
+        ApiClient::setServerAddress(m_server.url());
+        m_server.on("GET", "customers/mini/", FakeReply::json(200, QJsonArray{}));
+        waitForTask(SalesServiceApi::searchCustomers("  "));
+        QVERIFY(SalesOfflineStore::loadCustomers(1).isEmpty());
+    }
+
+    // A filtered search adds to the cached warehouses; only a full list replaces them.
+    void warehouseCache()
+    {
+        m_server.on("GET", "inventory/warehouses/",
+                    FakeReply::json(200, page({QJsonObject{{"id", 1}, {"name", "Main"}},
+                                               QJsonObject{{"id", 2}, {"name", "Annex"}}})));
+        waitForTask(SalesServiceApi::searchWarehouses());
+        m_server.on("GET", "inventory/warehouses/",
+                    FakeReply::json(200, page({QJsonObject{{"id", 2}, {"name", "Annex B"}}})));
+        QCOMPARE(names(waitForTask(SalesServiceApi::searchWarehouses("annex"))),
+                 QStringList{"Annex B"});
+        QCOMPARE(m_server.lastRequest().queryValue("search"), QStringLiteral("annex"));
+        QCOMPARE(names(SalesOfflineStore::loadWarehouses()), (QStringList{"Main", "Annex B"}));
+        goOffline();
+        QCOMPARE(names(waitForTask(SalesServiceApi::searchWarehouses("mai"))), QStringList{"Main"});
+    }
+
+    void nextNumber()
+    {
+        m_server.on("GET", "sales/next-invoice-number/",
+                    FakeReply::json(200, QJsonObject{{"invoice_no", " INV-7 "}}));
+        QCOMPARE(waitForTask(SalesServiceApi::nextInvoiceNumberPreview(1)).value(),
+                 QStringLiteral("INV-7"));
+        QCOMPARE(m_server.lastRequest().queryValue("business"), QStringLiteral("1"));
+        m_server.on("GET", "sales/next-invoice-number/",
+                    FakeReply::json(200, QJsonObject{{"invoice_no", " "}}));
+        QVERIFY(!waitForTask(SalesServiceApi::nextInvoiceNumberPreview(1)));
+        m_server.on("GET", "sales/next-invoice-number/", FakeReply::json(500, QJsonObject{}));
+        QVERIFY(!waitForTask(SalesServiceApi::nextInvoiceNumberPreview(1)));
+        goOffline();
+        QCOMPARE(waitForTask(SalesServiceApi::nextInvoiceNumberPreview(1)).value(),
+                 QStringLiteral("INV-7"));
+    }
+
+    void settingsOffline()
+    {
+        waitForTask(SalesServiceApi::currentBusinessSettings());
+        goOffline();
+        QCOMPARE(waitForTask(SalesServiceApi::currentBusinessSettings())
+                     ->value("base_currency")
+                     .toString(),
+                 QStringLiteral("USD"));
+        ApiClient::setServerAddress(m_server.url());
+        m_server.on("GET", "business-settings/me/", FakeReply::json(403, QJsonObject{}));
+        QVERIFY(!waitForTask(SalesServiceApi::currentBusinessSettings()));
+    }
+
+    void businessIdOffline()
+    {
+        goOffline();
+        PreferencesStore::setInt("business_id", 7);
+        QCOMPARE(waitForTask(SalesServiceApi::currentBusinessId()).value(), 7);
+        setHeader(ApiClient::client().headers(), "X-Business", "12");
+        QCOMPARE(waitForTask(SalesServiceApi::currentBusinessId()).value(), 12);
+        removeHeader(ApiClient::client().headers(), "X-Business");
+        PreferencesStore::remove("business_id");
+        PreferencesStore::setString("business_json", "{\"id\":\"5\"}");
+        QCOMPARE(waitForTask(SalesServiceApi::currentBusinessId()).value(), 5);
+    }
+
+    void products()
+    {
+        m_server.on(
+            "GET", "products/products/",
+            FakeReply::json(200,
+                            QJsonObject{{"data", QJsonArray{QJsonObject{{"id", 1},
+                                                                        {"product_name", "Tea"},
+                                                                        {"barcode", "77"},
+                                                                        {"usd_price", "2.00"}}}}}));
+        const auto rows = waitForTask(SalesServiceApi::searchProducts("te"));
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(rows.first().value("name").toString(), QStringLiteral("Tea"));
+        QCOMPARE(rows.first().value("sku").toString(), QStringLiteral("77"));
+        QCOMPARE(rows.first().value("price_usd").toString(), QStringLiteral("2.00"));
+        m_server.on("GET", "products/products/", FakeReply::json(200, QJsonArray{1, 2}));
+        QVERIFY_THROWS_EXCEPTION(UserFacingError, waitForTask(SalesServiceApi::searchProducts({})));
+    }
+
+    void quotationsList()
+    {
+        m_server.on(
+            "GET", "sales/quotations/",
+            FakeReply::json(200, QJsonObject{{"data", QJsonArray{QJsonObject{{"id", 4}}}}}));
+        QCOMPARE(waitForTask(SalesServiceApi::listQuotations(" q ")).size(), 1);
+        QCOMPARE(m_server.lastRequest().queryValue("search"), QStringLiteral("q"));
+        m_server.on("GET", "sales/quotations/", FakeReply::json(200, "[1"));
+        QVERIFY_THROWS_EXCEPTION(HttpFailure, waitForTask(SalesServiceApi::listQuotations()));
+    }
+};
+
+MIRVANTO_TEST_MAIN(TestSalesServiceApi)
+#include "tst_sales_service_api.moc"

@@ -1,0 +1,398 @@
+#include "features/admin/sales/data/sales_offline_store.h"
+#include "features/admin/sales/sales_access.h"
+#include "features/admin/sales/sales_employee_entry.h"
+#include "features/admin/sales/sales_invoice_create_dialog.h"
+#include "features/admin/sales/sales_layout.h"
+#include "features/admin/sales/sales_module.h"
+#include "features/admin/sales/sales_nav.h"
+#include "features/admin/sales/sales_new_invoice_flow.h"
+#include "features/admin/sales/sales_placeholder_page.h"
+#include "features/employee/employee_permission_snapshot.h"
+#include "platform/dialogs.h"
+#include "sales/sales_test_support.h"
+#include "shared/ui/tillora_text_field.h"
+#include "shared/widgets/tillora_async_search_picker.h"
+#include "shared/widgets/tillora_sidebar.h"
+#include "support/fake_server.h"
+#include "support/test_main.h"
+#include "support/widget_helpers.h"
+
+#include <QElapsedTimer>
+
+#include <QJsonArray>
+#include <QLineEdit>
+#include <QTest>
+#include <atomic>
+
+#include <qcoro/qcorotimer.h>
+
+using namespace mirvanto;
+using namespace mirvanto::test;
+
+namespace {
+
+QStringList titles(const QList<TilloraSidebarItem> &items)
+{
+    QStringList out;
+    for (const auto &item : items) {
+        out << item.title;
+        for (const auto &child : item.children)
+            out << QStringLiteral("  ") + child.title;
+    }
+    return out;
+}
+
+QJsonObject warehouse()
+{
+    return QJsonObject{{"id", 7}, {"name", "Main Store"}, {"business", 1}, {"is_active", true}};
+}
+
+// Answers the dialogs of the new-invoice flow: the first shift, the default note, Create.
+void respondToFlow(QDialog *dialog)
+{
+    if (auto *create = qobject_cast<SalesInvoiceCreateDialog *>(dialog)) {
+        create->setWarehouse(warehouse());
+        create->createInvoice();
+        return;
+    }
+    const QString name = dialog->objectName();
+    if (name == QLatin1String("salesShiftPicker"))
+        click(findByName<QWidget>(dialog, QStringLiteral("salesShiftContinue")));
+    else if (name == QLatin1String("salesSessionNote"))
+        click(findByName<QWidget>(dialog, QStringLiteral("salesSessionNoteOpen")));
+}
+
+} // namespace
+
+class TestSalesUi : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init()
+    {
+        QVERIFY(m_server.start());
+        resetSales(m_server.url());
+        SalesChrome::resetForTests();
+        SalesInvoiceSessionGuard::resetForTests();
+        SalesOfflineStore::cacheWarehouses({warehouse()});
+    }
+    void cleanup()
+    {
+        DialogResponder::clear();
+        m_server.stop();
+        m_server.clearRoutes();
+        m_server.clearRequests();
+    }
+
+    void sidebarFollowsAccess_data()
+    {
+        QTest::addColumn<QStringList>("codes");
+        QTest::addColumn<bool>("full");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("admin") << QStringList() << true << QStringList{"Dashboard",
+                                                                       "Create New",
+                                                                       "  Invoice",
+                                                                       "  Quotation",
+                                                                       "  Receipt",
+                                                                       "  Return",
+                                                                       "Invoices",
+                                                                       "Quotations",
+                                                                       "Services",
+                                                                       "Receipts",
+                                                                       "Returns",
+                                                                       "Cash Sessions",
+                                                                       "Session Closing",
+                                                                       "Daily Cash Settings",
+                                                                       "Home"};
+        QTest::newRow("reports only")
+            << QStringList{"reports.view"} << false << QStringList{"Dashboard", "Home"};
+        QTest::newRow("returns only") << QStringList{"sales.return"} << false
+                                      << QStringList{"Create New", "  Return", "Returns", "Home"};
+        QTest::newRow("cashier") << QStringList{"sales.view", "customers.payments",
+                                                "dailycash.sessions.view"}
+                                 << false
+                                 << QStringList{"Create New", "  Receipt",     "Invoices",
+                                                "Receipts",   "Cash Sessions", "Session Closing",
+                                                "Home"};
+        QTest::newRow("case differs")
+            << QStringList{"Sales.View ", "sales.view "} << false << QStringList{"Home"};
+    }
+    void sidebarFollowsAccess()
+    {
+        QFETCH(QStringList, codes);
+        QFETCH(bool, full);
+        QFETCH(QStringList, expected);
+        const SalesAccessPtr access = full ? SalesAccess::admin()
+                                           : SalesAccess::fromPermissionCodes(
+                                                 false, QSet<QString>(codes.begin(), codes.end()));
+        QCOMPARE(titles(SalesSidebar::buildItems(*access, {})), expected);
+
+        // The module's own sidebar shows the same entries.
+        SalesModule module(access);
+        module.resize(1280, 800);
+        module.show();
+        QCOMPARE(titles(module.layout()->dockedSidebar()->sidebar()->items()), expected);
+    }
+
+    void accessFailsClosed()
+    {
+        QWidget orphan;
+        QVERIFY(!SalesAccessScope::of(&orphan)->can(QStringLiteral("sales.view")));
+        QVERIFY(!SalesAccessScope::of(nullptr)->hasModuleAccess());
+        SalesModule module(SalesAccess::admin());
+        // A dialog parented to a page sees the page's scope.
+        QDialog dialog(module.navigator()->currentPage());
+        QVERIFY(SalesAccessScope::of(&dialog)->fullAccess());
+    }
+
+    void withdrawnAccessReplacesPage()
+    {
+        SalesModule module(SalesAccess::fromPermissionCodes(false, {"sales.view", "reports.view"}),
+                           QStringLiteral("/sales"));
+        module.resize(1280, 800);
+        module.show();
+        QCOMPARE(module.navigator()->currentRouteName(), QStringLiteral("/sales"));
+        module.setAccess(SalesAccess::fromPermissionCodes(false, {"reports.view"}));
+        QVERIFY(waitFor([&] { return module.navigator()->currentRouteName() == "/dashboard"; }));
+        QVERIFY(waitFor([] { return SalesChrome::instance()->title() == "Dashboard"; }));
+    }
+
+    void newInvoiceOpensShiftThenEditor()
+    {
+        m_server.on("GET", "sessions/", FakeReply::json(200, QJsonArray{}));
+        m_server.on("GET", "shifts/",
+                    FakeReply::json(200, QJsonArray{QJsonObject{{"id", 3},
+                                                                {"name", "Morning"},
+                                                                {"order", 1},
+                                                                {"is_active", true},
+                                                                {"start_time", "08:00:00"}}}));
+        m_server.on("POST", "sessions/open/", FakeReply::json(201, QJsonObject{{"id", 11}}));
+        m_server.on("POST", "sales/", FakeReply::json(201, QJsonObject{{"id", 42}}));
+        DialogResponder::Scope responder(respondToFlow);
+
+        SalesModule module(SalesAccess::admin());
+        module.resize(1280, 800);
+        module.show();
+        SalesInvoiceSessionGuard::openNewInvoice(module.navigator(), true);
+        QVERIFY(waitFor([&] { return module.navigator()->currentRouteName() == "/sale-editor"; },
+                        8000));
+        auto *page = qobject_cast<SalesPlaceholderPage *>(module.navigator()->currentPage());
+        QVERIFY(page);
+        QCOMPARE(page->arguments().value("saleId").toLongLong(), 42);
+        QCOMPARE(module.navigator()->depth(), 1);
+
+        const auto opens = m_server.requestsTo("POST", "sessions/open/");
+        QCOMPARE(opens.size(), 1);
+        QCOMPARE(opens[0].jsonObject().value("opening_expected_usd").toString(), "0.00");
+        QCOMPARE(opens[0].jsonObject().value("shift").toInt(), 3);
+        QCOMPARE(opens[0].jsonObject().value("note").toString(), "Sales (Morning)");
+        const auto creates = m_server.requestsTo("POST", "sales/");
+        QCOMPARE(creates.size(), 1);
+        QCOMPARE(creates[0].jsonObject().value("warehouse").toInt(), 7);
+        QCOMPARE(SalesOfflineStore::pendingCount(), 0);
+        QVERIFY(waitFor([] { return SalesChrome::instance()->sidebarHidden(); }));
+    }
+
+    void failedSessionCheckStops_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::newRow("500") << 500 << QByteArray(R"({"detail":"boom"})");
+        QTest::newRow("401") << 401 << QByteArray(R"({"detail":"no"})");
+        QTest::newRow("empty") << 200 << QByteArray();
+        QTest::newRow("odd") << 200 << QByteArray(R"("yes")");
+    }
+    void failedSessionCheckStops()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        m_server.on("GET", "sessions/",
+                    body.isEmpty() ? FakeReply::empty(status) : FakeReply::json(status, body));
+        int dialogs = 0;
+        DialogResponder::Scope responder([&](QDialog *d) {
+            ++dialogs;
+            d->reject();
+        });
+        SalesModule module(SalesAccess::admin());
+        module.show();
+        waitForTask(SalesInvoiceSessionGuard::openNewInvoice(module.navigator(), true));
+        QCOMPARE(dialogs, 0);
+        QCOMPARE(m_server.requestsTo("GET", "shifts/").size(), 0);
+        QVERIFY(TilloraToasts::activeToast());
+        QCOMPARE(TilloraToasts::activeToast()->property("message").toString(),
+                 "We could not verify the Cash Session. Please try again.");
+    }
+
+    void serverDownStoresOfflineDraft()
+    {
+        resetSales(refusingAddress());
+        SalesOfflineStore::cacheWarehouses({warehouse()});
+        DialogResponder::Scope responder(respondToFlow);
+        SalesModule module(SalesAccess::admin());
+        module.resize(1280, 800);
+        module.show();
+        SalesInvoiceSessionGuard::openNewInvoice(module.navigator(), true);
+        QVERIFY(waitFor([&] { return module.navigator()->currentRouteName() == "/sale-editor"; },
+                        8000));
+        auto *page = qobject_cast<SalesPlaceholderPage *>(module.navigator()->currentPage());
+        QVERIFY(page);
+        QCOMPARE(SalesOfflineStore::pendingCount(), 1);
+        const QJsonObject pending = SalesOfflineStore::pendingInvoices().first();
+        QCOMPARE(page->arguments().value("offlineClientId").toString(),
+                 pending.value("offline_client_id").toString());
+        QVERIFY(pending.value("id").toDouble() < 0);
+        QCOMPARE(pending.value("warehouse").toInt(), 7);
+        QVERIFY(pending.value("invoice_no").toString().startsWith("OFF-"));
+        QVERIFY(pending.value("customer").isNull());
+        QVERIFY(!pending.value("offline_create_payload").toObject().contains("note"));
+    }
+
+    void timeoutFindsServerDraft()
+    {
+        // The create times out but the server took it: no offline copy is stored.
+        SalesServiceApi::setTimeoutForTests(300);
+        m_server.on("POST", "sales/", FakeReply::json(201, QJsonObject{{"id", 9}}).delayed(1500));
+        m_server.on("GET", "sales/", [](const FakeRequest &request) {
+            return FakeReply::json(
+                200,
+                QJsonArray{QJsonObject{
+                    {"id", 9}, {"offline_client_id", request.queryValue("offline_client_id")}}});
+        });
+        SalesModule module(SalesAccess::admin());
+        module.show();
+        auto *dialog = new SalesInvoiceCreateDialog(module.navigator(), {});
+        dialog->setWarehouse(warehouse());
+        dialog->open();
+        waitForTask(dialog->createInvoice());
+        QVERIFY(dialog->result());
+        QCOMPARE(dialog->result()->saleId.value_or(0), 9);
+        QCOMPARE(SalesOfflineStore::pendingCount(), 0);
+        delete dialog;
+    }
+
+    void createDialogNotDismissibleWhileCreating()
+    {
+        m_server.on("POST", "sales/", FakeReply::json(201, QJsonObject{{"id", 5}}).delayed(400));
+        SalesModule module(SalesAccess::admin());
+        module.resize(1280, 800);
+        module.show();
+        auto *dialog = new SalesInvoiceCreateDialog(module.navigator(), {});
+        dialog->setWarehouse(warehouse());
+        dialog->setCustomer(QJsonObject{{"id", 4}, {"name", "North Star Traders"}});
+        dialog->open();
+        QTest::qWait(50);
+        saveScreenshot(dialog, QStringLiteral("sales_create_dialog"));
+        auto task = dialog->createInvoice();
+        QVERIFY(dialog->isCreating());
+        dialog->reject();
+        QVERIFY(dialog->isVisible());
+        waitForTask(std::move(task));
+        QCOMPARE(dialog->result()->saleId.value_or(0), 5);
+        QCOMPARE(
+            SalesInvoiceCreateDialog::customerInitials(QJsonObject{{"name", "North Star Traders"}}),
+            "NT");
+        QCOMPARE(SalesInvoiceCreateDialog::customerLabel(QJsonObject{}), "Customer");
+        delete dialog;
+    }
+
+    void pickerDebouncesAndDropsStale()
+    {
+        QList<std::optional<QString>> queries;
+        TilloraAsyncSearchPicker::Options options;
+        options.title = "Select Customer";
+        options.icon = "person";
+        options.itemTitle = [](const QJsonObject &row) { return row.value("name").toString(); };
+        options.loader = [&queries](std::optional<QString> q) -> QCoro::Task<QList<QJsonObject>> {
+            queries.append(q);
+            const QString text = q.value_or(QString());
+            // The older query answers last.
+            co_await QCoro::sleepFor(std::chrono::milliseconds(text == "ab" ? 400 : 20));
+            co_return QList<QJsonObject>{QJsonObject{{"name", "row " + text}}};
+        };
+        QWidget host;
+        host.resize(900, 700);
+        host.show();
+        auto *picker = new TilloraAsyncSearchPicker(&host, options);
+        picker->open();
+        QVERIFY(waitFor([&] { return !picker->isLoading(); }));
+        QCOMPARE(queries.size(), 1);
+        QVERIFY(!queries[0].has_value());
+
+        QElapsedTimer clock;
+        clock.start();
+        typeText(picker->searchField()->findChild<QLineEdit *>(), "a");
+        QTest::qWait(100);
+        typeText(picker->searchField()->findChild<QLineEdit *>(), " ab ");
+        QVERIFY(waitFor([&] { return queries.size() == 2; }));
+        QVERIFY(clock.elapsed() >= 100 + 240);
+        QCOMPARE(queries[1].value(), "ab");
+        // A newer search while "ab" still runs: its reply wins, the late one is dropped.
+        typeText(picker->searchField()->findChild<QLineEdit *>(), "abc");
+        picker->fetchNow();
+        QVERIFY(waitFor([&] { return !picker->isLoading(); }));
+        QTest::qWait(500);
+        QCOMPARE(picker->items().size(), 1);
+        QCOMPARE(picker->items()[0].value("name").toString(), "row abc");
+        QCOMPARE(TilloraAsyncSearchPicker::fallbackInitials("  north star  "), "NS");
+        QCOMPARE(TilloraAsyncSearchPicker::fallbackInitials(" "), "?");
+        delete picker;
+    }
+
+    void employeeEntryFollowsSnapshot()
+    {
+        EmployeePermissionsProvider::resetForTests();
+        EmployeePermissionsProvider::setIntervalForTests(100);
+        // The fake server answers from its own thread: the phase is shared atomically.
+        std::atomic<int> phase{0};
+        m_server.on("GET", "hr/permissions/me/", [&phase](const FakeRequest &) {
+            const int p = phase.load();
+            if (p == 0) return FakeReply::json(500, QJsonObject{{"detail", "down"}});
+            const QJsonArray codes =
+                p == 1 ? QJsonArray{"sales.view", "sales.create"} : QJsonArray{"sales.view"};
+            return FakeReply::json(200, QJsonObject{{"permissions", codes}});
+        });
+        EmployeeSalesModule entry;
+        entry.resize(1280, 800);
+        entry.show();
+        // A failed first load grants nothing.
+        QVERIFY(waitFor([&] { return entry.state() == "error"; }));
+        QVERIFY(!entry.module());
+        phase = 1;
+        click(findByName<QWidget>(&entry, QStringLiteral("salesAccessPanelAction")));
+        QVERIFY(waitFor([&] { return entry.state() == "module"; }));
+        QCOMPARE(entry.module()->navigator()->currentRouteName(), QStringLiteral("/sales"));
+        // Losing "sales.create" keeps the module, with a new access.
+        phase = 2;
+        QVERIFY(waitFor(
+            [&] { return entry.module() && !entry.module()->access()->can("sales.create"); }));
+        EmployeePermissionsProvider::resetForTests();
+    }
+
+    void moduleScreenshots()
+    {
+        SalesModule module(SalesAccess::admin(), QStringLiteral("/sales"));
+        module.resize(1280, 760);
+        module.show();
+        QTest::qWait(100);
+        QVERIFY(module.layout()->isWide());
+        saveScreenshot(&module, QStringLiteral("sales_module_wide"));
+        module.resize(720, 900);
+        QTest::qWait(100);
+        QVERIFY(!module.layout()->isWide());
+        QVERIFY(module.layout()->menuButton()->isVisible());
+        saveScreenshot(&module, QStringLiteral("sales_module_narrow"));
+        module.layout()->handleMobileScroll(Qt::Vertical, 20, 3);
+        QVERIFY(!module.layout()->mobileHeaderVisible());
+        module.layout()->handleMobileScroll(Qt::Vertical, 15, -5);
+        QVERIFY(!module.layout()->mobileHeaderVisible());
+        module.layout()->handleMobileScroll(Qt::Vertical, 6, -9);
+        QVERIFY(module.layout()->mobileHeaderVisible());
+    }
+
+private:
+    FakeServer m_server;
+};
+
+MIRVANTO_TEST_MAIN(TestSalesUi)
+#include "tst_sales_ui.moc"

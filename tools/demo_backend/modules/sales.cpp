@@ -1,0 +1,409 @@
+#include "../demo_server.h"
+
+// Sales: draft invoices with their lines and payment lines, the next invoice number, and the
+// look-ups the sales screens and the offline sync read (open cash sessions, customers, service
+// items, warehouses).
+//
+// Tables: sales (one row per invoice, without its lines), sale_items, sale_payment_lines,
+// warehouses, customers, service_items, cash_sessions. Rows carry "business"; a signed-in user
+// sees only the rows of the user's business. A draft posted with an "offline_client_id" that
+// the business already has answers that draft again instead of making a second one, and
+// "GET sales/?offline_client_id=" finds it.
+
+using mirvanto::demo::DemoServer;
+
+namespace {
+
+qint64 idOf(const QJsonValue &v)
+{
+    if (v.isDouble()) return qint64(v.toDouble());
+    if (v.isString()) return v.toString().trimmed().toLongLong();
+    if (v.isObject()) return idOf(v.toObject().value(QStringLiteral("id")));
+    return 0;
+}
+
+qint64 businessOf(const QJsonObject &user)
+{
+    return idOf(user.value(QStringLiteral("business")));
+}
+
+qint64 captured(const httplib::Request &req, int index = 1)
+{
+    return QString::fromStdString(req.matches[index].str()).toLongLong();
+}
+
+QJsonArray rowsOfBusiness(DemoServer &server, const QString &table, qint64 business)
+{
+    QJsonArray out;
+    for (const QJsonValue &row : server.table(table)) {
+        if (idOf(row.toObject().value(QStringLiteral("business"))) == business) out.push_back(row);
+    }
+    return out;
+}
+
+// Rows whose fields contain the "search" text (any case); all rows without one.
+QJsonArray searched(const QJsonArray &rows, const QUrlQuery &q, const QStringList &fields)
+{
+    const QString search = q.queryItemValue(QStringLiteral("search"), QUrl::FullyDecoded).trimmed();
+    if (search.isEmpty()) return rows;
+    QJsonArray out;
+    for (const QJsonValue &v : rows) {
+        const QJsonObject row = v.toObject();
+        for (const QString &field : fields) {
+            const QJsonValue value = row.value(field);
+            const QString text =
+                value.isString() ? value.toString() : QString::number(value.toDouble());
+            if (text.contains(search, Qt::CaseInsensitive)) {
+                out.push_back(row);
+                break;
+            }
+        }
+    }
+    return out;
+}
+
+// "page_size", else "limit", is the page size.
+void replyList(const httplib::Request &req, httplib::Response &res, const QJsonArray &rows)
+{
+    const QUrlQuery q = DemoServer::query(req);
+    int size = q.queryItemValue(QStringLiteral("page_size")).toInt();
+    if (size <= 0) size = q.queryItemValue(QStringLiteral("limit")).toInt();
+    DemoServer::replyPage(req, res, rows, size > 0 ? size : 20);
+}
+
+double amount(const QJsonValue &v)
+{
+    if (v.isDouble()) return v.toDouble();
+    return v.toString().remove(QLatin1Char(',')).trimmed().toDouble();
+}
+
+QString money(double value, int decimals = 2)
+{
+    return QString::number(value, 'f', decimals);
+}
+
+// A sale row of the user's business, or a 404 reply and none.
+std::optional<QJsonObject> ownSale(DemoServer &server, const QJsonObject &user, qint64 id,
+                                   httplib::Response &res)
+{
+    const auto sale = server.row(QStringLiteral("sales"), id);
+    if (!sale || idOf(sale->value(QStringLiteral("business"))) != businessOf(user)) {
+        DemoServer::replyDetail(res, 404, QStringLiteral("Not found."));
+        return std::nullopt;
+    }
+    return sale;
+}
+
+// The sale as the server shows it: its lines, payment lines and totals.
+QJsonObject fullSale(DemoServer &server, QJsonObject sale)
+{
+    const qint64 id = idOf(sale.value(QStringLiteral("id")));
+    QJsonArray items;
+    double total = 0;
+    for (const QJsonValue &v : server.table(QStringLiteral("sale_items"))) {
+        QJsonObject item = v.toObject();
+        if (idOf(item.value(QStringLiteral("sale"))) != id) continue;
+        const double qty = amount(item.value(QStringLiteral("qty")));
+        const double price = item.contains(QStringLiteral("unit_price_usd"))
+                                 ? amount(item.value(QStringLiteral("unit_price_usd")))
+                                 : amount(item.value(QStringLiteral("unit_price")));
+        const double line =
+            qty * price * (1 - amount(item.value(QStringLiteral("discount_percent"))) / 100);
+        item.insert(QStringLiteral("line_total_usd"), money(line));
+        total += line;
+        items.push_back(item);
+    }
+    QJsonArray payments;
+    double paid = 0;
+    for (const QJsonValue &v : server.table(QStringLiteral("sale_payment_lines"))) {
+        const QJsonObject line = v.toObject();
+        if (idOf(line.value(QStringLiteral("sale"))) != id) continue;
+        const double rate = amount(line.value(QStringLiteral("fx_rate_used")));
+        paid += rate > 0 ? amount(line.value(QStringLiteral("amount_native"))) / rate
+                         : amount(line.value(QStringLiteral("amount_native")));
+        payments.push_back(line);
+    }
+    sale.insert(QStringLiteral("items"), items);
+    sale.insert(QStringLiteral("payment_lines"), payments);
+    sale.insert(QStringLiteral("grand_total_usd"), money(total));
+    sale.insert(QStringLiteral("amount_paid_usd"), money(paid));
+    sale.insert(QStringLiteral("amount_due_usd"), money(total - paid));
+    return sale;
+}
+
+QString nextInvoiceNumber(DemoServer &server, qint64 business)
+{
+    int count = 0;
+    for (const QJsonValue &row : server.table(QStringLiteral("sales"))) {
+        if (idOf(row.toObject().value(QStringLiteral("business"))) == business) ++count;
+    }
+    return QStringLiteral("INV-%1").arg(count + 1, 5, 10, QLatin1Char('0'));
+}
+
+template <typename F> DemoServer::Handler authed(DemoServer &server, F body)
+{
+    return [&server, body](const httplib::Request &req, httplib::Response &res) {
+        const auto user = server.requireAuth(req, res);
+        if (!user) return;
+        body(*user, req, res);
+    };
+}
+
+void patchRow(DemoServer &server, const QString &table, QJsonObject row, const QJsonObject &body,
+              const QStringList &locked)
+{
+    for (auto it = body.begin(); it != body.end(); ++it) {
+        if (!locked.contains(it.key())) row.insert(it.key(), it.value());
+    }
+    server.putRow(table, row);
+}
+
+} // namespace
+
+DEMO_MODULE(sales)
+{
+    const QString sales = QStringLiteral("sales");
+    const QString items = QStringLiteral("sale_items");
+    const QString payments = QStringLiteral("sale_payment_lines");
+    const QStringList lockedSaleFields = {"id",    "business",     "status", "offline_client_id",
+                                          "items", "payment_lines"};
+
+    server.get("/api/sales/next-invoice-number/",
+               authed(server, [&server](const QJsonObject &user, const httplib::Request &,
+                                        httplib::Response &res) {
+                   DemoServer::reply(
+                       res, 200,
+                       QJsonObject{{"invoice_no", nextInvoiceNumber(server, businessOf(user))}});
+               }));
+
+    // The business's invoices, newest first; "session" and "offline_client_id" filter them.
+    server.get("/api/sales/",
+               authed(server, [&server, sales](const QJsonObject &user, const httplib::Request &req,
+                                               httplib::Response &res) {
+                   const QUrlQuery q = DemoServer::query(req);
+                   const QString session = q.queryItemValue(QStringLiteral("session"));
+                   const QString clientId = q.queryItemValue(QStringLiteral("offline_client_id"));
+                   QJsonArray rows;
+                   const QJsonArray own = rowsOfBusiness(server, sales, businessOf(user));
+                   for (qsizetype i = own.size() - 1; i >= 0; --i) {
+                       const QJsonObject sale = own.at(i).toObject();
+                       if (!session.isEmpty() &&
+                           idOf(sale.value(QStringLiteral("session"))) != session.toLongLong())
+                           continue;
+                       if (!clientId.isEmpty() &&
+                           sale.value(QStringLiteral("offline_client_id")).toString() != clientId)
+                           continue;
+                       rows.push_back(fullSale(server, sale));
+                   }
+                   replyList(req, res, rows);
+               }));
+
+    server.post(
+        "/api/sales/",
+        authed(server, [&server, sales](const QJsonObject &user, const httplib::Request &req,
+                                        httplib::Response &res) {
+            const auto body = DemoServer::jsonBody(req, res);
+            if (!body) return;
+            QJsonObject draft = body->toObject();
+            const qint64 business = businessOf(user);
+            if (idOf(draft.value(QStringLiteral("warehouse"))) <= 0) {
+                DemoServer::reply(
+                    res, 400, QJsonObject{{"warehouse", QJsonArray{"This field is required."}}});
+                return;
+            }
+            const QString clientId =
+                draft.value(QStringLiteral("offline_client_id")).toString().trimmed();
+            if (!clientId.isEmpty()) {
+                for (const QJsonValue &row : rowsOfBusiness(server, sales, business)) {
+                    if (row.toObject().value(QStringLiteral("offline_client_id")).toString() ==
+                        clientId) {
+                        DemoServer::reply(res, 200, fullSale(server, row.toObject()));
+                        return;
+                    }
+                }
+            }
+            draft.remove(QStringLiteral("id"));
+            draft.insert(QStringLiteral("business"), business);
+            draft.insert(QStringLiteral("status"), QStringLiteral("DRAFT"));
+            draft.insert(QStringLiteral("invoice_no"), nextInvoiceNumber(server, business));
+            if (const auto open = [&]() -> std::optional<QJsonObject> {
+                    for (const QJsonValue &s :
+                         rowsOfBusiness(server, QStringLiteral("cash_sessions"), business))
+                        if (s.toObject().value(QStringLiteral("status")).toString() ==
+                            QLatin1String("OPEN"))
+                            return s.toObject();
+                    return std::nullopt;
+                }())
+                draft.insert(QStringLiteral("session"), open->value(QStringLiteral("id")));
+            DemoServer::reply(res, 201, fullSale(server, server.putRow(sales, draft)));
+        }));
+
+    server.get("/api/sales/(\\d+)/",
+               authed(server, [&server](const QJsonObject &user, const httplib::Request &req,
+                                        httplib::Response &res) {
+                   if (const auto sale = ownSale(server, user, captured(req), res))
+                       DemoServer::reply(res, 200, fullSale(server, *sale));
+               }));
+
+    server.patch("/api/sales/(\\d+)/",
+                 authed(server, [&server, sales, lockedSaleFields](const QJsonObject &user,
+                                                                   const httplib::Request &req,
+                                                                   httplib::Response &res) {
+                     const auto sale = ownSale(server, user, captured(req), res);
+                     if (!sale) return;
+                     const auto body = DemoServer::jsonBody(req, res);
+                     if (!body) return;
+                     patchRow(server, sales, *sale, body->toObject(), lockedSaleFields);
+                     DemoServer::reply(res, 200,
+                                       fullSale(server, *server.row(sales, captured(req))));
+                 }));
+
+    server.post(
+        "/api/sales/(\\d+)/add_item/",
+        authed(server, [&server, items](const QJsonObject &user, const httplib::Request &req,
+                                        httplib::Response &res) {
+            const auto sale = ownSale(server, user, captured(req), res);
+            if (!sale) return;
+            const auto body = DemoServer::jsonBody(req, res);
+            if (!body) return;
+            QJsonObject item = body->toObject();
+            const bool service = item.value(QStringLiteral("line_type")).toString().toUpper() ==
+                                 QLatin1String("SERVICE");
+            if (idOf(item.value(service ? QStringLiteral("service_item")
+                                        : QStringLiteral("product"))) <= 0) {
+                DemoServer::reply(
+                    res, 400,
+                    QJsonObject{{"product", QJsonArray{"A product or service is required."}}});
+                return;
+            }
+            item.remove(QStringLiteral("id"));
+            item.insert(QStringLiteral("sale"), captured(req));
+            server.putRow(items, item);
+            DemoServer::reply(res, 201, fullSale(server, *sale));
+        }));
+
+    // The sale of a line or payment line must be the user's.
+    auto ownChild = [&server, sales](const QJsonObject &user, const QString &table, qint64 id,
+                                     httplib::Response &res) -> std::optional<QJsonObject> {
+        const auto row = server.row(table, id);
+        const auto sale =
+            row ? server.row(sales, idOf(row->value(QStringLiteral("sale")))) : std::nullopt;
+        if (!row || !sale || idOf(sale->value(QStringLiteral("business"))) != businessOf(user)) {
+            DemoServer::replyDetail(res, 404, QStringLiteral("Not found."));
+            return std::nullopt;
+        }
+        return row;
+    };
+
+    server.patch("/api/sale-items/(\\d+)/",
+                 authed(server, [&server, items, ownChild](const QJsonObject &user,
+                                                           const httplib::Request &req,
+                                                           httplib::Response &res) {
+                     const auto item = ownChild(user, items, captured(req), res);
+                     if (!item) return;
+                     const auto body = DemoServer::jsonBody(req, res);
+                     if (!body) return;
+                     patchRow(server, items, *item, body->toObject(), {"id", "sale"});
+                     DemoServer::reply(res, 200, *server.row(items, captured(req)));
+                 }));
+    server.del("/api/sale-items/(\\d+)/",
+               authed(server, [&server, items, ownChild](const QJsonObject &user,
+                                                         const httplib::Request &req,
+                                                         httplib::Response &res) {
+                   if (!ownChild(user, items, captured(req), res)) return;
+                   server.removeRow(items, captured(req));
+                   res.status = 204;
+               }));
+
+    server.post(
+        "/api/sale-payment-lines/",
+        authed(server, [&server, payments](const QJsonObject &user, const httplib::Request &req,
+                                           httplib::Response &res) {
+            const auto body = DemoServer::jsonBody(req, res);
+            if (!body) return;
+            QJsonObject line = body->toObject();
+            if (!ownSale(server, user, idOf(line.value(QStringLiteral("sale"))), res)) return;
+            if (idOf(line.value(QStringLiteral("account"))) <= 0) {
+                DemoServer::reply(res, 400,
+                                  QJsonObject{{"account", QJsonArray{"This field is required."}}});
+                return;
+            }
+            line.remove(QStringLiteral("id"));
+            line.insert(QStringLiteral("status"), QStringLiteral("DRAFT"));
+            DemoServer::reply(res, 201, server.putRow(payments, line));
+        }));
+    server.patch("/api/sale-payment-lines/(\\d+)/",
+                 authed(server, [&server, payments, ownChild](const QJsonObject &user,
+                                                              const httplib::Request &req,
+                                                              httplib::Response &res) {
+                     const auto line = ownChild(user, payments, captured(req), res);
+                     if (!line) return;
+                     const auto body = DemoServer::jsonBody(req, res);
+                     if (!body) return;
+                     patchRow(server, payments, *line, body->toObject(), {"id", "sale", "status"});
+                     DemoServer::reply(res, 200, *server.row(payments, captured(req)));
+                 }));
+    server.del("/api/sale-payment-lines/(\\d+)/",
+               authed(server, [&server, payments, ownChild](const QJsonObject &user,
+                                                            const httplib::Request &req,
+                                                            httplib::Response &res) {
+                   if (!ownChild(user, payments, captured(req), res)) return;
+                   server.removeRow(payments, captured(req));
+                   res.status = 204;
+               }));
+
+    // Look-ups.
+    server.get("/api/sessions/",
+               authed(server, [&server](const QJsonObject &user, const httplib::Request &req,
+                                        httplib::Response &res) {
+                   const QString status =
+                       DemoServer::query(req).queryItemValue(QStringLiteral("status"));
+                   QJsonArray rows;
+                   for (const QJsonValue &v :
+                        rowsOfBusiness(server, QStringLiteral("cash_sessions"), businessOf(user))) {
+                       if (status.isEmpty() ||
+                           v.toObject().value(QStringLiteral("status")).toString() == status)
+                           rows.push_back(v);
+                   }
+                   replyList(req, res, rows);
+               }));
+
+    const auto customers = [&server](const QJsonObject &user, const httplib::Request &req,
+                                     httplib::Response &res) {
+        replyList(req, res,
+                  searched(rowsOfBusiness(server, QStringLiteral("customers"), businessOf(user)),
+                           DemoServer::query(req),
+                           {"full_name", "name", "phone", "email", "code"}));
+    };
+    server.get("/api/customers/mini/", authed(server, customers));
+    server.get("/api/customers/", authed(server, customers));
+
+    server.get("/api/service-items/",
+               authed(server, [&server](const QJsonObject &user, const httplib::Request &req,
+                                        httplib::Response &res) {
+                   replyList(req, res,
+                             searched(rowsOfBusiness(server, QStringLiteral("service_items"),
+                                                     businessOf(user)),
+                                      DemoServer::query(req), {"name", "code", "category"}));
+               }));
+
+    const auto warehouses = [&server](const QJsonObject &user, const httplib::Request &req,
+                                      httplib::Response &res) {
+        replyList(req, res,
+                  searched(rowsOfBusiness(server, QStringLiteral("warehouses"), businessOf(user)),
+                           DemoServer::query(req), {"name", "code"}));
+    };
+    const auto warehouse = [&server](const QJsonObject &user, const httplib::Request &req,
+                                     httplib::Response &res) {
+        const auto row = server.row(QStringLiteral("warehouses"), captured(req));
+        if (!row || idOf(row->value(QStringLiteral("business"))) != businessOf(user)) {
+            DemoServer::replyDetail(res, 404, QStringLiteral("Not found."));
+            return;
+        }
+        DemoServer::reply(res, 200, *row);
+    };
+    server.get("/api/inventory/warehouses/", authed(server, warehouses));
+    server.get("/api/warehouses/", authed(server, warehouses));
+    server.get("/api/inventory/warehouses/(\\d+)/", authed(server, warehouse));
+    server.get("/api/warehouses/(\\d+)/", authed(server, warehouse));
+}
