@@ -1,6 +1,8 @@
 #include "routes/admin_router.h"
 
 #include "features/admin/home/admin_dashboard_screen.h"
+#include "features/admin/products/products_page.h"
+#include "features/admin/products/quality/products_data_quality_page.h"
 
 #include "routes/app_routes.h"
 #include "routes/guard.h"
@@ -85,9 +87,10 @@ QWidget *AdminRouter::onGenerateRoute(const RouteArgs &args)
 
     if (name == QLatin1String("/admin")) return adminHome();
     if (name == QLatin1String("/admin/wallet")) return adminPage(QObject::tr("Wallet"));
-    if (name == QLatin1String("/admin/products")) return adminPage(QObject::tr("Products"));
+    if (name == QLatin1String("/admin/products"))
+        return new Guard(AppRoutes::adminRoles(), [] { return createProductsModule(); });
     if (name == QLatin1String("/admin/products/data-quality"))
-        return adminPage(QObject::tr("Product data quality"));
+        return new Guard(AppRoutes::adminRoles(), [] { return new ProductsDataQualityPage(); });
     if (name == QLatin1String("/admin/accounting")) return adminPage(QObject::tr("Accounting"));
     if (name == QLatin1String("/admin/suppliers")) return adminPage(QObject::tr("Suppliers"));
     if (name == QLatin1String("/admin/purchases"))
