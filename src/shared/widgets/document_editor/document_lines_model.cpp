@@ -1,0 +1,162 @@
+#include "shared/widgets/document_editor/document_lines_model.h"
+
+namespace mirvanto {
+
+DocumentLinesModel::DocumentLinesModel(QObject *parent)
+    : QAbstractTableModel(parent)
+{}
+
+void DocumentLinesModel::setLines(const QList<TilloraDocumentLine> &lines)
+{
+    if (lines.size() == m_lines.size()) {
+        m_lines = lines;
+        if (!m_lines.isEmpty())
+            Q_EMIT dataChanged(index(0, 0), index(int(m_lines.size()) - 1, columnCountValue - 1));
+        return;
+    }
+    beginResetModel();
+    m_lines = lines;
+    endResetModel();
+}
+
+void DocumentLinesModel::setActions(const DocumentLineActions &actions)
+{
+    m_actions = actions;
+    if (!m_lines.isEmpty())
+        Q_EMIT dataChanged(index(0, 0), index(int(m_lines.size()) - 1, columnCountValue - 1));
+}
+
+std::optional<TilloraDocumentLineField> DocumentLinesModel::fieldOf(int column)
+{
+    switch (column) {
+    case currencyColumn:
+        return TilloraDocumentLineField::currency;
+    case unitColumn:
+        return TilloraDocumentLineField::unit;
+    case quantityColumn:
+        return TilloraDocumentLineField::quantity;
+    case unitPriceColumn:
+        return TilloraDocumentLineField::unitPrice;
+    case totalColumn:
+        return TilloraDocumentLineField::total;
+    default:
+        return std::nullopt;
+    }
+}
+
+QString DocumentLinesModel::headLabel(int column)
+{
+    switch (column) {
+    case numberColumn:
+        return QStringLiteral("#");
+    case nameColumn:
+        return QStringLiteral("Product / Service");
+    case currencyColumn:
+        return QStringLiteral("Currency");
+    case unitColumn:
+        return QStringLiteral("UOM");
+    case quantityColumn:
+        return QStringLiteral("Qty");
+    case unitPriceColumn:
+        return QStringLiteral("Unit Price");
+    case discountColumn:
+        return QStringLiteral("Discount");
+    case totalColumn:
+        return QStringLiteral("Total");
+    default:
+        return QString();
+    }
+}
+
+int DocumentLinesModel::columnWidth(int column)
+{
+    switch (column) {
+    case numberColumn:
+        return 40;
+    case currencyColumn:
+        return 96;
+    case unitColumn:
+        return 76;
+    case quantityColumn:
+        return 56;
+    case unitPriceColumn:
+        return 112;
+    case discountColumn:
+        return 92;
+    case totalColumn:
+        return 116;
+    case actionsColumn:
+        return 52;
+    default:
+        return 0;
+    }
+}
+
+int DocumentLinesModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_lines.size());
+}
+
+int DocumentLinesModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : columnCountValue;
+}
+
+QVariant DocumentLinesModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_lines.size()) return {};
+    const TilloraDocumentLine &line = m_lines.at(index.row());
+    if (role == Qt::DisplayRole) {
+        switch (index.column()) {
+        case numberColumn:
+            return QString::number(index.row() + 1);
+        case nameColumn:
+            return line.name;
+        case currencyColumn:
+            return currencyLabel(line.currency);
+        case unitColumn:
+            return line.unitText;
+        case quantityColumn:
+            return line.quantityText;
+        case unitPriceColumn:
+            return line.unitPriceText;
+        case discountColumn: {
+            const QString discount = line.discountText.value_or(QString());
+            return discount.trimmed().isEmpty() ? QStringLiteral("-") : discount;
+        }
+        case totalColumn:
+            return line.totalText;
+        default:
+            return QString();
+        }
+    }
+    if (role == SubtitleRole && index.column() == nameColumn) return line.subtitle.trimmed();
+    if (role == Qt::ToolTipRole) {
+        if (index.column() == actionsColumn && m_actions.canRemove())
+            return QStringLiteral("Remove item");
+        if (index.column() == currencyColumn && m_actions.currencyMenu() &&
+            !currencyLabel(line.currency).isEmpty())
+            return QStringLiteral("Select line currency");
+        return {};
+    }
+    if (role == Qt::TextAlignmentRole) {
+        if (index.column() == totalColumn) return int(Qt::AlignRight | Qt::AlignVCenter);
+        if (index.column() == actionsColumn) return int(Qt::AlignCenter);
+        return int(Qt::AlignLeft | Qt::AlignVCenter);
+    }
+    return {};
+}
+
+QVariant DocumentLinesModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation == Qt::Horizontal && role == Qt::DisplayRole) return headLabel(section);
+    return {};
+}
+
+Qt::ItemFlags DocumentLinesModel::flags(const QModelIndex &index) const
+{
+    if (!index.isValid()) return Qt::NoItemFlags;
+    return Qt::ItemIsEnabled;
+}
+
+} // namespace mirvanto

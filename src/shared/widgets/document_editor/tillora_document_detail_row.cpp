@@ -1,0 +1,82 @@
+#include "shared/widgets/document_editor/tillora_document_detail_row.h"
+
+#include "shared/ui/tillora_label.h"
+#include "shared/widgets/document_editor/document_text.h"
+#include "shared/widgets/document_editor/document_theme.h"
+
+#include <algorithm>
+
+namespace mirvanto {
+
+namespace {
+
+TilloraTextStyle labelStyle(const TilloraDocumentDetail &d)
+{
+    TilloraTextStyle style = d.uniformSize ? AppTextStyles::body() : AppTextStyles::caption();
+    if (d.emphasized) style.weight = 600;
+    if (d.labelScale != 1.0) style.size *= d.labelScale;
+    return style;
+}
+
+TilloraTextStyle valueStyle(const TilloraDocumentDetail &d)
+{
+    TilloraTextStyle style =
+        (d.uniformSize || !d.emphasized) ? AppTextStyles::body() : AppTextStyles::subtitle();
+    style.weight = d.emphasized ? 700 : 500;
+    if (d.valueScale != 1.0) style.size *= d.valueScale;
+    return style;
+}
+
+} // namespace
+
+TilloraDocumentDetailRow::TilloraDocumentDetailRow(const TilloraDocumentDetail &detail,
+                                                   QWidget *parent)
+    : QWidget(parent)
+    , m_detail(detail)
+{
+    setObjectName(QStringLiteral("documentDetailRow"));
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+    m_label = new TilloraLabel(
+        detail.label, labelStyle(detail), [] { return DocumentTheme::current().muted; }, this);
+    m_label->setObjectName(QStringLiteral("documentDetailLabel"));
+    m_label->setWordWrap(true);
+    m_label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    const std::optional<QColor> valueColor = detail.valueColor;
+    m_value = new DocumentText(
+        detail.value, valueStyle(detail),
+        [valueColor] { return valueColor.value_or(DocumentTheme::current().text); }, this);
+    m_value->setObjectName(QStringLiteral("documentDetailValue"));
+    m_value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    m_value->setShrinkToFit(true);
+}
+
+int TilloraDocumentDetailRow::heightForWidth(int width) const
+{
+    const int h = half(width);
+    return std::max(m_label->heightForWidth(h), m_value->sizeHint().height());
+}
+
+QSize TilloraDocumentDetailRow::sizeHint() const
+{
+    const int width = m_label->sizeHint().width() + kGap + m_value->sizeHint().width();
+    return QSize(width, heightForWidth(width));
+}
+
+QSize TilloraDocumentDetailRow::minimumSizeHint() const
+{
+    return QSize(kGap, m_value->sizeHint().height());
+}
+
+void TilloraDocumentDetailRow::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    const int h = half(width());
+    const int labelHeight = std::min(height(), m_label->heightForWidth(h));
+    m_label->setGeometry(0, (height() - labelHeight) / 2, h, labelHeight);
+    const int valueHeight = m_value->sizeHint().height();
+    m_value->setGeometry(width() - h, (height() - valueHeight) / 2, h, valueHeight);
+}
+
+} // namespace mirvanto
