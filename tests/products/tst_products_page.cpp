@@ -7,6 +7,7 @@
 #include "features/admin/products/product_display.h"
 #include "features/admin/products/product_image_preview.h"
 #include "features/admin/products/products_currency_view.h"
+#include "features/admin/products/products_mobile_list.h"
 #include "features/admin/products/products_page.h"
 #include "features/admin/products/products_table_model.h"
 #include "features/admin/products/products_table_view.h"
@@ -22,6 +23,7 @@
 #include "support/test_main.h"
 #include "support/widget_helpers.h"
 
+#include <QBuffer>
 #include <QComboBox>
 #include <QFile>
 #include <QHeaderView>
@@ -545,6 +547,72 @@ private Q_SLOTS:
         waitForTask(admin.loadSettings());
         QVERIFY(!admin.nativeSellingCurrency());
         QCOMPARE(admin.nativeSellingMoney(1), QStringLiteral("-"));
+    }
+
+    void narrowCardsOpenTheirDetails()
+    {
+        auto page = openPage(720, 860);
+        QVERIFY(!page->isDesktop());
+        ProductsMobileList *list = page->mobileList();
+        QTRY_VERIFY(list->isVisible() && list->model()->rowCount() == 50);
+        QList<Product> edited;
+        connect(page.get(), &AdminProductsPage::editProductRequested, this,
+                [&edited](const Product &p) { edited << p; });
+        QStringList values;
+        DialogResponder::Scope answer([&values](QDialog *dialog) {
+            if (dialog->objectName() != "productDetailsDialog") return;
+            for (const char *name : {"detailsValue_Category", "detailsValue_Barcode",
+                                     "detailsValue_Status", "detailsValue_Margin"})
+                if (auto *label = dialog->findChild<QLabel *>(name)) values << label->text();
+            mirvanto::test::click(dialog->findChild<QWidget *>("detailsEditButton"));
+        });
+        const QRect card = list->visualRect(list->model()->index(2, int(ProductsColumn::Product)));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, card.center() - QPoint(100, 0));
+        QTRY_COMPARE(edited.size(), 1);
+        QCOMPARE(edited.first().id, 3);
+        // Product 3: category 1, no barcode (every third), margin (5.5 - 4) / 5.5.
+        QCOMPARE(values, (QStringList{"Beverages", "-", "Active", "27.27%"}));
+        // The card's glyph goes to the editor straight away.
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->editRect(0).center());
+        QTRY_COMPARE(edited.size(), 2);
+        QCOMPARE(edited.last().id, 1);
+    }
+
+    void picturesShowAndPreviewOnHover()
+    {
+        QImage picture(64, 48, QImage::Format_RGB32);
+        picture.fill(Qt::darkCyan);
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        picture.save(&buffer, "PNG");
+        m_server.on("GET", "products/products/config/",
+                    FakeReply::json(200, R"({"product_images_enabled":true})"));
+        m_server.on("GET", "products/products/", [](const FakeRequest &) {
+            QJsonObject withPicture = product(1);
+            withPicture.insert("image_url", "/media/p/1.png");
+            QJsonObject blank = product(2);
+            blank.insert("image_url", "  ");
+            return FakeReply::json(
+                200, QJsonObject{{"count", 2}, {"results", QJsonArray{withPicture, blank}}});
+        });
+        m_server.on("GET", "/media/p/1.png", FakeReply::bytes(200, png, "image/png"));
+        auto page = openPage();
+        QTRY_VERIFY(page->productImagesEnabled());
+        ProductsTableView *table = page->tableView();
+        QTRY_VERIFY(table->shownColumns().contains(ProductsColumn::Image));
+        QCOMPARE(table->verticalHeader()->defaultSectionSize(), 68);
+        const QRect cell = table->cellRect(0, ProductsColumn::Image);
+        QTest::mouseMove(table->viewport(), cell.center());
+        QTRY_VERIFY(table->imagePreview());
+        QCOMPARE(table->imagePreview()->url().path(), QStringLiteral("/media/p/1.png"));
+        QTRY_VERIFY(table->imagePreview()->hasPicture());
+        QVERIFY(table->imagePreview()->isVisible());
+        mirvanto::test::saveScreenshot(page.get(), "products_page_picture_preview");
+        // A blank address has no preview.
+        QTest::mouseMove(table->viewport(), table->cellRect(1, ProductsColumn::Image).center());
+        QTRY_VERIFY(!table->imagePreview());
+        mirvanto::test::saveScreenshot(page.get(), "products_page_pictures");
     }
 
     void screenshots_data()

@@ -150,6 +150,16 @@ private Q_SLOTS:
                    R"(<row r="1"><c r="A1" t="inlineStr"><is><t>a</t></is></c><c r="B1"/></row><row r="2"><c r="A2"/></row>)")
             << QByteArray() << "s:a";
         QTest::newRow("empty sheet") << QByteArray() << QByteArray() << "";
+        QTest::newRow("entities, CDATA, comments")
+            << QByteArray(
+                   "<row r=\"1\"><!-- a note --><c r=\"A1\" t=\"inlineStr\"><is><t>a&amp;b "
+                   "&#233;&#x41;&lt;</t></is></c><c r=\"B1\" t=\"str\"><v><![CDATA[<x>]]></v>"
+                   "</c></row>")
+            << QByteArray() << QString::fromUtf8("s:a&b \u00e9A<,s:<x>");
+        QTest::newRow("prefixed names")
+            << QByteArray("<x:row r=\"1\"><x:c r=\"A1\"><x:v>5</x:v></x:c><x:c r=\"B1\" "
+                          "t=\"s\"><x:v>0</x:v></x:c></x:row>")
+            << QByteArray("<si><t>zero</t></si>") << "n:5,s:zero";
     }
     void readsHandWrittenSheets()
     {

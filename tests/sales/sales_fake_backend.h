@@ -141,7 +141,9 @@ private:
         std::lock_guard lock(m_mutex);
         const Fault fault = m_plan ? m_plan(request) : Fault::None;
         if (fault != Fault::None) ++m_faults;
-        m_log << QStringLiteral("%1 %2 fault %3").arg(QString::fromLatin1(request.method), request.path).arg(int(fault));
+        m_log << QStringLiteral("%1 %2 fault %3")
+                     .arg(QString::fromLatin1(request.method), request.path)
+                     .arg(int(fault));
         switch (fault) {
         case Fault::Error500:
             return FakeReply::json(500, QJsonObject{{QStringLiteral("detail"), "Server error."}});

@@ -9,8 +9,11 @@
 #include "features/admin/sales/sales_service_api.h"
 #include "platform/preferences_store.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QStandardPaths>
 #include <QTcpServer>
 
 namespace mirvanto::test {
@@ -25,8 +28,29 @@ inline QString refusingAddress()
     return QStringLiteral("http://127.0.0.1:%1").arg(port);
 }
 
+// Preferences and secrets of this process alone: the same test built in another folder may run
+// at the same time and would otherwise share them. Removed when the process ends.
+inline void usePrivateStorage()
+{
+    static bool done = false;
+    if (done) return;
+    done = true;
+    QCoreApplication::setApplicationName(
+        QCoreApplication::applicationName() +
+        QStringLiteral("-%1").arg(QCoreApplication::applicationPid()));
+    PreferencesStore::resetForTests();
+    qAddPostRoutine([] {
+        PreferencesStore::resetForTests();
+        for (const auto location :
+             {QStandardPaths::AppConfigLocation, QStandardPaths::AppDataLocation,
+              QStandardPaths::AppLocalDataLocation})
+            QDir(QStandardPaths::writableLocation(location)).removeRecursively();
+    });
+}
+
 inline void resetSales(const QString &serverUrl, qint64 businessId = 1, int timeoutMs = 2000)
 {
+    usePrivateStorage();
     SalesOfflineSync::resetForTests();
     PreferencesStore::resetForTests();
     SalesOfflineStore::resetForTests();

@@ -3,6 +3,7 @@
 #include "features/admin/sales/data/sales_invoice_create_defaults.h"
 #include "features/admin/sales/data/sales_offline_store.h"
 #include "platform/preferences_store.h"
+#include "sales/sales_test_support.h"
 #include "support/test_main.h"
 
 #include <QJsonArray>
@@ -37,6 +38,7 @@ class TestSalesOfflineStore : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    void initTestCase() { test::usePrivateStorage(); }
     void init()
     {
         PreferencesStore::resetForTests();

@@ -239,6 +239,20 @@ private Q_SLOTS:
         QCOMPARE(countItems(m_backend->sales().first()), 1);
     }
 
+    // A line whose saved server id the server no longer has is added again.
+    void vanishedServerLineIsAddedAgain()
+    {
+        const qint64 saleId = m_backend->seedSale(QJsonObject{{"warehouse", 3}, {"business", 1}});
+        QJsonObject item = productItem(-1, 7, "2.000");
+        item.insert("offline_server_item_id", 999);
+        QJsonObject invoice = pendingInvoice("offline-gone", {item});
+        invoice.insert("offline_server_sale_id", saleId);
+        SalesOfflineStore::upsertPendingInvoice(invoice);
+        QCOMPARE(pushAll(), (SalesOfflineSyncResult{1, 1, 0}));
+        QCOMPARE(m_server.requestsTo("PATCH", "sale-items/999/").size(), 1);
+        QCOMPARE(countItems(m_backend->sales().first()), 1);
+    }
+
     void lineWithoutProductFailsThePush()
     {
         QJsonObject item = productItem(-1, 7, "1.000");

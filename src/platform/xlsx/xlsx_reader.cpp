@@ -1,11 +1,14 @@
 #include "platform/xlsx/xlsx_reader.h"
 
+#include "platform/xlsx/xlsx_xml_scanner.h"
+
 #include <QHash>
 #include <QLocale>
 #include <QXmlStreamReader>
 
 #include <zip.h>
 
+#include <charconv>
 #include <cmath>
 
 namespace mirvanto {
@@ -38,31 +41,6 @@ QString resolvePart(const QString &baseDir, const QString &target)
         out.push_back(piece);
     }
     return out.join(u'/');
-}
-
-// Reads the text content of the current element and of its <t> descendants (rich text runs),
-// leaving phonetic runs (<rPh>) out; the reader ends on the element's end tag.
-QString readRichText(QXmlStreamReader &xml)
-{
-    QString text;
-    const QStringView outer = xml.name();
-    const QString outerName = outer.toString();
-    int phonetic = 0;
-    while (!xml.atEnd()) {
-        const auto token = xml.readNext();
-        if (token == QXmlStreamReader::StartElement) {
-            if (xml.name() == u"rPh")
-                ++phonetic;
-            else if (xml.name() == u"t" && phonetic == 0)
-                text += xml.readElementText(QXmlStreamReader::IncludeChildElements);
-        } else if (token == QXmlStreamReader::EndElement) {
-            if (xml.name() == u"rPh")
-                --phonetic;
-            else if (xml.name() == outerName)
-                break;
-        }
-    }
-    return text;
 }
 
 struct Relationship
@@ -137,7 +115,8 @@ struct XlsxReader::Impl
             if (xml.name() != u"Relationship") continue;
             const auto attrs = xml.attributes();
             out.insert(attrs.value(QLatin1String("Id")).toString(),
-                       {attrs.value(QLatin1String("Type")).toString(), attrs.value(QLatin1String("Target")).toString()});
+                       {attrs.value(QLatin1String("Type")).toString(),
+                        attrs.value(QLatin1String("Target")).toString()});
         }
         if (xml.hasError()) throw XlsxError(damaged(xml.errorString()));
         return out;
@@ -209,17 +188,42 @@ struct XlsxReader::Impl
     {
         const auto data = entry(path);
         if (!data) return;
-        QXmlStreamReader xml(*data);
-        while (!xml.atEnd()) {
-            if (xml.readNext() != QXmlStreamReader::StartElement) continue;
-            if (xml.name() == u"sst") {
-                const int count = xml.attributes().value(QLatin1String("uniqueCount")).toInt();
-                if (count > 0 && count < 10'000'000) sharedStrings.reserve(count);
-            } else if (xml.name() == u"si") {
-                sharedStrings.push_back(readRichText(xml));
+        using xlsx_detail::XmlScanner;
+        XmlScanner xml(*data);
+        bool inItem = false;
+        bool inText = false;
+        int phonetic = 0;
+        QString current;
+        for (;;) {
+            const XmlScanner::Token token = xml.next();
+            if (token == XmlScanner::Token::End) break;
+            if (token == XmlScanner::Token::Error) throw XlsxError(damaged(xml.errorString()));
+            if (token == XmlScanner::Token::StartTag) {
+                if (xml.is("si")) {
+                    current.clear();
+                    inItem = !xml.isSelfClosing();
+                    if (xml.isSelfClosing()) sharedStrings.push_back(QString());
+                } else if (xml.is("rPh")) {
+                    if (!xml.isSelfClosing()) ++phonetic;
+                } else if (xml.is("t")) {
+                    inText = !xml.isSelfClosing() && phonetic == 0;
+                } else if (xml.is("sst")) {
+                    const int count = xml.attribute("uniqueCount").toByteArray().toInt();
+                    if (count > 0 && count < 10'000'000) sharedStrings.reserve(count);
+                }
+            } else if (token == XmlScanner::Token::EndTag) {
+                if (xml.is("si")) {
+                    sharedStrings.push_back(current);
+                    inItem = false;
+                } else if (xml.is("rPh")) {
+                    --phonetic;
+                } else if (xml.is("t")) {
+                    inText = false;
+                }
+            } else if (inItem && inText) {
+                current += xml.text();
             }
         }
-        if (xml.hasError()) throw XlsxError(damaged(xml.errorString()));
     }
 };
 
@@ -277,79 +281,145 @@ QList<XlsxRow> XlsxReader::readSheet(int index) const
     const auto data = d->entry(sheet.path);
     if (!data) throw XlsxError(damaged(u"the sheet "_s + sheet.name + u" is missing"_s));
 
+    using xlsx_detail::XmlScanner;
     QList<XlsxRow> rows;
-    QXmlStreamReader xml(*data);
+    XmlScanner xml(*data);
     int rowIndex = -1;
     XlsxRow *row = nullptr;
-    while (!xml.atEnd()) {
-        if (xml.readNext() != QXmlStreamReader::StartElement) continue;
-        const QStringView name = xml.name();
-        if (name == u"row") {
-            const auto r = xml.attributes().value(QLatin1String("r"));
-            const int given = r.isEmpty() ? rowIndex + 2 : r.toInt();
-            if (given < 1 || given > kMaxRows)
-                throw XlsxError(damaged(u"a row number is invalid"_s));
-            rowIndex = given - 1;
-            while (rows.size() <= rowIndex)
-                rows.push_back({});
-            row = &rows[rowIndex];
-        } else if (name == u"c") {
-            if (!row) throw XlsxError(damaged(u"a cell lies outside any row"_s));
-            const auto attrs = xml.attributes();
-            const QStringView ref = attrs.value(QLatin1String("r"));
-            int column = int(row->size());
-            if (!ref.isEmpty()) {
-                qsizetype letters = 0;
-                while (letters < ref.size() && ref.at(letters).isLetter())
-                    ++letters;
-                column = columnIndex(ref.left(letters));
-                if (column < 0 || column >= kMaxColumns)
-                    throw XlsxError(damaged(u"a cell reference is invalid"_s));
-            }
-            const QString type = attrs.value(QLatin1String("t")).toString();
-            XlsxValue value;
-            QString raw;
-            bool haveRaw = false;
-            // Children: <v>, <f> (ignored), <is> (inline string).
-            while (!xml.atEnd()) {
-                const auto token = xml.readNext();
-                if (token == QXmlStreamReader::EndElement && xml.name() == u"c") break;
-                if (token != QXmlStreamReader::StartElement) continue;
-                if (xml.name() == u"v") {
-                    raw = xml.readElementText();
-                    haveRaw = true;
-                } else if (xml.name() == u"is") {
-                    value = readRichText(xml);
-                } else {
-                    xml.skipCurrentElement();
+    // The cell being read.
+    bool inCell = false;
+    int column = 0;
+    QByteArrayView type; // points into the sheet's bytes
+    bool inValue = false;
+    bool haveValue = false;
+    QByteArrayView valueRaw; // one plain text piece, as written
+    QString valueText;       // several pieces, or CDATA: unescaped and joined
+    bool valueJoined = false;
+    bool inInline = false;
+    bool inInlineText = false;
+    int phonetic = 0;
+    QString inlineText;
+    bool haveInline = false;
+
+    for (;;) {
+        const XmlScanner::Token token = xml.next();
+        if (token == XmlScanner::Token::End) break;
+        if (token == XmlScanner::Token::Error) throw XlsxError(damaged(xml.errorString()));
+        if (token == XmlScanner::Token::StartTag) {
+            if (xml.is("row")) {
+                const QByteArrayView r = xml.attribute("r");
+                int given = rowIndex + 2;
+                if (!r.isEmpty()) {
+                    const auto [end, ec] = std::from_chars(r.data(), r.data() + r.size(), given);
+                    if (ec != std::errc() || end != r.data() + r.size()) given = 0;
                 }
+                if (given < 1 || given > kMaxRows)
+                    throw XlsxError(damaged(u"a row number is invalid"_s));
+                rowIndex = given - 1;
+                while (rows.size() <= rowIndex)
+                    rows.push_back({});
+                row = &rows[rowIndex];
+                row->reserve(16);
+            } else if (xml.is("c")) {
+                if (!row) throw XlsxError(damaged(u"a cell lies outside any row"_s));
+                const QByteArrayView ref = xml.attribute("r");
+                column = int(row->size());
+                if (!ref.isEmpty()) {
+                    qsizetype letters = 0;
+                    while (letters < ref.size() && QChar::isLetter(uchar(ref.at(letters))))
+                        ++letters;
+                    column = -1;
+                    if (letters >= 1 && letters <= 3) {
+                        column = 0;
+                        for (qsizetype k = 0; k < letters; ++k)
+                            column = column * 26 + (QChar::toUpper(uchar(ref.at(k))) - 'A' + 1);
+                        --column;
+                    }
+                    if (column < 0 || column >= kMaxColumns)
+                        throw XlsxError(damaged(u"a cell reference is invalid"_s));
+                }
+                type = xml.attribute("t");
+                inCell = !xml.isSelfClosing();
+                haveValue = false;
+                valueJoined = false;
+                valueText.clear();
+                haveInline = false;
+                inlineText.clear();
+            } else if (inCell && xml.is("v")) {
+                inValue = !xml.isSelfClosing();
+                haveValue = true;
+                valueRaw = {};
+            } else if (inCell && xml.is("is")) {
+                inInline = !xml.isSelfClosing();
+                haveInline = true;
+            } else if (inInline && xml.is("rPh")) {
+                if (!xml.isSelfClosing()) ++phonetic;
+            } else if (inInline && xml.is("t")) {
+                inInlineText = !xml.isSelfClosing() && phonetic == 0;
             }
-            if (haveRaw) {
-                if (type == u"s") {
-                    bool ok = false;
-                    const int i = raw.trimmed().toInt(&ok);
-                    if (!ok || i < 0 || i >= d->sharedStrings.size())
+            continue;
+        }
+        if (token == XmlScanner::Token::Text) {
+            if (inValue) {
+                if (!valueJoined && valueRaw.isEmpty() && !xml.textIsCdata()) {
+                    valueRaw = xml.rawText();
+                } else {
+                    if (!valueJoined) valueText = XmlScanner::unescape(valueRaw);
+                    valueJoined = true;
+                    valueText += xml.text();
+                }
+            } else if (inInlineText) {
+                inlineText += xml.text();
+            }
+            continue;
+        }
+        // End tags.
+        if (xml.is("v")) {
+            inValue = false;
+        } else if (xml.is("t")) {
+            inInlineText = false;
+        } else if (xml.is("rPh")) {
+            --phonetic;
+        } else if (xml.is("is")) {
+            inInline = false;
+        } else if (xml.is("row")) {
+            row = nullptr;
+        } else if (xml.is("c") && inCell) {
+            inCell = false;
+            XlsxValue value;
+            if (haveValue) {
+                if (type == "s") {
+                    int i = -1;
+                    const QByteArrayView raw = valueJoined ? QByteArrayView() : valueRaw.trimmed();
+                    const auto [end, ec] = std::from_chars(raw.data(), raw.data() + raw.size(), i);
+                    if (valueJoined || ec != std::errc() || end != raw.data() + raw.size() ||
+                        i < 0 || i >= d->sharedStrings.size())
                         throw XlsxError(damaged(u"a shared text is missing"_s));
                     value = d->sharedStrings.at(i);
-                } else if (type == u"b") {
-                    value = raw.trimmed() == u"1"_s || raw.trimmed() == u"true"_s;
-                } else if (type == u"str" || type == u"e" || type == u"d" || type == u"inlineStr") {
-                    value = raw;
+                } else if (type == "b") {
+                    const QByteArrayView raw = valueJoined ? QByteArrayView() : valueRaw.trimmed();
+                    value = raw == "1" || raw == "true";
+                } else if (type == "str" || type == "e" || type == "d" || type == "inlineStr") {
+                    value = valueJoined ? valueText : XmlScanner::unescape(valueRaw);
                 } else {
-                    bool ok = false;
-                    const double number = raw.trimmed().toDouble(&ok);
-                    if (ok && std::isfinite(number))
+                    const QByteArrayView raw = valueJoined ? QByteArrayView() : valueRaw.trimmed();
+                    double number = 0;
+                    const auto [end, ec] =
+                        std::from_chars(raw.data(), raw.data() + raw.size(), number);
+                    if (!raw.isEmpty() && ec == std::errc() && end == raw.data() + raw.size() &&
+                        std::isfinite(number))
                         value = number;
-                    else
-                        value = raw;
+                    else if (!raw.isEmpty() || valueJoined)
+                        value = valueJoined ? valueText : XmlScanner::unescape(valueRaw);
                 }
+            } else if (haveInline) {
+                value = inlineText;
             }
-            if (isEmpty(value)) continue;
+            if (isEmpty(value) || !row) continue;
             if (row->size() <= column) row->resize(column + 1);
             (*row)[column] = std::move(value);
         }
     }
-    if (xml.hasError()) throw XlsxError(damaged(xml.errorString()));
     // Rows that held only empty cells do not count towards the sheet's end.
     while (!rows.isEmpty() && rows.last().isEmpty())
         rows.removeLast();

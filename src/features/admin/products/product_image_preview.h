@@ -26,6 +26,7 @@ public:
     // Moves next to `pointer` (window coordinates).
     void moveNear(const QPoint &pointer);
     bool failed() const { return m_failed; }
+    bool hasPicture() const { return !m_picture.isNull(); }
 
     // The preview's top-left corner for a pointer in a window of `window` size.
     static QPoint placement(const QPoint &pointer, const QSize &window);

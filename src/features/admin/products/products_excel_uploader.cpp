@@ -535,8 +535,12 @@ QCoro::Task<> ProductsExcelUploader::pickFile()
     m_reads.invalidate();
     m_reading = false;
     refresh();
-    std::optional<PickedFile> picked =
-        m_picker ? co_await m_picker(this) : co_await pickWithDialog();
+    // No co_await inside "?:": GCC 12 miscompiles it.
+    std::optional<PickedFile> picked;
+    if (m_picker)
+        picked = co_await m_picker(this);
+    else
+        picked = co_await pickWithDialog();
     if (!self || !picked) co_return;
     co_await selectFile(picked->name, picked->bytes);
 }

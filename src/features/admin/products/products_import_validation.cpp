@@ -26,63 +26,113 @@ const QString kIsActive = u"is_active"_s;
 bool isBlankRow(const XlsxRow &row)
 {
     for (const XlsxValue &cell : row) {
-        if (!XlsxReader::textOf(cell).trimmed().isEmpty()) return false;
+        if (const auto *text = std::get_if<QString>(&cell)) {
+            for (const QChar c : *text) {
+                if (!c.isSpace()) return false;
+            }
+        } else if (!XlsxReader::isEmpty(cell)) {
+            return false; // a number or a flag
+        }
     }
     return true;
 }
 
-// Reads the cells of one row by column key.
+// The columns a row is read by, as positions in the row (-1: the sheet has no such column).
+enum Field {
+    Category,
+    Name,
+    Uom,
+    SellingPrice,
+    Sku,
+    Barcode,
+    LastPurchaseCost,
+    MinLevel,
+    ReorderPoint,
+    Description,
+    IsActive,
+    FieldCount
+};
+
+const QString &fieldKey(int field)
+{
+    static const QString keys[FieldCount] = {
+        kCategory,         kName,     kUom,          kSellingPrice, kSku,     kBarcode,
+        kLastPurchaseCost, kMinLevel, kReorderPoint, kDescription,  kIsActive};
+    return keys[field];
+}
+
+bool hasEdgeSpace(const QString &text)
+{
+    return !text.isEmpty() && (text.front().isSpace() || text.back().isSpace());
+}
+
+bool isAsciiLower(const QString &text)
+{
+    for (const QChar c : text) {
+        if (c.unicode() >= 'A' && c.unicode() <= 'Z') return false;
+        if (c.unicode() > 127) return false;
+    }
+    return true;
+}
+
+// Reads the cells of one row.
 class RowReader
 {
 public:
-    RowReader(const XlsxRow &row, const QHash<QString, int> &columns)
+    RowReader(const XlsxRow &row, const int (&columns)[FieldCount])
         : m_row(row)
         , m_columns(columns)
     {}
 
     // The cell of a column, when the column exists and the row reaches it and it is not empty.
-    const XlsxValue *cell(const QString &key) const
+    const XlsxValue *cell(int field) const
     {
-        const auto it = m_columns.constFind(key);
-        if (it == m_columns.constEnd() || *it >= m_row.size()) return nullptr;
-        const XlsxValue &value = m_row.at(*it);
+        const int at = m_columns[field];
+        if (at < 0 || at >= m_row.size()) return nullptr;
+        const XlsxValue &value = m_row.at(at);
         return XlsxReader::isEmpty(value) ? nullptr : &value;
     }
-    bool present(const QString &key) const { return cell(key) != nullptr; }
+    bool present(int field) const { return cell(field) != nullptr; }
 
-    std::optional<QString> text(const QString &key) const
+    std::optional<QString> text(int field) const
     {
-        const XlsxValue *value = cell(key);
+        const XlsxValue *value = cell(field);
         if (!value) return std::nullopt;
-        return XlsxReader::textOf(*value).trimmed();
+        if (const QString *t = std::get_if<QString>(value))
+            return hasEdgeSpace(*t) ? t->trimmed() : *t;
+        return XlsxReader::textOf(*value);
     }
 
-    std::optional<double> number(const QString &key) const
+    std::optional<double> number(int field) const
     {
-        const XlsxValue *value = cell(key);
+        const XlsxValue *value = cell(field);
         if (!value) return std::nullopt;
         if (const double *n = std::get_if<double>(value)) return *n;
         QString s = XlsxReader::textOf(*value).trimmed();
         if (s.isEmpty()) return std::nullopt;
-        s.remove(u',');
+        if (s.contains(u',')) s.remove(u',');
         return NumberFormat::parseDecimal(s);
     }
 
-    std::optional<bool> flag(const QString &key) const
+    std::optional<bool> flag(int field) const
     {
-        const auto s = text(key);
-        if (!s) return std::nullopt;
-        const QString word = s->toLower();
-        static const QStringList yes{u"1"_s, u"true"_s, u"yes"_s, u"active"_s};
-        static const QStringList no{u"0"_s, u"false"_s, u"no"_s, u"inactive"_s};
-        if (yes.contains(word)) return true;
-        if (no.contains(word)) return false;
+        const XlsxValue *value = cell(field);
+        if (!value) return std::nullopt;
+        if (const bool *b = std::get_if<bool>(value)) return *b;
+        const QString s = XlsxReader::textOf(*value);
+        const QStringView word = QStringView(s).trimmed();
+        for (const char *yes : {"1", "true", "yes", "active"}) {
+            if (word.compare(QLatin1StringView(yes), Qt::CaseInsensitive) == 0) return true;
+        }
+        for (const char *no : {"0", "false", "no", "inactive"}) {
+            if (word.compare(QLatin1StringView(no), Qt::CaseInsensitive) == 0) return false;
+        }
         return std::nullopt;
     }
 
 private:
     const XlsxRow &m_row;
-    const QHash<QString, int> &m_columns;
+    const int (&m_columns)[FieldCount];
 };
 
 } // namespace
@@ -163,10 +213,10 @@ ProductImportCheck ProductsImportValidator::validate(const QList<XlsxRow> &matri
         check.issues.push_back(
             u"Column last_purchase_cost requires cost permission. Remove it before uploading."_s);
 
-    QHash<QString, int> columns;
-    for (int i = 0; i < header.size(); ++i) {
-        if (!header.at(i).isEmpty()) columns.insert(header.at(i), i);
-    }
+    // A key that occurs twice reads its last place.
+    int columns[FieldCount];
+    for (int f = 0; f < FieldCount; ++f)
+        columns[f] = int(header.lastIndexOf(fieldKey(f)));
 
     check.totalErrors = int(check.issues.size());
     const QString allowed = allowedUnits().join(u", "_s);
@@ -176,18 +226,18 @@ ProductImportCheck ProductsImportValidator::validate(const QList<XlsxRow> &matri
         ProductImportRow row;
         row.rowNumber = i + 1;
         ProductImportValues &v = row.values;
-        v.category = read.text(kCategory);
-        v.name = read.text(kName);
-        v.uom = read.text(kUom);
-        if (v.uom) v.uom = v.uom->toLower();
-        v.sellingPrice = read.number(kSellingPrice);
-        v.sku = read.text(kSku);
-        v.barcode = read.text(kBarcode);
-        if (canViewCost) v.lastPurchaseCost = read.number(kLastPurchaseCost);
-        v.minLevel = read.number(kMinLevel);
-        v.reorderPoint = read.number(kReorderPoint);
-        v.description = read.text(kDescription);
-        v.isActive = read.flag(kIsActive);
+        v.category = read.text(Category);
+        v.name = read.text(Name);
+        v.uom = read.text(Uom);
+        if (v.uom && !isAsciiLower(*v.uom)) v.uom = v.uom->toLower();
+        v.sellingPrice = read.number(SellingPrice);
+        v.sku = read.text(Sku);
+        v.barcode = read.text(Barcode);
+        if (canViewCost) v.lastPurchaseCost = read.number(LastPurchaseCost);
+        v.minLevel = read.number(MinLevel);
+        v.reorderPoint = read.number(ReorderPoint);
+        v.description = read.text(Description);
+        v.isActive = read.flag(IsActive);
 
         QStringList &errors = row.errors;
         if (!v.category || v.category->isEmpty()) errors.push_back(u"category is empty"_s);
@@ -196,13 +246,13 @@ ProductImportCheck ProductsImportValidator::validate(const QList<XlsxRow> &matri
         if (!v.sellingPrice) errors.push_back(u"selling_price must be a number"_s);
         if (v.uom && !v.uom->isEmpty() && !allowedUnits().contains(*v.uom))
             errors.push_back(u"uom ("_s + *v.uom + u") is invalid. Allowed: "_s + allowed);
-        if (canViewCost && read.present(kLastPurchaseCost) && !v.lastPurchaseCost)
+        if (canViewCost && read.present(LastPurchaseCost) && !v.lastPurchaseCost)
             errors.push_back(u"last_purchase_cost must be a number"_s);
-        if (read.present(kMinLevel) && !v.minLevel)
+        if (read.present(MinLevel) && !v.minLevel)
             errors.push_back(u"min_level must be a number"_s);
-        if (read.present(kReorderPoint) && !v.reorderPoint)
+        if (read.present(ReorderPoint) && !v.reorderPoint)
             errors.push_back(u"reorder_point must be a number"_s);
-        if (read.present(kIsActive) && !v.isActive)
+        if (read.present(IsActive) && !v.isActive)
             errors.push_back(u"is_active must be true/false/1/0/yes/no"_s);
 
         check.totalErrors += int(errors.size());

@@ -375,7 +375,10 @@ void ProductsTableView::updateHover(const QPoint &pos, const QPoint &globalPos)
 
 void ProductsTableView::hideImagePreview()
 {
-    if (m_preview) m_preview->deleteLater();
+    if (m_preview) {
+        m_preview->hide();
+        m_preview->deleteLater();
+    }
     m_preview.clear();
 }
 

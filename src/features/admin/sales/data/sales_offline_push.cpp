@@ -452,10 +452,21 @@ QCoro::Task<QJsonObject> syncPendingItems(QJsonObject &copy, QString clientId, Q
             touched = true;
         }
         const QString key = it.key();
-        auto drop = [&key](QJsonObject &invoice) {
+        const qint64 removed = serverId.value_or(0);
+        // A copy written meanwhile may hold that line again: it is then added anew.
+        auto drop = [&key, removed](QJsonObject &invoice) {
             QJsonObject ids = invoice.value(kItemServerIds).toObject();
             ids.remove(key);
             invoice.insert(kItemServerIds, ids);
+            QJsonArray lines = invoice.value(kItems).toArray();
+            for (qsizetype i = 0; i < lines.size(); ++i) {
+                QJsonObject line = lines.at(i).toObject();
+                if (removed > 0 && toInt(line.value(kServerItemId)) == removed) {
+                    line.remove(kServerItemId);
+                    lines.replace(i, line);
+                }
+            }
+            invoice.insert(kItems, lines);
         };
         drop(copy);
         SalesOfflineStore::patchPendingInvoice(clientId, drop);
@@ -469,9 +480,9 @@ QCoro::Task<QJsonObject> syncPendingItems(QJsonObject &copy, QString clientId, Q
             if (const auto id = toInt(v)) known.insert(*id);
         }
         if (const auto target = toInt(marker.value(QStringLiteral("target")))) {
-            co_await removeDuplicateAdds(sale, known, str(marker.value(QStringLiteral("target_key"))),
-                                         *target, str(marker.value(QStringLiteral("qty"))), 0,
-                                         mappedServerIds(copy), gen);
+            co_await removeDuplicateAdds(
+                sale, known, str(marker.value(QStringLiteral("target_key"))), *target,
+                str(marker.value(QStringLiteral("qty"))), 0, mappedServerIds(copy), gen);
             touched = true;
         }
         saveField(copy, clientId, kPendingAdd, QJsonValue::Undefined);
@@ -499,9 +510,18 @@ QCoro::Task<QJsonObject> syncPendingItems(QJsonObject &copy, QString clientId, Q
 
         std::optional<qint64> serverItemId = serverItemIdForLocalItem(copy, item);
         if (serverItemId && *serverItemId > 0) {
-            co_await SalesServiceApi::updateSaleItemBody(line, *serverItemId);
+            bool gone = false;
+            try {
+                co_await SalesServiceApi::updateSaleItemBody(line, *serverItemId);
+            } catch (const HttpFailure &failure) {
+                // The line is no longer on the server: it is added again below.
+                if (failure.status() != 404) throw;
+                gone = true;
+            }
             checkAlive(gen);
-        } else {
+            if (gone) serverItemId.reset();
+        }
+        if (!serverItemId || *serverItemId < 1) {
             const QJsonObject pending = copy.value(kPendingAdd).toObject();
             std::optional<qint64> adopted;
             if (!pending.isEmpty() &&
@@ -530,12 +550,13 @@ QCoro::Task<QJsonObject> syncPendingItems(QJsonObject &copy, QString clientId, Q
                 QJsonArray knownList;
                 for (const qint64 id : known)
                     knownList.push_back(id);
-                saveField(copy, clientId, kPendingAdd,
-                          QJsonObject{{QStringLiteral("key"), itemKey(item, position)},
-                                      {QStringLiteral("known_ids"), knownList},
-                                      {QStringLiteral("target_key"), key},
-                                      {QStringLiteral("target"), *target},
-                                      {QStringLiteral("qty"), str(line.value(QStringLiteral("qty")))}});
+                saveField(
+                    copy, clientId, kPendingAdd,
+                    QJsonObject{{QStringLiteral("key"), itemKey(item, position)},
+                                {QStringLiteral("known_ids"), knownList},
+                                {QStringLiteral("target_key"), key},
+                                {QStringLiteral("target"), *target},
+                                {QStringLiteral("qty"), str(line.value(QStringLiteral("qty")))}});
                 current = co_await SalesServiceApi::addItemFull(line, *saleId);
                 checkAlive(gen);
                 serverItemId =

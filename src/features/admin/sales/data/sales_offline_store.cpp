@@ -367,8 +367,10 @@ QJsonObject keepSyncState(const QJsonObject &stored, QJsonObject incoming)
 {
     // The sync's own fields are the stored ones: a copy read earlier may hold older values.
     for (const QString &field : kStickyFields) {
-        if (stored.contains(field)) incoming.insert(field, stored.value(field));
-        else incoming.remove(field);
+        if (stored.contains(field))
+            incoming.insert(field, stored.value(field));
+        else
+            incoming.remove(field);
     }
     if (positive(stored.value(kServerSaleId)))
         incoming.insert(kServerSaleId, stored.value(kServerSaleId));
