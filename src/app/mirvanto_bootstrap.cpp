@@ -6,6 +6,7 @@
 #include "core/theme/theme_controller.h"
 #include "features/auth/auth_notifier.h"
 #include "features/admin/notifications/tillora_notification_bell.h"
+#include "features/admin/sales/data/sales_offline_sync.h"
 #include "features/auth/auth_service.h"
 #include "routes/initial_route.h"
 #include "shared/ui/tillora_app_loading_screen.h"
@@ -44,6 +45,8 @@ MirvantoBootstrap::MirvantoBootstrap(QStringList arguments, QWidget *parent)
     resize(1280, 800);
     AppTextStyles::ensureFontsLoaded();
     wireProfileHooks();
+    // Before the session restores, so the first sign-in already starts the offline sync.
+    SalesOfflineSync::installSessionHooks();
     m_stack = new QStackedLayout(this);
     m_stack->setContentsMargins(0, 0, 0, 0);
     m_loading = new TilloraAppLoadingScreen(QStringLiteral("Starting Mirvanto..."), this);

@@ -3,6 +3,7 @@
 #include "features/admin/home/admin_dashboard_screen.h"
 #include "features/admin/products/products_page.h"
 #include "features/admin/products/quality/products_data_quality_page.h"
+#include "features/admin/sales/sales_module.h"
 
 #include "routes/app_routes.h"
 #include "routes/guard.h"
@@ -114,12 +115,8 @@ QWidget *AdminRouter::onGenerateRoute(const RouteArgs &args)
         return adminPage(QObject::tr("Business settings"),
                          QStringLiteral("Section %1").arg(settingsInitialSection(arg)));
     if (name == QLatin1String("/admin/fixed-assets")) return adminPage(QObject::tr("Fixed assets"));
-    if (name == QLatin1String("/admin/sales")) {
-        const SalesRoute sales = salesRoute(arg);
-        return adminPage(QObject::tr("Sales"),
-                         sales.route ? QStringLiteral("Module route %1").arg(*sales.route)
-                                     : QString());
-    }
+    if (name == QLatin1String("/admin/sales"))
+        return new Guard(AppRoutes::adminRoles(), [arg] { return createSalesModule(arg); });
     if (name == QLatin1String("/admin/services"))
         return adminPage(QObject::tr("Services"),
                          QStringLiteral("Module route %1").arg(servicesInitialRoute(arg)));

@@ -1,5 +1,7 @@
 #include "routes/app_router.h"
 
+#include "features/admin/sales/sales_employee_entry.h"
+#include "features/admin/sales/sales_module.h"
 #include "features/auth/auth_service.h"
 #include "features/auth/login_session_gate.h"
 #include "features/onboarding/business_setup_wizard.h"
@@ -107,7 +109,6 @@ struct EmployeeModule
 };
 
 const EmployeeModule kEmployeeModules[] = {
-    {"/employee/sales", "Sales"},
     {"/employee/products", "Products"},
     {"/employee/inventory", "Inventory"},
     {"/employee/customers", "Customers"},
@@ -128,6 +129,7 @@ QStringList AppRouter::routeNames()
         AppRoutes::kForgotPassword, AppRoutes::kBusinessSetup, AppRoutes::kBoot,
         AppRoutes::kEmployee,
     };
+    names.push_back(QStringLiteral("/employee/sales"));
     for (const auto &module : kEmployeeModules)
         names.push_back(QLatin1String(module.route));
     names.push_back(QStringLiteral("/employee/plans"));
@@ -154,6 +156,8 @@ QWidget *AppRouter::onGenerateRoute(const RouteArgs &args)
     if (name == AppRoutes::kEmployee)
         return employeePage(QObject::tr("Employee dashboard"), true,
                             QStringLiteral("employeeHomePage"));
+    if (name == QLatin1String("/employee/sales"))
+        return new Guard(AppRoutes::employeeRoles(), [] { return new EmployeeSalesModule; });
     for (const auto &module : kEmployeeModules) {
         if (name == QLatin1String(module.route)) return employeePage(QObject::tr(module.title));
     }

@@ -226,7 +226,7 @@ private Q_SLOTS:
             << "Business 5, section overview";
         QTest::newRow("sales, sales route with the map")
             << "/admin/sales" << QVariantMap{{"salesRoute", "/sale-editor"}, {"saleId", 9}}
-            << "Module route /sale-editor";
+            << "/sale-editor  (saleId: 9, salesRoute: /sale-editor)";
         QTest::newRow("plan report without plan id")
             << "/admin/plans/report" << QVariantMap{{"businessId", 5}}
             << "Plan report route needs businessId and planId";

@@ -6,6 +6,7 @@
 #include "core/theme/theme_controller.h"
 #include "core/user/tillora_user_settings_state.h"
 #include "features/admin/dashboard_header.h"
+#include "features/admin/products/editor/product_editor_dialog.h"
 #include "features/admin/products/new_category_dialog.h"
 #include "features/admin/products/product_details_dialog.h"
 #include "features/admin/products/product_dialog.h"
@@ -1171,14 +1172,18 @@ void AdminProductsPage::resizeEvent(QResizeEvent *event)
 
 QWidget *createProductsModule(QWidget *parent)
 {
-    return new AdminProductsPage(AdminProductsPageOptions::admin(), parent);
+    auto *page = new AdminProductsPage(AdminProductsPageOptions::admin(), parent);
+    installProductEditor(page);
+    return page;
 }
 
 QWidget *createEmployeeProductsModule(const QStringList &permissionCodes, bool fullAccess,
                                       QWidget *parent)
 {
-    return new AdminProductsPage(AdminProductsPageOptions::employee(permissionCodes, fullAccess),
-                                 parent);
+    auto *page = new AdminProductsPage(
+        AdminProductsPageOptions::employee(permissionCodes, fullAccess), parent);
+    installProductEditor(page);
+    return page;
 }
 
 } // namespace mirvanto
