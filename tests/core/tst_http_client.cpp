@@ -3,7 +3,9 @@
 #include "support/test_main.h"
 
 #include <QCoroTask>
+#include <QSslSocket>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QTimer>
 
 using namespace mirvanto;
@@ -154,6 +156,28 @@ private Q_SLOTS:
         QVERIFY(b->rawText().contains("Bad Gateway"));
     }
 
+    // A POST the server took and then hung up on must reach the caller as a failure, never be
+    // sent again behind its back: the server may have created the record already.
+    void droppedPostIsNotResent_data()
+    {
+        QTest::addColumn<bool>("reusedConnection");
+        QTest::newRow("fresh connection") << false;
+        QTest::newRow("after another request") << true;
+    }
+    void droppedPostIsNotResent()
+    {
+        QFETCH(bool, reusedConnection);
+        m_server.on("GET", "warm/", FakeReply::json(200, QJsonObject{}));
+        m_server.on("POST", "sales/", FakeReply::dropped());
+        HttpClient c = client(2000, 2000);
+        if (reusedConnection) test::waitForTask(c.get("warm/"));
+        const auto failure = failureOf(c.post("sales/", QJsonObject{{"total", 5}}));
+        QVERIFY(failure);
+        QCOMPARE(failure->kind(), HttpFailure::Kind::Connection);
+        QTest::qWait(200);
+        QCOMPARE(m_server.requestsTo("POST", "sales/").size(), 1);
+    }
+
     void connectionRefused()
     {
         HttpClient c(QUrl(QString("http://127.0.0.1:%1/api/").arg(freePort())));
@@ -161,6 +185,29 @@ private Q_SLOTS:
         QVERIFY(failure);
         QCOMPARE(failure->kind(), HttpFailure::Kind::ConnectionRefused);
         QVERIFY(failure->isNetworkError());
+    }
+
+    // Something at the server's address that fails the TLS handshake is not "offline": the
+    // caller must not queue work to retry against it.
+    void failedHandshakeIsNotANetworkError()
+    {
+        if (!QSslSocket::supportsSsl()) QSKIP("no TLS backend");
+        QTcpServer plain;
+        QVERIFY(plain.listen(QHostAddress::LocalHost, 0));
+        QObject::connect(&plain, &QTcpServer::newConnection, &plain, [&plain] {
+            while (QTcpSocket *socket = plain.nextPendingConnection()) {
+                QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket] {
+                    socket->readAll();
+                    socket->write("HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n");
+                });
+            }
+        });
+        HttpClient c(QUrl(QString("https://127.0.0.1:%1/api/").arg(plain.serverPort())));
+        const auto failure = failureOf(c.get("x/"));
+        QVERIFY(failure);
+        QCOMPARE(failure->kind(), HttpFailure::Kind::BadCertificate);
+        QVERIFY(!failure->isNetworkError());
+        QVERIFY(!failure->hasResponse());
     }
 
     void cancelledByCaller()

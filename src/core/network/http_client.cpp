@@ -11,6 +11,8 @@
 #include <QRandomGenerator>
 #include <QTimer>
 
+#include <cstring>
+
 namespace mirvanto {
 
 Q_LOGGING_CATEGORY(lcHttp, "mirvanto.http", QtWarningMsg)
@@ -129,6 +131,46 @@ QByteArray HttpClient::encodeJson(const QJsonValue &value)
 
 namespace {
 
+// An upload body the network stack can read only once. Qt silently sends a request again when
+// the connection drops before the reply starts; for a POST the server may already have made
+// the record, so a second copy would create it twice. With this body the resend fails instead
+// and the caller sees the dropped connection.
+class OneShotBody : public QIODevice
+{
+public:
+    OneShotBody(QByteArray data, QObject *parent)
+        : QIODevice(parent)
+        , m_data(std::move(data))
+    {
+        open(QIODevice::ReadOnly);
+    }
+    bool isSequential() const override { return true; }
+    qint64 bytesAvailable() const override
+    {
+        return m_data.size() - m_pos + QIODevice::bytesAvailable();
+    }
+
+protected:
+    qint64 readData(char *out, qint64 max) override
+    {
+        const qint64 n = std::min<qint64>(max, m_data.size() - m_pos);
+        if (n <= 0) return m_pos >= m_data.size() ? -1 : 0;
+        std::memcpy(out, m_data.constData() + m_pos, static_cast<size_t>(n));
+        m_pos += n;
+        return n;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    QByteArray m_data;
+    qint64 m_pos = 0;
+};
+
+bool sentOnlyOnce(const QByteArray &method)
+{
+    return method == "POST" || method == "PATCH";
+}
+
 bool isTransportError(QNetworkReply::NetworkError error)
 {
     const int code = static_cast<int>(error);
@@ -143,7 +185,11 @@ QString transportMessage(QNetworkReply *reply)
     case QNetworkReply::HostNotFoundError:
         return QStringLiteral("Could not find the server (host not found).");
     case QNetworkReply::RemoteHostClosedError:
+    case QNetworkReply::ContentReSendError:
         return QStringLiteral("The server closed the connection.");
+    case QNetworkReply::SslHandshakeFailedError:
+        return QStringLiteral("The server's certificate was not accepted (%1).")
+            .arg(reply->errorString());
     default: return reply->errorString();
     }
 }
@@ -188,8 +234,17 @@ QCoro::Task<HttpResponse> perform(Prepared prepared)
 
     QNetworkAccessManager *manager = HttpClient::networkManager();
     QNetworkReply *reply = nullptr;
-    if (req.method == "GET" && req.body.isEmpty()) reply = manager->get(request);
-    else reply = manager->sendCustomRequest(request, req.method, req.body);
+    if (req.method == "GET" && req.body.isEmpty()) {
+        reply = manager->get(request);
+    } else if (sentOnlyOnce(req.method)) {
+        request.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
+        request.setHeader(QNetworkRequest::ContentLengthHeader, req.body.size());
+        auto *body = new OneShotBody(req.body, manager);
+        reply = manager->sendCustomRequest(request, req.method, body);
+        body->setParent(reply);
+    } else {
+        reply = manager->sendCustomRequest(request, req.method, req.body);
+    }
 
     // Connect limit until the first byte moves, then the receive limit between bytes.
     // Shared, not on the frame: a late signal must never write into a finished coroutine.
@@ -265,6 +320,7 @@ QCoro::Task<HttpResponse> perform(Prepared prepared)
     case QNetworkReply::ConnectionRefusedError: kind = HttpFailure::Kind::ConnectionRefused; break;
     case QNetworkReply::HostNotFoundError: kind = HttpFailure::Kind::HostNotFound; break;
     case QNetworkReply::TimeoutError: kind = HttpFailure::Kind::Timeout; break;
+    case QNetworkReply::SslHandshakeFailedError: kind = HttpFailure::Kind::BadCertificate; break;
     default: break;
     }
     throw HttpFailure(kind, transportMessage(reply), 0, {}, method, urlText);

@@ -47,6 +47,7 @@ QString HttpFailure::kindName(Kind kind)
     case Kind::ConnectionRefused: return QStringLiteral("connection refused");
     case Kind::HostNotFound: return QStringLiteral("host not found");
     case Kind::Connection: return QStringLiteral("connection error");
+    case Kind::BadCertificate: return QStringLiteral("bad certificate");
     case Kind::Timeout: return QStringLiteral("timeout");
     case Kind::Cancelled: return QStringLiteral("cancelled");
     case Kind::BadResponse: return QStringLiteral("bad response");

@@ -17,7 +17,8 @@ public:
     enum class Kind {
         ConnectionRefused, // nothing listens at the server's address
         HostNotFound,      // the server's name does not resolve
-        Connection,        // any other transport failure (dropped connection, TLS, ...)
+        Connection,        // any other transport failure (dropped connection, proxy, ...)
+        BadCertificate,    // the TLS handshake failed: the server's certificate was refused
         Timeout,           // connect or receive limit reached
         Cancelled,         // cancelled by the caller
         BadResponse,       // a reply outside 200-299; status() and body() tell more
@@ -41,7 +42,8 @@ public:
     const QString &url() const { return m_url; }
 
     // Refused, unknown host, dropped connection or time-out: the server could not be reached,
-    // as opposed to the server answering with an error.
+    // as opposed to the server answering with an error. A refused certificate is not one: the
+    // server (or something posing as it) answered, and trying again will not help.
     bool isNetworkError() const;
 
     static QString kindName(Kind kind);
