@@ -8,7 +8,6 @@
 #include <QtConcurrent>
 
 #include <QCoroFuture>
-#include <QCoroSignal>
 
 namespace mirvanto {
 
@@ -95,13 +94,23 @@ QCoro::Task<QImage> ImageCache::load(QUrl url, QSize decodeSize)
     if (!isAllowed(url)) co_return QImage();
     const QString key = keyFor(url, decodeSize);
     if (const QImage *image = m_memory.object(key)) co_return *image;
-    QPointer<ImageCache> self(this);
-    if (!m_inFlight.contains(key)) download(url, decodeSize, key);
-    while (self) {
-        const auto [doneKey, image] = co_await qCoro(this, &ImageCache::loaded);
-        if (doneKey == key) co_return image;
+    std::shared_ptr<Pending> pending = m_inFlight.value(key);
+    if (!pending) {
+        pending = std::make_shared<Pending>();
+        m_inFlight.insert(key, pending);
+        download(url, decodeSize, key, pending);
     }
-    co_return QImage();
+    // Waits on the download itself rather than on a signal: a signal awaiter resumed by a
+    // queued call is unsafe when the signal fires twice before the loop delivers the first.
+    struct Wait
+    {
+        std::shared_ptr<Pending> pending;
+        bool await_ready() const noexcept { return pending->done; }
+        void await_suspend(std::coroutine_handle<> waiter) { pending->waiters.push_back(waiter); }
+        QImage await_resume() const { return pending->image; }
+    };
+    Wait wait{pending};
+    co_return co_await wait;
 }
 
 void ImageCache::fetch(const QUrl &url, QSize decodeSize, QObject *context,
@@ -110,14 +119,15 @@ void ImageCache::fetch(const QUrl &url, QSize decodeSize, QObject *context,
     QPointer<QObject> guard(context);
     [](ImageCache *cache, QUrl url, QSize size, QPointer<QObject> guard,
        std::function<void(const QImage &)> done) -> QCoro::Task<> {
-        const QImage image = co_await cache->load(url, size);
+        QCoro::Task<QImage> loading = cache->load(url, size);
+        const QImage image = co_await loading;
         if (guard && done) done(image);
     }(this, url, decodeSize, guard, std::move(done));
 }
 
-QCoro::Task<> ImageCache::download(QUrl url, QSize decodeSize, QString key)
+QCoro::Task<> ImageCache::download(QUrl url, QSize decodeSize, QString key,
+                                   std::shared_ptr<Pending> pending)
 {
-    m_inFlight.insert(key, 1);
     QImage image;
     try {
         HttpClient client(QUrl(), kConnectTimeoutMs, kReceiveTimeoutMs);
@@ -125,14 +135,34 @@ QCoro::Task<> ImageCache::download(QUrl url, QSize decodeSize, QString key)
         options.headers = requestHeaders(url);
         const HttpResponse reply = co_await client.get(url.toString(QUrl::FullyEncoded), options);
         const QByteArray bytes = reply.bytes();
-        image = co_await QtConcurrent::run(decodePicture, bytes, decodeSize);
+        // The future in a named local: GCC 12 destroys a temporary awaited in place twice.
+        QFuture<QImage> decoding = QtConcurrent::run(decodePicture, bytes, decodeSize);
+        image = co_await decoding;
     } catch (...) {
         image = QImage();
     }
-    if (!m_inFlight.remove(key)) co_return; // forgotten by a reset meanwhile
+    // A reset meanwhile already answered the waiters and forgot this download.
+    if (m_inFlight.value(key) != pending) co_return;
+    m_inFlight.remove(key);
     if (!image.isNull())
         m_memory.insert(key, new QImage(image), std::max<qsizetype>(1, image.sizeInBytes() / 1024));
+    finish(pending, image);
     Q_EMIT loaded(key, image);
+}
+
+void ImageCache::finish(const std::shared_ptr<Pending> &pending, const QImage &image)
+{
+    if (pending->done) return;
+    pending->done = true;
+    pending->image = image;
+    std::vector<std::coroutine_handle<>> waiters;
+    waiters.swap(pending->waiters);
+    QMetaObject::invokeMethod(
+        this,
+        [waiters = std::move(waiters)] {
+            for (std::coroutine_handle<> waiter : waiters) waiter.resume();
+        },
+        Qt::QueuedConnection);
 }
 
 void ImageCache::clear()
@@ -142,8 +172,10 @@ void ImageCache::clear()
 
 void ImageCache::resetForTests()
 {
-    instance().m_memory.clear();
-    instance().m_inFlight.clear();
+    ImageCache &cache = instance();
+    cache.m_memory.clear();
+    const auto inFlight = std::exchange(cache.m_inFlight, {});
+    for (const auto &pending : inFlight) cache.finish(pending, QImage());
 }
 
 } // namespace mirvanto

@@ -12,7 +12,10 @@
 
 #include <QCoroTask>
 
+#include <coroutine>
 #include <functional>
+#include <memory>
+#include <vector>
 
 namespace mirvanto {
 
@@ -51,12 +54,23 @@ Q_SIGNALS:
     void loaded(const QString &key, const QImage &image);
 
 private:
+    // One download and the coroutines waiting for it.
+    struct Pending
+    {
+        bool done = false;
+        QImage image;
+        std::vector<std::coroutine_handle<>> waiters;
+    };
+
     ImageCache();
     static QString keyFor(const QUrl &url, QSize decodeSize);
-    QCoro::Task<> download(QUrl url, QSize decodeSize, QString key);
+    QCoro::Task<> download(QUrl url, QSize decodeSize, QString key,
+                           std::shared_ptr<Pending> pending);
+    // Hands the picture to every waiter, each resumed from the event loop.
+    void finish(const std::shared_ptr<Pending> &pending, const QImage &image);
 
     QCache<QString, QImage> m_memory;
-    QHash<QString, int> m_inFlight;
+    QHash<QString, std::shared_ptr<Pending>> m_inFlight;
 };
 
 } // namespace mirvanto

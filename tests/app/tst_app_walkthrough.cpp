@@ -1,0 +1,160 @@
+// The program's window against the demo backend in its own process: sign in as the owner through
+// the login screen, let the offline sync warm its caches, open the products and sales modules
+// from their routes, and sign out again.
+
+#include "app/mirvanto_app.h"
+#include "app/mirvanto_bootstrap.h"
+#include "auth/session_fixture.h"
+#include "features/admin/products/products_page.h"
+#include "features/admin/products/products_table_model.h"
+#include "features/admin/sales/data/sales_offline_sync.h"
+#include "features/admin/sales/sales_employee_entry.h"
+#include "features/admin/sales/sales_module.h"
+#include "features/auth/login_screen.h"
+#include "platform/navigator.h"
+#include "shared/ui/tillora_text_field.h"
+#include "support/test_main.h"
+#include "support/widget_helpers.h"
+
+#include <QLineEdit>
+#include <QProcess>
+#include <QTcpServer>
+
+#include <memory>
+
+using namespace mirvanto;
+using namespace mirvanto::test;
+
+class TestAppWalkthrough : public QObject
+{
+    Q_OBJECT
+
+private:
+    QProcess m_backend;
+    QByteArray m_log;
+    QString m_url;
+    std::unique_ptr<MirvantoBootstrap> m_window;
+
+    Navigator *nav() const
+    {
+        return m_window && m_window->app() ? m_window->app()->navigator() : nullptr;
+    }
+    // The backend's request log so far: one "METHOD /path status" line per request.
+    const QByteArray &log()
+    {
+        m_log += m_backend.readAll();
+        return m_log;
+    }
+    QWidget *visiblePage(const QString &name) const
+    {
+        QWidget *page = m_window->findChild<QWidget *>(name);
+        return page && page->isVisible() ? page : nullptr;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        const QString binary = qEnvironmentVariable("MIRVANTO_DEMO_BACKEND");
+        if (binary.isEmpty()) QSKIP("MIRVANTO_DEMO_BACKEND is not set");
+        QTcpServer probe;
+        QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
+        const quint16 port = probe.serverPort();
+        probe.close();
+        m_backend.setProcessChannelMode(QProcess::MergedChannels);
+        m_backend.start(binary, {QStringLiteral("--port"), QString::number(port)});
+        QVERIFY(m_backend.waitForStarted(5000));
+        QTRY_VERIFY_WITH_TIMEOUT(log().contains("listening on"), 5000);
+        m_url = QStringLiteral("http://127.0.0.1:%1").arg(port);
+        resetSession(m_url);
+    }
+
+    void cleanupTestCase()
+    {
+        m_window.reset();
+        if (m_backend.state() == QProcess::NotRunning) return;
+        m_backend.terminate();
+        QVERIFY(m_backend.waitForFinished(5000));
+    }
+
+    void signInAsTheOwner()
+    {
+        m_window = std::make_unique<MirvantoBootstrap>(QStringList{"#/auth/login"});
+        m_window->resize(1280, 800);
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        QTRY_VERIFY(m_window->isReady());
+        LoginScreen *screen = nullptr;
+        QTRY_VERIFY((screen = m_window->findChild<LoginScreen *>()) && screen->isVisible());
+        typeText(findByName<TilloraTextField>(screen, "identityField")->lineEdit(), "owner");
+        typeText(findByName<TilloraTextField>(screen, "passwordField")->lineEdit(), "demo-owner");
+        click(findByName(screen, "loginButton"));
+        QTRY_VERIFY_WITH_TIMEOUT(nav() && nav()->routeNames() == QStringList{"/admin"}, 10000);
+        QTRY_VERIFY(visiblePage("adminHomePage"));
+    }
+
+    // The session starts the sync after the sign-in: a second later it warms the sales caches
+    // from the server.
+    void theSyncRunsAfterSignIn()
+    {
+        QTRY_VERIFY_WITH_TIMEOUT(log().contains("/api/sales/"), 8000);
+    }
+
+    void productsOpenWithTheDemoCatalogue()
+    {
+        QVERIFY(nav());
+        nav()->push(QStringLiteral("/admin/products"));
+        AdminProductsPage *page = nullptr;
+        QTRY_VERIFY((page = m_window->findChild<AdminProductsPage *>()) && page->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(page->tableModel()->rowCount() > 0, 10000);
+        QTest::qWait(300); // images and the currency line settle
+        saveScreenshot(m_window.get(), "walkthrough_products");
+        nav()->pop();
+        QTRY_VERIFY(visiblePage("adminHomePage"));
+    }
+
+    void salesOpenOnItsInitialPage()
+    {
+        nav()->push(QStringLiteral("/admin/sales"));
+        SalesModule *module = nullptr;
+        QTRY_VERIFY((module = m_window->findChild<SalesModule *>()) && module->isVisible());
+        QTRY_VERIFY(visiblePage("salesPlaceholderPage"));
+        QTest::qWait(1500);
+        saveScreenshot(m_window.get(), "walkthrough_sales");
+        nav()->pop();
+        QTRY_VERIFY(visiblePage("adminHomePage"));
+    }
+
+    void signOutEndsOnTheLanding()
+    {
+        waitForTask(authProvider()->logout());
+        QTRY_VERIFY(!ApiClient::httpHeaders().contains("Authorization"));
+    }
+
+    // A cashier reaches sales through the employee entry, which reads the cashier's rights.
+    void aCashierOpensSales()
+    {
+        m_window.reset();
+        m_window = std::make_unique<MirvantoBootstrap>(QStringList{"#/auth/login"});
+        m_window->resize(1280, 800);
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        LoginScreen *screen = nullptr;
+        QTRY_VERIFY((screen = m_window->findChild<LoginScreen *>()) && screen->isVisible());
+        typeText(findByName<TilloraTextField>(screen, "identityField")->lineEdit(), "cashier");
+        typeText(findByName<TilloraTextField>(screen, "passwordField")->lineEdit(),
+                 "demo-cashier");
+        click(findByName(screen, "loginButton"));
+        QTRY_VERIFY_WITH_TIMEOUT(nav() && nav()->routeNames() == QStringList{"/employee"}, 10000);
+        nav()->push(QStringLiteral("/employee/sales"));
+        EmployeeSalesModule *entry = nullptr;
+        QTRY_VERIFY((entry = m_window->findChild<EmployeeSalesModule *>()));
+        QTRY_VERIFY_WITH_TIMEOUT(entry->state() != "loading", 10000);
+        QTest::qWait(1000);
+        saveScreenshot(m_window.get(), "walkthrough_cashier_sales");
+        QCOMPARE(entry->state(), QString("module"));
+        waitForTask(authProvider()->logout());
+    }
+};
+
+MIRVANTO_TEST_MAIN(TestAppWalkthrough)
+#include "tst_app_walkthrough.moc"
