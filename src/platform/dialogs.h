@@ -33,9 +33,12 @@ requires std::derived_from<Dialog, QDialog> && std::invocable<Read &, Dialog *>
     awaitDialogResult(Dialog *dialog, Read readResult)
 {
     std::optional<std::invoke_result_t<Read &, Dialog *>> value;
-    co_await awaitDialog(dialog, [&value, &readResult](QDialog *d, int code) {
+    // Named first: GCC 12 mishandles a capturing lambda made inside a co_await expression.
+    DialogFinishedHook readOnAccept = [&value, &readResult](QDialog *d, int code) {
         if (code == QDialog::Accepted) value.emplace(readResult(static_cast<Dialog *>(d)));
-    });
+    };
+    QCoro::Task<int> closing = awaitDialog(dialog, std::move(readOnAccept));
+    co_await closing;
     co_return value;
 }
 

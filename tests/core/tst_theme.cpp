@@ -14,8 +14,11 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QStyleOptionSlider>
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <QWidgetAction>
@@ -298,6 +301,66 @@ private Q_SLOTS:
         QTRY_COMPARE(applied.count(), 3);
         QCOMPARE(PreferencesStore::getString(QStringLiteral("appearance_mode")),
                  std::optional<QString>(QStringLiteral("eye_comfort")));
+    }
+
+    // The application style gives scroll bars a slim handle and no arrow buttons, in the theme's
+    // colours, in every appearance.
+    void scrollBarsAreSlimWithoutArrows_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::newRow("light") << "light";
+        QTest::newRow("dark") << "dark";
+        QTest::newRow("eye comfort") << "eye_comfort";
+    }
+
+    void scrollBarsAreSlimWithoutArrows()
+    {
+        QFETCH(QString, mode);
+        waitForTask(
+            ThemeController::instance()->applyTheme(mode, QStringLiteral("tillora_purple")));
+        QScrollArea area;
+        area.resize(260, 180);
+        auto *content = new QLabel(QStringLiteral("Rows"));
+        content->setMinimumSize(700, 900);
+        area.setWidget(content);
+        area.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&area));
+
+        for (QScrollBar *bar : {area.verticalScrollBar(), area.horizontalScrollBar()}) {
+            QTRY_VERIFY(bar->isVisible());
+            const bool vertical = bar->orientation() == Qt::Vertical;
+            QVERIFY((vertical ? bar->width() : bar->height()) <= 10);
+            QStyleOptionSlider option;
+            option.initFrom(bar);
+            option.orientation = bar->orientation();
+            option.minimum = bar->minimum();
+            option.maximum = bar->maximum();
+            option.sliderPosition = bar->sliderPosition();
+            option.sliderValue = bar->value();
+            option.pageStep = bar->pageStep();
+            option.singleStep = bar->singleStep();
+            option.subControls = QStyle::SC_All;
+            if (vertical) option.state |= QStyle::State_Horizontal;
+            for (auto arrow : {QStyle::SC_ScrollBarAddLine, QStyle::SC_ScrollBarSubLine}) {
+                const QRect r =
+                    bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, arrow, bar);
+                QVERIFY2(r.width() <= 0 || r.height() <= 0, qPrintable(mode));
+            }
+            // A rounded handle on a clear track: the handle's corner shows the track, its middle
+            // does not.
+            const QRect handle = bar->style()->subControlRect(QStyle::CC_ScrollBar, &option,
+                                                              QStyle::SC_ScrollBarSlider, bar);
+            QVERIFY(handle.width() > 2 && handle.height() > 2);
+            const QImage image = area.grab().toImage();
+            auto colourAt = [&](QPoint p) { return image.pixelColor(bar->mapTo(&area, p)); };
+            const QPoint trackPoint = vertical ? QPoint(bar->width() / 2, bar->height() - 3)
+                                               : QPoint(bar->width() - 3, bar->height() / 2);
+            QVERIFY(!handle.contains(trackPoint));
+            QCOMPARE(colourAt(handle.topLeft()), colourAt(trackPoint));
+            QVERIFY(colourAt(handle.center()) != colourAt(trackPoint));
+        }
+        QVERIFY(area.grab().save(screenshotDir() + QStringLiteral("/theme_scroll_bars_") + mode +
+                                 QStringLiteral(".png")));
     }
 
     // A small sample screen in every palette and appearance, saved for looking at.

@@ -107,6 +107,11 @@ private Q_SLOTS:
                                        m_settingsArgs = args.arguments;
                                        return new QLabel(QStringLiteral("Settings"));
                                    });
+        m_navigator->registerRoute(QStringLiteral("/employee/settings"),
+                                   [this](const RouteArgs &args) {
+                                       m_settingsArgs = args.arguments;
+                                       return new QLabel(QStringLiteral("Employee settings"));
+                                   });
         m_navigator->registerRoute(QStringLiteral("/landing"), [](const RouteArgs &) {
             return new QLabel(QStringLiteral("Landing"));
         });
@@ -251,6 +256,7 @@ private Q_SLOTS:
 
     void settingsOpensTheBusinessPage()
     {
+        PreferencesStore::setString(QStringLiteral("user_role"), QStringLiteral("business_owner"));
         const int loadsBefore = m_profileLoads;
         chooseFromMenu(QStringLiteral("settingsAction"));
         QTRY_COMPARE(m_navigator->currentRouteName(), QStringLiteral("/admin/settings/business"));
@@ -258,6 +264,43 @@ private Q_SLOTS:
         QVERIFY(m_settingsArgs.contains(QStringLiteral("initialSection")));
         m_navigator->pop();
         QTRY_COMPARE(m_profileLoads, loadsBefore + 1); // the user is read again on return
+    }
+
+    // "Settings" follows the signed-in role; an operator has no settings page and no entry.
+    void settingsFollowsTheRole_data()
+    {
+        QTest::addColumn<QString>("role");
+        QTest::addColumn<QString>("route");
+        QTest::newRow("branch manager") << "branch_manager"
+                                        << "/admin/settings/business";
+        QTest::newRow("cashier") << "cashier"
+                                 << "/employee/settings";
+        QTest::newRow("accountant") << "accountant"
+                                    << "/employee/settings";
+        QTest::newRow("platform operator") << "platform_operator" << QString();
+    }
+
+    void settingsFollowsTheRole()
+    {
+        QFETCH(QString, role);
+        QFETCH(QString, route);
+        PreferencesStore::setString(QStringLiteral("user_role"), role);
+        TilloraPopupPanel *menu = profile()->openMenu();
+        QVERIFY(menu);
+        auto *settings = menu->findChild<QAbstractButton *>(QStringLiteral("settingsAction"));
+        QCOMPARE(settings != nullptr, !route.isEmpty());
+        QVERIFY(menu->findChild<QAbstractButton *>(QStringLiteral("logoutAction")));
+        if (route.isEmpty()) {
+            menu->close();
+            test::waitForTask(profile()->openSettings()); // does nothing
+            QCOMPARE(m_navigator->currentRouteName(), QStringLiteral("/page"));
+            return;
+        }
+        QTest::mouseClick(settings, Qt::LeftButton);
+        QTRY_COMPARE(m_navigator->currentRouteName(), route);
+        // Only the admin page takes the section argument.
+        QCOMPARE(m_settingsArgs.contains(QStringLiteral("initialSection")),
+                 route.startsWith(QLatin1String("/admin/")));
     }
 
     void logout_data()

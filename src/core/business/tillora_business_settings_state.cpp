@@ -1,32 +1,18 @@
 #include "core/business/tillora_business_settings_state.h"
 
-#include "core/business/tillora_shared_load.h"
-#include "core/network/api_client.h"
+#include "core/business/tillora_settings_holder.h"
 #include "platform/preferences_store.h"
 
 namespace mirvanto {
 
 namespace {
 
-struct BusinessHolder
-{
-    TilloraBusinessSettingsSnapshot snapshot;
-    bool restored = false;
-    bool loaded = false;
-    SharedLoad<TilloraBusinessSettingsSnapshot> loading;
-    int generation = 0; // moves at each session wipe; late replies of older runs are dropped
-};
+using BusinessHolder = TilloraSettingsHolder<TilloraBusinessSettingsSnapshot>;
 
 BusinessHolder &holder()
 {
     static BusinessHolder h;
     return h;
-}
-
-// A copy to co_return: QCoro 0.8 moves out of a non-const lvalue given to co_return.
-TilloraBusinessSettingsSnapshot snapshotCopy()
-{
-    return holder().snapshot;
 }
 
 QString key(const char *name)
@@ -43,21 +29,7 @@ void writeMirror(const TilloraBusinessSettingsSnapshot &s)
     PreferencesStore::sync();
 }
 
-QCoro::Task<TilloraBusinessSettingsSnapshot> runLoad(bool force, int generation)
-{
-    BusinessHolder &h = holder();
-    co_await TilloraBusinessSettingsState::restore();
-    if (!force && h.loaded) co_return snapshotCopy();
-    co_await ApiClient::ensureInitialized();
-    const HttpResponse reply =
-        co_await ApiClient::client().get(QStringLiteral("business-settings/me/"));
-    const QJsonValue body = reply.json();
-    const QJsonObject settings = body.isObject() ? body.toObject() : QJsonObject();
-    // A session wipe while the request ran: the reply belongs to the previous business.
-    if (generation != h.generation) co_return snapshotCopy();
-    co_await TilloraBusinessSettingsState::apply(settings);
-    co_return snapshotCopy();
-}
+const QString kSettingsPath = QStringLiteral("business-settings/me/");
 
 } // namespace
 
@@ -98,25 +70,17 @@ ChangeCounter &TilloraBusinessSettingsState::changes()
 
 QCoro::Task<> TilloraBusinessSettingsState::restore()
 {
-    BusinessHolder &h = holder();
-    if (h.restored) co_return;
+    if (holder().restored) co_return;
     TilloraBusinessSettingsSnapshot s;
     s.servicesEnabled = PreferencesStore::getBool(key(kServicesEnabledKey)).value_or(false);
     s.autoCurrencyExchangeEnabled = PreferencesStore::getBool(key(kAutoExchangeKey)).value_or(true);
-    // Values applied while the store was read win over the older mirror.
-    if (h.restored) co_return;
-    h.snapshot = s;
-    h.restored = true;
+    holder().takeRestored(s);
 }
 
 QCoro::Task<> TilloraBusinessSettingsState::apply(QJsonObject settings)
 {
-    BusinessHolder &h = holder();
     const TilloraBusinessSettingsSnapshot next = TilloraBusinessSettingsSnapshot::fromMap(settings);
-    const bool differs = !(next == h.snapshot);
-    h.snapshot = next;
-    h.restored = true;
-    h.loaded = true;
+    const bool differs = holder().takeLoaded(next);
     writeMirror(next);
     if (differs) changes().bump();
     co_return;
@@ -124,21 +88,14 @@ QCoro::Task<> TilloraBusinessSettingsState::apply(QJsonObject settings)
 
 QCoro::Task<TilloraBusinessSettingsSnapshot> TilloraBusinessSettingsState::load(bool force)
 {
-    BusinessHolder &h = holder();
-    if (!force && h.loading.isRunning()) co_return co_await h.loading.join();
-    const int generation = h.generation;
-    co_return co_await h.loading.start([force, generation] { return runLoad(force, generation); });
+    return holder().load(force, [force](int generation) {
+        return holder().fetch(kSettingsPath, force, generation, &restore, &apply);
+    });
 }
 
 void TilloraBusinessSettingsState::resetForSessionWipe()
 {
-    BusinessHolder &h = holder();
-    const bool differs = !(h.snapshot == TilloraBusinessSettingsSnapshot{});
-    h.snapshot = {};
-    h.restored = false;
-    h.loaded = false;
-    h.loading.clear();
-    ++h.generation;
+    const bool differs = holder().clear();
     PreferencesStore::remove(key(kServicesEnabledKey));
     PreferencesStore::remove(key(kAutoExchangeKey));
     if (differs) changes().bump();
@@ -146,12 +103,7 @@ void TilloraBusinessSettingsState::resetForSessionWipe()
 
 void TilloraBusinessSettingsState::resetForTests()
 {
-    BusinessHolder &h = holder();
-    h.snapshot = {};
-    h.restored = false;
-    h.loaded = false;
-    h.loading.clear();
-    ++h.generation;
+    holder().clear();
     changes().resetForTests();
 }
 

@@ -77,7 +77,8 @@ QCoro::Task<> TilloraCurrencyState::restore()
         co_return;
     }
     const int generation = h.generation;
-    co_await h.restoring.start([generation] { return readStored(generation); });
+    auto read = [generation] { return readStored(generation); };
+    co_await h.restoring.start(read);
 }
 
 QString TilloraCurrencyState::normalize(const std::optional<QString> &code)

@@ -115,22 +115,38 @@ private:
         }
     }
 
+    // Steps over `c` when it comes next.
+    bool accept(char c)
+    {
+        if (m_p == m_end || *m_p != c) return false;
+        ++m_p;
+        return true;
+    }
+
+    // The members of an array or object after its opening bracket, up to `close`: `member`
+    // reads one (from its first character), commas go between, none before `close`.
+    template <typename ReadMember> bool members(char close, ReadMember member)
+    {
+        ++m_p; // the opening bracket
+        skipSpace();
+        if (accept(close)) return true;
+        for (;;) {
+            skipSpace();
+            if (!member()) return false;
+            skipSpace();
+            if (accept(',')) continue;
+            return accept(close);
+        }
+    }
+
     bool object(Node &out, int depth)
     {
         out.type = Node::Type::Object;
-        ++m_p; // '{'
-        skipSpace();
-        if (m_p != m_end && *m_p == '}') {
-            ++m_p;
-            return true;
-        }
-        for (;;) {
-            skipSpace();
+        return members('}', [&] {
             QString key;
             if (m_p == m_end || *m_p != '"' || !string(key)) return false;
             skipSpace();
-            if (m_p == m_end || *m_p != ':') return false;
-            ++m_p;
+            if (!accept(':')) return false;
             skipSpace();
             Node item;
             if (!value(item, depth)) return false;
@@ -141,42 +157,19 @@ private:
                 out.keys.push_back(key);
                 out.items.push_back(std::move(item));
             }
-            skipSpace();
-            if (m_p == m_end) return false;
-            if (*m_p == ',') {
-                ++m_p;
-                continue;
-            }
-            if (*m_p != '}') return false;
-            ++m_p;
             return true;
-        }
+        });
     }
 
     bool array(Node &out, int depth)
     {
         out.type = Node::Type::Array;
-        ++m_p; // '['
-        skipSpace();
-        if (m_p != m_end && *m_p == ']') {
-            ++m_p;
-            return true;
-        }
-        for (;;) {
-            skipSpace();
+        return members(']', [&] {
             Node item;
             if (!value(item, depth)) return false;
             out.items.push_back(std::move(item));
-            skipSpace();
-            if (m_p == m_end) return false;
-            if (*m_p == ',') {
-                ++m_p;
-                continue;
-            }
-            if (*m_p != ']') return false;
-            ++m_p;
             return true;
-        }
+        });
     }
 
     static void appendUtf8(QByteArray &out, char32_t cp)
@@ -217,6 +210,29 @@ private:
         return true;
     }
 
+    // What a one-letter escape stands for; 0 when `e` is no such escape.
+    static char escapedChar(char e)
+    {
+        switch (e) {
+        case '"':
+        case '\\':
+        case '/':
+            return e;
+        case 'b':
+            return '\b';
+        case 'f':
+            return '\f';
+        case 'n':
+            return '\n';
+        case 'r':
+            return '\r';
+        case 't':
+            return '\t';
+        default:
+            return 0;
+        }
+    }
+
     bool string(QString &out)
     {
         ++m_p; // opening quote
@@ -234,31 +250,11 @@ private:
             }
             if (m_p == m_end) return false;
             const char e = *m_p++;
+            if (const char plain = escapedChar(e)) {
+                utf8.append(plain);
+                continue;
+            }
             switch (e) {
-            case '"':
-                utf8.append('"');
-                break;
-            case '\\':
-                utf8.append('\\');
-                break;
-            case '/':
-                utf8.append('/');
-                break;
-            case 'b':
-                utf8.append('\b');
-                break;
-            case 'f':
-                utf8.append('\f');
-                break;
-            case 'n':
-                utf8.append('\n');
-                break;
-            case 'r':
-                utf8.append('\r');
-                break;
-            case 't':
-                utf8.append('\t');
-                break;
             case 'u': {
                 char32_t cp = 0;
                 if (!hex4(cp)) return false;
@@ -286,32 +282,29 @@ private:
 
     static bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
+    // A run of one or more digits.
+    bool digits()
+    {
+        if (m_p == m_end || !isDigit(*m_p)) return false;
+        while (m_p != m_end && isDigit(*m_p))
+            ++m_p;
+        return true;
+    }
+
     bool number(Node &out)
     {
         const char *start = m_p;
         bool whole = true;
-        if (m_p != m_end && *m_p == '-') ++m_p;
-        if (m_p == m_end || !isDigit(*m_p)) return false;
-        if (*m_p == '0') {
-            ++m_p;
-        } else {
-            while (m_p != m_end && isDigit(*m_p))
-                ++m_p;
-        }
-        if (m_p != m_end && *m_p == '.') {
+        accept('-');
+        if (!accept('0') && !digits()) return false; // no leading zeros
+        if (accept('.')) {
             whole = false;
-            ++m_p;
-            if (m_p == m_end || !isDigit(*m_p)) return false;
-            while (m_p != m_end && isDigit(*m_p))
-                ++m_p;
+            if (!digits()) return false;
         }
-        if (m_p != m_end && (*m_p == 'e' || *m_p == 'E')) {
+        if (accept('e') || accept('E')) {
             whole = false;
-            ++m_p;
-            if (m_p != m_end && (*m_p == '+' || *m_p == '-')) ++m_p;
-            if (m_p == m_end || !isDigit(*m_p)) return false;
-            while (m_p != m_end && isDigit(*m_p))
-                ++m_p;
+            if (!accept('+')) accept('-');
+            if (!digits()) return false;
         }
         const QByteArray token(start, m_p - start);
         bool ok = false;
@@ -332,9 +325,12 @@ private:
     const char *m_end;
 };
 
-bool isSpaceAt(const QString &text, qsizetype i)
+// Drops the first `end` characters of `text` and the blanks after them.
+void removePrefixAndBlanks(QString &text, qsizetype end)
 {
-    return i < text.size() && text.at(i).isSpace();
+    while (end < text.size() && text.at(end).isSpace())
+        ++end;
+    text.remove(0, end);
 }
 
 std::optional<QString> clean(const std::optional<QString> &raw)
@@ -343,22 +339,13 @@ std::optional<QString> clean(const std::optional<QString> &raw)
     QString text = *raw;
 
     static const QString exceptionPrefix = QStringLiteral("Exception:");
-    if (text.startsWith(exceptionPrefix)) {
-        qsizetype end = exceptionPrefix.size();
-        while (isSpaceAt(text, end))
-            ++end;
-        text.remove(0, end);
-    }
+    if (text.startsWith(exceptionPrefix)) removePrefixAndBlanks(text, exceptionPrefix.size());
 
     static const QString failurePrefix = QStringLiteral("HttpFailure [");
     if (text.startsWith(failurePrefix)) {
         const qsizetype close = text.indexOf(QLatin1Char(']'), failurePrefix.size());
-        if (close >= 0 && close + 1 < text.size() && text.at(close + 1) == QLatin1Char(':')) {
-            qsizetype end = close + 2;
-            while (isSpaceAt(text, end))
-                ++end;
-            text.remove(0, end);
-        }
+        if (close >= 0 && close + 1 < text.size() && text.at(close + 1) == QLatin1Char(':'))
+            removePrefixAndBlanks(text, close + 2);
     }
 
     text = text.trimmed();
@@ -376,6 +363,12 @@ QString fieldLabel(const QString &key)
     return label;
 }
 
+std::optional<QString> joined(const QStringList &parts, const QString &separator)
+{
+    if (parts.isEmpty()) return std::nullopt;
+    return parts.join(separator);
+}
+
 std::optional<QString> messageFromData(const Node &data)
 {
     switch (data.type) {
@@ -388,8 +381,7 @@ std::optional<QString> messageFromData(const Node &data)
         for (const Node &item : data.items) {
             if (const auto text = messageFromData(item)) parts.push_back(*text);
         }
-        if (parts.isEmpty()) return std::nullopt;
-        return parts.join(QStringLiteral(", "));
+        return joined(parts, QStringLiteral(", "));
     }
     case Node::Type::Object: {
         for (const char *key : {"detail", "message", "error"}) {
@@ -403,8 +395,7 @@ std::optional<QString> messageFromData(const Node &data)
                 parts.push_back(fieldLabel(data.keys.at(qsizetype(i))) + QStringLiteral(": ") +
                                 *text);
         }
-        if (parts.isEmpty()) return std::nullopt;
-        return parts.join(QStringLiteral(" | "));
+        return joined(parts, QStringLiteral(" | "));
     }
     }
     return std::nullopt;

@@ -55,24 +55,37 @@ QColor readableAccent(const QColor &accent, const QColor &surface, bool dark)
     return compositeOver(target, 0.8, accent);
 }
 
-TilloraColorScheme lightScheme(const TilloraThemePalette &p)
+// The roles both brightnesses take from the palette unchanged.
+TilloraColorScheme schemeFrom(const TilloraThemePalette &p, bool dark)
 {
     TilloraColorScheme s;
-    s.dark = false;
+    s.dark = dark;
     s.primary = p.primary;
     s.onPrimary = rgb(0xFFFFFFFF);
-    s.primaryContainer = tone(p.primary, std::min(1.0, seedSaturation(p.primary) + 0.2), 0.92);
-    s.onPrimaryContainer = tone(p.primary, seedSaturation(p.primary), 0.14);
     s.secondary = p.secondary;
     s.onSecondary = rgb(0xFFFFFFFF);
+    return s;
+}
+
+// The background roles follow the surface roles.
+void matchBackgroundToSurface(TilloraColorScheme &s)
+{
+    s.background = s.surface;
+    s.onBackground = s.onSurface;
+}
+
+TilloraColorScheme lightScheme(const TilloraThemePalette &p)
+{
+    TilloraColorScheme s = schemeFrom(p, false);
+    s.primaryContainer = tone(p.primary, std::min(1.0, seedSaturation(p.primary) + 0.2), 0.92);
+    s.onPrimaryContainer = tone(p.primary, seedSaturation(p.primary), 0.14);
     s.surface = rgb(0xFFFFFFFF);
     s.onSurface = tone(p.primary, 0.08, 0.11);
     s.onSurfaceVariant = tone(p.primary, 0.10, 0.30);
     s.surfaceContainer = compositeOver(p.primary, 0.04, s.surface);
     s.outline = tone(p.primary, 0.07, 0.47);
     s.outlineVariant = tone(p.primary, 0.12, 0.80);
-    s.background = s.surface;
-    s.onBackground = s.onSurface;
+    matchBackgroundToSurface(s);
     s.error = rgb(0xFFBA1A1A);
     s.onError = rgb(0xFFFFFFFF);
     return s;
@@ -80,22 +93,16 @@ TilloraColorScheme lightScheme(const TilloraThemePalette &p)
 
 TilloraColorScheme darkScheme(const TilloraThemePalette &p)
 {
-    TilloraColorScheme s;
-    s.dark = true;
-    s.primary = p.primary;
-    s.onPrimary = rgb(0xFFFFFFFF);
+    TilloraColorScheme s = schemeFrom(p, true);
     s.primaryContainer = tone(p.primary, seedSaturation(p.primary), 0.28);
     s.onPrimaryContainer = tone(p.primary, std::min(1.0, seedSaturation(p.primary) + 0.2), 0.90);
-    s.secondary = p.secondary;
-    s.onSecondary = rgb(0xFFFFFFFF);
     s.surface = rgb(0xFF1D2530);
     s.onSurface = tone(p.primary, 0.10, 0.90);
     s.onSurfaceVariant = tone(p.primary, 0.14, 0.80);
     s.surfaceContainer = compositeOver(rgb(0xFFFFFFFF), 0.05, s.surface);
     s.outline = tone(p.primary, 0.08, 0.58);
     s.outlineVariant = tone(p.primary, 0.10, 0.30);
-    s.background = s.surface;
-    s.onBackground = s.onSurface;
+    matchBackgroundToSurface(s);
     s.error = rgb(0xFFFFB4AB);
     s.onError = rgb(0xFF690005);
     return s;
@@ -111,6 +118,26 @@ TilloraTheme base(TilloraThemeName name, TilloraAppearanceMode mode)
     t.primaryIconColor = t.palette.icon;
     t.inputFocusedBorder = t.palette.primary;
     return t;
+}
+
+// The text colours; the text theme is derived from them.
+void setTextColors(TilloraTheme &t, QRgb muted, QRgb text, QRgb hint)
+{
+    t.mutedColor = rgb(muted);
+    t.textColor = rgb(text);
+    t.hintColor = rgb(hint);
+    t.textTheme = AppTextStyles::textTheme(t.mutedColor, t.textColor);
+}
+
+// The alternate row colour of tables and lists.
+QColor stripeColor(const TilloraTheme &t)
+{
+    return compositeOver(t.palette.primary, t.isDark() ? 0.045 : 0.025, t.scheme.surface);
+}
+
+QColor tooltipColor(const TilloraTheme &t)
+{
+    return t.isDark() ? QColor::fromRgba(0xFF34404F) : QColor::fromRgba(0xFF1F2937);
 }
 
 } // namespace
@@ -148,10 +175,7 @@ TilloraTheme AppTheme::light(TilloraThemeName name)
     TilloraTheme t = base(name, TilloraAppearanceMode::light);
     const TilloraThemePalette &p = t.palette;
     t.scheme = lightScheme(p);
-    t.mutedColor = rgb(0xFF667085);
-    t.textColor = rgb(0xFF1F2937);
-    t.hintColor = rgb(0xFF98A2B3);
-    t.textTheme = AppTextStyles::textTheme(t.mutedColor, t.textColor);
+    setTextColors(t, 0xFF667085, 0xFF1F2937, 0xFF98A2B3);
     t.scaffoldBackground = rgb(0xFFFFFFFF);
     t.dividerColor = rgb(0xFFE1E6EF);
     t.iconColor = rgb(0xFF1F2937);
@@ -173,10 +197,7 @@ TilloraTheme AppTheme::dark(TilloraThemeName name)
     TilloraTheme t = base(name, TilloraAppearanceMode::dark);
     const TilloraThemePalette &p = t.palette;
     t.scheme = darkScheme(p);
-    t.mutedColor = rgb(0xFFAAB6C5);
-    t.textColor = rgb(0xFFF2F5F8);
-    t.hintColor = rgb(0xFFAAB6C5);
-    t.textTheme = AppTextStyles::textTheme(t.mutedColor, t.textColor);
+    setTextColors(t, 0xFFAAB6C5, 0xFFF2F5F8, 0xFFAAB6C5);
     t.scaffoldBackground = rgb(0xFF151B24);
     t.dividerColor = rgb(0xFF34404F);
     t.iconColor = rgb(0xFFD5DCE5);
@@ -200,14 +221,10 @@ TilloraTheme AppTheme::eyeComfort(TilloraThemeName name)
     t.scheme.surface = rgb(0xFFF9FBF8);
     t.scheme.onSurface = rgb(0xFF26352F);
     t.scheme.onSurfaceVariant = rgb(0xFF687970);
-    t.scheme.background = t.scheme.surface;
-    t.scheme.onBackground = t.scheme.onSurface;
+    matchBackgroundToSurface(t.scheme);
     t.scheme.surfaceContainer = compositeOver(t.palette.primary, 0.04, t.scheme.surface);
     t.scheme.outlineVariant = rgb(0xFFDDE7E0);
-    t.mutedColor = rgb(0xFF687970);
-    t.textColor = rgb(0xFF26352F);
-    t.hintColor = rgb(0xFF687970);
-    t.textTheme = AppTextStyles::textTheme(t.mutedColor, t.textColor);
+    setTextColors(t, 0xFF687970, 0xFF26352F, 0xFF687970);
     t.scaffoldBackground = rgb(0xFFF2F6F3);
     t.iconColor = rgb(0xFF26352F);
     t.dividerColor = rgb(0xFFDDE7E0);
@@ -237,7 +254,7 @@ QPalette TilloraTheme::toQPalette() const
     QPalette pal;
     const QColor surface = scheme.surface;
     const QColor disabledText = withAlpha(textColor, 0.38);
-    const QColor stripe = compositeOver(palette.primary, isDark() ? 0.045 : 0.025, surface);
+    const QColor stripe = stripeColor(*this);
     for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
         const bool disabled = group == QPalette::Disabled;
         const QColor text = disabled ? disabledText : textColor;
@@ -255,8 +272,7 @@ QPalette TilloraTheme::toQPalette() const
         pal.setColor(group, QPalette::HighlightedText, QColor(Qt::white));
         pal.setColor(group, QPalette::Link, palette.primary);
         pal.setColor(group, QPalette::LinkVisited, palette.secondary);
-        pal.setColor(group, QPalette::ToolTipBase,
-                     isDark() ? QColor::fromRgba(0xFF34404F) : QColor::fromRgba(0xFF1F2937));
+        pal.setColor(group, QPalette::ToolTipBase, tooltipColor(*this));
         pal.setColor(group, QPalette::ToolTipText, QColor(Qt::white));
         pal.setColor(group, QPalette::Light, isDark() ? surface.lighter(130) : QColor(Qt::white));
         pal.setColor(group, QPalette::Midlight, compositeOver(dividerColor, 0.5, surface));
@@ -273,11 +289,11 @@ QString TilloraTheme::styleSheet() const
     const QColor surface = scheme.surface;
     const QColor border = compositeOver(scheme.onSurface, isDark() ? 0.16 : 0.10, surface);
     const QColor header = compositeOver(palette.primary, isDark() ? 0.10 : 0.06, surface);
-    const QColor stripe = compositeOver(palette.primary, isDark() ? 0.045 : 0.025, surface);
+    const QColor stripe = stripeColor(*this);
     const QColor selection = compositeOver(palette.primary, isDark() ? 0.24 : 0.12, surface);
     const QColor menuHover = compositeOver(palette.primary, isDark() ? 0.16 : 0.08, surface);
     const QColor disabled = withAlpha(textColor, 0.38);
-    const QColor tooltip = isDark() ? QColor::fromRgba(0xFF34404F) : QColor::fromRgba(0xFF1F2937);
+    const QColor tooltip = tooltipColor(*this);
     const QString muted = cssColor(mutedColor);
     const QColor accentText = readableAccent(palette.primary, surface, isDark());
 
@@ -348,6 +364,25 @@ QString TilloraTheme::styleSheet() const
                           " border-bottom: 2px solid transparent; background: transparent; }\n"
                           "QTabBar::tab:selected { color: %2; border-bottom: 2px solid %2; }\n")
                .arg(muted, cssColor(palette.primary));
+    // Scroll bars: a slim rounded handle in the theme's colours on a clear track, no arrows.
+    const QColor handle =
+        withAlpha(scheme.onSurfaceVariant.value_or(scheme.onSurface), isDark() ? 0.42 : 0.34);
+    const QColor handleActive = withAlpha(palette.primary, isDark() ? 0.75 : 0.62);
+    css +=
+        QStringLiteral("QScrollBar:vertical { background: transparent; width: 10px; margin: 0px;"
+                       " border: none; }\n"
+                       "QScrollBar:horizontal { background: transparent; height: 10px; margin: 0px;"
+                       " border: none; }\n"
+                       "QScrollBar::handle { background: %1; border: none; border-radius: 3px;"
+                       " margin: 2px; }\n"
+                       "QScrollBar::handle:vertical { min-height: 28px; }\n"
+                       "QScrollBar::handle:horizontal { min-width: 28px; }\n"
+                       "QScrollBar::handle:hover, QScrollBar::handle:pressed { background: %2; }\n"
+                       "QScrollBar::add-line, QScrollBar::sub-line { width: 0px; height: 0px;"
+                       " border: none; background: none; }\n"
+                       "QScrollBar::add-page, QScrollBar::sub-page { background: none; }\n"
+                       "QAbstractScrollArea::corner { background: transparent; border: none; }\n")
+            .arg(cssColor(handle), cssColor(handleActive));
     return css;
 }
 

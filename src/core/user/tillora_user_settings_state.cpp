@@ -1,7 +1,6 @@
 #include "core/user/tillora_user_settings_state.h"
 
-#include "core/business/tillora_shared_load.h"
-#include "core/network/api_client.h"
+#include "core/business/tillora_settings_holder.h"
 #include "platform/preferences_store.h"
 
 namespace mirvanto {
@@ -13,25 +12,12 @@ const QString kCompactField = QStringLiteral("compact_money_display");
 const QString kAutoExchangeField = QStringLiteral("auto_exchange_money_display");
 const QString kDashboardModeField = QStringLiteral("dashboard_mode");
 
-struct UserHolder
-{
-    TilloraUserSettingsSnapshot snapshot;
-    bool restored = false;
-    bool loaded = false;
-    SharedLoad<TilloraUserSettingsSnapshot> loading;
-    int generation = 0; // moves at each reset; replies of an older session are dropped
-};
+using UserHolder = TilloraSettingsHolder<TilloraUserSettingsSnapshot>;
 
 UserHolder &holder()
 {
     static UserHolder h;
     return h;
-}
-
-// A copy to co_return: QCoro 0.8 moves out of a non-const lvalue given to co_return.
-TilloraUserSettingsSnapshot snapshotCopy()
-{
-    return holder().snapshot;
 }
 
 QString key(const char *name)
@@ -44,21 +30,6 @@ bool strictTrue(const QJsonValue &value)
     return value.isBool() && value.toBool();
 }
 
-QCoro::Task<TilloraUserSettingsSnapshot> runLoad(int generation)
-{
-    UserHolder &h = holder();
-    co_await TilloraUserSettingsState::restore();
-    if (h.loaded) co_return snapshotCopy();
-    co_await ApiClient::ensureInitialized();
-    const HttpResponse reply = co_await ApiClient::client().get(kProfilePath);
-    const QJsonValue body = reply.json();
-    if (generation != h.generation) co_return snapshotCopy();
-    // A named map: GCC mishandles temporaries of a conditional inside co_await.
-    const QJsonObject profile = body.isObject() ? body.toObject() : QJsonObject();
-    co_await TilloraUserSettingsState::apply(profile);
-    co_return snapshotCopy();
-}
-
 QCoro::Task<TilloraUserSettingsSnapshot> patchOne(QString field, QJsonValue value)
 {
     UserHolder &h = holder();
@@ -68,10 +39,10 @@ QCoro::Task<TilloraUserSettingsSnapshot> patchOne(QString field, QJsonValue valu
     const QJsonObject body{{field, value}};
     const HttpResponse reply = co_await ApiClient::client().patch(kProfilePath, body);
     const QJsonValue answer = reply.json();
-    if (generation != h.generation) co_return snapshotCopy();
+    if (generation != h.generation) co_return h.copy();
     const QJsonObject applied = answer.isObject() ? answer.toObject() : body;
     co_await TilloraUserSettingsState::apply(applied);
-    co_return snapshotCopy();
+    co_return h.copy();
 }
 
 } // namespace
@@ -109,16 +80,13 @@ ChangeCounter &TilloraUserSettingsState::changes()
 
 QCoro::Task<> TilloraUserSettingsState::restore()
 {
-    UserHolder &h = holder();
-    if (h.restored) co_return;
+    if (holder().restored) co_return;
     TilloraUserSettingsSnapshot s;
     s.compactMoneyDisplay = PreferencesStore::getBool(key(kCompactKey)).value_or(false);
     s.autoExchangeMoneyDisplay = PreferencesStore::getBool(key(kAutoExchangeKey)).value_or(false);
     s.dashboardMode = TilloraUserSettingsSnapshot::normalizeDashboardMode(
         PreferencesStore::getString(key(kDashboardModeKey)).value_or(QString()));
-    if (h.restored) co_return;
-    h.snapshot = s;
-    h.restored = true;
+    holder().takeRestored(s);
 }
 
 QCoro::Task<> TilloraUserSettingsState::apply(QJsonObject profile)
@@ -128,17 +96,13 @@ QCoro::Task<> TilloraUserSettingsState::apply(QJsonObject profile)
     const bool hasMode = profile.contains(kDashboardModeField);
     co_await restore();
     if (!hasCompact && !hasAuto && !hasMode) co_return;
-    UserHolder &h = holder();
-    TilloraUserSettingsSnapshot next = h.snapshot;
+    TilloraUserSettingsSnapshot next = holder().snapshot;
     if (hasCompact) next.compactMoneyDisplay = strictTrue(profile.value(kCompactField));
     if (hasAuto) next.autoExchangeMoneyDisplay = strictTrue(profile.value(kAutoExchangeField));
     if (hasMode)
         next.dashboardMode =
             TilloraUserSettingsSnapshot::normalizeDashboardMode(profile.value(kDashboardModeField));
-    const bool differs = !(next == h.snapshot);
-    h.snapshot = next;
-    h.restored = true;
-    h.loaded = true;
+    const bool differs = holder().takeLoaded(next);
     PreferencesStore::setBool(key(kCompactKey), next.compactMoneyDisplay);
     PreferencesStore::setBool(key(kAutoExchangeKey), next.autoExchangeMoneyDisplay);
     PreferencesStore::setString(key(kDashboardModeKey), next.dashboardMode);
@@ -148,10 +112,9 @@ QCoro::Task<> TilloraUserSettingsState::apply(QJsonObject profile)
 
 QCoro::Task<TilloraUserSettingsSnapshot> TilloraUserSettingsState::load()
 {
-    UserHolder &h = holder();
-    if (h.loading.isRunning()) co_return co_await h.loading.join();
-    const int generation = h.generation;
-    co_return co_await h.loading.start([generation] { return runLoad(generation); });
+    return holder().load(false, [](int generation) {
+        return holder().fetch(kProfilePath, false, generation, &restore, &apply);
+    });
 }
 
 QCoro::Task<TilloraUserSettingsSnapshot>
@@ -179,13 +142,7 @@ QCoro::Task<> TilloraUserSettingsState::reset()
 
 void TilloraUserSettingsState::resetForSessionWipe()
 {
-    UserHolder &h = holder();
-    const bool differs = !h.snapshot.isDefault();
-    h.snapshot = {};
-    h.restored = false;
-    h.loaded = false;
-    h.loading.clear();
-    ++h.generation;
+    const bool differs = holder().clear();
     PreferencesStore::remove(key(kCompactKey));
     PreferencesStore::remove(key(kAutoExchangeKey));
     PreferencesStore::remove(key(kDashboardModeKey));
@@ -195,12 +152,7 @@ void TilloraUserSettingsState::resetForSessionWipe()
 
 void TilloraUserSettingsState::resetForTests()
 {
-    UserHolder &h = holder();
-    h.snapshot = {};
-    h.restored = false;
-    h.loaded = false;
-    h.loading.clear();
-    ++h.generation;
+    holder().clear();
     changes().resetForTests();
 }
 

@@ -227,7 +227,7 @@ std::optional<BranchModel> lockedBranchOf(const BranchState &s)
 } // namespace
 
 TilloraBranchSelector::TilloraBranchSelector(bool compact, int width, bool locked, QWidget *parent)
-    : QWidget(parent)
+    : TilloraPressableFace(parent)
     , m_compact(compact)
     , m_maxWidth(std::max(width, kMinFullWidth))
     , m_locked(locked)
@@ -363,9 +363,9 @@ void TilloraBranchSelector::paintEvent(QPaintEvent *)
     p.setPen(QPen(boxBorder(c, error), 1));
     p.setBrush(c.surface);
     p.drawRoundedRect(box, 10, 10);
-    if ((m_interactive || m_errorOnly) && (m_pressed || m_hover)) {
+    if ((m_interactive || m_errorOnly) && (isPressed() || isHovered())) {
         p.setPen(Qt::NoPen);
-        p.setBrush(withAlpha(c.onSurface, m_pressed ? 0.10 : 0.05));
+        p.setBrush(withAlpha(c.onSurface, isPressed() ? 0.10 : 0.05));
         p.drawRoundedRect(box, 10, 10);
     }
     if (hasFocus()) {
@@ -404,7 +404,7 @@ void TilloraBranchSelector::paintEvent(QPaintEvent *)
                QFontMetricsF(font).elidedText(m_label, Qt::ElideRight, w));
 }
 
-void TilloraBranchSelector::activate()
+void TilloraBranchSelector::activateFace()
 {
     if (m_errorOnly) {
         runDetached(BranchController::instance()->load());
@@ -472,56 +472,6 @@ QMenu *TilloraBranchSelector::openMenu()
     m_menu = menu;
     menu->popup(mapToGlobal(QPoint(0, height() + 8)));
     return menu;
-}
-
-void TilloraBranchSelector::mousePressEvent(QMouseEvent *event)
-{
-    if (event->button() == Qt::LeftButton && (m_interactive || m_errorOnly)) {
-        m_pressed = true;
-        update();
-    }
-    QWidget::mousePressEvent(event);
-}
-
-void TilloraBranchSelector::mouseReleaseEvent(QMouseEvent *event)
-{
-    const bool was = m_pressed;
-    m_pressed = false;
-    update();
-    if (was && event->button() == Qt::LeftButton && rect().contains(event->pos())) activate();
-    QWidget::mouseReleaseEvent(event);
-}
-
-void TilloraBranchSelector::keyPressEvent(QKeyEvent *event)
-{
-    switch (event->key()) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-    case Qt::Key_Space:
-    case Qt::Key_Down:
-        if (m_interactive || m_errorOnly) {
-            activate();
-            return;
-        }
-        break;
-    default:
-        break;
-    }
-    QWidget::keyPressEvent(event);
-}
-
-void TilloraBranchSelector::enterEvent(QEnterEvent *event)
-{
-    m_hover = true;
-    update();
-    QWidget::enterEvent(event);
-}
-
-void TilloraBranchSelector::leaveEvent(QEvent *event)
-{
-    m_hover = false;
-    update();
-    QWidget::leaveEvent(event);
 }
 
 void TilloraBranchSelector::changeEvent(QEvent *event)

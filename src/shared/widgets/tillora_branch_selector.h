@@ -4,6 +4,7 @@
 // it, and shows the loading and failure states of the branch list (`TilloraBranchSelector`).
 
 #include "core/branch/branch_state.h"
+#include "shared/widgets/tillora_pressable_face.h"
 
 #include <QMenu>
 #include <QPointer>
@@ -11,7 +12,7 @@
 
 namespace mirvanto {
 
-class TilloraBranchSelector : public QWidget
+class TilloraBranchSelector : public TilloraPressableFace
 {
     Q_OBJECT
 public:
@@ -39,17 +40,14 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
-    void enterEvent(QEnterEvent *event) override;
-    void leaveEvent(QEvent *event) override;
     void changeEvent(QEvent *event) override;
     void timerEvent(QTimerEvent *event) override;
+    // The menu when there are branches to choose from; a retry of the load when it failed.
+    bool canActivate() const override { return m_interactive || m_errorOnly; }
+    void activateFace() override;
 
 private:
     void rebuild();
-    void activate();
     void scheduleLockCorrection(qint64 id);
 
     bool m_compact;
@@ -61,8 +59,6 @@ private:
     bool m_interactive = false;
     bool m_loadingOnly = false; // no branches, loading
     bool m_errorOnly = false;   // no branches, error: a tap retries
-    bool m_hover = false;
-    bool m_pressed = false;
     int m_spinnerTimer = 0;
     int m_spinnerAngle = 0;
     bool m_lockCorrectionPending = false;

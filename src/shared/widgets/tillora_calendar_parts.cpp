@@ -61,9 +61,9 @@ void TilloraWeekdayHeader::paintEvent(QPaintEvent *)
     paint(p, QRectF(rect()));
 }
 
-// --- day grid ---
+// --- day picker ---
 
-TilloraDayGrid::TilloraDayGrid(QWidget *parent)
+TilloraDayPicker::TilloraDayPicker(QWidget *parent)
     : QWidget(parent)
 {
     QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
@@ -72,6 +72,40 @@ TilloraDayGrid::TilloraDayGrid(QWidget *parent)
     setMouseTracking(true);
     followTheme(this);
 }
+
+void TilloraDayPicker::mouseMoveEvent(QMouseEvent *event)
+{
+    const auto day = dayUnder(event->position());
+    const bool enabled = day && !m_state.isDisabled(*day);
+    setCursor(enabled ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    if (day != m_hovered) {
+        m_hovered = day;
+        update();
+    }
+    QWidget::mouseMoveEvent(event);
+}
+
+void TilloraDayPicker::leaveEvent(QEvent *event)
+{
+    m_hovered.reset();
+    update();
+    QWidget::leaveEvent(event);
+}
+
+void TilloraDayPicker::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton) {
+        const auto day = dayUnder(event->position());
+        if (day && !m_state.isDisabled(*day)) Q_EMIT dayTapped(*day);
+    }
+    QWidget::mouseReleaseEvent(event);
+}
+
+// --- day grid ---
+
+TilloraDayGrid::TilloraDayGrid(QWidget *parent)
+    : TilloraDayPicker(parent)
+{}
 
 void TilloraDayGrid::setState(const TilloraDayGridState &state)
 {
@@ -187,32 +221,9 @@ void TilloraDayGrid::paintEvent(QPaintEvent *)
     paint(p, QRectF(rect()), m_state, m_hovered);
 }
 
-void TilloraDayGrid::mouseMoveEvent(QMouseEvent *event)
+std::optional<QDate> TilloraDayGrid::dayUnder(const QPointF &pos) const
 {
-    const auto day = dayAt(QRectF(rect()), m_state.month, event->position());
-    const bool enabled = day && !m_state.isDisabled(*day);
-    setCursor(enabled ? Qt::PointingHandCursor : Qt::ArrowCursor);
-    if (day != m_hovered) {
-        m_hovered = day;
-        update();
-    }
-    QWidget::mouseMoveEvent(event);
-}
-
-void TilloraDayGrid::leaveEvent(QEvent *event)
-{
-    m_hovered.reset();
-    update();
-    QWidget::leaveEvent(event);
-}
-
-void TilloraDayGrid::mouseReleaseEvent(QMouseEvent *event)
-{
-    if (event->button() == Qt::LeftButton) {
-        const auto day = dayAt(QRectF(rect()), m_state.month, event->position());
-        if (day && !m_state.isDisabled(*day)) Q_EMIT dayTapped(*day);
-    }
-    QWidget::mouseReleaseEvent(event);
+    return dayAt(QRectF(rect()), m_state.month, pos);
 }
 
 // --- navigation button ---

@@ -55,9 +55,35 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 };
 
+// What the day calendars share: height for width, the hovered day (repainted as the pointer
+// moves), a pointing cursor over enabled days, and `dayTapped` when one is clicked. Subclasses
+// paint and say which day lies under a point.
+class TilloraDayPicker : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit TilloraDayPicker(QWidget *parent = nullptr);
+
+    bool hasHeightForWidth() const override { return true; }
+
+Q_SIGNALS:
+    void dayTapped(const QDate &day);
+
+protected:
+    // The day drawn under `pos`, if any.
+    virtual std::optional<QDate> dayUnder(const QPointF &pos) const = 0;
+
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+
+    TilloraDayGridState m_state;
+    std::optional<QDate> m_hovered;
+};
+
 // The days of one month: seven columns, cells 1.24 times as wide as high, 8 px between rows.
 // Enabled days can be clicked (`dayTapped`).
-class TilloraDayGrid : public QWidget
+class TilloraDayGrid : public TilloraDayPicker
 {
     Q_OBJECT
 public:
@@ -75,22 +101,12 @@ public:
     static void paint(QPainter &painter, const QRectF &grid, const TilloraDayGridState &state,
                       const std::optional<QDate> &hovered);
 
-    bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
     QSize sizeHint() const override;
 
-Q_SIGNALS:
-    void dayTapped(const QDate &day);
-
 protected:
     void paintEvent(QPaintEvent *event) override;
-    void mouseMoveEvent(QMouseEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
-    void leaveEvent(QEvent *event) override;
-
-private:
-    TilloraDayGridState m_state;
-    std::optional<QDate> m_hovered;
+    std::optional<QDate> dayUnder(const QPointF &pos) const override;
 };
 
 // A 40 px icon button with a chevron, a 1 px divider-coloured border and radius 8.

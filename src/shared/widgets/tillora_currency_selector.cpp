@@ -385,7 +385,7 @@ protected:
 } // namespace
 
 TilloraCurrencySelector::TilloraCurrencySelector(bool compact, qreal width, QWidget *parent)
-    : QWidget(parent)
+    : TilloraPressableFace(parent)
     , m_compact(compact)
     , m_maxWidth(width)
 {
@@ -482,9 +482,9 @@ void TilloraCurrencySelector::paintEvent(QPaintEvent *)
     const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     painter.setPen(QPen(error ? colors.error : withAlpha(colors.outlineVariant, 0.72), 1));
     QColor fill = colors.surface;
-    if (m_pressed)
+    if (isPressed())
         fill = compositeOver(colors.primary, 0.12, fill);
-    else if (m_hovered || hasFocus())
+    else if (isHovered() || hasFocus())
         fill = compositeOver(colors.onSurface, 0.05, fill);
     painter.setBrush(fill);
     painter.drawRoundedRect(box, 10, 10);
@@ -512,50 +512,6 @@ void TilloraCurrencySelector::paintEvent(QPaintEvent *)
                QRectF(left + textWidth + 3, content.center().y() - arrow / 2, arrow, arrow),
                QStringLiteral("keyboard_arrow_down"),
                error ? colors.error : colors.onSurfaceVariant, int(arrow));
-}
-
-void TilloraCurrencySelector::mousePressEvent(QMouseEvent *event)
-{
-    if (m_ready && event->button() == Qt::LeftButton) {
-        m_pressed = true;
-        update();
-    }
-    QWidget::mousePressEvent(event);
-}
-
-void TilloraCurrencySelector::mouseReleaseEvent(QMouseEvent *event)
-{
-    const bool wasPressed = m_pressed;
-    m_pressed = false;
-    update();
-    if (m_ready && wasPressed && event->button() == Qt::LeftButton &&
-        rect().contains(event->position().toPoint()))
-        openMenu();
-    QWidget::mouseReleaseEvent(event);
-}
-
-void TilloraCurrencySelector::keyPressEvent(QKeyEvent *event)
-{
-    if (m_ready && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter ||
-                    event->key() == Qt::Key_Space || event->key() == Qt::Key_Down)) {
-        openMenu();
-        return;
-    }
-    QWidget::keyPressEvent(event);
-}
-
-void TilloraCurrencySelector::enterEvent(QEnterEvent *event)
-{
-    m_hovered = true;
-    update();
-    QWidget::enterEvent(event);
-}
-
-void TilloraCurrencySelector::leaveEvent(QEvent *event)
-{
-    m_hovered = false;
-    update();
-    QWidget::leaveEvent(event);
 }
 
 QList<TilloraCurrencySelector::MenuEntry> TilloraCurrencySelector::menuEntries() const

@@ -6,6 +6,8 @@
 // currency the business works with. It only changes settings: the display-currency holder and
 // the user settings holder announce the change, and every currency display scope reloads.
 
+#include "shared/widgets/tillora_pressable_face.h"
+
 #include <QPointer>
 #include <QString>
 #include <QStringList>
@@ -18,7 +20,7 @@
 
 namespace mirvanto {
 
-class TilloraCurrencySelector : public QWidget
+class TilloraCurrencySelector : public TilloraPressableFace
 {
     Q_OBJECT
 public:
@@ -72,11 +74,8 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
-    void enterEvent(QEnterEvent *event) override;
-    void leaveEvent(QEvent *event) override;
+    bool canActivate() const override { return m_ready; }
+    void activateFace() override { openMenu(); }
 
 private:
     QCoro::Task<> load();
@@ -107,8 +106,6 @@ private:
 
     int m_loadTicket = 0;
     int m_loading = 0;
-    bool m_hovered = false;
-    bool m_pressed = false;
     int m_faceWidth = 0;
     QVariantAnimation m_widthAnimation;
     QPointer<QWidget> m_menu;

@@ -16,37 +16,15 @@ namespace mirvanto {
 
 TilloraDateDialog::TilloraDateDialog(QWidget *context, const QDate &initial, const QDate &first,
                                      const QDate &last)
-    : TilloraDialogShell(context)
+    : TilloraDateDialogFrame(context, QStringLiteral("Date"), kCompactBelow, QSize(680, 640))
     , m_first(first)
     , m_last(last)
 {
     setObjectName(QStringLiteral("tilloraDateDialog"));
-    setWindowTitle(QStringLiteral("Date"));
-    setCardRadius(8);
-    setBarrierColor(QColor(0, 0, 0, 46));
-    setFillWidth(true);
-    setMaximumCardSize([](const QSize &window) {
-        if (window.width() < kCompactBelow) return window - QSize(20, 24);
-        return QSize(std::min(680, window.width() - 48), std::min(640, window.height() - 48));
-    });
     m_selected = TilloraCalendar::clampToBounds(initial, first, last);
     m_visibleMonth = TilloraCalendar::firstOfMonth(m_selected);
 
-    auto *column = new QVBoxLayout(card());
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    m_header = new TilloraDateDialogHeader(QStringLiteral("Date"));
-    connect(m_header, &TilloraDateDialogHeader::closeRequested, this, &QDialog::reject);
-    column->addWidget(m_header);
-    m_bodyHolder = new QWidget;
-    auto *holder = new QVBoxLayout(m_bodyHolder);
-    holder->setContentsMargins(0, 0, 0, 0);
-    column->addWidget(m_bodyHolder, 1);
-    column->addWidget(new TilloraDivider);
-
-    auto *footer = new QHBoxLayout;
-    footer->setContentsMargins(18, 14, 18, 14);
-    footer->setSpacing(12);
+    QHBoxLayout *footer = addFooter();
     footer->addStretch(1);
     auto *cancel = new TilloraThemeButton(TilloraThemeButton::Kind::outlined,
                                           QStringLiteral("Cancel"), [this] { reject(); });
@@ -56,17 +34,9 @@ TilloraDateDialog::TilloraDateDialog(QWidget *context, const QDate &initial, con
     apply->setObjectName(QStringLiteral("applyButton"));
     footer->addWidget(cancel);
     footer->addWidget(apply);
-    column->addLayout(footer);
     apply->setFocus(); // Enter applies
 
-    m_compact = hostSize().width() < kCompactBelow;
-    buildBody();
-    connect(this, &TilloraDialogShell::hostResized, this, [this](const QSize &size) {
-        const bool compact = size.width() < kCompactBelow;
-        if (compact == m_compact) return;
-        m_compact = compact;
-        buildBody();
-    });
+    startBody();
 }
 
 QList<TilloraDatePreset> TilloraDateDialog::presets() const
@@ -76,19 +46,11 @@ QList<TilloraDatePreset> TilloraDateDialog::presets() const
 
 void TilloraDateDialog::buildBody()
 {
-    if (m_body) {
-        m_body->hide();
-        m_body->deleteLater();
-    }
-    m_body = new QWidget;
-    m_body->setObjectName(m_compact ? QStringLiteral("compactBody") : QStringLiteral("wideBody"));
     m_calendar = new TilloraMonthCalendar;
     m_calendar->setObjectName(QStringLiteral("monthCalendar"));
     connect(m_calendar, &TilloraMonthCalendar::dayTapped, this, &TilloraDateDialog::selectDate);
     connect(m_calendar, &TilloraMonthCalendar::monthChanged, this,
             [this](const QDate &month) { m_visibleMonth = month; });
-    m_presetBox = new QWidget;
-    m_presetBox->setObjectName(QStringLiteral("presets"));
 
     if (m_compact) {
         auto *content = new QWidget;
@@ -123,9 +85,6 @@ void TilloraDateDialog::buildBody()
         row->addWidget(new TilloraDivider(Qt::Vertical));
         row->addWidget(scroll, 1);
     }
-    m_bodyHolder->layout()->addWidget(m_body);
-    refresh();
-    if (isVisible()) refit();
 }
 
 void TilloraDateDialog::selectDate(const QDate &date)
@@ -147,11 +106,7 @@ void TilloraDateDialog::refresh()
     m_calendar->setState(state);
 
     // The presets follow the clock and the selection: rebuilt each time.
-    QLayout *layout = m_presetBox->layout();
-    while (QLayoutItem *item = layout->takeAt(0)) {
-        if (QWidget *w = item->widget()) w->deleteLater();
-        delete item;
-    }
+    QLayout *layout = clearPresets();
     for (const TilloraDatePreset &preset : presets()) {
         auto *button = new TilloraDatePresetButton(preset.label, m_compact);
         button->setObjectName(QStringLiteral("preset_") + preset.label);

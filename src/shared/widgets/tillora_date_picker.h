@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shared/ui/tillora_dialog_shell.h"
+#include "shared/widgets/tillora_date_dialog_frame.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -14,14 +14,13 @@ class QVBoxLayout;
 
 namespace mirvanto {
 
-class TilloraDateDialogHeader;
 class TilloraMonthCalendar;
 struct TilloraDatePreset;
 
 // The kit's calendar dialog for one date: quick presets and a month calendar. The layout is
 // compact (presets wrapped above the calendar) when the window is narrower than 640 px, else a
 // 192 px preset rail beside it.
-class TilloraDateDialog : public TilloraDialogShell
+class TilloraDateDialog : public TilloraDateDialogFrame
 {
     Q_OBJECT
 public:
@@ -35,7 +34,6 @@ public:
     QDate visibleMonth() const { return m_visibleMonth; }
     QDate firstDate() const { return m_first; }
     QDate lastDate() const { return m_last; }
-    bool isCompact() const { return m_compact; }
 
     // Selects a date (clamped) and shows its month.
     void selectDate(const QDate &date);
@@ -44,18 +42,13 @@ public:
     TilloraMonthCalendar *calendar() const { return m_calendar; }
 
 private:
-    void buildBody();
-    void refresh();
+    void buildBody() override;
+    void refresh() override;
 
     QDate m_first;
     QDate m_last;
     QDate m_selected;
     QDate m_visibleMonth;
-    bool m_compact = false;
-    TilloraDateDialogHeader *m_header = nullptr;
-    QWidget *m_bodyHolder = nullptr;
-    QWidget *m_body = nullptr;
-    QWidget *m_presetBox = nullptr;
     TilloraMonthCalendar *m_calendar = nullptr;
 };
 

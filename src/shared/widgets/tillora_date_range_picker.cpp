@@ -21,41 +21,19 @@ TilloraDateRangeDialog::TilloraDateRangeDialog(QWidget *context,
                                                std::optional<TilloraDateRange> initial,
                                                const QDate &first, const QDate &last,
                                                QList<TilloraDateRangePreset> periods)
-    : TilloraDialogShell(context)
+    : TilloraDateDialogFrame(context, QStringLiteral("Date Range"), kCompactBelow, QSize(1180, 720))
     , m_first(first)
     , m_last(last)
     , m_periods(std::move(periods))
 {
     setObjectName(QStringLiteral("tilloraDateRangeDialog"));
-    setWindowTitle(QStringLiteral("Date Range"));
-    setCardRadius(8);
-    setBarrierColor(QColor(0, 0, 0, 46));
-    setFillWidth(true);
-    setMaximumCardSize([](const QSize &window) {
-        if (window.width() < kCompactBelow) return window - QSize(20, 24);
-        return QSize(std::min(1180, window.width() - 48), std::min(720, window.height() - 48));
-    });
 
     m_current = initial ? normalizeTilloraRange(*initial, first, last)
                         : defaultTilloraRange(TilloraCalendar::today(), first, last);
     m_awaitingEnd = false;
     setVisiblePeriodForRange(*m_current);
 
-    auto *column = new QVBoxLayout(card());
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    m_header = new TilloraDateDialogHeader(QStringLiteral("Date Range"));
-    connect(m_header, &TilloraDateDialogHeader::closeRequested, this, &QDialog::reject);
-    column->addWidget(m_header);
-    m_bodyHolder = new QWidget;
-    auto *holder = new QVBoxLayout(m_bodyHolder);
-    holder->setContentsMargins(0, 0, 0, 0);
-    column->addWidget(m_bodyHolder, 1);
-    column->addWidget(new TilloraDivider);
-
-    auto *footer = new QHBoxLayout;
-    footer->setContentsMargins(18, 14, 18, 14);
-    footer->setSpacing(12);
+    QHBoxLayout *footer = addFooter();
     auto *clear =
         new TilloraThemeButton(TilloraThemeButton::Kind::text, QStringLiteral("Clear"), [this] {
             m_result = TilloraDateRangeResult{std::nullopt, true};
@@ -76,17 +54,9 @@ TilloraDateRangeDialog::TilloraDateRangeDialog(QWidget *context,
     footer->addStretch(1);
     footer->addWidget(cancel);
     footer->addWidget(m_apply);
-    column->addLayout(footer);
     m_apply->setFocus(); // Enter applies
 
-    m_compact = hostSize().width() < kCompactBelow;
-    buildBody();
-    connect(this, &TilloraDialogShell::hostResized, this, [this](const QSize &size) {
-        const bool compact = size.width() < kCompactBelow;
-        if (compact == m_compact) return;
-        m_compact = compact;
-        buildBody();
-    });
+    startBody();
 }
 
 QList<TilloraDateRangePreset> TilloraDateRangeDialog::presets() const
@@ -161,17 +131,9 @@ void TilloraDateRangeDialog::shiftYear(int delta)
 
 void TilloraDateRangeDialog::buildBody()
 {
-    if (m_body) {
-        m_body->hide();
-        m_body->deleteLater();
-    }
     m_year = nullptr;
     m_month = nullptr;
     m_yearTitle = nullptr;
-    m_body = new QWidget;
-    m_body->setObjectName(m_compact ? QStringLiteral("compactBody") : QStringLiteral("wideBody"));
-    m_presetBox = new QWidget;
-    m_presetBox->setObjectName(QStringLiteral("presets"));
 
     if (m_compact) {
         auto *row = new QHBoxLayout(m_presetBox);
@@ -250,9 +212,6 @@ void TilloraDateRangeDialog::buildBody()
         row->addWidget(new TilloraDivider(Qt::Vertical));
         row->addWidget(calendar, 1);
     }
-    m_bodyHolder->layout()->addWidget(m_body);
-    refresh();
-    if (isVisible()) refit();
 }
 
 void TilloraDateRangeDialog::refresh()
@@ -281,11 +240,7 @@ void TilloraDateRangeDialog::refresh()
     }
 
     // Presets are rebuilt from the clock and the range on every change.
-    QLayout *layout = m_presetBox->layout();
-    while (QLayoutItem *item = layout->takeAt(0)) {
-        if (QWidget *w = item->widget()) w->deleteLater();
-        delete item;
-    }
+    QLayout *layout = clearPresets();
     const auto list = presets();
     const QString active = tilloraActivePresetLabel(list, m_current);
     for (const TilloraDateRangePreset &preset : list) {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shared/ui/tillora_dialog_shell.h"
+#include "shared/widgets/tillora_date_dialog_frame.h"
 #include "shared/widgets/tillora_date_range.h"
 
 #include <QDate>
@@ -12,7 +12,6 @@
 
 namespace mirvanto {
 
-class TilloraDateDialogHeader;
 class TilloraMonthCalendar;
 class TilloraThemeButton;
 class TilloraYearCalendar;
@@ -22,7 +21,7 @@ class TilloraLabel;
 // which a first tap starts a range and a second ends it. Compact (a row of presets above one
 // month) when the window is narrower than 760 px; otherwise a 228 px preset rail beside a
 // whole year.
-class TilloraDateRangeDialog : public TilloraDialogShell
+class TilloraDateRangeDialog : public TilloraDateDialogFrame
 {
     Q_OBJECT
 public:
@@ -36,7 +35,6 @@ public:
     bool isAwaitingEnd() const { return m_awaitingEnd; }
     int calendarYear() const { return m_calendarYear; }
     QDate visibleMonth() const { return m_visibleMonth; }
-    bool isCompact() const { return m_compact; }
     QList<TilloraDateRangePreset> presets() const;
     QString activePresetLabel() const;
     // What the dialog answered (valid once it closed with Apply or Clear).
@@ -54,8 +52,8 @@ public:
     TilloraMonthCalendar *monthCalendar() const { return m_month; }
 
 private:
-    void buildBody();
-    void refresh();
+    void buildBody() override;
+    void refresh() override;
     void setVisiblePeriodForRange(const TilloraDateRange &range);
 
     QDate m_first;
@@ -65,13 +63,8 @@ private:
     bool m_awaitingEnd = false;
     int m_calendarYear = 0;
     QDate m_visibleMonth;
-    bool m_compact = false;
     TilloraDateRangeResult m_result;
 
-    TilloraDateDialogHeader *m_header = nullptr;
-    QWidget *m_bodyHolder = nullptr;
-    QWidget *m_body = nullptr;
-    QWidget *m_presetBox = nullptr;
     TilloraYearCalendar *m_year = nullptr;
     TilloraMonthCalendar *m_month = nullptr;
     TilloraLabel *m_yearTitle = nullptr;

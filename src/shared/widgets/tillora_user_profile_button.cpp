@@ -5,6 +5,7 @@
 #include "platform/dialogs.h"
 #include "platform/navigator.h"
 #include "platform/preferences_store.h"
+#include "routes/app_routes.h"
 #include "shared/ui/image_cache.h"
 #include "shared/ui/tillora_dialog_shell.h"
 #include "shared/ui/tillora_divider.h"
@@ -340,14 +341,26 @@ QCoro::Task<> TilloraUserProfileButton::switchDashboardMode()
     Q_EMIT changed();
 }
 
+std::optional<QString> TilloraUserProfileButton::settingsRoute()
+{
+    const QString home =
+        AppRoutes::routeForRole(PreferencesStore::getString(QString::fromLatin1("user_role")));
+    if (home == AppRoutes::kAdmin) return QString::fromLatin1("/admin/settings/business");
+    if (home == AppRoutes::kEmployee) return QString::fromLatin1("/employee/settings");
+    return std::nullopt; // operators have no settings page
+}
+
 QCoro::Task<> TilloraUserProfileButton::openSettings()
 {
     QPointer<TilloraUserProfileButton> self(this);
     Navigator *navigator = Navigator::of(this);
-    if (!navigator) co_return;
+    const std::optional<QString> route = settingsRoute();
+    if (!navigator || !route) co_return;
     QVariantMap arguments;
-    arguments.insert(QString::fromLatin1("initialSection"), 0);
-    co_await navigator->push(QString::fromLatin1("/admin/settings/business"), arguments);
+    // The employee route always opens the first section and takes no arguments.
+    if (route->startsWith(QLatin1String("/admin/")))
+        arguments.insert(QString::fromLatin1("initialSection"), 0);
+    co_await navigator->push(*route, arguments);
     if (self) co_await loadUser();
 }
 
@@ -389,13 +402,17 @@ TilloraPopupPanel *TilloraUserProfileButton::openMenu()
                                       dashboardModeLabel(), false);
     mode->setObjectName(QStringLiteral("dashboardModeAction"));
     mode->setEnabled(!m_switching);
-    auto *settings =
-        new ProfileMenuEntry(QStringLiteral("settings"), QStringLiteral("Settings"), false);
-    settings->setObjectName(QStringLiteral("settingsAction"));
+    // A role without a settings page (an operator) gets no "Settings" entry.
+    ProfileMenuEntry *settings = nullptr;
+    if (settingsRoute()) {
+        settings =
+            new ProfileMenuEntry(QStringLiteral("settings"), QStringLiteral("Settings"), false);
+        settings->setObjectName(QStringLiteral("settingsAction"));
+    }
     auto *logout = new ProfileMenuEntry(QStringLiteral("logout"), QStringLiteral("Logout"), true);
     logout->setObjectName(QStringLiteral("logoutAction"));
     column->addWidget(mode);
-    column->addWidget(settings);
+    if (settings) column->addWidget(settings);
     column->addWidget(new TilloraDivider);
     column->addWidget(logout);
     QPointer<TilloraUserProfileButton> self(this);
@@ -408,17 +425,18 @@ TilloraPopupPanel *TilloraUserProfileButton::openMenu()
     };
     connect(mode, &QAbstractButton::clicked, menu,
             [after] { after([](TilloraUserProfileButton *b) { b->switchDashboardMode(); }); });
-    connect(settings, &QAbstractButton::clicked, menu,
-            [after] { after([](TilloraUserProfileButton *b) { b->openSettings(); }); });
+    if (settings)
+        connect(settings, &QAbstractButton::clicked, menu,
+                [after] { after([](TilloraUserProfileButton *b) { b->openSettings(); }); });
     connect(logout, &QAbstractButton::clicked, menu,
             [after] { after([](TilloraUserProfileButton *b) { b->confirmLogout(); }); });
     m_menu = menu;
     // As wide as the longest entry wants (glyph, gaps, label), within 200..280.
     const QFontMetricsF metrics(tilloraFont(14, 600));
     qreal widest = 0;
-    for (const QString &label :
-         {dashboardModeLabel(), QStringLiteral("Settings"), QStringLiteral("Logout")})
-        widest = std::max(widest, metrics.horizontalAdvance(label));
+    for (const ProfileMenuEntry *entry : {mode, settings, logout}) {
+        if (entry) widest = std::max(widest, metrics.horizontalAdvance(entry->text()));
+    }
     const int menuWidth = std::clamp(int(std::ceil(12 + 20 + 12 + widest + 16)), 200, 280);
     const QWidget *top = window();
     menu->popupAt(mapToGlobal(QPoint(0, -8)), std::max(menuWidth, m_compact ? 0 : width()),

@@ -25,14 +25,8 @@ qreal titleHeight()
 } // namespace
 
 TilloraYearCalendar::TilloraYearCalendar(QWidget *parent)
-    : QWidget(parent)
-{
-    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    policy.setHeightForWidth(true);
-    setSizePolicy(policy);
-    setMouseTracking(true);
-    followTheme(this);
-}
+    : TilloraDayPicker(parent)
+{}
 
 void TilloraYearCalendar::setState(int year, const TilloraDayGridState &state)
 {
@@ -85,7 +79,7 @@ QRect TilloraYearCalendar::dayRect(const QDate &day) const
     return TilloraDayGrid::cellRect(gridRect(day.month() - 1), month, day).toAlignedRect();
 }
 
-std::optional<QDate> TilloraYearCalendar::dayAt(const QPointF &pos) const
+std::optional<QDate> TilloraYearCalendar::dayUnder(const QPointF &pos) const
 {
     for (int i = 0; i < 12; ++i) {
         const QRectF grid = gridRect(i);
@@ -115,33 +109,6 @@ void TilloraYearCalendar::paintEvent(QPaintEvent *event)
         state.month = month;
         TilloraDayGrid::paint(p, gridRect(i), state, m_hovered);
     }
-}
-
-void TilloraYearCalendar::mouseMoveEvent(QMouseEvent *event)
-{
-    const auto day = dayAt(event->position());
-    setCursor(day && !m_state.isDisabled(*day) ? Qt::PointingHandCursor : Qt::ArrowCursor);
-    if (day != m_hovered) {
-        m_hovered = day;
-        update();
-    }
-    QWidget::mouseMoveEvent(event);
-}
-
-void TilloraYearCalendar::leaveEvent(QEvent *event)
-{
-    m_hovered.reset();
-    update();
-    QWidget::leaveEvent(event);
-}
-
-void TilloraYearCalendar::mouseReleaseEvent(QMouseEvent *event)
-{
-    if (event->button() == Qt::LeftButton) {
-        const auto day = dayAt(event->position());
-        if (day && !m_state.isDisabled(*day)) Q_EMIT dayTapped(*day);
-    }
-    QWidget::mouseReleaseEvent(event);
 }
 
 } // namespace mirvanto

@@ -8,7 +8,7 @@ namespace mirvanto {
 
 // The twelve months of one year as tiles (title, weekday header, day grid), in 4 columns when
 // the width reaches 1040 px, else 3; only the tiles in view are painted.
-class TilloraYearCalendar : public QWidget
+class TilloraYearCalendar : public TilloraDayPicker
 {
     Q_OBJECT
 public:
@@ -23,27 +23,18 @@ public:
     // Where `day` of the shown year is drawn.
     QRect dayRect(const QDate &day) const;
 
-    bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
     QSize sizeHint() const override;
 
-Q_SIGNALS:
-    void dayTapped(const QDate &day);
-
 protected:
     void paintEvent(QPaintEvent *event) override;
-    void mouseMoveEvent(QMouseEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
-    void leaveEvent(QEvent *event) override;
+    std::optional<QDate> dayUnder(const QPointF &pos) const override;
 
 private:
     QRectF tileRect(int monthIndex) const;
     QRectF gridRect(int monthIndex) const;
-    std::optional<QDate> dayAt(const QPointF &pos) const;
 
     int m_year = 0;
-    TilloraDayGridState m_state;
-    std::optional<QDate> m_hovered;
 };
 
 } // namespace mirvanto

@@ -459,7 +459,9 @@ QCoro::Task<> TilloraNotificationBell::markAllAsRead()
     const TilloraNotificationsService service = m_service;
     bool failed = false;
     try {
-        co_await service.markAllAsRead(inventory ? inventoryCategory() : std::optional<QString>());
+        const std::optional<QString> category =
+            inventory ? inventoryCategory() : std::optional<QString>();
+        co_await service.markAllAsRead(category);
     } catch (...) {
         failed = true;
     }
