@@ -1,6 +1,7 @@
 // How fast money texts are made: 100,000 amounts through the money display (converted into the
 // display currency and formatted with its decimals and symbol), and through the plain number
-// formatter. Target: the 100,000 amounts in at most 100 ms (Release).
+// formatter. BM_FormatMoney100k is the figure that counts (the fullest road: a source currency
+// converted through the base into the display currency); the others show the cost of each road.
 
 #include "core/utils/number_format.h"
 #include "shared/data/tillora_currency_display.h"
@@ -73,7 +74,7 @@ void BM_MoneyFromBase100k(benchmark::State &state)
 BENCHMARK(BM_MoneyFromBase100k)->Unit(benchmark::kMillisecond);
 
 // 100,000 KES amounts converted into SLSH through the base: "12,345,000SLSH".
-void BM_MoneyConverted100k(benchmark::State &state)
+void BM_FormatMoney100k(benchmark::State &state)
 {
     const auto d = display(false, QStringLiteral("SLSH"));
     const QString source = QStringLiteral("KES");
@@ -83,7 +84,7 @@ void BM_MoneyConverted100k(benchmark::State &state)
     }
     state.SetItemsProcessed(state.iterations() * kAmounts);
 }
-BENCHMARK(BM_MoneyConverted100k)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FormatMoney100k)->Unit(benchmark::kMillisecond);
 
 // 100,000 amounts in compact form: "1.2K$".
 void BM_MoneyCompact100k(benchmark::State &state)

@@ -4,9 +4,10 @@
 #include "platform/preferences_store.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonObject>
-#include <QStandardPaths>
+#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
@@ -80,6 +81,9 @@ void fillQueue()
     PreferencesStore::sync();
 }
 
+// One invoice of the 500 changed and stored for good: the store's call and the write of the
+// preferences file that follows it (the store leaves that write to the next turn of the event
+// loop; an offline queue is only worth its write to disk).
 void BM_QueueUpsertOne(benchmark::State &state)
 {
     fillQueue();
@@ -88,26 +92,41 @@ void BM_QueueUpsertOne(benchmark::State &state)
     for (auto _ : state) {
         changed.insert("note", QString::number(++i));
         benchmark::DoNotOptimize(SalesOfflineStore::upsertPendingInvoice(changed));
+        PreferencesStore::sync();
     }
 }
 BENCHMARK(BM_QueueUpsertOne)->Unit(benchmark::kMillisecond);
 
-// The same with the preferences file written out after every change (the store writes it
-// later, once per turn of the event loop).
-void BM_QueueUpsertOneAndFlush(benchmark::State &state)
+// The store's call alone, its write to disk left out.
+void BM_QueueUpsertOneInMemory(benchmark::State &state)
 {
     fillQueue();
     QJsonObject changed = invoice(kInvoices / 2);
     int i = 0;
     for (auto _ : state) {
         changed.insert("note", QString::number(++i));
-        SalesOfflineStore::upsertPendingInvoice(changed);
-        PreferencesStore::sync();
+        benchmark::DoNotOptimize(SalesOfflineStore::upsertPendingInvoice(changed));
+    }
+    PreferencesStore::sync();
+}
+BENCHMARK(BM_QueueUpsertOneInMemory)->Unit(benchmark::kMillisecond);
+
+// The 500 invoices read as after a start or a change of session: the in-memory mirror is
+// empty, every record is read from the preferences store and parsed.
+void BM_QueueReadAll(benchmark::State &state)
+{
+    fillQueue();
+    for (auto _ : state) {
+        SalesOfflineStore::resetForTests();
+        const auto all = SalesOfflineStore::pendingInvoices();
+        benchmark::DoNotOptimize(all.size());
+        if (all.size() != kInvoices) state.SkipWithError("queue is not complete");
     }
 }
-BENCHMARK(BM_QueueUpsertOneAndFlush)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_QueueReadAll)->Unit(benchmark::kMillisecond);
 
-void BM_QueueReadAll(benchmark::State &state)
+// Later reads, answered by the mirror.
+void BM_QueueReadAllWarm(benchmark::State &state)
 {
     fillQueue();
     for (auto _ : state) {
@@ -116,29 +135,21 @@ void BM_QueueReadAll(benchmark::State &state)
         if (all.size() != kInvoices) state.SkipWithError("queue is not complete");
     }
 }
-BENCHMARK(BM_QueueReadAll)->Unit(benchmark::kMillisecond);
-
-// The first read after a start: every invoice is read from the preferences store.
-void BM_QueueReadAllCold(benchmark::State &state)
-{
-    fillQueue();
-    for (auto _ : state) {
-        SalesOfflineStore::resetForTests();
-        const auto all = SalesOfflineStore::pendingInvoices();
-        benchmark::DoNotOptimize(all.size());
-    }
-}
-BENCHMARK(BM_QueueReadAllCold)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_QueueReadAllWarm)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    QStandardPaths::setTestModeEnabled(true);
+    // A preferences file of its own, so runs side by side (or a test) never share it.
+    QTemporaryDir config;
+    if (!config.isValid()) return 1;
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
     QCoreApplication::setOrganizationName(QStringLiteral("Mirvanto"));
     QCoreApplication::setApplicationName(QStringLiteral("mirvanto-bench-sales-queue"));
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     PreferencesStore::resetForTests();

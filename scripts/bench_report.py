@@ -1,6 +1,7 @@
 #!/usr/bin/python3
-"""Prints one line per performance figure with its target and pass/fail, from the results that
-scripts/bench left in a folder (Google Benchmark JSON files and the yardsticks' text)."""
+"""Prints one line per performance figure with its measure, target and pass/fail, from the
+results that scripts/bench left in a folder (Google Benchmark JSON files with repetition
+aggregates, and the yardsticks' text), then every benchmark's median for reference."""
 import glob
 import json
 import os
@@ -8,15 +9,30 @@ import re
 import sys
 
 folder = sys.argv[1]
-times = {}  # benchmark name -> real time in ms (per iteration)
-for path in glob.glob(os.path.join(folder, "*.json")):
+UNIT = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}
+
+medians = {}  # benchmark name -> median real time per iteration, in ms
+spread = {}  # benchmark name -> coefficient of variation over the repetitions, in %
+reps = {}  # benchmark name -> repetitions behind the median
+errors = {}  # benchmark name -> the error a benchmark reported
+for path in sorted(glob.glob(os.path.join(folder, "*.json"))):
     with open(path) as f:
         data = json.load(f)
     for b in data.get("benchmarks", []):
-        if b.get("run_type", "iteration") != "iteration":
+        name = b.get("run_name", b["name"]).split("/")[0]
+        if b.get("error_occurred"):
+            errors[name] = b.get("error_message", "error")
             continue
-        unit = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}[b.get("time_unit", "ns")]
-        times[b["name"].split("/")[0]] = b["real_time"] * unit
+        ms = b.get("real_time", 0) * UNIT[b.get("time_unit", "ns")]
+        kind = b.get("aggregate_name")
+        if kind == "median":
+            medians[name] = ms
+            reps[name] = b.get("repetitions", 1)
+        elif kind == "cv":
+            spread[name] = b.get("real_time", 0) * 100
+        elif b.get("run_type", "iteration") == "iteration" and name not in medians:
+            medians[name] = ms  # a run without repetitions
+            reps[name] = 1
 
 
 def read(name):
@@ -27,41 +43,76 @@ def read(name):
 rows = []
 
 
-def figure(label, value, target, ok, unit="ms"):
+def figure(label, value, target, ok, unit, how):
     if value is None:
         rows.append(f"{label}: not measured (target {target}) — MISSING")
     else:
-        rows.append(f"{label}: {value:.2f} {unit} (target {target}) — {'PASS' if ok else 'FAIL'}")
+        rows.append(f"{label}: {value:.2f} {unit} (target {target}) — "
+                    f"{'PASS' if ok else 'FAIL'} [{how}]")
 
 
+def median_of(name):
+    if name in errors:
+        rows.append(f"  {name} failed: {errors[name]}")
+    return medians.get(name)
+
+
+def how(*names):
+    n = min((reps.get(x, 0) for x in names), default=0)
+    return f"median of {n} repetitions" if n > 1 else "single run"
+
+
+runs = read("repetitions.txt").strip() or "?"
 window = read("window.txt")
 m = re.search(r"start ratio ([\d.]+), RSS \+(-?[\d.]+) MB", window)
-figure("start to a mapped window vs bare Qt", float(m.group(1)) if m else None, "≤ 1.5×",
-       m and float(m.group(1)) <= 1.5, "×")
+t = re.search(r"tested:\s+(\d+) ms to window", window)
+b = re.search(r"bare-qt:\s+(\d+) ms to window", window)
+detail = f"median of {runs} runs each" + (f", {t.group(1)} vs {b.group(1)} ms" if t and b else "")
+figure("mirvanto start to a mapped window, vs bare Qt", float(m.group(1)) if m else None,
+       "≤ 1.5×", m and float(m.group(1)) <= 1.5, "×", detail)
 figure("RSS 3 s after the window maps, above bare Qt", float(m.group(2)) if m else None,
-       "≤ +40 MB", m and float(m.group(2)) <= 40, "MB")
+       "≤ +40 MB", m and float(m.group(2)) <= 40, "MB", f"median of {runs} runs each")
 
-t = times.get("BM_FormatMoney100k")
-figure("format 100,000 amounts", t, "≤ 100 ms", t is not None and t <= 100)
+v = median_of("BM_FormatMoney100k")
+figure("format 100,000 amounts through the money display", v, "≤ 100 ms",
+       v is not None and v <= 100, "ms", how("BM_FormatMoney100k"))
 
-t = times.get("BM_DocumentEditor500Lines")
-figure("build and lay out the document editor with 500 lines", t, "≤ 150 ms",
-       t is not None and t <= 150)
+v = median_of("BM_DocumentEditor500Lines")
+figure("build and lay out the document editor with 500 lines", v, "≤ 150 ms",
+       v is not None and v <= 150, "ms", how("BM_DocumentEditor500Lines"))
 
-a, b = times.get("BM_ProductsModel10k"), times.get("BM_ProductsJsonParse10k")
-ratio = a / b if a is not None and b else None
-figure("products model load+sort+filter 10,000 vs QJsonDocument parse", ratio, "≤ 2×",
-       ratio is not None and ratio <= 2, "×")
+a, y = median_of("BM_ProductsModel10k"), median_of("BM_ProductsJsonParse10k")
+ratio = a / y if a is not None and y else None
+figure("products model load+sort+filter 10,000, vs QJsonDocument parse", ratio, "≤ 2×",
+       ratio is not None and ratio <= 2, "×",
+       how("BM_ProductsModel10k", "BM_ProductsJsonParse10k") +
+       (f", {a:.1f} vs {y:.1f} ms" if ratio is not None else ""))
 
-t = times.get("BM_ImportReadValidate5000")
-m = re.search(r"median (\d+) ms", read("openpyxl.txt"))
-speedup = (float(m.group(1)) / t) if (m and t) else None
+v = median_of("BM_ImportReadValidate5000")
+m = re.search(r"median (\d+) ms over (\d+) runs", read("openpyxl.txt"))
+speedup = float(m.group(1)) / v if m and v else None
 figure("read+validate 5,000-row workbook, times faster than openpyxl", speedup, "≥ 10×",
-       speedup is not None and speedup >= 10, "×")
+       speedup is not None and speedup >= 10, "×",
+       how("BM_ImportReadValidate5000") +
+       (f"; openpyxl median of {m.group(2)} runs, {v:.1f} vs {m.group(1)} ms" if speedup else ""))
 
-t = times.get("BM_QueueUpsertOne")
-figure("offline queue of 500: upsert one", t, "≤ 5 ms", t is not None and t <= 5)
-t = times.get("BM_QueueReadAll")
-figure("offline queue of 500: read all", t, "≤ 20 ms", t is not None and t <= 20)
+v = median_of("BM_QueueUpsertOne")
+figure("offline queue of 500: upsert one, written to disk", v, "≤ 5 ms",
+       v is not None and v <= 5, "ms", how("BM_QueueUpsertOne"))
+v = median_of("BM_QueueReadAll")
+figure("offline queue of 500: read all, first read after a start", v, "≤ 20 ms",
+       v is not None and v <= 20, "ms", how("BM_QueueReadAll"))
+for name, label in (("BM_QueueUpsertOneInMemory", "upsert one, the call alone (write left out)"),
+                    ("BM_QueueReadAllWarm", "read all, later reads (from memory)")):
+    if name in medians:
+        rows.append(f"  offline queue of 500: {label}: {medians[name]:.3f} ms")
+
+rows.append("a clean .ci/run on this machine: measured by the lead (target ≤ 20 min)")
 
 print("\n".join(rows))
+print("\nevery benchmark (median ms per iteration, spread over the repetitions):")
+for name in sorted(medians):
+    cv = f"  cv {spread[name]:.1f}%" if name in spread else ""
+    print(f"  {name:<40} {medians[name]:10.3f}{cv}")
+for name in sorted(set(errors) - set(medians)):
+    print(f"  {name:<40} failed: {errors[name]}")

@@ -1,4 +1,5 @@
 #include "core/network/api_client.h"
+#include "core/theme/theme_controller.h"
 #include "features/admin/products/editor/product_barcode_card.h"
 #include "features/admin/products/editor/product_editor_dialog.h"
 #include "features/admin/products/editor/product_image_preparation.h"
@@ -20,6 +21,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QRandomGenerator>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 
 using namespace mirvanto;
@@ -269,7 +271,12 @@ private Q_SLOTS:
         waitForTask(d->save());
         QCOMPARE(d->editingProductId(), std::optional<qint64>(77));
         QVERIFY(!d->isSaving());
+        m_server.on("POST", "products/products/77/image/",
+                    FakeReply::json(200, j("{'id':77,'name':'Tea'}")));
+        QSignalSpy saved(d.get(), &ProductEditorDialog::saved);
         waitForTask(d->save());
+        QCOMPARE(saved.size(), 1);
+        QVERIFY(saved.first().first().toBool()); // still the creation: the list goes to page 1
         QCOMPARE(m_server.requestsTo("POST", "products/products/").size(), 1);
         QCOMPARE(m_server.requestsTo("PATCH", "products/products/77/").size() +
                      m_server.requestsTo("PUT", "products/products/77/").size(),
@@ -277,6 +284,25 @@ private Q_SLOTS:
         const auto uploads = m_server.requestsTo("POST", "products/products/77/image/");
         QCOMPARE(uploads.size(), 2);
         QVERIFY(uploads.first().part("image"));
+    }
+
+    // Two quick presses of Save while the create is in flight send one request; Close and the
+    // close icon do nothing meanwhile.
+    void saveIsSingleFlight()
+    {
+        m_server.on("POST", "products/products/",
+                    FakeReply::json(201, j("{'id':78,'name':'Tea'}")).delayed(300));
+        std::unique_ptr<ProductEditorDialog> d(makeDialog(std::nullopt));
+        type(d.get(), "editorName", "Tea");
+        d->show();
+        auto first = d->save();
+        QVERIFY(d->isSaving());
+        d->findChild<TilloraButton *>("editorSave")->click();
+        static_cast<QDialog *>(d.get())->reject();
+        QVERIFY(d->isVisible());
+        waitForTask(std::move(first));
+        QCOMPARE(m_server.requestsTo("POST", "products/products/").size(), 1);
+        QVERIFY(!d->isVisible()); // the successful save closed it
     }
 
     void imageNames_data()
@@ -398,6 +424,73 @@ private Q_SLOTS:
             ->parentWidget()
             ->grab()
             .save(shotDir() + "/products2_units_editor.png");
+
+        // The one-column form of a narrow window, and the wide one in dark.
+        ProductEditorDialog::Options narrowOptions;
+        Category tea;
+        tea.id = 7;
+        tea.name = QStringLiteral("Tea");
+        narrowOptions.categories = {tea};
+        narrowOptions.imagesEnabled = true;
+        QWidget window;
+        window.resize(700, 900);
+        auto *narrow =
+            new ProductEditorDialog(ProductEditorValues::fromProduct(p, 7), narrowOptions, &window);
+        QVERIFY(!narrow->isWide());
+        narrow->show();
+        QTest::qWait(50);
+        narrow->grab().save(shotDir() + "/products2_editor_narrow.png");
+        narrow->findChild<QWidget *>("editorContent")
+            ->grab()
+            .save(shotDir() + "/products2_editor_narrow_content.png");
+        delete narrow;
+        waitForTask(ThemeController::instance()->setAppearanceMode(TilloraAppearanceMode::dark));
+        std::unique_ptr<ProductEditorDialog> dark(makeDialog(p, true));
+        dark->resize(1040, 820);
+        dark->show();
+        QTest::qWait(50);
+        dark->grab().save(shotDir() + "/products2_editor_dark.png");
+        waitForTask(ThemeController::instance()->setAppearanceMode(TilloraAppearanceMode::light));
+    }
+
+    // The editor follows the window across 760 px, rebuilding its layout, and what was typed
+    // (fields and unit rows) survives the switch both ways and reaches the body.
+    void layoutSwitchKeepsWhatWasTyped()
+    {
+        QWidget window;
+        window.resize(1200, 900);
+        window.show();
+        auto *d =
+            new ProductEditorDialog(ProductEditorValues::fromProduct(std::nullopt, 7), {}, &window);
+        std::unique_ptr<ProductEditorDialog> owner(d);
+        QVERIFY(d->isWide());
+        QVERIFY(d->findChild<QWidget *>("editorUnitsTable"));
+        type(d, "editorName", "Green tea");
+        type(d, "editorPrice", "3");
+        d->findChild<TilloraButton *>("editorAddUnit")->click();
+        QTRY_VERIFY(d->findChild<QLineEdit *>("unitFactor_1"));
+        type(d, "unitFactor_1", "24");
+
+        window.resize(700, 900);
+        QTRY_VERIFY(!d->isWide());
+        QVERIFY(d->findChild<QWidget *>("editorUnitCards"));
+        QVERIFY(!d->findChild<QWidget *>("editorUnitsTable"));
+        QCOMPARE(d->findChild<QLineEdit *>("editorName")->text(), QStringLiteral("Green tea"));
+        QCOMPARE(d->findChild<QLineEdit *>("unitFactor_1")->text(), QStringLiteral("24"));
+        QVERIFY(d->maximumWidth() <= 820);
+        type(d, "unitSale_1", "60");
+        QTest::mouseClick(d->findChild<QAbstractButton *>("editorActive"), Qt::LeftButton);
+
+        d->setWide(true);
+        QCOMPARE(d->findChildren<QLineEdit *>("unitSale_1").size(), 1);
+        const QJsonObject body = d->values().body(true);
+        QCOMPARE(body.value("name").toString(), QStringLiteral("Green tea"));
+        QCOMPARE(body.value("selling_price").toDouble(), 3.0);
+        QCOMPARE(body.value("is_active"), QJsonValue(false));
+        const QJsonArray units = body.value("units").toArray();
+        QCOMPARE(units.size(), 2);
+        QCOMPARE(units.at(1).toObject().value("factor_to_base").toDouble(), 24.0);
+        QCOMPARE(units.at(1).toObject().value("selling_price").toDouble(), 60.0);
     }
 };
 

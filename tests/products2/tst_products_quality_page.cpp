@@ -1,4 +1,5 @@
 #include "core/network/api_client.h"
+#include "core/theme/theme_controller.h"
 #include "features/admin/products/quality/products_data_quality_page.h"
 #include "platform/preferences_store.h"
 #include "platform/secret_store.h"
@@ -6,11 +7,14 @@
 #include "support/fake_server.h"
 #include "support/test_main.h"
 
+#include <QComboBox>
 #include <QDialog>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QLabel>
 #include <QLineEdit>
-#include <QTableWidget>
+#include <QListView>
+#include <QTableView>
 #include <QTemporaryDir>
 
 using namespace mirvanto;
@@ -106,8 +110,95 @@ private Q_SLOTS:
         QCOMPARE(body.value("selling_price").toDouble(), 6.0);
         QVERIFY(!body.contains("last_purchase_cost")); // the average cost is not sent back
         QCOMPARE(page.qualityRows().size(), 1);
-        QCOMPARE(page.table()->rowCount(), 1);
+        QCOMPARE(page.model()->rowCount(), 1);
         QCOMPARE(m_server.requestsTo("GET", "products/products/").size(), getsBefore);
+    }
+    // The quick fix keeps a category that is not among the loaded (active) ones unless the user
+    // picks another, and labels its money fields with the business's base currency.
+    void quickFixKeepsACategoryItCannotShow()
+    {
+        m_server.on("GET", "products/categories/",
+                    FakeReply::json(200, j("[{'id':3,'name':'Drinks'}]")));
+        m_server.on("GET", "business-settings/me/",
+                    FakeReply::json(200, j("{'base_currency':'slsh','currency_symbols':{}}")));
+        const auto row = j("{'id':8,'name':'Old stock','category':99,'selling_price':5,"
+                           "'sku':'OS','barcode':'B8'}");
+        m_server.on("GET", "products/products/", FakeReply::json(200, QJsonArray{row}));
+        m_server.on("GET", "products/products/8/", FakeReply::json(200, row));
+        m_server.on("PATCH", "products/products/8/", FakeReply::json(200, row));
+
+        ProductsDataQualityPage page;
+        page.resize(1100, 600);
+        page.show();
+        QTRY_VERIFY(!page.isLoading());
+        QCOMPARE(page.qualityRows().size(), 1);
+        QCOMPARE(page.qualityRows().first().issues.first().code,
+                 QStringLiteral("invalid_category"));
+        QCOMPARE(page.model()->headerData(page.model()->columnCount() - 2, Qt::Horizontal),
+                 QVariant(QStringLiteral("Selling (SLSH)")));
+        QCOMPARE(page.money(8500), QStringLiteral("SLSH8,500.00"));
+
+        auto task = page.openEditor(page.qualityRows().first().product);
+        QDialog *dialog = nullptr;
+        QTRY_VERIFY((dialog = page.findChild<QDialog *>("qualityFixDialog")));
+        QCOMPARE(dialog->findChild<QComboBox *>("fixCategory")->currentIndex(), -1);
+        QVERIFY(dialog->findChild<QLabel *>("fixError_fixName")->isHidden());
+        dialog->findChild<QLineEdit *>("fixName")->setText("  ");
+        dialog->findChild<TilloraButton *>("fixSave")->click();
+        QCOMPARE(dialog->findChild<QLabel *>("fixError_fixName")->text(),
+                 QStringLiteral("Required"));
+        QVERIFY(m_server.requestsTo("PATCH", "products/products/8/").isEmpty());
+        dialog->findChild<QLineEdit *>("fixName")->setText("Old stock");
+        dialog->findChild<TilloraButton *>("fixSave")->click();
+        waitForTask(std::move(task));
+        const auto writes = m_server.requestsTo("PATCH", "products/products/8/");
+        QCOMPARE(writes.size(), 1);
+        QCOMPARE(writes.first().jsonObject().value("category").toInteger(), 99);
+    }
+
+    // Narrow windows list cards under a header with a drawer; the image column follows the
+    // server's switch. Both looks are saved for review, the narrow one in dark.
+    void layoutsFollowTheWidth()
+    {
+        m_server.on("GET", "products/categories/",
+                    FakeReply::json(200, j("[{'id':3,'name':'Drinks'}]")));
+        m_server.on("GET", "products/products/config/",
+                    FakeReply::json(200, j("{'product_images_enabled':true}")));
+        m_server.on(
+            "GET", "products/products/",
+            FakeReply::json(
+                200,
+                j("[{'id':1,'name':'Tea','category':3,'selling_price':0,'sku':'T','barcode':'B',"
+                  "'last_purchase_cost':-2,'min_level':-1},"
+                  "{'id':2,'name':'Milk','category':3,'selling_price':4,'sku':'T',"
+                  "'barcode':null}]")));
+        waitForTask(ThemeController::instance()->setAppearanceMode(TilloraAppearanceMode::dark));
+        ProductsDataQualityPage page;
+        page.resize(1200, 600);
+        page.show();
+        QTRY_VERIFY(!page.isLoading());
+        QVERIFY(page.imagesEnabled());
+        // The search waits for a pause in typing, and finds issues by their wording.
+        auto *search = page.findChild<QLineEdit *>("qualitySearch");
+        search->setText("MISSING barcode");
+        QCOMPARE(page.model()->rowCount(), 2);
+        QTRY_COMPARE(page.model()->rowCount(), 1);
+        QCOMPARE(page.model()->rowAt(0).product.name, QStringLiteral("Milk"));
+        search->clear();
+        QTRY_COMPARE(page.model()->rowCount(), 2);
+        QCOMPARE(page.model()->headerData(1, Qt::Horizontal), QVariant(QStringLiteral("Image")));
+        QVERIFY(page.table()->isVisible());
+        QVERIFY(page.findChild<QWidget *>("quality-refresh")->isVisible());
+        const QString dir = qEnvironmentVariable("MIRVANTO_SCREENSHOT_DIR");
+        const QString base = dir.isEmpty() ? QDir::tempPath() : dir;
+        page.grab().save(base + "/products2_data_quality_wide_dark.png");
+        page.resize(700, 700);
+        QTRY_VERIFY(page.cards()->isVisible());
+        QVERIFY(!page.table()->isVisible());
+        QVERIFY(!page.findChild<QWidget *>("quality-refresh")->isVisible());
+        QTest::qWait(50);
+        page.grab().save(base + "/products2_data_quality_narrow_dark.png");
+        waitForTask(ThemeController::instance()->setAppearanceMode(TilloraAppearanceMode::light));
     }
 };
 

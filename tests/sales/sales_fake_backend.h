@@ -91,6 +91,12 @@ public:
         std::lock_guard lock(m_mutex);
         return m_createdDrafts;
     }
+    // Creates of a draft the server already held, answered with that draft.
+    int repeatCreates() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_repeatCreates;
+    }
     int addedLines() const
     {
         std::lock_guard lock(m_mutex);
@@ -193,8 +199,10 @@ private:
         const QString clientId = body.value(QStringLiteral("offline_client_id")).toString();
         if (m_keepsClientIds && !clientId.isEmpty()) {
             for (auto it = m_sales.cbegin(); it != m_sales.cend(); ++it)
-                if (it->value(QStringLiteral("offline_client_id")).toString() == clientId)
+                if (it->value(QStringLiteral("offline_client_id")).toString() == clientId) {
+                    ++m_repeatCreates;
                     return FakeReply::json(200, fullSale(it.key()));
+                }
         }
         const QString auth = request.header("Authorization");
         if (m_tokenBusiness.contains(auth) &&
@@ -311,6 +319,7 @@ private:
     mutable std::mutex m_mutex;
     FaultPlan m_plan;
     int m_lateMs = 3000;
+    int m_repeatCreates = 0;
     QMap<QString, qint64> m_tokenBusiness;
     QMap<qint64, QJsonObject> m_sales;
     QMap<qint64, QJsonObject> m_items;

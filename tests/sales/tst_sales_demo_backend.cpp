@@ -2,6 +2,7 @@
 // pushed and the caches are warmed from the demo data.
 
 #include "core/network/api_client.h"
+#include "core/network/http_failure.h"
 #include "features/admin/sales/data/sales_offline_store.h"
 #include "features/admin/sales/data/sales_offline_sync.h"
 #include "features/admin/sales/sales_service_api.h"
@@ -83,6 +84,23 @@ private Q_SLOTS:
         QCOMPARE(same.value("items").toArray().size(), 1);
         const auto found = waitForTask(SalesServiceApi::findSaleByClientId(clientId));
         QCOMPARE(found->value("id"), sale.value("id"));
+    }
+
+    // The cash-session calls of the new-invoice flow: the shifts, and one open session at a time.
+    void shiftsAndSessionOpening()
+    {
+        const auto shifts = waitForTask(ApiClient::client().get(QStringLiteral("shifts/")));
+        QCOMPARE(shifts.json().toObject().value("results").toArray().size(), 3);
+        try {
+            waitForTask(ApiClient::client().post(
+                QStringLiteral("sessions/open/"),
+                QJsonObject{{"opening_expected_usd", "0.00"}, {"note", "x"}, {"shift", 1}}));
+            QFAIL("a second open session was accepted");
+        } catch (const HttpFailure &failure) {
+            QCOMPARE(failure.status(), 400);
+            QCOMPARE(failure.body().toObject().value("detail").toString(),
+                     QStringLiteral("A cash session is already open."));
+        }
     }
 
     void fullRunWarmsFromTheDemoData()

@@ -18,6 +18,7 @@
 #include <QJsonDocument>
 #include <QTimer>
 
+#include <algorithm>
 #include <random>
 
 using namespace mirvanto;
@@ -339,11 +340,19 @@ private Q_SLOTS:
         }
         QCOMPARE(m_backend->sales().size(), m_expected.size());
 
+        int byKind[5] = {0, 0, 0, 0, 0};
+        for (const QString &line : m_backend->log())
+            ++byKind[std::clamp(line.section(' ', -1).toInt(), 0, 4)];
         qInfo("fault rounds (seed %u): %d rounds, %d invoices, %d edits (%d stale), %d sign-outs, "
-              "%d rounds "
-              "with the server refusing, %d injected server faults, %d drafts, %lld ms",
+              "%d rounds with the server refusing, %d injected server faults (%d answered 500, "
+              "%d dropped before, %d dropped after applying, %d late after applying), %d drafts, "
+              "%d repeated creates recognised by the server, "
+              "%lld ms",
               faultSeed(), kRounds, m_invoices, m_edits, m_staleEdits, m_signOuts, m_downRounds,
-              m_backend->faultsInjected(), m_backend->createdDrafts(), qint64(clock.elapsed()));
+              m_backend->faultsInjected(), byKind[int(Fault::Error500)],
+              byKind[int(Fault::DropBefore)], byKind[int(Fault::DropAfter)],
+              byKind[int(Fault::TimeoutAfter)], m_backend->createdDrafts(),
+              m_backend->repeatCreates(), qint64(clock.elapsed()));
         QVERIFY(clock.elapsed() < 60000);
         SessionHooks::resetForTests();
         AuthService::resetForTests();

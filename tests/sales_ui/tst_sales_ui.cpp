@@ -158,6 +158,64 @@ private Q_SLOTS:
         QVERIFY(waitFor([] { return SalesChrome::instance()->title() == "Dashboard"; }));
     }
 
+    // A branch change reopens the page in front from scratch with its arguments, or the
+    // preferred route when that page, asked without its ids, is not allowed.
+    void branchChangeReopensThePage_data()
+    {
+        QTest::addColumn<QStringList>("codes");
+        QTest::addColumn<QString>("route");
+        QTest::newRow("creator keeps the editor")
+            << QStringList{"sales.view", "sales.create"} << "/sale-editor";
+        QTest::newRow("viewer falls back") << QStringList{"sales.view"} << "/sales";
+    }
+    void branchChangeReopensThePage()
+    {
+        QFETCH(QStringList, codes);
+        QFETCH(QString, route);
+        SalesModule module(
+            SalesAccess::fromPermissionCodes(false, QSet<QString>(codes.begin(), codes.end())),
+            QStringLiteral("/sale-editor"), QVariantMap{{"saleId", "5"}});
+        module.resize(1280, 800);
+        module.show();
+        QCOMPARE(module.navigator()->currentRouteName(), QStringLiteral("/sale-editor"));
+        QPointer<QWidget> before = module.navigator()->currentPage();
+        ApiClient::setBranchId(ApiClient::branchId().value_or(1) + 1);
+        QVERIFY(waitFor([&] { return !before; }));
+        QCOMPARE(module.navigator()->currentRouteName(), route);
+        QCOMPARE(module.navigator()->depth(), 1);
+        auto *page = qobject_cast<SalesPlaceholderPage *>(module.navigator()->currentPage());
+        QVERIFY(page);
+        QCOMPARE(page->arguments().value("saleId").toString(), QStringLiteral("5"));
+    }
+
+    // The editor in front hides the docked sidebar (its menu opens the drawer) and keeps the
+    // header its page installed; back on the list the sidebar returns, the header is cleared
+    // and the title is the list's.
+    void editorChromeComesAndGoes()
+    {
+        SalesModule module(SalesAccess::admin(), QStringLiteral("/sales"));
+        module.resize(1280, 800);
+        module.show();
+        QVERIFY(waitFor([&] { return SalesChrome::instance()->title() == "Invoices"; }));
+        auto pushed = module.navigator()->push(QStringLiteral("/sale-editor"), {{"saleId", 3}});
+        SalesModule::setMobileHeader(SalesMobileHeaderData{"INV-3", "Amina", "Due 0.00", {}});
+        QVERIFY(waitFor([&] { return module.layout()->sidebarHidden(); }));
+        QVERIFY(!module.layout()->dockedSidebar()->isVisible());
+        QCOMPARE(SalesChrome::instance()->title(), QStringLiteral("Invoice"));
+        QTest::qWait(50);
+        QVERIFY(SalesChrome::instance()->mobileHeader().has_value());
+        module.layout()->openDrawer();
+        QVERIFY(waitFor([&] { return module.layout()->isDrawerOpen(); }));
+        module.layout()->closeDrawer();
+
+        QVERIFY(module.navigator()->pop());
+        waitForTask(std::move(pushed));
+        QVERIFY(waitFor([&] { return !module.layout()->sidebarHidden(); }));
+        QVERIFY(waitFor([&] { return module.layout()->dockedSidebar()->isVisible(); }));
+        QCOMPARE(SalesChrome::instance()->title(), QStringLiteral("Invoices"));
+        QVERIFY(!SalesChrome::instance()->mobileHeader());
+    }
+
     void newInvoiceOpensShiftThenEditor()
     {
         m_server.on("GET", "sessions/", FakeReply::json(200, QJsonArray{}));
@@ -174,7 +232,14 @@ private Q_SLOTS:
         SalesModule module(SalesAccess::admin());
         module.resize(1280, 800);
         module.show();
-        SalesInvoiceSessionGuard::openNewInvoice(module.navigator(), true);
+        // "Create New" → "Invoice" of the docked sidebar.
+        std::function<void()> newInvoice;
+        for (const auto &item : module.layout()->dockedSidebar()->sidebar()->items())
+            for (const auto &child : item.children)
+                if (item.title == "Create New" && child.title == "Invoice")
+                    newInvoice = child.onTap;
+        QVERIFY(newInvoice);
+        newInvoice();
         QVERIFY(waitFor([&] { return module.navigator()->currentRouteName() == "/sale-editor"; },
                         8000));
         auto *page = qobject_cast<SalesPlaceholderPage *>(module.navigator()->currentPage());
@@ -271,6 +336,54 @@ private Q_SLOTS:
         delete dialog;
     }
 
+    // The create times out and the server cannot be asked: one offline record is kept, and its
+    // push adopts the draft the server took instead of creating a second one (this server
+    // does not recognise a repeated create by itself).
+    void unconfirmedTimeoutIsReconciledByThePush()
+    {
+        SalesServiceApi::setTimeoutForTests(300);
+        std::atomic<int> creates{0};
+        std::atomic<bool> canList{false};
+        m_server.on("POST", "sales/", [&creates](const FakeRequest &request) {
+            ++creates;
+            return FakeReply::json(201,
+                                   QJsonObject{{"id", 9},
+                                               {"offline_client_id",
+                                                request.jsonObject().value("offline_client_id")}})
+                .delayed(1000);
+        });
+        m_server.on("GET", "sales/", [&canList](const FakeRequest &request) {
+            if (!canList) return FakeReply::json(500, QJsonObject{{"detail", "Busy."}});
+            return FakeReply::json(
+                200,
+                QJsonArray{QJsonObject{
+                    {"id", 9}, {"offline_client_id", request.queryValue("offline_client_id")}}});
+        });
+        m_server.on("GET", "sales/9/",
+                    FakeReply::json(200, QJsonObject{{"id", 9},
+                                                     {"items", QJsonArray()},
+                                                     {"payment_lines", QJsonArray()}}));
+        m_server.on("PATCH", "sales/9/", FakeReply::json(200, QJsonObject{{"id", 9}}));
+
+        SalesModule module(SalesAccess::admin());
+        module.show();
+        auto *dialog = new SalesInvoiceCreateDialog(module.navigator(), {});
+        dialog->setWarehouse(warehouse());
+        dialog->open();
+        waitForTask(dialog->createInvoice());
+        QVERIFY(dialog->result() && dialog->result()->isOffline);
+        const QString clientId = dialog->result()->offlineClientId.value_or(QString());
+        delete dialog;
+        QCOMPARE(SalesOfflineStore::pendingCount(), 1);
+
+        canList = true;
+        const QJsonObject pushed =
+            waitForTask(SalesOfflineSync::syncPendingInvoiceByClientId(clientId));
+        QCOMPARE(pushed.value("id").toInt(), 9);
+        QCOMPARE(creates.load(), 1);
+        QCOMPARE(SalesOfflineStore::pendingCount(), 0);
+    }
+
     void createDialogNotDismissibleWhileCreating()
     {
         m_server.on("POST", "sales/", FakeReply::json(201, QJsonObject{{"id", 5}}).delayed(400));
@@ -348,8 +461,9 @@ private Q_SLOTS:
         m_server.on("GET", "hr/permissions/me/", [&phase](const FakeRequest &) {
             const int p = phase.load();
             if (p == 0) return FakeReply::json(500, QJsonObject{{"detail", "down"}});
-            const QJsonArray codes =
-                p == 1 ? QJsonArray{"sales.view", "sales.create"} : QJsonArray{"sales.view"};
+            const QJsonArray codes = p == 1   ? QJsonArray{"sales.view", "sales.create"}
+                                     : p == 2 ? QJsonArray{"sales.view"}
+                                              : QJsonArray{"services.view"};
             return FakeReply::json(200, QJsonObject{{"permissions", codes}});
         });
         EmployeeSalesModule entry;
@@ -366,6 +480,10 @@ private Q_SLOTS:
         phase = 2;
         QVERIFY(waitFor(
             [&] { return entry.module() && !entry.module()->access()->can("sales.create"); }));
+        // Losing every sales code (services alone do not count) leaves the workspace.
+        phase = 3;
+        QVERIFY(waitFor([&] { return entry.state() == "redirect"; }));
+        QVERIFY(waitFor([&] { return !entry.module(); }));
         EmployeePermissionsProvider::resetForTests();
     }
 
@@ -382,6 +500,11 @@ private Q_SLOTS:
         QVERIFY(!module.layout()->isWide());
         QVERIFY(module.layout()->menuButton()->isVisible());
         saveScreenshot(&module, QStringLiteral("sales_module_narrow"));
+        click(findByName<QWidget>(&module, QStringLiteral("salesMobileMenuButton")));
+        QVERIFY(waitFor([&] { return module.layout()->isDrawerOpen(); }));
+        QTest::qWait(300);
+        saveScreenshot(&module, QStringLiteral("sales_module_drawer"));
+        module.layout()->closeDrawer();
         module.layout()->handleMobileScroll(Qt::Vertical, 20, 3);
         QVERIFY(!module.layout()->mobileHeaderVisible());
         module.layout()->handleMobileScroll(Qt::Vertical, 15, -5);

@@ -145,6 +145,8 @@ public:
         open(QIODevice::ReadOnly);
     }
     bool isSequential() const override { return true; }
+    // Qt rewinds before a resend; refusing quietly is what makes the resend fail.
+    bool reset() override { return false; }
     qint64 bytesAvailable() const override
     {
         return m_data.size() - m_pos + QIODevice::bytesAvailable();
@@ -290,7 +292,8 @@ QCoro::Task<HttpResponse> perform(Prepared prepared)
     const QVariant statusAttr = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     const int status = statusAttr.isValid() ? statusAttr.toInt() : 0;
     const QNetworkReply::NetworkError error = reply->error();
-    const QByteArray body = reply->readAll();
+    // An aborted reply (time-out, cancel) is closed and has nothing to read.
+    const QByteArray body = reply->isOpen() ? reply->readAll() : QByteArray();
 
     if (flags->timedOut) {
         throw HttpFailure(HttpFailure::Kind::Timeout,

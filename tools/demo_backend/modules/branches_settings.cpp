@@ -130,7 +130,8 @@ DEMO_MODULE(branches_settings)
         QJsonObject config;
         for (const char *key :
              {"base_currency", "secondary_currency", "enabled_currencies", "currency_symbols",
-              "base_currency_symbol", "services_enabled", "auto_currency_exchange_enabled"}) {
+              "base_currency_symbol", "services_enabled", "auto_currency_exchange_enabled",
+              "product_images_enabled"}) {
             const QString k = QString::fromLatin1(key);
             if (s.contains(k)) config.insert(k, s.value(k));
         }

@@ -917,8 +917,7 @@ QWidget *AdminProductsPage::buildWideBody()
     column->addWidget(moduleHeader);
     m_subtitle = mutedLabel(QString(), 12.5, 500);
     m_subtitle->setObjectName(u"productsSubtitle"_s);
-    m_subtitle->setContentsMargins(20, 4, 20, 4);
-    column->addWidget(m_subtitle);
+    m_subtitle->setContentsMargins(0, 0, 0, 0);
 
     auto *row = new QHBoxLayout;
     row->setContentsMargins(0, 0, 0, 0);
@@ -935,6 +934,8 @@ QWidget *AdminProductsPage::buildWideBody()
     auto *body = new QVBoxLayout;
     body->setContentsMargins(8, 10, 16, 12);
     body->setSpacing(10);
+    // The header's wide form has no subtitle line: the currency view's reads above the filters.
+    body->addWidget(m_subtitle, 0, Qt::AlignHCenter);
     body->addWidget(buildFilterBar(), 0, Qt::AlignHCenter);
 
     // The table, its loading state and its empty state share one bordered box.

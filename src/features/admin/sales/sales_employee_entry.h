@@ -1,6 +1,7 @@
 #pragma once
 
 #include "features/admin/sales/sales_access.h"
+#include "features/admin/sales/sales_module.h"
 
 #include <QPointer>
 #include <QString>
@@ -12,7 +13,6 @@
 
 namespace mirvanto {
 
-class SalesModule;
 struct BranchModel;
 
 // The employee's entry to the sales workspace: the permission snapshot becomes the access;

@@ -541,7 +541,8 @@ QCoro::Task<> SalesInvoiceCreateDialog::pickAccount()
 }
 
 QString SalesInvoiceCreateDialog::createOfflineInvoiceDraft(qint64 business, qint64 warehouseId,
-                                                            const QString &clientId)
+                                                            const QString &clientId,
+                                                            bool mayBeOnServer)
 {
     const qint64 localId = SalesOfflineStore::newLocalId();
     const QString currency = invoiceCurrency();
@@ -553,8 +554,12 @@ QString SalesInvoiceCreateDialog::createOfflineInvoiceDraft(qint64 business, qin
     QString warehouseName =
         m_warehouse ? textOf(m_warehouse->value(s("name"))).trimmed() : QString();
     if (warehouseName.isEmpty()) warehouseName = s("Warehouse");
-    const std::optional<qint64> customerId =
-        m_customer ? toInt(m_customer->value(s("id"))) : std::nullopt;
+    // A JSON value rather than an optional: GCC's Release build warns that the optional may be
+    // read uninitialised here.
+    QJsonValue customerId;
+    if (m_customer) {
+        if (const std::optional<qint64> id = toInt(m_customer->value(s("id")))) customerId = *id;
+    }
     QJsonObject create{{s("warehouse"), warehouseId},
                        {s("business"), business},
                        {s("currency"), currency},
@@ -567,8 +572,8 @@ QString SalesInvoiceCreateDialog::createOfflineInvoiceDraft(qint64 business, qin
                        {s("draft_amount_paid_usd"), s("0.00")},
                        {s("draft_payment_note"), QString()}};
     if (m_customer) {
-        create.insert(s("customer"), customerId ? QJsonValue(*customerId) : QJsonValue());
-        header.insert(s("customer"), customerId ? QJsonValue(*customerId) : QJsonValue());
+        create.insert(s("customer"), customerId);
+        header.insert(s("customer"), customerId);
     }
     if (!note.isEmpty()) create.insert(s("note"), note);
     QJsonObject record{
@@ -580,7 +585,7 @@ QString SalesInvoiceCreateDialog::createOfflineInvoiceDraft(qint64 business, qin
         {s("warehouse"), warehouseId},
         {s("warehouse_name"), warehouseName},
         {s("business"), business},
-        {s("customer"), customerId ? QJsonValue(*customerId) : QJsonValue()},
+        {s("customer"), customerId},
         {s("customer_name"), m_customer ? customerLabel(*m_customer) : QString()},
         {s("customer_phone"), m_customer ? m_customer->value(s("phone")) : QJsonValue()},
         {s("customer_email"), m_customer ? m_customer->value(s("email")) : QJsonValue()},
@@ -602,6 +607,9 @@ QString SalesInvoiceCreateDialog::createOfflineInvoiceDraft(qint64 business, qin
         {s("offline_payment_entries"), QJsonArray()},
         {s("offline_created_at"), QDateTime::currentDateTime().toString(Qt::ISODate)},
     };
+    if (mayBeOnServer)
+        record.insert(s("offline_pending_create"),
+                      QDateTime::currentDateTime().toString(Qt::ISODateWithMs));
     if (!SalesOfflineStore::upsertPendingInvoice(record))
         throw UserFacingError(s("Could not store the offline invoice."));
     RowViewStore::setInvoiceDefault(
@@ -653,6 +661,7 @@ QCoro::Task<> SalesInvoiceCreateDialog::createInvoice()
     }
     if (!self || self->m_closed) co_return;
 
+    bool unconfirmed = false;
     if (failure && SalesOfflineStore::isNetworkError(failure) && isTimeout(failure)) {
         // The server may have taken the draft before the reply was lost: look for it first.
         try {
@@ -664,6 +673,7 @@ QCoro::Task<> SalesInvoiceCreateDialog::createInvoice()
             }
         } catch (...) {
             if (!self || self->m_closed) co_return;
+            unconfirmed = true;
         }
     }
 
@@ -683,7 +693,8 @@ QCoro::Task<> SalesInvoiceCreateDialog::createInvoice()
 
     if (SalesOfflineStore::isNetworkError(failure)) {
         try {
-            const QString id = createOfflineInvoiceDraft(*business, *warehouseId, clientId);
+            const QString id =
+                createOfflineInvoiceDraft(*business, *warehouseId, clientId, unconfirmed);
             showTilloraInfo(this,
                             s("Offline mode: invoice will be saved locally and synced later."));
             m_result = SalesInvoiceCreateResult{std::nullopt, id, true};

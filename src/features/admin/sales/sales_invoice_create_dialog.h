@@ -75,8 +75,10 @@ private:
     std::optional<qint64> cachedBusinessId() const;
     QString invoiceCurrency() const;
     QString customerTrailing(const QJsonObject &customer) const;
+    // `mayBeOnServer`: a create with this client id may have reached the server unanswered;
+    // the push then looks for that draft before it creates one.
     QString createOfflineInvoiceDraft(qint64 businessId, qint64 warehouseId,
-                                      const QString &clientId);
+                                      const QString &clientId, bool mayBeOnServer);
     void refreshView();
     void layoutFields();
     void setCreating(bool creating);

@@ -5,6 +5,7 @@
 #include "features/admin/sales/sales_nav.h"
 #include "features/admin/sales/sales_new_invoice_flow.h"
 #include "platform/navigator.h"
+#include "shared/ui/tillora_icon_button.h"
 #include "shared/ui/tillora_label.h"
 #include "shared/widgets/tillora_module_header.h"
 #include "shared/widgets/tillora_sidebar.h"
@@ -12,12 +13,13 @@
 #include <QAbstractScrollArea>
 #include <QEasingCurve>
 #include <QEvent>
+#include <QFrame>
+#include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QPalette>
 #include <QResizeEvent>
 #include <QScrollBar>
 #include <QTimer>
-#include <QToolButton>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
@@ -207,13 +209,25 @@ SalesLayout::SalesLayout(QWidget *content, QWidget *parent)
 
     m_docked = new SalesSidebar(true, this, this);
 
-    auto *menu = new QToolButton(this);
+    // A small raised square over the compact header.
+    auto *menuCard = new QFrame(this);
+    menuCard->setObjectName(s("salesMobileMenu"));
+    menuCard->setFixedSize(40, 40);
+    menuCard->setStyleSheet(
+        s("QFrame#salesMobileMenu { background: %1; border: 1px solid %2; border-radius: 8px; }")
+            .arg(OperationsThemeColors::operationsSurface().name(),
+                 OperationsThemeColors::operationsBorder().name()));
+    auto *shadow = new QGraphicsDropShadowEffect(menuCard);
+    shadow->setBlurRadius(10);
+    shadow->setOffset(0, 2);
+    shadow->setColor(QColor(0, 0, 0, 50));
+    menuCard->setGraphicsEffect(shadow);
+    auto *menu = new TilloraIconButton(
+        s("menu"), s("Open sales menu"), [this] { openDrawer(); }, menuCard);
     menu->setObjectName(s("salesMobileMenuButton"));
-    menu->setToolTip(s("Open sales menu"));
-    menu->setText(QString(QChar(0x2630)));
-    menu->setFixedSize(40, 40);
-    connect(menu, &QToolButton::clicked, this, [this] { openDrawer(); });
-    m_menuButton = menu;
+    menu->setBoxSize(40);
+    menu->move(0, 0);
+    m_menuButton = menuCard;
 
     m_animation = new QVariantAnimation(this);
     m_animation->setDuration(180);

@@ -1,8 +1,11 @@
 #include "features/admin/products/editor/product_barcode_card.h"
 
+#include "core/theme/theme_controller.h"
 #include "features/admin/products/products_theme.h"
+#include "shared/ui/tillora_icon.h"
 #include "shared/widgets/tillora_barcode_scan_field.h"
 
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -78,10 +81,16 @@ ProductBarcodeCard::ProductBarcodeCard(QWidget *parent)
     layout->setContentsMargins(12, 12, 12, 12);
     layout->setSpacing(8);
 
+    auto *headerRow = new QHBoxLayout;
+    headerRow->setSpacing(8);
+    headerRow->addWidget(new TilloraIcon(QStringLiteral("view_week"), 18, false, this));
     auto *header = new QLabel(QStringLiteral("Barcode (1D)"), this);
     header->setObjectName(QStringLiteral("barcodeCardTitle"));
-    header->setStyleSheet(QStringLiteral("font-weight:600;color:#6d28d9;"));
-    layout->addWidget(header);
+    header->setStyleSheet(
+        QStringLiteral("font-weight:600;color:%1;").arg(tilloraPalette().primary.name()));
+    headerRow->addWidget(header, 1);
+    headerRow->addWidget(new TilloraIcon(QStringLiteral("qr_code_scanner"), 18, true, this));
+    layout->addLayout(headerRow);
 
     TilloraBarcodeScanField::Options options;
     options.label = QStringLiteral("Barcode");

@@ -1,12 +1,20 @@
 #include "features/admin/products/editor/product_editor_dialog.h"
 
+#include "core/theme/theme_controller.h"
 #include "features/admin/products/editor/product_barcode_card.h"
 #include "features/admin/products/editor/product_image_preparation.h"
+#include "features/admin/products/product_avatar.h"
 #include "features/admin/products/product_display.h"
 #include "features/admin/products/products_page.h"
 #include "features/admin/products/products_scan_buffer.h"
+#include "features/admin/products/products_switch.h"
+#include "features/admin/products/products_theme.h"
 #include "platform/dialogs.h"
+#include "shared/ui/image_cache.h"
 #include "shared/ui/tillora_button.h"
+#include "shared/ui/tillora_flow_layout.h"
+#include "shared/ui/tillora_icon.h"
+#include "shared/ui/tillora_icon_button.h"
 #include "shared/ui/tillora_message.h"
 
 #include <QCheckBox>
@@ -19,6 +27,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QTimer>
@@ -28,27 +37,96 @@ namespace mirvanto {
 
 namespace {
 
+QString argbText(const QColor &c)
+{
+    return c.name(QColor::HexArgb);
+}
+
+QColor primaryColor()
+{
+    return ThemeController::palette().primary;
+}
+
 QLabel *caption(const QString &text, QWidget *parent)
 {
     auto *label = new QLabel(text, parent);
-    label->setStyleSheet(QStringLiteral("color:#4b5563;font-size:12px;"));
+    label->setStyleSheet(
+        QStringLiteral("color:%1;font-size:12px;border:none;background:transparent;")
+            .arg(argbText(ProductsThemeColors::mutedText())));
     return label;
 }
 
-QWidget *section(const QString &title, QWidget *parent, QVBoxLayout **body)
+// A card in the products colours; a title (in the palette's primary colour) when given.
+QWidget *section(const QString &title, const QString &icon, QWidget *parent, QVBoxLayout **body)
 {
-    auto *card = new QWidget(parent);
+    auto *card = new QFrame(parent);
     card->setObjectName(QStringLiteral("editorSection"));
-    card->setStyleSheet(QStringLiteral(
-        "#editorSection{border:1px solid #e5e7eb;border-radius:12px;background:#ffffff;}"));
+    card->setStyleSheet(QStringLiteral("#editorSection{border:1px solid %1;border-radius:12px;"
+                                       "background:%2;}")
+                            .arg(argbText(ProductsThemeColors::border()),
+                                 argbText(ProductsThemeColors::surface())));
     *body = new QVBoxLayout(card);
     (*body)->setContentsMargins(14, 12, 14, 12);
     if (!title.isEmpty()) {
-        auto *head = new QLabel(title, card);
-        head->setStyleSheet(QStringLiteral("font-weight:600;color:#6d28d9;border:none;"));
-        (*body)->addWidget(head);
+        auto *head = new QHBoxLayout;
+        head->setSpacing(8);
+        if (!icon.isEmpty()) {
+            auto *glyph = new TilloraIcon(icon, 18, false, card);
+            head->addWidget(glyph);
+        }
+        auto *label = new QLabel(title, card);
+        label->setStyleSheet(
+            QStringLiteral("font-weight:600;color:%1;border:none;").arg(argbText(primaryColor())));
+        head->addWidget(label, 1);
+        (*body)->addLayout(head);
     }
     return card;
+}
+
+// The strip of section names under the overview; the editor is one scrolling page, so the
+// labels only orient the user.
+QWidget *tabStrip(QWidget *parent)
+{
+    auto *scroll = new QScrollArea(parent);
+    scroll->setObjectName(QStringLiteral("editorTabStrip"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    scroll->setWidgetResizable(true);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea{background:transparent;}"));
+    auto *strip = new QWidget(scroll);
+    strip->setStyleSheet(QStringLiteral("background:transparent;"));
+    auto *row = new QHBoxLayout(strip);
+    row->setContentsMargins(4, 0, 4, 0);
+    row->setSpacing(18);
+    const QStringList labels{QStringLiteral("Overview"), QStringLiteral("UOM & Conversions"),
+                             QStringLiteral("Pricing"), QStringLiteral("Stock"),
+                             QStringLiteral("More Details")};
+    for (int i = 0; i < labels.size(); ++i) {
+        auto *label = new QLabel(labels[i], strip);
+        label->setStyleSheet(i == 0 ? QStringLiteral("color:%1;font-weight:600;padding:6px 2px;"
+                                                     "border:none;border-bottom:2px solid %1;")
+                                          .arg(argbText(primaryColor()))
+                                    : QStringLiteral("color:%1;padding:6px 2px;border:none;")
+                                          .arg(argbText(ProductsThemeColors::text())));
+        row->addWidget(label);
+    }
+    row->addStretch();
+    scroll->setWidget(strip);
+    scroll->setFixedHeight(strip->sizeHint().height() + 4);
+    return scroll;
+}
+
+// A field label above its input (and the input's message under it, when given).
+QVBoxLayout *labelled(const QString &label, QWidget *input, QWidget *parent,
+                      QWidget *message = nullptr)
+{
+    auto *col = new QVBoxLayout;
+    col->setSpacing(3);
+    col->addWidget(caption(label, parent));
+    col->addWidget(input);
+    if (message) col->addWidget(message);
+    return col;
 }
 
 QString friendly(std::exception_ptr error)
@@ -56,7 +134,131 @@ QString friendly(std::exception_ptr error)
     return ProductDisplay::friendlyError(error);
 }
 
+// Moves a widget out of the tree before it is deleted, so lookups by name never find it.
+void discard(QWidget *widget)
+{
+    if (!widget) return;
+    widget->hide();
+    widget->setParent(nullptr);
+    widget->deleteLater();
+}
+
+// The dialog's title, painted with the palette's brand gradient.
+class GradientTitle : public QWidget
+{
+public:
+    GradientTitle(const QString &text, QWidget *parent)
+        : QWidget(parent)
+        , m_text(text)
+    {
+        m_font = font();
+        m_font.setPixelSize(20);
+        m_font.setWeight(QFont::Bold);
+        setMinimumHeight(QFontMetrics(m_font).height() + 4);
+        setAccessibleName(text);
+    }
+    QString text() const { return m_text; }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setFont(m_font);
+        const QFontMetrics fm(m_font);
+        const QRectF box(0, 0, std::min<double>(width(), fm.horizontalAdvance(m_text) + 2),
+                         height());
+        const auto &gradient = ThemeController::palette().brandGradient;
+        QPen pen;
+        pen.setBrush(gradient.colors.size() >= 2 ? QBrush(gradient.toLinearGradient(box))
+                                                 : QBrush(primaryColor()));
+        p.setPen(pen);
+        p.drawText(rect(), Qt::AlignVCenter | Qt::AlignLeft,
+                   fm.elidedText(m_text, Qt::ElideRight, width()));
+    }
+
+private:
+    QString m_text;
+    QFont m_font;
+};
+
 } // namespace
+
+// The editor's picture: the picked bytes, else the product's picture (through the one image
+// cache), else the initials of the name typed.
+class EditorImagePreview : public QWidget
+{
+public:
+    EditorImagePreview(int size, QWidget *parent)
+        : QWidget(parent)
+        , m_size(size)
+    {
+        setObjectName(QStringLiteral("editorImagePreview"));
+        setFixedSize(size, size);
+    }
+
+    void set(const std::optional<QByteArray> &bytes, const std::optional<QString> &url,
+             const QString &initials)
+    {
+        m_initials = initials;
+        m_picked = QImage();
+        if (bytes) m_picked.loadFromData(*bytes);
+        const QString address = url ? url->trimmed() : QString();
+        if (address != m_url) {
+            m_url = address;
+            m_remote = QImage();
+            m_remoteFailed = false;
+            if (!address.isEmpty()) {
+                const QUrl u(address);
+                const QSize decode(m_size * 2, m_size * 2);
+                m_remote = ImageCache::instance().cached(u, decode);
+                if (m_remote.isNull())
+                    ImageCache::instance().fetch(u, decode, this, [this](const QImage &image) {
+                        m_remote = image;
+                        m_remoteFailed = image.isNull();
+                        update();
+                    });
+            }
+        }
+        update();
+    }
+
+    bool showsPicture() const
+    {
+        return !m_picked.isNull() || (!m_url.isEmpty() && !m_remote.isNull());
+    }
+    QString initials() const { return m_initials; }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        const QColor color = ProductDisplay::avatarColor(m_initials);
+        const QImage &picture = !m_picked.isNull() ? m_picked : m_remote;
+        if (!picture.isNull()) {
+            paintProductAvatar(p, QRectF(rect()), m_initials, color, picture);
+            return;
+        }
+        if (!m_picked.isNull() || !m_url.isEmpty()) {
+            // A box whose picture did not load (or is still loading) holds a smaller avatar.
+            p.setRenderHint(QPainter::Antialiasing);
+            p.setPen(QPen(ProductsThemeColors::border(), 1));
+            p.setBrush(ProductsThemeColors::surface());
+            p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
+            paintProductAvatar(p, QRectF(rect()).adjusted(8, 8, -8, -8), m_initials, color);
+            return;
+        }
+        paintProductAvatar(p, QRectF(rect()), m_initials, color);
+    }
+
+private:
+    int m_size;
+    QString m_initials;
+    QImage m_picked;
+    QImage m_remote;
+    QString m_url;
+    bool m_remoteFailed = false;
+};
 
 ProductEditorDialog::ProductEditorDialog(ProductEditorValues values, Options options,
                                          QWidget *parent)
@@ -68,7 +270,27 @@ ProductEditorDialog::ProductEditorDialog(ProductEditorValues values, Options opt
     setWindowTitle(m_values.editingProductId ? QStringLiteral("Edit Product")
                                              : QStringLiteral("New Product"));
     setModal(true);
+    if (m_options.wide) {
+        m_wide = *m_options.wide;
+        m_wideFixed = true;
+    } else if (parent) {
+        m_wide = parent->window()->width() > kWideWindow;
+        parent->window()->installEventFilter(this);
+    }
     build();
+}
+
+bool ProductEditorDialog::eventFilter(QObject *watched, QEvent *event)
+{
+    if (!m_wideFixed && event->type() == QEvent::Resize && parentWidget() &&
+        watched == parentWidget()->window()) {
+        const bool wide = parentWidget()->window()->width() > kWideWindow;
+        if (wide != m_wide)
+            QTimer::singleShot(0, this, [this, wide] { setWide(wide); });
+        else
+            fitToWindow();
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 QLineEdit *ProductEditorDialog::addLine(const QString &objectName, const QString &text)
@@ -91,55 +313,131 @@ QLabel *ProductEditorDialog::errorLabel(const QString &key, QWidget *parent)
 void ProductEditorDialog::build()
 {
     auto *outer = new QVBoxLayout(this);
-    auto *title = new QLabel(windowTitle(), this);
+    outer->setContentsMargins(16, 12, 16, 12);
+    auto *titleRow = new QHBoxLayout;
+    auto *title = new GradientTitle(windowTitle(), this);
     title->setObjectName(QStringLiteral("editorTitle"));
-    title->setStyleSheet(QStringLiteral("font-size:18px;font-weight:700;color:#6d28d9;"));
-    outer->addWidget(title);
+    titleRow->addWidget(title, 1);
+    auto *closeIcon = new TilloraIconButton(
+        QStringLiteral("close"), QStringLiteral("Close"), [this] { reject(); }, this);
+    closeIcon->setObjectName(QStringLiteral("editorCloseIcon"));
+    m_closeIcon = closeIcon;
+    titleRow->addWidget(closeIcon);
+    outer->addLayout(titleRow);
 
-    auto *scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto *content = new QWidget(scroll);
+    m_scroll = new QScrollArea(this);
+    m_scroll->setObjectName(QStringLiteral("editorScroll"));
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    outer->addWidget(m_scroll, 1);
+
+    auto *actions = new QHBoxLayout;
+    actions->addStretch();
+    m_close = new TilloraButton(
+        QStringLiteral("Close"), [this] { reject(); }, TilloraButtonVariant::outline, {}, this);
+    m_close->setObjectName(QStringLiteral("editorClose"));
+    m_save = new TilloraButton(
+        QStringLiteral("Save"), [this] { save(); }, TilloraButtonVariant::primary,
+        QStringLiteral("check"), this);
+    m_save->setObjectName(QStringLiteral("editorSave"));
+    actions->addWidget(m_close);
+    actions->addWidget(m_save);
+    outer->addLayout(actions);
+
+    buildContent();
+    fitToWindow();
+}
+
+void ProductEditorDialog::setWide(bool wide)
+{
+    if (wide == m_wide) return;
+    m_values = values();
+    m_wide = wide;
+    buildContent();
+    fitToWindow();
+}
+
+void ProductEditorDialog::fitToWindow()
+{
+    const int maxWidth = m_wide ? 1040 : 820;
+    QSize area(maxWidth + 48, 900);
+    if (parentWidget()) area = parentWidget()->window()->size();
+    const int width = std::min(maxWidth, std::max(320, area.width() - 32));
+    const int height = std::max(360, int(area.height() * 0.94));
+    setMaximumSize(width, height);
+    resize(width, std::min(height, 860));
+}
+
+void ProductEditorDialog::buildContent()
+{
+    m_errors.clear();
+    m_imagePanel = nullptr;
+    m_imagePreview = nullptr;
+    m_removeImage = nullptr;
+    if (QWidget *old = m_scroll->takeWidget()) discard(old);
+
+    auto *content = new QWidget;
+    content->setObjectName(QStringLiteral("editorContent"));
     auto *col = new QVBoxLayout(content);
-    scroll->setWidget(content);
-    outer->addWidget(scroll, 1);
+    col->setContentsMargins(0, 0, 4, 0);
+    col->setSpacing(10);
+    const int fieldWidth = 220;
 
-    // Overview: fields on the left, image and barcode on the right.
+    // Overview: fields, and the picture and barcode beside them (wide) or under them.
     QVBoxLayout *ov = nullptr;
-    col->addWidget(section({}, content, &ov));
-    auto *overview = new QHBoxLayout;
+    col->addWidget(section({}, {}, content, &ov));
+    QBoxLayout *overview = m_wide ? static_cast<QBoxLayout *>(new QHBoxLayout)
+                                  : static_cast<QBoxLayout *>(new QVBoxLayout);
+    overview->setSpacing(14);
     ov->addLayout(overview);
     auto *fields = new QVBoxLayout;
+    fields->setSpacing(8);
     overview->addLayout(fields, 1);
 
-    fields->addWidget(caption(QStringLiteral("Product name"), content));
     m_name = addLine(QStringLiteral("editorName"), m_values.name);
+    m_name->setParent(content);
     m_name->setStyleSheet(QStringLiteral("font-size:16px;font-weight:600;"));
-    fields->addWidget(m_name);
-    fields->addWidget(errorLabel(QStringLiteral("name"), content));
+    connect(m_name, &QLineEdit::textChanged, this, [this] { refreshImage(); });
+    fields->addLayout(labelled(QStringLiteral("Product name"), m_name, content,
+                               errorLabel(QStringLiteral("name"), content)));
 
-    auto *prices = new QHBoxLayout;
-    auto *priceCol = new QVBoxLayout;
-    priceCol->addWidget(
-        caption(QStringLiteral("Sales (%1)").arg(m_options.currencyLabel), content));
+    auto *priceBox = new QWidget(content);
     m_price = addLine(QStringLiteral("editorPrice"), m_values.price);
-    priceCol->addWidget(m_price);
-    priceCol->addWidget(errorLabel(QStringLiteral("price"), content));
-    prices->addLayout(priceCol);
+    m_price->setParent(priceBox);
+    auto *priceCol = labelled(QStringLiteral("Sales (%1)").arg(m_options.currencyLabel), m_price,
+                              priceBox, errorLabel(QStringLiteral("price"), priceBox));
+    priceCol->setContentsMargins(0, 0, 0, 0);
+    priceBox->setLayout(priceCol);
+    QWidget *costBox = nullptr;
+    m_cost = nullptr;
     if (m_options.canViewCost) {
-        auto *costCol = new QVBoxLayout;
-        costCol->addWidget(
-            caption(QStringLiteral("Cost (%1)").arg(m_options.currencyLabel), content));
+        costBox = new QWidget(content);
         m_cost = addLine(QStringLiteral("editorCost"), m_values.cost);
-        costCol->addWidget(m_cost);
-        costCol->addWidget(errorLabel(QStringLiteral("cost"), content));
-        prices->addLayout(costCol);
+        m_cost->setParent(costBox);
+        auto *costCol = labelled(QStringLiteral("Cost (%1)").arg(m_options.currencyLabel), m_cost,
+                                 costBox, errorLabel(QStringLiteral("cost"), costBox));
+        costCol->setContentsMargins(0, 0, 0, 0);
+        costBox->setLayout(costCol);
     }
-    fields->addLayout(prices);
+    if (m_wide) {
+        // Fixed-width fields side by side, wrapping when the row runs out.
+        auto *pricesHost = new QWidget(content);
+        auto *prices = new TilloraFlowLayout(pricesHost, 12);
+        prices->setContentsMargins(0, 0, 0, 0);
+        priceBox->setFixedWidth(fieldWidth);
+        prices->addWidget(priceBox);
+        if (costBox) {
+            costBox->setFixedWidth(fieldWidth);
+            prices->addWidget(costBox);
+        }
+        fields->addWidget(pricesHost);
+    } else {
+        fields->addWidget(priceBox);
+        if (costBox) fields->addWidget(costBox);
+    }
 
-    auto *row = new QHBoxLayout;
-    auto *catCol = new QVBoxLayout;
-    catCol->addWidget(caption(QStringLiteral("Category"), content));
+    // Category, SKU and the status box: one wrapping row when wide, one column otherwise.
     m_category = new QComboBox(content);
     m_category->setObjectName(QStringLiteral("editorCategory"));
     if (m_options.categories.isEmpty()) {
@@ -150,73 +448,90 @@ void ProductEditorDialog::build()
         m_category->addItem(c.name, c.id);
     m_category->setCurrentIndex(m_values.categoryId ? m_category->findData(*m_values.categoryId)
                                                     : -1);
-    catCol->addWidget(m_category);
-    catCol->addWidget(errorLabel(QStringLiteral("category"), content));
-    catCol->addStretch();
-    m_category->setMinimumWidth(200);
-    row->addLayout(catCol);
-    auto *skuCol = new QVBoxLayout;
-    skuCol->addWidget(caption(QStringLiteral("SKU (optional)"), content));
+    auto *catBox = new QWidget(content);
+    auto *catCol = labelled(QStringLiteral("Category"), m_category, catBox,
+                            errorLabel(QStringLiteral("category"), catBox));
+    catCol->setContentsMargins(0, 0, 0, 0);
+    m_category->setParent(catBox);
+    catBox->setLayout(catCol);
+    auto *skuBox = new QWidget(content);
     m_sku = addLine(QStringLiteral("editorSku"), m_values.sku);
-    skuCol->addWidget(m_sku);
+    m_sku->setParent(skuBox);
+    auto *skuCol = labelled(QStringLiteral("SKU (optional)"), m_sku, skuBox);
+    skuCol->setContentsMargins(0, 0, 0, 0);
     skuCol->addStretch();
-    row->addLayout(skuCol);
-    m_active = new QCheckBox(
-        m_values.active ? QStringLiteral("Active") : QStringLiteral("Inactive"), content);
+    skuBox->setLayout(skuCol);
+
+    auto *status = new QFrame(content);
+    status->setObjectName(QStringLiteral("editorStatus"));
+    auto *statusRow = new QHBoxLayout(status);
+    statusRow->setContentsMargins(10, 4, 10, 4);
+    auto *statusText = new QLabel(status);
+    statusText->setObjectName(QStringLiteral("editorStatusText"));
+    m_active = new ProductsSwitch(m_values.active, status);
     m_active->setObjectName(QStringLiteral("editorActive"));
     m_active->setChecked(m_values.active);
-    connect(m_active, &QCheckBox::toggled, this, [this](bool on) {
-        m_active->setText(on ? QStringLiteral("Active") : QStringLiteral("Inactive"));
-    });
-    row->addWidget(m_active, 0, Qt::AlignTop);
-    fields->addLayout(row);
+    m_active->setToolTip(QStringLiteral("Active"));
+    auto paintStatus = [status, statusText](bool on) {
+        const QColor fg = on ? QColor(0x15803D) : ThemeController::theme().scheme.error;
+        QColor bg = on ? QColor(0x16A34A) : ThemeController::theme().scheme.error;
+        bg.setAlphaF(0.14);
+        statusText->setText(on ? QStringLiteral("Active") : QStringLiteral("Inactive"));
+        statusText->setStyleSheet(
+            QStringLiteral("color:%1;font-weight:600;border:none;background:transparent;")
+                .arg(argbText(ThemeController::isDark() && on ? QColor(0x4ADE80) : fg)));
+        status->setStyleSheet(
+            QStringLiteral("#editorStatus{background:%1;border-radius:10px;}").arg(argbText(bg)));
+    };
+    paintStatus(m_values.active);
+    connect(m_active, &QAbstractButton::toggled, this, paintStatus);
+    statusRow->addWidget(statusText);
+    statusRow->addWidget(m_active);
+
+    if (m_wide) {
+        auto *host = new QWidget(content);
+        auto *flow = new TilloraFlowLayout(host, 12);
+        flow->setContentsMargins(0, 0, 0, 0);
+        catBox->setFixedWidth(fieldWidth);
+        skuBox->setFixedWidth(fieldWidth);
+        flow->addWidget(catBox);
+        flow->addWidget(skuBox);
+        auto *statusBox = new QWidget(content);
+        auto *statusCol = new QVBoxLayout(statusBox);
+        statusCol->setContentsMargins(0, 0, 0, 0);
+        statusCol->addWidget(caption(QStringLiteral("Status"), statusBox));
+        status->setParent(statusBox);
+        statusCol->addWidget(status);
+        statusCol->addStretch();
+        flow->addWidget(statusBox);
+        fields->addWidget(host);
+    } else {
+        fields->addWidget(catBox);
+        fields->addWidget(skuBox);
+        fields->addWidget(status, 0, Qt::AlignLeft);
+    }
     fields->addStretch();
 
-    auto *media = new QVBoxLayout;
     auto *mediaBox = new QWidget(content);
-    mediaBox->setFixedWidth(320);
-    mediaBox->setLayout(media);
-    overview->addWidget(mediaBox, 0, Qt::AlignTop);
-    if (m_options.imagesEnabled) {
-        m_imagePanel = new QWidget(mediaBox);
-        auto *img = new QHBoxLayout(m_imagePanel);
-        m_imagePreview = new QLabel(m_imagePanel);
-        m_imagePreview->setObjectName(QStringLiteral("editorImagePreview"));
-        m_imagePreview->setFixedSize(126, 126);
-        m_imagePreview->setAlignment(Qt::AlignCenter);
-        img->addWidget(m_imagePreview);
-        auto *buttons = new QVBoxLayout;
-        auto *choose = new TilloraButton(
-            QStringLiteral("Choose"), [this] { pickImage(); }, TilloraButtonVariant::outline,
-            QStringLiteral("image"), m_imagePanel);
-        choose->setObjectName(QStringLiteral("editorChooseImage"));
-        m_removeImage = new TilloraButton(
-            QStringLiteral("Remove"), [this] { removeImage(); }, TilloraButtonVariant::ghost,
-            QStringLiteral("close"), m_imagePanel);
-        m_removeImage->setObjectName(QStringLiteral("editorRemoveImage"));
-        buttons->addWidget(choose);
-        buttons->addWidget(m_removeImage);
-        img->addLayout(buttons);
-        media->addWidget(m_imagePanel);
-        refreshImage();
-    }
+    auto *media = new QVBoxLayout(mediaBox);
+    media->setContentsMargins(0, 0, 0, 0);
+    media->setSpacing(10);
+    if (m_wide) mediaBox->setFixedWidth(320);
+    overview->addWidget(mediaBox, 0, m_wide ? Qt::AlignTop : Qt::Alignment());
+    if (m_options.imagesEnabled) media->addWidget(buildImagePanel(mediaBox));
     m_barcode = new ProductBarcodeCard(mediaBox);
     m_barcode->setBarcode(m_values.barcode);
     media->addWidget(m_barcode);
 
+    col->addWidget(tabStrip(content));
+
     // Product information.
     QVBoxLayout *info = nullptr;
-    col->addWidget(section(QStringLiteral("Product Information"), content, &info));
-    info->addWidget(caption(QStringLiteral("Description"), content));
+    col->addWidget(
+        section(QStringLiteral("Product Information"), QStringLiteral("list"), content, &info));
     m_description = new QPlainTextEdit(m_values.description, content);
     m_description->setObjectName(QStringLiteral("editorDescription"));
-    m_description->setFixedHeight(64);
-    info->addWidget(m_description);
-    auto *grid = new QGridLayout;
-    grid->addWidget(caption(QStringLiteral("Product type"), content), 0, 0);
-    grid->addWidget(caption(QStringLiteral("Sales unit"), content), 0, 1);
-    grid->addWidget(caption(QStringLiteral("Minimum stock"), content), 0, 2);
-    grid->addWidget(caption(QStringLiteral("Reorder level"), content), 0, 3);
+    m_description->setFixedHeight(3 * m_description->fontMetrics().lineSpacing() + 16);
     m_family = new QComboBox(content);
     m_family->setObjectName(QStringLiteral("editorFamily"));
     for (const auto &f : ProductUnits::families())
@@ -225,14 +540,44 @@ void ProductEditorDialog::build()
     m_baseUnit = new QComboBox(content);
     m_baseUnit->setObjectName(QStringLiteral("editorBaseUnit"));
     m_minLevel = addLine(QStringLiteral("editorMinLevel"), m_values.minLevel);
+    m_minLevel->setParent(content);
     m_reorder = addLine(QStringLiteral("editorReorder"), m_values.reorder);
-    grid->addWidget(m_family, 1, 0);
-    grid->addWidget(m_baseUnit, 1, 1);
-    grid->addWidget(m_minLevel, 1, 2);
-    grid->addWidget(m_reorder, 1, 3);
-    grid->addWidget(errorLabel(QStringLiteral("min_level"), content), 2, 2);
-    grid->addWidget(errorLabel(QStringLiteral("reorder_point"), content), 2, 3);
-    info->addLayout(grid);
+    m_reorder->setParent(content);
+    auto *description = labelled(QStringLiteral("Description"), m_description, content);
+    auto *family = labelled(QStringLiteral("Product type"), m_family, content);
+    auto *baseUnit = labelled(QStringLiteral("Sales unit"), m_baseUnit, content);
+    auto *minLevel = labelled(QStringLiteral("Minimum stock"), m_minLevel, content,
+                              errorLabel(QStringLiteral("min_level"), content));
+    auto *reorder = labelled(QStringLiteral("Reorder level"), m_reorder, content,
+                             errorLabel(QStringLiteral("reorder_point"), content));
+    if (m_wide) {
+        auto *split = new QHBoxLayout;
+        split->setSpacing(14);
+        auto *left = new QVBoxLayout;
+        left->addLayout(description);
+        auto *pair = new QHBoxLayout;
+        pair->setSpacing(12);
+        pair->addLayout(family, 1);
+        pair->addLayout(baseUnit, 1);
+        left->addLayout(pair);
+        left->addStretch();
+        split->addLayout(left, 1);
+        auto *rightBox = new QWidget(content);
+        rightBox->setFixedWidth(320);
+        auto *right = new QVBoxLayout(rightBox);
+        right->setContentsMargins(0, 0, 0, 0);
+        right->addLayout(minLevel);
+        right->addLayout(reorder);
+        right->addStretch();
+        split->addWidget(rightBox, 0, Qt::AlignTop);
+        info->addLayout(split);
+    } else {
+        info->addLayout(description);
+        info->addLayout(family);
+        info->addLayout(baseUnit);
+        info->addLayout(minLevel);
+        info->addLayout(reorder);
+    }
     refreshBaseUnits();
     connect(m_family, &QComboBox::currentIndexChanged, this, [this] {
         if (m_updating) return;
@@ -254,11 +599,12 @@ void ProductEditorDialog::build()
 
     // Units.
     QVBoxLayout *units = nullptr;
-    m_unitsBox = section({}, content, &units);
-    m_unitsBox->setObjectName(QStringLiteral("editorSection"));
+    auto *unitsBox = section({}, {}, content, &units);
+    unitsBox->setObjectName(QStringLiteral("editorSection"));
     auto *head = new QHBoxLayout;
-    auto *unitsTitle = new QLabel(QStringLiteral("UOM & Conversions"), m_unitsBox);
-    unitsTitle->setStyleSheet(QStringLiteral("font-weight:600;border:none;"));
+    auto *unitsTitle = new QLabel(QStringLiteral("UOM & Conversions"), unitsBox);
+    unitsTitle->setStyleSheet(QStringLiteral("font-weight:600;border:none;color:%1;")
+                                  .arg(argbText(ProductsThemeColors::text())));
     head->addWidget(unitsTitle, 1);
     auto *add = new TilloraButton(
         QStringLiteral("Add Unit"),
@@ -268,31 +614,49 @@ void ProductEditorDialog::build()
                 ProductUnits::nextUnit(m_values.units, m_values.unitFamily, m_values.baseUnit));
             rebuildUnits();
         },
-        TilloraButtonVariant::primary, QStringLiteral("add"), m_unitsBox);
+        TilloraButtonVariant::primary, QStringLiteral("add"), unitsBox);
     add->setObjectName(QStringLiteral("editorAddUnit"));
     head->addWidget(add);
     units->addLayout(head);
-    auto *gridBox = new QWidget(m_unitsBox);
-    m_unitsGrid = new QGridLayout(gridBox);
-    m_unitsGrid->setContentsMargins(0, 0, 0, 0);
-    units->addWidget(gridBox);
-    col->addWidget(m_unitsBox);
+    m_unitsLayout = units;
+    m_unitRows = nullptr;
+    col->addWidget(unitsBox);
     rebuildUnits();
     col->addStretch();
 
-    auto *actions = new QHBoxLayout;
-    actions->addStretch();
-    m_close = new TilloraButton(
-        QStringLiteral("Close"), [this] { reject(); }, TilloraButtonVariant::outline, {}, this);
-    m_close->setObjectName(QStringLiteral("editorClose"));
-    m_save = new TilloraButton(
-        QStringLiteral("Save"), [this] { save(); }, TilloraButtonVariant::primary,
-        QStringLiteral("check"), this);
-    m_save->setObjectName(QStringLiteral("editorSave"));
-    actions->addWidget(m_close);
-    actions->addWidget(m_save);
-    outer->addLayout(actions);
-    resize(1000, 760);
+    m_scroll->setWidget(content);
+    refreshImage();
+    setBusy(m_saving);
+}
+
+QWidget *ProductEditorDialog::buildImagePanel(QWidget *parent)
+{
+    m_imagePanel = new QWidget(parent);
+    m_imagePanel->setObjectName(QStringLiteral("editorImagePanel"));
+    QBoxLayout *layout = m_wide ? static_cast<QBoxLayout *>(new QVBoxLayout(m_imagePanel))
+                                : static_cast<QBoxLayout *>(new QHBoxLayout(m_imagePanel));
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(m_wide ? 10 : 12);
+    m_imagePreview = new EditorImagePreview(m_wide ? 218 : 126, m_imagePanel);
+    layout->addWidget(m_imagePreview, 0, m_wide ? Qt::AlignHCenter : Qt::AlignVCenter);
+    auto *buttons = new QHBoxLayout;
+    buttons->setSpacing(8);
+    buttons->addStretch();
+    auto *choose = new TilloraButton(
+        QStringLiteral("Choose"), [this] { pickImage(); }, TilloraButtonVariant::outline,
+        QStringLiteral("image"), m_imagePanel);
+    choose->setObjectName(QStringLiteral("editorChooseImage"));
+    choose->setButtonHeight(34);
+    m_removeImage = new TilloraButton(
+        QStringLiteral("Remove"), [this] { removeImage(); }, TilloraButtonVariant::ghost,
+        QStringLiteral("close"), m_imagePanel);
+    m_removeImage->setObjectName(QStringLiteral("editorRemoveImage"));
+    m_removeImage->setButtonHeight(34);
+    buttons->addWidget(choose);
+    buttons->addWidget(m_removeImage);
+    buttons->addStretch();
+    layout->addLayout(buttons, 1);
+    return m_imagePanel;
 }
 
 void ProductEditorDialog::refreshBaseUnits()
@@ -307,31 +671,62 @@ void ProductEditorDialog::refreshBaseUnits()
     m_updating = false;
 }
 
-void ProductEditorDialog::rebuildUnits()
+namespace {
+
+struct UnitColumn
 {
-    while (QLayoutItem *item = m_unitsGrid->takeAt(0)) {
-        if (QWidget *w = item->widget()) w->deleteLater();
-        delete item;
+    QString head;
+    int width;
+};
+
+} // namespace
+
+QWidget *ProductEditorDialog::buildUnitRowsWide(QWidget *parent)
+{
+    QList<UnitColumn> columns;
+    columns.append({QStringLiteral("Unit"), 138});
+    columns.append({QStringLiteral("Name"), 150});
+    columns.append({QStringLiteral("To ") + m_values.baseUnit, 126});
+    columns.append({QStringLiteral("Sale (%1)").arg(m_options.currencyLabel), 130});
+    if (m_options.canViewCost)
+        columns.append({QStringLiteral("Cost (%1)").arg(m_options.currencyLabel), 130});
+    columns.append({QStringLiteral("Sale"), 82});
+    columns.append({QStringLiteral("Purchase"), 110});
+    columns.append({QString(), 56});
+
+    auto *scroll = new QScrollArea(parent);
+    scroll->setObjectName(QStringLiteral("editorUnitsScroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(false);
+    auto *table = new QWidget;
+    table->setObjectName(QStringLiteral("editorUnitsTable"));
+    auto *grid = new QGridLayout(table);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setHorizontalSpacing(0);
+    grid->setVerticalSpacing(2);
+    int total = 0;
+    for (int c = 0; c < columns.size(); ++c) {
+        auto *h = new QLabel(columns[c].head, table);
+        h->setFixedWidth(columns[c].width);
+        h->setAlignment(c >= columns.size() - 3 ? Qt::AlignCenter
+                                                : Qt::AlignVCenter | Qt::AlignLeft);
+        h->setStyleSheet(QStringLiteral("background:%1;color:%2;font-weight:600;padding:6px;"
+                                        "border:none;")
+                             .arg(argbText(ProductsThemeColors::tableHeader()),
+                                  argbText(ProductsThemeColors::text())));
+        grid->addWidget(h, 0, c);
+        grid->setColumnMinimumWidth(c, columns[c].width);
+        total += columns[c].width;
     }
-    for (auto it = m_errors.begin(); it != m_errors.end();)
-        it = it.key().startsWith(QLatin1String("factor:")) ? m_errors.erase(it) : std::next(it);
-    QWidget *box = m_unitsGrid->parentWidget();
-    QStringList heads{QStringLiteral("Unit"), QStringLiteral("Name"),
-                      QStringLiteral("To ") + m_values.baseUnit,
-                      QStringLiteral("Sale (%1)").arg(m_options.currencyLabel)};
-    if (m_options.canViewCost) heads << QStringLiteral("Cost (%1)").arg(m_options.currencyLabel);
-    heads << QStringLiteral("Sale") << QStringLiteral("Purchase") << QString();
-    for (int c = 0; c < heads.size(); ++c) {
-        auto *h = new QLabel(heads[c], box);
-        h->setStyleSheet(
-            QStringLiteral("background:#f3f4f6;font-weight:600;padding:6px;border:none;"));
-        m_unitsGrid->addWidget(h, 0, c);
-    }
+    auto cell = [](QWidget *w, int width) {
+        w->setFixedWidth(width - 8);
+        return w;
+    };
     for (int i = 0; i < m_values.units.size(); ++i) {
         const ProductUnitDraft &d = m_values.units[i];
         const int r = 1 + i * 2;
         int c = 0;
-        auto *unit = new QComboBox(box);
+        auto *unit = new QComboBox(table);
         unit->setObjectName(QStringLiteral("unitCode_%1").arg(i));
         for (const auto &u : ProductUnits::unitOptionsForFamily(m_values.unitFamily))
             unit->addItem(u.label, u.value);
@@ -346,43 +741,149 @@ void ProductEditorDialog::rebuildUnits()
             row.factor = ProductUnits::defaultFactorForUnit(row.code, m_values.baseUnit);
             QTimer::singleShot(0, this, [this] { rebuildUnits(); });
         });
-        m_unitsGrid->addWidget(unit, r, c++);
+        grid->addWidget(cell(unit, columns[c].width), r, c);
+        ++c;
         auto line = [&](const QString &name, const QString &text, bool enabled) {
-            auto *e = new QLineEdit(text, box);
+            auto *e = new QLineEdit(text, table);
             e->setObjectName(name.arg(i));
             e->setEnabled(enabled);
-            m_unitsGrid->addWidget(e, r, c++);
+            grid->addWidget(cell(e, columns[c].width), r, c);
+            ++c;
             return e;
         };
         line(QStringLiteral("unitName_%1"), d.name, true);
         line(QStringLiteral("unitFactor_%1"), d.factor, !d.isBase);
-        m_unitsGrid->addWidget(errorLabel(QStringLiteral("factor:%1").arg(i), box), r + 1, c - 1);
+        grid->addWidget(errorLabel(QStringLiteral("factor:%1").arg(i), table), r + 1, c - 1);
         line(QStringLiteral("unitSale_%1"), d.salePrice, true);
         if (m_options.canViewCost) line(QStringLiteral("unitCost_%1"), d.costPrice, true);
-        auto *sale = new QCheckBox(box);
+        auto *sale = new QCheckBox(table);
         sale->setObjectName(QStringLiteral("unitDefaultSale_%1").arg(i));
         sale->setChecked(d.isDefaultSale);
-        m_unitsGrid->addWidget(sale, r, c++, Qt::AlignCenter);
-        auto *purchase = new QCheckBox(box);
+        grid->addWidget(sale, r, c++, Qt::AlignCenter);
+        auto *purchase = new QCheckBox(table);
         purchase->setObjectName(QStringLiteral("unitDefaultPurchase_%1").arg(i));
         purchase->setChecked(d.isDefaultPurchase);
-        m_unitsGrid->addWidget(purchase, r, c++, Qt::AlignCenter);
+        grid->addWidget(purchase, r, c++, Qt::AlignCenter);
         if (d.isBase) {
-            m_unitsGrid->addWidget(new QLabel(QStringLiteral("Base"), box), r, c++);
+            auto *base = new QLabel(QStringLiteral("Base"), table);
+            base->setAlignment(Qt::AlignCenter);
+            grid->addWidget(base, r, c++);
         } else {
-            auto *remove = new TilloraButton(
-                QStringLiteral("✕"),
+            auto *remove = new TilloraIconButton(
+                QStringLiteral("close"), QStringLiteral("Remove"),
                 [this, i] {
                     m_values = values();
                     m_values.units.removeAt(i);
                     QTimer::singleShot(0, this, [this] { rebuildUnits(); });
                 },
-                TilloraButtonVariant::ghost, {}, box);
+                table);
             remove->setObjectName(QStringLiteral("unitRemove_%1").arg(i));
-            remove->setToolTip(QStringLiteral("Remove"));
-            m_unitsGrid->addWidget(remove, r, c++);
+            grid->addWidget(remove, r, c++, Qt::AlignCenter);
         }
     }
+    table->setFixedWidth(total);
+    table->adjustSize();
+    scroll->setWidget(table);
+    scroll->setFixedHeight(std::min(250, table->sizeHint().height() + 18));
+    return scroll;
+}
+
+QWidget *ProductEditorDialog::buildUnitRowsNarrow(QWidget *parent)
+{
+    auto *host = new QWidget(parent);
+    host->setObjectName(QStringLiteral("editorUnitCards"));
+    auto *list = new QVBoxLayout(host);
+    list->setContentsMargins(0, 0, 0, 0);
+    list->setSpacing(8);
+    for (int i = 0; i < m_values.units.size(); ++i) {
+        const ProductUnitDraft &d = m_values.units[i];
+        auto *card = new QFrame(host);
+        card->setObjectName(QStringLiteral("unitCard"));
+        card->setStyleSheet(QStringLiteral("#unitCard{border:1px solid %1;border-radius:10px;}")
+                                .arg(argbText(ProductsThemeColors::softBorder())));
+        auto *rows = new QVBoxLayout(card);
+        rows->setContentsMargins(10, 8, 10, 8);
+
+        auto *first = new QHBoxLayout;
+        auto *unit = new QComboBox(card);
+        unit->setObjectName(QStringLiteral("unitCode_%1").arg(i));
+        for (const auto &u : ProductUnits::unitOptionsForFamily(m_values.unitFamily))
+            unit->addItem(u.label, u.value);
+        if (unit->findData(d.code) < 0) unit->addItem(d.name.isEmpty() ? d.code : d.name, d.code);
+        unit->setCurrentIndex(unit->findData(d.code));
+        unit->setEnabled(!d.isBase);
+        connect(unit, &QComboBox::currentIndexChanged, this, [this, i, unit] {
+            m_values = values();
+            auto &row = m_values.units[i];
+            row.code = unit->currentData().toString();
+            row.name = ProductUnits::unitLabel(row.code);
+            row.factor = ProductUnits::defaultFactorForUnit(row.code, m_values.baseUnit);
+            QTimer::singleShot(0, this, [this] { rebuildUnits(); });
+        });
+        first->addLayout(labelled(QStringLiteral("Unit"), unit, card), 1);
+        auto *name = new QLineEdit(d.name, card);
+        name->setObjectName(QStringLiteral("unitName_%1").arg(i));
+        first->addLayout(labelled(QStringLiteral("Name"), name, card), 1);
+        rows->addLayout(first);
+
+        auto *second = new QHBoxLayout;
+        auto *factor = new QLineEdit(d.factor, card);
+        factor->setObjectName(QStringLiteral("unitFactor_%1").arg(i));
+        factor->setEnabled(!d.isBase);
+        second->addLayout(labelled(QStringLiteral("To ") + m_values.baseUnit, factor, card,
+                                   errorLabel(QStringLiteral("factor:%1").arg(i), card)),
+                          1);
+        auto *salePrice = new QLineEdit(d.salePrice, card);
+        salePrice->setObjectName(QStringLiteral("unitSale_%1").arg(i));
+        second->addLayout(
+            labelled(QStringLiteral("Sale (%1)").arg(m_options.currencyLabel), salePrice, card), 1);
+        if (m_options.canViewCost) {
+            auto *costPrice = new QLineEdit(d.costPrice, card);
+            costPrice->setObjectName(QStringLiteral("unitCost_%1").arg(i));
+            second->addLayout(
+                labelled(QStringLiteral("Cost (%1)").arg(m_options.currencyLabel), costPrice, card),
+                1);
+        }
+        rows->addLayout(second);
+
+        auto *third = new QHBoxLayout;
+        auto *sale = new QCheckBox(QStringLiteral("Sale"), card);
+        sale->setObjectName(QStringLiteral("unitDefaultSale_%1").arg(i));
+        sale->setChecked(d.isDefaultSale);
+        auto *purchase = new QCheckBox(QStringLiteral("Purchase"), card);
+        purchase->setObjectName(QStringLiteral("unitDefaultPurchase_%1").arg(i));
+        purchase->setChecked(d.isDefaultPurchase);
+        third->addWidget(sale);
+        third->addWidget(purchase);
+        third->addStretch();
+        if (d.isBase) {
+            third->addWidget(new QLabel(QStringLiteral("Base"), card));
+        } else {
+            auto *remove = new TilloraIconButton(
+                QStringLiteral("close"), QStringLiteral("Remove"),
+                [this, i] {
+                    m_values = values();
+                    m_values.units.removeAt(i);
+                    QTimer::singleShot(0, this, [this] { rebuildUnits(); });
+                },
+                card);
+            remove->setObjectName(QStringLiteral("unitRemove_%1").arg(i));
+            third->addWidget(remove);
+        }
+        rows->addLayout(third);
+        list->addWidget(card);
+    }
+    return host;
+}
+
+void ProductEditorDialog::rebuildUnits()
+{
+    for (auto it = m_errors.begin(); it != m_errors.end();)
+        it = it.key().startsWith(QLatin1String("factor:")) ? m_errors.erase(it) : std::next(it);
+    discard(m_unitRows);
+    QWidget *box = m_unitsLayout->parentWidget();
+    m_unitRows = m_wide ? buildUnitRowsWide(box) : buildUnitRowsNarrow(box);
+    m_unitsLayout->addWidget(m_unitRows);
     Q_EMIT stateChanged();
 }
 
@@ -400,8 +901,8 @@ ProductEditorValues ProductEditorDialog::values() const
     v.active = m_active->isChecked();
     const QVariant cat = m_category->currentData();
     v.categoryId = cat.isValid() ? std::optional<qint64>(cat.toLongLong()) : std::nullopt;
-    QWidget *box = m_unitsGrid->parentWidget();
-    for (int i = 0; i < v.units.size(); ++i) {
+    QWidget *box = m_unitRows;
+    for (int i = 0; box && i < v.units.size(); ++i) {
         auto text = [&](const QString &name) -> std::optional<QString> {
             auto *e = box->findChild<QLineEdit *>(name.arg(i));
             return e ? std::optional(e->text()) : std::nullopt;
@@ -445,22 +946,10 @@ void ProductEditorDialog::applyScannedBarcode(const QString &code)
 void ProductEditorDialog::refreshImage()
 {
     if (!m_imagePreview) return;
-    QPixmap pix;
-    if (m_values.pickedImageBytes) pix.loadFromData(*m_values.pickedImageBytes);
-    if (!pix.isNull()) {
-        m_imagePreview->setPixmap(
-            pix.scaled(126, 126, Qt::KeepAspectRatio, Qt::SmoothTransformation));
-    } else {
-        QString name = m_name ? m_name->text().trimmed() : m_values.name.trimmed();
-        const QString initials =
-            ProductDisplay::initialsOf(name.isEmpty() ? QStringLiteral("Product") : name);
-        m_imagePreview->setPixmap({});
-        m_imagePreview->setText(initials);
-        m_imagePreview->setStyleSheet(
-            QStringLiteral(
-                "border-radius:12px;color:white;font-size:28px;font-weight:700;background:%1;")
-                .arg(ProductDisplay::avatarColor(initials).name()));
-    }
+    const QString name = m_name ? m_name->text().trimmed() : m_values.name.trimmed();
+    const QString initials =
+        ProductDisplay::initialsOf(name.isEmpty() ? QStringLiteral("Product") : name);
+    m_imagePreview->set(m_values.pickedImageBytes, m_values.imageUrl, initials);
     const bool hasImage =
         m_values.pickedImageBytes || (m_values.imageUrl && !m_values.imageUrl->trimmed().isEmpty());
     if (m_removeImage) m_removeImage->setVisible(hasImage);
@@ -523,6 +1012,13 @@ void ProductEditorDialog::reject()
     QDialog::reject();
 }
 
+void ProductEditorDialog::setBusy(bool busy)
+{
+    if (m_save) m_save->setEnabled(!busy);
+    if (m_close) m_close->setEnabled(!busy);
+    if (m_closeIcon) m_closeIcon->setEnabled(!busy);
+}
+
 QCoro::Task<> ProductEditorDialog::save()
 {
     if (m_saving) co_return;
@@ -535,19 +1031,19 @@ QCoro::Task<> ProductEditorDialog::save()
         co_return;
     }
     m_saving = true;
-    m_save->setEnabled(false);
-    m_close->setEnabled(false);
+    setBusy(true);
     const QJsonObject body = v.body(m_options.canViewCost);
-    const bool created = !v.editingProductId.has_value();
+    const bool creating = !v.editingProductId.has_value();
     try {
         Product product;
-        if (created)
+        if (creating)
             product = co_await m_service.createProduct(body);
         else
             product = co_await m_service.updateProduct(*v.editingProductId, body);
         if (!self) co_return;
         // From here a retry must update this product, not create another one.
         m_values.editingProductId = product.id;
+        if (creating) m_createdHere = true;
         if (m_options.imagesEnabled) {
             if (v.pickedImageBytes) {
                 product = co_await m_service.uploadProductImage(
@@ -559,7 +1055,8 @@ QCoro::Task<> ProductEditorDialog::save()
         }
         if (!self) co_return;
         m_saving = false;
-        Q_EMIT saved(created, product);
+        // A product made here brings the list back to its first page, also after a retry.
+        Q_EMIT saved(m_createdHere, product);
         accept();
         co_return;
     } catch (...) {
@@ -567,8 +1064,7 @@ QCoro::Task<> ProductEditorDialog::save()
         showTilloraError(this, friendly(std::current_exception()));
     }
     m_saving = false;
-    m_save->setEnabled(true);
-    m_close->setEnabled(true);
+    setBusy(false);
     Q_EMIT stateChanged();
 }
 
@@ -580,10 +1076,11 @@ QCoro::Task<> runEditor(QPointer<AdminProductsPage> page, std::optional<Product>
 {
     if (!page || !page->options().canManage) co_return;
     if (page->categories().isEmpty()) {
+        // "New Product" stops quietly when no category comes of it; opening a product says why.
         const bool made = co_await page->createCategoryDialog();
         if (!page) co_return;
-        if (!made || page->categories().isEmpty()) {
-            if (made) showTilloraWarning(page, QStringLiteral("Create a category first."));
+        if (!made && page->categories().isEmpty()) {
+            if (product) showTilloraWarning(page, QStringLiteral("Create a category first."));
             co_return;
         }
     }
@@ -597,7 +1094,7 @@ QCoro::Task<> runEditor(QPointer<AdminProductsPage> page, std::optional<Product>
         if (!page) co_return;
     }
     std::optional<qint64> fallback = page->selectedCategoryId();
-    if (!fallback) fallback = page->categories().first().id;
+    if (!fallback && !page->categories().isEmpty()) fallback = page->categories().first().id;
     ProductEditorDialog::Options options;
     options.categories = page->categories();
     options.canViewCost = page->options().canViewCost;

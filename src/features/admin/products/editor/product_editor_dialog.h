@@ -11,17 +11,20 @@
 
 #include <QCoroTask>
 
+class QAbstractButton;
 class QCheckBox;
 class QComboBox;
-class QGridLayout;
 class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
+class QScrollArea;
+class QVBoxLayout;
 
 namespace mirvanto {
 
 class AdminProductsPage;
+class EditorImagePreview;
 class ProductBarcodeCard;
 class TilloraButton;
 
@@ -39,7 +42,12 @@ public:
         bool canViewCost = true;
         bool imagesEnabled = false;
         QString currencyLabel = QStringLiteral("USD");
+        // The side-by-side layout; none: decided by the window (wider than 760 px), and
+        // switched when the window crosses that width.
+        std::optional<bool> wide;
     };
+
+    static constexpr int kWideWindow = 760;
 
     ProductEditorDialog(ProductEditorValues values, Options options, QWidget *parent = nullptr);
 
@@ -50,6 +58,9 @@ public:
     // The field message shown under a field ("name", "category", "factor:<row>", …).
     QString fieldError(const QString &key) const;
     ProductBarcodeCard *barcodeCard() const { return m_barcode; }
+    bool isWide() const { return m_wide; }
+    // Lays the editor out side by side or in one column; what was typed stays.
+    void setWide(bool wide);
 
     // A scanned code replaces the barcode.
     void applyScannedBarcode(const QString &code);
@@ -67,9 +78,16 @@ Q_SIGNALS:
 
 protected:
     void reject() override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void build();
+    void buildContent();
+    QWidget *buildImagePanel(QWidget *parent);
+    QWidget *buildUnitRowsWide(QWidget *parent);
+    QWidget *buildUnitRowsNarrow(QWidget *parent);
+    void fitToWindow();
+    void setBusy(bool busy);
     void rebuildUnits();
     void refreshBaseUnits();
     void refreshImage();
@@ -82,26 +100,32 @@ private:
     ProductsService m_service;
     bool m_saving = false;
     bool m_updating = false;
+    bool m_wide = true;
+    bool m_wideFixed = false;
+    // This editor created its product (a later save then still counts as the creation).
+    bool m_createdHere = false;
 
     QLineEdit *m_name = nullptr;
     QLineEdit *m_price = nullptr;
     QLineEdit *m_cost = nullptr;
     QComboBox *m_category = nullptr;
     QLineEdit *m_sku = nullptr;
-    QCheckBox *m_active = nullptr;
+    QAbstractButton *m_active = nullptr;
     QPlainTextEdit *m_description = nullptr;
     QComboBox *m_family = nullptr;
     QComboBox *m_baseUnit = nullptr;
     QLineEdit *m_minLevel = nullptr;
     QLineEdit *m_reorder = nullptr;
-    QWidget *m_unitsBox = nullptr;
-    QGridLayout *m_unitsGrid = nullptr;
+    QScrollArea *m_scroll = nullptr;
+    QVBoxLayout *m_unitsLayout = nullptr;
+    QWidget *m_unitRows = nullptr;
     ProductBarcodeCard *m_barcode = nullptr;
     QWidget *m_imagePanel = nullptr;
-    QLabel *m_imagePreview = nullptr;
+    EditorImagePreview *m_imagePreview = nullptr;
     TilloraButton *m_removeImage = nullptr;
     TilloraButton *m_save = nullptr;
     TilloraButton *m_close = nullptr;
+    QWidget *m_closeIcon = nullptr;
     QHash<QString, QPointer<QLabel>> m_errors;
 };
 

@@ -1,37 +1,580 @@
 #include "features/admin/products/quality/products_data_quality_page.h"
 
+#include "core/theme/theme_controller.h"
+#include "core/utils/number_format.h"
+#include "features/admin/products/product_avatar.h"
 #include "features/admin/products/product_display.h"
+#include "features/admin/products/products_switch.h"
+#include "features/admin/products/products_theme.h"
 #include "features/admin/products/quality/quality_fix_values.h"
 #include "platform/dialogs.h"
+#include "platform/navigator.h"
+#include "shared/data/tillora_currencies.h"
+#include "shared/ui/image_cache.h"
 #include "shared/ui/tillora_button.h"
+#include "shared/ui/tillora_flow_layout.h"
+#include "shared/ui/tillora_icon_button.h"
+#include "shared/ui/tillora_kit_style.h"
+#include "shared/ui/tillora_label.h"
+#include "shared/ui/tillora_loading_panel.h"
 #include "shared/ui/tillora_message.h"
+#include "shared/widgets/tillora_module_header.h"
+#include "shared/widgets/tillora_sidebar.h"
 
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
-#include <QFormLayout>
+#include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPointer>
-#include <QTableWidget>
+#include <QListView>
+#include <QLocale>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStackedWidget>
+#include <QStyledItemDelegate>
+#include <QTableView>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 namespace mirvanto {
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
-QString orDash(const std::optional<QString> &text)
+const QColor kErrorColor(0xDC2626);
+const QColor kWarningColor(0xD97706);
+constexpr int kAvatar = 54;
+constexpr int kChipHeight = 22;
+constexpr int kChipGap = 6;
+constexpr int kChipMaxText = 150;
+
+QString argbText(const QColor &c)
 {
-    return ProductDisplay::textOrDash(text);
+    return c.name(QColor::HexArgb);
 }
 
-// A dialog that ignores Escape and "Close" while its save runs.
+struct Chip
+{
+    QRectF rect;
+    QString text;
+    QString tooltip;
+    QColor color; // invalid: the muted "more" chip
+};
+
+// The issue chips laid out from `origin`, wrapping inside `width`: the first `maxVisible` issues,
+// then "+N more" for the rest.
+QList<Chip> layoutChips(const QList<QualityIssue> &issues, int maxVisible, const QPointF &origin,
+                        double width)
+{
+    const QFontMetrics fm(tilloraFont(11.5, 600));
+    QList<Chip> chips;
+    double x = origin.x();
+    double y = origin.y();
+    auto place = [&](const QString &label, const QString &tip, const QColor &color) {
+        const QString text = fm.elidedText(label, Qt::ElideRight, kChipMaxText);
+        const double w = fm.horizontalAdvance(text) + 16;
+        if (x > origin.x() && x + w > origin.x() + width) {
+            x = origin.x();
+            y += kChipHeight + kChipGap;
+        }
+        chips.push_back({QRectF(x, y, w, kChipHeight), text, tip, color});
+        x += w + kChipGap;
+    };
+    for (int i = 0; i < issues.size() && i < maxVisible; ++i)
+        place(issues[i].title, issues[i].message,
+              issues[i].severity == IssueSeverity::error ? kErrorColor : kWarningColor);
+    if (issues.size() > maxVisible)
+        place(u"+%1 more"_s.arg(issues.size() - maxVisible), QString(), QColor());
+    return chips;
+}
+
+double chipsHeight(const QList<Chip> &chips, double top)
+{
+    double bottom = top;
+    for (const Chip &c : chips)
+        bottom = std::max(bottom, c.rect.bottom());
+    return bottom - top;
+}
+
+void paintChips(QPainter &p, const QList<Chip> &chips)
+{
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setFont(tilloraFont(11.5, 600));
+    for (const Chip &c : chips) {
+        const QColor fg = c.color.isValid() ? c.color : ProductsThemeColors::mutedText();
+        QColor bg = fg;
+        bg.setAlphaF(0.13);
+        p.setPen(Qt::NoPen);
+        p.setBrush(bg);
+        p.drawRoundedRect(c.rect, kChipHeight / 2.0, kChipHeight / 2.0);
+        p.setPen(fg);
+        p.drawText(c.rect, Qt::AlignCenter, c.text);
+    }
+    p.restore();
+}
+
+// Pictures of the rows through the one image cache; a repaint of the view when one arrives.
+class PictureSource
+{
+public:
+    explicit PictureSource(QAbstractItemView *view)
+        : m_view(view)
+    {}
+
+    QImage pictureFor(const QString &address)
+    {
+        if (address.isEmpty()) return {};
+        const QUrl url(address);
+        const QSize decode(kAvatar * 2, kAvatar * 2);
+        const QImage cached = ImageCache::instance().cached(url, decode);
+        if (!cached.isNull() || m_failed.contains(address) || m_requested.contains(address))
+            return cached;
+        m_requested.insert(address);
+        QPointer<QAbstractItemView> view(m_view);
+        ImageCache::instance().fetch(url, decode, m_view, [this, address, view](const QImage &img) {
+            if (!view) return;
+            m_requested.remove(address);
+            if (img.isNull()) m_failed.insert(address);
+            view->viewport()->update();
+        });
+        return {};
+    }
+
+private:
+    QAbstractItemView *m_view;
+    QSet<QString> m_requested;
+    QSet<QString> m_failed;
+};
+
+// The wide table: flex columns sharing the width beside the fixed image and edit columns,
+// stripes, a hover tint, the issue chips with their messages as tooltips.
+class QualityTableView : public QTableView
+{
+public:
+    explicit QualityTableView(QualityRowsModel *model, QWidget *parent = nullptr)
+        : QTableView(parent)
+        , m_model(model)
+        , m_pictures(this)
+    {
+        setModel(model);
+        setObjectName(u"qualityTable"_s);
+        setMouseTracking(true);
+        setSelectionMode(QAbstractItemView::NoSelection);
+        setEditTriggers(QAbstractItemView::NoEditTriggers);
+        setFocusPolicy(Qt::NoFocus);
+        setShowGrid(false);
+        setFrameShape(QFrame::NoFrame);
+        setWordWrap(false);
+        setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        verticalHeader()->hide();
+        verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+        verticalHeader()->setDefaultSectionSize(68);
+        horizontalHeader()->setFixedHeight(46);
+        horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+        horizontalHeader()->setHighlightSections(false);
+        horizontalHeader()->setTextElideMode(Qt::ElideRight);
+        horizontalHeader()->setDefaultAlignment(Qt::AlignVCenter | Qt::AlignLeft);
+        setItemDelegate(new Delegate(this));
+        connect(model, &QAbstractItemModel::modelReset, this, [this] { layoutColumns(); });
+        connect(model, &QAbstractItemModel::layoutChanged, this, [this] { layoutColumns(); });
+        applyTheme();
+        followTheme(this, [this] { applyTheme(); });
+    }
+
+    int hoveredRow() const { return m_hovered; }
+
+    void layoutColumns()
+    {
+        const int n = m_model->columnCount();
+        int fixed = 0;
+        double flex = 0;
+        for (int s = 0; s < n; ++s) {
+            const int f = flexOf(m_model->columnAt(s));
+            if (f == 0) fixed += fixedOf(m_model->columnAt(s));
+            flex += f;
+        }
+        const int free = std::max(0, viewport()->width() - fixed);
+        int used = 0;
+        int lastFlex = -1;
+        for (int s = 0; s < n; ++s) {
+            const auto col = m_model->columnAt(s);
+            const int f = flexOf(col);
+            const int w = f == 0 ? fixedOf(col) : int(free * f / flex);
+            setColumnWidth(s, w);
+            used += w;
+            if (f) lastFlex = s;
+        }
+        if (lastFlex >= 0 && used < viewport()->width())
+            setColumnWidth(lastFlex, columnWidth(lastFlex) + viewport()->width() - used);
+        // Short headers ("Selling (USD)") keep their text whole; the issues column gives way.
+        int issues = -1;
+        for (int s = 0; s < n; ++s)
+            if (m_model->columnAt(s) == QualityRowsModel::Issues) issues = s;
+        const QFontMetrics fm(horizontalHeader()->font());
+        for (int s = 0; s < n && issues >= 0; ++s) {
+            if (s == issues || flexOf(m_model->columnAt(s)) == 0) continue;
+            const int needed =
+                fm.horizontalAdvance(m_model->headerData(s, Qt::Horizontal).toString()) + 24;
+            const int deficit = needed - columnWidth(s);
+            if (deficit <= 0 || columnWidth(issues) - deficit < 160) continue;
+            setColumnWidth(s, needed);
+            setColumnWidth(issues, columnWidth(issues) - deficit);
+        }
+    }
+
+    static int flexOf(QualityRowsModel::Column c)
+    {
+        switch (c) {
+        case QualityRowsModel::Number:
+            return 1;
+        case QualityRowsModel::Name:
+            return 5;
+        case QualityRowsModel::Issues:
+            return 6;
+        case QualityRowsModel::CategoryCol:
+            return 3;
+        case QualityRowsModel::Sku:
+            return 2;
+        case QualityRowsModel::Barcode:
+            return 3;
+        case QualityRowsModel::Selling:
+            return 2;
+        default:
+            return 0;
+        }
+    }
+    static int fixedOf(QualityRowsModel::Column c)
+    {
+        return c == QualityRowsModel::Image ? 76 : 46;
+    }
+
+    QList<Chip> chipsFor(const QModelIndex &index, const QRect &cell) const
+    {
+        const auto issues = index.data(QualityRowsModel::IssuesRole).value<QList<QualityIssue>>();
+        auto chips = layoutChips(issues, 2, QPointF(cell.left() + 8, 0), cell.width() - 16);
+        const double h = chipsHeight(chips, 0);
+        const double top = cell.top() + (cell.height() - h) / 2.0;
+        for (Chip &c : chips)
+            c.rect.translate(0, top);
+        return chips;
+    }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QTableView::resizeEvent(event);
+        layoutColumns();
+    }
+    void mouseMoveEvent(QMouseEvent *event) override
+    {
+        const int row = indexAt(event->position().toPoint()).row();
+        if (row != m_hovered) {
+            m_hovered = row;
+            viewport()->update();
+        }
+        const QModelIndex index = indexAt(event->position().toPoint());
+        viewport()->setCursor(index.isValid() &&
+                                      m_model->columnAt(index.column()) == QualityRowsModel::Edit
+                                  ? Qt::PointingHandCursor
+                                  : Qt::ArrowCursor);
+        QTableView::mouseMoveEvent(event);
+    }
+    void leaveEvent(QEvent *event) override
+    {
+        m_hovered = -1;
+        viewport()->update();
+        QTableView::leaveEvent(event);
+    }
+    bool viewportEvent(QEvent *event) override
+    {
+        if (event->type() == QEvent::ToolTip) {
+            auto *help = static_cast<QHelpEvent *>(event);
+            const QModelIndex index = indexAt(help->pos());
+            QString tip;
+            if (index.isValid()) {
+                const auto col = m_model->columnAt(index.column());
+                if (col == QualityRowsModel::Issues) {
+                    for (const Chip &c : chipsFor(index, visualRect(index)))
+                        if (c.rect.contains(help->pos())) tip = c.tooltip;
+                } else if (col == QualityRowsModel::Edit) {
+                    tip = u"Edit product"_s;
+                } else if (col == QualityRowsModel::Name) {
+                    tip = index.data().toString();
+                }
+            }
+            if (tip.isEmpty())
+                QToolTip::hideText();
+            else
+                QToolTip::showText(help->globalPos(), tip, viewport());
+            return true;
+        }
+        return QTableView::viewportEvent(event);
+    }
+
+private:
+    class Delegate : public QStyledItemDelegate
+    {
+    public:
+        explicit Delegate(QualityTableView *view)
+            : QStyledItemDelegate(view)
+            , m_view(view)
+        {}
+
+        void paint(QPainter *p, const QStyleOptionViewItem &option,
+                   const QModelIndex &index) const override
+        {
+            const QRect r = option.rect;
+            p->save();
+            p->fillRect(r, ProductsThemeColors::tableStripe(index.row()));
+            if (index.row() == m_view->hoveredRow()) {
+                QColor tint = tilloraPalette().primary;
+                tint.setAlphaF(0.06);
+                p->fillRect(r, tint);
+            }
+            p->setPen(ProductsThemeColors::softBorder());
+            p->drawLine(r.bottomLeft(), r.bottomRight());
+            const auto col = m_view->m_model->columnAt(index.column());
+            if (col == QualityRowsModel::Image) {
+                const QRectF box(r.center().x() - kAvatar / 2.0, r.center().y() - kAvatar / 2.0,
+                                 kAvatar, kAvatar);
+                const QImage picture = m_view->m_pictures.pictureFor(
+                    index.data(QualityRowsModel::ImageUrlRole).toString());
+                paintProductAvatar(*p, box, index.data(QualityRowsModel::InitialsRole).toString(),
+                                   index.data(QualityRowsModel::AvatarColorRole).value<QColor>(),
+                                   picture);
+            } else if (col == QualityRowsModel::Issues) {
+                paintChips(*p, m_view->chipsFor(index, r));
+            } else if (col == QualityRowsModel::Edit) {
+                paintGlyph(*p, QRectF(r), u"more_vert"_s, ProductsThemeColors::text(), 20);
+            } else {
+                p->setFont(col == QualityRowsModel::Name ? tilloraFont(13, 700)
+                                                         : tilloraFont(13, 500));
+                p->setPen(ProductsThemeColors::text());
+                const QRect text = r.adjusted(8, 0, -8, 0);
+                const Qt::Alignment align =
+                    Qt::AlignVCenter |
+                    (col == QualityRowsModel::Selling ? Qt::AlignRight : Qt::AlignLeft);
+                p->drawText(text, align,
+                            p->fontMetrics().elidedText(index.data().toString(), Qt::ElideRight,
+                                                        text.width()));
+            }
+            p->restore();
+        }
+
+    private:
+        QualityTableView *m_view;
+    };
+
+    void applyTheme()
+    {
+        setStyleSheet(u"QTableView { background: %1; border: none; }"
+                      "QHeaderView::section { background: %2; color: %3; border: none;"
+                      " border-bottom: 1px solid %4; padding-left: 8px; font-weight: 600; }"_s.arg(
+                          argbText(ProductsThemeColors::surface()),
+                          argbText(ProductsThemeColors::tableHeader()),
+                          argbText(ProductsThemeColors::text()),
+                          argbText(ProductsThemeColors::border())));
+    }
+
+    QualityRowsModel *m_model;
+    mutable PictureSource m_pictures;
+    int m_hovered = -1;
+};
+
+// The narrow list: one card per product with its avatar, name, pencil, up to four chips and a
+// muted line of category and SKU.
+class QualityCardsView : public QListView
+{
+public:
+    explicit QualityCardsView(QualityRowsModel *model, QWidget *parent = nullptr)
+        : QListView(parent)
+        , m_model(model)
+        , m_pictures(this)
+    {
+        setModel(model);
+        setObjectName(u"qualityCards"_s);
+        setSelectionMode(QAbstractItemView::NoSelection);
+        setEditTriggers(QAbstractItemView::NoEditTriggers);
+        setFocusPolicy(Qt::NoFocus);
+        setFrameShape(QFrame::NoFrame);
+        setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+        setUniformItemSizes(false);
+        setResizeMode(QListView::Adjust);
+        setItemDelegate(new Delegate(this));
+        setStyleSheet(u"QListView { background: transparent; border: none; }"_s);
+    }
+
+    struct Layout
+    {
+        QRectF card;
+        QRectF avatar;
+        QRectF name;
+        QRectF pencil;
+        QList<Chip> chips;
+        QRectF line;
+    };
+
+    Layout layoutFor(const QModelIndex &index, const QRect &rect) const
+    {
+        Layout l;
+        l.card = QRectF(rect).adjusted(4, 4, -4, -4);
+        const QRectF inner = l.card.adjusted(12, 10, -12, -10);
+        const bool images = m_model->imagesEnabled();
+        const double head = images ? kAvatar : 32;
+        double x = inner.left();
+        if (images) {
+            l.avatar = QRectF(x, inner.top(), kAvatar, kAvatar);
+            x += kAvatar + 10;
+        }
+        l.pencil = QRectF(inner.right() - 32, inner.top() + (head - 32) / 2, 32, 32);
+        l.name = QRectF(x, inner.top(), l.pencil.left() - x - 6, head);
+        const auto issues = index.data(QualityRowsModel::IssuesRole).value<QList<QualityIssue>>();
+        const double chipsTop = inner.top() + head + 8;
+        l.chips = layoutChips(issues, 4, QPointF(inner.left(), chipsTop), inner.width());
+        const double lineTop = chipsTop + chipsHeight(l.chips, chipsTop) + 8;
+        l.line = QRectF(inner.left(), lineTop, inner.width(), 18);
+        l.card.setBottom(l.line.bottom() + 10);
+        return l;
+    }
+
+protected:
+    bool viewportEvent(QEvent *event) override
+    {
+        if (event->type() == QEvent::ToolTip) {
+            auto *help = static_cast<QHelpEvent *>(event);
+            const QModelIndex index = indexAt(help->pos());
+            QString tip;
+            if (index.isValid()) {
+                const Layout l = layoutFor(index, visualRect(index));
+                for (const Chip &c : l.chips)
+                    if (c.rect.contains(help->pos())) tip = c.tooltip;
+                if (l.pencil.contains(help->pos())) tip = u"Edit product"_s;
+            }
+            if (tip.isEmpty())
+                QToolTip::hideText();
+            else
+                QToolTip::showText(help->globalPos(), tip, viewport());
+            return true;
+        }
+        return QListView::viewportEvent(event);
+    }
+
+private:
+    class Delegate : public QStyledItemDelegate
+    {
+    public:
+        explicit Delegate(QualityCardsView *view)
+            : QStyledItemDelegate(view)
+            , m_view(view)
+        {}
+
+        QSize sizeHint(const QStyleOptionViewItem &, const QModelIndex &index) const override
+        {
+            const int width = std::max(240, m_view->viewport()->width());
+            const Layout l = m_view->layoutFor(index, QRect(0, 0, width, 1000));
+            return QSize(width, int(std::ceil(l.card.bottom())) + 4);
+        }
+
+        void paint(QPainter *p, const QStyleOptionViewItem &option,
+                   const QModelIndex &index) const override
+        {
+            const Layout l = m_view->layoutFor(index, option.rect);
+            p->save();
+            p->setRenderHint(QPainter::Antialiasing);
+            p->setPen(QPen(ProductsThemeColors::border(), 1));
+            p->setBrush(ProductsThemeColors::surface());
+            p->drawRoundedRect(l.card.adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
+            const QModelIndex nameIndex = index.siblingAtColumn(QualityRowsModel::Name);
+            if (m_view->m_model->imagesEnabled()) {
+                const QImage picture = m_view->m_pictures.pictureFor(
+                    index.data(QualityRowsModel::ImageUrlRole).toString());
+                paintProductAvatar(
+                    *p, l.avatar, index.data(QualityRowsModel::InitialsRole).toString(),
+                    index.data(QualityRowsModel::AvatarColorRole).value<QColor>(), picture);
+            }
+            p->setFont(tilloraFont(14, 700));
+            p->setPen(ProductsThemeColors::text());
+            p->drawText(l.name, Qt::AlignVCenter | Qt::AlignLeft,
+                        p->fontMetrics().elidedText(nameIndex.data().toString(), Qt::ElideRight,
+                                                    int(l.name.width())));
+            paintGlyph(*p, l.pencil, u"edit"_s, tilloraPalette().primary, 18);
+            paintChips(*p, l.chips);
+            p->setFont(tilloraFont(12, 500));
+            p->setPen(ProductsThemeColors::mutedText());
+            const QString line =
+                index.siblingAtColumn(QualityRowsModel::CategoryCol).data().toString() +
+                u"  |  "_s + index.siblingAtColumn(QualityRowsModel::Sku).data().toString();
+            p->drawText(l.line, Qt::AlignVCenter | Qt::AlignLeft,
+                        p->fontMetrics().elidedText(line, Qt::ElideRight, int(l.line.width())));
+            p->restore();
+        }
+
+    private:
+        QualityCardsView *m_view;
+    };
+
+    QualityRowsModel *m_model;
+    mutable PictureSource m_pictures;
+};
+
+// A small round floating action in the products colours.
+class RoundButton : public QAbstractButton
+{
+public:
+    RoundButton(const QString &tooltip, const QString &icon, std::function<void()> onTap,
+                QWidget *parent)
+        : QAbstractButton(parent)
+        , m_icon(icon)
+    {
+        setToolTip(tooltip);
+        setAccessibleName(tooltip);
+        setCursor(Qt::PointingHandCursor);
+        setFixedSize(44, 44);
+        auto *shadow = new QGraphicsDropShadowEffect(this);
+        shadow->setBlurRadius(14);
+        shadow->setOffset(0, 3);
+        shadow->setColor(QColor(0, 0, 0, 60));
+        setGraphicsEffect(shadow);
+        connect(this, &QAbstractButton::clicked, this, [onTap] { onTap(); });
+        followTheme(this);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(ProductsThemeColors::border(), 1));
+        p.setBrush(underMouse() ? ProductsThemeColors::surface().darker(104)
+                                : ProductsThemeColors::surface());
+        p.drawEllipse(QRectF(rect()).adjusted(1, 1, -1, -1));
+        paintGlyph(p, QRectF(rect()), m_icon, tilloraPalette().primary, 22);
+    }
+    void enterEvent(QEnterEvent *) override { update(); }
+    void leaveEvent(QEvent *) override { update(); }
+
+private:
+    QString m_icon;
+};
+
+// A dialog that ignores Escape, "Close" and the close icon while its save runs.
 class FixDialog : public QDialog
 {
 public:
-    FixDialog(const bool *saving, QWidget *parent) : QDialog(parent), m_saving(saving) {}
+    FixDialog(const bool *saving, QWidget *parent)
+        : QDialog(parent)
+        , m_saving(saving)
+    {}
     void reject() override
     {
         if (!*m_saving) QDialog::reject();
@@ -41,91 +584,425 @@ private:
     const bool *m_saving;
 };
 
+TilloraSidebarItem sidebarItem(const QString &icon, const QString &title,
+                               std::function<void()> onTap, bool selected = false)
+{
+    TilloraSidebarItem item;
+    item.icon = icon;
+    item.title = title;
+    item.onTap = std::move(onTap);
+    item.selected = selected;
+    return item;
+}
+
+TilloraLabel *themedLabel(const QString &text, double size, int weight,
+                          TilloraLabel::ColorRole color)
+{
+    return new TilloraLabel(text, tilloraTextStyle(size, weight), std::move(color));
+}
+
 } // namespace
+
+// ---- QualityRowsModel -------------------------------------------------------------------------
+
+QualityRowsModel::QualityRowsModel(QObject *parent)
+    : QAbstractTableModel(parent)
+{}
+
+void QualityRowsModel::setRows(QList<QualityRow> rows, const QList<Category> &categories)
+{
+    beginResetModel();
+    m_rows = std::move(rows);
+    m_categories = categories;
+    endResetModel();
+}
+
+void QualityRowsModel::setImagesEnabled(bool enabled)
+{
+    if (enabled == m_images) return;
+    beginResetModel();
+    m_images = enabled;
+    endResetModel();
+}
+
+void QualityRowsModel::setMoney(std::function<QString(double)> money, const QString &currencyLabel)
+{
+    m_money = std::move(money);
+    m_currencyLabel = currencyLabel;
+    if (!m_rows.isEmpty())
+        Q_EMIT dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
+    Q_EMIT headerDataChanged(Qt::Horizontal, 0, columnCount() - 1);
+}
+
+QualityRowsModel::Column QualityRowsModel::columnAt(int section) const
+{
+    if (!m_images && section >= Image) ++section;
+    return Column(std::clamp(section, int(Number), int(Edit)));
+}
+
+int QualityRowsModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_rows.size());
+}
+
+int QualityRowsModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : (m_images ? 9 : 8);
+}
+
+QVariant QualityRowsModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_rows.size()) return {};
+    const QualityRow &row = m_rows[index.row()];
+    const Product &p = row.product;
+    switch (role) {
+    case IssuesRole:
+        return QVariant::fromValue(row.issues);
+    case InitialsRole:
+        return ProductDisplay::productInitials(p);
+    case AvatarColorRole:
+        return ProductDisplay::avatarColor(ProductDisplay::productInitials(p));
+    case ImageUrlRole: {
+        const auto url = ProductDisplay::resolveImageUrl(p.imageUrl);
+        return url ? url->toString() : QString();
+    }
+    case Qt::DisplayRole:
+        break;
+    default:
+        return {};
+    }
+    switch (columnAt(index.column())) {
+    case Number:
+        return QString::number(index.row() + 1);
+    case Name:
+        return p.name.trimmed().isEmpty() ? u"Unnamed product"_s : p.name.trimmed();
+    case Issues: {
+        QStringList titles;
+        for (const QualityIssue &issue : row.issues)
+            titles << issue.title;
+        return titles.join(u", "_s);
+    }
+    case CategoryCol:
+        return ProductQualityRules::categoryName(p.category, m_categories);
+    case Sku:
+        return ProductDisplay::textOrDash(p.sku);
+    case Barcode:
+        return ProductDisplay::textOrDash(p.barcode);
+    case Selling: {
+        const double amount = p.sellingPrice.value_or(0);
+        return m_money ? m_money(amount) : QString::number(amount, 'f', 2);
+    }
+    default:
+        return {};
+    }
+}
+
+QVariant QualityRowsModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal) return {};
+    const Column c = columnAt(section);
+    if (role == Qt::TextAlignmentRole)
+        return QVariant::fromValue(
+            Qt::Alignment(Qt::AlignVCenter | (c == Image ? Qt::AlignHCenter : Qt::AlignLeft)));
+    if (role != Qt::DisplayRole) return {};
+    switch (c) {
+    case Number:
+        return u"#"_s;
+    case Image:
+        return u"Image"_s;
+    case Name:
+        return u"Product"_s;
+    case Issues:
+        return u"Issues"_s;
+    case CategoryCol:
+        return u"Category"_s;
+    case Sku:
+        return u"SKU"_s;
+    case Barcode:
+        return u"Barcode"_s;
+    case Selling:
+        return u"Selling ("_s + m_currencyLabel + u")"_s;
+    case Edit:
+        return QString();
+    }
+    return {};
+}
+
+// ---- The page ---------------------------------------------------------------------------------
 
 ProductsDataQualityPage::ProductsDataQualityPage(QWidget *parent)
     : QWidget(parent)
 {
-    setObjectName(QStringLiteral("productsDataQualityPage"));
-    auto *col = new QVBoxLayout(this);
-    auto *title = new QLabel(QStringLiteral("Data Quality"), this);
-    title->setStyleSheet(QStringLiteral("font-size:20px;font-weight:700;color:#6d28d9;"));
-    col->addWidget(title);
+    setObjectName(u"productsDataQualityPage"_s);
+    m_model = new QualityRowsModel(this);
+    m_model->setMoney([this](double amount) { return money(amount); }, priceCurrencyLabel());
 
-    auto *bar = new QHBoxLayout;
-    m_searchField = new QLineEdit(this);
-    m_searchField->setObjectName(QStringLiteral("qualitySearch"));
-    m_searchField->setPlaceholderText(QStringLiteral("Search product or issue..."));
+    auto *root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->setSpacing(0);
+
+    TilloraModuleHeader::Fields wide;
+    wide.title = u"Data Quality"_s;
+    wide.desktop = true;
+    m_wideHeader = new TilloraModuleHeader(wide);
+    m_wideHeader->setObjectName(u"qualityHeader"_s);
+    root->addWidget(m_wideHeader);
+
+    auto *row = new QHBoxLayout;
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    m_sideColumn = new QWidget;
+    m_sideColumn->setFixedWidth(260);
+    auto *side = new QVBoxLayout(m_sideColumn);
+    side->setContentsMargins(0, 0, 10, 0);
+    m_sidebar = new TilloraSidebar(sidebarItems(), u"Products"_s, nullptr, true, 250);
+    m_sidebar->setObjectName(u"qualitySidebar"_s);
+    side->addWidget(m_sidebar);
+    row->addWidget(m_sideColumn);
+
+    auto *content = new QVBoxLayout;
+    content->setContentsMargins(0, 0, 0, 0);
+    content->setSpacing(0);
+    TilloraModuleHeader::Fields narrow;
+    narrow.title = u"Data Quality"_s;
+    narrow.desktop = false;
+    narrow.onMenu = [this] { openDrawer(); };
+    narrow.onRefresh = [this] { load(); };
+    m_narrowHeader = new TilloraModuleHeader(narrow);
+    m_narrowHeader->setObjectName(u"qualityNarrowHeader"_s);
+    content->addWidget(m_narrowHeader);
+
+    auto *body = new QVBoxLayout;
+    body->setContentsMargins(12, 10, 16, 12);
+    body->setSpacing(10);
+
+    // Filters.
+    auto *filterHost = new QWidget;
+    filterHost->setObjectName(u"qualityFilters"_s);
+    filterHost->setMaximumWidth(820);
+    auto *flow = new TilloraFlowLayout(filterHost, 10);
+    flow->setContentsMargins(0, 0, 0, 0);
+    m_searchField = new QLineEdit;
+    m_searchField->setObjectName(u"qualitySearch"_s);
+    m_searchField->setPlaceholderText(u"Search product or issue..."_s);
+    m_searchField->setClearButtonEnabled(true);
     m_searchField->setFixedWidth(280);
-    m_severity = new QComboBox(this);
-    m_severity->setObjectName(QStringLiteral("qualitySeverity"));
-    m_severity->addItem(QStringLiteral("All issues"), QStringLiteral("all"));
-    m_severity->addItem(QStringLiteral("Errors"), QStringLiteral("errors"));
-    m_severity->addItem(QStringLiteral("Warnings"), QStringLiteral("warnings"));
-    m_issue = new QComboBox(this);
-    m_issue->setObjectName(QStringLiteral("qualityIssue"));
-    const QList<QPair<QString, QString>> issues{
-        {QStringLiteral("Any issue"), QStringLiteral("all")},
-        {QStringLiteral("Missing category"), QStringLiteral("missing_category")},
-        {QStringLiteral("Selling price"), QStringLiteral("bad_selling")},
-        {QStringLiteral("Cost above selling"), QStringLiteral("cost_above_selling")},
-        {QStringLiteral("Duplicate SKU"), QStringLiteral("duplicate_sku")},
-        {QStringLiteral("Duplicate barcode"), QStringLiteral("duplicate_barcode")},
-        {QStringLiteral("Missing barcode"), QStringLiteral("missing_barcode")},
-        {QStringLiteral("Missing SKU"), QStringLiteral("missing_sku")},
-        {QStringLiteral("Reorder below min"), QStringLiteral("reorder_below_min")}};
-    for (const auto &[label, code] : issues)
-        m_issue->addItem(label, code);
+    m_severity = new QComboBox;
+    m_severity->setObjectName(u"qualitySeverity"_s);
+    m_severity->setFixedWidth(170);
+    m_severity->addItem(u"All issues"_s, u"all"_s);
+    m_severity->addItem(u"Errors"_s, u"errors"_s);
+    m_severity->addItem(u"Warnings"_s, u"warnings"_s);
+    m_issue = new QComboBox;
+    m_issue->setObjectName(u"qualityIssue"_s);
+    m_issue->setFixedWidth(210);
+    const QStringList labels{
+        u"Any issue"_s,          u"Missing category"_s, u"Selling price"_s,
+        u"Cost above selling"_s, u"Duplicate SKU"_s,    u"Duplicate barcode"_s,
+        u"Missing barcode"_s,    u"Missing SKU"_s,      u"Reorder below min"_s};
+    const QStringList codes{u"all"_s,
+                            u"missing_category"_s,
+                            u"bad_selling"_s,
+                            u"cost_above_selling"_s,
+                            u"duplicate_sku"_s,
+                            u"duplicate_barcode"_s,
+                            u"missing_barcode"_s,
+                            u"missing_sku"_s,
+                            u"reorder_below_min"_s};
+    for (int i = 0; i < labels.size(); ++i)
+        m_issue->addItem(labels[i], codes[i]);
     m_clear = new TilloraButton(
-        QStringLiteral("Clear"),
+        u"Clear"_s,
         [this] {
             m_searchDebounce.stop();
             m_search.clear();
-            m_searchField->clear();
-            m_severity->setCurrentIndex(0);
-            m_issue->setCurrentIndex(0);
+            {
+                const QSignalBlocker b1(m_searchField), b2(m_severity), b3(m_issue);
+                m_searchField->clear();
+                m_severity->setCurrentIndex(0);
+                m_issue->setCurrentIndex(0);
+            }
             refresh();
+            scrollToTop();
         },
-        TilloraButtonVariant::outline, QStringLiteral("clear"), this);
-    m_clear->setObjectName(QStringLiteral("qualityClear"));
-    bar->addStretch();
-    bar->addWidget(m_searchField);
-    bar->addWidget(m_severity);
-    bar->addWidget(m_issue);
-    bar->addWidget(m_clear);
-    bar->addStretch();
-    col->addLayout(bar);
+        TilloraButtonVariant::outline, u"clear"_s);
+    m_clear->setObjectName(u"qualityClear"_s);
+    m_clear->setButtonHeight(38);
+    flow->addWidget(m_searchField);
+    flow->addWidget(m_severity);
+    flow->addWidget(m_issue);
+    flow->addWidget(m_clear);
+    body->addWidget(filterHost, 0, Qt::AlignHCenter);
 
-    m_state = new QLabel(this);
-    m_state->setObjectName(QStringLiteral("qualityState"));
-    m_state->setAlignment(Qt::AlignCenter);
-    col->addWidget(m_state);
-    m_table = new QTableWidget(this);
-    m_table->setObjectName(QStringLiteral("qualityTable"));
-    m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_table->verticalHeader()->hide();
-    m_table->setAlternatingRowColors(true);
-    col->addWidget(m_table, 1);
-    connect(m_table, &QTableWidget::cellDoubleClicked, this, [this](int row, int) {
-        const auto rows = qualityRows();
-        if (row >= 0 && row < rows.size()) openEditor(rows[row].product);
+    // The list area.
+    auto *box = new QFrame;
+    box->setObjectName(u"qualityBox"_s);
+    auto paintBox = [box] {
+        box->setStyleSheet(
+            u"#qualityBox { background: %1; border: 1px solid %2;"
+            " border-radius: 12px; }"_s.arg(argbText(ProductsThemeColors::surface()),
+                                            argbText(ProductsThemeColors::border())));
+    };
+    paintBox();
+    followTheme(box, paintBox);
+    auto *boxColumn = new QVBoxLayout(box);
+    boxColumn->setContentsMargins(1, 1, 1, 1);
+    m_stack = new QStackedWidget;
+    m_loadingPanel = new TilloraLoadingPanel(u"Checking product data..."_s, 160);
+    m_loadingPanel->setObjectName(u"qualityLoading"_s);
+    m_statePanel = new QWidget;
+    m_statePanel->setObjectName(u"qualityState"_s);
+    auto *stateColumn = new QVBoxLayout(m_statePanel);
+    stateColumn->addStretch();
+    m_stateIcon = new QLabel;
+    m_stateIcon->setAlignment(Qt::AlignCenter);
+    m_stateIcon->setFixedSize(64, 64);
+    stateColumn->addWidget(m_stateIcon, 0, Qt::AlignHCenter);
+    m_stateTitle = themedLabel(QString(), 17, 700, [] { return ProductsThemeColors::text(); });
+    m_stateTitle->setObjectName(u"qualityStateTitle"_s);
+    m_stateTitle->setAlignment(Qt::AlignCenter);
+    stateColumn->addWidget(m_stateTitle);
+    m_stateText = themedLabel(QString(), 13, 500, [] { return ProductsThemeColors::mutedText(); });
+    m_stateText->setObjectName(u"qualityStateText"_s);
+    m_stateText->setAlignment(Qt::AlignCenter);
+    m_stateText->setWordWrap(true);
+    stateColumn->addWidget(m_stateText);
+    stateColumn->addStretch();
+    m_table = new QualityTableView(m_model);
+    m_cards = new QualityCardsView(m_model);
+    m_stack->addWidget(m_loadingPanel);
+    m_stack->addWidget(m_statePanel);
+    m_stack->addWidget(m_table);
+    m_stack->addWidget(m_cards);
+    boxColumn->addWidget(m_stack);
+    body->addWidget(box, 1);
+    auto open = [this](const QModelIndex &index) {
+        if (index.isValid() && index.row() < m_model->rowCount())
+            openEditor(m_model->rowAt(index.row()).product);
+    };
+    connect(m_table, &QAbstractItemView::doubleClicked, this, open);
+    connect(m_table, &QAbstractItemView::clicked, this, [this, open](const QModelIndex &index) {
+        if (m_model->columnAt(index.column()) == QualityRowsModel::Edit) open(index);
     });
-    m_footer = new QLabel(this);
-    m_footer->setObjectName(QStringLiteral("qualityFooter"));
-    col->addWidget(m_footer);
+    connect(m_cards, &QAbstractItemView::clicked, this, open);
+
+    // Footer.
+    auto *footer = new QHBoxLayout;
+    auto *texts = new QWidget;
+    auto *textFlow = new TilloraFlowLayout(texts, 14);
+    textFlow->setContentsMargins(0, 0, 0, 0);
+    m_footer = themedLabel(QString(), 13, 500, [] { return ProductsThemeColors::mutedText(); });
+    m_footer->setObjectName(u"qualityFooter"_s);
+    m_footerErrors = themedLabel(QString(), 13, 600, TilloraLabel::fixed(kErrorColor));
+    m_footerErrors->setObjectName(u"qualityFooterErrors"_s);
+    m_footerWarnings = themedLabel(QString(), 13, 600, TilloraLabel::fixed(kWarningColor));
+    m_footerWarnings->setObjectName(u"qualityFooterWarnings"_s);
+    m_footerWithErrors =
+        themedLabel(QString(), 13, 500, [] { return ProductsThemeColors::mutedText(); });
+    m_footerWithErrors->setObjectName(u"qualityFooterWithErrors"_s);
+    textFlow->addWidget(m_footer);
+    textFlow->addWidget(m_footerErrors);
+    textFlow->addWidget(m_footerWarnings);
+    textFlow->addWidget(m_footerWithErrors);
+    footer->addWidget(texts, 1);
+    auto *perPage = new QFrame;
+    perPage->setObjectName(u"qualityPerPage"_s);
+    auto paintPerPage = [perPage] {
+        perPage->setStyleSheet(
+            u"#qualityPerPage { border: 1px solid %1; border-radius: 8px; }"_s.arg(
+                argbText(ProductsThemeColors::border())));
+    };
+    paintPerPage();
+    followTheme(perPage, paintPerPage);
+    auto *perPageRow = new QHBoxLayout(perPage);
+    perPageRow->setContentsMargins(10, 5, 10, 5);
+    perPageRow->addWidget(
+        themedLabel(u"All / page"_s, 13, 500, [] { return ProductsThemeColors::mutedText(); }));
+    footer->addWidget(perPage, 0, Qt::AlignTop);
+    body->addLayout(footer);
+    content->addLayout(body, 1);
+    row->addLayout(content, 1);
+    root->addLayout(row, 1);
+
+    auto *refreshButton = new RoundButton(
+        u"Refresh"_s, u"refresh"_s, [this] { load(); }, this);
+    refreshButton->setObjectName(u"quality-refresh"_s);
+    m_refreshButton = refreshButton;
 
     m_searchDebounce.setSingleShot(true);
     m_searchDebounce.setInterval(250);
     connect(&m_searchDebounce, &QTimer::timeout, this, [this] {
         m_search = m_searchField->text().trimmed();
         refresh();
+        scrollToTop();
     });
     connect(m_searchField, &QLineEdit::textChanged, this, [this] { m_searchDebounce.start(); });
-    connect(m_severity, &QComboBox::currentIndexChanged, this, [this] { refresh(); });
-    connect(m_issue, &QComboBox::currentIndexChanged, this, [this] { refresh(); });
+    connect(m_severity, &QComboBox::currentIndexChanged, this, [this] {
+        refresh();
+        scrollToTop();
+    });
+    connect(m_issue, &QComboBox::currentIndexChanged, this, [this] {
+        refresh();
+        scrollToTop();
+    });
     refresh();
     QTimer::singleShot(0, this, [this] { load(); });
+}
+
+ProductsDataQualityPage::~ProductsDataQualityPage()
+{
+    m_searchDebounce.stop();
+    if (m_drawer) delete m_drawer.data();
+}
+
+QList<TilloraSidebarItem> ProductsDataQualityPage::sidebarItems()
+{
+    QList<TilloraSidebarItem> items;
+    items.push_back(sidebarItem(u"add"_s, u"New Product"_s, [this] { go(u"/admin/products"_s); }));
+    items.push_back(
+        sidebarItem(u"inventory_2"_s, u"All Products"_s, [this] { go(u"/admin/products"_s); }));
+    items.push_back(sidebarItem(
+        u"rule_folder"_s, u"Data Quality"_s, [] {}, true));
+    items.push_back(
+        sidebarItem(u"category"_s, u"New Category"_s, [this] { go(u"/admin/products"_s); }));
+    items.push_back(sidebarItem(u"home"_s, u"Back Home"_s, [this] { go(u"/admin"_s); }));
+    return items;
+}
+
+void ProductsDataQualityPage::go(const QString &route)
+{
+    QPointer self(this);
+    auto navigate = [self, route] {
+        if (!self) return;
+        if (Navigator *nav = Navigator::of(self)) nav->pushReplacement(route);
+    };
+    if (!isDesktop() && m_drawer && m_drawer->isVisible()) {
+        m_drawer->hide();
+        QTimer::singleShot(kDrawerDelayMs, this, navigate);
+        return;
+    }
+    navigate();
+}
+
+void ProductsDataQualityPage::openDrawer()
+{
+    if (!m_drawer) {
+        auto *sidebar = new TilloraSidebar(sidebarItems(), u"Products"_s, nullptr, false, 250);
+        sidebar->setObjectName(u"qualityDrawerSidebar"_s);
+        m_drawer = new TilloraDrawer(window(), sidebar);
+        m_drawer->setObjectName(u"qualityDrawer"_s);
+    }
+    m_drawer->open();
+}
+
+void ProductsDataQualityPage::scrollToTop()
+{
+    QPointer self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (!self) return;
+        self->m_table->verticalScrollBar()->setValue(0);
+        self->m_cards->verticalScrollBar()->setValue(0);
+    });
 }
 
 ProductQualityRules::Filters ProductsDataQualityPage::filters() const
@@ -144,100 +1021,170 @@ QList<QualityRow> ProductsDataQualityPage::qualityRows() const
 
 QString ProductsDataQualityPage::footerText() const
 {
-    return m_footer->text();
+    return QStringList{m_footer->plainText(), m_footerErrors->plainText(),
+                       m_footerWarnings->plainText(), m_footerWithErrors->plainText()}
+        .join(u"    "_s);
+}
+
+QString ProductsDataQualityPage::priceCurrencyLabel() const
+{
+    const QString code = m_baseCurrency.trimmed().toUpper();
+    return code.isEmpty() ? u"USD"_s : code;
+}
+
+QString ProductsDataQualityPage::money(double amount) const
+{
+    QString symbol = m_currencySymbols.value(m_baseCurrency).trimmed();
+    if (symbol.isEmpty() && m_baseCurrencySymbol) symbol = m_baseCurrencySymbol->trimmed();
+    if (symbol.isEmpty()) symbol = TilloraCurrencies::defaultSymbolFor(m_baseCurrency);
+    const QString number = NumberFormat::formatPattern(std::abs(amount), u"#,##0.00");
+    return (amount < 0 ? u"-"_s : QString()) + symbol + number;
 }
 
 void ProductsDataQualityPage::refresh()
 {
+    const bool desktop = isDesktop();
+    m_wideHeader->setVisible(desktop);
+    m_sideColumn->setVisible(desktop);
+    m_narrowHeader->setVisible(!desktop);
+    if (m_drawer && desktop) m_drawer->hide();
+
     const auto rows = qualityRows();
     const auto all = ProductQualityRules::buildRows(m_products, m_categories, std::nullopt);
     m_clear->setEnabled(!m_search.isEmpty() || m_severity->currentIndex() != 0 ||
                         m_issue->currentIndex() != 0);
-    QString state;
-    if (m_loading)
-        state = QStringLiteral("Checking product data...");
-    else if (rows.isEmpty() && m_products.isEmpty())
-        state =
-            QStringLiteral("No products found\nAdd products first, then run data quality checks.");
-    else if (all.isEmpty())
-        state =
-            QStringLiteral(
-                "All products look perfect\nNo errors or warnings were found across %1 products.")
-                .arg(m_products.size());
-    else if (rows.isEmpty())
-        state = QStringLiteral("No matching issues\nClear filters or search for another product.");
-    m_state->setText(state);
-    m_state->setVisible(!state.isEmpty());
-    m_table->setVisible(state.isEmpty());
+    m_model->setImagesEnabled(m_imagesEnabled);
+    m_model->setMoney([this](double amount) { return money(amount); }, priceCurrencyLabel());
+    m_model->setRows(rows, m_categories);
 
-    const QStringList heads{QStringLiteral("#"),      QStringLiteral("Product"),
-                            QStringLiteral("Issues"), QStringLiteral("Category"),
-                            QStringLiteral("SKU"),    QStringLiteral("Barcode"),
-                            QStringLiteral("Selling")};
-    m_table->clear();
-    m_table->setColumnCount(heads.size());
-    m_table->setHorizontalHeaderLabels(heads);
-    m_table->setRowCount(rows.size());
-    for (int r = 0; r < rows.size(); ++r) {
-        const Product &p = rows[r].product;
-        QStringList titles;
-        for (int i = 0; i < rows[r].issues.size() && i < 2; ++i)
-            titles << rows[r].issues[i].title;
-        if (rows[r].issues.size() > 2)
-            titles << QStringLiteral("+%1 more").arg(rows[r].issues.size() - 2);
-        const QString name =
-            p.name.trimmed().isEmpty() ? QStringLiteral("Unnamed product") : p.name.trimmed();
-        const QStringList cells{QString::number(r + 1),
-                                name,
-                                titles.join(QStringLiteral("  ·  ")),
-                                ProductQualityRules::categoryName(p.category, m_categories),
-                                orDash(p.sku),
-                                orDash(p.barcode),
-                                QString::number(p.sellingPrice.value_or(0), 'f', 2)};
-        for (int c = 0; c < cells.size(); ++c) {
-            auto *item = new QTableWidgetItem(cells[c]);
-            if (c == 2)
-                item->setForeground(rows[r].hasError() ? QColor(0xDC2626) : QColor(0xD97706));
-            m_table->setItem(r, c, item);
+    auto showState = [this](const QString &icon, const QColor &color, const QString &title,
+                            const QString &text) {
+        QPixmap glyph(64 * devicePixelRatio(), 64 * devicePixelRatio());
+        glyph.setDevicePixelRatio(devicePixelRatio());
+        glyph.fill(Qt::transparent);
+        {
+            QPainter p(&glyph);
+            p.setRenderHint(QPainter::Antialiasing);
+            QColor tint = color;
+            tint.setAlphaF(0.14);
+            p.setPen(Qt::NoPen);
+            p.setBrush(tint);
+            p.drawEllipse(QRectF(2, 2, 60, 60));
+            paintGlyph(p, QRectF(0, 0, 64, 64), icon, color, 32);
         }
-    }
-    m_table->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
-    m_table->horizontalHeader()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+        m_stateIcon->setPixmap(glyph);
+        m_stateTitle->setPlainText(title);
+        m_stateText->setPlainText(text);
+        m_stack->setCurrentWidget(m_statePanel);
+    };
+    if (m_loading)
+        m_stack->setCurrentWidget(m_loadingPanel);
+    else if (rows.isEmpty() && m_products.isEmpty())
+        showState(u"inventory_2"_s, ProductsThemeColors::mutedText(), u"No products found"_s,
+                  u"Add products first, then run data quality checks."_s);
+    else if (all.isEmpty())
+        showState(u"verified"_s, ThemeController::semantic().success,
+                  u"All products look perfect"_s,
+                  u"No errors or warnings were found across %1 products."_s.arg(m_products.size()));
+    else if (rows.isEmpty())
+        showState(u"filter_alt_off"_s, ProductsThemeColors::mutedText(), u"No matching issues"_s,
+                  u"Clear filters or search for another product."_s);
+    else
+        m_stack->setCurrentWidget(desktop ? static_cast<QWidget *>(m_table)
+                                          : static_cast<QWidget *>(m_cards));
 
     int withErrors = 0;
     for (const auto &r : rows)
         withErrors += r.hasError();
-    m_footer->setText(QStringLiteral("Showing %1 to %2 of %2 products    Total Products: %3    "
-                                     "Errors: %4    Warnings: %5    Products with errors: %6")
-                          .arg(rows.isEmpty() ? 0 : 1)
-                          .arg(rows.size())
-                          .arg(m_products.size())
-                          .arg(ProductQualityRules::errorCount(all))
-                          .arg(ProductQualityRules::warningCount(all))
-                          .arg(withErrors));
+    m_footer->setPlainText(
+        u"Showing %1 to %2 of %2 products    Total Products: %3"_s.arg(rows.isEmpty() ? 0 : 1)
+            .arg(rows.size())
+            .arg(m_products.size()));
+    m_footerErrors->setPlainText(u"Errors: "_s +
+                                 QString::number(ProductQualityRules::errorCount(all)));
+    m_footerWarnings->setPlainText(u"Warnings: "_s +
+                                   QString::number(ProductQualityRules::warningCount(all)));
+    m_footerWithErrors->setPlainText(u"Products with errors: "_s + QString::number(withErrors));
+    m_refreshButton->setVisible(desktop);
+    placeRefreshButton();
     Q_EMIT stateChanged();
 }
+
+void ProductsDataQualityPage::placeRefreshButton()
+{
+    m_refreshButton->move(width() - m_refreshButton->width() - 24,
+                          height() - 58 - m_refreshButton->height());
+    m_refreshButton->raise();
+}
+
+void ProductsDataQualityPage::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    refresh();
+}
+
+namespace {
+
+QCoro::Task<bool> imagesFlag(ProductsService service)
+{
+    try {
+        co_return co_await service.productImagesEnabled();
+    } catch (...) {
+        co_return false;
+    }
+}
+
+QCoro::Task<ProductCurrencySettings> currencyOrDefault(ProductsService service)
+{
+    try {
+        co_return co_await service.currencySettings();
+    } catch (...) {
+        co_return ProductCurrencySettings{};
+    }
+}
+
+} // namespace
 
 QCoro::Task<> ProductsDataQualityPage::load()
 {
     QPointer self(this);
     m_loading = true;
     refresh();
+    // The four requests run together; the image switch and the currency settings never fail.
+    auto categoriesTask = m_service.listCategories();
+    auto productsTask = m_service.listAllProducts();
+    auto imagesTask = imagesFlag(m_service);
+    auto currencyTask = currencyOrDefault(m_service);
+    std::exception_ptr failure;
+    QList<Category> categories;
+    QList<Product> products;
     try {
-        // listCategories follows every page, so categories past the first reply count.
-        auto categories = co_await m_service.listCategories();
-        if (!self) co_return;
-        auto products = co_await m_service.listAllProducts();
-        if (!self) co_return;
+        categories = co_await std::move(categoriesTask);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    try {
+        products = co_await std::move(productsTask);
+    } catch (...) {
+        if (!failure) failure = std::current_exception();
+    }
+    const bool images = co_await std::move(imagesTask);
+    const ProductCurrencySettings currency = co_await std::move(currencyTask);
+    if (!self) co_return;
+    if (!failure) {
         m_categories = std::move(categories);
         m_products = std::move(products);
-    } catch (...) {
-        if (!self) co_return;
-        showTilloraError(this, QStringLiteral("Data quality load failed: ") +
-                                   ProductDisplay::friendlyError(std::current_exception()));
     }
+    m_imagesEnabled = images;
+    m_baseCurrency = currency.baseCurrency;
+    m_currencySymbols = currency.currencySymbols;
+    m_baseCurrencySymbol = currency.baseCurrencySymbol;
+    if (failure)
+        showTilloraError(this,
+                         u"Data quality load failed: "_s + ProductDisplay::friendlyError(failure));
     m_loading = false;
     refresh();
+    scrollToTop();
 }
 
 QCoro::Task<> ProductsDataQualityPage::openEditor(Product product)
@@ -252,53 +1199,108 @@ QCoro::Task<> ProductsDataQualityPage::openEditor(Product product)
     QualityFixValues values = QualityFixValues::fromProduct(product);
 
     auto *dialog = new FixDialog(&m_saving, this);
-    dialog->setObjectName(QStringLiteral("qualityFixDialog"));
-    dialog->setWindowTitle(QStringLiteral("Fix product data"));
-    auto *form = new QFormLayout(dialog);
-    auto line = [&](const QString &name, const QString &label, const QString &text) {
-        auto *e = new QLineEdit(text, dialog);
+    dialog->setObjectName(u"qualityFixDialog"_s);
+    dialog->setWindowTitle(u"Fix product data"_s);
+    auto *outer = new QVBoxLayout(dialog);
+    auto *titleRow = new QHBoxLayout;
+    auto *title =
+        themedLabel(u"Fix product data"_s, 17, 700, [] { return ProductsThemeColors::text(); });
+    titleRow->addWidget(title, 1);
+    auto *closeIcon = new TilloraIconButton(
+        u"close"_s, u"Close"_s, [dialog] { dialog->reject(); }, dialog);
+    closeIcon->setObjectName(u"fixCloseIcon"_s);
+    titleRow->addWidget(closeIcon);
+    outer->addLayout(titleRow);
+
+    auto *scroll = new QScrollArea(dialog);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto *fieldsHost = new QWidget;
+    auto *flow = new TilloraFlowLayout(fieldsHost, 12);
+    flow->setContentsMargins(0, 4, 0, 4);
+    scroll->setWidget(fieldsHost);
+    outer->addWidget(scroll, 1);
+
+    QHash<QString, QLabel *> messages;
+    auto field = [&](const QString &name, const QString &label, QWidget *input, int width) {
+        auto *box = new QWidget(fieldsHost);
+        box->setFixedWidth(width);
+        auto *col = new QVBoxLayout(box);
+        col->setContentsMargins(0, 0, 0, 0);
+        col->setSpacing(3);
+        col->addWidget(
+            themedLabel(label, 12, 500, [] { return ProductsThemeColors::mutedText(); }));
+        input->setParent(box);
+        col->addWidget(input);
+        auto *message = new QLabel(box);
+        message->setObjectName(u"fixError_"_s + name);
+        message->setStyleSheet(u"color:#dc2626;font-size:11px;"_s);
+        message->hide();
+        col->addWidget(message);
+        col->addStretch();
+        messages.insert(name, message);
+        flow->addWidget(box);
+    };
+    auto line = [&](const QString &name, const QString &label, const QString &text, int width) {
+        auto *e = new QLineEdit(text);
         e->setObjectName(name);
-        form->addRow(label, e);
+        field(name, label, e, width);
         return e;
     };
-    auto *name = line(QStringLiteral("fixName"), QStringLiteral("Product name"), values.name);
-    auto *category = new QComboBox(dialog);
-    category->setObjectName(QStringLiteral("fixCategory"));
-    category->addItem(QStringLiteral("No category"));
-    for (const auto &c : m_categories)
+    const QString currency = priceCurrencyLabel();
+    auto *name = line(u"fixName"_s, u"Product name"_s, values.name, 360);
+    auto *category = new QComboBox;
+    category->setObjectName(u"fixCategory"_s);
+    category->addItem(u"No category"_s);
+    for (const auto &c : std::as_const(m_categories))
         category->addItem(c.name, c.id);
     category->setCurrentIndex(values.categoryId ? category->findData(*values.categoryId) : 0);
-    form->addRow(QStringLiteral("Category"), category);
-    auto *sku = line(QStringLiteral("fixSku"), QStringLiteral("SKU"), values.sku);
-    auto *barcode = line(QStringLiteral("fixBarcode"), QStringLiteral("Barcode"), values.barcode);
-    auto *unit = line(QStringLiteral("fixBaseUnit"), QStringLiteral("Base unit"), values.baseUnit);
-    auto *cost = line(QStringLiteral("fixCost"), QStringLiteral("Cost (USD)"), values.cost);
-    auto *selling =
-        line(QStringLiteral("fixSelling"), QStringLiteral("Selling (USD)"), values.selling);
-    auto *minLevel =
-        line(QStringLiteral("fixMinLevel"), QStringLiteral("Min level"), values.minLevel);
-    auto *reorder = line(QStringLiteral("fixReorder"), QStringLiteral("Reorder"), values.reorder);
-    auto *active = new QCheckBox(QStringLiteral("Active"), dialog);
-    active->setObjectName(QStringLiteral("fixActive"));
-    active->setChecked(values.active);
-    form->addRow(QString(), active);
-    auto *error = new QLabel(dialog);
-    error->setObjectName(QStringLiteral("fixError"));
-    error->setStyleSheet(QStringLiteral("color:#dc2626;"));
-    form->addRow(QString(), error);
-    auto *save = new TilloraButton(QStringLiteral("Save"), dialog);
-    save->setObjectName(QStringLiteral("fixSave"));
+    // A category that is not among the loaded ones shows no choice and is kept unless changed.
+    field(u"category"_s, u"Category"_s, category, 320);
+    auto *sku = line(u"fixSku"_s, u"SKU"_s, values.sku, 220);
+    auto *barcode = line(u"fixBarcode"_s, u"Barcode"_s, values.barcode, 220);
+    auto *unit = line(u"fixBaseUnit"_s, u"Base unit"_s, values.baseUnit, 150);
+    auto *cost = line(u"fixCost"_s, u"Cost ("_s + currency + u")"_s, values.cost, 160);
+    auto *selling = line(u"fixSelling"_s, u"Selling ("_s + currency + u")"_s, values.selling, 160);
+    auto *minLevel = line(u"fixMinLevel"_s, u"Min level"_s, values.minLevel, 150);
+    auto *reorder = line(u"fixReorder"_s, u"Reorder"_s, values.reorder, 150);
+    auto *activeRow = new QWidget;
+    auto *activeLayout = new QHBoxLayout(activeRow);
+    activeLayout->setContentsMargins(0, 4, 0, 0);
+    activeLayout->addWidget(
+        themedLabel(u"Active"_s, 13, 600, [] { return ProductsThemeColors::text(); }));
+    auto *active = new ProductsSwitch(values.active, activeRow);
+    active->setObjectName(u"fixActive"_s);
+    activeLayout->addWidget(active);
+    activeLayout->addStretch();
+    field(u"active"_s, QString(), activeRow, 140);
+
+    auto *save = new TilloraButton(u"Save"_s, dialog);
+    save->setObjectName(u"fixSave"_s);
+    save->setIconName(u"check"_s);
     auto *close = new TilloraButton(
-        QStringLiteral("Close"), [dialog] { dialog->reject(); }, TilloraButtonVariant::outline, {},
-        dialog);
+        u"Close"_s, [dialog] { dialog->reject(); }, TilloraButtonVariant::outline, {}, dialog);
+    close->setObjectName(u"fixClose"_s);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(save);
     buttons->addWidget(close);
-    form->addRow(buttons);
+    outer->addLayout(buttons);
+    const int windowWidth = window() ? window()->width() : 800;
+    const int windowHeight = window() ? window()->height() : 700;
+    dialog->resize(std::min(760, std::max(320, windowWidth - 32)),
+                   std::min(520, std::max(300, windowHeight - 32)));
 
     QPointer<QDialog> guard(dialog);
     const qint64 id = product.id;
+    const std::optional<qint64> originalCategory = values.categoryId;
+    auto setSaving = [=](bool saving) {
+        save->setLoading(saving);
+        close->setEnabled(!saving);
+        closeIcon->setEnabled(!saving);
+        category->setEnabled(!saving);
+        active->setEnabled(!saving);
+    };
     save->setOnPressed([=, this]() mutable {
         if (m_saving) return;
         values.name = name->text();
@@ -310,18 +1312,30 @@ QCoro::Task<> ProductsDataQualityPage::openEditor(Product product)
         values.minLevel = minLevel->text();
         values.reorder = reorder->text();
         values.active = active->isChecked();
-        const QVariant cat = category->currentData();
-        values.categoryId = cat.isValid() ? std::optional<qint64>(cat.toLongLong()) : std::nullopt;
-        QStringList errors;
-        if (auto e = values.nameError()) errors << QStringLiteral("Product name: ") + *e;
-        if (auto e = values.sellingError()) errors << QStringLiteral("Selling: ") + *e;
-        error->setText(errors.join(QLatin1Char('\n')));
-        if (!errors.isEmpty()) return;
+        if (category->currentIndex() >= 0) {
+            const QVariant cat = category->currentData();
+            values.categoryId =
+                cat.isValid() ? std::optional<qint64>(cat.toLongLong()) : std::nullopt;
+        } else {
+            values.categoryId = originalCategory;
+        }
+        const auto nameError = values.nameError();
+        const auto sellingError = values.sellingError();
+        for (QLabel *m : messages)
+            m->hide();
+        if (nameError) {
+            messages.value(u"fixName"_s)->setText(*nameError);
+            messages.value(u"fixName"_s)->show();
+        }
+        if (sellingError) {
+            messages.value(u"fixSelling"_s)->setText(*sellingError);
+            messages.value(u"fixSelling"_s)->show();
+        }
+        if (nameError || sellingError) return;
         m_saving = true;
-        save->setLoading(true);
-        close->setEnabled(false);
+        setSaving(true);
         [](QPointer<ProductsDataQualityPage> page, QPointer<QDialog> dialog, qint64 id,
-           QJsonObject body, TilloraButton *save, TilloraButton *close) -> QCoro::Task<> {
+           QJsonObject body, std::function<void(bool)> setSaving) -> QCoro::Task<> {
             try {
                 ProductsService service;
                 Product saved = co_await service.updateProduct(id, body);
@@ -340,12 +1354,9 @@ QCoro::Task<> ProductsDataQualityPage::openEditor(Product product)
                 page->m_saving = false;
                 showTilloraError(page, QStringLiteral("Save failed: ") +
                                            ProductDisplay::friendlyError(std::current_exception()));
-                if (dialog) {
-                    save->setLoading(false);
-                    close->setEnabled(true);
-                }
+                if (dialog) setSaving(false);
             }
-        }(QPointer(this), guard, id, values.body(), save, close);
+        }(QPointer(this), guard, id, values.body(), setSaving);
     });
     co_await awaitDialog(dialog);
     if (guard) guard->deleteLater();

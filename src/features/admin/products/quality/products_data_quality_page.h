@@ -5,29 +5,79 @@
 #include "features/admin/products/products_service.h"
 #include "features/admin/products/quality/product_quality_rules.h"
 
+#include <QAbstractTableModel>
 #include <QList>
+#include <QMap>
+#include <QPointer>
 #include <QTimer>
 #include <QWidget>
 
 #include <QCoroTask>
 
+#include <optional>
+
 class QComboBox;
 class QLabel;
 class QLineEdit;
-class QTableWidget;
+class QListView;
+class QStackedWidget;
+class QTableView;
 
 namespace mirvanto {
 
 class TilloraButton;
+class TilloraDrawer;
+class TilloraLabel;
+class TilloraLoadingPanel;
+class TilloraModuleHeader;
+class TilloraSidebar;
+struct TilloraSidebarItem;
+
+// The rows of the data-quality page for its table and its cards.
+class QualityRowsModel : public QAbstractTableModel
+{
+    Q_OBJECT
+public:
+    enum Column { Number, Image, Name, Issues, CategoryCol, Sku, Barcode, Selling, Edit };
+    enum Role { IssuesRole = Qt::UserRole + 1, InitialsRole, AvatarColorRole, ImageUrlRole };
+
+    explicit QualityRowsModel(QObject *parent = nullptr);
+
+    void setRows(QList<QualityRow> rows, const QList<Category> &categories);
+    void setImagesEnabled(bool enabled);
+    void setMoney(std::function<QString(double)> money, const QString &currencyLabel);
+    bool imagesEnabled() const { return m_images; }
+    const QualityRow &rowAt(int row) const { return m_rows.at(row); }
+    // The model column shown at a view position (the image column only when images are on).
+    Column columnAt(int section) const;
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    int columnCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation,
+                        int role = Qt::DisplayRole) const override;
+
+private:
+    QList<QualityRow> m_rows;
+    QList<Category> m_categories;
+    bool m_images = false;
+    std::function<QString(double)> m_money;
+    QString m_currencyLabel = QStringLiteral("USD");
+};
 
 // "/admin/products/data-quality": the whole catalogue checked against the data-quality rules,
 // the products with issues listed errors first, with search, severity and issue filters, totals,
-// and a quick-fix editor per row whose save updates the row without a reload.
+// and a quick-fix editor per row whose save updates the row without a reload. A table with the
+// sidebar beside it on windows of 1000 px or more; cards under a header with a drawer below.
 class ProductsDataQualityPage : public QWidget
 {
     Q_OBJECT
 public:
+    static constexpr int kDesktopWidth = 1000;
+    static constexpr int kDrawerDelayMs = 80;
+
     explicit ProductsDataQualityPage(QWidget *parent = nullptr);
+    ~ProductsDataQualityPage() override;
 
     QCoro::Task<> load();
     // The quick-fix editor of a product; completes when it closes.
@@ -36,31 +86,67 @@ public:
     const QList<Product> &products() const { return m_products; }
     QList<QualityRow> qualityRows() const;
     bool isLoading() const { return m_loading; }
-    QTableWidget *table() const { return m_table; }
+    bool isDesktop() const { return width() >= kDesktopWidth; }
+    bool imagesEnabled() const { return m_imagesEnabled; }
+    QTableView *table() const { return m_table; }
+    QListView *cards() const { return m_cards; }
+    QualityRowsModel *model() const { return m_model; }
     QString footerText() const;
+    // "Selling (USD)" and the cost label of the quick fix use this code.
+    QString priceCurrencyLabel() const;
+    // The amount with two decimals and grouping after the base currency's symbol: "$1,234.50".
+    QString money(double amount) const;
 
 Q_SIGNALS:
     void stateChanged();
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
     void refresh();
     ProductQualityRules::Filters filters() const;
+    QList<TilloraSidebarItem> sidebarItems();
+    void go(const QString &route);
+    void openDrawer();
+    void scrollToTop();
+    void placeRefreshButton();
 
     ProductsService m_service;
     QList<Product> m_products;
     QList<Category> m_categories;
     bool m_loading = true;
     bool m_saving = false;
+    bool m_imagesEnabled = false;
+    QString m_baseCurrency = QStringLiteral("USD");
+    QMap<QString, QString> m_currencySymbols;
+    std::optional<QString> m_baseCurrencySymbol;
     QString m_search;
     QTimer m_searchDebounce;
 
+    QualityRowsModel *m_model = nullptr;
+    TilloraModuleHeader *m_wideHeader = nullptr;
+    TilloraModuleHeader *m_narrowHeader = nullptr;
+    QWidget *m_sideColumn = nullptr;
+    TilloraSidebar *m_sidebar = nullptr;
+    QPointer<TilloraDrawer> m_drawer;
     QLineEdit *m_searchField = nullptr;
     QComboBox *m_severity = nullptr;
     QComboBox *m_issue = nullptr;
     TilloraButton *m_clear = nullptr;
-    QTableWidget *m_table = nullptr;
-    QLabel *m_state = nullptr;
-    QLabel *m_footer = nullptr;
+    QStackedWidget *m_stack = nullptr;
+    TilloraLoadingPanel *m_loadingPanel = nullptr;
+    QWidget *m_statePanel = nullptr;
+    QLabel *m_stateIcon = nullptr;
+    TilloraLabel *m_stateTitle = nullptr;
+    TilloraLabel *m_stateText = nullptr;
+    QTableView *m_table = nullptr;
+    QListView *m_cards = nullptr;
+    TilloraLabel *m_footer = nullptr;
+    TilloraLabel *m_footerErrors = nullptr;
+    TilloraLabel *m_footerWarnings = nullptr;
+    TilloraLabel *m_footerWithErrors = nullptr;
+    QWidget *m_refreshButton = nullptr;
 };
 
 } // namespace mirvanto
