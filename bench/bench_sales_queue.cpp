@@ -81,9 +81,9 @@ void fillQueue()
     PreferencesStore::sync();
 }
 
-// One invoice of the 500 changed and stored for good: the store's call and the write of the
-// preferences file that follows it (the store leaves that write to the next turn of the event
-// loop; an offline queue is only worth its write to disk).
+// One invoice of the 500 changed and stored for good: the store's call (which writes the
+// record's own file) and the flush of the small preferences file that follows it (left to the
+// next turn of the event loop in the program; an offline queue is only worth its write to disk).
 void BM_QueueUpsertOne(benchmark::State &state)
 {
     fillQueue();
@@ -97,7 +97,7 @@ void BM_QueueUpsertOne(benchmark::State &state)
 }
 BENCHMARK(BM_QueueUpsertOne)->Unit(benchmark::kMillisecond);
 
-// The store's call alone, its write to disk left out.
+// The store's call alone, the flush of the preferences file left out.
 void BM_QueueUpsertOneInMemory(benchmark::State &state)
 {
     fillQueue();

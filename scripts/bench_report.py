@@ -17,7 +17,10 @@ reps = {}  # benchmark name -> repetitions behind the median
 errors = {}  # benchmark name -> the error a benchmark reported
 for path in sorted(glob.glob(os.path.join(folder, "*.json"))):
     with open(path) as f:
-        data = json.load(f)
+        try:
+            data = json.load(f)
+        except json.JSONDecodeError:
+            continue  # a benchmark that ran nothing (a filter matched none of its cases)
     for b in data.get("benchmarks", []):
         name = b.get("run_name", b["name"]).split("/")[0]
         if b.get("error_occurred"):
@@ -102,7 +105,7 @@ figure("offline queue of 500: upsert one, written to disk", v, "≤ 5 ms",
 v = median_of("BM_QueueReadAll")
 figure("offline queue of 500: read all, first read after a start", v, "≤ 20 ms",
        v is not None and v <= 20, "ms", how("BM_QueueReadAll"))
-for name, label in (("BM_QueueUpsertOneInMemory", "upsert one, the call alone (write left out)"),
+for name, label in (("BM_QueueUpsertOneInMemory", "upsert one, without the preferences flush"),
                     ("BM_QueueReadAllWarm", "read all, later reads (from memory)")):
     if name in medians:
         rows.append(f"  offline queue of 500: {label}: {medians[name]:.3f} ms")

@@ -1,8 +1,11 @@
 #include "platform/preferences_store.h"
 
 #include <QDir>
+#include <QFile>
+#include <QSaveFile>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QUrl>
 
 #include <memory>
 
@@ -31,6 +34,87 @@ QString unflatKey(const QString &key)
     out.replace(QLatin1String("%5C"), QLatin1String("\\"));
     return out;
 }
+
+// Long texts (queued invoices, look-up caches) live in files of their own beside the INI
+// file. QSettings rewrites the whole INI file on every change, so with megabytes in it every
+// small write anywhere in the program would pay for all of them.
+constexpr qsizetype kLongText = 2048;
+const QString kBlobSuffix = QStringLiteral(".txt");
+
+struct Blobs
+{
+    bool loaded = false;
+    QSet<QString> keys; // keys (as given) whose value is in a file
+};
+
+Blobs &blobs()
+{
+    static Blobs b;
+    return b;
+}
+
+QString blobDir()
+{
+    return QFileInfo(PreferencesStore::filePath()).absolutePath() +
+           QStringLiteral("/preferences.d");
+}
+
+// Every character outside [A-Za-z0-9-._~] percent-encoded: any key is a plain file name.
+QString blobFileName(const QString &key)
+{
+    return QString::fromLatin1(QUrl::toPercentEncoding(key)) + kBlobSuffix;
+}
+
+QString blobPath(const QString &key)
+{
+    return blobDir() + u'/' + blobFileName(key);
+}
+
+bool fitsAFileName(const QString &key)
+{
+    return blobFileName(key).size() <= 200;
+}
+
+Blobs &loadedBlobs()
+{
+    Blobs &b = blobs();
+    if (b.loaded) return b;
+    b.loaded = true;
+    const QStringList names =
+        QDir(blobDir()).entryList({QStringLiteral("*") + kBlobSuffix}, QDir::Files | QDir::Hidden);
+    for (const QString &name : names) {
+        const QString encoded = name.left(name.size() - kBlobSuffix.size());
+        b.keys.insert(QUrl::fromPercentEncoding(encoded.toLatin1()));
+    }
+    return b;
+}
+
+std::optional<QString> readBlob(const QString &key)
+{
+    QFile file(blobPath(key));
+    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+    return QString::fromUtf8(file.readAll());
+}
+
+bool writeBlob(const QString &key, const QString &value)
+{
+    QDir().mkpath(blobDir());
+    QSaveFile file(blobPath(key));
+    if (!file.open(QIODevice::WriteOnly)) return false;
+    const QByteArray bytes = value.toUtf8();
+    if (file.write(bytes) != bytes.size()) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
+
+void removeBlob(const QString &key)
+{
+    Blobs &b = loadedBlobs();
+    if (!b.keys.remove(key)) return;
+    QFile::remove(blobPath(key));
+}
 } // namespace
 
 QString PreferencesStore::filePath()
@@ -53,6 +137,10 @@ QSettings &PreferencesStore::settings()
 
 QVariant PreferencesStore::value(const QString &key)
 {
+    if (loadedBlobs().keys.contains(key)) {
+        if (const auto text = readBlob(key)) return *text;
+        return {};
+    }
     return settings().value(flatKey(key));
 }
 
@@ -100,37 +188,54 @@ QStringList PreferencesStore::getStringList(const QString &key)
 
 void PreferencesStore::setString(const QString &key, const QString &value)
 {
+    Blobs &b = loadedBlobs();
+    if (value.size() >= kLongText && fitsAFileName(key) && writeBlob(key, value)) {
+        b.keys.insert(key);
+        settings().remove(flatKey(key));
+        return;
+    }
+    const bool wasBlob = b.keys.contains(key);
     settings().setValue(flatKey(key), value);
+    if (wasBlob) {
+        // On disk before the file goes, so a crash in between keeps one of the two.
+        settings().sync();
+        removeBlob(key);
+    }
 }
 
 void PreferencesStore::setInt(const QString &key, qint64 value)
 {
     settings().setValue(flatKey(key), value);
+    removeBlob(key);
 }
 
 void PreferencesStore::setDouble(const QString &key, double value)
 {
     settings().setValue(flatKey(key), value);
+    removeBlob(key);
 }
 
 void PreferencesStore::setBool(const QString &key, bool value)
 {
     settings().setValue(flatKey(key), value);
+    removeBlob(key);
 }
 
 void PreferencesStore::setStringList(const QString &key, const QStringList &value)
 {
     settings().setValue(flatKey(key), value);
+    removeBlob(key);
 }
 
 bool PreferencesStore::contains(const QString &key)
 {
-    return settings().contains(flatKey(key));
+    return loadedBlobs().keys.contains(key) || settings().contains(flatKey(key));
 }
 
 void PreferencesStore::remove(const QString &key)
 {
     settings().remove(flatKey(key));
+    removeBlob(key);
 }
 
 QStringList PreferencesStore::keys()
@@ -139,6 +244,9 @@ QStringList PreferencesStore::keys()
     const auto all = settings().allKeys();
     out.reserve(all.size());
     for (const auto &k : all) out.push_back(unflatKey(k));
+    for (const QString &k : std::as_const(loadedBlobs().keys)) {
+        if (!out.contains(k)) out.push_back(k);
+    }
     return out;
 }
 
@@ -150,6 +258,10 @@ void PreferencesStore::wipeExcept(const QSet<QString> &keep)
         if (!keep.contains(unflatKey(k))) s.remove(k);
     }
     s.sync();
+    const QSet<QString> long_ = loadedBlobs().keys;
+    for (const QString &k : long_) {
+        if (!keep.contains(k)) removeBlob(k);
+    }
 }
 
 void PreferencesStore::sync()
@@ -162,7 +274,16 @@ void PreferencesStore::resetForTests()
     auto &s = settings();
     s.clear();
     s.sync();
+    QDir(blobDir()).removeRecursively();
+    blobs() = Blobs();
     instance().reset();
+}
+
+void PreferencesStore::reopenForTests()
+{
+    if (instance()) instance()->sync();
+    instance().reset();
+    blobs() = Blobs();
 }
 
 } // namespace mirvanto

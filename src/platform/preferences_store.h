@@ -13,7 +13,9 @@ namespace mirvanto {
 
 // The persistent key-value store of the client (an INI file under the app config folder).
 // Values are texts, integers, numbers and flags; a read of a missing key, or of a value that
-// does not convert to the asked type, gives no value.
+// does not convert to the asked type, gives no value. Long texts are kept in files of their own
+// in "preferences.d" beside the INI file, written atomically, so that the INI file stays small
+// and a write of one value does not rewrite all the others.
 class PreferencesStore
 {
 public:
@@ -41,6 +43,8 @@ public:
     static QString filePath();
     // Tests only: empties the store and drops the open file so the next use reopens it.
     static void resetForTests();
+    // Tests only: forgets what is in memory, as a new run of the program would.
+    static void reopenForTests();
 
 private:
     static QSettings &settings();

@@ -11,6 +11,7 @@
 #include <QJsonDocument>
 #include <QJsonParseError>
 #include <QStringList>
+#include <QtConcurrent>
 
 #include <chrono>
 
@@ -317,19 +318,39 @@ PendingMirror &loadedMirror()
     bool rewrite = false;
     if (!text.trimmed().isEmpty()) {
         const QJsonArray index = QJsonDocument::fromJson(text.toUtf8()).array();
+        QStringList ids;
+        QSet<QString> seen;
         for (const QJsonValue &v : index) {
             const QString id = textOf(v).trimmed();
-            if (id.isEmpty() || m.records.contains(id)) {
+            if (id.isEmpty() || seen.contains(id)) {
                 rewrite = true;
                 continue;
             }
-            const auto record = getMap(pendingRecordKey(id));
-            if (!record) {
+            seen.insert(id);
+            ids.push_back(id);
+        }
+        // The texts are read here (the store is not shared across threads); parsing them, the
+        // bulk of a first read of a long queue, is spread over the thread pool.
+        QList<QByteArray> texts;
+        texts.reserve(ids.size());
+        for (const QString &id : std::as_const(ids))
+            texts.push_back(
+                PreferencesStore::getString(pendingRecordKey(id)).value_or(QString()).toUtf8());
+        const QList<std::optional<QJsonObject>> parsed =
+            QtConcurrent::blockingMapped(texts, [](const QByteArray &bytes) {
+                QJsonParseError error{};
+                const QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
+                if (error.error != QJsonParseError::NoError || !doc.isObject())
+                    return std::optional<QJsonObject>();
+                return std::optional<QJsonObject>(doc.object());
+            });
+        for (qsizetype i = 0; i < ids.size(); ++i) {
+            if (!parsed[i]) {
                 rewrite = true;
                 continue;
             }
-            m.order.push_back(id);
-            m.records.insert(id, *record);
+            m.order.push_back(ids[i]);
+            m.records.insert(ids[i], *parsed[i]);
         }
     }
     // Invoices kept as one list are moved into one key each.

@@ -1,0 +1,110 @@
+#include "platform/preferences_store.h"
+#include "support/test_main.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+using namespace mirvanto;
+
+class TestPreferences : public QObject
+{
+    Q_OBJECT
+
+private:
+    static QString longText(QChar fill, int size = 5000) { return QString(size, fill); }
+    static QDir blobFolder()
+    {
+        return QDir(QFileInfo(PreferencesStore::filePath()).absolutePath() +
+                    QStringLiteral("/preferences.d"));
+    }
+
+private Q_SLOTS:
+    void init() { PreferencesStore::resetForTests(); }
+
+    // Short and long texts read back the same, also after a restart, and a value that changes
+    // size moves between the INI file and its own file without a trace of the old place.
+    void valuesSurviveARestart_data()
+    {
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("second");
+        QTest::newRow("short") << "a" << "b";
+        QTest::newRow("long") << longText('x') << longText('y');
+        QTest::newRow("long then short") << longText('x') << "small";
+        QTest::newRow("short then long") << "small" << longText('z');
+        QTest::newRow("unicode, long") << QString(3000, QChar(0x0628)) << QString(2500, QChar(0x20AC));
+    }
+    void valuesSurviveARestart()
+    {
+        QFETCH(QString, first);
+        QFETCH(QString, second);
+        const QString key = QStringLiteral("sales:offline:pending_invoice:c-1");
+        PreferencesStore::setString(key, first);
+        PreferencesStore::reopenForTests();
+        QCOMPARE(PreferencesStore::getString(key), first);
+        PreferencesStore::setString(key, second);
+        PreferencesStore::reopenForTests();
+        QCOMPARE(PreferencesStore::getString(key), second);
+        QVERIFY(PreferencesStore::contains(key));
+        QCOMPARE(PreferencesStore::keys().count(key), 1);
+        QCOMPARE(blobFolder().entryList(QDir::Files | QDir::Hidden).size(), second.size() >= 2048 ? 1 : 0);
+
+        PreferencesStore::remove(key);
+        PreferencesStore::reopenForTests();
+        QVERIFY(!PreferencesStore::contains(key));
+        QVERIFY(!PreferencesStore::getString(key));
+        QCOMPARE(blobFolder().entryList(QDir::Files | QDir::Hidden).size(), 0);
+    }
+
+    // Keys are ours, but some carry ids from elsewhere: whatever they hold, the file stays a
+    // plain name inside the folder.
+    void oddKeysStayInsideTheFolder()
+    {
+        const QStringList keys = {"../../escape", "a/b\\c", "..", "key with spaces:ü"};
+        for (const QString &key : keys) PreferencesStore::setString(key, longText('k'));
+        PreferencesStore::reopenForTests();
+        for (const QString &key : keys) QCOMPARE(PreferencesStore::getString(key), longText('k'));
+        QCOMPARE(blobFolder().entryList(QDir::Files | QDir::Hidden).size(), keys.size());
+        QVERIFY(!QFileInfo::exists(blobFolder().absoluteFilePath("../../escape.txt")));
+    }
+
+    void wipeKeepsOnlyWhatIsKept()
+    {
+        PreferencesStore::setString("kept:long", longText('a'));
+        PreferencesStore::setString("gone:long", longText('b'));
+        PreferencesStore::setString("kept:short", "1");
+        PreferencesStore::setString("gone:short", "2");
+        PreferencesStore::wipeExcept({"kept:long", "kept:short"});
+        PreferencesStore::reopenForTests();
+        QCOMPARE(PreferencesStore::getString("kept:long"), longText('a'));
+        QCOMPARE(PreferencesStore::getString("kept:short"), QString("1"));
+        QVERIFY(!PreferencesStore::contains("gone:long"));
+        QVERIFY(!PreferencesStore::contains("gone:short"));
+        QCOMPARE(blobFolder().entryList(QDir::Files | QDir::Hidden).size(), 1);
+    }
+
+    // A queue of long records keeps the INI file small, so writing one small value does not
+    // rewrite them all.
+    void longValuesStayOutOfTheIniFile()
+    {
+        for (int i = 0; i < 200; ++i)
+            PreferencesStore::setString(QString("record:%1").arg(i), longText('r', 3000));
+        PreferencesStore::setString("theme_name", "ocean_blue");
+        PreferencesStore::sync();
+        QVERIFY2(QFileInfo(PreferencesStore::filePath()).size() < 4096,
+                 qPrintable(QString::number(QFileInfo(PreferencesStore::filePath()).size())));
+        QCOMPARE(PreferencesStore::getString("record:199")->size(), 3000);
+    }
+
+    // Non-text setters replace a long text that was there before.
+    void otherTypesReplaceALongText()
+    {
+        PreferencesStore::setString("n", longText('9'));
+        PreferencesStore::setInt("n", 42);
+        PreferencesStore::reopenForTests();
+        QCOMPARE(PreferencesStore::getInt("n"), qint64(42));
+        QCOMPARE(blobFolder().entryList(QDir::Files | QDir::Hidden).size(), 0);
+    }
+};
+
+MIRVANTO_TEST_MAIN(TestPreferences)
+#include "tst_preferences.moc"
