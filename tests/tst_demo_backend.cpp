@@ -1,11 +1,10 @@
+#include "support/demo_backend_process.h"
 #include "support/test_main.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
-#include <QProcess>
-#include <QTcpServer>
 
 #include <memory>
 
@@ -15,7 +14,7 @@ class TestDemoBackend : public QObject
     Q_OBJECT
 
 private:
-    QProcess m_backend;
+    mirvanto::test::DemoBackendProcess m_backend;
     QString m_url;
     QNetworkAccessManager m_network;
 
@@ -31,30 +30,15 @@ private:
 private Q_SLOTS:
     void initTestCase()
     {
-        const QString binary = qEnvironmentVariable("MIRVANTO_DEMO_BACKEND");
-        QVERIFY2(!binary.isEmpty(), "MIRVANTO_DEMO_BACKEND is not set");
-        QTcpServer probe;
-        QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
-        const quint16 port = probe.serverPort();
-        probe.close();
-
-        m_backend.setProcessChannelMode(QProcess::MergedChannels);
-        m_backend.start(binary, {QStringLiteral("--port"), QString::number(port)});
-        QVERIFY2(m_backend.waitForStarted(5000), qPrintable(m_backend.errorString()));
-        m_url = QStringLiteral("http://127.0.0.1:%1").arg(port);
-        const QByteArray banner = "demo backend listening on " + m_url.toUtf8();
-        QByteArray output;
-        QTRY_VERIFY_WITH_TIMEOUT((output += m_backend.readAll()).contains(banner), 5000);
+        QString error;
+        QVERIFY2(m_backend.start(&error), qPrintable(error));
+        m_url = m_backend.url();
     }
 
     void cleanupTestCase()
     {
-        if (m_backend.state() == QProcess::NotRunning) return;
         m_network.clearConnectionCache(); // idle keep-alive connections would delay its stop
-        m_backend.terminate();            // SIGTERM: the backend stops cleanly
-        QVERIFY(m_backend.waitForFinished(5000));
-        QCOMPARE(m_backend.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(m_backend.exitCode(), 0);
+        QVERIFY(m_backend.stop());        // SIGTERM: the backend stops cleanly, exit code 0
     }
 
     void healthAnswersOk()

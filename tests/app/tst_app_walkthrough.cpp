@@ -13,12 +13,11 @@
 #include "features/auth/login_screen.h"
 #include "platform/navigator.h"
 #include "shared/ui/tillora_text_field.h"
+#include "support/demo_backend_process.h"
 #include "support/test_main.h"
 #include "support/widget_helpers.h"
 
 #include <QLineEdit>
-#include <QProcess>
-#include <QTcpServer>
 
 #include <memory>
 
@@ -30,8 +29,7 @@ class TestAppWalkthrough : public QObject
     Q_OBJECT
 
 private:
-    QProcess m_backend;
-    QByteArray m_log;
+    DemoBackendProcess m_backend;
     QString m_url;
     std::unique_ptr<MirvantoBootstrap> m_window;
 
@@ -40,11 +38,7 @@ private:
         return m_window && m_window->app() ? m_window->app()->navigator() : nullptr;
     }
     // The backend's request log so far: one "METHOD /path status" line per request.
-    const QByteArray &log()
-    {
-        m_log += m_backend.readAll();
-        return m_log;
-    }
+    QByteArray log() { return m_backend.output(); }
     QWidget *visiblePage(const QString &name) const
     {
         QWidget *page = m_window->findChild<QWidget *>(name);
@@ -54,26 +48,17 @@ private:
 private Q_SLOTS:
     void initTestCase()
     {
-        const QString binary = qEnvironmentVariable("MIRVANTO_DEMO_BACKEND");
-        if (binary.isEmpty()) QSKIP("MIRVANTO_DEMO_BACKEND is not set");
-        QTcpServer probe;
-        QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
-        const quint16 port = probe.serverPort();
-        probe.close();
-        m_backend.setProcessChannelMode(QProcess::MergedChannels);
-        m_backend.start(binary, {QStringLiteral("--port"), QString::number(port)});
-        QVERIFY(m_backend.waitForStarted(5000));
-        QTRY_VERIFY_WITH_TIMEOUT(log().contains("listening on"), 5000);
-        m_url = QStringLiteral("http://127.0.0.1:%1").arg(port);
+        if (!DemoBackendProcess::available()) QSKIP("MIRVANTO_DEMO_BACKEND is not set");
+        QString error;
+        QVERIFY2(m_backend.start(&error), qPrintable(error));
+        m_url = m_backend.url();
         resetSession(m_url);
     }
 
     void cleanupTestCase()
     {
         m_window.reset();
-        if (m_backend.state() == QProcess::NotRunning) return;
-        m_backend.terminate();
-        QVERIFY(m_backend.waitForFinished(5000));
+        QVERIFY(m_backend.stop());
     }
 
     void signInAsTheOwner()
@@ -94,10 +79,7 @@ private Q_SLOTS:
 
     // The session starts the sync after the sign-in: a second later it warms the sales caches
     // from the server.
-    void theSyncRunsAfterSignIn()
-    {
-        QTRY_VERIFY_WITH_TIMEOUT(log().contains("/api/sales/"), 8000);
-    }
+    void theSyncRunsAfterSignIn() { QTRY_VERIFY_WITH_TIMEOUT(log().contains("/api/sales/"), 8000); }
 
     void productsOpenWithTheDemoCatalogue()
     {
@@ -141,8 +123,7 @@ private Q_SLOTS:
         LoginScreen *screen = nullptr;
         QTRY_VERIFY((screen = m_window->findChild<LoginScreen *>()) && screen->isVisible());
         typeText(findByName<TilloraTextField>(screen, "identityField")->lineEdit(), "cashier");
-        typeText(findByName<TilloraTextField>(screen, "passwordField")->lineEdit(),
-                 "demo-cashier");
+        typeText(findByName<TilloraTextField>(screen, "passwordField")->lineEdit(), "demo-cashier");
         click(findByName(screen, "loginButton"));
         QTRY_VERIFY_WITH_TIMEOUT(nav() && nav()->routeNames() == QStringList{"/employee"}, 10000);
         nav()->push(QStringLiteral("/employee/sales"));

@@ -6,11 +6,11 @@
 #include "platform/preferences_store.h"
 #include "platform/secret_store.h"
 #include "platform/xlsx/xlsx_reader.h"
+#include "support/demo_backend_process.h"
 #include "support/test_main.h"
 
 #include <QJsonArray>
 #include <QProcess>
-#include <QTcpServer>
 #include <QTemporaryDir>
 
 using namespace mirvanto;
@@ -23,40 +23,29 @@ class TestProductsDemo : public QObject
     Q_OBJECT
 
 private:
-    QProcess m_backend;
+    mirvanto::test::DemoBackendProcess m_backend;
     QTemporaryDir m_secrets;
     ProductsService m_service;
 
 private Q_SLOTS:
     void initTestCase()
     {
-        const QString binary = qEnvironmentVariable("MIRVANTO_DEMO_BACKEND");
-        if (binary.isEmpty()) QSKIP("MIRVANTO_DEMO_BACKEND is not set");
-        QTcpServer probe;
-        QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
-        const quint16 port = probe.serverPort();
-        probe.close();
-        m_backend.setProcessChannelMode(QProcess::MergedChannels);
-        m_backend.start(binary, {QStringLiteral("--port"), QString::number(port)});
-        QVERIFY(m_backend.waitForStarted(5000));
-        QByteArray output;
-        QTRY_VERIFY_WITH_TIMEOUT((output += m_backend.readAll()).contains("listening on"), 5000);
+        if (!mirvanto::test::DemoBackendProcess::available())
+            QSKIP("MIRVANTO_DEMO_BACKEND is not set");
+        QString error;
+        QVERIFY2(m_backend.start(&error), qPrintable(error));
+        const QString url = m_backend.url();
 
         PreferencesStore::resetForTests();
         SecretStore::resetForTests();
         SecretStore::useFileBackendForTests(m_secrets.filePath("secrets.json"));
         ApiClient::resetForTests();
-        ApiClient::setServerAddress(QStringLiteral("http://127.0.0.1:%1").arg(port));
+        ApiClient::setServerAddress(url);
         const QJsonObject session = waitForTask(AuthService().login("owner", "demo-owner"));
         QVERIFY(!session.value("two_step_required").toBool());
     }
 
-    void cleanupTestCase()
-    {
-        if (m_backend.state() == QProcess::NotRunning) return;
-        m_backend.terminate();
-        QVERIFY(m_backend.waitForFinished(5000));
-    }
+    void cleanupTestCase() { QVERIFY(m_backend.stop()); }
 
     void listsSearchesAndPages()
     {

@@ -8,10 +8,10 @@
 #include "features/admin/sales/sales_service_api.h"
 #include "platform/preferences_store.h"
 #include "sales/sales_test_support.h"
+#include "support/demo_backend_process.h"
 #include "support/test_main.h"
 
 #include <QJsonArray>
-#include <QProcess>
 #include <QSignalSpy>
 
 using namespace mirvanto;
@@ -22,24 +22,15 @@ class TestSalesDemoBackend : public QObject
     Q_OBJECT
 
 private:
-    QProcess m_backend;
+    DemoBackendProcess m_backend;
     QString m_url;
 
 private Q_SLOTS:
     void initTestCase()
     {
-        const QString binary = qEnvironmentVariable("MIRVANTO_DEMO_BACKEND");
-        QVERIFY2(!binary.isEmpty(), "MIRVANTO_DEMO_BACKEND is not set");
-        QTcpServer probe;
-        QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
-        const quint16 port = probe.serverPort();
-        probe.close();
-        m_backend.setProcessChannelMode(QProcess::MergedChannels);
-        m_backend.start(binary, {QStringLiteral("--port"), QString::number(port)});
-        QVERIFY2(m_backend.waitForStarted(5000), qPrintable(m_backend.errorString()));
-        m_url = QStringLiteral("http://127.0.0.1:%1").arg(port);
-        QByteArray output;
-        QTRY_VERIFY_WITH_TIMEOUT((output += m_backend.readAll()).contains("listening on"), 5000);
+        QString error;
+        QVERIFY2(m_backend.start(&error), qPrintable(error));
+        m_url = m_backend.url();
 
         resetSales(m_url, 1, 5000);
         const auto reply = waitForTask(ApiClient::client().post(
@@ -53,9 +44,7 @@ private Q_SLOTS:
     void cleanupTestCase()
     {
         SalesOfflineSync::resetForTests();
-        if (m_backend.state() == QProcess::NotRunning) return;
-        m_backend.terminate();
-        QVERIFY(m_backend.waitForFinished(5000));
+        QVERIFY(m_backend.stop());
     }
 
     void offlineInvoiceReachesTheServer()

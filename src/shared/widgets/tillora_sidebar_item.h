@@ -18,4 +18,16 @@ struct TilloraSidebarItem
     QList<TilloraSidebarItem> children;
 };
 
+// An entry without children.
+inline TilloraSidebarItem sidebarItem(const QString &icon, const QString &title,
+                                      std::function<void()> onTap, bool selected = false)
+{
+    TilloraSidebarItem item;
+    item.icon = icon;
+    item.title = title;
+    item.onTap = std::move(onTap);
+    item.selected = selected;
+    return item;
+}
+
 } // namespace mirvanto

@@ -13,6 +13,7 @@
 #include "features/admin/products/product_display.h"
 #include "features/admin/products/products_currency_view.h"
 #include "features/admin/products/products_excel_uploader.h"
+#include "features/admin/products/products_floating_button.h"
 #include "features/admin/products/products_mobile_list.h"
 #include "features/admin/products/products_scan_buffer.h"
 #include "features/admin/products/products_table_model.h"
@@ -57,66 +58,11 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-TilloraSidebarItem sidebarItem(const QString &icon, const QString &title,
-                               std::function<void()> onTap, bool selected = false)
-{
-    TilloraSidebarItem item;
-    item.icon = icon;
-    item.title = title;
-    item.onTap = std::move(onTap);
-    item.selected = selected;
-    return item;
-}
-
 std::function<QDateTime()> &clockOverride()
 {
     static std::function<QDateTime()> clock;
     return clock;
 }
-
-// A round floating action: the icon in the palette's primary colour on the surface colour.
-class FloatingButton : public QAbstractButton
-{
-public:
-    FloatingButton(const QString &label, const QString &icon, std::function<void()> onTap,
-                   QWidget *parent)
-        : QAbstractButton(parent)
-        , m_icon(icon)
-    {
-        setToolTip(label);
-        setAccessibleName(label);
-        setCursor(Qt::PointingHandCursor);
-        setFixedSize(52, 52);
-        auto *shadow = new QGraphicsDropShadowEffect(this);
-        shadow->setBlurRadius(16);
-        shadow->setOffset(0, 4);
-        shadow->setColor(QColor(0, 0, 0, 60));
-        setGraphicsEffect(shadow);
-        connect(this, &QAbstractButton::clicked, this, [onTap] { onTap(); });
-        followTheme(this);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(ProductsThemeColors::border(), 1));
-        QColor fill = ProductsThemeColors::surface();
-        if (isDown())
-            fill = fill.darker(106);
-        else if (underMouse())
-            fill = fill.darker(103);
-        p.setBrush(fill);
-        p.drawEllipse(QRectF(rect()).adjusted(1, 1, -1, -1));
-        paintGlyph(p, QRectF(rect()), m_icon, tilloraPalette().primary, 24);
-    }
-    void enterEvent(QEnterEvent *) override { update(); }
-    void leaveEvent(QEvent *) override { update(); }
-
-private:
-    QString m_icon;
-};
 
 QFrame *borderedPanel(const QString &name)
 {
@@ -700,13 +646,13 @@ void AdminProductsPage::build()
     m_layouts->addWidget(m_narrow);
     root->addWidget(m_layouts);
 
-    auto *refreshFab = new FloatingButton(
-        u"Refresh"_s, u"refresh"_s, [this] { refreshProducts(); }, this);
+    auto *refreshFab = new ProductsFloatingButton(
+        u"Refresh"_s, u"refresh"_s, 52, [this] { refreshProducts(); }, this);
     refreshFab->setObjectName(u"productsRefreshFab"_s);
     m_refreshFab = refreshFab;
     if (m_options.canManage) {
-        auto *newFab = new FloatingButton(
-            u"New Product"_s, u"add"_s, [this] { openNewProduct(); }, this);
+        auto *newFab = new ProductsFloatingButton(
+            u"New Product"_s, u"add"_s, 52, [this] { openNewProduct(); }, this);
         newFab->setObjectName(u"productsNewProductFab"_s);
         m_newProductFab = newFab;
     }

@@ -726,21 +726,7 @@ QWidget *ProductEditorDialog::buildUnitRowsWide(QWidget *parent)
         const ProductUnitDraft &d = m_values.units[i];
         const int r = 1 + i * 2;
         int c = 0;
-        auto *unit = new QComboBox(table);
-        unit->setObjectName(QStringLiteral("unitCode_%1").arg(i));
-        for (const auto &u : ProductUnits::unitOptionsForFamily(m_values.unitFamily))
-            unit->addItem(u.label, u.value);
-        if (unit->findData(d.code) < 0) unit->addItem(d.name.isEmpty() ? d.code : d.name, d.code);
-        unit->setCurrentIndex(unit->findData(d.code));
-        unit->setEnabled(!d.isBase);
-        connect(unit, &QComboBox::currentIndexChanged, this, [this, i, unit] {
-            m_values = values();
-            auto &row = m_values.units[i];
-            row.code = unit->currentData().toString();
-            row.name = ProductUnits::unitLabel(row.code);
-            row.factor = ProductUnits::defaultFactorForUnit(row.code, m_values.baseUnit);
-            QTimer::singleShot(0, this, [this] { rebuildUnits(); });
-        });
+        auto *unit = unitCodeBox(i, table);
         grid->addWidget(cell(unit, columns[c].width), r, c);
         ++c;
         auto line = [&](const QString &name, const QString &text, bool enabled) {
@@ -788,6 +774,27 @@ QWidget *ProductEditorDialog::buildUnitRowsWide(QWidget *parent)
     return scroll;
 }
 
+QComboBox *ProductEditorDialog::unitCodeBox(int i, QWidget *parent)
+{
+    const ProductUnitDraft &d = m_values.units[i];
+    auto *unit = new QComboBox(parent);
+    unit->setObjectName(QStringLiteral("unitCode_%1").arg(i));
+    for (const auto &u : ProductUnits::unitOptionsForFamily(m_values.unitFamily))
+        unit->addItem(u.label, u.value);
+    if (unit->findData(d.code) < 0) unit->addItem(d.name.isEmpty() ? d.code : d.name, d.code);
+    unit->setCurrentIndex(unit->findData(d.code));
+    unit->setEnabled(!d.isBase);
+    connect(unit, &QComboBox::currentIndexChanged, this, [this, i, unit] {
+        m_values = values();
+        auto &row = m_values.units[i];
+        row.code = unit->currentData().toString();
+        row.name = ProductUnits::unitLabel(row.code);
+        row.factor = ProductUnits::defaultFactorForUnit(row.code, m_values.baseUnit);
+        QTimer::singleShot(0, this, [this] { rebuildUnits(); });
+    });
+    return unit;
+}
+
 QWidget *ProductEditorDialog::buildUnitRowsNarrow(QWidget *parent)
 {
     auto *host = new QWidget(parent);
@@ -805,21 +812,7 @@ QWidget *ProductEditorDialog::buildUnitRowsNarrow(QWidget *parent)
         rows->setContentsMargins(10, 8, 10, 8);
 
         auto *first = new QHBoxLayout;
-        auto *unit = new QComboBox(card);
-        unit->setObjectName(QStringLiteral("unitCode_%1").arg(i));
-        for (const auto &u : ProductUnits::unitOptionsForFamily(m_values.unitFamily))
-            unit->addItem(u.label, u.value);
-        if (unit->findData(d.code) < 0) unit->addItem(d.name.isEmpty() ? d.code : d.name, d.code);
-        unit->setCurrentIndex(unit->findData(d.code));
-        unit->setEnabled(!d.isBase);
-        connect(unit, &QComboBox::currentIndexChanged, this, [this, i, unit] {
-            m_values = values();
-            auto &row = m_values.units[i];
-            row.code = unit->currentData().toString();
-            row.name = ProductUnits::unitLabel(row.code);
-            row.factor = ProductUnits::defaultFactorForUnit(row.code, m_values.baseUnit);
-            QTimer::singleShot(0, this, [this] { rebuildUnits(); });
-        });
+        auto *unit = unitCodeBox(i, card);
         first->addLayout(labelled(QStringLiteral("Unit"), unit, card), 1);
         auto *name = new QLineEdit(d.name, card);
         name->setObjectName(QStringLiteral("unitName_%1").arg(i));

@@ -86,6 +86,8 @@ private:
     QWidget *buildImagePanel(QWidget *parent);
     QWidget *buildUnitRowsWide(QWidget *parent);
     QWidget *buildUnitRowsNarrow(QWidget *parent);
+    // The unit picker of row `i`; a change resets the row's name and factor and rebuilds.
+    QComboBox *unitCodeBox(int i, QWidget *parent);
     void fitToWindow();
     void setBusy(bool busy);
     void rebuildUnits();

@@ -4,6 +4,7 @@
 #include "core/utils/number_format.h"
 #include "features/admin/products/product_avatar.h"
 #include "features/admin/products/product_display.h"
+#include "features/admin/products/products_floating_button.h"
 #include "features/admin/products/products_switch.h"
 #include "features/admin/products/products_theme.h"
 #include "features/admin/products/quality/quality_fix_values.h"
@@ -527,46 +528,6 @@ private:
     mutable PictureSource m_pictures;
 };
 
-// A small round floating action in the products colours.
-class RoundButton : public QAbstractButton
-{
-public:
-    RoundButton(const QString &tooltip, const QString &icon, std::function<void()> onTap,
-                QWidget *parent)
-        : QAbstractButton(parent)
-        , m_icon(icon)
-    {
-        setToolTip(tooltip);
-        setAccessibleName(tooltip);
-        setCursor(Qt::PointingHandCursor);
-        setFixedSize(44, 44);
-        auto *shadow = new QGraphicsDropShadowEffect(this);
-        shadow->setBlurRadius(14);
-        shadow->setOffset(0, 3);
-        shadow->setColor(QColor(0, 0, 0, 60));
-        setGraphicsEffect(shadow);
-        connect(this, &QAbstractButton::clicked, this, [onTap] { onTap(); });
-        followTheme(this);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(ProductsThemeColors::border(), 1));
-        p.setBrush(underMouse() ? ProductsThemeColors::surface().darker(104)
-                                : ProductsThemeColors::surface());
-        p.drawEllipse(QRectF(rect()).adjusted(1, 1, -1, -1));
-        paintGlyph(p, QRectF(rect()), m_icon, tilloraPalette().primary, 22);
-    }
-    void enterEvent(QEnterEvent *) override { update(); }
-    void leaveEvent(QEvent *) override { update(); }
-
-private:
-    QString m_icon;
-};
-
 // A dialog that ignores Escape, "Close" and the close icon while its save runs.
 class FixDialog : public QDialog
 {
@@ -583,17 +544,6 @@ public:
 private:
     const bool *m_saving;
 };
-
-TilloraSidebarItem sidebarItem(const QString &icon, const QString &title,
-                               std::function<void()> onTap, bool selected = false)
-{
-    TilloraSidebarItem item;
-    item.icon = icon;
-    item.title = title;
-    item.onTap = std::move(onTap);
-    item.selected = selected;
-    return item;
-}
 
 TilloraLabel *themedLabel(const QString &text, double size, int weight,
                           TilloraLabel::ColorRole color)
@@ -924,8 +874,8 @@ ProductsDataQualityPage::ProductsDataQualityPage(QWidget *parent)
     row->addLayout(content, 1);
     root->addLayout(row, 1);
 
-    auto *refreshButton = new RoundButton(
-        u"Refresh"_s, u"refresh"_s, [this] { load(); }, this);
+    auto *refreshButton = new ProductsFloatingButton(
+        u"Refresh"_s, u"refresh"_s, 44, [this] { load(); }, this);
     refreshButton->setObjectName(u"quality-refresh"_s);
     m_refreshButton = refreshButton;
 

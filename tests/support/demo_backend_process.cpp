@@ -1,0 +1,63 @@
+#include "support/demo_backend_process.h"
+
+#include <QDeadlineTimer>
+#include <QRegularExpression>
+
+namespace mirvanto::test {
+
+DemoBackendProcess::~DemoBackendProcess()
+{
+    stop();
+}
+
+bool DemoBackendProcess::available()
+{
+    return !qEnvironmentVariableIsEmpty("MIRVANTO_DEMO_BACKEND");
+}
+
+bool DemoBackendProcess::start(QString *error)
+{
+    auto fail = [error](const QString &why) {
+        if (error) *error = why;
+        return false;
+    };
+    const QString binary = qEnvironmentVariable("MIRVANTO_DEMO_BACKEND");
+    if (binary.isEmpty()) return fail(QStringLiteral("MIRVANTO_DEMO_BACKEND is not set"));
+    m_process.setProcessChannelMode(QProcess::MergedChannels);
+    m_process.start(binary, {QStringLiteral("--port"), QStringLiteral("0")});
+    if (!m_process.waitForStarted(5000)) return fail(m_process.errorString());
+    static const QRegularExpression banner(
+        QStringLiteral("demo backend listening on (http://127\\.0\\.0\\.1:\\d+)"));
+    QDeadlineTimer deadline(10000);
+    while (!deadline.hasExpired()) {
+        const auto match = banner.match(QString::fromUtf8(output()));
+        if (match.hasMatch()) {
+            m_url = match.captured(1);
+            return true;
+        }
+        if (m_process.state() == QProcess::NotRunning)
+            return fail(QStringLiteral("the demo backend stopped: ") + QString::fromUtf8(m_output));
+        m_process.waitForReadyRead(100);
+    }
+    return fail(QStringLiteral("the demo backend did not say where it listens"));
+}
+
+bool DemoBackendProcess::stop()
+{
+    if (m_process.state() == QProcess::NotRunning) return true;
+    m_process.terminate();
+    if (!m_process.waitForFinished(5000)) {
+        m_process.kill();
+        m_process.waitForFinished(2000);
+        return false;
+    }
+    return m_process.exitStatus() == QProcess::NormalExit && m_process.exitCode() == 0;
+}
+
+QByteArray DemoBackendProcess::output()
+{
+    m_output += m_process.readAll();
+    return m_output;
+}
+
+} // namespace mirvanto::test

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QByteArray>
+#include <QProcess>
+#include <QString>
+
+namespace mirvanto::test {
+
+// The demo backend (MIRVANTO_DEMO_BACKEND) in a process of its own, on a port it picks itself,
+// for the end-to-end tests.
+class DemoBackendProcess
+{
+public:
+    DemoBackendProcess() = default;
+    ~DemoBackendProcess();
+    DemoBackendProcess(const DemoBackendProcess &) = delete;
+    DemoBackendProcess &operator=(const DemoBackendProcess &) = delete;
+
+    // Whether MIRVANTO_DEMO_BACKEND names the binary (tests skip without it).
+    static bool available();
+    // Starts it and waits for its "listening on" line; false, with the reason, otherwise.
+    bool start(QString *error = nullptr);
+    // SIGTERM, then waits; true when it stopped cleanly with exit code 0.
+    bool stop();
+
+    // "http://127.0.0.1:PORT"
+    QString url() const { return m_url; }
+    // Everything it printed so far: the banner, then one "METHOD /path status" line a request.
+    QByteArray output();
+
+private:
+    QProcess m_process;
+    QByteArray m_output;
+    QString m_url;
+};
+
+} // namespace mirvanto::test
