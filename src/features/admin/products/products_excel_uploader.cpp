@@ -509,10 +509,12 @@ ProductsExcelUploader::pickWithDialog()
     dialog->setFileMode(QFileDialog::ExistingFile);
     dialog->setNameFilter(u"Excel workbook (*.xlsx)"_s);
     std::optional<QString> path;
-    co_await awaitDialog(dialog, [&path](QDialog *d, int code) {
+    // The hook named first: GCC 12 mishandles a capturing lambda made inside co_await.
+    DialogFinishedHook readPath = [&path](QDialog *d, int code) {
         const QStringList files = static_cast<QFileDialog *>(d)->selectedFiles();
         if (code == QDialog::Accepted && !files.isEmpty()) path = files.first();
-    });
+    };
+    co_await awaitDialog(dialog, std::move(readPath));
     if (!self || !path) co_return std::nullopt;
     // Read off the GUI thread: a workbook on a slow disk or share can take a while.
     const QString file = *path;

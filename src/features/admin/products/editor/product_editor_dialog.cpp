@@ -975,10 +975,12 @@ QCoro::Task<> ProductEditorDialog::pickImage()
     picker->setNameFilter(QStringLiteral("Images (*.jpg *.jpeg *.png *.webp *.gif *.bmp *.heic)"));
     picker->setAttribute(Qt::WA_DeleteOnClose);
     QString path;
-    const int code = co_await awaitDialog(picker, [&path](QDialog *d, int) {
+    // The hook named first: GCC 12 mishandles a capturing lambda made inside co_await.
+    DialogFinishedHook readPath = [&path](QDialog *d, int) {
         const auto files = static_cast<QFileDialog *>(d)->selectedFiles();
         if (!files.isEmpty()) path = files.first();
-    });
+    };
+    const int code = co_await awaitDialog(picker, std::move(readPath));
     if (!self || code != QDialog::Accepted || path.isEmpty()) co_return;
     QFile file(path);
     QByteArray bytes;
