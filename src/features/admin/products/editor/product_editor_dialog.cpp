@@ -5,6 +5,7 @@
 #include "features/admin/products/editor/product_image_preparation.h"
 #include "features/admin/products/product_avatar.h"
 #include "features/admin/products/product_display.h"
+#include "features/admin/products/products_input_style.h"
 #include "features/admin/products/products_page.h"
 #include "features/admin/products/products_scan_buffer.h"
 #include "features/admin/products/products_switch.h"
@@ -15,6 +16,7 @@
 #include "shared/ui/tillora_flow_layout.h"
 #include "shared/ui/tillora_icon.h"
 #include "shared/ui/tillora_icon_button.h"
+#include "shared/ui/tillora_kit_style.h"
 #include "shared/ui/tillora_message.h"
 
 #include <QCheckBox>
@@ -47,12 +49,24 @@ QColor primaryColor()
     return ThemeController::palette().primary;
 }
 
+// Sets the style sheet `sheet` makes for the active theme, now and on every theme change.
+void paintThemed(QWidget *widget, std::function<QString()> sheet)
+{
+    auto apply = [widget, sheet] {
+        const QString text = sheet();
+        if (widget->styleSheet() != text) widget->setStyleSheet(text);
+    };
+    apply();
+    followTheme(widget, apply);
+}
+
 QLabel *caption(const QString &text, QWidget *parent)
 {
     auto *label = new QLabel(text, parent);
-    label->setStyleSheet(
-        QStringLiteral("color:%1;font-size:12px;border:none;background:transparent;")
-            .arg(argbText(ProductsThemeColors::mutedText())));
+    paintThemed(label, [] {
+        return QStringLiteral("color:%1;font-size:12px;border:none;background:transparent;")
+            .arg(argbText(ProductsThemeColors::mutedText()));
+    });
     return label;
 }
 
@@ -61,10 +75,11 @@ QWidget *section(const QString &title, const QString &icon, QWidget *parent, QVB
 {
     auto *card = new QFrame(parent);
     card->setObjectName(QStringLiteral("editorSection"));
-    card->setStyleSheet(QStringLiteral("#editorSection{border:1px solid %1;border-radius:12px;"
-                                       "background:%2;}")
-                            .arg(argbText(ProductsThemeColors::border()),
-                                 argbText(ProductsThemeColors::surface())));
+    paintThemed(card, [] {
+        return QStringLiteral("#editorSection{border:1px solid %1;border-radius:12px;"
+                              "background:%2;}")
+            .arg(argbText(ProductsThemeColors::border()), argbText(ProductsThemeColors::surface()));
+    });
     *body = new QVBoxLayout(card);
     (*body)->setContentsMargins(14, 12, 14, 12);
     if (!title.isEmpty()) {
@@ -75,8 +90,10 @@ QWidget *section(const QString &title, const QString &icon, QWidget *parent, QVB
             head->addWidget(glyph);
         }
         auto *label = new QLabel(title, card);
-        label->setStyleSheet(
-            QStringLiteral("font-weight:600;color:%1;border:none;").arg(argbText(primaryColor())));
+        paintThemed(label, [] {
+            return QStringLiteral("font-weight:600;color:%1;border:none;")
+                .arg(argbText(primaryColor()));
+        });
         head->addWidget(label, 1);
         (*body)->addLayout(head);
     }
@@ -104,11 +121,13 @@ QWidget *tabStrip(QWidget *parent)
                              QStringLiteral("More Details")};
     for (int i = 0; i < labels.size(); ++i) {
         auto *label = new QLabel(labels[i], strip);
-        label->setStyleSheet(i == 0 ? QStringLiteral("color:%1;font-weight:600;padding:6px 2px;"
-                                                     "border:none;border-bottom:2px solid %1;")
-                                          .arg(argbText(primaryColor()))
-                                    : QStringLiteral("color:%1;padding:6px 2px;border:none;")
-                                          .arg(argbText(ProductsThemeColors::text())));
+        paintThemed(label, [first = i == 0] {
+            return first ? QStringLiteral("color:%1;font-weight:600;padding:6px 2px;"
+                                          "border:none;border-bottom:2px solid %1;")
+                               .arg(argbText(primaryColor()))
+                         : QStringLiteral("color:%1;padding:6px 2px;border:none;")
+                               .arg(argbText(ProductsThemeColors::text()));
+        });
         row->addWidget(label);
     }
     row->addStretch();
@@ -297,11 +316,13 @@ QLineEdit *ProductEditorDialog::addLine(const QString &objectName, const QString
 {
     auto *edit = new QLineEdit(text, this);
     edit->setObjectName(objectName);
+    styleProductsInput(edit);
     return edit;
 }
 
-QLabel *ProductEditorDialog::errorLabel(const QString &key, QWidget *parent)
+QLabel *ProductEditorDialog::errorLabel(const QString &key, QWidget *parent, QWidget *input)
 {
+    m_errorInputs.insert(key, input);
     auto *label = new QLabel(parent);
     label->setObjectName(QStringLiteral("error_") + key);
     label->setStyleSheet(QStringLiteral("color:#dc2626;font-size:11px;border:none;"));
@@ -372,6 +393,7 @@ void ProductEditorDialog::fitToWindow()
 void ProductEditorDialog::buildContent()
 {
     m_errors.clear();
+    m_errorInputs.clear();
     m_imagePanel = nullptr;
     m_imagePreview = nullptr;
     m_removeImage = nullptr;
@@ -397,16 +419,16 @@ void ProductEditorDialog::buildContent()
 
     m_name = addLine(QStringLiteral("editorName"), m_values.name);
     m_name->setParent(content);
-    m_name->setStyleSheet(QStringLiteral("font-size:16px;font-weight:600;"));
+    styleProductsInput(m_name, 16, 600);
     connect(m_name, &QLineEdit::textChanged, this, [this] { refreshImage(); });
     fields->addLayout(labelled(QStringLiteral("Product name"), m_name, content,
-                               errorLabel(QStringLiteral("name"), content)));
+                               errorLabel(QStringLiteral("name"), content, m_name)));
 
     auto *priceBox = new QWidget(content);
     m_price = addLine(QStringLiteral("editorPrice"), m_values.price);
     m_price->setParent(priceBox);
     auto *priceCol = labelled(QStringLiteral("Sales (%1)").arg(m_options.currencyLabel), m_price,
-                              priceBox, errorLabel(QStringLiteral("price"), priceBox));
+                              priceBox, errorLabel(QStringLiteral("price"), priceBox, m_price));
     priceCol->setContentsMargins(0, 0, 0, 0);
     priceBox->setLayout(priceCol);
     QWidget *costBox = nullptr;
@@ -416,7 +438,7 @@ void ProductEditorDialog::buildContent()
         m_cost = addLine(QStringLiteral("editorCost"), m_values.cost);
         m_cost->setParent(costBox);
         auto *costCol = labelled(QStringLiteral("Cost (%1)").arg(m_options.currencyLabel), m_cost,
-                                 costBox, errorLabel(QStringLiteral("cost"), costBox));
+                                 costBox, errorLabel(QStringLiteral("cost"), costBox, m_cost));
         costCol->setContentsMargins(0, 0, 0, 0);
         costBox->setLayout(costCol);
     }
@@ -440,6 +462,7 @@ void ProductEditorDialog::buildContent()
     // Category, SKU and the status box: one wrapping row when wide, one column otherwise.
     m_category = new QComboBox(content);
     m_category->setObjectName(QStringLiteral("editorCategory"));
+    styleProductsInput(m_category);
     if (m_options.categories.isEmpty()) {
         m_category->addItem(QStringLiteral("No categories yet"));
         m_category->setEnabled(false);
@@ -450,7 +473,7 @@ void ProductEditorDialog::buildContent()
                                                     : -1);
     auto *catBox = new QWidget(content);
     auto *catCol = labelled(QStringLiteral("Category"), m_category, catBox,
-                            errorLabel(QStringLiteral("category"), catBox));
+                            errorLabel(QStringLiteral("category"), catBox, m_category));
     catCol->setContentsMargins(0, 0, 0, 0);
     m_category->setParent(catBox);
     catBox->setLayout(catCol);
@@ -485,6 +508,7 @@ void ProductEditorDialog::buildContent()
     };
     paintStatus(m_values.active);
     connect(m_active, &QAbstractButton::toggled, this, paintStatus);
+    followTheme(status, [paintStatus, active = m_active] { paintStatus(active->isChecked()); });
     statusRow->addWidget(statusText);
     statusRow->addWidget(m_active);
 
@@ -531,14 +555,17 @@ void ProductEditorDialog::buildContent()
         section(QStringLiteral("Product Information"), QStringLiteral("list"), content, &info));
     m_description = new QPlainTextEdit(m_values.description, content);
     m_description->setObjectName(QStringLiteral("editorDescription"));
+    styleProductsInput(m_description);
     m_description->setFixedHeight(3 * m_description->fontMetrics().lineSpacing() + 16);
     m_family = new QComboBox(content);
     m_family->setObjectName(QStringLiteral("editorFamily"));
+    styleProductsInput(m_family);
     for (const auto &f : ProductUnits::families())
         m_family->addItem(f.label, f.value);
     m_family->setCurrentIndex(std::max(0, m_family->findData(m_values.unitFamily)));
     m_baseUnit = new QComboBox(content);
     m_baseUnit->setObjectName(QStringLiteral("editorBaseUnit"));
+    styleProductsInput(m_baseUnit);
     m_minLevel = addLine(QStringLiteral("editorMinLevel"), m_values.minLevel);
     m_minLevel->setParent(content);
     m_reorder = addLine(QStringLiteral("editorReorder"), m_values.reorder);
@@ -547,9 +574,9 @@ void ProductEditorDialog::buildContent()
     auto *family = labelled(QStringLiteral("Product type"), m_family, content);
     auto *baseUnit = labelled(QStringLiteral("Sales unit"), m_baseUnit, content);
     auto *minLevel = labelled(QStringLiteral("Minimum stock"), m_minLevel, content,
-                              errorLabel(QStringLiteral("min_level"), content));
+                              errorLabel(QStringLiteral("min_level"), content, m_minLevel));
     auto *reorder = labelled(QStringLiteral("Reorder level"), m_reorder, content,
-                             errorLabel(QStringLiteral("reorder_point"), content));
+                             errorLabel(QStringLiteral("reorder_point"), content, m_reorder));
     if (m_wide) {
         auto *split = new QHBoxLayout;
         split->setSpacing(14);
@@ -603,8 +630,10 @@ void ProductEditorDialog::buildContent()
     unitsBox->setObjectName(QStringLiteral("editorSection"));
     auto *head = new QHBoxLayout;
     auto *unitsTitle = new QLabel(QStringLiteral("UOM & Conversions"), unitsBox);
-    unitsTitle->setStyleSheet(QStringLiteral("font-weight:600;border:none;color:%1;")
-                                  .arg(argbText(ProductsThemeColors::text())));
+    paintThemed(unitsTitle, [] {
+        return QStringLiteral("font-weight:600;border:none;color:%1;")
+            .arg(argbText(ProductsThemeColors::text()));
+    });
     head->addWidget(unitsTitle, 1);
     auto *add = new TilloraButton(
         QStringLiteral("Add Unit"),
@@ -710,10 +739,12 @@ QWidget *ProductEditorDialog::buildUnitRowsWide(QWidget *parent)
         h->setFixedWidth(columns[c].width);
         h->setAlignment(c >= columns.size() - 3 ? Qt::AlignCenter
                                                 : Qt::AlignVCenter | Qt::AlignLeft);
-        h->setStyleSheet(QStringLiteral("background:%1;color:%2;font-weight:600;padding:6px;"
-                                        "border:none;")
-                             .arg(argbText(ProductsThemeColors::tableHeader()),
-                                  argbText(ProductsThemeColors::text())));
+        paintThemed(h, [] {
+            return QStringLiteral("background:%1;color:%2;font-weight:600;padding:6px;"
+                                  "border:none;")
+                .arg(argbText(ProductsThemeColors::tableHeader()),
+                     argbText(ProductsThemeColors::text()));
+        });
         grid->addWidget(h, 0, c);
         grid->setColumnMinimumWidth(c, columns[c].width);
         total += columns[c].width;
@@ -733,13 +764,15 @@ QWidget *ProductEditorDialog::buildUnitRowsWide(QWidget *parent)
             auto *e = new QLineEdit(text, table);
             e->setObjectName(name.arg(i));
             e->setEnabled(enabled);
+            styleProductsInput(e);
             grid->addWidget(cell(e, columns[c].width), r, c);
             ++c;
             return e;
         };
         line(QStringLiteral("unitName_%1"), d.name, true);
-        line(QStringLiteral("unitFactor_%1"), d.factor, !d.isBase);
-        grid->addWidget(errorLabel(QStringLiteral("factor:%1").arg(i), table), r + 1, c - 1);
+        auto *factor = line(QStringLiteral("unitFactor_%1"), d.factor, !d.isBase);
+        grid->addWidget(errorLabel(QStringLiteral("factor:%1").arg(i), table, factor), r + 1,
+                        c - 1);
         line(QStringLiteral("unitSale_%1"), d.salePrice, true);
         if (m_options.canViewCost) line(QStringLiteral("unitCost_%1"), d.costPrice, true);
         auto *sale = new QCheckBox(table);
@@ -779,6 +812,7 @@ QComboBox *ProductEditorDialog::unitCodeBox(int i, QWidget *parent)
     const ProductUnitDraft &d = m_values.units[i];
     auto *unit = new QComboBox(parent);
     unit->setObjectName(QStringLiteral("unitCode_%1").arg(i));
+    styleProductsInput(unit);
     for (const auto &u : ProductUnits::unitOptionsForFamily(m_values.unitFamily))
         unit->addItem(u.label, u.value);
     if (unit->findData(d.code) < 0) unit->addItem(d.name.isEmpty() ? d.code : d.name, d.code);
@@ -806,8 +840,10 @@ QWidget *ProductEditorDialog::buildUnitRowsNarrow(QWidget *parent)
         const ProductUnitDraft &d = m_values.units[i];
         auto *card = new QFrame(host);
         card->setObjectName(QStringLiteral("unitCard"));
-        card->setStyleSheet(QStringLiteral("#unitCard{border:1px solid %1;border-radius:10px;}")
-                                .arg(argbText(ProductsThemeColors::softBorder())));
+        paintThemed(card, [] {
+            return QStringLiteral("#unitCard{border:1px solid %1;border-radius:10px;}")
+                .arg(argbText(ProductsThemeColors::softBorder()));
+        });
         auto *rows = new QVBoxLayout(card);
         rows->setContentsMargins(10, 8, 10, 8);
 
@@ -816,6 +852,7 @@ QWidget *ProductEditorDialog::buildUnitRowsNarrow(QWidget *parent)
         first->addLayout(labelled(QStringLiteral("Unit"), unit, card), 1);
         auto *name = new QLineEdit(d.name, card);
         name->setObjectName(QStringLiteral("unitName_%1").arg(i));
+        styleProductsInput(name);
         first->addLayout(labelled(QStringLiteral("Name"), name, card), 1);
         rows->addLayout(first);
 
@@ -823,16 +860,19 @@ QWidget *ProductEditorDialog::buildUnitRowsNarrow(QWidget *parent)
         auto *factor = new QLineEdit(d.factor, card);
         factor->setObjectName(QStringLiteral("unitFactor_%1").arg(i));
         factor->setEnabled(!d.isBase);
+        styleProductsInput(factor);
         second->addLayout(labelled(QStringLiteral("To ") + m_values.baseUnit, factor, card,
-                                   errorLabel(QStringLiteral("factor:%1").arg(i), card)),
+                                   errorLabel(QStringLiteral("factor:%1").arg(i), card, factor)),
                           1);
         auto *salePrice = new QLineEdit(d.salePrice, card);
         salePrice->setObjectName(QStringLiteral("unitSale_%1").arg(i));
+        styleProductsInput(salePrice);
         second->addLayout(
             labelled(QStringLiteral("Sale (%1)").arg(m_options.currencyLabel), salePrice, card), 1);
         if (m_options.canViewCost) {
             auto *costPrice = new QLineEdit(d.costPrice, card);
             costPrice->setObjectName(QStringLiteral("unitCost_%1").arg(i));
+            styleProductsInput(costPrice);
             second->addLayout(
                 labelled(QStringLiteral("Cost (%1)").arg(m_options.currencyLabel), costPrice, card),
                 1);
@@ -873,6 +913,9 @@ void ProductEditorDialog::rebuildUnits()
 {
     for (auto it = m_errors.begin(); it != m_errors.end();)
         it = it.key().startsWith(QLatin1String("factor:")) ? m_errors.erase(it) : std::next(it);
+    for (auto it = m_errorInputs.begin(); it != m_errorInputs.end();)
+        it =
+            it.key().startsWith(QLatin1String("factor:")) ? m_errorInputs.erase(it) : std::next(it);
     discard(m_unitRows);
     QWidget *box = m_unitsLayout->parentWidget();
     m_unitRows = m_wide ? buildUnitRowsWide(box) : buildUnitRowsNarrow(box);
@@ -923,11 +966,15 @@ void ProductEditorDialog::showErrors(const QList<QPair<QString, QString>> &error
 {
     for (const auto &label : m_errors)
         if (label) label->hide();
-    for (const auto &[key, text] : errors)
+    for (const auto &input : m_errorInputs)
+        setProductsInputError(input, false);
+    for (const auto &[key, text] : errors) {
         if (const auto label = m_errors.value(key)) {
             label->setText(text);
             label->show();
         }
+        setProductsInputError(m_errorInputs.value(key), true);
+    }
 }
 
 void ProductEditorDialog::applyScannedBarcode(const QString &code)

@@ -94,7 +94,8 @@ private:
     void refreshBaseUnits();
     void refreshImage();
     void showErrors(const QList<QPair<QString, QString>> &errors);
-    QLabel *errorLabel(const QString &key, QWidget *parent);
+    // The message label of a field; `input` shows the error border while the message shows.
+    QLabel *errorLabel(const QString &key, QWidget *parent, QWidget *input = nullptr);
     QLineEdit *addLine(const QString &objectName, const QString &text);
 
     ProductEditorValues m_values;
@@ -129,6 +130,7 @@ private:
     TilloraButton *m_close = nullptr;
     QWidget *m_closeIcon = nullptr;
     QHash<QString, QPointer<QLabel>> m_errors;
+    QHash<QString, QPointer<QWidget>> m_errorInputs;
 };
 
 // Connects the products page's "New Product" and edit requests to the editor, and routes the

@@ -5,6 +5,7 @@
 #include "features/admin/products/product_avatar.h"
 #include "features/admin/products/product_display.h"
 #include "features/admin/products/products_floating_button.h"
+#include "features/admin/products/products_input_style.h"
 #include "features/admin/products/products_switch.h"
 #include "features/admin/products/products_theme.h"
 #include "features/admin/products/quality/quality_fix_values.h"
@@ -737,15 +738,18 @@ ProductsDataQualityPage::ProductsDataQualityPage(QWidget *parent)
     m_searchField->setPlaceholderText(u"Search product or issue..."_s);
     m_searchField->setClearButtonEnabled(true);
     m_searchField->setFixedWidth(280);
+    styleProductsInput(m_searchField);
     m_severity = new QComboBox;
     m_severity->setObjectName(u"qualitySeverity"_s);
     m_severity->setFixedWidth(170);
+    styleProductsInput(m_severity);
     m_severity->addItem(u"All issues"_s, u"all"_s);
     m_severity->addItem(u"Errors"_s, u"errors"_s);
     m_severity->addItem(u"Warnings"_s, u"warnings"_s);
     m_issue = new QComboBox;
     m_issue->setObjectName(u"qualityIssue"_s);
     m_issue->setFixedWidth(210);
+    styleProductsInput(m_issue);
     const QStringList labels{
         u"Any issue"_s,          u"Missing category"_s, u"Selling price"_s,
         u"Cost above selling"_s, u"Duplicate SKU"_s,    u"Duplicate barcode"_s,
@@ -1172,6 +1176,7 @@ QCoro::Task<> ProductsDataQualityPage::openEditor(Product product)
     outer->addWidget(scroll, 1);
 
     QHash<QString, QLabel *> messages;
+    QHash<QString, QWidget *> inputs;
     auto field = [&](const QString &name, const QString &label, QWidget *input, int width) {
         auto *box = new QWidget(fieldsHost);
         box->setFixedWidth(width);
@@ -1181,6 +1186,8 @@ QCoro::Task<> ProductsDataQualityPage::openEditor(Product product)
         col->addWidget(
             themedLabel(label, 12, 500, [] { return ProductsThemeColors::mutedText(); }));
         input->setParent(box);
+        styleProductsInput(input);
+        inputs.insert(name, input);
         col->addWidget(input);
         auto *message = new QLabel(box);
         message->setObjectName(u"fixError_"_s + name);
@@ -1273,6 +1280,8 @@ QCoro::Task<> ProductsDataQualityPage::openEditor(Product product)
         const auto sellingError = values.sellingError();
         for (QLabel *m : messages)
             m->hide();
+        setProductsInputError(inputs.value(u"fixName"_s), nameError.has_value());
+        setProductsInputError(inputs.value(u"fixSelling"_s), sellingError.has_value());
         if (nameError) {
             messages.value(u"fixName"_s)->setText(*nameError);
             messages.value(u"fixName"_s)->show();
