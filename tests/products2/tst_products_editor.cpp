@@ -6,6 +6,7 @@
 #include "features/admin/products/editor/product_unit_drafts.h"
 #include "platform/preferences_store.h"
 #include "platform/secret_store.h"
+#include "products/products_test_support.h"
 #include "support/fake_server.h"
 #include "support/test_main.h"
 
@@ -115,17 +116,7 @@ private:
 
 private Q_SLOTS:
     void initTestCase() { QVERIFY(m_server.start()); }
-    void init()
-    {
-        PreferencesStore::resetForTests();
-        SecretStore::resetForTests();
-        SecretStore::useFileBackendForTests(m_secrets.filePath(QStringLiteral("secrets.json")));
-        waitForTask(SecretStore::write(QStringLiteral("jwt_token"), QStringLiteral("tok-1")));
-        ApiClient::resetForTests();
-        ApiClient::setServerAddress(m_server.url());
-        m_server.clearRoutes();
-        m_server.clearRequests();
-    }
+    void init() { mirvanto::test::signInAgainst(m_server, m_secrets); }
 
     void addUnitWalksTheFamilyThenRepeatsBox()
     {

@@ -5,6 +5,7 @@
 #include "features/admin/products/quality/products_data_quality_page.h"
 #include "platform/preferences_store.h"
 #include "platform/secret_store.h"
+#include "products/products_test_support.h"
 #include "shared/ui/tillora_button.h"
 #include "shared/ui/tillora_input_decoration.h"
 #include "support/fake_server.h"
@@ -58,10 +59,7 @@ QColor topEdge(QWidget *input)
 
 QJsonValue j(const char *text)
 {
-    QByteArray raw(text);
-    raw.replace('\'', '"');
-    const auto doc = QJsonDocument::fromJson(raw);
-    return doc.isArray() ? QJsonValue(doc.array()) : QJsonValue(doc.object());
+    return mirvanto::test::quotedJson(text);
 }
 
 } // namespace
@@ -81,14 +79,7 @@ private Q_SLOTS:
     void init()
     {
         setDark(false);
-        PreferencesStore::resetForTests();
-        SecretStore::resetForTests();
-        SecretStore::useFileBackendForTests(m_secrets.filePath(QStringLiteral("secrets.json")));
-        waitForTask(SecretStore::write(QStringLiteral("jwt_token"), QStringLiteral("tok-1")));
-        ApiClient::resetForTests();
-        ApiClient::setServerAddress(m_server.url());
-        m_server.clearRoutes();
-        m_server.clearRequests();
+        mirvanto::test::signInAgainst(m_server, m_secrets);
     }
     void cleanup() { setDark(false); }
 

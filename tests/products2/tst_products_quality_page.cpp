@@ -3,6 +3,7 @@
 #include "features/admin/products/quality/products_data_quality_page.h"
 #include "platform/preferences_store.h"
 #include "platform/secret_store.h"
+#include "products/products_test_support.h"
 #include "shared/ui/tillora_button.h"
 #include "support/fake_server.h"
 #include "support/test_main.h"
@@ -26,10 +27,7 @@ namespace {
 
 QJsonValue j(const char *text)
 {
-    QByteArray raw(text);
-    raw.replace('\'', '"');
-    const auto doc = QJsonDocument::fromJson(raw);
-    return doc.isArray() ? QJsonValue(doc.array()) : QJsonValue(doc.object());
+    return mirvanto::test::quotedJson(text);
 }
 
 } // namespace
@@ -46,17 +44,7 @@ private:
 
 private Q_SLOTS:
     void initTestCase() { QVERIFY(m_server.start()); }
-    void init()
-    {
-        PreferencesStore::resetForTests();
-        SecretStore::resetForTests();
-        SecretStore::useFileBackendForTests(m_secrets.filePath(QStringLiteral("secrets.json")));
-        waitForTask(SecretStore::write(QStringLiteral("jwt_token"), QStringLiteral("tok-1")));
-        ApiClient::resetForTests();
-        ApiClient::setServerAddress(m_server.url());
-        m_server.clearRoutes();
-        m_server.clearRequests();
-    }
+    void init() { mirvanto::test::signInAgainst(m_server, m_secrets); }
 
     void quickFixClearsItsRowWithoutReload()
     {
