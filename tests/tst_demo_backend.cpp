@@ -9,7 +9,7 @@
 #include <memory>
 
 // The demo backend as a user runs it: its own process on a free port.
-class TestDemoBackend : public QObject
+class TestDemoBackend : public mirvanto::test::TestCase
 {
     Q_OBJECT
 

@@ -12,7 +12,7 @@
 using namespace mirvanto::test;
 
 // The fake server is a test tool: these prove it records and answers as the tests rely on.
-class TestFakeServer : public QObject
+class TestFakeServer : public mirvanto::test::TestCase
 {
     Q_OBJECT
 

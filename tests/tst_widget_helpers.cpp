@@ -11,7 +11,7 @@
 using namespace mirvanto::test;
 
 // The widget-test helpers are a test tool: these prove they find, drive and report as relied on.
-class TestWidgetHelpers : public QObject
+class TestWidgetHelpers : public mirvanto::test::TestCase
 {
     Q_OBJECT
 

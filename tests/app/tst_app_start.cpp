@@ -7,7 +7,7 @@
 
 using namespace mirvanto;
 
-class TestAppStart : public QObject
+class TestAppStart : public mirvanto::test::TestCase
 {
     Q_OBJECT
 

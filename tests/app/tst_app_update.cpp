@@ -34,7 +34,7 @@ QJsonObject release(const QJsonValue &build, const QJsonValue &required = false,
 
 } // namespace
 
-class TestAppUpdate : public QObject
+class TestAppUpdate : public mirvanto::test::TestCase
 {
     Q_OBJECT
 
@@ -52,13 +52,16 @@ private:
 
 private Q_SLOTS:
     void initTestCase() { QVERIFY(m_server.start()); }
-    void init()
+
+protected:
+    void setUp() override
     {
         m_server.clearRoutes();
         m_server.clearRequests();
         resetSession(m_server);
     }
 
+private Q_SLOTS:
     void latestRelease_data()
     {
         QTest::addColumn<QJsonValue>("reply");
@@ -193,13 +196,16 @@ private Q_SLOTS:
         AppUpdateGate gate(nav, nav);
         gate.resize(900, 640);
         gate.show();
-        QTRY_COMPARE_WITH_TIMEOUT(m_server.requestsTo("GET", kLatest).size(), 1, 3000);
-        QTest::qWait(200);
+        QTRY_VERIFY_WITH_TIMEOUT(gate.isCheckDone(), 5000);
+        QCOMPARE(m_server.requestsTo("GET", kLatest).size(), 1);
         auto dialogs = gate.findChildren<UpdateDialog *>();
         QCOMPARE(!dialogs.isEmpty() && dialogs.first()->isVisible(), offered);
+        // Shown again, the gate asks no more: a second check would have started (and be
+        // running) once the posted call had run.
         gate.hide();
         gate.show();
-        QTest::qWait(900);
+        QCoreApplication::processEvents();
+        QVERIFY(gate.isCheckDone());
         QCOMPARE(m_server.requestsTo("GET", kLatest).size(), 1);
     }
 };

@@ -14,6 +14,7 @@
 #include "platform/navigator.h"
 #include "shared/ui/tillora_text_field.h"
 #include "support/demo_backend_process.h"
+#include "support/network_watch.h"
 #include "support/test_main.h"
 #include "support/widget_helpers.h"
 
@@ -24,9 +25,15 @@
 using namespace mirvanto;
 using namespace mirvanto::test;
 
-class TestAppWalkthrough : public QObject
+class TestAppWalkthrough : public mirvanto::test::TestCase
 {
     Q_OBJECT
+
+public:
+    // One story over several functions: each goes on in the window the last one left.
+    TestAppWalkthrough()
+        : TestCase(Reset::OncePerCase)
+    {}
 
 private:
     DemoBackendProcess m_backend;
@@ -88,7 +95,7 @@ private Q_SLOTS:
         AdminProductsPage *page = nullptr;
         QTRY_VERIFY((page = m_window->findChild<AdminProductsPage *>()) && page->isVisible());
         QTRY_VERIFY_WITH_TIMEOUT(page->tableModel()->rowCount() > 0, 10000);
-        QTest::qWait(300); // images and the currency line settle
+        QTRY_VERIFY(NetworkWatch::idle()); // images and the currency line come in
         saveScreenshot(m_window.get(), "walkthrough_products");
         nav()->pop();
         QTRY_VERIFY(visiblePage("adminHomePage"));
@@ -100,7 +107,7 @@ private Q_SLOTS:
         SalesModule *module = nullptr;
         QTRY_VERIFY((module = m_window->findChild<SalesModule *>()) && module->isVisible());
         QTRY_VERIFY(visiblePage("salesPlaceholderPage"));
-        QTest::qWait(1500);
+        QTRY_VERIFY_WITH_TIMEOUT(NetworkWatch::idle(), 10000);
         saveScreenshot(m_window.get(), "walkthrough_sales");
         nav()->pop();
         QTRY_VERIFY(visiblePage("adminHomePage"));
@@ -129,10 +136,9 @@ private Q_SLOTS:
         nav()->push(QStringLiteral("/employee/sales"));
         EmployeeSalesModule *entry = nullptr;
         QTRY_VERIFY((entry = m_window->findChild<EmployeeSalesModule *>()));
-        QTRY_VERIFY_WITH_TIMEOUT(entry->state() != "loading", 10000);
-        QTest::qWait(1000);
+        QTRY_COMPARE_WITH_TIMEOUT(entry->state(), QString("module"), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(NetworkWatch::idle(), 10000);
         saveScreenshot(m_window.get(), "walkthrough_cashier_sales");
-        QCOMPARE(entry->state(), QString("module"));
         waitForTask(authProvider()->logout());
     }
 };

@@ -14,7 +14,7 @@ const QString kRefresh = QStringLiteral("accounts/auth/token/refresh/");
 
 } // namespace
 
-class TestAuthNotifier : public QObject
+class TestAuthNotifier : public mirvanto::test::TestCase
 {
     Q_OBJECT
 
@@ -32,7 +32,9 @@ private:
 
 private Q_SLOTS:
     void initTestCase() { QVERIFY(m_server.start()); }
-    void init()
+
+protected:
+    void setUp() override
     {
         m_server.clearRoutes();
         m_server.clearRequests();
@@ -40,6 +42,7 @@ private Q_SLOTS:
         serveBranches(m_server);
     }
 
+private Q_SLOTS:
     void refreshDelay_data()
     {
         QTest::addColumn<qint64>("secondsLeft");

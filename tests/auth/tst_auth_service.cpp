@@ -17,7 +17,7 @@ const QString kRefresh = QStringLiteral("accounts/auth/token/refresh/");
 
 } // namespace
 
-class TestAuthService : public QObject
+class TestAuthService : public mirvanto::test::TestCase
 {
     Q_OBJECT
 
@@ -42,13 +42,16 @@ private:
 
 private Q_SLOTS:
     void initTestCase() { QVERIFY(m_server.start()); }
-    void init()
+
+protected:
+    void setUp() override
     {
         m_server.clearRoutes();
         m_server.clearRequests();
         resetSession(m_server);
     }
 
+private Q_SLOTS:
     // Tokens live in the secret store only; the other session keys in the preferences store.
     void signInStoresTokensAsSecrets()
     {

@@ -47,7 +47,7 @@ void saveWindowWithDialog(QWidget *window, QWidget *dialog, const QString &name)
 
 } // namespace
 
-class TestLoginFlow : public QObject
+class TestLoginFlow : public mirvanto::test::TestCase
 {
     Q_OBJECT
 
@@ -98,25 +98,25 @@ private:
     }
 
 private Q_SLOTS:
-    void initTestCase()
+    void initTestCase() { QVERIFY(m_server.start()); }
+
+protected:
+    void setUp() override
     {
-        QVERIFY(m_server.start());
         AuthNotifier::setRetryBackoff(200, 400);
-    }
-    void init()
-    {
         m_server.clearRoutes();
         m_server.clearRequests();
         resetSession(m_server);
         serveBranches(m_server);
         m_server.on("GET", "accounts/profile/", FakeReply::json(200, QJsonObject{{"id", 7}}));
     }
-    void cleanup()
+    void tearDown() override
     {
         m_window.reset();
         AuthNotifier::setRetryBackoff(200, 400);
     }
 
+private Q_SLOTS:
     void signInLandsOnTheRolesHome_data()
     {
         QTest::addColumn<QString>("role");

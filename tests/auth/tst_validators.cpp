@@ -11,7 +11,7 @@ const QString kEmailMessage = QStringLiteral("Enter a valid email (e.g., name@ex
 const QString kNone = QStringLiteral("<none>");
 } // namespace
 
-class TestValidators : public QObject
+class TestValidators : public mirvanto::test::TestCase
 {
     Q_OBJECT
 

@@ -10,7 +10,7 @@ using namespace mirvanto;
 using mirvanto::test::FakeReply;
 using mirvanto::test::FakeServer;
 
-class TestApiClient : public QObject
+class TestApiClient : public mirvanto::test::TestCase
 {
     Q_OBJECT
 
@@ -25,20 +25,25 @@ private:
 
 private Q_SLOTS:
     void initTestCase() { m_server.start(); }
-    void init()
+
+protected:
+    void setUp() override
     {
-        PreferencesStore::resetForTests();
         m_server.clearRequests();
         pointAtServer();
     }
 
+private Q_SLOTS:
     void baseUrlEndsWithApiSlash_data()
     {
         QTest::addColumn<QString>("address");
         QTest::addColumn<QString>("base");
-        QTest::newRow("plain") << "http://h:1" << "http://h:1/api/";
-        QTest::newRow("trailing slash") << "http://h:1/" << "http://h:1/api/";
-        QTest::newRow("already api") << "http://h:1/api" << "http://h:1/api/";
+        QTest::newRow("plain") << "http://h:1"
+                               << "http://h:1/api/";
+        QTest::newRow("trailing slash") << "http://h:1/"
+                                        << "http://h:1/api/";
+        QTest::newRow("already api") << "http://h:1/api"
+                                     << "http://h:1/api/";
     }
     void baseUrlEndsWithApiSlash()
     {
@@ -52,11 +57,16 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("prefix");
         QTest::addColumn<QString>("suffix");
-        QTest::newRow("bare") << "payments" << "api/payments/";
-        QTest::newRow("leading slash") << "/payments" << "api/payments/";
-        QTest::newRow("trailing slash") << "payments/" << "api/payments/";
-        QTest::newRow("nested") << "/hr/employees/" << "api/hr/employees/";
-        QTest::newRow("empty") << "" << "api/";
+        QTest::newRow("bare") << "payments"
+                              << "api/payments/";
+        QTest::newRow("leading slash") << "/payments"
+                                       << "api/payments/";
+        QTest::newRow("trailing slash") << "payments/"
+                                        << "api/payments/";
+        QTest::newRow("nested") << "/hr/employees/"
+                                << "api/hr/employees/";
+        QTest::newRow("empty") << ""
+                               << "api/";
     }
     void scopedPrefixes()
     {
@@ -72,14 +82,17 @@ private Q_SLOTS:
         QTest::newRow("foreign absolute next link")
             << "http://internal:8000/api/products/products/?page=2&q=a%20b"
             << "/api/products/products/?page=2&q=a%20b";
-        QTest::newRow("relative path lands under api") << "products/?page=2" << "/api/products/?page=2";
-        QTest::newRow("rooted media path replaces api") << "/media/p/1.jpg" << "/media/p/1.jpg";
+        QTest::newRow("relative path lands under api") << "products/?page=2"
+                                                       << "/api/products/?page=2";
+        QTest::newRow("rooted media path replaces api") << "/media/p/1.jpg"
+                                                        << "/media/p/1.jpg";
     }
     void rebase()
     {
         QFETCH(QString, given);
         QFETCH(QString, expected);
-        QCOMPARE(ApiClient::rebaseApiUri(given).toString(QUrl::FullyEncoded), m_server.url() + expected);
+        QCOMPARE(ApiClient::rebaseApiUri(given).toString(QUrl::FullyEncoded),
+                 m_server.url() + expected);
     }
 
     void httpHeadersWithNothingStored()

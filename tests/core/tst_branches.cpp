@@ -66,7 +66,7 @@ std::optional<qint64> stored()
 
 } // namespace
 
-class TestBranches : public QObject
+class TestBranches : public mirvanto::test::TestCase
 {
     Q_OBJECT
 
@@ -90,16 +90,16 @@ private Q_SLOTS:
         QVERIFY(m_server.start());
         m_server.on("GET", kProbe, FakeReply::json(200, QJsonObject{}));
     }
-    void init()
+
+protected:
+    void setUp() override
     {
-        PreferencesStore::resetForTests();
-        ApiClient::resetForTests();
         ApiClient::setServerAddress(m_server.url());
-        BranchController::resetForTests();
         m_server.clearRequests();
         m_server.on("GET", kMine, FakeReply::json(200, threeBranches()));
     }
 
+private Q_SLOTS:
     void modelReading()
     {
         const BranchModel b = BranchModel::fromJson(

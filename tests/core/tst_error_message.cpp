@@ -21,7 +21,7 @@ HttpFailure failureWith(const QByteArray &body, const QString &message = QString
 
 } // namespace
 
-class TestErrorMessage : public QObject
+class TestErrorMessage : public mirvanto::test::TestCase
 {
     Q_OBJECT
 

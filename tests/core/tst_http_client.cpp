@@ -38,7 +38,7 @@ int freePort()
 }
 } // namespace
 
-class TestHttpClient : public QObject
+class TestHttpClient : public mirvanto::test::TestCase
 {
     Q_OBJECT
 
@@ -51,12 +51,15 @@ private:
 
 private Q_SLOTS:
     void initTestCase() { QVERIFY(m_server.start()); }
-    void init()
+
+protected:
+    void setUp() override
     {
         m_server.clearRoutes();
         m_server.clearRequests();
     }
 
+private Q_SLOTS:
     void sendsMethodPathQueryHeadersAndBody()
     {
         m_server.on("POST", "sales/", FakeReply::json(201, QJsonObject{{"id", 5}}));
@@ -113,19 +116,19 @@ private Q_SLOTS:
         QTest::addColumn<bool>("readJson");
         QTest::addColumn<HttpFailure::Kind>("kind");
         QTest::addColumn<int>("status");
-        QTest::newRow("500 html page") << FakeReply::htmlErrorPage(500) << false
-                                       << HttpFailure::Kind::BadResponse << 500;
+        QTest::newRow("500 html page")
+            << FakeReply::htmlErrorPage(500) << false << HttpFailure::Kind::BadResponse << 500;
         QTest::newRow("400 field errors")
             << FakeReply::json(400, QJsonObject{{"email", QJsonArray{"Enter a valid email."}}})
             << false << HttpFailure::Kind::BadResponse << 400;
         QTest::newRow("401") << FakeReply::json(401, QJsonObject{{"detail", "No."}}) << false
                              << HttpFailure::Kind::BadResponse << 401;
-        QTest::newRow("404 empty") << FakeReply::empty(404) << false
-                                   << HttpFailure::Kind::BadResponse << 404;
-        QTest::newRow("malformed json in 200") << FakeReply::json(200, "{\"id\": 1,") << true
-                                               << HttpFailure::Kind::BadData << 200;
-        QTest::newRow("dropped connection") << FakeReply::dropped() << false
-                                            << HttpFailure::Kind::Connection << 0;
+        QTest::newRow("404 empty")
+            << FakeReply::empty(404) << false << HttpFailure::Kind::BadResponse << 404;
+        QTest::newRow("malformed json in 200")
+            << FakeReply::json(200, "{\"id\": 1,") << true << HttpFailure::Kind::BadData << 200;
+        QTest::newRow("dropped connection")
+            << FakeReply::dropped() << false << HttpFailure::Kind::Connection << 0;
         QTest::newRow("slow reply") << FakeReply::json(200, QJsonObject{}).delayed(1500) << false
                                     << HttpFailure::Kind::Timeout << 0;
     }

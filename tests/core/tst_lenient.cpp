@@ -18,7 +18,7 @@ const QVariant none;
 
 } // namespace
 
-class TestLenient : public QObject
+class TestLenient : public mirvanto::test::TestCase
 {
     Q_OBJECT
 

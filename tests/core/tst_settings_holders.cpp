@@ -34,7 +34,7 @@ struct StoreAtBump
 
 } // namespace
 
-class TestSettingsHolders : public QObject
+class TestSettingsHolders : public mirvanto::test::TestCase
 {
     Q_OBJECT
 
@@ -43,18 +43,16 @@ private:
 
 private Q_SLOTS:
     void initTestCase() { QVERIFY(m_server.start()); }
-    void init()
+
+protected:
+    void setUp() override
     {
-        PreferencesStore::resetForTests();
-        ApiClient::resetForTests();
         ApiClient::setServerAddress(m_server.url());
-        TilloraCurrencyState::resetForTests();
-        TilloraBusinessSettingsState::resetForTests();
-        TilloraUserSettingsState::resetForTests();
         m_server.clearRoutes();
         m_server.clearRequests();
     }
 
+private Q_SLOTS:
     // ---- display currency -----------------------------------------------------------------
 
     void normalizeCodes()

@@ -59,17 +59,14 @@ QColor rgb(QRgb v)
 
 } // namespace
 
-class TestTheme : public QObject
+class TestTheme : public mirvanto::test::TestCase
 {
     Q_OBJECT
 
-private Q_SLOTS:
-    void init()
-    {
-        PreferencesStore::resetForTests();
-        ThemeController::resetForTests();
-    }
+protected:
+    void setUp() override {}
 
+private Q_SLOTS:
     void themeNameFromStorage_data()
     {
         QTest::addColumn<QString>("stored");

@@ -70,7 +70,7 @@ int rowsOf(const AdminTileGrid *grid, int *perRow)
 
 } // namespace
 
-class TestAdminHome : public QObject
+class TestAdminHome : public mirvanto::test::TestCase
 {
     Q_OBJECT
 
@@ -84,13 +84,11 @@ private:
 
 private Q_SLOTS:
     void initTestCase() { QVERIFY(m_server.start()); }
-    void init()
+
+protected:
+    void setUp() override
     {
-        PreferencesStore::resetForTests();
-        ApiClient::resetForTests();
         ApiClient::setServerAddress(m_server.url());
-        TilloraUserSettingsState::resetForTests();
-        TilloraBusinessSettingsState::resetForTests();
         m_server.clearRoutes();
         m_server.clearRequests();
         m_server.on("GET", "notifications/unread-count/",
@@ -106,6 +104,7 @@ private Q_SLOTS:
         setAppearance(TilloraAppearanceMode::light);
     }
 
+private Q_SLOTS:
     void layoutForWidth_data()
     {
         QTest::addColumn<int>("width");

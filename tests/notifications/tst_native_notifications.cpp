@@ -15,6 +15,7 @@ class FakeNotificationService : public QObject
 {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
+
 public:
     struct Shown
     {
@@ -39,13 +40,14 @@ const QString kConnection = QStringLiteral("mirvanto-fake-notifications");
 
 } // namespace
 
-class TestNativeNotifications : public QObject
+class TestNativeNotifications : public mirvanto::test::TestCase
 {
     Q_OBJECT
 
-private Q_SLOTS:
-    void init() { NativeNotificationChannel::resetForTests(); }
+protected:
+    void setUp() override { NativeNotificationChannel::resetForTests(); }
 
+private Q_SLOTS:
     void bridgeSpeaksToTheChannel()
     {
         NativeNotificationChannel::Recorder channel;

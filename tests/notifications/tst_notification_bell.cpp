@@ -54,7 +54,7 @@ struct Inbox
 
 } // namespace
 
-class TestNotificationBell : public QObject
+class TestNotificationBell : public mirvanto::test::TestCase
 {
     Q_OBJECT
 
@@ -88,18 +88,13 @@ private:
     }
 
 private Q_SLOTS:
-    void initTestCase()
+    void initTestCase() { QVERIFY(m_server.start()); }
+
+protected:
+    void setUp() override
     {
-        QVERIFY(m_server.start());
         TilloraFeedback::setClockForTests([this] { return m_clockMs; });
-    }
-    void init()
-    {
-        PreferencesStore::resetForTests();
-        ApiClient::resetForTests();
         ApiClient::setServerAddress(m_server.url());
-        TilloraFeedback::resetForTests();
-        AuthNotifier::resetForTests();
         m_server.clearRoutes();
         m_server.clearRequests();
         m_inbox = std::make_shared<Inbox>();
@@ -123,6 +118,7 @@ private Q_SLOTS:
                     FakeReply::json(200, R"({"updated": 1})"));
     }
 
+private Q_SLOTS:
     void pollsOnTheIntervalAndWhenActivated()
     {
         setInbox(2, 7);

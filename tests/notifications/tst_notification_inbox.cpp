@@ -29,18 +29,14 @@ QStringList labelsOf(const QList<rules::Action> &actions)
 
 } // namespace
 
-class TestNotificationInbox : public QObject
+class TestNotificationInbox : public mirvanto::test::TestCase
 {
     Q_OBJECT
 
-private Q_SLOTS:
-    void init()
-    {
-        PreferencesStore::resetForTests();
-        AuthNotifier::resetForTests();
-        waitForTaskTheme(TilloraAppearanceMode::light);
-    }
+protected:
+    void setUp() override { waitForTaskTheme(TilloraAppearanceMode::light); }
 
+private Q_SLOTS:
     void kindRules_data()
     {
         QTest::addColumn<QByteArray>("json");

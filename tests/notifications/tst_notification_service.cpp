@@ -37,7 +37,7 @@ QString failureText(const std::function<void()> &call)
 
 } // namespace
 
-class TestNotificationService : public QObject
+class TestNotificationService : public mirvanto::test::TestCase
 {
     Q_OBJECT
 
@@ -46,15 +46,16 @@ private:
 
 private Q_SLOTS:
     void initTestCase() { QVERIFY(m_server.start()); }
-    void init()
+
+protected:
+    void setUp() override
     {
-        PreferencesStore::resetForTests();
-        ApiClient::resetForTests();
         ApiClient::setServerAddress(m_server.url());
         m_server.clearRoutes();
         m_server.clearRequests();
     }
 
+private Q_SLOTS:
     void notificationFromJson()
     {
         const auto n = TilloraNotification::fromJson(parse(R"({

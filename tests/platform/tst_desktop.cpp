@@ -9,7 +9,7 @@
 
 using namespace mirvanto;
 
-class DesktopTest : public QObject
+class DesktopTest : public mirvanto::test::TestCase
 {
     Q_OBJECT
 

@@ -40,7 +40,7 @@ public:
 
 } // namespace
 
-class DialogsTest : public QObject
+class DialogsTest : public mirvanto::test::TestCase
 {
     Q_OBJECT
 
@@ -65,7 +65,7 @@ private Q_SLOTS:
         QPointer<QDialog> guard(dialog);
         DialogResponder::Scope responder([code](QDialog *d) { d->done(code); });
 
-        QCOMPARE(QCoro::waitFor(awaitDialog(dialog)), code);
+        QCOMPARE(test::waitForTask(awaitDialog(dialog)), code);
         QVERIFY(guard); // deleted later, not before the awaiting code resumed
         QVERIFY(!guard->isVisible());
         QTRY_VERIFY(guard.isNull());
@@ -85,7 +85,7 @@ private Q_SLOTS:
             QTest::mouseClick(box->button(QDialogButtonBox::Ok), Qt::LeftButton);
         });
 
-        auto name = QCoro::waitFor(
+        auto name = test::waitForTask(
             awaitDialogResult(new NameDialog(&parent), [](NameDialog *d) { return d->name(); }));
         QCOMPARE(seen, 1);
         QCOMPARE(name, std::optional<QString>("Amina"));
@@ -100,7 +100,7 @@ private Q_SLOTS:
         });
         bool read = false;
         auto name =
-            QCoro::waitFor(awaitDialogResult(new NameDialog(&parent), [&read](NameDialog *) {
+            test::waitForTask(awaitDialogResult(new NameDialog(&parent), [&read](NameDialog *) {
                 read = true;
                 return 1;
             }));
@@ -114,7 +114,7 @@ private Q_SLOTS:
         auto *dialog = new QDialog(parent.get());
         // No responder: the dialog's parent goes away while it is open.
         QTimer::singleShot(0, [&parent] { parent.reset(); });
-        QCOMPARE(QCoro::waitFor(awaitDialog(dialog)), int(QDialog::Rejected));
+        QCOMPARE(test::waitForTask(awaitDialog(dialog)), int(QDialog::Rejected));
     }
 
     void responderScopesNest()
@@ -124,12 +124,12 @@ private Q_SLOTS:
             DialogResponder::Scope outer([](QDialog *d) { d->accept(); });
             {
                 DialogResponder::Scope inner([](QDialog *d) { d->reject(); });
-                QCOMPARE(QCoro::waitFor(awaitDialog(new QDialog)), int(QDialog::Rejected));
+                QCOMPARE(test::waitForTask(awaitDialog(new QDialog)), int(QDialog::Rejected));
             }
-            QCOMPARE(QCoro::waitFor(awaitDialog(new QDialog)), int(QDialog::Accepted));
+            QCOMPARE(test::waitForTask(awaitDialog(new QDialog)), int(QDialog::Accepted));
         }
         QVERIFY(!DialogResponder::isSet());
-        QCOMPARE(QCoro::waitFor(awaitDialog(nullptr)), int(QDialog::Rejected));
+        QCOMPARE(test::waitForTask(awaitDialog(nullptr)), int(QDialog::Rejected));
     }
 };
 

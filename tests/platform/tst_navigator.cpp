@@ -71,7 +71,7 @@ public:
 
 } // namespace
 
-class NavigatorTest : public QObject
+class NavigatorTest : public mirvanto::test::TestCase
 {
     Q_OBJECT
 
@@ -112,7 +112,7 @@ private Q_SLOTS:
         nav.registerRoute("/pick", pageFactory());
         nav.replaceAll("/");
         QTimer::singleShot(0, &nav, [&nav] { nav.pop(QString("picked")); });
-        const QVariant result = QCoro::waitFor(nav.push("/pick"));
+        const QVariant result = test::waitForTask(nav.push("/pick"));
         QCOMPARE(result.toString(), QString("picked"));
         QCOMPARE(nav.depth(), 1);
     }
@@ -158,7 +158,7 @@ private Q_SLOTS:
         QPointer<QWidget> page(nav->currentPage());
         nav.reset();
         QVERIFY(page.isNull());
-        QVERIFY(!QCoro::waitFor(task).isValid());
+        QVERIFY(!test::waitForTask(std::move(task)).isValid());
 
         // A page deleted from outside leaves the stack and its push resumes.
         Navigator other;
@@ -171,7 +171,7 @@ private Q_SLOTS:
         QCOMPARE(other.routeNames(), QStringList{"/a"});
         QCOMPARE(other.currentWidget(), other.currentPage());
         QCOMPARE(changed.size(), 1);
-        QVERIFY(!QCoro::waitFor(pushB).isValid());
+        QVERIFY(!test::waitForTask(std::move(pushB)).isValid());
     }
 
     void unknownRouteFallback()
@@ -179,7 +179,7 @@ private Q_SLOTS:
         Navigator nav;
         nav.registerRoute("/", pageFactory());
         // Without a fallback, an unknown route pushes nothing and gives no result.
-        QVERIFY(!QCoro::waitFor(nav.push("/nowhere")).isValid());
+        QVERIFY(!test::waitForTask(nav.push("/nowhere")).isValid());
         QCOMPARE(nav.depth(), 0);
 
         QStringList asked;
@@ -194,7 +194,7 @@ private Q_SLOTS:
 
         // A factory that builds nothing pushes nothing.
         nav.registerRoute("/empty", [](const RouteArgs &) -> QWidget * { return nullptr; });
-        QVERIFY(!QCoro::waitFor(nav.push("/empty")).isValid());
+        QVERIFY(!test::waitForTask(nav.push("/empty")).isValid());
         QCOMPARE(nav.depth(), 1);
     }
 
@@ -275,7 +275,7 @@ private Q_SLOTS:
         QCOMPARE(nav.routeNames(), QStringList{"/"});
         QTRY_COMPARE(nav.routeNames(), QStringList{"/landing"});
 
-        QCOMPARE(QCoro::waitFor(nav.push("/closing")).toString(), QString("closed at once"));
+        QCOMPARE(test::waitForTask(nav.push("/closing")).toString(), QString("closed at once"));
         QCOMPARE(nav.routeNames(), QStringList{"/landing"});
 
         // An observer that navigates from a signal does not break the stack either.

@@ -6,7 +6,7 @@
 
 using namespace mirvanto;
 
-class TestPreferences : public QObject
+class TestPreferences : public mirvanto::test::TestCase
 {
     Q_OBJECT
 
@@ -18,20 +18,23 @@ private:
                     QStringLiteral("/preferences.d"));
     }
 
-private Q_SLOTS:
-    void init() { PreferencesStore::resetForTests(); }
+protected:
+    void setUp() override { PreferencesStore::resetForTests(); }
 
+private Q_SLOTS:
     // Short and long texts read back the same, also after a restart, and a value that changes
     // size moves between the INI file and its own file without a trace of the old place.
     void valuesSurviveARestart_data()
     {
         QTest::addColumn<QString>("first");
         QTest::addColumn<QString>("second");
-        QTest::newRow("short") << "a" << "b";
+        QTest::newRow("short") << "a"
+                               << "b";
         QTest::newRow("long") << longText('x') << longText('y');
         QTest::newRow("long then short") << longText('x') << "small";
         QTest::newRow("short then long") << "small" << longText('z');
-        QTest::newRow("unicode, long") << QString(3000, QChar(0x0628)) << QString(2500, QChar(0x20AC));
+        QTest::newRow("unicode, long")
+            << QString(3000, QChar(0x0628)) << QString(2500, QChar(0x20AC));
     }
     void valuesSurviveARestart()
     {
@@ -46,7 +49,8 @@ private Q_SLOTS:
         QCOMPARE(PreferencesStore::getString(key), second);
         QVERIFY(PreferencesStore::contains(key));
         QCOMPARE(PreferencesStore::keys().count(key), 1);
-        QCOMPARE(blobFolder().entryList(QDir::Files | QDir::Hidden).size(), second.size() >= 2048 ? 1 : 0);
+        QCOMPARE(blobFolder().entryList(QDir::Files | QDir::Hidden).size(),
+                 second.size() >= 2048 ? 1 : 0);
 
         PreferencesStore::remove(key);
         PreferencesStore::reopenForTests();
@@ -60,9 +64,11 @@ private Q_SLOTS:
     void oddKeysStayInsideTheFolder()
     {
         const QStringList keys = {"../../escape", "a/b\\c", "..", "key with spaces:ü"};
-        for (const QString &key : keys) PreferencesStore::setString(key, longText('k'));
+        for (const QString &key : keys)
+            PreferencesStore::setString(key, longText('k'));
         PreferencesStore::reopenForTests();
-        for (const QString &key : keys) QCOMPARE(PreferencesStore::getString(key), longText('k'));
+        for (const QString &key : keys)
+            QCOMPARE(PreferencesStore::getString(key), longText('k'));
         QCOMPARE(blobFolder().entryList(QDir::Files | QDir::Hidden).size(), keys.size());
         QVERIFY(!QFileInfo::exists(blobFolder().absoluteFilePath("../../escape.txt")));
     }

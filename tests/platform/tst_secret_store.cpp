@@ -2,9 +2,14 @@
 
 #include "platform/secret_store.h"
 
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <QCoroTask>
@@ -17,13 +22,15 @@ namespace {
 
 std::optional<QString> readNow(const QString &key)
 {
-    return QCoro::waitFor(SecretStore::read(key));
+    return test::waitForTask(SecretStore::read(key));
 }
 
 void writeNow(const QString &key, const QString &value)
 {
-    QCoro::waitFor(SecretStore::write(key, value));
+    test::waitForTask(SecretStore::write(key, value));
 }
+
+constexpr char kNoBusChild[] = "MIRVANTO_SECRET_STORE_NO_BUS";
 
 mode_t fileMode(const QString &path)
 {
@@ -43,7 +50,7 @@ QJsonObject fileContents(const QString &path)
 
 } // namespace
 
-class SecretStoreTest : public QObject
+class SecretStoreTest : public mirvanto::test::TestCase
 {
     Q_OBJECT
 
@@ -57,17 +64,58 @@ private:
         SecretStore::useFileBackendForTests(m_path);
     }
 
-private Q_SLOTS:
-    void init()
+    // scripts/test starts a Secret Service on the tests' private bus and sets
+    // MIRVANTO_TEST_KEYRING=1: there a missing keyring fails the test; elsewhere it skips.
+    static bool requireKeyring()
+    {
+        const bool required = qEnvironmentVariable("MIRVANTO_TEST_KEYRING") == "1";
+        QDBusConnection bus = QDBusConnection::sessionBus();
+        const bool present = bus.isConnected() && bus.interface() &&
+                             bus.interface()->isServiceRegistered("org.freedesktop.secrets");
+        if (present) return true;
+        if (required) {
+            QTest::qFail("MIRVANTO_TEST_KEYRING=1 but no Secret Service is on the session bus",
+                         __FILE__, __LINE__);
+        } else {
+            QTest::qSkip("no Secret Service on the session bus (scripts/test starts one)", __FILE__,
+                         __LINE__);
+        }
+        return false;
+    }
+
+    static bool inChildWithoutBus() { return qEnvironmentVariableIsSet(kNoBusChild); }
+
+    // Runs `function` of this executable in a child whose session bus does not exist.
+    static void runInChildWithoutBus(const QString &function)
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QString::fromLatin1(kNoBusChild), QStringLiteral("1"));
+        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
+                   QStringLiteral("unix:path=") + dir.filePath(QStringLiteral("no-bus")));
+        QProcess child;
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(QCoreApplication::applicationFilePath(), {function});
+        QVERIFY(child.waitForFinished(60000));
+        const QByteArray output = child.readAll();
+        QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0,
+                 output.constData());
+        QVERIFY2(!output.contains("SKIP"), output.constData());
+    }
+
+protected:
+    void setUp() override
     {
         QVERIFY(m_dir.isValid());
         m_path = m_dir.filePath(QStringLiteral("nested/secrets.json"));
         QFile::remove(m_path);
         restart();
     }
+    void tearDown() override { SecretStore::resetForTests(); }
 
-    void cleanup() { SecretStore::resetForTests(); }
-
+private Q_SLOTS:
     void writeReadRemove()
     {
         QCOMPARE(readNow("jwt_token"), std::nullopt);
@@ -84,12 +132,12 @@ private Q_SLOTS:
         writeNow("trusted_device_token", "");
         QCOMPARE(readNow("trusted_device_token"), QString(""));
 
-        QCoro::waitFor(SecretStore::remove("jwt_token"));
+        test::waitForTask(SecretStore::remove("jwt_token"));
         QCOMPARE(readNow("jwt_token"), std::nullopt);
         QCOMPARE(readNow("refresh_token"), QString("r-1"));
         // Removing what is not there is fine.
-        QCoro::waitFor(SecretStore::remove("jwt_token"));
-        QCoro::waitFor(SecretStore::remove("never_written"));
+        test::waitForTask(SecretStore::remove("jwt_token"));
+        test::waitForTask(SecretStore::remove("never_written"));
         QCOMPARE(SecretStore::backend(), SecretStore::Backend::File);
     }
 
@@ -117,7 +165,7 @@ private Q_SLOTS:
         writeNow("trusted_device_token", "c");
         writeNow("module:extra", "d");
 
-        QCoro::waitFor(SecretStore::removeAllExcept({QStringLiteral("trusted_device_token")}));
+        test::waitForTask(SecretStore::removeAllExcept({QStringLiteral("trusted_device_token")}));
 
         QCOMPARE(readNow("jwt_token"), std::nullopt);
         QCOMPARE(readNow("refresh_token"), std::nullopt);
@@ -130,7 +178,7 @@ private Q_SLOTS:
     {
         writeNow("jwt_token", "persisted");
         writeNow("refresh_token", "r");
-        QCoro::waitFor(SecretStore::remove("refresh_token"));
+        test::waitForTask(SecretStore::remove("refresh_token"));
 
         restart();
         QCOMPARE(readNow("jwt_token"), QString("persisted"));
@@ -151,12 +199,12 @@ private Q_SLOTS:
         QCOMPARE(readNow("jwt_token"), QString("fresh"));
     }
 
+    // Without a credential store (here: a bus that does not exist) the first call fails at
+    // once and the store keeps to the owner-only file. Run in a child process, since the bus
+    // of this one may hold a keyring.
     void noCredentialStoreFallsBackToFile()
     {
-        // Without a session bus no credential store can answer: the first call fails at
-        // once and the store keeps to the file. With a bus this could reach a real keyring.
-        if (!qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
-            QSKIP("a session bus is present; not touching a real credential store");
+        if (!inChildWithoutBus()) return runInChildWithoutBus(QTest::currentTestFunction());
         SecretStore::resetForTests();
         QCOMPARE(SecretStore::backend(), SecretStore::Backend::Undecided);
         const QString defaultPath = SecretStore::fallbackFilePath();
@@ -168,16 +216,25 @@ private Q_SLOTS:
         QCOMPARE(fileMode(defaultPath), mode_t(0600));
         QCOMPARE(readNow("jwt_token"), QString("via-fallback"));
 
-        QCoro::waitFor(SecretStore::removeAllExcept({}));
+        test::waitForTask(SecretStore::removeAllExcept({}));
         QCOMPARE(readNow("jwt_token"), std::nullopt);
         QFile::remove(defaultPath);
     }
 
+    // While the credential store is still being asked, later calls wait their turn: with a
+    // keyring that answers, and with none.
+    void callsStartedTogetherRunInOrder_data()
+    {
+        QTest::addColumn<bool>("keyring");
+        QTest::newRow("keyring") << true;
+        QTest::newRow("no credential store") << false;
+    }
     void callsStartedTogetherRunInOrder()
     {
-        if (!qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
-            QSKIP("a session bus is present; not touching a real credential store");
-        // While the credential store is still being asked, later calls wait their turn.
+        QFETCH(bool, keyring);
+        if (!keyring && !inChildWithoutBus())
+            return runInChildWithoutBus("callsStartedTogetherRunInOrder:no credential store");
+        if (keyring && !requireKeyring()) return;
         SecretStore::resetForTests();
         const QString defaultPath = SecretStore::fallbackFilePath();
         QFile::remove(defaultPath);
@@ -187,12 +244,52 @@ private Q_SLOTS:
         auto second = SecretStore::write("jwt_token", "new");
         auto other = SecretStore::write("refresh_token", "r");
         auto read = SecretStore::read("jwt_token");
-        QCoro::waitFor(first);
-        QCoro::waitFor(wipe);
-        QCoro::waitFor(second);
-        QCoro::waitFor(other);
-        QCOMPARE(QCoro::waitFor(read), QString("new"));
+        test::waitForTask(std::move(first));
+        test::waitForTask(std::move(wipe));
+        test::waitForTask(std::move(second));
+        test::waitForTask(std::move(other));
+        QCOMPARE(test::waitForTask(std::move(read)), QString("new"));
         QCOMPARE(readNow("refresh_token"), QString("r"));
+        QCOMPARE(SecretStore::backend(),
+                 keyring ? SecretStore::Backend::Keychain : SecretStore::Backend::File);
+        test::waitForTask(SecretStore::removeAllExcept({}));
+        QFile::remove(defaultPath);
+    }
+
+    // With a Secret Service on the bus, secrets live there and not in any file; the names
+    // index finds them again after a restart, and a copy left in the fallback file by an
+    // earlier run without a keyring does not outlive the new value.
+    void keyringHoldsTheSecrets()
+    {
+        if (!requireKeyring()) return;
+        SecretStore::resetForTests();
+        const QString defaultPath = SecretStore::fallbackFilePath();
+        QDir().mkpath(QFileInfo(defaultPath).absolutePath());
+        {
+            QFile stale(defaultPath);
+            QVERIFY(stale.open(QIODevice::WriteOnly));
+            stale.write(R"({"jwt_token":"stale","refresh_token":"kept-in-file"})");
+        }
+
+        writeNow("jwt_token", "in-the-keyring");
+        QCOMPARE(SecretStore::backend(), SecretStore::Backend::Keychain);
+        writeNow("trusted_device_token", "device");
+        QCOMPARE(readNow("jwt_token"), QString("in-the-keyring"));
+        QVERIFY(!fileContents(defaultPath).contains("jwt_token"));
+        QVERIFY(!fileContents(defaultPath).contains("trusted_device_token"));
+
+        SecretStore::resetForTests(); // a restart
+        QCOMPARE(readNow("jwt_token"), QString("in-the-keyring"));
+        QCOMPARE(SecretStore::backend(), SecretStore::Backend::Keychain);
+
+        test::waitForTask(SecretStore::removeAllExcept({QStringLiteral("trusted_device_token")}));
+        QCOMPARE(readNow("jwt_token"), std::nullopt);
+        QCOMPARE(readNow("trusted_device_token"), QString("device"));
+        // What an earlier run left in the file goes with the wipe too.
+        QVERIFY(!fileContents(defaultPath).contains("refresh_token"));
+
+        test::waitForTask(SecretStore::remove("trusted_device_token"));
+        QCOMPARE(readNow("trusted_device_token"), std::nullopt);
         QFile::remove(defaultPath);
     }
 };

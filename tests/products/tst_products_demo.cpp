@@ -3,28 +3,30 @@
 #include "features/admin/products/products_import_validation.h"
 #include "features/admin/products/products_service.h"
 #include "features/auth/auth_service.h"
-#include "platform/preferences_store.h"
-#include "platform/secret_store.h"
 #include "platform/xlsx/xlsx_reader.h"
 #include "support/demo_backend_process.h"
 #include "support/test_main.h"
 
 #include <QJsonArray>
 #include <QProcess>
-#include <QTemporaryDir>
 
 using namespace mirvanto;
 using mirvanto::test::waitForTask;
 
 // The products road end to end against the demo backend in its own process: sign in, list,
 // search and page, categories, the export as a real workbook, and an import of the template.
-class TestProductsDemo : public QObject
+class TestProductsDemo : public mirvanto::test::TestCase
 {
     Q_OBJECT
 
+public:
+    // One signed-in session with the demo backend for every function.
+    TestProductsDemo()
+        : TestCase(Reset::OncePerCase)
+    {}
+
 private:
     mirvanto::test::DemoBackendProcess m_backend;
-    QTemporaryDir m_secrets;
     ProductsService m_service;
 
 private Q_SLOTS:
@@ -36,10 +38,6 @@ private Q_SLOTS:
         QVERIFY2(m_backend.start(&error), qPrintable(error));
         const QString url = m_backend.url();
 
-        PreferencesStore::resetForTests();
-        SecretStore::resetForTests();
-        SecretStore::useFileBackendForTests(m_secrets.filePath("secrets.json"));
-        ApiClient::resetForTests();
         ApiClient::setServerAddress(url);
         const QJsonObject session = waitForTask(AuthService().login("owner", "demo-owner"));
         QVERIFY(!session.value("two_step_required").toBool());

@@ -17,6 +17,8 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QProcess>
+#include <QStackedWidget>
+#include <QTableView>
 #include <QTemporaryDir>
 
 using namespace mirvanto;
@@ -85,7 +87,7 @@ bool hasOpenpyxl()
 // The import check on workbooks made here with libxlsxwriter, the template (read back by the
 // same check and by a real spreadsheet reader), and the import view's flow against the fake
 // server.
-class TestProductsImport : public QObject
+class TestProductsImport : public mirvanto::test::TestCase
 {
     Q_OBJECT
 
@@ -94,21 +96,19 @@ private:
     QTemporaryDir m_downloads;
 
 private Q_SLOTS:
-    void initTestCase()
+    void initTestCase() { QVERIFY(m_server.start()); }
+
+protected:
+    void setUp() override
     {
-        QVERIFY(m_server.start());
         AppFolders::setOverridesForTests(m_downloads.path(), m_downloads.path());
         TilloraToasts::setTimeScaleForTests(0.01);
-    }
-    void init()
-    {
-        PreferencesStore::resetForTests();
-        ApiClient::resetForTests();
         ApiClient::setServerAddress(m_server.url());
         m_server.clearRoutes();
         m_server.clearRequests();
     }
 
+private Q_SLOTS:
     void validation_data()
     {
         QTest::addColumn<QByteArray>("bytes");
@@ -415,8 +415,39 @@ private Q_SLOTS:
                       {QString("Tea"), QString("Mint"), QString("kg"), QString("x")},
                       {QString("Tea"), QString("Green"), QString("pcs"), 2.0}});
         waitForTask(uploader.selectFile("catalogue.xlsx", bytes));
-        QTest::qWait(100);
-        mirvanto::test::saveScreenshot(&uploader, "products_import_preview");
+        QTRY_VERIFY(!uploader.isReading());
+
+        // The preview shows the sheet's rows, the unknown column and the two faults of the first
+        // row (a unit not on the list, a price that is no number): three errors.
+        auto *stack = mirvanto::test::findByName<QStackedWidget>(&uploader, "uploaderPreview");
+        QVERIFY(stack);
+        QVERIFY(stack->currentWidget() != stack->findChild<QWidget *>("uploaderPreviewMessage"));
+        QVERIFY(stack->currentWidget() != stack->findChild<QWidget *>("uploaderReading"));
+        QVERIFY(mirvanto::test::showsText(&uploader, QStringLiteral("Rows: 2")));
+        QVERIFY(mirvanto::test::showsText(&uploader, QStringLiteral("Errors: 3")));
+        QVERIFY(mirvanto::test::findByName(&uploader, "uploaderIssues")->isVisible());
+        QVERIFY(mirvanto::test::showsText(&uploader, QStringLiteral("Unknown columns: colour")));
+        auto *table = mirvanto::test::findByName<QTableView>(&uploader, "uploaderPreviewTable");
+        QVERIFY(table);
+        QCOMPARE(table->model()->rowCount(), 2);
+        QStringList names;
+        for (int row = 0; row < 2; ++row) {
+            QStringList cells;
+            for (int column = 0; column < table->model()->columnCount(); ++column)
+                cells << table->model()->index(row, column).data().toString();
+            names << cells.join(QLatin1Char('|'));
+        }
+        QVERIFY2(names.at(0).contains(QStringLiteral("Mint")), qPrintable(names.at(0)));
+        QVERIFY2(names.at(0).contains(QStringLiteral("selling_price must be a number")),
+                 qPrintable(names.at(0)));
+        QVERIFY2(names.at(0).contains(QStringLiteral("uom (kg) is invalid")),
+                 qPrintable(names.at(0)));
+        QVERIFY2(names.at(1).contains(QStringLiteral("Green")), qPrintable(names.at(1)));
+        QVERIFY2(!names.at(1).contains(QStringLiteral("must")), qPrintable(names.at(1)));
+        QVERIFY(!mirvanto::test::findByName(&uploader, "uploaderMoreRows")->isVisible());
+        // A sheet with an error cannot be sent.
+        QVERIFY(!uploader.canUpload());
+        QVERIFY(!mirvanto::test::saveScreenshot(&uploader, "products_import_preview").isEmpty());
     }
 };
 

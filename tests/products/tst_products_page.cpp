@@ -20,6 +20,7 @@
 #include "shared/ui/tillora_message.h"
 #include "shared/ui/tillora_text_field.h"
 #include "support/fake_server.h"
+#include "support/network_watch.h"
 #include "support/test_main.h"
 #include "support/widget_helpers.h"
 
@@ -85,7 +86,7 @@ const QJsonArray kCategories{QJsonObject{{"id", 1}, {"name", "Beverages"}},
 // The products page against the fake server: what it asks for on opening, filtering,
 // searching, sorting and paging; stale replies; the footer, pager and columns; categories;
 // the export; and screenshots of both layouts in light and dark.
-class TestProductsPage : public QObject
+class TestProductsPage : public mirvanto::test::TestCase
 {
     Q_OBJECT
 
@@ -114,21 +115,14 @@ private:
     }
 
 private Q_SLOTS:
-    void initTestCase()
+    void initTestCase() { QVERIFY(m_server.start()); }
+
+protected:
+    void setUp() override
     {
-        QVERIFY(m_server.start());
         AppFolders::setOverridesForTests(m_downloads.path(), m_downloads.path());
         TilloraToasts::setTimeScaleForTests(0.05);
-    }
-    void init()
-    {
-        PreferencesStore::resetForTests();
-        ApiClient::resetForTests();
         ApiClient::setServerAddress(m_server.url());
-        ThemeController::resetForTests();
-        TilloraCurrencyState::resetForTests();
-        TilloraUserSettingsState::resetForTests();
-        TilloraBusinessSettingsState::resetForTests();
         m_server.clearRoutes();
         m_server.clearRequests();
         m_server.on("GET", "products/products/",
@@ -138,6 +132,7 @@ private Q_SLOTS:
                     FakeReply::json(200, R"({"product_images_enabled":false})"));
     }
 
+private Q_SLOTS:
     void opensOnActiveProductsNewestFirst()
     {
         auto page = openPage();
@@ -326,12 +321,14 @@ private Q_SLOTS:
             return FakeReply::json(200, QJsonObject{{"count", 1}, {"results", results}})
                 .delayed(delay);
         });
+        mirvanto::test::NetworkWatch watch;
         page->selectCategory(1);
         page->selectCategory(2);
         page->selectCategory(3);
         QTRY_VERIFY(!page->isLoading());
         QCOMPARE(page->tableModel()->productAt(0).id, 300);
-        QTest::qWait(800); // the older replies arrive and change nothing
+        // The older replies arrive and change nothing.
+        QTRY_COMPARE(watch.finished(QStringLiteral("products/products/")), 3);
         QCOMPARE(page->tableModel()->rowCount(), 1);
         QCOMPARE(page->tableModel()->productAt(0).id, 300);
         QVERIFY(!page->isLoading());
@@ -357,7 +354,8 @@ private Q_SLOTS:
         m_server.on("GET", "products/products/", FakeReply::json(500, "{}").delayed(200));
         page->goToNextPage();
         page.reset();
-        QTest::qWait(400);
+        // The failure comes in after the page has gone (or the request was cancelled with it).
+        QTRY_VERIFY(mirvanto::test::NetworkWatch::idle());
         QVERIFY(!TilloraToasts::activeToast() ||
                 TilloraToasts::activeToast()->property("kind").toInt() !=
                     int(TilloraMessageType::error));

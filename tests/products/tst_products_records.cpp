@@ -19,7 +19,7 @@ QJsonObject object(const char *json)
 
 // The catalogue records read whatever the server sends without failing, each field taking its
 // fallback, and write every key back.
-class TestProductsRecords : public QObject
+class TestProductsRecords : public mirvanto::test::TestCase
 {
     Q_OBJECT
 

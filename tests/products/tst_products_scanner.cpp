@@ -20,7 +20,7 @@ using mirvanto::test::FakeServer;
 // focused becomes the products search; typing, short bursts and slow keys do not. The burst
 // test (used while the editor is open) and the repair of characters a scanner typed into a
 // focused field.
-class TestProductsScanner : public QObject
+class TestProductsScanner : public mirvanto::test::TestCase
 {
     Q_OBJECT
 
@@ -81,14 +81,15 @@ private Q_SLOTS:
                     FakeReply::json(200, QJsonObject{{"count", 0}, {"results", QJsonArray()}}));
         m_server.on("GET", "products/categories/", FakeReply::json(200, QJsonArray()));
     }
-    void init()
+
+protected:
+    void setUp() override
     {
-        PreferencesStore::resetForTests();
-        ApiClient::resetForTests();
         ApiClient::setServerAddress(m_server.url());
         m_server.clearRequests();
     }
 
+private Q_SLOTS:
     void burstTest_data()
     {
         QTest::addColumn<int>("length");

@@ -56,7 +56,7 @@ Q_DECLARE_METATYPE(mirvanto::ProductFilters)
 
 // The products REST service against the fake server: the requests it sends (paths, query,
 // headers, bodies), how it reads every reply shape, and how it words rejected requests.
-class TestProductsService : public QObject
+class TestProductsService : public mirvanto::test::TestCase
 {
     Q_OBJECT
 
@@ -67,8 +67,11 @@ private:
 
 private Q_SLOTS:
     void initTestCase() { QVERIFY(m_server.start()); }
-    void init() { mirvanto::test::signInAgainst(m_server, m_secrets); }
 
+protected:
+    void setUp() override { mirvanto::test::signInAgainst(m_server, m_secrets); }
+
+private Q_SLOTS:
     void listSendsTheFiltersAndTheStoredToken_data()
     {
         QTest::addColumn<ProductFilters>("filters");

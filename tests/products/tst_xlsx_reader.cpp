@@ -93,7 +93,7 @@ QString describe(const QList<XlsxRow> &rows)
 
 // The workbook reader: every kind of cell, sheets in the workbook's order, and a clear error for
 // anything that is not a workbook.
-class TestXlsxReader : public QObject
+class TestXlsxReader : public mirvanto::test::TestCase
 {
     Q_OBJECT
 

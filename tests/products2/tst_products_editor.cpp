@@ -87,7 +87,7 @@ QString shotDir()
 
 // The product editor: the unit rows and their payload, the create and update bodies, field
 // messages, the single-flight save, the image preparation and the barcode card.
-class TestProductsEditor : public QObject
+class TestProductsEditor : public mirvanto::test::TestCase
 {
     Q_OBJECT
 
@@ -116,8 +116,11 @@ private:
 
 private Q_SLOTS:
     void initTestCase() { QVERIFY(m_server.start()); }
-    void init() { mirvanto::test::signInAgainst(m_server, m_secrets); }
 
+protected:
+    void setUp() override { mirvanto::test::signInAgainst(m_server, m_secrets); }
+
+private Q_SLOTS:
     void addUnitWalksTheFamilyThenRepeatsBox()
     {
         QList<ProductUnitDraft> drafts;

@@ -66,7 +66,7 @@ QJsonValue j(const char *text)
 
 // The kit look of the products editors' plain inputs: border colours by state and theme, the
 // combo box's arrow, and the error borders the editors set next to their field messages.
-class TestProductsInputStyle : public QObject
+class TestProductsInputStyle : public mirvanto::test::TestCase
 {
     Q_OBJECT
 
@@ -76,13 +76,16 @@ private:
 
 private Q_SLOTS:
     void initTestCase() { QVERIFY(m_server.start()); }
-    void init()
+
+protected:
+    void setUp() override
     {
         setDark(false);
         mirvanto::test::signInAgainst(m_server, m_secrets);
     }
-    void cleanup() { setDark(false); }
+    void tearDown() override { setDark(false); }
 
+private Q_SLOTS:
     // The border drawn is the kit's for the state, in the theme active when it is drawn (the
     // input was styled in light and the theme switched afterwards).
     void borderFollowsStateAndTheme_data()

@@ -48,7 +48,7 @@ Category category(qint64 id)
 } // namespace
 
 // The data-quality rules, the rows and totals derived from them, and the quick-fix body.
-class TestProductsQuality : public QObject
+class TestProductsQuality : public mirvanto::test::TestCase
 {
     Q_OBJECT
 

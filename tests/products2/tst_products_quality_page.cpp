@@ -34,7 +34,7 @@ QJsonValue j(const char *text)
 
 // The data-quality page against the fake server: the rows it lists and a quick fix that takes
 // its row off the list without a reload.
-class TestProductsQualityPage : public QObject
+class TestProductsQualityPage : public mirvanto::test::TestCase
 {
     Q_OBJECT
 
@@ -44,8 +44,11 @@ private:
 
 private Q_SLOTS:
     void initTestCase() { QVERIFY(m_server.start()); }
-    void init() { mirvanto::test::signInAgainst(m_server, m_secrets); }
 
+protected:
+    void setUp() override { mirvanto::test::signInAgainst(m_server, m_secrets); }
+
+private Q_SLOTS:
     void quickFixClearsItsRowWithoutReload()
     {
         m_server.on("GET", "products/categories/",

@@ -25,7 +25,7 @@ void signInAs(const std::optional<QString> &role)
 
 } // namespace
 
-class TestRoutes : public QObject
+class TestRoutes : public mirvanto::test::TestCase
 {
     Q_OBJECT
 
@@ -34,8 +34,11 @@ private:
 
 private Q_SLOTS:
     void initTestCase() { QVERIFY(m_server.start()); }
-    void init() { resetSession(m_server); }
 
+protected:
+    void setUp() override { resetSession(m_server); }
+
+private Q_SLOTS:
     void initialRoute_data()
     {
         QTest::addColumn<QString>("uri");

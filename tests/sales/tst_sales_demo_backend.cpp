@@ -17,9 +17,15 @@
 using namespace mirvanto;
 using namespace mirvanto::test;
 
-class TestSalesDemoBackend : public QObject
+class TestSalesDemoBackend : public mirvanto::test::TestCase
 {
     Q_OBJECT
+
+public:
+    // One signed-in session with the demo backend for every function.
+    TestSalesDemoBackend()
+        : TestCase(Reset::OncePerCase)
+    {}
 
 private:
     DemoBackendProcess m_backend;

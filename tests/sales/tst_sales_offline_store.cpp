@@ -33,18 +33,17 @@ QJsonArray stored(const QString &key)
 
 } // namespace
 
-class TestSalesOfflineStore : public QObject
+class TestSalesOfflineStore : public mirvanto::test::TestCase
 {
     Q_OBJECT
 
 private Q_SLOTS:
     void initTestCase() { test::usePrivateStorage(); }
-    void init()
-    {
-        PreferencesStore::resetForTests();
-        SalesOfflineStore::resetForTests();
-    }
 
+protected:
+    void setUp() override {}
+
+private Q_SLOTS:
     // ---- Ids and tests ----
 
     void localIds_data()

@@ -29,7 +29,7 @@ int countItems(const QJsonObject &sale)
 
 } // namespace
 
-class TestSalesPush : public QObject
+class TestSalesPush : public mirvanto::test::TestCase
 {
     Q_OBJECT
 
@@ -44,7 +44,9 @@ private:
 
 private Q_SLOTS:
     void initTestCase() { QVERIFY(m_server.start()); }
-    void init()
+
+protected:
+    void setUp() override
     {
         m_server.clearRoutes();
         m_server.clearRequests();
@@ -53,7 +55,9 @@ private Q_SLOTS:
         m_backend->setLateReplyMs(1500);
         resetSales(m_server.url(), 1, 600);
     }
-    void cleanup() { QTRY_VERIFY(!SalesOfflineSync::isPushRunning()); }
+    void tearDown() override { QTRY_VERIFY(!SalesOfflineSync::isPushRunning()); }
+
+private Q_SLOTS:
     void cleanupTestCase() { m_server.stop(); }
 
     // The whole road of an invoice made offline, in the order the server sees it.

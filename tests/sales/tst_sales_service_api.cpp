@@ -29,7 +29,7 @@ QStringList names(const QList<QJsonObject> &rows)
 
 } // namespace
 
-class TestSalesServiceApi : public QObject
+class TestSalesServiceApi : public mirvanto::test::TestCase
 {
     Q_OBJECT
 
@@ -40,7 +40,9 @@ private:
 
 private Q_SLOTS:
     void initTestCase() { QVERIFY(m_server.start()); }
-    void init()
+
+protected:
+    void setUp() override
     {
         m_server.clearRoutes();
         m_server.clearRequests();
@@ -50,6 +52,8 @@ private Q_SLOTS:
                     FakeReply::json(200, QJsonObject{{"business", QJsonObject{{"id", 1}}},
                                                      {"base_currency", "USD"}}));
     }
+
+private Q_SLOTS:
     void cleanupTestCase() { m_server.stop(); }
 
     void requestsCarryTokenAndBranch()

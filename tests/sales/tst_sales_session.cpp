@@ -14,7 +14,7 @@
 using namespace mirvanto;
 using namespace mirvanto::test;
 
-class TestSalesSession : public QObject
+class TestSalesSession : public mirvanto::test::TestCase
 {
     Q_OBJECT
 
@@ -58,13 +58,15 @@ private Q_SLOTS:
         QVERIFY(m_server.start());
         m_token = makeJwt(900);
     }
-    void init()
+
+protected:
+    void setUp() override
     {
         m_server.clearRoutes();
         m_server.clearRequests();
         freshStart(false);
     }
-    void cleanup()
+    void tearDown() override
     {
         QTRY_VERIFY(!SalesOfflineSync::isRunInProgress());
         QTRY_VERIFY(!SalesOfflineSync::isPushRunning());
@@ -72,6 +74,8 @@ private Q_SLOTS:
         AuthNotifier::resetForTests();
         SessionHooks::resetForTests();
     }
+
+private Q_SLOTS:
     void cleanupTestCase() { m_server.stop(); }
 
     // The sign-in wipe keeps the queue; the sync then starts and pushes only the invoices of

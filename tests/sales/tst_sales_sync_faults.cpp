@@ -59,7 +59,7 @@ QStringList lineKeys(const QJsonArray &items)
 
 } // namespace
 
-class TestSalesSyncFaults : public QObject
+class TestSalesSyncFaults : public mirvanto::test::TestCase
 {
     Q_OBJECT
 

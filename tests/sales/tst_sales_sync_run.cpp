@@ -23,7 +23,7 @@ QJsonObject page(const QJsonArray &rows, const QJsonValue &next = QJsonValue())
 
 } // namespace
 
-class TestSalesSyncRun : public QObject
+class TestSalesSyncRun : public mirvanto::test::TestCase
 {
     Q_OBJECT
 
@@ -57,7 +57,9 @@ private:
 
 private Q_SLOTS:
     void initTestCase() { QVERIFY(m_server.start()); }
-    void init()
+
+protected:
+    void setUp() override
     {
         m_server.clearRoutes();
         m_server.clearRequests();
@@ -71,11 +73,13 @@ private Q_SLOTS:
                 co_return;
             });
     }
-    void cleanup()
+    void tearDown() override
     {
         QTRY_VERIFY(!SalesOfflineSync::isRunInProgress());
         SalesOfflineSync::resetForTests();
     }
+
+private Q_SLOTS:
     void cleanupTestCase() { m_server.stop(); }
 
     void fullRunWarmsTheCaches()

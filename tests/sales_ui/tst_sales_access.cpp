@@ -20,7 +20,7 @@ bool opens(const SalesAccess &access, const QString &spec)
 
 } // namespace
 
-class TestSalesAccess : public QObject
+class TestSalesAccess : public mirvanto::test::TestCase
 {
     Q_OBJECT
 

@@ -29,7 +29,7 @@ std::optional<qint64> id(qint64 v)
 
 } // namespace
 
-class TestSalesEmployeeEntry : public QObject
+class TestSalesEmployeeEntry : public mirvanto::test::TestCase
 {
     Q_OBJECT
 

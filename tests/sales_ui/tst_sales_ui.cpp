@@ -17,8 +17,6 @@
 #include "support/test_main.h"
 #include "support/widget_helpers.h"
 
-#include <QElapsedTimer>
-
 #include <QJsonArray>
 #include <QLineEdit>
 #include <QTest>
@@ -64,20 +62,18 @@ void respondToFlow(QDialog *dialog)
 
 } // namespace
 
-class TestSalesUi : public QObject
+class TestSalesUi : public mirvanto::test::TestCase
 {
     Q_OBJECT
 
-private Q_SLOTS:
-    void init()
+protected:
+    void setUp() override
     {
         QVERIFY(m_server.start());
         resetSales(m_server.url());
-        SalesChrome::resetForTests();
-        SalesInvoiceSessionGuard::resetForTests();
         SalesOfflineStore::cacheWarehouses({warehouse()});
     }
-    void cleanup()
+    void tearDown() override
     {
         DialogResponder::clear();
         m_server.stop();
@@ -85,6 +81,7 @@ private Q_SLOTS:
         m_server.clearRequests();
     }
 
+private Q_SLOTS:
     void sidebarFollowsAccess_data()
     {
         QTest::addColumn<QStringList>("codes");
@@ -202,8 +199,7 @@ private Q_SLOTS:
         QVERIFY(waitFor([&] { return module.layout()->sidebarHidden(); }));
         QVERIFY(!module.layout()->dockedSidebar()->isVisible());
         QCOMPARE(SalesChrome::instance()->title(), QStringLiteral("Invoice"));
-        QTest::qWait(50);
-        QVERIFY(SalesChrome::instance()->mobileHeader().has_value());
+        QTRY_VERIFY(SalesChrome::instance()->mobileHeader().has_value());
         module.layout()->openDrawer();
         QVERIFY(waitFor([&] { return module.layout()->isDrawerOpen(); }));
         module.layout()->closeDrawer();
@@ -416,11 +412,14 @@ private Q_SLOTS:
         options.title = "Select Customer";
         options.icon = "person";
         options.itemTitle = [](const QJsonObject &row) { return row.value("name").toString(); };
-        options.loader = [&queries](std::optional<QString> q) -> QCoro::Task<QList<QJsonObject>> {
+        int answered = 0;
+        options.loader = [&queries,
+                          &answered](std::optional<QString> q) -> QCoro::Task<QList<QJsonObject>> {
             queries.append(q);
             const QString text = q.value_or(QString());
             // The older query answers last.
             co_await QCoro::sleepFor(std::chrono::milliseconds(text == "ab" ? 400 : 20));
+            ++answered;
             co_return QList<QJsonObject>{QJsonObject{{"name", "row " + text}}};
         };
         QWidget host;
@@ -432,19 +431,19 @@ private Q_SLOTS:
         QCOMPARE(queries.size(), 1);
         QVERIFY(!queries[0].has_value());
 
-        QElapsedTimer clock;
-        clock.start();
+        // Typing waits for a pause: "a" is never searched for, only the text after the pause.
         typeText(picker->searchField()->findChild<QLineEdit *>(), "a");
-        QTest::qWait(100);
+        QCoreApplication::processEvents();
+        QCOMPARE(queries.size(), 1);
         typeText(picker->searchField()->findChild<QLineEdit *>(), " ab ");
-        QVERIFY(waitFor([&] { return queries.size() == 2; }));
-        QVERIFY(clock.elapsed() >= 100 + 240);
+        QTRY_COMPARE(queries.size(), 2);
         QCOMPARE(queries[1].value(), "ab");
         // A newer search while "ab" still runs: its reply wins, the late one is dropped.
         typeText(picker->searchField()->findChild<QLineEdit *>(), "abc");
         picker->fetchNow();
         QVERIFY(waitFor([&] { return !picker->isLoading(); }));
-        QTest::qWait(500);
+        QTRY_COMPARE(answered, 3); // the late "ab" reply has come in too
+        QCOMPARE(queries.size(), 3);
         QCOMPARE(picker->items().size(), 1);
         QCOMPARE(picker->items()[0].value("name").toString(), "row abc");
         QCOMPARE(TilloraAsyncSearchPicker::fallbackInitials("  north star  "), "NS");
@@ -454,7 +453,6 @@ private Q_SLOTS:
 
     void employeeEntryFollowsSnapshot()
     {
-        EmployeePermissionsProvider::resetForTests();
         EmployeePermissionsProvider::setIntervalForTests(100);
         // The fake server answers from its own thread: the phase is shared atomically.
         std::atomic<int> phase{0};
@@ -484,7 +482,6 @@ private Q_SLOTS:
         phase = 3;
         QVERIFY(waitFor([&] { return entry.state() == "redirect"; }));
         QVERIFY(waitFor([&] { return !entry.module(); }));
-        EmployeePermissionsProvider::resetForTests();
     }
 
     void moduleScreenshots()
@@ -492,13 +489,11 @@ private Q_SLOTS:
         SalesModule module(SalesAccess::admin(), QStringLiteral("/sales"));
         module.resize(1280, 760);
         module.show();
-        QTest::qWait(100);
-        QVERIFY(module.layout()->isWide());
+        QTRY_VERIFY(module.layout()->isWide());
         saveScreenshot(&module, QStringLiteral("sales_module_wide"));
         module.resize(720, 900);
-        QTest::qWait(100);
-        QVERIFY(!module.layout()->isWide());
-        QVERIFY(module.layout()->menuButton()->isVisible());
+        QTRY_VERIFY(!module.layout()->isWide());
+        QTRY_VERIFY(module.layout()->menuButton()->isVisible());
         saveScreenshot(&module, QStringLiteral("sales_module_narrow"));
         click(findByName<QWidget>(&module, QStringLiteral("salesMobileMenuButton")));
         QVERIFY(waitFor([&] { return module.layout()->isDrawerOpen(); }));

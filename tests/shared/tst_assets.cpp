@@ -32,7 +32,7 @@ QRect inkBounds(const QImage &image)
 
 } // namespace
 
-class TestAssets : public QObject
+class TestAssets : public mirvanto::test::TestCase
 {
     Q_OBJECT
 

@@ -10,28 +10,28 @@
 
 using namespace mirvanto;
 
-class TestConfirmDialog : public QObject
+class TestConfirmDialog : public mirvanto::test::TestCase
 {
     Q_OBJECT
 
 private:
     QWidget *m_window = nullptr;
 
-private Q_SLOTS:
-    void init()
+protected:
+    void setUp() override
     {
         m_window = new QWidget;
         m_window->resize(900, 600);
         m_window->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_window));
     }
-
-    void cleanup()
+    void tearDown() override
     {
         delete m_window;
         m_window = nullptr;
     }
 
+private Q_SLOTS:
     void answers_data()
     {
         QTest::addColumn<QString>("action");

@@ -42,14 +42,15 @@ TilloraCurrencyDisplayData displayData(const QString &base, const QString &displ
 
 } // namespace
 
-class CurrencyTest : public QObject
+class CurrencyTest : public mirvanto::test::TestCase
 {
     Q_OBJECT
 
-private Q_SLOTS:
-    void init();
-    void cleanup();
+protected:
+    void setUp() override;
+    void tearDown() override;
 
+private Q_SLOTS:
     // The built-in table and its lookups.
     void builtInTable();
     void builtInRows_data();
@@ -92,19 +93,14 @@ private:
     std::unique_ptr<FakeServer> m_server;
 };
 
-void CurrencyTest::init()
+void CurrencyTest::setUp()
 {
-    PreferencesStore::resetForTests();
-    ApiClient::resetForTests();
-    TilloraCurrencyState::resetForTests();
-    TilloraBusinessSettingsState::resetForTests();
-    TilloraUserSettingsState::resetForTests();
     m_server = std::make_unique<FakeServer>();
     QVERIFY(m_server->start());
     ApiClient::setServerAddress(m_server->url());
 }
 
-void CurrencyTest::cleanup()
+void CurrencyTest::tearDown()
 {
     m_server->stop();
     m_server.reset();

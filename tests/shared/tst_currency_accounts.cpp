@@ -16,7 +16,7 @@ QJsonObject obj(const QByteArray &json)
 
 } // namespace
 
-class MoneyAccountsTest : public QObject
+class MoneyAccountsTest : public mirvanto::test::TestCase
 {
     Q_OBJECT
 

@@ -49,14 +49,15 @@ QStringList codesOf(const QList<TilloraCurrencyOption> &options)
 
 } // namespace
 
-class CurrencyWidgetsTest : public QObject
+class CurrencyWidgetsTest : public mirvanto::test::TestCase
 {
     Q_OBJECT
 
-private Q_SLOTS:
-    void init();
-    void cleanup();
+protected:
+    void setUp() override;
+    void tearDown() override;
 
+private Q_SLOTS:
     void flagContent_data();
     void flagContent();
     void flagGeometry();
@@ -83,20 +84,15 @@ private:
     std::shared_ptr<std::atomic<int>> m_patches = std::make_shared<std::atomic<int>>(0);
 };
 
-void CurrencyWidgetsTest::init()
+void CurrencyWidgetsTest::setUp()
 {
-    PreferencesStore::resetForTests();
-    ApiClient::resetForTests();
-    TilloraCurrencyState::resetForTests();
-    TilloraBusinessSettingsState::resetForTests();
-    TilloraUserSettingsState::resetForTests();
     m_server = std::make_unique<FakeServer>();
     QVERIFY(m_server->start());
     ApiClient::setServerAddress(m_server->url());
     *m_patches = 0;
 }
 
-void CurrencyWidgetsTest::cleanup()
+void CurrencyWidgetsTest::tearDown()
 {
     DialogResponder::clear();
     m_server->stop();

@@ -59,7 +59,7 @@ const QDate kLast(2027, 12, 31);
 
 } // namespace
 
-class TestDateRange : public QObject
+class TestDateRange : public mirvanto::test::TestCase
 {
     Q_OBJECT
 
@@ -68,16 +68,13 @@ private:
     test::FakeServer m_server;
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        QVERIFY(m_server.start());
-        ApiClient::setServerAddress(m_server.url());
-    }
+    void initTestCase() { QVERIFY(m_server.start()); }
 
-    void init()
+protected:
+    void setUp() override
     {
+        ApiClient::setServerAddress(m_server.url());
         TilloraCalendar::setTodayForTests(d(2025, 3, 12)); // a Wednesday
-        TilloraDateRangePeriods::setTimeoutForTests(0);
         m_server.clearRoutes();
         m_server.clearRequests();
         m_window = new QWidget;
@@ -85,13 +82,13 @@ private Q_SLOTS:
         m_window->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_window));
     }
-
-    void cleanup()
+    void tearDown() override
     {
         delete m_window;
         m_window = nullptr;
     }
 
+private Q_SLOTS:
     void cleanupTestCase() { m_server.stop(); }
 
     // --- calendar arithmetic shared with the single-date dialog ---

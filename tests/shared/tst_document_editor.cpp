@@ -301,7 +301,7 @@ QString formName(Form form)
 
 } // namespace
 
-class TestDocumentEditor : public QObject
+class TestDocumentEditor : public mirvanto::test::TestCase
 {
     Q_OBJECT
 
@@ -312,7 +312,8 @@ private Q_SLOTS:
         ThemeController::resetForTests();
     }
 
-    void cleanup()
+protected:
+    void tearDown() override
     {
         DocumentHighlightFades::setClockForTests({});
         if (ThemeController::isDark())
@@ -320,6 +321,7 @@ private Q_SLOTS:
                 ThemeController::instance()->setAppearanceMode(TilloraAppearanceMode::light));
     }
 
+private Q_SLOTS:
     // --- the records -----------------------------------------------------------------------
 
     void labels()

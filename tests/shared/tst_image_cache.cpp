@@ -24,7 +24,7 @@ QByteArray pngOf(const QSize &size)
 
 } // namespace
 
-class TestImageCache : public QObject
+class TestImageCache : public mirvanto::test::TestCase
 {
     Q_OBJECT
 
@@ -34,19 +34,17 @@ private:
     QUrl urlOf(const QString &path) const { return QUrl(m_server.url() + path); }
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        QVERIFY(m_server.start());
-        ApiClient::setServerAddress(m_server.url());
-    }
+    void initTestCase() { QVERIFY(m_server.start()); }
 
-    void init()
+protected:
+    void setUp() override
     {
+        ApiClient::setServerAddress(m_server.url());
         m_server.clearRoutes();
         m_server.clearRequests();
-        ImageCache::resetForTests();
     }
 
+private Q_SLOTS:
     void cleanupTestCase() { m_server.stop(); }
 
     // Decoding runs off the GUI thread and is awaited; the picture is scaled down to cover the
@@ -114,7 +112,8 @@ private Q_SLOTS:
         std::vector<QCoro::Task<QImage>> tasks;
         for (int round = 0; round < 2; ++round) {
             for (int i = 0; i < kCount; ++i)
-                tasks.push_back(ImageCache::instance().load(urlOf(QString("/media/%1.png").arg(i))));
+                tasks.push_back(
+                    ImageCache::instance().load(urlOf(QString("/media/%1.png").arg(i))));
         }
         for (int n = 0; n < int(tasks.size()); ++n)
             QCOMPARE(test::waitForTask(std::move(tasks[n])).width(), 10 + n % kCount);

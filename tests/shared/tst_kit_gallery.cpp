@@ -372,19 +372,14 @@ QImage grabDialog(QDialog *dialog)
 
 } // namespace
 
-class TestKitGallery : public QObject
+class TestKitGallery : public mirvanto::test::TestCase
 {
     Q_OBJECT
 
+protected:
+    void setUp() override { TilloraCalendar::setTodayForTests(QDate(2025, 3, 12)); }
+
 private Q_SLOTS:
-    void initTestCase() { TilloraCalendar::setTodayForTests(QDate(2025, 3, 12)); }
-
-    void cleanupTestCase()
-    {
-        test::waitForTask(ThemeController::instance()->applyTheme(
-            QStringLiteral("light"), QStringLiteral("tillora_purple")));
-    }
-
     void gallery_data()
     {
         QTest::addColumn<QString>("appearance");

@@ -7,7 +7,7 @@
 
 using namespace mirvanto;
 
-class NumberFormatTest : public QObject
+class NumberFormatTest : public mirvanto::test::TestCase
 {
     Q_OBJECT
 

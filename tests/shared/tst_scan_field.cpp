@@ -56,7 +56,7 @@ QList<Key> typed(const QString &chars, int gapMs = 5)
 
 } // namespace
 
-class TestScanField : public QObject
+class TestScanField : public mirvanto::test::TestCase
 {
     Q_OBJECT
 
@@ -92,13 +92,12 @@ private:
     }
 
 private Q_SLOTS:
-    void initTestCase()
+    void initTestCase() {}
+
+protected:
+    void setUp() override
     {
         TilloraKeyboardWedge::setClockForTests([] { return g_nowUs; });
-    }
-
-    void init()
-    {
         g_nowUs = 1'000'000;
         m_passed.count = 0;
         m_window = new QWidget;
@@ -118,13 +117,13 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowActive(m_window));
         focusField();
     }
-
-    void cleanup()
+    void tearDown() override
     {
         delete m_window;
         m_window = nullptr;
     }
 
+private Q_SLOTS:
     // Bursts ended by an end key: what reaches the controller and whether the key is consumed.
     void endKeys_data()
     {

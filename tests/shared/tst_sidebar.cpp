@@ -34,7 +34,7 @@ public:
 
 } // namespace
 
-class TestSidebar : public QObject
+class TestSidebar : public mirvanto::test::TestCase
 {
     Q_OBJECT
 
@@ -60,19 +60,14 @@ private:
     }
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        QVERIFY(m_server.start());
-        ApiClient::setServerAddress(m_server.url());
-    }
+    void initTestCase() { QVERIFY(m_server.start()); }
 
-    void init()
+protected:
+    void setUp() override
     {
+        ApiClient::setServerAddress(m_server.url());
         m_server.clearRoutes();
         m_server.clearRequests();
-        PreferencesStore::resetForTests();
-        TilloraUserSettingsState::resetForTests();
-        TilloraProfileHooks::resetForTests();
         m_profileLoads = 0;
         m_logouts = 0;
         m_logoutFails = false;
@@ -121,13 +116,13 @@ private Q_SLOTS:
         QTRY_VERIFY(m_sidebar);
         QTRY_COMPARE(profile()->displayName(), QStringLiteral("Amina Warsame"));
     }
-
-    void cleanup()
+    void tearDown() override
     {
         delete m_navigator;
         m_navigator = nullptr;
     }
 
+private Q_SLOTS:
     void cleanupTestCase() { m_server.stop(); }
 
     void initials_data()

@@ -7,41 +7,43 @@
 #include "support/test_main.h"
 
 #include <QDialog>
-#include <QElapsedTimer>
 #include <QPointer>
+#include <QTimer>
 
 using namespace mirvanto;
 
 Q_DECLARE_METATYPE(mirvanto::TilloraMessageType)
 
-class TestToasts : public QObject
+class TestToasts : public mirvanto::test::TestCase
 {
     Q_OBJECT
 
 private:
-    // Toasts stay 1/20 of their time on screen: 100, 250, 200 and 150 ms.
-    static constexpr double kScale = 0.05;
     QWidget *m_window = nullptr;
 
     QWidget *toast() const { return TilloraToasts::activeToast(); }
+    static QTimer *timerOf(QWidget *toast)
+    {
+        return toast ? toast->findChild<QTimer *>(QStringLiteral("toastTimer")) : nullptr;
+    }
+    // The toast's time is up now, whatever the clock says.
+    static void expire(QTimer *timer) { QMetaObject::invokeMethod(timer, "timeout"); }
 
-private Q_SLOTS:
-    void initTestCase() { TilloraToasts::setTimeScaleForTests(kScale); }
-
-    void init()
+protected:
+    void setUp() override
     {
         m_window = new QWidget;
         m_window->resize(1000, 700);
         m_window->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_window));
     }
-
-    void cleanup()
+    void tearDown() override
     {
         delete m_window;
         QTRY_VERIFY(!toast());
     }
 
+private Q_SLOTS:
     void blankTextShowsNothing()
     {
         showTilloraInfo(m_window, QStringLiteral("   "));
@@ -71,18 +73,26 @@ private Q_SLOTS:
         QFETCH(TilloraMessageType, type);
         QFETCH(QString, title);
         QFETCH(int, durationMs);
-        QElapsedTimer clock;
-        clock.start();
         showTilloraMessage(m_window, QStringLiteral("  Something happened  "), type);
         QVERIFY(toast());
         QCOMPARE(toast()->property("title").toString(), title);
         QCOMPARE(toast()->property("message").toString(), QStringLiteral("Something happened"));
         QCOMPARE(TilloraToasts::activeDurationMs(), durationMs);
-        const int scaled = int(durationMs * kScale);
-        QTest::qWait(scaled / 2);
-        QVERIFY(toast()); // still there halfway
-        QTRY_VERIFY_WITH_TIMEOUT(!toast(), scaled + 2000);
-        QVERIFY(clock.elapsed() >= scaled - 5);
+        QTimer *timer = timerOf(toast());
+        QVERIFY(timer);
+        QVERIFY(timer->isActive());
+        QVERIFY(timer->isSingleShot());
+        QCOMPARE(timer->interval(), durationMs);
+        expire(timer);
+        QVERIFY(!toast());
+    }
+
+    void timeScaleShortensTheStay()
+    {
+        TilloraToasts::setTimeScaleForTests(0.05);
+        showTilloraSuccess(m_window, QStringLiteral("Saved."));
+        QCOMPARE(TilloraToasts::activeDurationMs(), 2000);
+        QCOMPARE(timerOf(toast())->interval(), 100);
     }
 
     void givenDurationWins()
@@ -95,20 +105,24 @@ private Q_SLOTS:
 
     void newToastReplacesTheShownOne()
     {
-        showTilloraSuccess(m_window, QStringLiteral("First")); // 100 ms
+        showTilloraSuccess(m_window, QStringLiteral("First"));
         QPointer<QWidget> first = toast();
-        QTest::qWait(60);
-        showTilloraInfo(m_window, QStringLiteral("Second")); // 150 ms from now
+        QPointer<QTimer> firstTimer = timerOf(first);
+        QVERIFY(firstTimer);
+        showTilloraInfo(m_window, QStringLiteral("Second"));
         QPointer<QWidget> second = toast();
         QVERIFY(second && second != first);
         QVERIFY(!first || first->isHidden()); // gone at once, no exit animation
         QCOMPARE(m_window->findChildren<QWidget *>(QStringLiteral("tilloraToast")).size() -
                      (first ? 1 : 0),
                  1);
-        // The first toast's timer (due at 100 ms) closes nothing.
-        QTest::qWait(80);
+        QVERIFY(!firstTimer || !firstTimer->isActive());
+        // The first toast's timer, should it still fire, closes nothing.
+        if (firstTimer) expire(firstTimer);
         QCOMPARE(toast(), second.data());
-        QTRY_VERIFY_WITH_TIMEOUT(!toast(), 2000);
+        QVERIFY(timerOf(second)->isActive());
+        expire(timerOf(second));
+        QVERIFY(!toast());
     }
 
     void dismissButtonCloses()

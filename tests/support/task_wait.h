@@ -2,42 +2,65 @@
 
 #include <QCoroTask>
 #include <QEventLoop>
+#include <QPointer>
 #include <QTimer>
 
 #include <exception>
+#include <memory>
 #include <optional>
 #include <stdexcept>
+#include <type_traits>
 
 namespace mirvanto::test {
 
-// Runs a task to its end in a nested event loop and gives its result, or rethrows what it threw.
-// Use this, not QCoro::waitFor: QCoro 0.8's waitFor never returns when the task throws.
-template <typename T>
-T waitForTask(QCoro::Task<T> task, int timeoutMs = 15000)
+namespace detail {
+
+template <typename T> struct TaskWait
 {
-    QEventLoop loop;
     bool done = false;
     std::exception_ptr error;
     std::conditional_t<std::is_void_v<T>, bool, std::optional<T>> result{};
+    QPointer<QEventLoop> loop;
+};
 
-    auto runner = [&]() -> QCoro::Task<> {
-        try {
-            if constexpr (std::is_void_v<T>) co_await std::move(task);
-            else result.emplace(co_await std::move(task));
-        } catch (...) {
-            error = std::current_exception();
-        }
-        done = true;
-        loop.quit();
-    };
-    auto running = runner();
-    if (!done) {
+// A free coroutine (not a lambda): its parameters live in its own frame, so a task that ends
+// after the wait gave up touches nothing that is gone.
+template <typename T> QCoro::Task<> runToEnd(QCoro::Task<T> task, std::shared_ptr<TaskWait<T>> wait)
+{
+    try {
+        if constexpr (std::is_void_v<T>)
+            co_await std::move(task);
+        else
+            wait->result.emplace(co_await std::move(task));
+    } catch (...) {
+        wait->error = std::current_exception();
+    }
+    wait->done = true;
+    if (wait->loop) wait->loop->quit();
+}
+
+} // namespace detail
+
+// Runs a task to its end in a nested event loop and gives its result, or rethrows what it
+// threw (QtTest then fails the test with the exception's text; use QVERIFY_THROWS_EXCEPTION or
+// a try block where a failure is the expected outcome). After `timeoutMs` it throws
+// std::runtime_error instead of waiting on.
+//
+// This is the only way tests wait for a task: QCoro's own waitFor never returns when the
+// task throws, so a failing test hangs until CTest kills it.
+template <typename T> T waitForTask(QCoro::Task<T> task, int timeoutMs = 15000)
+{
+    auto wait = std::make_shared<detail::TaskWait<T>>();
+    QCoro::Task<> running = detail::runToEnd(std::move(task), wait);
+    if (!wait->done) {
+        QEventLoop loop;
+        wait->loop = &loop;
         QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
         loop.exec();
     }
-    if (!done) throw std::runtime_error("waitForTask: the task did not finish in time");
-    if (error) std::rethrow_exception(error);
-    if constexpr (!std::is_void_v<T>) return std::move(*result);
+    if (!wait->done) throw std::runtime_error("waitForTask: the task did not finish in time");
+    if (wait->error) std::rethrow_exception(wait->error);
+    if constexpr (!std::is_void_v<T>) return std::move(*wait->result);
 }
 
 } // namespace mirvanto::test

@@ -1,11 +1,37 @@
 #include "support/test_main.h"
 
+#include "core/branch/branch_controller.h"
+#include "core/business/tillora_business_settings_state.h"
+#include "core/currency/tillora_currency_state.h"
 #include "core/network/api_client.h"
+#include "core/theme/theme_controller.h"
+#include "core/user/tillora_user_settings_state.h"
+#include "features/admin/sales/data/sales_offline_store.h"
+#include "features/admin/sales/data/sales_offline_sync.h"
+#include "features/admin/sales/sales_module.h"
+#include "features/admin/sales/sales_new_invoice_flow.h"
+#include "features/admin/sales/sales_service_api.h"
+#include "features/auth/auth_notifier.h"
+#include "features/auth/auth_service.h"
+#include "features/auth/session_hooks.h"
+#include "features/employee/employee_permission_snapshot.h"
+#include "platform/app_folders.h"
+#include "platform/dialogs.h"
+#include "platform/native_notification_channel.h"
 #include "platform/preferences_store.h"
+#include "platform/secret_store.h"
+#include "shared/ui/image_cache.h"
+#include "shared/ui/tillora_feedback.h"
+#include "shared/ui/tillora_message.h"
+#include "shared/widgets/document_editor/document_highlight_fades.h"
+#include "shared/widgets/tillora_calendar.h"
+#include "shared/widgets/tillora_date_range.h"
+#include "shared/widgets/tillora_keyboard_wedge.h"
+#include "shared/widgets/tillora_profile_hooks.h"
 
-#include <QLocale>
 #include <QDir>
 #include <QFile>
+#include <QLocale>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -28,8 +54,56 @@ void prepareEnvironment(const char *testName)
 void prepareApplication()
 {
     QLocale::setDefault(QLocale::c());
-    PreferencesStore::resetForTests();
+    resetProcessState();
+}
+
+QString defaultSecretsFile()
+{
+    return QDir::home().filePath(QStringLiteral("test-secrets.json"));
+}
+
+void resetProcessState()
+{
+    // Features first: their resets may still reach the holders below them.
+    SalesOfflineSync::resetForTests();
+    SalesOfflineStore::resetForTests();
+    SalesChrome::resetForTests();
+    SalesInvoiceSessionGuard::resetForTests();
+    SalesServiceApi::setTimeoutForTests(std::nullopt);
+    EmployeePermissionsProvider::resetForTests();
+    AuthNotifier::resetForTests();
+    AuthService::resetForTests();
+    SessionHooks::resetForTests();
+
+    // The kit.
+    ImageCache::resetForTests();
+    TilloraFeedback::setClockForTests({});
+    TilloraFeedback::resetForTests();
+    TilloraToasts::setTimeScaleForTests(1.0);
+    TilloraProfileHooks::resetForTests();
+    TilloraCalendar::setTodayForTests(QDate());
+    TilloraDateRangePeriods::setTimeoutForTests(0);
+    TilloraKeyboardWedge::setClockForTests({});
+    DocumentHighlightFades::setClockForTests({});
+
+    // Core holders.
+    BranchController::resetForTests();
+    TilloraCurrencyState::resetForTests();
+    TilloraBusinessSettingsState::resetForTests();
+    TilloraUserSettingsState::resetForTests();
+    ThemeController::resetForTests();
     ApiClient::resetForTests();
+
+    // Platform.
+    DialogResponder::clear();
+    NativeNotificationChannel::resetForTests();
+    AppFolders::resetForTests();
+    PreferencesStore::resetForTests();
+    // Secrets go to a file of this run's own, never to a credential store another test (or
+    // the person running the tests) shares; tst_secret_store asks for the keyring itself.
+    SecretStore::resetForTests();
+    QFile::remove(defaultSecretsFile());
+    SecretStore::useFileBackendForTests(defaultSecretsFile());
 }
 
 } // namespace mirvanto::test

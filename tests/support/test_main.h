@@ -1,16 +1,46 @@
 #pragma once
 
 #include <QApplication>
+#include <QMetaMethod>
 #include <QtTest>
 
 #include "support/task_wait.h"
+#include "support/test_case.h"
+
+#include <type_traits>
 
 namespace mirvanto::test {
 
 // Before the application object: offscreen platform, throw-away standard paths.
 void prepareEnvironment(const char *testName);
-// After it: C locale, empty preferences store, fresh shared HTTP client.
+// After it: C locale and resetProcessState().
 void prepareApplication();
+
+// Every process-wide holder back to a first start: the shared HTTP client, the preferences
+// store, the settings, currency, branch and theme holders, the session (auth notifier, auth
+// service, session hooks), the employee permission snapshot, the sales offline store, sync and
+// chrome, the image cache, the dialog responder, the kit's clocks and time scales, and a fresh
+// owner-only secrets file (defaultSecretsFile()) in place of any credential store.
+// TestCase runs it before each test function; call it yourself only to simulate a fresh start
+// inside one test.
+void resetProcessState();
+// The file the secret store writes to after resetProcessState().
+QString defaultSecretsFile();
+
+// Fails (at start-up) when `TestClass` declares its own init() or cleanup() slot, which
+// would hide TestCase's and skip the reset.
+template <typename TestClass> bool keepsCommonHooks()
+{
+    const QMetaObject &mo = TestClass::staticMetaObject;
+    for (const char *hook : {"init()", "cleanup()"}) {
+        const int index = mo.indexOfMethod(hook);
+        if (index < 0 || mo.method(index).enclosingMetaObject() != &TestCase::staticMetaObject) {
+            qCritical("%s declares %s: override setUp()/tearDown() instead", mo.className(), hook);
+            return false;
+        }
+    }
+    return true;
+}
 
 } // namespace mirvanto::test
 
@@ -18,8 +48,11 @@ void prepareApplication();
 #define MIRVANTO_TEST_MAIN(TestClass)                                                              \
     int main(int argc, char **argv)                                                                \
     {                                                                                              \
+        static_assert(std::is_base_of_v<mirvanto::test::TestCase, TestClass>,                      \
+                      "test classes derive from mirvanto::test::TestCase");                        \
         mirvanto::test::prepareEnvironment(#TestClass);                                            \
         QApplication app(argc, argv);                                                              \
+        if (!mirvanto::test::keepsCommonHooks<TestClass>()) return 1;                              \
         mirvanto::test::prepareApplication();                                                      \
         TestClass tc;                                                                              \
         QTEST_SET_MAIN_SOURCE_PATH                                                                 \

@@ -28,33 +28,27 @@ QStringList entries(const QString &folder)
         QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
 }
 
-// Runs saveBytes to the end; the text of its UserFacingError when it fails. The catch sits in a
-// coroutine of its own because QCoro::waitFor does not pass a task's exception on.
+// Runs saveBytes to the end; the text of its UserFacingError when it fails.
 struct Saved
 {
     QString path;
     QString error;
 };
 
-QCoro::Task<Saved> trySave(QByteArray bytes, QString name)
+Saved save(const QByteArray &bytes, const QString &name)
 {
     Saved saved;
     try {
-        saved.path = co_await saveBytes(std::move(bytes), std::move(name));
+        saved.path = test::waitForTask(saveBytes(bytes, name));
     } catch (const UserFacingError &e) {
         saved.error = e.message();
     }
-    co_return saved;
-}
-
-Saved save(const QByteArray &bytes, const QString &name)
-{
-    return QCoro::waitFor(trySave(bytes, name));
+    return saved;
 }
 
 } // namespace
 
-class TestSaveBytes : public QObject
+class TestSaveBytes : public mirvanto::test::TestCase
 {
     Q_OBJECT
 
@@ -63,8 +57,8 @@ private:
     QString m_downloads;
     QString m_documents;
 
-private Q_SLOTS:
-    void init()
+protected:
+    void setUp() override
     {
         m_root = std::make_unique<QTemporaryDir>();
         QVERIFY(m_root->isValid());
@@ -73,13 +67,13 @@ private Q_SLOTS:
         m_documents = m_root->filePath(QStringLiteral("Documents"));
         AppFolders::setOverridesForTests(m_downloads, m_documents);
     }
-
-    void cleanup()
+    void tearDown() override
     {
         AppFolders::resetForTests();
         m_root.reset();
     }
 
+private Q_SLOTS:
     void sameNameTwiceKeepsTheSecondContent()
     {
         const Saved first = save("first version", QStringLiteral("products.xlsx"));

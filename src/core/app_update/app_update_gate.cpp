@@ -41,15 +41,26 @@ void AppUpdateGate::showEvent(QShowEvent *event)
 QCoro::Task<> AppUpdateGate::checkForUpdate()
 {
     QPointer self(this);
+    m_checkDone = false;
     co_await QCoro::sleepFor(650ms);
-    if (!self || !isVisible()) co_return;
+    if (!self) co_return;
+    if (!isVisible()) {
+        m_checkDone = true;
+        co_return;
+    }
     const auto release = co_await AppUpdateService::checkLatest();
-    if (!self || !isVisible() || !release || release->buildNumber <= kAppBuildNumber) co_return;
+    if (!self) co_return;
+    if (!isVisible() || !release || release->buildNumber <= kAppBuildNumber) {
+        m_checkDone = true;
+        co_return;
+    }
     // Over the root navigator when there is one, else over the gate itself; the dialog lives
     // with the gate, so navigation underneath leaves it open.
     QWidget *context = m_navigator ? static_cast<QWidget *>(m_navigator) : this;
     auto *dialog = new UpdateDialog(*release, context);
-    co_await awaitDialog(dialog);
+    auto closing = awaitDialog(dialog);
+    m_checkDone = true;
+    co_await std::move(closing);
 }
 
 } // namespace mirvanto

@@ -20,6 +20,8 @@ public:
 
     QWidget *child() const { return m_child; }
     bool isCheckScheduled() const { return m_scheduled; }
+    // The check has ended: the offer is open, or there was nothing to offer.
+    bool isCheckDone() const { return m_checkDone; }
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -30,6 +32,7 @@ private:
     QWidget *m_child = nullptr;
     QPointer<Navigator> m_navigator;
     bool m_scheduled = false;
+    bool m_checkDone = false;
 };
 
 } // namespace mirvanto

@@ -357,6 +357,7 @@ void showTilloraMessage(QWidget *context, const QString &text, TilloraMessageTyp
     b.durationMs = duration;
 
     auto *timer = new QTimer(toast);
+    timer->setObjectName(QStringLiteral("toastTimer"));
     timer->setSingleShot(true);
     QPointer<MessageToast> guard(toast);
     QObject::connect(timer, &QTimer::timeout, toast, [guard] {

@@ -43,7 +43,8 @@ class TilloraToasts
 public:
     TilloraToasts() = delete;
     // The toast on screen, or nullptr. Its properties "title", "message" and "kind" (int) tell
-    // what it shows; its child "toastDismissButton" closes it.
+    // what it shows; its child "toastDismissButton" closes it, and its single-shot QTimer
+    // "toastTimer" closes it when its time is up.
     static QWidget *activeToast();
     // The duration the active toast was given (before scaling), or 0.
     static int activeDurationMs();

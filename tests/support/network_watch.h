@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QMetaObject>
+#include <QString>
+#include <QStringList>
+
+namespace mirvanto::test {
+
+// Watches the network manager of the shared HTTP client, so a test waits for replies, not for
+// time: `QTRY_COMPARE(watch.finished("products/products/"), 3)` once late replies must have
+// come in (the client has handled a reply by the time it counts here), or
+// `QTRY_VERIFY(NetworkWatch::idle())` before a screenshot.
+class NetworkWatch
+{
+public:
+    NetworkWatch();
+    ~NetworkWatch();
+    NetworkWatch(const NetworkWatch &) = delete;
+    NetworkWatch &operator=(const NetworkWatch &) = delete;
+
+    // Replies finished since the watch was made; with `pathSuffix`, only those whose URL path
+    // ends with it.
+    int finished(const QString &pathSuffix = {}) const;
+
+    // No request of the shared client is running.
+    static bool idle();
+
+private:
+    QMetaObject::Connection m_connection;
+    QStringList m_paths;
+};
+
+} // namespace mirvanto::test
