@@ -1,6 +1,6 @@
 #include "app/mirvanto_app.h"
 
-#include "core/app_update/app_update_gate.h"
+#include "app/app_update_gate.h"
 #include "platform/navigator.h"
 #include "routes/app_router.h"
 

@@ -4,10 +4,12 @@
 #include "core/network/api_client.h"
 #include "core/theme/app_text_styles.h"
 #include "core/theme/theme_controller.h"
-#include "features/auth/auth_notifier.h"
 #include "features/admin/notifications/tillora_notification_bell.h"
 #include "features/admin/sales/data/sales_offline_sync.h"
+#include "features/auth/auth_notifier.h"
 #include "features/auth/auth_service.h"
+#include "platform/preferences_store.h"
+#include "routes/app_routes.h"
 #include "routes/initial_route.h"
 #include "shared/ui/tillora_app_loading_screen.h"
 #include "shared/widgets/tillora_profile_hooks.h"
@@ -21,7 +23,7 @@ namespace mirvanto {
 
 namespace {
 
-// The kit's profile menu reaches the session through these hooks.
+// The kit's profile menu and headers reach the session and the routes through these hooks.
 void wireProfileHooks()
 {
     TilloraProfileHooks::setProfileLoader([]() -> QCoro::Task<std::optional<QJsonObject>> {
@@ -29,6 +31,10 @@ void wireProfileHooks()
         co_return co_await service.currentUserProfile();
     });
     TilloraProfileHooks::setLogout([]() -> QCoro::Task<> { co_await authProvider()->logout(); });
+    TilloraProfileHooks::setSettingsRoute([] {
+        return AppRoutes::settingsRouteForRole(
+            PreferencesStore::getString(QStringLiteral("user_role")));
+    });
     TilloraProfileHooks::setNotificationBellFactory(
         [](QWidget *parent) -> QWidget * { return new TilloraNotificationBell(22, parent); });
 }

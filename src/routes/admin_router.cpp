@@ -5,9 +5,9 @@
 #include "features/admin/products/quality/products_data_quality_page.h"
 #include "features/admin/sales/sales_module.h"
 
+#include "features/placeholder/placeholder_page.h"
 #include "routes/app_routes.h"
 #include "routes/guard.h"
-#include "routes/placeholder_page.h"
 #include "routes/route_readers.h"
 
 #include <QLabel>
@@ -115,8 +115,13 @@ QWidget *AdminRouter::onGenerateRoute(const RouteArgs &args)
         return adminPage(QObject::tr("Business settings"),
                          QStringLiteral("Section %1").arg(settingsInitialSection(arg)));
     if (name == QLatin1String("/admin/fixed-assets")) return adminPage(QObject::tr("Fixed assets"));
-    if (name == QLatin1String("/admin/sales"))
-        return new Guard(AppRoutes::adminRoles(), [arg] { return createSalesModule(arg); });
+    if (name == QLatin1String("/admin/sales")) {
+        const SalesRoute target = salesRoute(arg);
+        const QVariant arguments = target.arguments ? QVariant(*target.arguments) : QVariant();
+        return new Guard(AppRoutes::adminRoles(), [route = target.route, arguments] {
+            return createSalesModule(route, arguments);
+        });
+    }
     if (name == QLatin1String("/admin/services"))
         return adminPage(QObject::tr("Services"),
                          QStringLiteral("Module route %1").arg(servicesInitialRoute(arg)));

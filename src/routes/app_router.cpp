@@ -6,12 +6,12 @@
 #include "features/auth/login_session_gate.h"
 #include "features/onboarding/business_setup_wizard.h"
 #include "features/operator/operator_dashboard_screen.h"
+#include "features/placeholder/placeholder_page.h"
 #include "features/splash/post_login_splash.h"
 #include "features/splash/splash_screen.h"
 #include "routes/admin_router.h"
 #include "routes/app_routes.h"
 #include "routes/guard.h"
-#include "routes/placeholder_page.h"
 #include "routes/route_readers.h"
 
 #include <QLabel>
@@ -186,16 +186,6 @@ void AppRouter::install(Navigator *navigator)
 QWidget *LandingRouter::onGenerateRoute(const RouteArgs &)
 {
     return new PublicHomePlaceholder;
-}
-
-QCoro::Task<QVariant> pushPlans(QWidget *context, qint64 businessId)
-{
-    Navigator *nav = Navigator::of(context);
-    if (!nav) co_return QVariant();
-    QVariantMap args;
-    args.insert(QStringLiteral("businessId"), businessId);
-    args.insert(QStringLiteral("section"), QStringLiteral("overview"));
-    co_return co_await nav->push(QStringLiteral("/admin/plans"), args);
 }
 
 } // namespace mirvanto

@@ -4,8 +4,6 @@
 
 #include <QStringList>
 
-#include <QCoroTask>
-
 namespace mirvanto {
 
 // The main route table: the start, sign-in, employee, operator and plan routes; every other
@@ -30,9 +28,5 @@ public:
     LandingRouter() = delete;
     static QWidget *onGenerateRoute(const RouteArgs &args);
 };
-
-// Pushes "/admin/plans" with the business id and the "overview" section on the nearest
-// navigator of `context`; completes with what that page gives back.
-QCoro::Task<QVariant> pushPlans(QWidget *context, qint64 businessId);
 
 } // namespace mirvanto

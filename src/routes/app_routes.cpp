@@ -1,5 +1,9 @@
 #include "routes/app_routes.h"
 
+#include "platform/navigator.h"
+
+#include <QVariantMap>
+
 namespace mirvanto {
 
 QString AppRoutes::routeForRole(const std::optional<QString> &role)
@@ -44,6 +48,53 @@ QStringList AppRoutes::businessSetupRoles()
             QStringLiteral("branch_manager"), QStringLiteral("inventory_manager"),
             QStringLiteral("admin"),          QStringLiteral("manager"),
             QStringLiteral("staff")};
+}
+
+bool AppRoutes::admits(const QStringList &allowed, const std::optional<QString> &role)
+{
+    const QString r = role.value_or(QString()).toLower();
+    QStringList list;
+    for (const QString &a : allowed)
+        list.push_back(a.toLower());
+    if (list.contains(r)) return true;
+    auto holdsAll = [&list](std::initializer_list<const char *> names) {
+        for (const char *n : names) {
+            if (!list.contains(QLatin1String(n))) return false;
+        }
+        return true;
+    };
+    auto isOneOf = [&r](std::initializer_list<const char *> names) {
+        for (const char *n : names) {
+            if (r == QLatin1String(n)) return true;
+        }
+        return false;
+    };
+    if (holdsAll({"admin", "manager", "staff"}) &&
+        isOneOf({"business_owner", "business_admin", "branch_manager", "inventory_manager", "admin",
+                 "manager", "staff"}))
+        return true;
+    if (holdsAll({"employee", "cashier"}) &&
+        isOneOf({"employee", "cashier", "inventory_manager", "accountant", "viewer"}))
+        return true;
+    return false;
+}
+
+std::optional<QString> AppRoutes::settingsRouteForRole(const std::optional<QString> &role)
+{
+    const QString home = routeForRole(role);
+    if (home == kAdmin) return QStringLiteral("/admin/settings/business");
+    if (home == kEmployee) return QStringLiteral("/employee/settings");
+    return std::nullopt; // operators have no settings page
+}
+
+QCoro::Task<QVariant> pushPlans(QWidget *context, qint64 businessId)
+{
+    Navigator *nav = Navigator::of(context);
+    if (!nav) co_return QVariant();
+    QVariantMap args;
+    args.insert(QStringLiteral("businessId"), businessId);
+    args.insert(QStringLiteral("section"), QStringLiteral("overview"));
+    co_return co_await nav->push(QStringLiteral("/admin/plans"), args);
 }
 
 } // namespace mirvanto

@@ -2,8 +2,13 @@
 
 #include <QString>
 #include <QStringList>
+#include <QVariant>
+
+#include <QCoroTask>
 
 #include <optional>
+
+class QWidget;
 
 namespace mirvanto {
 
@@ -26,6 +31,14 @@ public:
 
     // "/admin", "/operator" or "/employee" (lower-cased, not trimmed; none is empty).
     static QString routeForRole(const std::optional<QString> &role);
+    // Whether `allowed` admits `role` (both compared lower-cased). A list holding admin,
+    // manager and staff also admits business_owner, business_admin, branch_manager and
+    // inventory_manager; one holding employee and cashier also admits inventory_manager,
+    // accountant and viewer. The route guards decide with it.
+    static bool admits(const QStringList &allowed, const std::optional<QString> &role);
+    // The settings page of a role: "/admin/settings/business" for the roles whose home is
+    // "/admin", "/employee/settings" for those of "/employee"; none for an operator.
+    static std::optional<QString> settingsRouteForRole(const std::optional<QString> &role);
 
     static QStringList adminRoles();         // admin, manager, staff
     static QStringList employeeRoles();      // employee, cashier
@@ -33,5 +46,9 @@ public:
     static QStringList adminHomeRoles();     // the "/admin" route's own list
     static QStringList businessSetupRoles(); // the "/auth/business-setup" route's list
 };
+
+// Pushes "/admin/plans" with the business id and the "overview" section on the nearest
+// navigator of `context`; completes with what that page gives back.
+QCoro::Task<QVariant> pushPlans(QWidget *context, qint64 businessId);
 
 } // namespace mirvanto

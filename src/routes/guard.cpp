@@ -28,31 +28,7 @@ Guard::Guard(QStringList allowedRoles, PageFactory page, QWidget *parent)
 
 bool Guard::allows(const QStringList &allowed, const std::optional<QString> &role)
 {
-    const QString r = role.value_or(QString()).toLower();
-    QStringList list;
-    for (const QString &a : allowed)
-        list.push_back(a.toLower());
-    if (list.contains(r)) return true;
-    auto holdsAll = [&list](std::initializer_list<const char *> names) {
-        for (const char *n : names) {
-            if (!list.contains(QLatin1String(n))) return false;
-        }
-        return true;
-    };
-    auto isOneOf = [&r](std::initializer_list<const char *> names) {
-        for (const char *n : names) {
-            if (r == QLatin1String(n)) return true;
-        }
-        return false;
-    };
-    if (holdsAll({"admin", "manager", "staff"}) &&
-        isOneOf({"business_owner", "business_admin", "branch_manager", "inventory_manager", "admin",
-                 "manager", "staff"}))
-        return true;
-    if (holdsAll({"employee", "cashier"}) &&
-        isOneOf({"employee", "cashier", "inventory_manager", "accountant", "viewer"}))
-        return true;
-    return false;
+    return AppRoutes::admits(allowed, role);
 }
 
 std::optional<QString> Guard::redirectTarget() const

@@ -22,10 +22,7 @@ public:
 
     Guard(QStringList allowedRoles, PageFactory page, QWidget *parent = nullptr);
 
-    // Whether `allowed` admits `role` (both compared lower-cased). A list holding admin,
-    // manager and staff also admits business_owner, business_admin, branch_manager and
-    // inventory_manager; one holding employee and cashier also admits inventory_manager,
-    // accountant and viewer.
+    // Whether `allowed` admits `role`: AppRoutes::admits.
     static bool allows(const QStringList &allowed, const std::optional<QString> &role);
 
     // The guarded page, once built.

@@ -2,13 +2,14 @@
 #include "core/network/api_client.h"
 #include "core/theme/theme_controller.h"
 #include "core/user/tillora_user_settings_state.h"
-#include "features/admin/dashboard_header.h"
 #include "features/admin/home/admin_dashboard_screen.h"
 #include "features/admin/notifications/tillora_notification_bell.h"
 #include "platform/navigator.h"
 #include "platform/preferences_store.h"
 #include "shared/ui/tillora_snack_bar.h"
+#include "shared/widgets/dashboard_header.h"
 #include "shared/widgets/tillora_module_header.h"
+#include "shared/widgets/tillora_profile_hooks.h"
 #include "shared/widgets/tillora_user_profile_button.h"
 #include "support/fake_server.h"
 #include "support/test_main.h"
@@ -88,6 +89,9 @@ private Q_SLOTS:
 protected:
     void setUp() override
     {
+        // The headers' bell, as the app wires it.
+        TilloraProfileHooks::setNotificationBellFactory(
+            [](QWidget *parent) -> QWidget * { return new TilloraNotificationBell(22, parent); });
         ApiClient::setServerAddress(m_server.url());
         m_server.clearRoutes();
         m_server.clearRequests();

@@ -1,4 +1,4 @@
-#include "shared/ui/app_fonts.h"
+#include "platform/app_fonts.h"
 #include "shared/ui/tillora_icons.h"
 
 #include "support/test_main.h"

@@ -7,6 +7,7 @@
 #include "platform/dialogs.h"
 #include "platform/navigator.h"
 #include "platform/preferences_store.h"
+#include "routes/app_routes.h"
 #include "shared/ui/tillora_initials_avatar.h"
 #include "shared/ui/tillora_popup_panel.h"
 #include "shared/ui/tillora_snack_bar.h"
@@ -78,6 +79,10 @@ protected:
             profile.insert(QStringLiteral("full_name"), QStringLiteral("  Amina Warsame "));
             profile.insert(QStringLiteral("profile_image"), QStringLiteral("media/u/1.png"));
             co_return profile;
+        });
+        TilloraProfileHooks::setSettingsRoute([] {
+            return AppRoutes::settingsRouteForRole(
+                PreferencesStore::getString(QStringLiteral("user_role")));
         });
         TilloraProfileHooks::setLogout([this]() -> QCoro::Task<> {
             ++m_logouts;

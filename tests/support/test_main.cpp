@@ -20,7 +20,7 @@
 #include "platform/native_notification_channel.h"
 #include "platform/preferences_store.h"
 #include "platform/secret_store.h"
-#include "shared/ui/image_cache.h"
+#include "core/network/image_cache.h"
 #include "shared/ui/tillora_feedback.h"
 #include "shared/ui/tillora_message.h"
 #include "shared/widgets/document_editor/document_highlight_fades.h"

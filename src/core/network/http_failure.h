@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/user_facing_error.h"
+
 #include <QByteArray>
 #include <QJsonValue>
 #include <QString>
@@ -60,22 +62,6 @@ private:
     QJsonValue m_body;
     QString m_method;
     QString m_url;
-    QByteArray m_what;
-};
-
-// A failure that carries a user-facing text and nothing else; module code throws it where the
-// specification says an operation "fails with" a message.
-class UserFacingError : public std::exception
-{
-public:
-    explicit UserFacingError(QString message)
-        : m_message(std::move(message)), m_what(m_message.toUtf8())
-    {}
-    const QString &message() const { return m_message; }
-    const char *what() const noexcept override { return m_what.constData(); }
-
-private:
-    QString m_message;
     QByteArray m_what;
 };
 

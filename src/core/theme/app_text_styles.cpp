@@ -1,6 +1,6 @@
 #include "core/theme/app_text_styles.h"
 
-#include "shared/ui/app_fonts.h"
+#include "platform/app_fonts.h"
 
 #include <cmath>
 

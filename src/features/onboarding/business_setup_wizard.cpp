@@ -1,6 +1,6 @@
 #include "features/onboarding/business_setup_wizard.h"
 
-#include "routes/placeholder_page.h"
+#include "features/placeholder/placeholder_page.h"
 
 #include <QVBoxLayout>
 

@@ -1,6 +1,6 @@
 #include "shared/ui/tillora_app_loading_screen.h"
 
-#include "shared/ui/app_fonts.h"
+#include "platform/app_fonts.h"
 #include "shared/ui/tillora_kit_style.h"
 #include "shared/ui/tillora_label.h"
 #include "shared/ui/tillora_loading_bar.h"

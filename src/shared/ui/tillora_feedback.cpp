@@ -1,6 +1,6 @@
 #include "shared/ui/tillora_feedback.h"
 
-#include "shared/ui/tillora_sound_player.h"
+#include "platform/tillora_sound_player.h"
 
 #include <QCoreApplication>
 

@@ -1,6 +1,6 @@
 #include "shared/ui/tillora_icons.h"
 
-#include "shared/ui/app_fonts.h"
+#include "platform/app_fonts.h"
 
 #include <QFile>
 #include <QFontDatabase>

@@ -1,6 +1,6 @@
 #include "shared/ui/tillora_initials_avatar.h"
 
-#include "shared/ui/image_cache.h"
+#include "core/network/image_cache.h"
 #include "shared/ui/tillora_kit_style.h"
 
 #include <QPainter>

@@ -1,7 +1,7 @@
 #include "shared/ui/tillora_kit_style.h"
 
 #include "core/theme/theme_controller.h"
-#include "shared/ui/app_fonts.h"
+#include "platform/app_fonts.h"
 #include "shared/ui/tillora_icons.h"
 
 #include <QCache>

@@ -1,9 +1,9 @@
 #include "shared/widgets/tillora_module_header.h"
 
 #include "core/theme/app_text_styles.h"
-#include "features/admin/dashboard_header.h"
 #include "shared/ui/tillora_icon_button.h"
 #include "shared/ui/tillora_kit_style.h"
+#include "shared/widgets/dashboard_header.h"
 
 #include <QEnterEvent>
 #include <QGraphicsDropShadowEffect>

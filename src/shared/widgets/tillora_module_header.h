@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/admin/dashboard_header.h"
+#include "shared/widgets/dashboard_header.h"
 
 #include <QAbstractButton>
 #include <QList>

@@ -8,6 +8,7 @@ struct Hooks
 {
     TilloraProfileHooks::ProfileLoader profileLoader;
     TilloraProfileHooks::Logout logout;
+    TilloraProfileHooks::SettingsRoute settingsRoute;
     TilloraProfileHooks::BellFactory bellFactory;
 };
 
@@ -29,6 +30,11 @@ void TilloraProfileHooks::setLogout(Logout logout)
     hooks().logout = std::move(logout);
 }
 
+void TilloraProfileHooks::setSettingsRoute(SettingsRoute route)
+{
+    hooks().settingsRoute = std::move(route);
+}
+
 void TilloraProfileHooks::setNotificationBellFactory(BellFactory factory)
 {
     hooks().bellFactory = std::move(factory);
@@ -42,6 +48,11 @@ const TilloraProfileHooks::ProfileLoader &TilloraProfileHooks::profileLoader()
 const TilloraProfileHooks::Logout &TilloraProfileHooks::logout()
 {
     return hooks().logout;
+}
+
+const TilloraProfileHooks::SettingsRoute &TilloraProfileHooks::settingsRoute()
+{
+    return hooks().settingsRoute;
 }
 
 const TilloraProfileHooks::BellFactory &TilloraProfileHooks::notificationBellFactory()

@@ -1,6 +1,6 @@
 #include "shared/widgets/tillora_sidebar.h"
 
-#include "shared/ui/app_fonts.h"
+#include "platform/app_fonts.h"
 #include "shared/ui/tillora_divider.h"
 #include "shared/ui/tillora_fit_scroll_area.h"
 #include "shared/ui/tillora_kit_style.h"

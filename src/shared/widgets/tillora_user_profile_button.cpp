@@ -1,12 +1,11 @@
 #include "shared/widgets/tillora_user_profile_button.h"
 
 #include "core/network/api_client.h"
+#include "core/network/image_cache.h"
 #include "core/user/tillora_user_settings_state.h"
 #include "platform/dialogs.h"
 #include "platform/navigator.h"
 #include "platform/preferences_store.h"
-#include "routes/app_routes.h"
-#include "shared/ui/image_cache.h"
 #include "shared/ui/tillora_dialog_shell.h"
 #include "shared/ui/tillora_divider.h"
 #include "shared/ui/tillora_initials_avatar.h"
@@ -343,11 +342,8 @@ QCoro::Task<> TilloraUserProfileButton::switchDashboardMode()
 
 std::optional<QString> TilloraUserProfileButton::settingsRoute()
 {
-    const QString home =
-        AppRoutes::routeForRole(PreferencesStore::getString(QString::fromLatin1("user_role")));
-    if (home == AppRoutes::kAdmin) return QString::fromLatin1("/admin/settings/business");
-    if (home == AppRoutes::kEmployee) return QString::fromLatin1("/employee/settings");
-    return std::nullopt; // operators have no settings page
+    if (const auto &route = TilloraProfileHooks::settingsRoute()) return route();
+    return std::nullopt;
 }
 
 QCoro::Task<> TilloraUserProfileButton::openSettings()

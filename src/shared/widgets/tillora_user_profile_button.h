@@ -16,7 +16,7 @@ class TilloraPopupPanel;
 // The signed-in user's button at the foot of the sidebar (and, compact, in dashboard headers):
 // the avatar and display name; its menu switches the dashboard between "pro" and "lite", opens
 // the settings page of the signed-in role (see settingsRoute()) and signs out after a
-// confirmation, then shows "/landing". The session parts it needs are wired through
+// confirmation, then shows "/landing". The session and route parts it needs are wired through
 // TilloraProfileHooks.
 class TilloraUserProfileButton : public QWidget
 {
@@ -44,9 +44,9 @@ public:
 
     // A profile value made absolute against the server's origin ("" for none).
     static QString mediaUrl(const QJsonValue &value);
-    // Where "Settings" leads for the stored role: "/admin/settings/business" (opened with
-    // {"initialSection": 0}) for the admin roles, "/employee/settings" for the employee roles;
-    // none for an operator, whose menu has no "Settings" entry.
+    // Where "Settings" leads, as TilloraProfileHooks::settingsRoute() answers
+    // (AppRoutes::settingsRouteForRole of the stored role in the app); a route under "/admin/" is
+    // opened with {"initialSection": 0}. None: the menu has no "Settings" entry.
     static std::optional<QString> settingsRoute();
 
     QSize sizeHint() const override;

@@ -2,14 +2,14 @@
 
 #include "core/business/tillora_business_settings_state.h"
 #include "core/user/tillora_user_settings_state.h"
-#include "features/admin/dashboard_header.h"
 #include "features/admin/notifications/tillora_notification_bell.h"
 #include "platform/navigator.h"
 #include "platform/preferences_store.h"
-#include "routes/app_router.h"
+#include "routes/app_routes.h"
 #include "shared/ui/tillora_kit_style.h"
 #include "shared/ui/tillora_label.h"
 #include "shared/ui/tillora_snack_bar.h"
+#include "shared/widgets/dashboard_header.h"
 #include "shared/widgets/tillora_theme_mode_button.h"
 #include "shared/widgets/tillora_user_profile_button.h"
 

@@ -5,7 +5,6 @@
 #include "core/utils/lenient.h"
 #include "features/auth/auth_notifier.h"
 #include "routes/app_routes.h"
-#include "routes/guard.h"
 
 #include <QLocale>
 
@@ -136,10 +135,10 @@ RouteContext RouteContext::current()
     const AuthState &state = authProvider()->state();
     if (state.isAuthenticated && state.role && !state.role->trimmed().isEmpty()) {
         const QString home = AppRoutes::routeForRole(state.role);
-        if (home == AppRoutes::kAdmin && Guard::allows(AppRoutes::adminRoles(), state.role))
+        if (home == AppRoutes::kAdmin && AppRoutes::admits(AppRoutes::adminRoles(), state.role))
             context.workspace = Workspace::admin;
         else if (home == AppRoutes::kEmployee &&
-                 Guard::allows(AppRoutes::employeeRoles(), state.role))
+                 AppRoutes::admits(AppRoutes::employeeRoles(), state.role))
             context.workspace = Workspace::employee;
     }
     context.businessId = state.businessId;

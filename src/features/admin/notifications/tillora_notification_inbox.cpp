@@ -1,8 +1,8 @@
 #include "features/admin/notifications/tillora_notification_inbox.h"
 
 #include "core/network/api_client.h"
+#include "core/network/image_cache.h"
 #include "core/theme/theme_controller.h"
-#include "shared/ui/image_cache.h"
 #include "shared/ui/tillora_button.h"
 #include "shared/ui/tillora_fit_scroll_area.h"
 #include "shared/ui/tillora_flow_layout.h"

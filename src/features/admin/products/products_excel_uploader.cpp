@@ -4,6 +4,7 @@
 #include "features/admin/products/products_import_template.h"
 #include "features/admin/products/products_theme.h"
 #include "platform/dialogs.h"
+#include "platform/save_bytes.h"
 #include "shared/ui/tillora_button.h"
 #include "shared/ui/tillora_confirm_dialog.h"
 #include "shared/ui/tillora_icons.h"
@@ -12,7 +13,6 @@
 #include "shared/ui/tillora_loading_bar.h"
 #include "shared/ui/tillora_loading_dialog.h"
 #include "shared/ui/tillora_message.h"
-#include "utils/save_bytes.h"
 
 #include <QAbstractTableModel>
 #include <QFile>

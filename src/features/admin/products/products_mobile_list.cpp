@@ -1,12 +1,12 @@
 #include "features/admin/products/products_mobile_list.h"
 
+#include "core/network/image_cache.h"
 #include "core/theme/theme_controller.h"
 #include "features/admin/products/product_avatar.h"
 #include "features/admin/products/product_display.h"
 #include "features/admin/products/products_currency_view.h"
 #include "features/admin/products/products_table_model.h"
 #include "features/admin/products/products_theme.h"
-#include "shared/ui/image_cache.h"
 #include "shared/ui/tillora_kit_style.h"
 
 #include <QMouseEvent>

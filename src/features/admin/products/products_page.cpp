@@ -5,7 +5,6 @@
 #include "core/theme/operations_theme_colors.h"
 #include "core/theme/theme_controller.h"
 #include "core/user/tillora_user_settings_state.h"
-#include "features/admin/dashboard_header.h"
 #include "features/admin/products/editor/product_editor_dialog.h"
 #include "features/admin/products/new_category_dialog.h"
 #include "features/admin/products/product_details_dialog.h"
@@ -22,6 +21,7 @@
 #include "platform/desktop.h"
 #include "platform/dialogs.h"
 #include "platform/navigator.h"
+#include "platform/save_bytes.h"
 #include "shared/ui/tillora_button.h"
 #include "shared/ui/tillora_flow_layout.h"
 #include "shared/ui/tillora_icon.h"
@@ -33,9 +33,9 @@
 #include "shared/ui/tillora_loading_panel.h"
 #include "shared/ui/tillora_message.h"
 #include "shared/ui/tillora_text_field.h"
+#include "shared/widgets/dashboard_header.h"
 #include "shared/widgets/tillora_module_header.h"
 #include "shared/widgets/tillora_sidebar.h"
-#include "utils/save_bytes.h"
 
 #include <QAbstractButton>
 #include <QApplication>

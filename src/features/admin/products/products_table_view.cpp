@@ -1,10 +1,10 @@
 #include "features/admin/products/products_table_view.h"
 
+#include "core/network/image_cache.h"
 #include "core/theme/theme_controller.h"
 #include "features/admin/products/product_avatar.h"
 #include "features/admin/products/product_image_preview.h"
 #include "features/admin/products/products_theme.h"
-#include "shared/ui/image_cache.h"
 #include "shared/ui/tillora_icons.h"
 #include "shared/ui/tillora_kit_style.h"
 #include "shared/ui/tillora_table_head.h"

@@ -3,7 +3,6 @@
 #include "features/admin/sales/sales_employee_entry.h"
 #include "features/admin/sales/sales_nav.h"
 #include "features/admin/sales/sales_placeholder_page.h"
-#include "routes/route_readers.h"
 #include "shared/widgets/tillora_branch_change_listener.h"
 #include "shared/widgets/tillora_currency_display_scope.h"
 
@@ -334,12 +333,10 @@ void SalesModule::recheckCurrentPage()
         m_navigator->replaceAll(acc->preferredInitialRoute(), {});
 }
 
-QWidget *createSalesModule(const QVariant &routeArgument, QWidget *parent)
+QWidget *createSalesModule(const std::optional<QString> &initialRoute, const QVariant &arguments,
+                           QWidget *parent)
 {
-    const route_readers::SalesRoute target = route_readers::salesRoute(routeArgument);
-    QVariant args;
-    if (target.arguments) args = *target.arguments;
-    return new SalesModule(SalesAccess::admin(), target.route, args, parent);
+    return new SalesModule(SalesAccess::admin(), initialRoute, arguments, parent);
 }
 
 } // namespace mirvanto

@@ -92,8 +92,9 @@ private:
     QPointer<Navigator> m_navigator;
 };
 
-// The factory of the application routes "/admin/sales" (admin access, the route argument as
-// text or map) and of the employee's sales entry.
-QWidget *createSalesModule(const QVariant &routeArgument, QWidget *parent = nullptr);
+// The factory of the application route "/admin/sales" (admin access): the module route and its
+// arguments, as the route table reads them from the route argument (text or map).
+QWidget *createSalesModule(const std::optional<QString> &initialRoute, const QVariant &arguments,
+                           QWidget *parent = nullptr);
 
 } // namespace mirvanto

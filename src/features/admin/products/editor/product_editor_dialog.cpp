@@ -1,5 +1,6 @@
 #include "features/admin/products/editor/product_editor_dialog.h"
 
+#include "core/network/image_cache.h"
 #include "core/theme/theme_controller.h"
 #include "features/admin/products/editor/product_barcode_card.h"
 #include "features/admin/products/editor/product_image_preparation.h"
@@ -11,7 +12,6 @@
 #include "features/admin/products/products_switch.h"
 #include "features/admin/products/products_theme.h"
 #include "platform/dialogs.h"
-#include "shared/ui/image_cache.h"
 #include "shared/ui/tillora_button.h"
 #include "shared/ui/tillora_flow_layout.h"
 #include "shared/ui/tillora_icon.h"

@@ -1,5 +1,6 @@
 #include "features/admin/products/quality/products_data_quality_page.h"
 
+#include "core/network/image_cache.h"
 #include "core/theme/theme_controller.h"
 #include "core/utils/number_format.h"
 #include "features/admin/products/product_avatar.h"
@@ -12,7 +13,6 @@
 #include "platform/dialogs.h"
 #include "platform/navigator.h"
 #include "shared/data/tillora_currencies.h"
-#include "shared/ui/image_cache.h"
 #include "shared/ui/tillora_button.h"
 #include "shared/ui/tillora_flow_layout.h"
 #include "shared/ui/tillora_icon_button.h"

@@ -1,4 +1,4 @@
-#include "routes/placeholder_page.h"
+#include "features/placeholder/placeholder_page.h"
 
 #include "core/theme/app_text_styles.h"
 #include "features/auth/auth_notifier.h"

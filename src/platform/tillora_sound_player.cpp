@@ -1,6 +1,6 @@
-#include "shared/ui/tillora_sound_player.h"
+#include "platform/tillora_sound_player.h"
 
-#include "shared/ui/app_fonts.h"
+#include "platform/app_fonts.h"
 
 #include <QAudioDevice>
 #include <QAudioOutput>

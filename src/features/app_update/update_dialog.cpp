@@ -1,4 +1,4 @@
-#include "core/app_update/update_dialog.h"
+#include "features/app_update/update_dialog.h"
 
 #include "core/theme/app_theme.h"
 #include "core/theme/tillora_theme_palette.h"

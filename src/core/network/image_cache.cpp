@@ -1,4 +1,4 @@
-#include "shared/ui/image_cache.h"
+#include "core/network/image_cache.h"
 
 #include "core/network/api_client.h"
 

@@ -1,7 +1,7 @@
 #include "core/network/http_failure.h"
 #include "platform/app_folders.h"
+#include "platform/save_bytes.h"
 #include "support/test_main.h"
-#include "utils/save_bytes.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,9 +1,9 @@
-#include "features/admin/dashboard_header.h"
+#include "shared/widgets/dashboard_header.h"
 
-#include "features/admin/notifications/tillora_notification_bell.h"
 #include "platform/preferences_store.h"
 #include "shared/ui/tillora_kit_style.h"
 #include "shared/widgets/tillora_branch_selector.h"
+#include "shared/widgets/tillora_profile_hooks.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -154,7 +154,8 @@ DashboardHeader::DashboardHeader(std::optional<QString> title, QWidget *menuButt
     if (m_menuButton) m_menuButton->setParent(this);
     for (QWidget *action : m_actions)
         action->setParent(m_leftArea);
-    m_bell = new TilloraNotificationBell(22, m_leftArea);
+    if (const auto &factory = TilloraProfileHooks::notificationBellFactory())
+        m_bell = factory(m_leftArea);
     m_titleWidget = new HeaderTitle(m_title.value_or(QString()), this);
     followTheme(this);
     relayout(true);
@@ -254,8 +255,10 @@ void DashboardHeader::relayout(bool force)
         if (m.actionSpace > 0) left->addSpacing(m.actionSpace);
     }
     if (!m_actions.isEmpty()) left->addSpacing(m.afterActions);
-    left->addWidget(m_bell, 0, Qt::AlignVCenter);
-    left->addSpacing(m.afterActions);
+    if (m_bell) {
+        left->addWidget(m_bell, 0, Qt::AlignVCenter);
+        left->addSpacing(m.afterActions);
+    }
     left->addStretch(1);
 
     static_cast<HeaderTitle *>(m_titleWidget)->setStyle(m.titleFontSize, m.titleMaxWidth);

@@ -1,7 +1,7 @@
-#include "utils/save_bytes.h"
+#include "platform/save_bytes.h"
 
-#include "core/network/http_failure.h"
 #include "platform/app_folders.h"
+#include "platform/user_facing_error.h"
 
 #include <QDir>
 #include <QFileInfo>

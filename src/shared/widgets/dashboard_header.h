@@ -13,8 +13,6 @@ class QHBoxLayout;
 
 namespace mirvanto {
 
-class TilloraNotificationBell;
-
 // The header bar of the wide admin home, of every module screen in its wide layout (through
 // TilloraModuleHeader) and of the employee home. One row, left to right: an optional menu
 // button, the page's actions and the notification bell, the page title in the middle, and the
@@ -26,7 +24,8 @@ class DashboardHeader : public QWidget
 public:
     enum class SizeClass { compact, medium, wide };
 
-    // Takes the menu button and the actions into the header. The bell is the header's own.
+    // Takes the menu button and the actions into the header. The bell is the header's own,
+    // built through TilloraProfileHooks::notificationBellFactory().
     DashboardHeader(std::optional<QString> title = {}, QWidget *menuButton = nullptr,
                     QList<QWidget *> actions = {}, bool branchLocked = false,
                     QWidget *parent = nullptr);
@@ -51,7 +50,8 @@ public:
     bool isBranchLocked() const { return m_branchLocked; }
     QWidget *menuButton() const { return m_menuButton; }
     const QList<QWidget *> &actions() const { return m_actions; }
-    TilloraNotificationBell *bell() const { return m_bell; }
+    // The bell TilloraProfileHooks builds, or nullptr when none is wired.
+    QWidget *bell() const { return m_bell; }
     TilloraBranchSelector *branchSelector() const { return m_branchSelector; }
     // The business chip, or nullptr on compact windows.
     QWidget *businessChip() const { return m_chip; }
@@ -85,7 +85,7 @@ private:
     QWidget *m_leftArea = nullptr;
     QWidget *m_rightArea = nullptr;
     QWidget *m_titleWidget = nullptr;
-    TilloraNotificationBell *m_bell = nullptr;
+    QWidget *m_bell = nullptr;
     QPointer<TilloraBranchSelector> m_branchSelector;
     QPointer<QWidget> m_chip;
     QPointer<QWidget> m_watchedWindow;

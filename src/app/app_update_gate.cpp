@@ -1,7 +1,7 @@
-#include "core/app_update/app_update_gate.h"
+#include "app/app_update_gate.h"
 
 #include "core/app_update/app_update_service.h"
-#include "core/app_update/update_dialog.h"
+#include "features/app_update/update_dialog.h"
 #include "platform/dialogs.h"
 #include "platform/navigator.h"
 
