@@ -36,9 +36,12 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("address");
         QTest::addColumn<QString>("base");
-        QTest::newRow("plain") << "http://h:1" << "http://h:1/api/";
-        QTest::newRow("trailing slash") << "http://h:1/" << "http://h:1/api/";
-        QTest::newRow("already api") << "http://h:1/api" << "http://h:1/api/";
+        QTest::newRow("plain") << "http://h:1"
+                               << "http://h:1/api/";
+        QTest::newRow("trailing slash") << "http://h:1/"
+                                        << "http://h:1/api/";
+        QTest::newRow("already api") << "http://h:1/api"
+                                     << "http://h:1/api/";
     }
     void baseUrlEndsWithApiSlash()
     {
@@ -52,11 +55,16 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("prefix");
         QTest::addColumn<QString>("suffix");
-        QTest::newRow("bare") << "payments" << "api/payments/";
-        QTest::newRow("leading slash") << "/payments" << "api/payments/";
-        QTest::newRow("trailing slash") << "payments/" << "api/payments/";
-        QTest::newRow("nested") << "/hr/employees/" << "api/hr/employees/";
-        QTest::newRow("empty") << "" << "api/";
+        QTest::newRow("bare") << "payments"
+                              << "api/payments/";
+        QTest::newRow("leading slash") << "/payments"
+                                       << "api/payments/";
+        QTest::newRow("trailing slash") << "payments/"
+                                        << "api/payments/";
+        QTest::newRow("nested") << "/hr/employees/"
+                                << "api/hr/employees/";
+        QTest::newRow("empty") << ""
+                               << "api/";
     }
     void scopedPrefixes()
     {
@@ -72,14 +80,17 @@ private Q_SLOTS:
         QTest::newRow("foreign absolute next link")
             << "http://internal:8000/api/products/products/?page=2&q=a%20b"
             << "/api/products/products/?page=2&q=a%20b";
-        QTest::newRow("relative path lands under api") << "products/?page=2" << "/api/products/?page=2";
-        QTest::newRow("rooted media path replaces api") << "/media/p/1.jpg" << "/media/p/1.jpg";
+        QTest::newRow("relative path lands under api") << "products/?page=2"
+                                                       << "/api/products/?page=2";
+        QTest::newRow("rooted media path replaces api") << "/media/p/1.jpg"
+                                                        << "/media/p/1.jpg";
     }
     void rebase()
     {
         QFETCH(QString, given);
         QFETCH(QString, expected);
-        QCOMPARE(ApiClient::rebaseApiUri(given).toString(QUrl::FullyEncoded), m_server.url() + expected);
+        QCOMPARE(ApiClient::rebaseApiUri(given).toString(QUrl::FullyEncoded),
+                 m_server.url() + expected);
     }
 
     void httpHeadersWithNothingStored()
@@ -178,6 +189,37 @@ private Q_SLOTS:
         req = m_server.lastRequest();
         QVERIFY(!req.hasHeader("Authorization"));
         QCOMPARE(req.header("Accept"), QString("application/json"));
+    }
+
+    // A module keeps the shared client it was handed; a new address or a test reset must not
+    // leave it holding a destroyed one.
+    void keptClientSurvivesRebuild_data()
+    {
+        QTest::addColumn<bool>("reset");
+        QTest::newRow("setServerAddress") << false;
+        QTest::newRow("resetForTests") << true;
+    }
+    void keptClientSurvivesRebuild()
+    {
+        QFETCH(bool, reset);
+        FakeServer other;
+        QVERIFY(other.start());
+        other.on("GET", "/api/ping/", FakeReply::json(200, QJsonObject{{"server", 2}}));
+        HttpClient &kept = ApiClient::client();
+        kept.headers().insert("X-Business-Id", "42");
+        ApiClient::setAuthToken(QString("tok"));
+
+        if (reset) ApiClient::resetForTests();
+        ApiClient::setServerAddress(other.url());
+
+        const HttpResponse reply = test::waitForTask(kept.get("ping/"));
+        QCOMPARE(reply.json().toObject().value("server").toInt(), 2);
+        QCOMPARE(&kept, &ApiClient::client());
+        const auto request = other.lastRequest();
+        QVERIFY(!request.hasHeader("X-Business-Id")); // the rebuilt client starts afresh
+        QCOMPARE(request.hasHeader("Authorization"), !reset);
+        QCOMPARE(request.header("Accept"), QString("application/json"));
+        other.stop();
     }
 
     void moduleHeadersGoWithLaterRequests()
