@@ -359,7 +359,10 @@ void AuthService::seedAppearancePreferences(const QJsonObject &reply)
     }
 }
 
-QCoro::Task<> AuthService::mirrorProfile(QJsonObject reply)
+namespace {
+
+// The profile fields a reply carries, into the stored session (a null or absent one is kept).
+void mirrorProfileFields(const QJsonObject &reply)
 {
     if (presentAndNotNull(reply, kUsername))
         PreferencesStore::setString(kUsername, lenient::textForm(reply.value(kUsername)));
@@ -371,6 +374,13 @@ QCoro::Task<> AuthService::mirrorProfile(QJsonObject reply)
     }
     if (presentAndNotNull(reply, kIsEmailVerified))
         PreferencesStore::setBool(kIsEmailVerified, lenient::toBool(reply.value(kIsEmailVerified)));
+}
+
+} // namespace
+
+QCoro::Task<> AuthService::mirrorProfile(QJsonObject reply)
+{
+    mirrorProfileFields(reply);
     seedAppearancePreferences(reply);
     co_await TilloraUserSettingsState::apply(reply);
 }
@@ -399,16 +409,7 @@ QCoro::Task<> AuthService::saveLoginPayload(QJsonObject reply, QString token, QS
 
     if (presentAndNotNull(reply, kUserId))
         PreferencesStore::setInt(kUserId, lenient::idOf(reply.value(kUserId)).value_or(0));
-    if (presentAndNotNull(reply, kUsername))
-        PreferencesStore::setString(kUsername, lenient::textForm(reply.value(kUsername)));
-    if (presentAndNotNull(reply, kFullName))
-        PreferencesStore::setString(kFullName, lenient::textForm(reply.value(kFullName)));
-    if (presentAndNotNull(reply, kEmail)) {
-        const QString email = lenient::textForm(reply.value(kEmail)).trimmed();
-        if (!email.isEmpty()) PreferencesStore::setString(kEmail, email);
-    }
-    if (presentAndNotNull(reply, kIsEmailVerified))
-        PreferencesStore::setBool(kIsEmailVerified, lenient::toBool(reply.value(kIsEmailVerified)));
+    mirrorProfileFields(reply);
 
     const QJsonValue business = reply.value(QStringLiteral("business"));
     if (!business.isUndefined() && !business.isNull()) {

@@ -50,6 +50,28 @@ ErrorTextRules failureRules()
     return rules;
 }
 
+// The body of a reply that must be exactly 200: a reply below 500 with another status fails
+// with the worded text; a failure without a reply or of 500 and more reaches the caller as it is.
+QCoro::Task<QByteArray> exactly200(QCoro::Task<HttpResponse> request, QString fallback)
+{
+    std::optional<HttpResponse> reply;
+    std::optional<HttpFailure> failure;
+    try {
+        reply = co_await std::move(request);
+    } catch (const HttpFailure &e) {
+        failure = e;
+    }
+    if (failure) {
+        if (!failure->hasResponse() || failure->status() >= 500) throw *failure;
+        throw UserFacingError(
+            ProductsService::responseErrorMessage(failure->status(), failure->rawBody(), fallback));
+    }
+    if (reply->status() != 200)
+        throw UserFacingError(
+            ProductsService::responseErrorMessage(reply->status(), reply->bytes(), fallback));
+    co_return reply->bytes();
+}
+
 } // namespace
 
 // ---- ProductCurrencySettings ------------------------------------------------------------------
@@ -339,22 +361,10 @@ QCoro::Task<QByteArray> ProductsService::exportProductsExcel(ProductFilters filt
     HttpOptions options;
     options.query = filters.toQuery();
     setHeader(options.headers, u"Accept"_s, u"*/*"_s);
-    std::optional<HttpResponse> reply;
-    std::optional<HttpFailure> failure;
-    try {
-        reply = co_await ApiClient::client().get(kProducts + u"export-excel/"_s, options);
-    } catch (const HttpFailure &e) {
-        failure = e;
-    }
-    const QString fallback = u"Export Excel failed"_s;
-    if (failure) {
-        if (!failure->hasResponse() || failure->status() >= 500) throw *failure;
-        throw UserFacingError(
-            responseErrorMessage(failure->status(), failure->rawBody(), fallback));
-    }
-    if (reply->status() != 200)
-        throw UserFacingError(responseErrorMessage(reply->status(), reply->bytes(), fallback));
-    co_return reply->bytes();
+    // The request and its path named: they must outlive the await.
+    const QString path = kProducts + u"export-excel/"_s;
+    QCoro::Task<HttpResponse> request = ApiClient::client().get(path, options);
+    co_return co_await exactly200(std::move(request), u"Export Excel failed"_s);
 }
 
 QCoro::Task<QJsonObject> ProductsService::importProductsExcel(QByteArray bytes,
@@ -369,24 +379,11 @@ QCoro::Task<QJsonObject> ProductsService::importProductsExcel(QByteArray bytes,
     // The server imports the whole file before it answers; a large catalogue takes longer than
     // the client's usual receive limit.
     options.receiveTimeoutMs = kImportTimeoutMs;
-    std::optional<HttpResponse> reply;
-    std::optional<HttpFailure> failure;
-    try {
-        reply =
-            co_await ApiClient::client().sendMultipart(u"products/import-excel/"_s, form, options);
-    } catch (const HttpFailure &e) {
-        failure = e;
-    }
-    const QString fallback = u"Import failed"_s;
-    if (failure) {
-        if (!failure->hasResponse() || failure->status() >= 500) throw *failure;
-        throw UserFacingError(
-            responseErrorMessage(failure->status(), failure->rawBody(), fallback));
-    }
-    if (reply->status() != 200)
-        throw UserFacingError(responseErrorMessage(reply->status(), reply->bytes(), fallback));
+    const QString path = u"products/import-excel/"_s;
+    QCoro::Task<HttpResponse> request = ApiClient::client().sendMultipart(path, form, options);
+    const QByteArray answer = co_await exactly200(std::move(request), u"Import failed"_s);
     QJsonParseError error{};
-    const QJsonDocument doc = QJsonDocument::fromJson(reply->bytes(), &error);
+    const QJsonDocument doc = QJsonDocument::fromJson(answer, &error);
     if (error.error != QJsonParseError::NoError || !doc.isObject())
         throwShape(u"the import result"_s);
     co_return doc.object();
