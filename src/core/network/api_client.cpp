@@ -1,5 +1,6 @@
 #include "core/network/api_client.h"
 
+#include "core/utils/lenient.h"
 #include "platform/preferences_store.h"
 
 #include <QDebug>
@@ -211,13 +212,8 @@ std::optional<qint64> ApiClient::currentBusinessId()
         return stored;
     if (const auto json = PreferencesStore::getString(QStringLiteral("business_json"))) {
         const auto doc = QJsonDocument::fromJson(json->toUtf8());
-        const QJsonValue id = doc.object().value(QStringLiteral("id"));
-        if (id.isDouble() && id.toDouble() > 0) return static_cast<qint64>(id.toDouble());
-        if (id.isString()) {
-            bool ok = false;
-            const qint64 n = id.toString().trimmed().toLongLong(&ok);
-            if (ok && n > 0) return n;
-        }
+        const auto id = lenient::toInt64OrNull(doc.object(), QStringLiteral("id"));
+        if (id && *id > 0) return id;
     }
     return std::nullopt;
 }
