@@ -140,6 +140,11 @@ private Q_SLOTS:
         QTest::newRow("fields in the server's order")
             << QByteArray(R"({"username":["Taken."],"email":["Invalid.","Too long."]})") << 400
             << "username: Taken.\nemail: Invalid., Too long.";
+        QTest::newRow("a detail that is no text reads the fields")
+            << QByteArray(R"({"detail":7,"code":3,"zone":"Closed.","after":["x",null]})") << 400
+            << "zone: Closed.\nafter: x, null";
+        QTest::newRow("nothing to read: the client's message")
+            << QByteArray(R"({"detail":7})") << 400 << "The server answered 400 Bad Request.";
     }
     void failureMessages()
     {

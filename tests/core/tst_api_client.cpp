@@ -193,6 +193,37 @@ private Q_SLOTS:
         QCOMPARE(req.header("Accept"), QString("application/json"));
     }
 
+    // A module keeps the shared client it was handed; a new address or a test reset must not
+    // leave it holding a destroyed one.
+    void keptClientSurvivesRebuild_data()
+    {
+        QTest::addColumn<bool>("reset");
+        QTest::newRow("setServerAddress") << false;
+        QTest::newRow("resetForTests") << true;
+    }
+    void keptClientSurvivesRebuild()
+    {
+        QFETCH(bool, reset);
+        FakeServer other;
+        QVERIFY(other.start());
+        other.on("GET", "/api/ping/", FakeReply::json(200, QJsonObject{{"server", 2}}));
+        HttpClient &kept = ApiClient::client();
+        kept.headers().insert("X-Business-Id", "42");
+        ApiClient::setAuthToken(QString("tok"));
+
+        if (reset) ApiClient::resetForTests();
+        ApiClient::setServerAddress(other.url());
+
+        const HttpResponse reply = test::waitForTask(kept.get("ping/"));
+        QCOMPARE(reply.json().toObject().value("server").toInt(), 2);
+        QCOMPARE(&kept, &ApiClient::client());
+        const auto request = other.lastRequest();
+        QVERIFY(!request.hasHeader("X-Business-Id")); // the rebuilt client starts afresh
+        QCOMPARE(request.hasHeader("Authorization"), !reset);
+        QCOMPARE(request.header("Accept"), QString("application/json"));
+        other.stop();
+    }
+
     void moduleHeadersGoWithLaterRequests()
     {
         m_server.on("GET", "/api/ping/", FakeReply::json(200, QJsonObject{}));

@@ -99,6 +99,104 @@ private Q_SLOTS:
         QCOMPARE(tilloraErrorMessage(std::make_exception_ptr(failure), fallback), expected);
     }
 
+    // The readings each module words its failures with, over one body: fields always in the
+    // order the server wrote them.
+    void readings_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("reading");  // the wording of: errors, auth, products, sales
+        QTest::addColumn<QString>("expected"); // "-": none
+
+        const QByteArray fields = R"({"z_code":["Taken.",null],"count":3,"a_name":"Bad","x":{}})";
+        QTest::newRow("errors: fields") << fields << "errors"
+                                        << "Z code: Taken. | Count: 3 | A name: Bad";
+        QTest::newRow("auth: texts and lists only") << fields << "auth"
+                                                    << "z_code: Taken., null\na_name: Bad";
+        QTest::newRow("products: every field")
+            << fields << "products"
+            << "z_code: Taken., null; count: 3; a_name: Bad; x: {}";
+        QTest::newRow("sales: no fields") << fields << "sales"
+                                          << "-";
+
+        const QByteArray numberDetail = R"({"detail":5,"message":"Later.","b":"x"})";
+        QTest::newRow("errors: number detail") << numberDetail << "errors"
+                                               << "5";
+        QTest::newRow("auth: a number detail decides nothing") << numberDetail << "auth"
+                                                               << "message: Later.\nb: x";
+        QTest::newRow("products: number detail") << numberDetail << "products"
+                                                 << "5";
+
+        const QByteArray blankDetail = R"({"detail":" ","error":"E.","message":"M."})";
+        QTest::newRow("errors: next key") << blankDetail << "errors"
+                                          << "M.";
+        QTest::newRow("auth: first present decides") << blankDetail << "auth"
+                                                     << "detail:  \nerror: E.\nmessage: M.";
+        QTest::newRow("products: first present decides") << blankDetail << "products"
+                                                         << "detail:  ; error: E.; message: M.";
+        QTest::newRow("sales: next key") << blankDetail << "sales"
+                                         << "M.";
+
+        const QByteArray lists = R"({"detail":[],"non_field_errors":["First.","Second."]})";
+        QTest::newRow("sales: first element") << lists << "sales"
+                                              << "First.";
+        QTest::newRow("errors: labelled") << lists << "errors"
+                                          << "Non field errors: First., Second.";
+
+        QTest::newRow("bare text") << QByteArray(" Nope \n") << "products"
+                                   << "Nope";
+        QTest::newRow("auth: bare text unread") << QByteArray("Nope") << "auth"
+                                                << "-";
+    }
+    void readings()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(QString, reading);
+        QFETCH(QString, expected);
+
+        ErrorTextRules rules;
+        if (reading == "auth") {
+            rules.messageKeys = {"detail", "error", "message"};
+            rules.reading = ErrorTextRules::Reading::TextsOnly;
+            rules.firstPresentDecides = true;
+            rules.labelFields = false;
+            rules.fieldSeparator = "\n";
+            rules.trimFieldLines = true;
+            rules.bareText = false;
+        } else if (reading == "products") {
+            rules.messageKeys = {"detail", "error", "message"};
+            rules.reading = ErrorTextRules::Reading::Flat;
+            rules.firstPresentDecides = true;
+            rules.labelFields = false;
+            rules.fieldSeparator = "; ";
+        } else if (reading == "sales") {
+            rules.messageKeys = {"detail", "message", "error", "non_field_errors"};
+            rules.reading = ErrorTextRules::Reading::Flat;
+            rules.firstListItem = true;
+            rules.fieldLines = false;
+        }
+        const auto text = errorBodyText(failureWith(body), rules);
+        QCOMPARE(text.value_or(QStringLiteral("-")), expected);
+    }
+
+    // The ordered reader keeps the text's key order at every depth; a repeated key keeps its
+    // first place and its last value; what is not strict JSON reads as none.
+    void orderedReader()
+    {
+        const auto body = OrderedJson::parse("\xEF\xBB\xBF"
+                                             R"({"z":1,"a":{"y":[2],"b":3},"z":4})");
+        QVERIFY(body && body->isObject());
+        QCOMPARE(body->keys, (QStringList{"z", "a"}));
+        QCOMPARE(body->value("z")->scalar.toInt(), 4);
+        QCOMPARE(body->value("a")->keys, (QStringList{"y", "b"}));
+        QVERIFY(!body->value("missing"));
+        QCOMPARE(body->toJson(),
+                 QJsonValue(QJsonDocument::fromJson(R"({"z":4,"a":{"y":[2],"b":3}})").object()));
+        QCOMPARE(OrderedJson::parse("\"bare\"")->scalar.toString(), QStringLiteral("bare"));
+        for (const QByteArray &bad : {QByteArray("{'a':1}"), QByteArray("[1,]"), QByteArray("01"),
+                                      QByteArray("{\"a\":1} x"), QByteArray()})
+            QVERIFY2(!OrderedJson::parse(bad), bad.constData());
+    }
+
     void deepBodiesAreRead()
     {
         // Deeper than the ordered reader goes: the parsed body still gives the message.

@@ -1,3 +1,4 @@
+#include "core/utils/json_text.h"
 #include "core/utils/lenient.h"
 #include "support/test_main.h"
 
@@ -9,8 +10,7 @@ namespace {
 
 QJsonValue json(const char *text)
 {
-    // Wrapped in a list so scalars parse too.
-    return QJsonDocument::fromJson(QByteArray("[") + text + "]").array().at(0);
+    return json_text::parse(text).value_or(QJsonValue(QJsonValue::Undefined));
 }
 
 // An expectation that may be "none": an invalid QVariant.
@@ -290,31 +290,78 @@ private Q_SLOTS:
         QVERIFY(!lenient::toDateTime(json("null")).isValid());
     }
 
+    // Rows under each page rule (-1: the reply holds no list), the next link and the count.
     void lists_data()
     {
         QTest::addColumn<QJsonValue>("value");
-        QTest::addColumn<int>("rows");
+        QTest::addColumn<int>("resultsOrData");
+        QTest::addColumn<int>("resultsOnly");
+        QTest::addColumn<int>("resultsKeyDecides");
         QTest::addColumn<QString>("next");
+        QTest::addColumn<int>("count"); // -1: none
 
-        QTest::newRow("bare list") << json("[{\"id\":1},{\"id\":2}]") << 2 << QString();
-        QTest::newRow("page") << json(
-                                     "{\"results\":[{\"id\":1}],\"next\":\" http://h/x/?page=2 \"}")
-                              << 1 << QStringLiteral("http://h/x/?page=2");
-        QTest::newRow("last page") << json("{\"results\":[],\"next\":null}") << 0 << QString();
-        QTest::newRow("data") << json("{\"data\":[1,2,3]}") << 3 << QString();
+        QTest::newRow("bare list")
+            << json("[{\"id\":1},{\"id\":2}]") << 2 << 2 << 2 << QString() << -1;
+        QTest::newRow("page")
+            << json("{\"results\":[{\"id\":1}],\"next\":\" http://h/x/?page=2 \",\"count\":\"7\"}")
+            << 1 << 1 << 1 << QStringLiteral("http://h/x/?page=2") << 7;
+        QTest::newRow("last page")
+            << json("{\"results\":[],\"next\":null,\"count\":0}") << 0 << 0 << 0 << QString() << 0;
+        QTest::newRow("data") << json("{\"data\":[1,2,3]}") << 3 << -1 << 3 << QString() << -1;
         QTest::newRow("results not a list")
-            << json("{\"results\":null,\"data\":[1]}") << 1 << QString();
-        QTest::newRow("other object") << json("{\"detail\":\"x\"}") << 0 << QString();
-        QTest::newRow("text") << json("\"rows\"") << 0 << QString();
+            << json("{\"results\":null,\"data\":[1]}") << 1 << -1 << -1 << QString() << -1;
+        QTest::newRow("next not a link")
+            << json("{\"results\":[],\"next\":\"null\"}") << 0 << 0 << 0 << QString() << -1;
+        QTest::newRow("next a number")
+            << json("{\"results\":[],\"next\":2}") << 0 << 0 << 0 << QString() << -1;
+        QTest::newRow("other object")
+            << json("{\"detail\":\"x\"}") << -1 << -1 << -1 << QString() << -1;
+        QTest::newRow("text") << json("\"rows\"") << -1 << -1 << -1 << QString() << -1;
     }
 
     void lists()
     {
         QFETCH(QJsonValue, value);
-        QFETCH(int, rows);
+        QFETCH(int, resultsOrData);
+        QFETCH(int, resultsOnly);
+        QFETCH(int, resultsKeyDecides);
         QFETCH(QString, next);
-        QCOMPARE(lenient::listOf(value).size(), rows);
+        QFETCH(int, count);
+        const auto rows = [&](lenient::PageRows rule) {
+            const auto list = lenient::listOrNull(value, rule);
+            return list ? int(list->size()) : -1;
+        };
+        QCOMPARE(rows(lenient::PageRows::ResultsOrData), resultsOrData);
+        QCOMPARE(rows(lenient::PageRows::ResultsOnly), resultsOnly);
+        QCOMPARE(rows(lenient::PageRows::ResultsKeyDecides), resultsKeyDecides);
+        QCOMPARE(lenient::listOf(value).size(), qMax(resultsOrData, 0));
+        QCOMPARE(lenient::listOf(value, lenient::PageRows::ResultsOnly).size(),
+                 qMax(resultsOnly, 0));
         QCOMPARE(lenient::nextLink(value), next);
+        const lenient::Page page = lenient::pageOf(value);
+        QCOMPARE(page.rows.has_value(), resultsOrData >= 0);
+        QCOMPARE(page.next, next);
+        QCOMPARE(page.count.value_or(-1), count);
+    }
+
+    void objectsAndTextForms()
+    {
+        const QJsonArray rows = json("[{\"id\":1},2,null,{\"id\":3}]").toArray();
+        const QList<QJsonObject> objects = lenient::objectsOf(rows);
+        QCOMPARE(objects.size(), 2);
+        QCOMPARE(objects.last().value("id").toInt(), 3);
+
+        QCOMPARE(lenient::textForm(json("{\"b\":1,\"a\":[true]}")),
+                 QStringLiteral("{\"a\":[true],\"b\":1}"));
+        QCOMPARE(lenient::textForm(json("2.50")), QStringLiteral("2.5"));
+        QVERIFY(!lenient::textFormOrNull(json("null")));
+        QCOMPARE(lenient::textForm(json("null"), QStringLiteral("-")), QStringLiteral("-"));
+
+        const QJsonObject row = json("{\"name\":null,\"full_name\":\"Amina\"}").toObject();
+        QCOMPARE(lenient::firstPresent(row, {"name", "full_name"}).toString(),
+                 QStringLiteral("Amina"));
+        QVERIFY(lenient::firstPresent(row, {"name", "code"}).isUndefined());
+        QVERIFY(lenient::firstPresent(row, {"code"}, QJsonValue()).isNull());
     }
 
     void objectFieldForms()

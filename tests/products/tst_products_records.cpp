@@ -1,4 +1,5 @@
 #include "core/network/http_failure.h"
+#include "core/utils/json_text.h"
 #include "features/admin/products/models/category.h"
 #include "features/admin/products/models/product.h"
 #include "support/test_main.h"
@@ -128,8 +129,7 @@ private Q_SLOTS:
         QFETCH(QString, expected);
         const Product p = Product::fromJson(object(json.toUtf8().constData()));
         const QJsonValue value = p.toJson().value(field);
-        const QByteArray written =
-            QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact).mid(1).chopped(1);
+        const QByteArray written = json_text::write(value);
         QCOMPARE(QString::fromUtf8(written), expected);
     }
 

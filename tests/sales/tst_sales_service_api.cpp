@@ -98,6 +98,53 @@ private Q_SLOTS:
         }
     }
 
+    // A write moves on to the next address only when the first says it has none (404, 405):
+    // after a time-out, a dropped connection or a server error the first may have applied it.
+    void writeFallback_data()
+    {
+        QTest::addColumn<QString>("method");
+        QTest::addColumn<QString>("failure");
+        QTest::addColumn<bool>("movesOn");
+        for (const char *method : {"POST", "PATCH"}) {
+            const QString m = QString::fromLatin1(method);
+            QTest::addRow("%s time-out", method) << m << "timeout" << false;
+            QTest::addRow("%s dropped", method) << m << "dropped" << false;
+            QTest::addRow("%s 500", method) << m << "500" << false;
+            QTest::addRow("%s 400", method) << m << "400" << false;
+            QTest::addRow("%s 404", method) << m << "404" << true;
+            QTest::addRow("%s 405", method) << m << "405" << true;
+        }
+    }
+    void writeFallback()
+    {
+        QFETCH(QString, method);
+        QFETCH(QString, failure);
+        QFETCH(bool, movesOn);
+        FakeReply first = FakeReply::json(failure.toInt(), QJsonObject{{"detail", "no"}});
+        if (failure == "timeout") {
+            SalesServiceApi::setTimeoutForTests(300);
+            first = FakeReply::json(201, QJsonObject{{"id", 1}}).delayed(3000);
+        } else if (failure == "dropped") {
+            first = FakeReply::dropped();
+        }
+        m_server.on(method.toLatin1(), "one/things/", first);
+        m_server.on(method.toLatin1(), "two/things/", FakeReply::json(201, QJsonObject{{"id", 2}}));
+
+        const QStringList prefixes{"one/", "two/"};
+        const QJsonObject body{{"name", "x"}};
+        auto send = [&] {
+            return method == "POST" ? SalesServiceApi::tryPost(prefixes, "things/", body)
+                                    : SalesServiceApi::tryPatch(prefixes, "things/", body);
+        };
+        if (movesOn) {
+            QCOMPARE(waitForTask(send()).json().toObject().value("id").toInt(), 2);
+        } else {
+            QVERIFY_THROWS_EXCEPTION(HttpFailure, waitForTask(send()));
+            QVERIFY(m_server.requestsTo(method.toLatin1(), "two/things/").isEmpty());
+        }
+        QCOMPARE(m_server.requestsTo(method.toLatin1(), "one/things/").size(), 1);
+    }
+
     void draftBody()
     {
         m_server.on("POST", "sales/", FakeReply::json(201, QJsonObject{{"id", 5}}));

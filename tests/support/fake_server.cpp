@@ -1,5 +1,7 @@
 #include "support/fake_server.h"
 
+#include "core/utils/json_text.h"
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -50,11 +52,7 @@ bool samePath(const QString &routePath, const FakeRequest &request)
 
 QJsonValue parseJson(const QByteArray &body)
 {
-    // Wrapped in an array so that a bare scalar parses too.
-    QJsonParseError error{};
-    const auto doc = QJsonDocument::fromJson("[" + body + "]", &error);
-    if (error.error != QJsonParseError::NoError || doc.array().size() != 1) return {};
-    return doc.array().first();
+    return json_text::parse(body).value_or(QJsonValue());
 }
 
 // The value of `key` in a header such as `form-data; name="file"; filename="a b.png"`.
@@ -202,9 +200,7 @@ const FakePart *FakeRequest::part(const QString &name) const
 FakeReply FakeReply::json(int status, const QJsonValue &value)
 {
     if (value.isUndefined()) return json(status, QByteArray());
-    // Wrapped in an array so that a bare scalar serialises too.
-    QByteArray text = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
-    return json(status, text.mid(1, text.size() - 2));
+    return json(status, json_text::write(value));
 }
 
 FakeReply FakeReply::json(int status, const QByteArray &rawJson)

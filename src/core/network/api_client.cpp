@@ -1,12 +1,11 @@
 #include "core/network/api_client.h"
 
+#include "core/utils/lenient.h"
 #include "platform/preferences_store.h"
 
 #include <QDebug>
 #include <QJsonDocument>
 #include <QJsonObject>
-
-#include <memory>
 
 namespace mirvanto {
 
@@ -14,7 +13,10 @@ namespace {
 
 struct State
 {
-    std::unique_ptr<HttpClient> shared;
+    // The shared client lives as long as the process: setServerAddress and resetForTests
+    // rebuild it in place, so a reference taken earlier never dangles.
+    HttpClient shared{QUrl()};
+    bool built = false;
     std::optional<QString> token;
     std::optional<qint64> branchId;
     bool branchRestored = false;
@@ -39,7 +41,8 @@ const QString kBranchHeader = QStringLiteral("X-Branch-ID");
 QString apiBaseFor(const QString &address)
 {
     QString base = address.trimmed();
-    while (base.endsWith(QLatin1Char('/'))) base.chop(1);
+    while (base.endsWith(QLatin1Char('/')))
+        base.chop(1);
     if (!base.endsWith(QLatin1String("/api"))) base += QStringLiteral("/api");
     return base + QLatin1Char('/');
 }
@@ -54,7 +57,7 @@ QString ApiClient::serverAddress()
 void ApiClient::setServerAddress(const QString &address)
 {
     state().serverAddress = address;
-    state().shared.reset();
+    if (state().built) rebuild();
 }
 
 void ApiClient::applyHeaderRules(HttpHeaders &headers)
@@ -62,24 +65,30 @@ void ApiClient::applyHeaderRules(HttpHeaders &headers)
     const auto &s = state();
     if (s.token && !s.token->isEmpty())
         setHeader(headers, kAuthorization, QStringLiteral("Bearer ") + *s.token);
-    else removeHeader(headers, kAuthorization);
+    else
+        removeHeader(headers, kAuthorization);
 
     if (s.branchId && *s.branchId >= 1)
         setHeader(headers, kBranchHeader, QString::number(*s.branchId));
-    else removeHeader(headers, kBranchHeader);
+    else
+        removeHeader(headers, kBranchHeader);
 }
 
 void ApiClient::init()
 {
+    if (!state().built) rebuild();
+}
+
+void ApiClient::rebuild()
+{
     auto &s = state();
-    if (s.shared) return;
-    s.shared = std::make_unique<HttpClient>(QUrl(apiBaseFor(serverAddress())));
-    auto &headers = s.shared->headers();
+    s.shared = HttpClient(QUrl(apiBaseFor(serverAddress())));
+    auto &headers = s.shared.headers();
     headers.insert(QStringLiteral("Accept"), QStringLiteral("application/json"));
     headers.insert(QStringLiteral("Content-Type"), QStringLiteral("application/json"));
     applyHeaderRules(headers);
-    s.shared->addInterceptor([](HttpRequest &request) { applyHeaderRules(request.headers); });
-    
+    s.shared.addInterceptor([](HttpRequest &request) { applyHeaderRules(request.headers); });
+    s.built = true;
 }
 
 QCoro::Task<> ApiClient::ensureInitialized()
@@ -98,14 +107,14 @@ QCoro::Task<> ApiClient::restoreBranchHeaderFromStorage()
     if (s.branchId) co_return;
     if (!stored || *stored < 1) co_return;
     s.branchId = *stored;
-    if (s.shared) applyHeaderRules(s.shared->headers());
+    if (s.built) applyHeaderRules(s.shared.headers());
     co_return;
 }
 
 HttpClient &ApiClient::client()
 {
     init();
-    return *state().shared;
+    return state().shared;
 }
 
 HttpClient ApiClient::scoped(const QString &prefix)
@@ -116,7 +125,8 @@ HttpClient ApiClient::scoped(const QString &prefix)
     QString rest = prefix;
     if (rest.startsWith(QLatin1Char('/'))) rest.remove(0, 1);
     QString scopedBase = base;
-    if (!rest.isEmpty()) scopedBase += rest.endsWith(QLatin1Char('/')) ? rest : rest + QLatin1Char('/');
+    if (!rest.isEmpty())
+        scopedBase += rest.endsWith(QLatin1Char('/')) ? rest : rest + QLatin1Char('/');
 
     HttpClient scopedClient(QUrl(scopedBase), shared.connectTimeoutMs(), shared.receiveTimeoutMs());
     scopedClient.headers() = shared.headers();
@@ -149,8 +159,10 @@ QUrl ApiClient::rebaseApiUri(const QString &url)
         QUrl out = base;
         out.setPath(given.path(QUrl::FullyEncoded), QUrl::StrictMode);
         out.setQuery(given.query(QUrl::FullyEncoded), QUrl::StrictMode);
-        if (given.hasFragment()) out.setFragment(given.fragment(QUrl::FullyEncoded), QUrl::StrictMode);
-        else out.setFragment(QString());
+        if (given.hasFragment())
+            out.setFragment(given.fragment(QUrl::FullyEncoded), QUrl::StrictMode);
+        else
+            out.setFragment(QString());
         return out;
     }
     return base.resolved(given);
@@ -159,7 +171,7 @@ QUrl ApiClient::rebaseApiUri(const QString &url)
 void ApiClient::setAuthToken(const std::optional<QString> &token)
 {
     state().token = token;
-    if (state().shared) applyHeaderRules(state().shared->headers());
+    if (state().built) applyHeaderRules(state().shared.headers());
 }
 
 std::optional<QString> ApiClient::authToken()
@@ -174,7 +186,7 @@ void ApiClient::setBranchId(std::optional<qint64> branchId)
     const bool changed = s.branchId != branchId;
     s.branchId = branchId;
     s.branchRestored = true;
-    if (s.shared) applyHeaderRules(s.shared->headers());
+    if (s.built) applyHeaderRules(s.shared.headers());
     if (changed) branchCounter().bump();
 }
 
@@ -200,13 +212,8 @@ std::optional<qint64> ApiClient::currentBusinessId()
         return stored;
     if (const auto json = PreferencesStore::getString(QStringLiteral("business_json"))) {
         const auto doc = QJsonDocument::fromJson(json->toUtf8());
-        const QJsonValue id = doc.object().value(QStringLiteral("id"));
-        if (id.isDouble() && id.toDouble() > 0) return static_cast<qint64>(id.toDouble());
-        if (id.isString()) {
-            bool ok = false;
-            const qint64 n = id.toString().trimmed().toLongLong(&ok);
-            if (ok && n > 0) return n;
-        }
+        const auto id = lenient::toInt64OrNull(doc.object(), QStringLiteral("id"));
+        if (id && *id > 0) return id;
     }
     return std::nullopt;
 }
@@ -214,10 +221,10 @@ std::optional<qint64> ApiClient::currentBusinessId()
 void ApiClient::resetForTests()
 {
     auto &s = state();
-    s.shared.reset();
     s.token.reset();
     s.branchId.reset();
     s.branchRestored = false;
+    if (s.built) rebuild();
     branchCounter().resetForTests();
 }
 

@@ -21,7 +21,9 @@ public:
     // init, then the once-per-run restore of the stored branch id.
     static QCoro::Task<> ensureInitialized();
 
-    // The shared client (made on first use). Its default headers are shared, writable state.
+    // The shared client (made on first use). It lives for the whole process: setServerAddress
+    // and resetForTests rebuild it in place, so a reference kept across them stays valid (and
+    // then talks to the new address). Its default headers are shared, writable state.
     static HttpClient &client();
     // A new client for the resources under `prefix`, with a copy of the shared client's
     // headers as they are now; the token and branch are still re-applied on every request.
@@ -45,13 +47,16 @@ public:
     // The address the shared client is built for: MIRVANTO_SERVER_URL at build time, or the
     // one given to setServerAddress before the first use.
     static QString serverAddress();
-    // Points the next shared client at another server (tests, or a command-line override).
-    // Drops an already built shared client.
+    // Points the shared client at another server (tests, or a command-line override). An
+    // already built shared client is rebuilt in place: new address, its default headers and
+    // interceptors back to the start.
     static void setServerAddress(const QString &address);
-    // Tests only: forgets the client, token, branch, restore flag and counter.
+    // Tests only: forgets the token, branch, restore flag and counter, and rebuilds the shared
+    // client in place (headers added to it are gone).
     static void resetForTests();
 
 private:
+    static void rebuild();
     static void applyHeaderRules(HttpHeaders &headers);
     static QCoro::Task<> restoreBranchHeaderFromStorage();
 };

@@ -3,327 +3,11 @@
 #include "core/network/http_failure.h"
 #include "core/utils/lenient.h"
 
-#include <QJsonArray>
-#include <QJsonObject>
 #include <QStringList>
-
-#include <optional>
-#include <vector>
 
 namespace mirvanto {
 
 namespace {
-
-// A JSON value that keeps the key order of its objects as the server wrote them (QJsonObject
-// sorts its keys, and field messages must come in the body's order).
-struct Node
-{
-    enum class Type { Scalar, Array, Object };
-    Type type = Type::Scalar;
-    QJsonValue scalar;       // null, flag, number or string (Scalar only)
-    QStringList keys;        // Object only, parallel to items
-    std::vector<Node> items; // Array elements or Object values
-};
-
-Node nodeFromJson(const QJsonValue &value)
-{
-    Node node;
-    if (value.isArray()) {
-        node.type = Node::Type::Array;
-        const QJsonArray array = value.toArray();
-        for (const QJsonValue &item : array)
-            node.items.push_back(nodeFromJson(item));
-    } else if (value.isObject()) {
-        node.type = Node::Type::Object;
-        const QJsonObject object = value.toObject();
-        for (auto it = object.begin(); it != object.end(); ++it) {
-            node.keys.push_back(it.key());
-            node.items.push_back(nodeFromJson(it.value()));
-        }
-    } else if (!value.isUndefined()) {
-        node.scalar = value;
-    }
-    return node;
-}
-
-// A strict JSON reader (RFC 8259) into Node. Duplicate keys keep their first place and their
-// last value.
-class OrderedJsonReader
-{
-public:
-    explicit OrderedJsonReader(const QByteArray &bytes)
-        : m_p(bytes.constData())
-        , m_end(bytes.constData() + bytes.size())
-    {
-        if (m_end - m_p >= 3 && m_p[0] == '\xEF' && m_p[1] == '\xBB' && m_p[2] == '\xBF') m_p += 3;
-    }
-
-    std::optional<Node> read()
-    {
-        Node node;
-        skipSpace();
-        if (!value(node, 0)) return std::nullopt;
-        skipSpace();
-        if (m_p != m_end) return std::nullopt;
-        return node;
-    }
-
-private:
-    static constexpr int kMaxDepth = 256;
-
-    void skipSpace()
-    {
-        while (m_p != m_end && (*m_p == ' ' || *m_p == '\t' || *m_p == '\n' || *m_p == '\r'))
-            ++m_p;
-    }
-
-    bool literal(const char *word)
-    {
-        const char *p = m_p;
-        for (; *word; ++word, ++p) {
-            if (p == m_end || *p != *word) return false;
-        }
-        m_p = p;
-        return true;
-    }
-
-    bool value(Node &out, int depth)
-    {
-        if (m_p == m_end || depth > kMaxDepth) return false;
-        switch (*m_p) {
-        case '{':
-            return object(out, depth + 1);
-        case '[':
-            return array(out, depth + 1);
-        case '"': {
-            QString text;
-            if (!string(text)) return false;
-            out.scalar = text;
-            return true;
-        }
-        case 't':
-            out.scalar = true;
-            return literal("true");
-        case 'f':
-            out.scalar = false;
-            return literal("false");
-        case 'n':
-            out.scalar = QJsonValue(QJsonValue::Null);
-            return literal("null");
-        default:
-            return number(out);
-        }
-    }
-
-    // Steps over `c` when it comes next.
-    bool accept(char c)
-    {
-        if (m_p == m_end || *m_p != c) return false;
-        ++m_p;
-        return true;
-    }
-
-    // The members of an array or object after its opening bracket, up to `close`: `member`
-    // reads one (from its first character), commas go between, none before `close`.
-    template <typename ReadMember> bool members(char close, ReadMember member)
-    {
-        ++m_p; // the opening bracket
-        skipSpace();
-        if (accept(close)) return true;
-        for (;;) {
-            skipSpace();
-            if (!member()) return false;
-            skipSpace();
-            if (accept(',')) continue;
-            return accept(close);
-        }
-    }
-
-    bool object(Node &out, int depth)
-    {
-        out.type = Node::Type::Object;
-        return members('}', [&] {
-            QString key;
-            if (m_p == m_end || *m_p != '"' || !string(key)) return false;
-            skipSpace();
-            if (!accept(':')) return false;
-            skipSpace();
-            Node item;
-            if (!value(item, depth)) return false;
-            const qsizetype existing = out.keys.indexOf(key);
-            if (existing >= 0) {
-                out.items[size_t(existing)] = std::move(item);
-            } else {
-                out.keys.push_back(key);
-                out.items.push_back(std::move(item));
-            }
-            return true;
-        });
-    }
-
-    bool array(Node &out, int depth)
-    {
-        out.type = Node::Type::Array;
-        return members(']', [&] {
-            Node item;
-            if (!value(item, depth)) return false;
-            out.items.push_back(std::move(item));
-            return true;
-        });
-    }
-
-    static void appendUtf8(QByteArray &out, char32_t cp)
-    {
-        if (cp < 0x80) {
-            out.append(char(cp));
-        } else if (cp < 0x800) {
-            out.append(char(0xC0 | (cp >> 6)));
-            out.append(char(0x80 | (cp & 0x3F)));
-        } else if (cp < 0x10000) {
-            out.append(char(0xE0 | (cp >> 12)));
-            out.append(char(0x80 | ((cp >> 6) & 0x3F)));
-            out.append(char(0x80 | (cp & 0x3F)));
-        } else {
-            out.append(char(0xF0 | (cp >> 18)));
-            out.append(char(0x80 | ((cp >> 12) & 0x3F)));
-            out.append(char(0x80 | ((cp >> 6) & 0x3F)));
-            out.append(char(0x80 | (cp & 0x3F)));
-        }
-    }
-
-    bool hex4(char32_t &out)
-    {
-        if (m_end - m_p < 4) return false;
-        out = 0;
-        for (int i = 0; i < 4; ++i, ++m_p) {
-            const char c = *m_p;
-            out <<= 4;
-            if (c >= '0' && c <= '9')
-                out |= char32_t(c - '0');
-            else if (c >= 'a' && c <= 'f')
-                out |= char32_t(c - 'a' + 10);
-            else if (c >= 'A' && c <= 'F')
-                out |= char32_t(c - 'A' + 10);
-            else
-                return false;
-        }
-        return true;
-    }
-
-    // What a one-letter escape stands for; 0 when `e` is no such escape.
-    static char escapedChar(char e)
-    {
-        switch (e) {
-        case '"':
-        case '\\':
-        case '/':
-            return e;
-        case 'b':
-            return '\b';
-        case 'f':
-            return '\f';
-        case 'n':
-            return '\n';
-        case 'r':
-            return '\r';
-        case 't':
-            return '\t';
-        default:
-            return 0;
-        }
-    }
-
-    bool string(QString &out)
-    {
-        ++m_p; // opening quote
-        QByteArray utf8;
-        while (m_p != m_end) {
-            const char c = *m_p++;
-            if (c == '"') {
-                out = QString::fromUtf8(utf8);
-                return true;
-            }
-            if (static_cast<unsigned char>(c) < 0x20) return false;
-            if (c != '\\') {
-                utf8.append(c);
-                continue;
-            }
-            if (m_p == m_end) return false;
-            const char e = *m_p++;
-            if (const char plain = escapedChar(e)) {
-                utf8.append(plain);
-                continue;
-            }
-            switch (e) {
-            case 'u': {
-                char32_t cp = 0;
-                if (!hex4(cp)) return false;
-                if (cp >= 0xD800 && cp <= 0xDBFF && m_end - m_p >= 6 && m_p[0] == '\\' &&
-                    m_p[1] == 'u') {
-                    const char *back = m_p;
-                    m_p += 2;
-                    char32_t low = 0;
-                    if (hex4(low) && low >= 0xDC00 && low <= 0xDFFF) {
-                        cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
-                    } else {
-                        m_p = back;
-                    }
-                }
-                if (cp >= 0xD800 && cp <= 0xDFFF) cp = 0xFFFD; // a lone surrogate
-                appendUtf8(utf8, cp);
-                break;
-            }
-            default:
-                return false;
-            }
-        }
-        return false;
-    }
-
-    static bool isDigit(char c) { return c >= '0' && c <= '9'; }
-
-    // A run of one or more digits.
-    bool digits()
-    {
-        if (m_p == m_end || !isDigit(*m_p)) return false;
-        while (m_p != m_end && isDigit(*m_p))
-            ++m_p;
-        return true;
-    }
-
-    bool number(Node &out)
-    {
-        const char *start = m_p;
-        bool whole = true;
-        accept('-');
-        if (!accept('0') && !digits()) return false; // no leading zeros
-        if (accept('.')) {
-            whole = false;
-            if (!digits()) return false;
-        }
-        if (accept('e') || accept('E')) {
-            whole = false;
-            if (!accept('+')) accept('-');
-            if (!digits()) return false;
-        }
-        const QByteArray token(start, m_p - start);
-        bool ok = false;
-        if (whole) {
-            const qint64 n = token.toLongLong(&ok);
-            if (ok) {
-                out.scalar = n;
-                return true;
-            }
-        }
-        const double d = token.toDouble(&ok);
-        if (!ok) return false;
-        out.scalar = d;
-        return true;
-    }
-
-    const char *m_p;
-    const char *m_end;
-};
 
 // Drops the first `end` characters of `text` and the blanks after them.
 void removePrefixAndBlanks(QString &text, qsizetype end)
@@ -369,62 +53,141 @@ std::optional<QString> joined(const QStringList &parts, const QString &separator
     return parts.join(separator);
 }
 
-std::optional<QString> messageFromData(const Node &data)
+bool isNull(const OrderedJson &node)
+{
+    return node.type == OrderedJson::Type::Scalar &&
+           (node.scalar.isNull() || node.scalar.isUndefined());
+}
+
+// A value's own text: a scalar as lenient::textForm writes it, a list or object as compact JSON.
+std::optional<QString> textForm(const OrderedJson &node)
+{
+    if (node.type == OrderedJson::Type::Scalar) return lenient::textFormOrNull(node.scalar);
+    return lenient::textFormOrNull(node.toJson());
+}
+
+QString itemsText(const OrderedJson &list)
+{
+    QStringList items;
+    for (const OrderedJson &item : list.items)
+        items.push_back(textForm(item).value_or(QStringLiteral("null")));
+    return items.join(QStringLiteral(", "));
+}
+
+QString keyText(const QString &key, const ErrorTextRules &rules)
+{
+    return rules.labelFields ? fieldLabel(key) : key;
+}
+
+// The nested reading: every value read again by the same rules, texts cleaned.
+std::optional<QString> nestedText(const OrderedJson &data, const ErrorTextRules &rules)
 {
     switch (data.type) {
-    case Node::Type::Scalar:
-        if (data.scalar.isNull() || data.scalar.isUndefined()) return std::nullopt;
+    case OrderedJson::Type::Scalar:
+        if (isNull(data)) return std::nullopt;
         if (data.scalar.isString()) return clean(data.scalar.toString());
         return clean(lenient::toString(data.scalar));
-    case Node::Type::Array: {
+    case OrderedJson::Type::Array: {
         QStringList parts;
-        for (const Node &item : data.items) {
-            if (const auto text = messageFromData(item)) parts.push_back(*text);
+        for (const OrderedJson &item : data.items) {
+            if (const auto text = nestedText(item, rules)) parts.push_back(*text);
         }
         return joined(parts, QStringLiteral(", "));
     }
-    case Node::Type::Object: {
-        for (const char *key : {"detail", "message", "error"}) {
-            const qsizetype at = data.keys.indexOf(QLatin1String(key));
-            if (at < 0) continue;
-            if (const auto text = messageFromData(data.items[size_t(at)])) return text;
+    case OrderedJson::Type::Object: {
+        for (const QString &key : rules.messageKeys) {
+            const OrderedJson *value = data.value(key);
+            if (!value) continue;
+            if (const auto text = nestedText(*value, rules)) return text;
         }
+        if (!rules.fieldLines) return std::nullopt;
         QStringList parts;
         for (size_t i = 0; i < data.items.size(); ++i) {
-            if (const auto text = messageFromData(data.items[i]))
-                parts.push_back(fieldLabel(data.keys.at(qsizetype(i))) + QStringLiteral(": ") +
+            if (const auto text = nestedText(data.items[i], rules))
+                parts.push_back(keyText(data.keys.at(qsizetype(i)), rules) + QStringLiteral(": ") +
                                 *text);
         }
-        return joined(parts, QStringLiteral(" | "));
+        return joined(parts, rules.fieldSeparator);
     }
     }
     return std::nullopt;
 }
 
-// The reply body of a failure, with its objects in the order the server wrote them.
-Node failureData(const HttpFailure &failure)
+// The text a message key's value gives in the flat readings.
+std::optional<QString> flatMessage(const OrderedJson &value, const ErrorTextRules &rules)
 {
-    const QJsonValue &body = failure.body();
-    if (body.isObject() || body.isArray()) {
-        if (auto ordered = OrderedJsonReader(failure.rawBody()).read()) {
-            if (ordered->type != Node::Type::Scalar) return std::move(*ordered);
-        }
+    if (rules.reading == ErrorTextRules::Reading::TextsOnly)
+        return value.scalar.isString() ? std::optional(value.scalar.toString()) : std::nullopt;
+    if (value.isArray() && rules.firstListItem) {
+        if (value.items.empty()) return std::nullopt;
+        return textForm(value.items.front());
     }
-    return nodeFromJson(body);
+    return textForm(value);
+}
+
+// The line text a field's value gives in the flat readings.
+std::optional<QString> flatField(const OrderedJson &value, const ErrorTextRules &rules)
+{
+    if (rules.reading == ErrorTextRules::Reading::TextsOnly) {
+        if (value.isArray() && !value.items.empty()) return itemsText(value);
+        if (value.scalar.isString()) return value.scalar.toString();
+        return std::nullopt;
+    }
+    if (isNull(value)) return std::nullopt;
+    if (value.isArray()) return itemsText(value);
+    return textForm(value);
+}
+
+std::optional<QString> flatText(const OrderedJson &body, const ErrorTextRules &rules)
+{
+    if (!body.isObject()) {
+        if (!rules.bareText || !body.scalar.isString()) return std::nullopt;
+        const QString text = body.scalar.toString().trimmed();
+        return text.isEmpty() ? std::nullopt : std::optional(text);
+    }
+    for (const QString &key : rules.messageKeys) {
+        const OrderedJson *value = body.value(key);
+        if (!value || isNull(*value)) continue;
+        const auto text = flatMessage(*value, rules);
+        if (text && !text->trimmed().isEmpty()) return text;
+        if (rules.firstPresentDecides) break;
+    }
+    if (!rules.fieldLines) return std::nullopt;
+    QStringList lines;
+    for (size_t i = 0; i < body.items.size(); ++i) {
+        if (const auto text = flatField(body.items[i], rules))
+            lines.push_back(keyText(body.keys.at(qsizetype(i)), rules) + QStringLiteral(": ") +
+                            *text);
+    }
+    QString text = lines.join(rules.fieldSeparator);
+    if (rules.trimFieldLines) text = text.trimmed();
+    if (text.isEmpty()) return std::nullopt;
+    return text;
 }
 
 } // namespace
 
+std::optional<QString> errorBodyText(const OrderedJson &body, const ErrorTextRules &rules)
+{
+    if (rules.reading == ErrorTextRules::Reading::Nested) return nestedText(body, rules);
+    return flatText(body, rules);
+}
+
+std::optional<QString> errorBodyText(const HttpFailure &failure, const ErrorTextRules &rules)
+{
+    return errorBodyText(OrderedJson::body(failure.rawBody(), failure.body()), rules);
+}
+
 QString tilloraErrorMessage(const std::exception &error, const QString &fallback)
 {
     if (const auto *failure = dynamic_cast<const HttpFailure *>(&error)) {
-        if (const auto text = messageFromData(failureData(*failure))) return *text;
+        if (const auto text = errorBodyText(*failure)) return *text;
         if (const auto text = clean(QString::fromUtf8(failure->what()))) return *text;
         return fallback;
     }
-    Node data;
+    OrderedJson data;
     data.scalar = QString::fromUtf8(error.what());
-    return messageFromData(data).value_or(fallback);
+    return errorBodyText(data).value_or(fallback);
 }
 
 QString tilloraErrorMessage(std::exception_ptr error, const QString &fallback)
@@ -441,7 +204,7 @@ QString tilloraErrorMessage(std::exception_ptr error, const QString &fallback)
 
 QString tilloraErrorMessage(const QJsonValue &data, const QString &fallback)
 {
-    return messageFromData(nodeFromJson(data)).value_or(fallback);
+    return errorBodyText(OrderedJson::fromJson(data)).value_or(fallback);
 }
 
 } // namespace mirvanto

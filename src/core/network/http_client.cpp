@@ -1,5 +1,7 @@
 #include "core/network/http_client.h"
 
+#include "core/utils/json_text.h"
+
 #include <QCoroNetworkReply>
 
 #include <QJsonDocument>
@@ -26,8 +28,10 @@ void setHeader(HttpHeaders &headers, const QString &name, const QString &value)
 void removeHeader(HttpHeaders &headers, const QString &name)
 {
     for (auto it = headers.begin(); it != headers.end();) {
-        if (it.key().compare(name, Qt::CaseInsensitive) == 0) it = headers.erase(it);
-        else ++it;
+        if (it.key().compare(name, Qt::CaseInsensitive) == 0)
+            it = headers.erase(it);
+        else
+            ++it;
     }
 }
 
@@ -61,14 +65,8 @@ QJsonValue HttpResponse::json() const
 {
     const QByteArray trimmed = m_body.trimmed();
     if (trimmed.isEmpty()) return QJsonValue(QJsonValue::Null);
-    QJsonParseError error{};
-    auto doc = QJsonDocument::fromJson(trimmed, &error);
-    if (error.error == QJsonParseError::NoError) {
-        return doc.isArray() ? QJsonValue(doc.array()) : QJsonValue(doc.object());
-    }
     // A bare scalar ("42", "\"ok\"", "true") is valid JSON too.
-    doc = QJsonDocument::fromJson(QByteArray("[") + trimmed + QByteArray("]"), &error);
-    if (error.error == QJsonParseError::NoError && doc.array().size() == 1) return doc.array().at(0);
+    if (auto value = json_text::parse(trimmed)) return *value;
     throw HttpFailure(HttpFailure::Kind::BadData,
                       QStringLiteral("The server sent a reply that is not valid JSON."), m_status,
                       m_body, QString::fromLatin1(m_method), m_url.toString());
@@ -117,16 +115,7 @@ QNetworkAccessManager *HttpClient::networkManager()
 
 QByteArray HttpClient::encodeJson(const QJsonValue &value)
 {
-    switch (value.type()) {
-    case QJsonValue::Undefined: return {};
-    case QJsonValue::Object: return QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact);
-    case QJsonValue::Array: return QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact);
-    default: {
-        // Scalars: serialise inside an array and strip the brackets.
-        QByteArray wrapped = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
-        return wrapped.mid(1, wrapped.size() - 2);
-    }
-    }
+    return json_text::write(value);
 }
 
 namespace {
@@ -192,7 +181,8 @@ QString transportMessage(QNetworkReply *reply)
     case QNetworkReply::SslHandshakeFailedError:
         return QStringLiteral("The server's certificate was not accepted (%1).")
             .arg(reply->errorString());
-    default: return reply->errorString();
+    default:
+        return reply->errorString();
     }
 }
 
@@ -208,7 +198,8 @@ QString redactedHeaders(const HttpHeaders &headers)
 {
     QStringList parts;
     for (auto it = headers.cbegin(); it != headers.cend(); ++it) {
-        const bool secret = it.key().compare(QLatin1String("Authorization"), Qt::CaseInsensitive) == 0;
+        const bool secret =
+            it.key().compare(QLatin1String("Authorization"), Qt::CaseInsensitive) == 0;
         parts << it.key() + QStringLiteral(": ") +
                      (secret ? QStringLiteral("[redacted]") : it.value());
     }
@@ -224,8 +215,8 @@ QCoro::Task<HttpResponse> perform(Prepared prepared)
     const QString urlText = req.url.toString(QUrl::RemoveUserInfo);
 
     if (prepared.cancel && prepared.cancel->isCancelled()) {
-        throw HttpFailure(HttpFailure::Kind::Cancelled, QStringLiteral("The request was cancelled."),
-                          0, {}, method, urlText);
+        throw HttpFailure(HttpFailure::Kind::Cancelled,
+                          QStringLiteral("The request was cancelled."), 0, {}, method, urlText);
     }
 
     QNetworkRequest request(req.url);
@@ -264,8 +255,10 @@ QCoro::Task<HttpResponse> perform(Prepared prepared)
     });
     const int receiveMs = prepared.receiveTimeoutMs;
     auto progressed = [timer, receiveMs] {
-        if (receiveMs > 0) timer->start(receiveMs);
-        else timer->stop();
+        if (receiveMs > 0)
+            timer->start(receiveMs);
+        else
+            timer->stop();
     };
     QObject::connect(reply, &QNetworkReply::metaDataChanged, timer, progressed);
     QObject::connect(reply, &QNetworkReply::readyRead, timer, progressed);
@@ -275,11 +268,10 @@ QCoro::Task<HttpResponse> perform(Prepared prepared)
                      });
     if (prepared.connectTimeoutMs > 0) timer->start(prepared.connectTimeoutMs);
     if (prepared.cancel) {
-        QObject::connect(prepared.cancel.get(), &HttpCancelToken::cancelled, reply,
-                         [flags, reply] {
-                             flags->cancelled = true;
-                             reply->abort();
-                         });
+        QObject::connect(prepared.cancel.get(), &HttpCancelToken::cancelled, reply, [flags, reply] {
+            flags->cancelled = true;
+            reply->abort();
+        });
     }
 
     if (!reply->isFinished()) co_await qCoro(reply).waitForFinished();
@@ -301,13 +293,12 @@ QCoro::Task<HttpResponse> perform(Prepared prepared)
                           urlText);
     }
     if (flags->cancelled || error == QNetworkReply::OperationCanceledError) {
-        throw HttpFailure(HttpFailure::Kind::Cancelled, QStringLiteral("The request was cancelled."),
-                          0, {}, method, urlText);
+        throw HttpFailure(HttpFailure::Kind::Cancelled,
+                          QStringLiteral("The request was cancelled."), 0, {}, method, urlText);
     }
     if (status > 0 && !isTransportError(error)) {
         if (status >= 200 && status < 300) {
-            co_return HttpResponse(status, body, reply->rawHeaderPairs(), reply->url(),
-                                   req.method);
+            co_return HttpResponse(status, body, reply->rawHeaderPairs(), reply->url(), req.method);
         }
         const QString reason =
             reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
@@ -320,11 +311,20 @@ QCoro::Task<HttpResponse> perform(Prepared prepared)
 
     HttpFailure::Kind kind = HttpFailure::Kind::Connection;
     switch (error) {
-    case QNetworkReply::ConnectionRefusedError: kind = HttpFailure::Kind::ConnectionRefused; break;
-    case QNetworkReply::HostNotFoundError: kind = HttpFailure::Kind::HostNotFound; break;
-    case QNetworkReply::TimeoutError: kind = HttpFailure::Kind::Timeout; break;
-    case QNetworkReply::SslHandshakeFailedError: kind = HttpFailure::Kind::BadCertificate; break;
-    default: break;
+    case QNetworkReply::ConnectionRefusedError:
+        kind = HttpFailure::Kind::ConnectionRefused;
+        break;
+    case QNetworkReply::HostNotFoundError:
+        kind = HttpFailure::Kind::HostNotFound;
+        break;
+    case QNetworkReply::TimeoutError:
+        kind = HttpFailure::Kind::Timeout;
+        break;
+    case QNetworkReply::SslHandshakeFailedError:
+        kind = HttpFailure::Kind::BadCertificate;
+        break;
+    default:
+        break;
     }
     throw HttpFailure(kind, transportMessage(reply), 0, {}, method, urlText);
 }
@@ -354,7 +354,8 @@ QCoro::Task<HttpResponse> HttpClient::sendBytes(QByteArray method, const QString
     if (!contentType.isEmpty())
         setHeader(prepared.request.headers, QStringLiteral("Content-Type"), contentType);
     prepared.request.body = std::move(body);
-    for (const auto &interceptor : m_interceptors) interceptor(prepared.request);
+    for (const auto &interceptor : m_interceptors)
+        interceptor(prepared.request);
     prepared.connectTimeoutMs = m_connectTimeoutMs;
     prepared.receiveTimeoutMs = options.receiveTimeoutMs.value_or(m_receiveTimeoutMs);
     prepared.cancel = options.cancel;
@@ -368,7 +369,8 @@ QCoro::Task<HttpResponse> HttpClient::sendJson(QByteArray method, const QString 
     // A JSON body says so, unless the client or the caller already set a type.
     const bool typed = findHeader(m_headers, QStringLiteral("Content-Type")) ||
                        findHeader(options.headers, QStringLiteral("Content-Type"));
-    const QString type = (!typed && !bytes.isEmpty()) ? QStringLiteral("application/json") : QString();
+    const QString type =
+        (!typed && !bytes.isEmpty()) ? QStringLiteral("application/json") : QString();
     return sendBytes(std::move(method), path, std::move(bytes), type, std::move(options));
 }
 
@@ -416,7 +418,8 @@ QCoro::Task<HttpResponse> HttpClient::sendMultipart(const QString &path, const H
     QByteArray body;
     for (const auto &field : form.fields) {
         body += "--" + boundary + "\r\n";
-        body += "Content-Disposition: form-data; name=\"" + quotedFormValue(field.name) + "\"\r\n\r\n";
+        body +=
+            "Content-Disposition: form-data; name=\"" + quotedFormValue(field.name) + "\"\r\n\r\n";
         body += field.value.toUtf8() + "\r\n";
     }
     for (const auto &file : form.files) {
@@ -431,7 +434,8 @@ QCoro::Task<HttpResponse> HttpClient::sendMultipart(const QString &path, const H
     }
     body += "--" + boundary + "--\r\n";
     return sendBytes(std::move(method), path, std::move(body),
-                     QStringLiteral("multipart/form-data; boundary=") + QString::fromLatin1(boundary),
+                     QStringLiteral("multipart/form-data; boundary=") +
+                         QString::fromLatin1(boundary),
                      std::move(options));
 }
 

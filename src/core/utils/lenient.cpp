@@ -1,5 +1,6 @@
 #include "core/utils/lenient.h"
 
+#include <QJsonDocument>
 #include <QLocale>
 
 #include <cmath>
@@ -210,6 +211,36 @@ QString toTrimmedString(const QJsonValue &v, const QString &def)
     return text.isEmpty() ? def : text;
 }
 
+std::optional<QString> textFormOrNull(const QJsonValue &v)
+{
+    switch (v.type()) {
+    case QJsonValue::Null:
+    case QJsonValue::Undefined:
+        return std::nullopt;
+    case QJsonValue::Array:
+        return QString::fromUtf8(QJsonDocument(v.toArray()).toJson(QJsonDocument::Compact));
+    case QJsonValue::Object:
+        return QString::fromUtf8(QJsonDocument(v.toObject()).toJson(QJsonDocument::Compact));
+    default:
+        return toString(v);
+    }
+}
+
+QString textForm(const QJsonValue &v, const QString &def)
+{
+    return textFormOrNull(v).value_or(def);
+}
+
+QJsonValue firstPresent(const QJsonObject &o, std::initializer_list<const char *> keys,
+                        const QJsonValue &def)
+{
+    for (const char *key : keys) {
+        const QJsonValue v = o.value(QLatin1String(key));
+        if (!v.isUndefined() && !v.isNull()) return v;
+    }
+    return def;
+}
+
 std::optional<qint64> idOf(const QJsonValue &v)
 {
     if (v.isObject()) {
@@ -253,23 +284,53 @@ QDateTime toDateTime(const QJsonValue &v)
     return QDateTime::fromString(text, Qt::ISODateWithMs);
 }
 
-QJsonArray listOf(const QJsonValue &v)
+std::optional<QJsonArray> listOrNull(const QJsonValue &v, PageRows rows)
 {
     if (v.isArray()) return v.toArray();
-    if (!v.isObject()) return {};
+    if (!v.isObject()) return std::nullopt;
     const QJsonObject page = v.toObject();
-    const QJsonValue results = page.value(QStringLiteral("results"));
+    const QString resultsKey = QStringLiteral("results");
+    const QJsonValue results = page.value(resultsKey);
     if (results.isArray()) return results.toArray();
+    if (rows == PageRows::ResultsOnly) return std::nullopt;
+    if (rows == PageRows::ResultsKeyDecides && page.contains(resultsKey)) return std::nullopt;
     const QJsonValue data = page.value(QStringLiteral("data"));
     if (data.isArray()) return data.toArray();
-    return {};
+    return std::nullopt;
+}
+
+QJsonArray listOf(const QJsonValue &v, PageRows rows)
+{
+    return listOrNull(v, rows).value_or(QJsonArray());
+}
+
+QList<QJsonObject> objectsOf(const QJsonArray &rows)
+{
+    QList<QJsonObject> out;
+    out.reserve(rows.size());
+    for (const QJsonValue &row : rows) {
+        if (row.isObject()) out.push_back(row.toObject());
+    }
+    return out;
 }
 
 QString nextLink(const QJsonValue &v)
 {
     if (!v.isObject()) return {};
     const QJsonValue next = v.toObject().value(QStringLiteral("next"));
-    return next.isString() ? next.toString().trimmed() : QString();
+    if (!next.isString()) return {};
+    const QString link = next.toString().trimmed();
+    if (link == QLatin1String("null") || link == QLatin1String("false")) return {};
+    return link;
+}
+
+Page pageOf(const QJsonValue &v, PageRows rows)
+{
+    Page page;
+    page.rows = listOrNull(v, rows);
+    page.next = nextLink(v);
+    if (v.isObject()) page.count = toIntOrNull(v.toObject().value(QStringLiteral("count")));
+    return page;
 }
 
 std::optional<double> toDoubleOrNull(const QJsonObject &o, const QString &key)

@@ -5,9 +5,11 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QJsonValue>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
+#include <initializer_list>
 #include <optional>
 
 // Lenient readers of server JSON: numbers that come as strings, flags that come as "1" or
@@ -70,6 +72,14 @@ bool toBoolStrict(const QJsonValue &v, bool def = false);
 QString toString(const QJsonValue &v, const QString &def = {});
 // toString, trimmed; a result that is empty after trimming gives def.
 QString toTrimmedString(const QJsonValue &v, const QString &def = {});
+// The value's own text, whatever its type: a string as it is, a number and a flag as toString
+// writes them, a list or object as compact JSON; null and undefined give none.
+std::optional<QString> textFormOrNull(const QJsonValue &v);
+// textFormOrNull, or def.
+QString textForm(const QJsonValue &v, const QString &def = {});
+// The first of `keys` whose value is neither null nor absent; def when there is none.
+QJsonValue firstPresent(const QJsonObject &o, std::initializer_list<const char *> keys,
+                        const QJsonValue &def = QJsonValue(QJsonValue::Undefined));
 
 // ---- Nested object-or-id ------------------------------------------------------------------
 
@@ -92,11 +102,32 @@ QDateTime toDateTime(const QJsonValue &v);
 
 // ---- Lists and pages ----------------------------------------------------------------------
 
-// The rows of a list reply: a bare list, or a page object's "results" list, else its "data"
-// list; an empty list for anything else.
-QJsonArray listOf(const QJsonValue &v);
-// A page object's "next" link (trimmed), or an empty text when there is none.
+// Where a page object keeps its rows. Pick the one the reply's Part names.
+enum class PageRows {
+    ResultsOrData,     // "results" when it is a list, else "data" when it is a list
+    ResultsOnly,       // "results" when it is a list
+    ResultsKeyDecides, // "results" when the key is there (no list unless it is one), else "data"
+};
+
+// The rows of a list reply: a bare list, or a page object's rows as `rows` says; none when the
+// reply holds no list.
+std::optional<QJsonArray> listOrNull(const QJsonValue &v, PageRows rows = PageRows::ResultsOrData);
+// listOrNull, or an empty list.
+QJsonArray listOf(const QJsonValue &v, PageRows rows = PageRows::ResultsOrData);
+// The objects of a list in their order; other elements are skipped.
+QList<QJsonObject> objectsOf(const QJsonArray &rows);
+// A page object's "next" link (trimmed), or an empty text when there is none: not a text, blank,
+// or the texts "null" and "false".
 QString nextLink(const QJsonValue &v);
+
+// One reply of a paged list: its rows, its "next" link and its "count".
+struct Page
+{
+    std::optional<QJsonArray> rows; // listOrNull
+    QString next;                   // nextLink
+    std::optional<int> count;       // toIntOrNull of a page object's "count"
+};
+Page pageOf(const QJsonValue &v, PageRows rows = PageRows::ResultsOrData);
 
 // ---- The same readers on an object field --------------------------------------------------
 

@@ -2,6 +2,7 @@
 // verification, the authenticator, the security question, recovery codes, sessions and trusted
 // devices.
 
+#include "core/utils/lenient.h"
 #include "features/auth/auth_service.h"
 
 #include "core/network/api_client.h"
@@ -59,7 +60,7 @@ QCoro::Task<QString> AuthService::verifyPasswordResetMethod(QString identity, QS
         co_await postPublic(QStringLiteral("accounts/password-reset/verify-method/"), body);
     const QJsonObject reply = requireObject(response);
     const QJsonValue token = reply.value(QStringLiteral("reset_token"));
-    const QString text = token.isNull() ? QString() : textForm(token);
+    const QString text = token.isNull() ? QString() : lenient::textForm(token);
     if (text.isEmpty()) throw UserFacingError(QStringLiteral("Reset token not found"));
     co_return text;
 }

@@ -3,6 +3,7 @@
 #include "core/business/tillora_business_settings_state.h"
 #include "core/currency/tillora_currency_state.h"
 #include "core/network/api_client.h"
+#include "core/network/error_message.h"
 #include "core/user/tillora_user_settings_state.h"
 #include "core/utils/lenient.h"
 #include "features/auth/auth_service_p.h"
@@ -55,51 +56,10 @@ HttpClient publicClient()
     return client;
 }
 
-QString textForm(const QJsonValue &value)
-{
-    switch (value.type()) {
-    case QJsonValue::String:
-        return value.toString();
-    case QJsonValue::Double:
-        return lenient::toString(value);
-    case QJsonValue::Bool:
-        return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
-    case QJsonValue::Null:
-        return QStringLiteral("null");
-    case QJsonValue::Object:
-        return QString::fromUtf8(QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact));
-    case QJsonValue::Array:
-        return QString::fromUtf8(QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact));
-    case QJsonValue::Undefined:
-        break;
-    }
-    return {};
-}
-
 bool presentAndNotNull(const QJsonObject &object, const QString &key)
 {
     const QJsonValue v = object.value(key);
     return !v.isUndefined() && !v.isNull();
-}
-
-qint64 asInt(const QJsonValue &value)
-{
-    if (value.isDouble()) {
-        const double d = value.toDouble();
-        if (std::isfinite(d) && d == std::trunc(d) && std::fabs(d) < 9.0e15)
-            return static_cast<qint64>(d);
-    }
-    bool ok = false;
-    const qint64 n = textForm(value).toLongLong(&ok);
-    return ok ? n : 0;
-}
-
-bool asBool(const QJsonValue &value)
-{
-    if (value.isBool()) return value.toBool();
-    const QString text = textForm(value).toLower();
-    return text == QLatin1String("true") || text == QLatin1String("1") ||
-           text == QLatin1String("yes");
 }
 
 QJsonObject requireObject(const HttpResponse &response)
@@ -154,104 +114,6 @@ const QStringList kThemeNames = {
     QStringLiteral("soft_red"),       QStringLiteral("soft_violet"),
     QStringLiteral("soft_purple"),    QStringLiteral("neutral_gray"),
 };
-
-// ---- Top-level key order of a JSON object as the server wrote it ----------------------
-
-class KeyScanner
-{
-public:
-    explicit KeyScanner(const QByteArray &text)
-        : m_text(text)
-    {}
-
-    std::optional<QStringList> keys()
-    {
-        QStringList out;
-        skipSpace();
-        if (!eat('{')) return std::nullopt;
-        skipSpace();
-        if (eat('}')) return out;
-        for (;;) {
-            skipSpace();
-            const qsizetype start = m_pos;
-            if (!skipString()) return std::nullopt;
-            const QByteArray quoted = m_text.mid(start, m_pos - start);
-            const auto doc = QJsonDocument::fromJson(QByteArray("[") + quoted + "]");
-            if (!doc.isArray() || doc.array().size() != 1) return std::nullopt;
-            out.push_back(doc.array().at(0).toString());
-            skipSpace();
-            if (!eat(':')) return std::nullopt;
-            if (!skipValue()) return std::nullopt;
-            skipSpace();
-            if (eat(',')) continue;
-            if (eat('}')) return out;
-            return std::nullopt;
-        }
-    }
-
-private:
-    bool atEnd() const { return m_pos >= m_text.size(); }
-    void skipSpace()
-    {
-        while (!atEnd() && (m_text[m_pos] == ' ' || m_text[m_pos] == '\n' ||
-                            m_text[m_pos] == '\r' || m_text[m_pos] == '\t'))
-            ++m_pos;
-    }
-    bool eat(char c)
-    {
-        if (atEnd() || m_text[m_pos] != c) return false;
-        ++m_pos;
-        return true;
-    }
-    bool skipString()
-    {
-        if (!eat('"')) return false;
-        while (!atEnd()) {
-            const char c = m_text[m_pos++];
-            if (c == '\\')
-                ++m_pos;
-            else if (c == '"')
-                return true;
-        }
-        return false;
-    }
-    bool skipValue()
-    {
-        skipSpace();
-        int depth = 0;
-        while (!atEnd()) {
-            const char c = m_text[m_pos];
-            if (c == '"') {
-                if (!skipString()) return false;
-                if (depth == 0) return true;
-                continue;
-            }
-            if (c == '{' || c == '[')
-                ++depth;
-            else if (c == '}' || c == ']') {
-                if (depth == 0) return true; // the end of the enclosing object
-                --depth;
-                if (depth == 0) {
-                    ++m_pos;
-                    return true;
-                }
-            } else if (c == ',' && depth == 0)
-                return true;
-            ++m_pos;
-        }
-        return false;
-    }
-
-    const QByteArray &m_text;
-    qsizetype m_pos = 0;
-};
-
-QStringList keysInServerOrder(const HttpFailure &failure, const QJsonObject &object)
-{
-    KeyScanner scanner(failure.rawBody());
-    if (auto keys = scanner.keys(); keys && keys->size() == object.size()) return *keys;
-    return object.keys();
-}
 
 // ---- Trusted devices --------------------------------------------------------------------
 // The secret "trusted_device_token" holds {"devices": [{"identities": [...], "token": "..."}]}:
@@ -424,31 +286,18 @@ std::optional<QString> AuthService::pickAccess(const QJsonObject &reply)
 
 QString AuthService::extractError(const HttpFailure &failure)
 {
-    const QJsonValue body = failure.body();
-    if (body.isObject()) {
-        const QJsonObject object = body.toObject();
-        for (const char *key : {"detail", "error", "message"}) {
-            const QJsonValue v = object.value(QLatin1String(key));
-            if (v.isUndefined() || v.isNull()) continue;
-            if (v.isString() && !v.toString().trimmed().isEmpty()) return v.toString();
-            break;
-        }
-        QStringList lines;
-        for (const QString &key : keysInServerOrder(failure, object)) {
-            const QJsonValue v = object.value(key);
-            if (v.isArray() && !v.toArray().isEmpty()) {
-                QStringList items;
-                for (const QJsonValue &item : v.toArray())
-                    items.push_back(textForm(item));
-                lines.push_back(key + QStringLiteral(": ") + items.join(QStringLiteral(", ")));
-            } else if (v.isString()) {
-                lines.push_back(key + QStringLiteral(": ") + v.toString());
-            }
-        }
-        const QString joined = lines.join(QLatin1Char('\n')).trimmed();
-        if (!joined.isEmpty()) return joined;
-    }
-    return failure.message();
+    // The first present of "detail", "error", "message" when it is a text; else a line per
+    // field with its key as the server wrote it.
+    ErrorTextRules rules;
+    rules.messageKeys = {QStringLiteral("detail"), QStringLiteral("error"),
+                         QStringLiteral("message")};
+    rules.reading = ErrorTextRules::Reading::TextsOnly;
+    rules.firstPresentDecides = true;
+    rules.labelFields = false;
+    rules.fieldSeparator = QStringLiteral("\n");
+    rules.trimFieldLines = true;
+    rules.bareText = false;
+    return errorBodyText(failure, rules).value_or(failure.message());
 }
 
 QCoro::Task<std::optional<QString>> AuthService::trustedDeviceTokenFor(QString identity)
@@ -496,32 +345,42 @@ void AuthService::seedAppearancePreferences(const QJsonObject &reply)
     if (storedTheme.trimmed().isEmpty()) {
         const QJsonValue raw =
             nested ? settings.toObject().value(kThemeName) : reply.value(kThemeName);
-        const QString theme = textForm(raw).trimmed();
+        const QString theme = lenient::textForm(raw).trimmed();
         PreferencesStore::setString(
             kThemeName, kThemeNames.contains(theme) ? theme : QStringLiteral("tillora_purple"));
     }
     const QString storedMode = PreferencesStore::getString(kAppearanceMode).value_or(QString());
     if (storedMode.trimmed().isEmpty()) {
         QString mode;
-        if (nested) mode = textForm(settings.toObject().value(kAppearanceMode));
+        if (nested) mode = lenient::textForm(settings.toObject().value(kAppearanceMode));
         const bool known = mode == QLatin1String("dark") || mode == QLatin1String("light") ||
                            mode == QLatin1String("eye_comfort");
         PreferencesStore::setString(kAppearanceMode, known ? mode : QStringLiteral("light"));
     }
 }
 
-QCoro::Task<> AuthService::mirrorProfile(QJsonObject reply)
+namespace {
+
+// The profile fields a reply carries, into the stored session (a null or absent one is kept).
+void mirrorProfileFields(const QJsonObject &reply)
 {
     if (presentAndNotNull(reply, kUsername))
-        PreferencesStore::setString(kUsername, textForm(reply.value(kUsername)));
+        PreferencesStore::setString(kUsername, lenient::textForm(reply.value(kUsername)));
     if (presentAndNotNull(reply, kFullName))
-        PreferencesStore::setString(kFullName, textForm(reply.value(kFullName)));
+        PreferencesStore::setString(kFullName, lenient::textForm(reply.value(kFullName)));
     if (presentAndNotNull(reply, kEmail)) {
-        const QString email = textForm(reply.value(kEmail)).trimmed();
+        const QString email = lenient::textForm(reply.value(kEmail)).trimmed();
         if (!email.isEmpty()) PreferencesStore::setString(kEmail, email);
     }
     if (presentAndNotNull(reply, kIsEmailVerified))
-        PreferencesStore::setBool(kIsEmailVerified, asBool(reply.value(kIsEmailVerified)));
+        PreferencesStore::setBool(kIsEmailVerified, lenient::toBool(reply.value(kIsEmailVerified)));
+}
+
+} // namespace
+
+QCoro::Task<> AuthService::mirrorProfile(QJsonObject reply)
+{
+    mirrorProfileFields(reply);
     seedAppearancePreferences(reply);
     co_await TilloraUserSettingsState::apply(reply);
 }
@@ -542,36 +401,27 @@ QCoro::Task<> AuthService::saveLoginPayload(QJsonObject reply, QString token, QS
         QSet<QString> ids;
         ids.insert(typed);
         if (presentAndNotNull(reply, kUsername))
-            ids.insert(normalizedIdentity(textForm(reply.value(kUsername))));
+            ids.insert(normalizedIdentity(lenient::textForm(reply.value(kUsername))));
         if (presentAndNotNull(reply, kEmail))
-            ids.insert(normalizedIdentity(textForm(reply.value(kEmail))));
+            ids.insert(normalizedIdentity(lenient::textForm(reply.value(kEmail))));
         co_await keepTrustedDevice(ids, trusted.toString());
     }
 
     if (presentAndNotNull(reply, kUserId))
-        PreferencesStore::setInt(kUserId, asInt(reply.value(kUserId)));
-    if (presentAndNotNull(reply, kUsername))
-        PreferencesStore::setString(kUsername, textForm(reply.value(kUsername)));
-    if (presentAndNotNull(reply, kFullName))
-        PreferencesStore::setString(kFullName, textForm(reply.value(kFullName)));
-    if (presentAndNotNull(reply, kEmail)) {
-        const QString email = textForm(reply.value(kEmail)).trimmed();
-        if (!email.isEmpty()) PreferencesStore::setString(kEmail, email);
-    }
-    if (presentAndNotNull(reply, kIsEmailVerified))
-        PreferencesStore::setBool(kIsEmailVerified, asBool(reply.value(kIsEmailVerified)));
+        PreferencesStore::setInt(kUserId, lenient::idOf(reply.value(kUserId)).value_or(0));
+    mirrorProfileFields(reply);
 
     const QJsonValue business = reply.value(QStringLiteral("business"));
     if (!business.isUndefined() && !business.isNull()) {
-        PreferencesStore::setString(kBusinessJson, textForm(business));
+        PreferencesStore::setString(kBusinessJson, lenient::textForm(business));
         if (business.isObject() && presentAndNotNull(business.toObject(), QStringLiteral("id")))
-            PreferencesStore::setInt(kBusinessId,
-                                     asInt(business.toObject().value(QStringLiteral("id"))));
+            PreferencesStore::setInt(
+                kBusinessId, lenient::idOf(business.toObject(), QStringLiteral("id")).value_or(0));
     }
     if (presentAndNotNull(reply, kBusinessName))
-        PreferencesStore::setString(kBusinessName, textForm(reply.value(kBusinessName)));
+        PreferencesStore::setString(kBusinessName, lenient::textForm(reply.value(kBusinessName)));
     if (presentAndNotNull(reply, kBusinessLogo))
-        PreferencesStore::setString(kBusinessLogo, textForm(reply.value(kBusinessLogo)));
+        PreferencesStore::setString(kBusinessLogo, lenient::textForm(reply.value(kBusinessLogo)));
 
     seedAppearancePreferences(reply);
     co_await TilloraUserSettingsState::apply(reply);
@@ -587,7 +437,8 @@ QString AuthService::saveAndCanonRole(const QJsonObject &reply)
 {
     const QJsonValue raw = reply.value(QStringLiteral("role"));
     const bool absent = raw.isUndefined() || raw.isNull();
-    const QString role = canonRole(absent ? std::nullopt : std::optional<QString>(textForm(raw)));
+    const QString role =
+        canonRole(absent ? std::nullopt : std::optional<QString>(lenient::textForm(raw)));
     PreferencesStore::setString(kUserRole, role);
     return role;
 }
@@ -599,7 +450,7 @@ QCoro::Task<QJsonObject> AuthService::completeSignIn(const QJsonObject &reply,
     if (!token) {
         const QJsonValue detail = reply.value(QStringLiteral("detail"));
         const bool hasDetail = !detail.isUndefined() && !detail.isNull();
-        throw UserFacingError(hasDetail ? textForm(detail)
+        throw UserFacingError(hasDetail ? lenient::textForm(detail)
                                         : QStringLiteral("Access token not found"));
     }
     co_await saveLoginPayload(reply, *token, identity);

@@ -25,8 +25,6 @@ extern const QString kLoginIdentity;
 // A client for calls that go out without a bearer token: the shared client's address, limits
 // and headers, minus "Authorization", and no interceptor.
 HttpClient publicClient();
-// A JSON value as text: a string unchanged, a number in decimal, other values as JSON.
-QString textForm(const QJsonValue &value);
 // The reply's body as an object; HttpFailure (BadData) for any other shape.
 QJsonObject requireObject(const HttpResponse &response);
 // Awaits the request; an HttpFailure becomes a UserFacingError with the server's message, or

@@ -338,11 +338,7 @@ QCoro::Task<QList<TilloraCurrencyOption>> TilloraCurrencies::fetch()
 {
     const HttpResponse reply = co_await ApiClient::client().get(QStringLiteral("currencies/"));
     const QJsonValue json = replyJson(reply);
-    QJsonArray rows;
-    if (json.isArray())
-        rows = json.toArray();
-    else if (json.isObject() && json.toObject().value(u"results").isArray())
-        rows = json.toObject().value(u"results").toArray();
+    const QJsonArray rows = lenient::listOf(json, lenient::PageRows::ResultsOnly);
 
     QList<TilloraCurrencyOption> options;
     options.reserve(rows.size());

@@ -1,6 +1,7 @@
 #include "shared/widgets/tillora_date_range.h"
 
 #include "core/network/api_client.h"
+#include "core/utils/lenient.h"
 #include "shared/widgets/tillora_calendar.h"
 
 #include <QDateTime>
@@ -155,11 +156,7 @@ std::optional<QDate> parseTilloraServerDate(const QJsonValue &value)
 QList<TilloraDateRangePreset> parseAccountingPeriodPresets(const QJsonValue &body,
                                                            const QDate &first, const QDate &last)
 {
-    QJsonArray rows;
-    if (body.isArray())
-        rows = body.toArray();
-    else if (body.isObject() && body.toObject().value(QStringLiteral("results")).isArray())
-        rows = body.toObject().value(QStringLiteral("results")).toArray();
+    const QJsonArray rows = lenient::listOf(body, lenient::PageRows::ResultsOnly);
 
     QList<TilloraDateRangePreset> presets;
     for (const QJsonValue &row : rows) {

@@ -82,15 +82,10 @@ QJsonObject rescheduleBody(const QString &dueDate)
 
 QList<TilloraNotification> readList(const QJsonValue &json)
 {
-    QJsonArray rows;
-    if (json.isArray())
-        rows = json.toArray();
-    else if (json.isObject() && json.toObject().value(QStringLiteral("results")).isArray())
-        rows = json.toObject().value(QStringLiteral("results")).toArray();
     QList<TilloraNotification> out;
-    for (const QJsonValue &row : rows) {
-        if (row.isObject()) out.push_back(TilloraNotification::fromJson(row.toObject()));
-    }
+    const QJsonArray rows = lenient::listOf(json, lenient::PageRows::ResultsOnly);
+    for (const QJsonObject &row : lenient::objectsOf(rows))
+        out.push_back(TilloraNotification::fromJson(row));
     return out;
 }
 

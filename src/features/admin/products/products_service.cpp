@@ -1,7 +1,11 @@
 #include "features/admin/products/products_service.h"
 
 #include "core/network/api_client.h"
+#include "core/network/error_message.h"
 #include "core/network/http_failure.h"
+#include "core/utils/json_text.h"
+#include "core/utils/lenient.h"
+#include "core/utils/ordered_json.h"
 #include "features/admin/products/models/product_json.h"
 #include "features/auth/auth_service.h"
 
@@ -32,66 +36,40 @@ QString productPath(qint64 id)
     throw UserFacingError(QStringLiteral("The server sent %1 in an unexpected form.").arg(what));
 }
 
-// The keys of a top-level JSON object in the order the text holds them (QJsonObject sorts its
-// keys, and the server's field messages must keep their order). Repeated keys keep their first
-// place. Empty when the text is not an object.
-QStringList topLevelKeys(const QByteArray &text)
+// The wording of the catalogue's failure texts: the first present of "detail", "error" and
+// "message" decides, else one "key: text" part per field joined by "; ".
+ErrorTextRules failureRules()
 {
-    QStringList keys;
-    const char *p = text.constData();
-    const char *end = p + text.size();
-    auto skipSpace = [&] {
-        while (p < end && (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r'))
-            ++p;
-    };
-    // Moves past a string starting at p (on its opening quote).
-    auto skipString = [&] {
-        ++p;
-        while (p < end && *p != '"')
-            p += (*p == '\\') ? 2 : 1;
-        if (p < end) ++p;
-    };
-    if (end - p >= 3 && p[0] == '\xEF' && p[1] == '\xBB' && p[2] == '\xBF') p += 3;
-    skipSpace();
-    if (p >= end || *p != '{') return {};
-    ++p;
-    while (p < end) {
-        skipSpace();
-        if (p >= end || *p != '"') break;
-        const char *keyStart = p;
-        skipString();
-        const QByteArray token = QByteArray(keyStart, int(p - keyStart));
-        const QJsonArray parsed = QJsonDocument::fromJson("[" + token + "]").array();
-        const QString key = parsed.isEmpty() ? QString() : parsed.first().toString();
-        if (!keys.contains(key)) keys.push_back(key);
-        skipSpace();
-        if (p >= end || *p != ':') break;
-        ++p;
-        int depth = 0;
-        while (p < end) {
-            const char c = *p;
-            if (c == '"') {
-                skipString();
-                continue;
-            }
-            if (c == '{' || c == '[')
-                ++depth;
-            else if (c == '}' || c == ']') {
-                if (depth == 0) break;
-                --depth;
-            } else if (c == ',' && depth == 0)
-                break;
-            ++p;
-        }
-        if (p >= end || *p == '}') break;
-        ++p; // the comma
-    }
-    return keys;
+    ErrorTextRules rules;
+    rules.messageKeys = {QStringLiteral("detail"), QStringLiteral("error"),
+                         QStringLiteral("message")};
+    rules.reading = ErrorTextRules::Reading::Flat;
+    rules.firstPresentDecides = true;
+    rules.labelFields = false;
+    rules.fieldSeparator = QStringLiteral("; ");
+    return rules;
 }
 
-QString textOfValue(const QJsonValue &value)
+// The body of a reply that must be exactly 200: a reply below 500 with another status fails
+// with the worded text; a failure without a reply or of 500 and more reaches the caller as it is.
+QCoro::Task<QByteArray> exactly200(QCoro::Task<HttpResponse> request, QString fallback)
 {
-    return product_json::textOrEmpty(value);
+    std::optional<HttpResponse> reply;
+    std::optional<HttpFailure> failure;
+    try {
+        reply = co_await std::move(request);
+    } catch (const HttpFailure &e) {
+        failure = e;
+    }
+    if (failure) {
+        if (!failure->hasResponse() || failure->status() >= 500) throw *failure;
+        throw UserFacingError(
+            ProductsService::responseErrorMessage(failure->status(), failure->rawBody(), fallback));
+    }
+    if (reply->status() != 200)
+        throw UserFacingError(
+            ProductsService::responseErrorMessage(reply->status(), reply->bytes(), fallback));
+    co_return reply->bytes();
 }
 
 } // namespace
@@ -100,9 +78,8 @@ QString textOfValue(const QJsonValue &value)
 
 ProductCurrencySettings ProductCurrencySettings::fromJson(const QJsonObject &json)
 {
-    using product_json::textOf;
     ProductCurrencySettings s;
-    const QString base = textOf(json.value(QStringLiteral("base_currency")))
+    const QString base = lenient::textFormOrNull(json.value(QStringLiteral("base_currency")))
                              .value_or(QStringLiteral("USD"))
                              .trimmed()
                              .toUpper();
@@ -112,7 +89,7 @@ ProductCurrencySettings ProductCurrencySettings::fromJson(const QJsonObject &jso
         const QJsonArray codes = list.toArray();
         for (const QJsonValue &item : codes) {
             if (item.isNull() || item.isUndefined()) continue;
-            const QString code = textOfValue(item).trimmed().toUpper();
+            const QString code = lenient::textForm(item).trimmed().toUpper();
             if (!code.isEmpty() && !enabled.contains(code)) enabled.push_back(code);
         }
     }
@@ -123,14 +100,15 @@ ProductCurrencySettings ProductCurrencySettings::fromJson(const QJsonObject &jso
         const QJsonObject map = symbols.toObject();
         for (auto it = map.begin(); it != map.end(); ++it) {
             const QString code = it.key().trimmed().toUpper();
-            const QString symbol = textOfValue(it.value()).trimmed();
+            const QString symbol = lenient::textForm(it.value()).trimmed();
             if (!code.isEmpty() && !symbol.isEmpty()) s.currencySymbols.insert(code, symbol);
         }
     }
     const QString secondary =
-        textOfValue(json.value(QStringLiteral("secondary_currency"))).trimmed();
+        lenient::textForm(json.value(QStringLiteral("secondary_currency"))).trimmed();
     if (!secondary.isEmpty()) s.secondaryCurrency = secondary.toUpper();
-    s.baseCurrencySymbol = textOf(json.value(QStringLiteral("base_currency_symbol")));
+    s.baseCurrencySymbol =
+        lenient::textFormOrNull(json.value(QStringLiteral("base_currency_symbol")));
     s.servicesEnabled = json.value(QStringLiteral("services_enabled")).toBool(false) &&
                         json.value(QStringLiteral("services_enabled")).isBool();
     const QJsonValue exchange = json.value(QStringLiteral("auto_currency_exchange_enabled"));
@@ -163,39 +141,22 @@ QUrlQuery ProductFilters::toQuery() const
 
 int ProductsService::readCount(const QJsonValue &value)
 {
-    if (value.isDouble()) {
-        const double d = value.toDouble();
-        if (!std::isfinite(d)) return 0;
-        const double t = std::trunc(d);
-        if (t > 2147483647.0 || t < -2147483648.0) return 0;
-        return int(t);
-    }
-    if (value.isString()) {
-        bool ok = false;
-        const int n = value.toString().trimmed().toInt(&ok);
-        return ok ? n : 0;
-    }
-    return 0;
+    return lenient::toInt(value);
 }
 
 ProductPage ProductsService::readPage(const QJsonValue &body)
 {
+    const lenient::Page reply = lenient::pageOf(body, lenient::PageRows::ResultsOnly);
     ProductPage page;
-    QJsonArray items;
-    if (body.isObject() && body.toObject().value(QStringLiteral("results")).isArray())
-        items = body.toObject().value(QStringLiteral("results")).toArray();
-    else if (body.isArray())
-        items = body.toArray();
+    const QJsonArray items = reply.rows.value_or(QJsonArray());
     page.results.reserve(items.size());
     for (const QJsonValue &item : items) {
         if (!item.isObject()) throwShape(QStringLiteral("a product"));
         page.results.push_back(Product::fromJson(item.toObject()));
     }
     if (body.isObject()) {
-        const QJsonObject object = body.toObject();
-        page.count = readCount(object.value(QStringLiteral("count")));
-        const QJsonValue next = object.value(QStringLiteral("next"));
-        if (!next.isNull() && !next.isUndefined()) page.next = textOfValue(next);
+        page.count = reply.count.value_or(0);
+        if (!reply.next.isEmpty()) page.next = reply.next;
     } else {
         page.count = int(page.results.size());
     }
@@ -215,48 +176,13 @@ QString ProductsService::responseErrorMessage(int status, const QByteArray &body
     const QString decoded = decoder.decode(body);
     if (decoder.hasError()) return prefix;
 
-    // The body as one JSON value (a bare string or number too), when it is JSON.
-    std::optional<QJsonValue> value;
-    {
-        QJsonParseError error{};
-        const QJsonDocument wrapped = QJsonDocument::fromJson("[" + body + "]", &error);
-        if (error.error == QJsonParseError::NoError && wrapped.array().size() == 1)
-            value = wrapped.array().first();
+    const std::optional<QJsonValue> value = json_text::parse(body);
+    if (!value) { // not JSON: the text itself
+        const QString text = decoded.trimmed();
+        return text.isEmpty() ? prefix : prefix + QStringLiteral(": ") + text;
     }
-    if (value && value->isObject()) {
-        const QJsonObject object = value->toObject();
-        for (const char *key : {"detail", "error", "message"}) {
-            const QJsonValue v = object.value(QString::fromLatin1(key));
-            if (v.isNull() || v.isUndefined()) continue;
-            const QString text = textOfValue(v);
-            if (!text.trimmed().isEmpty()) return prefix + QStringLiteral(": ") + text;
-            break; // the first present one decides
-        }
-        QStringList parts;
-        for (const QString &key : topLevelKeys(body)) {
-            const QJsonValue v = object.value(key);
-            if (v.isNull() || v.isUndefined()) continue;
-            if (v.isArray()) {
-                QStringList items;
-                const QJsonArray array = v.toArray();
-                for (const QJsonValue &item : array)
-                    items.push_back(textOfValue(item));
-                parts.push_back(key + QStringLiteral(": ") + items.join(QStringLiteral(", ")));
-            } else {
-                parts.push_back(key + QStringLiteral(": ") + textOfValue(v));
-            }
-        }
-        if (!parts.isEmpty())
-            return prefix + QStringLiteral(": ") + parts.join(QStringLiteral("; "));
-        return prefix;
-    }
-    QString text;
-    if (!value)
-        text = decoded; // not JSON: the text itself
-    else if (value->isString())
-        text = value->toString(); // a JSON string
-    if (!text.trimmed().isEmpty()) return prefix + QStringLiteral(": ") + text.trimmed();
-    return prefix;
+    const auto text = errorBodyText(OrderedJson::body(body, *value), failureRules());
+    return text ? prefix + QStringLiteral(": ") + *text : prefix;
 }
 
 QString ProductsService::imageMediaType(const QString &fileName)
@@ -396,18 +322,10 @@ QCoro::Task<QList<Category>> ProductsService::listCategories() const
     QSet<QString> seen;
     HttpResponse reply = co_await ApiClient::client().get(kCategories, query);
     for (int page = 1;; ++page) {
-        const QJsonValue body = reply.json();
-        QJsonArray items;
-        QString next;
-        if (body.isObject() && body.toObject().value(u"results"_s).isArray()) {
-            items = body.toObject().value(u"results"_s).toArray();
-            next = textOfValue(body.toObject().value(u"next"_s)).trimmed();
-        } else if (body.isArray()) {
-            items = body.toArray();
-        } else {
-            throwShape(u"the categories"_s);
-        }
-        for (const QJsonValue &item : items) {
+        const lenient::Page got = lenient::pageOf(reply.json(), lenient::PageRows::ResultsOnly);
+        if (!got.rows) throwShape(u"the categories"_s);
+        const QString &next = got.next;
+        for (const QJsonValue &item : *got.rows) {
             if (!item.isObject()) throwShape(u"a category"_s);
             categories.push_back(Category::fromJson(item.toObject()));
         }
@@ -443,22 +361,10 @@ QCoro::Task<QByteArray> ProductsService::exportProductsExcel(ProductFilters filt
     HttpOptions options;
     options.query = filters.toQuery();
     setHeader(options.headers, u"Accept"_s, u"*/*"_s);
-    std::optional<HttpResponse> reply;
-    std::optional<HttpFailure> failure;
-    try {
-        reply = co_await ApiClient::client().get(kProducts + u"export-excel/"_s, options);
-    } catch (const HttpFailure &e) {
-        failure = e;
-    }
-    const QString fallback = u"Export Excel failed"_s;
-    if (failure) {
-        if (!failure->hasResponse() || failure->status() >= 500) throw *failure;
-        throw UserFacingError(
-            responseErrorMessage(failure->status(), failure->rawBody(), fallback));
-    }
-    if (reply->status() != 200)
-        throw UserFacingError(responseErrorMessage(reply->status(), reply->bytes(), fallback));
-    co_return reply->bytes();
+    // The request and its path named: they must outlive the await.
+    const QString path = kProducts + u"export-excel/"_s;
+    QCoro::Task<HttpResponse> request = ApiClient::client().get(path, options);
+    co_return co_await exactly200(std::move(request), u"Export Excel failed"_s);
 }
 
 QCoro::Task<QJsonObject> ProductsService::importProductsExcel(QByteArray bytes,
@@ -473,24 +379,11 @@ QCoro::Task<QJsonObject> ProductsService::importProductsExcel(QByteArray bytes,
     // The server imports the whole file before it answers; a large catalogue takes longer than
     // the client's usual receive limit.
     options.receiveTimeoutMs = kImportTimeoutMs;
-    std::optional<HttpResponse> reply;
-    std::optional<HttpFailure> failure;
-    try {
-        reply =
-            co_await ApiClient::client().sendMultipart(u"products/import-excel/"_s, form, options);
-    } catch (const HttpFailure &e) {
-        failure = e;
-    }
-    const QString fallback = u"Import failed"_s;
-    if (failure) {
-        if (!failure->hasResponse() || failure->status() >= 500) throw *failure;
-        throw UserFacingError(
-            responseErrorMessage(failure->status(), failure->rawBody(), fallback));
-    }
-    if (reply->status() != 200)
-        throw UserFacingError(responseErrorMessage(reply->status(), reply->bytes(), fallback));
+    const QString path = u"products/import-excel/"_s;
+    QCoro::Task<HttpResponse> request = ApiClient::client().sendMultipart(path, form, options);
+    const QByteArray answer = co_await exactly200(std::move(request), u"Import failed"_s);
     QJsonParseError error{};
-    const QJsonDocument doc = QJsonDocument::fromJson(reply->bytes(), &error);
+    const QJsonDocument doc = QJsonDocument::fromJson(answer, &error);
     if (error.error != QJsonParseError::NoError || !doc.isObject())
         throwShape(u"the import result"_s);
     co_return doc.object();

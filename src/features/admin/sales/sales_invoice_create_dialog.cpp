@@ -36,18 +36,11 @@ QString s(const char *text)
     return QString::fromLatin1(text);
 }
 
-QString textOf(const QJsonValue &v)
-{
-    if (v.isUndefined() || v.isNull()) return {};
-    if (v.isString()) return v.toString();
-    return v.toVariant().toString();
-}
-
 QString firstPresentText(const QJsonObject &row, std::initializer_list<const char *> keys)
 {
     for (const char *key : keys) {
         const QJsonValue v = row.value(QLatin1String(key));
-        if (!v.isUndefined() && !v.isNull()) return textOf(v);
+        if (!v.isUndefined() && !v.isNull()) return lenient::toString(v);
     }
     return {};
 }
@@ -110,7 +103,7 @@ std::optional<qint64> SalesInvoiceCreateDialog::businessIdOf(const std::optional
     if (!row) return std::nullopt;
     QJsonValue business = row->value(s("business"));
     if (business.isObject()) business = business.toObject().value(s("id"));
-    return toInt(business);
+    return lenient::toInt64OrNull(business);
 }
 
 QString SalesInvoiceCreateDialog::customerLabel(const QJsonObject &customer)
@@ -123,7 +116,8 @@ QString SalesInvoiceCreateDialog::customerLabel(const QJsonObject &customer)
 QString SalesInvoiceCreateDialog::customerSubtitle(const QJsonObject &customer)
 {
     QStringList parts = {
-        textOf(customer.value(s("phone"))).trimmed(), textOf(customer.value(s("email"))).trimmed(),
+        lenient::toString(customer.value(s("phone"))).trimmed(),
+        lenient::toString(customer.value(s("email"))).trimmed(),
         firstPresentText(customer, {"code", "customer_code", "customerCode"}).trimmed()};
     parts.removeAll(QString());
     return parts.join(s("  |  "));
@@ -147,9 +141,9 @@ QString SalesInvoiceCreateDialog::accountCurrency(const std::optional<QJsonObjec
 
 QString SalesInvoiceCreateDialog::accountDisplayName(const QJsonObject &account)
 {
-    const QString name = textOf(account.value(s("name"))).trimmed();
+    const QString name = lenient::toString(account.value(s("name"))).trimmed();
     if (!name.isEmpty()) return name;
-    const QString id = textOf(account.value(s("id")));
+    const QString id = lenient::toString(account.value(s("id")));
     return s("Account #") + (id.isEmpty() ? s("-") : id);
 }
 
@@ -287,7 +281,7 @@ void SalesInvoiceCreateDialog::refreshView()
 {
     m_number->setPlainText(headerNumberText());
     const QString warehouseName =
-        m_warehouse ? textOf(m_warehouse->value(s("name"))).trimmed() : QString();
+        m_warehouse ? lenient::toString(m_warehouse->value(s("name"))).trimmed() : QString();
     m_warehouseField->setValue(warehouseName.isEmpty() ? s("Select Warehouse") : warehouseName,
                                !m_warehouse);
     const bool showWarehouse = !(m_warehouse && m_warehouseCount < 2);
@@ -466,9 +460,9 @@ QCoro::Task<> SalesInvoiceCreateDialog::pickWarehouse()
     const auto picked = co_await showAsyncSearchPicker(
         this, s("storefront"),
         [](const QJsonObject &row) {
-            const QString name = textOf(row.value(QLatin1String("name")));
+            const QString name = lenient::toString(row.value(QLatin1String("name")));
             if (!name.isEmpty()) return name;
-            const QString id = textOf(row.value(QLatin1String("id")));
+            const QString id = lenient::toString(row.value(QLatin1String("id")));
             return QLatin1String("Warehouse #") + (id.isEmpty() ? QLatin1String("-") : id);
         },
         loader, s("Select Warehouse"));
@@ -552,13 +546,14 @@ QString SalesInvoiceCreateDialog::createOfflineInvoiceDraft(qint64 business, qin
             ? m_nextInvoiceNumber->trimmed()
             : s("OFF-") + QDateTime::currentDateTime().toString(s("yyMMddHHmmss"));
     QString warehouseName =
-        m_warehouse ? textOf(m_warehouse->value(s("name"))).trimmed() : QString();
+        m_warehouse ? lenient::toString(m_warehouse->value(s("name"))).trimmed() : QString();
     if (warehouseName.isEmpty()) warehouseName = s("Warehouse");
     // A JSON value rather than an optional: GCC's Release build warns that the optional may be
     // read uninitialised here.
     QJsonValue customerId;
     if (m_customer) {
-        if (const std::optional<qint64> id = toInt(m_customer->value(s("id")))) customerId = *id;
+        if (const std::optional<qint64> id = lenient::toInt64OrNull(m_customer->value(s("id"))))
+            customerId = *id;
     }
     QJsonObject create{{s("warehouse"), warehouseId},
                        {s("business"), business},
@@ -613,7 +608,8 @@ QString SalesInvoiceCreateDialog::createOfflineInvoiceDraft(qint64 business, qin
     if (!SalesOfflineStore::upsertPendingInvoice(record))
         throw UserFacingError(s("Could not store the offline invoice."));
     RowViewStore::setInvoiceDefault(
-        localId, m_account ? toInt(m_account->value(s("id"))) : std::nullopt, currency);
+        localId, m_account ? lenient::toInt64OrNull(m_account->value(s("id"))) : std::nullopt,
+        currency);
     return clientId;
 }
 
@@ -622,7 +618,7 @@ QCoro::Task<> SalesInvoiceCreateDialog::createInvoice()
     if (m_creating) co_return;
     QPointer<SalesInvoiceCreateDialog> self(this);
     const std::optional<qint64> warehouseId =
-        m_warehouse ? toInt(m_warehouse->value(s("id"))) : std::nullopt;
+        m_warehouse ? lenient::toInt64OrNull(m_warehouse->value(s("id"))) : std::nullopt;
     if (!warehouseId) {
         showTilloraWarning(this, s("Please select a Warehouse."));
         co_return;
@@ -640,7 +636,8 @@ QCoro::Task<> SalesInvoiceCreateDialog::createInvoice()
     SalesDraftRequest request;
     request.business = business;
     request.currency = invoiceCurrency();
-    request.customer = m_customer ? toInt(m_customer->value(s("id"))) : std::nullopt;
+    request.customer =
+        m_customer ? lenient::toInt64OrNull(m_customer->value(s("id"))) : std::nullopt;
     request.issueDate = dateText(m_issueDate);
     request.dueDate = dateText(m_dueDate);
     const QString note = m_note->text().trimmed();
@@ -648,14 +645,14 @@ QCoro::Task<> SalesInvoiceCreateDialog::createInvoice()
     request.warehouse = *warehouseId;
     request.clientId = clientId;
     const std::optional<qint64> accountId =
-        m_account ? toInt(m_account->value(s("id"))) : std::nullopt;
+        m_account ? lenient::toInt64OrNull(m_account->value(s("id"))) : std::nullopt;
     const QString currency = request.currency;
 
     std::exception_ptr failure;
     std::optional<qint64> saleId;
     try {
         const QJsonObject reply = co_await SalesServiceApi::createDraft(request);
-        saleId = toInt(reply.value(s("id")));
+        saleId = lenient::toInt64OrNull(reply.value(s("id")));
     } catch (...) {
         failure = std::current_exception();
     }
@@ -668,7 +665,7 @@ QCoro::Task<> SalesInvoiceCreateDialog::createInvoice()
             const auto found = co_await SalesServiceApi::findSaleByClientId(clientId);
             if (!self || self->m_closed) co_return;
             if (found) {
-                saleId = toInt(found->value(s("id")));
+                saleId = lenient::toInt64OrNull(found->value(s("id")));
                 failure = nullptr;
             }
         } catch (...) {

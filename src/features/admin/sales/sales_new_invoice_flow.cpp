@@ -1,8 +1,10 @@
 #include "features/admin/sales/sales_new_invoice_flow.h"
 
 #include "core/network/api_client.h"
+#include "core/network/error_message.h"
 #include "core/network/http_failure.h"
 #include "core/theme/app_text_styles.h"
+#include "core/utils/lenient.h"
 #include "features/admin/sales/data/sales_offline_store.h"
 #include "features/admin/sales/sales_access.h"
 #include "features/admin/sales/sales_invoice_create_dialog.h"
@@ -66,17 +68,6 @@ const HttpFailure *asHttp(const std::exception_ptr &error, HttpFailure &holder)
     } catch (...) {
         return nullptr;
     }
-}
-
-QJsonValue listBody(const QJsonValue &body)
-{
-    if (body.isArray()) return body;
-    if (body.isObject()) {
-        const QJsonObject map = body.toObject();
-        if (map.contains(s("results"))) return map.value(s("results"));
-        return map.value(s("data"));
-    }
-    return {};
 }
 
 std::optional<QString> shiftTime(const QJsonValue &v)
@@ -294,25 +285,15 @@ QString SalesInvoiceSessionGuard::extractErrorMessage(const std::exception_ptr &
 {
     HttpFailure holder(HttpFailure::Kind::Connection, {});
     const HttpFailure *failure = asHttp(error, holder);
-    const QJsonValue body = failure && failure->hasResponse() ? failure->body() : QJsonValue();
-    if (body.isObject()) {
-        const QJsonObject map = body.toObject();
-        for (const char *key : {"detail", "message", "error", "non_field_errors"}) {
-            const QJsonValue v = map.value(QLatin1String(key));
-            if (v.isUndefined()) continue;
-            if (v.isArray()) {
-                if (!v.toArray().isEmpty()) {
-                    const QJsonValue first = v.toArray().first();
-                    return first.isString() ? first.toString() : first.toVariant().toString();
-                }
-                continue;
-            }
-            return v.isString() ? v.toString() : v.toVariant().toString();
-        }
-    } else if (body.isString() && !body.toString().trimmed().isEmpty()) {
-        return body.toString();
-    }
-    return fallback;
+    if (!failure || !failure->hasResponse()) return fallback;
+    // The first of the message keys that gives a text (a list: its first element), else a
+    // bare text body.
+    ErrorTextRules rules;
+    rules.messageKeys = {s("detail"), s("message"), s("error"), s("non_field_errors")};
+    rules.reading = ErrorTextRules::Reading::Flat;
+    rules.firstListItem = true;
+    rules.fieldLines = false;
+    return errorBodyText(*failure, rules).value_or(fallback);
 }
 
 QCoro::Task<std::optional<bool>> SalesInvoiceSessionGuard::hasOpenSession(QWidget *context)
@@ -339,8 +320,8 @@ QCoro::Task<std::optional<bool>> SalesInvoiceSessionGuard::hasOpenSession(QWidge
     if (!failure && readable) {
         if (body.isArray()) co_return !body.toArray().isEmpty();
         if (body.isObject()) {
-            const QJsonValue list = listBody(body);
-            if (list.isArray()) co_return !list.toArray().isEmpty();
+            const auto list = lenient::listOrNull(body, lenient::PageRows::ResultsKeyDecides);
+            if (list) co_return !list->isEmpty();
             if (!body.toObject().isEmpty()) co_return true;
         }
         // An empty or unexpected reply tells nothing about the session.
@@ -373,11 +354,10 @@ QCoro::Task<std::optional<bool>> SalesInvoiceSessionGuard::hasOpenSession(QWidge
 QCoro::Task<QList<DailyCashShift>> SalesInvoiceSessionGuard::fetchShifts()
 {
     const HttpResponse reply = co_await ApiClient::scoped(QString()).get(QLatin1String("shifts/"));
-    const QJsonValue list = listBody(reply.json());
+    const QJsonArray rows = lenient::listOf(reply.json(), lenient::PageRows::ResultsKeyDecides);
     QList<DailyCashShift> shifts;
-    if (!list.isArray()) co_return shifts;
-    for (const QJsonValue &row : list.toArray())
-        if (row.isObject()) shifts.append(DailyCashShift::fromJson(row.toObject()));
+    for (const QJsonObject &row : lenient::objectsOf(rows))
+        shifts.append(DailyCashShift::fromJson(row));
     co_return shifts;
 }
 

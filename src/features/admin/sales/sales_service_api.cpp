@@ -47,15 +47,7 @@ QUrlQuery searchQuery(std::initializer_list<std::pair<const char *, QString>> it
     return q;
 }
 
-// A present value: the key exists and is not null.
-QJsonValue firstPresent(const QJsonObject &row, std::initializer_list<const char *> keys)
-{
-    for (const char *key : keys) {
-        const QJsonValue v = row.value(QLatin1String(key));
-        if (!v.isUndefined() && !v.isNull()) return v;
-    }
-    return QJsonValue(QJsonValue::Undefined);
-}
+using lenient::firstPresent;
 
 // Sets a key; a missing value is written as null, as the server would send it.
 void put(QJsonObject &row, const QString &key, const QJsonValue &value)
@@ -118,41 +110,45 @@ HttpClient SalesServiceApi::scopedClient(const QString &prefix)
 QCoro::Task<HttpResponse> SalesServiceApi::tryGet(QStringList prefixes, QString path,
                                                   QUrlQuery query)
 {
-    std::optional<HttpFailure> last;
-    for (const QString &prefix : prefixes) {
-        try {
-            co_return co_await scopedClient(prefix).get(path, query);
-        } catch (const HttpFailure &failure) {
-            last = failure;
-        }
-    }
-    if (last) throw *last;
-    throw UserFacingError(QStringLiteral("No address to ask."));
+    // A GET changes nothing on the server: any failure may try the next address.
+    return tryPrefixes(
+        prefixes, [path, query](const HttpClient &client) { return client.get(path, query); },
+        [](const HttpFailure &) { return true; });
+}
+
+bool SalesServiceApi::isUnknownAddress(const HttpFailure &failure)
+{
+    return failure.status() == 404 || failure.status() == 405;
 }
 
 QCoro::Task<HttpResponse> SalesServiceApi::tryPost(QStringList prefixes, QString path,
                                                    QJsonValue body)
 {
-    std::optional<HttpFailure> last;
-    for (const QString &prefix : prefixes) {
-        try {
-            co_return co_await scopedClient(prefix).post(path, body);
-        } catch (const HttpFailure &failure) {
-            last = failure;
-        }
-    }
-    if (last) throw *last;
-    throw UserFacingError(QStringLiteral("No address to ask."));
+    return tryPrefixes(
+        prefixes, [path, body](const HttpClient &client) { return client.post(path, body); },
+        &SalesServiceApi::isUnknownAddress);
 }
 
 QCoro::Task<HttpResponse> SalesServiceApi::tryPatch(QStringList prefixes, QString path,
                                                     QJsonValue body)
 {
+    return tryPrefixes(
+        prefixes, [path, body](const HttpClient &client) { return client.patch(path, body); },
+        &SalesServiceApi::isUnknownAddress);
+}
+
+QCoro::Task<HttpResponse>
+SalesServiceApi::tryPrefixes(QStringList prefixes,
+                             std::function<QCoro::Task<HttpResponse>(const HttpClient &)> send,
+                             std::function<bool(const HttpFailure &)> moveOn)
+{
     std::optional<HttpFailure> last;
-    for (const QString &prefix : prefixes) {
+    for (qsizetype i = 0; i < prefixes.size(); ++i) {
         try {
-            co_return co_await scopedClient(prefix).patch(path, body);
+            const HttpClient client = scopedClient(prefixes.at(i));
+            co_return co_await send(client);
         } catch (const HttpFailure &failure) {
+            if (!moveOn(failure)) throw;
             last = failure;
         }
     }
@@ -175,16 +171,8 @@ QList<QJsonObject> SalesServiceApi::rowList(const HttpResponse &reply, bool allo
 
 QList<QJsonObject> SalesServiceApi::rowList(const QJsonValue &body, bool allowData)
 {
-    QJsonArray rows;
-    if (body.isArray()) {
-        rows = body.toArray();
-    } else if (body.isObject()) {
-        const QJsonObject page = body.toObject();
-        if (page.value(QStringLiteral("results")).isArray())
-            rows = page.value(QStringLiteral("results")).toArray();
-        else if (allowData && page.value(QStringLiteral("data")).isArray())
-            rows = page.value(QStringLiteral("data")).toArray();
-    }
+    const QJsonArray rows = lenient::listOf(body, allowData ? lenient::PageRows::ResultsOrData
+                                                            : lenient::PageRows::ResultsOnly);
     QList<QJsonObject> out;
     out.reserve(rows.size());
     for (const QJsonValue &row : std::as_const(rows)) {

@@ -11,6 +11,7 @@
 
 #include <QCoroTask>
 
+#include <functional>
 #include <optional>
 
 namespace mirvanto {
@@ -100,6 +101,9 @@ public:
     // the next prefix, any other failure propagates; the last HTTP failure when all fail.
     static QCoro::Task<HttpResponse> tryGet(QStringList prefixes, QString path = {},
                                             QUrlQuery query = {});
+    // POST and PATCH on each prefix in turn; only a 404 or 405 (no such address) moves on to
+    // the next prefix. Any other failure, a time-out or a dropped connection included, reaches
+    // the caller at once: the first server may have applied the request.
     static QCoro::Task<HttpResponse> tryPost(QStringList prefixes, QString path, QJsonValue body);
     static QCoro::Task<HttpResponse> tryPatch(QStringList prefixes, QString path, QJsonValue body);
 
@@ -113,6 +117,16 @@ public:
     // Tests only: connect and receive limits for every request made here (none: the shared
     // client's). Lets a test see a time-out without waiting twenty seconds.
     static void setTimeoutForTests(std::optional<int> milliseconds);
+
+private:
+    // True for the failures that say the address does not exist (404, 405).
+    static bool isUnknownAddress(const HttpFailure &failure);
+    // Sends through scopedClient of each prefix in turn until one answers; a failure for which
+    // moveOn says false reaches the caller at once; else the last failure when all fail.
+    static QCoro::Task<HttpResponse>
+    tryPrefixes(QStringList prefixes,
+                std::function<QCoro::Task<HttpResponse>(const HttpClient &)> send,
+                std::function<bool(const HttpFailure &)> moveOn);
 };
 
 } // namespace mirvanto

@@ -1,5 +1,6 @@
 #include "features/admin/products/models/category.h"
 
+#include "core/utils/lenient.h"
 #include "features/admin/products/models/product_json.h"
 
 #include <QJsonDocument>
@@ -11,16 +12,16 @@ using namespace product_json;
 Category Category::fromJson(const QJsonObject &json)
 {
     Category c;
-    c.id = readInt(json.value(QStringLiteral("id"))).value_or(0);
-    c.business = readInt(json.value(QStringLiteral("business")));
-    c.name = textOrEmpty(json.value(QStringLiteral("name")));
-    c.slug = textOf(json.value(QStringLiteral("slug")));
-    c.parent = readInt(json.value(QStringLiteral("parent")));
+    c.id = lenient::idOf(json.value(QStringLiteral("id"))).value_or(0);
+    c.business = lenient::idOf(json.value(QStringLiteral("business")));
+    c.name = lenient::textForm(json.value(QStringLiteral("name")));
+    c.slug = lenient::textFormOrNull(json.value(QStringLiteral("slug")));
+    c.parent = lenient::idOf(json.value(QStringLiteral("parent")));
     const QJsonValue active = json.value(QStringLiteral("is_active"));
     c.isActive = (active.isNull() || active.isUndefined()) ? true : active.toBool(false);
-    c.order = readInt(json.value(QStringLiteral("order")));
-    c.childrenCount = readInt(json.value(QStringLiteral("children_count"))).value_or(0);
-    c.productsCount = readInt(json.value(QStringLiteral("products_count"))).value_or(0);
+    c.order = lenient::idOf(json.value(QStringLiteral("order")));
+    c.childrenCount = lenient::idOf(json.value(QStringLiteral("children_count"))).value_or(0);
+    c.productsCount = lenient::idOf(json.value(QStringLiteral("products_count"))).value_or(0);
     return c;
 }
 

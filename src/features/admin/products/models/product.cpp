@@ -22,7 +22,7 @@ bool activeFlag(const QJsonValue &v)
 
 std::optional<QString> upperCodeOrNone(const QJsonValue &v)
 {
-    const QString code = textOrEmpty(v).trimmed().toUpper();
+    const QString code = lenient::textForm(v).trimmed().toUpper();
     if (code.isEmpty()) return std::nullopt;
     return code;
 }
@@ -40,16 +40,17 @@ QJsonObject stringMapToJson(const QMap<QString, QString> &map)
 ProductUnitConversion ProductUnitConversion::fromJson(const QJsonObject &json)
 {
     ProductUnitConversion unit;
-    unit.id = readInt(json.value(QStringLiteral("id")));
-    unit.unitCode = textOrEmpty(json.value(QStringLiteral("unit_code")));
-    unit.unitName = textOrEmpty(json.value(QStringLiteral("unit_name")));
-    unit.factorToBase = readDouble(json.value(QStringLiteral("factor_to_base"))).value_or(1.0);
+    unit.id = lenient::idOf(json.value(QStringLiteral("id")));
+    unit.unitCode = lenient::textForm(json.value(QStringLiteral("unit_code")));
+    unit.unitName = lenient::textForm(json.value(QStringLiteral("unit_name")));
+    unit.factorToBase =
+        lenient::toDoubleOrNull(json.value(QStringLiteral("factor_to_base"))).value_or(1.0);
     unit.isBase = json.value(QStringLiteral("is_base")).toBool(false);
     unit.isDefaultSale = json.value(QStringLiteral("is_default_sale")).toBool(false);
     unit.isDefaultPurchase = json.value(QStringLiteral("is_default_purchase")).toBool(false);
-    unit.barcode = textOf(json.value(QStringLiteral("barcode")));
-    unit.sellingPrice = readDouble(json.value(QStringLiteral("selling_price")));
-    unit.costPrice = readDouble(json.value(QStringLiteral("cost_price")));
+    unit.barcode = lenient::textFormOrNull(json.value(QStringLiteral("barcode")));
+    unit.sellingPrice = lenient::toDoubleOrNull(json.value(QStringLiteral("selling_price")));
+    unit.costPrice = lenient::toDoubleOrNull(json.value(QStringLiteral("cost_price")));
     unit.isActive = activeFlag(json.value(QStringLiteral("is_active")));
     return unit;
 }
@@ -83,17 +84,17 @@ Product Product::newProduct(qint64 id, const QString &name, bool isActive)
 Product Product::fromJson(const QJsonObject &json)
 {
     Product p;
-    p.id = readInt(json.value(QStringLiteral("id"))).value_or(0);
-    p.business = readInt(json.value(QStringLiteral("business")));
-    p.category = readInt(json.value(QStringLiteral("category")));
-    p.name = textOrEmpty(json.value(QStringLiteral("name")));
-    p.sku = textOf(json.value(QStringLiteral("sku")));
-    p.barcode = textOf(json.value(QStringLiteral("barcode")));
-    p.uom = textOf(json.value(QStringLiteral("uom")));
-    p.unitFamily =
-        textOf(json.value(QStringLiteral("unit_family"))).value_or(QStringLiteral("count"));
-    p.baseUnit = textOf(firstPresent(json.value(QStringLiteral("base_unit")),
-                                     json.value(QStringLiteral("uom"))))
+    p.id = lenient::idOf(json.value(QStringLiteral("id"))).value_or(0);
+    p.business = lenient::idOf(json.value(QStringLiteral("business")));
+    p.category = lenient::idOf(json.value(QStringLiteral("category")));
+    p.name = lenient::textForm(json.value(QStringLiteral("name")));
+    p.sku = lenient::textFormOrNull(json.value(QStringLiteral("sku")));
+    p.barcode = lenient::textFormOrNull(json.value(QStringLiteral("barcode")));
+    p.uom = lenient::textFormOrNull(json.value(QStringLiteral("uom")));
+    p.unitFamily = lenient::textFormOrNull(json.value(QStringLiteral("unit_family")))
+                       .value_or(QStringLiteral("count"));
+    p.baseUnit = lenient::textFormOrNull(firstPresent(json.value(QStringLiteral("base_unit")),
+                                                      json.value(QStringLiteral("uom"))))
                      .value_or(QStringLiteral("pcs"));
 
     const QJsonValue units = json.value(QStringLiteral("units"));
@@ -108,30 +109,35 @@ Product Product::fromJson(const QJsonObject &json)
         }
     }
 
-    p.description = textOf(json.value(QStringLiteral("description")));
-    p.imageUrl = textOf(
+    p.description = lenient::textFormOrNull(json.value(QStringLiteral("description")));
+    p.imageUrl = lenient::textFormOrNull(
         firstPresent(json.value(QStringLiteral("image_url")), json.value(QStringLiteral("image"))));
     p.isActive = activeFlag(json.value(QStringLiteral("is_active")));
-    p.sellingPrice = readDouble(json.value(QStringLiteral("selling_price")));
-    p.lastPurchaseCost = readDouble(json.value(QStringLiteral("last_purchase_cost")));
-    p.avgCost = readDouble(json.value(QStringLiteral("avg_cost")));
-    p.minLevel = readDouble(json.value(QStringLiteral("min_level")));
-    p.reorderPoint = readDouble(json.value(QStringLiteral("reorder_point")));
+    p.sellingPrice = lenient::toDoubleOrNull(json.value(QStringLiteral("selling_price")));
+    p.lastPurchaseCost = lenient::toDoubleOrNull(json.value(QStringLiteral("last_purchase_cost")));
+    p.avgCost = lenient::toDoubleOrNull(json.value(QStringLiteral("avg_cost")));
+    p.minLevel = lenient::toDoubleOrNull(json.value(QStringLiteral("min_level")));
+    p.reorderPoint = lenient::toDoubleOrNull(json.value(QStringLiteral("reorder_point")));
 
     const QJsonValue price = json.value(QStringLiteral("price_currency"));
     const QJsonValue base = json.value(QStringLiteral("base_currency"));
-    p.priceCurrency =
-        textOf(firstPresent(price, base)).value_or(QStringLiteral("USD")).trimmed().toUpper();
-    p.baseCurrency =
-        textOf(firstPresent(base, price)).value_or(QStringLiteral("USD")).trimmed().toUpper();
-    p.baseCurrencySymbol = textOf(json.value(QStringLiteral("base_currency_symbol")));
+    p.priceCurrency = lenient::textFormOrNull(firstPresent(price, base))
+                          .value_or(QStringLiteral("USD"))
+                          .trimmed()
+                          .toUpper();
+    p.baseCurrency = lenient::textFormOrNull(firstPresent(base, price))
+                         .value_or(QStringLiteral("USD"))
+                         .trimmed()
+                         .toUpper();
+    p.baseCurrencySymbol =
+        lenient::textFormOrNull(json.value(QStringLiteral("base_currency_symbol")));
     p.secondaryCurrency = upperCodeOrNone(json.value(QStringLiteral("secondary_currency")));
     p.enabledCurrencies = readStringList(json.value(QStringLiteral("enabled_currencies")));
     if (p.enabledCurrencies.isEmpty()) p.enabledCurrencies = {QStringLiteral("USD")};
     p.currencySymbols = readStringMap(json.value(QStringLiteral("currency_symbols")));
 
     const QJsonValue created = json.value(QStringLiteral("created_at"));
-    if (const auto text = textOf(created)) {
+    if (const auto text = lenient::textFormOrNull(created)) {
         const QDateTime when = lenient::toDateTime(QJsonValue(*text));
         if (when.isValid()) p.createdAt = when;
     }

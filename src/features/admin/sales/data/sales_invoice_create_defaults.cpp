@@ -14,15 +14,10 @@ QString normalize(const QJsonValue &v)
     return lenient::toString(v).trimmed().toUpper();
 }
 
-std::optional<qint64> toInt(const QJsonValue &v)
-{
-    return lenient::toInt64OrNull(v);
-}
-
 std::optional<qint64> idFrom(const QJsonValue &v)
 {
-    if (v.isObject()) return toInt(v.toObject().value(QStringLiteral("id")));
-    return toInt(v);
+    if (v.isObject()) return lenient::toInt64OrNull(v.toObject().value(QStringLiteral("id")));
+    return lenient::toInt64OrNull(v);
 }
 
 std::optional<qint64> businessIdOf(const std::optional<QJsonObject> &warehouse)
@@ -55,7 +50,7 @@ std::optional<QJsonObject> accountById(const QList<QJsonObject> &accounts, std::
 {
     if (!id) return std::nullopt;
     for (const QJsonObject &account : accounts) {
-        if (toInt(account.value(QStringLiteral("id"))) == id) return account;
+        if (lenient::toInt64OrNull(account.value(QStringLiteral("id"))) == id) return account;
     }
     return std::nullopt;
 }
@@ -72,7 +67,7 @@ QList<QJsonObject> activeOnly(const QList<QJsonObject> &rows)
 std::optional<QJsonObject> warehouseWithId(const QList<QJsonObject> &rows, qint64 id)
 {
     for (const QJsonObject &row : rows) {
-        if (toInt(row.value(QStringLiteral("id"))) == id) return row;
+        if (lenient::toInt64OrNull(row.value(QStringLiteral("id"))) == id) return row;
     }
     return std::nullopt;
 }

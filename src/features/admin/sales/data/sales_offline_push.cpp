@@ -23,27 +23,8 @@ namespace mirvanto {
 using sales_sync::checkAlive;
 using sales_sync::state;
 using sales_sync::Stopped;
-using sales_sync::str;
-using sales_sync::toDouble;
-using sales_sync::toInt;
 
 namespace sales_sync {
-
-std::optional<qint64> toInt(const QJsonValue &v)
-{
-    return lenient::toInt64OrNull(v);
-}
-
-double toDouble(const QJsonValue &v)
-{
-    return lenient::toDoubleStrippingCommas(v);
-}
-
-QString str(const QJsonValue &v)
-{
-    if (v.isUndefined() || v.isNull()) return {};
-    return lenient::toString(v).trimmed();
-}
 
 std::optional<qint64> invoiceBusiness(const QJsonObject &invoice)
 {
@@ -92,7 +73,8 @@ QString fixed(double value, int decimals)
 
 bool isService(const QJsonObject &line)
 {
-    return str(line.value(QStringLiteral("line_type"))).toUpper() == QLatin1String("SERVICE");
+    return lenient::toTrimmedString(line.value(QStringLiteral("line_type"))).toUpper() ==
+           QLatin1String("SERVICE");
 }
 
 QString targetKey(const QJsonObject &line)
@@ -108,11 +90,12 @@ QJsonObject createPayload(const QJsonObject &invoice)
     if (given.isObject()) return given.toObject();
     QJsonObject payload;
     for (const char *key : {"warehouse", "business", "customer"}) {
-        const auto id = toInt(invoice.value(QLatin1String(key)));
+        const auto id = lenient::toInt64OrNull(invoice.value(QLatin1String(key)));
         payload.insert(QLatin1String(key), id ? QJsonValue(*id) : QJsonValue());
     }
     for (const char *key : {"currency", "issue_date", "due_date", "note"})
-        payload.insert(QLatin1String(key), str(invoice.value(QLatin1String(key))));
+        payload.insert(QLatin1String(key),
+                       lenient::toTrimmedString(invoice.value(QLatin1String(key))));
     return payload;
 }
 
@@ -125,11 +108,12 @@ QJsonObject linePayloadForItem(const QJsonObject &item)
     const bool service = isService(item);
     const QString lineType = service ? QStringLiteral("SERVICE") : QStringLiteral("PRODUCT");
     line.insert(QStringLiteral("line_type"), lineType);
-    QString currency = str(item.value(QStringLiteral("unit_currency")));
-    if (currency.isEmpty()) currency = str(item.value(QStringLiteral("currency")));
+    QString currency = lenient::toTrimmedString(item.value(QStringLiteral("unit_currency")));
+    if (currency.isEmpty())
+        currency = lenient::toTrimmedString(item.value(QStringLiteral("currency")));
     line.insert(QStringLiteral("unit_currency"),
                 currency.isEmpty() ? QStringLiteral("USD") : currency);
-    const QString qty = str(item.value(QStringLiteral("qty")));
+    const QString qty = lenient::toTrimmedString(item.value(QStringLiteral("qty")));
     line.insert(QStringLiteral("qty"), qty.isEmpty() ? QStringLiteral("1.000") : qty);
     if (!service) {
         for (const char *key : {"unit_code", "unit_name", "unit_factor_to_base", "base_qty"}) {
@@ -138,24 +122,26 @@ QJsonObject linePayloadForItem(const QJsonObject &item)
         }
     }
     for (const char *key : {"discount_percent", "tax_percent"}) {
-        const QString v = str(item.value(QLatin1String(key)));
+        const QString v = lenient::toTrimmedString(item.value(QLatin1String(key)));
         line.insert(QLatin1String(key), v.isEmpty() ? QStringLiteral("0") : v);
     }
-    const auto product = toInt(item.value(QStringLiteral("product")));
-    const auto serviceItem = toInt(item.value(QStringLiteral("service_item")));
+    const auto product = lenient::toInt64OrNull(item.value(QStringLiteral("product")));
+    const auto serviceItem = lenient::toInt64OrNull(item.value(QStringLiteral("service_item")));
     line.insert(QStringLiteral("product"),
                 !service && product ? QJsonValue(*product) : QJsonValue());
     line.insert(QStringLiteral("service_item"),
                 service && serviceItem ? QJsonValue(*serviceItem) : QJsonValue());
-    const QString note = str(item.value(QStringLiteral("note")));
+    const QString note = lenient::toTrimmedString(item.value(QStringLiteral("note")));
     line.insert(QStringLiteral("note"),
                 !note.isEmpty() ? note
                                 : QStringLiteral("Cash sale (") + currency + QLatin1Char(')'));
 
-    const double usd = toDouble(item.value(QStringLiteral("unit_price_usd")));
-    const double native = item.contains(QStringLiteral("unit_price_slsh"))
-                              ? toDouble(item.value(QStringLiteral("unit_price_slsh")))
-                              : toDouble(item.value(QStringLiteral("unit_price")));
+    const double usd =
+        lenient::toDoubleStrippingCommas(item.value(QStringLiteral("unit_price_usd")));
+    const double native =
+        item.contains(QStringLiteral("unit_price_slsh"))
+            ? lenient::toDoubleStrippingCommas(item.value(QStringLiteral("unit_price_slsh")))
+            : lenient::toDoubleStrippingCommas(item.value(QStringLiteral("unit_price")));
     if (usd > 0 && (currency.isEmpty() || currency.toUpper() == QLatin1String("USD")))
         line.insert(QStringLiteral("unit_price_usd"), fixed(usd, 4));
     else
@@ -165,7 +151,7 @@ QJsonObject linePayloadForItem(const QJsonObject &item)
 
 std::optional<qint64> lineTarget(const QJsonObject &line)
 {
-    const auto id = toInt(line.value(targetKey(line)));
+    const auto id = lenient::toInt64OrNull(line.value(targetKey(line)));
     if (id && *id > 0) return id;
     return std::nullopt;
 }
@@ -177,15 +163,18 @@ QJsonObject headerPayload(const QJsonObject &invoice)
     if (given.isObject()) {
         header = given.toObject();
     } else {
-        const auto customer = toInt(invoice.value(QStringLiteral("customer")));
+        const auto customer = lenient::toInt64OrNull(invoice.value(QStringLiteral("customer")));
         header.insert(QStringLiteral("customer"), customer ? QJsonValue(*customer) : QJsonValue());
         for (const char *key : {"issue_date", "due_date", "note"})
-            header.insert(QLatin1String(key), str(invoice.value(QLatin1String(key))));
-        const QString number = str(invoice.value(QStringLiteral("invoice_no")));
+            header.insert(QLatin1String(key),
+                          lenient::toTrimmedString(invoice.value(QLatin1String(key))));
+        const QString number =
+            lenient::toTrimmedString(invoice.value(QStringLiteral("invoice_no")));
         if (!number.isEmpty()) header.insert(QStringLiteral("invoice_no"), number);
         header.insert(QStringLiteral("draft_amount_paid_usd"), QStringLiteral("0.00"));
-        header.insert(QStringLiteral("draft_payment_note"),
-                      str(invoice.value(QStringLiteral("draft_payment_note"))));
+        header.insert(
+            QStringLiteral("draft_payment_note"),
+            lenient::toTrimmedString(invoice.value(QStringLiteral("draft_payment_note"))));
     }
     for (auto it = header.begin(); it != header.end();) {
         if (it.value().isNull() || it.value().isUndefined())
@@ -212,7 +201,8 @@ QSet<qint64> saleItemIds(const QJsonObject &sale)
 {
     QSet<qint64> ids;
     for (const QJsonObject &row : objectElements(sale.value(kItems))) {
-        if (const auto id = toInt(row.value(QStringLiteral("id")))) ids.insert(*id);
+        if (const auto id = lenient::toInt64OrNull(row.value(QStringLiteral("id"))))
+            ids.insert(*id);
     }
     return ids;
 }
@@ -232,7 +222,7 @@ std::optional<qint64> findCreatedItemId(const QJsonObject &reply, const QSet<qin
     const QList<QJsonObject> rows = objectElements(reply.value(kItems));
     auto scan = [&](bool needNew, bool needTarget) -> std::optional<qint64> {
         for (qsizetype i = rows.size() - 1; i >= 0; --i) {
-            const auto id = toInt(rows[i].value(QStringLiteral("id")));
+            const auto id = lenient::toInt64OrNull(rows[i].value(QStringLiteral("id")));
             if (!id || *id < 1 || taken.contains(*id)) continue;
             if (needNew && known.contains(*id)) continue;
             if (needTarget && (!target || !sameTarget(rows[i], key, *target))) continue;
@@ -254,10 +244,11 @@ QCoro::Task<> removeDuplicateAdds(QJsonObject sale, QSet<qint64> known, QString 
                                   QString qty, qint64 keep, QSet<qint64> taken, quint64 gen)
 {
     for (const QJsonObject &row : objectElements(sale.value(kItems))) {
-        const auto id = toInt(row.value(QStringLiteral("id")));
+        const auto id = lenient::toInt64OrNull(row.value(QStringLiteral("id")));
         if (!id || *id == keep || known.contains(*id) || taken.contains(*id)) continue;
         if (!sameTarget(row, key, target)) continue;
-        if (!qty.isEmpty() && str(row.value(QStringLiteral("qty"))) != qty) continue;
+        if (!qty.isEmpty() && lenient::toTrimmedString(row.value(QStringLiteral("qty"))) != qty)
+            continue;
         try {
             co_await SalesServiceApi::deleteItem(*id);
         } catch (const HttpFailure &failure) {
@@ -269,20 +260,22 @@ QCoro::Task<> removeDuplicateAdds(QJsonObject sale, QSet<qint64> known, QString 
 
 QString itemKey(const QJsonObject &item, qsizetype position)
 {
-    const QString id = str(item.value(QStringLiteral("id")));
+    const QString id = lenient::toTrimmedString(item.value(QStringLiteral("id")));
     return id.isEmpty() ? QStringLiteral("pos:") + QString::number(position) : id;
 }
 
 std::optional<qint64> serverItemIdForLocalItem(const QJsonObject &invoice, const QJsonObject &item)
 {
-    if (const auto own = toInt(item.value(kServerItemId)); own && *own > 0) return own;
-    const auto localId = toInt(item.value(QStringLiteral("id")));
+    if (const auto own = lenient::toInt64OrNull(item.value(kServerItemId)); own && *own > 0)
+        return own;
+    const auto localId = lenient::toInt64OrNull(item.value(QStringLiteral("id")));
     if (localId && invoice.value(kItemServerIds).isObject()) {
-        const auto mapped =
-            toInt(invoice.value(kItemServerIds).toObject().value(QString::number(*localId)));
+        const auto mapped = lenient::toInt64OrNull(
+            invoice.value(kItemServerIds).toObject().value(QString::number(*localId)));
         if (mapped && *mapped > 0) return mapped;
     }
-    if (localId && *localId > 0 && toInt(invoice.value(kServerSaleId))) return localId;
+    if (localId && *localId > 0 && lenient::toInt64OrNull(invoice.value(kServerSaleId)))
+        return localId;
     return std::nullopt;
 }
 
@@ -303,11 +296,12 @@ void rememberItemServerId(QJsonObject &copy, const QString &clientId, qsizetype 
 {
     auto apply = [&](QJsonObject &invoice) {
         QJsonArray items = invoice.value(kItems).toArray();
-        const QString id = str(item.value(QStringLiteral("id")));
+        const QString id = lenient::toTrimmedString(item.value(QStringLiteral("id")));
         for (qsizetype i = 0; i < items.size(); ++i) {
             if (!items.at(i).isObject()) continue;
             QJsonObject candidate = items.at(i).toObject();
-            const QString candidateId = str(candidate.value(QStringLiteral("id")));
+            const QString candidateId =
+                lenient::toTrimmedString(candidate.value(QStringLiteral("id")));
             const bool match =
                 id.isEmpty() ? (candidateId.isEmpty() && i == position) : candidateId == id;
             if (!match) continue;
@@ -316,13 +310,14 @@ void rememberItemServerId(QJsonObject &copy, const QString &clientId, qsizetype 
             break;
         }
         invoice.insert(kItems, items);
-        if (const auto localId = toInt(item.value(QStringLiteral("id")))) {
+        if (const auto localId = lenient::toInt64OrNull(item.value(QStringLiteral("id")))) {
             QJsonObject map = invoice.value(kItemServerIds).toObject();
             map.insert(QString::number(*localId), serverItemId);
             invoice.insert(kItemServerIds, map);
         }
         // The marker of this line's add, once its id is known; another line's stays.
-        if (str(invoice.value(kPendingAdd).toObject().value(QStringLiteral("key"))) ==
+        if (lenient::toTrimmedString(
+                invoice.value(kPendingAdd).toObject().value(QStringLiteral("key"))) ==
             itemKey(item, position))
             invoice.remove(kPendingAdd);
     };
@@ -348,12 +343,13 @@ void saveField(QJsonObject &copy, const QString &clientId, const QString &key,
 
 QCoro::Task<QJsonObject> ensureServerSale(QJsonObject &copy, QString clientId, quint64 gen)
 {
-    if (const auto saved = toInt(copy.value(kServerSaleId)); saved && *saved > 0) {
+    if (const auto saved = lenient::toInt64OrNull(copy.value(kServerSaleId)); saved && *saved > 0) {
         auto sale = co_await SalesServiceApi::getSale(*saved);
         checkAlive(gen);
         co_return sale;
     }
-    if (const auto known = toInt(copy.value(QStringLiteral("id"))); known && *known > 0) {
+    if (const auto known = lenient::toInt64OrNull(copy.value(QStringLiteral("id")));
+        known && *known > 0) {
         saveField(copy, clientId, kServerSaleId, *known);
         auto sale = co_await SalesServiceApi::getSale(*known);
         checkAlive(gen);
@@ -361,7 +357,7 @@ QCoro::Task<QJsonObject> ensureServerSale(QJsonObject &copy, QString clientId, q
     }
 
     const QJsonObject payload = createPayload(copy);
-    const auto warehouse = toInt(payload.value(QStringLiteral("warehouse")));
+    const auto warehouse = lenient::toInt64OrNull(payload.value(QStringLiteral("warehouse")));
     if (!warehouse || *warehouse <= 0)
         throw UserFacingError(QStringLiteral("Warehouse is required before syncing."));
 
@@ -377,7 +373,7 @@ QCoro::Task<QJsonObject> ensureServerSale(QJsonObject &copy, QString clientId, q
         }
         checkAlive(gen);
         if (found) {
-            const auto id = toInt(found->value(QStringLiteral("id")));
+            const auto id = lenient::toInt64OrNull(found->value(QStringLiteral("id")));
             if (id && *id > 0) {
                 saveField(copy, clientId, kServerSaleId, *id);
                 saveField(copy, clientId, kPendingCreate, QJsonValue::Undefined);
@@ -389,12 +385,13 @@ QCoro::Task<QJsonObject> ensureServerSale(QJsonObject &copy, QString clientId, q
     }
 
     SalesDraftRequest request;
-    request.business = toInt(payload.value(QStringLiteral("business")));
-    request.customer = toInt(payload.value(QStringLiteral("customer")));
-    request.currency = str(payload.value(QStringLiteral("currency")));
-    if (request.currency.isEmpty()) request.currency = str(copy.value(QStringLiteral("currency")));
+    request.business = lenient::toInt64OrNull(payload.value(QStringLiteral("business")));
+    request.customer = lenient::toInt64OrNull(payload.value(QStringLiteral("customer")));
+    request.currency = lenient::toTrimmedString(payload.value(QStringLiteral("currency")));
+    if (request.currency.isEmpty())
+        request.currency = lenient::toTrimmedString(copy.value(QStringLiteral("currency")));
     auto optionalText = [&payload](const char *key) -> std::optional<QString> {
-        const QString v = str(payload.value(QLatin1String(key)));
+        const QString v = lenient::toTrimmedString(payload.value(QLatin1String(key)));
         if (v.isEmpty()) return std::nullopt;
         return v;
     };
@@ -407,7 +404,7 @@ QCoro::Task<QJsonObject> ensureServerSale(QJsonObject &copy, QString clientId, q
     saveField(copy, clientId, kPendingCreate, sales_sync::now().toString(Qt::ISODateWithMs));
     const QJsonObject reply = co_await SalesServiceApi::createDraft(request);
     checkAlive(gen);
-    const auto id = toInt(reply.value(QStringLiteral("id")));
+    const auto id = lenient::toInt64OrNull(reply.value(QStringLiteral("id")));
     if (!id || *id < 1)
         throw UserFacingError(QStringLiteral("Server did not return an invoice id."));
     saveField(copy, clientId, kServerSaleId, *id);
@@ -418,7 +415,7 @@ QCoro::Task<QJsonObject> ensureServerSale(QJsonObject &copy, QString clientId, q
 QCoro::Task<QJsonObject> syncPendingItems(QJsonObject &copy, QString clientId, QJsonObject sale,
                                           quint64 gen)
 {
-    const auto saleId = toInt(sale.value(QStringLiteral("id")));
+    const auto saleId = lenient::toInt64OrNull(sale.value(QStringLiteral("id")));
     if (!saleId || *saleId <= 0)
         throw UserFacingError(QStringLiteral("Server invoice id is missing."));
 
@@ -429,7 +426,7 @@ QCoro::Task<QJsonObject> syncPendingItems(QJsonObject &copy, QString clientId, Q
     for (qsizetype i = 0; i < items.size(); ++i) {
         if (!items.at(i).isObject()) continue;
         const QJsonObject item = items.at(i).toObject();
-        const QString id = str(item.value(QStringLiteral("id")));
+        const QString id = lenient::toTrimmedString(item.value(QStringLiteral("id")));
         if (!id.isEmpty()) localIds.insert(id);
         positionByKey.insert(itemKey(item, i), i);
     }
@@ -441,7 +438,7 @@ QCoro::Task<QJsonObject> syncPendingItems(QJsonObject &copy, QString clientId, Q
     const QSet<qint64> stillMapped = mappedServerIds(copy);
     for (auto it = map.begin(); it != map.end(); ++it) {
         if (localIds.contains(it.key())) continue;
-        const auto serverId = toInt(it.value());
+        const auto serverId = lenient::toInt64OrNull(it.value());
         if (serverId && *serverId > 0 && !stillMapped.contains(*serverId)) {
             try {
                 co_await SalesServiceApi::deleteItem(*serverId);
@@ -461,7 +458,7 @@ QCoro::Task<QJsonObject> syncPendingItems(QJsonObject &copy, QString clientId, Q
             QJsonArray lines = invoice.value(kItems).toArray();
             for (qsizetype i = 0; i < lines.size(); ++i) {
                 QJsonObject line = lines.at(i).toObject();
-                if (removed > 0 && toInt(line.value(kServerItemId)) == removed) {
+                if (removed > 0 && lenient::toInt64OrNull(line.value(kServerItemId)) == removed) {
                     line.remove(kServerItemId);
                     lines.replace(i, line);
                 }
@@ -474,15 +471,17 @@ QCoro::Task<QJsonObject> syncPendingItems(QJsonObject &copy, QString clientId, Q
 
     // An add whose reply never came, for a line that is no longer there: remove what it made.
     const QJsonObject marker = copy.value(kPendingAdd).toObject();
-    if (!marker.isEmpty() && !positionByKey.contains(str(marker.value(QStringLiteral("key"))))) {
+    if (!marker.isEmpty() &&
+        !positionByKey.contains(lenient::toTrimmedString(marker.value(QStringLiteral("key"))))) {
         QSet<qint64> known;
         for (const QJsonValue &v : marker.value(QStringLiteral("known_ids")).toArray()) {
-            if (const auto id = toInt(v)) known.insert(*id);
+            if (const auto id = lenient::toInt64OrNull(v)) known.insert(*id);
         }
-        if (const auto target = toInt(marker.value(QStringLiteral("target")))) {
+        if (const auto target = lenient::toInt64OrNull(marker.value(QStringLiteral("target")))) {
             co_await removeDuplicateAdds(
-                sale, known, str(marker.value(QStringLiteral("target_key"))), *target,
-                str(marker.value(QStringLiteral("qty"))), 0, mappedServerIds(copy), gen);
+                sale, known, lenient::toTrimmedString(marker.value(QStringLiteral("target_key"))),
+                *target, lenient::toTrimmedString(marker.value(QStringLiteral("qty"))), 0,
+                mappedServerIds(copy), gen);
             touched = true;
         }
         saveField(copy, clientId, kPendingAdd, QJsonValue::Undefined);
@@ -524,11 +523,11 @@ QCoro::Task<QJsonObject> syncPendingItems(QJsonObject &copy, QString clientId, Q
         if (!serverItemId || *serverItemId < 1) {
             const QJsonObject pending = copy.value(kPendingAdd).toObject();
             std::optional<qint64> adopted;
-            if (!pending.isEmpty() &&
-                str(pending.value(QStringLiteral("key"))) == itemKey(item, position)) {
+            if (!pending.isEmpty() && lenient::toTrimmedString(pending.value(
+                                          QStringLiteral("key"))) == itemKey(item, position)) {
                 QSet<qint64> known;
                 for (const QJsonValue &v : pending.value(QStringLiteral("known_ids")).toArray()) {
-                    if (const auto id = toInt(v)) known.insert(*id);
+                    if (const auto id = lenient::toInt64OrNull(v)) known.insert(*id);
                 }
                 adopted =
                     findCreatedItemId(current, known, key, target, mappedServerIds(copy), true);
@@ -537,12 +536,13 @@ QCoro::Task<QJsonObject> syncPendingItems(QJsonObject &copy, QString clientId, Q
                 serverItemId = adopted;
                 QSet<qint64> known;
                 for (const QJsonValue &v : pending.value(QStringLiteral("known_ids")).toArray()) {
-                    if (const auto id = toInt(v)) known.insert(*id);
+                    if (const auto id = lenient::toInt64OrNull(v)) known.insert(*id);
                 }
                 // The lost add sent the quantity of that moment, which may since have changed.
-                co_await removeDuplicateAdds(current, known, key, *target,
-                                             str(pending.value(QStringLiteral("qty"))), *adopted,
-                                             mappedServerIds(copy), gen);
+                co_await removeDuplicateAdds(
+                    current, known, key, *target,
+                    lenient::toTrimmedString(pending.value(QStringLiteral("qty"))), *adopted,
+                    mappedServerIds(copy), gen);
                 co_await SalesServiceApi::updateSaleItemBody(line, *adopted);
                 checkAlive(gen);
             } else {
@@ -550,22 +550,23 @@ QCoro::Task<QJsonObject> syncPendingItems(QJsonObject &copy, QString clientId, Q
                 QJsonArray knownList;
                 for (const qint64 id : known)
                     knownList.push_back(id);
-                saveField(
-                    copy, clientId, kPendingAdd,
-                    QJsonObject{{QStringLiteral("key"), itemKey(item, position)},
-                                {QStringLiteral("known_ids"), knownList},
-                                {QStringLiteral("target_key"), key},
-                                {QStringLiteral("target"), *target},
-                                {QStringLiteral("qty"), str(line.value(QStringLiteral("qty")))}});
+                saveField(copy, clientId, kPendingAdd,
+                          QJsonObject{{QStringLiteral("key"), itemKey(item, position)},
+                                      {QStringLiteral("known_ids"), knownList},
+                                      {QStringLiteral("target_key"), key},
+                                      {QStringLiteral("target"), *target},
+                                      {QStringLiteral("qty"), lenient::toTrimmedString(line.value(
+                                                                  QStringLiteral("qty")))}});
                 current = co_await SalesServiceApi::addItemFull(line, *saleId);
                 checkAlive(gen);
                 serverItemId =
                     findCreatedItemId(current, known, key, target, mappedServerIds(copy), false);
                 if (!serverItemId || *serverItemId < 1)
                     throw UserFacingError(QStringLiteral("Item was not synced."));
-                co_await removeDuplicateAdds(current, known, key, *target,
-                                             str(line.value(QStringLiteral("qty"))), *serverItemId,
-                                             mappedServerIds(copy), gen);
+                co_await removeDuplicateAdds(
+                    current, known, key, *target,
+                    lenient::toTrimmedString(line.value(QStringLiteral("qty"))), *serverItemId,
+                    mappedServerIds(copy), gen);
             }
         }
         rememberItemServerId(copy, clientId, position, item, *serverItemId);
@@ -579,7 +580,7 @@ QCoro::Task<QJsonObject> syncPendingItems(QJsonObject &copy, QString clientId, Q
 std::optional<qint64> paymentAccountId(const QJsonObject &entry)
 {
     for (const char *key : {"account", "bucket"}) {
-        const auto id = toInt(entry.value(QLatin1String(key)));
+        const auto id = lenient::toInt64OrNull(entry.value(QLatin1String(key)));
         if (id && *id > 0) return id;
     }
     const QJsonValue bucket = entry.value(QStringLiteral("bucket_map"));
@@ -589,14 +590,14 @@ std::optional<qint64> paymentAccountId(const QJsonObject &entry)
                                      !map.value(QStringLiteral("account")).isNull()
                                  ? map.value(QStringLiteral("account"))
                                  : map.value(QStringLiteral("id"));
-        return toInt(v);
+        return lenient::toInt64OrNull(v);
     }
     return std::nullopt;
 }
 
 QString paymentCurrency(const QJsonObject &entry, const QJsonObject &invoice)
 {
-    const QString own = str(entry.value(QStringLiteral("currency"))).toUpper();
+    const QString own = lenient::toTrimmedString(entry.value(QStringLiteral("currency"))).toUpper();
     if (!own.isEmpty()) return own;
     const QJsonValue bucket = entry.value(QStringLiteral("bucket_map"));
     if (bucket.isObject()) {
@@ -605,12 +606,13 @@ QString paymentCurrency(const QJsonObject &entry, const QJsonObject &invoice)
              {"currency", "currency_kind", "account_currency", "bucket_currency"}) {
             const QJsonValue v = map.value(QLatin1String(key));
             if (v.isUndefined() || v.isNull()) continue;
-            const QString code = str(v).toUpper();
+            const QString code = lenient::toTrimmedString(v).toUpper();
             if (!code.isEmpty()) return code;
             break;
         }
     }
-    const QString fallback = str(invoice.value(QStringLiteral("currency"))).toUpper();
+    const QString fallback =
+        lenient::toTrimmedString(invoice.value(QStringLiteral("currency"))).toUpper();
     return fallback.isEmpty() ? QStringLiteral("USD") : fallback;
 }
 
@@ -619,10 +621,12 @@ QList<qint64> invoiceDraftPaymentLineIds(const QJsonObject &sale)
 {
     QList<qint64> ids;
     for (const QJsonObject &line : objectElements(sale.value(QStringLiteral("payment_lines")))) {
-        if (str(line.value(QStringLiteral("status"))).toUpper() != QLatin1String("DRAFT")) continue;
+        if (lenient::toTrimmedString(line.value(QStringLiteral("status"))).toUpper() !=
+            QLatin1String("DRAFT"))
+            continue;
         const QJsonValue saleItem = line.value(QStringLiteral("sale_item"));
         if (!saleItem.isUndefined() && !saleItem.isNull()) continue;
-        const auto id = toInt(line.value(QStringLiteral("id")));
+        const auto id = lenient::toInt64OrNull(line.value(QStringLiteral("id")));
         if (id && !ids.contains(*id)) ids.push_back(*id);
     }
     return ids;
@@ -658,15 +662,18 @@ replaceInvoicePaymentLines(const QJsonObject &copy, QJsonObject sale, qint64 sal
     bool allKnown = true;
     co_await deletePaymentLines(invoiceDraftPaymentLineIds(sale), gen);
 
-    const QString reference = str(copy.value(QStringLiteral("draft_payment_note")));
+    const QString reference =
+        lenient::toTrimmedString(copy.value(QStringLiteral("draft_payment_note")));
     for (const QJsonObject &entry :
          objectElements(copy.value(QStringLiteral("offline_payment_entries")))) {
-        const double amount = toDouble(entry.value(QStringLiteral("amount_native")));
+        const double amount =
+            lenient::toDoubleStrippingCommas(entry.value(QStringLiteral("amount_native")));
         if (!(amount > 0)) continue;
         const auto account = paymentAccountId(entry);
         if (!account || *account < 1)
             throw UserFacingError(QStringLiteral("Select a payment account before syncing."));
-        const double rate = toDouble(entry.value(QStringLiteral("fx_rate_used")));
+        const double rate =
+            lenient::toDoubleStrippingCommas(entry.value(QStringLiteral("fx_rate_used")));
         QJsonObject body{{QStringLiteral("sale"), saleId},
                          {QStringLiteral("sale_item"), QJsonValue()},
                          {QStringLiteral("account"), *account},
@@ -677,7 +684,7 @@ replaceInvoicePaymentLines(const QJsonObject &copy, QJsonObject sale, qint64 sal
             body.insert(QStringLiteral("note"), QStringLiteral("Reference: ") + reference);
         const QJsonObject created = co_await SalesServiceApi::createSalePaymentLine(body);
         checkAlive(gen);
-        if (const auto id = toInt(created.value(QStringLiteral("id"))))
+        if (const auto id = lenient::toInt64OrNull(created.value(QStringLiteral("id"))))
             made.insert(*id);
         else
             allKnown = false;
@@ -689,12 +696,12 @@ replaceInvoicePaymentLines(const QJsonObject &copy, QJsonObject sale, qint64 sal
 // One push of the invoice as stored now; the server's copy of the sale.
 QCoro::Task<QJsonObject> syncPendingInvoice(QJsonObject copy, quint64 gen)
 {
-    const QString clientId = str(copy.value(kClientId));
+    const QString clientId = lenient::toTrimmedString(copy.value(kClientId));
     if (clientId.isEmpty())
         throw UserFacingError(QStringLiteral("Offline invoice client id is missing."));
 
     QJsonObject sale = co_await ensureServerSale(copy, clientId, gen);
-    const auto saleId = toInt(sale.value(QStringLiteral("id")));
+    const auto saleId = lenient::toInt64OrNull(sale.value(QStringLiteral("id")));
     if (!saleId || *saleId <= 0)
         throw UserFacingError(QStringLiteral("Server did not return an invoice id."));
     saveField(copy, clientId, kServerSaleId, *saleId);
@@ -812,7 +819,7 @@ QCoro::Task<SalesOfflineSyncResult> pushPending(std::optional<qint64> businessId
         for (const QJsonObject &invoice : SalesOfflineStore::pendingInvoices()) {
             if (!belongsTo(invoice, business)) continue;
             ++result.total;
-            const QString clientId = str(invoice.value(kClientId));
+            const QString clientId = lenient::toTrimmedString(invoice.value(kClientId));
             if (clientId.isEmpty()) continue;
             if (respectBackoff && inBackoff(invoice)) continue;
             clientIds.push_back(clientId);

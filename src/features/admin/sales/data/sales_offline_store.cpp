@@ -122,17 +122,6 @@ QJsonArray arrayOf(const QList<QJsonObject> &rows)
 
 // ---- Readers ------------------------------------------------------------------------------
 
-std::optional<qint64> toInt(const QJsonValue &v)
-{
-    return lenient::toInt64OrNull(v);
-}
-
-// A value's text for matching: a text as it is, a number or flag in its text form.
-QString textOf(const QJsonValue &v)
-{
-    return lenient::toString(v);
-}
-
 QString normCode(const QString &code)
 {
     return code.trimmed().toUpper();
@@ -212,7 +201,7 @@ QList<QJsonObject> filterRows(const QList<QJsonObject> &rows, const QString &que
     QList<QJsonObject> out;
     for (const QJsonObject &row : rows) {
         for (const QString &field : fields) {
-            if (textOf(row.value(field)).trimmed().toLower().contains(q)) {
+            if (lenient::toString(row.value(field)).trimmed().toLower().contains(q)) {
                 out.push_back(row);
                 break;
             }
@@ -230,7 +219,7 @@ QList<QJsonObject> mergeRows(const QList<QJsonObject> &cached, const QList<QJson
     int counter = 0;
     auto keyOf = [&counter](const QJsonObject &row) {
         for (const QString &field : keyFields) {
-            const QString value = textOf(row.value(field)).trimmed();
+            const QString value = lenient::toString(row.value(field)).trimmed();
             if (!value.isEmpty()) return field + QLatin1Char(':') + value;
         }
         return QStringLiteral("row:") + QString::number(++counter);
@@ -289,7 +278,7 @@ quint64 &epochCounter()
 
 QString clientIdOf(const QJsonObject &invoice)
 {
-    return textOf(invoice.value(kClientId)).trimmed();
+    return lenient::toString(invoice.value(kClientId)).trimmed();
 }
 
 void writeIndex(PendingMirror &m)
@@ -321,7 +310,7 @@ PendingMirror &loadedMirror()
         QStringList ids;
         QSet<QString> seen;
         for (const QJsonValue &v : index) {
-            const QString id = textOf(v).trimmed();
+            const QString id = lenient::toString(v).trimmed();
             if (id.isEmpty() || seen.contains(id)) {
                 rewrite = true;
                 continue;
@@ -379,7 +368,7 @@ PendingMirror &loadedMirror()
 
 bool positive(const QJsonValue &v)
 {
-    const auto n = toInt(v);
+    const auto n = lenient::toInt64OrNull(v);
     return n && *n > 0;
 }
 
@@ -411,7 +400,7 @@ QJsonObject keepSyncState(const QJsonObject &stored, QJsonObject incoming)
         QHash<QString, QJsonValue> serverIdByItem;
         for (const QJsonValue &v : storedItems.toArray()) {
             const QJsonObject item = v.toObject();
-            const QString id = textOf(item.value(QStringLiteral("id"))).trimmed();
+            const QString id = lenient::toString(item.value(QStringLiteral("id"))).trimmed();
             if (!id.isEmpty() && positive(item.value(kServerItemId)))
                 serverIdByItem.insert(id, item.value(kServerItemId));
         }
@@ -420,7 +409,7 @@ QJsonObject keepSyncState(const QJsonObject &stored, QJsonObject incoming)
             for (qsizetype i = 0; i < items.size(); ++i) {
                 if (!items.at(i).isObject()) continue;
                 QJsonObject item = items.at(i).toObject();
-                const QString id = textOf(item.value(QStringLiteral("id"))).trimmed();
+                const QString id = lenient::toString(item.value(QStringLiteral("id"))).trimmed();
                 if (id.isEmpty()) continue;
                 const auto it = serverIdByItem.constFind(id);
                 if (it == serverIdByItem.constEnd()) continue;
@@ -438,11 +427,12 @@ void stampOrigin(QJsonObject &record)
     if (!positive(record.value(kBusinessStamp))) {
         std::optional<qint64> business = ApiClient::currentBusinessId();
         if (!business) {
-            business = toInt(record.value(QStringLiteral("business")));
+            business = lenient::toInt64OrNull(record.value(QStringLiteral("business")));
             if (!business || *business < 1)
-                business = toInt(record.value(QStringLiteral("offline_create_payload"))
-                                     .toObject()
-                                     .value(QStringLiteral("business")));
+                business =
+                    lenient::toInt64OrNull(record.value(QStringLiteral("offline_create_payload"))
+                                               .toObject()
+                                               .value(QStringLiteral("business")));
         }
         if (business && *business > 0) record.insert(kBusinessStamp, *business);
     }
@@ -461,7 +451,7 @@ QJsonObject pushedIdsOf(const QJsonObject &record)
     QJsonObject ids = record.value(kItemServerIds).toObject();
     for (const QJsonValue &v : record.value(QStringLiteral("items")).toArray()) {
         const QJsonObject item = v.toObject();
-        const QString id = textOf(item.value(QStringLiteral("id"))).trimmed();
+        const QString id = lenient::toString(item.value(QStringLiteral("id"))).trimmed();
         if (!id.isEmpty() && positive(item.value(kServerItemId)))
             ids.insert(id, item.value(kServerItemId));
     }
@@ -473,7 +463,8 @@ void rememberPushed(const QString &clientId, const QJsonObject &record)
     if (!positive(record.value(kServerSaleId))) return;
     QJsonArray pushed = readJson(kPushedKey).toArray();
     for (qsizetype i = pushed.size() - 1; i >= 0; --i) {
-        if (textOf(pushed.at(i).toObject().value(kClientId)) == clientId) pushed.removeAt(i);
+        if (lenient::toString(pushed.at(i).toObject().value(kClientId)) == clientId)
+            pushed.removeAt(i);
     }
     pushed.push_back(QJsonObject{{kClientId, clientId},
                                  {kServerSaleId, record.value(kServerSaleId)},
@@ -489,7 +480,7 @@ std::optional<QJsonObject> pushedRecord(const QString &clientId)
     const QJsonArray pushed = readJson(kPushedKey).toArray();
     for (const QJsonValue &v : pushed) {
         const QJsonObject entry = v.toObject();
-        if (textOf(entry.value(kClientId)) == clientId) return entry;
+        if (lenient::toString(entry.value(kClientId)) == clientId) return entry;
     }
     return std::nullopt;
 }
@@ -542,7 +533,7 @@ bool SalesOfflineStore::isOfflineSale(const std::optional<QJsonObject> &invoice)
     if (!invoice) return false;
     const QJsonValue flag = invoice->value(QStringLiteral("offline_pending_sync"));
     if (flag.isBool() && flag.toBool()) return true;
-    return textOf(invoice->value(QStringLiteral("status"))).trimmed().toUpper() ==
+    return lenient::toString(invoice->value(QStringLiteral("status"))).trimmed().toUpper() ==
            QLatin1String("PENDING_SYNC");
 }
 
@@ -714,7 +705,7 @@ QList<QJsonObject> SalesOfflineStore::loadWarehouses(const QString &query)
 std::optional<QJsonObject> SalesOfflineStore::loadWarehouse(qint64 warehouseId)
 {
     for (const QJsonObject &row : getList(kWarehousesKey)) {
-        if (toInt(row.value(QStringLiteral("id"))) == warehouseId) return row;
+        if (lenient::toInt64OrNull(row.value(QStringLiteral("id"))) == warehouseId) return row;
     }
     return std::nullopt;
 }
@@ -762,9 +753,9 @@ std::optional<QString> SalesOfflineStore::loadNextInvoiceNumber(std::optional<qi
 {
     const auto all = getMap(kNextNumberKey);
     if (!all) return std::nullopt;
-    const QString own = textOf(all->value(businessSerialKey(businessId))).trimmed();
+    const QString own = lenient::toString(all->value(businessSerialKey(businessId))).trimmed();
     if (!own.isEmpty()) return own;
-    const QString fallback = textOf(all->value(QStringLiteral("default"))).trimmed();
+    const QString fallback = lenient::toString(all->value(QStringLiteral("default"))).trimmed();
     if (!fallback.isEmpty()) return fallback;
     return std::nullopt;
 }
@@ -877,7 +868,7 @@ bool SalesOfflineStore::removePendingInvoiceIfUnchanged(const QString &clientId,
 {
     const auto current = pendingInvoice(clientId);
     if (!current) return true; // already gone
-    if (textOf(current->value(kUpdatedAt)) != updatedAt) return false;
+    if (lenient::toString(current->value(kUpdatedAt)) != updatedAt) return false;
     removePendingInvoice(clientId);
     return true;
 }

@@ -38,8 +38,6 @@ QDateTime now()
 using sales_sync::checkAlive;
 using sales_sync::state;
 using sales_sync::Stopped;
-using sales_sync::str;
-using sales_sync::toInt;
 
 namespace {
 
@@ -80,34 +78,6 @@ QCoro::Task<> pause(quint64 gen)
 
 // ---- Paged lists -----------------------------------------------------------------------------
 
-QList<QJsonObject> mapsFromData(const QJsonValue &data)
-{
-    QJsonArray rows;
-    if (data.isArray())
-        rows = data.toArray();
-    else if (data.isObject()) {
-        const QJsonObject page = data.toObject();
-        if (page.value(QStringLiteral("results")).isArray())
-            rows = page.value(QStringLiteral("results")).toArray();
-        else if (page.value(QStringLiteral("data")).isArray())
-            rows = page.value(QStringLiteral("data")).toArray();
-    }
-    QList<QJsonObject> out;
-    for (const QJsonValue &row : std::as_const(rows)) {
-        if (row.isObject()) out.push_back(row.toObject());
-    }
-    return out;
-}
-
-QString nextUrl(const QJsonValue &data)
-{
-    if (!data.isObject()) return {};
-    const QString next = str(data.toObject().value(QStringLiteral("next")));
-    if (next.isEmpty() || next == QLatin1String("null") || next == QLatin1String("false"))
-        return {};
-    return next;
-}
-
 QCoro::Task<QList<QJsonObject>> fetchPagedMaps(QString prefix, QUrlQuery query, QString path,
                                                quint64 gen)
 {
@@ -129,8 +99,8 @@ QCoro::Task<QList<QJsonObject>> fetchPagedMaps(QString prefix, QUrlQuery query, 
             checkAlive(gen);
             data = reply.json();
         }
-        rows += mapsFromData(data);
-        next = nextUrl(data);
+        rows += lenient::objectsOf(lenient::listOf(data));
+        next = lenient::nextLink(data);
         if (next.isEmpty() || seen.contains(next)) break;
         seen.insert(next);
     }
@@ -165,12 +135,12 @@ QCoro::Task<> syncFxRates(std::optional<QJsonObject> settings, quint64 gen)
 {
     QString base = QStringLiteral("USD");
     if (settings && settings->contains(QStringLiteral("base_currency")))
-        base = str(settings->value(QStringLiteral("base_currency"))).toUpper();
+        base = lenient::toTrimmedString(settings->value(QStringLiteral("base_currency"))).toUpper();
     if (base.isEmpty()) co_return;
 
     QStringList quotes;
     auto add = [&](const QJsonValue &v) {
-        const QString code = str(v).toUpper();
+        const QString code = lenient::toTrimmedString(v).toUpper();
         if (!code.isEmpty() && code != base && !quotes.contains(code)) quotes << code;
     };
     if (settings) {
@@ -202,16 +172,7 @@ QCoro::Task<QList<QJsonObject>> syncWarehouses(quint64 gen)
 
 std::optional<QJsonObject> openSessionFromData(const QJsonValue &data)
 {
-    QJsonArray rows;
-    if (data.isArray())
-        rows = data.toArray();
-    else if (data.isObject()) {
-        const QJsonObject page = data.toObject();
-        if (page.value(QStringLiteral("results")).isArray())
-            rows = page.value(QStringLiteral("results")).toArray();
-        else if (page.value(QStringLiteral("data")).isArray())
-            rows = page.value(QStringLiteral("data")).toArray();
-    }
+    const QJsonArray rows = lenient::listOf(data);
     if (!rows.isEmpty()) {
         if (rows.first().isObject()) return rows.first().toObject();
         return std::nullopt;
@@ -256,13 +217,14 @@ QJsonObject normalizeCustomer(const QJsonObject &row)
     for (const char *key : {"name", "full_name", "customer_name"}) {
         const QJsonValue v = row.value(QLatin1String(key));
         if (!v.isUndefined() && !v.isNull()) {
-            name = str(v);
+            name = lenient::toTrimmedString(v);
             break;
         }
     }
     out.insert(QStringLiteral("name"), name);
     const QJsonValue full = row.value(QStringLiteral("full_name"));
-    out.insert(QStringLiteral("full_name"), full.isUndefined() || full.isNull() ? name : str(full));
+    out.insert(QStringLiteral("full_name"),
+               full.isUndefined() || full.isNull() ? name : lenient::toTrimmedString(full));
     out.insert(QStringLiteral("phone"), row.value(QStringLiteral("phone")).isUndefined()
                                             ? QJsonValue()
                                             : row.value(QStringLiteral("phone")));
@@ -294,13 +256,10 @@ QCoro::Task<> syncCustomers(std::optional<qint64> businessId, quint64 gen)
     SalesOfflineStore::cacheCustomers(normalized, businessId, true);
 }
 
+// The first present value, or null: a key the server left out is written as null.
 QJsonValue firstPresent(const QJsonObject &row, std::initializer_list<const char *> keys)
 {
-    for (const char *key : keys) {
-        const QJsonValue v = row.value(QLatin1String(key));
-        if (!v.isUndefined() && !v.isNull()) return v;
-    }
-    return QJsonValue();
+    return lenient::firstPresent(row, keys, QJsonValue());
 }
 
 QJsonObject normalizeService(const QJsonObject &row)
@@ -346,7 +305,8 @@ std::optional<qint64> warehouseIdFromSession(const QJsonObject &session)
 std::optional<qint64> firstWarehouseId(const QList<QJsonObject> &rows)
 {
     for (const QJsonObject &row : rows) {
-        if (const auto id = positive(toInt(row.value(QStringLiteral("id"))))) return id;
+        if (const auto id = positive(lenient::toInt64OrNull(row.value(QStringLiteral("id")))))
+            return id;
     }
     return std::nullopt;
 }
@@ -392,7 +352,8 @@ QCoro::Task<> run(std::optional<qint64> givenBusiness, quint64 gen)
         co_await pause(gen);
         co_await quiet(SalesServiceApi::nextInvoiceNumberPreview(business), gen);
         co_await pause(gen);
-        if (const auto sessionId = positive(toInt(session.value(QStringLiteral("id"))))) {
+        if (const auto sessionId =
+                positive(lenient::toInt64OrNull(session.value(QStringLiteral("id"))))) {
             co_await quietVoid(syncSessionInvoices(*sessionId, gen), gen);
             co_await pause(gen);
         }

@@ -45,10 +45,6 @@ inline void checkAlive(quint64 generation)
     if (generation != state().generation) throw Stopped{};
 }
 
-std::optional<qint64> toInt(const QJsonValue &v);
-double toDouble(const QJsonValue &v);
-QString str(const QJsonValue &v);
-
 // The business a pending invoice was made in, if it says.
 std::optional<qint64> invoiceBusiness(const QJsonObject &invoice);
 // The business pushes run for: the given one, else the remembered one, else the session's.
