@@ -6,7 +6,7 @@
 
 using namespace mirvanto;
 
-class TestJsonText : public QObject
+class TestJsonText : public mirvanto::test::TestCase
 {
     Q_OBJECT
 
