@@ -8,6 +8,9 @@
 
 #include "support/test_main.h"
 
+#include <QFile>
+#include <QPrinter>
+#include <QTemporaryDir>
 #include <QtConcurrent>
 
 #include <poppler-qt6.h>
@@ -219,6 +222,24 @@ private Q_SLOTS:
         QCOMPARE(direct.size(), QSize(1191, 1684));
         const QByteArray png = PdfRaster::renderPagePng(document.toPdf(), 0, 144);
         QVERIFY(png.startsWith("\x89PNG"));
+    }
+
+    // A printer gets the same pages (here a PDF printer, so the result can be read back).
+    void printsEveryPage()
+    {
+        QTemporaryDir folder;
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(folder.filePath(QStringLiteral("printed.pdf")));
+        PdfDocument document = tableDocument(120, false);
+        const int count = document.pageCount();
+        document.print(printer);
+        QFile file(printer.outputFileName());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const auto pdf = openPdf(file.readAll());
+        QVERIFY(pdf);
+        QCOMPARE(pdf->numPages(), count);
+        QVERIFY(pageText(*pdf, count - 1).contains(QStringLiteral("Entry 120")));
     }
 
     void notAPdf() { QVERIFY_THROWS_EXCEPTION(PdfError, PdfRaster::pageCount("hello")); }

@@ -531,6 +531,21 @@ private Q_SLOTS:
         QVERIFY(std::abs(page.width() - 1191) <= 1);
         QVERIFY(std::abs(page.height() - 1684) <= 1);
         saveShot(bytes, QStringLiteral("sales_invoice_3_lines"));
+        // The PNG export paints the same first page: it matches Poppler's rendering of the PDF.
+        const StandardInvoicePdfOptions options;
+        const QImage png = QImage::fromData(renderStandardInvoicePng(
+            InvoiceDocumentData::from(business(), threeLineSale(), options, kPrinted), logo, {},
+            options));
+        QVERIFY(std::abs(png.width() - page.width()) <= 1 &&
+                std::abs(png.height() - page.height()) <= 1);
+        double difference = 0;
+        const int w = std::min(png.width(), page.width());
+        const int h = std::min(png.height(), page.height());
+        for (int y = 0; y < h; y += 2)
+            for (int x = 0; x < w; x += 2)
+                difference += std::abs(qGray(png.pixel(x, y)) - qGray(page.pixel(x, y)));
+        difference /= double(w / 2) * (h / 2);
+        QVERIFY2(difference < 3, qPrintable(QString::number(difference)));
     }
 
     void manyLinesBreakPages()

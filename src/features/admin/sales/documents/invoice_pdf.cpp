@@ -5,8 +5,6 @@
 #include "features/admin/sales/documents/invoice_document_loader.h"
 #include "features/admin/sales/documents/standard_invoice_pdf.h"
 #include "platform/desktop.h"
-#include "platform/pdf/pdf_raster.h"
-#include "platform/pdf/pdf_worker.h"
 #include "shared/ui/tillora_message.h"
 #include "utils/save_bytes.h"
 
@@ -17,8 +15,6 @@
 namespace mirvanto {
 
 namespace {
-
-constexpr double kPngDpi = 144;
 
 enum class Format { Pdf, Png };
 
@@ -48,22 +44,31 @@ QString baseName(const QJsonObject &document, const char *key, const QString &fa
 struct Rendered
 {
     QString name;
-    QByteArray pdf;
+    QByteArray bytes; // the PDF, or the PNG of its first page
 };
 
 QCoro::Task<Rendered> render(Kind kind, bool includeItemImages, qint64 id)
 {
     Rendered out;
+    const bool pdf = kind.format == Format::Pdf;
     if (kind.quotation) {
         LoadedQuotation loaded = co_await InvoiceDocumentLoader::loadQuotationData(id);
         out.name = baseName(loaded.quotation, "quote_no", QStringLiteral("QT#"), id);
-        out.pdf = co_await buildStandardQuotationPdf(loaded.business, loaded.logo,
-                                                     includeItemImages, loaded.quotation);
+        QCoro::Task<QByteArray> building =
+            pdf ? buildStandardQuotationPdf(loaded.business, loaded.logo, includeItemImages,
+                                            loaded.quotation)
+                : buildStandardQuotationPng(loaded.business, loaded.logo, includeItemImages,
+                                            loaded.quotation);
+        out.bytes = co_await building;
     } else {
         LoadedInvoice loaded = co_await InvoiceDocumentLoader::loadInvoiceData(id);
         out.name = baseName(loaded.sale, "invoice_no", QStringLiteral("INV#"), id);
-        out.pdf = co_await buildStandardInvoicePdf(loaded.business, loaded.logo, includeItemImages,
-                                                   loaded.sale);
+        QCoro::Task<QByteArray> building =
+            pdf ? buildStandardInvoicePdf(loaded.business, loaded.logo, includeItemImages,
+                                          loaded.sale)
+                : buildStandardInvoicePng(loaded.business, loaded.logo, includeItemImages,
+                                          loaded.sale);
+        out.bytes = co_await building;
     }
     co_return out;
 }
@@ -75,16 +80,14 @@ QCoro::Task<> download(QWidget *context, Kind kind, bool includeItemImages, qint
         const Rendered rendered = co_await render(kind, includeItemImages, id);
         const QString name = safeDocumentFileName(rendered.name);
         if (kind.format == Format::Pdf) {
-            QCoro::Task<QString> saving = saveBytes(rendered.pdf, name + QStringLiteral(".pdf"));
+            QCoro::Task<QString> saving = saveBytes(rendered.bytes, name + QStringLiteral(".pdf"));
             const QString path = co_await saving;
             // Shared as a saved file opened in the default viewer; where none opens it, the
             // user is told where it is.
             if (!openLocalFile(path) && view)
                 showTilloraInfo(view, QStringLiteral("PDF saved to ") + path);
         } else {
-            QCoro::Task<QByteArray> rasterising = standardDocumentPng(rendered.pdf);
-            const QByteArray png = co_await rasterising;
-            QCoro::Task<QString> saving = saveBytes(png, name + QStringLiteral(".png"));
+            QCoro::Task<QString> saving = saveBytes(rendered.bytes, name + QStringLiteral(".png"));
             co_await saving;
             if (!view) co_return;
             showTilloraSuccess(view, kind.quotation ? QStringLiteral("Quotation PNG downloaded.")
@@ -106,13 +109,6 @@ QString safeDocumentFileName(const QString &name)
     QString out = name;
     out.replace(unsafe, QStringLiteral("_"));
     return out.isEmpty() ? QStringLiteral("invoice") : out;
-}
-
-QCoro::Task<QByteArray> standardDocumentPng(QByteArray pdf)
-{
-    QCoro::Task<QByteArray> rendering =
-        runPdfWork([pdf = std::move(pdf)] { return PdfRaster::renderPagePng(pdf, 0, kPngDpi); });
-    co_return co_await rendering;
 }
 
 QCoro::Task<> downloadStandardInvoicePdf(QWidget *context, bool includeItemImages, qint64 saleId)

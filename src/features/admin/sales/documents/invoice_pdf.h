@@ -24,7 +24,4 @@ QCoro::Task<> downloadStandardQuotationPng(QWidget *context, bool includeItemIma
 // digits, "_" and "-" becomes one "_"; "invoice" when nothing is left.
 QString safeDocumentFileName(const QString &name);
 
-// The first page of PDF bytes as PNG at 144 dots per inch, made on the thread pool.
-QCoro::Task<QByteArray> standardDocumentPng(QByteArray pdf);
-
 } // namespace mirvanto

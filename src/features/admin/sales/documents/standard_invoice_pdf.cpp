@@ -4,6 +4,7 @@
 #include "features/admin/sales/documents/invoice_document_loader.h"
 #include "platform/pdf/pdf_codes.h"
 #include "platform/pdf/pdf_element.h"
+#include "platform/pdf/pdf_raster.h"
 #include "platform/pdf/pdf_table.h"
 #include "platform/pdf/pdf_worker.h"
 
@@ -12,6 +13,8 @@
 namespace mirvanto {
 
 namespace {
+
+constexpr double kPngDpi = 144;
 
 const QColor kInk(0x11, 0x18, 0x27);
 const QColor kMuted(0x6B, 0x72, 0x80);
@@ -300,9 +303,21 @@ QByteArray renderStandardInvoicePdf(const InvoiceDocumentData &data, const QImag
     return document.toPdf();
 }
 
-QCoro::Task<QByteArray> buildStandardInvoicePdf(QJsonObject business, QImage logo,
-                                                bool includeItemImages, QJsonObject document,
-                                                StandardInvoicePdfOptions options)
+QByteArray renderStandardInvoicePng(const InvoiceDocumentData &data, const QImage &logo,
+                                    const QList<QImage> &pictures,
+                                    const StandardInvoicePdfOptions &options)
+{
+    PdfDocument document = standardInvoiceDocument(data, logo, pictures, options);
+    return PdfRaster::toPng(document.renderPage(0, kPngDpi));
+}
+
+namespace {
+
+enum class Output { Pdf, Png };
+
+QCoro::Task<QByteArray> build(QJsonObject business, QImage logo, bool includeItemImages,
+                              QJsonObject document, StandardInvoicePdfOptions options,
+                              Output output)
 {
     // On the calling thread: the font database is best fed from the GUI thread.
     PdfFonts::ensureLoaded();
@@ -311,19 +326,54 @@ QCoro::Task<QByteArray> buildStandardInvoicePdf(QJsonObject business, QImage log
     if (includeItemImages) pictures = co_await InvoiceDocumentLoader::fetchItemImages(data.items);
     QCoro::Task<QByteArray> rendering =
         runPdfWork([data = std::move(data), logo = std::move(logo), pictures = std::move(pictures),
-                    options] { return renderStandardInvoicePdf(data, logo, pictures, options); });
+                    options, output] {
+            return output == Output::Pdf ? renderStandardInvoicePdf(data, logo, pictures, options)
+                                         : renderStandardInvoicePng(data, logo, pictures, options);
+        });
     co_return co_await rendering;
+}
+
+QCoro::Task<QByteArray> buildQuotation(QJsonObject business, QImage logo, bool includeItemImages,
+                                       QJsonObject quotation, Output output)
+{
+    const QJsonObject mapped = mapQuotationForInvoiceLayout(business, quotation);
+    const StandardInvoicePdfOptions options = StandardInvoicePdfOptions::quotation(
+        mapped.value(QStringLiteral("payment_status")).toString());
+    QCoro::Task<QByteArray> building =
+        build(std::move(business), std::move(logo), includeItemImages, mapped, options, output);
+    co_return co_await building;
+}
+
+} // namespace
+
+QCoro::Task<QByteArray> buildStandardInvoicePdf(QJsonObject business, QImage logo,
+                                                bool includeItemImages, QJsonObject document,
+                                                StandardInvoicePdfOptions options)
+{
+    return build(std::move(business), std::move(logo), includeItemImages, std::move(document),
+                 std::move(options), Output::Pdf);
+}
+
+QCoro::Task<QByteArray> buildStandardInvoicePng(QJsonObject business, QImage logo,
+                                                bool includeItemImages, QJsonObject document,
+                                                StandardInvoicePdfOptions options)
+{
+    return build(std::move(business), std::move(logo), includeItemImages, std::move(document),
+                 std::move(options), Output::Png);
 }
 
 QCoro::Task<QByteArray> buildStandardQuotationPdf(QJsonObject business, QImage logo,
                                                   bool includeItemImages, QJsonObject quotation)
 {
-    const QJsonObject mapped = mapQuotationForInvoiceLayout(business, quotation);
-    const QString status = mapped.value(QStringLiteral("payment_status")).toString();
-    QCoro::Task<QByteArray> building =
-        buildStandardInvoicePdf(std::move(business), std::move(logo), includeItemImages, mapped,
-                                StandardInvoicePdfOptions::quotation(status));
-    co_return co_await building;
+    return buildQuotation(std::move(business), std::move(logo), includeItemImages,
+                          std::move(quotation), Output::Pdf);
+}
+
+QCoro::Task<QByteArray> buildStandardQuotationPng(QJsonObject business, QImage logo,
+                                                  bool includeItemImages, QJsonObject quotation)
+{
+    return buildQuotation(std::move(business), std::move(logo), includeItemImages,
+                          std::move(quotation), Output::Png);
 }
 
 } // namespace mirvanto

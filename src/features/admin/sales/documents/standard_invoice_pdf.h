@@ -22,6 +22,13 @@ QCoro::Task<QByteArray> buildStandardInvoicePdf(QJsonObject business, QImage log
 // A quotation reply through the quotation layout.
 QCoro::Task<QByteArray> buildStandardQuotationPdf(QJsonObject business, QImage logo,
                                                   bool includeItemImages, QJsonObject quotation);
+// The first page of the same document as PNG at 144 dots per inch (twice its size in points),
+// painted straight from the pages the PDF is made of, on the thread pool.
+QCoro::Task<QByteArray> buildStandardInvoicePng(QJsonObject business, QImage logo,
+                                                bool includeItemImages, QJsonObject document,
+                                                StandardInvoicePdfOptions options = {});
+QCoro::Task<QByteArray> buildStandardQuotationPng(QJsonObject business, QImage logo,
+                                                  bool includeItemImages, QJsonObject quotation);
 
 // The pages of the document from its values; `pictures` runs parallel to the items (missing
 // or null entries show no picture). Any thread.
@@ -30,6 +37,10 @@ PdfDocument standardInvoiceDocument(const InvoiceDocumentData &data, const QImag
                                     const StandardInvoicePdfOptions &options);
 // standardInvoiceDocument(...).toPdf(). Any thread; throws PdfError.
 QByteArray renderStandardInvoicePdf(const InvoiceDocumentData &data, const QImage &logo,
+                                    const QList<QImage> &pictures,
+                                    const StandardInvoicePdfOptions &options);
+// The first page of standardInvoiceDocument(...) as PNG at 144 dots per inch. Any thread.
+QByteArray renderStandardInvoicePng(const InvoiceDocumentData &data, const QImage &logo,
                                     const QList<QImage> &pictures,
                                     const StandardInvoicePdfOptions &options);
 
