@@ -110,6 +110,13 @@ for name, label in (("BM_QueueUpsertOneInMemory", "upsert one, without the prefe
     if name in medians:
         rows.append(f"  offline queue of 500: {label}: {medians[name]:.3f} ms")
 
+v = median_of("BM_InvoicePdf100Lines")
+figure("100-line invoice to PDF", v, "≤ 150 ms", v is not None and v <= 150, "ms",
+       how("BM_InvoicePdf100Lines"))
+v = median_of("BM_InvoicePng100Lines")
+figure("100-line invoice to PNG of its first page (144 dpi)", v, "≤ 300 ms",
+       v is not None and v <= 300, "ms", how("BM_InvoicePng100Lines"))
+
 rows.append("a clean .ci/run on this machine: measured by the lead (target ≤ 20 min)")
 
 print("\n".join(rows))

@@ -1,0 +1,116 @@
+#include "platform/pdf/pdf_fonts.h"
+
+#include "platform/pdf/pdf_error.h"
+
+#include <QFile>
+#include <QFontDatabase>
+#include <QImage>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QStringList>
+
+// Q_INIT_RESOURCE must be used outside any namespace.
+static void registerPdfAssets()
+{
+    Q_INIT_RESOURCE(assets);
+}
+
+namespace mirvanto {
+
+namespace {
+
+const char *const kFontFiles[] = {
+    ":/assets/fonts/Ubuntu-Regular.ttf",
+    ":/assets/fonts/Ubuntu-Medium.ttf",
+    ":/assets/fonts/Ubuntu-Bold.ttf",
+};
+
+QMutex &fontsMutex()
+{
+    static QMutex mutex;
+    return mutex;
+}
+
+bool &fontsLoaded()
+{
+    static bool loaded = false;
+    return loaded;
+}
+
+QString &loadedFamily()
+{
+    static QString family = QStringLiteral("Ubuntu");
+    return family;
+}
+
+bool hasShippedStyles(const QString &family)
+{
+    const QStringList styles = QFontDatabase::styles(family);
+    return styles.contains(QStringLiteral("Regular")) &&
+           styles.contains(QStringLiteral("Medium")) && styles.contains(QStringLiteral("Bold"));
+}
+
+} // namespace
+
+void PdfFonts::ensureLoaded()
+{
+    QMutexLocker lock(&fontsMutex());
+    if (fontsLoaded()) return;
+    registerPdfAssets();
+    if (!hasShippedStyles(loadedFamily())) {
+        for (const char *file : kFontFiles) {
+            const QString path = QString::fromLatin1(file);
+            QFile font(path);
+            if (!font.open(QIODevice::ReadOnly))
+                throw PdfError(QStringLiteral("The document font %1 cannot be read.").arg(path));
+            const int id = QFontDatabase::addApplicationFontFromData(font.readAll());
+            const QStringList families =
+                id < 0 ? QStringList() : QFontDatabase::applicationFontFamilies(id);
+            if (families.isEmpty())
+                throw PdfError(QStringLiteral("The document font %1 cannot be read.").arg(path));
+            if (path.endsWith(QLatin1String("Regular.ttf"))) loadedFamily() = families.first();
+        }
+    }
+    fontsLoaded() = true;
+}
+
+QString PdfFonts::family()
+{
+    QMutexLocker lock(&fontsMutex());
+    return loadedFamily();
+}
+
+const QPaintDevice *PdfFonts::layoutDevice()
+{
+    thread_local const QImage device = [] {
+        QImage image(1, 1, QImage::Format_ARGB32_Premultiplied);
+        // 72 dots per inch: QImage rounds dotsPerMeter * 0.0254 to 72.
+        image.setDotsPerMeterX(2835);
+        image.setDotsPerMeterY(2835);
+        return image;
+    }();
+    return &device;
+}
+
+QFont PdfFonts::font(PdfFontWeight weight, double sizePt)
+{
+    QFont font;
+    font.setFamilies({family(), QStringLiteral("DejaVu Sans")});
+    font.setPointSizeF(sizePt);
+    switch (weight) {
+    case PdfFontWeight::Regular:
+        font.setWeight(QFont::Normal);
+        break;
+    case PdfFontWeight::Medium:
+        font.setWeight(QFont::Medium);
+        break;
+    case PdfFontWeight::Bold:
+        font.setWeight(QFont::Bold);
+        break;
+    }
+    font.setHintingPreference(QFont::PreferNoHinting);
+    font.setKerning(true);
+    return QFont(font, layoutDevice());
+}
+
+} // namespace mirvanto
