@@ -70,7 +70,7 @@ PdfDocument tableDocument(int rows, bool repeatHeader)
 
 } // namespace
 
-class TestPdfDocument : public QObject
+class TestPdfDocument : public mirvanto::test::TestCase
 {
     Q_OBJECT
 

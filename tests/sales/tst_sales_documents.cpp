@@ -7,7 +7,7 @@
 #include "platform/app_folders.h"
 #include "platform/desktop.h"
 #include "platform/pdf/pdf_raster.h"
-#include "shared/ui/image_cache.h"
+#include "core/network/image_cache.h"
 #include "shared/ui/tillora_message.h"
 
 #include "support/fake_server.h"
@@ -169,7 +169,7 @@ QString toastText()
 
 } // namespace
 
-class TestSalesDocuments : public QObject
+class TestSalesDocuments : public mirvanto::test::TestCase
 {
     Q_OBJECT
 
@@ -188,17 +188,16 @@ private Q_SLOTS:
     {
         QVERIFY(m_server.start());
         QVERIFY(m_otherHost.start());
-        TilloraToasts::setTimeScaleForTests(100);
     }
 
-    void init()
+protected:
+    void setUp() override
     {
+        TilloraToasts::setTimeScaleForTests(100);
         m_server.clearRoutes();
         m_server.clearRequests();
         m_otherHost.clearRoutes();
         m_otherHost.clearRequests();
-        ImageCache::resetForTests();
-        ApiClient::resetForTests();
         ApiClient::setServerAddress(m_server.url());
         ApiClient::setAuthToken(QStringLiteral("secret-token"));
         ApiClient::setBranchId(3);
@@ -206,8 +205,9 @@ private Q_SLOTS:
         AppFolders::setOverridesForTests(m_folder->path(), m_folder->path());
     }
 
-    void cleanup() { AppFolders::resetForTests(); }
+    void tearDown() override { AppFolders::resetForTests(); }
 
+private Q_SLOTS:
     void cleanupTestCase()
     {
         m_server.stop();

@@ -3,7 +3,7 @@
 #include "core/network/api_client.h"
 #include "core/network/http_failure.h"
 #include "core/utils/lenient.h"
-#include "shared/ui/image_cache.h"
+#include "core/network/image_cache.h"
 
 #include <vector>
 

@@ -6,7 +6,7 @@
 #include "features/admin/sales/documents/standard_invoice_pdf.h"
 #include "platform/desktop.h"
 #include "shared/ui/tillora_message.h"
-#include "utils/save_bytes.h"
+#include "platform/save_bytes.h"
 
 #include <QPointer>
 #include <QRegularExpression>
