@@ -31,7 +31,7 @@ bool launch(const QUrl &url)
 bool openUrlInBrowser(const QUrl &url)
 {
     if (!url.isValid() || url.isRelative() ||
-        url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) != 0 ||
+        url.scheme().compare(QStringLiteral("https"), Qt::CaseInsensitive) != 0 ||
         url.host().isEmpty()) {
         // Only the scheme: a query may carry a token.
         qCWarning(lcDesktop) << "refusing to open a non-https link, scheme" << url.scheme();

@@ -22,16 +22,16 @@ std::unique_ptr<QSettings> &instance()
 QString flatKey(const QString &key)
 {
     QString out = key;
-    out.replace(QLatin1Char('\\'), QLatin1String("%5C"));
-    out.replace(QLatin1Char('/'), QLatin1String("%2F"));
+    out.replace(QLatin1Char('\\'), QStringLiteral("%5C"));
+    out.replace(QLatin1Char('/'), QStringLiteral("%2F"));
     return out;
 }
 
 QString unflatKey(const QString &key)
 {
     QString out = key;
-    out.replace(QLatin1String("%2F"), QLatin1String("/"));
-    out.replace(QLatin1String("%5C"), QLatin1String("\\"));
+    out.replace(QStringLiteral("%2F"), QStringLiteral("/"));
+    out.replace(QStringLiteral("%5C"), QStringLiteral("\\"));
     return out;
 }
 
@@ -176,8 +176,8 @@ std::optional<bool> PreferencesStore::getBool(const QString &key)
     const QVariant v = value(key);
     if (!v.isValid()) return std::nullopt;
     const QString s = v.toString().trimmed().toLower();
-    if (s == QLatin1String("true")) return true;
-    if (s == QLatin1String("false")) return false;
+    if (s == QStringLiteral("true")) return true;
+    if (s == QStringLiteral("false")) return false;
     return std::nullopt;
 }
 

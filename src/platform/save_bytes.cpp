@@ -103,7 +103,7 @@ QString safeFileName(const QString &fileName)
         if (!isUnsafeChar(c)) name.append(c);
     }
     name = name.trimmed();
-    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
+    if (name.isEmpty() || name == QStringLiteral(".") || name == QStringLiteral(".."))
         return QStringLiteral("download");
     return name;
 }

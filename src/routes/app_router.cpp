@@ -156,14 +156,14 @@ QWidget *AppRouter::onGenerateRoute(const RouteArgs &args)
     if (name == AppRoutes::kEmployee)
         return employeePage(QObject::tr("Employee dashboard"), true,
                             QStringLiteral("employeeHomePage"));
-    if (name == QLatin1String("/employee/sales"))
+    if (name == QStringLiteral("/employee/sales"))
         return new Guard(AppRoutes::employeeRoles(), [] { return new EmployeeSalesModule; });
     for (const auto &module : kEmployeeModules) {
         if (name == QLatin1String(module.route)) return employeePage(QObject::tr(module.title));
     }
-    if (name == QLatin1String("/employee/plans") ||
-        name == QLatin1String("/employee/plans/tasks-dashboard")) {
-        const bool tasks = name != QLatin1String("/employee/plans");
+    if (name == QStringLiteral("/employee/plans") ||
+        name == QStringLiteral("/employee/plans/tasks-dashboard")) {
+        const bool tasks = name != QStringLiteral("/employee/plans");
         const auto businessId = routeBusinessId(arg);
         const QString section = employeePlansSection(arg);
         return new Guard(AppRoutes::employeeRoles(), [businessId, section, tasks] {
@@ -172,7 +172,7 @@ QWidget *AppRouter::onGenerateRoute(const RouteArgs &args)
     }
     if (name == AppRoutes::kOperator)
         return new Guard(AppRoutes::operatorRoles(), [] { return new OperatorDashboardScreen; });
-    if (name.startsWith(QLatin1String("/admin"))) return AdminRouter::onGenerateRoute(args);
+    if (name.startsWith(QStringLiteral("/admin"))) return AdminRouter::onGenerateRoute(args);
     return LandingRouter::onGenerateRoute(args);
 }
 

@@ -16,7 +16,7 @@ QString AppRoutes::routeForRole(const std::optional<QString> &role)
         QStringLiteral("staff"),
     };
     if (admin.contains(r)) return kAdmin;
-    if (r == QLatin1String("platform_operator") || r == QLatin1String("operator")) return kOperator;
+    if (r == QStringLiteral("platform_operator") || r == QStringLiteral("operator")) return kOperator;
     return kEmployee;
 }
 

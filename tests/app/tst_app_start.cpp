@@ -21,7 +21,7 @@ private Q_SLOTS:
         QCOMPARE(window.windowTitle(), QString("Mirvanto"));
         bool found = false;
         for (auto *label : window.findChildren<QLabel *>()) {
-            if (label->text() == QLatin1String("Starting Mirvanto...")) found = true;
+            if (label->text() == QStringLiteral("Starting Mirvanto...")) found = true;
         }
         QVERIFY(found);
         QTRY_VERIFY(window.isReady());

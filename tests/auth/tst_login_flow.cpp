@@ -332,7 +332,7 @@ private Q_SLOTS:
             QTRY_VERIFY(m_window->findChild<QWidget *>("publicHomePage"));
             saveScreenshot(m_window.get(), "public_home");
         }
-        if (QTest::currentDataTag() == QLatin1String("expired token is refreshed")) {
+        if (QTest::currentDataTag() == QStringLiteral("expired token is refreshed")) {
             QCOMPARE(storedSecret("refresh_token"), std::optional(QString("refresh-2")));
             QVERIFY(authProvider()->hasRefreshTimer());
         }

@@ -107,7 +107,7 @@ protected:
         });
         m_server.on("GET", "notifications/", [inbox](const FakeRequest &request) {
             std::lock_guard lock(inbox->mutex);
-            const bool unread = request.queryValue(QStringLiteral("unread")) == QLatin1String("1");
+            const bool unread = request.queryValue(QStringLiteral("unread")) == QStringLiteral("1");
             const int size = request.queryValue(QStringLiteral("page_size")).toInt();
             QJsonArray rows;
             for (const QJsonValue &row : unread ? inbox->unread : inbox->all)
@@ -387,7 +387,7 @@ private Q_SLOTS:
             QVERIFY(sheet->notification().isRead);
             for (auto *button : sheet->findChildren<QAbstractButton *>(
                      QStringLiteral("notificationActionButton"))) {
-                if (button->text() == QLatin1String("Record payment")) button->click();
+                if (button->text() == QStringLiteral("Record payment")) button->click();
             }
         });
         waitForTask(bell->openNotification(bell->items().first()));

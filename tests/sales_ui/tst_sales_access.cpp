@@ -127,7 +127,7 @@ private Q_SLOTS:
         const auto access =
             SalesAccess::fromPermissionCodes(false, QSet<QString>(codes.begin(), codes.end()));
         const std::optional<QString> route =
-            requested == QLatin1String("-") ? std::nullopt : std::optional(requested);
+            requested == QStringLiteral("-") ? std::nullopt : std::optional(requested);
         QTEST(access->resolveRoute(route, saleId ? std::optional(saleId) : std::nullopt),
               "resolved");
     }

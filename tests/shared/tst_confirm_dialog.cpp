@@ -55,9 +55,9 @@ private Q_SLOTS:
         DialogResponder::Scope responder([&](QDialog *dialog) {
             seenTitle = dialog->findChild<QLabel *>(QStringLiteral("confirmTitle"))->text();
             seenMessage = dialog->findChild<QLabel *>(QStringLiteral("confirmMessage"))->text();
-            if (action == QLatin1String("escape"))
+            if (action == QStringLiteral("escape"))
                 QTest::keyClick(dialog, Qt::Key_Escape);
-            else if (action == QLatin1String("reject"))
+            else if (action == QStringLiteral("reject"))
                 dialog->reject();
             else
                 QTest::mouseClick(dialog->findChild<QWidget *>(action), Qt::LeftButton);

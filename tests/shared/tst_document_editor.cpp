@@ -112,7 +112,7 @@ public:
     {
         const QString code = currency.trimmed().toUpper();
         const QString symbol =
-            code == QLatin1String("USD") ? QStringLiteral("$") : QStringLiteral(" ") + code;
+            code == QStringLiteral("USD") ? QStringLiteral("$") : QStringLiteral(" ") + code;
         return NumberFormat::formatFixed(value, 2) + symbol;
     }
 
@@ -142,7 +142,7 @@ public:
             line.name = row.name;
             line.subtitle = row.code;
             line.currency = row.currency;
-            if (row.currency.trimmed().toUpper() != QLatin1String("USD"))
+            if (row.currency.trimmed().toUpper() != QStringLiteral("USD"))
                 line.color = QColor(0xFFB45309);
             line.quantityText = NumberFormat::formatPattern(row.quantity, u"#,##0.##");
             line.unitText = row.unit;

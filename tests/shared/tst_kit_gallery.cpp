@@ -400,7 +400,7 @@ private Q_SLOTS:
         QFETCH(QString, palette);
         QFETCH(int, width);
         test::waitForTask(ThemeController::instance()->applyTheme(appearance, palette));
-        QCOMPARE(ThemeController::isDark(), appearance == QLatin1String("dark"));
+        QCOMPARE(ThemeController::isDark(), appearance == QStringLiteral("dark"));
 
         QWidget window;
         auto *page = buildGallery(width);
@@ -421,7 +421,7 @@ private Q_SLOTS:
             60000);
         showTilloraSnackBar(&window, tilloraSnackBar(QStringLiteral("Pro dashboard enabled.")));
         QTest::qWait(260); // the toast's entry animation
-        const QString suffix = palette == QLatin1String("tillora_purple")
+        const QString suffix = palette == QStringLiteral("tillora_purple")
                                    ? QStringLiteral("%1_%2").arg(appearance).arg(width)
                                    : QStringLiteral("%1_emerald_%2").arg(appearance).arg(width);
         QVERIFY(!test::saveScreenshot(&window, QStringLiteral("kit_") + suffix).isEmpty());

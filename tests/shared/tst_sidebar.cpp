@@ -249,7 +249,7 @@ private Q_SLOTS:
                      .value("dashboard_mode")
                      .toString(),
                  QStringLiteral("pro"));
-        QCOMPARE(profile()->dashboardModeLabel(), mode == QLatin1String("pro")
+        QCOMPARE(profile()->dashboardModeLabel(), mode == QStringLiteral("pro")
                                                       ? QStringLiteral("Switch to Lite Dashboard")
                                                       : QStringLiteral("Switch to Pro Dashboard"));
     }
@@ -300,7 +300,7 @@ private Q_SLOTS:
         QTRY_COMPARE(m_navigator->currentRouteName(), route);
         // Only the admin page takes the section argument.
         QCOMPARE(m_settingsArgs.contains(QStringLiteral("initialSection")),
-                 route.startsWith(QLatin1String("/admin/")));
+                 route.startsWith(QStringLiteral("/admin/")));
     }
 
     void logout_data()
@@ -325,11 +325,11 @@ private Q_SLOTS:
         QStringList seen;
         DialogResponder::Scope responder([&](QDialog *dialog) {
             seen << dialog->objectName();
-            if (dialog->objectName() != QLatin1String("logoutDialog"))
+            if (dialog->objectName() != QStringLiteral("logoutDialog"))
                 return; // the progress dialog
             QCOMPARE(dialog->findChild<QLabel *>(QStringLiteral("logoutTitle"))->text(),
                      QStringLiteral("Logout?"));
-            if (answer == QLatin1String("escape"))
+            if (answer == QStringLiteral("escape"))
                 QTest::keyClick(dialog, Qt::Key_Escape);
             else
                 QTest::mouseClick(dialog->findChild<QWidget *>(answer), Qt::LeftButton);

@@ -43,7 +43,7 @@ QString failureText(const std::exception &e)
         text = user->message();
     else
         text = QString::fromUtf8(e.what());
-    const int at = text.indexOf(QLatin1String("Exception: "));
+    const int at = text.indexOf(QStringLiteral("Exception: "));
     if (at >= 0) text.remove(at, 11);
     return text;
 }

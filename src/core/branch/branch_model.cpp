@@ -18,7 +18,7 @@ std::optional<QString> text(const QJsonValue &v)
 {
     if (v.isNull() || v.isUndefined()) return std::nullopt;
     const QString t = lenient::toString(v).trimmed();
-    if (t.isEmpty() || t == QLatin1String("null")) return std::nullopt;
+    if (t.isEmpty() || t == QStringLiteral("null")) return std::nullopt;
     return t;
 }
 
@@ -28,9 +28,9 @@ bool lenientFlag(const QJsonValue &v, bool def)
     if (v.isBool()) return v.toBool();
     if (v.isDouble()) return v.toDouble() != 0.0;
     const QString t = lenient::toString(v).trimmed().toLower();
-    if (t == QLatin1String("true") || t == QLatin1String("1") || t == QLatin1String("yes"))
+    if (t == QStringLiteral("true") || t == QStringLiteral("1") || t == QStringLiteral("yes"))
         return true;
-    if (t == QLatin1String("false") || t == QLatin1String("0") || t == QLatin1String("no"))
+    if (t == QStringLiteral("false") || t == QStringLiteral("0") || t == QStringLiteral("no"))
         return false;
     return def;
 }

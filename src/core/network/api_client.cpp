@@ -43,7 +43,7 @@ QString apiBaseFor(const QString &address)
     QString base = address.trimmed();
     while (base.endsWith(QLatin1Char('/')))
         base.chop(1);
-    if (!base.endsWith(QLatin1String("/api"))) base += QStringLiteral("/api");
+    if (!base.endsWith(QStringLiteral("/api"))) base += QStringLiteral("/api");
     return base + QLatin1Char('/');
 }
 

@@ -33,7 +33,7 @@ std::optional<QString> clean(const std::optional<QString> &raw)
     }
 
     text = text.trimmed();
-    if (text.isEmpty() || text.compare(QLatin1String("null"), Qt::CaseInsensitive) == 0)
+    if (text.isEmpty() || text.compare(QStringLiteral("null"), Qt::CaseInsensitive) == 0)
         return std::nullopt;
     return text;
 }

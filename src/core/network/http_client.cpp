@@ -199,7 +199,7 @@ QString redactedHeaders(const HttpHeaders &headers)
     QStringList parts;
     for (auto it = headers.cbegin(); it != headers.cend(); ++it) {
         const bool secret =
-            it.key().compare(QLatin1String("Authorization"), Qt::CaseInsensitive) == 0;
+            it.key().compare(QStringLiteral("Authorization"), Qt::CaseInsensitive) == 0;
         parts << it.key() + QStringLiteral(": ") +
                      (secret ? QStringLiteral("[redacted]") : it.value());
     }
@@ -332,8 +332,8 @@ QCoro::Task<HttpResponse> perform(Prepared prepared)
 QByteArray quotedFormValue(const QString &value)
 {
     QString out = value;
-    out.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
-    out.replace(QLatin1Char('"'), QLatin1String("\\\""));
+    out.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
+    out.replace(QLatin1Char('"'), QStringLiteral("\\\""));
     out.remove(QLatin1Char('\r'));
     out.remove(QLatin1Char('\n'));
     return out.toUtf8();

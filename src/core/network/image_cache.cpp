@@ -18,7 +18,7 @@ constexpr int kReceiveTimeoutMs = 20000;
 
 int effectivePort(const QUrl &url)
 {
-    return url.port(url.scheme() == QLatin1String("https") ? 443 : 80);
+    return url.port(url.scheme() == QStringLiteral("https") ? 443 : 80);
 }
 
 // Decodes off the GUI thread, scaled down so that it still covers `size` (never up).
@@ -52,7 +52,7 @@ ImageCache &ImageCache::instance()
 bool ImageCache::isAllowed(const QUrl &url)
 {
     const QString scheme = url.scheme().toLower();
-    return url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https")) &&
+    return url.isValid() && (scheme == QStringLiteral("http") || scheme == QStringLiteral("https")) &&
            !url.host().isEmpty();
 }
 

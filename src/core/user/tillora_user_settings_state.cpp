@@ -55,7 +55,7 @@ QString TilloraUserSettingsSnapshot::normalizeDashboardMode(const QJsonValue &va
 
 QString TilloraUserSettingsSnapshot::normalizeDashboardMode(const QString &value)
 {
-    return value.trimmed().toLower() == QLatin1String("pro") ? QStringLiteral("pro")
+    return value.trimmed().toLower() == QStringLiteral("pro") ? QStringLiteral("pro")
                                                              : QStringLiteral("lite");
 }
 

@@ -171,11 +171,11 @@ std::optional<bool> toBoolOrNull(const QJsonValue &v)
     }
     if (v.isString()) {
         const QString text = v.toString().trimmed().toLower();
-        if (text == QLatin1String("true") || text == QLatin1String("1") ||
-            text == QLatin1String("yes"))
+        if (text == QStringLiteral("true") || text == QStringLiteral("1") ||
+            text == QStringLiteral("yes"))
             return true;
-        if (text == QLatin1String("false") || text == QLatin1String("0") ||
-            text == QLatin1String("no"))
+        if (text == QStringLiteral("false") || text == QStringLiteral("0") ||
+            text == QStringLiteral("no"))
             return false;
     }
     return std::nullopt;
@@ -320,7 +320,7 @@ QString nextLink(const QJsonValue &v)
     const QJsonValue next = v.toObject().value(QStringLiteral("next"));
     if (!next.isString()) return {};
     const QString link = next.toString().trimmed();
-    if (link == QLatin1String("null") || link == QLatin1String("false")) return {};
+    if (link == QStringLiteral("null") || link == QStringLiteral("false")) return {};
     return link;
 }
 

@@ -52,7 +52,7 @@ std::optional<QUrl> UpdateDialog::usableLink(const QString &downloadUrl)
     const QString trimmed = downloadUrl.trimmed();
     if (trimmed.isEmpty()) return std::nullopt;
     const QUrl url(trimmed, QUrl::StrictMode);
-    if (!url.isValid() || url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) != 0 ||
+    if (!url.isValid() || url.scheme().compare(QStringLiteral("https"), Qt::CaseInsensitive) != 0 ||
         url.host().isEmpty())
         return std::nullopt;
     return url;

@@ -261,12 +261,12 @@ QString AuthService::canonRole(const std::optional<QString> &role)
         }
         return false;
     };
-    if (r.contains(QLatin1String("platform_operator"))) return QStringLiteral("platform_operator");
+    if (r.contains(QStringLiteral("platform_operator"))) return QStringLiteral("platform_operator");
     if (is({"operator", "superuser"})) return QStringLiteral("platform_operator");
     if (is({"business_owner", "owner", "manager"})) return QStringLiteral("business_owner");
     if (is({"business_admin", "admin", "staff"})) return QStringLiteral("business_admin");
-    if (r.contains(QLatin1String("branch_manager"))) return QStringLiteral("branch_manager");
-    if (is({"inventory_manager", "storekeeper"}) || r.contains(QLatin1String("inventory")))
+    if (r.contains(QStringLiteral("branch_manager"))) return QStringLiteral("branch_manager");
+    if (is({"inventory_manager", "storekeeper"}) || r.contains(QStringLiteral("inventory")))
         return QStringLiteral("inventory_manager");
     if (is({"accountant", "finance"})) return QStringLiteral("accountant");
     if (is({"viewer", "auditor"})) return QStringLiteral("viewer");
@@ -353,8 +353,8 @@ void AuthService::seedAppearancePreferences(const QJsonObject &reply)
     if (storedMode.trimmed().isEmpty()) {
         QString mode;
         if (nested) mode = lenient::textForm(settings.toObject().value(kAppearanceMode));
-        const bool known = mode == QLatin1String("dark") || mode == QLatin1String("light") ||
-                           mode == QLatin1String("eye_comfort");
+        const bool known = mode == QStringLiteral("dark") || mode == QStringLiteral("light") ||
+                           mode == QStringLiteral("eye_comfort");
         PreferencesStore::setString(kAppearanceMode, known ? mode : QStringLiteral("light"));
     }
 }

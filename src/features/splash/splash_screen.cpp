@@ -30,12 +30,12 @@ SplashScreen::SplashScreen(QWidget *parent)
 QString SplashScreen::targetForRole(const std::optional<QString> &role)
 {
     const QString r = role.value_or(QString()).toLower();
-    if (r == QLatin1String("business_owner") || r == QLatin1String("business_admin") ||
-        r == QLatin1String("branch_manager") || r == QLatin1String("inventory_manager") ||
-        r.contains(QLatin1String("manager")) || r.contains(QLatin1String("admin")) ||
-        r.contains(QLatin1String("staff")))
+    if (r == QStringLiteral("business_owner") || r == QStringLiteral("business_admin") ||
+        r == QStringLiteral("branch_manager") || r == QStringLiteral("inventory_manager") ||
+        r.contains(QStringLiteral("manager")) || r.contains(QStringLiteral("admin")) ||
+        r.contains(QStringLiteral("staff")))
         return AppRoutes::kAdmin;
-    if (r == QLatin1String("platform_operator") || r.contains(QLatin1String("operat")))
+    if (r == QStringLiteral("platform_operator") || r.contains(QStringLiteral("operat")))
         return AppRoutes::kOperator;
     return AppRoutes::kEmployee;
 }

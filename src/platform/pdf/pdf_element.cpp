@@ -14,7 +14,7 @@ namespace {
 
 QString withLineSeparators(QString text)
 {
-    text.replace(QLatin1String("\r\n"), QStringLiteral("\n"));
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     text.replace(QLatin1Char('\n'), QChar::LineSeparator);
     return text;
 }

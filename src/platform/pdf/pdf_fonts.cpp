@@ -68,7 +68,7 @@ void PdfFonts::ensureLoaded()
                 id < 0 ? QStringList() : QFontDatabase::applicationFontFamilies(id);
             if (families.isEmpty())
                 throw PdfError(QStringLiteral("The document font %1 cannot be read.").arg(path));
-            if (path.endsWith(QLatin1String("Regular.ttf"))) loadedFamily() = families.first();
+            if (path.endsWith(QStringLiteral("Regular.ttf"))) loadedFamily() = families.first();
         }
     }
     fontsLoaded() = true;

@@ -13,18 +13,16 @@
 
 namespace mirvanto {
 
-using namespace Qt::StringLiterals;
-
 namespace {
 
 constexpr int kMaxRows = 1048576; // the format's own limits
 constexpr int kMaxColumns = 16384;
 
-const QString kNotAWorkbook = u"The file is not an Excel workbook (.xlsx)."_s;
+const QString kNotAWorkbook = QStringLiteral("The file is not an Excel workbook (.xlsx).");
 
 QString damaged(const QString &what)
 {
-    return u"The workbook is damaged: "_s + what;
+    return QStringLiteral("The workbook is damaged: ") + what;
 }
 
 // "xl/worksheets/../sharedStrings.xml" -> "xl/sharedStrings.xml"; a leading "/" is the root.
@@ -33,8 +31,8 @@ QString resolvePart(const QString &baseDir, const QString &target)
     QString path = target.startsWith(u'/') ? target.mid(1) : baseDir + target;
     QStringList out;
     for (const QString &piece : path.split(u'/', Qt::SkipEmptyParts)) {
-        if (piece == u"."_s) continue;
-        if (piece == u".."_s) {
+        if (piece == QStringLiteral(".")) continue;
+        if (piece == QStringLiteral("..")) {
             if (!out.isEmpty()) out.removeLast();
             continue;
         }
@@ -79,11 +77,11 @@ struct XlsxReader::Impl
         zip_stat_t st;
         zip_stat_init(&st);
         if (zip_stat_index(archive, zip_uint64_t(index), 0, &st) != 0)
-            throw XlsxError(damaged(u"cannot read "_s + name));
+            throw XlsxError(damaged(QStringLiteral("cannot read ") + name));
         if ((st.valid & ZIP_STAT_SIZE) && st.size > zip_uint64_t(kMaxEntryBytes))
-            throw XlsxError(damaged(name + u" is too large"_s));
+            throw XlsxError(damaged(name + QStringLiteral(" is too large")));
         zip_file_t *file = zip_fopen_index(archive, zip_uint64_t(index), 0);
-        if (!file) throw XlsxError(damaged(u"cannot open "_s + name));
+        if (!file) throw XlsxError(damaged(QStringLiteral("cannot open ") + name));
         QByteArray out;
         if (st.valid & ZIP_STAT_SIZE) out.reserve(qsizetype(st.size));
         char buffer[64 * 1024];
@@ -91,12 +89,12 @@ struct XlsxReader::Impl
             const zip_int64_t n = zip_fread(file, buffer, sizeof buffer);
             if (n < 0) {
                 zip_fclose(file);
-                throw XlsxError(damaged(u"cannot unpack "_s + name));
+                throw XlsxError(damaged(QStringLiteral("cannot unpack ") + name));
             }
             if (n == 0) break;
             if (out.size() + n > kMaxEntryBytes) {
                 zip_fclose(file);
-                throw XlsxError(damaged(name + u" is too large"_s));
+                throw XlsxError(damaged(name + QStringLiteral(" is too large")));
             }
             out.append(buffer, qsizetype(n));
         }
@@ -114,9 +112,9 @@ struct XlsxReader::Impl
             if (xml.readNext() != QXmlStreamReader::StartElement) continue;
             if (xml.name() != u"Relationship") continue;
             const auto attrs = xml.attributes();
-            out.insert(attrs.value(QLatin1String("Id")).toString(),
-                       {attrs.value(QLatin1String("Type")).toString(),
-                        attrs.value(QLatin1String("Target")).toString()});
+            out.insert(attrs.value(QStringLiteral("Id")).toString(),
+                       {attrs.value(QStringLiteral("Type")).toString(),
+                        attrs.value(QStringLiteral("Target")).toString()});
         }
         if (xml.hasError()) throw XlsxError(damaged(xml.errorString()));
         return out;
@@ -140,10 +138,10 @@ struct XlsxReader::Impl
         }
 
         // The workbook part: named by the package relationships, else the usual place.
-        QString workbookPath = u"xl/workbook.xml"_s;
-        const auto packageRels = relationships(u"_rels/.rels"_s);
+        QString workbookPath = QStringLiteral("xl/workbook.xml");
+        const auto packageRels = relationships(QStringLiteral("_rels/.rels"));
         for (const Relationship &rel : packageRels) {
-            if (rel.type.endsWith(u"/officeDocument"_s)) {
+            if (rel.type.endsWith(QStringLiteral("/officeDocument"))) {
                 workbookPath = resolvePart(QString(), rel.target);
                 break;
             }
@@ -152,7 +150,7 @@ struct XlsxReader::Impl
         if (!workbook) throw XlsxError(kNotAWorkbook);
         const int slash = int(workbookPath.lastIndexOf(u'/'));
         const QString baseDir = slash >= 0 ? workbookPath.left(slash + 1) : QString();
-        const QString relsPath = baseDir + u"_rels/"_s + workbookPath.mid(slash + 1) + u".rels"_s;
+        const QString relsPath = baseDir + QStringLiteral("_rels/") + workbookPath.mid(slash + 1) + QStringLiteral(".rels");
         const auto rels = relationships(relsPath);
 
         QXmlStreamReader xml(*workbook);
@@ -160,7 +158,7 @@ struct XlsxReader::Impl
             if (xml.readNext() != QXmlStreamReader::StartElement) continue;
             const auto attrs = xml.attributes();
             if (xml.name() == u"workbookPr") {
-                const auto v = attrs.value(QLatin1String("date1904"));
+                const auto v = attrs.value(QStringLiteral("date1904"));
                 date1904 = v == u"1" || v == u"true";
             } else if (xml.name() == u"sheet") {
                 QString id;
@@ -170,15 +168,15 @@ struct XlsxReader::Impl
                 const auto rel = rels.constFind(id);
                 const QString path = rel != rels.constEnd()
                                          ? resolvePart(baseDir, rel->target)
-                                         : baseDir + u"worksheets/sheet"_s +
-                                               QString::number(sheets.size() + 1) + u".xml"_s;
-                sheets.push_back({attrs.value(QLatin1String("name")).toString(), path});
+                                         : baseDir + QStringLiteral("worksheets/sheet") +
+                                               QString::number(sheets.size() + 1) + QStringLiteral(".xml");
+                sheets.push_back({attrs.value(QStringLiteral("name")).toString(), path});
             }
         }
         if (xml.hasError()) throw XlsxError(damaged(xml.errorString()));
 
         for (const Relationship &rel : rels) {
-            if (!rel.type.endsWith(u"/sharedStrings"_s)) continue;
+            if (!rel.type.endsWith(QStringLiteral("/sharedStrings"))) continue;
             readSharedStrings(resolvePart(baseDir, rel.target));
             break;
         }
@@ -276,10 +274,10 @@ int XlsxReader::columnIndex(QStringView letters)
 QList<XlsxRow> XlsxReader::readSheet(int index) const
 {
     if (index < 0 || index >= d->sheets.size())
-        throw XlsxError(u"The workbook has no sheet %1."_s.arg(index + 1));
+        throw XlsxError(QStringLiteral("The workbook has no sheet %1.").arg(index + 1));
     const auto &sheet = d->sheets.at(index);
     const auto data = d->entry(sheet.path);
-    if (!data) throw XlsxError(damaged(u"the sheet "_s + sheet.name + u" is missing"_s));
+    if (!data) throw XlsxError(damaged(QStringLiteral("the sheet ") + sheet.name + QStringLiteral(" is missing")));
 
     using xlsx_detail::XmlScanner;
     QList<XlsxRow> rows;
@@ -314,14 +312,14 @@ QList<XlsxRow> XlsxReader::readSheet(int index) const
                     if (ec != std::errc() || end != r.data() + r.size()) given = 0;
                 }
                 if (given < 1 || given > kMaxRows)
-                    throw XlsxError(damaged(u"a row number is invalid"_s));
+                    throw XlsxError(damaged(QStringLiteral("a row number is invalid")));
                 rowIndex = given - 1;
                 while (rows.size() <= rowIndex)
                     rows.push_back({});
                 row = &rows[rowIndex];
                 row->reserve(16);
             } else if (xml.is("c")) {
-                if (!row) throw XlsxError(damaged(u"a cell lies outside any row"_s));
+                if (!row) throw XlsxError(damaged(QStringLiteral("a cell lies outside any row")));
                 const QByteArrayView ref = xml.attribute("r");
                 column = int(row->size());
                 if (!ref.isEmpty()) {
@@ -336,7 +334,7 @@ QList<XlsxRow> XlsxReader::readSheet(int index) const
                         --column;
                     }
                     if (column < 0 || column >= kMaxColumns)
-                        throw XlsxError(damaged(u"a cell reference is invalid"_s));
+                        throw XlsxError(damaged(QStringLiteral("a cell reference is invalid")));
                 }
                 type = xml.attribute("t");
                 inCell = !xml.isSelfClosing();
@@ -394,7 +392,7 @@ QList<XlsxRow> XlsxReader::readSheet(int index) const
                     const auto [end, ec] = std::from_chars(raw.data(), raw.data() + raw.size(), i);
                     if (valueJoined || ec != std::errc() || end != raw.data() + raw.size() ||
                         i < 0 || i >= d->sharedStrings.size())
-                        throw XlsxError(damaged(u"a shared text is missing"_s));
+                        throw XlsxError(damaged(QStringLiteral("a shared text is missing")));
                     value = d->sharedStrings.at(i);
                 } else if (type == "b") {
                     const QByteArrayView raw = valueJoined ? QByteArrayView() : valueRaw.trimmed();
@@ -434,7 +432,7 @@ QString XlsxReader::textOf(const XlsxValue &value)
             return QString::number(qint64(*number));
         return QString::number(*number, 'g', QLocale::FloatingPointShortest);
     }
-    if (const auto *flag = std::get_if<bool>(&value)) return *flag ? u"true"_s : u"false"_s;
+    if (const auto *flag = std::get_if<bool>(&value)) return *flag ? QStringLiteral("true") : QStringLiteral("false");
     return {};
 }
 

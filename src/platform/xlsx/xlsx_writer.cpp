@@ -10,8 +10,6 @@
 
 namespace mirvanto {
 
-using namespace Qt::StringLiterals;
-
 namespace {
 
 void check(lxw_error error, const char *what)
@@ -56,14 +54,14 @@ XlsxWriter::XlsxWriter(const Options &options)
     : d(std::make_unique<Impl>())
 {
     if (!d->dir.isValid())
-        throw XlsxError(u"Could not make a temporary folder for the workbook."_s);
-    d->path = d->dir.filePath(u"workbook.xlsx"_s);
+        throw XlsxError(QStringLiteral("Could not make a temporary folder for the workbook."));
+    d->path = d->dir.filePath(QStringLiteral("workbook.xlsx"));
     d->tmpdir = QFile::encodeName(d->dir.path());
     lxw_workbook_options lxwOptions{};
     lxwOptions.constant_memory = options.constantMemory ? LXW_TRUE : LXW_FALSE;
     lxwOptions.tmpdir = d->tmpdir.data();
     d->workbook = workbook_new_opt(QFile::encodeName(d->path).constData(), &lxwOptions);
-    if (!d->workbook) throw XlsxError(u"Could not start the workbook."_s);
+    if (!d->workbook) throw XlsxError(QStringLiteral("Could not start the workbook."));
     if (!options.title.isEmpty() || !options.author.isEmpty()) {
         d->title = options.title.toUtf8();
         d->author = options.author.toUtf8();
@@ -78,7 +76,7 @@ XlsxWriter::~XlsxWriter() = default;
 
 int XlsxWriter::addSheet(const QString &name)
 {
-    if (d->finished) throw XlsxError(u"The workbook is already finished."_s);
+    if (d->finished) throw XlsxError(QStringLiteral("The workbook is already finished."));
     const QByteArray utf8 = name.toUtf8();
     if (workbook_validate_sheet_name(d->workbook, utf8.constData()) != LXW_NO_ERROR)
         throw XlsxError(QStringLiteral("\"%1\" cannot name a sheet.").arg(name));
@@ -175,14 +173,14 @@ void XlsxWriter::addMinimumValidation(int sheet, int firstRow, int lastRow, int 
 
 QByteArray XlsxWriter::finish()
 {
-    if (d->finished) throw XlsxError(u"The workbook is already finished."_s);
+    if (d->finished) throw XlsxError(QStringLiteral("The workbook is already finished."));
     d->finished = true;
     lxw_workbook *workbook = d->workbook;
     d->workbook = nullptr;
     check(workbook_close(workbook), "close");
     QFile file(d->path);
     if (!file.open(QIODevice::ReadOnly))
-        throw XlsxError(u"Could not read the finished workbook."_s);
+        throw XlsxError(QStringLiteral("Could not read the finished workbook."));
     return file.readAll();
 }
 

@@ -22,10 +22,6 @@ namespace mirvanto {
 
 namespace {
 
-QString s(const char *text)
-{
-    return QString::fromLatin1(text);
-}
 
 QString firstGrapheme(const QString &word)
 {
@@ -50,8 +46,8 @@ QString avatarImageUrl(const QJsonObject &row)
 QString TilloraAsyncSearchPicker::fallbackInitials(const QString &title)
 {
     const QStringList parts =
-        title.trimmed().split(QRegularExpression(s("\\s+")), Qt::SkipEmptyParts);
-    if (parts.isEmpty()) return s("?");
+        title.trimmed().split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+    if (parts.isEmpty()) return QStringLiteral("?");
     QString out = firstGrapheme(parts.first());
     if (parts.size() >= 2) out += firstGrapheme(parts.last());
     return out.toUpper();
@@ -61,7 +57,7 @@ TilloraAsyncSearchPicker::TilloraAsyncSearchPicker(QWidget *context, Options opt
     : TilloraDialogShell(context)
     , m_options(std::move(options))
 {
-    setObjectName(s("asyncSearchPicker"));
+    setObjectName(QStringLiteral("asyncSearchPicker"));
     setMaximumCardSize([](const QSize &window) {
         return QSize(qMin(620, window.width() - 48), qMin(560, int(window.height() * 0.82)));
     });
@@ -72,23 +68,23 @@ TilloraAsyncSearchPicker::TilloraAsyncSearchPicker(QWidget *context, Options opt
     auto *header = new QHBoxLayout;
     auto *title = new TilloraLabel(m_options.title, AppTextStyles::subtitle(),
                                    TilloraLabel::onSurface(), card());
-    title->setObjectName(s("asyncPickerTitle"));
+    title->setObjectName(QStringLiteral("asyncPickerTitle"));
     header->addWidget(title, 1);
     auto *refresh = new TilloraIconButton(
-        s("refresh"), s("Refresh"), [this] { fetchNow(); }, card());
-    refresh->setObjectName(s("asyncPickerRefresh"));
+        QStringLiteral("refresh"), QStringLiteral("Refresh"), [this] { fetchNow(); }, card());
+    refresh->setObjectName(QStringLiteral("asyncPickerRefresh"));
     auto *close = new TilloraIconButton(
-        s("close"), s("Close"), [this] { reject(); }, card());
-    close->setObjectName(s("asyncPickerClose"));
+        QStringLiteral("close"), QStringLiteral("Close"), [this] { reject(); }, card());
+    close->setObjectName(QStringLiteral("asyncPickerClose"));
     header->addWidget(refresh);
     header->addWidget(close);
     column->addLayout(header);
 
     TilloraTextField::Options searchOptions;
-    searchOptions.hint = s("Search...");
-    searchOptions.prefixIcon = new TilloraIcon(s("search"), 18, true);
+    searchOptions.hint = QStringLiteral("Search...");
+    searchOptions.prefixIcon = new TilloraIcon(QStringLiteral("search"), 18, true);
     m_search = new TilloraTextField(searchOptions, card());
-    m_search->setObjectName(s("asyncPickerSearch"));
+    m_search->setObjectName(QStringLiteral("asyncPickerSearch"));
     connect(m_search, &TilloraTextField::changed, this,
             [this](const QString &text) { queueFetch(text); });
     connect(m_search, &TilloraTextField::submitted, this, [this](const QString &) { fetchNow(); });
@@ -169,18 +165,18 @@ void TilloraAsyncSearchPicker::render()
     }
     m_bodyMessage.clear();
     if (m_loading) {
-        m_body->addWidget(new TilloraLoadingPanel(s("Loading..."), 120, m_bodyWidget));
+        m_body->addWidget(new TilloraLoadingPanel(QStringLiteral("Loading..."), 120, m_bodyWidget));
         return;
     }
     if (m_hasError || m_items.isEmpty()) {
         m_bodyMessage =
-            m_hasError ? s("Unable to load results. Please try again.") : s("No results found.");
+            m_hasError ? QStringLiteral("Unable to load results. Please try again.") : QStringLiteral("No results found.");
         const QColor color = m_hasError ? ThemeController::theme().scheme.error
                                         : ThemeController::theme().scheme.onSurfaceVariant.value_or(
                                               ThemeController::theme().scheme.onSurface);
         auto *label = new TilloraLabel(m_bodyMessage, AppTextStyles::body(),
                                        TilloraLabel::fixed(color), m_bodyWidget);
-        label->setObjectName(s("asyncPickerMessage"));
+        label->setObjectName(QStringLiteral("asyncPickerMessage"));
         label->setAlignment(Qt::AlignCenter);
         m_body->addWidget(label);
         return;
@@ -199,7 +195,7 @@ void TilloraAsyncSearchPicker::render()
         const QJsonObject &row = m_items.at(i);
         if (i > 0) rows->addWidget(new TilloraDivider(Qt::Horizontal, 0, list));
         auto *button = new QPushButton(list);
-        button->setObjectName(s("asyncPickerRow_%1").arg(i));
+        button->setObjectName(QStringLiteral("asyncPickerRow_%1").arg(i));
         button->setFlat(true);
         button->setCursor(Qt::PointingHandCursor);
         button->setMinimumHeight(58);
@@ -220,7 +216,7 @@ void TilloraAsyncSearchPicker::render()
         texts->setSpacing(2);
         auto *titleLabel =
             new TilloraLabel(title, AppTextStyles::body(), TilloraLabel::onSurface(), button);
-        titleLabel->setObjectName(s("asyncPickerRowTitle"));
+        titleLabel->setObjectName(QStringLiteral("asyncPickerRowTitle"));
         texts->addWidget(titleLabel);
         if (!subtitle.isEmpty())
             texts->addWidget(new TilloraLabel(subtitle, AppTextStyles::caption(),

@@ -240,7 +240,7 @@ QString TilloraUserProfileButton::initials() const
 
 QString TilloraUserProfileButton::dashboardModeLabel() const
 {
-    return m_dashboardMode == QLatin1String("pro") ? QStringLiteral("Switch to Lite Dashboard")
+    return m_dashboardMode == QStringLiteral("pro") ? QStringLiteral("Switch to Lite Dashboard")
                                                    : QStringLiteral("Switch to Pro Dashboard");
 }
 
@@ -253,7 +253,7 @@ QString TilloraUserProfileButton::mediaUrl(const QJsonValue &value)
         text = QString::number(value.toDouble());
     text = text.trimmed();
     if (text.isEmpty()) return {};
-    if (text.startsWith(QLatin1String("http://")) || text.startsWith(QLatin1String("https://")))
+    if (text.startsWith(QStringLiteral("http://")) || text.startsWith(QStringLiteral("https://")))
         return text;
     const QUrl base = ApiClient::baseUrl();
     QString origin = base.scheme() + QStringLiteral("://") + base.host();
@@ -312,7 +312,7 @@ QCoro::Task<> TilloraUserProfileButton::switchDashboardMode()
     QPointer<TilloraUserProfileButton> self(this);
     const QString previous = m_dashboardMode;
     const QString next =
-        previous == QLatin1String("pro") ? QString::fromLatin1("lite") : QString::fromLatin1("pro");
+        previous == QStringLiteral("pro") ? QString::fromLatin1("lite") : QString::fromLatin1("pro");
     m_dashboardMode = next;
     m_switching = true;
     Q_EMIT changed();
@@ -322,7 +322,7 @@ QCoro::Task<> TilloraUserProfileButton::switchDashboardMode()
         if (self) {
             m_dashboardMode = snapshot.dashboardMode;
             showTilloraSnackBar(
-                this, tilloraSnackBar(snapshot.dashboardMode == QLatin1String("pro")
+                this, tilloraSnackBar(snapshot.dashboardMode == QStringLiteral("pro")
                                           ? QString::fromLatin1("Pro dashboard enabled.")
                                           : QString::fromLatin1("Lite dashboard enabled.")));
         }
@@ -354,7 +354,7 @@ QCoro::Task<> TilloraUserProfileButton::openSettings()
     if (!navigator || !route) co_return;
     QVariantMap arguments;
     // The employee route always opens the first section and takes no arguments.
-    if (route->startsWith(QLatin1String("/admin/")))
+    if (route->startsWith(QStringLiteral("/admin/")))
         arguments.insert(QString::fromLatin1("initialSection"), 0);
     co_await navigator->push(*route, arguments);
     if (self) co_await loadUser();
@@ -392,7 +392,7 @@ TilloraPopupPanel *TilloraUserProfileButton::openMenu()
     auto *column = new QVBoxLayout(menu->card());
     column->setContentsMargins(0, 8, 0, 8);
     column->setSpacing(0);
-    const bool pro = m_dashboardMode == QLatin1String("pro");
+    const bool pro = m_dashboardMode == QStringLiteral("pro");
     auto *mode = new ProfileMenuEntry(pro ? QStringLiteral("space_dashboard")
                                           : QStringLiteral("workspace_premium"),
                                       dashboardModeLabel(), false);

@@ -564,7 +564,7 @@ DEMO_MODULE(auth)
         if (!rows.isEmpty()) {
             const QJsonObject row = rows.last().toObject();
             for (auto it = row.begin(); it != row.end(); ++it)
-                if (it.key() != QLatin1String("id")) release.insert(it.key(), it.value());
+                if (it.key() != QStringLiteral("id")) release.insert(it.key(), it.value());
         }
         DemoServer::reply(res, 200, release);
     });
@@ -617,12 +617,12 @@ DEMO_MODULE(auth)
             const QJsonObject security = securityOf(server, userId);
             const QString method = text(*body, "method");
             bool ok = false;
-            if (method == QLatin1String("email_code"))
+            if (method == QStringLiteral("email_code"))
                 ok = text(*body, "code").trimmed() == kDemoMailCode;
-            else if (method == QLatin1String("totp"))
+            else if (method == QStringLiteral("totp"))
                 ok = security.value(QStringLiteral("two_step_enabled")).toBool() &&
                      codeMatches(security, text(*body, "code"));
-            else if (method == QLatin1String("security_question"))
+            else if (method == QStringLiteral("security_question"))
                 ok = !security.value(QStringLiteral("security_answer")).toString().isEmpty() &&
                      text(*body, "answer")
                              .trimmed()

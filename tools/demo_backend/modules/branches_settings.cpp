@@ -172,7 +172,7 @@ DEMO_MODULE(branches_settings)
             if (changes.contains(QStringLiteral("dashboard_mode"))) {
                 const QString mode =
                     changes.value(QStringLiteral("dashboard_mode")).toString().trimmed().toLower();
-                if (mode != QLatin1String("pro") && mode != QLatin1String("lite")) {
+                if (mode != QStringLiteral("pro") && mode != QStringLiteral("lite")) {
                     DemoServer::reply(
                         res, 400,
                         QJsonObject{{"dashboard_mode", QJsonArray{"Choose \"pro\" or \"lite\"."}}});

@@ -30,7 +30,7 @@ qint64 idOf(const QJsonValue &v)
 
 bool isInventory(const QJsonObject &row)
 {
-    return row.value(QStringLiteral("category")).toString().toUpper() == QLatin1String("INVENTORY");
+    return row.value(QStringLiteral("category")).toString().toUpper() == QStringLiteral("INVENTORY");
 }
 
 bool isRead(const QJsonObject &row)
@@ -46,7 +46,7 @@ QString nowIso()
 // The user's entries, newest first, filtered by the query's "unread" and "category".
 QJsonArray inboxOf(DemoServer &server, qint64 userId, const QUrlQuery &query)
 {
-    const bool unreadOnly = query.queryItemValue(QStringLiteral("unread")) == QLatin1String("1");
+    const bool unreadOnly = query.queryItemValue(QStringLiteral("unread")) == QStringLiteral("1");
     const QString category = query.queryItemValue(QStringLiteral("category")).trimmed().toUpper();
     QList<QJsonObject> rows;
     for (const QJsonValue &value : server.table(kTable)) {

@@ -209,7 +209,7 @@ QJsonArray filtered(DemoServer &server, const httplib::Request &req, qint64 busi
         const QJsonObject p = v.toObject();
         if (idOf(p.value("business")) != business) continue;
         if (!category.isEmpty() && idOf(p.value("category")) != category.toLongLong()) continue;
-        if (!active.isEmpty() && p.value("is_active").toBool() != (active == QLatin1String("true")))
+        if (!active.isEmpty() && p.value("is_active").toBool() != (active == QStringLiteral("true")))
             continue;
         if (!search.isEmpty()) {
             const QString text = (p.value("name").toString() + '\n' + p.value("sku").toString() +
@@ -222,9 +222,9 @@ QJsonArray filtered(DemoServer &server, const httplib::Request &req, qint64 busi
     QString ordering = value("ordering");
     const bool descending = ordering.startsWith('-');
     if (descending) ordering.remove(0, 1);
-    if (ordering == QLatin1String("name") || ordering == QLatin1String("selling_price") ||
-        ordering == QLatin1String("created_at")) {
-        const bool numeric = ordering == QLatin1String("selling_price");
+    if (ordering == QStringLiteral("name") || ordering == QStringLiteral("selling_price") ||
+        ordering == QStringLiteral("created_at")) {
+        const bool numeric = ordering == QStringLiteral("selling_price");
         const auto less = [&](const QJsonObject &a, const QJsonObject &b) {
             if (numeric)
                 return a.value(ordering).toString().toDouble() <
@@ -237,7 +237,7 @@ QJsonArray filtered(DemoServer &server, const httplib::Request &req, qint64 busi
         });
     }
     QJsonArray out;
-    const bool units = value("include_units") == QLatin1String("true");
+    const bool units = value("include_units") == QStringLiteral("true");
     for (QJsonObject p : std::as_const(rows)) {
         if (!units) p.remove(QStringLiteral("units"));
         out.append(p);
@@ -449,9 +449,9 @@ QJsonObject importWorkbook(DemoServer &server, const QByteArray &bytes, qint64 b
 std::string imageType(const std::string &fileName)
 {
     const QString ext = QString::fromStdString(fileName).section('.', -1).toLower();
-    if (ext == QLatin1String("png")) return "image/png";
-    if (ext == QLatin1String("webp")) return "image/webp";
-    if (ext == QLatin1String("gif")) return "image/gif";
+    if (ext == QStringLiteral("png")) return "image/png";
+    if (ext == QStringLiteral("webp")) return "image/webp";
+    if (ext == QStringLiteral("gif")) return "image/gif";
     return "image/jpeg";
 }
 
@@ -492,7 +492,7 @@ DEMO_MODULE(products)
         const auto product = productFor(server, req, res, businessOf(*user));
         if (!product) return;
         QJsonObject out = *product;
-        if (DemoServer::query(req).queryItemValue("include_units") != QLatin1String("true"))
+        if (DemoServer::query(req).queryItemValue("include_units") != QStringLiteral("true"))
             out.remove("units");
         DemoServer::reply(res, 200, out);
     });
@@ -520,7 +520,7 @@ DEMO_MODULE(products)
         if (!body) return;
         const QJsonObject changes = body->toObject();
         for (auto it = changes.begin(); it != changes.end(); ++it) {
-            if (it.key() != QLatin1String("id") && it.key() != QLatin1String("business"))
+            if (it.key() != QStringLiteral("id") && it.key() != QStringLiteral("business"))
                 product->insert(it.key(), it.value());
         }
         const QJsonObject errors = productErrors(*product);
@@ -578,7 +578,7 @@ DEMO_MODULE(products)
             QJsonObject c = v.toObject();
             if (idOf(c.value("business")) != businessOf(*user)) continue;
             if (!active.isEmpty() &&
-                c.value("is_active").toBool(true) != (active == QLatin1String("true")))
+                c.value("is_active").toBool(true) != (active == QStringLiteral("true")))
                 continue;
             int count = 0;
             for (const QJsonValue &p : server.table(kProducts))
@@ -586,7 +586,7 @@ DEMO_MODULE(products)
             c.insert("products_count", count);
             rows.push_back(c);
         }
-        if (q.queryItemValue("ordering") == QLatin1String("name"))
+        if (q.queryItemValue("ordering") == QStringLiteral("name"))
             std::stable_sort(rows.begin(), rows.end(),
                              [](const QJsonObject &a, const QJsonObject &b) {
                                  return a.value("name").toString().compare(

@@ -232,7 +232,7 @@ DEMO_MODULE(sales)
                     for (const QJsonValue &s :
                          rowsOfBusiness(server, QStringLiteral("cash_sessions"), business))
                         if (s.toObject().value(QStringLiteral("status")).toString() ==
-                            QLatin1String("OPEN"))
+                            QStringLiteral("OPEN"))
                             return s.toObject();
                     return std::nullopt;
                 }())
@@ -270,7 +270,7 @@ DEMO_MODULE(sales)
             if (!body) return;
             QJsonObject item = body->toObject();
             const bool service = item.value(QStringLiteral("line_type")).toString().toUpper() ==
-                                 QLatin1String("SERVICE");
+                                 QStringLiteral("SERVICE");
             if (idOf(item.value(service ? QStringLiteral("service_item")
                                         : QStringLiteral("product"))) <= 0) {
                 DemoServer::reply(
@@ -398,7 +398,7 @@ DEMO_MODULE(sales)
             for (const QJsonValue &row :
                  rowsOfBusiness(server, QStringLiteral("cash_sessions"), business)) {
                 if (row.toObject().value(QStringLiteral("status")).toString() ==
-                    QLatin1String("OPEN")) {
+                    QStringLiteral("OPEN")) {
                     DemoServer::replyDetail(res, 400,
                                             QStringLiteral("A cash session is already open."));
                     return;

@@ -508,7 +508,7 @@ bool AdminDashboardScreen::eventFilter(QObject *watched, QEvent *event)
 
 void AdminDashboardScreen::chooseHome()
 {
-    const bool pro = TilloraUserSettingsState::snapshot().dashboardMode == QLatin1String("pro");
+    const bool pro = TilloraUserSettingsState::snapshot().dashboardMode == QStringLiteral("pro");
     if (pro) {
         if (!m_pro) {
             m_pro = proFactory() ? proFactory()(this) : placeholderProDashboard(this);

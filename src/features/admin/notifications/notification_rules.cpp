@@ -14,12 +14,12 @@ namespace {
 
 bool isAccounting(const QString &t, const QString &c)
 {
-    return t == QLatin1String("ACCOUNTING_PERIOD_CLOSING") || c == QLatin1String("ACCOUNTING");
+    return t == QStringLiteral("ACCOUNTING_PERIOD_CLOSING") || c == QStringLiteral("ACCOUNTING");
 }
 
 bool isInvoiceDue(const QString &t)
 {
-    return t == QLatin1String("INVOICE_OVERDUE") || t == QLatin1String("PAYMENT_DUE_TODAY");
+    return t == QStringLiteral("INVOICE_OVERDUE") || t == QStringLiteral("PAYMENT_DUE_TODAY");
 }
 
 Action fixed(const char *label, const char *icon, const char *route)
@@ -31,13 +31,13 @@ Action fixed(const char *label, const char *icon, const char *route)
 // The employee workspace's page for an admin route, or empty when it has none.
 QString employeeRouteFor(const QString &adminRoute)
 {
-    if (adminRoute == QLatin1String("/admin/customers"))
+    if (adminRoute == QStringLiteral("/admin/customers"))
         return QStringLiteral("/employee/customers");
-    if (adminRoute == QLatin1String("/admin/inventory"))
+    if (adminRoute == QStringLiteral("/admin/inventory"))
         return QStringLiteral("/employee/inventory");
-    if (adminRoute == QLatin1String("/admin/settings/business"))
+    if (adminRoute == QStringLiteral("/admin/settings/business"))
         return QStringLiteral("/employee/settings");
-    if (adminRoute == QLatin1String("/admin")) return AppRoutes::kEmployee;
+    if (adminRoute == QStringLiteral("/admin")) return AppRoutes::kEmployee;
     // Accounting, cash sessions, payments and the sales module's inner pages have no employee
     // page that opens them.
     return {};
@@ -72,12 +72,12 @@ QString iconName(const TilloraNotification &n)
     const QString t = n.typeKey();
     const QString c = n.categoryKey();
     if (isAccounting(t, c)) return QStringLiteral("event_note");
-    if (c == QLatin1String("CASH_SESSION") || t.contains(QLatin1String("SHIFT")))
+    if (c == QStringLiteral("CASH_SESSION") || t.contains(QStringLiteral("SHIFT")))
         return QStringLiteral("point_of_sale");
-    if (c == QLatin1String("INVENTORY")) return QStringLiteral("inventory_2");
-    if (c == QLatin1String("CUSTOMER_RECEIVABLE") || isInvoiceDue(t))
+    if (c == QStringLiteral("INVENTORY")) return QStringLiteral("inventory_2");
+    if (c == QStringLiteral("CUSTOMER_RECEIVABLE") || isInvoiceDue(t))
         return QStringLiteral("receipt_long");
-    if (c == QLatin1String("SECURITY")) return QStringLiteral("security");
+    if (c == QStringLiteral("SECURITY")) return QStringLiteral("security");
     return QStringLiteral("notifications_none");
 }
 
@@ -87,12 +87,12 @@ QColor color(const TilloraNotification &n)
     const QString c = n.categoryKey();
     const QString p = n.priorityKey();
     if (isAccounting(t, c)) return QColor(0xFF4F46E5);
-    if (c == QLatin1String("CASH_SESSION")) return QColor(0xFF0F766E);
-    if (c == QLatin1String("INVENTORY")) return QColor(0xFF15803D);
-    if (c == QLatin1String("CUSTOMER_RECEIVABLE")) return QColor(0xFF2563EB);
-    if (c == QLatin1String("SECURITY")) return QColor(0xFF7C3AED);
-    if (p == QLatin1String("CRITICAL")) return QColor(0xFFD32F2F);
-    if (p == QLatin1String("WARNING")) return QColor(0xFFFF8F00);
+    if (c == QStringLiteral("CASH_SESSION")) return QColor(0xFF0F766E);
+    if (c == QStringLiteral("INVENTORY")) return QColor(0xFF15803D);
+    if (c == QStringLiteral("CUSTOMER_RECEIVABLE")) return QColor(0xFF2563EB);
+    if (c == QStringLiteral("SECURITY")) return QColor(0xFF7C3AED);
+    if (p == QStringLiteral("CRITICAL")) return QColor(0xFFD32F2F);
+    if (p == QStringLiteral("WARNING")) return QColor(0xFFFF8F00);
     return ThemeController::palette().primary;
 }
 
@@ -152,14 +152,14 @@ QList<Action> adminActions(const TilloraNotification &n, std::optional<qint64> b
     const QString t = n.typeKey();
     const QString c = n.categoryKey();
     if (isAccounting(t, c)) return {fixed("Open Accounting", "event_note", "/admin/accounting")};
-    if (c == QLatin1String("CASH_SESSION") || t.contains(QLatin1String("SHIFT")))
+    if (c == QStringLiteral("CASH_SESSION") || t.contains(QStringLiteral("SHIFT")))
         return {fixed("Open Sessions", "point_of_sale", "/admin/sessions")};
-    if (t == QLatin1String("CUSTOMER_CREDIT_LIMIT_EXCEEDED"))
+    if (t == QStringLiteral("CUSTOMER_CREDIT_LIMIT_EXCEEDED"))
         return {fixed("Open Customers", "people", "/admin/customers"),
                 fixed("Open Payments", "account_balance_wallet", "/admin/payments")};
-    if (c == QLatin1String("INVENTORY"))
+    if (c == QStringLiteral("INVENTORY"))
         return {fixed("Open Inventory", "inventory_2", "/admin/inventory")};
-    if (c == QLatin1String("CUSTOMER_RECEIVABLE") || isInvoiceDue(t)) {
+    if (c == QStringLiteral("CUSTOMER_RECEIVABLE") || isInvoiceDue(t)) {
         QList<Action> out;
         if (const auto customerId = metadataInt(n, QStringLiteral("customer_id"))) {
             QVariantMap args;
@@ -187,7 +187,7 @@ QList<Action> adminActions(const TilloraNotification &n, std::optional<qint64> b
         out.push_back(fixed("Open Customers", "people", "/admin/customers"));
         return out;
     }
-    if (c == QLatin1String("SECURITY") || t.contains(QLatin1String("LOGIN")))
+    if (c == QStringLiteral("SECURITY") || t.contains(QStringLiteral("LOGIN")))
         return {fixed("Open Settings", "settings", "/admin/settings/business")};
     return {fixed("Open Dashboard", "dashboard", "/admin")};
 }

@@ -36,7 +36,7 @@ std::optional<QString> inventoryCategory()
 
 bool countsTowardBadge(const TilloraNotification &n)
 {
-    return n.categoryKey() != QLatin1String("INVENTORY");
+    return n.categoryKey() != QStringLiteral("INVENTORY");
 }
 
 std::optional<qint64> saleIdOf(const TilloraNotification &n)

@@ -198,7 +198,7 @@ QString notificationFailureText(std::exception_ptr error)
         return e.message();
     } catch (const std::exception &e) {
         QString text = QString::fromUtf8(e.what());
-        const qsizetype at = text.indexOf(QLatin1String("Exception: "));
+        const qsizetype at = text.indexOf(QStringLiteral("Exception: "));
         if (at >= 0) text.remove(at, 11);
         return text;
     } catch (...) {

@@ -21,13 +21,11 @@
 
 namespace mirvanto {
 
-using namespace Qt::StringLiterals;
-
 ProductDetailsDialog::ProductDetailsDialog(QWidget *context, const Product &product,
                                            const ProductsTableModel *model, const Rights &rights)
     : TilloraDialogShell(context)
 {
-    setObjectName(u"productDetailsDialog"_s);
+    setObjectName(QStringLiteral("productDetailsDialog"));
     setWindowTitle(product.name);
     setCardRadius(16);
     setCardBorder(ProductsThemeColors::border(), 1);
@@ -48,11 +46,11 @@ ProductDetailsDialog::ProductDetailsDialog(QWidget *context, const Product &prod
     auto *titleRow = new QHBoxLayout;
     auto *title = new TilloraLabel(product.name, tilloraTextStyle(17, 700),
                                    [] { return ProductsThemeColors::text(); });
-    title->setObjectName(u"detailsTitle"_s);
+    title->setObjectName(QStringLiteral("detailsTitle"));
     title->setWordWrap(true);
     titleRow->addWidget(title, 1);
-    auto *close = new TilloraIconButton(u"close"_s, u"Close"_s, [this] { reject(); });
-    close->setObjectName(u"detailsCloseIcon"_s);
+    auto *close = new TilloraIconButton(QStringLiteral("close"), QStringLiteral("Close"), [this] { reject(); });
+    close->setObjectName(QStringLiteral("detailsCloseIcon"));
     titleRow->addWidget(close, 0, Qt::AlignTop);
     outer->addLayout(titleRow);
 
@@ -69,7 +67,7 @@ ProductDetailsDialog::ProductDetailsDialog(QWidget *context, const Product &prod
     if (model->imagesEnabled()) {
         if (const auto url = ProductDisplay::resolveImageUrl(product.imageUrl)) {
             auto *picture = new QLabel;
-            picture->setObjectName(u"detailsPicture"_s);
+            picture->setObjectName(QStringLiteral("detailsPicture"));
             picture->setAlignment(Qt::AlignCenter);
             picture->setFixedHeight(200);
             QPointer<QLabel> target(picture);
@@ -100,7 +98,7 @@ ProductDetailsDialog::ProductDetailsDialog(QWidget *context, const Product &prod
         auto *v = new TilloraLabel(value, tilloraTextStyle(13, 600), [valueColor] {
             return valueColor.isValid() ? valueColor : ProductsThemeColors::text();
         });
-        v->setObjectName(u"detailsValue_"_s + label);
+        v->setObjectName(QStringLiteral("detailsValue_") + label);
         v->setWordWrap(true);
         v->setTextInteractionFlags(Qt::TextSelectableByMouse);
         grid->addWidget(l, row, 0, Qt::AlignTop);
@@ -108,27 +106,27 @@ ProductDetailsDialog::ProductDetailsDialog(QWidget *context, const Product &prod
         ++row;
     };
     const QString symbol = money->currencySymbol(money->viewCurrencyLabel());
-    add(u"Category"_s, model->categoryName(product.category));
-    add(u"SKU"_s, ProductDisplay::textOrDash(product.sku));
-    add(u"Barcode"_s, ProductDisplay::textOrDash(product.barcode));
-    add(u"Base Unit"_s, product.baseUnit.toUpper());
+    add(QStringLiteral("Category"), model->categoryName(product.category));
+    add(QStringLiteral("SKU"), ProductDisplay::textOrDash(product.sku));
+    add(QStringLiteral("Barcode"), ProductDisplay::textOrDash(product.barcode));
+    add(QStringLiteral("Base Unit"), product.baseUnit.toUpper());
     if (rights.canViewCost)
-        add(u"Cost Price ("_s + symbol + u')', money->viewMoney(ProductDisplay::costOf(product)));
-    add(u"Selling Price ("_s + money->listCurrencyLabel() + u')',
+        add(QStringLiteral("Cost Price (") + symbol + u')', money->viewMoney(ProductDisplay::costOf(product)));
+    add(QStringLiteral("Selling Price (") + money->listCurrencyLabel() + u')',
         money->viewMoney(product.sellingPrice.value_or(0.0)));
     if (const auto native = money->nativeSellingCurrency())
-        add(u"Native Price ("_s + *native + u')',
+        add(QStringLiteral("Native Price (") + *native + u')',
             money->nativeSellingMoney(product.sellingPrice.value_or(0.0)));
     if (profitRights) {
         const auto &semantic = ThemeController::semantic();
-        add(u"Profit"_s, money->viewMoney(profit),
+        add(QStringLiteral("Profit"), money->viewMoney(profit),
             profit >= 0 ? semantic.success : semantic.danger);
-        add(u"Margin"_s, margin);
+        add(QStringLiteral("Margin"), margin);
     }
-    add(u"Status"_s, product.isActive ? u"Active"_s : u"Inactive"_s);
-    add(u"Updated"_s, ProductDisplay::dateLabel(product.createdAt));
+    add(QStringLiteral("Status"), product.isActive ? QStringLiteral("Active") : QStringLiteral("Inactive"));
+    add(QStringLiteral("Updated"), ProductDisplay::dateLabel(product.createdAt));
     const QString description = product.description.value_or(QString()).trimmed();
-    if (!description.isEmpty()) add(u"Description"_s, description);
+    if (!description.isEmpty()) add(QStringLiteral("Description"), description);
     column->addLayout(grid);
     column->addStretch(1);
 
@@ -136,14 +134,14 @@ ProductDetailsDialog::ProductDetailsDialog(QWidget *context, const Product &prod
     buttons->setSpacing(10);
     if (rights.canManage) {
         auto *edit = new TilloraButton(
-            u"Edit"_s, [this] { done(kEdit); }, TilloraButtonVariant::primary, u"edit"_s);
-        edit->setObjectName(u"detailsEditButton"_s);
+            QStringLiteral("Edit"), [this] { done(kEdit); }, TilloraButtonVariant::primary, QStringLiteral("edit"));
+        edit->setObjectName(QStringLiteral("detailsEditButton"));
         edit->setExpanded(true);
         buttons->addWidget(edit, 1);
     }
     auto *closeButton = new TilloraButton(
-        u"Close"_s, [this] { reject(); }, TilloraButtonVariant::outline);
-    closeButton->setObjectName(u"detailsCloseButton"_s);
+        QStringLiteral("Close"), [this] { reject(); }, TilloraButtonVariant::outline);
+    closeButton->setObjectName(QStringLiteral("detailsCloseButton"));
     closeButton->setExpanded(true);
     buttons->addWidget(closeButton, 1);
     outer->addLayout(buttons);

@@ -12,8 +12,6 @@
 
 namespace mirvanto {
 
-using namespace Qt::StringLiterals;
-
 double ProductDisplay::costOf(const Product &product)
 {
     if (product.lastPurchaseCost) return *product.lastPurchaseCost;
@@ -41,7 +39,7 @@ QString ProductDisplay::marginLabel(const Product &product)
 
 QString ProductDisplay::levelLabel(const std::optional<double> &level)
 {
-    if (!level) return u"-"_s;
+    if (!level) return QStringLiteral("-");
     static const NumberFormat whole(u"#,##0");
     static const NumberFormat fraction(u"#,##0.##");
     return (*level == std::trunc(*level) ? whole : fraction).format(*level);
@@ -49,8 +47,8 @@ QString ProductDisplay::levelLabel(const std::optional<double> &level)
 
 QString ProductDisplay::dateLabel(const std::optional<QDateTime> &when)
 {
-    if (!when || !when->isValid()) return u"-"_s;
-    return QLocale::c().toString(when->toLocalTime().date(), u"MMM d, yyyy"_s);
+    if (!when || !when->isValid()) return QStringLiteral("-");
+    return QLocale::c().toString(when->toLocalTime().date(), QStringLiteral("MMM d, yyyy"));
 }
 
 QString ProductDisplay::productBarcode(const Product &product)
@@ -59,13 +57,13 @@ QString ProductDisplay::productBarcode(const Product &product)
     if (!barcode.isEmpty()) return barcode;
     const QString sku = product.sku.value_or(QString()).trimmed();
     if (!sku.isEmpty()) return sku;
-    return u"-"_s;
+    return QStringLiteral("-");
 }
 
 QString ProductDisplay::textOrDash(const std::optional<QString> &text)
 {
     const QString t = text.value_or(QString()).trimmed();
-    return t.isEmpty() ? u"-"_s : t;
+    return t.isEmpty() ? QStringLiteral("-") : t;
 }
 
 namespace {
@@ -87,9 +85,9 @@ QString firstCharacters(const QString &word, int count)
 
 QString ProductDisplay::initialsOf(const QString &name)
 {
-    static const QRegularExpression blanks(u"\\s+"_s);
+    static const QRegularExpression blanks(QStringLiteral("\\s+"));
     const QStringList words = name.trimmed().split(blanks, Qt::SkipEmptyParts);
-    if (words.isEmpty()) return u"P"_s;
+    if (words.isEmpty()) return QStringLiteral("P");
     if (words.size() == 1) return firstCharacters(words.first(), 2).toUpper();
     return (firstCharacters(words.at(0), 1) + firstCharacters(words.at(1), 1)).toUpper();
 }
@@ -113,19 +111,19 @@ std::optional<QUrl> ProductDisplay::resolveImageUrl(const std::optional<QString>
 {
     const QString text = stored.value_or(QString()).trimmed();
     if (text.isEmpty()) return std::nullopt;
-    if (text.startsWith(u"http://"_s) || text.startsWith(u"https://"_s))
+    if (text.startsWith(QStringLiteral("http://")) || text.startsWith(QStringLiteral("https://")))
         return ApiClient::rebaseApiUri(text);
     QString origin = ApiClient::baseUrl().toString();
-    if (origin.endsWith(u"/api/"_s))
+    if (origin.endsWith(QStringLiteral("/api/")))
         origin.chop(5);
-    else if (origin.endsWith(u"/api"_s))
+    else if (origin.endsWith(QStringLiteral("/api")))
         origin.chop(4);
     return QUrl(text.startsWith(u'/') ? origin + text : origin + u'/' + text);
 }
 
 QString ProductDisplay::stripExceptionPrefix(const QString &text)
 {
-    static const QRegularExpression prefix(u"^Exception:\\s*"_s);
+    static const QRegularExpression prefix(QStringLiteral("^Exception:\\s*"));
     QString out = text;
     out.remove(prefix);
     return out;
@@ -133,12 +131,12 @@ QString ProductDisplay::stripExceptionPrefix(const QString &text)
 
 QString ProductDisplay::friendlyError(const std::exception &error)
 {
-    return stripExceptionPrefix(tilloraErrorMessage(error, u"Something went wrong."_s));
+    return stripExceptionPrefix(tilloraErrorMessage(error, QStringLiteral("Something went wrong.")));
 }
 
 QString ProductDisplay::friendlyError(std::exception_ptr error)
 {
-    return stripExceptionPrefix(tilloraErrorMessage(error, u"Something went wrong."_s));
+    return stripExceptionPrefix(tilloraErrorMessage(error, QStringLiteral("Something went wrong.")));
 }
 
 } // namespace mirvanto

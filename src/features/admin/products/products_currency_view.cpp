@@ -12,8 +12,6 @@
 
 namespace mirvanto {
 
-using namespace Qt::StringLiterals;
-
 namespace {
 
 QString norm(const QString &code)
@@ -35,7 +33,7 @@ QStringList ProductsCurrencyView::normalizeCurrencyCodes(const QList<std::option
         const QString c = norm(code.value_or(QString()));
         if (!c.isEmpty() && !out.contains(c)) out.push_back(c);
     }
-    if (out.isEmpty()) out.push_back(u"USD"_s);
+    if (out.isEmpty()) out.push_back(QStringLiteral("USD"));
     return out;
 }
 
@@ -99,8 +97,8 @@ QCoro::Task<> ProductsCurrencyView::loadSettings()
         Q_EMIT changed();
 
         QJsonObject flags;
-        flags.insert(u"services_enabled"_s, settings.servicesEnabled);
-        flags.insert(u"auto_currency_exchange_enabled"_s, settings.autoCurrencyExchangeEnabled);
+        flags.insert(QStringLiteral("services_enabled"), settings.servicesEnabled);
+        flags.insert(QStringLiteral("auto_currency_exchange_enabled"), settings.autoCurrencyExchangeEnabled);
         co_await TilloraBusinessSettingsState::apply(flags);
         if (!self) co_return;
     } catch (...) {
@@ -108,17 +106,17 @@ QCoro::Task<> ProductsCurrencyView::loadSettings()
     }
     if (!self) co_return;
     if (failed) {
-        m_baseCurrency = u"USD"_s;
+        m_baseCurrency = QStringLiteral("USD");
         m_currencyOptions = TilloraCurrencies::builtIn();
-        m_viewCurrencies = {u"USD"_s};
-        m_viewCurrency = u"USD"_s;
+        m_viewCurrencies = {QStringLiteral("USD")};
+        m_viewCurrency = QStringLiteral("USD");
         m_currencySymbols.clear();
         m_baseCurrencySymbol.reset();
         m_viewCurrencyEnabled = userAutoExchange;
         Q_EMIT changed();
         if (userAutoExchange) {
-            const QStringList usd{u"USD"_s};
-            TilloraCurrencyState::ensureSelection(usd, u"USD"_s);
+            const QStringList usd{QStringLiteral("USD")};
+            TilloraCurrencyState::ensureSelection(usd, QStringLiteral("USD"));
         }
         co_return;
     }
@@ -141,10 +139,10 @@ QCoro::Task<> ProductsCurrencyView::loadViewFxRate(QString code)
     if (m_fxRates.value(key, 0.0) > 0) co_return;
     try {
         QUrlQuery query;
-        query.addQueryItem(u"base"_s, base);
-        query.addQueryItem(u"quote"_s, quote);
+        query.addQueryItem(QStringLiteral("base"), base);
+        query.addQueryItem(QStringLiteral("quote"), quote);
         const HttpResponse reply =
-            co_await ApiClient::scoped(u"payments/"_s).get(u"fxrates/latest/"_s, query);
+            co_await ApiClient::scoped(QStringLiteral("payments/")).get(QStringLiteral("fxrates/latest/"), query);
         if (!self) co_return;
         QJsonValue body;
         try {
@@ -155,7 +153,7 @@ QCoro::Task<> ProductsCurrencyView::loadViewFxRate(QString code)
         const auto rate = TilloraFxRates::rateFromReply(map);
         if (rate && *rate > 0) {
             m_fxRates.insert(key, *rate);
-            m_fxRateDates.insert(key, lenient::toDateTime(map.value(u"as_of"_s)));
+            m_fxRateDates.insert(key, lenient::toDateTime(map.value(QStringLiteral("as_of"))));
         }
     } catch (...) {
     }
@@ -183,7 +181,7 @@ void ProductsCurrencyView::handleGlobalCurrencyChanged()
 QString ProductsCurrencyView::priceCurrencyLabel() const
 {
     const QString base = norm(m_baseCurrency);
-    return base.isEmpty() ? u"USD"_s : base;
+    return base.isEmpty() ? QStringLiteral("USD") : base;
 }
 
 QString ProductsCurrencyView::viewCurrencyLabel() const
@@ -281,34 +279,34 @@ QString ProductsCurrencyView::moneyForCurrency(const QString &code, double amoun
 QString ProductsCurrencyView::nativeSellingMoney(double baseAmount) const
 {
     const auto native = nativeSellingCurrency();
-    if (!native) return u"-"_s;
+    if (!native) return QStringLiteral("-");
     const auto rate = viewFxRate(*native);
-    if (!rate || *rate <= 0) return u"-"_s;
+    if (!rate || *rate <= 0) return QStringLiteral("-");
     return moneyForCurrency(*native, baseAmount * *rate);
 }
 
 QString ProductsCurrencyView::nativeSellingHeaderLabel() const
 {
     const auto native = nativeSellingCurrency();
-    return native ? u"Native ("_s + *native + u')' : u"Native"_s;
+    return native ? QStringLiteral("Native (") + *native + u')' : QStringLiteral("Native");
 }
 
 QString ProductsCurrencyView::subtitle() const
 {
     const QString base = priceCurrencyLabel();
     const QString view = viewCurrencyLabel();
-    QString out = u"Base "_s + base;
+    QString out = QStringLiteral("Base ") + base;
     if (!isBaseViewCurrency()) {
         const auto rate = viewFxRate(view);
         if (rate && *rate > 0) {
-            out += u" | 1 "_s + base + u" = "_s +
+            out += QStringLiteral(" | 1 ") + base + QStringLiteral(" = ") +
                    NumberFormat::formatPattern(*rate, u"#,##0.####") + u' ' + view;
             const QDateTime date = m_fxRateDates.value(fxKey(base, view));
-            if (date.isValid()) out += u" | "_s + date.date().toString(u"yyyy-MM-dd"_s);
+            if (date.isValid()) out += QStringLiteral(" | ") + date.date().toString(QStringLiteral("yyyy-MM-dd"));
             return out;
         }
     }
-    return out + u" | View "_s + view;
+    return out + QStringLiteral(" | View ") + view;
 }
 
 } // namespace mirvanto

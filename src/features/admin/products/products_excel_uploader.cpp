@@ -39,8 +39,6 @@
 
 namespace mirvanto {
 
-using namespace Qt::StringLiterals;
-
 namespace {
 
 const QColor kOrange(0xFFD97706);
@@ -49,7 +47,7 @@ QString realText(const std::optional<double> &value)
 {
     if (!value) return {};
     QString text = QString::number(*value, 'g', 15);
-    if (!text.contains(u'.') && !text.contains(u'e')) text += u".0"_s;
+    if (!text.contains(u'.') && !text.contains(u'e')) text += QStringLiteral(".0");
     return text;
 }
 
@@ -85,8 +83,8 @@ public:
     }
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override
     {
-        static const QStringList headers{u"#"_s,     u"Category"_s, u"Name"_s,    u"UOM"_s,
-                                         u"Price"_s, u"SKU"_s,      u"Barcode"_s, u"Errors"_s};
+        static const QStringList headers{QStringLiteral("#"),     QStringLiteral("Category"), QStringLiteral("Name"),    QStringLiteral("UOM"),
+                                         QStringLiteral("Price"), QStringLiteral("SKU"),      QStringLiteral("Barcode"), QStringLiteral("Errors")};
         if (orientation == Qt::Horizontal && role == Qt::DisplayRole) return headers.value(section);
         if (orientation == Qt::Horizontal && role == Qt::FontRole) return tilloraFont(12, 700);
         return {};
@@ -97,7 +95,7 @@ public:
         const ProductImportRow &row = m_rows.at(index.row());
         const ProductImportValues &v = row.values;
         const bool ok = row.errors.isEmpty();
-        const QString errors = ok ? u"OK"_s : row.errors.join(u" • "_s);
+        const QString errors = ok ? QStringLiteral("OK") : row.errors.join(QStringLiteral(" • "));
         if (role == Qt::DisplayRole) {
             switch (index.column()) {
             case 0:
@@ -122,8 +120,8 @@ public:
         if (role == Qt::ToolTipRole) return errors;
         if (role == Qt::ForegroundRole) return ok ? QColor(0xFF16A34A) : QColor(kTilloraDanger);
         if (role == Qt::DecorationRole)
-            return ok ? TilloraIcons::icon(u"check_circle"_s, QColor(0xFF16A34A), 16)
-                      : TilloraIcons::icon(u"error"_s, kTilloraDanger, 16);
+            return ok ? TilloraIcons::icon(QStringLiteral("check_circle"), QColor(0xFF16A34A), 16)
+                      : TilloraIcons::icon(QStringLiteral("error"), kTilloraDanger, 16);
         return {};
     }
 
@@ -136,7 +134,7 @@ ProductsExcelUploader::ProductsExcelUploader(bool canViewCost, FilePicker picker
     , m_canViewCost(canViewCost)
     , m_picker(std::move(picker))
 {
-    setObjectName(u"productsExcelUploader"_s);
+    setObjectName(QStringLiteral("productsExcelUploader"));
     m_progressTimer.setInterval(kProgressTickMs);
     connect(&m_progressTimer, &QTimer::timeout, this, &ProductsExcelUploader::tick);
     build();
@@ -165,7 +163,7 @@ void ProductsExcelUploader::build()
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     auto *scroll = new QScrollArea;
-    scroll->setObjectName(u"uploaderScroll"_s);
+    scroll->setObjectName(QStringLiteral("uploaderScroll"));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -178,20 +176,20 @@ void ProductsExcelUploader::build()
     column->setContentsMargins(4, 4, 4, 4);
     column->setSpacing(10);
 
-    auto *title = new TilloraLabel(u"Import Products (Excel)"_s, tilloraTextStyle(16, 700),
+    auto *title = new TilloraLabel(QStringLiteral("Import Products (Excel)"), tilloraTextStyle(16, 700),
                                    [] { return ProductsThemeColors::text(); });
-    title->setObjectName(u"uploaderTitle"_s);
+    title->setObjectName(QStringLiteral("uploaderTitle"));
     column->addWidget(title);
 
     auto *notice = new QFrame;
-    notice->setObjectName(u"uploaderNotice"_s);
-    notice->setStyleSheet(u"#uploaderNotice { background: rgba(37, 99, 235, 0.08); border: 1px "
-                          "solid rgba(37, 99, 235, 0.35); border-radius: 10px; }"_s);
+    notice->setObjectName(QStringLiteral("uploaderNotice"));
+    notice->setStyleSheet(QStringLiteral("#uploaderNotice { background: rgba(37, 99, 235, 0.08); border: 1px "
+                          "solid rgba(37, 99, 235, 0.35); border-radius: 10px; }"));
     auto *noticeRow = new QHBoxLayout(notice);
     noticeRow->setContentsMargins(12, 10, 12, 10);
-    noticeRow->addWidget(glyphLabel(u"info"_s, QColor(0xFF2563EB), 18));
+    noticeRow->addWidget(glyphLabel(QStringLiteral("info"), QColor(0xFF2563EB), 18));
     auto *noticeText = new TilloraLabel(
-        u"This importer is intended for desktop (Windows/Mac/Linux). Please use a computer."_s,
+        QStringLiteral("This importer is intended for desktop (Windows/Mac/Linux). Please use a computer."),
         tilloraTextStyle(12.5, 500), [] { return ProductsThemeColors::text(); });
     noticeText->setWordWrap(true);
     noticeRow->addWidget(noticeText, 1);
@@ -200,18 +198,18 @@ void ProductsExcelUploader::build()
     auto *controls = new QHBoxLayout;
     controls->setSpacing(10);
     m_templateButton = new TilloraButton(
-        u"Download Template"_s, [this] { downloadTemplate(); }, TilloraButtonVariant::outline,
-        u"download"_s);
-    m_templateButton->setObjectName(u"downloadTemplateButton"_s);
+        QStringLiteral("Download Template"), [this] { downloadTemplate(); }, TilloraButtonVariant::outline,
+        QStringLiteral("download"));
+    m_templateButton->setObjectName(QStringLiteral("downloadTemplateButton"));
     m_templateButton->setButtonHeight(40);
     m_chooseButton = new TilloraButton(
-        u"Choose .xlsx"_s, [this] { pickFile(); }, TilloraButtonVariant::primary, u"attach_file"_s);
-    m_chooseButton->setObjectName(u"chooseFileButton"_s);
+        QStringLiteral("Choose .xlsx"), [this] { pickFile(); }, TilloraButtonVariant::primary, QStringLiteral("attach_file"));
+    m_chooseButton->setObjectName(QStringLiteral("chooseFileButton"));
     m_chooseButton->setButtonHeight(40);
     TilloraTextStyle italic = tilloraTextStyle(13, 400);
-    m_fileLabel = new TilloraLabel(u"No file selected"_s, italic,
+    m_fileLabel = new TilloraLabel(QStringLiteral("No file selected"), italic,
                                    [] { return ProductsThemeColors::mutedText(); });
-    m_fileLabel->setObjectName(u"uploaderFileName"_s);
+    m_fileLabel->setObjectName(QStringLiteral("uploaderFileName"));
     m_fileLabel->setMaximumWidth(320);
     controls->addWidget(m_templateButton);
     controls->addWidget(m_chooseButton);
@@ -219,42 +217,42 @@ void ProductsExcelUploader::build()
     controls->addStretch(1);
     column->addLayout(controls);
 
-    const QString rules = u"Validation rules:\n- Required: "_s +
-                          ProductsImportValidator::requiredHeaders().join(u", "_s) +
-                          u"\n- Optional: "_s +
-                          ProductsImportValidator::optionalHeaders(m_canViewCost).join(u", "_s) +
-                          u"\n- UOM allowed: pcs, unit, box, pack, carton, dozen | is_active: "
-                          "true/false/1/0/yes/no\n"_s;
+    const QString rules = QStringLiteral("Validation rules:\n- Required: ") +
+                          ProductsImportValidator::requiredHeaders().join(QStringLiteral(", ")) +
+                          QStringLiteral("\n- Optional: ") +
+                          ProductsImportValidator::optionalHeaders(m_canViewCost).join(QStringLiteral(", ")) +
+                          QStringLiteral("\n- UOM allowed: pcs, unit, box, pack, carton, dozen | is_active: "
+                          "true/false/1/0/yes/no\n");
     auto *rulesLabel = new TilloraLabel(rules, tilloraTextStyle(12, 400),
                                         [] { return ProductsThemeColors::mutedText(); });
-    rulesLabel->setObjectName(u"uploaderRules"_s);
+    rulesLabel->setObjectName(QStringLiteral("uploaderRules"));
     rulesLabel->setWordWrap(true);
     column->addWidget(rulesLabel);
 
     m_errorLabel =
         new TilloraLabel(QString(), tilloraTextStyle(13, 500), TilloraLabel::fixed(kTilloraDanger));
-    m_errorLabel->setObjectName(u"uploaderError"_s);
+    m_errorLabel->setObjectName(QStringLiteral("uploaderError"));
     m_errorLabel->setWordWrap(true);
     column->addWidget(m_errorLabel);
 
     // The preview: a message, the reading indicator, or the checked rows.
     m_previewStack = new QStackedWidget;
-    m_previewStack->setObjectName(u"uploaderPreview"_s);
+    m_previewStack->setObjectName(QStringLiteral("uploaderPreview"));
     m_previewMessage = new TilloraLabel(QString(), tilloraTextStyle(13, 400),
                                         [] { return ProductsThemeColors::mutedText(); });
-    m_previewMessage->setObjectName(u"uploaderPreviewMessage"_s);
+    m_previewMessage->setObjectName(QStringLiteral("uploaderPreviewMessage"));
     m_previewMessage->setAlignment(Qt::AlignCenter);
     m_previewMessage->setMinimumHeight(80);
     m_previewStack->addWidget(m_previewMessage);
 
     m_readingPanel = new QWidget;
-    m_readingPanel->setObjectName(u"uploaderReading"_s);
+    m_readingPanel->setObjectName(QStringLiteral("uploaderReading"));
     auto *readingColumn = new QVBoxLayout(m_readingPanel);
     readingColumn->addStretch(1);
     auto *readingBar = new TilloraLoadingBar(4);
     readingBar->setFixedWidth(220);
     readingColumn->addWidget(readingBar, 0, Qt::AlignHCenter);
-    auto *readingText = new TilloraLabel(u"Reading the workbook..."_s, tilloraTextStyle(13, 500),
+    auto *readingText = new TilloraLabel(QStringLiteral("Reading the workbook..."), tilloraTextStyle(13, 500),
                                          [] { return ProductsThemeColors::mutedText(); });
     readingColumn->addWidget(readingText, 0, Qt::AlignHCenter);
     readingColumn->addStretch(1);
@@ -266,9 +264,9 @@ void ProductsExcelUploader::build()
     previewColumn->setContentsMargins(0, 0, 0, 0);
     previewColumn->setSpacing(8);
     m_issuesBox = new QFrame;
-    m_issuesBox->setObjectName(u"uploaderIssues"_s);
-    m_issuesBox->setStyleSheet(u"#uploaderIssues { background: rgba(217, 119, 6, 0.10); border: "
-                               "1px solid rgba(217, 119, 6, 0.55); border-radius: 10px; }"_s);
+    m_issuesBox->setObjectName(QStringLiteral("uploaderIssues"));
+    m_issuesBox->setStyleSheet(QStringLiteral("#uploaderIssues { background: rgba(217, 119, 6, 0.10); border: "
+                               "1px solid rgba(217, 119, 6, 0.55); border-radius: 10px; }"));
     m_issuesLayout = new QVBoxLayout(m_issuesBox);
     m_issuesLayout->setContentsMargins(12, 10, 12, 10);
     previewColumn->addWidget(m_issuesBox);
@@ -278,8 +276,8 @@ void ProductsExcelUploader::build()
     auto chip = [](const QString &name, QLabel *icon, TilloraLabel **label) {
         auto *box = new QFrame;
         box->setObjectName(name);
-        box->setStyleSheet(u"#%1 { border: 1px solid rgba(100, 116, 139, 0.35); border-radius: "
-                           "14px; }"_s.arg(name));
+        box->setStyleSheet(QStringLiteral("#%1 { border: 1px solid rgba(100, 116, 139, 0.35); border-radius: "
+                           "14px; }").arg(name));
         auto *row = new QHBoxLayout(box);
         row->setContentsMargins(10, 4, 12, 4);
         row->setSpacing(6);
@@ -290,20 +288,20 @@ void ProductsExcelUploader::build()
         return box;
     };
     chips->addWidget(
-        chip(u"rowsChip"_s, glyphLabel(u"table_rows"_s, QColor(0xFF2563EB), 16), &m_rowsChip));
+        chip(QStringLiteral("rowsChip"), glyphLabel(QStringLiteral("table_rows"), QColor(0xFF2563EB), 16), &m_rowsChip));
     m_errorsChipIcon = new QLabel;
     m_errorsChipIcon->setFixedSize(16, 16);
-    chips->addWidget(chip(u"errorsChip"_s, m_errorsChipIcon, &m_errorsChip));
+    chips->addWidget(chip(QStringLiteral("errorsChip"), m_errorsChipIcon, &m_errorsChip));
     chips->addStretch(1);
     previewColumn->addLayout(chips);
 
     auto *tableScroll = new QScrollArea;
-    tableScroll->setObjectName(u"uploaderTableScroll"_s);
+    tableScroll->setObjectName(QStringLiteral("uploaderTableScroll"));
     tableScroll->setWidgetResizable(true);
     tableScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_previewModel = new ImportPreviewModel(this);
     m_previewTable = new QTableView;
-    m_previewTable->setObjectName(u"uploaderPreviewTable"_s);
+    m_previewTable->setObjectName(QStringLiteral("uploaderPreviewTable"));
     m_previewTable->setModel(m_previewModel);
     m_previewTable->setMinimumWidth(1100);
     m_previewTable->verticalHeader()->hide();
@@ -329,9 +327,9 @@ void ProductsExcelUploader::build()
     previewColumn->addWidget(tableScroll);
 
     m_moreRowsNote =
-        new TilloraLabel(u"Only the first 50 rows are shown."_s, tilloraTextStyle(12, 400),
+        new TilloraLabel(QStringLiteral("Only the first 50 rows are shown."), tilloraTextStyle(12, 400),
                          [] { return ProductsThemeColors::mutedText(); });
-    m_moreRowsNote->setObjectName(u"uploaderMoreRows"_s);
+    m_moreRowsNote->setObjectName(QStringLiteral("uploaderMoreRows"));
     QFont noteFont = m_moreRowsNote->font();
     noteFont.setItalic(true);
     m_moreRowsNote->setFont(noteFont);
@@ -341,30 +339,30 @@ void ProductsExcelUploader::build()
 
     // The server's reply.
     m_resultCard = new QFrame;
-    m_resultCard->setObjectName(u"uploaderResult"_s);
-    m_resultCard->setStyleSheet(u"#uploaderResult { border: 1px solid rgba(22, 163, 74, 0.45); "
-                                "border-radius: 10px; background: rgba(22, 163, 74, 0.06); }"_s);
+    m_resultCard->setObjectName(QStringLiteral("uploaderResult"));
+    m_resultCard->setStyleSheet(QStringLiteral("#uploaderResult { border: 1px solid rgba(22, 163, 74, 0.45); "
+                                "border-radius: 10px; background: rgba(22, 163, 74, 0.06); }"));
     auto *resultRow = new QHBoxLayout(m_resultCard);
     resultRow->setContentsMargins(12, 10, 12, 10);
-    resultRow->addWidget(glyphLabel(u"check_circle"_s, QColor(0xFF16A34A), 20));
+    resultRow->addWidget(glyphLabel(QStringLiteral("check_circle"), QColor(0xFF16A34A), 20));
     m_resultCounts = new TilloraLabel(QString(), tilloraTextStyle(13, 600),
                                       [] { return ProductsThemeColors::text(); });
-    m_resultCounts->setObjectName(u"uploaderResultCounts"_s);
+    m_resultCounts->setObjectName(QStringLiteral("uploaderResultCounts"));
     resultRow->addWidget(m_resultCounts, 1);
-    m_resultNoErrors = new TilloraLabel(u"No errors"_s, tilloraTextStyle(13, 600),
+    m_resultNoErrors = new TilloraLabel(QStringLiteral("No errors"), tilloraTextStyle(13, 600),
                                         TilloraLabel::fixed(QColor(0xFF16A34A)));
-    m_resultNoErrors->setObjectName(u"uploaderResultNoErrors"_s);
+    m_resultNoErrors->setObjectName(QStringLiteral("uploaderResultNoErrors"));
     resultRow->addWidget(m_resultNoErrors);
     column->addWidget(m_resultCard);
 
     m_serverErrors = new QWidget;
-    m_serverErrors->setObjectName(u"uploaderServerErrors"_s);
+    m_serverErrors->setObjectName(QStringLiteral("uploaderServerErrors"));
     auto *errorsColumn = new QVBoxLayout(m_serverErrors);
     errorsColumn->setContentsMargins(0, 0, 0, 0);
-    errorsColumn->addWidget(new TilloraLabel(u"Server Errors"_s, tilloraTextStyle(13, 700),
+    errorsColumn->addWidget(new TilloraLabel(QStringLiteral("Server Errors"), tilloraTextStyle(13, 700),
                                              [] { return ProductsThemeColors::text(); }));
     m_serverErrorList = new QListWidget;
-    m_serverErrorList->setObjectName(u"uploaderServerErrorList"_s);
+    m_serverErrorList->setObjectName(QStringLiteral("uploaderServerErrorList"));
     m_serverErrorList->setFixedHeight(200);
     m_serverErrorList->setWordWrap(true);
     errorsColumn->addWidget(m_serverErrorList);
@@ -374,16 +372,16 @@ void ProductsExcelUploader::build()
     actions->setSpacing(10);
     actions->addStretch(1);
     m_closeButton = new TilloraButton(
-        u"Close"_s,
+        QStringLiteral("Close"),
         [this] {
             if (onClose) onClose();
         },
         TilloraButtonVariant::outline);
-    m_closeButton->setObjectName(u"uploaderCloseButton"_s);
+    m_closeButton->setObjectName(QStringLiteral("uploaderCloseButton"));
     m_closeButton->setButtonHeight(40);
     m_uploadButton = new TilloraButton(
-        u"Upload"_s, [this] { confirmAndUpload(); }, TilloraButtonVariant::primary, u"upload"_s);
-    m_uploadButton->setObjectName(u"uploadButton"_s);
+        QStringLiteral("Upload"), [this] { confirmAndUpload(); }, TilloraButtonVariant::primary, QStringLiteral("upload"));
+    m_uploadButton->setObjectName(QStringLiteral("uploadButton"));
     m_uploadButton->setButtonHeight(40);
     actions->addWidget(m_closeButton);
     actions->addWidget(m_uploadButton);
@@ -405,7 +403,7 @@ void ProductsExcelUploader::refresh()
     m_uploadButton->setLoading(m_uploading);
     m_uploadButton->setEnabled(canUpload() || m_uploading);
 
-    const QString name = m_fileName.value_or(u"No file selected"_s);
+    const QString name = m_fileName.value_or(QStringLiteral("No file selected"));
     m_fileLabel->setPlainText(m_fileLabel->fontMetrics().elidedText(name, Qt::ElideRight, 320));
     QFont fileFont = tilloraFont(13, m_fileName ? 500 : 400);
     fileFont.setItalic(!m_fileName);
@@ -425,12 +423,12 @@ void ProductsExcelUploader::refreshPreview()
         return;
     }
     if (!m_fileBytes) {
-        m_previewMessage->setPlainText(u"Choose a .xlsx file to preview it."_s);
+        m_previewMessage->setPlainText(QStringLiteral("Choose a .xlsx file to preview it."));
         m_previewStack->setCurrentWidget(m_previewMessage);
         return;
     }
     if (m_check.rows.isEmpty() && m_check.issues.isEmpty()) {
-        m_previewMessage->setPlainText(u"No data found."_s);
+        m_previewMessage->setPlainText(QStringLiteral("No data found."));
         m_previewStack->setCurrentWidget(m_previewMessage);
         return;
     }
@@ -445,21 +443,21 @@ void ProductsExcelUploader::refreshPreview()
         auto *row = new QHBoxLayout(line);
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(8);
-        row->addWidget(glyphLabel(u"warning"_s, kOrange, 16));
+        row->addWidget(glyphLabel(QStringLiteral("warning"), kOrange, 16));
         auto *text = new TilloraLabel(issue, tilloraTextStyle(12.5, 600),
                                       [] { return ProductsThemeColors::text(); });
-        text->setObjectName(u"uploaderIssue"_s);
+        text->setObjectName(QStringLiteral("uploaderIssue"));
         text->setWordWrap(true);
         row->addWidget(text, 1);
         m_issuesLayout->addWidget(line);
         line->show();
     }
     m_issuesBox->setVisible(!m_check.issues.isEmpty());
-    m_rowsChip->setPlainText(u"Rows: "_s + QString::number(m_check.rows.size()));
-    m_errorsChip->setPlainText(u"Errors: "_s + QString::number(m_check.totalErrors));
+    m_rowsChip->setPlainText(QStringLiteral("Rows: ") + QString::number(m_check.rows.size()));
+    m_errorsChip->setPlainText(QStringLiteral("Errors: ") + QString::number(m_check.totalErrors));
     m_errorsChipIcon->setPixmap(
-        m_check.totalErrors > 0 ? TilloraIcons::pixmap(u"error"_s, kTilloraDanger, 16)
-                                : TilloraIcons::pixmap(u"check_circle"_s, QColor(0xFF16A34A), 16));
+        m_check.totalErrors > 0 ? TilloraIcons::pixmap(QStringLiteral("error"), kTilloraDanger, 16)
+                                : TilloraIcons::pixmap(QStringLiteral("check_circle"), QColor(0xFF16A34A), 16));
     m_previewModel->setRows(m_check.rows);
     m_moreRowsNote->setVisible(m_check.rows.size() > kPreviewRows);
 }
@@ -471,13 +469,13 @@ void ProductsExcelUploader::refreshResult()
     if (!m_result) return;
     auto count = [this](const char *key) {
         const QJsonValue v = m_result->value(QString::fromLatin1(key));
-        if (v.isUndefined() || v.isNull()) return u"0"_s;
+        if (v.isUndefined() || v.isNull()) return QStringLiteral("0");
         return ProductDisplay::stripExceptionPrefix(v.isString() ? v.toString()
                                                                  : QString::number(v.toDouble()));
     };
-    m_resultCounts->setPlainText(u"Created: "_s + count("created") + u", Updated: "_s +
+    m_resultCounts->setPlainText(QStringLiteral("Created: ") + count("created") + QStringLiteral(", Updated: ") +
                                  count("updated"));
-    const QJsonValue errors = m_result->value(u"errors"_s);
+    const QJsonValue errors = m_result->value(QStringLiteral("errors"));
     const QJsonArray list = errors.toArray();
     const bool noErrors =
         errors.isUndefined() || errors.isNull() || (errors.isArray() && list.isEmpty());
@@ -486,16 +484,16 @@ void ProductsExcelUploader::refreshResult()
     if (!errors.isArray() || list.isEmpty()) return;
     for (const QJsonValue &item : list) {
         const QJsonObject entry = item.toObject();
-        const QJsonValue rowValue = entry.value(u"row"_s);
+        const QJsonValue rowValue = entry.value(QStringLiteral("row"));
         const QString rowText = rowValue.isString()   ? rowValue.toString()
                                 : rowValue.isDouble() ? QString::number(rowValue.toDouble())
                                                       : QString();
-        const QJsonValue errorValue = entry.value(u"error"_s);
+        const QJsonValue errorValue = entry.value(QStringLiteral("error"));
         const QString errorText = errorValue.isString() ? errorValue.toString()
                                   : item.isObject()     ? QString()
                                                         : item.toVariant().toString();
-        auto *listItem = new QListWidgetItem(TilloraIcons::icon(u"error"_s, kTilloraDanger, 18),
-                                             u"Row "_s + rowText + u'\n' + errorText);
+        auto *listItem = new QListWidgetItem(TilloraIcons::icon(QStringLiteral("error"), kTilloraDanger, 18),
+                                             QStringLiteral("Row ") + rowText + u'\n' + errorText);
         m_serverErrorList->addItem(listItem);
     }
     m_serverErrors->setVisible(true);
@@ -505,9 +503,9 @@ QCoro::Task<std::optional<ProductsExcelUploader::PickedFile>>
 ProductsExcelUploader::pickWithDialog()
 {
     QPointer self(this);
-    auto *dialog = new QFileDialog(this, u"Choose a workbook"_s);
+    auto *dialog = new QFileDialog(this, QStringLiteral("Choose a workbook"));
     dialog->setFileMode(QFileDialog::ExistingFile);
-    dialog->setNameFilter(u"Excel workbook (*.xlsx)"_s);
+    dialog->setNameFilter(QStringLiteral("Excel workbook (*.xlsx)"));
     std::optional<QString> path;
     // The hook named first: GCC 12 mishandles a capturing lambda made inside co_await.
     DialogFinishedHook readPath = [&path](QDialog *d, int code) {
@@ -553,12 +551,12 @@ QCoro::Task<> ProductsExcelUploader::selectFile(QString name, QByteArray bytes)
     if (m_uploading) co_return;
     m_result.reset();
     if (bytes.isEmpty()) {
-        m_error = u"The file could not be read."_s;
+        m_error = QStringLiteral("The file could not be read.");
         refresh();
         co_return;
     }
-    if (!name.toLower().endsWith(u".xlsx"_s)) {
-        m_error = u"Please choose a .xlsx file."_s;
+    if (!name.toLower().endsWith(QStringLiteral(".xlsx"))) {
+        m_error = QStringLiteral("Please choose a .xlsx file.");
         refresh();
         co_return;
     }
@@ -600,9 +598,9 @@ QCoro::Task<> ProductsExcelUploader::downloadTemplate()
     if (!self) co_return;
     if (failure)
         showTilloraError(this,
-                         u"Template download failed: "_s + ProductDisplay::friendlyError(failure));
+                         QStringLiteral("Template download failed: ") + ProductDisplay::friendlyError(failure));
     else
-        showTilloraSuccess(this, u"Template downloaded."_s);
+        showTilloraSuccess(this, QStringLiteral("Template downloaded."));
 }
 
 QCoro::Task<> ProductsExcelUploader::confirmAndUpload()
@@ -610,7 +608,7 @@ QCoro::Task<> ProductsExcelUploader::confirmAndUpload()
     QPointer self(this);
     if (m_uploading || m_reading) co_return;
     if (!m_fileBytes) {
-        m_error = u"Choose an Excel file first."_s;
+        m_error = QStringLiteral("Choose an Excel file first.");
         refresh();
         co_return;
     }
@@ -621,16 +619,16 @@ QCoro::Task<> ProductsExcelUploader::confirmAndUpload()
         co_return;
     }
     if (!m_check.issues.isEmpty() || m_check.hasRowErrors()) {
-        m_error = u"The preview has errors. Fix them before uploading."_s;
+        m_error = QStringLiteral("The preview has errors. Fix them before uploading.");
         refresh();
         co_return;
     }
-    const QString message = u"File: "_s + m_fileName.value_or(u"-"_s) + u"\nRows: "_s +
-                            QString::number(m_check.rows.size()) + u"    Errors: "_s +
+    const QString message = QStringLiteral("File: ") + m_fileName.value_or(QStringLiteral("-")) + QStringLiteral("\nRows: ") +
+                            QString::number(m_check.rows.size()) + QStringLiteral("    Errors: ") +
                             QString::number(m_check.totalErrors) +
-                            u"\n\nDo you want to import this data?"_s;
+                            QStringLiteral("\n\nDo you want to import this data?");
     const bool yes =
-        co_await showTilloraConfirmDialog(this, u"Confirm import?"_s, message, u"Yes, upload"_s);
+        co_await showTilloraConfirmDialog(this, QStringLiteral("Confirm import?"), message, QStringLiteral("Yes, upload"));
     if (!self || !yes) co_return;
     co_await uploadWithProgress();
 }
@@ -640,9 +638,9 @@ void ProductsExcelUploader::tick()
     if (!m_progressDialog) return;
     if (m_progress >= 1.0 - 1e-9) {
         m_stillWorking = true;
-        m_progressDialog->setMessage(u"Still working. Large files can take a little longer."_s);
+        m_progressDialog->setMessage(QStringLiteral("Still working. Large files can take a little longer."));
         m_progressDialog->setProgress(std::nullopt);
-        m_progressDialog->setCaption(u"Please wait"_s);
+        m_progressDialog->setCaption(QStringLiteral("Please wait"));
     } else {
         m_progress = std::min(1.0, m_progress + 0.01);
         m_progressDialog->setProgress(m_progress);
@@ -663,17 +661,17 @@ QCoro::Task<> ProductsExcelUploader::uploadWithProgress()
     m_stillWorking = false;
     refresh();
 
-    m_progressDialog = showTilloraLoadingDialog(this, u"Uploading products"_s,
-                                                u"Importing the Excel file into your catalog."_s,
-                                                u"upload"_s, u"0%"_s, 0.0);
-    m_progressDialog->setObjectName(u"uploadProgressDialog"_s);
+    m_progressDialog = showTilloraLoadingDialog(this, QStringLiteral("Uploading products"),
+                                                QStringLiteral("Importing the Excel file into your catalog."),
+                                                QStringLiteral("upload"), QStringLiteral("0%"), 0.0);
+    m_progressDialog->setObjectName(QStringLiteral("uploadProgressDialog"));
     m_progressTimer.start();
 
     std::optional<QJsonObject> reply;
     std::exception_ptr failure;
     try {
         reply = co_await m_service.importProductsExcel(
-            *m_fileBytes, m_fileName.value_or(u"products_import.xlsx"_s));
+            *m_fileBytes, m_fileName.value_or(QStringLiteral("products_import.xlsx")));
     } catch (...) {
         failure = std::current_exception();
     }

@@ -5,8 +5,6 @@
 
 namespace mirvanto {
 
-using namespace Qt::StringLiterals;
-
 namespace {
 
 struct Sample
@@ -119,7 +117,7 @@ QList<XlsxRow> ProductsImportTemplate::dataRows(bool canViewCost)
         row << QString::fromUtf8(group.category) << QString::fromUtf8(s.name)
             << QString::fromUtf8(s.uom) << s.price
             << QString::fromUtf8(group.skuPrefix) + u'-' + fourDigits(n)
-            << u"9505"_s + fourDigits(n);
+            << QStringLiteral("9505") + fourDigits(n);
         if (canViewCost) row << s.cost;
         row << double(s.minLevel) << double(s.minLevel * 2) << QString::fromUtf8(s.description)
             << true;
@@ -132,23 +130,23 @@ QByteArray ProductsImportTemplate::buildBytes(bool canViewCost)
 {
     XlsxWriter::Options options;
     options.constantMemory = true; // rows go top to bottom; texts are written inline
-    options.title = u"Mirvanto Product Upload Template"_s;
-    options.author = u"Mirvanto"_s;
+    options.title = QStringLiteral("Mirvanto Product Upload Template");
+    options.author = QStringLiteral("Mirvanto");
     XlsxWriter writer(options);
     const int sheet = writer.addSheet(sheetName());
 
     const QStringList header = headers(canViewCost);
     writer.freezeRows(sheet, 1);
     const int lastRow = kSampleRows + kValidatedRows;
-    const QString numberMessage = u"Enter a number of 0 or more."_s;
+    const QString numberMessage = QStringLiteral("Enter a number of 0 or more.");
     for (int column = 0; column < header.size(); ++column) {
         const QString &key = header.at(column);
-        if (key == u"uom"_s) {
+        if (key == QStringLiteral("uom")) {
             writer.addListValidation(
                 sheet, 1, lastRow, column, ProductsImportValidator::allowedUnits(),
-                u"Choose one of: "_s + ProductsImportValidator::allowedUnits().join(u", "_s));
-        } else if (key == u"selling_price"_s || key == u"last_purchase_cost"_s ||
-                   key == u"min_level"_s || key == u"reorder_point"_s) {
+                QStringLiteral("Choose one of: ") + ProductsImportValidator::allowedUnits().join(QStringLiteral(", ")));
+        } else if (key == QStringLiteral("selling_price") || key == QStringLiteral("last_purchase_cost") ||
+                   key == QStringLiteral("min_level") || key == QStringLiteral("reorder_point")) {
             writer.addMinimumValidation(sheet, 1, lastRow, column, 0, numberMessage);
         }
     }

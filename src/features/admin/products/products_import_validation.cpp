@@ -7,21 +7,19 @@
 
 namespace mirvanto {
 
-using namespace Qt::StringLiterals;
-
 namespace {
 
-const QString kCategory = u"category"_s;
-const QString kName = u"name"_s;
-const QString kUom = u"uom"_s;
-const QString kSellingPrice = u"selling_price"_s;
-const QString kSku = u"sku"_s;
-const QString kBarcode = u"barcode"_s;
-const QString kLastPurchaseCost = u"last_purchase_cost"_s;
-const QString kMinLevel = u"min_level"_s;
-const QString kReorderPoint = u"reorder_point"_s;
-const QString kDescription = u"description"_s;
-const QString kIsActive = u"is_active"_s;
+const QString kCategory = QStringLiteral("category");
+const QString kName = QStringLiteral("name");
+const QString kUom = QStringLiteral("uom");
+const QString kSellingPrice = QStringLiteral("selling_price");
+const QString kSku = QStringLiteral("sku");
+const QString kBarcode = QStringLiteral("barcode");
+const QString kLastPurchaseCost = QStringLiteral("last_purchase_cost");
+const QString kMinLevel = QStringLiteral("min_level");
+const QString kReorderPoint = QStringLiteral("reorder_point");
+const QString kDescription = QStringLiteral("description");
+const QString kIsActive = QStringLiteral("is_active");
 
 bool isBlankRow(const XlsxRow &row)
 {
@@ -166,16 +164,16 @@ QStringList ProductsImportValidator::allHeaders(bool canViewCost)
 
 const QStringList &ProductsImportValidator::allowedUnits()
 {
-    static const QStringList units{u"pcs"_s,  u"unit"_s,   u"box"_s,
-                                   u"pack"_s, u"carton"_s, u"dozen"_s};
+    static const QStringList units{QStringLiteral("pcs"),  QStringLiteral("unit"),   QStringLiteral("box"),
+                                   QStringLiteral("pack"), QStringLiteral("carton"), QStringLiteral("dozen")};
     return units;
 }
 
 QString ProductsImportValidator::normalizeHeader(const QString &text)
 {
-    static const QRegularExpression spaces(u"\\s+"_s);
+    static const QRegularExpression spaces(QStringLiteral("\\s+"));
     QString key = text.trimmed().toLower();
-    key.replace(spaces, u"_"_s);
+    key.replace(spaces, QStringLiteral("_"));
     return key;
 }
 
@@ -188,7 +186,7 @@ ProductImportCheck ProductsImportValidator::validate(const QList<XlsxRow> &matri
         if (!isBlankRow(row)) rows.push_back(&row);
     }
     if (rows.isEmpty()) {
-        check.error = u"The sheet has no data. Add a header and at least one row."_s;
+        check.error = QStringLiteral("The sheet has no data. Add a header and at least one row.");
         return check;
     }
 
@@ -207,11 +205,11 @@ ProductImportCheck ProductsImportValidator::validate(const QList<XlsxRow> &matri
         if (!canViewCost && key == kLastPurchaseCost) continue;
         unknown.push_back(key);
     }
-    if (!missing.isEmpty()) check.issues.push_back(u"Missing columns: "_s + missing.join(u", "_s));
-    if (!unknown.isEmpty()) check.issues.push_back(u"Unknown columns: "_s + unknown.join(u", "_s));
+    if (!missing.isEmpty()) check.issues.push_back(QStringLiteral("Missing columns: ") + missing.join(QStringLiteral(", ")));
+    if (!unknown.isEmpty()) check.issues.push_back(QStringLiteral("Unknown columns: ") + unknown.join(QStringLiteral(", ")));
     if (!canViewCost && header.contains(kLastPurchaseCost))
         check.issues.push_back(
-            u"Column last_purchase_cost requires cost permission. Remove it before uploading."_s);
+            QStringLiteral("Column last_purchase_cost requires cost permission. Remove it before uploading."));
 
     // A key that occurs twice reads its last place.
     int columns[FieldCount];
@@ -219,7 +217,7 @@ ProductImportCheck ProductsImportValidator::validate(const QList<XlsxRow> &matri
         columns[f] = int(header.lastIndexOf(fieldKey(f)));
 
     check.totalErrors = int(check.issues.size());
-    const QString allowed = allowedUnits().join(u", "_s);
+    const QString allowed = allowedUnits().join(QStringLiteral(", "));
     check.rows.reserve(rows.size() - 1);
     for (int i = 1; i < rows.size(); ++i) {
         const RowReader read(*rows.at(i), columns);
@@ -240,20 +238,20 @@ ProductImportCheck ProductsImportValidator::validate(const QList<XlsxRow> &matri
         v.isActive = read.flag(IsActive);
 
         QStringList &errors = row.errors;
-        if (!v.category || v.category->isEmpty()) errors.push_back(u"category is empty"_s);
-        if (!v.name || v.name->isEmpty()) errors.push_back(u"name is empty"_s);
-        if (!v.uom || v.uom->isEmpty()) errors.push_back(u"uom is empty"_s);
-        if (!v.sellingPrice) errors.push_back(u"selling_price must be a number"_s);
+        if (!v.category || v.category->isEmpty()) errors.push_back(QStringLiteral("category is empty"));
+        if (!v.name || v.name->isEmpty()) errors.push_back(QStringLiteral("name is empty"));
+        if (!v.uom || v.uom->isEmpty()) errors.push_back(QStringLiteral("uom is empty"));
+        if (!v.sellingPrice) errors.push_back(QStringLiteral("selling_price must be a number"));
         if (v.uom && !v.uom->isEmpty() && !allowedUnits().contains(*v.uom))
-            errors.push_back(u"uom ("_s + *v.uom + u") is invalid. Allowed: "_s + allowed);
+            errors.push_back(QStringLiteral("uom (") + *v.uom + QStringLiteral(") is invalid. Allowed: ") + allowed);
         if (canViewCost && read.present(LastPurchaseCost) && !v.lastPurchaseCost)
-            errors.push_back(u"last_purchase_cost must be a number"_s);
+            errors.push_back(QStringLiteral("last_purchase_cost must be a number"));
         if (read.present(MinLevel) && !v.minLevel)
-            errors.push_back(u"min_level must be a number"_s);
+            errors.push_back(QStringLiteral("min_level must be a number"));
         if (read.present(ReorderPoint) && !v.reorderPoint)
-            errors.push_back(u"reorder_point must be a number"_s);
+            errors.push_back(QStringLiteral("reorder_point must be a number"));
         if (read.present(IsActive) && !v.isActive)
-            errors.push_back(u"is_active must be true/false/1/0/yes/no"_s);
+            errors.push_back(QStringLiteral("is_active must be true/false/1/0/yes/no"));
 
         check.totalErrors += int(errors.size());
         check.rows.push_back(std::move(row));
@@ -275,7 +273,7 @@ ProductImportCheck ProductsImportValidator::readAndValidate(const QByteArray &wo
         return validate(readFirstSheet(workbook), canViewCost);
     } catch (const std::exception &e) {
         ProductImportCheck check;
-        check.error = u"Excel read failed: "_s + QString::fromUtf8(e.what());
+        check.error = QStringLiteral("Excel read failed: ") + QString::fromUtf8(e.what());
         return check;
     }
 }

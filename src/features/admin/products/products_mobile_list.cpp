@@ -16,8 +16,6 @@
 
 namespace mirvanto {
 
-using namespace Qt::StringLiterals;
-
 namespace {
 
 QRect cardRect(const QRect &item)
@@ -31,7 +29,7 @@ ProductsMobileList::ProductsMobileList(ProductsTableModel *model, QWidget *paren
     : QListView(parent)
     , m_model(model)
 {
-    setObjectName(u"productsMobileList"_s);
+    setObjectName(QStringLiteral("productsMobileList"));
     setModel(model);
     setModelColumn(int(ProductsColumn::Product));
     setItemDelegate(new ProductCardDelegate(this));
@@ -142,7 +140,7 @@ void ProductCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &o
     QList<QColor> colors{ProductsThemeColors::text()};
     QList<int> weights{700};
     if (native) {
-        lines << u"Native "_s + *native << money->nativeSellingMoney(price);
+        lines << QStringLiteral("Native ") + *native << money->nativeSellingMoney(price);
         colors << ProductsThemeColors::mutedText() << ProductsThemeColors::text();
         weights << 500 << 600;
     }
@@ -163,7 +161,7 @@ void ProductCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &o
         y += lineHeight;
     }
     if (m_list->canManage())
-        paintGlyph(*painter, QRectF(editRectIn(option.rect)), u"more_vert"_s,
+        paintGlyph(*painter, QRectF(editRectIn(option.rect)), QStringLiteral("more_vert"),
                    ProductsThemeColors::text(), 20);
 
     // Middle: name, barcode or SKU, category.

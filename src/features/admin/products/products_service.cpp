@@ -18,8 +18,6 @@
 
 namespace mirvanto {
 
-using namespace Qt::StringLiterals;
-
 namespace {
 
 const QString kProducts = QStringLiteral("products/products/");
@@ -189,9 +187,9 @@ QString ProductsService::imageMediaType(const QString &fileName)
 {
     const int dot = int(fileName.lastIndexOf(QLatin1Char('.')));
     const QString ext = (dot >= 0 ? fileName.mid(dot + 1) : fileName).toLower();
-    if (ext == QLatin1String("png")) return QStringLiteral("image/png");
-    if (ext == QLatin1String("webp")) return QStringLiteral("image/webp");
-    if (ext == QLatin1String("gif")) return QStringLiteral("image/gif");
+    if (ext == QStringLiteral("png")) return QStringLiteral("image/png");
+    if (ext == QStringLiteral("webp")) return QStringLiteral("image/webp");
+    if (ext == QStringLiteral("gif")) return QStringLiteral("image/gif");
     return QStringLiteral("image/jpeg");
 }
 
@@ -232,7 +230,7 @@ QCoro::Task<QList<Product>> ProductsService::listAllProducts() const
 {
     QList<Product> all;
     ProductFilters filters;
-    filters.ordering = u"name"_s;
+    filters.ordering = QStringLiteral("name");
     filters.pageSize = kListAllPageSize;
     for (int page = 1; page <= kListAllMaxPages; ++page) {
         filters.page = page;
@@ -249,7 +247,7 @@ QCoro::Task<Product> ProductsService::getProduct(qint64 id) const
 {
     co_await ensureAuth();
     QUrlQuery query;
-    query.addQueryItem(u"include_units"_s, u"true"_s);
+    query.addQueryItem(QStringLiteral("include_units"), QStringLiteral("true"));
     const HttpResponse reply = co_await ApiClient::client().get(productPath(id), query);
     co_return readProduct(reply.json());
 }
@@ -264,7 +262,7 @@ QCoro::Task<Product> ProductsService::createProduct(QJsonObject body) const
     } catch (const HttpFailure &e) {
         failure = e;
     }
-    if (failure) rethrowWorded(*failure, u"Create product failed"_s);
+    if (failure) rethrowWorded(*failure, QStringLiteral("Create product failed"));
     co_return readProduct(reply->json());
 }
 
@@ -278,7 +276,7 @@ QCoro::Task<Product> ProductsService::updateProduct(qint64 id, QJsonObject body)
     } catch (const HttpFailure &e) {
         failure = e;
     }
-    if (failure) rethrowWorded(*failure, u"Update product failed"_s);
+    if (failure) rethrowWorded(*failure, QStringLiteral("Update product failed"));
     co_return readProduct(reply->json());
 }
 
@@ -287,18 +285,18 @@ QCoro::Task<Product> ProductsService::uploadProductImage(qint64 id, QByteArray b
 {
     co_await ensureAuth();
     HttpMultipart form;
-    form.addFile(u"image"_s, fileName, std::move(bytes), imageMediaType(fileName));
+    form.addFile(QStringLiteral("image"), fileName, std::move(bytes), imageMediaType(fileName));
     HttpOptions options;
     options.receiveTimeoutMs = kImageUploadTimeoutMs;
     std::optional<HttpResponse> reply;
     std::optional<HttpFailure> failure;
     try {
-        reply = co_await ApiClient::client().sendMultipart(productPath(id) + u"image/"_s, form,
+        reply = co_await ApiClient::client().sendMultipart(productPath(id) + QStringLiteral("image/"), form,
                                                            options);
     } catch (const HttpFailure &e) {
         failure = e;
     }
-    if (failure) rethrowWorded(*failure, u"Image upload failed"_s);
+    if (failure) rethrowWorded(*failure, QStringLiteral("Image upload failed"));
     co_return readProduct(reply->json());
 }
 
@@ -306,7 +304,7 @@ QCoro::Task<Product> ProductsService::clearProductImage(qint64 id) const
 {
     co_await ensureAuth();
     const HttpResponse reply =
-        co_await ApiClient::client().deleteResource(productPath(id) + u"image/"_s);
+        co_await ApiClient::client().deleteResource(productPath(id) + QStringLiteral("image/"));
     co_return readProduct(reply.json());
 }
 
@@ -314,19 +312,19 @@ QCoro::Task<QList<Category>> ProductsService::listCategories() const
 {
     co_await ensureAuth();
     QUrlQuery query;
-    query.addQueryItem(u"is_active"_s, u"true"_s);
-    query.addQueryItem(u"ordering"_s, u"name"_s);
-    query.addQueryItem(u"page_size"_s, u"200"_s);
+    query.addQueryItem(QStringLiteral("is_active"), QStringLiteral("true"));
+    query.addQueryItem(QStringLiteral("ordering"), QStringLiteral("name"));
+    query.addQueryItem(QStringLiteral("page_size"), QStringLiteral("200"));
 
     QList<Category> categories;
     QSet<QString> seen;
     HttpResponse reply = co_await ApiClient::client().get(kCategories, query);
     for (int page = 1;; ++page) {
         const lenient::Page got = lenient::pageOf(reply.json(), lenient::PageRows::ResultsOnly);
-        if (!got.rows) throwShape(u"the categories"_s);
+        if (!got.rows) throwShape(QStringLiteral("the categories"));
         const QString &next = got.next;
         for (const QJsonValue &item : *got.rows) {
-            if (!item.isObject()) throwShape(u"a category"_s);
+            if (!item.isObject()) throwShape(QStringLiteral("a category"));
             categories.push_back(Category::fromJson(item.toObject()));
         }
         if (next.isEmpty() || page >= kCategoryMaxPages) break;
@@ -344,11 +342,11 @@ QCoro::Task<Category> ProductsService::createCategory(QString name) const
     co_await ensureAuth();
     // Built before the await: GCC 12 cannot keep an initializer list alive across co_await.
     QJsonObject request;
-    request.insert(u"name"_s, name);
-    request.insert(u"is_active"_s, true);
+    request.insert(QStringLiteral("name"), name);
+    request.insert(QStringLiteral("is_active"), true);
     const HttpResponse reply = co_await ApiClient::client().post(kCategories, request);
     const QJsonValue body = reply.json();
-    if (!body.isObject()) throwShape(u"the category"_s);
+    if (!body.isObject()) throwShape(QStringLiteral("the category"));
     co_return Category::fromJson(body.toObject());
 }
 
@@ -360,11 +358,11 @@ QCoro::Task<QByteArray> ProductsService::exportProductsExcel(ProductFilters filt
     filters.includeUnits.reset();
     HttpOptions options;
     options.query = filters.toQuery();
-    setHeader(options.headers, u"Accept"_s, u"*/*"_s);
+    setHeader(options.headers, QStringLiteral("Accept"), QStringLiteral("*/*"));
     // The request and its path named: they must outlive the await.
-    const QString path = kProducts + u"export-excel/"_s;
+    const QString path = kProducts + QStringLiteral("export-excel/");
     QCoro::Task<HttpResponse> request = ApiClient::client().get(path, options);
-    co_return co_await exactly200(std::move(request), u"Export Excel failed"_s);
+    co_return co_await exactly200(std::move(request), QStringLiteral("Export Excel failed"));
 }
 
 QCoro::Task<QJsonObject> ProductsService::importProductsExcel(QByteArray bytes,
@@ -372,20 +370,20 @@ QCoro::Task<QJsonObject> ProductsService::importProductsExcel(QByteArray bytes,
 {
     co_await ensureAuth();
     HttpMultipart form;
-    form.addFile(u"file"_s, fileName, std::move(bytes),
-                 u"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet"_s);
+    form.addFile(QStringLiteral("file"), fileName, std::move(bytes),
+                 QStringLiteral("application/vnd.openxmlformats-officedocument.spreadsheetml.sheet"));
     HttpOptions options;
-    setHeader(options.headers, u"Accept"_s, u"application/json"_s);
+    setHeader(options.headers, QStringLiteral("Accept"), QStringLiteral("application/json"));
     // The server imports the whole file before it answers; a large catalogue takes longer than
     // the client's usual receive limit.
     options.receiveTimeoutMs = kImportTimeoutMs;
-    const QString path = u"products/import-excel/"_s;
+    const QString path = QStringLiteral("products/import-excel/");
     QCoro::Task<HttpResponse> request = ApiClient::client().sendMultipart(path, form, options);
-    const QByteArray answer = co_await exactly200(std::move(request), u"Import failed"_s);
+    const QByteArray answer = co_await exactly200(std::move(request), QStringLiteral("Import failed"));
     QJsonParseError error{};
     const QJsonDocument doc = QJsonDocument::fromJson(answer, &error);
     if (error.error != QJsonParseError::NoError || !doc.isObject())
-        throwShape(u"the import result"_s);
+        throwShape(QStringLiteral("the import result"));
     co_return doc.object();
 }
 
@@ -394,7 +392,7 @@ QCoro::Task<ProductCurrencySettings> ProductsService::currencySettings() const
     co_await ensureAuth();
     std::optional<HttpResponse> reply;
     try {
-        reply = co_await ApiClient::client().get(u"business-settings/me/"_s);
+        reply = co_await ApiClient::client().get(QStringLiteral("business-settings/me/"));
     } catch (const HttpFailure &) {
         reply.reset();
     }
@@ -414,8 +412,8 @@ QCoro::Task<bool> ProductsService::productImagesEnabled() const
     co_await ensureAuth();
     const HttpResponse reply = co_await ApiClient::client().get(kConfig);
     const QJsonValue body = reply.json();
-    co_return body.isObject() && body.toObject().value(u"product_images_enabled"_s).isBool() &&
-        body.toObject().value(u"product_images_enabled"_s).toBool();
+    co_return body.isObject() && body.toObject().value(QStringLiteral("product_images_enabled")).isBool() &&
+        body.toObject().value(QStringLiteral("product_images_enabled")).toBool();
 }
 
 } // namespace mirvanto

@@ -11,8 +11,6 @@
 
 namespace mirvanto {
 
-using namespace Qt::StringLiterals;
-
 namespace {
 
 ProductsColumn columnOf(int section)
@@ -55,11 +53,11 @@ QString ProductsTableModel::sortFieldOf(ProductsColumn column)
 {
     switch (column) {
     case ProductsColumn::Product:
-        return u"name"_s;
+        return QStringLiteral("name");
     case ProductsColumn::Selling:
-        return u"selling_price"_s;
+        return QStringLiteral("selling_price");
     case ProductsColumn::Updated:
-        return u"created_at"_s;
+        return QStringLiteral("created_at");
     default:
         return {};
     }
@@ -106,10 +104,10 @@ void ProductsTableModel::setCategories(const QList<Category> &categories)
 
 QString ProductsTableModel::categoryName(const std::optional<qint64> &id) const
 {
-    if (!id) return u"-"_s;
+    if (!id) return QStringLiteral("-");
     const auto it = m_categoryNames.constFind(*id);
     if (it != m_categoryNames.constEnd()) return *it;
-    return u"Category #"_s + QString::number(*id);
+    return QStringLiteral("Category #") + QString::number(*id);
 }
 
 void ProductsTableModel::setCurrencyView(const ProductsCurrencyView *view)
@@ -306,7 +304,7 @@ QVariant ProductsTableModel::data(const QModelIndex &index, int role) const
     case Qt::DisplayRole:
         return cellText(p, column, index.row());
     case Qt::ToolTipRole:
-        if (column == ProductsColumn::Actions) return u"Edit"_s;
+        if (column == ProductsColumn::Actions) return QStringLiteral("Edit");
         if (column == ProductsColumn::Product) return p.name;
         return {};
     case Qt::FontRole:
@@ -350,35 +348,35 @@ QVariant ProductsTableModel::headerData(int section, Qt::Orientation orientation
     const ProductsCurrencyView *money = currencyView();
     switch (column) {
     case ProductsColumn::Index:
-        return u"#"_s;
+        return QStringLiteral("#");
     case ProductsColumn::Image:
-        return u"Image"_s;
+        return QStringLiteral("Image");
     case ProductsColumn::Sku:
-        return u"SKU"_s;
+        return QStringLiteral("SKU");
     case ProductsColumn::Barcode:
-        return u"Barcode"_s;
+        return QStringLiteral("Barcode");
     case ProductsColumn::Product:
-        return u"Product"_s;
+        return QStringLiteral("Product");
     case ProductsColumn::Cost:
-        return u"Cost ("_s + money->currencySymbol(money->viewCurrencyLabel()) + u')';
+        return QStringLiteral("Cost (") + money->currencySymbol(money->viewCurrencyLabel()) + u')';
     case ProductsColumn::Selling:
-        return u"Selling ("_s + money->currencySymbol(money->viewCurrencyLabel()) + u')';
+        return QStringLiteral("Selling (") + money->currencySymbol(money->viewCurrencyLabel()) + u')';
     case ProductsColumn::Native:
         return money->nativeSellingHeaderLabel();
     case ProductsColumn::Category:
-        return u"Category"_s;
+        return QStringLiteral("Category");
     case ProductsColumn::Base:
-        return u"Base"_s;
+        return QStringLiteral("Base");
     case ProductsColumn::Min:
-        return u"Min"_s;
+        return QStringLiteral("Min");
     case ProductsColumn::Reorder:
-        return u"Reorder"_s;
+        return QStringLiteral("Reorder");
     case ProductsColumn::Profit:
-        return u"Profit"_s;
+        return QStringLiteral("Profit");
     case ProductsColumn::Margin:
-        return u"Margin"_s;
+        return QStringLiteral("Margin");
     case ProductsColumn::Updated:
-        return u"Updated"_s;
+        return QStringLiteral("Updated");
     default:
         return QString();
     }

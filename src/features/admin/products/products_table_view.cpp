@@ -16,8 +16,6 @@
 
 namespace mirvanto {
 
-using namespace Qt::StringLiterals;
-
 namespace {
 
 constexpr int kAvatarSize = 54;
@@ -58,7 +56,7 @@ public:
         : QHeaderView(Qt::Horizontal, view)
         , m_table(view)
     {
-        setObjectName(u"productsTableHeader"_s);
+        setObjectName(QStringLiteral("productsTableHeader"));
         setSectionsClickable(true);
         setHighlightSections(false);
         setSortIndicatorShown(false);
@@ -83,9 +81,9 @@ protected:
         const QString ordering = m_table->ordering();
         QString arrow;
         if (!field.isEmpty() && ordering == field)
-            arrow = u"arrow_upward"_s;
+            arrow = QStringLiteral("arrow_upward");
         else if (!field.isEmpty() && ordering == u'-' + field)
-            arrow = u"arrow_downward"_s;
+            arrow = QStringLiteral("arrow_downward");
         TilloraTableHead::Options options;
         options.centered = logicalIndex == int(ProductsColumn::Image);
         options.height = rect.height();
@@ -172,7 +170,7 @@ void ProductsTableDelegate::paint(QPainter *painter, const QStyleOptionViewItem 
                            index.data(ProductsTableModel::AvatarColorRole).value<QColor>(),
                            picture);
     } else if (column == ProductsColumn::Actions) {
-        paintGlyph(*painter, QRectF(r), u"more_vert"_s, ProductsThemeColors::text(), 20);
+        paintGlyph(*painter, QRectF(r), QStringLiteral("more_vert"), ProductsThemeColors::text(), 20);
     } else {
         const QVariant font = index.data(Qt::FontRole);
         painter->setFont(font.isValid() ? font.value<QFont>() : tilloraFont(13, 500));
@@ -193,7 +191,7 @@ ProductsTableView::ProductsTableView(ProductsTableModel *model, QWidget *parent)
     , m_model(model)
     , m_delegate(new ProductsTableDelegate(this))
 {
-    setObjectName(u"productsTable"_s);
+    setObjectName(QStringLiteral("productsTable"));
     setModel(model);
     setItemDelegate(m_delegate);
     setHorizontalHeader(new ProductsTableHeader(this));
@@ -362,7 +360,7 @@ void ProductsTableView::updateHover(const QPoint &pos, const QPoint &globalPos)
                          : QUrl();
     if (!url.isEmpty()) {
         static const QCursor zoom(
-            TilloraIcons::pixmap(u"zoom_in"_s, ProductsThemeColors::text(), 24), 10, 10);
+            TilloraIcons::pixmap(QStringLiteral("zoom_in"), ProductsThemeColors::text(), 24), 10, 10);
         viewport()->setCursor(zoom);
         if (!m_preview) m_preview = new ProductImagePreview(window());
         m_preview->setUrl(url);

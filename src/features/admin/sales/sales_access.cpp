@@ -6,10 +6,6 @@ namespace mirvanto {
 
 namespace {
 
-QString s(const char *text)
-{
-    return QString::fromLatin1(text);
-}
 
 } // namespace
 
@@ -23,30 +19,30 @@ SalesAccess::SalesAccess(QSet<QString> codes, bool fullAccess, QString homeRoute
 const QStringList &SalesAccess::adminCodes()
 {
     static const QStringList codes = {
-        s("sales.view"),
-        s("sales.create"),
-        s("sales.return"),
-        s("sales.approve"),
-        s("sales.payments"),
-        s("sales.approved.view"),
-        s("sales.approved.edit"),
-        s("customers.payments"),
-        s("reports.view"),
-        s("dailycash.count.view"),
-        s("dailycash.count.create"),
-        s("dailycash.count.approve"),
-        s("dailycash.count.report"),
-        s("dailycash.sessions.view"),
-        s("dailycash.sessions.create"),
-        s("dailycash.sessions.report"),
-        s("dailycash.settings"),
-        s("services.view"),
-        s("services.manage"),
-        s("services.usage.create"),
-        s("services.usage.approve"),
-        s("services.expenses.create"),
-        s("services.expenses.approve"),
-        s("services.reports"),
+        QStringLiteral("sales.view"),
+        QStringLiteral("sales.create"),
+        QStringLiteral("sales.return"),
+        QStringLiteral("sales.approve"),
+        QStringLiteral("sales.payments"),
+        QStringLiteral("sales.approved.view"),
+        QStringLiteral("sales.approved.edit"),
+        QStringLiteral("customers.payments"),
+        QStringLiteral("reports.view"),
+        QStringLiteral("dailycash.count.view"),
+        QStringLiteral("dailycash.count.create"),
+        QStringLiteral("dailycash.count.approve"),
+        QStringLiteral("dailycash.count.report"),
+        QStringLiteral("dailycash.sessions.view"),
+        QStringLiteral("dailycash.sessions.create"),
+        QStringLiteral("dailycash.sessions.report"),
+        QStringLiteral("dailycash.settings"),
+        QStringLiteral("services.view"),
+        QStringLiteral("services.manage"),
+        QStringLiteral("services.usage.create"),
+        QStringLiteral("services.usage.approve"),
+        QStringLiteral("services.expenses.create"),
+        QStringLiteral("services.expenses.approve"),
+        QStringLiteral("services.reports"),
     };
     return codes;
 }
@@ -54,19 +50,19 @@ const QStringList &SalesAccess::adminCodes()
 SalesAccessPtr SalesAccess::admin()
 {
     static const SalesAccessPtr access = std::make_shared<const SalesAccess>(
-        QSet<QString>(adminCodes().begin(), adminCodes().end()), true, s("/admin"), false);
+        QSet<QString>(adminCodes().begin(), adminCodes().end()), true, QStringLiteral("/admin"), false);
     return access;
 }
 
 SalesAccessPtr SalesAccess::fromPermissionCodes(bool fullAccess, const QSet<QString> &codes)
 {
-    return std::make_shared<const SalesAccess>(codes, fullAccess, s("/employee"), true);
+    return std::make_shared<const SalesAccess>(codes, fullAccess, QStringLiteral("/employee"), true);
 }
 
 SalesAccessPtr SalesAccess::none()
 {
     static const SalesAccessPtr access =
-        std::make_shared<const SalesAccess>(QSet<QString>{}, false, s("/"), false);
+        std::make_shared<const SalesAccess>(QSet<QString>{}, false, QStringLiteral("/"), false);
     return access;
 }
 
@@ -77,75 +73,75 @@ bool SalesAccess::can(const QString &code) const
 
 bool SalesAccess::canCreateSales() const
 {
-    return can(s("sales.create"));
+    return can(QStringLiteral("sales.create"));
 }
 bool SalesAccess::canReturnSales() const
 {
-    return can(s("sales.return"));
+    return can(QStringLiteral("sales.return"));
 }
 bool SalesAccess::canApproveSales() const
 {
-    return can(s("sales.approve"));
+    return can(QStringLiteral("sales.approve"));
 }
 bool SalesAccess::canViewApprovedSales() const
 {
-    return can(s("sales.approved.view"));
+    return can(QStringLiteral("sales.approved.view"));
 }
 bool SalesAccess::canEditApprovedSales() const
 {
-    return can(s("sales.approved.edit"));
+    return can(QStringLiteral("sales.approved.edit"));
 }
 bool SalesAccess::canViewSalesReports() const
 {
-    return can(s("reports.view"));
+    return can(QStringLiteral("reports.view"));
 }
 bool SalesAccess::canViewCost() const
 {
-    return can(s("cost.view"));
+    return can(QStringLiteral("cost.view"));
 }
 
 bool SalesAccess::canViewSales() const
 {
-    return can(s("sales.view")) || can(s("sales.create")) || can(s("sales.approve")) ||
+    return can(QStringLiteral("sales.view")) || can(QStringLiteral("sales.create")) || can(QStringLiteral("sales.approve")) ||
            canViewApprovedSales();
 }
 
 bool SalesAccess::canSalesPayments() const
 {
-    return can(s("sales.create")) || can(s("customers.payments")) || can(s("sales.payments"));
+    return can(QStringLiteral("sales.create")) || can(QStringLiteral("customers.payments")) || can(QStringLiteral("sales.payments"));
 }
 
 bool SalesAccess::canDailyCashCount() const
 {
-    return can(s("dailycash.count.create"));
+    return can(QStringLiteral("dailycash.count.create"));
 }
 bool SalesAccess::canDailyCashApprove() const
 {
-    return can(s("dailycash.count.approve"));
+    return can(QStringLiteral("dailycash.count.approve"));
 }
 bool SalesAccess::canViewApprovedDailyCashCounts() const
 {
-    return can(s("dailycash.count.report"));
+    return can(QStringLiteral("dailycash.count.report"));
 }
 
 bool SalesAccess::canDailyCashSessions() const
 {
-    return can(s("dailycash.sessions.view")) || can(s("dailycash.sessions.create")) ||
-           can(s("dailycash.sessions.report"));
+    return can(QStringLiteral("dailycash.sessions.view")) || can(QStringLiteral("dailycash.sessions.create")) ||
+           can(QStringLiteral("dailycash.sessions.report"));
 }
 
 bool SalesAccess::canCreateDailyCashSessions() const
 {
-    return can(s("dailycash.sessions.create"));
+    return can(QStringLiteral("dailycash.sessions.create"));
 }
 bool SalesAccess::canDailyCashSettings() const
 {
-    return can(s("dailycash.settings"));
+    return can(QStringLiteral("dailycash.settings"));
 }
 
 bool SalesAccess::canViewDailyCash() const
 {
-    return can(s("dailycash.count.view")) || canDailyCashCount() || canDailyCashApprove() ||
+    return can(QStringLiteral("dailycash.count.view")) || canDailyCashCount() || canDailyCashApprove() ||
            canViewApprovedDailyCashCounts() || canDailyCashSessions() || canDailyCashSettings();
 }
 
@@ -159,14 +155,14 @@ bool SalesAccess::canViewServices() const
 {
     if (m_fullAccess) return true;
     for (const QString &code : adminCodes()) {
-        if (code.startsWith(s("services.")) && m_codes.contains(code)) return true;
+        if (code.startsWith(QStringLiteral("services.")) && m_codes.contains(code)) return true;
     }
     return false;
 }
 
 bool SalesAccess::canCreateServiceUsage() const
 {
-    return can(s("services.usage.create"));
+    return can(QStringLiteral("services.usage.create"));
 }
 
 bool SalesAccess::hasModuleAccess() const
@@ -177,47 +173,47 @@ bool SalesAccess::hasModuleAccess() const
 bool SalesAccess::canOpenRoute(const QString &route, std::optional<qint64> saleId,
                                std::optional<qint64>) const
 {
-    if (route == s("/") || route == s("/dashboard")) return can(s("reports.view"));
-    if (route == s("/sales")) return canViewSales();
-    if (route == s("/sale-editor")) return saleId ? canViewSales() : can(s("sales.create"));
-    if (route == s("/quotations") || route == s("/quotations-special-items") ||
-        route == s("/quotation-editor"))
-        return can(s("sales.create"));
-    if (route == s("/customer-payments")) return canSalesPayments();
-    if (route == s("/sale-returns") || route == s("/sale-return-editor"))
-        return can(s("sales.return"));
-    if (route == s("/sessions")) return canDailyCashSessions();
-    if (route == s("/daily-cash-finalize")) return canViewDailyCash();
-    if (route == s("/daily-cash-buckets")) return can(s("dailycash.settings"));
-    if (route == s("/service-usage")) return canViewServices();
-    if (route == s("/service-usage/new")) return canCreateServiceUsage();
+    if (route == QStringLiteral("/") || route == QStringLiteral("/dashboard")) return can(QStringLiteral("reports.view"));
+    if (route == QStringLiteral("/sales")) return canViewSales();
+    if (route == QStringLiteral("/sale-editor")) return saleId ? canViewSales() : can(QStringLiteral("sales.create"));
+    if (route == QStringLiteral("/quotations") || route == QStringLiteral("/quotations-special-items") ||
+        route == QStringLiteral("/quotation-editor"))
+        return can(QStringLiteral("sales.create"));
+    if (route == QStringLiteral("/customer-payments")) return canSalesPayments();
+    if (route == QStringLiteral("/sale-returns") || route == QStringLiteral("/sale-return-editor"))
+        return can(QStringLiteral("sales.return"));
+    if (route == QStringLiteral("/sessions")) return canDailyCashSessions();
+    if (route == QStringLiteral("/daily-cash-finalize")) return canViewDailyCash();
+    if (route == QStringLiteral("/daily-cash-buckets")) return can(QStringLiteral("dailycash.settings"));
+    if (route == QStringLiteral("/service-usage")) return canViewServices();
+    if (route == QStringLiteral("/service-usage/new")) return canCreateServiceUsage();
     return false;
 }
 
 QString SalesAccess::preferredInitialRoute() const
 {
-    if (can(s("reports.view"))) return s("/dashboard");
-    if (can(s("sales.return")) && !can(s("sales.create")) && !can(s("sales.approve")) &&
-        !can(s("sales.approved.view")) && !can(s("sales.approved.edit")))
-        return s("/sale-returns");
-    if (canViewSales()) return s("/sales");
-    if (canSalesPayments()) return s("/customer-payments");
-    if (can(s("sales.return"))) return s("/sale-returns");
-    if (can(s("dailycash.count.create")) || can(s("dailycash.count.approve")) ||
-        can(s("dailycash.count.report")))
-        return s("/daily-cash-finalize");
-    if (canDailyCashSessions()) return s("/sessions");
-    if (can(s("dailycash.settings"))) return s("/daily-cash-buckets");
-    if (can(s("dailycash.count.view"))) return s("/daily-cash-finalize");
-    if (canViewServices()) return s("/service-usage");
-    return s("/sales");
+    if (can(QStringLiteral("reports.view"))) return QStringLiteral("/dashboard");
+    if (can(QStringLiteral("sales.return")) && !can(QStringLiteral("sales.create")) && !can(QStringLiteral("sales.approve")) &&
+        !can(QStringLiteral("sales.approved.view")) && !can(QStringLiteral("sales.approved.edit")))
+        return QStringLiteral("/sale-returns");
+    if (canViewSales()) return QStringLiteral("/sales");
+    if (canSalesPayments()) return QStringLiteral("/customer-payments");
+    if (can(QStringLiteral("sales.return"))) return QStringLiteral("/sale-returns");
+    if (can(QStringLiteral("dailycash.count.create")) || can(QStringLiteral("dailycash.count.approve")) ||
+        can(QStringLiteral("dailycash.count.report")))
+        return QStringLiteral("/daily-cash-finalize");
+    if (canDailyCashSessions()) return QStringLiteral("/sessions");
+    if (can(QStringLiteral("dailycash.settings"))) return QStringLiteral("/daily-cash-buckets");
+    if (can(QStringLiteral("dailycash.count.view"))) return QStringLiteral("/daily-cash-finalize");
+    if (canViewServices()) return QStringLiteral("/service-usage");
+    return QStringLiteral("/sales");
 }
 
 QString SalesAccess::resolveRoute(const std::optional<QString> &route, std::optional<qint64> saleId,
                                   std::optional<qint64> returnId) const
 {
     QString asked = route.value_or(QString());
-    if (asked.isEmpty() || asked == s("/")) asked = preferredInitialRoute();
+    if (asked.isEmpty() || asked == QStringLiteral("/")) asked = preferredInitialRoute();
     if (canOpenRoute(asked, saleId, returnId)) return asked;
     return preferredInitialRoute();
 }

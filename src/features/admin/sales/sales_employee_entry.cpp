@@ -23,16 +23,12 @@ namespace mirvanto {
 
 namespace {
 
-QString s(const char *text)
-{
-    return QString::fromLatin1(text);
-}
 
 QWidget *accessPanel(const QString &icon, const QString &title, const QString &message,
                      const QString &actionLabel, std::function<void()> onAction)
 {
     auto *panel = new QWidget;
-    panel->setObjectName(s("salesAccessPanel"));
+    panel->setObjectName(QStringLiteral("salesAccessPanel"));
     auto *outer = new QVBoxLayout(panel);
     outer->addStretch(1);
     auto *box = new QWidget(panel);
@@ -43,7 +39,7 @@ QWidget *accessPanel(const QString &icon, const QString &title, const QString &m
     TilloraTextStyle bold = AppTextStyles::subtitle();
     bold.weight = 700;
     auto *t = new TilloraLabel(title, bold, TilloraLabel::onSurface(), box);
-    t->setObjectName(s("salesAccessPanelTitle"));
+    t->setObjectName(QStringLiteral("salesAccessPanelTitle"));
     t->setAlignment(Qt::AlignCenter);
     column->addWidget(t);
     auto *m =
@@ -54,7 +50,7 @@ QWidget *accessPanel(const QString &icon, const QString &title, const QString &m
     if (!actionLabel.isEmpty() && onAction) {
         auto *button = new TilloraButton(actionLabel, std::move(onAction),
                                          TilloraButtonVariant::primary, QString(), box);
-        button->setObjectName(s("salesAccessPanelAction"));
+        button->setObjectName(QStringLiteral("salesAccessPanelAction"));
         column->addWidget(button, 0, Qt::AlignHCenter);
     }
     outer->addWidget(box, 0, Qt::AlignHCenter);
@@ -67,7 +63,7 @@ QWidget *accessPanel(const QString &icon, const QString &title, const QString &m
 EmployeeSalesModule::EmployeeSalesModule(QWidget *parent)
     : QWidget(parent)
 {
-    setObjectName(s("employeeSalesModule"));
+    setObjectName(QStringLiteral("employeeSalesModule"));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     auto *provider = EmployeePermissionsProvider::instance();
@@ -97,28 +93,28 @@ void EmployeeSalesModule::apply()
     const auto snapshot = provider->snapshot();
     if (!snapshot) {
         if (provider->status() == EmployeePermissionsProvider::Status::Error) {
-            m_state = s("error");
-            showPanel(accessPanel(s("cloud_off"), s("Sales access could not be loaded"),
-                                  s("Check your connection and try again."), s("Retry"),
+            m_state = QStringLiteral("error");
+            showPanel(accessPanel(QStringLiteral("cloud_off"), QStringLiteral("Sales access could not be loaded"),
+                                  QStringLiteral("Check your connection and try again."), QStringLiteral("Retry"),
                                   [] { EmployeePermissionsProvider::instance()->discard(); }));
-        } else if (m_state != s("loading")) {
-            m_state = s("loading");
-            showPanel(accessPanel(s("hourglass_empty"), s("Loading sales access"),
-                                  s("Please wait while we check your permissions."), {}, {}));
+        } else if (m_state != QStringLiteral("loading")) {
+            m_state = QStringLiteral("loading");
+            showPanel(accessPanel(QStringLiteral("hourglass_empty"), QStringLiteral("Loading sales access"),
+                                  QStringLiteral("Please wait while we check your permissions."), {}, {}));
         }
         return;
     }
     const SalesAccessPtr access =
         SalesAccess::fromPermissionCodes(snapshot->isFullAccess, snapshot->permissions);
     if (!access->hasSalesWorkspaceAccess()) {
-        if (m_state == s("redirect")) return;
-        m_state = s("redirect");
+        if (m_state == QStringLiteral("redirect")) return;
+        m_state = QStringLiteral("redirect");
         auto *page = new QWidget;
         showPanel(page);
         QPointer<QWidget> guard(page);
         QTimer::singleShot(0, page, [guard] {
             if (!guard) return;
-            if (Navigator *root = Navigator::rootOf(guard)) root->replaceAll(s("/employee"));
+            if (Navigator *root = Navigator::rootOf(guard)) root->replaceAll(QStringLiteral("/employee"));
         });
         return;
     }
@@ -128,7 +124,7 @@ void EmployeeSalesModule::apply()
     }
     if (m_panel) m_panel->deleteLater();
     m_panel = nullptr;
-    m_state = s("module");
+    m_state = QStringLiteral("module");
     m_module = new SalesModule(access, std::nullopt, {}, this);
     layout()->addWidget(m_module);
     selectEmployeeBranch();
@@ -162,7 +158,7 @@ std::optional<qint64> detectSalesBusinessId(std::optional<qint64> id)
 {
     if (!id || *id < 1) {
         id.reset();
-        const auto header = findHeader(ApiClient::client().headers(), s("X-Business-Id"));
+        const auto header = findHeader(ApiClient::client().headers(), QStringLiteral("X-Business-Id"));
         if (header) {
             bool ok = false;
             const qint64 n = header->trimmed().toLongLong(&ok);
@@ -170,16 +166,16 @@ std::optional<qint64> detectSalesBusinessId(std::optional<qint64> id)
         }
     }
     if (!id) {
-        const auto stored = PreferencesStore::getInt(s("business_id"));
+        const auto stored = PreferencesStore::getInt(QStringLiteral("business_id"));
         if (stored && *stored >= 1) {
             id = stored;
         } else {
             const QString json =
-                PreferencesStore::getString(s("business_json")).value_or(QString());
+                PreferencesStore::getString(QStringLiteral("business_json")).value_or(QString());
             if (!json.trimmed().isEmpty()) {
                 const QJsonDocument doc = QJsonDocument::fromJson(json.toUtf8());
                 if (doc.isObject()) {
-                    const QJsonValue v = doc.object().value(s("id"));
+                    const QJsonValue v = doc.object().value(QStringLiteral("id"));
                     if (v.isDouble() && v.toDouble() == double(qint64(v.toDouble())))
                         id = qint64(v.toDouble());
                     else if (v.isString()) {
@@ -192,17 +188,17 @@ std::optional<qint64> detectSalesBusinessId(std::optional<qint64> id)
         }
     }
     if (!id || *id < 1) return std::nullopt;
-    setHeader(ApiClient::client().headers(), s("X-Business"), QString::number(*id));
-    setHeader(ApiClient::client().headers(), s("X-Business-Id"), QString::number(*id));
+    setHeader(ApiClient::client().headers(), QStringLiteral("X-Business"), QString::number(*id));
+    setHeader(ApiClient::client().headers(), QStringLiteral("X-Business-Id"), QString::number(*id));
     return id;
 }
 
 QWidget *createSalesServiceUsagePage(const QString &route, const QVariantMap &args, QWidget *parent)
 {
     QVariantMap shown = args;
-    const auto business = detectSalesBusinessId(SalesModule::readInt(args.value(s("businessId"))));
-    shown.insert(s("businessId"), business ? QVariant(*business) : QVariant(s("none")));
-    const QString title = route == s("/service-usage/new") ? s("Create Service") : s("Services");
+    const auto business = detectSalesBusinessId(SalesModule::readInt(args.value(QStringLiteral("businessId"))));
+    shown.insert(QStringLiteral("businessId"), business ? QVariant(*business) : QVariant(QStringLiteral("none")));
+    const QString title = route == QStringLiteral("/service-usage/new") ? QStringLiteral("Create Service") : QStringLiteral("Services");
     return new SalesPlaceholderPage(title, route, shown, parent);
 }
 

@@ -31,10 +31,6 @@ namespace mirvanto {
 
 namespace {
 
-QString s(const char *text)
-{
-    return QString::fromLatin1(text);
-}
 
 QString firstPresentText(const QJsonObject &row, std::initializer_list<const char *> keys)
 {
@@ -54,7 +50,7 @@ QString firstGrapheme(const QString &word)
 
 QString dateText(const QDate &date)
 {
-    return date.toString(s("yyyy-MM-dd"));
+    return date.toString(QStringLiteral("yyyy-MM-dd"));
 }
 
 QString createErrorText(const std::exception_ptr &error)
@@ -69,7 +65,7 @@ QString createErrorText(const std::exception_ptr &error)
     } catch (const std::exception &e) {
         return QString::fromUtf8(e.what());
     } catch (...) {
-        return s("Unknown error");
+        return QStringLiteral("Unknown error");
     }
 }
 
@@ -101,8 +97,8 @@ std::optional<qint64> SalesInvoiceCreateDialog::toInt(const QJsonValue &value)
 std::optional<qint64> SalesInvoiceCreateDialog::businessIdOf(const std::optional<QJsonObject> &row)
 {
     if (!row) return std::nullopt;
-    QJsonValue business = row->value(s("business"));
-    if (business.isObject()) business = business.toObject().value(s("id"));
+    QJsonValue business = row->value(QStringLiteral("business"));
+    if (business.isObject()) business = business.toObject().value(QStringLiteral("id"));
     return lenient::toInt64OrNull(business);
 }
 
@@ -110,23 +106,23 @@ QString SalesInvoiceCreateDialog::customerLabel(const QJsonObject &customer)
 {
     const QString label =
         firstPresentText(customer, {"name", "full_name", "customer_name"}).trimmed();
-    return label.isEmpty() ? s("Customer") : label;
+    return label.isEmpty() ? QStringLiteral("Customer") : label;
 }
 
 QString SalesInvoiceCreateDialog::customerSubtitle(const QJsonObject &customer)
 {
     QStringList parts = {
-        lenient::toString(customer.value(s("phone"))).trimmed(),
-        lenient::toString(customer.value(s("email"))).trimmed(),
+        lenient::toString(customer.value(QStringLiteral("phone"))).trimmed(),
+        lenient::toString(customer.value(QStringLiteral("email"))).trimmed(),
         firstPresentText(customer, {"code", "customer_code", "customerCode"}).trimmed()};
     parts.removeAll(QString());
-    return parts.join(s("  |  "));
+    return parts.join(QStringLiteral("  |  "));
 }
 
 QString SalesInvoiceCreateDialog::customerInitials(const QJsonObject &customer)
 {
     const QStringList words =
-        customerLabel(customer).split(QRegularExpression(s("\\s+")), Qt::SkipEmptyParts);
+        customerLabel(customer).split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
     if (words.isEmpty()) return {};
     QString out = firstGrapheme(words.first());
     if (words.size() >= 2) out += firstGrapheme(words.last());
@@ -141,10 +137,10 @@ QString SalesInvoiceCreateDialog::accountCurrency(const std::optional<QJsonObjec
 
 QString SalesInvoiceCreateDialog::accountDisplayName(const QJsonObject &account)
 {
-    const QString name = lenient::toString(account.value(s("name"))).trimmed();
+    const QString name = lenient::toString(account.value(QStringLiteral("name"))).trimmed();
     if (!name.isEmpty()) return name;
-    const QString id = lenient::toString(account.value(s("id")));
-    return s("Account #") + (id.isEmpty() ? s("-") : id);
+    const QString id = lenient::toString(account.value(QStringLiteral("id")));
+    return QStringLiteral("Account #") + (id.isEmpty() ? QStringLiteral("-") : id);
 }
 
 QString SalesInvoiceCreateDialog::customerTrailing(const QJsonObject &customer) const
@@ -163,7 +159,7 @@ SalesInvoiceCreateDialog::SalesInvoiceCreateDialog(QWidget *context,
                                                    SalesInvoiceCreateDefaults defaults)
     : TilloraDialogShell(context)
 {
-    setObjectName(s("salesInvoiceCreateDialog"));
+    setObjectName(QStringLiteral("salesInvoiceCreateDialog"));
     setCardRadius(16);
     setMaximumCardSize([](const QSize &window) {
         return QSize(qMin(608, window.width() - 48), window.height() - 48);
@@ -181,12 +177,12 @@ SalesInvoiceCreateDialog::SalesInvoiceCreateDialog(QWidget *context,
     auto *column = new QVBoxLayout(card());
     column->setContentsMargins(24, 20, 24, 18);
     column->setSpacing(12);
-    column->addWidget(new TilloraLabel(s("Next invoice"), AppTextStyles::caption(),
+    column->addWidget(new TilloraLabel(QStringLiteral("Next invoice"), AppTextStyles::caption(),
                                        TilloraLabel::onSurfaceVariant(), card()));
     TilloraTextStyle big = AppTextStyles::display();
     big.weight = 700;
     m_number = new TilloraLabel(QString(), big, TilloraLabel::onSurface(), card());
-    m_number->setObjectName(s("salesCreateNumber"));
+    m_number->setObjectName(QStringLiteral("salesCreateNumber"));
     column->addWidget(m_number);
     column->addWidget(new TilloraDivider(Qt::Horizontal, 0, card()));
 
@@ -195,16 +191,16 @@ SalesInvoiceCreateDialog::SalesInvoiceCreateDialog(QWidget *context,
     grid->setVerticalSpacing(12);
     TilloraSelectField::Options select;
     select.showArrow = false;
-    select.label = s("Warehouse");
+    select.label = QStringLiteral("Warehouse");
     m_warehouseField = new TilloraSelectField(select, card());
-    m_warehouseField->setObjectName(s("salesCreateWarehouse"));
+    m_warehouseField->setObjectName(QStringLiteral("salesCreateWarehouse"));
     m_warehouseField->setOnTap([this] { pickWarehouse(); });
-    select.label = s("Customer");
+    select.label = QStringLiteral("Customer");
     m_customerField = new TilloraSelectField(select, card());
-    m_customerField->setObjectName(s("salesCreateCustomer"));
+    m_customerField->setObjectName(QStringLiteral("salesCreateCustomer"));
     m_customerField->setOnTap([this] { pickCustomer(); });
-    m_addCustomer = new TilloraButton(s("Add"), card());
-    m_addCustomer->setObjectName(s("salesCreateAddCustomer"));
+    m_addCustomer = new TilloraButton(QStringLiteral("Add"), card());
+    m_addCustomer->setObjectName(QStringLiteral("salesCreateAddCustomer"));
     m_addCustomer->setVariant(TilloraButtonVariant::ghost);
     m_addCustomer->setOnPressed([this] {
         QPointer<SalesInvoiceCreateDialog> self(this);
@@ -224,18 +220,18 @@ SalesInvoiceCreateDialog::SalesInvoiceCreateDialog(QWidget *context,
     customerRow->setContentsMargins(0, 0, 0, 0);
     customerRow->addWidget(m_customerField, 1);
     customerRow->addWidget(m_addCustomer, 0, Qt::AlignBottom);
-    m_issueField = new TilloraDateField(s("Issue Date"), s("Select date"), m_issueDate, card());
-    m_issueField->setObjectName(s("salesCreateIssueDate"));
+    m_issueField = new TilloraDateField(QStringLiteral("Issue Date"), QStringLiteral("Select date"), m_issueDate, card());
+    m_issueField->setObjectName(QStringLiteral("salesCreateIssueDate"));
     connect(m_issueField, &TilloraDateField::dateChanged, this,
             [this](const QDate &d) { setIssueDate(d); });
-    m_dueField = new TilloraDateField(s("Due Date"), s("Select date"), m_dueDate, card());
-    m_dueField->setObjectName(s("salesCreateDueDate"));
+    m_dueField = new TilloraDateField(QStringLiteral("Due Date"), QStringLiteral("Select date"), m_dueDate, card());
+    m_dueField->setObjectName(QStringLiteral("salesCreateDueDate"));
     m_dueField->setFirstDate(m_issueDate);
     connect(m_dueField, &TilloraDateField::dateChanged, this,
             [this](const QDate &d) { setDueDate(d); });
-    select.label = s("Default Account");
+    select.label = QStringLiteral("Default Account");
     m_accountField = new TilloraSelectField(select, card());
-    m_accountField->setObjectName(s("salesCreateAccount"));
+    m_accountField->setObjectName(QStringLiteral("salesCreateAccount"));
     m_accountField->setOnTap([this] { pickAccount(); });
 
     m_fields = {m_warehouseField, customerBox, m_issueField, m_dueField, m_accountField};
@@ -243,23 +239,23 @@ SalesInvoiceCreateDialog::SalesInvoiceCreateDialog(QWidget *context,
     column->addLayout(grid);
 
     TilloraTextField::Options noteOptions;
-    noteOptions.label = s("Invoice Notes");
-    noteOptions.hint = s("Optional note...");
+    noteOptions.label = QStringLiteral("Invoice Notes");
+    noteOptions.hint = QStringLiteral("Optional note...");
     noteOptions.minLines = 1;
     noteOptions.maxLines = 3;
     m_note = new TilloraTextField(noteOptions, card());
-    m_note->setObjectName(s("salesCreateNote"));
+    m_note->setObjectName(QStringLiteral("salesCreateNote"));
     column->addWidget(m_note);
 
     auto *actions = new QHBoxLayout;
     actions->addStretch(1);
     m_cancel = new TilloraButton(
-        s("Cancel"), [this] { reject(); }, TilloraButtonVariant::primary, QString(), card());
-    m_cancel->setObjectName(s("salesCreateCancel"));
+        QStringLiteral("Cancel"), [this] { reject(); }, TilloraButtonVariant::primary, QString(), card());
+    m_cancel->setObjectName(QStringLiteral("salesCreateCancel"));
     m_cancel->setVariant(TilloraButtonVariant::ghost);
     m_create = new TilloraButton(
-        s("Create"), [this] { createInvoice(); }, TilloraButtonVariant::primary, QString(), card());
-    m_create->setObjectName(s("salesCreateSubmit"));
+        QStringLiteral("Create"), [this] { createInvoice(); }, TilloraButtonVariant::primary, QString(), card());
+    m_create->setObjectName(QStringLiteral("salesCreateSubmit"));
     actions->addWidget(m_cancel);
     actions->addWidget(m_create);
     column->addLayout(actions);
@@ -272,8 +268,8 @@ SalesInvoiceCreateDialog::SalesInvoiceCreateDialog(QWidget *context,
 
 QString SalesInvoiceCreateDialog::headerNumberText() const
 {
-    if (m_loadingNumber) return s("Loading...");
-    if (!m_nextInvoiceNumber || m_nextInvoiceNumber->trimmed().isEmpty()) return s("Auto");
+    if (m_loadingNumber) return QStringLiteral("Loading...");
+    if (!m_nextInvoiceNumber || m_nextInvoiceNumber->trimmed().isEmpty()) return QStringLiteral("Auto");
     return *m_nextInvoiceNumber;
 }
 
@@ -281,8 +277,8 @@ void SalesInvoiceCreateDialog::refreshView()
 {
     m_number->setPlainText(headerNumberText());
     const QString warehouseName =
-        m_warehouse ? lenient::toString(m_warehouse->value(s("name"))).trimmed() : QString();
-    m_warehouseField->setValue(warehouseName.isEmpty() ? s("Select Warehouse") : warehouseName,
+        m_warehouse ? lenient::toString(m_warehouse->value(QStringLiteral("name"))).trimmed() : QString();
+    m_warehouseField->setValue(warehouseName.isEmpty() ? QStringLiteral("Select Warehouse") : warehouseName,
                                !m_warehouse);
     const bool showWarehouse = !(m_warehouse && m_warehouseCount < 2);
     if (m_warehouseShown != showWarehouse) {
@@ -290,14 +286,14 @@ void SalesInvoiceCreateDialog::refreshView()
         m_warehouseField->setVisible(showWarehouse);
         layoutFields();
     }
-    m_customerField->setValue(m_customer ? customerLabel(*m_customer) : s("Walk-in Customer"),
+    m_customerField->setValue(m_customer ? customerLabel(*m_customer) : QStringLiteral("Walk-in Customer"),
                               !m_customer);
     if (!m_account) {
-        m_accountField->setValue(s("Select Account"), true);
+        m_accountField->setValue(QStringLiteral("Select Account"), true);
     } else {
         QString ccy = accountCurrency(m_account);
         if (ccy.isEmpty()) ccy = m_baseCurrency;
-        m_accountField->setValue(accountDisplayName(*m_account) + s(" (") + ccy + s(")"));
+        m_accountField->setValue(accountDisplayName(*m_account) + QStringLiteral(" (") + ccy + QStringLiteral(")"));
     }
     const bool enabled = !m_creating;
     m_warehouseField->setFieldEnabled(enabled);
@@ -406,9 +402,9 @@ QCoro::Task<> SalesInvoiceCreateDialog::refreshDefaults()
     }
     if (!m_nextInvoiceNumber || m_nextInvoiceNumber->trimmed().isEmpty())
         m_nextInvoiceNumber = loaded.nextInvoiceNumber;
-    if (m_baseCurrency == QLatin1String("USD") && !loaded.baseCurrency.isEmpty())
+    if (m_baseCurrency == QStringLiteral("USD") && !loaded.baseCurrency.isEmpty())
         m_baseCurrency = loaded.baseCurrency;
-    if (m_currency == QLatin1String("USD") && !loaded.currency.isEmpty())
+    if (m_currency == QStringLiteral("USD") && !loaded.currency.isEmpty())
         m_currency = loaded.currency;
     refreshView();
 }
@@ -458,14 +454,14 @@ QCoro::Task<> SalesInvoiceCreateDialog::pickWarehouse()
         co_return co_await SalesServiceApi::searchWarehouses(q);
     };
     const auto picked = co_await showAsyncSearchPicker(
-        this, s("storefront"),
+        this, QStringLiteral("storefront"),
         [](const QJsonObject &row) {
-            const QString name = lenient::toString(row.value(QLatin1String("name")));
+            const QString name = lenient::toString(row.value(QStringLiteral("name")));
             if (!name.isEmpty()) return name;
-            const QString id = lenient::toString(row.value(QLatin1String("id")));
-            return QLatin1String("Warehouse #") + (id.isEmpty() ? QLatin1String("-") : id);
+            const QString id = lenient::toString(row.value(QStringLiteral("id")));
+            return QStringLiteral("Warehouse #") + (id.isEmpty() ? QStringLiteral("-") : id);
         },
-        loader, s("Select Warehouse"));
+        loader, QStringLiteral("Select Warehouse"));
     if (!self || !self->alive() || !picked) co_return;
     setWarehouse(*picked);
     loadNextInvoiceNumber(businessIdOf(*picked));
@@ -492,8 +488,8 @@ QCoro::Task<> SalesInvoiceCreateDialog::pickCustomer()
     };
     QPointer<SalesInvoiceCreateDialog> weak(this);
     const auto picked = co_await showAsyncSearchPicker(
-        this, s("person_search"), [](const QJsonObject &row) { return customerLabel(row); }, loader,
-        s("Select Customer"), [](const QJsonObject &row) { return customerSubtitle(row); },
+        this, QStringLiteral("person_search"), [](const QJsonObject &row) { return customerLabel(row); }, loader,
+        QStringLiteral("Select Customer"), [](const QJsonObject &row) { return customerSubtitle(row); },
         [](const QJsonObject &row) { return customerInitials(row); },
         [weak](const QJsonObject &row) { return weak ? weak->customerTrailing(row) : QString(); });
     if (!self || !self->alive() || !picked) co_return;
@@ -503,16 +499,16 @@ QCoro::Task<> SalesInvoiceCreateDialog::pickCustomer()
 QCoro::Task<> SalesInvoiceCreateDialog::pickAccount()
 {
     if (m_accounts.isEmpty()) {
-        showTilloraWarning(this, s("No active payment account is available."));
+        showTilloraWarning(this, QStringLiteral("No active payment account is available."));
         co_return;
     }
     QPointer<SalesInvoiceCreateDialog> self(this);
     auto *dialog = new TilloraDialogShell(this);
-    dialog->setObjectName(s("salesAccountPicker"));
+    dialog->setObjectName(QStringLiteral("salesAccountPicker"));
     dialog->setMaximumCardSize(
         [](const QSize &w) { return QSize(qMin(420, w.width() - 48), w.height() - 48); });
     auto *column = new QVBoxLayout(dialog->card());
-    column->addWidget(new TilloraLabel(s("Select Account"), AppTextStyles::subtitle(),
+    column->addWidget(new TilloraLabel(QStringLiteral("Select Account"), AppTextStyles::subtitle(),
                                        TilloraLabel::onSurface(), dialog->card()));
     auto chosen = std::make_shared<int>(-1);
     for (int i = 0; i < m_accounts.size(); ++i) {
@@ -520,8 +516,8 @@ QCoro::Task<> SalesInvoiceCreateDialog::pickAccount()
         QString ccy = accountCurrency(m_accounts[i]);
         if (ccy.isEmpty()) ccy = m_baseCurrency;
         auto *row =
-            new QPushButton(accountDisplayName(m_accounts[i]) + s("\n") + ccy, dialog->card());
-        row->setObjectName(s("salesAccountRow_%1").arg(i));
+            new QPushButton(accountDisplayName(m_accounts[i]) + QStringLiteral("\n") + ccy, dialog->card());
+        row->setObjectName(QStringLiteral("salesAccountRow_%1").arg(i));
         row->setFlat(true);
         QObject::connect(row, &QPushButton::clicked, dialog, [dialog, chosen, i] {
             *chosen = i;
@@ -544,71 +540,71 @@ QString SalesInvoiceCreateDialog::createOfflineInvoiceDraft(qint64 business, qin
     const QString number =
         m_nextInvoiceNumber && !m_nextInvoiceNumber->trimmed().isEmpty()
             ? m_nextInvoiceNumber->trimmed()
-            : s("OFF-") + QDateTime::currentDateTime().toString(s("yyMMddHHmmss"));
+            : QStringLiteral("OFF-") + QDateTime::currentDateTime().toString(QStringLiteral("yyMMddHHmmss"));
     QString warehouseName =
-        m_warehouse ? lenient::toString(m_warehouse->value(s("name"))).trimmed() : QString();
-    if (warehouseName.isEmpty()) warehouseName = s("Warehouse");
+        m_warehouse ? lenient::toString(m_warehouse->value(QStringLiteral("name"))).trimmed() : QString();
+    if (warehouseName.isEmpty()) warehouseName = QStringLiteral("Warehouse");
     // A JSON value rather than an optional: GCC's Release build warns that the optional may be
     // read uninitialised here.
     QJsonValue customerId;
     if (m_customer) {
-        if (const std::optional<qint64> id = lenient::toInt64OrNull(m_customer->value(s("id"))))
+        if (const std::optional<qint64> id = lenient::toInt64OrNull(m_customer->value(QStringLiteral("id"))))
             customerId = *id;
     }
-    QJsonObject create{{s("warehouse"), warehouseId},
-                       {s("business"), business},
-                       {s("currency"), currency},
-                       {s("issue_date"), dateText(m_issueDate)},
-                       {s("due_date"), dateText(m_dueDate)}};
-    QJsonObject header{{s("issue_date"), dateText(m_issueDate)},
-                       {s("due_date"), dateText(m_dueDate)},
-                       {s("note"), note},
-                       {s("invoice_no"), number},
-                       {s("draft_amount_paid_usd"), s("0.00")},
-                       {s("draft_payment_note"), QString()}};
+    QJsonObject create{{QStringLiteral("warehouse"), warehouseId},
+                       {QStringLiteral("business"), business},
+                       {QStringLiteral("currency"), currency},
+                       {QStringLiteral("issue_date"), dateText(m_issueDate)},
+                       {QStringLiteral("due_date"), dateText(m_dueDate)}};
+    QJsonObject header{{QStringLiteral("issue_date"), dateText(m_issueDate)},
+                       {QStringLiteral("due_date"), dateText(m_dueDate)},
+                       {QStringLiteral("note"), note},
+                       {QStringLiteral("invoice_no"), number},
+                       {QStringLiteral("draft_amount_paid_usd"), QStringLiteral("0.00")},
+                       {QStringLiteral("draft_payment_note"), QString()}};
     if (m_customer) {
-        create.insert(s("customer"), customerId);
-        header.insert(s("customer"), customerId);
+        create.insert(QStringLiteral("customer"), customerId);
+        header.insert(QStringLiteral("customer"), customerId);
     }
-    if (!note.isEmpty()) create.insert(s("note"), note);
+    if (!note.isEmpty()) create.insert(QStringLiteral("note"), note);
     QJsonObject record{
-        {s("id"), localId},
-        {s("offline_client_id"), clientId},
-        {s("offline_pending_sync"), true},
-        {s("status"), s("PENDING_SYNC")},
-        {s("invoice_no"), number},
-        {s("warehouse"), warehouseId},
-        {s("warehouse_name"), warehouseName},
-        {s("business"), business},
-        {s("customer"), customerId},
-        {s("customer_name"), m_customer ? customerLabel(*m_customer) : QString()},
-        {s("customer_phone"), m_customer ? m_customer->value(s("phone")) : QJsonValue()},
-        {s("customer_email"), m_customer ? m_customer->value(s("email")) : QJsonValue()},
-        {s("currency"), currency},
-        {s("issue_date"), dateText(m_issueDate)},
-        {s("due_date"), dateText(m_dueDate)},
-        {s("note"), note},
-        {s("items"), QJsonArray()},
-        {s("payment_lines"), QJsonArray()},
-        {s("draft_amount_paid_usd"), s("0.00")},
-        {s("draft_payment_note"), QString()},
-        {s("grand_total_usd"), s("0.00")},
-        {s("grand_total"), s("0.00")},
-        {s("amount_due"), s("0.00")},
-        {s("amount_due_usd"), s("0.00")},
-        {s("offline_create_payload"), create},
-        {s("offline_header_payload"), header},
-        {s("offline_items_payload"), QJsonArray()},
-        {s("offline_payment_entries"), QJsonArray()},
-        {s("offline_created_at"), QDateTime::currentDateTime().toString(Qt::ISODate)},
+        {QStringLiteral("id"), localId},
+        {QStringLiteral("offline_client_id"), clientId},
+        {QStringLiteral("offline_pending_sync"), true},
+        {QStringLiteral("status"), QStringLiteral("PENDING_SYNC")},
+        {QStringLiteral("invoice_no"), number},
+        {QStringLiteral("warehouse"), warehouseId},
+        {QStringLiteral("warehouse_name"), warehouseName},
+        {QStringLiteral("business"), business},
+        {QStringLiteral("customer"), customerId},
+        {QStringLiteral("customer_name"), m_customer ? customerLabel(*m_customer) : QString()},
+        {QStringLiteral("customer_phone"), m_customer ? m_customer->value(QStringLiteral("phone")) : QJsonValue()},
+        {QStringLiteral("customer_email"), m_customer ? m_customer->value(QStringLiteral("email")) : QJsonValue()},
+        {QStringLiteral("currency"), currency},
+        {QStringLiteral("issue_date"), dateText(m_issueDate)},
+        {QStringLiteral("due_date"), dateText(m_dueDate)},
+        {QStringLiteral("note"), note},
+        {QStringLiteral("items"), QJsonArray()},
+        {QStringLiteral("payment_lines"), QJsonArray()},
+        {QStringLiteral("draft_amount_paid_usd"), QStringLiteral("0.00")},
+        {QStringLiteral("draft_payment_note"), QString()},
+        {QStringLiteral("grand_total_usd"), QStringLiteral("0.00")},
+        {QStringLiteral("grand_total"), QStringLiteral("0.00")},
+        {QStringLiteral("amount_due"), QStringLiteral("0.00")},
+        {QStringLiteral("amount_due_usd"), QStringLiteral("0.00")},
+        {QStringLiteral("offline_create_payload"), create},
+        {QStringLiteral("offline_header_payload"), header},
+        {QStringLiteral("offline_items_payload"), QJsonArray()},
+        {QStringLiteral("offline_payment_entries"), QJsonArray()},
+        {QStringLiteral("offline_created_at"), QDateTime::currentDateTime().toString(Qt::ISODate)},
     };
     if (mayBeOnServer)
-        record.insert(s("offline_pending_create"),
+        record.insert(QStringLiteral("offline_pending_create"),
                       QDateTime::currentDateTime().toString(Qt::ISODateWithMs));
     if (!SalesOfflineStore::upsertPendingInvoice(record))
-        throw UserFacingError(s("Could not store the offline invoice."));
+        throw UserFacingError(QStringLiteral("Could not store the offline invoice."));
     RowViewStore::setInvoiceDefault(
-        localId, m_account ? lenient::toInt64OrNull(m_account->value(s("id"))) : std::nullopt,
+        localId, m_account ? lenient::toInt64OrNull(m_account->value(QStringLiteral("id"))) : std::nullopt,
         currency);
     return clientId;
 }
@@ -618,15 +614,15 @@ QCoro::Task<> SalesInvoiceCreateDialog::createInvoice()
     if (m_creating) co_return;
     QPointer<SalesInvoiceCreateDialog> self(this);
     const std::optional<qint64> warehouseId =
-        m_warehouse ? lenient::toInt64OrNull(m_warehouse->value(s("id"))) : std::nullopt;
+        m_warehouse ? lenient::toInt64OrNull(m_warehouse->value(QStringLiteral("id"))) : std::nullopt;
     if (!warehouseId) {
-        showTilloraWarning(this, s("Please select a Warehouse."));
+        showTilloraWarning(this, QStringLiteral("Please select a Warehouse."));
         co_return;
     }
     const std::optional<qint64> business = co_await businessId();
     if (!self || !self->alive()) co_return;
     if (!business) {
-        showTilloraWarning(this, s("Business not found for selected Warehouse."));
+        showTilloraWarning(this, QStringLiteral("Business not found for selected Warehouse."));
         co_return;
     }
     setCreating(true);
@@ -637,7 +633,7 @@ QCoro::Task<> SalesInvoiceCreateDialog::createInvoice()
     request.business = business;
     request.currency = invoiceCurrency();
     request.customer =
-        m_customer ? lenient::toInt64OrNull(m_customer->value(s("id"))) : std::nullopt;
+        m_customer ? lenient::toInt64OrNull(m_customer->value(QStringLiteral("id"))) : std::nullopt;
     request.issueDate = dateText(m_issueDate);
     request.dueDate = dateText(m_dueDate);
     const QString note = m_note->text().trimmed();
@@ -645,14 +641,14 @@ QCoro::Task<> SalesInvoiceCreateDialog::createInvoice()
     request.warehouse = *warehouseId;
     request.clientId = clientId;
     const std::optional<qint64> accountId =
-        m_account ? lenient::toInt64OrNull(m_account->value(s("id"))) : std::nullopt;
+        m_account ? lenient::toInt64OrNull(m_account->value(QStringLiteral("id"))) : std::nullopt;
     const QString currency = request.currency;
 
     std::exception_ptr failure;
     std::optional<qint64> saleId;
     try {
         const QJsonObject reply = co_await SalesServiceApi::createDraft(request);
-        saleId = lenient::toInt64OrNull(reply.value(s("id")));
+        saleId = lenient::toInt64OrNull(reply.value(QStringLiteral("id")));
     } catch (...) {
         failure = std::current_exception();
     }
@@ -665,7 +661,7 @@ QCoro::Task<> SalesInvoiceCreateDialog::createInvoice()
             const auto found = co_await SalesServiceApi::findSaleByClientId(clientId);
             if (!self || self->m_closed) co_return;
             if (found) {
-                saleId = lenient::toInt64OrNull(found->value(s("id")));
+                saleId = lenient::toInt64OrNull(found->value(QStringLiteral("id")));
                 failure = nullptr;
             }
         } catch (...) {
@@ -676,12 +672,12 @@ QCoro::Task<> SalesInvoiceCreateDialog::createInvoice()
 
     if (!failure) {
         if (!saleId) {
-            showTilloraError(this, s("Invoice was created but no id was returned."));
+            showTilloraError(this, QStringLiteral("Invoice was created but no id was returned."));
             setCreating(false);
             co_return;
         }
         RowViewStore::setInvoiceDefault(*saleId, accountId, currency);
-        showTilloraSuccess(this, s("Invoice created."));
+        showTilloraSuccess(this, QStringLiteral("Invoice created."));
         m_result = SalesInvoiceCreateResult{saleId, std::nullopt, false};
         m_creating = false;
         accept();
@@ -693,7 +689,7 @@ QCoro::Task<> SalesInvoiceCreateDialog::createInvoice()
             const QString id =
                 createOfflineInvoiceDraft(*business, *warehouseId, clientId, unconfirmed);
             showTilloraInfo(this,
-                            s("Offline mode: invoice will be saved locally and synced later."));
+                            QStringLiteral("Offline mode: invoice will be saved locally and synced later."));
             m_result = SalesInvoiceCreateResult{std::nullopt, id, true};
             m_creating = false;
             accept();
@@ -702,7 +698,7 @@ QCoro::Task<> SalesInvoiceCreateDialog::createInvoice()
         }
         co_return;
     }
-    showTilloraError(this, s("Create error: ") + createErrorText(failure));
+    showTilloraError(this, QStringLiteral("Create error: ") + createErrorText(failure));
     setCreating(false);
 }
 

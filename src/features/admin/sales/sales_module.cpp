@@ -15,31 +15,27 @@ namespace mirvanto {
 
 namespace {
 
-QString s(const char *text)
-{
-    return QString::fromLatin1(text);
-}
 
 const char *kRouteProperty = "salesRouteName";
 const char *kArgsProperty = "salesRouteArgs";
 
 const QStringList &salesRoutes()
 {
-    static const QStringList routes = {s("/"),
-                                       s("/dashboard"),
-                                       s("/sales"),
-                                       s("/sale-editor"),
-                                       s("/quotations"),
-                                       s("/quotation-editor"),
-                                       s("/sessions"),
-                                       s("/daily-cash-finalize"),
-                                       s("/daily-cash-buckets"),
-                                       s("/service-usage"),
-                                       s("/service-usage/new"),
-                                       s("/customer-payments"),
-                                       s("/quotations-special-items"),
-                                       s("/sale-returns"),
-                                       s("/sale-return-editor")};
+    static const QStringList routes = {QStringLiteral("/"),
+                                       QStringLiteral("/dashboard"),
+                                       QStringLiteral("/sales"),
+                                       QStringLiteral("/sale-editor"),
+                                       QStringLiteral("/quotations"),
+                                       QStringLiteral("/quotation-editor"),
+                                       QStringLiteral("/sessions"),
+                                       QStringLiteral("/daily-cash-finalize"),
+                                       QStringLiteral("/daily-cash-buckets"),
+                                       QStringLiteral("/service-usage"),
+                                       QStringLiteral("/service-usage/new"),
+                                       QStringLiteral("/customer-payments"),
+                                       QStringLiteral("/quotations-special-items"),
+                                       QStringLiteral("/sale-returns"),
+                                       QStringLiteral("/sale-return-editor")};
     return routes;
 }
 
@@ -47,9 +43,9 @@ const QStringList &salesRoutes()
 QWidget *redirectPage(std::function<void(QWidget *)> go, QWidget *parent)
 {
     auto *page = new QWidget(parent);
-    page->setObjectName(s("salesRedirectPage"));
+    page->setObjectName(QStringLiteral("salesRedirectPage"));
     auto *layout = new QVBoxLayout(page);
-    auto *label = new QLabel(s("Loading..."), page);
+    auto *label = new QLabel(QStringLiteral("Loading..."), page);
     label->setAlignment(Qt::AlignCenter);
     layout->addWidget(label);
     QPointer<QWidget> guard(page);
@@ -98,10 +94,10 @@ void SalesChrome::setMobileHeader(const std::optional<SalesMobileHeaderData> &da
 void SalesChrome::resetForTests()
 {
     auto *c = instance();
-    c->m_title = s("Dashboard");
+    c->m_title = QStringLiteral("Dashboard");
     c->m_sidebarHidden = false;
     c->m_mobileHeader.reset();
-    c->m_currentRoute = RouteArgs{s("/dashboard"), {}};
+    c->m_currentRoute = RouteArgs{QStringLiteral("/dashboard"), {}};
 }
 
 // ---- Module ---------------------------------------------------------------------------------
@@ -109,29 +105,29 @@ void SalesChrome::resetForTests()
 QString SalesModule::titleForSalesRoute(const QString &route)
 {
     static const QHash<QString, QString> titles = {
-        {s("/dashboard"), s("Dashboard")},
-        {s("/"), s("Dashboard")},
-        {s("/sales"), s("Invoices")},
-        {s("/sale-editor"), s("Invoice")},
-        {s("/quotations"), s("Quotations")},
-        {s("/quotation-editor"), s("Quotation")},
-        {s("/sessions"), s("Cash Sessions")},
-        {s("/daily-cash-finalize"), s("Session Closing")},
-        {s("/daily-cash-buckets"), s("Buckets")},
-        {s("/service-usage"), s("Services")},
-        {s("/service-usage/new"), s("Services")},
-        {s("/customer-payments"), s("Receipts")},
-        {s("/quotations-special-items"), s("Quotations & Special Items")},
-        {s("/sale-returns"), s("Returns")},
-        {s("/sale-return-editor"), s("Return")},
+        {QStringLiteral("/dashboard"), QStringLiteral("Dashboard")},
+        {QStringLiteral("/"), QStringLiteral("Dashboard")},
+        {QStringLiteral("/sales"), QStringLiteral("Invoices")},
+        {QStringLiteral("/sale-editor"), QStringLiteral("Invoice")},
+        {QStringLiteral("/quotations"), QStringLiteral("Quotations")},
+        {QStringLiteral("/quotation-editor"), QStringLiteral("Quotation")},
+        {QStringLiteral("/sessions"), QStringLiteral("Cash Sessions")},
+        {QStringLiteral("/daily-cash-finalize"), QStringLiteral("Session Closing")},
+        {QStringLiteral("/daily-cash-buckets"), QStringLiteral("Buckets")},
+        {QStringLiteral("/service-usage"), QStringLiteral("Services")},
+        {QStringLiteral("/service-usage/new"), QStringLiteral("Services")},
+        {QStringLiteral("/customer-payments"), QStringLiteral("Receipts")},
+        {QStringLiteral("/quotations-special-items"), QStringLiteral("Quotations & Special Items")},
+        {QStringLiteral("/sale-returns"), QStringLiteral("Returns")},
+        {QStringLiteral("/sale-return-editor"), QStringLiteral("Return")},
     };
-    return titles.value(route, s("Dashboard"));
+    return titles.value(route, QStringLiteral("Dashboard"));
 }
 
 bool SalesModule::hidesSidebar(const QString &route)
 {
-    return route == s("/sale-editor") || route == s("/quotation-editor") ||
-           route == s("/service-usage/new");
+    return route == QStringLiteral("/sale-editor") || route == QStringLiteral("/quotation-editor") ||
+           route == QStringLiteral("/service-usage/new");
 }
 
 QVariantMap SalesModule::argsMap(const QVariant &value)
@@ -181,7 +177,7 @@ void SalesModule::setChrome(const QString &title, bool hideSidebar)
 
 void SalesModule::restoreChromeForRoute(const QString &route)
 {
-    if (route != s("/sale-editor")) setMobileHeader(std::nullopt);
+    if (route != QStringLiteral("/sale-editor")) setMobileHeader(std::nullopt);
     setChrome(titleForSalesRoute(route), hidesSidebar(route));
 }
 
@@ -195,7 +191,7 @@ SalesModule::SalesModule(SalesAccessPtr access, std::optional<QString> initialRo
                          QVariant initialArguments, QWidget *parent)
     : QWidget(parent)
 {
-    setObjectName(s("salesModule"));
+    setObjectName(QStringLiteral("salesModule"));
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
 
@@ -205,7 +201,7 @@ SalesModule::SalesModule(SalesAccessPtr access, std::optional<QString> initialRo
     currency->setChild(m_scope);
 
     m_navigator = new Navigator;
-    m_navigator->setObjectName(s("salesNavigator"));
+    m_navigator->setObjectName(QStringLiteral("salesNavigator"));
     QWidget *content =
         TilloraBranchChangeListener::wrap(m_navigator, [this] { onBranchChanged(); });
     m_layout = new SalesLayout(content, m_scope);
@@ -240,7 +236,7 @@ SalesModule::SalesModule(SalesAccessPtr access, std::optional<QString> initialRo
 
     const QVariantMap args = argsMap(initialArguments);
     const QString first = this->access()->resolveRoute(
-        initialRoute, readInt(args.value(s("saleId"))), readInt(args.value(s("returnId"))));
+        initialRoute, readInt(args.value(QStringLiteral("saleId"))), readInt(args.value(QStringLiteral("returnId"))));
     m_navigator->push(first, args);
 }
 
@@ -258,7 +254,7 @@ void SalesModule::reportRoute()
 {
     if (!m_navigator) return;
     QWidget *page = m_navigator->currentPage();
-    RouteArgs route{s("/dashboard"), {}};
+    RouteArgs route{QStringLiteral("/dashboard"), {}};
     if (page) {
         route.name = page->property(kRouteProperty).toString();
         route.arguments = page->property(kArgsProperty).toMap();
@@ -271,8 +267,8 @@ QWidget *SalesModule::generate(const RouteArgs &requested)
 {
     const SalesAccessPtr acc = access();
     const QVariantMap args = requested.arguments;
-    const QString route = acc->resolveRoute(requested.name, readInt(args.value(s("saleId"))),
-                                            readInt(args.value(s("returnId"))));
+    const QString route = acc->resolveRoute(requested.name, readInt(args.value(QStringLiteral("saleId"))),
+                                            readInt(args.value(QStringLiteral("returnId"))));
     QWidget *page = nullptr;
     QString title;
     if (!acc->hasModuleAccess()) {
@@ -282,12 +278,12 @@ QWidget *SalesModule::generate(const RouteArgs &requested)
                 if (Navigator *root = Navigator::rootOf(from)) root->replaceAll(home);
             },
             nullptr);
-        title = s("Sales");
+        title = QStringLiteral("Sales");
     } else {
         page = pageFor(route, args, nullptr);
         title = titleForSalesRoute(route);
-        if (route == s("/service-usage/new") && !readInt(args.value(s("usageId"))))
-            title = s("Create Service");
+        if (route == QStringLiteral("/service-usage/new") && !readInt(args.value(QStringLiteral("usageId"))))
+            title = QStringLiteral("Create Service");
     }
     page->setProperty(kRouteProperty, route);
     page->setProperty(kArgsProperty, args);
@@ -302,7 +298,7 @@ QWidget *SalesModule::generate(const RouteArgs &requested)
 
 QWidget *SalesModule::pageFor(const QString &route, const QVariantMap &args, QWidget *parent)
 {
-    if (route == s("/service-usage") || route == s("/service-usage/new"))
+    if (route == QStringLiteral("/service-usage") || route == QStringLiteral("/service-usage/new"))
         return createSalesServiceUsagePage(route, args, parent);
     return new SalesPlaceholderPage(titleForSalesRoute(route), route, args, parent);
 }
@@ -328,8 +324,8 @@ void SalesModule::recheckCurrentPage()
         m_navigator->replaceAll(acc->homeRoute(), {});
         return;
     }
-    if (route.isEmpty() || !acc->canOpenRoute(route, readInt(args.value(s("saleId"))),
-                                              readInt(args.value(s("returnId")))))
+    if (route.isEmpty() || !acc->canOpenRoute(route, readInt(args.value(QStringLiteral("saleId"))),
+                                              readInt(args.value(QStringLiteral("returnId")))))
         m_navigator->replaceAll(acc->preferredInitialRoute(), {});
 }
 

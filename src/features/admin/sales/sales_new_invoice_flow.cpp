@@ -33,10 +33,6 @@ namespace {
 bool g_isOpeningSession = false;
 bool g_lastCheckOffline = false;
 
-QString s(const char *text)
-{
-    return QString::fromLatin1(text);
-}
 
 bool screenGone(const QPointer<QWidget> &context)
 {
@@ -54,7 +50,7 @@ QString errorText(const std::exception_ptr &error)
     } catch (const std::exception &e) {
         return QString::fromUtf8(e.what());
     } catch (...) {
-        return s("Unknown error");
+        return QStringLiteral("Unknown error");
     }
 }
 
@@ -87,15 +83,15 @@ public:
         : TilloraDialogShell(context)
         , m_shifts(shifts)
     {
-        setObjectName(s("salesShiftPicker"));
+        setObjectName(QStringLiteral("salesShiftPicker"));
         setDismissible(false);
         setMaximumCardSize(
             [](const QSize &w) { return QSize(qMin(420, w.width() - 48), w.height() - 48); });
         auto *column = new QVBoxLayout(card());
         column->setContentsMargins(20, 18, 20, 16);
-        column->addWidget(new TilloraLabel(s("Select shift"), AppTextStyles::subtitle(),
+        column->addWidget(new TilloraLabel(QStringLiteral("Select shift"), AppTextStyles::subtitle(),
                                            TilloraLabel::onSurface(), card()));
-        column->addWidget(new TilloraLabel(s("Choose a shift for this Cash Session"),
+        column->addWidget(new TilloraLabel(QStringLiteral("Choose a shift for this Cash Session"),
                                            AppTextStyles::caption(),
                                            TilloraLabel::onSurfaceVariant(), card()));
         auto *scroll = new QScrollArea(card());
@@ -109,11 +105,11 @@ public:
             const DailyCashShift &shift = shifts[i];
             const QString range =
                 SalesInvoiceSessionGuard::formatShiftTimeRange(shift.startTime, shift.endTime);
-            const QString status = shift.isActive ? s("Active") : s("Inactive");
-            QString second = s("Order: ") + QString::number(shift.order) + s("  -  ") + status;
-            if (!range.isEmpty()) second = range + s("  -  ") + second;
-            auto *radio = new QRadioButton(shift.name + s("\n") + second, list);
-            radio->setObjectName(s("salesShiftRow_%1").arg(i));
+            const QString status = shift.isActive ? QStringLiteral("Active") : QStringLiteral("Inactive");
+            QString second = QStringLiteral("Order: ") + QString::number(shift.order) + QStringLiteral("  -  ") + status;
+            if (!range.isEmpty()) second = range + QStringLiteral("  -  ") + second;
+            auto *radio = new QRadioButton(shift.name + QStringLiteral("\n") + second, list);
+            radio->setObjectName(QStringLiteral("salesShiftRow_%1").arg(i));
             if (!shift.isActive) {
                 auto *effect = new QGraphicsOpacityEffect(radio);
                 effect->setOpacity(0.7);
@@ -127,16 +123,16 @@ public:
         column->addWidget(scroll);
         auto *buttons = new QHBoxLayout;
         auto *cancel = new TilloraButton(
-            s("Cancel"), [this] { reject(); }, TilloraButtonVariant::primary, QString(), card());
-        cancel->setObjectName(s("salesShiftCancel"));
+            QStringLiteral("Cancel"), [this] { reject(); }, TilloraButtonVariant::primary, QString(), card());
+        cancel->setObjectName(QStringLiteral("salesShiftCancel"));
         cancel->setVariant(TilloraButtonVariant::outline);
         m_continue = new TilloraButton(
-            s("Continue"),
+            QStringLiteral("Continue"),
             [this] {
                 if (m_group->checkedId() >= 0) accept();
             },
             TilloraButtonVariant::primary, QString(), card());
-        m_continue->setObjectName(s("salesShiftContinue"));
+        m_continue->setObjectName(QStringLiteral("salesShiftContinue"));
         buttons->addWidget(cancel, 1);
         buttons->addWidget(m_continue, 1);
         column->addLayout(buttons);
@@ -167,32 +163,32 @@ public:
         : TilloraDialogShell(context)
         , m_default(defaultNote)
     {
-        setObjectName(s("salesSessionNote"));
+        setObjectName(QStringLiteral("salesSessionNote"));
         setMaximumCardSize(
             [](const QSize &w) { return QSize(qMin(420, w.width() - 48), w.height() - 48); });
         auto *column = new QVBoxLayout(card());
         column->setContentsMargins(20, 18, 20, 16);
-        column->addWidget(new TilloraLabel(s("Session note"), AppTextStyles::subtitle(),
+        column->addWidget(new TilloraLabel(QStringLiteral("Session note"), AppTextStyles::subtitle(),
                                            TilloraLabel::onSurface(), card()));
         TilloraTextField::Options options;
-        options.label = s("Note");
-        options.hint = s("Enter note for this session");
+        options.label = QStringLiteral("Note");
+        options.hint = QStringLiteral("Enter note for this session");
         options.minLines = 1;
         options.maxLines = 2;
         m_field = new TilloraTextField(options, card());
-        m_field->setObjectName(s("salesSessionNoteField"));
+        m_field->setObjectName(QStringLiteral("salesSessionNoteField"));
         m_field->setText(defaultNote);
         column->addWidget(m_field);
         auto *buttons = new QHBoxLayout;
         buttons->addStretch(1);
         auto *cancel = new TilloraButton(
-            s("Cancel"), [this] { reject(); }, TilloraButtonVariant::primary, QString(), card());
+            QStringLiteral("Cancel"), [this] { reject(); }, TilloraButtonVariant::primary, QString(), card());
         cancel->setVariant(TilloraButtonVariant::ghost);
-        cancel->setObjectName(s("salesSessionNoteCancel"));
+        cancel->setObjectName(QStringLiteral("salesSessionNoteCancel"));
         auto *open = new TilloraButton(
-            s("Open Session"), [this] { accept(); }, TilloraButtonVariant::primary, QString(),
+            QStringLiteral("Open Session"), [this] { accept(); }, TilloraButtonVariant::primary, QString(),
             card());
-        open->setObjectName(s("salesSessionNoteOpen"));
+        open->setObjectName(QStringLiteral("salesSessionNoteOpen"));
         buttons->addWidget(cancel);
         buttons->addWidget(open);
         column->addLayout(buttons);
@@ -211,7 +207,7 @@ private:
 
 QCoro::Task<QVariant> openEditor(QPointer<QWidget> context, QVariantMap args, bool replaceRoot)
 {
-    const QString route = QLatin1String("/sale-editor");
+    const QString route = QStringLiteral("/sale-editor");
     if (replaceRoot && SalesNav::nav()) co_return co_await SalesNav::goRoot(route, args);
     QPointer<Navigator> nav = context ? Navigator::of(context) : nullptr;
     if (!nav) nav = SalesNav::nav();
@@ -224,23 +220,23 @@ QCoro::Task<QVariant> openEditor(QPointer<QWidget> context, QVariantMap args, bo
 DailyCashShift DailyCashShift::fromJson(const QJsonObject &json)
 {
     DailyCashShift shift;
-    const QJsonValue id = json.value(s("id"));
+    const QJsonValue id = json.value(QStringLiteral("id"));
     if (id.isDouble())
         shift.id = qint64(id.toDouble());
     else
         shift.id = id.toVariant().toString().trimmed().toLongLong();
-    const QJsonValue name = json.value(s("name"));
-    const QJsonValue order = json.value(s("order"));
-    const QJsonValue active = json.value(s("is_active"));
+    const QJsonValue name = json.value(QStringLiteral("name"));
+    const QJsonValue order = json.value(QStringLiteral("order"));
+    const QJsonValue active = json.value(QStringLiteral("is_active"));
     if ((!name.isUndefined() && !name.isNull() && !name.isString()) ||
         (!order.isUndefined() && !order.isNull() && !order.isDouble()) ||
         (!active.isUndefined() && !active.isNull() && !active.isBool()))
-        throw UserFacingError(s("Unexpected shift data."));
+        throw UserFacingError(QStringLiteral("Unexpected shift data."));
     shift.name = name.toString();
     shift.order = int(order.toDouble());
     shift.isActive = active.isBool() ? active.toBool() : true;
-    shift.startTime = shiftTime(json.value(s("start_time")));
-    shift.endTime = shiftTime(json.value(s("end_time")));
+    shift.startTime = shiftTime(json.value(QStringLiteral("start_time")));
+    shift.endTime = shiftTime(json.value(QStringLiteral("end_time")));
     return shift;
 }
 
@@ -275,9 +271,9 @@ QString SalesInvoiceSessionGuard::formatShiftTimeRange(const std::optional<QStri
     const QString a = cut(start);
     const QString b = cut(end);
     if (a.isEmpty() && b.isEmpty()) return {};
-    if (!a.isEmpty() && !b.isEmpty()) return a + s("-") + b;
-    if (a.isEmpty()) return s("... -> ") + b;
-    return a + s(" -> ...");
+    if (!a.isEmpty() && !b.isEmpty()) return a + QStringLiteral("-") + b;
+    if (a.isEmpty()) return QStringLiteral("... -> ") + b;
+    return a + QStringLiteral(" -> ...");
 }
 
 QString SalesInvoiceSessionGuard::extractErrorMessage(const std::exception_ptr &error,
@@ -289,7 +285,7 @@ QString SalesInvoiceSessionGuard::extractErrorMessage(const std::exception_ptr &
     // The first of the message keys that gives a text (a list: its first element), else a
     // bare text body.
     ErrorTextRules rules;
-    rules.messageKeys = {s("detail"), s("message"), s("error"), s("non_field_errors")};
+    rules.messageKeys = {QStringLiteral("detail"), QStringLiteral("message"), QStringLiteral("error"), QStringLiteral("non_field_errors")};
     rules.reading = ErrorTextRules::Reading::Flat;
     rules.firstListItem = true;
     rules.fieldLines = false;
@@ -301,13 +297,13 @@ QCoro::Task<std::optional<bool>> SalesInvoiceSessionGuard::hasOpenSession(QWidge
     QPointer<QWidget> guard(context);
     g_lastCheckOffline = false;
     QUrlQuery query;
-    query.addQueryItem(QLatin1String("status"), QLatin1String("OPEN"));
+    query.addQueryItem(QStringLiteral("status"), QStringLiteral("OPEN"));
     std::exception_ptr failure;
     QJsonValue body;
     bool readable = true;
     try {
         const HttpResponse reply =
-            co_await ApiClient::scoped(QString()).get(QLatin1String("sessions/"), query);
+            co_await ApiClient::scoped(QString()).get(QStringLiteral("sessions/"), query);
         body = reply.json();
     } catch (const HttpFailure &f) {
         if (f.kind() == HttpFailure::Kind::BadData)
@@ -325,12 +321,12 @@ QCoro::Task<std::optional<bool>> SalesInvoiceSessionGuard::hasOpenSession(QWidge
             if (!body.toObject().isEmpty()) co_return true;
         }
         // An empty or unexpected reply tells nothing about the session.
-        showSnack(guard, QLatin1String("We could not verify the Cash Session. Please try again."),
+        showSnack(guard, QStringLiteral("We could not verify the Cash Session. Please try again."),
                   TilloraMessageType::error);
         co_return std::nullopt;
     }
     if (!failure) {
-        showSnack(guard, QLatin1String("We could not verify the Cash Session. Please try again."),
+        showSnack(guard, QStringLiteral("We could not verify the Cash Session. Please try again."),
                   TilloraMessageType::error);
         co_return std::nullopt;
     }
@@ -342,10 +338,10 @@ QCoro::Task<std::optional<bool>> SalesInvoiceSessionGuard::hasOpenSession(QWidge
         co_return true;
     }
     if (http) {
-        showSnack(guard, QLatin1String("We could not verify the Cash Session. Please try again."),
+        showSnack(guard, QStringLiteral("We could not verify the Cash Session. Please try again."),
                   TilloraMessageType::error);
     } else {
-        showSnack(guard, QLatin1String("Connection failed: ") + errorText(failure),
+        showSnack(guard, QStringLiteral("Connection failed: ") + errorText(failure),
                   TilloraMessageType::error);
     }
     co_return std::nullopt;
@@ -353,7 +349,7 @@ QCoro::Task<std::optional<bool>> SalesInvoiceSessionGuard::hasOpenSession(QWidge
 
 QCoro::Task<QList<DailyCashShift>> SalesInvoiceSessionGuard::fetchShifts()
 {
-    const HttpResponse reply = co_await ApiClient::scoped(QString()).get(QLatin1String("shifts/"));
+    const HttpResponse reply = co_await ApiClient::scoped(QString()).get(QStringLiteral("shifts/"));
     const QJsonArray rows = lenient::listOf(reply.json(), lenient::PageRows::ResultsKeyDecides);
     QList<DailyCashShift> shifts;
     for (const QJsonObject &row : lenient::objectsOf(rows))
@@ -371,17 +367,17 @@ QCoro::Task<bool> SalesInvoiceSessionGuard::showShiftPickerAndOpen(QWidget *cont
     } catch (const HttpFailure &) {
         showSnack(
             guard,
-            extractErrorMessage(std::current_exception(), QLatin1String("Could not load shifts.")),
+            extractErrorMessage(std::current_exception(), QStringLiteral("Could not load shifts.")),
             TilloraMessageType::error);
         co_return false;
     } catch (...) {
-        showSnack(guard, QLatin1String("Connection failed: ") + errorText(std::current_exception()),
+        showSnack(guard, QStringLiteral("Connection failed: ") + errorText(std::current_exception()),
                   TilloraMessageType::error);
         co_return false;
     }
     if (screenGone(guard)) co_return false;
     if (shifts.isEmpty()) {
-        showSnack(guard, QLatin1String("No shifts found. Please create a shift first."));
+        showSnack(guard, QStringLiteral("No shifts found. Please create a shift first."));
         co_return false;
     }
     auto *picker = new ShiftPickerDialog(guard, shifts);
@@ -389,7 +385,7 @@ QCoro::Task<bool> SalesInvoiceSessionGuard::showShiftPickerAndOpen(QWidget *cont
         co_await awaitDialogResult(picker, [](ShiftPickerDialog *d) { return d->chosen(); });
     if (!chosen || !*chosen || screenGone(guard)) co_return false;
     const DailyCashShift shift = **chosen;
-    const QString defaultNote = QLatin1String("Sales (") + shift.name + QLatin1String(")");
+    const QString defaultNote = QStringLiteral("Sales (") + shift.name + QStringLiteral(")");
     auto *noteDialog = new SessionNoteDialog(guard, defaultNote);
     const auto note =
         co_await awaitDialogResult(noteDialog, [](SessionNoteDialog *d) { return d->note(); });
@@ -404,27 +400,27 @@ QCoro::Task<bool> SalesInvoiceSessionGuard::openSession(QWidget *context, DailyC
     g_isOpeningSession = true;
     QPointer<QWidget> guard(context);
     QJsonObject body;
-    body.insert(QLatin1String("opening_expected_usd"), QLatin1String("0.00"));
-    body.insert(QLatin1String("note"), note);
-    body.insert(QLatin1String("shift"), shift.id);
+    body.insert(QStringLiteral("opening_expected_usd"), QStringLiteral("0.00"));
+    body.insert(QStringLiteral("note"), note);
+    body.insert(QStringLiteral("shift"), shift.id);
     try {
-        co_await ApiClient::scoped(QString()).post(QLatin1String("sessions/open/"), body);
+        co_await ApiClient::scoped(QString()).post(QStringLiteral("sessions/open/"), body);
     } catch (const HttpFailure &) {
         g_isOpeningSession = false;
         showSnack(guard,
                   extractErrorMessage(std::current_exception(),
-                                      QLatin1String("Could not open this session.")),
+                                      QStringLiteral("Could not open this session.")),
                   TilloraMessageType::error);
         co_return false;
     } catch (...) {
         g_isOpeningSession = false;
-        showSnack(guard, QLatin1String("Connection failed: ") + errorText(std::current_exception()),
+        showSnack(guard, QStringLiteral("Connection failed: ") + errorText(std::current_exception()),
                   TilloraMessageType::error);
         co_return false;
     }
     g_isOpeningSession = false;
     showSnack(guard,
-              QLatin1String("Session opened successfully (") + shift.name + QLatin1String(")."),
+              QStringLiteral("Session opened successfully (") + shift.name + QStringLiteral(")."),
               TilloraMessageType::success);
     co_return true;
 }
@@ -434,11 +430,11 @@ QCoro::Task<> SalesInvoiceSessionGuard::openOfflineEditor(QWidget *context,
                                                           bool replaceRoot)
 {
     QPointer<QWidget> guard(context);
-    showSnack(guard, QLatin1String("Offline mode: invoice will be saved locally and synced later."),
+    showSnack(guard, QStringLiteral("Offline mode: invoice will be saved locally and synced later."),
               TilloraMessageType::info, 3000);
     QVariantMap args;
     const QString id = clientId.value_or(QString()).trimmed();
-    if (!id.isEmpty()) args.insert(QLatin1String("offlineClientId"), id);
+    if (!id.isEmpty()) args.insert(QStringLiteral("offlineClientId"), id);
     co_await openEditor(guard, args, replaceRoot);
 }
 
@@ -454,7 +450,7 @@ QCoro::Task<> SalesInvoiceSessionGuard::createInvoice(QWidget *context, bool rep
     }
     if (!result->saleId) co_return;
     QVariantMap args;
-    args.insert(QLatin1String("saleId"), *result->saleId);
+    args.insert(QStringLiteral("saleId"), *result->saleId);
     co_await openEditor(guard, args, replaceRoot);
 }
 
@@ -463,8 +459,8 @@ QCoro::Task<> SalesInvoiceSessionGuard::openNewInvoice(QWidget *context, bool re
     QPointer<QWidget> guard(context);
     if (replaceRoot && SalesNav::nav()) guard = SalesNav::nav();
     if (screenGone(guard)) co_return;
-    if (!SalesAccessScope::of(guard)->can(QLatin1String("sales.create"))) {
-        showSnack(guard, QLatin1String("Your account cannot create invoices."));
+    if (!SalesAccessScope::of(guard)->can(QStringLiteral("sales.create"))) {
+        showSnack(guard, QStringLiteral("Your account cannot create invoices."));
         co_return;
     }
     const std::optional<bool> open = co_await hasOpenSession(guard);
@@ -479,7 +475,7 @@ QCoro::Task<> SalesInvoiceSessionGuard::openNewInvoice(QWidget *context, bool re
     } else if (g_lastCheckOffline) {
         showSnack(
             guard,
-            QLatin1String("Offline mode: complete the invoice details and create it locally."),
+            QStringLiteral("Offline mode: complete the invoice details and create it locally."),
             TilloraMessageType::info, 3000);
     }
     co_await createInvoice(guard, replaceRoot);

@@ -4,7 +4,7 @@ namespace mirvanto {
 
 bool TilloraDocumentAction::isFeatured() const
 {
-    return icon == QLatin1String("add") || label.trimmed().toLower() == QLatin1String("add");
+    return icon == QStringLiteral("add") || label.trimmed().toLower() == QStringLiteral("add");
 }
 
 QString TilloraDocumentAction::controlName() const

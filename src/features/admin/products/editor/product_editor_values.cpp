@@ -48,7 +48,7 @@ ProductEditorValues ProductEditorValues::fromProduct(const std::optional<Product
         QString base = p.baseUnit;
         if (base.isEmpty()) {
             const QString uom = p.uom.value_or(QString());
-            base = (uom.isEmpty() || uom == QLatin1String("unit")) ? QStringLiteral("pcs") : uom;
+            base = (uom.isEmpty() || uom == QStringLiteral("unit")) ? QStringLiteral("pcs") : uom;
         }
         v.baseUnit = base;
         for (const auto &u : p.units)

@@ -43,8 +43,8 @@ QImage shrink(const QImage &image, double factor)
 
 bool isAccepted(const QString &ext)
 {
-    return ext == QLatin1String("jpg") || ext == QLatin1String("jpeg") ||
-           ext == QLatin1String("png") || ext == QLatin1String("webp");
+    return ext == QStringLiteral("jpg") || ext == QStringLiteral("jpeg") ||
+           ext == QStringLiteral("png") || ext == QStringLiteral("webp");
 }
 
 // A failure must not cross the thread as an exception object of the worker; carry its text.

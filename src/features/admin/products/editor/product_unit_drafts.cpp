@@ -68,18 +68,18 @@ const QList<UnitOption> &ProductUnits::families()
 QList<UnitOption> ProductUnits::unitOptionsForFamily(const QString &family)
 {
     const auto &all = allUnits();
-    if (family == QLatin1String("weight")) return all.mid(5, 2);
-    if (family == QLatin1String("volume")) return all.mid(7, 2);
-    if (family == QLatin1String("length")) return all.mid(9, 2);
-    if (family == QLatin1String("custom")) return all;
+    if (family == QStringLiteral("weight")) return all.mid(5, 2);
+    if (family == QStringLiteral("volume")) return all.mid(7, 2);
+    if (family == QStringLiteral("length")) return all.mid(9, 2);
+    if (family == QStringLiteral("custom")) return all;
     return all.mid(0, 5);
 }
 
 QString ProductUnits::defaultBaseForFamily(const QString &family)
 {
-    if (family == QLatin1String("weight")) return QStringLiteral("g");
-    if (family == QLatin1String("volume")) return QStringLiteral("ml");
-    if (family == QLatin1String("length")) return QStringLiteral("cm");
+    if (family == QStringLiteral("weight")) return QStringLiteral("g");
+    if (family == QStringLiteral("volume")) return QStringLiteral("ml");
+    if (family == QStringLiteral("length")) return QStringLiteral("cm");
     return QStringLiteral("pcs");
 }
 
@@ -92,7 +92,7 @@ QString ProductUnits::unitLabel(const QString &code)
 
 QString ProductUnits::defaultFactorForUnit(const QString &code, const QString &baseUnit)
 {
-    if (baseUnit == QLatin1String("pcs") && code == QLatin1String("dozen"))
+    if (baseUnit == QStringLiteral("pcs") && code == QStringLiteral("dozen"))
         return QStringLiteral("12");
     return QStringLiteral("1");
 }

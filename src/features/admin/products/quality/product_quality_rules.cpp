@@ -129,9 +129,9 @@ QList<QualityRow> ProductQualityRules::buildRows(const QList<Product> &products,
         if (filters) {
             if (!matchesSearch(p, row.issues, query, categories)) continue;
             const bool error = row.hasError();
-            if (filters->severity == QLatin1String("errors") && !error) continue;
-            if (filters->severity == QLatin1String("warnings") && error) continue;
-            if (filters->issueCode != QLatin1String("all") &&
+            if (filters->severity == QStringLiteral("errors") && !error) continue;
+            if (filters->severity == QStringLiteral("warnings") && error) continue;
+            if (filters->issueCode != QStringLiteral("all") &&
                 std::none_of(row.issues.begin(), row.issues.end(),
                              [&](const QualityIssue &i) { return i.code == filters->issueCode; }))
                 continue;

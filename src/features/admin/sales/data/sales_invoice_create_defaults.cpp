@@ -95,8 +95,8 @@ bool SalesInvoiceCreateDefaults::isActive(const QJsonObject &row)
     if (v.isBool()) return v.toBool();
     if (v.isDouble()) return v.toDouble() == 1;
     const QString text = lenient::toString(v).trimmed().toLower();
-    return text == QLatin1String("true") || text == QLatin1String("1") ||
-           text == QLatin1String("yes");
+    return text == QStringLiteral("true") || text == QStringLiteral("1") ||
+           text == QStringLiteral("yes");
 }
 
 SalesInvoiceCreateDefaults SalesInvoiceCreateDefaults::cached()

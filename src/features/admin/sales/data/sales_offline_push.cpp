@@ -74,7 +74,7 @@ QString fixed(double value, int decimals)
 bool isService(const QJsonObject &line)
 {
     return lenient::toTrimmedString(line.value(QStringLiteral("line_type"))).toUpper() ==
-           QLatin1String("SERVICE");
+           QStringLiteral("SERVICE");
 }
 
 QString targetKey(const QJsonObject &line)
@@ -142,7 +142,7 @@ QJsonObject linePayloadForItem(const QJsonObject &item)
         item.contains(QStringLiteral("unit_price_slsh"))
             ? lenient::toDoubleStrippingCommas(item.value(QStringLiteral("unit_price_slsh")))
             : lenient::toDoubleStrippingCommas(item.value(QStringLiteral("unit_price")));
-    if (usd > 0 && (currency.isEmpty() || currency.toUpper() == QLatin1String("USD")))
+    if (usd > 0 && (currency.isEmpty() || currency.toUpper() == QStringLiteral("USD")))
         line.insert(QStringLiteral("unit_price_usd"), fixed(usd, 4));
     else
         line.insert(QStringLiteral("unit_price"), fixed(native, 2));
@@ -622,7 +622,7 @@ QList<qint64> invoiceDraftPaymentLineIds(const QJsonObject &sale)
     QList<qint64> ids;
     for (const QJsonObject &line : objectElements(sale.value(QStringLiteral("payment_lines")))) {
         if (lenient::toTrimmedString(line.value(QStringLiteral("status"))).toUpper() !=
-            QLatin1String("DRAFT"))
+            QStringLiteral("DRAFT"))
             continue;
         const QJsonValue saleItem = line.value(QStringLiteral("sale_item"));
         if (!saleItem.isUndefined() && !saleItem.isNull()) continue;

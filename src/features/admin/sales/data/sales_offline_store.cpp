@@ -534,7 +534,7 @@ bool SalesOfflineStore::isOfflineSale(const std::optional<QJsonObject> &invoice)
     const QJsonValue flag = invoice->value(QStringLiteral("offline_pending_sync"));
     if (flag.isBool() && flag.toBool()) return true;
     return lenient::toString(invoice->value(QStringLiteral("status"))).trimmed().toUpper() ==
-           QLatin1String("PENDING_SYNC");
+           QStringLiteral("PENDING_SYNC");
 }
 
 bool SalesOfflineStore::isNetworkError(const std::exception &error)

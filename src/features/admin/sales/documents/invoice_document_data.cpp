@@ -66,7 +66,7 @@ std::optional<QString> currencyCode(const QJsonValue &v)
 {
     if (isAbsent(v)) return std::nullopt;
     const QString code = valueText(v).trimmed().toUpper();
-    if (code.isEmpty() || code == QLatin1String("-")) return std::nullopt;
+    if (code.isEmpty() || code == QStringLiteral("-")) return std::nullopt;
     return code;
 }
 
@@ -95,7 +95,7 @@ QString itemCurrency(const QJsonObject &item, const QString &base,
         const QJsonValue v = item.value(QLatin1String(key));
         if (isAbsent(v)) continue;
         const QString code = valueText(v).trimmed().toUpper();
-        if (!code.isEmpty() && code != QLatin1String("-")) return code;
+        if (!code.isEmpty() && code != QStringLiteral("-")) return code;
     }
     if (!secondary || *secondary == base) return base;
     if (num(item.value(QStringLiteral("line_total_slsh"))) > 0) return *secondary;
@@ -216,12 +216,12 @@ QString invoiceMoney(double amount, const QString &currencyCode)
 std::optional<QUrl> resolveMediaUrl(const QJsonValue &value)
 {
     const QString text = valueText(value).trimmed();
-    if (text.isEmpty() || text == QLatin1String("-") ||
-        text.compare(QLatin1String("null"), Qt::CaseInsensitive) == 0)
+    if (text.isEmpty() || text == QStringLiteral("-") ||
+        text.compare(QStringLiteral("null"), Qt::CaseInsensitive) == 0)
         return std::nullopt;
     QUrl url;
-    if (text.startsWith(QLatin1String("http://"), Qt::CaseInsensitive) ||
-        text.startsWith(QLatin1String("https://"), Qt::CaseInsensitive)) {
+    if (text.startsWith(QStringLiteral("http://"), Qt::CaseInsensitive) ||
+        text.startsWith(QStringLiteral("https://"), Qt::CaseInsensitive)) {
         url = QUrl(text);
     } else {
         const QUrl base = ApiClient::baseUrl();
@@ -412,7 +412,7 @@ InvoiceDocumentData InvoiceDocumentData::from(const QJsonObject &b, const QJsonO
                                            {&i, "product_base_unit"},
                                            {&i, "base_unit"}}),
                              {});
-        if (item.unitLabel == QLatin1String("-")) item.unitLabel.clear();
+        if (item.unitLabel == QStringLiteral("-")) item.unitLabel.clear();
         item.quantity = num(i.value(QStringLiteral("qty")));
         item.currency = itemCurrency(i, v.baseCurrency, v.secondaryCurrency);
         item.unitPrice = itemFigure(i, v.baseCurrency, item.currency, "unit_price",
