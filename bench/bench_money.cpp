@@ -4,7 +4,7 @@
 // converted through the base into the display currency); the others show the cost of each road.
 
 #include "core/utils/number_format.h"
-#include "shared/data/tillora_currency_display.h"
+#include "shared/data/tillora_currency_display_data.h"
 
 #include <benchmark/benchmark.h>
 

@@ -3,7 +3,7 @@
 // import workbook (the openpyxl yardstick reads the same file: scripts/bench).
 
 #include "features/admin/products/models/product.h"
-#include "features/admin/products/products_import_validation.h"
+#include "features/admin/products/products_import_validator.h"
 #include "features/admin/products/products_table_model.h"
 #include "platform/xlsx/xlsx_writer.h"
 

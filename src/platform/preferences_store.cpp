@@ -243,7 +243,8 @@ QStringList PreferencesStore::keys()
     QStringList out;
     const auto all = settings().allKeys();
     out.reserve(all.size());
-    for (const auto &k : all) out.push_back(unflatKey(k));
+    for (const auto &k : all)
+        out.push_back(unflatKey(k));
     for (const QString &k : std::as_const(loadedBlobs().keys)) {
         if (!out.contains(k)) out.push_back(k);
     }

@@ -1,6 +1,6 @@
 #include "routes/app_router.h"
 
-#include "features/admin/sales/sales_employee_entry.h"
+#include "features/admin/sales/employee_sales_module.h"
 #include "features/admin/sales/sales_module.h"
 #include "features/auth/auth_service.h"
 #include "features/auth/login_session_gate.h"
@@ -109,14 +109,10 @@ struct EmployeeModule
 };
 
 const EmployeeModule kEmployeeModules[] = {
-    {"/employee/products", "Products"},
-    {"/employee/inventory", "Inventory"},
-    {"/employee/customers", "Customers"},
-    {"/employee/suppliers", "Suppliers"},
-    {"/employee/purchases", "Purchases"},
-    {"/employee/expenses", "Expenses"},
-    {"/employee/services", "Services"},
-    {"/employee/fixed-assets", "Fixed assets"},
+    {"/employee/products", "Products"},          {"/employee/inventory", "Inventory"},
+    {"/employee/customers", "Customers"},        {"/employee/suppliers", "Suppliers"},
+    {"/employee/purchases", "Purchases"},        {"/employee/expenses", "Expenses"},
+    {"/employee/services", "Services"},          {"/employee/fixed-assets", "Fixed assets"},
     {"/employee/settings", "Business settings"},
 };
 

@@ -16,7 +16,8 @@ QString AppRoutes::routeForRole(const std::optional<QString> &role)
         QStringLiteral("staff"),
     };
     if (admin.contains(r)) return kAdmin;
-    if (r == QStringLiteral("platform_operator") || r == QStringLiteral("operator")) return kOperator;
+    if (r == QStringLiteral("platform_operator") || r == QStringLiteral("operator"))
+        return kOperator;
     return kEmployee;
 }
 

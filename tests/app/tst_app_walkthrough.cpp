@@ -8,7 +8,7 @@
 #include "features/admin/products/products_page.h"
 #include "features/admin/products/products_table_model.h"
 #include "features/admin/sales/data/sales_offline_sync.h"
-#include "features/admin/sales/sales_employee_entry.h"
+#include "features/admin/sales/employee_sales_module.h"
 #include "features/admin/sales/sales_module.h"
 #include "features/auth/login_screen.h"
 #include "platform/navigator.h"

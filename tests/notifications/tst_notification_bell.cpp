@@ -8,7 +8,7 @@
 #include "platform/tillora_sound_player.h"
 #include "shared/ui/tillora_feedback.h"
 #include "shared/ui/tillora_snack_bar.h"
-#include "shared/widgets/tillora_date_picker.h"
+#include "shared/widgets/tillora_date_dialog.h"
 #include "support/fake_server.h"
 #include "support/test_main.h"
 #include "support/widget_helpers.h"

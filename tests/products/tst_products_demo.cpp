@@ -1,6 +1,6 @@
 #include "core/network/api_client.h"
 #include "features/admin/products/products_import_template.h"
-#include "features/admin/products/products_import_validation.h"
+#include "features/admin/products/products_import_validator.h"
 #include "features/admin/products/products_service.h"
 #include "features/auth/auth_service.h"
 #include "platform/xlsx/xlsx_reader.h"

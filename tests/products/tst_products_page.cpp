@@ -17,7 +17,7 @@
 #include "platform/preferences_store.h"
 #include "shared/ui/tillora_button.h"
 #include "shared/ui/tillora_icon_button.h"
-#include "shared/ui/tillora_message.h"
+#include "shared/ui/tillora_toasts.h"
 #include "shared/ui/tillora_text_field.h"
 #include "support/fake_server.h"
 #include "support/network_watch.h"

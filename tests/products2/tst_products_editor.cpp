@@ -3,7 +3,7 @@
 #include "features/admin/products/editor/product_barcode_card.h"
 #include "features/admin/products/editor/product_editor_dialog.h"
 #include "features/admin/products/editor/product_image_preparation.h"
-#include "features/admin/products/editor/product_unit_drafts.h"
+#include "features/admin/products/editor/product_units.h"
 #include "platform/preferences_store.h"
 #include "platform/secret_store.h"
 #include "products/products_test_support.h"

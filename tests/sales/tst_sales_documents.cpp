@@ -1,4 +1,5 @@
 #include "core/network/api_client.h"
+#include "core/network/image_cache.h"
 #include "core/theme/tillora_theme_palette.h"
 #include "features/admin/sales/documents/invoice_document_data.h"
 #include "features/admin/sales/documents/invoice_document_loader.h"
@@ -7,8 +8,7 @@
 #include "platform/app_folders.h"
 #include "platform/desktop.h"
 #include "platform/pdf/pdf_raster.h"
-#include "core/network/image_cache.h"
-#include "shared/ui/tillora_message.h"
+#include "shared/ui/tillora_toasts.h"
 
 #include "support/fake_server.h"
 #include "support/test_main.h"

@@ -2,7 +2,7 @@
 
 #include "core/branch/branch_model.h"
 #include "core/network/api_client.h"
-#include "features/admin/sales/sales_employee_entry.h"
+#include "features/admin/sales/employee_sales_module.h"
 #include "platform/preferences_store.h"
 #include "sales/sales_test_support.h"
 #include "support/test_main.h"

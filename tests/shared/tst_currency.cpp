@@ -5,7 +5,7 @@
 #include "core/user/tillora_user_settings_state.h"
 #include "platform/preferences_store.h"
 #include "shared/data/tillora_currencies.h"
-#include "shared/data/tillora_currency_display.h"
+#include "shared/data/tillora_currency_display_data.h"
 #include "shared/widgets/tillora_currency_display_scope.h"
 
 #include "support/fake_server.h"

@@ -1,6 +1,6 @@
 #include "platform/tillora_sound_player.h"
 #include "shared/ui/tillora_feedback.h"
-#include "shared/ui/tillora_message.h"
+#include "shared/ui/tillora_toasts.h"
 #include "shared/ui/tillora_snack_bar.h"
 
 #include "core/theme/theme_controller.h"

@@ -5,7 +5,7 @@
 // concurrent callers share, and a generation that moves at each reset so that late replies of an
 // older session are dropped.
 
-#include "core/business/tillora_shared_load.h"
+#include "core/business/shared_load_signal.h"
 #include "core/network/api_client.h"
 
 #include <QJsonObject>

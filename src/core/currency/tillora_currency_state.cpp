@@ -1,6 +1,6 @@
 #include "core/currency/tillora_currency_state.h"
 
-#include "core/business/tillora_shared_load.h"
+#include "core/business/shared_load_signal.h"
 #include "platform/preferences_store.h"
 
 #include <QSet>

@@ -180,8 +180,7 @@ public:
                                             QByteArray method = QByteArrayLiteral("POST")) const;
     // Any method with a raw body of the given type.
     QCoro::Task<HttpResponse> sendBytes(QByteArray method, const QString &path, QByteArray body,
-                                        const QString &contentType,
-                                        HttpOptions options = {}) const;
+                                        const QString &contentType, HttpOptions options = {}) const;
     QCoro::Task<HttpResponse> sendJson(QByteArray method, const QString &path,
                                        const QJsonValue &body, HttpOptions options = {}) const;
 

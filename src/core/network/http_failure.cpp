@@ -7,8 +7,8 @@
 
 namespace mirvanto {
 
-HttpFailure::HttpFailure(Kind kind, QString message, int status, QByteArray rawBody,
-                         QString method, QString url)
+HttpFailure::HttpFailure(Kind kind, QString message, int status, QByteArray rawBody, QString method,
+                         QString url)
     : m_kind(kind)
     , m_message(std::move(message))
     , m_status(status)
@@ -44,14 +44,22 @@ bool HttpFailure::isNetworkError() const
 QString HttpFailure::kindName(Kind kind)
 {
     switch (kind) {
-    case Kind::ConnectionRefused: return QStringLiteral("connection refused");
-    case Kind::HostNotFound: return QStringLiteral("host not found");
-    case Kind::Connection: return QStringLiteral("connection error");
-    case Kind::BadCertificate: return QStringLiteral("bad certificate");
-    case Kind::Timeout: return QStringLiteral("timeout");
-    case Kind::Cancelled: return QStringLiteral("cancelled");
-    case Kind::BadResponse: return QStringLiteral("bad response");
-    case Kind::BadData: return QStringLiteral("bad data");
+    case Kind::ConnectionRefused:
+        return QStringLiteral("connection refused");
+    case Kind::HostNotFound:
+        return QStringLiteral("host not found");
+    case Kind::Connection:
+        return QStringLiteral("connection error");
+    case Kind::BadCertificate:
+        return QStringLiteral("bad certificate");
+    case Kind::Timeout:
+        return QStringLiteral("timeout");
+    case Kind::Cancelled:
+        return QStringLiteral("cancelled");
+    case Kind::BadResponse:
+        return QStringLiteral("bad response");
+    case Kind::BadData:
+        return QStringLiteral("bad data");
     }
     return {};
 }

@@ -52,7 +52,8 @@ ImageCache &ImageCache::instance()
 bool ImageCache::isAllowed(const QUrl &url)
 {
     const QString scheme = url.scheme().toLower();
-    return url.isValid() && (scheme == QStringLiteral("http") || scheme == QStringLiteral("https")) &&
+    return url.isValid() &&
+           (scheme == QStringLiteral("http") || scheme == QStringLiteral("https")) &&
            !url.host().isEmpty();
 }
 
@@ -160,7 +161,8 @@ void ImageCache::finish(const std::shared_ptr<Pending> &pending, const QImage &i
     QMetaObject::invokeMethod(
         this,
         [waiters = std::move(waiters)] {
-            for (std::coroutine_handle<> waiter : waiters) waiter.resume();
+            for (std::coroutine_handle<> waiter : waiters)
+                waiter.resume();
         },
         Qt::QueuedConnection);
 }
@@ -175,7 +177,8 @@ void ImageCache::resetForTests()
     ImageCache &cache = instance();
     cache.m_memory.clear();
     const auto inFlight = std::exchange(cache.m_inFlight, {});
-    for (const auto &pending : inFlight) cache.finish(pending, QImage());
+    for (const auto &pending : inFlight)
+        cache.finish(pending, QImage());
 }
 
 } // namespace mirvanto

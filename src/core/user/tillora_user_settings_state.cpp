@@ -56,7 +56,7 @@ QString TilloraUserSettingsSnapshot::normalizeDashboardMode(const QJsonValue &va
 QString TilloraUserSettingsSnapshot::normalizeDashboardMode(const QString &value)
 {
     return value.trimmed().toLower() == QStringLiteral("pro") ? QStringLiteral("pro")
-                                                             : QStringLiteral("lite");
+                                                              : QStringLiteral("lite");
 }
 
 TilloraUserSettingsSnapshot TilloraUserSettingsState::snapshot()

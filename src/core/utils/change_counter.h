@@ -10,7 +10,9 @@ class ChangeCounter : public QObject
 {
     Q_OBJECT
 public:
-    explicit ChangeCounter(QObject *parent = nullptr) : QObject(parent) {}
+    explicit ChangeCounter(QObject *parent = nullptr)
+        : QObject(parent)
+    {}
 
     int value() const { return m_value; }
     void bump()

@@ -1,6 +1,6 @@
 #include "platform/xlsx/xlsx_reader.h"
 
-#include "platform/xlsx/xlsx_xml_scanner.h"
+#include "platform/xlsx/xml_scanner.h"
 
 #include <QHash>
 #include <QLocale>
@@ -150,7 +150,8 @@ struct XlsxReader::Impl
         if (!workbook) throw XlsxError(kNotAWorkbook);
         const int slash = int(workbookPath.lastIndexOf(u'/'));
         const QString baseDir = slash >= 0 ? workbookPath.left(slash + 1) : QString();
-        const QString relsPath = baseDir + QStringLiteral("_rels/") + workbookPath.mid(slash + 1) + QStringLiteral(".rels");
+        const QString relsPath = baseDir + QStringLiteral("_rels/") + workbookPath.mid(slash + 1) +
+                                 QStringLiteral(".rels");
         const auto rels = relationships(relsPath);
 
         QXmlStreamReader xml(*workbook);
@@ -169,7 +170,8 @@ struct XlsxReader::Impl
                 const QString path = rel != rels.constEnd()
                                          ? resolvePart(baseDir, rel->target)
                                          : baseDir + QStringLiteral("worksheets/sheet") +
-                                               QString::number(sheets.size() + 1) + QStringLiteral(".xml");
+                                               QString::number(sheets.size() + 1) +
+                                               QStringLiteral(".xml");
                 sheets.push_back({attrs.value(QStringLiteral("name")).toString(), path});
             }
         }
@@ -277,7 +279,9 @@ QList<XlsxRow> XlsxReader::readSheet(int index) const
         throw XlsxError(QStringLiteral("The workbook has no sheet %1.").arg(index + 1));
     const auto &sheet = d->sheets.at(index);
     const auto data = d->entry(sheet.path);
-    if (!data) throw XlsxError(damaged(QStringLiteral("the sheet ") + sheet.name + QStringLiteral(" is missing")));
+    if (!data)
+        throw XlsxError(
+            damaged(QStringLiteral("the sheet ") + sheet.name + QStringLiteral(" is missing")));
 
     using xlsx_detail::XmlScanner;
     QList<XlsxRow> rows;
@@ -432,7 +436,8 @@ QString XlsxReader::textOf(const XlsxValue &value)
             return QString::number(qint64(*number));
         return QString::number(*number, 'g', QLocale::FloatingPointShortest);
     }
-    if (const auto *flag = std::get_if<bool>(&value)) return *flag ? QStringLiteral("true") : QStringLiteral("false");
+    if (const auto *flag = std::get_if<bool>(&value))
+        return *flag ? QStringLiteral("true") : QStringLiteral("false");
     return {};
 }
 

@@ -22,7 +22,6 @@ namespace mirvanto {
 
 namespace {
 
-
 QString firstGrapheme(const QString &word)
 {
     QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, word);
@@ -169,8 +168,8 @@ void TilloraAsyncSearchPicker::render()
         return;
     }
     if (m_hasError || m_items.isEmpty()) {
-        m_bodyMessage =
-            m_hasError ? QStringLiteral("Unable to load results. Please try again.") : QStringLiteral("No results found.");
+        m_bodyMessage = m_hasError ? QStringLiteral("Unable to load results. Please try again.")
+                                   : QStringLiteral("No results found.");
         const QColor color = m_hasError ? ThemeController::theme().scheme.error
                                         : ThemeController::theme().scheme.onSurfaceVariant.value_or(
                                               ThemeController::theme().scheme.onSurface);

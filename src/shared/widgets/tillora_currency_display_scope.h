@@ -6,7 +6,7 @@
 // change; screens below find it along their parent chain with `of(widget)` and rebuild through
 // `watch` (or simply repaint: the scope repaints everything inside it on a change).
 
-#include "shared/data/tillora_currency_display.h"
+#include "shared/data/tillora_currency_display_data.h"
 
 #include <QPointer>
 #include <QWidget>

@@ -1,6 +1,6 @@
 #include "shared/widgets/tillora_date_range_field.h"
 
-#include "shared/widgets/tillora_date_range_picker.h"
+#include "shared/widgets/tillora_date_range_dialog.h"
 #include "shared/widgets/tillora_picker_field.h"
 
 #include <QPointer>

@@ -1,7 +1,7 @@
 #include "shared/widgets/tillora_date_time_field.h"
 
 #include "shared/widgets/tillora_calendar.h"
-#include "shared/widgets/tillora_date_picker.h"
+#include "shared/widgets/tillora_date_dialog.h"
 #include "shared/widgets/tillora_picker_field.h"
 
 #include <QPointer>

@@ -241,7 +241,7 @@ QString TilloraUserProfileButton::initials() const
 QString TilloraUserProfileButton::dashboardModeLabel() const
 {
     return m_dashboardMode == QStringLiteral("pro") ? QStringLiteral("Switch to Lite Dashboard")
-                                                   : QStringLiteral("Switch to Pro Dashboard");
+                                                    : QStringLiteral("Switch to Pro Dashboard");
 }
 
 QString TilloraUserProfileButton::mediaUrl(const QJsonValue &value)
@@ -311,8 +311,8 @@ QCoro::Task<> TilloraUserProfileButton::switchDashboardMode()
     if (m_switching) co_return;
     QPointer<TilloraUserProfileButton> self(this);
     const QString previous = m_dashboardMode;
-    const QString next =
-        previous == QStringLiteral("pro") ? QString::fromLatin1("lite") : QString::fromLatin1("pro");
+    const QString next = previous == QStringLiteral("pro") ? QString::fromLatin1("lite")
+                                                           : QString::fromLatin1("pro");
     m_dashboardMode = next;
     m_switching = true;
     Q_EMIT changed();

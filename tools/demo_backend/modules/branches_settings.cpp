@@ -128,10 +128,9 @@ DEMO_MODULE(branches_settings)
         if (!user) return;
         const QJsonObject s = settingsFor(server, idOf(user->value(QStringLiteral("business"))));
         QJsonObject config;
-        for (const char *key :
-             {"base_currency", "secondary_currency", "enabled_currencies", "currency_symbols",
-              "base_currency_symbol", "services_enabled", "auto_currency_exchange_enabled",
-              "product_images_enabled"}) {
+        for (const char *key : {"base_currency", "secondary_currency", "enabled_currencies",
+                                "currency_symbols", "base_currency_symbol", "services_enabled",
+                                "auto_currency_exchange_enabled", "product_images_enabled"}) {
             const QString k = QString::fromLatin1(key);
             if (s.contains(k)) config.insert(k, s.value(k));
         }

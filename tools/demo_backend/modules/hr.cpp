@@ -27,7 +27,8 @@ DEMO_MODULE(hr)
             return;
         }
         const QString role = user->value(QStringLiteral("role")).toString();
-        const bool full = role == QStringLiteral("business_owner") || role == QStringLiteral("admin");
+        const bool full =
+            role == QStringLiteral("business_owner") || role == QStringLiteral("admin");
         DemoServer::reply(res, 200,
                           QJsonObject{{"permissions", QJsonArray()}, {"is_full_access", full}});
     });

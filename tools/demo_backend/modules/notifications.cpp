@@ -30,7 +30,8 @@ qint64 idOf(const QJsonValue &v)
 
 bool isInventory(const QJsonObject &row)
 {
-    return row.value(QStringLiteral("category")).toString().toUpper() == QStringLiteral("INVENTORY");
+    return row.value(QStringLiteral("category")).toString().toUpper() ==
+           QStringLiteral("INVENTORY");
 }
 
 bool isRead(const QJsonObject &row)

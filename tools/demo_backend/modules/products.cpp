@@ -209,7 +209,8 @@ QJsonArray filtered(DemoServer &server, const httplib::Request &req, qint64 busi
         const QJsonObject p = v.toObject();
         if (idOf(p.value("business")) != business) continue;
         if (!category.isEmpty() && idOf(p.value("category")) != category.toLongLong()) continue;
-        if (!active.isEmpty() && p.value("is_active").toBool() != (active == QStringLiteral("true")))
+        if (!active.isEmpty() &&
+            p.value("is_active").toBool() != (active == QStringLiteral("true")))
             continue;
         if (!search.isEmpty()) {
             const QString text = (p.value("name").toString() + '\n' + p.value("sku").toString() +

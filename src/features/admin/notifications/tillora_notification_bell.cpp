@@ -9,7 +9,7 @@
 #include "shared/ui/tillora_kit_style.h"
 #include "shared/ui/tillora_popup_panel.h"
 #include "shared/ui/tillora_snack_bar.h"
-#include "shared/widgets/tillora_date_picker.h"
+#include "shared/widgets/tillora_date_dialog.h"
 
 #include <QGuiApplication>
 #include <QKeyEvent>

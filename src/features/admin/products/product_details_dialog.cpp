@@ -49,7 +49,8 @@ ProductDetailsDialog::ProductDetailsDialog(QWidget *context, const Product &prod
     title->setObjectName(QStringLiteral("detailsTitle"));
     title->setWordWrap(true);
     titleRow->addWidget(title, 1);
-    auto *close = new TilloraIconButton(QStringLiteral("close"), QStringLiteral("Close"), [this] { reject(); });
+    auto *close = new TilloraIconButton(QStringLiteral("close"), QStringLiteral("Close"),
+                                        [this] { reject(); });
     close->setObjectName(QStringLiteral("detailsCloseIcon"));
     titleRow->addWidget(close, 0, Qt::AlignTop);
     outer->addLayout(titleRow);
@@ -111,7 +112,8 @@ ProductDetailsDialog::ProductDetailsDialog(QWidget *context, const Product &prod
     add(QStringLiteral("Barcode"), ProductDisplay::textOrDash(product.barcode));
     add(QStringLiteral("Base Unit"), product.baseUnit.toUpper());
     if (rights.canViewCost)
-        add(QStringLiteral("Cost Price (") + symbol + u')', money->viewMoney(ProductDisplay::costOf(product)));
+        add(QStringLiteral("Cost Price (") + symbol + u')',
+            money->viewMoney(ProductDisplay::costOf(product)));
     add(QStringLiteral("Selling Price (") + money->listCurrencyLabel() + u')',
         money->viewMoney(product.sellingPrice.value_or(0.0)));
     if (const auto native = money->nativeSellingCurrency())
@@ -123,7 +125,8 @@ ProductDetailsDialog::ProductDetailsDialog(QWidget *context, const Product &prod
             profit >= 0 ? semantic.success : semantic.danger);
         add(QStringLiteral("Margin"), margin);
     }
-    add(QStringLiteral("Status"), product.isActive ? QStringLiteral("Active") : QStringLiteral("Inactive"));
+    add(QStringLiteral("Status"),
+        product.isActive ? QStringLiteral("Active") : QStringLiteral("Inactive"));
     add(QStringLiteral("Updated"), ProductDisplay::dateLabel(product.createdAt));
     const QString description = product.description.value_or(QString()).trimmed();
     if (!description.isEmpty()) add(QStringLiteral("Description"), description);
@@ -134,7 +137,8 @@ ProductDetailsDialog::ProductDetailsDialog(QWidget *context, const Product &prod
     buttons->setSpacing(10);
     if (rights.canManage) {
         auto *edit = new TilloraButton(
-            QStringLiteral("Edit"), [this] { done(kEdit); }, TilloraButtonVariant::primary, QStringLiteral("edit"));
+            QStringLiteral("Edit"), [this] { done(kEdit); }, TilloraButtonVariant::primary,
+            QStringLiteral("edit"));
         edit->setObjectName(QStringLiteral("detailsEditButton"));
         edit->setExpanded(true);
         buttons->addWidget(edit, 1);

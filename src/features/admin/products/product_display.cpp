@@ -131,12 +131,14 @@ QString ProductDisplay::stripExceptionPrefix(const QString &text)
 
 QString ProductDisplay::friendlyError(const std::exception &error)
 {
-    return stripExceptionPrefix(tilloraErrorMessage(error, QStringLiteral("Something went wrong.")));
+    return stripExceptionPrefix(
+        tilloraErrorMessage(error, QStringLiteral("Something went wrong.")));
 }
 
 QString ProductDisplay::friendlyError(std::exception_ptr error)
 {
-    return stripExceptionPrefix(tilloraErrorMessage(error, QStringLiteral("Something went wrong.")));
+    return stripExceptionPrefix(
+        tilloraErrorMessage(error, QStringLiteral("Something went wrong.")));
 }
 
 } // namespace mirvanto

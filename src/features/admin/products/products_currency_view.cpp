@@ -98,7 +98,8 @@ QCoro::Task<> ProductsCurrencyView::loadSettings()
 
         QJsonObject flags;
         flags.insert(QStringLiteral("services_enabled"), settings.servicesEnabled);
-        flags.insert(QStringLiteral("auto_currency_exchange_enabled"), settings.autoCurrencyExchangeEnabled);
+        flags.insert(QStringLiteral("auto_currency_exchange_enabled"),
+                     settings.autoCurrencyExchangeEnabled);
         co_await TilloraBusinessSettingsState::apply(flags);
         if (!self) co_return;
     } catch (...) {
@@ -141,8 +142,8 @@ QCoro::Task<> ProductsCurrencyView::loadViewFxRate(QString code)
         QUrlQuery query;
         query.addQueryItem(QStringLiteral("base"), base);
         query.addQueryItem(QStringLiteral("quote"), quote);
-        const HttpResponse reply =
-            co_await ApiClient::scoped(QStringLiteral("payments/")).get(QStringLiteral("fxrates/latest/"), query);
+        const HttpResponse reply = co_await ApiClient::scoped(QStringLiteral("payments/"))
+                                       .get(QStringLiteral("fxrates/latest/"), query);
         if (!self) co_return;
         QJsonValue body;
         try {
@@ -302,7 +303,8 @@ QString ProductsCurrencyView::subtitle() const
             out += QStringLiteral(" | 1 ") + base + QStringLiteral(" = ") +
                    NumberFormat::formatPattern(*rate, u"#,##0.####") + u' ' + view;
             const QDateTime date = m_fxRateDates.value(fxKey(base, view));
-            if (date.isValid()) out += QStringLiteral(" | ") + date.date().toString(QStringLiteral("yyyy-MM-dd"));
+            if (date.isValid())
+                out += QStringLiteral(" | ") + date.date().toString(QStringLiteral("yyyy-MM-dd"));
             return out;
         }
     }

@@ -12,7 +12,7 @@
 #include "shared/ui/tillora_label.h"
 #include "shared/ui/tillora_loading_bar.h"
 #include "shared/ui/tillora_loading_dialog.h"
-#include "shared/ui/tillora_message.h"
+#include "shared/ui/tillora_toasts.h"
 
 #include <QAbstractTableModel>
 #include <QFile>
@@ -83,8 +83,10 @@ public:
     }
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override
     {
-        static const QStringList headers{QStringLiteral("#"),     QStringLiteral("Category"), QStringLiteral("Name"),    QStringLiteral("UOM"),
-                                         QStringLiteral("Price"), QStringLiteral("SKU"),      QStringLiteral("Barcode"), QStringLiteral("Errors")};
+        static const QStringList headers{QStringLiteral("#"),       QStringLiteral("Category"),
+                                         QStringLiteral("Name"),    QStringLiteral("UOM"),
+                                         QStringLiteral("Price"),   QStringLiteral("SKU"),
+                                         QStringLiteral("Barcode"), QStringLiteral("Errors")};
         if (orientation == Qt::Horizontal && role == Qt::DisplayRole) return headers.value(section);
         if (orientation == Qt::Horizontal && role == Qt::FontRole) return tilloraFont(12, 700);
         return {};
@@ -176,20 +178,23 @@ void ProductsExcelUploader::build()
     column->setContentsMargins(4, 4, 4, 4);
     column->setSpacing(10);
 
-    auto *title = new TilloraLabel(QStringLiteral("Import Products (Excel)"), tilloraTextStyle(16, 700),
-                                   [] { return ProductsThemeColors::text(); });
+    auto *title =
+        new TilloraLabel(QStringLiteral("Import Products (Excel)"), tilloraTextStyle(16, 700),
+                         [] { return ProductsThemeColors::text(); });
     title->setObjectName(QStringLiteral("uploaderTitle"));
     column->addWidget(title);
 
     auto *notice = new QFrame;
     notice->setObjectName(QStringLiteral("uploaderNotice"));
-    notice->setStyleSheet(QStringLiteral("#uploaderNotice { background: rgba(37, 99, 235, 0.08); border: 1px "
-                          "solid rgba(37, 99, 235, 0.35); border-radius: 10px; }"));
+    notice->setStyleSheet(
+        QStringLiteral("#uploaderNotice { background: rgba(37, 99, 235, 0.08); border: 1px "
+                       "solid rgba(37, 99, 235, 0.35); border-radius: 10px; }"));
     auto *noticeRow = new QHBoxLayout(notice);
     noticeRow->setContentsMargins(12, 10, 12, 10);
     noticeRow->addWidget(glyphLabel(QStringLiteral("info"), QColor(0xFF2563EB), 18));
     auto *noticeText = new TilloraLabel(
-        QStringLiteral("This importer is intended for desktop (Windows/Mac/Linux). Please use a computer."),
+        QStringLiteral(
+            "This importer is intended for desktop (Windows/Mac/Linux). Please use a computer."),
         tilloraTextStyle(12.5, 500), [] { return ProductsThemeColors::text(); });
     noticeText->setWordWrap(true);
     noticeRow->addWidget(noticeText, 1);
@@ -198,12 +203,13 @@ void ProductsExcelUploader::build()
     auto *controls = new QHBoxLayout;
     controls->setSpacing(10);
     m_templateButton = new TilloraButton(
-        QStringLiteral("Download Template"), [this] { downloadTemplate(); }, TilloraButtonVariant::outline,
-        QStringLiteral("download"));
+        QStringLiteral("Download Template"), [this] { downloadTemplate(); },
+        TilloraButtonVariant::outline, QStringLiteral("download"));
     m_templateButton->setObjectName(QStringLiteral("downloadTemplateButton"));
     m_templateButton->setButtonHeight(40);
     m_chooseButton = new TilloraButton(
-        QStringLiteral("Choose .xlsx"), [this] { pickFile(); }, TilloraButtonVariant::primary, QStringLiteral("attach_file"));
+        QStringLiteral("Choose .xlsx"), [this] { pickFile(); }, TilloraButtonVariant::primary,
+        QStringLiteral("attach_file"));
     m_chooseButton->setObjectName(QStringLiteral("chooseFileButton"));
     m_chooseButton->setButtonHeight(40);
     TilloraTextStyle italic = tilloraTextStyle(13, 400);
@@ -217,12 +223,13 @@ void ProductsExcelUploader::build()
     controls->addStretch(1);
     column->addLayout(controls);
 
-    const QString rules = QStringLiteral("Validation rules:\n- Required: ") +
-                          ProductsImportValidator::requiredHeaders().join(QStringLiteral(", ")) +
-                          QStringLiteral("\n- Optional: ") +
-                          ProductsImportValidator::optionalHeaders(m_canViewCost).join(QStringLiteral(", ")) +
-                          QStringLiteral("\n- UOM allowed: pcs, unit, box, pack, carton, dozen | is_active: "
-                          "true/false/1/0/yes/no\n");
+    const QString rules =
+        QStringLiteral("Validation rules:\n- Required: ") +
+        ProductsImportValidator::requiredHeaders().join(QStringLiteral(", ")) +
+        QStringLiteral("\n- Optional: ") +
+        ProductsImportValidator::optionalHeaders(m_canViewCost).join(QStringLiteral(", ")) +
+        QStringLiteral("\n- UOM allowed: pcs, unit, box, pack, carton, dozen | is_active: "
+                       "true/false/1/0/yes/no\n");
     auto *rulesLabel = new TilloraLabel(rules, tilloraTextStyle(12, 400),
                                         [] { return ProductsThemeColors::mutedText(); });
     rulesLabel->setObjectName(QStringLiteral("uploaderRules"));
@@ -252,8 +259,9 @@ void ProductsExcelUploader::build()
     auto *readingBar = new TilloraLoadingBar(4);
     readingBar->setFixedWidth(220);
     readingColumn->addWidget(readingBar, 0, Qt::AlignHCenter);
-    auto *readingText = new TilloraLabel(QStringLiteral("Reading the workbook..."), tilloraTextStyle(13, 500),
-                                         [] { return ProductsThemeColors::mutedText(); });
+    auto *readingText =
+        new TilloraLabel(QStringLiteral("Reading the workbook..."), tilloraTextStyle(13, 500),
+                         [] { return ProductsThemeColors::mutedText(); });
     readingColumn->addWidget(readingText, 0, Qt::AlignHCenter);
     readingColumn->addStretch(1);
     m_readingPanel->setMinimumHeight(120);
@@ -265,8 +273,9 @@ void ProductsExcelUploader::build()
     previewColumn->setSpacing(8);
     m_issuesBox = new QFrame;
     m_issuesBox->setObjectName(QStringLiteral("uploaderIssues"));
-    m_issuesBox->setStyleSheet(QStringLiteral("#uploaderIssues { background: rgba(217, 119, 6, 0.10); border: "
-                               "1px solid rgba(217, 119, 6, 0.55); border-radius: 10px; }"));
+    m_issuesBox->setStyleSheet(
+        QStringLiteral("#uploaderIssues { background: rgba(217, 119, 6, 0.10); border: "
+                       "1px solid rgba(217, 119, 6, 0.55); border-radius: 10px; }"));
     m_issuesLayout = new QVBoxLayout(m_issuesBox);
     m_issuesLayout->setContentsMargins(12, 10, 12, 10);
     previewColumn->addWidget(m_issuesBox);
@@ -276,8 +285,10 @@ void ProductsExcelUploader::build()
     auto chip = [](const QString &name, QLabel *icon, TilloraLabel **label) {
         auto *box = new QFrame;
         box->setObjectName(name);
-        box->setStyleSheet(QStringLiteral("#%1 { border: 1px solid rgba(100, 116, 139, 0.35); border-radius: "
-                           "14px; }").arg(name));
+        box->setStyleSheet(
+            QStringLiteral("#%1 { border: 1px solid rgba(100, 116, 139, 0.35); border-radius: "
+                           "14px; }")
+                .arg(name));
         auto *row = new QHBoxLayout(box);
         row->setContentsMargins(10, 4, 12, 4);
         row->setSpacing(6);
@@ -287,8 +298,9 @@ void ProductsExcelUploader::build()
         row->addWidget(*label);
         return box;
     };
-    chips->addWidget(
-        chip(QStringLiteral("rowsChip"), glyphLabel(QStringLiteral("table_rows"), QColor(0xFF2563EB), 16), &m_rowsChip));
+    chips->addWidget(chip(QStringLiteral("rowsChip"),
+                          glyphLabel(QStringLiteral("table_rows"), QColor(0xFF2563EB), 16),
+                          &m_rowsChip));
     m_errorsChipIcon = new QLabel;
     m_errorsChipIcon->setFixedSize(16, 16);
     chips->addWidget(chip(QStringLiteral("errorsChip"), m_errorsChipIcon, &m_errorsChip));
@@ -326,9 +338,9 @@ void ProductsExcelUploader::build()
     tableScroll->setFixedHeight(std::clamp(screen.height() / 2, 360, 600) - 110);
     previewColumn->addWidget(tableScroll);
 
-    m_moreRowsNote =
-        new TilloraLabel(QStringLiteral("Only the first 50 rows are shown."), tilloraTextStyle(12, 400),
-                         [] { return ProductsThemeColors::mutedText(); });
+    m_moreRowsNote = new TilloraLabel(QStringLiteral("Only the first 50 rows are shown."),
+                                      tilloraTextStyle(12, 400),
+                                      [] { return ProductsThemeColors::mutedText(); });
     m_moreRowsNote->setObjectName(QStringLiteral("uploaderMoreRows"));
     QFont noteFont = m_moreRowsNote->font();
     noteFont.setItalic(true);
@@ -340,8 +352,9 @@ void ProductsExcelUploader::build()
     // The server's reply.
     m_resultCard = new QFrame;
     m_resultCard->setObjectName(QStringLiteral("uploaderResult"));
-    m_resultCard->setStyleSheet(QStringLiteral("#uploaderResult { border: 1px solid rgba(22, 163, 74, 0.45); "
-                                "border-radius: 10px; background: rgba(22, 163, 74, 0.06); }"));
+    m_resultCard->setStyleSheet(
+        QStringLiteral("#uploaderResult { border: 1px solid rgba(22, 163, 74, 0.45); "
+                       "border-radius: 10px; background: rgba(22, 163, 74, 0.06); }"));
     auto *resultRow = new QHBoxLayout(m_resultCard);
     resultRow->setContentsMargins(12, 10, 12, 10);
     resultRow->addWidget(glyphLabel(QStringLiteral("check_circle"), QColor(0xFF16A34A), 20));
@@ -359,7 +372,8 @@ void ProductsExcelUploader::build()
     m_serverErrors->setObjectName(QStringLiteral("uploaderServerErrors"));
     auto *errorsColumn = new QVBoxLayout(m_serverErrors);
     errorsColumn->setContentsMargins(0, 0, 0, 0);
-    errorsColumn->addWidget(new TilloraLabel(QStringLiteral("Server Errors"), tilloraTextStyle(13, 700),
+    errorsColumn->addWidget(new TilloraLabel(QStringLiteral("Server Errors"),
+                                             tilloraTextStyle(13, 700),
                                              [] { return ProductsThemeColors::text(); }));
     m_serverErrorList = new QListWidget;
     m_serverErrorList->setObjectName(QStringLiteral("uploaderServerErrorList"));
@@ -380,7 +394,8 @@ void ProductsExcelUploader::build()
     m_closeButton->setObjectName(QStringLiteral("uploaderCloseButton"));
     m_closeButton->setButtonHeight(40);
     m_uploadButton = new TilloraButton(
-        QStringLiteral("Upload"), [this] { confirmAndUpload(); }, TilloraButtonVariant::primary, QStringLiteral("upload"));
+        QStringLiteral("Upload"), [this] { confirmAndUpload(); }, TilloraButtonVariant::primary,
+        QStringLiteral("upload"));
     m_uploadButton->setObjectName(QStringLiteral("uploadButton"));
     m_uploadButton->setButtonHeight(40);
     actions->addWidget(m_closeButton);
@@ -456,8 +471,9 @@ void ProductsExcelUploader::refreshPreview()
     m_rowsChip->setPlainText(QStringLiteral("Rows: ") + QString::number(m_check.rows.size()));
     m_errorsChip->setPlainText(QStringLiteral("Errors: ") + QString::number(m_check.totalErrors));
     m_errorsChipIcon->setPixmap(
-        m_check.totalErrors > 0 ? TilloraIcons::pixmap(QStringLiteral("error"), kTilloraDanger, 16)
-                                : TilloraIcons::pixmap(QStringLiteral("check_circle"), QColor(0xFF16A34A), 16));
+        m_check.totalErrors > 0
+            ? TilloraIcons::pixmap(QStringLiteral("error"), kTilloraDanger, 16)
+            : TilloraIcons::pixmap(QStringLiteral("check_circle"), QColor(0xFF16A34A), 16));
     m_previewModel->setRows(m_check.rows);
     m_moreRowsNote->setVisible(m_check.rows.size() > kPreviewRows);
 }
@@ -473,8 +489,8 @@ void ProductsExcelUploader::refreshResult()
         return ProductDisplay::stripExceptionPrefix(v.isString() ? v.toString()
                                                                  : QString::number(v.toDouble()));
     };
-    m_resultCounts->setPlainText(QStringLiteral("Created: ") + count("created") + QStringLiteral(", Updated: ") +
-                                 count("updated"));
+    m_resultCounts->setPlainText(QStringLiteral("Created: ") + count("created") +
+                                 QStringLiteral(", Updated: ") + count("updated"));
     const QJsonValue errors = m_result->value(QStringLiteral("errors"));
     const QJsonArray list = errors.toArray();
     const bool noErrors =
@@ -492,8 +508,9 @@ void ProductsExcelUploader::refreshResult()
         const QString errorText = errorValue.isString() ? errorValue.toString()
                                   : item.isObject()     ? QString()
                                                         : item.toVariant().toString();
-        auto *listItem = new QListWidgetItem(TilloraIcons::icon(QStringLiteral("error"), kTilloraDanger, 18),
-                                             QStringLiteral("Row ") + rowText + u'\n' + errorText);
+        auto *listItem =
+            new QListWidgetItem(TilloraIcons::icon(QStringLiteral("error"), kTilloraDanger, 18),
+                                QStringLiteral("Row ") + rowText + u'\n' + errorText);
         m_serverErrorList->addItem(listItem);
     }
     m_serverErrors->setVisible(true);
@@ -597,8 +614,8 @@ QCoro::Task<> ProductsExcelUploader::downloadTemplate()
     }
     if (!self) co_return;
     if (failure)
-        showTilloraError(this,
-                         QStringLiteral("Template download failed: ") + ProductDisplay::friendlyError(failure));
+        showTilloraError(this, QStringLiteral("Template download failed: ") +
+                                   ProductDisplay::friendlyError(failure));
     else
         showTilloraSuccess(this, QStringLiteral("Template downloaded."));
 }
@@ -623,12 +640,12 @@ QCoro::Task<> ProductsExcelUploader::confirmAndUpload()
         refresh();
         co_return;
     }
-    const QString message = QStringLiteral("File: ") + m_fileName.value_or(QStringLiteral("-")) + QStringLiteral("\nRows: ") +
-                            QString::number(m_check.rows.size()) + QStringLiteral("    Errors: ") +
-                            QString::number(m_check.totalErrors) +
+    const QString message = QStringLiteral("File: ") + m_fileName.value_or(QStringLiteral("-")) +
+                            QStringLiteral("\nRows: ") + QString::number(m_check.rows.size()) +
+                            QStringLiteral("    Errors: ") + QString::number(m_check.totalErrors) +
                             QStringLiteral("\n\nDo you want to import this data?");
-    const bool yes =
-        co_await showTilloraConfirmDialog(this, QStringLiteral("Confirm import?"), message, QStringLiteral("Yes, upload"));
+    const bool yes = co_await showTilloraConfirmDialog(this, QStringLiteral("Confirm import?"),
+                                                       message, QStringLiteral("Yes, upload"));
     if (!self || !yes) co_return;
     co_await uploadWithProgress();
 }
@@ -638,7 +655,8 @@ void ProductsExcelUploader::tick()
     if (!m_progressDialog) return;
     if (m_progress >= 1.0 - 1e-9) {
         m_stillWorking = true;
-        m_progressDialog->setMessage(QStringLiteral("Still working. Large files can take a little longer."));
+        m_progressDialog->setMessage(
+            QStringLiteral("Still working. Large files can take a little longer."));
         m_progressDialog->setProgress(std::nullopt);
         m_progressDialog->setCaption(QStringLiteral("Please wait"));
     } else {
@@ -661,9 +679,10 @@ QCoro::Task<> ProductsExcelUploader::uploadWithProgress()
     m_stillWorking = false;
     refresh();
 
-    m_progressDialog = showTilloraLoadingDialog(this, QStringLiteral("Uploading products"),
-                                                QStringLiteral("Importing the Excel file into your catalog."),
-                                                QStringLiteral("upload"), QStringLiteral("0%"), 0.0);
+    m_progressDialog =
+        showTilloraLoadingDialog(this, QStringLiteral("Uploading products"),
+                                 QStringLiteral("Importing the Excel file into your catalog."),
+                                 QStringLiteral("upload"), QStringLiteral("0%"), 0.0);
     m_progressDialog->setObjectName(QStringLiteral("uploadProgressDialog"));
     m_progressTimer.start();
 

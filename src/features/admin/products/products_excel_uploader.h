@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/utils/load_serial.h"
-#include "features/admin/products/products_import_validation.h"
+#include "features/admin/products/products_import_validator.h"
 #include "features/admin/products/products_service.h"
 
 #include <QByteArray>

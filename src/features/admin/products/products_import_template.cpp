@@ -1,6 +1,6 @@
 #include "features/admin/products/products_import_template.h"
 
-#include "features/admin/products/products_import_validation.h"
+#include "features/admin/products/products_import_validator.h"
 #include "platform/xlsx/xlsx_writer.h"
 
 namespace mirvanto {
@@ -144,8 +144,10 @@ QByteArray ProductsImportTemplate::buildBytes(bool canViewCost)
         if (key == QStringLiteral("uom")) {
             writer.addListValidation(
                 sheet, 1, lastRow, column, ProductsImportValidator::allowedUnits(),
-                QStringLiteral("Choose one of: ") + ProductsImportValidator::allowedUnits().join(QStringLiteral(", ")));
-        } else if (key == QStringLiteral("selling_price") || key == QStringLiteral("last_purchase_cost") ||
+                QStringLiteral("Choose one of: ") +
+                    ProductsImportValidator::allowedUnits().join(QStringLiteral(", ")));
+        } else if (key == QStringLiteral("selling_price") ||
+                   key == QStringLiteral("last_purchase_cost") ||
                    key == QStringLiteral("min_level") || key == QStringLiteral("reorder_point")) {
             writer.addMinimumValidation(sheet, 1, lastRow, column, 0, numberMessage);
         }

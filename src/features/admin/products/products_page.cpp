@@ -31,7 +31,7 @@
 #include "shared/ui/tillora_label.h"
 #include "shared/ui/tillora_loading_bar.h"
 #include "shared/ui/tillora_loading_panel.h"
-#include "shared/ui/tillora_message.h"
+#include "shared/ui/tillora_toasts.h"
 #include "shared/ui/tillora_text_field.h"
 #include "shared/widgets/dashboard_header.h"
 #include "shared/widgets/tillora_module_header.h"

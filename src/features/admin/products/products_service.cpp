@@ -291,8 +291,8 @@ QCoro::Task<Product> ProductsService::uploadProductImage(qint64 id, QByteArray b
     std::optional<HttpResponse> reply;
     std::optional<HttpFailure> failure;
     try {
-        reply = co_await ApiClient::client().sendMultipart(productPath(id) + QStringLiteral("image/"), form,
-                                                           options);
+        reply = co_await ApiClient::client().sendMultipart(
+            productPath(id) + QStringLiteral("image/"), form, options);
     } catch (const HttpFailure &e) {
         failure = e;
     }
@@ -370,8 +370,9 @@ QCoro::Task<QJsonObject> ProductsService::importProductsExcel(QByteArray bytes,
 {
     co_await ensureAuth();
     HttpMultipart form;
-    form.addFile(QStringLiteral("file"), fileName, std::move(bytes),
-                 QStringLiteral("application/vnd.openxmlformats-officedocument.spreadsheetml.sheet"));
+    form.addFile(
+        QStringLiteral("file"), fileName, std::move(bytes),
+        QStringLiteral("application/vnd.openxmlformats-officedocument.spreadsheetml.sheet"));
     HttpOptions options;
     setHeader(options.headers, QStringLiteral("Accept"), QStringLiteral("application/json"));
     // The server imports the whole file before it answers; a large catalogue takes longer than
@@ -379,7 +380,8 @@ QCoro::Task<QJsonObject> ProductsService::importProductsExcel(QByteArray bytes,
     options.receiveTimeoutMs = kImportTimeoutMs;
     const QString path = QStringLiteral("products/import-excel/");
     QCoro::Task<HttpResponse> request = ApiClient::client().sendMultipart(path, form, options);
-    const QByteArray answer = co_await exactly200(std::move(request), QStringLiteral("Import failed"));
+    const QByteArray answer =
+        co_await exactly200(std::move(request), QStringLiteral("Import failed"));
     QJsonParseError error{};
     const QJsonDocument doc = QJsonDocument::fromJson(answer, &error);
     if (error.error != QJsonParseError::NoError || !doc.isObject())
@@ -412,7 +414,8 @@ QCoro::Task<bool> ProductsService::productImagesEnabled() const
     co_await ensureAuth();
     const HttpResponse reply = co_await ApiClient::client().get(kConfig);
     const QJsonValue body = reply.json();
-    co_return body.isObject() && body.toObject().value(QStringLiteral("product_images_enabled")).isBool() &&
+    co_return body.isObject() &&
+        body.toObject().value(QStringLiteral("product_images_enabled")).isBool() &&
         body.toObject().value(QStringLiteral("product_images_enabled")).toBool();
 }
 

@@ -360,7 +360,8 @@ QVariant ProductsTableModel::headerData(int section, Qt::Orientation orientation
     case ProductsColumn::Cost:
         return QStringLiteral("Cost (") + money->currencySymbol(money->viewCurrencyLabel()) + u')';
     case ProductsColumn::Selling:
-        return QStringLiteral("Selling (") + money->currencySymbol(money->viewCurrencyLabel()) + u')';
+        return QStringLiteral("Selling (") + money->currencySymbol(money->viewCurrencyLabel()) +
+               u')';
     case ProductsColumn::Native:
         return money->nativeSellingHeaderLabel();
     case ProductsColumn::Category:

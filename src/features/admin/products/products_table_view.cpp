@@ -170,7 +170,8 @@ void ProductsTableDelegate::paint(QPainter *painter, const QStyleOptionViewItem 
                            index.data(ProductsTableModel::AvatarColorRole).value<QColor>(),
                            picture);
     } else if (column == ProductsColumn::Actions) {
-        paintGlyph(*painter, QRectF(r), QStringLiteral("more_vert"), ProductsThemeColors::text(), 20);
+        paintGlyph(*painter, QRectF(r), QStringLiteral("more_vert"), ProductsThemeColors::text(),
+                   20);
     } else {
         const QVariant font = index.data(Qt::FontRole);
         painter->setFont(font.isValid() ? font.value<QFont>() : tilloraFont(13, 500));
@@ -360,7 +361,8 @@ void ProductsTableView::updateHover(const QPoint &pos, const QPoint &globalPos)
                          : QUrl();
     if (!url.isEmpty()) {
         static const QCursor zoom(
-            TilloraIcons::pixmap(QStringLiteral("zoom_in"), ProductsThemeColors::text(), 24), 10, 10);
+            TilloraIcons::pixmap(QStringLiteral("zoom_in"), ProductsThemeColors::text(), 24), 10,
+            10);
         viewport()->setCursor(zoom);
         if (!m_preview) m_preview = new ProductImagePreview(window());
         m_preview->setUrl(url);

@@ -4,10 +4,7 @@
 
 namespace mirvanto {
 
-namespace {
-
-
-} // namespace
+namespace {} // namespace
 
 SalesAccess::SalesAccess(QSet<QString> codes, bool fullAccess, QString homeRoute, bool isEmployee)
     : m_codes(std::move(codes))
@@ -49,14 +46,16 @@ const QStringList &SalesAccess::adminCodes()
 
 SalesAccessPtr SalesAccess::admin()
 {
-    static const SalesAccessPtr access = std::make_shared<const SalesAccess>(
-        QSet<QString>(adminCodes().begin(), adminCodes().end()), true, QStringLiteral("/admin"), false);
+    static const SalesAccessPtr access =
+        std::make_shared<const SalesAccess>(QSet<QString>(adminCodes().begin(), adminCodes().end()),
+                                            true, QStringLiteral("/admin"), false);
     return access;
 }
 
 SalesAccessPtr SalesAccess::fromPermissionCodes(bool fullAccess, const QSet<QString> &codes)
 {
-    return std::make_shared<const SalesAccess>(codes, fullAccess, QStringLiteral("/employee"), true);
+    return std::make_shared<const SalesAccess>(codes, fullAccess, QStringLiteral("/employee"),
+                                               true);
 }
 
 SalesAccessPtr SalesAccess::none()
@@ -102,13 +101,14 @@ bool SalesAccess::canViewCost() const
 
 bool SalesAccess::canViewSales() const
 {
-    return can(QStringLiteral("sales.view")) || can(QStringLiteral("sales.create")) || can(QStringLiteral("sales.approve")) ||
-           canViewApprovedSales();
+    return can(QStringLiteral("sales.view")) || can(QStringLiteral("sales.create")) ||
+           can(QStringLiteral("sales.approve")) || canViewApprovedSales();
 }
 
 bool SalesAccess::canSalesPayments() const
 {
-    return can(QStringLiteral("sales.create")) || can(QStringLiteral("customers.payments")) || can(QStringLiteral("sales.payments"));
+    return can(QStringLiteral("sales.create")) || can(QStringLiteral("customers.payments")) ||
+           can(QStringLiteral("sales.payments"));
 }
 
 bool SalesAccess::canDailyCashCount() const
@@ -126,7 +126,8 @@ bool SalesAccess::canViewApprovedDailyCashCounts() const
 
 bool SalesAccess::canDailyCashSessions() const
 {
-    return can(QStringLiteral("dailycash.sessions.view")) || can(QStringLiteral("dailycash.sessions.create")) ||
+    return can(QStringLiteral("dailycash.sessions.view")) ||
+           can(QStringLiteral("dailycash.sessions.create")) ||
            can(QStringLiteral("dailycash.sessions.report"));
 }
 
@@ -141,8 +142,9 @@ bool SalesAccess::canDailyCashSettings() const
 
 bool SalesAccess::canViewDailyCash() const
 {
-    return can(QStringLiteral("dailycash.count.view")) || canDailyCashCount() || canDailyCashApprove() ||
-           canViewApprovedDailyCashCounts() || canDailyCashSessions() || canDailyCashSettings();
+    return can(QStringLiteral("dailycash.count.view")) || canDailyCashCount() ||
+           canDailyCashApprove() || canViewApprovedDailyCashCounts() || canDailyCashSessions() ||
+           canDailyCashSettings();
 }
 
 bool SalesAccess::hasSalesWorkspaceAccess() const
@@ -173,10 +175,13 @@ bool SalesAccess::hasModuleAccess() const
 bool SalesAccess::canOpenRoute(const QString &route, std::optional<qint64> saleId,
                                std::optional<qint64>) const
 {
-    if (route == QStringLiteral("/") || route == QStringLiteral("/dashboard")) return can(QStringLiteral("reports.view"));
+    if (route == QStringLiteral("/") || route == QStringLiteral("/dashboard"))
+        return can(QStringLiteral("reports.view"));
     if (route == QStringLiteral("/sales")) return canViewSales();
-    if (route == QStringLiteral("/sale-editor")) return saleId ? canViewSales() : can(QStringLiteral("sales.create"));
-    if (route == QStringLiteral("/quotations") || route == QStringLiteral("/quotations-special-items") ||
+    if (route == QStringLiteral("/sale-editor"))
+        return saleId ? canViewSales() : can(QStringLiteral("sales.create"));
+    if (route == QStringLiteral("/quotations") ||
+        route == QStringLiteral("/quotations-special-items") ||
         route == QStringLiteral("/quotation-editor"))
         return can(QStringLiteral("sales.create"));
     if (route == QStringLiteral("/customer-payments")) return canSalesPayments();
@@ -184,7 +189,8 @@ bool SalesAccess::canOpenRoute(const QString &route, std::optional<qint64> saleI
         return can(QStringLiteral("sales.return"));
     if (route == QStringLiteral("/sessions")) return canDailyCashSessions();
     if (route == QStringLiteral("/daily-cash-finalize")) return canViewDailyCash();
-    if (route == QStringLiteral("/daily-cash-buckets")) return can(QStringLiteral("dailycash.settings"));
+    if (route == QStringLiteral("/daily-cash-buckets"))
+        return can(QStringLiteral("dailycash.settings"));
     if (route == QStringLiteral("/service-usage")) return canViewServices();
     if (route == QStringLiteral("/service-usage/new")) return canCreateServiceUsage();
     return false;
@@ -193,13 +199,15 @@ bool SalesAccess::canOpenRoute(const QString &route, std::optional<qint64> saleI
 QString SalesAccess::preferredInitialRoute() const
 {
     if (can(QStringLiteral("reports.view"))) return QStringLiteral("/dashboard");
-    if (can(QStringLiteral("sales.return")) && !can(QStringLiteral("sales.create")) && !can(QStringLiteral("sales.approve")) &&
-        !can(QStringLiteral("sales.approved.view")) && !can(QStringLiteral("sales.approved.edit")))
+    if (can(QStringLiteral("sales.return")) && !can(QStringLiteral("sales.create")) &&
+        !can(QStringLiteral("sales.approve")) && !can(QStringLiteral("sales.approved.view")) &&
+        !can(QStringLiteral("sales.approved.edit")))
         return QStringLiteral("/sale-returns");
     if (canViewSales()) return QStringLiteral("/sales");
     if (canSalesPayments()) return QStringLiteral("/customer-payments");
     if (can(QStringLiteral("sales.return"))) return QStringLiteral("/sale-returns");
-    if (can(QStringLiteral("dailycash.count.create")) || can(QStringLiteral("dailycash.count.approve")) ||
+    if (can(QStringLiteral("dailycash.count.create")) ||
+        can(QStringLiteral("dailycash.count.approve")) ||
         can(QStringLiteral("dailycash.count.report")))
         return QStringLiteral("/daily-cash-finalize");
     if (canDailyCashSessions()) return QStringLiteral("/sessions");

@@ -10,7 +10,7 @@
 #include "shared/ui/tillora_button.h"
 #include "shared/ui/tillora_divider.h"
 #include "shared/ui/tillora_label.h"
-#include "shared/ui/tillora_message.h"
+#include "shared/ui/tillora_toasts.h"
 #include "shared/ui/tillora_select_field.h"
 #include "shared/ui/tillora_text_field.h"
 #include "shared/widgets/tillora_async_search_picker.h"
@@ -30,7 +30,6 @@
 namespace mirvanto {
 
 namespace {
-
 
 QString firstPresentText(const QJsonObject &row, std::initializer_list<const char *> keys)
 {
@@ -121,8 +120,8 @@ QString SalesInvoiceCreateDialog::customerSubtitle(const QJsonObject &customer)
 
 QString SalesInvoiceCreateDialog::customerInitials(const QJsonObject &customer)
 {
-    const QStringList words =
-        customerLabel(customer).split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+    const QStringList words = customerLabel(customer).split(
+        QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
     if (words.isEmpty()) return {};
     QString out = firstGrapheme(words.first());
     if (words.size() >= 2) out += firstGrapheme(words.last());
@@ -220,11 +219,13 @@ SalesInvoiceCreateDialog::SalesInvoiceCreateDialog(QWidget *context,
     customerRow->setContentsMargins(0, 0, 0, 0);
     customerRow->addWidget(m_customerField, 1);
     customerRow->addWidget(m_addCustomer, 0, Qt::AlignBottom);
-    m_issueField = new TilloraDateField(QStringLiteral("Issue Date"), QStringLiteral("Select date"), m_issueDate, card());
+    m_issueField = new TilloraDateField(QStringLiteral("Issue Date"), QStringLiteral("Select date"),
+                                        m_issueDate, card());
     m_issueField->setObjectName(QStringLiteral("salesCreateIssueDate"));
     connect(m_issueField, &TilloraDateField::dateChanged, this,
             [this](const QDate &d) { setIssueDate(d); });
-    m_dueField = new TilloraDateField(QStringLiteral("Due Date"), QStringLiteral("Select date"), m_dueDate, card());
+    m_dueField = new TilloraDateField(QStringLiteral("Due Date"), QStringLiteral("Select date"),
+                                      m_dueDate, card());
     m_dueField->setObjectName(QStringLiteral("salesCreateDueDate"));
     m_dueField->setFirstDate(m_issueDate);
     connect(m_dueField, &TilloraDateField::dateChanged, this,
@@ -250,11 +251,13 @@ SalesInvoiceCreateDialog::SalesInvoiceCreateDialog(QWidget *context,
     auto *actions = new QHBoxLayout;
     actions->addStretch(1);
     m_cancel = new TilloraButton(
-        QStringLiteral("Cancel"), [this] { reject(); }, TilloraButtonVariant::primary, QString(), card());
+        QStringLiteral("Cancel"), [this] { reject(); }, TilloraButtonVariant::primary, QString(),
+        card());
     m_cancel->setObjectName(QStringLiteral("salesCreateCancel"));
     m_cancel->setVariant(TilloraButtonVariant::ghost);
     m_create = new TilloraButton(
-        QStringLiteral("Create"), [this] { createInvoice(); }, TilloraButtonVariant::primary, QString(), card());
+        QStringLiteral("Create"), [this] { createInvoice(); }, TilloraButtonVariant::primary,
+        QString(), card());
     m_create->setObjectName(QStringLiteral("salesCreateSubmit"));
     actions->addWidget(m_cancel);
     actions->addWidget(m_create);
@@ -269,7 +272,8 @@ SalesInvoiceCreateDialog::SalesInvoiceCreateDialog(QWidget *context,
 QString SalesInvoiceCreateDialog::headerNumberText() const
 {
     if (m_loadingNumber) return QStringLiteral("Loading...");
-    if (!m_nextInvoiceNumber || m_nextInvoiceNumber->trimmed().isEmpty()) return QStringLiteral("Auto");
+    if (!m_nextInvoiceNumber || m_nextInvoiceNumber->trimmed().isEmpty())
+        return QStringLiteral("Auto");
     return *m_nextInvoiceNumber;
 }
 
@@ -277,23 +281,25 @@ void SalesInvoiceCreateDialog::refreshView()
 {
     m_number->setPlainText(headerNumberText());
     const QString warehouseName =
-        m_warehouse ? lenient::toString(m_warehouse->value(QStringLiteral("name"))).trimmed() : QString();
-    m_warehouseField->setValue(warehouseName.isEmpty() ? QStringLiteral("Select Warehouse") : warehouseName,
-                               !m_warehouse);
+        m_warehouse ? lenient::toString(m_warehouse->value(QStringLiteral("name"))).trimmed()
+                    : QString();
+    m_warehouseField->setValue(
+        warehouseName.isEmpty() ? QStringLiteral("Select Warehouse") : warehouseName, !m_warehouse);
     const bool showWarehouse = !(m_warehouse && m_warehouseCount < 2);
     if (m_warehouseShown != showWarehouse) {
         m_warehouseShown = showWarehouse;
         m_warehouseField->setVisible(showWarehouse);
         layoutFields();
     }
-    m_customerField->setValue(m_customer ? customerLabel(*m_customer) : QStringLiteral("Walk-in Customer"),
-                              !m_customer);
+    m_customerField->setValue(
+        m_customer ? customerLabel(*m_customer) : QStringLiteral("Walk-in Customer"), !m_customer);
     if (!m_account) {
         m_accountField->setValue(QStringLiteral("Select Account"), true);
     } else {
         QString ccy = accountCurrency(m_account);
         if (ccy.isEmpty()) ccy = m_baseCurrency;
-        m_accountField->setValue(accountDisplayName(*m_account) + QStringLiteral(" (") + ccy + QStringLiteral(")"));
+        m_accountField->setValue(accountDisplayName(*m_account) + QStringLiteral(" (") + ccy +
+                                 QStringLiteral(")"));
     }
     const bool enabled = !m_creating;
     m_warehouseField->setFieldEnabled(enabled);
@@ -488,8 +494,10 @@ QCoro::Task<> SalesInvoiceCreateDialog::pickCustomer()
     };
     QPointer<SalesInvoiceCreateDialog> weak(this);
     const auto picked = co_await showAsyncSearchPicker(
-        this, QStringLiteral("person_search"), [](const QJsonObject &row) { return customerLabel(row); }, loader,
-        QStringLiteral("Select Customer"), [](const QJsonObject &row) { return customerSubtitle(row); },
+        this, QStringLiteral("person_search"),
+        [](const QJsonObject &row) { return customerLabel(row); }, loader,
+        QStringLiteral("Select Customer"),
+        [](const QJsonObject &row) { return customerSubtitle(row); },
         [](const QJsonObject &row) { return customerInitials(row); },
         [weak](const QJsonObject &row) { return weak ? weak->customerTrailing(row) : QString(); });
     if (!self || !self->alive() || !picked) co_return;
@@ -515,8 +523,8 @@ QCoro::Task<> SalesInvoiceCreateDialog::pickAccount()
         if (i > 0) column->addWidget(new TilloraDivider(Qt::Horizontal, 0, dialog->card()));
         QString ccy = accountCurrency(m_accounts[i]);
         if (ccy.isEmpty()) ccy = m_baseCurrency;
-        auto *row =
-            new QPushButton(accountDisplayName(m_accounts[i]) + QStringLiteral("\n") + ccy, dialog->card());
+        auto *row = new QPushButton(accountDisplayName(m_accounts[i]) + QStringLiteral("\n") + ccy,
+                                    dialog->card());
         row->setObjectName(QStringLiteral("salesAccountRow_%1").arg(i));
         row->setFlat(true);
         QObject::connect(row, &QPushButton::clicked, dialog, [dialog, chosen, i] {
@@ -537,18 +545,20 @@ QString SalesInvoiceCreateDialog::createOfflineInvoiceDraft(qint64 business, qin
     const qint64 localId = SalesOfflineStore::newLocalId();
     const QString currency = invoiceCurrency();
     const QString note = m_note->text().trimmed();
-    const QString number =
-        m_nextInvoiceNumber && !m_nextInvoiceNumber->trimmed().isEmpty()
-            ? m_nextInvoiceNumber->trimmed()
-            : QStringLiteral("OFF-") + QDateTime::currentDateTime().toString(QStringLiteral("yyMMddHHmmss"));
+    const QString number = m_nextInvoiceNumber && !m_nextInvoiceNumber->trimmed().isEmpty()
+                               ? m_nextInvoiceNumber->trimmed()
+                               : QStringLiteral("OFF-") + QDateTime::currentDateTime().toString(
+                                                              QStringLiteral("yyMMddHHmmss"));
     QString warehouseName =
-        m_warehouse ? lenient::toString(m_warehouse->value(QStringLiteral("name"))).trimmed() : QString();
+        m_warehouse ? lenient::toString(m_warehouse->value(QStringLiteral("name"))).trimmed()
+                    : QString();
     if (warehouseName.isEmpty()) warehouseName = QStringLiteral("Warehouse");
     // A JSON value rather than an optional: GCC's Release build warns that the optional may be
     // read uninitialised here.
     QJsonValue customerId;
     if (m_customer) {
-        if (const std::optional<qint64> id = lenient::toInt64OrNull(m_customer->value(QStringLiteral("id"))))
+        if (const std::optional<qint64> id =
+                lenient::toInt64OrNull(m_customer->value(QStringLiteral("id"))))
             customerId = *id;
     }
     QJsonObject create{{QStringLiteral("warehouse"), warehouseId},
@@ -578,8 +588,10 @@ QString SalesInvoiceCreateDialog::createOfflineInvoiceDraft(qint64 business, qin
         {QStringLiteral("business"), business},
         {QStringLiteral("customer"), customerId},
         {QStringLiteral("customer_name"), m_customer ? customerLabel(*m_customer) : QString()},
-        {QStringLiteral("customer_phone"), m_customer ? m_customer->value(QStringLiteral("phone")) : QJsonValue()},
-        {QStringLiteral("customer_email"), m_customer ? m_customer->value(QStringLiteral("email")) : QJsonValue()},
+        {QStringLiteral("customer_phone"),
+         m_customer ? m_customer->value(QStringLiteral("phone")) : QJsonValue()},
+        {QStringLiteral("customer_email"),
+         m_customer ? m_customer->value(QStringLiteral("email")) : QJsonValue()},
         {QStringLiteral("currency"), currency},
         {QStringLiteral("issue_date"), dateText(m_issueDate)},
         {QStringLiteral("due_date"), dateText(m_dueDate)},
@@ -604,7 +616,8 @@ QString SalesInvoiceCreateDialog::createOfflineInvoiceDraft(qint64 business, qin
     if (!SalesOfflineStore::upsertPendingInvoice(record))
         throw UserFacingError(QStringLiteral("Could not store the offline invoice."));
     RowViewStore::setInvoiceDefault(
-        localId, m_account ? lenient::toInt64OrNull(m_account->value(QStringLiteral("id"))) : std::nullopt,
+        localId,
+        m_account ? lenient::toInt64OrNull(m_account->value(QStringLiteral("id"))) : std::nullopt,
         currency);
     return clientId;
 }
@@ -614,7 +627,8 @@ QCoro::Task<> SalesInvoiceCreateDialog::createInvoice()
     if (m_creating) co_return;
     QPointer<SalesInvoiceCreateDialog> self(this);
     const std::optional<qint64> warehouseId =
-        m_warehouse ? lenient::toInt64OrNull(m_warehouse->value(QStringLiteral("id"))) : std::nullopt;
+        m_warehouse ? lenient::toInt64OrNull(m_warehouse->value(QStringLiteral("id")))
+                    : std::nullopt;
     if (!warehouseId) {
         showTilloraWarning(this, QStringLiteral("Please select a Warehouse."));
         co_return;
@@ -688,8 +702,9 @@ QCoro::Task<> SalesInvoiceCreateDialog::createInvoice()
         try {
             const QString id =
                 createOfflineInvoiceDraft(*business, *warehouseId, clientId, unconfirmed);
-            showTilloraInfo(this,
-                            QStringLiteral("Offline mode: invoice will be saved locally and synced later."));
+            showTilloraInfo(
+                this,
+                QStringLiteral("Offline mode: invoice will be saved locally and synced later."));
             m_result = SalesInvoiceCreateResult{std::nullopt, id, true};
             m_creating = false;
             accept();

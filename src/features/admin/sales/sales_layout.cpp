@@ -3,7 +3,7 @@
 #include "core/theme/app_text_styles.h"
 #include "core/theme/operations_theme_colors.h"
 #include "features/admin/sales/sales_nav.h"
-#include "features/admin/sales/sales_new_invoice_flow.h"
+#include "features/admin/sales/sales_invoice_session_guard.h"
 #include "platform/navigator.h"
 #include "shared/ui/tillora_icon_button.h"
 #include "shared/ui/tillora_label.h"

@@ -1,6 +1,6 @@
 #include "features/admin/sales/sales_module.h"
 
-#include "features/admin/sales/sales_employee_entry.h"
+#include "features/admin/sales/employee_sales_module.h"
 #include "features/admin/sales/sales_nav.h"
 #include "features/admin/sales/sales_placeholder_page.h"
 #include "shared/widgets/tillora_branch_change_listener.h"
@@ -14,7 +14,6 @@
 namespace mirvanto {
 
 namespace {
-
 
 const char *kRouteProperty = "salesRouteName";
 const char *kArgsProperty = "salesRouteArgs";
@@ -126,7 +125,8 @@ QString SalesModule::titleForSalesRoute(const QString &route)
 
 bool SalesModule::hidesSidebar(const QString &route)
 {
-    return route == QStringLiteral("/sale-editor") || route == QStringLiteral("/quotation-editor") ||
+    return route == QStringLiteral("/sale-editor") ||
+           route == QStringLiteral("/quotation-editor") ||
            route == QStringLiteral("/service-usage/new");
 }
 
@@ -235,8 +235,9 @@ SalesModule::SalesModule(SalesAccessPtr access, std::optional<QString> initialRo
     });
 
     const QVariantMap args = argsMap(initialArguments);
-    const QString first = this->access()->resolveRoute(
-        initialRoute, readInt(args.value(QStringLiteral("saleId"))), readInt(args.value(QStringLiteral("returnId"))));
+    const QString first =
+        this->access()->resolveRoute(initialRoute, readInt(args.value(QStringLiteral("saleId"))),
+                                     readInt(args.value(QStringLiteral("returnId"))));
     m_navigator->push(first, args);
 }
 
@@ -267,8 +268,9 @@ QWidget *SalesModule::generate(const RouteArgs &requested)
 {
     const SalesAccessPtr acc = access();
     const QVariantMap args = requested.arguments;
-    const QString route = acc->resolveRoute(requested.name, readInt(args.value(QStringLiteral("saleId"))),
-                                            readInt(args.value(QStringLiteral("returnId"))));
+    const QString route =
+        acc->resolveRoute(requested.name, readInt(args.value(QStringLiteral("saleId"))),
+                          readInt(args.value(QStringLiteral("returnId"))));
     QWidget *page = nullptr;
     QString title;
     if (!acc->hasModuleAccess()) {
@@ -282,7 +284,8 @@ QWidget *SalesModule::generate(const RouteArgs &requested)
     } else {
         page = pageFor(route, args, nullptr);
         title = titleForSalesRoute(route);
-        if (route == QStringLiteral("/service-usage/new") && !readInt(args.value(QStringLiteral("usageId"))))
+        if (route == QStringLiteral("/service-usage/new") &&
+            !readInt(args.value(QStringLiteral("usageId"))))
             title = QStringLiteral("Create Service");
     }
     page->setProperty(kRouteProperty, route);

@@ -4,9 +4,9 @@
 #include "shared/ui/tillora_flow_layout.h"
 #include "shared/ui/tillora_icon_button.h"
 #include "shared/ui/tillora_kit_style.h"
-#include "shared/widgets/document_editor/document_compact_action_bar.h"
-#include "shared/widgets/document_editor/document_compact_action_button.h"
-#include "shared/widgets/document_editor/document_concept_action_bar.h"
+#include "shared/widgets/document_editor/compact_document_action_bar.h"
+#include "shared/widgets/document_editor/compact_document_action_button.h"
+#include "shared/widgets/document_editor/invoice_concept_document_action_bar.h"
 #include "shared/widgets/document_editor/document_spinner.h"
 #include "shared/widgets/document_editor/document_theme.h"
 

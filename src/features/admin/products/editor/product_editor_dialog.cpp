@@ -17,7 +17,7 @@
 #include "shared/ui/tillora_icon.h"
 #include "shared/ui/tillora_icon_button.h"
 #include "shared/ui/tillora_kit_style.h"
-#include "shared/ui/tillora_message.h"
+#include "shared/ui/tillora_toasts.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/admin/products/editor/product_unit_drafts.h"
+#include "features/admin/products/editor/product_units.h"
 #include "features/admin/products/models/product.h"
 
 #include <QByteArray>

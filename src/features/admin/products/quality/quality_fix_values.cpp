@@ -1,6 +1,6 @@
 #include "features/admin/products/quality/quality_fix_values.h"
 
-#include "features/admin/products/editor/product_unit_drafts.h"
+#include "features/admin/products/editor/product_units.h"
 
 #include <QLocale>
 

@@ -2,8 +2,8 @@
 
 #include "core/network/api_client.h"
 #include "core/network/http_failure.h"
-#include "core/utils/lenient.h"
 #include "core/network/image_cache.h"
+#include "core/utils/lenient.h"
 
 #include <vector>
 

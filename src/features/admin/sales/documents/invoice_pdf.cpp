@@ -5,8 +5,8 @@
 #include "features/admin/sales/documents/invoice_document_loader.h"
 #include "features/admin/sales/documents/standard_invoice_pdf.h"
 #include "platform/desktop.h"
-#include "shared/ui/tillora_message.h"
 #include "platform/save_bytes.h"
+#include "shared/ui/tillora_toasts.h"
 
 #include <QPointer>
 #include <QRegularExpression>

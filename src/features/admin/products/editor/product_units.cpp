@@ -1,4 +1,4 @@
-#include "features/admin/products/editor/product_unit_drafts.h"
+#include "features/admin/products/editor/product_units.h"
 
 #include <QJsonObject>
 #include <QLocale>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shared/ui/tillora_message.h"
+#include "shared/ui/tillora_toasts.h"
 
 #include <QJsonObject>
 #include <QList>

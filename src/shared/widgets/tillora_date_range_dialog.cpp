@@ -1,4 +1,4 @@
-#include "shared/widgets/tillora_date_range_picker.h"
+#include "shared/widgets/tillora_date_range_dialog.h"
 
 #include "platform/dialogs.h"
 #include "shared/ui/tillora_divider.h"

@@ -1,4 +1,4 @@
-#include "features/admin/sales/sales_employee_entry.h"
+#include "features/admin/sales/employee_sales_module.h"
 
 #include "core/branch/branch_controller.h"
 #include "core/branch/branch_model.h"
@@ -22,7 +22,6 @@
 namespace mirvanto {
 
 namespace {
-
 
 QWidget *accessPanel(const QString &icon, const QString &title, const QString &message,
                      const QString &actionLabel, std::function<void()> onAction)
@@ -94,13 +93,15 @@ void EmployeeSalesModule::apply()
     if (!snapshot) {
         if (provider->status() == EmployeePermissionsProvider::Status::Error) {
             m_state = QStringLiteral("error");
-            showPanel(accessPanel(QStringLiteral("cloud_off"), QStringLiteral("Sales access could not be loaded"),
-                                  QStringLiteral("Check your connection and try again."), QStringLiteral("Retry"),
-                                  [] { EmployeePermissionsProvider::instance()->discard(); }));
+            showPanel(accessPanel(
+                QStringLiteral("cloud_off"), QStringLiteral("Sales access could not be loaded"),
+                QStringLiteral("Check your connection and try again."), QStringLiteral("Retry"),
+                [] { EmployeePermissionsProvider::instance()->discard(); }));
         } else if (m_state != QStringLiteral("loading")) {
             m_state = QStringLiteral("loading");
-            showPanel(accessPanel(QStringLiteral("hourglass_empty"), QStringLiteral("Loading sales access"),
-                                  QStringLiteral("Please wait while we check your permissions."), {}, {}));
+            showPanel(accessPanel(
+                QStringLiteral("hourglass_empty"), QStringLiteral("Loading sales access"),
+                QStringLiteral("Please wait while we check your permissions."), {}, {}));
         }
         return;
     }
@@ -114,7 +115,8 @@ void EmployeeSalesModule::apply()
         QPointer<QWidget> guard(page);
         QTimer::singleShot(0, page, [guard] {
             if (!guard) return;
-            if (Navigator *root = Navigator::rootOf(guard)) root->replaceAll(QStringLiteral("/employee"));
+            if (Navigator *root = Navigator::rootOf(guard))
+                root->replaceAll(QStringLiteral("/employee"));
         });
         return;
     }
@@ -158,7 +160,8 @@ std::optional<qint64> detectSalesBusinessId(std::optional<qint64> id)
 {
     if (!id || *id < 1) {
         id.reset();
-        const auto header = findHeader(ApiClient::client().headers(), QStringLiteral("X-Business-Id"));
+        const auto header =
+            findHeader(ApiClient::client().headers(), QStringLiteral("X-Business-Id"));
         if (header) {
             bool ok = false;
             const qint64 n = header->trimmed().toLongLong(&ok);
@@ -196,9 +199,13 @@ std::optional<qint64> detectSalesBusinessId(std::optional<qint64> id)
 QWidget *createSalesServiceUsagePage(const QString &route, const QVariantMap &args, QWidget *parent)
 {
     QVariantMap shown = args;
-    const auto business = detectSalesBusinessId(SalesModule::readInt(args.value(QStringLiteral("businessId"))));
-    shown.insert(QStringLiteral("businessId"), business ? QVariant(*business) : QVariant(QStringLiteral("none")));
-    const QString title = route == QStringLiteral("/service-usage/new") ? QStringLiteral("Create Service") : QStringLiteral("Services");
+    const auto business =
+        detectSalesBusinessId(SalesModule::readInt(args.value(QStringLiteral("businessId"))));
+    shown.insert(QStringLiteral("businessId"),
+                 business ? QVariant(*business) : QVariant(QStringLiteral("none")));
+    const QString title = route == QStringLiteral("/service-usage/new")
+                              ? QStringLiteral("Create Service")
+                              : QStringLiteral("Services");
     return new SalesPlaceholderPage(title, route, shown, parent);
 }
 

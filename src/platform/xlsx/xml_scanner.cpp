@@ -1,4 +1,4 @@
-#include "platform/xlsx/xlsx_xml_scanner.h"
+#include "platform/xlsx/xml_scanner.h"
 
 #include <QStringDecoder>
 

@@ -1,4 +1,4 @@
-#include "shared/widgets/document_editor/document_compact_action_button.h"
+#include "shared/widgets/document_editor/compact_document_action_button.h"
 
 #include "shared/ui/tillora_kit_style.h"
 #include "shared/widgets/document_editor/document_spinner.h"

@@ -1,4 +1,4 @@
-#include "shared/ui/tillora_message.h"
+#include "shared/ui/tillora_toasts.h"
 
 #include "shared/ui/tillora_icon_button.h"
 #include "shared/ui/tillora_kit_style.h"

@@ -1,4 +1,4 @@
-#include "features/admin/products/products_import_validation.h"
+#include "features/admin/products/products_import_validator.h"
 
 #include "core/utils/number_format.h"
 
@@ -164,8 +164,9 @@ QStringList ProductsImportValidator::allHeaders(bool canViewCost)
 
 const QStringList &ProductsImportValidator::allowedUnits()
 {
-    static const QStringList units{QStringLiteral("pcs"),  QStringLiteral("unit"),   QStringLiteral("box"),
-                                   QStringLiteral("pack"), QStringLiteral("carton"), QStringLiteral("dozen")};
+    static const QStringList units{QStringLiteral("pcs"),    QStringLiteral("unit"),
+                                   QStringLiteral("box"),    QStringLiteral("pack"),
+                                   QStringLiteral("carton"), QStringLiteral("dozen")};
     return units;
 }
 
@@ -205,11 +206,15 @@ ProductImportCheck ProductsImportValidator::validate(const QList<XlsxRow> &matri
         if (!canViewCost && key == kLastPurchaseCost) continue;
         unknown.push_back(key);
     }
-    if (!missing.isEmpty()) check.issues.push_back(QStringLiteral("Missing columns: ") + missing.join(QStringLiteral(", ")));
-    if (!unknown.isEmpty()) check.issues.push_back(QStringLiteral("Unknown columns: ") + unknown.join(QStringLiteral(", ")));
+    if (!missing.isEmpty())
+        check.issues.push_back(QStringLiteral("Missing columns: ") +
+                               missing.join(QStringLiteral(", ")));
+    if (!unknown.isEmpty())
+        check.issues.push_back(QStringLiteral("Unknown columns: ") +
+                               unknown.join(QStringLiteral(", ")));
     if (!canViewCost && header.contains(kLastPurchaseCost))
-        check.issues.push_back(
-            QStringLiteral("Column last_purchase_cost requires cost permission. Remove it before uploading."));
+        check.issues.push_back(QStringLiteral(
+            "Column last_purchase_cost requires cost permission. Remove it before uploading."));
 
     // A key that occurs twice reads its last place.
     int columns[FieldCount];
@@ -238,12 +243,14 @@ ProductImportCheck ProductsImportValidator::validate(const QList<XlsxRow> &matri
         v.isActive = read.flag(IsActive);
 
         QStringList &errors = row.errors;
-        if (!v.category || v.category->isEmpty()) errors.push_back(QStringLiteral("category is empty"));
+        if (!v.category || v.category->isEmpty())
+            errors.push_back(QStringLiteral("category is empty"));
         if (!v.name || v.name->isEmpty()) errors.push_back(QStringLiteral("name is empty"));
         if (!v.uom || v.uom->isEmpty()) errors.push_back(QStringLiteral("uom is empty"));
         if (!v.sellingPrice) errors.push_back(QStringLiteral("selling_price must be a number"));
         if (v.uom && !v.uom->isEmpty() && !allowedUnits().contains(*v.uom))
-            errors.push_back(QStringLiteral("uom (") + *v.uom + QStringLiteral(") is invalid. Allowed: ") + allowed);
+            errors.push_back(QStringLiteral("uom (") + *v.uom +
+                             QStringLiteral(") is invalid. Allowed: ") + allowed);
         if (canViewCost && read.present(LastPurchaseCost) && !v.lastPurchaseCost)
             errors.push_back(QStringLiteral("last_purchase_cost must be a number"));
         if (read.present(MinLevel) && !v.minLevel)

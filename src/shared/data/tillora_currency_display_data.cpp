@@ -1,4 +1,4 @@
-#include "shared/data/tillora_currency_display.h"
+#include "shared/data/tillora_currency_display_data.h"
 
 #include "core/utils/number_format.h"
 #include "shared/data/tillora_currencies.h"

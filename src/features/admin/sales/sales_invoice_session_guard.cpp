@@ -1,4 +1,4 @@
-#include "features/admin/sales/sales_new_invoice_flow.h"
+#include "features/admin/sales/sales_invoice_session_guard.h"
 
 #include "core/network/api_client.h"
 #include "core/network/error_message.h"
@@ -32,7 +32,6 @@ namespace {
 
 bool g_isOpeningSession = false;
 bool g_lastCheckOffline = false;
-
 
 bool screenGone(const QPointer<QWidget> &context)
 {
@@ -89,8 +88,9 @@ public:
             [](const QSize &w) { return QSize(qMin(420, w.width() - 48), w.height() - 48); });
         auto *column = new QVBoxLayout(card());
         column->setContentsMargins(20, 18, 20, 16);
-        column->addWidget(new TilloraLabel(QStringLiteral("Select shift"), AppTextStyles::subtitle(),
-                                           TilloraLabel::onSurface(), card()));
+        column->addWidget(new TilloraLabel(QStringLiteral("Select shift"),
+                                           AppTextStyles::subtitle(), TilloraLabel::onSurface(),
+                                           card()));
         column->addWidget(new TilloraLabel(QStringLiteral("Choose a shift for this Cash Session"),
                                            AppTextStyles::caption(),
                                            TilloraLabel::onSurfaceVariant(), card()));
@@ -105,8 +105,10 @@ public:
             const DailyCashShift &shift = shifts[i];
             const QString range =
                 SalesInvoiceSessionGuard::formatShiftTimeRange(shift.startTime, shift.endTime);
-            const QString status = shift.isActive ? QStringLiteral("Active") : QStringLiteral("Inactive");
-            QString second = QStringLiteral("Order: ") + QString::number(shift.order) + QStringLiteral("  -  ") + status;
+            const QString status =
+                shift.isActive ? QStringLiteral("Active") : QStringLiteral("Inactive");
+            QString second = QStringLiteral("Order: ") + QString::number(shift.order) +
+                             QStringLiteral("  -  ") + status;
             if (!range.isEmpty()) second = range + QStringLiteral("  -  ") + second;
             auto *radio = new QRadioButton(shift.name + QStringLiteral("\n") + second, list);
             radio->setObjectName(QStringLiteral("salesShiftRow_%1").arg(i));
@@ -123,7 +125,8 @@ public:
         column->addWidget(scroll);
         auto *buttons = new QHBoxLayout;
         auto *cancel = new TilloraButton(
-            QStringLiteral("Cancel"), [this] { reject(); }, TilloraButtonVariant::primary, QString(), card());
+            QStringLiteral("Cancel"), [this] { reject(); }, TilloraButtonVariant::primary,
+            QString(), card());
         cancel->setObjectName(QStringLiteral("salesShiftCancel"));
         cancel->setVariant(TilloraButtonVariant::outline);
         m_continue = new TilloraButton(
@@ -168,8 +171,9 @@ public:
             [](const QSize &w) { return QSize(qMin(420, w.width() - 48), w.height() - 48); });
         auto *column = new QVBoxLayout(card());
         column->setContentsMargins(20, 18, 20, 16);
-        column->addWidget(new TilloraLabel(QStringLiteral("Session note"), AppTextStyles::subtitle(),
-                                           TilloraLabel::onSurface(), card()));
+        column->addWidget(new TilloraLabel(QStringLiteral("Session note"),
+                                           AppTextStyles::subtitle(), TilloraLabel::onSurface(),
+                                           card()));
         TilloraTextField::Options options;
         options.label = QStringLiteral("Note");
         options.hint = QStringLiteral("Enter note for this session");
@@ -182,12 +186,13 @@ public:
         auto *buttons = new QHBoxLayout;
         buttons->addStretch(1);
         auto *cancel = new TilloraButton(
-            QStringLiteral("Cancel"), [this] { reject(); }, TilloraButtonVariant::primary, QString(), card());
+            QStringLiteral("Cancel"), [this] { reject(); }, TilloraButtonVariant::primary,
+            QString(), card());
         cancel->setVariant(TilloraButtonVariant::ghost);
         cancel->setObjectName(QStringLiteral("salesSessionNoteCancel"));
         auto *open = new TilloraButton(
-            QStringLiteral("Open Session"), [this] { accept(); }, TilloraButtonVariant::primary, QString(),
-            card());
+            QStringLiteral("Open Session"), [this] { accept(); }, TilloraButtonVariant::primary,
+            QString(), card());
         open->setObjectName(QStringLiteral("salesSessionNoteOpen"));
         buttons->addWidget(cancel);
         buttons->addWidget(open);
@@ -285,7 +290,8 @@ QString SalesInvoiceSessionGuard::extractErrorMessage(const std::exception_ptr &
     // The first of the message keys that gives a text (a list: its first element), else a
     // bare text body.
     ErrorTextRules rules;
-    rules.messageKeys = {QStringLiteral("detail"), QStringLiteral("message"), QStringLiteral("error"), QStringLiteral("non_field_errors")};
+    rules.messageKeys = {QStringLiteral("detail"), QStringLiteral("message"),
+                         QStringLiteral("error"), QStringLiteral("non_field_errors")};
     rules.reading = ErrorTextRules::Reading::Flat;
     rules.firstListItem = true;
     rules.fieldLines = false;
@@ -371,7 +377,8 @@ QCoro::Task<bool> SalesInvoiceSessionGuard::showShiftPickerAndOpen(QWidget *cont
             TilloraMessageType::error);
         co_return false;
     } catch (...) {
-        showSnack(guard, QStringLiteral("Connection failed: ") + errorText(std::current_exception()),
+        showSnack(guard,
+                  QStringLiteral("Connection failed: ") + errorText(std::current_exception()),
                   TilloraMessageType::error);
         co_return false;
     }
@@ -414,7 +421,8 @@ QCoro::Task<bool> SalesInvoiceSessionGuard::openSession(QWidget *context, DailyC
         co_return false;
     } catch (...) {
         g_isOpeningSession = false;
-        showSnack(guard, QStringLiteral("Connection failed: ") + errorText(std::current_exception()),
+        showSnack(guard,
+                  QStringLiteral("Connection failed: ") + errorText(std::current_exception()),
                   TilloraMessageType::error);
         co_return false;
     }
@@ -430,7 +438,8 @@ QCoro::Task<> SalesInvoiceSessionGuard::openOfflineEditor(QWidget *context,
                                                           bool replaceRoot)
 {
     QPointer<QWidget> guard(context);
-    showSnack(guard, QStringLiteral("Offline mode: invoice will be saved locally and synced later."),
+    showSnack(guard,
+              QStringLiteral("Offline mode: invoice will be saved locally and synced later."),
               TilloraMessageType::info, 3000);
     QVariantMap args;
     const QString id = clientId.value_or(QString()).trimmed();

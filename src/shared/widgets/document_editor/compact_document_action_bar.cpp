@@ -1,4 +1,4 @@
-#include "shared/widgets/document_editor/document_compact_action_bar.h"
+#include "shared/widgets/document_editor/compact_document_action_bar.h"
 
 #include "shared/ui/tillora_kit_style.h"
 #include "shared/widgets/document_editor/document_editor_widths.h"

@@ -1,4 +1,4 @@
-#include "shared/widgets/document_editor/document_concept_action_bar.h"
+#include "shared/widgets/document_editor/invoice_concept_document_action_bar.h"
 
 #include "shared/ui/tillora_kit_style.h"
 #include "shared/widgets/document_editor/document_editor_widths.h"
