@@ -33,6 +33,7 @@
 #include "shared/ui/tillora_loading_panel.h"
 #include "shared/ui/tillora_message.h"
 #include "shared/ui/tillora_text_field.h"
+#include "shared/widgets/tillora_module_frame.h"
 #include "shared/widgets/tillora_module_header.h"
 #include "shared/widgets/tillora_sidebar.h"
 #include "utils/save_bytes.h"
@@ -143,7 +144,6 @@ AdminProductsPage::~AdminProductsPage()
 {
     qApp->removeEventFilter(this);
     m_scan->clear();
-    if (m_drawer) delete m_drawer.data();
 }
 
 void AdminProductsPage::setClockForTests(std::function<QDateTime()> clock)
@@ -638,13 +638,31 @@ void AdminProductsPage::build()
 {
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
+    TilloraModuleFrame::Options frame;
+    frame.name = u"products"_s;
+    frame.sidebarTitle = u"Products"_s;
+    frame.wideBreakpoint = kDesktopWidth;
+    frame.sidebarGap = 10;
+    frame.drawerOverWindow = true;
+    frame.drawerActionDelayMs = kDrawerDelayMs;
+    m_frame = new TilloraModuleFrame(frame, this);
+    root->addWidget(m_frame);
+
+    TilloraModuleHeader::Fields header;
+    header.title = u"Products"_s;
+    header.desktop = true;
+    m_wideHeader = new TilloraModuleHeader(header);
+    m_wideHeader->setObjectName(u"productsHeader"_s);
+    m_frame->setHeaders(m_wideHeader, nullptr);
+    m_frame->setEntries(sidebarItems());
+
     m_layouts = new QStackedWidget;
     m_layouts->setObjectName(u"productsLayouts"_s);
     m_wide = buildWideBody();
     m_narrow = buildNarrowBody();
     m_layouts->addWidget(m_wide);
     m_layouts->addWidget(m_narrow);
-    root->addWidget(m_layouts);
+    m_frame->setContent(m_layouts);
 
     auto *refreshFab = new ProductsFloatingButton(
         u"Refresh"_s, u"refresh"_s, 52, [this] { refreshProducts(); }, this);
@@ -658,56 +676,32 @@ void AdminProductsPage::build()
     }
 }
 
-QList<TilloraSidebarItem> AdminProductsPage::sidebarItems(bool wide)
+QList<TilloraSidebarItem> AdminProductsPage::sidebarItems()
 {
-    Q_UNUSED(wide);
     QList<TilloraSidebarItem> items;
     if (m_options.canManage)
         items.push_back(sidebarItem(u"add"_s, u"New Product"_s,
-                                    [this] { runSidebarAction([this] { openNewProduct(); }); }));
+                                    [this] { openNewProduct(); }));
     items.push_back(sidebarItem(
         u"inventory_2"_s, u"All Products"_s,
         [this] {
-            runSidebarAction([this] {
-                m_selectedCategoryId.reset();
-                loadItems(true);
-            });
+            m_selectedCategoryId.reset();
+            loadItems(true);
         },
         !m_selectedCategoryId.has_value()));
     if (m_options.showDataQuality && m_options.canManage)
         items.push_back(sidebarItem(u"rule_folder"_s, u"Data Quality"_s,
-                                    [this] { runSidebarAction([this] { openDataQuality(); }); }));
+                                    [this] { openDataQuality(); }));
     if (m_options.canManage)
-        items.push_back(sidebarItem(u"category"_s, u"New Category"_s, [this] {
-            runSidebarAction([this] { createCategoryDialog(); });
-        }));
-    items.push_back(sidebarItem(u"home"_s, u"Back Home"_s,
-                                [this] { runSidebarAction([this] { backHome(); }); }));
+        items.push_back(
+            sidebarItem(u"category"_s, u"New Category"_s, [this] { createCategoryDialog(); }));
+    items.push_back(sidebarItem(u"home"_s, u"Back Home"_s, [this] { backHome(); }));
     return items;
-}
-
-void AdminProductsPage::runSidebarAction(std::function<void()> action)
-{
-    if (!isDesktop() && m_drawer && m_drawer->isVisible()) {
-        m_drawer->hide();
-        QTimer::singleShot(kDrawerDelayMs, this, std::move(action));
-        return;
-    }
-    action();
 }
 
 void AdminProductsPage::openDrawer()
 {
-    if (!m_drawer) {
-        m_drawerSidebar =
-            new TilloraSidebar(sidebarItems(false), u"Products"_s, nullptr, false, 250);
-        m_drawerSidebar->setObjectName(u"productsDrawerSidebar"_s);
-        m_drawer = new TilloraDrawer(window(), m_drawerSidebar);
-        m_drawer->setObjectName(u"productsDrawer"_s);
-    } else {
-        m_drawerSidebar->setItems(sidebarItems(false));
-    }
-    m_drawer->open();
+    m_frame->openDrawer();
 }
 
 QWidget *AdminProductsPage::makeCategoryFilter(const QString &name)
@@ -851,33 +845,11 @@ QWidget *AdminProductsPage::buildWideBody()
 {
     auto *wide = new QWidget;
     wide->setObjectName(u"productsWideLayout"_s);
-    auto *column = new QVBoxLayout(wide);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-
-    TilloraModuleHeader::Fields header;
-    header.title = u"Products"_s;
-    header.desktop = true;
-    auto *moduleHeader = new TilloraModuleHeader(header);
-    moduleHeader->setObjectName(u"productsHeader"_s);
-    column->addWidget(moduleHeader);
     m_subtitle = mutedLabel(QString(), 12.5, 500);
     m_subtitle->setObjectName(u"productsSubtitle"_s);
     m_subtitle->setContentsMargins(0, 0, 0, 0);
 
-    auto *row = new QHBoxLayout;
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(0);
-    auto *side = new QWidget;
-    side->setFixedWidth(260);
-    auto *sideColumn = new QVBoxLayout(side);
-    sideColumn->setContentsMargins(0, 0, 10, 0);
-    m_wideSidebar = new TilloraSidebar(sidebarItems(true), u"Products"_s, nullptr, true, 250);
-    m_wideSidebar->setObjectName(u"productsSidebar"_s);
-    sideColumn->addWidget(m_wideSidebar);
-    row->addWidget(side);
-
-    auto *body = new QVBoxLayout;
+    auto *body = new QVBoxLayout(wide);
     body->setContentsMargins(8, 10, 16, 12);
     body->setSpacing(10);
     // The header's wide form has no subtitle line: the currency view's reads above the filters.
@@ -935,8 +907,6 @@ QWidget *AdminProductsPage::buildWideBody()
     pageSizeRow->addWidget(mutedLabel(u"50 / page"_s, 13, 500));
     footer->addWidget(pageSize);
     body->addLayout(footer);
-    row->addLayout(body, 1);
-    column->addLayout(row, 1);
     return wide;
 }
 
@@ -947,10 +917,6 @@ QWidget *AdminProductsPage::buildNarrowBody()
     auto *column = new QVBoxLayout(narrow);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    m_narrowHeaderSlot = new QVBoxLayout;
-    m_narrowHeaderSlot->setContentsMargins(0, 0, 0, 0);
-    column->addLayout(m_narrowHeaderSlot);
-
     auto *controls = new QVBoxLayout;
     controls->setContentsMargins(12, 10, 12, 8);
     controls->setSpacing(8);
@@ -1005,7 +971,6 @@ void AdminProductsPage::rebuildNarrowHeader()
     const QString subtitle = QString::number(n) + u" products | "_s + m_currency->subtitle();
     if (m_narrowHeader && subtitle == m_narrowSubtitle) return;
     m_narrowSubtitle = subtitle;
-    if (m_narrowHeader) m_narrowHeader->deleteLater();
     TilloraModuleHeader::Fields fields;
     fields.title = u"Products"_s;
     fields.subtitle = subtitle;
@@ -1014,7 +979,7 @@ void AdminProductsPage::rebuildNarrowHeader()
     fields.onRefresh = [this] { refreshProducts(); };
     m_narrowHeader = new TilloraModuleHeader(fields);
     m_narrowHeader->setObjectName(u"mobileProductsHeader"_s);
-    m_narrowHeaderSlot->addWidget(m_narrowHeader);
+    m_frame->setHeaders(m_wideHeader, m_narrowHeader);
 }
 
 void AdminProductsPage::refreshCategoryCombos()
@@ -1032,11 +997,23 @@ void AdminProductsPage::refreshCategoryCombos()
     }
 }
 
-void AdminProductsPage::refresh()
+void AdminProductsPage::relayout()
 {
     if (!m_table) return;
     const bool desktop = isDesktop();
     m_layouts->setCurrentWidget(desktop ? m_wide : m_narrow);
+    m_mobileShowingLabel->setPlainText(m_mobileShowingLabel->fontMetrics().elidedText(
+        rangeText(false), Qt::ElideRight, std::max(40, m_mobileShowingLabel->width())));
+    if (!desktop && !m_narrowHeader) rebuildNarrowHeader();
+    if (m_refreshFab) m_refreshFab->setVisible(desktop);
+    placeFloatingButtons();
+}
+
+void AdminProductsPage::refresh()
+{
+    if (!m_table) return;
+    const bool desktop = isDesktop();
+    ++m_refreshCount;
 
     // Filters.
     refreshCategoryCombos();
@@ -1076,24 +1053,19 @@ void AdminProductsPage::refresh()
     const int offset = (m_page - 1) * kPageSize;
     const int total = m_totalCount > 0 ? m_totalCount : offset + m_model->rowCount();
     m_totalLabel->setPlainText(u"Total Products: "_s + QString::number(total));
-    m_mobileShowingLabel->setPlainText(m_mobileShowingLabel->fontMetrics().elidedText(
-        rangeText(false), Qt::ElideRight, std::max(40, m_mobileShowingLabel->width())));
 
     // Header texts and the sidebar's selection.
     m_subtitle->setPlainText(m_currency->subtitle());
     if (!desktop || m_narrowHeader) rebuildNarrowHeader();
     const bool allSelected = !m_selectedCategoryId.has_value();
-    const auto items = m_wideSidebar->items();
-    for (const TilloraSidebarItem &item : items) {
+    for (const TilloraSidebarItem &item : m_frame->entries()) {
         if (item.title == u"All Products"_s && item.selected != allSelected) {
-            m_wideSidebar->setItems(sidebarItems(true));
-            if (m_drawerSidebar) m_drawerSidebar->setItems(sidebarItems(false));
+            m_frame->setEntries(sidebarItems());
             break;
         }
     }
 
-    if (m_refreshFab) m_refreshFab->setVisible(desktop);
-    placeFloatingButtons();
+    relayout();
     Q_EMIT stateChanged();
 }
 
@@ -1112,7 +1084,8 @@ void AdminProductsPage::placeFloatingButtons()
 void AdminProductsPage::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    refresh();
+    // A new size changes where things go, never what they show.
+    relayout();
 }
 
 // ---- Factories --------------------------------------------------------------------------------

@@ -29,12 +29,11 @@ class ProductsScanBuffer;
 class ProductsTableModel;
 class ProductsTableView;
 class TilloraButton;
-class TilloraDrawer;
 class TilloraIconButton;
 class TilloraLabel;
 class TilloraLoadingBar;
+class TilloraModuleFrame;
 class TilloraModuleHeader;
-class TilloraSidebar;
 class TilloraTextField;
 struct TilloraSidebarItem;
 
@@ -92,6 +91,9 @@ public:
     const QList<Category> &categories() const { return m_categories; }
     bool productImagesEnabled() const { return m_productImagesEnabled; }
     bool isDesktop() const;
+    TilloraModuleFrame *frame() const { return m_frame; }
+    // How often the page redrew its state (tests: a resize alone never does).
+    int refreshCount() const { return m_refreshCount; }
     // The search the server gets: the scanned code, else the typed search.
     QString effectiveProductSearch() const;
     // Some filter differs from the start (a category, a search, a scan, a status other than
@@ -167,7 +169,6 @@ private:
     QCoro::Task<> loadProductImageSetting();
     void onScanIdle();
     bool isOwnKeyEvent(QObject *watched) const;
-    void runSidebarAction(std::function<void()> action);
     void openDrawer();
 
     void build();
@@ -178,9 +179,12 @@ private:
     QWidget *makeCategoryFilter(const QString &name);
     QWidget *makeStatusFilter();
     TilloraTextField *makeSearchField(const QString &name);
-    QList<TilloraSidebarItem> sidebarItems(bool wide);
+    QList<TilloraSidebarItem> sidebarItems();
     void rebuildNarrowHeader();
+    // Everything the page shows, from its state (then relayout()).
     void refresh();
+    // What depends on the size only: the wide or narrow body, the floating buttons, elided texts.
+    void relayout();
     void refreshCategoryCombos();
     void placeFloatingButtons();
     void snack(const QString &text, bool error = false, bool warning = false);
@@ -205,6 +209,7 @@ private:
     std::function<bool(QKeyEvent *)> m_editorKeyHandler;
     std::function<void(const QString &)> m_editorBarcodeHandler;
     bool m_updatingControls = false;
+    int m_refreshCount = 0;
 
     ProductsCurrencyView *m_currency = nullptr;
     ProductsScanBuffer *m_scan = nullptr;
@@ -213,11 +218,9 @@ private:
     QStackedWidget *m_layouts = nullptr;
     QWidget *m_wide = nullptr;
     QWidget *m_narrow = nullptr;
-    TilloraSidebar *m_wideSidebar = nullptr;
-    QPointer<TilloraSidebar> m_drawerSidebar;
-    QPointer<TilloraDrawer> m_drawer;
+    TilloraModuleFrame *m_frame = nullptr;
+    TilloraModuleHeader *m_wideHeader = nullptr;
     TilloraLabel *m_subtitle = nullptr;
-    QVBoxLayout *m_narrowHeaderSlot = nullptr;
     QPointer<TilloraModuleHeader> m_narrowHeader;
     QString m_narrowSubtitle;
     ProductsTableView *m_table = nullptr;

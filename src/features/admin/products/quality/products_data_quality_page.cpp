@@ -20,6 +20,7 @@
 #include "shared/ui/tillora_label.h"
 #include "shared/ui/tillora_loading_panel.h"
 #include "shared/ui/tillora_message.h"
+#include "shared/widgets/tillora_module_frame.h"
 #include "shared/widgets/tillora_module_header.h"
 #include "shared/widgets/tillora_sidebar.h"
 
@@ -690,40 +691,35 @@ ProductsDataQualityPage::ProductsDataQualityPage(QWidget *parent)
 
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
-    root->setSpacing(0);
+    TilloraModuleFrame::Options frame;
+    frame.name = u"quality"_s;
+    frame.sidebarTitle = u"Products"_s;
+    frame.wideBreakpoint = kDesktopWidth;
+    frame.sidebarGap = 10;
+    frame.drawerOverWindow = true;
+    frame.drawerActionDelayMs = kDrawerDelayMs;
+    m_frame = new TilloraModuleFrame(frame, this);
+    root->addWidget(m_frame);
 
     TilloraModuleHeader::Fields wide;
     wide.title = u"Data Quality"_s;
     wide.desktop = true;
     m_wideHeader = new TilloraModuleHeader(wide);
     m_wideHeader->setObjectName(u"qualityHeader"_s);
-    root->addWidget(m_wideHeader);
-
-    auto *row = new QHBoxLayout;
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(0);
-    m_sideColumn = new QWidget;
-    m_sideColumn->setFixedWidth(260);
-    auto *side = new QVBoxLayout(m_sideColumn);
-    side->setContentsMargins(0, 0, 10, 0);
-    m_sidebar = new TilloraSidebar(sidebarItems(), u"Products"_s, nullptr, true, 250);
-    m_sidebar->setObjectName(u"qualitySidebar"_s);
-    side->addWidget(m_sidebar);
-    row->addWidget(m_sideColumn);
-
-    auto *content = new QVBoxLayout;
-    content->setContentsMargins(0, 0, 0, 0);
-    content->setSpacing(0);
     TilloraModuleHeader::Fields narrow;
     narrow.title = u"Data Quality"_s;
     narrow.desktop = false;
-    narrow.onMenu = [this] { openDrawer(); };
+    narrow.onMenu = [this] { m_frame->openDrawer(); };
     narrow.onRefresh = [this] { load(); };
     m_narrowHeader = new TilloraModuleHeader(narrow);
     m_narrowHeader->setObjectName(u"qualityNarrowHeader"_s);
-    content->addWidget(m_narrowHeader);
+    m_frame->setHeaders(m_wideHeader, m_narrowHeader);
+    m_frame->setEntries(sidebarItems());
 
-    auto *body = new QVBoxLayout;
+    auto *page = new QWidget;
+    page->setObjectName(u"qualityBody"_s);
+    m_frame->setContent(page);
+    auto *body = new QVBoxLayout(page);
     body->setContentsMargins(12, 10, 16, 12);
     body->setSpacing(10);
 
@@ -874,9 +870,6 @@ ProductsDataQualityPage::ProductsDataQualityPage(QWidget *parent)
         themedLabel(u"All / page"_s, 13, 500, [] { return ProductsThemeColors::mutedText(); }));
     footer->addWidget(perPage, 0, Qt::AlignTop);
     body->addLayout(footer);
-    content->addLayout(body, 1);
-    row->addLayout(content, 1);
-    root->addLayout(row, 1);
 
     auto *refreshButton = new ProductsFloatingButton(
         u"Refresh"_s, u"refresh"_s, 44, [this] { load(); }, this);
@@ -906,7 +899,6 @@ ProductsDataQualityPage::ProductsDataQualityPage(QWidget *parent)
 ProductsDataQualityPage::~ProductsDataQualityPage()
 {
     m_searchDebounce.stop();
-    if (m_drawer) delete m_drawer.data();
 }
 
 QList<TilloraSidebarItem> ProductsDataQualityPage::sidebarItems()
@@ -925,28 +917,7 @@ QList<TilloraSidebarItem> ProductsDataQualityPage::sidebarItems()
 
 void ProductsDataQualityPage::go(const QString &route)
 {
-    QPointer self(this);
-    auto navigate = [self, route] {
-        if (!self) return;
-        if (Navigator *nav = Navigator::of(self)) nav->pushReplacement(route);
-    };
-    if (!isDesktop() && m_drawer && m_drawer->isVisible()) {
-        m_drawer->hide();
-        QTimer::singleShot(kDrawerDelayMs, this, navigate);
-        return;
-    }
-    navigate();
-}
-
-void ProductsDataQualityPage::openDrawer()
-{
-    if (!m_drawer) {
-        auto *sidebar = new TilloraSidebar(sidebarItems(), u"Products"_s, nullptr, false, 250);
-        sidebar->setObjectName(u"qualityDrawerSidebar"_s);
-        m_drawer = new TilloraDrawer(window(), sidebar);
-        m_drawer->setObjectName(u"qualityDrawer"_s);
-    }
-    m_drawer->open();
+    if (Navigator *nav = Navigator::of(this)) nav->pushReplacement(route);
 }
 
 void ProductsDataQualityPage::scrollToTop()
@@ -998,10 +969,6 @@ QString ProductsDataQualityPage::money(double amount) const
 void ProductsDataQualityPage::refresh()
 {
     const bool desktop = isDesktop();
-    m_wideHeader->setVisible(desktop);
-    m_sideColumn->setVisible(desktop);
-    m_narrowHeader->setVisible(!desktop);
-    if (m_drawer && desktop) m_drawer->hide();
 
     const auto rows = qualityRows();
     const auto all = ProductQualityRules::buildRows(m_products, m_categories, std::nullopt);
