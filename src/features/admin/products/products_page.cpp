@@ -6,15 +6,15 @@
 #include "core/theme/theme_controller.h"
 #include "core/user/tillora_user_settings_state.h"
 #include "features/admin/dashboard_header.h"
-#include "features/admin/products/editor/product_editor_dialog.h"
 #include "features/admin/products/new_category_dialog.h"
 #include "features/admin/products/product_details_dialog.h"
-#include "features/admin/products/product_dialog.h"
+#include "shared/ui/tillora_titled_dialog.h"
 #include "features/admin/products/product_display.h"
 #include "features/admin/products/products_currency_view.h"
 #include "features/admin/products/products_excel_uploader.h"
-#include "features/admin/products/products_floating_button.h"
+#include "shared/ui/tillora_floating_button.h"
 #include "features/admin/products/products_mobile_list.h"
+#include "features/admin/products/products_nav.h"
 #include "features/admin/products/products_scan_buffer.h"
 #include "features/admin/products/products_table_model.h"
 #include "features/admin/products/products_table_view.h"
@@ -474,17 +474,18 @@ QCoro::Task<> AdminProductsPage::openImportDialog()
     QPointer self(this);
     if (!m_options.canImport) co_return;
     auto *uploader = new ProductsExcelUploader(m_options.canViewCost);
-    ProductDialog::Options options;
+    TilloraTitledDialog::Options options;
+    options.colors = ProductsThemeColors::surfaceColors();
     options.title = u"Import Products"_s;
     options.icon = u"upload"_s;
     options.content = uploader;
     options.maxWidth = 900;
     options.insetPadding = 16;
     options.contentPadding = QMargins(12, 12, 12, 12);
-    auto *dialog = new ProductDialog(this, options);
+    auto *dialog = new TilloraTitledDialog(this, options);
     dialog->setObjectName(u"importProductsDialog"_s);
     dialog->setDismissible(false);
-    QPointer<ProductDialog> guard(dialog);
+    QPointer<TilloraTitledDialog> guard(dialog);
     uploader->onClose = [guard] {
         if (guard) guard->reject();
     };
@@ -507,8 +508,7 @@ void AdminProductsPage::backHome()
 
 void AdminProductsPage::openDataQuality()
 {
-    if (Navigator *nav = Navigator::of(this))
-        nav->pushReplacement(u"/admin/products/data-quality"_s);
+    ProductsNav::open(this, ProductsNav::kDataQuality);
 }
 
 void AdminProductsPage::openEditor(const Product &product)
@@ -664,13 +664,15 @@ void AdminProductsPage::build()
     m_layouts->addWidget(m_narrow);
     m_frame->setContent(m_layouts);
 
-    auto *refreshFab = new ProductsFloatingButton(
-        u"Refresh"_s, u"refresh"_s, 52, [this] { refreshProducts(); }, this);
+    auto *refreshFab = new TilloraFloatingButton(
+        u"Refresh"_s, u"refresh"_s, 52, [this] { refreshProducts(); }, this,
+        ProductsThemeColors::surfaceColors());
     refreshFab->setObjectName(u"productsRefreshFab"_s);
     m_refreshFab = refreshFab;
     if (m_options.canManage) {
-        auto *newFab = new ProductsFloatingButton(
-            u"New Product"_s, u"add"_s, 52, [this] { openNewProduct(); }, this);
+        auto *newFab = new TilloraFloatingButton(
+            u"New Product"_s, u"add"_s, 52, [this] { openNewProduct(); }, this,
+            ProductsThemeColors::surfaceColors());
         newFab->setObjectName(u"productsNewProductFab"_s);
         m_newProductFab = newFab;
     }
@@ -1086,24 +1088,6 @@ void AdminProductsPage::resizeEvent(QResizeEvent *event)
     QWidget::resizeEvent(event);
     // A new size changes where things go, never what they show.
     relayout();
-}
-
-// ---- Factories --------------------------------------------------------------------------------
-
-QWidget *createProductsModule(QWidget *parent)
-{
-    auto *page = new AdminProductsPage(AdminProductsPageOptions::admin(), parent);
-    installProductEditor(page);
-    return page;
-}
-
-QWidget *createEmployeeProductsModule(const QStringList &permissionCodes, bool fullAccess,
-                                      QWidget *parent)
-{
-    auto *page = new AdminProductsPage(
-        AdminProductsPageOptions::employee(permissionCodes, fullAccess), parent);
-    installProductEditor(page);
-    return page;
 }
 
 } // namespace mirvanto

@@ -22,7 +22,7 @@ class QVBoxLayout;
 
 namespace mirvanto {
 
-class ProductDialog;
+class TilloraTitledDialog;
 class ProductsCurrencyView;
 class ProductsMobileList;
 class ProductsScanBuffer;
@@ -248,13 +248,5 @@ private:
     QWidget *m_refreshFab = nullptr;
     QWidget *m_newProductFab = nullptr;
 };
-
-// The products screen of the admin workspace ("/admin/products"): every right, the data-quality
-// entry, home "/admin".
-QWidget *createProductsModule(QWidget *parent = nullptr);
-// The same screen for the employee workspace ("/employee/products"), with the rights of the
-// employee's permission codes and home "/employee".
-QWidget *createEmployeeProductsModule(const QStringList &permissionCodes, bool fullAccess,
-                                      QWidget *parent = nullptr);
 
 } // namespace mirvanto

@@ -4,9 +4,10 @@
 #include "core/utils/number_format.h"
 #include "features/admin/products/product_avatar.h"
 #include "features/admin/products/product_display.h"
-#include "features/admin/products/products_floating_button.h"
-#include "features/admin/products/products_input_style.h"
-#include "features/admin/products/products_switch.h"
+#include "shared/ui/tillora_floating_button.h"
+#include "shared/ui/tillora_input_style.h"
+#include "features/admin/products/products_nav.h"
+#include "shared/ui/tillora_switch.h"
 #include "features/admin/products/products_theme.h"
 #include "features/admin/products/quality/quality_fix_values.h"
 #include "platform/dialogs.h"
@@ -734,18 +735,18 @@ ProductsDataQualityPage::ProductsDataQualityPage(QWidget *parent)
     m_searchField->setPlaceholderText(u"Search product or issue..."_s);
     m_searchField->setClearButtonEnabled(true);
     m_searchField->setFixedWidth(280);
-    styleProductsInput(m_searchField);
+    styleTilloraInput(m_searchField);
     m_severity = new QComboBox;
     m_severity->setObjectName(u"qualitySeverity"_s);
     m_severity->setFixedWidth(170);
-    styleProductsInput(m_severity);
+    styleTilloraInput(m_severity);
     m_severity->addItem(u"All issues"_s, u"all"_s);
     m_severity->addItem(u"Errors"_s, u"errors"_s);
     m_severity->addItem(u"Warnings"_s, u"warnings"_s);
     m_issue = new QComboBox;
     m_issue->setObjectName(u"qualityIssue"_s);
     m_issue->setFixedWidth(210);
-    styleProductsInput(m_issue);
+    styleTilloraInput(m_issue);
     const QStringList labels{
         u"Any issue"_s,          u"Missing category"_s, u"Selling price"_s,
         u"Cost above selling"_s, u"Duplicate SKU"_s,    u"Duplicate barcode"_s,
@@ -871,8 +872,9 @@ ProductsDataQualityPage::ProductsDataQualityPage(QWidget *parent)
     footer->addWidget(perPage, 0, Qt::AlignTop);
     body->addLayout(footer);
 
-    auto *refreshButton = new ProductsFloatingButton(
-        u"Refresh"_s, u"refresh"_s, 44, [this] { load(); }, this);
+    auto *refreshButton = new TilloraFloatingButton(
+        u"Refresh"_s, u"refresh"_s, 44, [this] { load(); }, this,
+        ProductsThemeColors::surfaceColors());
     refreshButton->setObjectName(u"quality-refresh"_s);
     m_refreshButton = refreshButton;
 
@@ -904,20 +906,21 @@ ProductsDataQualityPage::~ProductsDataQualityPage()
 QList<TilloraSidebarItem> ProductsDataQualityPage::sidebarItems()
 {
     QList<TilloraSidebarItem> items;
-    items.push_back(sidebarItem(u"add"_s, u"New Product"_s, [this] { go(u"/admin/products"_s); }));
-    items.push_back(
-        sidebarItem(u"inventory_2"_s, u"All Products"_s, [this] { go(u"/admin/products"_s); }));
+    items.push_back(sidebarItem(u"add"_s, u"New Product"_s, [this] { goToProducts(); }));
+    items.push_back(sidebarItem(u"inventory_2"_s, u"All Products"_s, [this] { goToProducts(); }));
     items.push_back(sidebarItem(
         u"rule_folder"_s, u"Data Quality"_s, [] {}, true));
     items.push_back(
-        sidebarItem(u"category"_s, u"New Category"_s, [this] { go(u"/admin/products"_s); }));
-    items.push_back(sidebarItem(u"home"_s, u"Back Home"_s, [this] { go(u"/admin"_s); }));
+        sidebarItem(u"category"_s, u"New Category"_s, [this] { goToProducts(); }));
+    items.push_back(sidebarItem(u"home"_s, u"Back Home"_s, [this] {
+        if (Navigator *root = Navigator::rootOf(this)) root->pushReplacement(u"/admin"_s);
+    }));
     return items;
 }
 
-void ProductsDataQualityPage::go(const QString &route)
+void ProductsDataQualityPage::goToProducts()
 {
-    if (Navigator *nav = Navigator::of(this)) nav->pushReplacement(route);
+    ProductsNav::open(this, ProductsNav::kProducts);
 }
 
 void ProductsDataQualityPage::scrollToTop()
@@ -1153,7 +1156,7 @@ QCoro::Task<> ProductsDataQualityPage::openEditor(Product product)
         col->addWidget(
             themedLabel(label, 12, 500, [] { return ProductsThemeColors::mutedText(); }));
         input->setParent(box);
-        styleProductsInput(input);
+        styleTilloraInput(input);
         inputs.insert(name, input);
         col->addWidget(input);
         auto *message = new QLabel(box);
@@ -1193,7 +1196,7 @@ QCoro::Task<> ProductsDataQualityPage::openEditor(Product product)
     activeLayout->setContentsMargins(0, 4, 0, 0);
     activeLayout->addWidget(
         themedLabel(u"Active"_s, 13, 600, [] { return ProductsThemeColors::text(); }));
-    auto *active = new ProductsSwitch(values.active, activeRow);
+    auto *active = new TilloraSwitch(values.active, activeRow, ProductsThemeColors::surfaceColors());
     active->setObjectName(u"fixActive"_s);
     activeLayout->addWidget(active);
     activeLayout->addStretch();
@@ -1247,8 +1250,8 @@ QCoro::Task<> ProductsDataQualityPage::openEditor(Product product)
         const auto sellingError = values.sellingError();
         for (QLabel *m : messages)
             m->hide();
-        setProductsInputError(inputs.value(u"fixName"_s), nameError.has_value());
-        setProductsInputError(inputs.value(u"fixSelling"_s), sellingError.has_value());
+        setTilloraInputError(inputs.value(u"fixName"_s), nameError.has_value());
+        setTilloraInputError(inputs.value(u"fixSelling"_s), sellingError.has_value());
         if (nameError) {
             messages.value(u"fixName"_s)->setText(*nameError);
             messages.value(u"fixName"_s)->show();

@@ -107,7 +107,7 @@ private:
     void refresh();
     ProductQualityRules::Filters filters() const;
     QList<TilloraSidebarItem> sidebarItems();
-    void go(const QString &route);
+    void goToProducts();
     void scrollToTop();
     void placeRefreshButton();
 
