@@ -7,6 +7,7 @@
 #include <QAbstractScrollArea>
 #include <QEasingCurve>
 #include <QFrame>
+#include <QLayout>
 #include <QGraphicsDropShadowEffect>
 #include <QPalette>
 #include <QResizeEvent>
@@ -24,8 +25,10 @@ namespace {
 int naturalHeight(QWidget *widget, int width)
 {
     widget->ensurePolished();
-    const int hint = widget->hasHeightForWidth() ? widget->heightForWidth(width)
-                                                 : widget->sizeHint().height();
+    if (QLayout *layout = widget->layout()) layout->activate();
+    const int hint =
+        qMax(widget->hasHeightForWidth() ? widget->heightForWidth(width) : widget->sizeHint().height(),
+             widget->minimumSizeHint().height());
     return qBound(widget->minimumHeight(), hint, widget->maximumHeight());
 }
 
@@ -160,9 +163,20 @@ void TilloraModuleFrame::setHeaders(QWidget *wide, QWidget *narrow)
     m_wideHeader = wide;
     m_narrowHeader = narrow;
     for (QWidget *header : {wide, narrow}) {
-        if (header && header->parentWidget() != this) header->setParent(this);
+        if (!header) continue;
+        if (header->parentWidget() != this) header->setParent(this);
+        // A header that changes its size hint (a new size class, say) is placed again.
+        header->installEventFilter(this);
     }
     place();
+}
+
+bool TilloraModuleFrame::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::LayoutRequest &&
+        (watched == m_wideHeader.data() || watched == m_narrowHeader.data()))
+        place();
+    return QWidget::eventFilter(watched, event);
 }
 
 QWidget *TilloraModuleFrame::header() const

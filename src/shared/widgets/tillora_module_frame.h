@@ -125,6 +125,7 @@ Q_SIGNALS:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     QList<TilloraSidebarItem> wrapped(const QList<TilloraSidebarItem> &entries);
