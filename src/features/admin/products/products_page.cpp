@@ -15,7 +15,6 @@
 #include "shared/ui/tillora_floating_button.h"
 #include "features/admin/products/products_mobile_list.h"
 #include "features/admin/products/products_nav.h"
-#include "features/admin/products/products_scan_buffer.h"
 #include "features/admin/products/products_table_model.h"
 #include "features/admin/products/products_table_view.h"
 #include "features/admin/products/products_theme.h"
@@ -33,6 +32,7 @@
 #include "shared/ui/tillora_loading_panel.h"
 #include "shared/ui/tillora_message.h"
 #include "shared/ui/tillora_text_field.h"
+#include "shared/widgets/tillora_keyboard_wedge.h"
 #include "shared/widgets/tillora_module_frame.h"
 #include "shared/widgets/tillora_module_header.h"
 #include "shared/widgets/tillora_sidebar.h"
@@ -115,7 +115,7 @@ AdminProductsPage::AdminProductsPage(AdminProductsPageOptions options, QWidget *
 {
     setObjectName(u"adminProductsPage"_s);
     m_currency = new ProductsCurrencyView(m_options.employeeMode, this);
-    m_scan = new ProductsScanBuffer(this);
+    m_scan = new TilloraKeyboardWedge(this, scanSettings(false, nullptr), this);
     m_model = new ProductsTableModel(this);
     m_model->setCurrencyView(m_currency);
 
@@ -126,12 +126,11 @@ AdminProductsPage::AdminProductsPage(AdminProductsPageOptions options, QWidget *
         m_model->setCurrencyView(m_currency);
         refresh();
     });
-    connect(m_scan, &ProductsScanBuffer::idle, this, &AdminProductsPage::onScanIdle);
+    connect(m_scan, &TilloraKeyboardWedge::scanned, this, &AdminProductsPage::onScanned);
     connect(&TilloraCurrencyState::changes(), &ChangeCounter::changed, this,
             [this] { m_currency->handleGlobalCurrencyChanged(); });
     connect(&TilloraUserSettingsState::changes(), &ChangeCounter::changed, this,
             [this] { m_currency->loadSettings(); });
-    qApp->installEventFilter(this);
 
     refresh();
     QTimer::singleShot(0, this, [this] {
@@ -140,11 +139,7 @@ AdminProductsPage::AdminProductsPage(AdminProductsPageOptions options, QWidget *
     });
 }
 
-AdminProductsPage::~AdminProductsPage()
-{
-    qApp->removeEventFilter(this);
-    m_scan->clear();
-}
+AdminProductsPage::~AdminProductsPage() = default;
 
 void AdminProductsPage::setClockForTests(std::function<QDateTime()> clock)
 {
@@ -366,7 +361,7 @@ void AdminProductsPage::applyScannedProductSearch(const QString &code)
 {
     m_scan->clearSpill();
     const QString trimmed = code.trimmed();
-    if (!ProductsScanBuffer::looksLikeBarcode(trimmed)) return;
+    if (!m_scan->isCode(trimmed)) return;
     if (m_scannedSearch != trimmed) m_scannedSearch = trimmed;
     loadItems(true);
 }
@@ -540,16 +535,38 @@ QCoro::Task<> AdminProductsPage::showMobileProductDetails(Product product)
 
 // ---- Scanner ----------------------------------------------------------------------------------
 
+TilloraKeyboardWedge::Settings AdminProductsPage::scanSettings(bool editorOpen,
+                                                               QWidget *editorBarcodeField)
+{
+    TilloraKeyboardWedge::Settings settings;
+    settings.keyGapMs = kScanKeyGapMs;
+    settings.minLength = kScanMinLength;
+    settings.consumeKeys = false;
+    settings.includeDialogs = true;
+    if (editorOpen) {
+        // Scans anywhere in the editor go to its barcode, but only at a scanner's pace; what
+        // the scanner typed into another field is taken out again.
+        settings.burstLimitMs = kScanBurstLimitMs;
+        settings.burstPaceMs = kScanBurstPaceMs;
+        settings.repairSpill = true;
+        settings.spillExclude = editorBarcodeField;
+    } else {
+        settings.ignoreTextInputs = true;
+    }
+    return settings;
+}
+
 void AdminProductsPage::setEditorOpen(bool open)
 {
     if (m_editorOpen == open) return;
     m_editorOpen = open;
-    m_scan->clear();
+    m_scan->setSettings(scanSettings(open, m_editorBarcodeField));
 }
 
-void AdminProductsPage::setEditorKeyHandler(std::function<bool(QKeyEvent *)> handler)
+void AdminProductsPage::setEditorBarcodeField(QWidget *field)
 {
-    m_editorKeyHandler = std::move(handler);
+    m_editorBarcodeField = field;
+    m_scan->setSettings(scanSettings(m_editorOpen, field));
 }
 
 void AdminProductsPage::setEditorBarcodeHandler(std::function<void(const QString &)> handler)
@@ -557,74 +574,13 @@ void AdminProductsPage::setEditorBarcodeHandler(std::function<void(const QString
     m_editorBarcodeHandler = std::move(handler);
 }
 
-bool AdminProductsPage::isOwnKeyEvent(QObject *watched) const
-{
-    auto *widget = qobject_cast<QWidget *>(watched);
-    if (!widget) return false;
-    // A key event travels from the widget that receives it up to its parents; look at it once,
-    // where it enters.
-    if (QWidget *grabber = QWidget::keyboardGrabber()) {
-        if (widget != grabber) return false;
-    } else if (QWidget *focus = QApplication::focusWidget()) {
-        if (widget != focus) return false;
-    } else if (widget != widget->window()) {
-        return false;
-    }
-    // This page's window, or a dialog opened over it.
-    const QWidget *own = window();
-    for (const QWidget *w = widget->window(); w;
-         w = w->parentWidget() ? w->parentWidget()->window() : nullptr) {
-        if (w == own) return true;
-    }
-    return false;
-}
-
-bool AdminProductsPage::eventFilter(QObject *watched, QEvent *event)
-{
-    if (event->type() == QEvent::KeyPress && isOwnKeyEvent(watched))
-        return handleBarcodeKey(static_cast<QKeyEvent *>(event));
-    return QWidget::eventFilter(watched, event);
-}
-
 bool AdminProductsPage::handleBarcodeKey(QKeyEvent *event)
 {
-    if (m_editorOpen) return m_editorKeyHandler ? m_editorKeyHandler(event) : false;
-    if (ProductsScanBuffer::focusedTextInput()) {
-        m_scan->clear();
-        return false;
-    }
-    if (event->type() != QEvent::KeyPress) return false;
-    switch (event->key()) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-    case Qt::Key_Tab: {
-        const QString code = m_scan->take();
-        if (ProductsScanBuffer::looksLikeBarcode(code)) {
-            applyScannedProductSearch(code);
-            return true;
-        }
-        m_scan->clearSpill();
-        return false;
-    }
-    case Qt::Key_Escape:
-    case Qt::Key_Backspace:
-    case Qt::Key_Delete:
-        m_scan->clear();
-        return false;
-    default:
-        if (const auto c = ProductsScanBuffer::eventCharacter(event)) m_scan->append(*c);
-        return false;
-    }
+    return m_scan->handleKey(event);
 }
 
-void AdminProductsPage::onScanIdle()
+void AdminProductsPage::onScanned(const QString &code)
 {
-    const bool ok = m_scan->looksLikeScan(m_editorOpen);
-    const QString code = m_scan->take();
-    if (!ok) {
-        m_scan->clearSpill();
-        return;
-    }
     if (m_editorOpen) {
         if (m_editorBarcodeHandler) m_editorBarcodeHandler(code);
         return;
@@ -1015,7 +971,6 @@ void AdminProductsPage::refresh()
 {
     if (!m_table) return;
     const bool desktop = isDesktop();
-    ++m_refreshCount;
 
     // Filters.
     refreshCategoryCombos();

@@ -7,7 +7,6 @@
 #include "features/admin/products/product_display.h"
 #include "shared/ui/tillora_input_style.h"
 #include "features/admin/products/products_page.h"
-#include "features/admin/products/products_scan_buffer.h"
 #include "shared/ui/tillora_switch.h"
 #include "features/admin/products/products_theme.h"
 #include "platform/dialogs.h"
@@ -1145,43 +1144,9 @@ QCoro::Task<> runEditor(QPointer<AdminProductsPage> page, std::optional<Product>
         new ProductEditorDialog(ProductEditorValues::fromProduct(product, fallback), options, page);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     QPointer<ProductEditorDialog> guard(dialog);
-    ProductsScanBuffer *scan = page->scanBuffer();
-    page->setEditorKeyHandler([guard, scan](QKeyEvent *event) -> bool {
-        if (!guard) return false;
-        if (event->type() != QEvent::KeyPress) return false;
-        QWidget *barcodeField = guard->barcodeCard();
-        switch (event->key()) {
-        case Qt::Key_Return:
-        case Qt::Key_Enter:
-        case Qt::Key_Tab: {
-            const bool accepted = scan->looksLikeScan(true);
-            const QString code = scan->take();
-            if (accepted && ProductsScanBuffer::looksLikeBarcode(code)) {
-                scan->restoreSpill(barcodeField);
-                guard->applyScannedBarcode(code);
-                return true;
-            }
-            scan->clearSpill();
-            return false;
-        }
-        case Qt::Key_Escape:
-        case Qt::Key_Backspace:
-        case Qt::Key_Delete:
-            scan->clear();
-            return false;
-        default:
-            if (const auto c = ProductsScanBuffer::eventCharacter(event))
-                scan->appendCapturingSpill(*c, barcodeField);
-            return false;
-        }
-    });
-    page->setEditorBarcodeHandler([guard, scan](const QString &code) {
-        if (!guard || !ProductsScanBuffer::looksLikeBarcode(code)) {
-            scan->clearSpill();
-            return;
-        }
-        scan->restoreSpill(guard->barcodeCard());
-        guard->applyScannedBarcode(code);
+    page->setEditorBarcodeField(dialog->barcodeCard());
+    page->setEditorBarcodeHandler([guard](const QString &code) {
+        if (guard) guard->applyScannedBarcode(code);
     });
     QObject::connect(dialog, &ProductEditorDialog::saved, page,
                      [page](bool created, const Product &) {
@@ -1193,8 +1158,8 @@ QCoro::Task<> runEditor(QPointer<AdminProductsPage> page, std::optional<Product>
     co_await awaitDialog(dialog);
     if (!page) co_return;
     page->setEditorOpen(false);
-    page->setEditorKeyHandler({});
     page->setEditorBarcodeHandler({});
+    page->setEditorBarcodeField(nullptr);
 }
 
 } // namespace
