@@ -9,8 +9,8 @@
 
 #include <QJsonArray>
 #include <QLineEdit>
-#include <QSignalSpy>
 #include <QPlainTextEdit>
+#include <QSignalSpy>
 
 using namespace mirvanto;
 using mirvanto::test::FakeReply;

@@ -9,7 +9,7 @@
 namespace mirvanto {
 
 TilloraFloatingButton::TilloraFloatingButton(const QString &label, const QString &icon,
-                                               int diameter, std::function<void()> onTap,
+                                             int diameter, std::function<void()> onTap,
                                              QWidget *parent, TilloraSurfaceColors colors)
     : QAbstractButton(parent)
     , m_icon(icon)

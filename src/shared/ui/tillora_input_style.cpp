@@ -71,7 +71,7 @@ TilloraSurfaceColors colorsOf(const QWidget *input)
 {
     const QVariant stored = input->property(kColorsProperty);
     return stored.canConvert<TilloraSurfaceColors>() ? stored.value<TilloraSurfaceColors>()
-                                                      : TilloraSurfaceColors::neutral();
+                                                     : TilloraSurfaceColors::neutral();
 }
 
 InputKind kindOf(const QWidget *input)
@@ -116,8 +116,8 @@ QString sheetFor(InputKind kind, const QWidget *input, bool error, const QColor 
                  .arg(horizontal - 1);
     if (!error)
         sheet += QStringLiteral("%1:disabled{background:%2;color:%3;border-color:%4;}")
-                     .arg(type, css(mutedFill),
-                          css(colors.onSurfaceVariant), css(d.disabledBorder.color));
+                     .arg(type, css(mutedFill), css(colors.onSurfaceVariant),
+                          css(d.disabledBorder.color));
     if (kind == InputKind::combo) {
         sheet +=
             QStringLiteral("QComboBox::drop-down{subcontrol-origin:padding;"

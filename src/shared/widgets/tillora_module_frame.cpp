@@ -7,8 +7,8 @@
 #include <QAbstractScrollArea>
 #include <QEasingCurve>
 #include <QFrame>
-#include <QLayout>
 #include <QGraphicsDropShadowEffect>
+#include <QLayout>
 #include <QPalette>
 #include <QResizeEvent>
 #include <QScrollBar>
@@ -26,9 +26,9 @@ int naturalHeight(QWidget *widget, int width)
 {
     widget->ensurePolished();
     if (QLayout *layout = widget->layout()) layout->activate();
-    const int hint =
-        qMax(widget->hasHeightForWidth() ? widget->heightForWidth(width) : widget->sizeHint().height(),
-             widget->minimumSizeHint().height());
+    const int hint = qMax(widget->hasHeightForWidth() ? widget->heightForWidth(width)
+                                                      : widget->sizeHint().height(),
+                          widget->minimumSizeHint().height());
     return qBound(widget->minimumHeight(), hint, widget->maximumHeight());
 }
 
@@ -92,7 +92,8 @@ QWidget *TilloraModuleFrame::menuButton()
         card->setObjectName(cardName);
         card->setFixedSize(40, 40);
         card->setStyleSheet(
-            QStringLiteral("QFrame#%1 { background: %2; border: 1px solid %3; border-radius: 8px; }")
+            QStringLiteral(
+                "QFrame#%1 { background: %2; border: 1px solid %3; border-radius: 8px; }")
                 .arg(cardName, OperationsThemeColors::operationsSurface().name(),
                      OperationsThemeColors::operationsBorder().name()));
         auto *shadow = new QGraphicsDropShadowEffect(card);
@@ -152,7 +153,8 @@ void TilloraModuleFrame::setHeader(QWidget *header)
 
 void TilloraModuleFrame::setHeaders(QWidget *wide, QWidget *narrow)
 {
-    QWidget *keepWide = m_wideHeader == wide || m_wideHeader == narrow ? m_wideHeader.data() : nullptr;
+    QWidget *keepWide =
+        m_wideHeader == wide || m_wideHeader == narrow ? m_wideHeader.data() : nullptr;
     QWidget *keepNarrow =
         m_narrowHeader == wide || m_narrowHeader == narrow ? m_narrowHeader.data() : nullptr;
     for (QWidget *old : {m_wideHeader.data(), m_narrowHeader.data()}) {
@@ -190,6 +192,16 @@ void TilloraModuleFrame::setSidebarHidden(bool hidden)
     m_sidebarHidden = hidden;
     if (m_wide && !hidden) closeDrawer();
     place();
+}
+
+TilloraSidebar *TilloraModuleFrame::drawerSidebar() const
+{
+    return m_drawerSidebar.data();
+}
+
+TilloraDrawer *TilloraModuleFrame::drawer() const
+{
+    return m_drawer.data();
 }
 
 void TilloraModuleFrame::openDrawer()

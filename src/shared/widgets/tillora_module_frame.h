@@ -98,8 +98,8 @@ public:
     bool isWide() const { return m_wide; }
     TilloraSidebar *dockedSidebar();
     // The drawer and its sidebar once the drawer was first opened, else nullptr.
-    TilloraSidebar *drawerSidebar() const { return m_drawerSidebar; }
-    TilloraDrawer *drawer() const { return m_drawer; }
+    TilloraSidebar *drawerSidebar() const;
+    TilloraDrawer *drawer() const;
     // The floating menu button's card, or nullptr when the frame has none.
     QWidget *menuButton();
 

@@ -14,7 +14,7 @@ using namespace Qt::StringLiterals;
 namespace {
 
 TilloraTitledDialog::Options optionsFor(TilloraTextField *field, TilloraButton *cancel,
-                                  TilloraButton *create)
+                                        TilloraButton *create)
 {
     TilloraTitledDialog::Options options;
     options.colors = ProductsThemeColors::surfaceColors();

@@ -48,8 +48,7 @@ QWidget *createProductsModule(QWidget *parent)
 
 QWidget *createProductsDataQualityModule(QWidget *parent)
 {
-    return new ProductsModule(AdminProductsPageOptions::admin(), ProductsNav::kDataQuality,
-                              parent);
+    return new ProductsModule(AdminProductsPageOptions::admin(), ProductsNav::kDataQuality, parent);
 }
 
 QWidget *createEmployeeProductsModule(const QStringList &permissionCodes, bool fullAccess,

@@ -8,11 +8,9 @@
 #include "features/admin/dashboard_header.h"
 #include "features/admin/products/new_category_dialog.h"
 #include "features/admin/products/product_details_dialog.h"
-#include "shared/ui/tillora_titled_dialog.h"
 #include "features/admin/products/product_display.h"
 #include "features/admin/products/products_currency_view.h"
 #include "features/admin/products/products_excel_uploader.h"
-#include "shared/ui/tillora_floating_button.h"
 #include "features/admin/products/products_mobile_list.h"
 #include "features/admin/products/products_nav.h"
 #include "features/admin/products/products_table_model.h"
@@ -22,6 +20,7 @@
 #include "platform/dialogs.h"
 #include "platform/navigator.h"
 #include "shared/ui/tillora_button.h"
+#include "shared/ui/tillora_floating_button.h"
 #include "shared/ui/tillora_flow_layout.h"
 #include "shared/ui/tillora_icon.h"
 #include "shared/ui/tillora_icon_button.h"
@@ -32,6 +31,7 @@
 #include "shared/ui/tillora_loading_panel.h"
 #include "shared/ui/tillora_message.h"
 #include "shared/ui/tillora_text_field.h"
+#include "shared/ui/tillora_titled_dialog.h"
 #include "shared/widgets/tillora_keyboard_wedge.h"
 #include "shared/widgets/tillora_module_frame.h"
 #include "shared/widgets/tillora_module_header.h"
@@ -638,8 +638,7 @@ QList<TilloraSidebarItem> AdminProductsPage::sidebarItems()
 {
     QList<TilloraSidebarItem> items;
     if (m_options.canManage)
-        items.push_back(sidebarItem(u"add"_s, u"New Product"_s,
-                                    [this] { openNewProduct(); }));
+        items.push_back(sidebarItem(u"add"_s, u"New Product"_s, [this] { openNewProduct(); }));
     items.push_back(sidebarItem(
         u"inventory_2"_s, u"All Products"_s,
         [this] {
@@ -648,8 +647,8 @@ QList<TilloraSidebarItem> AdminProductsPage::sidebarItems()
         },
         !m_selectedCategoryId.has_value()));
     if (m_options.showDataQuality && m_options.canManage)
-        items.push_back(sidebarItem(u"rule_folder"_s, u"Data Quality"_s,
-                                    [this] { openDataQuality(); }));
+        items.push_back(
+            sidebarItem(u"rule_folder"_s, u"Data Quality"_s, [this] { openDataQuality(); }));
     if (m_options.canManage)
         items.push_back(
             sidebarItem(u"category"_s, u"New Category"_s, [this] { createCategoryDialog(); }));

@@ -157,7 +157,7 @@ public:
     static constexpr int kScanBurstLimitMs = 420;
     static constexpr double kScanBurstPaceMs = 55.0;
     static TilloraKeyboardWedge::Settings scanSettings(bool editorOpen,
-                                                        QWidget *editorBarcodeField);
+                                                       QWidget *editorBarcodeField);
 
     // Tests: the moment the export's file name is made from (none: now).
     static void setClockForTests(std::function<QDateTime()> clock);

@@ -5,9 +5,7 @@
 #include "features/admin/products/editor/product_image_preparation.h"
 #include "features/admin/products/product_avatar.h"
 #include "features/admin/products/product_display.h"
-#include "shared/ui/tillora_input_style.h"
 #include "features/admin/products/products_page.h"
-#include "shared/ui/tillora_switch.h"
 #include "features/admin/products/products_theme.h"
 #include "platform/dialogs.h"
 #include "shared/ui/image_cache.h"
@@ -15,8 +13,10 @@
 #include "shared/ui/tillora_flow_layout.h"
 #include "shared/ui/tillora_icon.h"
 #include "shared/ui/tillora_icon_button.h"
+#include "shared/ui/tillora_input_style.h"
 #include "shared/ui/tillora_kit_style.h"
 #include "shared/ui/tillora_message.h"
+#include "shared/ui/tillora_switch.h"
 
 #include <QCheckBox>
 #include <QComboBox>

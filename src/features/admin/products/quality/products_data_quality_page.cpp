@@ -4,10 +4,7 @@
 #include "core/utils/number_format.h"
 #include "features/admin/products/product_avatar.h"
 #include "features/admin/products/product_display.h"
-#include "shared/ui/tillora_floating_button.h"
-#include "shared/ui/tillora_input_style.h"
 #include "features/admin/products/products_nav.h"
-#include "shared/ui/tillora_switch.h"
 #include "features/admin/products/products_theme.h"
 #include "features/admin/products/quality/quality_fix_values.h"
 #include "platform/dialogs.h"
@@ -15,12 +12,15 @@
 #include "shared/data/tillora_currencies.h"
 #include "shared/ui/image_cache.h"
 #include "shared/ui/tillora_button.h"
+#include "shared/ui/tillora_floating_button.h"
 #include "shared/ui/tillora_flow_layout.h"
 #include "shared/ui/tillora_icon_button.h"
+#include "shared/ui/tillora_input_style.h"
 #include "shared/ui/tillora_kit_style.h"
 #include "shared/ui/tillora_label.h"
 #include "shared/ui/tillora_loading_panel.h"
 #include "shared/ui/tillora_message.h"
+#include "shared/ui/tillora_switch.h"
 #include "shared/widgets/tillora_module_frame.h"
 #include "shared/widgets/tillora_module_header.h"
 #include "shared/widgets/tillora_sidebar.h"
@@ -910,8 +910,7 @@ QList<TilloraSidebarItem> ProductsDataQualityPage::sidebarItems()
     items.push_back(sidebarItem(u"inventory_2"_s, u"All Products"_s, [this] { goToProducts(); }));
     items.push_back(sidebarItem(
         u"rule_folder"_s, u"Data Quality"_s, [] {}, true));
-    items.push_back(
-        sidebarItem(u"category"_s, u"New Category"_s, [this] { goToProducts(); }));
+    items.push_back(sidebarItem(u"category"_s, u"New Category"_s, [this] { goToProducts(); }));
     items.push_back(sidebarItem(u"home"_s, u"Back Home"_s, [this] {
         if (Navigator *root = Navigator::rootOf(this)) root->pushReplacement(u"/admin"_s);
     }));
@@ -1196,7 +1195,8 @@ QCoro::Task<> ProductsDataQualityPage::openEditor(Product product)
     activeLayout->setContentsMargins(0, 4, 0, 0);
     activeLayout->addWidget(
         themedLabel(u"Active"_s, 13, 600, [] { return ProductsThemeColors::text(); }));
-    auto *active = new TilloraSwitch(values.active, activeRow, ProductsThemeColors::surfaceColors());
+    auto *active =
+        new TilloraSwitch(values.active, activeRow, ProductsThemeColors::surfaceColors());
     active->setObjectName(u"fixActive"_s);
     activeLayout->addWidget(active);
     activeLayout->addStretch();
