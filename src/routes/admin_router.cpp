@@ -1,8 +1,7 @@
 #include "routes/admin_router.h"
 
 #include "features/admin/home/admin_dashboard_screen.h"
-#include "features/admin/products/products_page.h"
-#include "features/admin/products/quality/products_data_quality_page.h"
+#include "features/admin/products/products_module.h"
 #include "features/admin/sales/sales_module.h"
 
 #include "features/placeholder/placeholder_page.h"
@@ -91,7 +90,7 @@ QWidget *AdminRouter::onGenerateRoute(const RouteArgs &args)
     if (name == QLatin1String("/admin/products"))
         return new Guard(AppRoutes::adminRoles(), [] { return createProductsModule(); });
     if (name == QLatin1String("/admin/products/data-quality"))
-        return new Guard(AppRoutes::adminRoles(), [] { return new ProductsDataQualityPage(); });
+        return new Guard(AppRoutes::adminRoles(), [] { return createProductsDataQualityModule(); });
     if (name == QLatin1String("/admin/accounting")) return adminPage(QObject::tr("Accounting"));
     if (name == QLatin1String("/admin/suppliers")) return adminPage(QObject::tr("Suppliers"));
     if (name == QLatin1String("/admin/purchases"))

@@ -19,6 +19,7 @@
 #include "shared/ui/tillora_icon_button.h"
 #include "shared/ui/tillora_toasts.h"
 #include "shared/ui/tillora_text_field.h"
+#include "shared/widgets/tillora_module_frame.h"
 #include "support/fake_server.h"
 #include "support/network_watch.h"
 #include "support/test_main.h"
@@ -611,6 +612,39 @@ private Q_SLOTS:
         QTest::mouseMove(table->viewport(), table->cellRect(1, ProductsColumn::Image).center());
         QTRY_VERIFY(!table->imagePreview());
         mirvanto::test::saveScreenshot(page.get(), "products_page_pictures");
+    }
+
+    // A new size only lays the page out again: no reload, the category filters keep their
+    // items and choice, and crossing the breakpoint switches between the table and the cards.
+    void aResizeOnlyLaysOut()
+    {
+        auto page = openPage();
+        page->selectCategory(2);
+        QTRY_VERIFY(!page->isLoading());
+        auto *wideCombo = findByName<QComboBox>(page.get(), "productsCategoryFilter");
+        auto *narrowCombo = findByName<QComboBox>(page.get(), "mobileCategoryFilter");
+        int refills = 0;
+        for (QComboBox *combo : {wideCombo, narrowCombo})
+            connect(combo->model(), &QAbstractItemModel::modelReset, this,
+                    [&refills] { ++refills; });
+        for (QComboBox *combo : {wideCombo, narrowCombo})
+            connect(combo->model(), &QAbstractItemModel::rowsRemoved, this,
+                    [&refills] { ++refills; });
+        const int chosen = wideCombo->currentIndex();
+        m_server.clearRequests();
+        for (const int width : {1200, 720, 600, 1440}) {
+            page->resize(width, 860);
+            QCOMPARE(page->isDesktop(), width >= 1000);
+            QCOMPARE(page->frame()->isWide(), width >= 1000);
+            QTRY_COMPARE(findByName<QWidget>(page.get(), "productsWideLayout")->isVisible(),
+                         width >= 1000);
+        }
+        QTest::qWait(50);
+        QCOMPARE(refills, 0);
+        QCOMPARE(wideCombo->currentIndex(), chosen);
+        QCOMPARE(narrowCombo->currentIndex(), chosen);
+        QCOMPARE(m_server.requests().size(), 0);
+        QCOMPARE(page->selectedCategoryId(), std::optional<qint64>(2));
     }
 
     void screenshots_data()

@@ -1,8 +1,8 @@
 #include "core/network/api_client.h"
 #include "features/admin/products/products_page.h"
-#include "features/admin/products/products_scan_buffer.h"
 #include "platform/preferences_store.h"
 #include "shared/ui/tillora_text_field.h"
+#include "shared/widgets/tillora_keyboard_wedge.h"
 #include "support/fake_server.h"
 #include "support/test_main.h"
 #include "support/widget_helpers.h"
@@ -10,6 +10,7 @@
 #include <QJsonArray>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QSignalSpy>
 
 using namespace mirvanto;
 using mirvanto::test::FakeReply;
@@ -19,7 +20,7 @@ using mirvanto::test::FakeServer;
 // The barcode-scanner search: a fast burst of printable characters with no text field
 // focused becomes the products search; typing, short bursts and slow keys do not. The burst
 // test (used while the editor is open) and the repair of characters a scanner typed into a
-// focused field.
+// focused field. The page's scanner is the kit's keyboard wedge with the page's settings.
 class TestProductsScanner : public mirvanto::test::TestCase
 {
     Q_OBJECT
@@ -38,7 +39,7 @@ private:
     }
 
     // Types `text` as key presses to the focus widget (or the window), `gapMs` apart on the
-    // buffer's clock.
+    // wedge's clock.
     void type(QWidget *window, const QString &text, int gapMs)
     {
         for (const QChar c : text) {
@@ -61,7 +62,6 @@ private:
         page->resize(1300, 800);
         page->setFocusPolicy(Qt::StrongFocus);
         page->show();
-        page->scanBuffer()->setClock([this] { return m_nowUs; });
         [&] { QVERIFY(QTest::qWaitForWindowExposed(page.get())); }();
         // The first load.
         [&] {
@@ -85,9 +85,12 @@ private Q_SLOTS:
 protected:
     void setUp() override
     {
+        TilloraKeyboardWedge::setClockForTests([this] { return m_nowUs; });
         ApiClient::setServerAddress(m_server.url());
         m_server.clearRequests();
     }
+
+    void tearDown() override { TilloraKeyboardWedge::setClockForTests({}); }
 
 private Q_SLOTS:
     void burstTest_data()
@@ -110,31 +113,31 @@ private Q_SLOTS:
         QFETCH(int, spanMs);
         QFETCH(bool, scan);
         QFETCH(bool, burst);
-        ProductsScanBuffer buffer;
-        qint64 now = 0;
-        buffer.setClock([&now] { return now; });
+        QWidget window;
+        TilloraKeyboardWedge page(&window, AdminProductsPage::scanSettings(false, nullptr));
+        TilloraKeyboardWedge editor(&window, AdminProductsPage::scanSettings(true, nullptr));
         for (int i = 0; i < length; ++i) {
-            now = length > 1 ? qint64(spanMs) * 1000 * i / (length - 1) : 0;
-            buffer.append(QChar(u'0' + i % 10));
+            m_nowUs = length > 1 ? qint64(spanMs) * 1000 * i / (length - 1) : 0;
+            page.append(QChar(u'0' + i % 10));
+            editor.append(QChar(u'0' + i % 10));
         }
-        QCOMPARE(buffer.looksLikeScan(false), scan);
-        QCOMPARE(buffer.looksLikeScan(true), burst);
-        QCOMPARE(buffer.take().size(), length);
-        QVERIFY(!buffer.isCollecting());
+        QCOMPARE(page.holdsCode(), scan);
+        QCOMPARE(editor.holdsCode(), burst);
+        QCOMPARE(page.take().size(), length);
+        QVERIFY(!page.isCollecting());
     }
 
     void slowKeysStartNewBursts()
     {
-        ProductsScanBuffer buffer;
-        qint64 now = 0;
-        buffer.setClock([&now] { return now; });
+        QWidget window;
+        TilloraKeyboardWedge wedge(&window, AdminProductsPage::scanSettings(false, nullptr));
         for (const QChar c : QStringLiteral("abcd")) {
-            now += 150'000;
-            buffer.append(c);
+            m_nowUs += 150'000;
+            wedge.append(c);
         }
-        QCOMPARE(buffer.buffer(), QStringLiteral("d"));
-        QVERIFY(!ProductsScanBuffer::looksLikeBarcode(QStringLiteral("12 34")));
-        QVERIFY(ProductsScanBuffer::looksLikeBarcode(QStringLiteral(" 1234 ")));
+        QCOMPARE(wedge.buffer(), QStringLiteral("d"));
+        QVERIFY(!wedge.isCode(QStringLiteral("12 34")));
+        QVERIFY(wedge.isCode(QStringLiteral(" 1234 ")));
     }
 
     // Characters a scanner typed into the focused field are taken back out, cursor included.
@@ -160,34 +163,42 @@ private Q_SLOTS:
         cursor.setPosition(1);
         text->setTextCursor(cursor);
 
-        ProductsScanBuffer buffer;
+        // The editor's settings: the wedge watches the window's keys, lets them through and
+        // takes the code's characters back out of the field when the burst ends in Enter.
+        TilloraKeyboardWedge wedge(&window, AdminProductsPage::scanSettings(true, nullptr));
+        QSignalSpy scans(&wedge, &TilloraKeyboardWedge::scanned);
         for (const QChar c : QStringLiteral("4006381333931")) {
-            buffer.appendCapturingSpill(c);
+            m_nowUs += 10'000;
             QTest::keyClick(field, c.toLatin1());
         }
-        QVERIFY(buffer.looksLikeScan(true));
-        QCOMPARE(buffer.spillTarget(), field);
+        QVERIFY(wedge.holdsCode());
+        QCOMPARE(wedge.spillTarget(), field);
         const QString spilled = multiLine ? text->toPlainText() : line->text();
         QCOMPARE(spilled, QStringLiteral("T4006381333931ea"));
-        buffer.restoreSpill();
+        QTest::keyClick(field, Qt::Key_Return);
+        QCOMPARE(scans.size(), 1);
+        QCOMPARE(scans.first().first().toString(), QStringLiteral("4006381333931"));
         QCOMPARE(multiLine ? text->toPlainText() : line->text(), QStringLiteral("Tea"));
         QCOMPARE(multiLine ? text->textCursor().position() : line->cursorPosition(), 1);
-        QVERIFY(!buffer.spillTarget());
+        QVERIFY(!wedge.spillTarget());
         // A field that is excluded (the editor's own barcode) is never remembered.
-        buffer.captureSpillTarget(field);
-        QVERIFY(!buffer.spillTarget());
+        wedge.setSettings(AdminProductsPage::scanSettings(true, &window));
+        wedge.captureSpillTarget();
+        QVERIFY(!wedge.spillTarget());
     }
 
     void keyEventCharacters()
     {
+        QWidget window;
+        const TilloraKeyboardWedge wedge(&window, AdminProductsPage::scanSettings(false, nullptr));
         QKeyEvent digit(QEvent::KeyPress, Qt::Key_5, Qt::NoModifier, "5");
-        QCOMPARE(ProductsScanBuffer::eventCharacter(&digit), std::optional<QChar>(u'5'));
+        QCOMPARE(wedge.collectedCharacter(&digit), std::optional<QChar>(u'5'));
         QKeyEvent space(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, " ");
-        QVERIFY(!ProductsScanBuffer::eventCharacter(&space));
+        QVERIFY(!wedge.collectedCharacter(&space));
         QKeyEvent shift(QEvent::KeyPress, Qt::Key_Shift, Qt::ShiftModifier);
-        QVERIFY(!ProductsScanBuffer::eventCharacter(&shift));
+        QVERIFY(!wedge.collectedCharacter(&shift));
         QKeyEvent label(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier);
-        QCOMPARE(ProductsScanBuffer::eventCharacter(&label), std::optional<QChar>(u'A'));
+        QCOMPARE(wedge.collectedCharacter(&label), std::optional<QChar>(u'A'));
     }
 
     // ---- On the page ---------------------------------------------------------------------
@@ -267,28 +278,32 @@ private Q_SLOTS:
         QVERIFY(!page->scannedSearch());
     }
 
-    // While the editor is open every key goes to its handler, and an accepted burst to its
-    // barcode, judged with the burst test.
-    void theEditorTakesTheKeys()
+    // While the editor is open a scan goes to its barcode, judged with the burst test, even
+    // with a text field focused; the page's search stays as it was.
+    void theEditorTakesTheScans()
     {
         auto page = openPage();
-        int keys = 0;
         QString barcode;
         page->setEditorOpen(true);
-        page->setEditorKeyHandler([&keys, &page](QKeyEvent *event) {
-            ++keys;
-            if (const auto c = ProductsScanBuffer::eventCharacter(event))
-                page->scanBuffer()->appendCapturingSpill(*c);
-            return false;
-        });
         page->setEditorBarcodeHandler([&barcode](const QString &code) { barcode = code; });
         type(page.get(), "12345", 100); // 100 ms a gap: too slow for the burst test
-        QTest::qWait(250);
+        QVERIFY(!press(page.get(), Qt::Key_Return, "\r"));
         QVERIFY(barcode.isEmpty());
+        auto *field = new QLineEdit(page.get()); // a field of the editor, say
+        field->show();
+        field->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), field);
         type(page.get(), "98765432", 20);
-        QTRY_COMPARE(barcode, QStringLiteral("98765432"));
-        QCOMPARE(keys, 13);
+        QTRY_COMPARE(barcode, QStringLiteral("98765432")); // after the quiet spell
+        QCOMPARE(field->text(), QString()); // the scanner's characters were taken back out
         QCOMPARE(searches(), QStringList());
+        page->setEditorOpen(false);
+        page->setFocus();
+        QTRY_VERIFY(page->hasFocus());
+        type(page.get(), "4006381333931", 10);
+        QVERIFY(press(page.get(), Qt::Key_Return, "\r"));
+        QTRY_COMPARE(searches(), QStringList{"4006381333931"});
+        QCOMPARE(barcode, QStringLiteral("98765432"));
     }
 };
 

@@ -1,13 +1,13 @@
 #include "core/network/api_client.h"
 #include "core/theme/theme_controller.h"
 #include "features/admin/products/editor/product_editor_dialog.h"
-#include "features/admin/products/products_input_style.h"
 #include "features/admin/products/quality/products_data_quality_page.h"
 #include "platform/preferences_store.h"
 #include "platform/secret_store.h"
 #include "products/products_test_support.h"
 #include "shared/ui/tillora_button.h"
 #include "shared/ui/tillora_input_decoration.h"
+#include "shared/ui/tillora_input_style.h"
 #include "support/fake_server.h"
 #include "support/test_main.h"
 
@@ -123,9 +123,9 @@ private Q_SLOTS:
         input->setGeometry(20, 20, 220, 60);
         auto *other = new QLineEdit(&window); // takes the focus when the input should not
         other->setGeometry(20, 90, 50, 20);
-        styleProductsInput(input);
-        setProductsInputError(input, error);
-        QCOMPARE(productsInputHasError(input), error);
+        styleTilloraInput(input);
+        setTilloraInputError(input, error);
+        QCOMPARE(tilloraInputHasError(input), error);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         window.activateWindow();
@@ -141,8 +141,8 @@ private Q_SLOTS:
                  qPrintable(drawn.name() + QStringLiteral(" vs ") + expected.name()));
 
         // Clearing the error brings the state's own border back.
-        setProductsInputError(input, false);
-        QVERIFY(!productsInputHasError(input));
+        setTilloraInputError(input, false);
+        QVERIFY(!tilloraInputHasError(input));
         const QColor cleared = topEdge(input);
         QVERIFY2(near(cleared, d.borderFor(true, focused, false).color),
                  qPrintable(cleared.name()));
@@ -158,11 +158,11 @@ private Q_SLOTS:
         box->setObjectName(QStringLiteral("box"));
         box->addItems({QStringLiteral("Tea"), QStringLiteral("Coffee")});
         box->setGeometry(10, 10, 200, 36);
-        styleProductsInput(box);
-        styleProductsInput(box); // a second call adds no second arrow
+        styleTilloraInput(box);
+        styleTilloraInput(box); // a second call adds no second arrow
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        const auto arrows = box->findChildren<QWidget *>(QStringLiteral("productsInputArrow"));
+        const auto arrows = box->findChildren<QWidget *>(QStringLiteral("tilloraInputArrow"));
         QCOMPARE(arrows.size(), 1);
         box->resize(260, 36);
         QTRY_COMPARE(arrows.first()->geometry().right() + 1 + 4, box->width());
@@ -194,10 +194,10 @@ private Q_SLOTS:
         d->findChild<QLineEdit *>("unitFactor_1")->setText("0");
         category->setCurrentIndex(-1);
         waitForTask(d->save());
-        QVERIFY(productsInputHasError(name));
-        QVERIFY(productsInputHasError(category));
-        QVERIFY(productsInputHasError(d->findChild<QLineEdit *>("unitFactor_1")));
-        QVERIFY(!productsInputHasError(d->findChild<QLineEdit *>("editorSku")));
+        QVERIFY(tilloraInputHasError(name));
+        QVERIFY(tilloraInputHasError(category));
+        QVERIFY(tilloraInputHasError(d->findChild<QLineEdit *>("unitFactor_1")));
+        QVERIFY(!tilloraInputHasError(d->findChild<QLineEdit *>("editorSku")));
         name->setFocus();
         QTest::qWait(30);
         d->grab().save(shotDir() + "/products2_editor_errors.png");
@@ -210,9 +210,9 @@ private Q_SLOTS:
         name->setText("Green tea");
         category->setCurrentIndex(0);
         waitForTask(d->save());
-        QVERIFY(!productsInputHasError(name));
-        QVERIFY(!productsInputHasError(category));
-        QVERIFY(productsInputHasError(d->findChild<QLineEdit *>("unitFactor_1")));
+        QVERIFY(!tilloraInputHasError(name));
+        QVERIFY(!tilloraInputHasError(category));
+        QVERIFY(tilloraInputHasError(d->findChild<QLineEdit *>("unitFactor_1")));
         QVERIFY(m_server.requests().isEmpty());
     }
 
@@ -239,8 +239,8 @@ private Q_SLOTS:
         auto *selling = dialog->findChild<QLineEdit *>("fixSelling");
         name->setText("  ");
         dialog->findChild<TilloraButton *>("fixSave")->click();
-        QVERIFY(productsInputHasError(name));
-        QVERIFY(productsInputHasError(selling));
+        QVERIFY(tilloraInputHasError(name));
+        QVERIFY(tilloraInputHasError(selling));
         QTest::qWait(30);
         dialog->grab().save(shotDir() + "/products2_fix_dialog.png");
         setDark(true);
@@ -250,8 +250,8 @@ private Q_SLOTS:
         name->setText("Old stock");
         selling->setText("5");
         dialog->findChild<TilloraButton *>("fixSave")->click();
-        QVERIFY(!productsInputHasError(name));
-        QVERIFY(!productsInputHasError(selling));
+        QVERIFY(!tilloraInputHasError(name));
+        QVERIFY(!tilloraInputHasError(selling));
         waitForTask(std::move(task));
         QCOMPARE(m_server.requestsTo("PATCH", "products/products/8/").size(), 1);
     }

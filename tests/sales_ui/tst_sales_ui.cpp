@@ -129,7 +129,7 @@ private Q_SLOTS:
         SalesModule module(access);
         module.resize(1280, 800);
         module.show();
-        QCOMPARE(titles(module.layout()->dockedSidebar()->sidebar()->items()), expected);
+        QCOMPARE(titles(module.layout()->dockedSidebar()->items()), expected);
     }
 
     void accessFailsClosed()
@@ -230,7 +230,7 @@ private Q_SLOTS:
         module.show();
         // "Create New" → "Invoice" of the docked sidebar.
         std::function<void()> newInvoice;
-        for (const auto &item : module.layout()->dockedSidebar()->sidebar()->items())
+        for (const auto &item : module.layout()->dockedSidebar()->items())
             for (const auto &child : item.children)
                 if (item.title == "Create New" && child.title == "Invoice")
                     newInvoice = child.onTap;
@@ -495,7 +495,7 @@ private Q_SLOTS:
         QTRY_VERIFY(!module.layout()->isWide());
         QTRY_VERIFY(module.layout()->menuButton()->isVisible());
         saveScreenshot(&module, QStringLiteral("sales_module_narrow"));
-        click(findByName<QWidget>(&module, QStringLiteral("salesMobileMenuButton")));
+        click(findByName<QWidget>(&module, QStringLiteral("salesMenuButton")));
         QVERIFY(waitFor([&] { return module.layout()->isDrawerOpen(); }));
         QTest::qWait(300);
         saveScreenshot(&module, QStringLiteral("sales_module_drawer"));

@@ -6,6 +6,7 @@
 #include <QClipboard>
 #include <QDialog>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QVBoxLayout>
 
@@ -308,6 +309,51 @@ private Q_SLOTS:
         QCOMPARE(scans.size(), 1);
         QCOMPARE(scans.first().first().toString(), QStringLiteral("123456"));
         QCOMPARE(m_other->text(), QStringLiteral("a"));
+    }
+
+    // A page's settings: the keys reach the focused control as typing, only the end key of a
+    // code is taken; a text field with the focus turns the wedge off; its own end key; dialogs
+    // over the window count with `includeDialogs`.
+    void wedgeLetsKeysThroughOnAPage()
+    {
+        TilloraKeyboardWedge::Settings settings;
+        settings.keyGapMs = 120;
+        settings.consumeKeys = false;
+        settings.ignoreTextInputs = true;
+        settings.includeDialogs = true;
+        settings.endKeys = {Qt::Key_F9};
+        m_field->setCaptureScans(false);
+        QPushButton button(QStringLiteral("page"), m_window);
+        button.show();
+        TilloraKeyboardWedge wedge(m_window, settings);
+        QSignalSpy scans(&wedge, &TilloraKeyboardWedge::scanned);
+        button.setFocus();
+        QTRY_VERIFY(button.hasFocus());
+        sendAll(typed("4006381") << Key{Qt::Key_Return, "\r"});
+        QCOMPARE(scans.size(), 0); // Return is no end key here
+        QCOMPARE(wedge.buffer(), QStringLiteral("4006381"));
+        wedge.clear();
+        sendAll(typed("4006381") << Key{Qt::Key_F9, QString()});
+        QCOMPARE(scans.size(), 1);
+        QCOMPARE(scans.last().first().toString(), QStringLiteral("4006381"));
+
+        // Typing into a field is typing: it keeps every character, nothing is scanned.
+        m_other->setFocus();
+        QTRY_VERIFY(m_other->hasFocus());
+        sendAll(typed("1234") << Key{Qt::Key_F9, QString()});
+        QCOMPARE(m_other->text(), QStringLiteral("1234"));
+        QCOMPARE(scans.size(), 1);
+
+        // A dialog over the window: its keys count.
+        QDialog dialog(m_window);
+        auto *ok = new QPushButton(QStringLiteral("ok"), &dialog);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        ok->setFocus();
+        QTRY_VERIFY(ok->hasFocus());
+        sendAll(typed("ABCD") << Key{Qt::Key_F9, QString()});
+        QCOMPARE(scans.size(), 2);
+        QCOMPARE(scans.last().first().toString(), QStringLiteral("ABCD"));
     }
 };
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -14,15 +15,27 @@ class QKeyEvent;
 namespace mirvanto {
 
 // Captures the codes a keyboard-wedge barcode scanner types into a window: a burst of printable
-// characters typed faster than the key gap, usually ended by Enter or Tab.
+// characters typed faster than the key gap, usually ended by Enter or Tab. The one mechanism for
+// scanners: the scan field, the products page and the product editor use it, each with its own
+// settings.
 //
 // One object watches every key event of the application before it reaches the focused control
-// (an application event filter) and reacts only to events of `window`'s own window, and only
-// while it is active (enabled and, when given, the active condition holds). While active it
-// collects printable characters, swallows Escape/Backspace/Delete (they clear the buffer) and,
-// when the burst ends with an end key or a quiet spell of `keyGapMs`, emits `scanned` with the
-// code when it is one (at least `minLength` characters, no whitespace). An end key that does not
-// end a code keeps its ordinary effect. Shortcuts (Ctrl/Alt/Meta combinations) pass through.
+// (an application event filter) and reacts only to events of `window`'s own window (and, with
+// `includeDialogs`, of dialogs opened over it), and only while it is active (enabled, when given
+// the active condition holds, and with `ignoreTextInputs` no text field has the focus). While
+// active it collects printable characters; Escape/Backspace/Delete clear the buffer. When the
+// burst ends with an end key or a quiet spell of `keyGapMs`, it emits `scanned` with the code
+// when it is one (at least `minLength` characters, no whitespace and, with a burst limit, typed
+// fast enough). An end key that does not end a code keeps its ordinary effect. Shortcuts
+// (Ctrl/Alt/Meta combinations) pass through.
+//
+// `consumeKeys`: the collected characters and the clearing keys are taken from the focused
+// control (a scan box); without it they reach it as typing and only the end key of a code is
+// taken (a page that also lets the user type).
+//
+// `repairSpill`: a scanner types into whatever text field has the focus. The field's text and
+// cursor are remembered before the burst's first character and put back when the burst turns
+// out to be a code (never for `spillExclude`, the field the code is meant for).
 //
 // The figures are parameters so each screen can use its own; time comes from a clock that tests
 // can replace.
@@ -36,6 +49,19 @@ public:
         char16_t minUnit = 33; // collected code units, inclusive
         char16_t maxUnit = 126;
         int minLength = 4; // shortest code
+        // Keys that end a code.
+        QList<int> endKeys{Qt::Key_Return, Qt::Key_Enter, Qt::Key_Tab};
+        bool consumeKeys = true;
+        // Inactive while a text field (line edit, text edit, editable box) has the focus.
+        bool ignoreTextInputs = false;
+        // Dialogs opened over the window count as the window.
+        bool includeDialogs = false;
+        // When above 0: a code also needs its whole burst within this span, at no more than
+        // `burstPaceMs` per gap on average.
+        int burstLimitMs = 0;
+        double burstPaceMs = 0;
+        bool repairSpill = false;
+        QPointer<QWidget> spillExclude;
     };
     // Monotonic microseconds.
     using Clock = std::function<qint64()>;
@@ -47,6 +73,8 @@ public:
     ~TilloraKeyboardWedge() override;
 
     const Settings &settings() const { return m_settings; }
+    // New settings; the buffer and a remembered spill are dropped.
+    void setSettings(Settings settings);
 
     void setEnabled(bool enabled);
     bool isEnabled() const { return m_enabled; }
@@ -57,7 +85,34 @@ public:
 
     // The characters collected so far.
     QString buffer() const { return m_buffer; }
+    bool isCollecting() const { return !m_buffer.isEmpty(); }
+    // Drops the buffer and a remembered spill.
     void clear();
+
+    // What the filter does with a key event that entered this wedge's window: true when it took
+    // the event (tests and hosts that route key events themselves call it).
+    bool handleKey(QKeyEvent *event);
+    // One collected character, as a key would add it (a stale burst is dropped first).
+    void append(QChar c);
+    // Whether the buffer holds a code (with the burst test when the settings have one).
+    bool holdsCode() const;
+    // The buffer, trimmed; the buffer and its times are reset.
+    QString take();
+
+    // At least `minLength` characters after trimming and no whitespace inside.
+    bool isCode(const QString &text) const;
+    // The event's one character under the settings' range, else the key's label (unless a
+    // shortcut modifier is held), else none.
+    std::optional<QChar> collectedCharacter(const QKeyEvent *event) const;
+    // The text field with the keyboard focus (a line edit, a text edit, the editor of a spin box
+    // or an editable combo box), or the one around the focused widget; nullptr for none.
+    static QWidget *focusedTextInput();
+
+    // Spill repair (see above); the wedge calls these itself when `repairSpill` is on.
+    void captureSpillTarget();
+    void restoreSpill();
+    void clearSpill();
+    QWidget *spillTarget() const { return m_spillTarget; }
 
     // Tests: replaces the clock of every wedge (none restores the steady clock).
     static void setClockForTests(Clock clock);
@@ -73,10 +128,10 @@ private:
     enum class Action { Pass, Consume, EndCode };
     Action decide(const QKeyEvent *event) const;
     bool isFirstReceiver(QObject *watched) const;
-    std::optional<QChar> collectedCharacter(const QKeyEvent *event) const;
-    void append(QChar c);
-    QString take();
-    bool isCode(const QString &text) const;
+    bool isEndKey(int key) const;
+    // `spillExclude` or a field inside it.
+    bool isExcluded(const QWidget *field) const;
+    void finishCode(const QString &code);
     void onQuietSpell();
     static qint64 now();
 
@@ -85,8 +140,15 @@ private:
     bool m_enabled = true;
     std::function<bool()> m_activeCondition;
     QString m_buffer;
+    std::optional<qint64> m_firstKeyUs;
     std::optional<qint64> m_lastKeyUs;
     QTimer m_idleTimer;
+
+    QPointer<QWidget> m_spillTarget;
+    QString m_spillText;
+    int m_spillCursor = 0;
+    int m_spillSelectionStart = -1;
+    int m_spillSelectionLength = 0;
 };
 
 } // namespace mirvanto

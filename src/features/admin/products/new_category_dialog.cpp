@@ -1,5 +1,6 @@
 #include "features/admin/products/new_category_dialog.h"
 
+#include "features/admin/products/products_theme.h"
 #include "platform/dialogs.h"
 #include "shared/ui/tillora_button.h"
 #include "shared/ui/tillora_text_field.h"
@@ -12,10 +13,11 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-ProductDialog::Options optionsFor(TilloraTextField *field, TilloraButton *cancel,
-                                  TilloraButton *create)
+TilloraTitledDialog::Options optionsFor(TilloraTextField *field, TilloraButton *cancel,
+                                        TilloraButton *create)
 {
-    ProductDialog::Options options;
+    TilloraTitledDialog::Options options;
+    options.colors = ProductsThemeColors::surfaceColors();
     options.title = u"New Category"_s;
     options.icon = u"category"_s;
     options.content = field;
@@ -61,7 +63,7 @@ NewCategoryDialog::NewCategoryDialog(QWidget *context)
 
 NewCategoryDialog::NewCategoryDialog(QWidget *context, TilloraTextField *field,
                                      TilloraButton *cancel, TilloraButton *create)
-    : ProductDialog(context, optionsFor(field, cancel, create))
+    : TilloraTitledDialog(context, optionsFor(field, cancel, create))
     , m_name(field)
 {
     setObjectName(u"newCategoryDialog"_s);

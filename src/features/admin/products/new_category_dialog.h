@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/admin/products/product_dialog.h"
+#include "shared/ui/tillora_titled_dialog.h"
 
 #include <QString>
 
@@ -15,7 +15,7 @@ class TilloraTextField;
 
 // "New Category": one name field, "Cancel" and "Create". Create checks the name (at least two
 // characters after trimming, else "Enter a valid name") and closes with it.
-class NewCategoryDialog : public ProductDialog
+class NewCategoryDialog : public TilloraTitledDialog
 {
     Q_OBJECT
 public:

@@ -8,13 +8,11 @@
 #include "features/admin/products/editor/product_editor_dialog.h"
 #include "features/admin/products/new_category_dialog.h"
 #include "features/admin/products/product_details_dialog.h"
-#include "features/admin/products/product_dialog.h"
 #include "features/admin/products/product_display.h"
 #include "features/admin/products/products_currency_view.h"
 #include "features/admin/products/products_excel_uploader.h"
-#include "features/admin/products/products_floating_button.h"
 #include "features/admin/products/products_mobile_list.h"
-#include "features/admin/products/products_scan_buffer.h"
+#include "features/admin/products/products_nav.h"
 #include "features/admin/products/products_table_model.h"
 #include "features/admin/products/products_table_view.h"
 #include "features/admin/products/products_theme.h"
@@ -23,6 +21,7 @@
 #include "platform/navigator.h"
 #include "platform/save_bytes.h"
 #include "shared/ui/tillora_button.h"
+#include "shared/ui/tillora_floating_button.h"
 #include "shared/ui/tillora_flow_layout.h"
 #include "shared/ui/tillora_icon.h"
 #include "shared/ui/tillora_icon_button.h"
@@ -34,6 +33,9 @@
 #include "shared/ui/tillora_toasts.h"
 #include "shared/ui/tillora_text_field.h"
 #include "shared/widgets/dashboard_header.h"
+#include "shared/ui/tillora_titled_dialog.h"
+#include "shared/widgets/tillora_keyboard_wedge.h"
+#include "shared/widgets/tillora_module_frame.h"
 #include "shared/widgets/tillora_module_header.h"
 #include "shared/widgets/tillora_sidebar.h"
 
@@ -114,7 +116,7 @@ AdminProductsPage::AdminProductsPage(AdminProductsPageOptions options, QWidget *
 {
     setObjectName(u"adminProductsPage"_s);
     m_currency = new ProductsCurrencyView(m_options.employeeMode, this);
-    m_scan = new ProductsScanBuffer(this);
+    m_scan = new TilloraKeyboardWedge(this, scanSettings(false, nullptr), this);
     m_model = new ProductsTableModel(this);
     m_model->setCurrencyView(m_currency);
 
@@ -125,12 +127,11 @@ AdminProductsPage::AdminProductsPage(AdminProductsPageOptions options, QWidget *
         m_model->setCurrencyView(m_currency);
         refresh();
     });
-    connect(m_scan, &ProductsScanBuffer::idle, this, &AdminProductsPage::onScanIdle);
+    connect(m_scan, &TilloraKeyboardWedge::scanned, this, &AdminProductsPage::onScanned);
     connect(&TilloraCurrencyState::changes(), &ChangeCounter::changed, this,
             [this] { m_currency->handleGlobalCurrencyChanged(); });
     connect(&TilloraUserSettingsState::changes(), &ChangeCounter::changed, this,
             [this] { m_currency->loadSettings(); });
-    qApp->installEventFilter(this);
 
     refresh();
     QTimer::singleShot(0, this, [this] {
@@ -139,12 +140,7 @@ AdminProductsPage::AdminProductsPage(AdminProductsPageOptions options, QWidget *
     });
 }
 
-AdminProductsPage::~AdminProductsPage()
-{
-    qApp->removeEventFilter(this);
-    m_scan->clear();
-    if (m_drawer) delete m_drawer.data();
-}
+AdminProductsPage::~AdminProductsPage() = default;
 
 void AdminProductsPage::setClockForTests(std::function<QDateTime()> clock)
 {
@@ -366,7 +362,7 @@ void AdminProductsPage::applyScannedProductSearch(const QString &code)
 {
     m_scan->clearSpill();
     const QString trimmed = code.trimmed();
-    if (!ProductsScanBuffer::looksLikeBarcode(trimmed)) return;
+    if (!m_scan->isCode(trimmed)) return;
     if (m_scannedSearch != trimmed) m_scannedSearch = trimmed;
     loadItems(true);
 }
@@ -474,17 +470,18 @@ QCoro::Task<> AdminProductsPage::openImportDialog()
     QPointer self(this);
     if (!m_options.canImport) co_return;
     auto *uploader = new ProductsExcelUploader(m_options.canViewCost);
-    ProductDialog::Options options;
+    TilloraTitledDialog::Options options;
+    options.colors = ProductsThemeColors::surfaceColors();
     options.title = u"Import Products"_s;
     options.icon = u"upload"_s;
     options.content = uploader;
     options.maxWidth = 900;
     options.insetPadding = 16;
     options.contentPadding = QMargins(12, 12, 12, 12);
-    auto *dialog = new ProductDialog(this, options);
+    auto *dialog = new TilloraTitledDialog(this, options);
     dialog->setObjectName(u"importProductsDialog"_s);
     dialog->setDismissible(false);
-    QPointer<ProductDialog> guard(dialog);
+    QPointer<TilloraTitledDialog> guard(dialog);
     uploader->onClose = [guard] {
         if (guard) guard->reject();
     };
@@ -507,8 +504,7 @@ void AdminProductsPage::backHome()
 
 void AdminProductsPage::openDataQuality()
 {
-    if (Navigator *nav = Navigator::of(this))
-        nav->pushReplacement(u"/admin/products/data-quality"_s);
+    ProductsNav::open(this, ProductsNav::kDataQuality);
 }
 
 void AdminProductsPage::openEditor(const Product &product)
@@ -540,16 +536,38 @@ QCoro::Task<> AdminProductsPage::showMobileProductDetails(Product product)
 
 // ---- Scanner ----------------------------------------------------------------------------------
 
+TilloraKeyboardWedge::Settings AdminProductsPage::scanSettings(bool editorOpen,
+                                                               QWidget *editorBarcodeField)
+{
+    TilloraKeyboardWedge::Settings settings;
+    settings.keyGapMs = kScanKeyGapMs;
+    settings.minLength = kScanMinLength;
+    settings.consumeKeys = false;
+    settings.includeDialogs = true;
+    if (editorOpen) {
+        // Scans anywhere in the editor go to its barcode, but only at a scanner's pace; what
+        // the scanner typed into another field is taken out again.
+        settings.burstLimitMs = kScanBurstLimitMs;
+        settings.burstPaceMs = kScanBurstPaceMs;
+        settings.repairSpill = true;
+        settings.spillExclude = editorBarcodeField;
+    } else {
+        settings.ignoreTextInputs = true;
+    }
+    return settings;
+}
+
 void AdminProductsPage::setEditorOpen(bool open)
 {
     if (m_editorOpen == open) return;
     m_editorOpen = open;
-    m_scan->clear();
+    m_scan->setSettings(scanSettings(open, m_editorBarcodeField));
 }
 
-void AdminProductsPage::setEditorKeyHandler(std::function<bool(QKeyEvent *)> handler)
+void AdminProductsPage::setEditorBarcodeField(QWidget *field)
 {
-    m_editorKeyHandler = std::move(handler);
+    m_editorBarcodeField = field;
+    m_scan->setSettings(scanSettings(m_editorOpen, field));
 }
 
 void AdminProductsPage::setEditorBarcodeHandler(std::function<void(const QString &)> handler)
@@ -557,74 +575,13 @@ void AdminProductsPage::setEditorBarcodeHandler(std::function<void(const QString
     m_editorBarcodeHandler = std::move(handler);
 }
 
-bool AdminProductsPage::isOwnKeyEvent(QObject *watched) const
-{
-    auto *widget = qobject_cast<QWidget *>(watched);
-    if (!widget) return false;
-    // A key event travels from the widget that receives it up to its parents; look at it once,
-    // where it enters.
-    if (QWidget *grabber = QWidget::keyboardGrabber()) {
-        if (widget != grabber) return false;
-    } else if (QWidget *focus = QApplication::focusWidget()) {
-        if (widget != focus) return false;
-    } else if (widget != widget->window()) {
-        return false;
-    }
-    // This page's window, or a dialog opened over it.
-    const QWidget *own = window();
-    for (const QWidget *w = widget->window(); w;
-         w = w->parentWidget() ? w->parentWidget()->window() : nullptr) {
-        if (w == own) return true;
-    }
-    return false;
-}
-
-bool AdminProductsPage::eventFilter(QObject *watched, QEvent *event)
-{
-    if (event->type() == QEvent::KeyPress && isOwnKeyEvent(watched))
-        return handleBarcodeKey(static_cast<QKeyEvent *>(event));
-    return QWidget::eventFilter(watched, event);
-}
-
 bool AdminProductsPage::handleBarcodeKey(QKeyEvent *event)
 {
-    if (m_editorOpen) return m_editorKeyHandler ? m_editorKeyHandler(event) : false;
-    if (ProductsScanBuffer::focusedTextInput()) {
-        m_scan->clear();
-        return false;
-    }
-    if (event->type() != QEvent::KeyPress) return false;
-    switch (event->key()) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-    case Qt::Key_Tab: {
-        const QString code = m_scan->take();
-        if (ProductsScanBuffer::looksLikeBarcode(code)) {
-            applyScannedProductSearch(code);
-            return true;
-        }
-        m_scan->clearSpill();
-        return false;
-    }
-    case Qt::Key_Escape:
-    case Qt::Key_Backspace:
-    case Qt::Key_Delete:
-        m_scan->clear();
-        return false;
-    default:
-        if (const auto c = ProductsScanBuffer::eventCharacter(event)) m_scan->append(*c);
-        return false;
-    }
+    return m_scan->handleKey(event);
 }
 
-void AdminProductsPage::onScanIdle()
+void AdminProductsPage::onScanned(const QString &code)
 {
-    const bool ok = m_scan->looksLikeScan(m_editorOpen);
-    const QString code = m_scan->take();
-    if (!ok) {
-        m_scan->clearSpill();
-        return;
-    }
     if (m_editorOpen) {
         if (m_editorBarcodeHandler) m_editorBarcodeHandler(code);
         return;
@@ -638,76 +595,71 @@ void AdminProductsPage::build()
 {
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
+    TilloraModuleFrame::Options frame;
+    frame.name = u"products"_s;
+    frame.sidebarTitle = u"Products"_s;
+    frame.wideBreakpoint = kDesktopWidth;
+    frame.sidebarGap = 10;
+    frame.drawerOverWindow = true;
+    frame.drawerActionDelayMs = kDrawerDelayMs;
+    m_frame = new TilloraModuleFrame(frame, this);
+    root->addWidget(m_frame);
+
+    TilloraModuleHeader::Fields header;
+    header.title = u"Products"_s;
+    header.desktop = true;
+    m_wideHeader = new TilloraModuleHeader(header);
+    m_wideHeader->setObjectName(u"productsHeader"_s);
+    m_frame->setHeaders(m_wideHeader, nullptr);
+    m_frame->setEntries(sidebarItems());
+
     m_layouts = new QStackedWidget;
     m_layouts->setObjectName(u"productsLayouts"_s);
     m_wide = buildWideBody();
     m_narrow = buildNarrowBody();
     m_layouts->addWidget(m_wide);
     m_layouts->addWidget(m_narrow);
-    root->addWidget(m_layouts);
+    m_frame->setContent(m_layouts);
 
-    auto *refreshFab = new ProductsFloatingButton(
-        u"Refresh"_s, u"refresh"_s, 52, [this] { refreshProducts(); }, this);
+    auto *refreshFab = new TilloraFloatingButton(
+        u"Refresh"_s, u"refresh"_s, 52, [this] { refreshProducts(); }, this,
+        ProductsThemeColors::surfaceColors());
     refreshFab->setObjectName(u"productsRefreshFab"_s);
     m_refreshFab = refreshFab;
     if (m_options.canManage) {
-        auto *newFab = new ProductsFloatingButton(
-            u"New Product"_s, u"add"_s, 52, [this] { openNewProduct(); }, this);
+        auto *newFab = new TilloraFloatingButton(
+            u"New Product"_s, u"add"_s, 52, [this] { openNewProduct(); }, this,
+            ProductsThemeColors::surfaceColors());
         newFab->setObjectName(u"productsNewProductFab"_s);
         m_newProductFab = newFab;
     }
 }
 
-QList<TilloraSidebarItem> AdminProductsPage::sidebarItems(bool wide)
+QList<TilloraSidebarItem> AdminProductsPage::sidebarItems()
 {
-    Q_UNUSED(wide);
     QList<TilloraSidebarItem> items;
     if (m_options.canManage)
-        items.push_back(sidebarItem(u"add"_s, u"New Product"_s,
-                                    [this] { runSidebarAction([this] { openNewProduct(); }); }));
+        items.push_back(sidebarItem(u"add"_s, u"New Product"_s, [this] { openNewProduct(); }));
     items.push_back(sidebarItem(
         u"inventory_2"_s, u"All Products"_s,
         [this] {
-            runSidebarAction([this] {
-                m_selectedCategoryId.reset();
-                loadItems(true);
-            });
+            m_selectedCategoryId.reset();
+            loadItems(true);
         },
         !m_selectedCategoryId.has_value()));
     if (m_options.showDataQuality && m_options.canManage)
-        items.push_back(sidebarItem(u"rule_folder"_s, u"Data Quality"_s,
-                                    [this] { runSidebarAction([this] { openDataQuality(); }); }));
+        items.push_back(
+            sidebarItem(u"rule_folder"_s, u"Data Quality"_s, [this] { openDataQuality(); }));
     if (m_options.canManage)
-        items.push_back(sidebarItem(u"category"_s, u"New Category"_s, [this] {
-            runSidebarAction([this] { createCategoryDialog(); });
-        }));
-    items.push_back(sidebarItem(u"home"_s, u"Back Home"_s,
-                                [this] { runSidebarAction([this] { backHome(); }); }));
+        items.push_back(
+            sidebarItem(u"category"_s, u"New Category"_s, [this] { createCategoryDialog(); }));
+    items.push_back(sidebarItem(u"home"_s, u"Back Home"_s, [this] { backHome(); }));
     return items;
-}
-
-void AdminProductsPage::runSidebarAction(std::function<void()> action)
-{
-    if (!isDesktop() && m_drawer && m_drawer->isVisible()) {
-        m_drawer->hide();
-        QTimer::singleShot(kDrawerDelayMs, this, std::move(action));
-        return;
-    }
-    action();
 }
 
 void AdminProductsPage::openDrawer()
 {
-    if (!m_drawer) {
-        m_drawerSidebar =
-            new TilloraSidebar(sidebarItems(false), u"Products"_s, nullptr, false, 250);
-        m_drawerSidebar->setObjectName(u"productsDrawerSidebar"_s);
-        m_drawer = new TilloraDrawer(window(), m_drawerSidebar);
-        m_drawer->setObjectName(u"productsDrawer"_s);
-    } else {
-        m_drawerSidebar->setItems(sidebarItems(false));
-    }
-    m_drawer->open();
+    m_frame->openDrawer();
 }
 
 QWidget *AdminProductsPage::makeCategoryFilter(const QString &name)
@@ -851,33 +803,11 @@ QWidget *AdminProductsPage::buildWideBody()
 {
     auto *wide = new QWidget;
     wide->setObjectName(u"productsWideLayout"_s);
-    auto *column = new QVBoxLayout(wide);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-
-    TilloraModuleHeader::Fields header;
-    header.title = u"Products"_s;
-    header.desktop = true;
-    auto *moduleHeader = new TilloraModuleHeader(header);
-    moduleHeader->setObjectName(u"productsHeader"_s);
-    column->addWidget(moduleHeader);
     m_subtitle = mutedLabel(QString(), 12.5, 500);
     m_subtitle->setObjectName(u"productsSubtitle"_s);
     m_subtitle->setContentsMargins(0, 0, 0, 0);
 
-    auto *row = new QHBoxLayout;
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(0);
-    auto *side = new QWidget;
-    side->setFixedWidth(260);
-    auto *sideColumn = new QVBoxLayout(side);
-    sideColumn->setContentsMargins(0, 0, 10, 0);
-    m_wideSidebar = new TilloraSidebar(sidebarItems(true), u"Products"_s, nullptr, true, 250);
-    m_wideSidebar->setObjectName(u"productsSidebar"_s);
-    sideColumn->addWidget(m_wideSidebar);
-    row->addWidget(side);
-
-    auto *body = new QVBoxLayout;
+    auto *body = new QVBoxLayout(wide);
     body->setContentsMargins(8, 10, 16, 12);
     body->setSpacing(10);
     // The header's wide form has no subtitle line: the currency view's reads above the filters.
@@ -935,8 +865,6 @@ QWidget *AdminProductsPage::buildWideBody()
     pageSizeRow->addWidget(mutedLabel(u"50 / page"_s, 13, 500));
     footer->addWidget(pageSize);
     body->addLayout(footer);
-    row->addLayout(body, 1);
-    column->addLayout(row, 1);
     return wide;
 }
 
@@ -947,10 +875,6 @@ QWidget *AdminProductsPage::buildNarrowBody()
     auto *column = new QVBoxLayout(narrow);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    m_narrowHeaderSlot = new QVBoxLayout;
-    m_narrowHeaderSlot->setContentsMargins(0, 0, 0, 0);
-    column->addLayout(m_narrowHeaderSlot);
-
     auto *controls = new QVBoxLayout;
     controls->setContentsMargins(12, 10, 12, 8);
     controls->setSpacing(8);
@@ -1005,7 +929,6 @@ void AdminProductsPage::rebuildNarrowHeader()
     const QString subtitle = QString::number(n) + u" products | "_s + m_currency->subtitle();
     if (m_narrowHeader && subtitle == m_narrowSubtitle) return;
     m_narrowSubtitle = subtitle;
-    if (m_narrowHeader) m_narrowHeader->deleteLater();
     TilloraModuleHeader::Fields fields;
     fields.title = u"Products"_s;
     fields.subtitle = subtitle;
@@ -1014,7 +937,7 @@ void AdminProductsPage::rebuildNarrowHeader()
     fields.onRefresh = [this] { refreshProducts(); };
     m_narrowHeader = new TilloraModuleHeader(fields);
     m_narrowHeader->setObjectName(u"mobileProductsHeader"_s);
-    m_narrowHeaderSlot->addWidget(m_narrowHeader);
+    m_frame->setHeaders(m_wideHeader, m_narrowHeader);
 }
 
 void AdminProductsPage::refreshCategoryCombos()
@@ -1032,11 +955,22 @@ void AdminProductsPage::refreshCategoryCombos()
     }
 }
 
-void AdminProductsPage::refresh()
+void AdminProductsPage::relayout()
 {
     if (!m_table) return;
     const bool desktop = isDesktop();
     m_layouts->setCurrentWidget(desktop ? m_wide : m_narrow);
+    m_mobileShowingLabel->setPlainText(m_mobileShowingLabel->fontMetrics().elidedText(
+        rangeText(false), Qt::ElideRight, std::max(40, m_mobileShowingLabel->width())));
+    if (!desktop && !m_narrowHeader) rebuildNarrowHeader();
+    if (m_refreshFab) m_refreshFab->setVisible(desktop);
+    placeFloatingButtons();
+}
+
+void AdminProductsPage::refresh()
+{
+    if (!m_table) return;
+    const bool desktop = isDesktop();
 
     // Filters.
     refreshCategoryCombos();
@@ -1076,24 +1010,19 @@ void AdminProductsPage::refresh()
     const int offset = (m_page - 1) * kPageSize;
     const int total = m_totalCount > 0 ? m_totalCount : offset + m_model->rowCount();
     m_totalLabel->setPlainText(u"Total Products: "_s + QString::number(total));
-    m_mobileShowingLabel->setPlainText(m_mobileShowingLabel->fontMetrics().elidedText(
-        rangeText(false), Qt::ElideRight, std::max(40, m_mobileShowingLabel->width())));
 
     // Header texts and the sidebar's selection.
     m_subtitle->setPlainText(m_currency->subtitle());
     if (!desktop || m_narrowHeader) rebuildNarrowHeader();
     const bool allSelected = !m_selectedCategoryId.has_value();
-    const auto items = m_wideSidebar->items();
-    for (const TilloraSidebarItem &item : items) {
+    for (const TilloraSidebarItem &item : m_frame->entries()) {
         if (item.title == u"All Products"_s && item.selected != allSelected) {
-            m_wideSidebar->setItems(sidebarItems(true));
-            if (m_drawerSidebar) m_drawerSidebar->setItems(sidebarItems(false));
+            m_frame->setEntries(sidebarItems());
             break;
         }
     }
 
-    if (m_refreshFab) m_refreshFab->setVisible(desktop);
-    placeFloatingButtons();
+    relayout();
     Q_EMIT stateChanged();
 }
 
@@ -1112,25 +1041,8 @@ void AdminProductsPage::placeFloatingButtons()
 void AdminProductsPage::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    refresh();
-}
-
-// ---- Factories --------------------------------------------------------------------------------
-
-QWidget *createProductsModule(QWidget *parent)
-{
-    auto *page = new AdminProductsPage(AdminProductsPageOptions::admin(), parent);
-    installProductEditor(page);
-    return page;
-}
-
-QWidget *createEmployeeProductsModule(const QStringList &permissionCodes, bool fullAccess,
-                                      QWidget *parent)
-{
-    auto *page = new AdminProductsPage(
-        AdminProductsPageOptions::employee(permissionCodes, fullAccess), parent);
-    installProductEditor(page);
-    return page;
+    // A new size changes where things go, never what they show.
+    relayout();
 }
 
 } // namespace mirvanto

@@ -4,6 +4,7 @@
 #include "features/admin/products/models/category.h"
 #include "features/admin/products/models/product.h"
 #include "features/admin/products/products_service.h"
+#include "shared/widgets/tillora_keyboard_wedge.h"
 
 #include <QList>
 #include <QPointer>
@@ -22,19 +23,17 @@ class QVBoxLayout;
 
 namespace mirvanto {
 
-class ProductDialog;
+class TilloraTitledDialog;
 class ProductsCurrencyView;
 class ProductsMobileList;
-class ProductsScanBuffer;
 class ProductsTableModel;
 class ProductsTableView;
 class TilloraButton;
-class TilloraDrawer;
 class TilloraIconButton;
 class TilloraLabel;
 class TilloraLoadingBar;
+class TilloraModuleFrame;
 class TilloraModuleHeader;
-class TilloraSidebar;
 class TilloraTextField;
 struct TilloraSidebarItem;
 
@@ -92,6 +91,7 @@ public:
     const QList<Category> &categories() const { return m_categories; }
     bool productImagesEnabled() const { return m_productImagesEnabled; }
     bool isDesktop() const;
+    TilloraModuleFrame *frame() const { return m_frame; }
     // The search the server gets: the scanned code, else the typed search.
     QString effectiveProductSearch() const;
     // Some filter differs from the start (a category, a search, a scan, a status other than
@@ -108,7 +108,8 @@ public:
     ProductsTableView *tableView() const { return m_table; }
     ProductsMobileList *mobileList() const { return m_mobileList; }
     ProductsCurrencyView *currencyView() const { return m_currency; }
-    ProductsScanBuffer *scanBuffer() const { return m_scan; }
+    // The page's barcode scanner (one keyboard wedge over its window and its dialogs).
+    TilloraKeyboardWedge *scanner() const { return m_scan; }
 
     // ---- Operations ------------------------------------------------------------------------
     QCoro::Task<> loadItems(bool resetPage = false, bool scrollToTop = true);
@@ -135,19 +136,28 @@ public:
 
     // ---- The product editor's place ---------------------------------------------------------
     // Opens the editor on a product, or on a new one. The editor connects to the signals below
-    // and reports itself open with setEditorOpen(), so scanner keys go to it meanwhile.
+    // and reports itself open with setEditorOpen(), so scans go to it meanwhile.
     void openEditor(const Product &product);
     void openNewProduct();
     void setEditorOpen(bool open);
     bool isEditorOpen() const { return m_editorOpen; }
-    // While the editor is open every key event goes here (the editor's barcode capture);
-    // true consumes the event.
-    void setEditorKeyHandler(std::function<bool(QKeyEvent *)> handler);
-    // What a scan accepted by the idle timer does while the editor is open.
+    // The editor's own barcode field: what the scanner typed there is kept.
+    void setEditorBarcodeField(QWidget *field);
+    // What a scan does while the editor is open (with the burst test: the whole code within
+    // 420 ms at no more than 55 ms a key).
     void setEditorBarcodeHandler(std::function<void(const QString &)> handler);
 
-    // The page's handler for every key event of its window: true when it consumed the event.
+    // What the page's scanner does with a key event of its window: true when it took it.
     bool handleBarcodeKey(QKeyEvent *event);
+
+    // The scanner of the page: a burst of printable characters with no more than 120 ms between
+    // keys and at least 4 of them, ended by Enter, Tab or a quiet spell of 120 ms.
+    static constexpr int kScanKeyGapMs = 120;
+    static constexpr int kScanMinLength = 4;
+    static constexpr int kScanBurstLimitMs = 420;
+    static constexpr double kScanBurstPaceMs = 55.0;
+    static TilloraKeyboardWedge::Settings scanSettings(bool editorOpen,
+                                                       QWidget *editorBarcodeField);
 
     // Tests: the moment the export's file name is made from (none: now).
     static void setClockForTests(std::function<QDateTime()> clock);
@@ -160,14 +170,11 @@ Q_SIGNALS:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     QCoro::Task<> initializePage();
     QCoro::Task<> loadProductImageSetting();
-    void onScanIdle();
-    bool isOwnKeyEvent(QObject *watched) const;
-    void runSidebarAction(std::function<void()> action);
+    void onScanned(const QString &code);
     void openDrawer();
 
     void build();
@@ -178,9 +185,12 @@ private:
     QWidget *makeCategoryFilter(const QString &name);
     QWidget *makeStatusFilter();
     TilloraTextField *makeSearchField(const QString &name);
-    QList<TilloraSidebarItem> sidebarItems(bool wide);
+    QList<TilloraSidebarItem> sidebarItems();
     void rebuildNarrowHeader();
+    // Everything the page shows, from its state (then relayout()).
     void refresh();
+    // What depends on the size only: the wide or narrow body, the floating buttons, elided texts.
+    void relayout();
     void refreshCategoryCombos();
     void placeFloatingButtons();
     void snack(const QString &text, bool error = false, bool warning = false);
@@ -202,22 +212,20 @@ private:
     LoadSerial m_categoryLoads;
     bool m_productImagesEnabled = false;
     bool m_editorOpen = false;
-    std::function<bool(QKeyEvent *)> m_editorKeyHandler;
+    QPointer<QWidget> m_editorBarcodeField;
     std::function<void(const QString &)> m_editorBarcodeHandler;
     bool m_updatingControls = false;
 
     ProductsCurrencyView *m_currency = nullptr;
-    ProductsScanBuffer *m_scan = nullptr;
+    TilloraKeyboardWedge *m_scan = nullptr;
     ProductsTableModel *m_model = nullptr;
 
     QStackedWidget *m_layouts = nullptr;
     QWidget *m_wide = nullptr;
     QWidget *m_narrow = nullptr;
-    TilloraSidebar *m_wideSidebar = nullptr;
-    QPointer<TilloraSidebar> m_drawerSidebar;
-    QPointer<TilloraDrawer> m_drawer;
+    TilloraModuleFrame *m_frame = nullptr;
+    TilloraModuleHeader *m_wideHeader = nullptr;
     TilloraLabel *m_subtitle = nullptr;
-    QVBoxLayout *m_narrowHeaderSlot = nullptr;
     QPointer<TilloraModuleHeader> m_narrowHeader;
     QString m_narrowSubtitle;
     ProductsTableView *m_table = nullptr;
@@ -245,13 +253,5 @@ private:
     QWidget *m_refreshFab = nullptr;
     QWidget *m_newProductFab = nullptr;
 };
-
-// The products screen of the admin workspace ("/admin/products"): every right, the data-quality
-// entry, home "/admin".
-QWidget *createProductsModule(QWidget *parent = nullptr);
-// The same screen for the employee workspace ("/employee/products"), with the rights of the
-// employee's permission codes and home "/employee".
-QWidget *createEmployeeProductsModule(const QStringList &permissionCodes, bool fullAccess,
-                                      QWidget *parent = nullptr);
 
 } // namespace mirvanto

@@ -41,6 +41,16 @@ QColor ProductsThemeColors::tableStripe(const TilloraTheme &theme, int rowIndex)
     return odd ? QColor(0xFFFBFCFE) : surface(theme);
 }
 
+TilloraSurfaceColors ProductsThemeColors::surfaceColors()
+{
+    TilloraSurfaceColors colors;
+    colors.text = [] { return text(); };
+    colors.surface = [] { return surface(); };
+    colors.border = [] { return border(); };
+    colors.mutedFill = [] { return tableHeader(); };
+    return colors;
+}
+
 QColor ProductsThemeColors::text()
 {
     return text(ThemeController::theme());

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/theme/app_theme.h"
+#include "shared/ui/tillora_surface_colors.h"
 
 #include <QColor>
 
@@ -23,6 +24,9 @@ public:
     static QColor tableHeader(const TilloraTheme &theme);
     // Row backgrounds by the row's index from 0: even rows first.
     static QColor tableStripe(const TilloraTheme &theme, int rowIndex);
+
+    // What the kit widgets of the products screens paint with.
+    static TilloraSurfaceColors surfaceColors();
 
     static QColor text();
     static QColor mutedText();

@@ -6,16 +6,15 @@
 #include <QList>
 #include <QPointer>
 #include <QString>
+#include <QVariantMap>
 #include <QWidget>
 
 #include <functional>
 #include <optional>
 
-class QVariantAnimation;
-
 namespace mirvanto {
 
-class TilloraDrawer;
+class TilloraModuleFrame;
 class TilloraModuleHeader;
 class TilloraSidebar;
 
@@ -37,10 +36,9 @@ struct SalesMobileHeaderData
 };
 
 // The workspace's menu: one entry per page the access allows, the "Create New" group and
-// "Home". It keeps the widget it acts from (the layout), so it works from the drawer too.
-class SalesSidebar : public QWidget
+// "Home".
+class SalesSidebar
 {
-    Q_OBJECT
 public:
     struct Actions
     {
@@ -49,31 +47,15 @@ public:
         std::function<void()> backHome;
     };
 
-    SalesSidebar(bool docked, QWidget *context, QWidget *parent = nullptr);
-
-    bool isDocked() const { return m_docked; }
-    TilloraSidebar *sidebar() const { return m_sidebar; }
-    // Reads the access in scope of the context again.
-    void rebuild();
+    SalesSidebar() = delete;
 
     // The entries for an access (pure; the tests read the titles).
     static QList<TilloraSidebarItem> buildItems(const SalesAccess &access, const Actions &actions);
-
-    // Called before an action when this sidebar lives in a drawer (closes it).
-    void setCloseDrawer(std::function<void()> close) { m_closeDrawer = std::move(close); }
-
-private:
-    void runAction(std::function<void()> action);
-
-    bool m_docked;
-    QPointer<QWidget> m_context;
-    TilloraSidebar *m_sidebar = nullptr;
-    std::function<void()> m_closeDrawer;
 };
 
-// The frame of every sales page: the module header, the sidebar docked beside the pages on
-// wide windows (1000 or more) or in a drawer, and on narrow windows a header that hides while
-// the content scrolls down and a floating menu button.
+// The frame of every sales page: the kit's module frame with the sales menu, the module header,
+// the sidebar docked beside the pages on wide windows (1000 or more) or in a drawer, and on
+// narrow windows a header that hides while the content scrolls down and a floating menu button.
 class SalesLayout : public QWidget
 {
     Q_OBJECT
@@ -85,14 +67,15 @@ public:
     void setSidebarHidden(bool hidden);
 
     QString title() const { return m_title; }
-    bool isWide() const { return m_wide; }
-    bool sidebarHidden() const { return m_sidebarHidden; }
-    bool mobileHeaderVisible() const { return m_mobileHeaderVisible; }
-    QWidget *content() const { return m_content; }
+    bool isWide() const;
+    bool sidebarHidden() const;
+    bool mobileHeaderVisible() const;
+    QWidget *content() const;
+    TilloraModuleFrame *frame() const { return m_frame; }
     TilloraModuleHeader *header() const { return m_header; }
-    SalesSidebar *dockedSidebar() const { return m_docked; }
-    SalesSidebar *drawerSidebar() const { return m_drawerSidebar; }
-    QWidget *menuButton() const { return m_menuButton; }
+    TilloraSidebar *dockedSidebar();
+    TilloraSidebar *drawerSidebar() const;
+    QWidget *menuButton();
     void openDrawer();
     void closeDrawer();
     bool isDrawerOpen() const;
@@ -101,7 +84,7 @@ public:
     // update (none: worked out from the remembered offset).
     void handleMobileScroll(Qt::Orientation orientation, double offset,
                             std::optional<double> delta = {});
-    // Rebuilds the sidebars (the access in scope changed).
+    // Rebuilds the sidebar entries (the access in scope changed).
     void refreshSidebars();
     // Follows the scroll areas of the page in front (called when the page changes).
     void watchScrolling();
@@ -109,31 +92,13 @@ public:
     static constexpr int kWideBreakpoint = 1000;
     static constexpr int kSidebarWidth = 250;
 
-protected:
-    void resizeEvent(QResizeEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
 private:
     void rebuildHeader();
-    void rebuildDrawer();
-    void place();
-    void setMobileHeaderVisible(bool visible);
 
-    QPointer<QWidget> m_content;
     QString m_title;
     std::optional<SalesMobileHeaderData> m_mobileHeader;
-    bool m_sidebarHidden = false;
-    bool m_wide = true;
-    bool m_mobileHeaderVisible = true;
-    double m_lastScrollOffset = 0;
-    double m_headerShift = 0; // 0 visible, 1 hidden
+    TilloraModuleFrame *m_frame = nullptr;
     TilloraModuleHeader *m_header = nullptr;
-    SalesSidebar *m_docked = nullptr;
-    SalesSidebar *m_drawerSidebar = nullptr;
-    TilloraDrawer *m_drawer = nullptr;
-    QWidget *m_menuButton = nullptr;
-    QVariantAnimation *m_animation = nullptr;
-    QList<QPointer<QObject>> m_watched;
 };
 
 } // namespace mirvanto

@@ -6,18 +6,17 @@
 #include "features/admin/products/editor/product_image_preparation.h"
 #include "features/admin/products/product_avatar.h"
 #include "features/admin/products/product_display.h"
-#include "features/admin/products/products_input_style.h"
 #include "features/admin/products/products_page.h"
-#include "features/admin/products/products_scan_buffer.h"
-#include "features/admin/products/products_switch.h"
 #include "features/admin/products/products_theme.h"
 #include "platform/dialogs.h"
 #include "shared/ui/tillora_button.h"
 #include "shared/ui/tillora_flow_layout.h"
 #include "shared/ui/tillora_icon.h"
 #include "shared/ui/tillora_icon_button.h"
+#include "shared/ui/tillora_input_style.h"
 #include "shared/ui/tillora_kit_style.h"
 #include "shared/ui/tillora_toasts.h"
+#include "shared/ui/tillora_switch.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -316,7 +315,7 @@ QLineEdit *ProductEditorDialog::addLine(const QString &objectName, const QString
 {
     auto *edit = new QLineEdit(text, this);
     edit->setObjectName(objectName);
-    styleProductsInput(edit);
+    styleTilloraInput(edit);
     return edit;
 }
 
@@ -419,7 +418,7 @@ void ProductEditorDialog::buildContent()
 
     m_name = addLine(QStringLiteral("editorName"), m_values.name);
     m_name->setParent(content);
-    styleProductsInput(m_name, 16, 600);
+    styleTilloraInput(m_name, 16, 600);
     connect(m_name, &QLineEdit::textChanged, this, [this] { refreshImage(); });
     fields->addLayout(labelled(QStringLiteral("Product name"), m_name, content,
                                errorLabel(QStringLiteral("name"), content, m_name)));
@@ -462,7 +461,7 @@ void ProductEditorDialog::buildContent()
     // Category, SKU and the status box: one wrapping row when wide, one column otherwise.
     m_category = new QComboBox(content);
     m_category->setObjectName(QStringLiteral("editorCategory"));
-    styleProductsInput(m_category);
+    styleTilloraInput(m_category);
     if (m_options.categories.isEmpty()) {
         m_category->addItem(QStringLiteral("No categories yet"));
         m_category->setEnabled(false);
@@ -491,7 +490,7 @@ void ProductEditorDialog::buildContent()
     statusRow->setContentsMargins(10, 4, 10, 4);
     auto *statusText = new QLabel(status);
     statusText->setObjectName(QStringLiteral("editorStatusText"));
-    m_active = new ProductsSwitch(m_values.active, status);
+    m_active = new TilloraSwitch(m_values.active, status, ProductsThemeColors::surfaceColors());
     m_active->setObjectName(QStringLiteral("editorActive"));
     m_active->setChecked(m_values.active);
     m_active->setToolTip(QStringLiteral("Active"));
@@ -555,17 +554,17 @@ void ProductEditorDialog::buildContent()
         section(QStringLiteral("Product Information"), QStringLiteral("list"), content, &info));
     m_description = new QPlainTextEdit(m_values.description, content);
     m_description->setObjectName(QStringLiteral("editorDescription"));
-    styleProductsInput(m_description);
+    styleTilloraInput(m_description);
     m_description->setFixedHeight(3 * m_description->fontMetrics().lineSpacing() + 16);
     m_family = new QComboBox(content);
     m_family->setObjectName(QStringLiteral("editorFamily"));
-    styleProductsInput(m_family);
+    styleTilloraInput(m_family);
     for (const auto &f : ProductUnits::families())
         m_family->addItem(f.label, f.value);
     m_family->setCurrentIndex(std::max(0, m_family->findData(m_values.unitFamily)));
     m_baseUnit = new QComboBox(content);
     m_baseUnit->setObjectName(QStringLiteral("editorBaseUnit"));
-    styleProductsInput(m_baseUnit);
+    styleTilloraInput(m_baseUnit);
     m_minLevel = addLine(QStringLiteral("editorMinLevel"), m_values.minLevel);
     m_minLevel->setParent(content);
     m_reorder = addLine(QStringLiteral("editorReorder"), m_values.reorder);
@@ -764,7 +763,7 @@ QWidget *ProductEditorDialog::buildUnitRowsWide(QWidget *parent)
             auto *e = new QLineEdit(text, table);
             e->setObjectName(name.arg(i));
             e->setEnabled(enabled);
-            styleProductsInput(e);
+            styleTilloraInput(e);
             grid->addWidget(cell(e, columns[c].width), r, c);
             ++c;
             return e;
@@ -812,7 +811,7 @@ QComboBox *ProductEditorDialog::unitCodeBox(int i, QWidget *parent)
     const ProductUnitDraft &d = m_values.units[i];
     auto *unit = new QComboBox(parent);
     unit->setObjectName(QStringLiteral("unitCode_%1").arg(i));
-    styleProductsInput(unit);
+    styleTilloraInput(unit);
     for (const auto &u : ProductUnits::unitOptionsForFamily(m_values.unitFamily))
         unit->addItem(u.label, u.value);
     if (unit->findData(d.code) < 0) unit->addItem(d.name.isEmpty() ? d.code : d.name, d.code);
@@ -852,7 +851,7 @@ QWidget *ProductEditorDialog::buildUnitRowsNarrow(QWidget *parent)
         first->addLayout(labelled(QStringLiteral("Unit"), unit, card), 1);
         auto *name = new QLineEdit(d.name, card);
         name->setObjectName(QStringLiteral("unitName_%1").arg(i));
-        styleProductsInput(name);
+        styleTilloraInput(name);
         first->addLayout(labelled(QStringLiteral("Name"), name, card), 1);
         rows->addLayout(first);
 
@@ -860,19 +859,19 @@ QWidget *ProductEditorDialog::buildUnitRowsNarrow(QWidget *parent)
         auto *factor = new QLineEdit(d.factor, card);
         factor->setObjectName(QStringLiteral("unitFactor_%1").arg(i));
         factor->setEnabled(!d.isBase);
-        styleProductsInput(factor);
+        styleTilloraInput(factor);
         second->addLayout(labelled(QStringLiteral("To ") + m_values.baseUnit, factor, card,
                                    errorLabel(QStringLiteral("factor:%1").arg(i), card, factor)),
                           1);
         auto *salePrice = new QLineEdit(d.salePrice, card);
         salePrice->setObjectName(QStringLiteral("unitSale_%1").arg(i));
-        styleProductsInput(salePrice);
+        styleTilloraInput(salePrice);
         second->addLayout(
             labelled(QStringLiteral("Sale (%1)").arg(m_options.currencyLabel), salePrice, card), 1);
         if (m_options.canViewCost) {
             auto *costPrice = new QLineEdit(d.costPrice, card);
             costPrice->setObjectName(QStringLiteral("unitCost_%1").arg(i));
-            styleProductsInput(costPrice);
+            styleTilloraInput(costPrice);
             second->addLayout(
                 labelled(QStringLiteral("Cost (%1)").arg(m_options.currencyLabel), costPrice, card),
                 1);
@@ -967,13 +966,13 @@ void ProductEditorDialog::showErrors(const QList<QPair<QString, QString>> &error
     for (const auto &label : m_errors)
         if (label) label->hide();
     for (const auto &input : m_errorInputs)
-        setProductsInputError(input, false);
+        setTilloraInputError(input, false);
     for (const auto &[key, text] : errors) {
         if (const auto label = m_errors.value(key)) {
             label->setText(text);
             label->show();
         }
-        setProductsInputError(m_errorInputs.value(key), true);
+        setTilloraInputError(m_errorInputs.value(key), true);
     }
 }
 
@@ -1145,43 +1144,9 @@ QCoro::Task<> runEditor(QPointer<AdminProductsPage> page, std::optional<Product>
         new ProductEditorDialog(ProductEditorValues::fromProduct(product, fallback), options, page);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     QPointer<ProductEditorDialog> guard(dialog);
-    ProductsScanBuffer *scan = page->scanBuffer();
-    page->setEditorKeyHandler([guard, scan](QKeyEvent *event) -> bool {
-        if (!guard) return false;
-        if (event->type() != QEvent::KeyPress) return false;
-        QWidget *barcodeField = guard->barcodeCard();
-        switch (event->key()) {
-        case Qt::Key_Return:
-        case Qt::Key_Enter:
-        case Qt::Key_Tab: {
-            const bool accepted = scan->looksLikeScan(true);
-            const QString code = scan->take();
-            if (accepted && ProductsScanBuffer::looksLikeBarcode(code)) {
-                scan->restoreSpill(barcodeField);
-                guard->applyScannedBarcode(code);
-                return true;
-            }
-            scan->clearSpill();
-            return false;
-        }
-        case Qt::Key_Escape:
-        case Qt::Key_Backspace:
-        case Qt::Key_Delete:
-            scan->clear();
-            return false;
-        default:
-            if (const auto c = ProductsScanBuffer::eventCharacter(event))
-                scan->appendCapturingSpill(*c, barcodeField);
-            return false;
-        }
-    });
-    page->setEditorBarcodeHandler([guard, scan](const QString &code) {
-        if (!guard || !ProductsScanBuffer::looksLikeBarcode(code)) {
-            scan->clearSpill();
-            return;
-        }
-        scan->restoreSpill(guard->barcodeCard());
-        guard->applyScannedBarcode(code);
+    page->setEditorBarcodeField(dialog->barcodeCard());
+    page->setEditorBarcodeHandler([guard](const QString &code) {
+        if (guard) guard->applyScannedBarcode(code);
     });
     QObject::connect(dialog, &ProductEditorDialog::saved, page,
                      [page](bool created, const Product &) {
@@ -1193,8 +1158,8 @@ QCoro::Task<> runEditor(QPointer<AdminProductsPage> page, std::optional<Product>
     co_await awaitDialog(dialog);
     if (!page) co_return;
     page->setEditorOpen(false);
-    page->setEditorKeyHandler({});
     page->setEditorBarcodeHandler({});
+    page->setEditorBarcodeField(nullptr);
 }
 
 } // namespace

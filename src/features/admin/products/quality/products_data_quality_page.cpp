@@ -5,21 +5,23 @@
 #include "core/utils/number_format.h"
 #include "features/admin/products/product_avatar.h"
 #include "features/admin/products/product_display.h"
-#include "features/admin/products/products_floating_button.h"
-#include "features/admin/products/products_input_style.h"
-#include "features/admin/products/products_switch.h"
+#include "features/admin/products/products_nav.h"
 #include "features/admin/products/products_theme.h"
 #include "features/admin/products/quality/quality_fix_values.h"
 #include "platform/dialogs.h"
 #include "platform/navigator.h"
 #include "shared/data/tillora_currencies.h"
 #include "shared/ui/tillora_button.h"
+#include "shared/ui/tillora_floating_button.h"
 #include "shared/ui/tillora_flow_layout.h"
 #include "shared/ui/tillora_icon_button.h"
+#include "shared/ui/tillora_input_style.h"
 #include "shared/ui/tillora_kit_style.h"
 #include "shared/ui/tillora_label.h"
 #include "shared/ui/tillora_loading_panel.h"
 #include "shared/ui/tillora_toasts.h"
+#include "shared/ui/tillora_switch.h"
+#include "shared/widgets/tillora_module_frame.h"
 #include "shared/widgets/tillora_module_header.h"
 #include "shared/widgets/tillora_sidebar.h"
 
@@ -690,40 +692,35 @@ ProductsDataQualityPage::ProductsDataQualityPage(QWidget *parent)
 
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
-    root->setSpacing(0);
+    TilloraModuleFrame::Options frame;
+    frame.name = u"quality"_s;
+    frame.sidebarTitle = u"Products"_s;
+    frame.wideBreakpoint = kDesktopWidth;
+    frame.sidebarGap = 10;
+    frame.drawerOverWindow = true;
+    frame.drawerActionDelayMs = kDrawerDelayMs;
+    m_frame = new TilloraModuleFrame(frame, this);
+    root->addWidget(m_frame);
 
     TilloraModuleHeader::Fields wide;
     wide.title = u"Data Quality"_s;
     wide.desktop = true;
     m_wideHeader = new TilloraModuleHeader(wide);
     m_wideHeader->setObjectName(u"qualityHeader"_s);
-    root->addWidget(m_wideHeader);
-
-    auto *row = new QHBoxLayout;
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(0);
-    m_sideColumn = new QWidget;
-    m_sideColumn->setFixedWidth(260);
-    auto *side = new QVBoxLayout(m_sideColumn);
-    side->setContentsMargins(0, 0, 10, 0);
-    m_sidebar = new TilloraSidebar(sidebarItems(), u"Products"_s, nullptr, true, 250);
-    m_sidebar->setObjectName(u"qualitySidebar"_s);
-    side->addWidget(m_sidebar);
-    row->addWidget(m_sideColumn);
-
-    auto *content = new QVBoxLayout;
-    content->setContentsMargins(0, 0, 0, 0);
-    content->setSpacing(0);
     TilloraModuleHeader::Fields narrow;
     narrow.title = u"Data Quality"_s;
     narrow.desktop = false;
-    narrow.onMenu = [this] { openDrawer(); };
+    narrow.onMenu = [this] { m_frame->openDrawer(); };
     narrow.onRefresh = [this] { load(); };
     m_narrowHeader = new TilloraModuleHeader(narrow);
     m_narrowHeader->setObjectName(u"qualityNarrowHeader"_s);
-    content->addWidget(m_narrowHeader);
+    m_frame->setHeaders(m_wideHeader, m_narrowHeader);
+    m_frame->setEntries(sidebarItems());
 
-    auto *body = new QVBoxLayout;
+    auto *page = new QWidget;
+    page->setObjectName(u"qualityBody"_s);
+    m_frame->setContent(page);
+    auto *body = new QVBoxLayout(page);
     body->setContentsMargins(12, 10, 16, 12);
     body->setSpacing(10);
 
@@ -738,18 +735,18 @@ ProductsDataQualityPage::ProductsDataQualityPage(QWidget *parent)
     m_searchField->setPlaceholderText(u"Search product or issue..."_s);
     m_searchField->setClearButtonEnabled(true);
     m_searchField->setFixedWidth(280);
-    styleProductsInput(m_searchField);
+    styleTilloraInput(m_searchField);
     m_severity = new QComboBox;
     m_severity->setObjectName(u"qualitySeverity"_s);
     m_severity->setFixedWidth(170);
-    styleProductsInput(m_severity);
+    styleTilloraInput(m_severity);
     m_severity->addItem(u"All issues"_s, u"all"_s);
     m_severity->addItem(u"Errors"_s, u"errors"_s);
     m_severity->addItem(u"Warnings"_s, u"warnings"_s);
     m_issue = new QComboBox;
     m_issue->setObjectName(u"qualityIssue"_s);
     m_issue->setFixedWidth(210);
-    styleProductsInput(m_issue);
+    styleTilloraInput(m_issue);
     const QStringList labels{
         u"Any issue"_s,          u"Missing category"_s, u"Selling price"_s,
         u"Cost above selling"_s, u"Duplicate SKU"_s,    u"Duplicate barcode"_s,
@@ -874,12 +871,10 @@ ProductsDataQualityPage::ProductsDataQualityPage(QWidget *parent)
         themedLabel(u"All / page"_s, 13, 500, [] { return ProductsThemeColors::mutedText(); }));
     footer->addWidget(perPage, 0, Qt::AlignTop);
     body->addLayout(footer);
-    content->addLayout(body, 1);
-    row->addLayout(content, 1);
-    root->addLayout(row, 1);
 
-    auto *refreshButton = new ProductsFloatingButton(
-        u"Refresh"_s, u"refresh"_s, 44, [this] { load(); }, this);
+    auto *refreshButton = new TilloraFloatingButton(
+        u"Refresh"_s, u"refresh"_s, 44, [this] { load(); }, this,
+        ProductsThemeColors::surfaceColors());
     refreshButton->setObjectName(u"quality-refresh"_s);
     m_refreshButton = refreshButton;
 
@@ -906,47 +901,25 @@ ProductsDataQualityPage::ProductsDataQualityPage(QWidget *parent)
 ProductsDataQualityPage::~ProductsDataQualityPage()
 {
     m_searchDebounce.stop();
-    if (m_drawer) delete m_drawer.data();
 }
 
 QList<TilloraSidebarItem> ProductsDataQualityPage::sidebarItems()
 {
     QList<TilloraSidebarItem> items;
-    items.push_back(sidebarItem(u"add"_s, u"New Product"_s, [this] { go(u"/admin/products"_s); }));
-    items.push_back(
-        sidebarItem(u"inventory_2"_s, u"All Products"_s, [this] { go(u"/admin/products"_s); }));
+    items.push_back(sidebarItem(u"add"_s, u"New Product"_s, [this] { goToProducts(); }));
+    items.push_back(sidebarItem(u"inventory_2"_s, u"All Products"_s, [this] { goToProducts(); }));
     items.push_back(sidebarItem(
         u"rule_folder"_s, u"Data Quality"_s, [] {}, true));
-    items.push_back(
-        sidebarItem(u"category"_s, u"New Category"_s, [this] { go(u"/admin/products"_s); }));
-    items.push_back(sidebarItem(u"home"_s, u"Back Home"_s, [this] { go(u"/admin"_s); }));
+    items.push_back(sidebarItem(u"category"_s, u"New Category"_s, [this] { goToProducts(); }));
+    items.push_back(sidebarItem(u"home"_s, u"Back Home"_s, [this] {
+        if (Navigator *root = Navigator::rootOf(this)) root->pushReplacement(u"/admin"_s);
+    }));
     return items;
 }
 
-void ProductsDataQualityPage::go(const QString &route)
+void ProductsDataQualityPage::goToProducts()
 {
-    QPointer self(this);
-    auto navigate = [self, route] {
-        if (!self) return;
-        if (Navigator *nav = Navigator::of(self)) nav->pushReplacement(route);
-    };
-    if (!isDesktop() && m_drawer && m_drawer->isVisible()) {
-        m_drawer->hide();
-        QTimer::singleShot(kDrawerDelayMs, this, navigate);
-        return;
-    }
-    navigate();
-}
-
-void ProductsDataQualityPage::openDrawer()
-{
-    if (!m_drawer) {
-        auto *sidebar = new TilloraSidebar(sidebarItems(), u"Products"_s, nullptr, false, 250);
-        sidebar->setObjectName(u"qualityDrawerSidebar"_s);
-        m_drawer = new TilloraDrawer(window(), sidebar);
-        m_drawer->setObjectName(u"qualityDrawer"_s);
-    }
-    m_drawer->open();
+    ProductsNav::open(this, ProductsNav::kProducts);
 }
 
 void ProductsDataQualityPage::scrollToTop()
@@ -998,10 +971,6 @@ QString ProductsDataQualityPage::money(double amount) const
 void ProductsDataQualityPage::refresh()
 {
     const bool desktop = isDesktop();
-    m_wideHeader->setVisible(desktop);
-    m_sideColumn->setVisible(desktop);
-    m_narrowHeader->setVisible(!desktop);
-    if (m_drawer && desktop) m_drawer->hide();
 
     const auto rows = qualityRows();
     const auto all = ProductQualityRules::buildRows(m_products, m_categories, std::nullopt);
@@ -1186,7 +1155,7 @@ QCoro::Task<> ProductsDataQualityPage::openEditor(Product product)
         col->addWidget(
             themedLabel(label, 12, 500, [] { return ProductsThemeColors::mutedText(); }));
         input->setParent(box);
-        styleProductsInput(input);
+        styleTilloraInput(input);
         inputs.insert(name, input);
         col->addWidget(input);
         auto *message = new QLabel(box);
@@ -1226,7 +1195,8 @@ QCoro::Task<> ProductsDataQualityPage::openEditor(Product product)
     activeLayout->setContentsMargins(0, 4, 0, 0);
     activeLayout->addWidget(
         themedLabel(u"Active"_s, 13, 600, [] { return ProductsThemeColors::text(); }));
-    auto *active = new ProductsSwitch(values.active, activeRow);
+    auto *active =
+        new TilloraSwitch(values.active, activeRow, ProductsThemeColors::surfaceColors());
     active->setObjectName(u"fixActive"_s);
     activeLayout->addWidget(active);
     activeLayout->addStretch();
@@ -1280,8 +1250,8 @@ QCoro::Task<> ProductsDataQualityPage::openEditor(Product product)
         const auto sellingError = values.sellingError();
         for (QLabel *m : messages)
             m->hide();
-        setProductsInputError(inputs.value(u"fixName"_s), nameError.has_value());
-        setProductsInputError(inputs.value(u"fixSelling"_s), sellingError.has_value());
+        setTilloraInputError(inputs.value(u"fixName"_s), nameError.has_value());
+        setTilloraInputError(inputs.value(u"fixSelling"_s), sellingError.has_value());
         if (nameError) {
             messages.value(u"fixName"_s)->setText(*nameError);
             messages.value(u"fixName"_s)->show();

@@ -26,11 +26,10 @@ class QTableView;
 namespace mirvanto {
 
 class TilloraButton;
-class TilloraDrawer;
 class TilloraLabel;
 class TilloraLoadingPanel;
 class TilloraModuleHeader;
-class TilloraSidebar;
+class TilloraModuleFrame;
 struct TilloraSidebarItem;
 
 // The rows of the data-quality page for its table and its cards.
@@ -91,6 +90,7 @@ public:
     QTableView *table() const { return m_table; }
     QListView *cards() const { return m_cards; }
     QualityRowsModel *model() const { return m_model; }
+    TilloraModuleFrame *frame() const { return m_frame; }
     QString footerText() const;
     // "Selling (USD)" and the cost label of the quick fix use this code.
     QString priceCurrencyLabel() const;
@@ -107,8 +107,7 @@ private:
     void refresh();
     ProductQualityRules::Filters filters() const;
     QList<TilloraSidebarItem> sidebarItems();
-    void go(const QString &route);
-    void openDrawer();
+    void goToProducts();
     void scrollToTop();
     void placeRefreshButton();
 
@@ -127,9 +126,7 @@ private:
     QualityRowsModel *m_model = nullptr;
     TilloraModuleHeader *m_wideHeader = nullptr;
     TilloraModuleHeader *m_narrowHeader = nullptr;
-    QWidget *m_sideColumn = nullptr;
-    TilloraSidebar *m_sidebar = nullptr;
-    QPointer<TilloraDrawer> m_drawer;
+    TilloraModuleFrame *m_frame = nullptr;
     QLineEdit *m_searchField = nullptr;
     QComboBox *m_severity = nullptr;
     QComboBox *m_issue = nullptr;

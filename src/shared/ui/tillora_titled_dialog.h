@@ -1,6 +1,7 @@
 #pragma once
 
 #include "shared/ui/tillora_dialog_shell.h"
+#include "shared/ui/tillora_surface_colors.h"
 
 #include <QList>
 #include <QMargins>
@@ -14,12 +15,12 @@ namespace mirvanto {
 
 class TilloraLabel;
 
-// The dialog frame of the products screens: a title row (an icon in the palette's icon colour
+// The titled dialog of the module screens: a title row (an icon in the palette's icon colour
 // and the title, at most two lines), the content at most `maxWidth` wide inside
 // `contentPadding`, and a wrapping row of actions aligned to the end (none: no row at all). The
-// card has corners of 16 and a border in the products border colour, and keeps `insetPadding`
+// card has corners of 16 in the surface and border colours of `colors`, and keeps `insetPadding`
 // (24 by default) from the window's edges. Open it with awaitDialog().
-class ProductDialog : public TilloraDialogShell
+class TilloraTitledDialog : public TilloraDialogShell
 {
     Q_OBJECT
 public:
@@ -32,9 +33,10 @@ public:
         int maxWidth = 420;
         std::optional<int> insetPadding;
         QMargins contentPadding{16, 12, 16, 8};
+        TilloraSurfaceColors colors = TilloraSurfaceColors::neutral();
     };
 
-    ProductDialog(QWidget *context, const Options &options);
+    TilloraTitledDialog(QWidget *context, const Options &options);
 
     QWidget *content() const { return m_content; }
     QString title() const { return m_titleText; }
@@ -45,6 +47,7 @@ private:
 
     QString m_titleText;
     QString m_iconName;
+    TilloraSurfaceColors m_colors;
     QWidget *m_content = nullptr;
     QWidget *m_actionRow = nullptr;
     TilloraLabel *m_title = nullptr;

@@ -1,7 +1,6 @@
-#include "features/admin/products/product_dialog.h"
+#include "shared/ui/tillora_titled_dialog.h"
 
 #include "core/theme/theme_controller.h"
-#include "features/admin/products/products_theme.h"
 #include "shared/ui/tillora_flow_layout.h"
 #include "shared/ui/tillora_kit_style.h"
 #include "shared/ui/tillora_label.h"
@@ -12,10 +11,11 @@
 
 namespace mirvanto {
 
-ProductDialog::ProductDialog(QWidget *context, const Options &options)
+TilloraTitledDialog::TilloraTitledDialog(QWidget *context, const Options &options)
     : TilloraDialogShell(context)
     , m_titleText(options.title)
     , m_iconName(options.icon)
+    , m_colors(options.colors)
     , m_content(options.content)
 {
     setWindowTitle(options.title);
@@ -29,12 +29,12 @@ ProductDialog::ProductDialog(QWidget *context, const Options &options)
     titleRow->setContentsMargins(16, 16, 16, 0);
     titleRow->setSpacing(8);
     m_icon = new QLabel;
-    m_icon->setObjectName(QStringLiteral("productDialogIcon"));
+    m_icon->setObjectName(QStringLiteral("tilloraDialogIcon"));
     m_icon->setFixedSize(20, 20);
     titleRow->addWidget(m_icon, 0, Qt::AlignTop);
     m_title = new TilloraLabel(options.title, tilloraTextStyle(16, 600),
-                               [] { return ProductsThemeColors::text(); });
-    m_title->setObjectName(QStringLiteral("productDialogTitle"));
+                               [text = options.colors.text] { return text(); });
+    m_title->setObjectName(QStringLiteral("tilloraDialogTitle"));
     m_title->setWordWrap(true);
     titleRow->addWidget(m_title, 1);
     column->addLayout(titleRow);
@@ -46,7 +46,7 @@ ProductDialog::ProductDialog(QWidget *context, const Options &options)
 
     if (!options.actions.isEmpty()) {
         m_actionRow = new QWidget;
-        m_actionRow->setObjectName(QStringLiteral("productDialogActions"));
+        m_actionRow->setObjectName(QStringLiteral("tilloraDialogActions"));
         auto *flow = new TilloraFlowLayout(m_actionRow, 8);
         flow->setRowAlignment(Qt::AlignRight);
         flow->setContentsMargins(16, 8, 16, 16);
@@ -66,10 +66,10 @@ ProductDialog::ProductDialog(QWidget *context, const Options &options)
     followTheme(this, [this] { applyColors(); });
 }
 
-void ProductDialog::applyColors()
+void TilloraTitledDialog::applyColors()
 {
-    setCardColor(ProductsThemeColors::surface());
-    setCardBorder(ProductsThemeColors::border(), 1);
+    setCardColor(m_colors.surface());
+    setCardBorder(m_colors.border(), 1);
     m_icon->setPixmap(tilloraGlyph(m_iconName, tilloraPalette().icon, 20, this));
 }
 

@@ -1,7 +1,6 @@
-#include "features/admin/products/products_input_style.h"
+#include "shared/ui/tillora_input_style.h"
 
 #include "core/theme/app_theme.h"
-#include "features/admin/products/products_theme.h"
 #include "shared/ui/tillora_input_decoration.h"
 #include "shared/ui/tillora_kit_style.h"
 
@@ -17,8 +16,9 @@ namespace mirvanto {
 
 namespace {
 
-constexpr const char *kStyledProperty = "productsInputStyled";
-constexpr const char *kErrorProperty = "productsInputError";
+constexpr const char *kStyledProperty = "tilloraInputStyled";
+constexpr const char *kErrorProperty = "tilloraInputError";
+constexpr const char *kColorsProperty = "tilloraInputColors";
 
 enum class InputKind { none, line, combo, text };
 
@@ -32,7 +32,7 @@ public:
     explicit ComboArrow(QComboBox *box)
         : QWidget(box)
     {
-        setObjectName(QStringLiteral("productsInputArrow"));
+        setObjectName(QStringLiteral("tilloraInputArrow"));
         setAttribute(Qt::WA_TransparentForMouseEvents);
         setFocusPolicy(Qt::NoFocus);
         box->installEventFilter(this);
@@ -66,6 +66,14 @@ private:
     }
 };
 
+// The colours the field was styled with.
+TilloraSurfaceColors colorsOf(const QWidget *input)
+{
+    const QVariant stored = input->property(kColorsProperty);
+    return stored.canConvert<TilloraSurfaceColors>() ? stored.value<TilloraSurfaceColors>()
+                                                     : TilloraSurfaceColors::neutral();
+}
+
 InputKind kindOf(const QWidget *input)
 {
     if (qobject_cast<const QLineEdit *>(input)) return InputKind::line;
@@ -81,7 +89,7 @@ QString css(const QColor &color)
 
 // The border widths are whole pixels in a style sheet: the focus ring is 2 px, and the padding
 // shrinks by the same pixel so the text does not move when the field takes focus.
-QString sheetFor(InputKind kind, const QWidget *input, bool error)
+QString sheetFor(InputKind kind, const QWidget *input, bool error, const QColor &mutedFill)
 {
     const TilloraKitColors colors = TilloraKitColors::current();
     const TilloraInputDecoration d = tilloraInputDecoration(input);
@@ -108,8 +116,8 @@ QString sheetFor(InputKind kind, const QWidget *input, bool error)
                  .arg(horizontal - 1);
     if (!error)
         sheet += QStringLiteral("%1:disabled{background:%2;color:%3;border-color:%4;}")
-                     .arg(type, css(ProductsThemeColors::tableHeader()),
-                          css(colors.onSurfaceVariant), css(d.disabledBorder.color));
+                     .arg(type, css(mutedFill), css(colors.onSurfaceVariant),
+                          css(d.disabledBorder.color));
     if (kind == InputKind::combo) {
         sheet +=
             QStringLiteral("QComboBox::drop-down{subcontrol-origin:padding;"
@@ -125,14 +133,14 @@ QString sheetFor(InputKind kind, const QWidget *input, bool error)
     return sheet;
 }
 
-void apply(QWidget *input)
+void apply(QWidget *input, const TilloraSurfaceColors &colors)
 {
     const InputKind kind = kindOf(input);
     if (kind == InputKind::none) return;
     const bool error = input->property(kErrorProperty).toBool();
     // Setting a sheet or palette sends the change events the theme follower listens to, so
     // only what differs is set.
-    const QString sheet = sheetFor(kind, input, error);
+    const QString sheet = sheetFor(kind, input, error, colors.mutedFill());
     if (input->styleSheet() != sheet) input->setStyleSheet(sheet);
     // Style sheets of Qt 6.4 cannot colour the placeholder; the palette can.
     const QColor hint = tilloraInputDecoration(input).hintStyle.color.value_or(
@@ -142,14 +150,15 @@ void apply(QWidget *input)
         palette.setColor(QPalette::PlaceholderText, hint);
         input->setPalette(palette);
     }
-    if (auto *arrow = input->findChild<QWidget *>(QStringLiteral("productsInputArrow"),
+    if (auto *arrow = input->findChild<QWidget *>(QStringLiteral("tilloraInputArrow"),
                                                   Qt::FindDirectChildrenOnly))
         arrow->update();
 }
 
 } // namespace
 
-void styleProductsInput(QWidget *input, int pixelSize, int weight)
+void styleTilloraInput(QWidget *input, int pixelSize, int weight,
+                       const TilloraSurfaceColors &colors)
 {
     if (!input || kindOf(input) == InputKind::none) return;
     // The font is the widget's own: a style sheet font would override it on every polish.
@@ -157,20 +166,21 @@ void styleProductsInput(QWidget *input, int pixelSize, int weight)
     if (!input->property(kStyledProperty).toBool()) {
         input->setProperty(kStyledProperty, true);
         if (auto *box = qobject_cast<QComboBox *>(input)) new ComboArrow(box);
-        followTheme(input, [input] { apply(input); });
+        input->setProperty(kColorsProperty, QVariant::fromValue(colors));
+        followTheme(input, [input] { apply(input, colorsOf(input)); });
     }
-    apply(input);
+    apply(input, colorsOf(input));
 }
 
-void setProductsInputError(QWidget *input, bool error)
+void setTilloraInputError(QWidget *input, bool error)
 {
     if (!input || !input->property(kStyledProperty).toBool()) return;
     if (input->property(kErrorProperty).toBool() == error) return;
     input->setProperty(kErrorProperty, error);
-    apply(input);
+    apply(input, colorsOf(input));
 }
 
-bool productsInputHasError(const QWidget *input)
+bool tilloraInputHasError(const QWidget *input)
 {
     return input && input->property(kErrorProperty).toBool();
 }

@@ -1,14 +1,14 @@
-#include "features/admin/products/products_switch.h"
+#include "shared/ui/tillora_switch.h"
 
 #include "core/theme/theme_controller.h"
-#include "features/admin/products/products_theme.h"
 
 #include <QPainter>
 
 namespace mirvanto {
 
-ProductsSwitch::ProductsSwitch(bool checked, QWidget *parent)
+TilloraSwitch::TilloraSwitch(bool checked, QWidget *parent, TilloraSurfaceColors colors)
     : QAbstractButton(parent)
+    , m_colors(std::move(colors))
 {
     setCheckable(true);
     setChecked(checked);
@@ -17,13 +17,13 @@ ProductsSwitch::ProductsSwitch(bool checked, QWidget *parent)
     setFixedSize(sizeHint());
 }
 
-void ProductsSwitch::paintEvent(QPaintEvent *)
+void TilloraSwitch::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF track = QRectF(rect()).adjusted(1, 2, -1, -2);
     QColor on = tilloraPalette().primary;
-    QColor off = ProductsThemeColors::border();
+    QColor off = m_colors.border();
     if (!isEnabled()) {
         on.setAlphaF(0.45);
         off.setAlphaF(0.6);
@@ -43,12 +43,12 @@ void ProductsSwitch::paintEvent(QPaintEvent *)
     }
 }
 
-void ProductsSwitch::enterEvent(QEnterEvent *)
+void TilloraSwitch::enterEvent(QEnterEvent *)
 {
     update();
 }
 
-void ProductsSwitch::leaveEvent(QEvent *)
+void TilloraSwitch::leaveEvent(QEvent *)
 {
     update();
 }

@@ -1,7 +1,6 @@
-#include "features/admin/products/products_floating_button.h"
+#include "shared/ui/tillora_floating_button.h"
 
 #include "core/theme/theme_controller.h"
-#include "features/admin/products/products_theme.h"
 #include "shared/ui/tillora_kit_style.h"
 
 #include <QGraphicsDropShadowEffect>
@@ -9,11 +8,12 @@
 
 namespace mirvanto {
 
-ProductsFloatingButton::ProductsFloatingButton(const QString &label, const QString &icon,
-                                               int diameter, std::function<void()> onTap,
-                                               QWidget *parent)
+TilloraFloatingButton::TilloraFloatingButton(const QString &label, const QString &icon,
+                                             int diameter, std::function<void()> onTap,
+                                             QWidget *parent, TilloraSurfaceColors colors)
     : QAbstractButton(parent)
     , m_icon(icon)
+    , m_colors(std::move(colors))
 {
     setToolTip(label);
     setAccessibleName(label);
@@ -30,12 +30,12 @@ ProductsFloatingButton::ProductsFloatingButton(const QString &label, const QStri
     followTheme(this);
 }
 
-void ProductsFloatingButton::paintEvent(QPaintEvent *)
+void TilloraFloatingButton::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(ProductsThemeColors::border(), 1));
-    QColor fill = ProductsThemeColors::surface();
+    p.setPen(QPen(m_colors.border(), 1));
+    QColor fill = m_colors.surface();
     if (isDown())
         fill = fill.darker(106);
     else if (underMouse())
@@ -45,12 +45,12 @@ void ProductsFloatingButton::paintEvent(QPaintEvent *)
     paintGlyph(p, QRectF(rect()), m_icon, tilloraPalette().primary, width() >= 48 ? 24 : 22);
 }
 
-void ProductsFloatingButton::enterEvent(QEnterEvent *)
+void TilloraFloatingButton::enterEvent(QEnterEvent *)
 {
     update();
 }
 
-void ProductsFloatingButton::leaveEvent(QEvent *)
+void TilloraFloatingButton::leaveEvent(QEvent *)
 {
     update();
 }

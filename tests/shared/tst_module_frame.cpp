@@ -1,0 +1,195 @@
+#include "shared/widgets/tillora_module_frame.h"
+#include "shared/widgets/tillora_sidebar.h"
+#include "support/test_main.h"
+#include "support/widget_helpers.h"
+
+#include <QAbstractButton>
+#include <QLabel>
+
+using namespace mirvanto;
+using mirvanto::test::click;
+using mirvanto::test::findByName;
+
+// The kit's module frame: the docked sidebar on wide windows and the drawer on narrow ones,
+// the header of each form, entries that run their page's action (after closing the drawer), and
+// the sliding narrow header.
+class TestModuleFrame : public mirvanto::test::TestCase
+{
+    Q_OBJECT
+
+private:
+    struct Fixture
+    {
+        QWidget window;
+        TilloraModuleFrame *frame = nullptr;
+        QLabel *content = nullptr;
+        QLabel *wideHeader = nullptr;
+        QLabel *narrowHeader = nullptr;
+        QStringList opened;
+    };
+
+    static TilloraSidebarItem entry(const QString &title, QStringList *opened)
+    {
+        return sidebarItem(QStringLiteral("home"), title, [opened, title] { *opened << title; });
+    }
+
+    std::unique_ptr<Fixture> make(int width, TilloraModuleFrame::Options options = {})
+    {
+        auto f = std::make_unique<Fixture>();
+        if (options.name.isEmpty()) options.name = QStringLiteral("test");
+        options.sidebarTitle = QStringLiteral("Test");
+        options.sidebarGap = 10;
+        options.drawerActionDelayMs = 20;
+        f->frame = new TilloraModuleFrame(options, &f->window);
+        f->content = new QLabel(QStringLiteral("pages"));
+        f->frame->setContent(f->content);
+        f->wideHeader = new QLabel(QStringLiteral("wide header"));
+        f->wideHeader->setFixedHeight(60);
+        f->narrowHeader = new QLabel(QStringLiteral("narrow header"));
+        f->narrowHeader->setFixedHeight(64);
+        f->frame->setHeaders(f->wideHeader, f->narrowHeader);
+        TilloraSidebarItem group = entry(QStringLiteral("Create"), &f->opened);
+        group.children = {entry(QStringLiteral("Invoice"), &f->opened)};
+        f->frame->setEntries({entry(QStringLiteral("Dashboard"), &f->opened),
+                              entry(QStringLiteral("Invoices"), &f->opened), group});
+        f->window.resize(width, 700);
+        f->frame->resize(width, 700);
+        f->window.show();
+        [&] { QVERIFY(QTest::qWaitForWindowExposed(&f->window)); }();
+        return f;
+    }
+
+private Q_SLOTS:
+    // Each form shows its header, the docked sidebar only when wide, and the pages beside or
+    // below; crossing the breakpoint either way switches and says so once.
+    void formsSwitchAtTheBreakpoint()
+    {
+        auto f = make(1200);
+        TilloraModuleFrame *frame = f->frame;
+        QSignalSpy switches(frame, &TilloraModuleFrame::wideChanged);
+        QVERIFY(frame->isWide());
+        QVERIFY(f->wideHeader->isVisible());
+        QVERIFY(!f->narrowHeader->isVisible());
+        QVERIFY(frame->dockedSidebar()->isVisible());
+        QCOMPARE(frame->dockedSidebar()->objectName(), QStringLiteral("testSidebar"));
+        QCOMPARE(f->content->geometry(), QRect(260, 60, 1200 - 260, 700 - 60));
+
+        frame->resize(999, 700);
+        QVERIFY(!frame->isWide());
+        QCOMPARE(switches.size(), 1);
+        QCOMPARE(switches.last().first().toBool(), false);
+        QVERIFY(!f->wideHeader->isVisible());
+        QVERIFY(f->narrowHeader->isVisible());
+        QVERIFY(!frame->dockedSidebar()->isVisible());
+        QCOMPARE(f->content->geometry(), QRect(0, 64, 999, 700 - 64));
+        QCOMPARE(frame->header(), f->narrowHeader);
+
+        frame->resize(800, 700); // still narrow: no switch
+        QCOMPARE(switches.size(), 1);
+        frame->resize(1000, 700);
+        QVERIFY(frame->isWide());
+        QCOMPARE(switches.size(), 2);
+        QVERIFY(frame->dockedSidebar()->isVisible());
+
+        // A full-width page hides the docked sidebar on wide windows too.
+        frame->setSidebarHidden(true);
+        QVERIFY(!frame->dockedSidebar()->isVisible());
+        QCOMPARE(f->content->geometry().left(), 0);
+    }
+
+    // An entry of the docked sidebar runs its action at once; one chosen in the drawer closes
+    // the drawer first and runs after the delay; children run from their pop-up.
+    void entriesRunTheirActions()
+    {
+        auto f = make(1200);
+        TilloraModuleFrame *frame = f->frame;
+        click(frame->dockedSidebar()->entries().at(1));
+        QCOMPARE(f->opened, QStringList{QStringLiteral("Invoices")});
+
+        frame->resize(700, 700);
+        QVERIFY(!frame->drawer()); // made when first opened
+        frame->openDrawer();
+        QVERIFY(frame->isDrawerOpen());
+        QCOMPARE(frame->drawer()->objectName(), QStringLiteral("testDrawer"));
+        TilloraSidebar *drawn = frame->drawerSidebar();
+        QCOMPARE(drawn->items().size(), 3);
+        click(drawn->entries().at(0));
+        QVERIFY(!frame->isDrawerOpen());
+        QCOMPARE(f->opened.size(), 1); // not yet: the drawer closes first
+        QTRY_COMPARE(f->opened.last(), QStringLiteral("Dashboard"));
+
+        // New entries reach the drawer too.
+        frame->setEntries({entry(QStringLiteral("Only"), &f->opened)});
+        QCOMPARE(drawn->items().size(), 1);
+        QCOMPARE(frame->dockedSidebar()->items().size(), 1);
+        frame->openDrawer();
+        drawn->entries().at(0)->click();
+        QTRY_COMPARE(f->opened.last(), QStringLiteral("Only"));
+    }
+
+    void drawerClosesOnEscapeAndWhenWide()
+    {
+        auto f = make(700);
+        TilloraModuleFrame *frame = f->frame;
+        frame->openDrawer();
+        QVERIFY(frame->isDrawerOpen());
+        QSignalSpy closed(frame->drawer(), &TilloraDrawer::closed);
+        QTest::keyClick(frame->drawer(), Qt::Key_Escape);
+        QVERIFY(!frame->isDrawerOpen());
+        QCOMPARE(closed.size(), 1);
+        frame->openDrawer();
+        frame->resize(1300, 700); // the docked sidebar takes over
+        QVERIFY(!frame->isDrawerOpen());
+    }
+
+    // One header for both forms is kept across the switch; a replaced one goes.
+    void headersAreTakenOver()
+    {
+        auto f = make(1200);
+        QPointer<QLabel> oldWide = f->wideHeader;
+        auto *shared = new QLabel(QStringLiteral("one header"));
+        f->frame->setHeader(shared);
+        QTRY_VERIFY(!oldWide);
+        QCOMPARE(f->frame->header(), shared);
+        f->frame->resize(600, 700);
+        QCOMPARE(f->frame->header(), shared);
+        QVERIFY(shared->isVisible());
+    }
+
+    // The floating menu button opens the drawer; the narrow header slides away while the pages
+    // scroll down and comes back when they scroll up or reach the top.
+    void narrowMenuAndSlidingHeader()
+    {
+        TilloraModuleFrame::Options options;
+        options.floatingMenuButton = true;
+        options.narrowHeaderHeight = 76;
+        options.narrowHeaderHiddenHeight = 58;
+        auto f = make(700, options);
+        TilloraModuleFrame *frame = f->frame;
+        QVERIFY(frame->menuButton()->isVisible());
+        click(findByName<QAbstractButton>(frame, QStringLiteral("testMenuButton")));
+        QVERIFY(frame->isDrawerOpen());
+        frame->closeDrawer();
+
+        QCOMPARE(f->content->geometry().top(), 76);
+        frame->handleNarrowScroll(Qt::Vertical, 20, 3);
+        QVERIFY(!frame->narrowHeaderVisible());
+        QTRY_COMPARE(f->content->geometry().top(), 58);
+        frame->handleNarrowScroll(Qt::Horizontal, 0);
+        QVERIFY(!frame->narrowHeaderVisible());
+        frame->handleNarrowScroll(Qt::Vertical, 15, -5); // a small move up: stays away
+        QVERIFY(!frame->narrowHeaderVisible());
+        frame->handleNarrowScroll(Qt::Vertical, 2);
+        QVERIFY(frame->narrowHeaderVisible());
+        QTRY_COMPARE(f->content->geometry().top(), 76);
+
+        // Without a hidden height the header never slides.
+        auto plain = make(700);
+        plain->frame->handleNarrowScroll(Qt::Vertical, 200, 30);
+        QVERIFY(plain->frame->narrowHeaderVisible());
+        QVERIFY(!plain->frame->menuButton());
+    }
+};
+
+MIRVANTO_TEST_MAIN(TestModuleFrame)
+#include "tst_module_frame.moc"
