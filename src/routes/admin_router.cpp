@@ -85,50 +85,51 @@ QWidget *AdminRouter::onGenerateRoute(const RouteArgs &args)
     const QString &name = args.name;
     const QVariant arg = argumentOf(args);
 
-    if (name == QLatin1String("/admin")) return adminHome();
-    if (name == QLatin1String("/admin/wallet")) return adminPage(QObject::tr("Wallet"));
-    if (name == QLatin1String("/admin/products"))
+    if (name == QStringLiteral("/admin")) return adminHome();
+    if (name == QStringLiteral("/admin/wallet")) return adminPage(QObject::tr("Wallet"));
+    if (name == QStringLiteral("/admin/products"))
         return new Guard(AppRoutes::adminRoles(), [] { return createProductsModule(); });
-    if (name == QLatin1String("/admin/products/data-quality"))
+    if (name == QStringLiteral("/admin/products/data-quality"))
         return new Guard(AppRoutes::adminRoles(), [] { return createProductsDataQualityModule(); });
-    if (name == QLatin1String("/admin/accounting")) return adminPage(QObject::tr("Accounting"));
-    if (name == QLatin1String("/admin/suppliers")) return adminPage(QObject::tr("Suppliers"));
-    if (name == QLatin1String("/admin/purchases"))
+    if (name == QStringLiteral("/admin/accounting")) return adminPage(QObject::tr("Accounting"));
+    if (name == QStringLiteral("/admin/suppliers")) return adminPage(QObject::tr("Suppliers"));
+    if (name == QStringLiteral("/admin/purchases"))
         return adminPage(QObject::tr("Purchases"),
                          QStringLiteral("Open a new invoice: %1").arg(yesNo(openNewInvoice(arg))));
-    if (name == QLatin1String("/admin/expenses"))
+    if (name == QStringLiteral("/admin/expenses"))
         return adminPage(
             QObject::tr("Expenses"),
             QStringLiteral("Module route %1").arg(textRouteOr(arg, QStringLiteral("/dashboard"))));
-    if (name == QLatin1String("/admin/inventory"))
+    if (name == QStringLiteral("/admin/inventory"))
         return adminPage(
             QObject::tr("Inventory"),
             QStringLiteral("Module route %1").arg(textRouteOr(arg, QStringLiteral("/inventory"))));
-    if (name == QLatin1String("/admin/payments"))
+    if (name == QStringLiteral("/admin/payments"))
         return adminPage(QObject::tr("Payments"),
                          QStringLiteral("Tab %1").arg(paymentsInitialTab(arg)));
-    if (name == QLatin1String("/admin/reports")) return adminPage(QObject::tr("Reports"));
-    if (name == QLatin1String("/admin/sessions"))
+    if (name == QStringLiteral("/admin/reports")) return adminPage(QObject::tr("Reports"));
+    if (name == QStringLiteral("/admin/sessions"))
         return adminPage(QObject::tr("Daily cash sessions"));
-    if (name == QLatin1String("/admin/settings/business"))
+    if (name == QStringLiteral("/admin/settings/business"))
         return adminPage(QObject::tr("Business settings"),
                          QStringLiteral("Section %1").arg(settingsInitialSection(arg)));
-    if (name == QLatin1String("/admin/fixed-assets")) return adminPage(QObject::tr("Fixed assets"));
-    if (name == QLatin1String("/admin/sales")) {
+    if (name == QStringLiteral("/admin/fixed-assets"))
+        return adminPage(QObject::tr("Fixed assets"));
+    if (name == QStringLiteral("/admin/sales")) {
         const SalesRoute target = salesRoute(arg);
         const QVariant arguments = target.arguments ? QVariant(*target.arguments) : QVariant();
         return new Guard(AppRoutes::adminRoles(), [route = target.route, arguments] {
             return createSalesModule(route, arguments);
         });
     }
-    if (name == QLatin1String("/admin/services"))
+    if (name == QStringLiteral("/admin/services"))
         return adminPage(QObject::tr("Services"),
                          QStringLiteral("Module route %1").arg(servicesInitialRoute(arg)));
-    if (name == QLatin1String("/admin/customers")) return adminPage(QObject::tr("Customers"));
-    if (name == QLatin1String("/admin/employees")) return adminPage(QObject::tr("Employees"));
-    if (name == QLatin1String("/admin/plans") ||
-        name == QLatin1String("/admin/plans/tasks-dashboard")) {
-        const bool plans = name == QLatin1String("/admin/plans");
+    if (name == QStringLiteral("/admin/customers")) return adminPage(QObject::tr("Customers"));
+    if (name == QStringLiteral("/admin/employees")) return adminPage(QObject::tr("Employees"));
+    if (name == QStringLiteral("/admin/plans") ||
+        name == QStringLiteral("/admin/plans/tasks-dashboard")) {
+        const bool plans = name == QStringLiteral("/admin/plans");
         const PlansTarget target = adminPlansTarget(arg);
         if (!target.businessId) {
             return missingArgumentsPage(
@@ -141,7 +142,7 @@ QWidget *AdminRouter::onGenerateRoute(const RouteArgs &args)
                                      .arg(target.section)
                                : QStringLiteral("Business %1").arg(*target.businessId));
     }
-    if (name == QLatin1String("/admin/plans/report")) {
+    if (name == QStringLiteral("/admin/plans/report")) {
         const auto ids = planReportIds(arg);
         if (!ids)
             return missingArgumentsPage(

@@ -5,7 +5,7 @@
 #include "app/mirvanto_app.h"
 #include "app/mirvanto_bootstrap.h"
 #include "auth/session_fixture.h"
-#include "features/admin/products/products_page.h"
+#include "features/admin/products/admin_products_page.h"
 #include "features/admin/products/products_table_model.h"
 #include "features/admin/sales/data/sales_offline_sync.h"
 #include "features/admin/sales/employee_sales_module.h"

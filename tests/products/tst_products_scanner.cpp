@@ -1,5 +1,5 @@
 #include "core/network/api_client.h"
-#include "features/admin/products/products_page.h"
+#include "features/admin/products/admin_products_page.h"
 #include "platform/preferences_store.h"
 #include "shared/ui/tillora_text_field.h"
 #include "shared/widgets/tillora_keyboard_wedge.h"

@@ -1,10 +1,10 @@
 #include "shared/widgets/tillora_calendar.h"
 #include "shared/widgets/tillora_calendar_parts.h"
-#include "shared/widgets/tillora_date_field.h"
 #include "shared/widgets/tillora_date_dialog.h"
+#include "shared/widgets/tillora_date_field.h"
 #include "shared/widgets/tillora_date_range.h"
-#include "shared/widgets/tillora_date_range_field.h"
 #include "shared/widgets/tillora_date_range_dialog.h"
+#include "shared/widgets/tillora_date_range_field.h"
 #include "shared/widgets/tillora_year_calendar.h"
 
 #include "core/network/api_client.h"

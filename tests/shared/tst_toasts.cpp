@@ -1,7 +1,7 @@
 #include "platform/tillora_sound_player.h"
 #include "shared/ui/tillora_feedback.h"
-#include "shared/ui/tillora_toasts.h"
 #include "shared/ui/tillora_snack_bar.h"
+#include "shared/ui/tillora_toasts.h"
 
 #include "core/theme/theme_controller.h"
 #include "support/test_main.h"

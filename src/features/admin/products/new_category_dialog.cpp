@@ -1,6 +1,6 @@
 #include "features/admin/products/new_category_dialog.h"
 
-#include "features/admin/products/products_theme.h"
+#include "features/admin/products/products_theme_colors.h"
 #include "platform/dialogs.h"
 #include "shared/ui/tillora_button.h"
 #include "shared/ui/tillora_text_field.h"
@@ -9,8 +9,6 @@
 
 namespace mirvanto {
 
-using namespace Qt::StringLiterals;
-
 namespace {
 
 TilloraTitledDialog::Options optionsFor(TilloraTextField *field, TilloraButton *cancel,
@@ -18,8 +16,8 @@ TilloraTitledDialog::Options optionsFor(TilloraTextField *field, TilloraButton *
 {
     TilloraTitledDialog::Options options;
     options.colors = ProductsThemeColors::surfaceColors();
-    options.title = u"New Category"_s;
-    options.icon = u"category"_s;
+    options.title = QStringLiteral("New Category");
+    options.icon = QStringLiteral("category");
     options.content = field;
     options.actions = {cancel, create};
     options.maxWidth = 420;
@@ -30,13 +28,13 @@ TilloraTitledDialog::Options optionsFor(TilloraTextField *field, TilloraButton *
 TilloraTextField *makeField()
 {
     TilloraTextField::Options options;
-    options.label = u"Category name"_s;
+    options.label = QStringLiteral("Category name");
     options.validator = [](const QString &text) -> std::optional<QString> {
-        if (text.trimmed().size() < 2) return u"Enter a valid name"_s;
+        if (text.trimmed().size() < 2) return QStringLiteral("Enter a valid name");
         return std::nullopt;
     };
     auto *field = new TilloraTextField(options);
-    field->setObjectName(u"categoryNameField"_s);
+    field->setObjectName(QStringLiteral("categoryNameField"));
     field->setMinimumWidth(360);
     return field;
 }
@@ -54,11 +52,11 @@ TilloraButton *makeButton(const QString &label, TilloraButtonVariant variant, co
 } // namespace
 
 NewCategoryDialog::NewCategoryDialog(QWidget *context)
-    : NewCategoryDialog(
-          context, makeField(),
-          makeButton(u"Cancel"_s, TilloraButtonVariant::outline, {}, u"categoryCancelButton"_s),
-          makeButton(u"Create"_s, TilloraButtonVariant::primary, u"add"_s,
-                     u"categoryCreateButton"_s))
+    : NewCategoryDialog(context, makeField(),
+                        makeButton(QStringLiteral("Cancel"), TilloraButtonVariant::outline, {},
+                                   QStringLiteral("categoryCancelButton")),
+                        makeButton(QStringLiteral("Create"), TilloraButtonVariant::primary,
+                                   QStringLiteral("add"), QStringLiteral("categoryCreateButton")))
 {}
 
 NewCategoryDialog::NewCategoryDialog(QWidget *context, TilloraTextField *field,
@@ -66,7 +64,7 @@ NewCategoryDialog::NewCategoryDialog(QWidget *context, TilloraTextField *field,
     : TilloraTitledDialog(context, optionsFor(field, cancel, create))
     , m_name(field)
 {
-    setObjectName(u"newCategoryDialog"_s);
+    setObjectName(QStringLiteral("newCategoryDialog"));
     setDismissible(true);
     cancel->setOnPressed([this] { reject(); });
     create->setOnPressed([this] { submit(); });

@@ -5,7 +5,7 @@
 #include "features/admin/products/product_display.h"
 #include "features/admin/products/products_currency_view.h"
 #include "features/admin/products/products_table_model.h"
-#include "features/admin/products/products_theme.h"
+#include "features/admin/products/products_theme_colors.h"
 #include "platform/dialogs.h"
 #include "shared/ui/tillora_button.h"
 #include "shared/ui/tillora_icon_button.h"

@@ -1,7 +1,7 @@
 #include "features/admin/products/product_image_preview.h"
 
 #include "core/network/image_cache.h"
-#include "features/admin/products/products_theme.h"
+#include "features/admin/products/products_theme_colors.h"
 #include "shared/ui/tillora_kit_style.h"
 
 #include <QPainter>

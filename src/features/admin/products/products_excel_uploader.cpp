@@ -2,7 +2,7 @@
 
 #include "features/admin/products/product_display.h"
 #include "features/admin/products/products_import_template.h"
-#include "features/admin/products/products_theme.h"
+#include "features/admin/products/products_theme_colors.h"
 #include "platform/dialogs.h"
 #include "platform/save_bytes.h"
 #include "shared/ui/tillora_button.h"

@@ -6,7 +6,7 @@
 #include "features/admin/products/product_display.h"
 #include "features/admin/products/products_currency_view.h"
 #include "features/admin/products/products_table_model.h"
-#include "features/admin/products/products_theme.h"
+#include "features/admin/products/products_theme_colors.h"
 #include "shared/ui/tillora_kit_style.h"
 
 #include <QMouseEvent>

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "features/admin/products/admin_products_page.h"
 #include "features/admin/products/products_nav.h"
-#include "features/admin/products/products_page.h"
 #include "platform/navigator.h"
 
 #include <QPointer>

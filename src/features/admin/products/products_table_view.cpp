@@ -4,7 +4,7 @@
 #include "core/theme/theme_controller.h"
 #include "features/admin/products/product_avatar.h"
 #include "features/admin/products/product_image_preview.h"
-#include "features/admin/products/products_theme.h"
+#include "features/admin/products/products_theme_colors.h"
 #include "shared/ui/tillora_icons.h"
 #include "shared/ui/tillora_kit_style.h"
 #include "shared/ui/tillora_table_head.h"

@@ -2,8 +2,8 @@
 
 #include "core/theme/app_text_styles.h"
 #include "core/theme/operations_theme_colors.h"
-#include "features/admin/sales/sales_nav.h"
 #include "features/admin/sales/sales_invoice_session_guard.h"
+#include "features/admin/sales/sales_nav.h"
 #include "platform/navigator.h"
 #include "shared/ui/tillora_label.h"
 #include "shared/widgets/tillora_module_frame.h"
@@ -20,23 +20,18 @@ namespace {
 constexpr int kMobileHeaderHeight = 76;
 constexpr int kMobileHeaderHidden = 58;
 
-QString s(const char *text)
-{
-    return QString::fromLatin1(text);
-}
-
 // The invoice header of the compact module header: title, and the second line when present.
 QWidget *mobileInvoiceHeader(const SalesMobileHeaderData &data)
 {
     auto *box = new QWidget;
-    box->setObjectName(s("salesMobileInvoiceHeader"));
+    box->setObjectName(QStringLiteral("salesMobileInvoiceHeader"));
     auto *column = new QVBoxLayout(box);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(2);
     TilloraTextStyle bold = AppTextStyles::subtitle();
     bold.weight = 700;
     auto *title = new TilloraLabel(data.title, bold, TilloraLabel::fixed(QColor(Qt::white)), box);
-    title->setObjectName(s("salesMobileHeaderTitle"));
+    title->setObjectName(QStringLiteral("salesMobileHeaderTitle"));
     title->setAlignment(Qt::AlignCenter);
     column->addWidget(title);
     if (!data.leftText.trimmed().isEmpty() || !data.rightText.trimmed().isEmpty()) {
@@ -46,13 +41,13 @@ QWidget *mobileInvoiceHeader(const SalesMobileHeaderData &data)
         row->setSpacing(0);
         auto *left = new TilloraLabel(data.leftText, AppTextStyles::caption(),
                                       TilloraLabel::fixed(QColor(Qt::white)), line);
-        left->setObjectName(s("salesMobileHeaderLeft"));
+        left->setObjectName(QStringLiteral("salesMobileHeaderLeft"));
         left->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        auto *sep = new TilloraLabel(s("  |  "), AppTextStyles::caption(),
+        auto *sep = new TilloraLabel(QStringLiteral("  |  "), AppTextStyles::caption(),
                                      TilloraLabel::fixed(QColor(Qt::white)), line);
         auto *right = new TilloraLabel(data.rightText, AppTextStyles::caption(),
                                        TilloraLabel::fixed(QColor(Qt::white)), line);
-        right->setObjectName(s("salesMobileHeaderRight"));
+        right->setObjectName(QStringLiteral("salesMobileHeaderRight"));
         row->addWidget(left, 1);
         row->addWidget(sep);
         row->addWidget(right, 1);
@@ -85,45 +80,58 @@ QList<TilloraSidebarItem> SalesSidebar::buildItems(const SalesAccess &access,
         };
     };
     QList<TilloraSidebarItem> group;
-    if (access.can(s("sales.create")))
-        group.append(item(s("receipt_long"), s("Invoice"), [actions] {
+    if (access.can(QStringLiteral("sales.create")))
+        group.append(item(QStringLiteral("receipt_long"), QStringLiteral("Invoice"), [actions] {
             if (actions.newInvoice) actions.newInvoice();
         }));
-    if (access.can(s("sales.create")))
-        group.append(item(s("request_quote"), s("Quotation"), open(s("/quotation-editor"))));
+    if (access.can(QStringLiteral("sales.create")))
+        group.append(item(QStringLiteral("request_quote"), QStringLiteral("Quotation"),
+                          open(QStringLiteral("/quotation-editor"))));
     if (access.canSalesPayments())
         group.append(item(
-            s("payments"), s("Receipt"),
-            open(s("/customer-payments"), {{s("businessId"), 0}, {s("autoOpenPayment"), true}})));
-    if (access.can(s("sales.return")))
-        group.append(item(s("assignment_return"), s("Return"), open(s("/sale-returns"))));
+            QStringLiteral("payments"), QStringLiteral("Receipt"),
+            open(QStringLiteral("/customer-payments"),
+                 {{QStringLiteral("businessId"), 0}, {QStringLiteral("autoOpenPayment"), true}})));
+    if (access.can(QStringLiteral("sales.return")))
+        group.append(item(QStringLiteral("assignment_return"), QStringLiteral("Return"),
+                          open(QStringLiteral("/sale-returns"))));
 
     QList<TilloraSidebarItem> items;
-    if (access.can(s("reports.view")))
-        items.append(item(s("dashboard"), s("Dashboard"), open(s("/dashboard"))));
+    if (access.can(QStringLiteral("reports.view")))
+        items.append(item(QStringLiteral("dashboard"), QStringLiteral("Dashboard"),
+                          open(QStringLiteral("/dashboard"))));
     if (!group.isEmpty()) {
-        TilloraSidebarItem create = item(s("add_circle"), s("Create New"), {});
+        TilloraSidebarItem create =
+            item(QStringLiteral("add_circle"), QStringLiteral("Create New"), {});
         create.children = group;
         items.append(create);
     }
     if (access.canViewSales())
-        items.append(item(s("receipt_long"), s("Invoices"), open(s("/sales"))));
-    if (access.can(s("sales.create")))
-        items.append(item(s("request_quote"), s("Quotations"), open(s("/quotations"))));
+        items.append(item(QStringLiteral("receipt_long"), QStringLiteral("Invoices"),
+                          open(QStringLiteral("/sales"))));
+    if (access.can(QStringLiteral("sales.create")))
+        items.append(item(QStringLiteral("request_quote"), QStringLiteral("Quotations"),
+                          open(QStringLiteral("/quotations"))));
     if (access.canViewServices())
-        items.append(item(s("build_circle"), s("Services"), open(s("/service-usage"))));
+        items.append(item(QStringLiteral("build_circle"), QStringLiteral("Services"),
+                          open(QStringLiteral("/service-usage"))));
     if (access.canSalesPayments())
-        items.append(item(s("payments"), s("Receipts"),
-                          open(s("/customer-payments"), {{s("businessId"), 0}})));
-    if (access.can(s("sales.return")))
-        items.append(item(s("assignment_return"), s("Returns"), open(s("/sale-returns"))));
+        items.append(
+            item(QStringLiteral("payments"), QStringLiteral("Receipts"),
+                 open(QStringLiteral("/customer-payments"), {{QStringLiteral("businessId"), 0}})));
+    if (access.can(QStringLiteral("sales.return")))
+        items.append(item(QStringLiteral("assignment_return"), QStringLiteral("Returns"),
+                          open(QStringLiteral("/sale-returns"))));
     if (access.canDailyCashSessions())
-        items.append(item(s("event_repeat"), s("Cash Sessions"), open(s("/sessions"))));
+        items.append(item(QStringLiteral("event_repeat"), QStringLiteral("Cash Sessions"),
+                          open(QStringLiteral("/sessions"))));
     if (access.canViewDailyCash())
-        items.append(item(s("wallet"), s("Session Closing"), open(s("/daily-cash-finalize"))));
-    if (access.can(s("dailycash.settings")))
-        items.append(item(s("tune"), s("Daily Cash Settings"), open(s("/daily-cash-buckets"))));
-    items.append(item(s("home"), s("Home"), [actions] {
+        items.append(item(QStringLiteral("wallet"), QStringLiteral("Session Closing"),
+                          open(QStringLiteral("/daily-cash-finalize"))));
+    if (access.can(QStringLiteral("dailycash.settings")))
+        items.append(item(QStringLiteral("tune"), QStringLiteral("Daily Cash Settings"),
+                          open(QStringLiteral("/daily-cash-buckets"))));
+    items.append(item(QStringLiteral("home"), QStringLiteral("Home"), [actions] {
         if (actions.backHome) actions.backHome();
     }));
     return items;
@@ -134,12 +142,12 @@ QList<TilloraSidebarItem> SalesSidebar::buildItems(const SalesAccess &access,
 SalesLayout::SalesLayout(QWidget *content, QWidget *parent)
     : QWidget(parent)
 {
-    setObjectName(s("salesLayout"));
+    setObjectName(QStringLiteral("salesLayout"));
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     TilloraModuleFrame::Options options;
-    options.name = s("sales");
-    options.sidebarTitle = s("Sales");
+    options.name = QStringLiteral("sales");
+    options.sidebarTitle = QStringLiteral("Sales");
     options.wideBreakpoint = kWideBreakpoint;
     options.sidebarWidth = kSidebarWidth;
     options.wideHeaderMinHeight = 56;
@@ -147,7 +155,7 @@ SalesLayout::SalesLayout(QWidget *content, QWidget *parent)
     options.narrowHeaderHiddenHeight = kMobileHeaderHidden;
     options.floatingMenuButton = true;
     options.drawerShadow = false;
-    options.menuButtonLabel = s("Open sales menu");
+    options.menuButtonLabel = QStringLiteral("Open sales menu");
     options.background = OperationsThemeColors::operationsBackground();
     m_frame = new TilloraModuleFrame(options, this);
     column->addWidget(m_frame);
@@ -251,7 +259,7 @@ void SalesLayout::rebuildHeader()
         fields.titleView = mobileInvoiceHeader(*m_mobileHeader);
     }
     m_header = new TilloraModuleHeader(fields);
-    m_header->setObjectName(s("salesModuleHeader"));
+    m_header->setObjectName(QStringLiteral("salesModuleHeader"));
     m_frame->setHeader(m_header);
 }
 

@@ -6,9 +6,9 @@
 #include "shared/ui/tillora_kit_style.h"
 #include "shared/widgets/document_editor/compact_document_action_bar.h"
 #include "shared/widgets/document_editor/compact_document_action_button.h"
-#include "shared/widgets/document_editor/invoice_concept_document_action_bar.h"
 #include "shared/widgets/document_editor/document_spinner.h"
 #include "shared/widgets/document_editor/document_theme.h"
+#include "shared/widgets/document_editor/invoice_concept_document_action_bar.h"
 
 #include <QEvent>
 #include <QHBoxLayout>

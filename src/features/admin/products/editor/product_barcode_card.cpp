@@ -1,7 +1,7 @@
 #include "features/admin/products/editor/product_barcode_card.h"
 
 #include "core/theme/theme_controller.h"
-#include "features/admin/products/products_theme.h"
+#include "features/admin/products/products_theme_colors.h"
 #include "shared/ui/tillora_icon.h"
 #include "shared/widgets/tillora_barcode_scan_field.h"
 

@@ -2,12 +2,12 @@
 
 #include "core/network/image_cache.h"
 #include "core/theme/theme_controller.h"
+#include "features/admin/products/admin_products_page.h"
 #include "features/admin/products/editor/product_barcode_card.h"
 #include "features/admin/products/editor/product_image_preparation.h"
 #include "features/admin/products/product_avatar.h"
 #include "features/admin/products/product_display.h"
-#include "features/admin/products/products_page.h"
-#include "features/admin/products/products_theme.h"
+#include "features/admin/products/products_theme_colors.h"
 #include "platform/dialogs.h"
 #include "shared/ui/tillora_button.h"
 #include "shared/ui/tillora_flow_layout.h"
@@ -15,8 +15,8 @@
 #include "shared/ui/tillora_icon_button.h"
 #include "shared/ui/tillora_input_style.h"
 #include "shared/ui/tillora_kit_style.h"
-#include "shared/ui/tillora_toasts.h"
 #include "shared/ui/tillora_switch.h"
+#include "shared/ui/tillora_toasts.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -911,10 +911,10 @@ QWidget *ProductEditorDialog::buildUnitRowsNarrow(QWidget *parent)
 void ProductEditorDialog::rebuildUnits()
 {
     for (auto it = m_errors.begin(); it != m_errors.end();)
-        it = it.key().startsWith(QLatin1String("factor:")) ? m_errors.erase(it) : std::next(it);
+        it = it.key().startsWith(QStringLiteral("factor:")) ? m_errors.erase(it) : std::next(it);
     for (auto it = m_errorInputs.begin(); it != m_errorInputs.end();)
-        it =
-            it.key().startsWith(QLatin1String("factor:")) ? m_errorInputs.erase(it) : std::next(it);
+        it = it.key().startsWith(QStringLiteral("factor:")) ? m_errorInputs.erase(it)
+                                                            : std::next(it);
     discard(m_unitRows);
     QWidget *box = m_unitsLayout->parentWidget();
     m_unitRows = m_wide ? buildUnitRowsWide(box) : buildUnitRowsNarrow(box);

@@ -6,7 +6,7 @@
 #include "features/admin/products/product_avatar.h"
 #include "features/admin/products/product_display.h"
 #include "features/admin/products/products_nav.h"
-#include "features/admin/products/products_theme.h"
+#include "features/admin/products/products_theme_colors.h"
 #include "features/admin/products/quality/quality_fix_values.h"
 #include "platform/dialogs.h"
 #include "platform/navigator.h"
@@ -19,8 +19,8 @@
 #include "shared/ui/tillora_kit_style.h"
 #include "shared/ui/tillora_label.h"
 #include "shared/ui/tillora_loading_panel.h"
-#include "shared/ui/tillora_toasts.h"
 #include "shared/ui/tillora_switch.h"
+#include "shared/ui/tillora_toasts.h"
 #include "shared/widgets/tillora_module_frame.h"
 #include "shared/widgets/tillora_module_header.h"
 #include "shared/widgets/tillora_sidebar.h"
@@ -48,8 +48,6 @@
 #include <QVBoxLayout>
 
 namespace mirvanto {
-
-using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -96,7 +94,7 @@ QList<Chip> layoutChips(const QList<QualityIssue> &issues, int maxVisible, const
         place(issues[i].title, issues[i].message,
               issues[i].severity == IssueSeverity::error ? kErrorColor : kWarningColor);
     if (issues.size() > maxVisible)
-        place(u"+%1 more"_s.arg(issues.size() - maxVisible), QString(), QColor());
+        place(QStringLiteral("+%1 more").arg(issues.size() - maxVisible), QString(), QColor());
     return chips;
 }
 
@@ -170,7 +168,7 @@ public:
         , m_pictures(this)
     {
         setModel(model);
-        setObjectName(u"qualityTable"_s);
+        setObjectName(QStringLiteral("qualityTable"));
         setMouseTracking(true);
         setSelectionMode(QAbstractItemView::NoSelection);
         setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -311,7 +309,7 @@ protected:
                     for (const Chip &c : chipsFor(index, visualRect(index)))
                         if (c.rect.contains(help->pos())) tip = c.tooltip;
                 } else if (col == QualityRowsModel::Edit) {
-                    tip = u"Edit product"_s;
+                    tip = QStringLiteral("Edit product");
                 } else if (col == QualityRowsModel::Name) {
                     tip = index.data().toString();
                 }
@@ -359,7 +357,8 @@ private:
             } else if (col == QualityRowsModel::Issues) {
                 paintChips(*p, m_view->chipsFor(index, r));
             } else if (col == QualityRowsModel::Edit) {
-                paintGlyph(*p, QRectF(r), u"more_vert"_s, ProductsThemeColors::text(), 20);
+                paintGlyph(*p, QRectF(r), QStringLiteral("more_vert"), ProductsThemeColors::text(),
+                           20);
             } else {
                 p->setFont(col == QualityRowsModel::Name ? tilloraFont(13, 700)
                                                          : tilloraFont(13, 500));
@@ -381,13 +380,14 @@ private:
 
     void applyTheme()
     {
-        setStyleSheet(u"QTableView { background: %1; border: none; }"
-                      "QHeaderView::section { background: %2; color: %3; border: none;"
-                      " border-bottom: 1px solid %4; padding-left: 8px; font-weight: 600; }"_s.arg(
-                          argbText(ProductsThemeColors::surface()),
-                          argbText(ProductsThemeColors::tableHeader()),
-                          argbText(ProductsThemeColors::text()),
-                          argbText(ProductsThemeColors::border())));
+        setStyleSheet(
+            QStringLiteral("QTableView { background: %1; border: none; }"
+                           "QHeaderView::section { background: %2; color: %3; border: none;"
+                           " border-bottom: 1px solid %4; padding-left: 8px; font-weight: 600; }")
+                .arg(argbText(ProductsThemeColors::surface()),
+                     argbText(ProductsThemeColors::tableHeader()),
+                     argbText(ProductsThemeColors::text()),
+                     argbText(ProductsThemeColors::border())));
     }
 
     QualityRowsModel *m_model;
@@ -406,7 +406,7 @@ public:
         , m_pictures(this)
     {
         setModel(model);
-        setObjectName(u"qualityCards"_s);
+        setObjectName(QStringLiteral("qualityCards"));
         setSelectionMode(QAbstractItemView::NoSelection);
         setEditTriggers(QAbstractItemView::NoEditTriggers);
         setFocusPolicy(Qt::NoFocus);
@@ -415,7 +415,7 @@ public:
         setUniformItemSizes(false);
         setResizeMode(QListView::Adjust);
         setItemDelegate(new Delegate(this));
-        setStyleSheet(u"QListView { background: transparent; border: none; }"_s);
+        setStyleSheet(QStringLiteral("QListView { background: transparent; border: none; }"));
     }
 
     struct Layout
@@ -462,7 +462,7 @@ protected:
                 const Layout l = layoutFor(index, visualRect(index));
                 for (const Chip &c : l.chips)
                     if (c.rect.contains(help->pos())) tip = c.tooltip;
-                if (l.pencil.contains(help->pos())) tip = u"Edit product"_s;
+                if (l.pencil.contains(help->pos())) tip = QStringLiteral("Edit product");
             }
             if (tip.isEmpty())
                 QToolTip::hideText();
@@ -511,13 +511,14 @@ private:
             p->drawText(l.name, Qt::AlignVCenter | Qt::AlignLeft,
                         p->fontMetrics().elidedText(nameIndex.data().toString(), Qt::ElideRight,
                                                     int(l.name.width())));
-            paintGlyph(*p, l.pencil, u"edit"_s, tilloraPalette().primary, 18);
+            paintGlyph(*p, l.pencil, QStringLiteral("edit"), tilloraPalette().primary, 18);
             paintChips(*p, l.chips);
             p->setFont(tilloraFont(12, 500));
             p->setPen(ProductsThemeColors::mutedText());
             const QString line =
                 index.siblingAtColumn(QualityRowsModel::CategoryCol).data().toString() +
-                u"  |  "_s + index.siblingAtColumn(QualityRowsModel::Sku).data().toString();
+                QStringLiteral("  |  ") +
+                index.siblingAtColumn(QualityRowsModel::Sku).data().toString();
             p->drawText(l.line, Qt::AlignVCenter | Qt::AlignLeft,
                         p->fontMetrics().elidedText(line, Qt::ElideRight, int(l.line.width())));
             p->restore();
@@ -628,12 +629,12 @@ QVariant QualityRowsModel::data(const QModelIndex &index, int role) const
     case Number:
         return QString::number(index.row() + 1);
     case Name:
-        return p.name.trimmed().isEmpty() ? u"Unnamed product"_s : p.name.trimmed();
+        return p.name.trimmed().isEmpty() ? QStringLiteral("Unnamed product") : p.name.trimmed();
     case Issues: {
         QStringList titles;
         for (const QualityIssue &issue : row.issues)
             titles << issue.title;
-        return titles.join(u", "_s);
+        return titles.join(QStringLiteral(", "));
     }
     case CategoryCol:
         return ProductQualityRules::categoryName(p.category, m_categories);
@@ -660,21 +661,21 @@ QVariant QualityRowsModel::headerData(int section, Qt::Orientation orientation, 
     if (role != Qt::DisplayRole) return {};
     switch (c) {
     case Number:
-        return u"#"_s;
+        return QStringLiteral("#");
     case Image:
-        return u"Image"_s;
+        return QStringLiteral("Image");
     case Name:
-        return u"Product"_s;
+        return QStringLiteral("Product");
     case Issues:
-        return u"Issues"_s;
+        return QStringLiteral("Issues");
     case CategoryCol:
-        return u"Category"_s;
+        return QStringLiteral("Category");
     case Sku:
-        return u"SKU"_s;
+        return QStringLiteral("SKU");
     case Barcode:
-        return u"Barcode"_s;
+        return QStringLiteral("Barcode");
     case Selling:
-        return u"Selling ("_s + m_currencyLabel + u")"_s;
+        return QStringLiteral("Selling (") + m_currencyLabel + QStringLiteral(")");
     case Edit:
         return QString();
     }
@@ -686,15 +687,15 @@ QVariant QualityRowsModel::headerData(int section, Qt::Orientation orientation, 
 ProductsDataQualityPage::ProductsDataQualityPage(QWidget *parent)
     : QWidget(parent)
 {
-    setObjectName(u"productsDataQualityPage"_s);
+    setObjectName(QStringLiteral("productsDataQualityPage"));
     m_model = new QualityRowsModel(this);
     m_model->setMoney([this](double amount) { return money(amount); }, priceCurrencyLabel());
 
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
     TilloraModuleFrame::Options frame;
-    frame.name = u"quality"_s;
-    frame.sidebarTitle = u"Products"_s;
+    frame.name = QStringLiteral("quality");
+    frame.sidebarTitle = QStringLiteral("Products");
     frame.wideBreakpoint = kDesktopWidth;
     frame.sidebarGap = 10;
     frame.drawerOverWindow = true;
@@ -703,22 +704,22 @@ ProductsDataQualityPage::ProductsDataQualityPage(QWidget *parent)
     root->addWidget(m_frame);
 
     TilloraModuleHeader::Fields wide;
-    wide.title = u"Data Quality"_s;
+    wide.title = QStringLiteral("Data Quality");
     wide.desktop = true;
     m_wideHeader = new TilloraModuleHeader(wide);
-    m_wideHeader->setObjectName(u"qualityHeader"_s);
+    m_wideHeader->setObjectName(QStringLiteral("qualityHeader"));
     TilloraModuleHeader::Fields narrow;
-    narrow.title = u"Data Quality"_s;
+    narrow.title = QStringLiteral("Data Quality");
     narrow.desktop = false;
     narrow.onMenu = [this] { m_frame->openDrawer(); };
     narrow.onRefresh = [this] { load(); };
     m_narrowHeader = new TilloraModuleHeader(narrow);
-    m_narrowHeader->setObjectName(u"qualityNarrowHeader"_s);
+    m_narrowHeader->setObjectName(QStringLiteral("qualityNarrowHeader"));
     m_frame->setHeaders(m_wideHeader, m_narrowHeader);
     m_frame->setEntries(sidebarItems());
 
     auto *page = new QWidget;
-    page->setObjectName(u"qualityBody"_s);
+    page->setObjectName(QStringLiteral("qualityBody"));
     m_frame->setContent(page);
     auto *body = new QVBoxLayout(page);
     body->setContentsMargins(12, 10, 16, 12);
@@ -726,44 +727,46 @@ ProductsDataQualityPage::ProductsDataQualityPage(QWidget *parent)
 
     // Filters.
     auto *filterHost = new QWidget;
-    filterHost->setObjectName(u"qualityFilters"_s);
+    filterHost->setObjectName(QStringLiteral("qualityFilters"));
     filterHost->setMaximumWidth(820);
     auto *flow = new TilloraFlowLayout(filterHost, 10);
     flow->setContentsMargins(0, 0, 0, 0);
     m_searchField = new QLineEdit;
-    m_searchField->setObjectName(u"qualitySearch"_s);
-    m_searchField->setPlaceholderText(u"Search product or issue..."_s);
+    m_searchField->setObjectName(QStringLiteral("qualitySearch"));
+    m_searchField->setPlaceholderText(QStringLiteral("Search product or issue..."));
     m_searchField->setClearButtonEnabled(true);
     m_searchField->setFixedWidth(280);
     styleTilloraInput(m_searchField);
     m_severity = new QComboBox;
-    m_severity->setObjectName(u"qualitySeverity"_s);
+    m_severity->setObjectName(QStringLiteral("qualitySeverity"));
     m_severity->setFixedWidth(170);
     styleTilloraInput(m_severity);
-    m_severity->addItem(u"All issues"_s, u"all"_s);
-    m_severity->addItem(u"Errors"_s, u"errors"_s);
-    m_severity->addItem(u"Warnings"_s, u"warnings"_s);
+    m_severity->addItem(QStringLiteral("All issues"), QStringLiteral("all"));
+    m_severity->addItem(QStringLiteral("Errors"), QStringLiteral("errors"));
+    m_severity->addItem(QStringLiteral("Warnings"), QStringLiteral("warnings"));
     m_issue = new QComboBox;
-    m_issue->setObjectName(u"qualityIssue"_s);
+    m_issue->setObjectName(QStringLiteral("qualityIssue"));
     m_issue->setFixedWidth(210);
     styleTilloraInput(m_issue);
     const QStringList labels{
-        u"Any issue"_s,          u"Missing category"_s, u"Selling price"_s,
-        u"Cost above selling"_s, u"Duplicate SKU"_s,    u"Duplicate barcode"_s,
-        u"Missing barcode"_s,    u"Missing SKU"_s,      u"Reorder below min"_s};
-    const QStringList codes{u"all"_s,
-                            u"missing_category"_s,
-                            u"bad_selling"_s,
-                            u"cost_above_selling"_s,
-                            u"duplicate_sku"_s,
-                            u"duplicate_barcode"_s,
-                            u"missing_barcode"_s,
-                            u"missing_sku"_s,
-                            u"reorder_below_min"_s};
+        QStringLiteral("Any issue"),        QStringLiteral("Missing category"),
+        QStringLiteral("Selling price"),    QStringLiteral("Cost above selling"),
+        QStringLiteral("Duplicate SKU"),    QStringLiteral("Duplicate barcode"),
+        QStringLiteral("Missing barcode"),  QStringLiteral("Missing SKU"),
+        QStringLiteral("Reorder below min")};
+    const QStringList codes{QStringLiteral("all"),
+                            QStringLiteral("missing_category"),
+                            QStringLiteral("bad_selling"),
+                            QStringLiteral("cost_above_selling"),
+                            QStringLiteral("duplicate_sku"),
+                            QStringLiteral("duplicate_barcode"),
+                            QStringLiteral("missing_barcode"),
+                            QStringLiteral("missing_sku"),
+                            QStringLiteral("reorder_below_min")};
     for (int i = 0; i < labels.size(); ++i)
         m_issue->addItem(labels[i], codes[i]);
     m_clear = new TilloraButton(
-        u"Clear"_s,
+        QStringLiteral("Clear"),
         [this] {
             m_searchDebounce.stop();
             m_search.clear();
@@ -776,8 +779,8 @@ ProductsDataQualityPage::ProductsDataQualityPage(QWidget *parent)
             refresh();
             scrollToTop();
         },
-        TilloraButtonVariant::outline, u"clear"_s);
-    m_clear->setObjectName(u"qualityClear"_s);
+        TilloraButtonVariant::outline, QStringLiteral("clear"));
+    m_clear->setObjectName(QStringLiteral("qualityClear"));
     m_clear->setButtonHeight(38);
     flow->addWidget(m_searchField);
     flow->addWidget(m_severity);
@@ -787,22 +790,22 @@ ProductsDataQualityPage::ProductsDataQualityPage(QWidget *parent)
 
     // The list area.
     auto *box = new QFrame;
-    box->setObjectName(u"qualityBox"_s);
+    box->setObjectName(QStringLiteral("qualityBox"));
     auto paintBox = [box] {
-        box->setStyleSheet(
-            u"#qualityBox { background: %1; border: 1px solid %2;"
-            " border-radius: 12px; }"_s.arg(argbText(ProductsThemeColors::surface()),
-                                            argbText(ProductsThemeColors::border())));
+        box->setStyleSheet(QStringLiteral("#qualityBox { background: %1; border: 1px solid %2;"
+                                          " border-radius: 12px; }")
+                               .arg(argbText(ProductsThemeColors::surface()),
+                                    argbText(ProductsThemeColors::border())));
     };
     paintBox();
     followTheme(box, paintBox);
     auto *boxColumn = new QVBoxLayout(box);
     boxColumn->setContentsMargins(1, 1, 1, 1);
     m_stack = new QStackedWidget;
-    m_loadingPanel = new TilloraLoadingPanel(u"Checking product data..."_s, 160);
-    m_loadingPanel->setObjectName(u"qualityLoading"_s);
+    m_loadingPanel = new TilloraLoadingPanel(QStringLiteral("Checking product data..."), 160);
+    m_loadingPanel->setObjectName(QStringLiteral("qualityLoading"));
     m_statePanel = new QWidget;
-    m_statePanel->setObjectName(u"qualityState"_s);
+    m_statePanel->setObjectName(QStringLiteral("qualityState"));
     auto *stateColumn = new QVBoxLayout(m_statePanel);
     stateColumn->addStretch();
     m_stateIcon = new QLabel;
@@ -810,11 +813,11 @@ ProductsDataQualityPage::ProductsDataQualityPage(QWidget *parent)
     m_stateIcon->setFixedSize(64, 64);
     stateColumn->addWidget(m_stateIcon, 0, Qt::AlignHCenter);
     m_stateTitle = themedLabel(QString(), 17, 700, [] { return ProductsThemeColors::text(); });
-    m_stateTitle->setObjectName(u"qualityStateTitle"_s);
+    m_stateTitle->setObjectName(QStringLiteral("qualityStateTitle"));
     m_stateTitle->setAlignment(Qt::AlignCenter);
     stateColumn->addWidget(m_stateTitle);
     m_stateText = themedLabel(QString(), 13, 500, [] { return ProductsThemeColors::mutedText(); });
-    m_stateText->setObjectName(u"qualityStateText"_s);
+    m_stateText->setObjectName(QStringLiteral("qualityStateText"));
     m_stateText->setAlignment(Qt::AlignCenter);
     m_stateText->setWordWrap(true);
     stateColumn->addWidget(m_stateText);
@@ -843,39 +846,39 @@ ProductsDataQualityPage::ProductsDataQualityPage(QWidget *parent)
     auto *textFlow = new TilloraFlowLayout(texts, 14);
     textFlow->setContentsMargins(0, 0, 0, 0);
     m_footer = themedLabel(QString(), 13, 500, [] { return ProductsThemeColors::mutedText(); });
-    m_footer->setObjectName(u"qualityFooter"_s);
+    m_footer->setObjectName(QStringLiteral("qualityFooter"));
     m_footerErrors = themedLabel(QString(), 13, 600, TilloraLabel::fixed(kErrorColor));
-    m_footerErrors->setObjectName(u"qualityFooterErrors"_s);
+    m_footerErrors->setObjectName(QStringLiteral("qualityFooterErrors"));
     m_footerWarnings = themedLabel(QString(), 13, 600, TilloraLabel::fixed(kWarningColor));
-    m_footerWarnings->setObjectName(u"qualityFooterWarnings"_s);
+    m_footerWarnings->setObjectName(QStringLiteral("qualityFooterWarnings"));
     m_footerWithErrors =
         themedLabel(QString(), 13, 500, [] { return ProductsThemeColors::mutedText(); });
-    m_footerWithErrors->setObjectName(u"qualityFooterWithErrors"_s);
+    m_footerWithErrors->setObjectName(QStringLiteral("qualityFooterWithErrors"));
     textFlow->addWidget(m_footer);
     textFlow->addWidget(m_footerErrors);
     textFlow->addWidget(m_footerWarnings);
     textFlow->addWidget(m_footerWithErrors);
     footer->addWidget(texts, 1);
     auto *perPage = new QFrame;
-    perPage->setObjectName(u"qualityPerPage"_s);
+    perPage->setObjectName(QStringLiteral("qualityPerPage"));
     auto paintPerPage = [perPage] {
         perPage->setStyleSheet(
-            u"#qualityPerPage { border: 1px solid %1; border-radius: 8px; }"_s.arg(
-                argbText(ProductsThemeColors::border())));
+            QStringLiteral("#qualityPerPage { border: 1px solid %1; border-radius: 8px; }")
+                .arg(argbText(ProductsThemeColors::border())));
     };
     paintPerPage();
     followTheme(perPage, paintPerPage);
     auto *perPageRow = new QHBoxLayout(perPage);
     perPageRow->setContentsMargins(10, 5, 10, 5);
-    perPageRow->addWidget(
-        themedLabel(u"All / page"_s, 13, 500, [] { return ProductsThemeColors::mutedText(); }));
+    perPageRow->addWidget(themedLabel(QStringLiteral("All / page"), 13, 500,
+                                      [] { return ProductsThemeColors::mutedText(); }));
     footer->addWidget(perPage, 0, Qt::AlignTop);
     body->addLayout(footer);
 
     auto *refreshButton = new TilloraFloatingButton(
-        u"Refresh"_s, u"refresh"_s, 44, [this] { load(); }, this,
+        QStringLiteral("Refresh"), QStringLiteral("refresh"), 44, [this] { load(); }, this,
         ProductsThemeColors::surfaceColors());
-    refreshButton->setObjectName(u"quality-refresh"_s);
+    refreshButton->setObjectName(QStringLiteral("quality-refresh"));
     m_refreshButton = refreshButton;
 
     m_searchDebounce.setSingleShot(true);
@@ -906,13 +909,17 @@ ProductsDataQualityPage::~ProductsDataQualityPage()
 QList<TilloraSidebarItem> ProductsDataQualityPage::sidebarItems()
 {
     QList<TilloraSidebarItem> items;
-    items.push_back(sidebarItem(u"add"_s, u"New Product"_s, [this] { goToProducts(); }));
-    items.push_back(sidebarItem(u"inventory_2"_s, u"All Products"_s, [this] { goToProducts(); }));
+    items.push_back(sidebarItem(QStringLiteral("add"), QStringLiteral("New Product"),
+                                [this] { goToProducts(); }));
+    items.push_back(sidebarItem(QStringLiteral("inventory_2"), QStringLiteral("All Products"),
+                                [this] { goToProducts(); }));
     items.push_back(sidebarItem(
-        u"rule_folder"_s, u"Data Quality"_s, [] {}, true));
-    items.push_back(sidebarItem(u"category"_s, u"New Category"_s, [this] { goToProducts(); }));
-    items.push_back(sidebarItem(u"home"_s, u"Back Home"_s, [this] {
-        if (Navigator *root = Navigator::rootOf(this)) root->pushReplacement(u"/admin"_s);
+        QStringLiteral("rule_folder"), QStringLiteral("Data Quality"), [] {}, true));
+    items.push_back(sidebarItem(QStringLiteral("category"), QStringLiteral("New Category"),
+                                [this] { goToProducts(); }));
+    items.push_back(sidebarItem(QStringLiteral("home"), QStringLiteral("Back Home"), [this] {
+        if (Navigator *root = Navigator::rootOf(this))
+            root->pushReplacement(QStringLiteral("/admin"));
     }));
     return items;
 }
@@ -950,13 +957,13 @@ QString ProductsDataQualityPage::footerText() const
 {
     return QStringList{m_footer->plainText(), m_footerErrors->plainText(),
                        m_footerWarnings->plainText(), m_footerWithErrors->plainText()}
-        .join(u"    "_s);
+        .join(QStringLiteral("    "));
 }
 
 QString ProductsDataQualityPage::priceCurrencyLabel() const
 {
     const QString code = m_baseCurrency.trimmed().toUpper();
-    return code.isEmpty() ? u"USD"_s : code;
+    return code.isEmpty() ? QStringLiteral("USD") : code;
 }
 
 QString ProductsDataQualityPage::money(double amount) const
@@ -965,7 +972,7 @@ QString ProductsDataQualityPage::money(double amount) const
     if (symbol.isEmpty() && m_baseCurrencySymbol) symbol = m_baseCurrencySymbol->trimmed();
     if (symbol.isEmpty()) symbol = TilloraCurrencies::defaultSymbolFor(m_baseCurrency);
     const QString number = NumberFormat::formatPattern(std::abs(amount), u"#,##0.00");
-    return (amount < 0 ? u"-"_s : QString()) + symbol + number;
+    return (amount < 0 ? QStringLiteral("-") : QString()) + symbol + number;
 }
 
 void ProductsDataQualityPage::refresh()
@@ -1003,15 +1010,18 @@ void ProductsDataQualityPage::refresh()
     if (m_loading)
         m_stack->setCurrentWidget(m_loadingPanel);
     else if (rows.isEmpty() && m_products.isEmpty())
-        showState(u"inventory_2"_s, ProductsThemeColors::mutedText(), u"No products found"_s,
-                  u"Add products first, then run data quality checks."_s);
+        showState(QStringLiteral("inventory_2"), ProductsThemeColors::mutedText(),
+                  QStringLiteral("No products found"),
+                  QStringLiteral("Add products first, then run data quality checks."));
     else if (all.isEmpty())
-        showState(u"verified"_s, ThemeController::semantic().success,
-                  u"All products look perfect"_s,
-                  u"No errors or warnings were found across %1 products."_s.arg(m_products.size()));
+        showState(QStringLiteral("verified"), ThemeController::semantic().success,
+                  QStringLiteral("All products look perfect"),
+                  QStringLiteral("No errors or warnings were found across %1 products.")
+                      .arg(m_products.size()));
     else if (rows.isEmpty())
-        showState(u"filter_alt_off"_s, ProductsThemeColors::mutedText(), u"No matching issues"_s,
-                  u"Clear filters or search for another product."_s);
+        showState(QStringLiteral("filter_alt_off"), ProductsThemeColors::mutedText(),
+                  QStringLiteral("No matching issues"),
+                  QStringLiteral("Clear filters or search for another product."));
     else
         m_stack->setCurrentWidget(desktop ? static_cast<QWidget *>(m_table)
                                           : static_cast<QWidget *>(m_cards));
@@ -1019,15 +1029,16 @@ void ProductsDataQualityPage::refresh()
     int withErrors = 0;
     for (const auto &r : rows)
         withErrors += r.hasError();
-    m_footer->setPlainText(
-        u"Showing %1 to %2 of %2 products    Total Products: %3"_s.arg(rows.isEmpty() ? 0 : 1)
-            .arg(rows.size())
-            .arg(m_products.size()));
-    m_footerErrors->setPlainText(u"Errors: "_s +
+    m_footer->setPlainText(QStringLiteral("Showing %1 to %2 of %2 products    Total Products: %3")
+                               .arg(rows.isEmpty() ? 0 : 1)
+                               .arg(rows.size())
+                               .arg(m_products.size()));
+    m_footerErrors->setPlainText(QStringLiteral("Errors: ") +
                                  QString::number(ProductQualityRules::errorCount(all)));
-    m_footerWarnings->setPlainText(u"Warnings: "_s +
+    m_footerWarnings->setPlainText(QStringLiteral("Warnings: ") +
                                    QString::number(ProductQualityRules::warningCount(all)));
-    m_footerWithErrors->setPlainText(u"Products with errors: "_s + QString::number(withErrors));
+    m_footerWithErrors->setPlainText(QStringLiteral("Products with errors: ") +
+                                     QString::number(withErrors));
     m_refreshButton->setVisible(desktop);
     placeRefreshButton();
     Q_EMIT stateChanged();
@@ -1103,8 +1114,8 @@ QCoro::Task<> ProductsDataQualityPage::load()
     m_currencySymbols = currency.currencySymbols;
     m_baseCurrencySymbol = currency.baseCurrencySymbol;
     if (failure)
-        showTilloraError(this,
-                         u"Data quality load failed: "_s + ProductDisplay::friendlyError(failure));
+        showTilloraError(this, QStringLiteral("Data quality load failed: ") +
+                                   ProductDisplay::friendlyError(failure));
     m_loading = false;
     refresh();
     scrollToTop();
@@ -1122,16 +1133,16 @@ QCoro::Task<> ProductsDataQualityPage::openEditor(Product product)
     QualityFixValues values = QualityFixValues::fromProduct(product);
 
     auto *dialog = new FixDialog(&m_saving, this);
-    dialog->setObjectName(u"qualityFixDialog"_s);
-    dialog->setWindowTitle(u"Fix product data"_s);
+    dialog->setObjectName(QStringLiteral("qualityFixDialog"));
+    dialog->setWindowTitle(QStringLiteral("Fix product data"));
     auto *outer = new QVBoxLayout(dialog);
     auto *titleRow = new QHBoxLayout;
-    auto *title =
-        themedLabel(u"Fix product data"_s, 17, 700, [] { return ProductsThemeColors::text(); });
+    auto *title = themedLabel(QStringLiteral("Fix product data"), 17, 700,
+                              [] { return ProductsThemeColors::text(); });
     titleRow->addWidget(title, 1);
     auto *closeIcon = new TilloraIconButton(
-        u"close"_s, u"Close"_s, [dialog] { dialog->reject(); }, dialog);
-    closeIcon->setObjectName(u"fixCloseIcon"_s);
+        QStringLiteral("close"), QStringLiteral("Close"), [dialog] { dialog->reject(); }, dialog);
+    closeIcon->setObjectName(QStringLiteral("fixCloseIcon"));
     titleRow->addWidget(closeIcon);
     outer->addLayout(titleRow);
 
@@ -1159,8 +1170,8 @@ QCoro::Task<> ProductsDataQualityPage::openEditor(Product product)
         inputs.insert(name, input);
         col->addWidget(input);
         auto *message = new QLabel(box);
-        message->setObjectName(u"fixError_"_s + name);
-        message->setStyleSheet(u"color:#dc2626;font-size:11px;"_s);
+        message->setObjectName(QStringLiteral("fixError_") + name);
+        message->setStyleSheet(QStringLiteral("color:#dc2626;font-size:11px;"));
         message->hide();
         col->addWidget(message);
         col->addStretch();
@@ -1174,40 +1185,48 @@ QCoro::Task<> ProductsDataQualityPage::openEditor(Product product)
         return e;
     };
     const QString currency = priceCurrencyLabel();
-    auto *name = line(u"fixName"_s, u"Product name"_s, values.name, 360);
+    auto *name = line(QStringLiteral("fixName"), QStringLiteral("Product name"), values.name, 360);
     auto *category = new QComboBox;
-    category->setObjectName(u"fixCategory"_s);
-    category->addItem(u"No category"_s);
+    category->setObjectName(QStringLiteral("fixCategory"));
+    category->addItem(QStringLiteral("No category"));
     for (const auto &c : std::as_const(m_categories))
         category->addItem(c.name, c.id);
     category->setCurrentIndex(values.categoryId ? category->findData(*values.categoryId) : 0);
     // A category that is not among the loaded ones shows no choice and is kept unless changed.
-    field(u"category"_s, u"Category"_s, category, 320);
-    auto *sku = line(u"fixSku"_s, u"SKU"_s, values.sku, 220);
-    auto *barcode = line(u"fixBarcode"_s, u"Barcode"_s, values.barcode, 220);
-    auto *unit = line(u"fixBaseUnit"_s, u"Base unit"_s, values.baseUnit, 150);
-    auto *cost = line(u"fixCost"_s, u"Cost ("_s + currency + u")"_s, values.cost, 160);
-    auto *selling = line(u"fixSelling"_s, u"Selling ("_s + currency + u")"_s, values.selling, 160);
-    auto *minLevel = line(u"fixMinLevel"_s, u"Min level"_s, values.minLevel, 150);
-    auto *reorder = line(u"fixReorder"_s, u"Reorder"_s, values.reorder, 150);
+    field(QStringLiteral("category"), QStringLiteral("Category"), category, 320);
+    auto *sku = line(QStringLiteral("fixSku"), QStringLiteral("SKU"), values.sku, 220);
+    auto *barcode =
+        line(QStringLiteral("fixBarcode"), QStringLiteral("Barcode"), values.barcode, 220);
+    auto *unit =
+        line(QStringLiteral("fixBaseUnit"), QStringLiteral("Base unit"), values.baseUnit, 150);
+    auto *cost = line(QStringLiteral("fixCost"),
+                      QStringLiteral("Cost (") + currency + QStringLiteral(")"), values.cost, 160);
+    auto *selling =
+        line(QStringLiteral("fixSelling"),
+             QStringLiteral("Selling (") + currency + QStringLiteral(")"), values.selling, 160);
+    auto *minLevel =
+        line(QStringLiteral("fixMinLevel"), QStringLiteral("Min level"), values.minLevel, 150);
+    auto *reorder =
+        line(QStringLiteral("fixReorder"), QStringLiteral("Reorder"), values.reorder, 150);
     auto *activeRow = new QWidget;
     auto *activeLayout = new QHBoxLayout(activeRow);
     activeLayout->setContentsMargins(0, 4, 0, 0);
     activeLayout->addWidget(
-        themedLabel(u"Active"_s, 13, 600, [] { return ProductsThemeColors::text(); }));
+        themedLabel(QStringLiteral("Active"), 13, 600, [] { return ProductsThemeColors::text(); }));
     auto *active =
         new TilloraSwitch(values.active, activeRow, ProductsThemeColors::surfaceColors());
-    active->setObjectName(u"fixActive"_s);
+    active->setObjectName(QStringLiteral("fixActive"));
     activeLayout->addWidget(active);
     activeLayout->addStretch();
-    field(u"active"_s, QString(), activeRow, 140);
+    field(QStringLiteral("active"), QString(), activeRow, 140);
 
-    auto *save = new TilloraButton(u"Save"_s, dialog);
-    save->setObjectName(u"fixSave"_s);
-    save->setIconName(u"check"_s);
+    auto *save = new TilloraButton(QStringLiteral("Save"), dialog);
+    save->setObjectName(QStringLiteral("fixSave"));
+    save->setIconName(QStringLiteral("check"));
     auto *close = new TilloraButton(
-        u"Close"_s, [dialog] { dialog->reject(); }, TilloraButtonVariant::outline, {}, dialog);
-    close->setObjectName(u"fixClose"_s);
+        QStringLiteral("Close"), [dialog] { dialog->reject(); }, TilloraButtonVariant::outline, {},
+        dialog);
+    close->setObjectName(QStringLiteral("fixClose"));
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(save);
@@ -1250,15 +1269,15 @@ QCoro::Task<> ProductsDataQualityPage::openEditor(Product product)
         const auto sellingError = values.sellingError();
         for (QLabel *m : messages)
             m->hide();
-        setTilloraInputError(inputs.value(u"fixName"_s), nameError.has_value());
-        setTilloraInputError(inputs.value(u"fixSelling"_s), sellingError.has_value());
+        setTilloraInputError(inputs.value(QStringLiteral("fixName")), nameError.has_value());
+        setTilloraInputError(inputs.value(QStringLiteral("fixSelling")), sellingError.has_value());
         if (nameError) {
-            messages.value(u"fixName"_s)->setText(*nameError);
-            messages.value(u"fixName"_s)->show();
+            messages.value(QStringLiteral("fixName"))->setText(*nameError);
+            messages.value(QStringLiteral("fixName"))->show();
         }
         if (sellingError) {
-            messages.value(u"fixSelling"_s)->setText(*sellingError);
-            messages.value(u"fixSelling"_s)->show();
+            messages.value(QStringLiteral("fixSelling"))->setText(*sellingError);
+            messages.value(QStringLiteral("fixSelling"))->show();
         }
         if (nameError || sellingError) return;
         m_saving = true;

@@ -1,4 +1,4 @@
-#include "features/admin/products/products_page.h"
+#include "features/admin/products/admin_products_page.h"
 
 #include "core/business/tillora_business_settings_state.h"
 #include "core/currency/tillora_currency_state.h"
@@ -15,7 +15,7 @@
 #include "features/admin/products/products_nav.h"
 #include "features/admin/products/products_table_model.h"
 #include "features/admin/products/products_table_view.h"
-#include "features/admin/products/products_theme.h"
+#include "features/admin/products/products_theme_colors.h"
 #include "platform/desktop.h"
 #include "platform/dialogs.h"
 #include "platform/navigator.h"
@@ -30,10 +30,10 @@
 #include "shared/ui/tillora_label.h"
 #include "shared/ui/tillora_loading_bar.h"
 #include "shared/ui/tillora_loading_panel.h"
-#include "shared/ui/tillora_toasts.h"
 #include "shared/ui/tillora_text_field.h"
-#include "shared/widgets/dashboard_header.h"
 #include "shared/ui/tillora_titled_dialog.h"
+#include "shared/ui/tillora_toasts.h"
+#include "shared/widgets/dashboard_header.h"
 #include "shared/widgets/tillora_keyboard_wedge.h"
 #include "shared/widgets/tillora_module_frame.h"
 #include "shared/widgets/tillora_module_header.h"
@@ -56,8 +56,6 @@
 
 namespace mirvanto {
 
-using namespace Qt::StringLiterals;
-
 namespace {
 
 std::function<QDateTime()> &clockOverride()
@@ -72,8 +70,9 @@ QFrame *borderedPanel(const QString &name)
     panel->setObjectName(name);
     auto apply = [panel, name] {
         panel->setStyleSheet(
-            u"#%1 { background: %2; border: 1px solid %3; border-radius: 12px; }"_s.arg(
-                name, ProductsThemeColors::surface().name(), ProductsThemeColors::border().name()));
+            QStringLiteral("#%1 { background: %2; border: 1px solid %3; border-radius: 12px; }")
+                .arg(name, ProductsThemeColors::surface().name(),
+                     ProductsThemeColors::border().name()));
     };
     apply();
     followTheme(panel, apply);
@@ -104,7 +103,7 @@ AdminProductsPageOptions AdminProductsPageOptions::employee(const QStringList &c
     o.canViewProfit = has("profit.view");
     o.showDataQuality = false;
     o.employeeMode = true;
-    o.homeRoute = u"/employee"_s;
+    o.homeRoute = QStringLiteral("/employee");
     return o;
 }
 
@@ -114,7 +113,7 @@ AdminProductsPage::AdminProductsPage(AdminProductsPageOptions options, QWidget *
     : QWidget(parent)
     , m_options(std::move(options))
 {
-    setObjectName(u"adminProductsPage"_s);
+    setObjectName(QStringLiteral("adminProductsPage"));
     m_currency = new ProductsCurrencyView(m_options.employeeMode, this);
     m_scan = new TilloraKeyboardWedge(this, scanSettings(false, nullptr), this);
     m_model = new ProductsTableModel(this);
@@ -196,8 +195,8 @@ QString AdminProductsPage::rangeText(bool withNoun) const
     const int from = shown > 0 ? offset + 1 : 0;
     const int to = offset + shown;
     const int total = m_totalCount > 0 ? m_totalCount : to;
-    QString text = u"Showing %1 to %2 of %3"_s.arg(from).arg(to).arg(total);
-    if (withNoun) text += u" products"_s;
+    QString text = QStringLiteral("Showing %1 to %2 of %3").arg(from).arg(to).arg(total);
+    if (withNoun) text += QStringLiteral(" products");
     return text;
 }
 
@@ -429,12 +428,13 @@ QCoro::Task<bool> AdminProductsPage::createCategoryDialog()
     }
     if (!self) co_return false;
     if (failure) {
-        snack(u"Category create failed: "_s + ProductDisplay::friendlyError(failure), true);
+        snack(QStringLiteral("Category create failed: ") + ProductDisplay::friendlyError(failure),
+              true);
         co_return false;
     }
     co_await loadCategories(true);
     if (!self) co_return true;
-    snack(u"Category created."_s);
+    snack(QStringLiteral("Category created."));
     co_return true;
 }
 
@@ -443,7 +443,9 @@ QCoro::Task<> AdminProductsPage::exportExcel()
     QPointer self(this);
     if (!m_options.canExport) co_return;
     const QDateTime now = clockOverride() ? clockOverride()() : QDateTime::currentDateTime();
-    const QString fileName = u"products_"_s + now.toString(u"yyyyMMdd_HHmm"_s) + u".xlsx"_s;
+    const QString fileName = QStringLiteral("products_") +
+                             now.toString(QStringLiteral("yyyyMMdd_HHmm")) +
+                             QStringLiteral(".xlsx");
     ProductFilters filters;
     filters.category = m_selectedCategoryId;
     filters.isActive = m_activeFilter;
@@ -462,7 +464,7 @@ QCoro::Task<> AdminProductsPage::exportExcel()
     if (failure)
         snack(ProductDisplay::friendlyError(failure), true);
     else
-        snack(u"Saved: "_s + (path.isEmpty() ? fileName : path));
+        snack(QStringLiteral("Saved: ") + (path.isEmpty() ? fileName : path));
 }
 
 QCoro::Task<> AdminProductsPage::openImportDialog()
@@ -472,14 +474,14 @@ QCoro::Task<> AdminProductsPage::openImportDialog()
     auto *uploader = new ProductsExcelUploader(m_options.canViewCost);
     TilloraTitledDialog::Options options;
     options.colors = ProductsThemeColors::surfaceColors();
-    options.title = u"Import Products"_s;
-    options.icon = u"upload"_s;
+    options.title = QStringLiteral("Import Products");
+    options.icon = QStringLiteral("upload");
     options.content = uploader;
     options.maxWidth = 900;
     options.insetPadding = 16;
     options.contentPadding = QMargins(12, 12, 12, 12);
     auto *dialog = new TilloraTitledDialog(this, options);
-    dialog->setObjectName(u"importProductsDialog"_s);
+    dialog->setObjectName(QStringLiteral("importProductsDialog"));
     dialog->setDismissible(false);
     QPointer<TilloraTitledDialog> guard(dialog);
     uploader->onClose = [guard] {
@@ -487,7 +489,7 @@ QCoro::Task<> AdminProductsPage::openImportDialog()
     };
     uploader->onUploaded = [this, guard] {
         if (guard) guard->accept();
-        snack(u"Import completed"_s);
+        snack(QStringLiteral("Import completed"));
         [](QPointer<AdminProductsPage> page) -> QCoro::Task<> {
             if (!page) co_return;
             co_await page->loadCategories(true);
@@ -513,7 +515,7 @@ void AdminProductsPage::openEditor(const Product &product)
     if (isSignalConnected(QMetaMethod::fromSignal(&AdminProductsPage::editProductRequested)))
         Q_EMIT editProductRequested(product);
     else
-        showTilloraInfo(this, u"The product editor is not available yet."_s);
+        showTilloraInfo(this, QStringLiteral("The product editor is not available yet."));
 }
 
 void AdminProductsPage::openNewProduct()
@@ -522,7 +524,7 @@ void AdminProductsPage::openNewProduct()
     if (isSignalConnected(QMetaMethod::fromSignal(&AdminProductsPage::newProductRequested)))
         Q_EMIT newProductRequested();
     else
-        showTilloraInfo(this, u"The product editor is not available yet."_s);
+        showTilloraInfo(this, QStringLiteral("The product editor is not available yet."));
 }
 
 QCoro::Task<> AdminProductsPage::showMobileProductDetails(Product product)
@@ -596,8 +598,8 @@ void AdminProductsPage::build()
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
     TilloraModuleFrame::Options frame;
-    frame.name = u"products"_s;
-    frame.sidebarTitle = u"Products"_s;
+    frame.name = QStringLiteral("products");
+    frame.sidebarTitle = QStringLiteral("Products");
     frame.wideBreakpoint = kDesktopWidth;
     frame.sidebarGap = 10;
     frame.drawerOverWindow = true;
@@ -606,15 +608,15 @@ void AdminProductsPage::build()
     root->addWidget(m_frame);
 
     TilloraModuleHeader::Fields header;
-    header.title = u"Products"_s;
+    header.title = QStringLiteral("Products");
     header.desktop = true;
     m_wideHeader = new TilloraModuleHeader(header);
-    m_wideHeader->setObjectName(u"productsHeader"_s);
+    m_wideHeader->setObjectName(QStringLiteral("productsHeader"));
     m_frame->setHeaders(m_wideHeader, nullptr);
     m_frame->setEntries(sidebarItems());
 
     m_layouts = new QStackedWidget;
-    m_layouts->setObjectName(u"productsLayouts"_s);
+    m_layouts->setObjectName(QStringLiteral("productsLayouts"));
     m_wide = buildWideBody();
     m_narrow = buildNarrowBody();
     m_layouts->addWidget(m_wide);
@@ -622,15 +624,15 @@ void AdminProductsPage::build()
     m_frame->setContent(m_layouts);
 
     auto *refreshFab = new TilloraFloatingButton(
-        u"Refresh"_s, u"refresh"_s, 52, [this] { refreshProducts(); }, this,
-        ProductsThemeColors::surfaceColors());
-    refreshFab->setObjectName(u"productsRefreshFab"_s);
+        QStringLiteral("Refresh"), QStringLiteral("refresh"), 52, [this] { refreshProducts(); },
+        this, ProductsThemeColors::surfaceColors());
+    refreshFab->setObjectName(QStringLiteral("productsRefreshFab"));
     m_refreshFab = refreshFab;
     if (m_options.canManage) {
         auto *newFab = new TilloraFloatingButton(
-            u"New Product"_s, u"add"_s, 52, [this] { openNewProduct(); }, this,
-            ProductsThemeColors::surfaceColors());
-        newFab->setObjectName(u"productsNewProductFab"_s);
+            QStringLiteral("New Product"), QStringLiteral("add"), 52, [this] { openNewProduct(); },
+            this, ProductsThemeColors::surfaceColors());
+        newFab->setObjectName(QStringLiteral("productsNewProductFab"));
         m_newProductFab = newFab;
     }
 }
@@ -639,21 +641,23 @@ QList<TilloraSidebarItem> AdminProductsPage::sidebarItems()
 {
     QList<TilloraSidebarItem> items;
     if (m_options.canManage)
-        items.push_back(sidebarItem(u"add"_s, u"New Product"_s, [this] { openNewProduct(); }));
+        items.push_back(sidebarItem(QStringLiteral("add"), QStringLiteral("New Product"),
+                                    [this] { openNewProduct(); }));
     items.push_back(sidebarItem(
-        u"inventory_2"_s, u"All Products"_s,
+        QStringLiteral("inventory_2"), QStringLiteral("All Products"),
         [this] {
             m_selectedCategoryId.reset();
             loadItems(true);
         },
         !m_selectedCategoryId.has_value()));
     if (m_options.showDataQuality && m_options.canManage)
-        items.push_back(
-            sidebarItem(u"rule_folder"_s, u"Data Quality"_s, [this] { openDataQuality(); }));
+        items.push_back(sidebarItem(QStringLiteral("rule_folder"), QStringLiteral("Data Quality"),
+                                    [this] { openDataQuality(); }));
     if (m_options.canManage)
-        items.push_back(
-            sidebarItem(u"category"_s, u"New Category"_s, [this] { createCategoryDialog(); }));
-    items.push_back(sidebarItem(u"home"_s, u"Back Home"_s, [this] { backHome(); }));
+        items.push_back(sidebarItem(QStringLiteral("category"), QStringLiteral("New Category"),
+                                    [this] { createCategoryDialog(); }));
+    items.push_back(
+        sidebarItem(QStringLiteral("home"), QStringLiteral("Back Home"), [this] { backHome(); }));
     return items;
 }
 
@@ -665,15 +669,16 @@ void AdminProductsPage::openDrawer()
 QWidget *AdminProductsPage::makeCategoryFilter(const QString &name)
 {
     auto *frame = new TilloraInputFrame;
-    frame->setObjectName(name + u"Frame"_s);
+    frame->setObjectName(name + QStringLiteral("Frame"));
     auto *combo = new QComboBox;
     combo->setObjectName(name);
     combo->setFrame(false);
     combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     combo->setMinimumContentsLength(8);
-    combo->setStyleSheet(u"QComboBox { background: transparent; border: none; padding: 0; }"_s);
+    combo->setStyleSheet(
+        QStringLiteral("QComboBox { background: transparent; border: none; padding: 0; }"));
     TilloraInputDecorationOptions decoration;
-    decoration.prefixIcon = new TilloraIcon(u"category"_s, 18, true);
+    decoration.prefixIcon = new TilloraIcon(QStringLiteral("category"), 18, true);
     decoration.contentPadding = QMargins(10, 8, 10, 8);
     frame->setOptions(decoration);
     frame->setContent(combo);
@@ -689,24 +694,26 @@ QWidget *AdminProductsPage::makeCategoryFilter(const QString &name)
 QWidget *AdminProductsPage::makeStatusFilter()
 {
     auto *frame = new TilloraInputFrame;
-    frame->setObjectName(u"productsStatusFilterFrame"_s);
+    frame->setObjectName(QStringLiteral("productsStatusFilterFrame"));
     m_statusCombo = new QComboBox;
-    m_statusCombo->setObjectName(u"productsStatusFilter"_s);
+    m_statusCombo->setObjectName(QStringLiteral("productsStatusFilter"));
     m_statusCombo->setFrame(false);
     m_statusCombo->setStyleSheet(
-        u"QComboBox { background: transparent; border: none; padding: 0; }"_s);
-    m_statusCombo->addItem(u"All Status"_s, u"all"_s);
-    m_statusCombo->addItem(u"Active"_s, u"active"_s);
-    m_statusCombo->addItem(u"Inactive"_s, u"inactive"_s);
+        QStringLiteral("QComboBox { background: transparent; border: none; padding: 0; }"));
+    m_statusCombo->addItem(QStringLiteral("All Status"), QStringLiteral("all"));
+    m_statusCombo->addItem(QStringLiteral("Active"), QStringLiteral("active"));
+    m_statusCombo->addItem(QStringLiteral("Inactive"), QStringLiteral("inactive"));
     TilloraInputDecorationOptions decoration;
-    decoration.prefixIcon = new TilloraIcon(u"filter_list"_s, 18, true);
+    decoration.prefixIcon = new TilloraIcon(QStringLiteral("filter_list"), 18, true);
     decoration.contentPadding = QMargins(10, 8, 10, 8);
     frame->setOptions(decoration);
     frame->setContent(m_statusCombo);
     frame->setHasContent(true);
     connect(m_statusCombo, &QComboBox::activated, this, [this](int index) {
         const QString value = m_statusCombo->itemData(index).toString();
-        selectStatus(value == u"all"_s ? std::nullopt : std::optional<bool>(value == u"active"_s));
+        selectStatus(value == QStringLiteral("all")
+                         ? std::nullopt
+                         : std::optional<bool>(value == QStringLiteral("active")));
     });
     return frame;
 }
@@ -714,12 +721,12 @@ QWidget *AdminProductsPage::makeStatusFilter()
 TilloraTextField *AdminProductsPage::makeSearchField(const QString &name)
 {
     TilloraTextField::Options options;
-    options.hint = u"Search product..."_s;
-    options.prefixIcon = new TilloraIcon(u"search"_s, 18, true);
+    options.hint = QStringLiteral("Search product...");
+    options.prefixIcon = new TilloraIcon(QStringLiteral("search"), 18, true);
     options.contentPadding = QMargins(10, 10, 10, 10);
     auto *field = new TilloraTextField(options);
     field->setObjectName(name);
-    if (QLineEdit *edit = field->lineEdit()) edit->setObjectName(name + u"Edit"_s);
+    if (QLineEdit *edit = field->lineEdit()) edit->setObjectName(name + QStringLiteral("Edit"));
     connect(field, &TilloraTextField::submitted, this,
             [this](const QString &text) { applyProductSearch(text); });
     // Both layouts' fields hold the same text.
@@ -737,37 +744,38 @@ TilloraTextField *AdminProductsPage::makeSearchField(const QString &name)
 
 QWidget *AdminProductsPage::buildFilterBar()
 {
-    auto *panel = borderedPanel(u"productsFilterBar"_s);
+    auto *panel = borderedPanel(QStringLiteral("productsFilterBar"));
     panel->setMaximumWidth(1280);
     auto *flow = new TilloraFlowLayout(panel, 10);
     flow->setContentsMargins(12, 10, 12, 10);
-    QWidget *category = makeCategoryFilter(u"productsCategoryFilter"_s);
+    QWidget *category = makeCategoryFilter(QStringLiteral("productsCategoryFilter"));
     category->setFixedWidth(220);
     flow->addWidget(category);
-    QWidget *search = makeSearchField(u"productsSearchField"_s);
+    QWidget *search = makeSearchField(QStringLiteral("productsSearchField"));
     search->setFixedWidth(260);
     flow->addWidget(search);
     QWidget *status = makeStatusFilter();
     status->setFixedWidth(150);
     flow->addWidget(status);
     m_clearButton = new TilloraButton(
-        u"Clear"_s, [this] { clearProductFilters(); }, TilloraButtonVariant::outline, u"clear"_s);
-    m_clearButton->setObjectName(u"productsClearButton"_s);
+        QStringLiteral("Clear"), [this] { clearProductFilters(); }, TilloraButtonVariant::outline,
+        QStringLiteral("clear"));
+    m_clearButton->setObjectName(QStringLiteral("productsClearButton"));
     m_clearButton->setButtonHeight(38);
     flow->addWidget(m_clearButton);
     if (m_options.canImport) {
         auto *upload = new TilloraButton(
-            u"Upload Excel"_s, [this] { openImportDialog(); }, TilloraButtonVariant::outline,
-            u"upload"_s);
-        upload->setObjectName(u"productsUploadExcelButton"_s);
+            QStringLiteral("Upload Excel"), [this] { openImportDialog(); },
+            TilloraButtonVariant::outline, QStringLiteral("upload"));
+        upload->setObjectName(QStringLiteral("productsUploadExcelButton"));
         upload->setButtonHeight(38);
         flow->addWidget(upload);
     }
     if (m_options.canExport) {
         auto *exportButton = new TilloraButton(
-            u"Export Excel"_s, [this] { exportExcel(); }, TilloraButtonVariant::outline,
-            u"grid_on"_s);
-        exportButton->setObjectName(u"productsExportExcelButton"_s);
+            QStringLiteral("Export Excel"), [this] { exportExcel(); },
+            TilloraButtonVariant::outline, QStringLiteral("grid_on"));
+        exportButton->setObjectName(QStringLiteral("productsExportExcelButton"));
         exportButton->setButtonHeight(38);
         flow->addWidget(exportButton);
     }
@@ -777,18 +785,19 @@ QWidget *AdminProductsPage::buildFilterBar()
 QWidget *AdminProductsPage::buildPager(const QString &prefix)
 {
     auto *pager = new QWidget;
-    pager->setObjectName(prefix + u"Pager"_s);
+    pager->setObjectName(prefix + QStringLiteral("Pager"));
     auto *row = new QHBoxLayout(pager);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(4);
-    auto *prev =
-        new TilloraIconButton(u"chevron_left"_s, u"Prev"_s, [this] { goToPreviousPage(); });
-    prev->setObjectName(prefix + u"PrevPage"_s);
+    auto *prev = new TilloraIconButton(QStringLiteral("chevron_left"), QStringLiteral("Prev"),
+                                       [this] { goToPreviousPage(); });
+    prev->setObjectName(prefix + QStringLiteral("PrevPage"));
     prev->setBoxSize(36);
     auto *label = mutedLabel(QString());
-    label->setObjectName(prefix + u"PageLabel"_s);
-    auto *next = new TilloraIconButton(u"chevron_right"_s, u"Next"_s, [this] { goToNextPage(); });
-    next->setObjectName(prefix + u"NextPage"_s);
+    label->setObjectName(prefix + QStringLiteral("PageLabel"));
+    auto *next = new TilloraIconButton(QStringLiteral("chevron_right"), QStringLiteral("Next"),
+                                       [this] { goToNextPage(); });
+    next->setObjectName(prefix + QStringLiteral("NextPage"));
     next->setBoxSize(36);
     row->addWidget(prev);
     row->addWidget(label);
@@ -802,9 +811,9 @@ QWidget *AdminProductsPage::buildPager(const QString &prefix)
 QWidget *AdminProductsPage::buildWideBody()
 {
     auto *wide = new QWidget;
-    wide->setObjectName(u"productsWideLayout"_s);
+    wide->setObjectName(QStringLiteral("productsWideLayout"));
     m_subtitle = mutedLabel(QString(), 12.5, 500);
-    m_subtitle->setObjectName(u"productsSubtitle"_s);
+    m_subtitle->setObjectName(QStringLiteral("productsSubtitle"));
     m_subtitle->setContentsMargins(0, 0, 0, 0);
 
     auto *body = new QVBoxLayout(wide);
@@ -815,28 +824,28 @@ QWidget *AdminProductsPage::buildWideBody()
     body->addWidget(buildFilterBar(), 0, Qt::AlignHCenter);
 
     // The table, its loading state and its empty state share one bordered box.
-    auto *box = borderedPanel(u"productsTableBox"_s);
+    auto *box = borderedPanel(QStringLiteral("productsTableBox"));
     m_tableBox = box;
     auto *boxColumn = new QVBoxLayout(box);
     boxColumn->setContentsMargins(1, 1, 1, 1);
     boxColumn->setSpacing(0);
     m_tableBar = new TilloraLoadingBar(3);
-    m_tableBar->setObjectName(u"productsTableLoadingBar"_s);
+    m_tableBar->setObjectName(QStringLiteral("productsTableLoadingBar"));
     QSizePolicy keep = m_tableBar->sizePolicy();
     keep.setRetainSizeWhenHidden(true);
     m_tableBar->setSizePolicy(keep);
     boxColumn->addWidget(m_tableBar);
     m_tableStack = new QStackedWidget;
-    m_tableLoading = new TilloraLoadingPanel(u"Loading products..."_s);
-    m_tableLoading->setObjectName(u"productsTableLoading"_s);
+    m_tableLoading = new TilloraLoadingPanel(QStringLiteral("Loading products..."));
+    m_tableLoading->setObjectName(QStringLiteral("productsTableLoading"));
     m_table = new ProductsTableView(m_model);
     m_table->setRights({m_options.canManage, m_options.canViewCost, m_options.canViewProfit});
     connect(m_table, &ProductsTableView::openRequested, this,
             [this](int row) { openEditor(m_model->productAt(row)); });
     connect(m_table, &ProductsTableView::sortRequested, this,
             [this](const QString &ordering) { setOrdering(ordering); });
-    auto *empty = mutedLabel(u"No products found"_s, 14, 500);
-    empty->setObjectName(u"productsTableEmpty"_s);
+    auto *empty = mutedLabel(QStringLiteral("No products found"), 14, 500);
+    empty->setObjectName(QStringLiteral("productsTableEmpty"));
     empty->setAlignment(Qt::AlignCenter);
     m_tableEmpty = empty;
     m_tableStack->addWidget(m_tableLoading);
@@ -851,18 +860,18 @@ QWidget *AdminProductsPage::buildWideBody()
     auto *textFlow = new TilloraFlowLayout(texts, 12);
     textFlow->setContentsMargins(0, 0, 0, 0);
     m_showingLabel = mutedLabel(QString(), 13, 500);
-    m_showingLabel->setObjectName(u"productsShowing"_s);
+    m_showingLabel->setObjectName(QStringLiteral("productsShowing"));
     m_totalLabel = new TilloraLabel(QString(), tilloraTextStyle(13, 600),
                                     [] { return ProductsThemeColors::text(); });
-    m_totalLabel->setObjectName(u"productsTotal"_s);
+    m_totalLabel->setObjectName(QStringLiteral("productsTotal"));
     textFlow->addWidget(m_showingLabel);
     textFlow->addWidget(m_totalLabel);
     footer->addWidget(texts, 1);
-    footer->addWidget(buildPager(u"products"_s));
-    auto *pageSize = borderedPanel(u"productsPageSize"_s);
+    footer->addWidget(buildPager(QStringLiteral("products")));
+    auto *pageSize = borderedPanel(QStringLiteral("productsPageSize"));
     auto *pageSizeRow = new QHBoxLayout(pageSize);
     pageSizeRow->setContentsMargins(10, 6, 10, 6);
-    pageSizeRow->addWidget(mutedLabel(u"50 / page"_s, 13, 500));
+    pageSizeRow->addWidget(mutedLabel(QStringLiteral("50 / page"), 13, 500));
     footer->addWidget(pageSize);
     body->addLayout(footer);
     return wide;
@@ -871,19 +880,19 @@ QWidget *AdminProductsPage::buildWideBody()
 QWidget *AdminProductsPage::buildNarrowBody()
 {
     auto *narrow = new QWidget;
-    narrow->setObjectName(u"productsNarrowLayout"_s);
+    narrow->setObjectName(QStringLiteral("productsNarrowLayout"));
     auto *column = new QVBoxLayout(narrow);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     auto *controls = new QVBoxLayout;
     controls->setContentsMargins(12, 10, 12, 8);
     controls->setSpacing(8);
-    controls->addWidget(makeCategoryFilter(u"mobileCategoryFilter"_s));
-    controls->addWidget(makeSearchField(u"mobileSearchField"_s));
+    controls->addWidget(makeCategoryFilter(QStringLiteral("mobileCategoryFilter")));
+    controls->addWidget(makeSearchField(QStringLiteral("mobileSearchField")));
     column->addLayout(controls);
 
     m_mobileBar = new TilloraLoadingBar(3);
-    m_mobileBar->setObjectName(u"mobileLoadingBar"_s);
+    m_mobileBar->setObjectName(QStringLiteral("mobileLoadingBar"));
     QSizePolicy keep = m_mobileBar->sizePolicy();
     keep.setRetainSizeWhenHidden(true);
     m_mobileBar->setSizePolicy(keep);
@@ -897,10 +906,10 @@ QWidget *AdminProductsPage::buildNarrowBody()
             [this](int row) { showMobileProductDetails(m_model->productAt(row)); });
     connect(m_mobileList, &ProductsMobileList::editRequested, this,
             [this](int row) { openEditor(m_model->productAt(row)); });
-    m_mobileLoading = new TilloraLoadingPanel(u"Loading products..."_s);
-    m_mobileLoading->setObjectName(u"mobileProductsLoading"_s);
-    auto *empty = mutedLabel(u"No products found"_s, 14, 500);
-    empty->setObjectName(u"mobileProductsEmpty"_s);
+    m_mobileLoading = new TilloraLoadingPanel(QStringLiteral("Loading products..."));
+    m_mobileLoading->setObjectName(QStringLiteral("mobileProductsLoading"));
+    auto *empty = mutedLabel(QStringLiteral("No products found"), 14, 500);
+    empty->setObjectName(QStringLiteral("mobileProductsEmpty"));
     empty->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     empty->setContentsMargins(0, 24, 0, 0);
     m_mobileEmpty = empty;
@@ -910,15 +919,15 @@ QWidget *AdminProductsPage::buildNarrowBody()
     column->addWidget(m_mobileStack, 1);
 
     m_mobileFooter = new QWidget;
-    m_mobileFooter->setObjectName(u"mobileProductsFooter"_s);
+    m_mobileFooter->setObjectName(QStringLiteral("mobileProductsFooter"));
     auto *footer = new QHBoxLayout(m_mobileFooter);
     // Kept clear of the floating buttons at the right.
     footer->setContentsMargins(12, 6, 80, 10);
     m_mobileShowingLabel = mutedLabel(QString(), 13, 500);
-    m_mobileShowingLabel->setObjectName(u"mobileProductsShowing"_s);
+    m_mobileShowingLabel->setObjectName(QStringLiteral("mobileProductsShowing"));
     m_mobileShowingLabel->setMinimumWidth(40);
     footer->addWidget(m_mobileShowingLabel, 1);
-    footer->addWidget(buildPager(u"mobileProducts"_s));
+    footer->addWidget(buildPager(QStringLiteral("mobileProducts")));
     column->addWidget(m_mobileFooter);
     return narrow;
 }
@@ -926,17 +935,18 @@ QWidget *AdminProductsPage::buildNarrowBody()
 void AdminProductsPage::rebuildNarrowHeader()
 {
     const int n = m_totalCount >= 1 ? m_totalCount : m_model->rowCount();
-    const QString subtitle = QString::number(n) + u" products | "_s + m_currency->subtitle();
+    const QString subtitle =
+        QString::number(n) + QStringLiteral(" products | ") + m_currency->subtitle();
     if (m_narrowHeader && subtitle == m_narrowSubtitle) return;
     m_narrowSubtitle = subtitle;
     TilloraModuleHeader::Fields fields;
-    fields.title = u"Products"_s;
+    fields.title = QStringLiteral("Products");
     fields.subtitle = subtitle;
     fields.desktop = false;
     fields.onMenu = [this] { openDrawer(); };
     fields.onRefresh = [this] { refreshProducts(); };
     m_narrowHeader = new TilloraModuleHeader(fields);
-    m_narrowHeader->setObjectName(u"mobileProductsHeader"_s);
+    m_narrowHeader->setObjectName(QStringLiteral("mobileProductsHeader"));
     m_frame->setHeaders(m_wideHeader, m_narrowHeader);
 }
 
@@ -945,7 +955,7 @@ void AdminProductsPage::refreshCategoryCombos()
     for (QComboBox *combo : std::as_const(m_categoryCombos)) {
         const QSignalBlocker block(combo);
         combo->clear();
-        combo->addItem(u"All Categories"_s, qint64(-1));
+        combo->addItem(QStringLiteral("All Categories"), qint64(-1));
         int current = 0;
         for (const Category &c : std::as_const(m_categories)) {
             combo->addItem(c.name, c.id);
@@ -995,8 +1005,9 @@ void AdminProductsPage::refresh()
     m_table->setOrdering(m_ordering);
 
     // Pager and footers.
-    const QString pageText = m_totalCount < 1 ? u"Page "_s + QString::number(m_page)
-                                              : u"Page %1 of %2"_s.arg(m_page).arg(pageCount());
+    const QString pageText = m_totalCount < 1
+                                 ? QStringLiteral("Page ") + QString::number(m_page)
+                                 : QStringLiteral("Page %1 of %2").arg(m_page).arg(pageCount());
     for (TilloraLabel *label : std::as_const(m_pageLabels))
         label->setPlainText(pageText);
     for (TilloraIconButton *prev : std::as_const(m_prevButtons))
@@ -1009,14 +1020,14 @@ void AdminProductsPage::refresh()
     m_showingLabel->setPlainText(rangeText());
     const int offset = (m_page - 1) * kPageSize;
     const int total = m_totalCount > 0 ? m_totalCount : offset + m_model->rowCount();
-    m_totalLabel->setPlainText(u"Total Products: "_s + QString::number(total));
+    m_totalLabel->setPlainText(QStringLiteral("Total Products: ") + QString::number(total));
 
     // Header texts and the sidebar's selection.
     m_subtitle->setPlainText(m_currency->subtitle());
     if (!desktop || m_narrowHeader) rebuildNarrowHeader();
     const bool allSelected = !m_selectedCategoryId.has_value();
     for (const TilloraSidebarItem &item : m_frame->entries()) {
-        if (item.title == u"All Products"_s && item.selected != allSelected) {
+        if (item.title == QStringLiteral("All Products") && item.selected != allSelected) {
             m_frame->setEntries(sidebarItems());
             break;
         }

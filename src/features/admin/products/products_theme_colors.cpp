@@ -1,4 +1,4 @@
-#include "features/admin/products/products_theme.h"
+#include "features/admin/products/products_theme_colors.h"
 
 #include "core/theme/theme_controller.h"
 

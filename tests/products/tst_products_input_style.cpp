@@ -200,12 +200,12 @@ private Q_SLOTS:
         QVERIFY(!tilloraInputHasError(d->findChild<QLineEdit *>("editorSku")));
         name->setFocus();
         QTest::qWait(30);
-        d->grab().save(shotDir() + "/products2_editor_errors.png");
+        d->grab().save(shotDir() + "/products_editor_errors.png");
 
         setDark(true);
         QTest::qWait(30);
         QVERIFY(name->styleSheet().contains(cssColor(tilloraInputDecoration(name).fillColor)));
-        d->grab().save(shotDir() + "/products2_editor_errors_dark.png");
+        d->grab().save(shotDir() + "/products_editor_errors_dark.png");
 
         name->setText("Green tea");
         category->setCurrentIndex(0);
@@ -242,10 +242,10 @@ private Q_SLOTS:
         QVERIFY(tilloraInputHasError(name));
         QVERIFY(tilloraInputHasError(selling));
         QTest::qWait(30);
-        dialog->grab().save(shotDir() + "/products2_fix_dialog.png");
+        dialog->grab().save(shotDir() + "/products_fix_dialog.png");
         setDark(true);
         QTest::qWait(30);
-        dialog->grab().save(shotDir() + "/products2_fix_dialog_dark.png");
+        dialog->grab().save(shotDir() + "/products_fix_dialog_dark.png");
 
         name->setText("Old stock");
         selling->setText("5");

@@ -1,11 +1,11 @@
 #include "features/admin/sales/data/sales_offline_store.h"
-#include "features/admin/sales/sales_access.h"
 #include "features/admin/sales/employee_sales_module.h"
+#include "features/admin/sales/sales_access.h"
 #include "features/admin/sales/sales_invoice_create_dialog.h"
+#include "features/admin/sales/sales_invoice_session_guard.h"
 #include "features/admin/sales/sales_layout.h"
 #include "features/admin/sales/sales_module.h"
 #include "features/admin/sales/sales_nav.h"
-#include "features/admin/sales/sales_invoice_session_guard.h"
 #include "features/admin/sales/sales_placeholder_page.h"
 #include "features/employee/employee_permission_snapshot.h"
 #include "platform/dialogs.h"
@@ -54,9 +54,9 @@ void respondToFlow(QDialog *dialog)
         return;
     }
     const QString name = dialog->objectName();
-    if (name == QLatin1String("salesShiftPicker"))
+    if (name == QStringLiteral("salesShiftPicker"))
         click(findByName<QWidget>(dialog, QStringLiteral("salesShiftContinue")));
-    else if (name == QLatin1String("salesSessionNote"))
+    else if (name == QStringLiteral("salesSessionNote"))
         click(findByName<QWidget>(dialog, QStringLiteral("salesSessionNoteOpen")));
 }
 

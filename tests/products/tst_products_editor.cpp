@@ -394,7 +394,7 @@ private Q_SLOTS:
         QVERIFY(!card.findChild<QLabel *>("emptyBarcodePreview")->isVisibleTo(&card));
         card.show();
         const QImage shot = card.grab().toImage();
-        shot.save(shotDir() + "/products2_barcode_card.png");
+        shot.save(shotDir() + "/products_barcode_card.png");
         ProductBarcodeBars tiny;
         tiny.setText("ABCD");
         tiny.resize(0, 0);
@@ -413,11 +413,11 @@ private Q_SLOTS:
         d->resize(1040, 820);
         d->show();
         QTest::qWait(50);
-        d->grab().save(shotDir() + "/products2_editor.png");
+        d->grab().save(shotDir() + "/products_editor.png");
         d->findChild<QWidget *>("editorAddUnit")
             ->parentWidget()
             ->grab()
-            .save(shotDir() + "/products2_units_editor.png");
+            .save(shotDir() + "/products_units_editor.png");
 
         // The one-column form of a narrow window, and the wide one in dark.
         ProductEditorDialog::Options narrowOptions;
@@ -433,17 +433,17 @@ private Q_SLOTS:
         QVERIFY(!narrow->isWide());
         narrow->show();
         QTest::qWait(50);
-        narrow->grab().save(shotDir() + "/products2_editor_narrow.png");
+        narrow->grab().save(shotDir() + "/products_editor_narrow.png");
         narrow->findChild<QWidget *>("editorContent")
             ->grab()
-            .save(shotDir() + "/products2_editor_narrow_content.png");
+            .save(shotDir() + "/products_editor_narrow_content.png");
         delete narrow;
         waitForTask(ThemeController::instance()->setAppearanceMode(TilloraAppearanceMode::dark));
         std::unique_ptr<ProductEditorDialog> dark(makeDialog(p, true));
         dark->resize(1040, 820);
         dark->show();
         QTest::qWait(50);
-        dark->grab().save(shotDir() + "/products2_editor_dark.png");
+        dark->grab().save(shotDir() + "/products_editor_dark.png");
         waitForTask(ThemeController::instance()->setAppearanceMode(TilloraAppearanceMode::light));
     }
 
