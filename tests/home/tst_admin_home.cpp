@@ -142,7 +142,7 @@ private Q_SLOTS:
 
     void tileList()
     {
-        const auto labels = [](const QList<AdminHomeTileSpec> &tiles) {
+        const auto labels = [](const QList<AdminHomeTileEntry> &tiles) {
             QStringList out;
             for (const auto &t : tiles)
                 out << t.label;

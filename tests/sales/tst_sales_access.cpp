@@ -9,13 +9,13 @@ using namespace mirvanto;
 namespace {
 
 // "route" alone, or "route#saleId" / "route@returnId".
-bool opens(const SalesAccess &access, const QString &spec)
+bool opens(const SalesAccess &access, const QString &route)
 {
-    if (const int at = spec.indexOf(QLatin1Char('#')); at > 0)
-        return access.canOpenRoute(spec.left(at), spec.mid(at + 1).toLongLong());
-    if (const int at = spec.indexOf(QLatin1Char('@')); at > 0)
-        return access.canOpenRoute(spec.left(at), std::nullopt, spec.mid(at + 1).toLongLong());
-    return access.canOpenRoute(spec);
+    if (const int at = route.indexOf(QLatin1Char('#')); at > 0)
+        return access.canOpenRoute(route.left(at), route.mid(at + 1).toLongLong());
+    if (const int at = route.indexOf(QLatin1Char('@')); at > 0)
+        return access.canOpenRoute(route.left(at), std::nullopt, route.mid(at + 1).toLongLong());
+    return access.canOpenRoute(route);
 }
 
 } // namespace

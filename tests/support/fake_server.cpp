@@ -34,14 +34,14 @@ bool isHttplibHeader(const std::string &name)
 }
 
 // "products/?page=2" -> "/api/products/" and {("page", "2")}.
-void splitRoutePath(const QString &spec, QString *path, QList<QPair<QString, QString>> *query)
+void splitRoutePath(const QString &routeText, QString *path, QList<QPair<QString, QString>> *query)
 {
-    const qsizetype mark = spec.indexOf(QLatin1Char('?'));
-    *path = mark < 0 ? spec : spec.left(mark);
+    const qsizetype mark = routeText.indexOf(QLatin1Char('?'));
+    *path = mark < 0 ? routeText : routeText.left(mark);
     if (!path->startsWith(QLatin1Char('/'))) path->prepend(QStringLiteral("/api/"));
     if (query) {
         query->clear();
-        if (mark >= 0) *query = QUrlQuery(spec.mid(mark + 1)).queryItems(QUrl::FullyDecoded);
+        if (mark >= 0) *query = QUrlQuery(routeText.mid(mark + 1)).queryItems(QUrl::FullyDecoded);
     }
 }
 

@@ -1,11 +1,11 @@
 #include "core/branch/branch_controller.h"
 
 #include "core/network/api_client.h"
+#include "core/network/error_message.h"
 #include "core/network/http_failure.h"
 #include "platform/preferences_store.h"
 
 #include <QCoreApplication>
-#include <QJsonDocument>
 
 namespace mirvanto {
 
@@ -23,18 +23,13 @@ int g_generation = 0;
 QString failureText(const std::exception &e)
 {
     if (const auto *http = dynamic_cast<const HttpFailure *>(&e)) {
-        const QJsonValue body = http->body();
-        if (body.isObject()) {
-            const QJsonValue detail = body.toObject().value(QStringLiteral("detail"));
-            if (!detail.isNull() && !detail.isUndefined()) {
-                if (detail.isString()) return detail.toString();
-                if (detail.isDouble()) return QString::number(detail.toDouble());
-                if (detail.isBool())
-                    return detail.toBool() ? QStringLiteral("true") : QStringLiteral("false");
-                return QString::fromUtf8(
-                    QJsonDocument::fromVariant(detail.toVariant()).toJson(QJsonDocument::Compact));
-            }
-        }
+        ErrorTextRules rules;
+        rules.messageKeys = {QStringLiteral("detail")};
+        rules.reading = ErrorTextRules::Reading::Flat;
+        rules.firstPresentDecides = true;
+        rules.fieldLines = false;
+        rules.bareText = false;
+        if (const auto text = errorBodyText(*http, rules)) return *text;
         if (!http->message().trimmed().isEmpty()) return http->message();
         return QStringLiteral("Unable to load branches.");
     }

@@ -3,10 +3,10 @@
 #include "core/business/tillora_business_settings_state.h"
 #include "core/currency/tillora_currency_state.h"
 #include "core/network/api_client.h"
+#include "core/network/error_message.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/theme_controller.h"
 #include "core/user/tillora_user_settings_state.h"
-#include "core/utils/lenient.h"
 #include "shared/data/tillora_currencies.h"
 #include "shared/ui/tillora_kit_style.h"
 #include "shared/ui/tillora_snack_bar.h"
@@ -61,14 +61,12 @@ QString currencyMessage(std::exception_ptr error)
     try {
         std::rethrow_exception(error);
     } catch (const HttpFailure &failure) {
-        const QJsonValue body = failure.body();
-        if (body.isObject()) {
-            const QJsonValue detail = body.toObject().value(u"detail");
-            if (!detail.isNull() && !detail.isUndefined()) {
-                const QString text = lenient::toString(detail);
-                if (!text.isEmpty()) return text;
-            }
-        }
+        ErrorTextRules rules;
+        rules.messageKeys = {QStringLiteral("detail")};
+        rules.reading = ErrorTextRules::Reading::Flat;
+        rules.fieldLines = false;
+        rules.bareText = false;
+        if (const auto text = errorBodyText(failure, rules)) return *text;
         if (!failure.message().isEmpty()) return failure.message();
         return QStringLiteral("Currency unavailable");
     } catch (const UserFacingError &e) {

@@ -115,15 +115,15 @@ QCoro::Task<> loadSettingsFor(QPointer<AdminDashboardScreen> screen,
 
 // ---- AdminHomeTile ---------------------------------------------------------------------------
 
-AdminHomeTile::AdminHomeTile(AdminHomeTileSpec spec, double scale, QWidget *parent)
+AdminHomeTile::AdminHomeTile(AdminHomeTileEntry entry, double scale, QWidget *parent)
     : QAbstractButton(parent)
-    , m_spec(std::move(spec))
+    , m_entry(std::move(entry))
     , m_scale(scale)
 {
     setObjectName(QStringLiteral("adminTile"));
-    setProperty("route", m_spec.route);
-    setText(m_spec.label);
-    setAccessibleName(m_spec.label);
+    setProperty("route", m_entry.route);
+    setText(m_entry.label);
+    setAccessibleName(m_entry.label);
     setCursor(Qt::PointingHandCursor);
     followTheme(this);
 }
@@ -146,9 +146,9 @@ void AdminHomeTile::paintEvent(QPaintEvent *)
     tile.addRoundedRect(box, m.radius, m.radius);
     p.fillPath(tile, colors.surface);
     if (isDown())
-        p.fillPath(tile, withAlpha(m_spec.color, 0.07));
+        p.fillPath(tile, withAlpha(m_entry.color, 0.07));
     else if (m_hovered || hasFocus())
-        p.fillPath(tile, withAlpha(m_spec.color, 0.04));
+        p.fillPath(tile, withAlpha(m_entry.color, 0.04));
 
     const QFont font = tilloraFont(m.labelSize, 700);
     const QFontMetricsF fm(font);
@@ -156,19 +156,19 @@ void AdminHomeTile::paintEvent(QPaintEvent *)
     const double contentHeight = iconBox + m.gap + fm.height();
     const double top = std::max(m.padding, (box.height() - contentHeight) / 2);
     const QRectF iconRect((box.width() - iconBox) / 2, top, iconBox, iconBox);
-    paintBoxShadow(p, iconRect, m.iconBoxRadius, withAlpha(m_spec.color, 0.28), QPointF(0, 5),
+    paintBoxShadow(p, iconRect, m.iconBoxRadius, withAlpha(m_entry.color, 0.28), QPointF(0, 5),
                    m.iconShadowBlur);
     QPainterPath icon;
     icon.addRoundedRect(iconRect, m.iconBoxRadius, m.iconBoxRadius);
-    p.fillPath(icon, withAlpha(m_spec.color, 0.88));
-    paintGlyph(p, iconRect, m_spec.icon, Qt::white, int(std::lround(m.iconSize)));
+    p.fillPath(icon, withAlpha(m_entry.color, 0.88));
+    paintGlyph(p, iconRect, m_entry.icon, Qt::white, int(std::lround(m.iconSize)));
 
     const QRectF labelRect(m.padding, iconRect.bottom() + m.gap, box.width() - 2 * m.padding,
                            fm.height());
     p.setFont(font);
     p.setPen(colors.onSurface);
     p.drawText(labelRect, Qt::AlignHCenter | Qt::AlignVCenter,
-               fm.elidedText(m_spec.label, Qt::ElideRight, labelRect.width()));
+               fm.elidedText(m_entry.label, Qt::ElideRight, labelRect.width()));
 }
 
 void AdminHomeTile::enterEvent(QEnterEvent *event)
@@ -196,16 +196,17 @@ AdminTileGrid::AdminTileGrid(QWidget *parent)
     setSizePolicy(policy);
 }
 
-void AdminTileGrid::setTiles(const QList<AdminHomeTileSpec> &specs, const AdminHomeLayout &layout)
+void AdminTileGrid::setTiles(const QList<AdminHomeTileEntry> &entries,
+                             const AdminHomeLayout &layout)
 {
     qDeleteAll(m_tiles);
     m_tiles.clear();
     m_layout = layout;
-    for (const AdminHomeTileSpec &spec : specs) {
-        auto *tile = new AdminHomeTile(spec, layout.scale, this);
-        connect(tile, &QAbstractButton::clicked, this, [this, spec] {
+    for (const AdminHomeTileEntry &entry : entries) {
+        auto *tile = new AdminHomeTile(entry, layout.scale, this);
+        connect(tile, &QAbstractButton::clicked, this, [this, entry] {
             // After the click: the handler may rebuild the grid.
-            QTimer::singleShot(0, this, [this, spec] { Q_EMIT tileClicked(spec); });
+            QTimer::singleShot(0, this, [this, entry] { Q_EMIT tileClicked(entry); });
         });
         m_tiles.push_back(tile);
         tile->show();
@@ -442,7 +443,7 @@ AdminDashboardScreen::AdminDashboardScreen(QWidget *parent)
     followTheme(this, applyBackground);
 
     connect(m_grid, &AdminTileGrid::tileClicked, this,
-            [this](const AdminHomeTileSpec &spec) { openTile(spec); });
+            [this](const AdminHomeTileEntry &entry) { openTile(entry); });
     connect(&TilloraUserSettingsState::changes(), &ChangeCounter::changed, this,
             [this] { chooseHome(); });
     connect(&TilloraBusinessSettingsState::changes(), &ChangeCounter::changed, this,
@@ -472,7 +473,7 @@ QStringList AdminDashboardScreen::tileLabels() const
 {
     QStringList labels;
     for (const AdminHomeTile *tile : m_grid->tiles())
-        labels << tile->spec().label;
+        labels << tile->entry().label;
     return labels;
 }
 
@@ -560,14 +561,14 @@ void AdminDashboardScreen::rebuildTiles()
         m_layout);
 }
 
-void AdminDashboardScreen::openTile(const AdminHomeTileSpec &spec)
+void AdminDashboardScreen::openTile(const AdminHomeTileEntry &entry)
 {
-    if (spec.opensPlans) {
+    if (entry.opensPlans) {
         openPlansOverview();
         return;
     }
-    if (spec.route.isEmpty()) return;
-    if (Navigator *navigator = Navigator::of(this)) navigator->push(spec.route);
+    if (entry.route.isEmpty()) return;
+    if (Navigator *navigator = Navigator::of(this)) navigator->push(entry.route);
 }
 
 std::optional<qint64> AdminDashboardScreen::readBusinessId()

@@ -26,9 +26,9 @@ class AdminHomeTile : public QAbstractButton
 {
     Q_OBJECT
 public:
-    AdminHomeTile(AdminHomeTileSpec spec, double scale, QWidget *parent = nullptr);
+    AdminHomeTile(AdminHomeTileEntry entry, double scale, QWidget *parent = nullptr);
 
-    const AdminHomeTileSpec &spec() const { return m_spec; }
+    const AdminHomeTileEntry &entry() const { return m_entry; }
     double scale() const { return m_scale; }
     void setScale(double scale);
 
@@ -38,7 +38,7 @@ protected:
     void leaveEvent(QEvent *event) override;
 
 private:
-    AdminHomeTileSpec m_spec;
+    AdminHomeTileEntry m_entry;
     double m_scale;
     bool m_hovered = false;
 };
@@ -51,7 +51,7 @@ class AdminTileGrid : public QWidget
 public:
     explicit AdminTileGrid(QWidget *parent = nullptr);
 
-    void setTiles(const QList<AdminHomeTileSpec> &specs, const AdminHomeLayout &layout);
+    void setTiles(const QList<AdminHomeTileEntry> &entries, const AdminHomeLayout &layout);
     void setLayoutMeasures(const AdminHomeLayout &layout);
     QList<AdminHomeTile *> tiles() const { return m_tiles; }
     const AdminHomeLayout &measures() const { return m_layout; }
@@ -61,7 +61,7 @@ public:
     QSize sizeHint() const override;
 
 Q_SIGNALS:
-    void tileClicked(const mirvanto::AdminHomeTileSpec &spec);
+    void tileClicked(const mirvanto::AdminHomeTileEntry &entry);
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -140,7 +140,7 @@ private:
     void chooseHome();
     void relayout(bool force);
     void rebuildTiles();
-    void openTile(const AdminHomeTileSpec &spec);
+    void openTile(const AdminHomeTileEntry &entry);
 
     QStackedLayout *m_stack = nullptr;
     QScrollArea *m_scroll = nullptr;

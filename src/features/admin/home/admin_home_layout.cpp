@@ -38,20 +38,20 @@ AdminTileMetrics AdminTileMetrics::forScale(double s)
             10 + 5 * (s - 1), 14 + 4 * (s - 1), shadowBlur,       iconShadowBlur};
 }
 
-QList<AdminHomeTileSpec> adminHomeTiles(bool compact, bool servicesEnabled)
+QList<AdminHomeTileEntry> adminHomeTiles(bool compact, bool servicesEnabled)
 {
     const TilloraGradient &brand =
         AppColors::palette(TilloraThemeName::tilloraPurple).brandGradient;
     auto tile = [](const char *label, const char *icon, QRgb color, const char *route) {
-        return AdminHomeTileSpec{QString::fromLatin1(label), QString::fromLatin1(icon),
-                                 QColor::fromRgba(color), QString::fromLatin1(route), false};
+        return AdminHomeTileEntry{QString::fromLatin1(label), QString::fromLatin1(icon),
+                                  QColor::fromRgba(color), QString::fromLatin1(route), false};
     };
-    QList<AdminHomeTileSpec> tiles;
-    tiles << AdminHomeTileSpec{QStringLiteral("Sales"), QStringLiteral("point_of_sale"),
-                               brand.first(), QStringLiteral("/admin/sales"), false};
+    QList<AdminHomeTileEntry> tiles;
+    tiles << AdminHomeTileEntry{QStringLiteral("Sales"), QStringLiteral("point_of_sale"),
+                                brand.first(), QStringLiteral("/admin/sales"), false};
     if (servicesEnabled)
-        tiles << AdminHomeTileSpec{QStringLiteral("Services"), QStringLiteral("design_services"),
-                                   brand.last(), QStringLiteral("/admin/services"), false};
+        tiles << AdminHomeTileEntry{QStringLiteral("Services"), QStringLiteral("design_services"),
+                                    brand.last(), QStringLiteral("/admin/services"), false};
     tiles << tile("Purchases", "shopping_cart", 0xFF66BB6A, "/admin/purchases")
           << tile("Customers", "group", 0xFF42A5F5, "/admin/customers");
     if (compact)
@@ -67,8 +67,8 @@ QList<AdminHomeTileSpec> adminHomeTiles(bool compact, bool servicesEnabled)
           << tile("HRM", "groups", 0xFFEC407A, "/admin/employees")
           << tile("Accounting", "account_balance", 0xFF546E7A, "/admin/accounting")
           << tile("Fixed Assets", "precision_manufacturing", 0xFF8D6E63, "/admin/fixed-assets");
-    tiles << AdminHomeTileSpec{QStringLiteral("Plans"), QStringLiteral("task_alt"),
-                               lerpColor(brand.first(), brand.last(), 0.65), QString(), true};
+    tiles << AdminHomeTileEntry{QStringLiteral("Plans"), QStringLiteral("task_alt"),
+                                lerpColor(brand.first(), brand.last(), 0.65), QString(), true};
     return tiles;
 }
 

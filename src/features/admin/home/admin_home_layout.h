@@ -41,7 +41,7 @@ struct AdminTileMetrics
 };
 
 // One module tile: where it leads (a route, or the plans overview).
-struct AdminHomeTileSpec
+struct AdminHomeTileEntry
 {
     QString label;
     QString icon;
@@ -49,10 +49,10 @@ struct AdminHomeTileSpec
     QString route; // empty: the tile has its own action (Plans)
     bool opensPlans = false;
 
-    bool operator==(const AdminHomeTileSpec &other) const = default;
+    bool operator==(const AdminHomeTileEntry &other) const = default;
 };
 
 // The tiles of the lite home, in grid order.
-QList<AdminHomeTileSpec> adminHomeTiles(bool compact, bool servicesEnabled);
+QList<AdminHomeTileEntry> adminHomeTiles(bool compact, bool servicesEnabled);
 
 } // namespace mirvanto

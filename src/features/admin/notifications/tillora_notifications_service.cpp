@@ -1,6 +1,7 @@
 #include "features/admin/notifications/tillora_notifications_service.h"
 
 #include "core/network/api_client.h"
+#include "core/network/error_message.h"
 #include "core/network/http_client.h"
 #include "core/utils/lenient.h"
 
@@ -113,21 +114,13 @@ const HttpClient &TilloraNotificationsService::client() const
 
 QString TilloraNotificationsService::messageOf(const HttpFailure &failure, const QString &fallback)
 {
-    const QJsonValue body = failure.body();
-    if (!body.isObject()) return fallback;
-    const QJsonObject object = body.toObject();
-    for (const QString &key :
-         {QStringLiteral("detail"), QStringLiteral("message"), QStringLiteral("error")}) {
-        const QJsonValue value = object.value(key);
-        if (value.isUndefined() || value.isNull()) continue;
-        QString text = lenient::toString(value);
-        if (value.isArray() || value.isObject()) {
-            // A list or map of messages reads as its JSON text, as the server wrote it.
-            text = QString::fromUtf8(HttpClient::encodeJson(value));
-        }
-        return text.trimmed().isEmpty() ? fallback : text;
-    }
-    return fallback;
+    // The first message key the server sent decides; a list or map reads as its JSON text.
+    ErrorTextRules rules;
+    rules.reading = ErrorTextRules::Reading::Flat;
+    rules.firstPresentDecides = true;
+    rules.fieldLines = false;
+    rules.bareText = false;
+    return errorBodyText(failure, rules).value_or(fallback);
 }
 
 QCoro::Task<TilloraNotificationSummary> TilloraNotificationsService::unreadSummary() const
