@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QSignalSpy>
 #include <QTableView>
 #include <QTemporaryDir>
 
@@ -80,7 +81,7 @@ private Q_SLOTS:
         QCOMPARE(page.qualityRows().size(), 2);
         QCOMPARE(page.qualityRows().first().product.id, 2); // errors first
         const QString dir = qEnvironmentVariable("MIRVANTO_SCREENSHOT_DIR");
-        page.grab().save((dir.isEmpty() ? QDir::tempPath() : dir) + "/products2_data_quality.png");
+        page.grab().save((dir.isEmpty() ? QDir::tempPath() : dir) + "/products_data_quality.png");
         const int getsBefore = m_server.requestsTo("GET", "products/products/").size();
 
         auto task = page.openEditor(page.qualityRows().first().product);
@@ -182,13 +183,17 @@ private Q_SLOTS:
         QVERIFY(page.findChild<QWidget *>("quality-refresh")->isVisible());
         const QString dir = qEnvironmentVariable("MIRVANTO_SCREENSHOT_DIR");
         const QString base = dir.isEmpty() ? QDir::tempPath() : dir;
-        page.grab().save(base + "/products2_data_quality_wide_dark.png");
+        page.grab().save(base + "/products_data_quality_wide_dark.png");
+        // A new size switches the form only: the rows are not built again.
+        QSignalSpy resets(page.model(), &QAbstractItemModel::modelReset);
         page.resize(700, 700);
         QTRY_VERIFY(page.cards()->isVisible());
         QVERIFY(!page.table()->isVisible());
         QVERIFY(!page.findChild<QWidget *>("quality-refresh")->isVisible());
         QTest::qWait(50);
-        page.grab().save(base + "/products2_data_quality_narrow_dark.png");
+        QCOMPARE(resets.count(), 0);
+        QCOMPARE(page.model()->rowCount(), 2);
+        page.grab().save(base + "/products_data_quality_narrow_dark.png");
         waitForTask(ThemeController::instance()->setAppearanceMode(TilloraAppearanceMode::light));
     }
 };

@@ -597,14 +597,7 @@ void AdminProductsPage::build()
 {
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
-    TilloraModuleFrame::Options frame;
-    frame.name = QStringLiteral("products");
-    frame.sidebarTitle = QStringLiteral("Products");
-    frame.wideBreakpoint = kDesktopWidth;
-    frame.sidebarGap = 10;
-    frame.drawerOverWindow = true;
-    frame.drawerActionDelayMs = kDrawerDelayMs;
-    m_frame = new TilloraModuleFrame(frame, this);
+    m_frame = new TilloraModuleFrame(productsFrameOptions(QStringLiteral("products")), this);
     root->addWidget(m_frame);
 
     TilloraModuleHeader::Fields header;

@@ -3,6 +3,7 @@
 #include "core/utils/load_serial.h"
 #include "features/admin/products/models/category.h"
 #include "features/admin/products/models/product.h"
+#include "features/admin/products/products_frame_options.h"
 #include "features/admin/products/products_service.h"
 #include "shared/widgets/tillora_keyboard_wedge.h"
 
@@ -69,8 +70,8 @@ class AdminProductsPage : public QWidget
     Q_OBJECT
 public:
     static constexpr int kPageSize = 50;
-    static constexpr int kDesktopWidth = 1000;
-    static constexpr int kDrawerDelayMs = 80;
+    static constexpr int kDesktopWidth = kProductsDesktopWidth;
+    static constexpr int kDrawerDelayMs = kProductsDrawerDelayMs;
 
     explicit AdminProductsPage(AdminProductsPageOptions options = {}, QWidget *parent = nullptr);
     ~AdminProductsPage() override;

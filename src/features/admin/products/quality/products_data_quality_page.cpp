@@ -693,14 +693,7 @@ ProductsDataQualityPage::ProductsDataQualityPage(QWidget *parent)
 
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
-    TilloraModuleFrame::Options frame;
-    frame.name = QStringLiteral("quality");
-    frame.sidebarTitle = QStringLiteral("Products");
-    frame.wideBreakpoint = kDesktopWidth;
-    frame.sidebarGap = 10;
-    frame.drawerOverWindow = true;
-    frame.drawerActionDelayMs = kDrawerDelayMs;
-    m_frame = new TilloraModuleFrame(frame, this);
+    m_frame = new TilloraModuleFrame(productsFrameOptions(QStringLiteral("quality")), this);
     root->addWidget(m_frame);
 
     TilloraModuleHeader::Fields wide;
@@ -1054,7 +1047,14 @@ void ProductsDataQualityPage::placeRefreshButton()
 void ProductsDataQualityPage::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    refresh();
+    // A resize only changes the form: the rows stay as they are.
+    const bool desktop = isDesktop();
+    QWidget *const current = m_stack->currentWidget();
+    if (current == m_table || current == m_cards)
+        m_stack->setCurrentWidget(desktop ? static_cast<QWidget *>(m_table)
+                                          : static_cast<QWidget *>(m_cards));
+    m_refreshButton->setVisible(desktop);
+    placeRefreshButton();
 }
 
 namespace {

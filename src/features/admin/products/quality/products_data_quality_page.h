@@ -2,6 +2,7 @@
 
 #include "features/admin/products/models/category.h"
 #include "features/admin/products/models/product.h"
+#include "features/admin/products/products_frame_options.h"
 #include "features/admin/products/products_service.h"
 #include "features/admin/products/quality/product_quality_rules.h"
 
@@ -72,8 +73,8 @@ class ProductsDataQualityPage : public QWidget
 {
     Q_OBJECT
 public:
-    static constexpr int kDesktopWidth = 1000;
-    static constexpr int kDrawerDelayMs = 80;
+    static constexpr int kDesktopWidth = kProductsDesktopWidth;
+    static constexpr int kDrawerDelayMs = kProductsDrawerDelayMs;
 
     explicit ProductsDataQualityPage(QWidget *parent = nullptr);
     ~ProductsDataQualityPage() override;
