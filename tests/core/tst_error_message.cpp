@@ -68,7 +68,7 @@ private Q_SLOTS:
             << QByteArray(R"(["First.","Second."])") << status << QStringLiteral("First., Second.");
         QTest::newRow("html error page")
             << QByteArray("\n<html><body><h1>Server Error (500)</h1></body></html>\n") << status
-            << QStringLiteral("<html><body><h1>Server Error (500)</h1></body></html>");
+            << QStringLiteral("HTTP 400"); // a page is no message: the failure's own words
         QTest::newRow("plain text")
             << QByteArray("  Bad gateway \n") << status << QStringLiteral("Bad gateway");
         QTest::newRow("empty list gives own message")

@@ -155,7 +155,8 @@ private Q_SLOTS:
         QCOMPARE(a->body().toObject().value("detail").toString(), QString("Bad."));
         auto b = failureOf(client().get("b/"));
         QVERIFY(b);
-        QVERIFY(b->body().isString());
+        // A page is no message: the body stays raw for the log, body() has none.
+        QVERIFY(!b->body().isString() && !b->body().isObject());
         QVERIFY(b->rawText().contains("Bad Gateway"));
     }
 

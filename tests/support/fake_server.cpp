@@ -265,6 +265,13 @@ FakeReply FakeReply::delayed(int ms) const
     return reply;
 }
 
+FakeReply FakeReply::trickled(int ms) const
+{
+    FakeReply reply = *this;
+    reply.trickleMs = ms;
+    return reply;
+}
+
 FakeReply FakeReply::withHeader(const QByteArray &name, const QByteArray &value) const
 {
     FakeReply reply = *this;
@@ -469,6 +476,17 @@ void FakeServer::serve(const httplib::Request &in, httplib::Response &out)
     out.status = reply.status;
     for (const auto &[name, value] : reply.headers)
         out.set_header(name.toStdString(), value.toStdString());
+    if (reply.trickleMs > 0) {
+        const QByteArray body = reply.body;
+        const int ms = reply.trickleMs;
+        out.set_content_provider(size_t(body.size()), reply.contentType.toStdString(),
+                                 [this, body, ms](size_t offset, size_t, httplib::DataSink &sink) {
+                                     if (!sleepUnlessStopping(ms)) return false;
+                                     sink.write(body.constData() + offset, 1);
+                                     return true;
+                                 });
+        return;
+    }
     if (!reply.body.isEmpty() || !reply.contentType.isEmpty())
         out.set_content(reply.body.constData(), size_t(reply.body.size()),
                         reply.contentType.toStdString());

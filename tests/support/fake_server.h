@@ -68,6 +68,7 @@ struct FakeReply
     FakeHeaders headers;
     int delayMs = 0;
     bool drop = false; // close the connection without any reply
+    int trickleMs = 0; // > 0: the body goes out one byte at a time, this far apart
 
     static FakeReply json(int status, const QJsonValue &value);
     // Raw JSON text, sent as it is (malformed on purpose, say).
@@ -87,6 +88,8 @@ struct FakeReply
     static FakeReply dropped();
 
     FakeReply delayed(int ms) const;
+    // The body sent one byte every `ms` (a reply that never quite stalls).
+    FakeReply trickled(int ms) const;
     FakeReply withHeader(const QByteArray &name, const QByteArray &value) const;
 };
 

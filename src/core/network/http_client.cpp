@@ -108,7 +108,8 @@ QNetworkAccessManager *HttpClient::networkManager()
     if (!manager) {
         manager = new QNetworkAccessManager();
         manager->setAutoDeleteReplies(false);
-        manager->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
+        // Each reply decides on its own redirects (see perform()).
+        manager->setRedirectPolicy(QNetworkRequest::UserVerifiedRedirectPolicy);
     }
     return manager;
 }
@@ -191,8 +192,39 @@ struct Prepared
     HttpRequest request;
     int connectTimeoutMs = 0;
     int receiveTimeoutMs = 0;
+    int deadlineMs = 0;
+    HttpRedirects redirects = HttpRedirects::SameOrigin;
+    int hops = 0;
     std::shared_ptr<HttpCancelToken> cancel;
 };
+
+int defaultPort(const QUrl &url)
+{
+    const QString scheme = url.scheme().toLower();
+    return url.port(scheme == QStringLiteral("https")  ? 443
+                    : scheme == QStringLiteral("http") ? 80
+                                                       : -1);
+}
+
+bool sameOrigin(const QUrl &a, const QUrl &b)
+{
+    return a.scheme().compare(b.scheme(), Qt::CaseInsensitive) == 0 &&
+           a.host().compare(b.host(), Qt::CaseInsensitive) == 0 && defaultPort(a) == defaultPort(b);
+}
+
+// The headers a request keeps when it follows a redirect to another origin: none that could
+// carry the session (authorization, cookies, the business and branch headers).
+HttpHeaders headersForOtherOrigin(const HttpHeaders &headers)
+{
+    HttpHeaders kept;
+    for (auto it = headers.cbegin(); it != headers.cend(); ++it) {
+        for (const char *name : {"Accept", "Accept-Language", "User-Agent"}) {
+            if (it.key().compare(QLatin1String(name), Qt::CaseInsensitive) == 0)
+                kept.insert(it.key(), it.value());
+        }
+    }
+    return kept;
+}
 
 QString redactedHeaders(const HttpHeaders &headers)
 {
@@ -223,6 +255,9 @@ QCoro::Task<HttpResponse> perform(Prepared prepared)
     for (auto it = req.headers.cbegin(); it != req.headers.cend(); ++it)
         request.setRawHeader(it.key().toUtf8(), it.value().toUtf8());
     request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                         QNetworkRequest::UserVerifiedRedirectPolicy);
+    request.setMaximumRedirectsAllowed(HttpClient::kMaxRedirects);
     qCDebug(lcHttp).noquote() << method << urlText << redactedHeaders(req.headers);
 
     QNetworkAccessManager *manager = HttpClient::networkManager();
@@ -245,6 +280,7 @@ QCoro::Task<HttpResponse> perform(Prepared prepared)
     {
         bool timedOut = false;
         bool cancelled = false;
+        QUrl refusedRedirect;
     };
     auto flags = std::make_shared<Flags>();
     auto *timer = new QTimer(reply);
@@ -267,6 +303,28 @@ QCoro::Task<HttpResponse> perform(Prepared prepared)
                          if (sent > 0) progressed();
                      });
     if (prepared.connectTimeoutMs > 0) timer->start(prepared.connectTimeoutMs);
+    // However the bytes trickle in, the whole request ends by its deadline.
+    if (prepared.deadlineMs > 0) {
+        auto *deadline = new QTimer(reply);
+        deadline->setSingleShot(true);
+        QObject::connect(deadline, &QTimer::timeout, reply, [flags, reply] {
+            flags->timedOut = true;
+            reply->abort();
+        });
+        deadline->start(prepared.deadlineMs);
+    }
+    const QUrl origin = req.url;
+    const HttpRedirects redirects = prepared.redirects;
+    QObject::connect(reply, &QNetworkReply::redirected, reply,
+                     [flags, reply, origin, redirects](const QUrl &target) {
+                         const QUrl next = origin.resolved(target);
+                         if (redirects != HttpRedirects::None && sameOrigin(origin, next)) {
+                             Q_EMIT reply->redirectAllowed();
+                             return;
+                         }
+                         flags->refusedRedirect = next;
+                         reply->abort();
+                     });
     if (prepared.cancel) {
         QObject::connect(prepared.cancel.get(), &HttpCancelToken::cancelled, reply, [flags, reply] {
             flags->cancelled = true;
@@ -291,6 +349,22 @@ QCoro::Task<HttpResponse> perform(Prepared prepared)
         throw HttpFailure(HttpFailure::Kind::Timeout,
                           QStringLiteral("The server did not answer in time."), 0, {}, method,
                           urlText);
+    }
+    if (flags->refusedRedirect.isValid() && !flags->cancelled) {
+        const QUrl target = flags->refusedRedirect;
+        if (prepared.redirects == HttpRedirects::AnyWithoutCredentials && req.method == "GET" &&
+            prepared.hops < HttpClient::kMaxRedirects) {
+            Prepared next = prepared;
+            next.request.url = target;
+            next.request.headers = headersForOtherOrigin(req.headers);
+            next.hops = prepared.hops + 1;
+            co_return co_await perform(std::move(next));
+        }
+        qCInfo(lcHttp).noquote() << method << urlText << "redirect not followed:"
+                                 << target.toString(QUrl::RemoveUserInfo | QUrl::RemoveQuery);
+        throw HttpFailure(HttpFailure::Kind::BadResponse,
+                          QStringLiteral("The server sent the request to another address."), status,
+                          {}, method, urlText);
     }
     if (flags->cancelled || error == QNetworkReply::OperationCanceledError) {
         throw HttpFailure(HttpFailure::Kind::Cancelled,
@@ -358,6 +432,8 @@ QCoro::Task<HttpResponse> HttpClient::sendBytes(QByteArray method, const QString
         interceptor(prepared.request);
     prepared.connectTimeoutMs = m_connectTimeoutMs;
     prepared.receiveTimeoutMs = options.receiveTimeoutMs.value_or(m_receiveTimeoutMs);
+    prepared.deadlineMs = options.deadlineMs.value_or(m_deadlineMs);
+    prepared.redirects = options.redirects;
     prepared.cancel = options.cancel;
     return perform(std::move(prepared));
 }

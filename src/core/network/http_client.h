@@ -55,12 +55,23 @@ private:
     bool m_cancelled = false;
 };
 
+// Which redirects a request follows. Credentials never leave the origin (scheme, host, port) of
+// the request that carried them.
+enum class HttpRedirects {
+    SameOrigin,            // within the request's origin only; any other fails the request
+    None,                  // none: a redirect fails the request
+    AnyWithoutCredentials, // within the origin as it is; elsewhere with no credential header
+};
+
 struct HttpOptions
 {
     QUrlQuery query;
     HttpHeaders headers;
     // Overrides the client's receive limit for this request (a large download, say).
     std::optional<int> receiveTimeoutMs;
+    // Overrides the client's overall limit for this request (an upload or download).
+    std::optional<int> deadlineMs;
+    HttpRedirects redirects = HttpRedirects::SameOrigin;
     std::shared_ptr<HttpCancelToken> cancel;
 };
 
@@ -137,14 +148,19 @@ private:
     QByteArray m_method;
 };
 
-// An HTTP client on QNetworkAccessManager: a base URL, connect and receive limits, default
-// headers and interceptors. It is a value: copies are independent clients sharing the network
-// manager. Failures are thrown as HttpFailure.
+// An HTTP client on QNetworkAccessManager: a base URL, connect, receive and overall limits,
+// default headers and interceptors. It is a value: copies are independent clients sharing the
+// network manager. Failures are thrown as HttpFailure.
 class HttpClient
 {
 public:
     static constexpr int kDefaultConnectTimeoutMs = 15000;
     static constexpr int kDefaultReceiveTimeoutMs = 20000;
+    // However slowly bytes keep coming, a plain call ends by then.
+    static constexpr int kDefaultDeadlineMs = 45000;
+    // The overall limit that uploads and downloads pass for themselves.
+    static constexpr int kTransferDeadlineMs = 600000;
+    static constexpr int kMaxRedirects = 5;
 
     explicit HttpClient(QUrl baseUrl = {}, int connectTimeoutMs = kDefaultConnectTimeoutMs,
                         int receiveTimeoutMs = kDefaultReceiveTimeoutMs);
@@ -152,6 +168,9 @@ public:
     const QUrl &baseUrl() const { return m_baseUrl; }
     int connectTimeoutMs() const { return m_connectTimeoutMs; }
     int receiveTimeoutMs() const { return m_receiveTimeoutMs; }
+    int deadlineMs() const { return m_deadlineMs; }
+    // 0 or less: no overall limit.
+    void setDeadlineMs(int ms) { m_deadlineMs = ms; }
 
     // Default headers sent with every request (a request's own headers win).
     HttpHeaders &headers() { return m_headers; }
@@ -191,6 +210,7 @@ private:
     QUrl m_baseUrl;
     int m_connectTimeoutMs;
     int m_receiveTimeoutMs;
+    int m_deadlineMs = kDefaultDeadlineMs;
     HttpHeaders m_headers;
     QList<HttpInterceptor> m_interceptors;
 };

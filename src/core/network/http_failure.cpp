@@ -4,8 +4,34 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonParseError>
+#include <QLoggingCategory>
+
+#include <optional>
 
 namespace mirvanto {
+
+Q_LOGGING_CATEGORY(lcHttpFailure, "mirvanto.http.failure", QtInfoMsg)
+
+namespace {
+
+constexpr qsizetype kMaxPlainBody = 300;
+
+} // namespace
+
+std::optional<QString> HttpFailure::readableText(const QByteArray &raw)
+{
+    const QString text = QString::fromUtf8(raw).trimmed();
+    if (text.isEmpty() || text.size() > kMaxPlainBody) return std::nullopt;
+    if (text.startsWith(QLatin1Char('<'))) return std::nullopt;
+    for (const char *tag : {"<html", "<!doctype", "<body", "<head", "<pre"}) {
+        if (text.contains(QLatin1String(tag), Qt::CaseInsensitive)) return std::nullopt;
+    }
+    for (const QChar c : text) {
+        if (c == QChar::ReplacementCharacter) return std::nullopt;
+        if (!c.isPrint() && c != QLatin1Char(' ') && c != QLatin1Char('\t')) return std::nullopt;
+    }
+    return text;
+}
 
 HttpFailure::HttpFailure(Kind kind, QString message, int status, QByteArray rawBody, QString method,
                          QString url)
@@ -21,8 +47,13 @@ HttpFailure::HttpFailure(Kind kind, QString message, int status, QByteArray rawB
         const auto doc = QJsonDocument::fromJson(m_rawBody, &error);
         if (error.error == QJsonParseError::NoError) {
             m_body = doc.isArray() ? QJsonValue(doc.array()) : QJsonValue(doc.object());
+        } else if (const auto text = readableText(m_rawBody)) {
+            m_body = QJsonValue(*text);
         } else {
-            m_body = QJsonValue(QString::fromUtf8(m_rawBody));
+            // A server or proxy page (HTML, a traceback, binary junk) is no message for a user:
+            // the failure reads as its status, and the page goes to the log only.
+            qCInfo(lcHttpFailure).noquote() << "unreadable error body from" << m_method << m_url
+                                            << ":" << QString::fromUtf8(m_rawBody.left(2048));
         }
     }
     m_what = QStringLiteral("HttpFailure [%1]: %2").arg(kindName(m_kind), m_message).toUtf8();

@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <exception>
+#include <optional>
 
 namespace mirvanto {
 
@@ -34,10 +35,14 @@ public:
     // The HTTP status of the reply, 0 when no reply came.
     int status() const { return m_status; }
     bool hasResponse() const { return m_status > 0; }
-    // The reply's body: parsed JSON when it is JSON, else the raw text as a string value;
-    // undefined when there was no reply or no body.
+    // The reply's body: parsed JSON when it is JSON, else a short plain text as a string value;
+    // null when there was no reply, no body, or a body that is a page or unreadable (that one
+    // stays in rawBody() and the log).
     const QJsonValue &body() const { return m_body; }
     const QByteArray &rawBody() const { return m_rawBody; }
+    // A body that is not JSON reads as a message only when it is a short line of plain text:
+    // that text, trimmed; none for a page (HTML, a traceback) or unreadable bytes.
+    static std::optional<QString> readableText(const QByteArray &raw);
     QString rawText() const { return QString::fromUtf8(m_rawBody); }
     const QString &message() const { return m_message; }
     const QString &method() const { return m_method; }

@@ -134,6 +134,8 @@ QCoro::Task<> ImageCache::download(QUrl url, QSize decodeSize, QString key,
         HttpClient client(QUrl(), kConnectTimeoutMs, kReceiveTimeoutMs);
         HttpOptions options;
         options.headers = requestHeaders(url);
+        // Pictures often live in storage elsewhere: followed there, but without credentials.
+        options.redirects = HttpRedirects::AnyWithoutCredentials;
         const HttpResponse reply = co_await client.get(url.toString(QUrl::FullyEncoded), options);
         const QByteArray bytes = reply.bytes();
         // The future in a named local: GCC 12 destroys a temporary awaited in place twice.

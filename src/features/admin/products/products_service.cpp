@@ -175,9 +175,9 @@ QString ProductsService::responseErrorMessage(int status, const QByteArray &body
     if (decoder.hasError()) return prefix;
 
     const std::optional<QJsonValue> value = json_text::parse(body);
-    if (!value) { // not JSON: the text itself
-        const QString text = decoded.trimmed();
-        return text.isEmpty() ? prefix : prefix + QStringLiteral(": ") + text;
+    if (!value) { // not JSON: the text itself, unless it is a page
+        const auto text = HttpFailure::readableText(body);
+        return text ? prefix + QStringLiteral(": ") + *text : prefix;
     }
     const auto text = errorBodyText(OrderedJson::body(body, *value), failureRules());
     return text ? prefix + QStringLiteral(": ") + *text : prefix;
@@ -288,6 +288,7 @@ QCoro::Task<Product> ProductsService::uploadProductImage(qint64 id, QByteArray b
     form.addFile(QStringLiteral("image"), fileName, std::move(bytes), imageMediaType(fileName));
     HttpOptions options;
     options.receiveTimeoutMs = kImageUploadTimeoutMs;
+    options.deadlineMs = HttpClient::kTransferDeadlineMs;
     std::optional<HttpResponse> reply;
     std::optional<HttpFailure> failure;
     try {
@@ -359,6 +360,9 @@ QCoro::Task<QByteArray> ProductsService::exportProductsExcel(ProductFilters filt
     HttpOptions options;
     options.query = filters.toQuery();
     setHeader(options.headers, QStringLiteral("Accept"), QStringLiteral("*/*"));
+    // The workbook comes from the API itself: a redirect anywhere is refused.
+    options.redirects = HttpRedirects::None;
+    options.deadlineMs = HttpClient::kTransferDeadlineMs;
     // The request and its path named: they must outlive the await.
     const QString path = kProducts + QStringLiteral("export-excel/");
     QCoro::Task<HttpResponse> request = ApiClient::client().get(path, options);
@@ -378,6 +382,7 @@ QCoro::Task<QJsonObject> ProductsService::importProductsExcel(QByteArray bytes,
     // The server imports the whole file before it answers; a large catalogue takes longer than
     // the client's usual receive limit.
     options.receiveTimeoutMs = kImportTimeoutMs;
+    options.deadlineMs = HttpClient::kTransferDeadlineMs;
     const QString path = QStringLiteral("products/import-excel/");
     QCoro::Task<HttpResponse> request = ApiClient::client().sendMultipart(path, form, options);
     const QByteArray answer =

@@ -57,7 +57,10 @@ QString createErrorText(const std::exception_ptr &error)
     try {
         std::rethrow_exception(error);
     } catch (const HttpFailure &failure) {
-        if (failure.hasResponse() && !failure.rawBody().isEmpty()) return failure.rawText();
+        // The server's own words, but never a page it or a proxy sent.
+        const QJsonValue body = failure.body();
+        if (failure.hasResponse() && (body.isString() || body.isObject() || body.isArray()))
+            return failure.rawText();
         return failure.message();
     } catch (const UserFacingError &e) {
         return e.message();
