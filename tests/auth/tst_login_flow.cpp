@@ -179,6 +179,25 @@ private Q_SLOTS:
         QCOMPARE(nav()->routeNames(), QStringList{"/auth/login"});
     }
 
+    // A sign-in reply that trickles in for ever ends by the deadline: the screen shows the
+    // failure and can be used again.
+    void tricklingSignInEnds()
+    {
+        HttpClient::setDefaultDeadlineMs(900);
+        m_server.on("POST", kLogin,
+                    FakeReply::json(200, signInReply("owner", makeJwt(900))).trickled(200));
+        LoginScreen *screen = openLogin();
+        QVERIFY(screen);
+        fillIn(screen, "olivia", "secret-1");
+        auto *login = findByName<QWidget>(screen, "loginButton");
+        click(login);
+        QTRY_VERIFY_WITH_TIMEOUT(screen->bannerText().has_value(), 4000);
+        QVERIFY2(screen->bannerText()->contains(QStringLiteral("did not answer in time")),
+                 qPrintable(*screen->bannerText()));
+        QTRY_VERIFY(login->isEnabled());
+        QCOMPARE(nav()->routeNames(), QStringList{"/auth/login"});
+    }
+
     void twoStepVerification()
     {
         m_server.on("POST", kLogin,
@@ -295,6 +314,23 @@ private Q_SLOTS:
         QVERIFY(showsText(m_window.get(), "Checking your session..."));
         QTRY_COMPARE(nav()->routeNames(), QStringList{"/admin"});
         QVERIFY(!m_window->findChild<LoginScreen *>());
+    }
+
+    // A start-up whose branch list trickles in for ever still reaches the home by the deadline.
+    void tricklingStartUpEnds()
+    {
+        m_server.on("POST", kLogin, FakeReply::json(200, signInReply("owner", makeJwt(900))));
+        waitForTask(AuthService().login("olivia", "secret-1"));
+        HttpClient::setDefaultDeadlineMs(900);
+        m_server.on("GET", "branches/me/",
+                    FakeReply::json(200, QByteArray(R"({"branches":[{"id":1,"name":"Main"}],)"
+                                                    R"("primary_branch":1})"))
+                        .trickled(200));
+        resetSession(m_server, true);
+        start();
+        QTRY_COMPARE_WITH_TIMEOUT(nav()->routeNames(), QStringList{"/admin"}, 5000);
+        QTRY_VERIFY(m_window->findChild<QWidget *>("adminHomePage") &&
+                    m_window->findChild<QWidget *>("adminHomePage")->isVisible());
     }
 
     void startUpRefresh_data()

@@ -4,6 +4,7 @@
 #include "core/business/tillora_business_settings_state.h"
 #include "core/currency/tillora_currency_state.h"
 #include "core/network/api_client.h"
+#include "core/network/http_client.h"
 #include "core/network/image_cache.h"
 #include "core/theme/theme_controller.h"
 #include "core/user/tillora_user_settings_state.h"
@@ -76,6 +77,7 @@ void resetProcessState()
     SessionHooks::resetForTests();
 
     // The kit.
+    HttpClient::setDefaultDeadlineMs(HttpClient::kDefaultDeadlineMs);
     ImageCache::resetForTests();
     TilloraFeedback::setClockForTests({});
     TilloraFeedback::resetForTests();

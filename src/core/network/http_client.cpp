@@ -78,6 +78,20 @@ HttpClient::HttpClient(QUrl baseUrl, int connectTimeoutMs, int receiveTimeoutMs)
     , m_receiveTimeoutMs(receiveTimeoutMs)
 {}
 
+namespace {
+int g_defaultDeadlineMs = HttpClient::kDefaultDeadlineMs;
+} // namespace
+
+int HttpClient::defaultDeadlineMs()
+{
+    return g_defaultDeadlineMs;
+}
+
+void HttpClient::setDefaultDeadlineMs(int ms)
+{
+    g_defaultDeadlineMs = ms;
+}
+
 void HttpClient::addInterceptor(HttpInterceptor interceptor)
 {
     m_interceptors.push_back(std::move(interceptor));

@@ -171,6 +171,9 @@ public:
     int deadlineMs() const { return m_deadlineMs; }
     // 0 or less: no overall limit.
     void setDeadlineMs(int ms) { m_deadlineMs = ms; }
+    // The overall limit new clients start with (kDefaultDeadlineMs unless set; tests shorten it).
+    static int defaultDeadlineMs();
+    static void setDefaultDeadlineMs(int ms);
 
     // Default headers sent with every request (a request's own headers win).
     HttpHeaders &headers() { return m_headers; }
@@ -210,7 +213,7 @@ private:
     QUrl m_baseUrl;
     int m_connectTimeoutMs;
     int m_receiveTimeoutMs;
-    int m_deadlineMs = kDefaultDeadlineMs;
+    int m_deadlineMs = defaultDeadlineMs();
     HttpHeaders m_headers;
     QList<HttpInterceptor> m_interceptors;
 };
