@@ -1,5 +1,7 @@
 #include "platform/preferences_store.h"
 
+#include "platform/owner_only_files.h"
+
 #include <QDir>
 #include <QFile>
 #include <QSaveFile>
@@ -98,9 +100,10 @@ std::optional<QString> readBlob(const QString &key)
 
 bool writeBlob(const QString &key, const QString &value)
 {
-    QDir().mkpath(blobDir());
+    if (!OwnerOnlyFiles::makeFolder(blobDir())) return false;
     QSaveFile file(blobPath(key));
     if (!file.open(QIODevice::WriteOnly)) return false;
+    OwnerOnlyFiles::protect(file);
     const QByteArray bytes = value.toUtf8();
     if (file.write(bytes) != bytes.size()) {
         file.cancelWriting();
@@ -129,7 +132,9 @@ QSettings &PreferencesStore::settings()
     auto &s = instance();
     if (!s) {
         const QString path = filePath();
-        QDir().mkpath(QFileInfo(path).absolutePath());
+        // Made or mended once a run, before the first value is read or written.
+        OwnerOnlyFiles::prepareFolder(QFileInfo(path).absolutePath());
+        OwnerOnlyFiles::touch(path);
         s = std::make_unique<QSettings>(path, QSettings::IniFormat);
     }
     return *s;

@@ -1,5 +1,7 @@
 #include "platform/secret_store.h"
 
+#include "platform/owner_only_files.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -162,7 +164,7 @@ QJsonObject loadJsonObject(const QString &path)
 // it is written, then renamed over the old file.
 bool saveJson(const QString &path, const QJsonDocument &doc)
 {
-    QDir().mkpath(QFileInfo(path).absolutePath());
+    OwnerOnlyFiles::prepareFolder(QFileInfo(path).absolutePath());
     QSaveFile f(path);
     if (!f.open(QIODevice::WriteOnly)) {
         qCWarning(lcSecretStore) << "could not create" << path << f.errorString();

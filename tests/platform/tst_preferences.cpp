@@ -4,6 +4,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <sys/stat.h>
+
 using namespace mirvanto;
 
 class TestPreferences : public mirvanto::test::TestCase
@@ -109,6 +111,43 @@ private Q_SLOTS:
         PreferencesStore::reopenForTests();
         QCOMPARE(PreferencesStore::getInt("n"), qint64(42));
         QCOMPARE(blobFolder().entryList(QDir::Files | QDir::Hidden).size(), 0);
+    }
+
+    // The settings, the long values (the offline queue among them) and their folders are the
+    // owner's alone, and a folder an older version left open is mended when the store opens.
+    void filesAreOwnerOnly()
+    {
+        const auto mode = [](const QString &path) {
+            struct stat info
+            {
+            };
+            return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? (info.st_mode & 0777)
+                                                                           : mode_t(0);
+        };
+        const QString config = QFileInfo(PreferencesStore::filePath()).absolutePath();
+        PreferencesStore::setString("short", "a");
+        PreferencesStore::setString("sales_offline_queue", longText('q'));
+        PreferencesStore::sync();
+        QCOMPARE(mode(config), mode_t(0700));
+        QCOMPARE(mode(PreferencesStore::filePath()), mode_t(0600));
+        QCOMPARE(mode(blobFolder().path()), mode_t(0700));
+        const QStringList blobs = blobFolder().entryList(QDir::Files);
+        QCOMPARE(blobs.size(), 1);
+        QCOMPARE(mode(blobFolder().filePath(blobs.first())), mode_t(0600));
+
+        // Widened by an older version: narrowed on the next start.
+        PreferencesStore::reopenForTests();
+        for (const QString &path : {config, blobFolder().path()})
+            QVERIFY(QFile::setPermissions(path, QFileDevice::Permissions(0x7755)));
+        for (const QString &path :
+             {PreferencesStore::filePath(), blobFolder().filePath(blobs.first())})
+            QVERIFY(QFile::setPermissions(path, QFileDevice::Permissions(0x6644)));
+        QCOMPARE(mode(PreferencesStore::filePath()), mode_t(0644));
+        QCOMPARE(PreferencesStore::getString("short"), std::optional<QString>("a"));
+        QCOMPARE(mode(config), mode_t(0700));
+        QCOMPARE(mode(blobFolder().path()), mode_t(0700));
+        QCOMPARE(mode(PreferencesStore::filePath()), mode_t(0600));
+        QCOMPARE(mode(blobFolder().filePath(blobs.first())), mode_t(0600));
     }
 };
 

@@ -156,6 +156,8 @@ private Q_SLOTS:
                                                   QFile::ReadGroup | QFile::ReadOther));
         QCOMPARE(readNow("jwt_token"), QString("t"));
         QCOMPARE(fileMode(m_path), mode_t(0600));
+        // Its folder is the owner's alone too.
+        QCOMPARE(fileMode(QFileInfo(m_path).absolutePath()), mode_t(0700));
     }
 
     void removeAllExceptKeepsOnlyNamedKeys()
