@@ -208,6 +208,8 @@ private Q_SLOTS:
         QTest::newRow("words") << json("\"Main\"") << none;
         QTest::newRow("null") << json("null") << none;
         QTest::newRow("flag") << json("true") << none;
+        QTest::newRow("zero") << json("0") << QVariant(qint64(0));
+        QTest::newRow("negative text") << json("\"-4\"") << QVariant(qint64(-4));
     }
 
     void ids()
@@ -217,6 +219,11 @@ private Q_SLOTS:
         const auto got = lenient::idOf(value);
         QCOMPARE(got.has_value(), id.isValid());
         if (id.isValid()) QCOMPARE(*got, id.toLongLong());
+        // A server id is only ever positive: 0 and below are the client's own numbers.
+        const auto server = lenient::serverIdOf(value);
+        const bool positive = id.isValid() && id.toLongLong() > 0;
+        QCOMPARE(server.has_value(), positive);
+        if (positive) QCOMPARE(*server, id.toLongLong());
     }
 
     void names_data()

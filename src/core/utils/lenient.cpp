@@ -251,6 +251,13 @@ std::optional<qint64> idOf(const QJsonValue &v)
     return wholeOf(v, WholeRule::Strict);
 }
 
+std::optional<qint64> serverIdOf(const QJsonValue &v)
+{
+    const auto id = idOf(v);
+    if (!id || *id < 1) return std::nullopt;
+    return id;
+}
+
 QString nameOf(const QJsonValue &v, const QStringList &keys)
 {
     if (v.isString()) return v.toString().trimmed();

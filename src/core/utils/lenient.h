@@ -86,6 +86,9 @@ QJsonValue firstPresent(const QJsonObject &o, std::initializer_list<const char *
 // The id of a reference that may come as a whole number (7), a whole-number text ("7") or an
 // object carrying "id" ({"id": 7, ...}); else none.
 std::optional<qint64> idOf(const QJsonValue &v);
+// A record id the server gave: as idOf, and only when positive (the client numbers its own
+// local records below zero, so a server id of 0 or less is a bad reply, never a record).
+std::optional<qint64> serverIdOf(const QJsonValue &v);
 // The display name of a reference that may come as a text or as an object: a non-empty text
 // trimmed, or the first of `keys` whose value (as toString) is non-empty after trimming; else
 // an empty text.

@@ -665,7 +665,7 @@ QCoro::Task<> SalesInvoiceCreateDialog::createInvoice()
     std::optional<qint64> saleId;
     try {
         const QJsonObject reply = co_await SalesServiceApi::createDraft(request);
-        saleId = lenient::toInt64OrNull(reply.value(QStringLiteral("id")));
+        saleId = lenient::serverIdOf(reply.value(QStringLiteral("id")));
     } catch (...) {
         failure = std::current_exception();
     }
@@ -678,7 +678,7 @@ QCoro::Task<> SalesInvoiceCreateDialog::createInvoice()
             const auto found = co_await SalesServiceApi::findSaleByClientId(clientId);
             if (!self || self->m_closed) co_return;
             if (found) {
-                saleId = lenient::toInt64OrNull(found->value(QStringLiteral("id")));
+                saleId = lenient::serverIdOf(found->value(QStringLiteral("id")));
                 failure = nullptr;
             }
         } catch (...) {

@@ -201,8 +201,7 @@ QSet<qint64> saleItemIds(const QJsonObject &sale)
 {
     QSet<qint64> ids;
     for (const QJsonObject &row : objectElements(sale.value(kItems))) {
-        if (const auto id = lenient::toInt64OrNull(row.value(QStringLiteral("id"))))
-            ids.insert(*id);
+        if (const auto id = lenient::serverIdOf(row.value(QStringLiteral("id")))) ids.insert(*id);
     }
     return ids;
 }
@@ -244,7 +243,7 @@ QCoro::Task<> removeDuplicateAdds(QJsonObject sale, QSet<qint64> known, QString 
                                   QString qty, qint64 keep, QSet<qint64> taken, quint64 gen)
 {
     for (const QJsonObject &row : objectElements(sale.value(kItems))) {
-        const auto id = lenient::toInt64OrNull(row.value(QStringLiteral("id")));
+        const auto id = lenient::serverIdOf(row.value(QStringLiteral("id")));
         if (!id || *id == keep || known.contains(*id) || taken.contains(*id)) continue;
         if (!sameTarget(row, key, target)) continue;
         if (!qty.isEmpty() && lenient::toTrimmedString(row.value(QStringLiteral("qty"))) != qty)
@@ -404,9 +403,8 @@ QCoro::Task<QJsonObject> ensureServerSale(QJsonObject &copy, QString clientId, q
     saveField(copy, clientId, kPendingCreate, sales_sync::now().toString(Qt::ISODateWithMs));
     const QJsonObject reply = co_await SalesServiceApi::createDraft(request);
     checkAlive(gen);
-    const auto id = lenient::toInt64OrNull(reply.value(QStringLiteral("id")));
-    if (!id || *id < 1)
-        throw UserFacingError(QStringLiteral("Server did not return an invoice id."));
+    const auto id = lenient::serverIdOf(reply.value(QStringLiteral("id")));
+    if (!id) throw UserFacingError(QStringLiteral("Server did not return an invoice id."));
     saveField(copy, clientId, kServerSaleId, *id);
     saveField(copy, clientId, kPendingCreate, QJsonValue::Undefined);
     co_return reply;
