@@ -101,13 +101,9 @@ void TilloraAmountInputFormatter::attach(QLineEdit *field) const
             if (!guard) return;
             const int caret = guard->cursorPosition();
             const Value result = formatter.formatEditUpdate(*last, Value{text, caret, caret});
-            if (result.text != text) {
-                guard->setText(result.text);
-                guard->setCursorPosition(result.selectionEnd);
-            }
-            *last = result.text == text
-                        ? Value{text, guard->cursorPosition(), guard->cursorPosition()}
-                        : result;
+            if (result.text != text) guard->setText(result.text);
+            guard->setCursorPosition(result.selectionEnd);
+            *last = result;
         });
     // Text set by the program is the new starting point.
     QObject::connect(field, &QLineEdit::textChanged, field, [guard, last](const QString &text) {
