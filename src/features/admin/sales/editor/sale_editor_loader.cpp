@@ -30,6 +30,9 @@ QCoro::Task<> SaleEditorLoader::loadBusinessSettings(State state)
     if (!settings || !state) co_return;
     try {
         state->currencies.applyBusinessSettings(*settings);
+        // Lines already shown follow a base currency that arrived after them.
+        for (CombinedRow &row : state->rows)
+            row.baseCurrency = state->currencies.baseCurrency;
         state->payments.applySettingsReceiptAccount(settings);
         state->redraw();
         co_await loadFxRate(state);
