@@ -84,6 +84,10 @@ v = median_of("BM_DocumentEditor500Lines")
 figure("build and lay out the document editor with 500 lines", v, "≤ 150 ms",
        v is not None and v <= 150, "ms", how("BM_DocumentEditor500Lines"))
 
+v = median_of("BM_SaleEditorOpen200Lines")
+figure("open a 200-line invoice in the sale editor to its first painted frame", v, "≤ 200 ms",
+       v is not None and v <= 200, "ms", how("BM_SaleEditorOpen200Lines"))
+
 a, y = median_of("BM_ProductsModel10k"), median_of("BM_ProductsJsonParse10k")
 ratio = a / y if a is not None and y else None
 figure("products model load+sort+filter 10,000, vs QJsonDocument parse", ratio, "≤ 2×",

@@ -228,8 +228,8 @@ private Q_SLOTS:
             << "/admin/plans" << QVariantMap{{"businessId", 5}, {"section", "  "}}
             << "Business 5, section overview";
         QTest::newRow("sales, sales route with the map")
-            << "/admin/sales" << QVariantMap{{"salesRoute", "/sale-editor"}, {"saleId", 9}}
-            << "/sale-editor  (saleId: 9, salesRoute: /sale-editor)";
+            << "/admin/sales" << QVariantMap{{"salesRoute", "/sale-returns"}, {"saleId", 9}}
+            << "/sale-returns  (saleId: 9, salesRoute: /sale-returns)";
         QTest::newRow("plan report without plan id")
             << "/admin/plans/report" << QVariantMap{{"businessId", 5}}
             << "Plan report route needs businessId and planId";

@@ -1,4 +1,6 @@
 #include "features/admin/sales/data/sales_offline_store.h"
+#include "features/admin/sales/editor/sale_editor_screen.h"
+#include "features/admin/sales/editor/sale_editor_state.h"
 #include "features/admin/sales/employee_sales_module.h"
 #include "features/admin/sales/sales_access.h"
 #include "features/admin/sales/sales_invoice_create_dialog.h"
@@ -6,7 +8,6 @@
 #include "features/admin/sales/sales_layout.h"
 #include "features/admin/sales/sales_module.h"
 #include "features/admin/sales/sales_nav.h"
-#include "features/admin/sales/sales_placeholder_page.h"
 #include "features/employee/employee_permission_snapshot.h"
 #include "platform/dialogs.h"
 #include "sales/sales_test_support.h"
@@ -38,6 +39,12 @@ QStringList titles(const QList<TilloraSidebarItem> &items)
             out << QStringLiteral("  ") + child.title;
     }
     return out;
+}
+
+// The arguments a sales page was opened with.
+QVariantMap routeArgs(const QWidget *page)
+{
+    return page->property("salesRouteArgs").toMap();
 }
 
 QJsonObject warehouse()
@@ -180,9 +187,10 @@ private Q_SLOTS:
         QVERIFY(waitFor([&] { return !before; }));
         QCOMPARE(module.navigator()->currentRouteName(), route);
         QCOMPARE(module.navigator()->depth(), 1);
-        auto *page = qobject_cast<SalesPlaceholderPage *>(module.navigator()->currentPage());
+        QWidget *page = module.navigator()->currentPage();
         QVERIFY(page);
-        QCOMPARE(page->arguments().value("saleId").toString(), QStringLiteral("5"));
+        QCOMPARE(bool(qobject_cast<SaleEditorScreen *>(page)), route == "/sale-editor");
+        QCOMPARE(routeArgs(page).value("saleId").toString(), QStringLiteral("5"));
     }
 
     // The editor in front hides the docked sidebar (its menu opens the drawer) and keeps the
@@ -238,9 +246,9 @@ private Q_SLOTS:
         newInvoice();
         QVERIFY(waitFor([&] { return module.navigator()->currentRouteName() == "/sale-editor"; },
                         8000));
-        auto *page = qobject_cast<SalesPlaceholderPage *>(module.navigator()->currentPage());
+        auto *page = qobject_cast<SaleEditorScreen *>(module.navigator()->currentPage());
         QVERIFY(page);
-        QCOMPARE(page->arguments().value("saleId").toLongLong(), 42);
+        QCOMPARE(page->state()->saleId, std::optional<qint64>(42));
         QCOMPARE(module.navigator()->depth(), 1);
 
         const auto opens = m_server.requestsTo("POST", "sessions/open/");
@@ -296,12 +304,11 @@ private Q_SLOTS:
         SalesInvoiceSessionGuard::openNewInvoice(module.navigator(), true);
         QVERIFY(waitFor([&] { return module.navigator()->currentRouteName() == "/sale-editor"; },
                         8000));
-        auto *page = qobject_cast<SalesPlaceholderPage *>(module.navigator()->currentPage());
+        auto *page = qobject_cast<SaleEditorScreen *>(module.navigator()->currentPage());
         QVERIFY(page);
         QCOMPARE(SalesOfflineStore::pendingCount(), 1);
         const QJsonObject pending = SalesOfflineStore::pendingInvoices().first();
-        QCOMPARE(page->arguments().value("offlineClientId").toString(),
-                 pending.value("offline_client_id").toString());
+        QCOMPARE(page->state()->offlineClientId, pending.value("offline_client_id").toString());
         QVERIFY(pending.value("id").toDouble() < 0);
         QCOMPARE(pending.value("warehouse").toInt(), 7);
         QVERIFY(pending.value("invoice_no").toString().startsWith("OFF-"));

@@ -1,5 +1,6 @@
 #include "features/admin/sales/sales_module.h"
 
+#include "features/admin/sales/editor/sale_editor_screen.h"
 #include "features/admin/sales/employee_sales_module.h"
 #include "features/admin/sales/sales_nav.h"
 #include "features/admin/sales/sales_placeholder_page.h"
@@ -303,6 +304,8 @@ QWidget *SalesModule::pageFor(const QString &route, const QVariantMap &args, QWi
 {
     if (route == QStringLiteral("/service-usage") || route == QStringLiteral("/service-usage/new"))
         return createSalesServiceUsagePage(route, args, parent);
+    if (route == QStringLiteral("/sale-editor"))
+        return new SaleEditorScreen(SaleEditorScreen::Params::fromRouteArgs(args), parent);
     return new SalesPlaceholderPage(titleForSalesRoute(route), route, args, parent);
 }
 

@@ -1,0 +1,160 @@
+#include "features/admin/sales/editor/sale_editor_currencies.h"
+
+#include "core/utils/lenient.h"
+#include "features/admin/sales/data/sales_offline_store.h"
+#include "shared/data/tillora_currencies.h"
+
+#include <QJsonArray>
+
+namespace mirvanto {
+
+QStringList SaleEditorCurrencies::enabledFrom(const QJsonValue &list, const QString &base)
+{
+    QStringList out;
+    if (list.isArray()) {
+        for (const QJsonValue &v : list.toArray()) {
+            const QString code = normalize(lenient::toString(v));
+            if (!code.isEmpty() && !out.contains(code)) out.append(code);
+        }
+    }
+    if (!out.contains(base)) out.prepend(base);
+    return out;
+}
+
+QHash<QString, QString> SaleEditorCurrencies::symbolsFrom(const QJsonObject &map)
+{
+    QHash<QString, QString> out;
+    for (auto it = map.begin(); it != map.end(); ++it) {
+        const QString code = normalize(it.key());
+        const QString symbol = lenient::toString(it.value()).trimmed();
+        if (!code.isEmpty() && !symbol.isEmpty()) out.insert(code, symbol);
+    }
+    return out;
+}
+
+void SaleEditorCurrencies::applyBusinessSettings(const QJsonObject &settings)
+{
+    const QJsonValue discount = settings.value(QStringLiteral("sales_allow_discount"));
+    allowDiscount = !(discount.isBool() && !discount.toBool());
+    baseCurrency = normalize(lenient::toString(settings.value(QStringLiteral("base_currency"))));
+    if (baseCurrency.isEmpty()) baseCurrency = QStringLiteral("USD");
+    const QString secondary =
+        normalize(lenient::toString(settings.value(QStringLiteral("secondary_currency"))));
+    secondaryCurrency = secondary.isEmpty() || secondary == baseCurrency
+                            ? std::nullopt
+                            : std::optional<QString>(secondary);
+    enabledCurrencies =
+        enabledFrom(settings.value(QStringLiteral("enabled_currencies")), baseCurrency);
+    const QJsonValue symbols = settings.value(QStringLiteral("currency_symbols"));
+    currencySymbols =
+        symbols.isObject() ? symbolsFrom(symbols.toObject()) : QHash<QString, QString>();
+    if (settings.contains(QStringLiteral("base_currency_symbol")))
+        baseCurrencySymbol =
+            lenient::toString(settings.value(QStringLiteral("base_currency_symbol")));
+    else if (currencySymbols.contains(baseCurrency))
+        baseCurrencySymbol = currencySymbols.value(baseCurrency);
+    else
+        baseCurrencySymbol = TilloraCurrencies::defaultSymbolFor(baseCurrency);
+    fxRates.remove(baseCurrency);
+    uiCurrency = normalizeUiCurrency(uiCurrency);
+}
+
+void SaleEditorCurrencies::applyFromInvoice(const QJsonObject &invoice)
+{
+    const QString base =
+        normalize(lenient::toString(invoice.value(QStringLiteral("base_currency"))));
+    if (!base.isEmpty()) baseCurrency = base;
+    const QString secondary =
+        normalize(lenient::toString(invoice.value(QStringLiteral("secondary_currency"))));
+    secondaryCurrency = secondary.isEmpty() || secondary == baseCurrency
+                            ? std::nullopt
+                            : std::optional<QString>(secondary);
+    enabledCurrencies =
+        enabledFrom(invoice.value(QStringLiteral("enabled_currencies")), baseCurrency);
+    const QJsonValue symbols = invoice.value(QStringLiteral("currency_symbols"));
+    if (symbols.isObject()) currencySymbols = symbolsFrom(symbols.toObject());
+    const QString symbol =
+        lenient::toString(invoice.value(QStringLiteral("base_currency_symbol"))).trimmed();
+    if (!symbol.isEmpty())
+        baseCurrencySymbol = symbol;
+    else if (currencySymbols.contains(baseCurrency))
+        baseCurrencySymbol = currencySymbols.value(baseCurrency);
+    else
+        baseCurrencySymbol = TilloraCurrencies::defaultSymbolFor(baseCurrency);
+    fxRates.remove(baseCurrency);
+}
+
+void SaleEditorCurrencies::resetSettings()
+{
+    allowDiscount = true;
+    baseCurrency = QStringLiteral("USD");
+    secondaryCurrency.reset();
+    enabledCurrencies = {QStringLiteral("USD")};
+    currencySymbols.clear();
+    baseCurrencySymbol = QStringLiteral("$");
+    uiCurrency = QStringLiteral("USD");
+    fxRates.remove(baseCurrency);
+}
+
+QString SaleEditorCurrencies::effectiveSecondaryCurrency() const
+{
+    const QString code = normalize(secondaryCurrency.value_or(QString()));
+    if (code.isEmpty() || code == baseCurrency) return {};
+    return code;
+}
+
+bool SaleEditorCurrencies::isBaseCurrency(const QString &code) const
+{
+    return normalize(code) == baseCurrency;
+}
+
+QStringList SaleEditorCurrencies::lineCurrencies() const
+{
+    QStringList out{baseCurrency};
+    const QString secondary = effectiveSecondaryCurrency();
+    if (!secondary.isEmpty()) out.append(secondary);
+    for (const QString &c : enabledCurrencies) {
+        const QString code = normalize(c);
+        if (!code.isEmpty() && !out.contains(code)) out.append(code);
+    }
+    return out;
+}
+
+QString SaleEditorCurrencies::normalizeUiCurrency(const QString &code) const
+{
+    const QString c = normalize(code);
+    if (!c.isEmpty() && (lineCurrencies().contains(c) || enabledCurrencies.contains(c))) return c;
+    return baseCurrency;
+}
+
+QString SaleEditorCurrencies::currencySymbol(const QString &code) const
+{
+    const QString c = normalize(code);
+    if (c == baseCurrency && !baseCurrencySymbol.trimmed().isEmpty()) return baseCurrencySymbol;
+    const QString own = currencySymbols.value(c);
+    if (!own.isEmpty()) return own;
+    return TilloraCurrencies::defaultSymbolFor(c);
+}
+
+std::optional<double> SaleEditorCurrencies::fxRateForCurrency(const QString &code) const
+{
+    const QString c = normalize(code);
+    if (c.isEmpty() || c == baseCurrency) return 1.0;
+    const double known = fxRates.value(c, 0.0);
+    if (known > 0) return known;
+    if (c == effectiveSecondaryCurrency() && secondaryFxRate.value_or(0) > 0)
+        return secondaryFxRate;
+    return std::nullopt;
+}
+
+bool SaleEditorCurrencies::rememberFxRate(const QString &code, double rate)
+{
+    const QString c = normalize(code);
+    if (c.isEmpty() || c == baseCurrency || !(rate > 0)) return false;
+    fxRates.insert(c, rate);
+    SalesOfflineStore::cacheFxRate(baseCurrency, c, rate);
+    if (c == effectiveSecondaryCurrency()) secondaryFxRate = rate;
+    return true;
+}
+
+} // namespace mirvanto

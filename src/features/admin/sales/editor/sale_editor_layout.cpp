@@ -1,0 +1,436 @@
+#include "features/admin/sales/editor/sale_editor_layout.h"
+
+#include "core/theme/app_text_styles.h"
+#include "core/utils/lenient.h"
+#include "core/utils/number_format.h"
+#include "features/admin/sales/editor/sale_editor_state.h"
+#include "features/admin/sales/editor/sale_editor_text.h"
+#include "shared/ui/tillora_button.h"
+#include "shared/ui/tillora_flow_layout.h"
+#include "shared/ui/tillora_icon_button.h"
+#include "shared/ui/tillora_label.h"
+#include "shared/widgets/document_editor/tillora_document_details_list.h"
+#include "shared/widgets/document_editor/tillora_document_notes_panel.h"
+#include "shared/widgets/document_editor/tillora_document_party_summary_panel.h"
+
+#include <QHBoxLayout>
+#include <QMenu>
+#include <QVBoxLayout>
+
+namespace mirvanto {
+
+namespace {
+
+QString trimmedName(const std::optional<QJsonObject> &map, const QString &fallback)
+{
+    const QString name =
+        map ? lenient::toString(map->value(QStringLiteral("name"))).trimmed() : QString();
+    return name.isEmpty() ? fallback : name;
+}
+
+// Runs `f` only while `enabled`; an empty function otherwise (the control is then disabled).
+std::function<void()> when(bool enabled, const std::function<void()> &f)
+{
+    return enabled && f ? f : std::function<void()>();
+}
+
+} // namespace
+
+SaleEditorLayout::SaleEditorLayout(const SaleEditorState &state, SalesAccessPtr access,
+                                   int windowWidth, QColor primary)
+    : m_state(state)
+    , m_access(access ? std::move(access) : SalesAccess::none())
+    , m_width(windowWidth)
+    , m_primary(primary)
+{}
+
+bool SaleEditorLayout::can(const char *code) const
+{
+    return m_access->can(QString::fromLatin1(code));
+}
+
+bool SaleEditorLayout::canEdit() const
+{
+    return can("sales.create") && !m_state.isApprovedInvoice();
+}
+
+QString SaleEditorLayout::title() const
+{
+    return m_state.hasInvoice() ? QStringLiteral("Sale Invoice Editor")
+                                : QStringLiteral("New Sale Invoice");
+}
+
+QString SaleEditorLayout::subtitle() const
+{
+    if (!m_state.hasInvoice())
+        return QStringLiteral("Create the invoice header before adding products or services");
+    if (!canEdit())
+        return QStringLiteral("View invoice items, payment details and customer information");
+    return QStringLiteral("Edit invoice items, payment details and customer information");
+}
+
+QString SaleEditorLayout::statusText() const
+{
+    if (m_state.isOfflineDraft()) return QStringLiteral("Pending Sync");
+    return label(m_state.documentStatus());
+}
+
+QList<TilloraDocumentLine> SaleEditorLayout::documentLines() const
+{
+    QList<TilloraDocumentLine> out;
+    out.reserve(m_state.rows.size());
+    const auto &c = m_state.currencies;
+    const QString invoiceCurrency = c.normalizeUiCurrency(c.uiCurrency);
+    for (const CombinedRow &row : m_state.rows) {
+        TilloraDocumentLine line;
+        line.source = QVariant::fromValue(row.key);
+        const QString name = row.name.value_or(QString());
+        line.name = name.isEmpty() ? QStringLiteral("Item") : name;
+        QStringList subtitle;
+        if (row.description && !row.description->isEmpty()) subtitle << *row.description;
+        if (row.isService()) subtitle << QStringLiteral("Service");
+        line.subtitle = subtitle.join(QStringLiteral("  |  "));
+        line.currency = row.currency;
+        if (SaleEditorCurrencies::normalize(row.currency) != invoiceCurrency)
+            line.color = m_primary;
+        line.quantityText = SaleEditorText::quantityText(row.qty());
+        const QString unit = row.unitDisplay();
+        line.unitText = !unit.trimmed().isEmpty() ? unit
+                        : row.isService()         ? QStringLiteral("Service")
+                                                  : QString();
+        line.unitPriceText = m_state.moneyText(
+            c.isBaseCurrency(row.currency) ? row.upUsd() : row.upSlsh(), row.currency);
+        if (c.allowDiscount) line.discountText = m_state.lineDiscountDisplay(row);
+        line.totalText = m_state.moneyText(m_state.lineNativeTotal(row), row.currency);
+        out.append(line);
+    }
+    return out;
+}
+
+QList<QPair<QString, QString>> SaleEditorLayout::headerInfo() const
+{
+    const QString invoice = m_state.invoiceNo.trimmed();
+    return {{QStringLiteral("Customer"),
+             trimmedName(m_state.customer, QStringLiteral("Walk-in Customer"))},
+            {QStringLiteral("Warehouse"), trimmedName(m_state.warehouse, QStringLiteral("-"))},
+            {QStringLiteral("Invoice"), invoice.isEmpty() ? QStringLiteral("-") : invoice},
+            {QStringLiteral("Status"), statusText()}};
+}
+
+QWidget *SaleEditorLayout::buildHeaderInfo() const
+{
+    auto *box = new QWidget;
+    box->setObjectName(QStringLiteral("saleEditorHeaderInfo"));
+    auto *flow = new TilloraFlowLayout(box, 16);
+    flow->setContentsMargins(0, 0, 0, 0);
+    static const int widths[] = {260, 220, 150, 120};
+    int i = 0;
+    for (const auto &[labelText, value] : headerInfo()) {
+        auto *pair = new QWidget(box);
+        pair->setObjectName(QStringLiteral("saleEditorInfo_") + labelText);
+        auto *column = new QVBoxLayout(pair);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(2);
+        column->addWidget(new TilloraLabel(labelText, AppTextStyles::caption(),
+                                           TilloraLabel::onSurfaceVariant(), pair));
+        const bool status = labelText == QStringLiteral("Status");
+        auto *v = new TilloraLabel(
+            QString(), AppTextStyles::body().withWeight(700),
+            status ? TilloraLabel::fixed(m_primary) : TilloraLabel::onSurface(), pair);
+        v->setObjectName(QStringLiteral("value"));
+        const int maxWidth = widths[i++];
+        v->setPlainText(v->fontMetrics().elidedText(value, Qt::ElideRight, maxWidth));
+        v->setToolTip(value);
+        pair->setMaximumWidth(maxWidth);
+        column->addWidget(v);
+        flow->addWidget(pair);
+    }
+    return box;
+}
+
+QWidget *SaleEditorLayout::buildItemsFooter(const Actions &actions) const
+{
+    if (!m_state.hasInvoice() || !canEdit()) return nullptr;
+    auto *box = new QWidget;
+    box->setObjectName(QStringLiteral("saleEditorItemsFooter"));
+    auto *row = new QHBoxLayout(box);
+    row->setContentsMargins(0, 0, 0, 0);
+    auto *link = new TilloraButton(QStringLiteral("Add payment"), box);
+    link->setObjectName(QStringLiteral("saleEditorPaymentLink"));
+    link->setVariant(TilloraButtonVariant::ghost);
+    link->setIconName(QStringLiteral("payments"));
+    link->setOnPressed(when(!m_state.busy && can("sales.create") && !m_state.isApprovedInvoice(),
+                            actions.openPaymentNotes));
+    const bool fill = compact() && m_width < 680;
+    if (fill) {
+        link->setExpanded(true);
+        row->addWidget(link);
+    } else {
+        row->addStretch(1);
+        row->addWidget(link);
+    }
+    return box;
+}
+
+QList<TilloraDocumentDetail> SaleEditorLayout::totalsRows() const
+{
+    const auto &c = m_state.currencies;
+    const SaleEditorState::Figures f = m_state.figures();
+    QList<TilloraDocumentDetail> rows;
+    for (const QString &code : f.currencies) {
+        TilloraDocumentDetail d;
+        d.label = QStringLiteral("Total ") + code;
+        d.value = m_state.moneyText(m_state.currencyTotal(code), code);
+        rows.append(d);
+    }
+    if (!rows.isEmpty()) rows.last().dividerAfter = true;
+    const QString base = c.baseCurrency;
+    const auto detail = [](const QString &label, const QString &value, bool emphasized,
+                           bool dividerAfter) {
+        TilloraDocumentDetail d;
+        d.label = label;
+        d.value = value;
+        d.emphasized = emphasized;
+        d.dividerAfter = dividerAfter;
+        return d;
+    };
+    rows.append(
+        detail(QStringLiteral("Subtotal"), m_state.moneyText(f.subtotal, base), true, false));
+    if (c.allowDiscount)
+        rows.append(detail(QStringLiteral("Discount"),
+                           SaleEditorText::fmtPercent(f.discountPercent), false, false));
+    rows.append(detail(QStringLiteral("Amount Paid"), m_state.moneyText(f.paid + f.draftPaid, base),
+                       true, true));
+    TilloraDocumentDetail balance;
+    balance.label = QStringLiteral("Balance");
+    balance.value = m_state.moneyText(f.balance, base);
+    balance.valueColor = m_primary;
+    balance.emphasized = true;
+    balance.uniformSize = false;
+    balance.valueScale = 1.5;
+    rows.append(balance);
+    bool fxRows = false;
+    for (const QString &code : f.currencies) {
+        if (c.isBaseCurrency(code)) continue;
+        const std::optional<double> rate = c.fxRateForCurrency(code);
+        TilloraDocumentDetail d;
+        d.label = QStringLiteral("FX ") + code;
+        d.value = rate.value_or(0) > 0
+                      ? QStringLiteral("1 %1 = %2 %3")
+                            .arg(base, code, NumberFormat::formatPattern(*rate, u"#,##0.####"))
+                      : QStringLiteral("Not available");
+        d.labelScale = 0.86;
+        d.valueScale = 0.86;
+        rows.append(d);
+        fxRows = true;
+    }
+    if (fxRows) {
+        for (auto &r : rows)
+            if (r.label == QStringLiteral("Balance")) r.dividerAfter = true;
+    }
+    return rows;
+}
+
+QList<TilloraDocumentSideSection> SaleEditorLayout::sideSections(const Actions &actions,
+                                                                 Kept &kept) const
+{
+    QList<TilloraDocumentSideSection> sections;
+    const bool readOnly = !canEdit();
+
+    TilloraDocumentPartySummaryPanel::Fields party;
+    party.name = trimmedName(m_state.customer, QStringLiteral("Walk-in Customer"));
+    const auto field = [this](const char *key) {
+        return m_state.customer
+                   ? lenient::toString(m_state.customer->value(QString::fromLatin1(key)))
+                   : QString();
+    };
+    party.contactLine = field("email");
+    party.secondContactLine = field("phone");
+    const double previous =
+        m_state.customer
+            ? SaleEditorText::toDouble(m_state.customer->value(QStringLiteral("balance_usd")))
+            : 0.0;
+    party.infoLines = {QStringLiteral("Previous Balance ") +
+                       m_state.moneyText(previous, m_state.currencies.baseCurrency)};
+    party.documentLabel = QStringLiteral("Invoice");
+    const QString number = m_state.invoiceNo.trimmed();
+    party.documentNumber = number.isEmpty() ? QStringLiteral("Invoice") : number;
+    if (!readOnly && actions.editInvoiceInfo) party.onEdit = actions.editInvoiceInfo;
+    auto *card = new TilloraDocumentPartySummaryPanel(party);
+    card->setObjectName(QStringLiteral("saleEditorCustomerCard"));
+    sections.append({QString(), QString(), card});
+
+    if (m_state.hasInvoice()) {
+        if (!kept.totals) {
+            kept.totals = new TilloraDocumentDetailsList();
+            kept.totals->setObjectName(QStringLiteral("saleEditorTotals"));
+        }
+        kept.totals->setRows(totalsRows());
+        sections.append({QString(), QString(), kept.totals});
+    }
+
+    if (!kept.notes || kept.notesEnabled != !readOnly) {
+        kept.notes = new TilloraDocumentNotesPanel(m_state.note, !readOnly,
+                                                   QStringLiteral("Add notes for this invoice..."));
+        kept.notes->setObjectName(QStringLiteral("saleEditorNotes"));
+        kept.notesEnabled = !readOnly;
+    }
+    sections.append({QStringLiteral("Invoice Notes"), QStringLiteral("sticky_note_2"), kept.notes});
+    return sections;
+}
+
+QList<TilloraDocumentAction> SaleEditorLayout::footerActions(const Actions &actions) const
+{
+    const bool invoice = m_state.hasInvoice();
+    const bool approved = m_state.isApprovedInvoice();
+    const bool offline = m_state.isOfflineDraft();
+    const bool hasLines = !m_state.rows.isEmpty();
+    const bool busy = m_state.busy;
+    const bool editable = invoice && canEdit();
+    const bool draftSettings = invoice && !offline && !approved && hasLines && can("sales.create");
+    const bool approvedSettings = invoice && approved && can("sales.approved.edit");
+    const bool approveLive = invoice && !approved && !offline && can("sales.approve");
+    const bool syncOffline = invoice && !approved && offline && can("sales.create");
+
+    QList<TilloraDocumentAction> out;
+    const auto action = [](const QString &label, const QString &icon, std::function<void()> f,
+                           TilloraButtonVariant variant = TilloraButtonVariant::primary) {
+        TilloraDocumentAction a;
+        a.label = label;
+        a.icon = icon;
+        a.onPressed = std::move(f);
+        a.variant = variant;
+        return a;
+    };
+    const QString approveLabel = offline ? QStringLiteral("Sync Draft") : QString();
+    const QString approveIcon = offline ? QStringLiteral("sync") : QStringLiteral("verified");
+
+    if (narrow()) {
+        if (editable) {
+            auto pay = action(QStringLiteral("Add payment"), QStringLiteral("payments"),
+                              when(!busy, actions.openPaymentNotes));
+            pay.compact = true;
+            out.append(pay);
+            auto add = action(QStringLiteral("Add"), QStringLiteral("add"),
+                              when(!busy, actions.pickProduct));
+            add.compact = true;
+            out.append(add);
+        }
+        if (approveLive || syncOffline) {
+            auto a = action(offline ? approveLabel : QStringLiteral("Approve"), approveIcon,
+                            when(!busy && hasLines, actions.approve));
+            a.loading = busy;
+            a.compact = true;
+            out.append(a);
+        }
+        if (!invoice) {
+            auto a = action(QStringLiteral("Create"), QStringLiteral("check"),
+                            when(!busy, actions.create));
+            a.loading = busy;
+            a.compact = true;
+            out.append(a);
+        }
+        return out;
+    }
+
+    if (draftSettings || approvedSettings) {
+        TilloraDocumentAction settings;
+        settings.label = QStringLiteral("Invoice settings");
+        settings.icon = QStringLiteral("settings");
+        settings.leading = true;
+        settings.objectName = QStringLiteral("invoiceSettingsButton");
+        const auto unapprove = approvedSettings ? actions.unapprove : std::function<void()>();
+        const auto quotation = draftSettings ? actions.convertToQuotation : std::function<void()>();
+        settings.builder = [busy, approvedSettings, draftSettings, unapprove,
+                            quotation](QWidget *parent) -> QWidget * {
+            auto *button = new TilloraIconButton(QStringLiteral("settings"),
+                                                 QStringLiteral("Invoice settings"), parent);
+            button->setObjectName(QStringLiteral("invoiceSettingsButton"));
+            button->setBoxSize(32);
+            button->setGlyphSize(17);
+            button->setEnabled(!busy);
+            QPointer<TilloraIconButton> guard(button);
+            button->setOnPressed([guard, approvedSettings, draftSettings, unapprove, quotation] {
+                if (!guard) return;
+                auto *menu = new QMenu(guard);
+                menu->setObjectName(QStringLiteral("invoiceSettingsMenu"));
+                menu->setAttribute(Qt::WA_DeleteOnClose);
+                if (approvedSettings) {
+                    QAction *a = menu->addAction(QStringLiteral("Unapprove Invoice"));
+                    a->setData(QStringLiteral("unapprove"));
+                    a->setEnabled(bool(unapprove));
+                    if (unapprove) QObject::connect(a, &QAction::triggered, menu, unapprove);
+                }
+                if (draftSettings) {
+                    QAction *a = menu->addAction(QStringLiteral("Convert to Quotation"));
+                    a->setData(QStringLiteral("quotation"));
+                    a->setEnabled(bool(quotation));
+                    if (quotation) QObject::connect(a, &QAction::triggered, menu, quotation);
+                }
+                menu->popup(guard->mapToGlobal(QPoint(0, guard->height())));
+            });
+            return button;
+        };
+        out.append(settings);
+    }
+    out.append(action(QStringLiteral("Back"), QStringLiteral("arrow_back"), actions.leave,
+                      TilloraButtonVariant::outline));
+    if (!invoice) {
+        auto a = action(QStringLiteral("Create Invoice"), QStringLiteral("check"),
+                        when(!busy, actions.create));
+        a.loading = busy;
+        out.append(a);
+    }
+    if (approveLive || syncOffline) {
+        auto a = action(offline ? approveLabel : QStringLiteral("Approve Invoice"), approveIcon,
+                        when(!busy && hasLines, actions.approve));
+        a.loading = busy;
+        out.append(a);
+    }
+    return out;
+}
+
+TilloraDocumentEditorInputs SaleEditorLayout::inputs(const Actions &actions, Kept &kept) const
+{
+    TilloraDocumentEditorInputs in;
+    const bool invoice = m_state.hasInvoice();
+    const bool readOnly = !canEdit();
+    in.kind = TilloraDocumentKind::salesInvoice;
+    in.title = title();
+    in.subtitle = subtitle();
+    in.documentNumber = m_state.invoiceNo;
+    in.status = m_state.documentStatus();
+    in.lines = documentLines();
+    if (invoice && !narrow()) in.sideSections = sideSections(actions, kept);
+    if (invoice && !compact()) in.itemsHeaderInfo = buildHeaderInfo();
+    if (invoice && !narrow()) in.itemsFooter = buildItemsFooter(actions);
+    in.footerActions = footerActions(actions);
+    in.onBack = actions.leave;
+    in.onAddItem = when(invoice && !readOnly && !m_state.busy, actions.pickProduct);
+    if (!readOnly) {
+        in.onEditLine = actions.openLine;
+        in.onEditLineField = actions.editLineField;
+        in.onRemoveLine = actions.removeLine;
+        in.onChangeLineCurrency = actions.changeLineCurrency;
+    }
+    in.lineCurrencyOptions = m_state.currencies.lineCurrencies();
+    in.addItemLabel = QStringLiteral("Add Item");
+    in.emptyItemsText = invoice ? QStringLiteral("No items added yet.")
+                                : QStringLiteral("Create the invoice before adding items.");
+    in.readOnly = readOnly;
+    in.busy = m_state.busy;
+    in.isNewDocument = !invoice;
+    in.addItemInHeader = false;
+    in.showFooterAddItem = invoice && !readOnly && !narrow();
+    in.wideFooterAddButton = true;
+    in.stripedRows = false;
+    in.allowCompactLayout = true;
+    in.invoiceConcept = true;
+    in.compactFooter = invoice && narrow();
+    in.maxContentWidth = 2200;
+    in.itemsFlex = 5;
+    in.sideRailFlex = 1;
+    return in;
+}
+
+} // namespace mirvanto

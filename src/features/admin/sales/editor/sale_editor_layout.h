@@ -1,0 +1,86 @@
+#pragma once
+
+#include "features/admin/sales/sales_access.h"
+#include "shared/widgets/document_editor/tillora_document_detail_row.h"
+#include "shared/widgets/document_editor/tillora_document_editor_inputs.h"
+
+#include <QColor>
+#include <QPointer>
+
+#include <functional>
+
+namespace mirvanto {
+
+class SaleEditorState;
+class TilloraDocumentDetailsList;
+class TilloraDocumentNotesPanel;
+
+// What the sale editor shows on the shared document editor, worked out from the editor's state,
+// the user's rights and the window's width: titles, lines, header information, the totals and
+// the other side sections, the items footer and the footer actions. Holds no state of its own;
+// every redraw asks again.
+class SaleEditorLayout
+{
+public:
+    // Narrower than this the window is compact (no header information).
+    static constexpr int kCompactWidth = 1000;
+    // Narrower than this the window is narrow (no side rail, compact footer).
+    static constexpr int kNarrowWidth = 1440;
+
+    // What the screen does for each control. An empty one leaves its control disabled.
+    struct Actions
+    {
+        std::function<void()> leave;
+        std::function<void()> pickProduct; // "Add Item": adds lines from the picker
+        std::function<void()> openPaymentNotes;
+        std::function<void()> approve; // approves a server draft, syncs an offline one
+        std::function<void()> create;  // the create-invoice dialog
+        std::function<void()> unapprove;
+        std::function<void()> convertToQuotation;
+        std::function<void()> editInvoiceInfo;
+        DocumentLineCallback openLine;
+        DocumentLineFieldCallback editLineField;
+        DocumentLineCallback removeLine;
+        DocumentLineCurrencyCallback changeLineCurrency;
+    };
+
+    // Widgets kept from one redraw to the next, so the notes keep their caret and the totals
+    // list is only refilled. The document editor owns them while it shows them.
+    struct Kept
+    {
+        QPointer<TilloraDocumentNotesPanel> notes;
+        QPointer<TilloraDocumentDetailsList> totals;
+        bool notesEnabled = true;
+    };
+
+    SaleEditorLayout(const SaleEditorState &state, SalesAccessPtr access, int windowWidth,
+                     QColor primary);
+
+    bool compact() const { return m_width < kCompactWidth; }
+    bool narrow() const { return m_width < kNarrowWidth; }
+    bool canEdit() const;
+
+    TilloraDocumentEditorInputs inputs(const Actions &actions, Kept &kept) const;
+
+    QList<TilloraDocumentLine> documentLines() const;
+    QList<TilloraDocumentDetail> totalsRows() const;
+    QList<TilloraDocumentAction> footerActions(const Actions &actions) const;
+    // The four label and value pairs above the lines.
+    QList<QPair<QString, QString>> headerInfo() const;
+    QString title() const;
+    QString subtitle() const;
+    QString statusText() const;
+
+private:
+    QWidget *buildHeaderInfo() const;
+    QWidget *buildItemsFooter(const Actions &actions) const;
+    QList<TilloraDocumentSideSection> sideSections(const Actions &actions, Kept &kept) const;
+    bool can(const char *code) const;
+
+    const SaleEditorState &m_state;
+    SalesAccessPtr m_access;
+    int m_width;
+    QColor m_primary;
+};
+
+} // namespace mirvanto

@@ -1,0 +1,380 @@
+#include "features/admin/sales/editor/sale_editor_loader.h"
+
+#include "core/utils/lenient.h"
+#include "features/admin/sales/data/row_view_store.h"
+#include "features/admin/sales/data/sales_offline_store.h"
+#include "features/admin/sales/editor/sale_editor_state.h"
+#include "features/admin/sales/editor/sale_editor_text.h"
+#include "features/admin/sales/sales_service_api.h"
+
+#include <QJsonArray>
+#include <QTextDocument>
+
+namespace mirvanto {
+
+namespace {
+
+double replyRate(const std::optional<QJsonObject> &reply)
+{
+    if (!reply) return 0;
+    return SaleEditorText::toDouble(reply->value(QStringLiteral("rate")));
+}
+
+} // namespace
+
+// ---- Currencies and rates ------------------------------------------------------------------
+
+QCoro::Task<> SaleEditorLoader::loadBusinessSettings(State state)
+{
+    const std::optional<QJsonObject> settings = co_await SalesServiceApi::currentBusinessSettings();
+    if (!settings || !state) co_return;
+    try {
+        state->currencies.applyBusinessSettings(*settings);
+        // Lines already shown follow a base currency that arrived after them.
+        for (CombinedRow &row : state->rows)
+            row.baseCurrency = state->currencies.baseCurrency;
+        state->payments.applySettingsReceiptAccount(settings);
+        state->redraw();
+        co_await loadFxRate(state);
+    } catch (...) {
+        if (!state) co_return;
+        state->currencies.resetSettings();
+        state->redraw();
+    }
+}
+
+QCoro::Task<> SaleEditorLoader::loadFxRate(State state)
+{
+    if (!state) co_return;
+    const QString secondary = state->currencies.effectiveSecondaryCurrency();
+    if (secondary.isEmpty()) {
+        state->currencies.secondaryFxRate.reset();
+        state->redraw();
+        co_return;
+    }
+    const std::optional<double> rate = co_await loadFxRateForCurrency(state, secondary, true);
+    if (rate.value_or(0) > 0 && state) {
+        state->currencies.secondaryFxRate = rate;
+        state->redraw();
+    }
+}
+
+QCoro::Task<std::optional<double>>
+SaleEditorLoader::loadFxRateForCurrency(State state, QString code, bool notify)
+{
+    if (!state) co_return std::nullopt;
+    const QString c = SaleEditorCurrencies::normalize(code);
+    if (c.isEmpty() || state->currencies.isBaseCurrency(c)) co_return 1.0;
+    if (const auto known = state->currencies.fxRateForCurrency(c); known.value_or(0) > 0)
+        co_return known;
+    const QString base = state->currencies.baseCurrency;
+    const std::optional<QJsonObject> reply = co_await SalesServiceApi::latestFxRate(base, c);
+    const double rate = replyRate(reply);
+    if (!(rate > 0)) co_return std::nullopt;
+    if (state) {
+        state->currencies.rememberFxRate(c, rate);
+        if (notify) state->redraw();
+    }
+    co_return rate;
+}
+
+QCoro::Task<std::optional<double>> SaleEditorLoader::reloadFxRateForCurrency(State state,
+                                                                             QString code)
+{
+    if (!state) co_return std::nullopt;
+    const QString c = SaleEditorCurrencies::normalize(code);
+    if (c.isEmpty() || state->currencies.isBaseCurrency(c)) co_return 1.0;
+    const QString base = state->currencies.baseCurrency;
+    const std::optional<QJsonObject> reply = co_await SalesServiceApi::latestFxRate(base, c);
+    if (!state) co_return std::nullopt;
+    const double rate = replyRate(reply);
+    if (rate > 0) {
+        state->currencies.rememberFxRate(c, rate);
+        co_return rate;
+    }
+    co_return state->currencies.fxRateForCurrency(c);
+}
+
+std::optional<double> SaleEditorLoader::loadCachedFxRateForCurrency(State state,
+                                                                    const QString &code)
+{
+    if (!state) return std::nullopt;
+    const QString c = SaleEditorCurrencies::normalize(code);
+    if (c.isEmpty() || state->currencies.isBaseCurrency(c)) return 1.0;
+    if (const auto known = state->currencies.fxRateForCurrency(c); known.value_or(0) > 0)
+        return known;
+    const auto entry = SalesOfflineStore::loadFxRate(state->currencies.baseCurrency, c);
+    const double rate =
+        entry ? SaleEditorText::toDouble(lenient::firstPresent(*entry, {"rate", "fx_rate"})) : 0;
+    if (!(rate > 0)) return std::nullopt;
+    state->currencies.rememberFxRate(c, rate);
+    return rate;
+}
+
+std::optional<double> SaleEditorLoader::offlineSavedItemFx(const SaleEditorState &state,
+                                                           const QJsonObject &item,
+                                                           const QString &currency)
+{
+    const QString c = SaleEditorCurrencies::normalize(currency);
+    if (c.isEmpty() || state.currencies.isBaseCurrency(c)) return 1.0;
+    const double used = SaleEditorText::toDouble(item.value(QStringLiteral("fx_rate_used")));
+    if (used > 0) return used;
+    const double totalNative =
+        SaleEditorText::toDouble(lenient::firstPresent(item, {"line_total_slsh", "line_total"}));
+    const double totalUsd = SaleEditorText::toDouble(item.value(QStringLiteral("line_total_usd")));
+    if (totalNative > 0 && totalUsd > 0) return totalNative / totalUsd;
+    const double priceNative =
+        SaleEditorText::toDouble(lenient::firstPresent(item, {"unit_price_slsh", "unit_price"}));
+    const double priceUsd = SaleEditorText::toDouble(item.value(QStringLiteral("unit_price_usd")));
+    if (priceNative > 0 && priceUsd > 0) return priceNative / priceUsd;
+    return std::nullopt;
+}
+
+// ---- Payment accounts ------------------------------------------------------------------------
+
+QCoro::Task<> SaleEditorLoader::loadPaymentBuckets(State state)
+{
+    try {
+        const QList<QJsonObject> rows = co_await SalesServiceApi::listInvoiceMoneyAccounts();
+        if (!state) co_return;
+        state->payments.apply(rows, state->currencies.uiCurrency, state->currencies.baseCurrency);
+    } catch (...) {
+        loadCachedPaymentBuckets(state);
+    }
+    if (state) state->redraw();
+}
+
+void SaleEditorLoader::loadCachedPaymentBuckets(State state)
+{
+    if (!state) return;
+    const QList<QJsonObject> rows = SalesOfflineStore::loadPaymentAccounts();
+    if (rows.isEmpty()) return;
+    state->payments.apply(rows, state->currencies.uiCurrency, state->currencies.baseCurrency);
+    state->redraw();
+}
+
+QCoro::Task<> SaleEditorLoader::restoreInvoiceDefaultMoneyAccount(State state, qint64 saleId)
+{
+    if (!state) co_return;
+    if (state->payments.buckets.isEmpty()) {
+        if (state->isOfflineDraft())
+            loadCachedPaymentBuckets(state);
+        else
+            co_await loadPaymentBuckets(state);
+    }
+    if (!state) co_return;
+    const std::optional<qint64> accountId = RowViewStore::getInvoiceDefaultAccountId(saleId);
+    const std::optional<QString> storedCurrency = RowViewStore::getInvoiceDefaultCurrency(saleId);
+    QString restored;
+    const auto bucket = accountId ? state->payments.bucketById(QJsonValue(*accountId))
+                                  : std::optional<QJsonObject>();
+    if (bucket) {
+        state->payments.defaultBucket = bucket;
+        restored = SaleEditorPaymentBuckets::bucketCurrency(bucket, state->currencies.baseCurrency);
+    } else {
+        restored = storedCurrency.value_or(QString()).trimmed().toUpper();
+    }
+    if (!restored.isEmpty())
+        state->currencies.uiCurrency = state->currencies.normalizeUiCurrency(restored);
+}
+
+// ---- The invoice -----------------------------------------------------------------------------
+
+QString SaleEditorLoader::invoiceDefaultLineCurrency(const SaleEditorState &state)
+{
+    const auto &c = state.currencies;
+    if (state.payments.defaultBucket) {
+        const QString code =
+            SaleEditorPaymentBuckets::bucketCurrency(state.payments.defaultBucket, c.baseCurrency);
+        if (!code.trimmed().isEmpty()) return c.normalizeUiCurrency(code);
+    }
+    QString code =
+        state.sale
+            ? lenient::toString(state.sale->value(QStringLiteral("currency"))).trimmed().toUpper()
+            : QString();
+    if (code.isEmpty()) code = c.uiCurrency;
+    return c.normalizeUiCurrency(code);
+}
+
+void SaleEditorLoader::applyHeaderFromSale(SaleEditorState &state)
+{
+    const QJsonObject &s = *state.sale;
+    const QString currency =
+        lenient::toString(s.value(QStringLiteral("currency"))).trimmed().toUpper();
+    state.currencies.uiCurrency = currency.isEmpty()
+                                      ? invoiceDefaultLineCurrency(state)
+                                      : state.currencies.normalizeUiCurrency(currency);
+    if (s.contains(QStringLiteral("issue_date")))
+        state.issueDate = lenient::toString(s.value(QStringLiteral("issue_date")));
+    if (s.contains(QStringLiteral("due_date")))
+        state.dueDate = lenient::toString(s.value(QStringLiteral("due_date")));
+    state.invoiceNo = lenient::toString(s.value(QStringLiteral("invoice_no")));
+    state.note->setPlainText(lenient::toString(s.value(QStringLiteral("note"))));
+
+    const QJsonValue warehouseName = s.value(QStringLiteral("warehouse_name"));
+    state.warehouse =
+        QJsonObject{{QStringLiteral("id"), s.value(QStringLiteral("warehouse"))},
+                    {QStringLiteral("name"), warehouseName.isUndefined() || warehouseName.isNull()
+                                                 ? QJsonValue(QStringLiteral("Warehouse"))
+                                                 : warehouseName},
+                    {QStringLiteral("business"), s.value(QStringLiteral("business"))}};
+
+    const QJsonValue customer = s.value(QStringLiteral("customer"));
+    if (customer.isUndefined() || customer.isNull()) {
+        state.customer.reset();
+    } else {
+        QString name = lenient::toString(s.value(QStringLiteral("customer_name")));
+        if (name.isEmpty() && state.customer)
+            name = lenient::toString(state.customer->value(QStringLiteral("name")));
+        if (name.isEmpty()) name = QStringLiteral("Customer");
+        QJsonObject c{{QStringLiteral("id"), customer}, {QStringLiteral("name"), name}};
+        for (const auto &[from, to] :
+             {std::pair{"customer_phone", "phone"}, std::pair{"customer_email", "email"},
+              std::pair{"customer_balance_usd", "balance_usd"}}) {
+            const QJsonValue v = s.value(QString::fromLatin1(from));
+            if (!v.isUndefined()) c.insert(QString::fromLatin1(to), v);
+        }
+        state.customer = c;
+    }
+}
+
+QCoro::Task<std::optional<QString>> SaleEditorLoader::loadSale(State state)
+{
+    if (!state || !state->saleId) co_return std::nullopt;
+    const qint64 saleId = *state->saleId;
+    state->busy = true;
+    state->loadError.reset();
+    state->redraw();
+    std::optional<QString> failure;
+    try {
+        QJsonObject sale = co_await SalesServiceApi::getSale(saleId);
+        if (!state) co_return std::nullopt;
+        state->sale = sale;
+        state->currencies.applyFromInvoice(sale);
+        co_await loadBusinessSettings(state);
+        if (!state) co_return std::nullopt;
+        co_await loadPaymentBuckets(state);
+        if (!state) co_return std::nullopt;
+        co_await restoreInvoiceDefaultMoneyAccount(state, saleId);
+        if (!state) co_return std::nullopt;
+        applyHeaderFromSale(*state);
+        if (auto receipt = state->payments.settingsReceiptBucket())
+            state->payments.defaultBucket = receipt;
+        else
+            state->payments.defaultBucket = state->payments.defaultPaymentBucket(
+                state->currencies.uiCurrency, state->currencies.baseCurrency);
+        co_await rebuildRowsFromSale(state);
+        if (!state) co_return std::nullopt;
+        state->markHeaderClean();
+    } catch (...) {
+        failure = SaleEditorText::apiErrorText(std::current_exception());
+    }
+    if (!state) co_return std::nullopt;
+    if (failure && !state->sale) state->loadError = failure;
+    state->busy = false;
+    state->redraw();
+    co_return failure;
+}
+
+QCoro::Task<std::optional<QString>> SaleEditorLoader::loadOfflineSale(State state)
+{
+    if (!state) co_return std::nullopt;
+    state->offlineNotFound = false;
+    state->loadingOffline = true;
+    state->redraw();
+    std::optional<QJsonObject> record;
+    for (const QJsonObject &r : SalesOfflineStore::pendingInvoices()) {
+        if (lenient::toString(r.value(QStringLiteral("offline_client_id"))) ==
+            state->offlineClientId) {
+            record = r;
+            break;
+        }
+    }
+    if (!record) {
+        state->loadingOffline = false;
+        state->offlineNotFound = true;
+        state->redraw();
+        co_return QStringLiteral("Offline invoice was not found.");
+    }
+    std::optional<QString> failure;
+    try {
+        state->sale = record;
+        state->currencies.applyFromInvoice(*record);
+        loadCachedPaymentBuckets(state);
+        if (const auto id = SaleEditorText::toInt(record->value(QStringLiteral("id"))))
+            co_await restoreInvoiceDefaultMoneyAccount(state, *id);
+        if (!state) co_return std::nullopt;
+        applyHeaderFromSale(*state);
+        co_await rebuildRowsFromSale(state);
+        if (!state) co_return std::nullopt;
+        state->markHeaderClean();
+        state->loadingOffline = false;
+        state->offlineNotFound = false;
+    } catch (...) {
+        failure = SaleEditorText::apiErrorText(std::current_exception());
+        if (!state) co_return std::nullopt;
+        state->loadingOffline = false;
+        state->offlineNotFound = true;
+    }
+    state->redraw();
+    co_return failure;
+}
+
+QCoro::Task<> SaleEditorLoader::rebuildRowsFromSale(State state)
+{
+    if (!state) co_return;
+    state->rows.clear();
+    state->dirtyItemIds.clear();
+    state->paidAtEditedItemIds.clear();
+    const QJsonArray items =
+        state->sale ? state->sale->value(QStringLiteral("items")).toArray() : QJsonArray();
+    const bool offline = state->isOfflineDraft();
+
+    QHash<QString, std::optional<double>> rates;
+    for (const QJsonValue &v : items) {
+        const QJsonObject item = v.toObject();
+        QString code = lenient::toString(item.value(QStringLiteral("unit_currency"))).trimmed();
+        if (code.isEmpty()) code = state->currencies.baseCurrency;
+        code = code.toUpper();
+        if (rates.contains(code)) continue;
+        std::optional<double> rate;
+        if (offline) {
+            rate = state->currencies.fxRateForCurrency(code);
+            if (!rate) rate = offlineSavedItemFx(*state, item, code);
+        } else {
+            rate = co_await loadFxRateForCurrency(state, code, false);
+            if (!state) co_return;
+        }
+        rates.insert(code, rate);
+    }
+
+    QList<CombinedRow> rows;
+    rows.reserve(items.size());
+    const QString base = state->currencies.baseCurrency;
+    for (const QJsonValue &v : items) {
+        const QJsonObject item = v.toObject();
+        QString code = lenient::toString(item.value(QStringLiteral("unit_currency"))).trimmed();
+        code = code.isEmpty() ? base : code.toUpper();
+        rows.append(CombinedRow::fromSaved(item, base, rates.value(code)));
+    }
+    state->rows = std::move(rows);
+    for (auto it = rates.cbegin(); it != rates.cend(); ++it)
+        if (it.value().value_or(0) > 0) state->currencies.rememberFxRate(it.key(), *it.value());
+    state->redraw();
+}
+
+QCoro::Task<> SaleEditorLoader::refreshSaleTotals(State state)
+{
+    if (!state || !state->sale) co_return;
+    const auto id = lenient::idOf(state->sale->value(QStringLiteral("id")));
+    if (!id) co_return;
+    try {
+        QJsonObject sale = co_await SalesServiceApi::getSale(*id);
+        if (!state) co_return;
+        state->sale = sale;
+        state->redraw();
+    } catch (...) {
+    }
+}
+
+} // namespace mirvanto

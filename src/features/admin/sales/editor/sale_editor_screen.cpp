@@ -1,0 +1,219 @@
+#include "features/admin/sales/editor/sale_editor_screen.h"
+
+#include "features/admin/sales/editor/sale_editor_loader.h"
+#include "features/admin/sales/editor/sale_editor_state.h"
+#include "features/admin/sales/sales_access.h"
+#include "features/admin/sales/sales_module.h"
+#include "platform/navigator.h"
+#include "shared/ui/tillora_button.h"
+#include "shared/ui/tillora_toasts.h"
+#include "shared/widgets/document_editor/document_theme.h"
+#include "shared/widgets/document_editor/tillora_document_editor.h"
+#include "shared/widgets/tillora_currency_display_scope.h"
+
+#include <QLabel>
+#include <QPointer>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace mirvanto {
+
+SaleEditorScreen::Params SaleEditorScreen::Params::fromRouteArgs(const QVariantMap &args)
+{
+    Params p;
+    p.saleId = SalesModule::readInt(args.value(QStringLiteral("saleId")));
+    p.customerId = SalesModule::readInt(args.value(QStringLiteral("customerId")));
+    p.customerName = args.value(QStringLiteral("customerName")).toString();
+    p.customerPhone = args.value(QStringLiteral("customerPhone")).toString();
+    p.customerEmail = args.value(QStringLiteral("customerEmail")).toString();
+    p.offlineClientId = args.value(QStringLiteral("offlineClientId")).toString();
+    return p;
+}
+
+SaleEditorScreen::SaleEditorScreen(Params params, QWidget *parent)
+    : QWidget(parent)
+    , m_params(std::move(params))
+    , m_state(new SaleEditorState(this))
+{
+    setObjectName(QStringLiteral("saleEditorScreen"));
+    m_state->saleId = m_params.saleId;
+    m_state->offlineClientId = m_params.offlineClientId.trimmed();
+    m_state->mode = m_params.saleId                       ? SaleEditorState::Mode::server
+                    : !m_state->offlineClientId.isEmpty() ? SaleEditorState::Mode::offline
+                                                          : SaleEditorState::Mode::newInvoice;
+
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    m_editor = new TilloraDocumentEditor(this);
+    m_editor->setObjectName(QStringLiteral("saleEditorDocument"));
+    column->addWidget(m_editor);
+
+    m_notice = new QWidget(this);
+    m_notice->setObjectName(QStringLiteral("saleEditorNotice"));
+    auto *noticeColumn = new QVBoxLayout(m_notice);
+    noticeColumn->addStretch(1);
+    m_noticeText = new QLabel(m_notice);
+    m_noticeText->setObjectName(QStringLiteral("saleEditorNoticeText"));
+    m_noticeText->setAlignment(Qt::AlignCenter);
+    m_noticeText->setWordWrap(true);
+    noticeColumn->addWidget(m_noticeText);
+    m_retry = new TilloraButton(QStringLiteral("Retry"), m_notice);
+    m_retry->setObjectName(QStringLiteral("saleEditorRetry"));
+    m_retry->setIconName(QStringLiteral("refresh"));
+    m_retry->setOnPressed([this] { reload(); });
+    noticeColumn->addWidget(m_retry, 0, Qt::AlignHCenter);
+    noticeColumn->addStretch(1);
+    column->addWidget(m_notice);
+    m_notice->hide();
+
+    connect(m_state, &SaleEditorState::changed, this, &SaleEditorScreen::scheduleRedraw);
+    TilloraCurrencyDisplayScope::watch(this, [this] { scheduleRedraw(); });
+
+    if (m_state->mode == SaleEditorState::Mode::offline) m_state->loadingOffline = true;
+    if (m_state->mode == SaleEditorState::Mode::newInvoice) applyInitialCustomer();
+    redraw();
+    QTimer::singleShot(0, this, [this] { start(); });
+}
+
+SaleEditorScreen::~SaleEditorScreen() = default;
+
+void SaleEditorScreen::applyInitialCustomer()
+{
+    if (!m_params.customerId || *m_params.customerId <= 0) return;
+    QJsonObject c{{QStringLiteral("id"), *m_params.customerId}};
+    const QString name = m_params.customerName.trimmed();
+    c.insert(QStringLiteral("name"), name.isEmpty() ? QStringLiteral("Customer") : name);
+    if (!m_params.customerPhone.trimmed().isEmpty())
+        c.insert(QStringLiteral("phone"), m_params.customerPhone.trimmed());
+    if (!m_params.customerEmail.trimmed().isEmpty())
+        c.insert(QStringLiteral("email"), m_params.customerEmail.trimmed());
+    m_state->customer = c;
+}
+
+void SaleEditorScreen::start()
+{
+    const QPointer<SaleEditorState> state(m_state);
+    SaleEditorLoader::loadCachedPaymentBuckets(state);
+    SaleEditorLoader::loadPaymentBuckets(state);
+    if (m_state->mode != SaleEditorState::Mode::server)
+        SaleEditorLoader::loadBusinessSettings(state);
+    if (m_state->mode == SaleEditorState::Mode::newInvoice) {
+        m_state->invoiceNo.clear();
+        m_state->dueDate = m_state->issueDate;
+        m_state->redraw();
+        return;
+    }
+    reload();
+}
+
+QCoro::Task<> SaleEditorScreen::reload()
+{
+    QPointer<SaleEditorScreen> self(this);
+    const QPointer<SaleEditorState> state(m_state);
+    if (m_state->mode == SaleEditorState::Mode::server) {
+        // The server load waits for its own settings load, so the settings apply after the
+        // invoice's own currency keys.
+        const std::optional<QString> failure = co_await SaleEditorLoader::loadSale(state);
+        if (!self || !failure) co_return;
+        showTilloraError(this, QStringLiteral("Load error: ") + *failure);
+    } else if (m_state->mode == SaleEditorState::Mode::offline) {
+        const std::optional<QString> failure = co_await SaleEditorLoader::loadOfflineSale(state);
+        if (!self || !failure) co_return;
+        if (*failure == QStringLiteral("Offline invoice was not found."))
+            showTilloraWarning(this, *failure);
+        else
+            showTilloraError(this, QStringLiteral("Load offline error: ") + *failure);
+    }
+}
+
+void SaleEditorScreen::pickProduct()
+{
+    if (!m_state->hasInvoice() || m_state->busy) return;
+    Q_EMIT pickProductRequested();
+}
+
+void SaleEditorScreen::leave()
+{
+    if (Navigator *nav = Navigator::of(this); nav && nav->canPop()) nav->pop();
+}
+
+SaleEditorLayout::Actions SaleEditorScreen::actions()
+{
+    SaleEditorLayout::Actions a;
+    QPointer<SaleEditorScreen> self(this);
+    a.leave = [self] {
+        if (self) self->leave();
+    };
+    a.pickProduct = [self] {
+        if (self) self->pickProduct();
+    };
+    a.create = [self] {
+        if (self) Q_EMIT self->createInvoiceRequested();
+    };
+    return a;
+}
+
+QString SaleEditorScreen::noticeText() const
+{
+    const bool canCreate = SalesAccessScope::of(this)->can(QStringLiteral("sales.create"));
+    if (!m_params.saleId && !canCreate)
+        return QStringLiteral("Your account cannot create invoices.");
+    if (m_state->mode == SaleEditorState::Mode::offline && !m_state->sale) {
+        if (m_state->loadingOffline) return QStringLiteral(" ");
+        return m_state->offlineNotFound ? QStringLiteral("Offline invoice was not found.")
+                                        : QStringLiteral("Unable to open offline invoice.");
+    }
+    if (m_state->mode == SaleEditorState::Mode::server && !m_state->sale && m_state->loadError &&
+        !m_state->busy)
+        return QStringLiteral("Unable to load the invoice.\n") + *m_state->loadError;
+    return {};
+}
+
+void SaleEditorScreen::scheduleRedraw()
+{
+    if (m_redrawPending) return;
+    m_redrawPending = true;
+    QTimer::singleShot(0, this, [this] { redraw(); });
+}
+
+void SaleEditorScreen::redrawNow()
+{
+    redraw();
+}
+
+void SaleEditorScreen::redraw()
+{
+    m_redrawPending = false;
+    const QString notice = noticeText();
+    if (!notice.isEmpty()) {
+        m_noticeText->setText(notice.trimmed());
+        m_retry->setVisible(m_state->mode != SaleEditorState::Mode::newInvoice &&
+                            !m_state->loadingOffline && !m_state->sale &&
+                            !notice.startsWith(QStringLiteral("Your account")));
+        m_editor->hide();
+        m_notice->show();
+        return;
+    }
+    m_notice->hide();
+    m_editor->show();
+    m_state->compactMoney = TilloraCurrencyDisplayScope::of(this).compact;
+    const int width = window() ? window()->width() : this->width();
+    m_lastWidthClass = width < SaleEditorLayout::kCompactWidth  ? 0
+                       : width < SaleEditorLayout::kNarrowWidth ? 1
+                                                                : 2;
+    const SaleEditorLayout layout(*m_state, SalesAccessScope::of(this), width,
+                                  DocumentTheme::current().primary);
+    m_editor->setInputs(layout.inputs(actions(), m_kept));
+}
+
+void SaleEditorScreen::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    const int width = window() ? window()->width() : this->width();
+    const int widthClass = width < SaleEditorLayout::kCompactWidth  ? 0
+                           : width < SaleEditorLayout::kNarrowWidth ? 1
+                                                                    : 2;
+    if (widthClass != m_lastWidthClass) scheduleRedraw();
+}
+
+} // namespace mirvanto

@@ -1,0 +1,119 @@
+#pragma once
+
+#include "features/admin/sales/editor/combined_row.h"
+#include "features/admin/sales/editor/sale_editor_currencies.h"
+#include "features/admin/sales/editor/sale_editor_payment_buckets.h"
+#include "shared/widgets/document_editor/tillora_document_status.h"
+
+#include <QDate>
+#include <QJsonObject>
+#include <QList>
+#include <QObject>
+#include <QSet>
+#include <QString>
+
+#include <optional>
+
+class QTextDocument;
+
+namespace mirvanto {
+
+// Everything the sale editor knows about the open invoice: the invoice as the server (or the
+// offline store) gave it, the header inputs, the currencies and rates, the lines and the
+// payment accounts. Every operation of the editor reads and writes this one object and calls
+// `redraw()` when the screen must show a change; the screen listens to `changed`.
+class SaleEditorState : public QObject
+{
+    Q_OBJECT
+public:
+    enum class Mode { server, offline, newInvoice };
+
+    explicit SaleEditorState(QObject *parent = nullptr);
+    ~SaleEditorState() override;
+
+    Mode mode = Mode::newInvoice;
+    std::optional<qint64> saleId;
+    QString offlineClientId;
+
+    std::optional<QJsonObject> sale;
+    bool busy = false;
+    bool loadingOffline = false;
+    bool offlineNotFound = false;
+    // The last load failed before an invoice was shown; the screen offers a retry.
+    std::optional<QString> loadError;
+
+    std::optional<QJsonObject> warehouse;
+    std::optional<QJsonObject> customer;
+    QString issueDate;
+    QString dueDate;
+    QString invoiceNo;
+    QTextDocument *note = nullptr; // owned
+
+    SaleEditorCurrencies currencies;
+    SaleEditorPaymentBuckets payments;
+    QList<CombinedRow> rows;
+
+    QSet<qint64> dirtyItemIds;
+    QSet<qint64> paidAtEditedItemIds;
+
+    // New-invoice flow.
+    bool checkingSession = false;
+    bool sessionReady = true;
+
+    // The user's compact money display setting.
+    bool compactMoney = false;
+
+    // Header snapshot as last loaded or saved.
+    std::optional<qint64> cleanCustomerId;
+    QString cleanIssueDate;
+    QString cleanDueDate;
+    QString cleanNote;
+    QString cleanInvoiceNo;
+
+    void redraw() { Q_EMIT changed(); }
+
+    // ---- Readers -------------------------------------------------------------------------
+    bool hasInvoice() const { return sale.has_value(); }
+    bool isOfflineDraft() const;
+    bool isApprovedInvoice() const;
+    TilloraDocumentStatus documentStatus() const;
+    // A line that names a catalogue item but has no quantity or no price.
+    bool rowInvalid(const CombinedRow &row) const;
+    CombinedRow *rowByKey(quint64 key);
+    QString noteText() const;
+
+    void markHeaderClean();
+    bool hasUnsavedHeaderChanges() const;
+    bool hasUnsavedItems() const;
+
+    // ---- Totals (base units unless named native) ------------------------------------------
+    double lineNativeTotal(const CombinedRow &row) const;
+    double lineUsdTotal(const CombinedRow &row) const;
+    double editorGrandUsd() const;
+    double editorDiscountUsd() const;
+    double editorSubtotalUsd() const;
+    double editorDiscountPercent() const;
+    double editorNativeTotal(const QString &code) const;
+    QString lineDiscountDisplay(const CombinedRow &row) const;
+    QString moneyText(double amount, const QString &currency) const;
+
+    // The totals list figures of the side rail.
+    struct Figures
+    {
+        double grand = 0;
+        double paid = 0;
+        double draftPaid = 0;
+        double balance = 0;
+        double subtotal = 0;
+        double discountPercent = 0;
+        QStringList currencies; // the currencies some line uses, in line-currency order
+    };
+    Figures figures() const;
+    // "Total <code>" of one currency: from the saved items when approved, else from the lines.
+    double currencyTotal(const QString &code) const;
+
+Q_SIGNALS:
+    void changed();
+};
+
+} // namespace mirvanto

@@ -1,0 +1,205 @@
+#include "features/admin/sales/data/sales_offline_store.h"
+#include "features/admin/sales/editor/sale_editor_layout.h"
+#include "features/admin/sales/editor/sale_editor_loader.h"
+#include "features/admin/sales/editor/sale_editor_state.h"
+#include "sales/sales_test_support.h"
+#include "support/fake_server.h"
+#include "support/task_wait.h"
+#include "support/test_main.h"
+
+#include <QJsonArray>
+#include <QTest>
+
+using namespace mirvanto;
+using namespace mirvanto::test;
+
+namespace {
+
+QStringList detailTexts(const QList<TilloraDocumentDetail> &rows)
+{
+    QStringList out;
+    for (const auto &r : rows)
+        out << r.label + QStringLiteral(": ") + r.value;
+    return out;
+}
+
+} // namespace
+
+class TestSaleEditorCurrencies : public mirvanto::test::TestCase
+{
+    Q_OBJECT
+
+protected:
+    void setUp() override
+    {
+        QVERIFY(m_server.start());
+        resetSales(m_server.url());
+    }
+    void tearDown() override
+    {
+        m_server.stop();
+        m_server.clearRoutes();
+    }
+
+private Q_SLOTS:
+    void businessSettings_data()
+    {
+        QTest::addColumn<QJsonObject>("settings");
+        QTest::addColumn<QString>("base");
+        QTest::addColumn<QString>("secondary");
+        QTest::addColumn<QStringList>("lineCurrencies");
+        QTest::addColumn<bool>("allowDiscount");
+        QTest::addColumn<QString>("baseSymbol");
+
+        QTest::newRow("empty") << QJsonObject{} << "USD"
+                               << "" << QStringList{"USD"} << true << "$";
+        QTest::newRow("normalised base, secondary equal to base")
+            << QJsonObject{{"base_currency", " kes "}, {"secondary_currency", "Kes"}} << "KES"
+            << "" << QStringList{"KES"} << true << "KSh";
+        QTest::newRow("blank base")
+            << QJsonObject{{"base_currency", "  "}, {"sales_allow_discount", "false"}} << "USD"
+            << "" << QStringList{"USD"} << true << "$";
+        QTest::newRow("enabled list: repeats, blanks, base missing")
+            << QJsonObject{{"base_currency", "USD"},
+                           {"secondary_currency", "sos"},
+                           {"enabled_currencies", QJsonArray{"slsh", " ", "SLSH", "SOS"}},
+                           {"sales_allow_discount", false},
+                           {"currency_symbols", QJsonObject{{"usd", " US$ "}, {"SOS", ""}}}}
+            << "USD"
+            << "SOS" << QStringList{"USD", "SOS", "SLSH"} << false << "US$";
+        QTest::newRow("blank base symbol kept")
+            << QJsonObject{{"base_currency_symbol", ""}} << "USD"
+            << "" << QStringList{"USD"} << true << "";
+    }
+    void businessSettings()
+    {
+        QFETCH(QJsonObject, settings);
+        SaleEditorCurrencies c;
+        c.fxRates.insert("USD", 1.0);
+        c.applyBusinessSettings(settings);
+        QTEST(c.baseCurrency, "base");
+        QTEST(c.effectiveSecondaryCurrency(), "secondary");
+        QTEST(c.lineCurrencies(), "lineCurrencies");
+        QTEST(c.allowDiscount, "allowDiscount");
+        QTEST(c.baseCurrencySymbol, "baseSymbol");
+        QVERIFY(!c.fxRates.contains(c.baseCurrency));
+        QCOMPARE(c.enabledCurrencies.first(), c.baseCurrency);
+    }
+
+    void invoiceKeysAndReaders()
+    {
+        SaleEditorCurrencies c;
+        c.applyBusinessSettings({{"secondary_currency", "SLSH"},
+                                 {"enabled_currencies", QJsonArray{"USD", "SLSH", "SOS"}}});
+        c.uiCurrency = QStringLiteral("SOS");
+        // An invoice without currency keys leaves only the base.
+        c.applyFromInvoice({{"id", 3}});
+        QCOMPARE(c.lineCurrencies(), QStringList{"USD"});
+        QCOMPARE(c.normalizeUiCurrency(QStringLiteral("sos")), QStringLiteral("USD"));
+        c.applyFromInvoice({{"enabled_currencies", QJsonArray{"etb"}}});
+        QCOMPARE(c.normalizeUiCurrency(QStringLiteral(" etb ")), QStringLiteral("ETB"));
+        QCOMPARE(c.currencySymbol(QStringLiteral("usd")), QStringLiteral("$"));
+
+        // Rates: 1 for the base and an empty code; a rate only once learnt; bad rates ignored.
+        QCOMPARE(c.fxRateForCurrency(QString()), std::optional<double>(1.0));
+        QCOMPARE(c.fxRateForCurrency(QStringLiteral(" usd")), std::optional<double>(1.0));
+        QCOMPARE(c.fxRateForCurrency(QStringLiteral("ETB")), std::nullopt);
+        QVERIFY(!c.rememberFxRate(QStringLiteral("USD"), 2));
+        QVERIFY(!c.rememberFxRate(QStringLiteral("ETB"), 0));
+        QVERIFY(!c.rememberFxRate(QStringLiteral("ETB"), -3));
+        QCOMPARE(c.fxRateForCurrency(QStringLiteral("ETB")), std::nullopt);
+        QVERIFY(c.rememberFxRate(QStringLiteral("etb"), 57.25));
+        QCOMPARE(c.fxRateForCurrency(QStringLiteral("ETB")), std::optional<double>(57.25));
+        // ... and written to the offline cache for later offline lookups.
+        QVERIFY(SalesOfflineStore::loadFxRate("USD", "ETB"));
+    }
+
+    // The server's reply must carry "rate"; the offline cache also accepts "fx_rate". A rate
+    // that is nowhere stays missing.
+    void rateLookups()
+    {
+        SaleEditorState state;
+        QPointer<SaleEditorState> guard(&state);
+        m_server.on("GET", "payments/fxrates/latest/?quote=SLSH",
+                    FakeReply::json(200, QJsonObject{{"base", "USD"}, {"fx_rate", "8500"}}));
+        m_server.on("GET", "payments/fxrates/latest/?quote=SOS",
+                    FakeReply::json(200, QJsonObject{{"rate", "571"}}));
+        m_server.on("GET", "payments/fxrates/latest/?quote=ETB", FakeReply::json(500, "{}"));
+
+        QCOMPARE(waitForTask(SaleEditorLoader::loadFxRateForCurrency(guard, "SLSH")), std::nullopt);
+        QCOMPARE(waitForTask(SaleEditorLoader::reloadFxRateForCurrency(guard, "SLSH")),
+                 std::nullopt);
+        // The service cached the reply's figure, which the offline lookup accepts.
+        QCOMPARE(SaleEditorLoader::loadCachedFxRateForCurrency(guard, "slsh"),
+                 std::optional<double>(8500));
+        QCOMPARE(state.currencies.fxRateForCurrency("SLSH"), std::optional<double>(8500));
+
+        QCOMPARE(waitForTask(SaleEditorLoader::loadFxRateForCurrency(guard, "sos")),
+                 std::optional<double>(571));
+        m_server.clearRequests();
+        // Known now: no second request.
+        QCOMPARE(waitForTask(SaleEditorLoader::loadFxRateForCurrency(guard, "SOS")),
+                 std::optional<double>(571));
+        QCOMPARE(m_server.requestCount(), 0);
+
+        QCOMPARE(waitForTask(SaleEditorLoader::loadFxRateForCurrency(guard, "ETB")), std::nullopt);
+        QCOMPARE(SaleEditorLoader::loadCachedFxRateForCurrency(guard, "ETB"), std::nullopt);
+        QCOMPARE(waitForTask(SaleEditorLoader::loadFxRateForCurrency(guard, "USD")),
+                 std::optional<double>(1.0));
+        QCOMPARE(m_server.requestCount(), 1);
+    }
+
+    void settingsLoad()
+    {
+        SaleEditorState state;
+        m_server.on("GET", "business-settings/me/",
+                    FakeReply::json(200, QJsonObject{{"base_currency", "USD"},
+                                                     {"secondary_currency", "SLSH"},
+                                                     {"enabled_currencies", QJsonArray{"SLSH"}},
+                                                     {"default_sales_receipt_account", "4"}}));
+        m_server.on("GET", "payments/fxrates/latest/",
+                    FakeReply::json(200, QJsonObject{{"rate", "8,500"}}));
+        waitForTask(SaleEditorLoader::loadBusinessSettings(QPointer(&state)));
+        QCOMPARE(state.currencies.lineCurrencies(), (QStringList{"USD", "SLSH"}));
+        QCOMPARE(state.currencies.secondaryFxRate, std::optional<double>(8500));
+        QCOMPARE(state.payments.settingsReceiptAccountId, std::optional<qint64>(4));
+
+        // No reply and no cache: nothing changes.
+        m_server.on("GET", "business-settings/me/", FakeReply::json(500, "{}"));
+        waitForTask(SaleEditorLoader::loadBusinessSettings(QPointer(&state)));
+        QCOMPARE(state.currencies.effectiveSecondaryCurrency(), QStringLiteral("SLSH"));
+    }
+
+    // The totals list shows each used currency and its rate; a missing rate reads "Not
+    // available" and adds nothing to the base totals (never converted at 1).
+    void totalsWithMissingRate()
+    {
+        SaleEditorState state;
+        state.currencies.applyBusinessSettings(
+            {{"enabled_currencies", QJsonArray{"USD", "SLSH", "SOS", "ETB"}}});
+        state.currencies.rememberFxRate("SLSH", 8000);
+        state.sale = QJsonObject{{"id", 1}, {"status", "DRAFT"}, {"paid_usd", "1"}};
+        state.rows = {
+            CombinedRow::fromSaved(
+                {{"id", 1}, {"product", 1}, {"qty", "2"}, {"unit_price_usd", "5"}}, "USD", {}),
+            CombinedRow::fromSaved(
+                {{"id", 2}, {"product", 2}, {"unit_currency", "SLSH"}, {"unit_price", "16000"}},
+                "USD", 8000.0),
+            CombinedRow::fromSaved(
+                {{"id", 3}, {"product", 3}, {"unit_currency", "SOS"}, {"unit_price", "5700"}},
+                "USD", std::nullopt)};
+        QCOMPARE(state.editorGrandUsd(), 12.0);
+        const SaleEditorLayout layout(state, SalesAccess::admin(), 1600, Qt::blue);
+        QCOMPARE(detailTexts(layout.totalsRows()),
+                 (QStringList{"Total USD: 10.00$", "Total SLSH: 16,000SLSH", "Total SOS: 5,700SOS",
+                              "Subtotal: 12.00$", "Discount: 0%", "Amount Paid: 1.00$",
+                              "Balance: 11.00$", "FX SLSH: 1 USD = SLSH 8,000",
+                              "FX SOS: Not available"}));
+    }
+
+private:
+    FakeServer m_server;
+};
+
+MIRVANTO_TEST_MAIN(TestSaleEditorCurrencies)
+#include "tst_sale_editor_currencies.moc"

@@ -1,0 +1,331 @@
+#include "core/theme/app_text_styles.h"
+#include "core/theme/theme_controller.h"
+#include "features/admin/sales/data/sales_offline_store.h"
+#include "features/admin/sales/editor/sale_editor_screen.h"
+#include "features/admin/sales/editor/sale_editor_state.h"
+#include "features/admin/sales/sales_access.h"
+#include "sales/sales_test_support.h"
+#include "shared/widgets/document_editor/tillora_document_detail_row.h"
+#include "shared/widgets/document_editor/tillora_document_details_list.h"
+#include "shared/widgets/document_editor/tillora_document_editor.h"
+#include "shared/widgets/document_editor/tillora_document_editor_footer.h"
+#include "support/fake_server.h"
+#include "support/task_wait.h"
+#include "support/test_main.h"
+#include "support/widget_helpers.h"
+
+#include <QJsonArray>
+#include <QLabel>
+#include <QTest>
+
+#include <memory>
+
+using namespace mirvanto;
+using namespace mirvanto::test;
+
+namespace {
+
+QJsonObject item(int i)
+{
+    const bool native = i % 3 == 2;
+    QJsonObject o{{"id", 100 + i},
+                  {"line_type", "PRODUCT"},
+                  {"product", 10 + i},
+                  {"product_name", QStringLiteral("Product %1").arg(i + 1)},
+                  {"qty", QString::number(1 + i % 4)},
+                  {"unit_code", "pcs"},
+                  {"unit_name", "Pieces"}};
+    if (native) {
+        o.insert("unit_currency", "SLSH");
+        o.insert("unit_price", "17000");
+    } else {
+        o.insert("unit_currency", "USD");
+        o.insert("unit_price_usd", QString::number(2.5 + i));
+    }
+    return o;
+}
+
+QJsonObject invoice(qint64 id, int lines, const QString &status = QStringLiteral("DRAFT"))
+{
+    QJsonArray items;
+    for (int i = 0; i < lines; ++i)
+        items.append(item(i));
+    return QJsonObject{{"id", id},
+                       {"status", status},
+                       {"invoice_no", QStringLiteral("INV-%1").arg(id)},
+                       {"currency", "USD"},
+                       {"issue_date", "2026-12-01"},
+                       {"due_date", "2026-12-08"},
+                       {"warehouse", 7},
+                       {"warehouse_name", "Main Store"},
+                       {"business", 1},
+                       {"customer", 3},
+                       {"customer_name", "Amina Yusuf"},
+                       {"customer_phone", "+252 63 444 1200"},
+                       {"customer_email", "amina@example.com"},
+                       {"customer_balance_usd", "12.5"},
+                       {"note", "Deliver after 5 pm"},
+                       {"paid_usd", "4"},
+                       {"items", items}};
+}
+
+QStringList detailTexts(const QWidget *root)
+{
+    QStringList out;
+    const auto *list = root->findChild<TilloraDocumentDetailsList *>("saleEditorTotals");
+    if (!list) return out;
+    for (const auto &r : list->rows())
+        out << r.label + QStringLiteral(": ") + r.value;
+    return out;
+}
+
+QStringList actionLabels(const SaleEditorScreen &screen)
+{
+    QStringList out;
+    for (const auto &a : screen.editor()->inputs().footerActions)
+        out << a.label + (a.isEnabled() || a.builder ? QString() : QStringLiteral(" (off)"));
+    return out;
+}
+
+SaleEditorScreen::Params server(qint64 saleId)
+{
+    SaleEditorScreen::Params p;
+    p.saleId = saleId;
+    return p;
+}
+
+SaleEditorScreen::Params offline(const QString &clientId)
+{
+    SaleEditorScreen::Params p;
+    p.offlineClientId = clientId;
+    return p;
+}
+
+// The screen inside the sales access scope, as the sales workspace shows it.
+struct Shown
+{
+    std::unique_ptr<SalesAccessScope> scope;
+    SaleEditorScreen *screen = nullptr;
+};
+
+Shown show(SaleEditorScreen::Params params, int width = 1600,
+           SalesAccessPtr access = SalesAccess::admin())
+{
+    Shown s;
+    s.screen = new SaleEditorScreen(std::move(params));
+    s.scope = std::make_unique<SalesAccessScope>(access, s.screen);
+    s.scope->resize(width, 900);
+    s.scope->show();
+    return s;
+}
+
+} // namespace
+
+class TestSaleEditorScreen : public mirvanto::test::TestCase
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        AppTextStyles::ensureFontsLoaded();
+        ThemeController::resetForTests();
+    }
+
+protected:
+    void setUp() override
+    {
+        QVERIFY(m_server.start());
+        resetSales(m_server.url());
+        m_server.on(
+            "GET", "business-settings/me/",
+            FakeReply::json(200, QJsonObject{{"base_currency", "USD"},
+                                             {"secondary_currency", "SLSH"},
+                                             {"enabled_currencies", QJsonArray{"USD", "SLSH"}},
+                                             {"currency_symbols", QJsonObject{{"USD", "$"}}},
+                                             {"default_sales_receipt_account", 1}}));
+        m_server.on("GET", "payments/fxrates/latest/",
+                    FakeReply::json(
+                        200, QJsonObject{{"base", "USD"}, {"quote", "SLSH"}, {"rate", "8500"}}));
+        m_server.on("GET", "payments/accounts/",
+                    FakeReply::json(200, QJsonArray{QJsonObject{{"id", 1},
+                                                                {"name", "Main till"},
+                                                                {"currency", "USD"},
+                                                                {"branch", 1},
+                                                                {"is_active", true}}}));
+    }
+    void tearDown() override
+    {
+        m_server.stop();
+        m_server.clearRoutes();
+        if (ThemeController::isDark())
+            waitForTask(
+                ThemeController::instance()->setAppearanceMode(TilloraAppearanceMode::light));
+    }
+
+private Q_SLOTS:
+    void opensServerInvoice()
+    {
+        m_server.on("GET", "sales/5/", FakeReply::json(200, invoice(5, 3)));
+        auto shown = show(server(5));
+        SaleEditorState *state = shown.screen->state();
+        QTRY_VERIFY(state->sale && !state->busy && state->rows.size() == 3);
+        QCOMPARE(state->invoiceNo, QStringLiteral("INV-5"));
+        QCOMPARE(state->issueDate, QStringLiteral("2026-12-01"));
+        QCOMPARE(state->noteText(), QStringLiteral("Deliver after 5 pm"));
+        QCOMPARE(state->customer->value("name").toString(), QStringLiteral("Amina Yusuf"));
+        QCOMPARE(state->payments.defaultBucket->value("id").toInteger(), 1);
+        QVERIFY(!state->hasUnsavedItems());
+        // One rate lookup for the one non-base currency.
+        QCOMPARE(m_server.requestsTo("GET", "payments/fxrates/latest/").size(), 1);
+
+        QTRY_VERIFY(shown.screen->editor()->isVisible());
+        QTRY_COMPARE(shown.screen->editor()->inputs().lines.size(), 3);
+        const auto &in = shown.screen->editor()->inputs();
+        QCOMPARE(in.title, QStringLiteral("Sale Invoice Editor"));
+        QCOMPARE(in.lines.size(), 3);
+        QCOMPARE(in.lines.at(2).totalText, QStringLiteral("51,000SLSH"));
+        QCOMPARE(in.lineCurrencyOptions, (QStringList{"USD", "SLSH"}));
+        QTRY_COMPARE(detailTexts(shown.screen),
+                     (QStringList{"Total USD: 9.50$", "Total SLSH: 51,000SLSH", "Subtotal: 15.50$",
+                                  "Discount: 0%", "Amount Paid: 4.00$", "Balance: 11.50$",
+                                  "FX SLSH: 1 USD = SLSH 8,500"}));
+        QCOMPARE(actionLabels(*shown.screen),
+                 (QStringList{"Invoice settings", "Back", "Approve Invoice (off)"}));
+
+        // "Add Item" is the picker's one entry point.
+        int asked = 0;
+        connect(shown.screen, &SaleEditorScreen::pickProductRequested, this, [&] { ++asked; });
+        shown.screen->editor()->inputs().onAddItem();
+        QCOMPARE(asked, 1);
+    }
+
+    void opensOfflineInvoice()
+    {
+        QJsonObject record = invoice(-77, 2);
+        record.insert("offline_client_id", "offline-42");
+        record.remove("customer");
+        SalesOfflineStore::upsertPendingInvoice(record);
+        SalesOfflineStore::cacheFxRate("USD", "SLSH", 8000);
+        auto shown = show(offline(QStringLiteral("  offline-42 ")));
+        SaleEditorState *state = shown.screen->state();
+        QTRY_VERIFY(state->sale && !state->loadingOffline);
+        QVERIFY(state->isOfflineDraft());
+        QCOMPARE(state->rows.size(), 2);
+        QVERIFY(!state->customer);
+        QTRY_VERIFY(shown.screen->editor()->isVisible());
+        QCOMPARE(actionLabels(*shown.screen), (QStringList{"Back", "Sync Draft (off)"}));
+        QVERIFY(showsText(shown.screen, QStringLiteral("Pending Sync")));
+        // Nothing of the server's invoices was asked.
+        QVERIFY(m_server.requestsTo("GET", "sales/-77/").isEmpty());
+    }
+
+    void offlineInvoiceMissing()
+    {
+        auto shown = show(offline(QStringLiteral("offline-nope")));
+        QTRY_VERIFY(showsText(shown.screen, QStringLiteral("Offline invoice was not found.")));
+        QVERIFY(shown.screen->notice()->isVisible());
+        QVERIFY(!shown.screen->editor()->isVisible());
+    }
+
+    // A failed load says why and offers a retry that opens the invoice.
+    void failedLoadAndRetry()
+    {
+        m_server.on("GET", "sales/8/",
+                    FakeReply::json(503, QJsonObject{{"detail", "Server is restarting."}}));
+        auto shown = show(server(8));
+        QTRY_VERIFY(shown.screen->notice()->isVisible());
+        const auto *text = shown.screen->findChild<QLabel *>("saleEditorNoticeText");
+        QVERIFY(text->text().contains(QStringLiteral("Unable to load the invoice.")));
+        QVERIFY(text->text().contains(QStringLiteral("Server is restarting.")));
+        saveScreenshot(shown.scope.get(), QStringLiteral("sale_editor_load_failed"));
+
+        m_server.on("GET", "sales/8/", FakeReply::json(200, invoice(8, 1)));
+        click(findByName<QWidget>(shown.screen, QStringLiteral("saleEditorRetry")));
+        QTRY_VERIFY(shown.screen->editor()->isVisible());
+        QTRY_COMPARE(shown.screen->state()->rows.size(), 1);
+        QVERIFY(!shown.screen->state()->loadError);
+    }
+
+    void readOnlyForUserWithoutCreate()
+    {
+        m_server.on("GET", "sales/6/", FakeReply::json(200, invoice(6, 2, "APPROVED")));
+        const auto viewer = SalesAccess::fromPermissionCodes(false, {"sales.view"});
+        auto shown = show(server(6), 1600, viewer);
+        QTRY_VERIFY(shown.screen->state()->rows.size() == 2 && !shown.screen->state()->busy);
+        QTRY_VERIFY(shown.screen->editor()->inputs().readOnly);
+        const auto &in = shown.screen->editor()->inputs();
+        QVERIFY(!in.onAddItem);
+        QVERIFY(!in.onRemoveLine);
+        QCOMPARE(actionLabels(*shown.screen), QStringList{"Back"});
+
+        auto newOne = show({}, 1600, viewer);
+        QTRY_VERIFY(newOne.screen->notice()->isVisible());
+        QVERIFY(showsText(newOne.screen, QStringLiteral("Your account cannot create invoices.")));
+    }
+
+    void widths_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("rail");
+        QTest::addColumn<bool>("headerInfo");
+        QTest::addColumn<QStringList>("actions");
+        QTest::newRow("600") << 600 << false << false
+                             << QStringList{"Add payment (off)", "Add", "Approve (off)"};
+        QTest::newRow("1200") << 1200 << false << true
+                              << QStringList{"Add payment (off)", "Add", "Approve (off)"};
+        QTest::newRow("1500") << 1500 << true << true
+                              << QStringList{"Invoice settings", "Back", "Approve Invoice (off)"};
+    }
+    void widths()
+    {
+        QFETCH(int, width);
+        m_server.on("GET", "sales/5/", FakeReply::json(200, invoice(5, 3)));
+        auto shown = show(server(5), width);
+        QTRY_VERIFY(shown.screen->state()->rows.size() == 3 && !shown.screen->state()->busy);
+        QTRY_COMPARE(shown.screen->editor()->inputs().lines.size(), 3);
+        const auto &in = shown.screen->editor()->inputs();
+        QTEST(!in.sideSections.isEmpty(), "rail");
+        QTEST(in.itemsHeaderInfo != nullptr, "headerInfo");
+        QTEST(actionLabels(*shown.screen), "actions");
+        QCOMPARE(in.compactFooter, width < 1440);
+    }
+
+    void screenshots_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<int>("lines");
+        for (const int lines : {3, 40})
+            for (const int width : {600, 1100, 1600})
+                for (const bool dark : {false, true})
+                    QTest::addRow("%d_%s_%d", width, dark ? "dark" : "light", lines)
+                        << width << dark << lines;
+    }
+    void screenshots()
+    {
+        QFETCH(int, width);
+        QFETCH(bool, dark);
+        QFETCH(int, lines);
+        if (dark != ThemeController::isDark())
+            waitForTask(ThemeController::instance()->setAppearanceMode(
+                dark ? TilloraAppearanceMode::dark : TilloraAppearanceMode::light));
+        m_server.on("GET", "sales/5/", FakeReply::json(200, invoice(5, lines)));
+        auto shown = show(server(5), width);
+        QTRY_VERIFY(shown.screen->state()->rows.size() == lines && !shown.screen->state()->busy);
+        QTRY_COMPARE(shown.screen->editor()->inputs().lines.size(), lines);
+        QVERIFY(QTest::qWaitForWindowExposed(shown.scope.get()));
+        QTest::qWait(50);
+        const QString name = QStringLiteral("sale_editor_%1_%2_%3_lines")
+                                 .arg(width)
+                                 .arg(dark ? QStringLiteral("dark") : QStringLiteral("light"))
+                                 .arg(lines);
+        QVERIFY(!saveScreenshot(shown.scope.get(), name).isEmpty());
+    }
+
+private:
+    FakeServer m_server;
+};
+
+MIRVANTO_TEST_MAIN(TestSaleEditorScreen)
+#include "tst_sale_editor_screen.moc"

@@ -1,0 +1,102 @@
+#include "features/admin/sales/editor/sale_editor_state.h"
+#include "features/admin/sales/editor/sale_editor_text.h"
+#include "support/test_main.h"
+
+#include <QTest>
+#include <QTextDocument>
+
+using namespace mirvanto;
+
+class TestSaleEditorState : public mirvanto::test::TestCase
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void moneyTexts_data()
+    {
+        QTest::addColumn<double>("amount");
+        QTest::addColumn<QString>("currency");
+        QTest::addColumn<bool>("compact");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("symbol after") << 1234.5 << "USD" << false << "1,234.50$";
+        QTest::newRow("whole currency") << 17000.0 << "SLSH" << false << "17,000SLSH";
+        QTest::newRow("compact 1.5K") << 1500.0 << "USD" << true << "1.5K$";
+        QTest::newRow("compact 150K") << 150000.0 << "USD" << true << "150K$";
+        QTest::newRow("compact -2.5M") << -2500000.0 << "USD" << true << "-2.5M$";
+        QTest::newRow("compact 999,999") << 999999.0 << "USD" << true << "1,000K$";
+        QTest::newRow("compact below 1,000") << 999.0 << "USD" << true << "999.00$";
+    }
+    void moneyTexts()
+    {
+        QFETCH(double, amount);
+        QFETCH(QString, currency);
+        SaleEditorState state;
+        QFETCH(bool, compact);
+        state.compactMoney = compact;
+        QTEST(state.moneyText(amount, currency), "shown");
+    }
+
+    void readers()
+    {
+        QCOMPARE(SaleEditorText::toDouble(QJsonValue("1,234.5")), 1234.5);
+        QCOMPARE(SaleEditorText::toDouble(QJsonValue("abc")), 0.0);
+        QCOMPARE(SaleEditorText::toDouble(QJsonValue()), 0.0);
+        // Ids that come as text are read, blanks and all.
+        QCOMPARE(SaleEditorText::toInt(QJsonValue(" 12")), std::optional<qint64>(12));
+        QCOMPARE(SaleEditorText::toInt(QJsonValue("1.5")), std::nullopt);
+    }
+
+    void status_data()
+    {
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<int>("shown");
+        QTest::newRow("approved wins over pending")
+            << "APPROVED_PENDING" << int(TilloraDocumentStatus::approved);
+        QTest::newRow("completed") << " completed " << int(TilloraDocumentStatus::completed);
+        QTest::newRow("cancelled") << "CANCELLED" << int(TilloraDocumentStatus::cancelled);
+        QTest::newRow("offline") << "PENDING_SYNC" << int(TilloraDocumentStatus::pending);
+        QTest::newRow("draft") << "DRAFT" << int(TilloraDocumentStatus::draft);
+        QTest::newRow("none") << "" << int(TilloraDocumentStatus::draft);
+    }
+    void status()
+    {
+        QFETCH(QString, status);
+        SaleEditorState state;
+        state.sale = QJsonObject{{"status", status}};
+        QTEST(int(state.documentStatus()), "shown");
+    }
+
+    // Header edits and lines not yet saved count as unsaved; a line without a catalogue item
+    // does not, and is never invalid.
+    void unsavedChanges()
+    {
+        SaleEditorState state;
+        QVERIFY(!state.hasUnsavedHeaderChanges()); // no invoice yet
+        state.sale = QJsonObject{{"id", 1}};
+        state.customer = QJsonObject{{"id", "4"}};
+        state.invoiceNo = QStringLiteral("INV-1");
+        state.note->setPlainText(QStringLiteral("Call first"));
+        state.markHeaderClean();
+        QVERIFY(!state.hasUnsavedItems());
+        state.note->setPlainText(QStringLiteral("Call first  "));
+        QVERIFY(!state.hasUnsavedHeaderChanges());
+        state.customer = QJsonObject{{"id", 5}};
+        QVERIFY(state.hasUnsavedHeaderChanges());
+        state.markHeaderClean();
+
+        CombinedRow loose = CombinedRow::fromPicker({{"name", "Note"}}, "USD", "USD", {});
+        loose.qtyText = QStringLiteral("0");
+        state.rows.append(loose);
+        QVERIFY(!state.rowInvalid(state.rows.last()));
+        QVERIFY(!state.hasUnsavedItems());
+
+        CombinedRow product =
+            CombinedRow::fromPicker({{"product_id", 3}, {"selling_raw", "0"}}, "USD", "USD", {});
+        state.rows.append(product);
+        QVERIFY(state.rowInvalid(state.rows.last())); // no price
+        QVERIFY(state.hasUnsavedItems());             // not on the server yet
+    }
+};
+
+MIRVANTO_TEST_MAIN(TestSaleEditorState)
+#include "tst_sale_editor_state.moc"
