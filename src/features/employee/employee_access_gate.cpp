@@ -12,7 +12,6 @@
 #include "shared/ui/tillora_kit_style.h"
 #include "shared/ui/tillora_label.h"
 
-#include <QGraphicsBlurEffect>
 #include <QHBoxLayout>
 #include <QLocale>
 #include <QPainter>
@@ -38,8 +37,8 @@ QDateTime nowLocal()
     return clock() ? clock()() : QDateTime::currentDateTime();
 }
 
-// The dimmed page's veil: white over the blurred page, standing in for the page at 86 %
-// opacity under a 54 % white layer. It swallows the pointer.
+// The dimmed page: a blurred picture of the page at 86 % opacity under a 54 % white layer. It
+// covers the page, so the page itself takes no pointer input.
 class Veil : public QWidget
 {
 public:
@@ -49,12 +48,30 @@ public:
         setObjectName(QStringLiteral("accessGateVeil"));
     }
 
+    void setPage(const QPixmap &page)
+    {
+        // A cheap blur: down to a quarter and back up, smoothly.
+        const QSize small = (QSizeF(page.size()) / 4.0).toSize().expandedTo(QSize(1, 1));
+        m_page = page.scaled(small, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                     .scaled(page.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        update();
+    }
+
 protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter p(this);
-        p.fillRect(rect(), QColor(255, 255, 255, 154));
+        p.fillRect(rect(), TilloraKitColors::current().background);
+        if (!m_page.isNull()) {
+            p.setOpacity(0.86);
+            p.drawPixmap(rect(), m_page);
+            p.setOpacity(1.0);
+        }
+        p.fillRect(rect(), QColor(255, 255, 255, 138));
     }
+
+private:
+    QPixmap m_page;
 };
 
 class Card : public QWidget
@@ -73,8 +90,8 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         const TilloraKitColors colors = TilloraKitColors::current();
-        const QRectF box = QRectF(rect()).adjusted(8, 8, -8, -8);
-        paintBoxShadow(p, box, 20, QColor(0, 0, 0, 28), QPointF(0, 8), 24);
+        const QRectF box = QRectF(rect()).adjusted(14, 10, -14, -18);
+        paintBoxShadow(p, box, 20, QColor(0, 0, 0, 24), QPointF(0, 6), 12);
         QPainterPath path;
         path.addRoundedRect(box, 20, 20);
         p.fillPath(path, colors.surface);
@@ -128,7 +145,7 @@ EmployeeAccessWaitingPanel::EmployeeAccessWaitingPanel(std::function<void()> ref
     auto *scroll = new QScrollArea(this);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
-    scroll->setStyleSheet(QStringLiteral("background: transparent;"));
+    scroll->setAutoFillBackground(false);
     scroll->viewport()->setAutoFillBackground(false);
     auto *area = new QWidget;
     area->setAutoFillBackground(false);
@@ -140,7 +157,7 @@ EmployeeAccessWaitingPanel::EmployeeAccessWaitingPanel(std::function<void()> ref
     m_card->setMaximumWidth(760);
     m_card->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     auto *column = new QVBoxLayout(m_card);
-    column->setContentsMargins(36, 28, 36, 30);
+    column->setContentsMargins(44, 32, 44, 40);
     column->setSpacing(14);
 
     auto *header = new QHBoxLayout;
@@ -169,7 +186,11 @@ EmployeeAccessWaitingPanel::EmployeeAccessWaitingPanel(std::function<void()> ref
     m_message = label(QStringLiteral("accessGateMessage"), tilloraTextStyle(15, 500),
                       TilloraLabel::onSurfaceVariant(), m_card);
     m_message->setMaximumWidth(560);
-    column->addWidget(m_message, 0, Qt::AlignHCenter);
+    auto *messageRow = new QHBoxLayout;
+    messageRow->addStretch(0);
+    messageRow->addWidget(m_message, 1);
+    messageRow->addStretch(0);
+    column->addLayout(messageRow);
 
     m_countdown = new QWidget(m_card);
     m_countdown->setObjectName(QStringLiteral("accessGateCountdown"));
@@ -195,7 +216,11 @@ EmployeeAccessWaitingPanel::EmployeeAccessWaitingPanel(std::function<void()> ref
     foot->setPlainText(tr("Your dashboard will unlock automatically."));
     column->addWidget(foot);
 
-    centre->addWidget(m_card, 0, Qt::AlignHCenter);
+    auto *cardRow = new QHBoxLayout;
+    cardRow->addStretch(0);
+    cardRow->addWidget(m_card, 1);
+    cardRow->addStretch(0);
+    centre->addLayout(cardRow);
     centre->addStretch(1);
     scroll->setWidget(area);
     outer->addWidget(scroll);
@@ -214,8 +239,8 @@ void EmployeeAccessWaitingPanel::setView(const View &view, bool compact)
     auto *message = static_cast<TilloraLabel *>(m_message);
     message->setPlainText(view.message);
     message->setTextStyle(tilloraTextStyle(compact ? 13 : 15, 500));
-    m_card->layout()->setContentsMargins(compact ? 18 : 36, compact ? 18 : 28, compact ? 18 : 36,
-                                         compact ? 20 : 30);
+    m_card->layout()->setContentsMargins(compact ? 30 : 44, compact ? 26 : 32, compact ? 30 : 44,
+                                         compact ? 32 : 40);
 
     const bool showCountdown = view.gateRequired && view.opensAt.has_value();
     m_countdown->setVisible(showCountdown);
@@ -223,32 +248,44 @@ void EmployeeAccessWaitingPanel::setView(const View &view, bool compact)
     m_units = showCountdown ? EmployeeAccessGate::countdownUnits(view.remainingSeconds)
                             : QList<QPair<QString, QString>>{};
     auto *row = static_cast<QHBoxLayout *>(m_countdown->layout());
-    while (QLayoutItem *item = row->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
     const int box = compact ? 64 : 88;
-    for (const auto &[name, value] : m_units) {
-        auto *unit = new QWidget(m_countdown);
-        unit->setObjectName(QStringLiteral("countdownUnit"));
-        unit->setFixedSize(box, box);
-        unit->setStyleSheet(QStringLiteral("#countdownUnit { border-radius: 14px; background: "
-                                           "rgba(99, 102, 241, 0.10); }"));
-        unit->setAttribute(Qt::WA_StyledBackground);
-        auto *c = new QVBoxLayout(unit);
-        c->setContentsMargins(4, 6, 4, 6);
-        c->setSpacing(0);
-        auto *number = new TilloraLabel(value, tilloraTextStyle(compact ? 22 : 30, 800),
-                                        TilloraLabel::onSurface(), unit);
-        number->setObjectName(QStringLiteral("countdownValue"));
-        number->setAlignment(Qt::AlignCenter);
-        c->addWidget(number);
-        auto *caption = new TilloraLabel(name, tilloraTextStyle(compact ? 9 : 11, 700),
-                                         TilloraLabel::onSurfaceVariant(), unit);
-        caption->setObjectName(QStringLiteral("countdownLabel"));
-        caption->setAlignment(Qt::AlignCenter);
-        c->addWidget(caption);
-        row->addWidget(unit);
+    // The units are made again only when their number changes; each tick sets their texts.
+    if (row->count() != m_units.size() || compact != m_unitsCompact) {
+        m_unitsCompact = compact;
+        while (QLayoutItem *item = row->takeAt(0)) {
+            delete item->widget();
+            delete item;
+        }
+        for (qsizetype i = 0; i < m_units.size(); ++i) {
+            auto *unit = new QWidget(m_countdown);
+            unit->setObjectName(QStringLiteral("countdownUnit"));
+            unit->setFixedSize(box, box);
+            unit->setStyleSheet(QStringLiteral("#countdownUnit { border-radius: 14px; "
+                                               "background: rgba(99, 102, 241, 0.10); }"));
+            unit->setAttribute(Qt::WA_StyledBackground);
+            auto *c = new QVBoxLayout(unit);
+            c->setContentsMargins(4, 6, 4, 6);
+            c->setSpacing(0);
+            auto *number = new TilloraLabel(QString(), tilloraTextStyle(compact ? 22 : 30, 800),
+                                            TilloraLabel::onSurface(), unit);
+            number->setObjectName(QStringLiteral("countdownValue"));
+            number->setAlignment(Qt::AlignCenter);
+            c->addWidget(number);
+            auto *caption = new TilloraLabel(QString(), tilloraTextStyle(compact ? 9 : 11, 700),
+                                             TilloraLabel::onSurfaceVariant(), unit);
+            caption->setObjectName(QStringLiteral("countdownLabel"));
+            caption->setAlignment(Qt::AlignCenter);
+            c->addWidget(caption);
+            row->addWidget(unit);
+            unit->show();
+        }
+    }
+    for (qsizetype i = 0; i < m_units.size(); ++i) {
+        QWidget *unit = row->itemAt(int(i))->widget();
+        unit->findChild<TilloraLabel *>(QStringLiteral("countdownValue"))
+            ->setPlainText(m_units.at(i).second);
+        unit->findChild<TilloraLabel *>(QStringLiteral("countdownLabel"))
+            ->setPlainText(m_units.at(i).first);
     }
     if (view.opensAt)
         m_opensAt->findChild<TilloraLabel *>(QStringLiteral("accessGateOpensAtText"))
@@ -450,17 +487,11 @@ void EmployeeAccessGate::render()
     m_body->show();
     const bool allowed = accessAllowed();
     if (allowed) {
-        if (m_body->graphicsEffect()) m_body->setGraphicsEffect(nullptr);
         m_body->setEnabled(true);
         m_veil->hide();
         m_panel->hide();
         placeLayers();
         return;
-    }
-    if (!m_body->graphicsEffect()) {
-        auto *blur = new QGraphicsBlurEffect(m_body);
-        blur->setBlurRadius(5);
-        m_body->setGraphicsEffect(blur);
     }
     m_body->setEnabled(false);
     EmployeeAccessWaitingPanel::View view;
@@ -486,6 +517,8 @@ void EmployeeAccessGate::render()
     }
     const QWidget *top = window();
     m_panel->setView(view, (top ? top->width() : width()) < 680);
+    placeLayers();
+    static_cast<Veil *>(m_veil)->setPage(m_body->grab());
     m_veil->show();
     m_panel->show();
     m_veil->raise();

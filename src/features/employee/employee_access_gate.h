@@ -124,6 +124,7 @@ private:
     QWidget *m_opensAt = nullptr;
     QList<QPair<QString, QString>> m_units;
     bool m_compact = false;
+    bool m_unitsCompact = false;
 };
 
 } // namespace mirvanto
