@@ -402,6 +402,10 @@ private Q_SLOTS:
         saveScreenshot(nav.get(), "employee_dashboard_wide");
         nav->resize(420, 820);
         QTRY_VERIFY(home->currentLayout().compact);
+        QTRY_VERIFY(home->header()->isVisible());
+        QTRY_VERIFY(home->tileGrid()->height() >=
+                    home->tileGrid()->heightForWidth(home->tileGrid()->width()));
+        QTRY_VERIFY(NetworkWatch::idle());
         saveScreenshot(nav.get(), "employee_dashboard_compact");
     }
 };
