@@ -408,6 +408,28 @@ private Q_SLOTS:
         QTRY_VERIFY(NetworkWatch::idle());
         saveScreenshot(nav.get(), "employee_dashboard_compact");
     }
+
+    // A blocked employee: the dashboard stays in sight, dimmed and inert, under the panel.
+    void blockedDashboardScreenshot()
+    {
+        serve({"sales.view", "products.view", "customers.view"});
+        m_server.on("GET", "accounts/access-status/",
+                    FakeReply::json(200, QJsonObject{{"access_allowed", false},
+                                                     {"gate_required", false},
+                                                     {"message", "Your access is blocked. "
+                                                                 "Contact your manager."}}));
+        auto nav = open("/employee");
+        EmployeeAccessGate *gate = nullptr;
+        QTRY_VERIFY((gate = nav->findChild<EmployeeAccessGate *>()) && gate->state() == "waiting");
+        EmployeeDashboardScreen *home = nullptr;
+        QTRY_VERIFY((home = nav->findChild<EmployeeDashboardScreen *>()) &&
+                    home->tileLabels().contains("Customers"));
+        QVERIFY(!home->isEnabled());
+        QCOMPARE(gate->panel()->title(), QString("Workspace access is unavailable"));
+        QTRY_VERIFY(NetworkWatch::idle());
+        waitForTask(gate->loadStatus()); // drawn again: the dimmed picture shows the tiles
+        saveScreenshot(nav.get(), "employee_access_gate_blocked");
+    }
 };
 
 MIRVANTO_TEST_MAIN(TestEmployeeWorkspace)

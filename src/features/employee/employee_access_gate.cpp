@@ -223,6 +223,7 @@ EmployeeAccessWaitingPanel::EmployeeAccessWaitingPanel(std::function<void()> ref
     centre->addLayout(cardRow);
     centre->addStretch(1);
     scroll->setWidget(area);
+    area->setAutoFillBackground(false); // setWidget turns it on: the veil shows through
     outer->addWidget(scroll);
 }
 
