@@ -2,6 +2,7 @@
 // module pages are given, the dashboard's tiles, and where a start address leads after the
 // session is restored.
 
+#include "app/mirvanto_app.h"
 #include "core/business/tillora_business_settings_state.h"
 #include "core/network/api_client.h"
 #include "core/theme/theme_controller.h"
@@ -389,6 +390,17 @@ private Q_SLOTS:
         QFETCH(QStringList, routes);
         const auto r = role.isValid() ? std::optional(role.toString()) : std::nullopt;
         QCOMPARE(SplashScreen::routesAfterRestore(r.has_value(), r, start), routes);
+    }
+
+    // The window's first route: a signed-in page waits for the restore behind the splash.
+    void aStartAddressWaitsForTheRestore()
+    {
+        signInAs(std::nullopt);
+        MirvantoApp app(QStringLiteral("/employee/sales"));
+        QCOMPARE(app.navigator()->routeNames(), QStringList{"/"});
+        QTRY_COMPARE(app.navigator()->routeNames(), QStringList{"/auth/login"});
+        MirvantoApp open(QStringLiteral("/landing"));
+        QCOMPARE(open.navigator()->routeNames(), QStringList{"/landing"});
     }
 
     void dashboardScreenshots()
