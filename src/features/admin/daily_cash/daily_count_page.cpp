@@ -91,11 +91,12 @@ void paintPill(QLabel *l, const QString &text, const QColor &color, double alpha
 void clearLayout(QLayout *layout)
 {
     while (QLayoutItem *item = layout->takeAt(0)) {
-        if (QWidget *w = item->widget()) w->deleteLater();
-        if (QLayout *l = item->layout()) {
-            clearLayout(l);
-            delete l;
+        if (QLayout *inner = item->layout()) {
+            clearLayout(inner);
+            delete inner; // the item is the layout itself
+            continue;
         }
+        if (QWidget *w = item->widget()) w->deleteLater();
         delete item;
     }
 }
@@ -1385,8 +1386,7 @@ void DailyCountPage::refresh()
     m_fxLabel->setText(
         QStringLiteral("Base ") + m_base + QStringLiteral(" - ") +
         DailyCountFigures::fxSummary(m_base, m_enabled, m_fxRates, m_fxSources, m_missingFx));
-    m_dateLabel->setText(QString(QChar(0x1F4C5)) + QLatin1Char(' ') +
-                         m_countDate.toString(QStringLiteral("yyyy-MM-dd")));
+    m_dateLabel->setText(m_countDate.toString(QStringLiteral("yyyy-MM-dd")));
     const bool editable = canSaveDraft();
     for (auto it = m_amountInputs.begin(); it != m_amountInputs.end(); ++it)
         it.value()->setEnabled(editable);
