@@ -1,4 +1,5 @@
 #include "core/network/api_client.h"
+#include "core/theme/theme_controller.h"
 #include "features/admin/daily_cash/daily_count_figures.h"
 #include "features/admin/daily_cash/daily_count_page.h"
 #include "features/admin/sales/sales_access.h"
@@ -320,13 +321,36 @@ private slots:
         QCOMPARE(lines[2].toObject().value("amount_native").toDouble(), 850000.0);
         QCOMPARE(lines[2].toObject().value("note").toString(), QStringLiteral("till roll"));
 
-        QVERIFY(showsText(page, QStringLiteral("Sales Return (2)")));
-        QVERIFY(showsText(page, QStringLiteral("- $ 15.00")));
+        QTRY_VERIFY(showsText(page, QStringLiteral("Sales Return (2)")));
+        QTRY_VERIFY(showsText(page, QStringLiteral("- $ 15.00")));
         QVERIFY(!showsText(page, QStringLiteral("Opening Balance")));
-        saveScreenshot(page, QStringLiteral("daily_count_wide_light"));
+        saveScreenshot(m_scope.get(), QStringLiteral("daily_count_wide_light"));
         m_scope->resize(520, 900);
-        QTRY_VERIFY(!findByName<QWidget>(page, QStringLiteral("dailyCountFxSummary"))->isVisible());
-        saveScreenshot(page, QStringLiteral("daily_count_narrow_light"));
+        QTRY_VERIFY(page->width() < 700);
+        // The narrow form: summary above the accounts, rows rebuilt without the note column.
+        QTRY_VERIFY(page->amountInput(1)->isVisible());
+        QTRY_VERIFY(findByName<QWidget>(page, QStringLiteral("dailyCountSummary"))->y() <
+                    findByName<QWidget>(page, QStringLiteral("dailyCountAccounts"))->y());
+        saveScreenshot(m_scope.get(), QStringLiteral("daily_count_narrow_light"));
+    }
+
+    void darkScreens()
+    {
+        waitForTask(ThemeController::instance()->setAppearanceMode(TilloraAppearanceMode::dark));
+        auto *page = openPage();
+        QVERIFY(page);
+        typeText(page->amountInput(1), QStringLiteral("180"));
+        QCOMPARE(page->varianceCents(), qint64(-2000));
+        QVERIFY(widgetText(findByName<QWidget>(page, QStringLiteral("dailyCountVariance")))
+                    .contains(QStringLiteral("$ -20.00 | Short")));
+        saveScreenshot(m_scope.get(), QStringLiteral("daily_count_wide_dark"));
+        m_scope->resize(520, 900);
+        QTRY_VERIFY(page->width() < 700);
+        // The narrow form: summary above the accounts, rows rebuilt without the note column.
+        QTRY_VERIFY(page->amountInput(1)->isVisible());
+        QTRY_VERIFY(findByName<QWidget>(page, QStringLiteral("dailyCountSummary"))->y() <
+                    findByName<QWidget>(page, QStringLiteral("dailyCountAccounts"))->y());
+        saveScreenshot(m_scope.get(), QStringLiteral("daily_count_narrow_dark"));
     }
 
     void negativeAmountKeepsItsSign()

@@ -11,6 +11,8 @@
 #include "shared/data/tillora_money_accounts.h"
 #include "shared/ui/tillora_button.h"
 #include "shared/ui/tillora_dialog_shell.h"
+#include "shared/ui/tillora_flow_layout.h"
+#include "shared/ui/tillora_icon.h"
 #include "shared/ui/tillora_icon_button.h"
 #include "shared/ui/tillora_input_style.h"
 #include "shared/ui/tillora_loading_panel.h"
@@ -96,7 +98,11 @@ void clearLayout(QLayout *layout)
             delete inner; // the item is the layout itself
             continue;
         }
-        if (QWidget *w = item->widget()) w->deleteLater();
+        if (QWidget *w = item->widget()) {
+            // Later, as the widget may be the sender of the signal being handled.
+            w->hide();
+            w->deleteLater();
+        }
         delete item;
     }
 }
@@ -1022,6 +1028,12 @@ void DailyCountPage::buildScreen()
     m_dateLabel->setObjectName(QStringLiteral("dailyCountDate"));
     headerRow->addWidget(m_dateLabel);
 
+    m_left = new QWidget(m_inner);
+    m_leftColumn = new QVBoxLayout(m_left);
+    m_leftColumn->setContentsMargins(0, 0, 0, 0);
+    m_leftColumn->setSpacing(8);
+    m_grid->setHorizontalSpacing(12);
+
     m_sessionBar = new QWidget(m_inner);
     m_sessionBar->setObjectName(QStringLiteral("dailyCountSessionBar"));
     m_sessionBarLayout = new QVBoxLayout(m_sessionBar);
@@ -1051,10 +1063,8 @@ void DailyCountPage::buildScreen()
     m_countedDate =
         label(QString(), m_summaryCard, 12, 400, OperationsThemeColors::operationsMuted());
     summary->addWidget(m_countedDate);
-    m_chips = label(QString(), m_summaryCard, 12, 500);
-    m_chips->setObjectName(QStringLiteral("dailyCountCurrencyTotals"));
-    m_chips->setWordWrap(true);
-    summary->addWidget(m_chips);
+    m_chips = new TilloraFlowLayout(nullptr, 6);
+    summary->addLayout(m_chips);
     auto divider = [&] {
         auto *line = new QFrame(m_summaryCard);
         line->setFixedHeight(1);
@@ -1166,8 +1176,9 @@ void DailyCountPage::rebuildAccounts()
         input->setFixedWidth(compact ? 116 : 146);
         styleTilloraInput(input);
         auto *prefix = label(symbol(currency) + QLatin1Char(' '), input, 12, 600, muted);
+        prefix->setAlignment(Qt::AlignVCenter | Qt::AlignLeft);
+        prefix->setFixedHeight(input->sizeHint().height());
         prefix->move(8, 0);
-        prefix->setFixedHeight(32);
         input->setTextMargins(prefix->sizeHint().width() + 4, 0, 0, 0);
         input->setText(kept.value(id, DailyCountFigures::formatForCcy(currency, 0)));
         input->installEventFilter(this);
@@ -1206,31 +1217,32 @@ void DailyCountPage::rebuildAccounts()
 void DailyCountPage::relayout()
 {
     while (m_grid->count() > 0)
-        m_grid->takeAt(0);
+        delete m_grid->takeAt(0);
+    while (m_leftColumn->count() > 0)
+        delete m_leftColumn->takeAt(0);
     const int margin = m_narrow ? 8 : 18;
     m_grid->setContentsMargins(margin, margin, margin, margin);
-    m_grid->setColumnStretch(0, 1);
-    m_grid->setColumnStretch(1, 0);
     if (m_narrow) {
         m_header->hide();
         m_summaryCard->setMinimumWidth(0);
         m_summaryCard->setMaximumWidth(QWIDGETSIZE_MAX);
-        m_grid->setHorizontalSpacing(0);
-        m_grid->addWidget(m_sessionBar, 0, 0);
-        m_grid->addWidget(m_summaryCard, 1, 0);
-        m_grid->addWidget(m_accounts, 2, 0);
-        m_grid->setRowStretch(3, 1);
+        m_leftColumn->addWidget(m_sessionBar);
+        m_leftColumn->addWidget(m_summaryCard);
+        m_leftColumn->addWidget(m_accounts);
+        m_leftColumn->addStretch(1);
+        m_grid->addWidget(m_left, 0, 0);
     } else {
         m_header->show();
         m_summaryCard->setFixedWidth(340);
-        m_grid->setHorizontalSpacing(12);
+        m_leftColumn->addWidget(m_sessionBar);
+        m_leftColumn->addWidget(m_accounts);
+        m_leftColumn->addStretch(1);
         m_grid->addWidget(m_header, 0, 0, 1, 2);
-        m_grid->addWidget(m_sessionBar, 1, 0);
-        m_grid->addWidget(m_accounts, 2, 0, Qt::AlignTop);
-        m_grid->addWidget(m_summaryCard, 1, 1, 2, 1, Qt::AlignTop);
-        m_grid->setRowStretch(3, 1);
+        m_grid->addWidget(m_left, 1, 0);
+        m_grid->addWidget(m_summaryCard, 1, 1, Qt::AlignTop);
     }
-    m_grid->addItem(new QSpacerItem(0, 0, QSizePolicy::Minimum, QSizePolicy::Expanding), 3, 0);
+    m_grid->setColumnStretch(0, 1);
+    m_grid->setRowStretch(2, 1);
 }
 
 void DailyCountPage::resizeEvent(QResizeEvent *event)
@@ -1297,7 +1309,7 @@ void DailyCountPage::refreshSessionBar()
     auto *box = card(m_sessionBar, QStringLiteral("dailyCountSessionBox"));
     auto *row = new QHBoxLayout(box);
     row->setContentsMargins(12, 8, 8, 8);
-    row->addWidget(label(QString(QChar(0x23F0)), box, 16));
+    row->addWidget(new TilloraIcon(QStringLiteral("schedule"), 20, true, box));
     auto *texts = new QVBoxLayout;
     texts->setSpacing(0);
     auto *title = label(DailyCountFigures::sessionTitle(*session), box, 14, 600);
@@ -1335,12 +1347,18 @@ void DailyCountPage::refreshSummary()
     m_countedValue->setFont(big);
     m_countedValue->setText(formatMoney(m_base, m_counted));
     m_countedDate->setText(m_countDate.toString(QStringLiteral("yyyy-MM-dd")));
-    QStringList chips;
-    for (const QString &code : m_enabled)
-        chips << QStringLiteral("[ %1 %2 ]")
-                     .arg(code,
-                          DailyCountFigures::formatForCcy(code, m_currencyTotals.value(code)));
-    m_chips->setText(chips.join(QStringLiteral("  ")));
+    clearLayout(m_chips);
+    for (const QString &code : m_enabled) {
+        auto *chip = label(code + QLatin1Char(' ') +
+                               DailyCountFigures::formatForCcy(code, m_currencyTotals.value(code)),
+                           m_summaryCard, 12, 600);
+        chip->setObjectName(QStringLiteral("dailyCountTotal_") + code);
+        chip->setStyleSheet(QStringLiteral("color: %1; border: 1px solid %2; border-radius: 8px; "
+                                           "padding: 2px 8px; background: transparent;")
+                                .arg(colorCss(OperationsThemeColors::operationsText()),
+                                     colorCss(OperationsThemeColors::operationsBorder())));
+        m_chips->addWidget(chip);
+    }
     clearLayout(m_expectedRows);
     for (const auto &[left, right] : expectedRows()) {
         auto *row = new QHBoxLayout;

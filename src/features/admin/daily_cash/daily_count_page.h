@@ -150,6 +150,8 @@ private:
     QWidget *m_header = nullptr;
     QLabel *m_fxLabel = nullptr;
     QLabel *m_dateLabel = nullptr;
+    QWidget *m_left = nullptr;
+    QVBoxLayout *m_leftColumn = nullptr;
     QWidget *m_sessionBar = nullptr;
     QVBoxLayout *m_sessionBarLayout = nullptr;
     QWidget *m_accounts = nullptr;
@@ -159,7 +161,7 @@ private:
     QLabel *m_countedTitle = nullptr;
     QLabel *m_countedValue = nullptr;
     QLabel *m_countedDate = nullptr;
-    QLabel *m_chips = nullptr;
+    QLayout *m_chips = nullptr;
     QVBoxLayout *m_expectedRows = nullptr;
     QLabel *m_variancePill = nullptr;
     TilloraButton *m_saveButton = nullptr;
