@@ -71,18 +71,22 @@ QCoro::Task<HttpResponse> DailyCashApi::openSession(qint64 shiftId, QString note
     co_return co_await root().post(QStringLiteral("sessions/open/"), body);
 }
 
-QCoro::Task<QList<DailyCashShift>> DailyCashApi::shifts(bool acceptPage)
+QCoro::Task<QJsonValue> DailyCashApi::shiftsReply()
 {
     const HttpResponse reply = co_await root().get(QStringLiteral("shifts/"));
-    const QJsonValue body = reply.json();
+    co_return reply.json();
+}
+
+std::optional<QList<DailyCashShift>> DailyCashApi::shiftsFrom(const QJsonValue &body,
+                                                              bool acceptPage)
+{
     QJsonArray rows;
-    if (body.isArray()) {
+    if (body.isArray())
         rows = body.toArray();
-    } else if (acceptPage && body.isObject()) {
+    else if (acceptPage && body.isObject())
         rows = lenient::listOf(body, lenient::PageRows::ResultsKeyDecides);
-    } else {
-        throw UserFacingError(QStringLiteral("No data found for shifts."));
-    }
+    else
+        return std::nullopt;
     QList<DailyCashShift> out;
     for (const QJsonValue &row : rows) {
         if (!row.isObject()) {
@@ -91,7 +95,15 @@ QCoro::Task<QList<DailyCashShift>> DailyCashApi::shifts(bool acceptPage)
         }
         out.append(DailyCashShift::fromJson(row.toObject()));
     }
-    co_return out;
+    return out;
+}
+
+QCoro::Task<QList<DailyCashShift>> DailyCashApi::shifts(bool acceptPage)
+{
+    const QJsonValue body = co_await shiftsReply();
+    auto shifts = shiftsFrom(body, acceptPage);
+    if (!shifts) throw UserFacingError(QStringLiteral("No data found for shifts."));
+    co_return *shifts;
 }
 
 QCoro::Task<QJsonValue> DailyCashApi::businessSettings()

@@ -34,8 +34,12 @@ public:
     static QList<QJsonObject> sessionRows(const QJsonValue &body);
     // POST "sessions/open/" on a shift with a note; the reply as it came (any 2xx).
     static QCoro::Task<HttpResponse> openSession(qint64 shiftId, QString note);
-    // GET "shifts/". With acceptPage a page object's "results" (else "data") is read too.
+    // GET "shifts/". With acceptPage a page object's "results" (else "data") is read too and
+    // items that are not objects are skipped; without it any other reply is UserFacingError.
     static QCoro::Task<QList<DailyCashShift>> shifts(bool acceptPage);
+    // The shifts of a reply body as shifts() reads them; none when it holds no list.
+    static std::optional<QList<DailyCashShift>> shiftsFrom(const QJsonValue &body, bool acceptPage);
+    static QCoro::Task<QJsonValue> shiftsReply();
 
     // ---- Counts ---------------------------------------------------------------------------
 

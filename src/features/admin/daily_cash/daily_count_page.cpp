@@ -792,8 +792,8 @@ QCoro::Task<> DailyCountPage::ensureSessionSelected(bool refresh)
         QStringLiteral("chevron_right"), dialog->card());
     go->setObjectName(QStringLiteral("dailyCountSessionContinue"));
     dialog->column()->addWidget(go);
-    const auto chosen = co_await awaitDialogResult(
-        dialog, [combo](CountDialog *) { return combo->currentData().toLongLong(); });
+    auto readChoice = [combo](CountDialog *) { return combo->currentData().toLongLong(); };
+    const auto chosen = co_await awaitDialogResult(dialog, readChoice);
     if (!self || !chosen) co_return;
     m_selectedSessionId = *chosen;
     this->refresh();
@@ -947,8 +947,8 @@ QCoro::Task<> DailyCountPage::approve()
     buttons->addWidget(cancel);
     buttons->addWidget(ok);
     dialog->column()->addLayout(buttons);
-    const auto answer =
-        co_await awaitDialogResult(dialog, [note](CountDialog *) { return note->toPlainText(); });
+    auto readNote = [note](CountDialog *) { return note->toPlainText(); };
+    const auto answer = co_await awaitDialogResult(dialog, readNote);
     if (!self) co_return;
     if (!answer) {
         setBusy(false);
