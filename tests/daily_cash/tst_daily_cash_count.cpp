@@ -513,6 +513,24 @@ private slots:
         QVERIFY(!page->isBusy());
     }
 
+    // The draft was created but the lists that should show it fail: the next save updates it.
+    void createdDraftIsNeverCreatedTwice()
+    {
+        auto *page = openPage();
+        QVERIFY(page);
+        m_server.on(
+            "POST", "counts/",
+            FakeReply::json(201, QJsonObject{{"id", 44}, {"session", 5}, {"status", "DRAFT"}}));
+        m_server.on("GET", "counts/", FakeReply::json(500, QJsonObject{}));
+        m_server.on(
+            "PATCH", "counts/44/",
+            FakeReply::json(200, QJsonObject{{"id", 44}, {"session", 5}, {"status", "DRAFT"}}));
+        QVERIFY(waitForTask(page->saveDraft()));
+        QVERIFY(waitForTask(page->saveDraft()));
+        QCOMPARE(m_server.requestsTo("POST", "counts/").size(), 1);
+        QCOMPARE(m_server.requestsTo("PATCH", "counts/44/").size(), 1);
+    }
+
     void approvalFailureLeavesTheDraft()
     {
         auto *page = openPage();

@@ -379,6 +379,13 @@ QCoro::Task<> DailyCountPage::loadCountForSession(qint64 sessionId)
 {
     QPointer self(this);
     const int ticket = m_sessionLoads.next();
+    // A count this editor already holds for the session (a save just made it) stays when the
+    // server's lists do not show it, so the next save updates it instead of making a second one.
+    std::optional<QJsonObject> held;
+    if (m_count &&
+        DailyCountFigures::asInt(m_count->value(QStringLiteral("session"))) == sessionId &&
+        DailyCountFigures::asInt(m_count->value(QStringLiteral("id"))))
+        held = m_count;
     resetCountUi();
     refresh();
     if (const auto session = selectedSession()) {
@@ -421,6 +428,7 @@ QCoro::Task<> DailyCountPage::loadCountForSession(qint64 sessionId)
         if (!self || !m_sessionLoads.isCurrent(ticket)) co_return;
     }
     m_count = DailyCountFigures::pickBestCount(counts);
+    if (!m_count) m_count = held;
     if (m_count) {
         if (const auto e =
                 DailyCountFigures::centsOrNull(m_count->value(QStringLiteral("expected_usd"))))

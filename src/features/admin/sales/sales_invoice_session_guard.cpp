@@ -1,10 +1,10 @@
 #include "features/admin/sales/sales_invoice_session_guard.h"
 
-#include "features/admin/daily_cash/daily_cash_api.h"
 #include "core/network/error_message.h"
 #include "core/network/http_failure.h"
 #include "core/theme/app_text_styles.h"
 #include "core/utils/lenient.h"
+#include "features/admin/daily_cash/daily_cash_api.h"
 #include "features/admin/sales/data/sales_offline_store.h"
 #include "features/admin/sales/sales_access.h"
 #include "features/admin/sales/sales_invoice_create_dialog.h"
@@ -94,8 +94,7 @@ public:
         m_group = new QButtonGroup(this);
         for (int i = 0; i < shifts.size(); ++i) {
             const DailyCashShift &shift = shifts[i];
-            const QString range =
-                DailyCashSession::shiftTimeRange(shift.startTime, shift.endTime);
+            const QString range = DailyCashSession::shiftTimeRange(shift.startTime, shift.endTime);
             const QString status =
                 shift.isActive ? QStringLiteral("Active") : QStringLiteral("Inactive");
             QString second = QStringLiteral("Order: ") + QString::number(shift.order) +
