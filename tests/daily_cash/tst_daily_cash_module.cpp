@@ -4,6 +4,7 @@
 #include "features/admin/daily_cash/daily_cash_nav.h"
 #include "features/admin/daily_cash/daily_count_page.h"
 #include "features/admin/daily_cash/new_session_tab.h"
+#include "features/admin/sales/sales_module.h"
 #include "platform/navigator.h"
 #include "routes/app_router.h"
 #include "shared/widgets/tillora_module_frame.h"
@@ -56,6 +57,25 @@ private Q_SLOTS:
         QTRY_VERIFY(showsText(module, QStringLiteral("Back Home")));
         click(findByText(module, QStringLiteral("Back Home")));
         QTRY_COMPARE(nav.currentRouteName(), QStringLiteral("/admin"));
+    }
+
+    // The sales workspace shows the same pages on its own routes, inside its access scope.
+    void salesWorkspaceRoutes_data()
+    {
+        QTest::addColumn<QString>("route");
+        QTest::addColumn<QString>("page");
+        QTest::newRow("buckets") << DailyCashNav::kBuckets << "dailyBucketsPage";
+        QTest::newRow("closing") << DailyCashNav::kClosing << "dailyCountPage";
+        QTest::newRow("sessions") << DailyCashNav::kSessions << "newSessionTab";
+    }
+    void salesWorkspaceRoutes()
+    {
+        QFETCH(QString, route);
+        QFETCH(QString, page);
+        std::unique_ptr<QWidget> sales(createSalesModule(route, QVariant()));
+        sales->resize(1200, 760);
+        sales->show();
+        QTRY_VERIFY(sales->findChild<QWidget *>(page));
     }
 
     // Narrow windows put the sidebar in a drawer behind the header's menu button.
