@@ -32,6 +32,14 @@ QJsonObject bucket(int id, const char *name, const char *currency, const char *t
                        {"is_active", true}};
 }
 
+// The approval dialog, when one is open anywhere.
+bool approvalDialogOpen()
+{
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->findChild<QWidget *>(QStringLiteral("dailyCountApproveDialog"))) return true;
+    return false;
+}
+
 QString toastText()
 {
     QWidget *toast = TilloraToasts::activeToast();
@@ -529,6 +537,43 @@ private slots:
         QVERIFY(waitForTask(page->saveDraft()));
         QCOMPARE(m_server.requestsTo("POST", "counts/").size(), 1);
         QCOMPARE(m_server.requestsTo("PATCH", "counts/44/").size(), 1);
+    }
+
+    void permissions_data()
+    {
+        QTest::addColumn<QStringList>("codes");
+        QTest::addColumn<bool>("saveShown");
+        QTest::addColumn<bool>("approveShown");
+        QTest::addColumn<bool>("editable");
+        QTest::newRow("both") << QStringList{"dailycash.count.create", "dailycash.count.approve"}
+                              << true << true << true;
+        QTest::newRow("approve only")
+            << QStringList{"dailycash.count.approve"} << false << true << false;
+        QTest::newRow("neither") << QStringList{} << false << false << false;
+    }
+    void permissions()
+    {
+        QFETCH(QStringList, codes);
+        QFETCH(bool, saveShown);
+        QFETCH(bool, approveShown);
+        QFETCH(bool, editable);
+        DialogResponder::set([](QDialog *d) { d->accept(); });
+        auto *page = makePage({1100, 760}, SalesAccess::fromPermissionCodes(
+                                               false, QSet<QString>(codes.begin(), codes.end())));
+        QVERIFY(page);
+        QTRY_VERIFY(page->selectedSessionId().has_value() && page->amountInput(1));
+        QTRY_VERIFY(!page->isLoading() && page->expectedCents() != 0);
+        QCOMPARE(findByName<QWidget>(page, "dailyCountSave")->isVisible(), saveShown);
+        QCOMPARE(findByName<QWidget>(page, "dailyCountApprove")->isVisible(), approveShown);
+        QCOMPARE(findByName<QWidget>(page, "dailyCountReadOnly")->isVisible(),
+                 !saveShown && !approveShown);
+        QCOMPARE(page->amountInput(1)->isEnabled(), editable);
+        // Approving without the right to save stops at the silent save: nothing is sent.
+        waitForTask(page->approve());
+        if (!saveShown) {
+            QCOMPARE(m_server.requestsTo("POST", "counts/").size(), 0);
+            QVERIFY(!approvalDialogOpen());
+        }
     }
 
     void approvalFailureLeavesTheDraft()
