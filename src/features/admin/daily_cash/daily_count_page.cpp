@@ -1032,6 +1032,7 @@ void DailyCountPage::buildScreen()
     italic.setItalic(true);
     m_fxLabel->setFont(italic);
     headerRow->addWidget(m_fxLabel, 1);
+    headerRow->addWidget(new TilloraIcon(QStringLiteral("calendar_today"), 16, true, m_header));
     m_dateLabel = label(QString(), m_header, 13, 600);
     m_dateLabel->setObjectName(QStringLiteral("dailyCountDate"));
     headerRow->addWidget(m_dateLabel);
