@@ -85,7 +85,7 @@ private Q_SLOTS:
     void shiftsAndSessionOpening()
     {
         const auto shifts = waitForTask(ApiClient::client().get(QStringLiteral("shifts/")));
-        QCOMPARE(shifts.json().toObject().value("results").toArray().size(), 3);
+        QCOMPARE(shifts.json().toArray().size(), 3);
         try {
             waitForTask(ApiClient::client().post(
                 QStringLiteral("sessions/open/"),
