@@ -299,7 +299,7 @@ private Q_SLOTS:
                                                       "Plans", "Logout"}));
         QStringList routes;
         for (const AdminHomeTile *tile : home->tileGrid()->tiles())
-            routes << tile->spec().route;
+            routes << tile->entry().route;
         QCOMPARE(routes.mid(0, 2), (QStringList{"/employee/sales", "/employee/sales"}));
         click(home->tileGrid()->tiles().at(2));
         QTRY_COMPARE(nav->routeNames(), (QStringList{"/employee", "/employee/products"}));

@@ -5,7 +5,9 @@
 #include "core/theme/theme_controller.h"
 #include "core/utils/lenient.h"
 #include "features/auth/session_hooks.h"
+#include "shared/ui/tillora_toasts.h"
 
+#include <QApplication>
 #include <QLoggingCategory>
 
 #include <algorithm>
@@ -337,10 +339,16 @@ QCoro::Task<> AuthNotifier::logout()
     m_retryAttempt = 0;
     m_challengeIdentity.clear();
     SessionHooks::notifySignedOut();
-    co_await m_service.logout();
+    const bool cleared = co_await m_service.logout();
     co_await clearBranches();
     co_await ThemeController::instance()->loadFromStorage();
     setState(AuthState{});
+    if (!cleared) {
+        // Signed out all the same: the tokens left behind are never read again.
+        showTilloraInfo(QApplication::activeWindow(),
+                        QStringLiteral("Signed out. The system keyring did not let Mirvanto "
+                                       "remove the saved sign-in; it will not be used again."));
+    }
 }
 
 void AuthNotifier::resetForTests()

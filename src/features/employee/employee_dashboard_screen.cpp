@@ -20,14 +20,14 @@
 
 namespace mirvanto {
 
-QList<AdminHomeTileSpec> employeeDashboardTiles(const EmployeePermissionSnapshot *s,
-                                                bool servicesEnabled)
+QList<AdminHomeTileEntry> employeeDashboardTiles(const EmployeePermissionSnapshot *s,
+                                                 bool servicesEnabled)
 {
     auto tile = [](const char *label, const char *icon, QRgb color, const char *route) {
-        return AdminHomeTileSpec{QString::fromLatin1(label), QString::fromLatin1(icon),
-                                 QColor::fromRgba(color), QString::fromLatin1(route), false};
+        return AdminHomeTileEntry{QString::fromLatin1(label), QString::fromLatin1(icon),
+                                  QColor::fromRgba(color), QString::fromLatin1(route), false};
     };
-    QList<AdminHomeTileSpec> tiles;
+    QList<AdminHomeTileEntry> tiles;
     if (s) {
         const bool sales = employee_access::canOpenSales(*s);
         if (sales) tiles << tile("Sales", "point_of_sale", 0xFF6366F1, "/employee/sales");
@@ -54,8 +54,8 @@ QList<AdminHomeTileSpec> employeeDashboardTiles(const EmployeePermissionSnapshot
     tiles << tile("Settings", "settings", 0xFF5C6BC0, "/employee/settings")
           << tile("Plans", "task_alt", 0xFFEC407A, "/employee/plans");
     // Logout: the text colour, and no route (the screen asks first).
-    tiles << AdminHomeTileSpec{QStringLiteral("Logout"), QStringLiteral("logout"),
-                               TilloraKitColors::current().onSurface, QString(), false};
+    tiles << AdminHomeTileEntry{QStringLiteral("Logout"), QStringLiteral("logout"),
+                                TilloraKitColors::current().onSurface, QString(), false};
     return tiles;
 }
 
@@ -96,7 +96,7 @@ EmployeeDashboardScreen::EmployeeDashboardScreen(QWidget *parent)
         rebuildTiles(); // Logout follows the text colour
     };
     connect(m_grid, &AdminTileGrid::tileClicked, this,
-            [this](const AdminHomeTileSpec &spec) { openTile(spec); });
+            [this](const AdminHomeTileEntry &entry) { openTile(entry); });
     auto *provider = EmployeePermissionsProvider::instance();
     connect(provider, &EmployeePermissionsProvider::changed, this, [this] { rebuildTiles(); });
     connect(&TilloraBusinessSettingsState::changes(), &ChangeCounter::changed, this,
@@ -124,7 +124,7 @@ QStringList EmployeeDashboardScreen::tileLabels() const
 {
     QStringList labels;
     for (const AdminHomeTile *tile : m_grid->tiles())
-        labels << tile->spec().label;
+        labels << tile->entry().label;
     return labels;
 }
 
@@ -190,13 +190,13 @@ void EmployeeDashboardScreen::rebuildTiles()
                      m_layout);
 }
 
-void EmployeeDashboardScreen::openTile(const AdminHomeTileSpec &spec)
+void EmployeeDashboardScreen::openTile(const AdminHomeTileEntry &entry)
 {
-    if (spec.route.isEmpty()) {
+    if (entry.route.isEmpty()) {
         confirmAndLogout();
         return;
     }
-    if (Navigator *navigator = Navigator::of(this)) navigator->push(spec.route);
+    if (Navigator *navigator = Navigator::of(this)) navigator->push(entry.route);
 }
 
 QCoro::Task<> EmployeeDashboardScreen::confirmAndLogout()

@@ -19,8 +19,8 @@ class AdminTileGrid;
 // The employee's tiles, in grid order: one per module the snapshot opens (none without a
 // snapshot), then Settings, Plans and Logout (its route is empty). Currencies opens the sales
 // workspace too.
-QList<AdminHomeTileSpec> employeeDashboardTiles(const EmployeePermissionSnapshot *snapshot,
-                                                bool servicesEnabled);
+QList<AdminHomeTileEntry> employeeDashboardTiles(const EmployeePermissionSnapshot *snapshot,
+                                                 bool servicesEnabled);
 
 // The page of "/employee": a header with the business name over a grid of large tiles that
 // follows the window's width like the admin home. Each tile pushes its module's employee route,
@@ -48,7 +48,7 @@ private:
     int windowWidth() const;
     void relayout(bool force);
     void rebuildTiles();
-    void openTile(const AdminHomeTileSpec &spec);
+    void openTile(const AdminHomeTileEntry &entry);
 
     QVBoxLayout *m_headerSlot = nullptr;
     QPointer<QWidget> m_header;

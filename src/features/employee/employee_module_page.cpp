@@ -77,11 +77,11 @@ QString expensesInitialRoute(const EmployeePermissionSnapshot &s)
 
 // ---- EmployeeModulePage ----------------------------------------------------------------------
 
-EmployeeModulePage::EmployeeModulePage(Spec spec, QWidget *parent)
+EmployeeModulePage::EmployeeModulePage(Setup setup, QWidget *parent)
     : QWidget(parent)
-    , m_spec(std::move(spec))
+    , m_setup(std::move(setup))
 {
-    setObjectName(m_spec.name);
+    setObjectName(m_setup.name);
     m_stack = new QStackedLayout(this);
     m_stack->setContentsMargins(0, 0, 0, 0);
     auto *provider = EmployeePermissionsProvider::instance();
@@ -120,30 +120,30 @@ void EmployeeModulePage::apply()
         if (provider->status() == EmployeePermissionsProvider::Status::Error) {
             if (m_state != QStringLiteral("error"))
                 showView(new EmployeeOperationsAccessMessage(
-                             QStringLiteral("cloud_off"), m_spec.errorTitle,
+                             QStringLiteral("cloud_off"), m_setup.errorTitle,
                              tr("Check your connection and try again."), tr("Retry"),
                              [] { EmployeePermissionsProvider::instance()->discard(); }),
                          QStringLiteral("error"));
         } else if (m_state != QStringLiteral("loading")) {
-            showView(new TilloraAppLoadingScreen(m_spec.loadingText), QStringLiteral("loading"));
+            showView(new TilloraAppLoadingScreen(m_setup.loadingText), QStringLiteral("loading"));
         }
         return;
     }
-    if (m_spec.blocked && m_spec.blocked()) {
+    if (m_setup.blocked && m_setup.blocked()) {
         if (m_state != QStringLiteral("blocked"))
-            showView(m_spec.blockedView(), QStringLiteral("blocked"));
+            showView(m_setup.blockedView(), QStringLiteral("blocked"));
         return;
     }
-    if (!m_spec.entry || !m_spec.entry(*snapshot)) {
+    if (!m_setup.entry || !m_setup.entry(*snapshot)) {
         if (m_state != QStringLiteral("redirect"))
             showView(new EmployeePermissionRedirect(QStringLiteral("/employee")),
                      QStringLiteral("redirect"));
         return;
     }
-    const QString flags = m_spec.flags ? m_spec.flags(*snapshot) : QString();
+    const QString flags = m_setup.flags ? m_setup.flags(*snapshot) : QString();
     if (m_screen && flags == m_flags) return;
     dropScreen();
-    m_screen = m_spec.build(*snapshot);
+    m_screen = m_setup.build(*snapshot);
     m_flags = flags;
     m_stack->addWidget(m_screen);
     m_stack->setCurrentWidget(m_screen);
@@ -190,87 +190,87 @@ QStringList codesOf(const EmployeePermissionSnapshot &s)
 }
 
 // A module not built yet: its placeholder carries the flags it would open with.
-EmployeeModulePage::Spec
-placeholderSpec(const char *name, const char *title, const char *loadingText,
-                const char *errorTitle, bool (*entry)(const EmployeePermissionSnapshot &),
-                std::function<QString(const EmployeePermissionSnapshot &)> flags)
+EmployeeModulePage::Setup
+placeholderSetup(const char *name, const char *title, const char *loadingText,
+                 const char *errorTitle, bool (*entry)(const EmployeePermissionSnapshot &),
+                 std::function<QString(const EmployeePermissionSnapshot &)> flags)
 {
-    EmployeeModulePage::Spec spec;
-    spec.name = QLatin1String(name);
-    spec.loadingText = QObject::tr(loadingText);
-    spec.errorTitle = QObject::tr(errorTitle);
-    spec.entry = entry;
-    spec.flags = flags;
+    EmployeeModulePage::Setup setup;
+    setup.name = QLatin1String(name);
+    setup.loadingText = QObject::tr(loadingText);
+    setup.errorTitle = QObject::tr(errorTitle);
+    setup.entry = entry;
+    setup.flags = flags;
     const QString heading = QObject::tr(title);
-    spec.build = [heading, flags](const EmployeePermissionSnapshot &s) {
+    setup.build = [heading, flags](const EmployeePermissionSnapshot &s) {
         return placeholder(heading, flags(s));
     };
-    return spec;
+    return setup;
 }
 
 } // namespace
 
 QWidget *createEmployeeProductsPage()
 {
-    EmployeeModulePage::Spec spec;
-    spec.name = QStringLiteral("employeeProductsPage");
-    spec.loadingText = QObject::tr("Loading product access...");
-    spec.errorTitle = QObject::tr("Product access could not be loaded");
-    spec.entry = employee_access::canOpenProducts;
-    spec.flags = [](const EmployeePermissionSnapshot &s) {
+    EmployeeModulePage::Setup setup;
+    setup.name = QStringLiteral("employeeProductsPage");
+    setup.loadingText = QObject::tr("Loading product access...");
+    setup.errorTitle = QObject::tr("Product access could not be loaded");
+    setup.entry = employee_access::canOpenProducts;
+    setup.flags = [](const EmployeePermissionSnapshot &s) {
         return flagLine(s, {{"manage", "products.manage"},
                             {"import", "products.import"},
                             {"export", "products.export"},
                             {"cost", "cost.view"},
                             {"profit", "profit.view"}});
     };
-    spec.build = [](const EmployeePermissionSnapshot &s) {
+    setup.build = [](const EmployeePermissionSnapshot &s) {
         return createEmployeeProductsModule(codesOf(s), s.isFullAccess);
     };
-    return new EmployeeModulePage(std::move(spec));
+    return new EmployeeModulePage(std::move(setup));
 }
 
 QWidget *createEmployeeInventoryPage()
 {
     return new EmployeeModulePage(
-        placeholderSpec("employeeInventoryPage", "Inventory", "Loading inventory access...",
-                        "Inventory access could not be loaded", employee_access::canOpenInventory,
-                        [](const EmployeePermissionSnapshot &s) {
-                            return QStringLiteral("Module route /inventory; ") +
-                                   flagLine(s, {{"count", "inventory.count"},
-                                                {"transfer", "inventory.transfer"},
-                                                {"adjust", "inventory.adjust"},
-                                                {"cost", "cost.view"}});
-                        }));
+        placeholderSetup("employeeInventoryPage", "Inventory", "Loading inventory access...",
+                         "Inventory access could not be loaded", employee_access::canOpenInventory,
+                         [](const EmployeePermissionSnapshot &s) {
+                             return QStringLiteral("Module route /inventory; ") +
+                                    flagLine(s, {{"count", "inventory.count"},
+                                                 {"transfer", "inventory.transfer"},
+                                                 {"adjust", "inventory.adjust"},
+                                                 {"cost", "cost.view"}});
+                         }));
 }
 
 QWidget *createEmployeeCustomersPage()
 {
     return new EmployeeModulePage(
-        placeholderSpec("employeeCustomersPage", "Customers", "Loading customer access...",
-                        "Customer access could not be loaded", employee_access::canOpenCustomers,
-                        [](const EmployeePermissionSnapshot &s) {
-                            return flagLine(s, {{"manage", "customers.manage"},
-                                                {"payments", "customers.payments"},
-                                                {"sales", "sales.create"}});
-                        }));
+        placeholderSetup("employeeCustomersPage", "Customers", "Loading customer access...",
+                         "Customer access could not be loaded", employee_access::canOpenCustomers,
+                         [](const EmployeePermissionSnapshot &s) {
+                             return flagLine(s, {{"manage", "customers.manage"},
+                                                 {"payments", "customers.payments"},
+                                                 {"sales", "sales.create"}});
+                         }));
 }
 
 QWidget *createEmployeeSuppliersPage()
 {
     return new EmployeeModulePage(
-        placeholderSpec("employeeSuppliersPage", "Suppliers", "Loading supplier access...",
-                        "Supplier access could not be loaded", employee_access::canOpenSuppliers,
-                        [](const EmployeePermissionSnapshot &s) {
-                            return flagLine(s, {{"manage", "suppliers.manage"},
-                                                {"pay", "purchases.payments"},
-                                                {"purchases", "purchases.create"}});
-                        }));
+        placeholderSetup("employeeSuppliersPage", "Suppliers", "Loading supplier access...",
+                         "Supplier access could not be loaded", employee_access::canOpenSuppliers,
+                         [](const EmployeePermissionSnapshot &s) {
+                             return flagLine(s, {{"manage", "suppliers.manage"},
+                                                 {"pay", "purchases.payments"},
+                                                 {"purchases", "purchases.create"}});
+                         }));
 }
 
 QWidget *createEmployeePurchasesPage(bool openNewInvoice)
 {
-    return new EmployeeModulePage(placeholderSpec(
+    return new EmployeeModulePage(placeholderSetup(
         "employeePurchasesPage", "Purchases", "Loading purchase access...",
         "Purchase access could not be loaded", employee_access::canOpenPurchases,
         [openNewInvoice](const EmployeePermissionSnapshot &s) {
@@ -286,7 +286,7 @@ QWidget *createEmployeePurchasesPage(bool openNewInvoice)
 
 QWidget *createEmployeeExpensesPage()
 {
-    return new EmployeeModulePage(placeholderSpec(
+    return new EmployeeModulePage(placeholderSetup(
         "employeeExpensesPage", "Expenses", "Loading expense access...",
         "Expense access could not be loaded", employee_access::canOpenExpenses,
         [](const EmployeePermissionSnapshot &s) {
@@ -296,17 +296,17 @@ QWidget *createEmployeeExpensesPage()
 
 QWidget *createEmployeeServicesPage()
 {
-    EmployeeModulePage::Spec spec =
-        placeholderSpec("employeeServicesPage", "Services", "Loading service access...",
-                        "Service access could not be loaded", employee_access::canOpenServices,
-                        [](const EmployeePermissionSnapshot &s) {
-                            return flagLine(s, {{"manage", "services.manage"},
-                                                {"usage", "services.usage.create"},
-                                                {"expenses", "services.expenses.create"},
-                                                {"reports", "services.reports"}});
-                        });
-    spec.blocked = [] { return !TilloraBusinessSettingsState::snapshot().servicesEnabled; };
-    spec.blockedView = []() -> QWidget * {
+    EmployeeModulePage::Setup setup =
+        placeholderSetup("employeeServicesPage", "Services", "Loading service access...",
+                         "Service access could not be loaded", employee_access::canOpenServices,
+                         [](const EmployeePermissionSnapshot &s) {
+                             return flagLine(s, {{"manage", "services.manage"},
+                                                 {"usage", "services.usage.create"},
+                                                 {"expenses", "services.expenses.create"},
+                                                 {"reports", "services.reports"}});
+                         });
+    setup.blocked = [] { return !TilloraBusinessSettingsState::snapshot().servicesEnabled; };
+    setup.blockedView = []() -> QWidget * {
         auto holder = std::make_shared<QPointer<QWidget>>();
         auto *message = new EmployeeOperationsAccessMessage(
             QStringLiteral("toggle_off"), QObject::tr("Services are disabled"),
@@ -319,7 +319,7 @@ QWidget *createEmployeeServicesPage()
         *holder = message;
         return message;
     };
-    auto *page = new EmployeeModulePage(std::move(spec));
+    auto *page = new EmployeeModulePage(std::move(setup));
     // The held settings decide until the server answers; a later answer redraws the page.
     QObject::connect(&TilloraBusinessSettingsState::changes(), &ChangeCounter::changed, page,
                      [page] { page->refresh(); });

@@ -21,7 +21,7 @@ class EmployeeModulePage : public QWidget
 {
     Q_OBJECT
 public:
-    struct Spec
+    struct Setup
     {
         QString name;        // object name of the page ("employeeProductsPage")
         QString loadingText; // "Loading product access..."
@@ -36,7 +36,7 @@ public:
         std::function<QWidget *()> blockedView;
     };
 
-    explicit EmployeeModulePage(Spec spec, QWidget *parent = nullptr);
+    explicit EmployeeModulePage(Setup setup, QWidget *parent = nullptr);
 
     // "loading", "error", "redirect", "blocked" or "module".
     QString state() const { return m_state; }
@@ -52,7 +52,7 @@ private:
     void showView(QWidget *view, const QString &state);
     void dropScreen();
 
-    Spec m_spec;
+    Setup m_setup;
     QStackedLayout *m_stack = nullptr;
     QPointer<QWidget> m_screen;
     QPointer<QWidget> m_view;
