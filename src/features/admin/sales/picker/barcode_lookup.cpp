@@ -49,8 +49,9 @@ QCoro::Task<std::optional<QJsonObject>> lookupProductForBarcodeScan(BarcodeLooku
     const QString trimmed = lookup.code.trimmed();
     const QString code = trimmed.toLower();
 
+    const std::optional<QString> search = trimmed;
     const QList<QJsonObject> candidates = co_await PickerCatalogue::fetchProducts(
-        lookup.includeAllProducts, lookup.warehouseId, false, trimmed);
+        lookup.includeAllProducts, lookup.warehouseId, false, search);
     if (candidates.isEmpty()) co_return std::nullopt;
 
     std::optional<QJsonObject> matched;

@@ -742,10 +742,11 @@ QCoro::Task<> PickItemsDialog::serverRefreshProducts()
     ++m_refreshingProducts;
     redraw();
     const QString q = searchText().trimmed();
+    // Named first: GCC 12 mishandles ?: inside co_await.
+    const std::optional<QString> query = q.isEmpty() ? std::nullopt : std::optional<QString>(q);
     try {
         const auto rows = co_await PickerCatalogue::fetchProducts(
-            m_options.includeAllProducts, m_options.warehouseId, false,
-            q.isEmpty() ? std::nullopt : std::optional<QString>(q));
+            m_options.includeAllProducts, m_options.warehouseId, false, query);
         if (self && m_productSearches.isCurrent(ticket)) {
             m_allProducts = PickerCatalogue::mergeProductRows(m_allProducts, rows);
             m_productIndex.setRows(m_allProducts);
@@ -766,9 +767,10 @@ QCoro::Task<> PickItemsDialog::serverRefreshServices()
     ++m_refreshingServices;
     redraw();
     const QString q = searchText().trimmed();
+    // Named first: GCC 12 mishandles ?: inside co_await.
+    const std::optional<QString> query = q.isEmpty() ? std::nullopt : std::optional<QString>(q);
     try {
-        const auto rows = co_await PickerCatalogue::fetchServices(
-            *m_businessId, q.isEmpty() ? std::nullopt : std::optional<QString>(q));
+        const auto rows = co_await PickerCatalogue::fetchServices(*m_businessId, query);
         if (self && m_serviceSearches.isCurrent(ticket)) {
             m_allServices = rows;
             m_serviceIndex.setRows(m_allServices);
@@ -790,6 +792,8 @@ QCoro::Task<> PickItemsDialog::loadProducts()
     m_productsError.reset();
     redraw();
     const QString q = searchText().trimmed();
+    // Named first: GCC 12 mishandles ?: inside co_await.
+    const std::optional<QString> query = q.isEmpty() ? std::nullopt : std::optional<QString>(q);
     const QList<QJsonObject> cached =
         SalesOfflineStore::loadProducts(m_options.includeAllProducts, q, m_options.warehouseId);
     if (!cached.isEmpty()) {
@@ -803,8 +807,7 @@ QCoro::Task<> PickItemsDialog::loadProducts()
     const int ticket = m_productSearches.next();
     try {
         const auto rows = co_await PickerCatalogue::fetchProducts(
-            m_options.includeAllProducts, m_options.warehouseId, false,
-            q.isEmpty() ? std::nullopt : std::optional<QString>(q));
+            m_options.includeAllProducts, m_options.warehouseId, false, query);
         if (!self) co_return;
         if (m_productSearches.isCurrent(ticket) || m_allProducts.isEmpty()) {
             m_allProducts = PickerCatalogue::mergeProductRows(m_allProducts, rows);
@@ -844,10 +847,11 @@ QCoro::Task<> PickItemsDialog::loadServices()
     m_servicesError.reset();
     redraw();
     const QString q = searchText().trimmed();
+    // Named first: GCC 12 mishandles ?: inside co_await.
+    const std::optional<QString> query = q.isEmpty() ? std::nullopt : std::optional<QString>(q);
     const int ticket = m_serviceSearches.next();
     try {
-        const auto rows = co_await PickerCatalogue::fetchServices(
-            *m_businessId, q.isEmpty() ? std::nullopt : std::optional<QString>(q));
+        const auto rows = co_await PickerCatalogue::fetchServices(*m_businessId, query);
         if (!self) co_return;
         if (m_serviceSearches.isCurrent(ticket)) {
             m_allServices = rows;
