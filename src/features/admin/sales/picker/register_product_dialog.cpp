@@ -136,6 +136,8 @@ void RegisterProductDialog::build()
     scroll->setWidget(form);
     outer->addWidget(scroll);
     auto *column = new QVBoxLayout(form);
+    // Fields never shrink below their height: the form scrolls instead.
+    column->setSizeConstraint(QLayout::SetMinimumSize);
     column->setContentsMargins(20, 16, 20, 12);
     column->setSpacing(12);
 
@@ -204,8 +206,14 @@ void RegisterProductDialog::build()
     m_categoryLoading = new TilloraLoadingBar(2, std::nullopt, form);
     column->addWidget(m_categoryLoading);
     m_categoryPick = new QWidget(form);
-    auto *pickRow = new QHBoxLayout(m_categoryPick);
-    pickRow->setContentsMargins(0, 0, 0, 0);
+    auto *pickColumn = new QVBoxLayout(m_categoryPick);
+    pickColumn->setContentsMargins(0, 0, 0, 0);
+    pickColumn->setSpacing(4);
+    auto *categoryLabel = new QLabel(QStringLiteral("Category"), m_categoryPick);
+    categoryLabel->setStyleSheet(QStringLiteral("color:%1;font-size:12px;").arg(muted.name()));
+    pickColumn->addWidget(categoryLabel);
+    auto *pickRow = new QHBoxLayout;
+    pickColumn->addLayout(pickRow);
     m_categoryBox = new QComboBox(m_categoryPick);
     m_categoryBox->setObjectName(QStringLiteral("registerCategory"));
     m_categoryBox->setMinimumHeight(40);
@@ -268,9 +276,12 @@ void RegisterProductDialog::build()
         QStringLiteral("Save Product"), [this] { save(); }, TilloraButtonVariant::primary,
         QStringLiteral("check"), footer);
     m_saveButton->setObjectName(QStringLiteral("registerSave"));
+    m_saveButton->setMinimumWidth(150);
     buttons->addWidget(m_cancel);
     buttons->addWidget(m_saveButton);
     outer->addWidget(footer);
+    m_scroll = scroll;
+    m_form = form;
     redraw();
 }
 
@@ -291,6 +302,13 @@ void RegisterProductDialog::redraw()
     m_saveButton->setLabel(m_saving ? QStringLiteral("Saving...") : QStringLiteral("Save Product"));
     m_saveButton->setLoading(m_saving);
     m_saveButton->setEnabled(!m_saving);
+    // The whole form shows when the window is tall enough; it scrolls otherwise.
+    if (m_scroll) {
+        m_form->adjustSize();
+        m_scroll->setMinimumHeight(std::min(m_form->minimumSizeHint().height() + 24,
+                                            std::max(160, hostSize().height() - 140)));
+        if (isVisible()) refit();
+    }
 }
 
 void RegisterProductDialog::setNewCategoryMode(bool on)

@@ -13,6 +13,7 @@
 
 class QComboBox;
 class QLabel;
+class QScrollArea;
 class QWidget;
 
 namespace mirvanto {
@@ -66,6 +67,8 @@ private:
     bool m_saving = false;
     std::optional<QString> m_error;
 
+    QScrollArea *m_scroll = nullptr;
+    QWidget *m_form = nullptr;
     QLabel *m_errorBox = nullptr;
     TilloraTextField *m_name = nullptr;
     TilloraBarcodeScanField *m_barcode = nullptr;
