@@ -207,6 +207,13 @@ PickItemsDialog::~PickItemsDialog()
     hideHoverPreview();
 }
 
+void PickItemsDialog::done(int result)
+{
+    m_searchDebounce.stop();
+    hideHoverPreview();
+    TilloraDialogShell::done(result);
+}
+
 void PickItemsDialog::finishWith(const QJsonObject &record)
 {
     m_result = record;
@@ -682,11 +689,20 @@ void PickItemsDialog::redraw()
 void PickItemsDialog::applyLocalFilterProducts()
 {
     const int cap = m_showImages ? kCapWithImages : kCapWithoutImages;
-    const QList<int> hits = m_productIndex.filter(searchText(), cap);
     QList<QJsonObject> shown;
-    shown.reserve(hits.size());
-    for (int i : hits)
-        shown.push_back(m_allProducts.at(i));
+    if (searchText().trimmed().isEmpty()) {
+        // No query: the first rows, without indexing what the user has not searched yet.
+        shown = m_allProducts.mid(0, cap);
+    } else {
+        if (m_productIndexStale) {
+            m_productIndex.setRows(m_allProducts);
+            m_productIndexStale = false;
+        }
+        const QList<int> hits = m_productIndex.filter(searchText(), cap);
+        shown.reserve(hits.size());
+        for (int i : hits)
+            shown.push_back(m_allProducts.at(i));
+    }
     m_products = std::move(shown);
     m_productModel->setRows(m_products);
     if (m_selectedProduct) {
@@ -750,7 +766,7 @@ QCoro::Task<> PickItemsDialog::serverRefreshProducts()
             m_options.includeAllProducts, m_options.warehouseId, false, query);
         if (self && m_productSearches.isCurrent(ticket)) {
             m_allProducts = PickerCatalogue::mergeProductRows(m_allProducts, rows);
-            m_productIndex.setRows(m_allProducts);
+            m_productIndexStale = true;
             applyLocalFilterProducts();
         }
     } catch (...) {
@@ -799,9 +815,14 @@ QCoro::Task<> PickItemsDialog::loadProducts()
         SalesOfflineStore::loadProducts(m_options.includeAllProducts, q, m_options.warehouseId);
     if (!cached.isEmpty()) {
         m_allProducts = cached;
-        m_productIndex.setRows(m_allProducts);
+        m_productIndexStale = true;
         m_loadingProducts = false;
         applyLocalFilterProducts();
+        // Indexed once the table has painted, so the first keystroke is as quick as the next.
+        QTimer::singleShot(30, this, [this] {
+            if (m_productIndexStale) m_productIndex.setRows(m_allProducts);
+            m_productIndexStale = false;
+        });
         serverRefreshProducts();
         co_return;
     }
@@ -812,7 +833,7 @@ QCoro::Task<> PickItemsDialog::loadProducts()
         if (!self) co_return;
         if (m_productSearches.isCurrent(ticket) || m_allProducts.isEmpty()) {
             m_allProducts = PickerCatalogue::mergeProductRows(m_allProducts, rows);
-            m_productIndex.setRows(m_allProducts);
+            m_productIndexStale = true;
         }
     } catch (const std::exception &e) {
         if (!self) co_return;

@@ -80,6 +80,9 @@ public:
     PickItemsDialog(QWidget *context, PickItemsOptions options);
     ~PickItemsDialog() override;
 
+    // Closing stops the pending server search and removes a hover preview.
+    void done(int result) override;
+
     const PickItemsOptions &options() const { return m_options; }
     // The record the dialog closed with.
     std::optional<QJsonObject> result() const { return m_result; }
@@ -192,6 +195,8 @@ private:
     std::optional<QString> m_productsError;
     QList<QJsonObject> m_allProducts;
     PickerSearchIndex m_productIndex{PickerSearchIndex::Kind::Products};
+    // The index is built at the first search after the rows changed.
+    bool m_productIndexStale = true;
     QList<QJsonObject> m_products;
     std::optional<QJsonObject> m_selectedProduct;
 
