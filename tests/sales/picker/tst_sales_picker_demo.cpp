@@ -45,7 +45,7 @@ private Q_SLOTS:
         const auto cached = SalesOfflineStore::loadProducts(true, QString(), 1);
         QVERIFY2(cached.size() > 2500, qPrintable(QString::number(cached.size())));
 
-        // Find a product whose box unit carries a barcode of its own.
+        // A product whose box unit carries a barcode of its own.
         QString boxBarcode;
         qint64 productId = 0;
         for (const QJsonObject &row : cached) {
