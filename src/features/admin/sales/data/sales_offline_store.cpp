@@ -107,6 +107,39 @@ QString encode(const QJsonValue &value)
     return QString::fromUtf8(doc.toJson(QJsonDocument::Compact));
 }
 
+// The last product list read or written under each key, with the stored text it stands for: the
+// picker reads a catalogue of thousands of rows each time it opens, and comparing the text is
+// far cheaper than parsing it again. The text decides, so a change by anyone is seen.
+struct ProductListMemo
+{
+    QString text;
+    QList<QJsonObject> rows;
+};
+
+QHash<QString, ProductListMemo> &productListMemo()
+{
+    static QHash<QString, ProductListMemo> memo;
+    return memo;
+}
+
+QList<QJsonObject> getProductList(const QString &key)
+{
+    const auto text = PreferencesStore::getString(key);
+    auto &memo = productListMemo();
+    if (!text || text->trimmed().isEmpty()) {
+        memo.remove(key);
+        return {};
+    }
+    const auto found = memo.constFind(key);
+    if (found != memo.constEnd() && found->text == *text) return found->rows;
+    QJsonParseError error{};
+    const auto doc = QJsonDocument::fromJson(text->toUtf8(), &error);
+    QList<QJsonObject> rows;
+    if (error.error == QJsonParseError::NoError && doc.isArray()) rows = objectsOf(doc.array());
+    memo.insert(key, ProductListMemo{*text, rows});
+    return rows;
+}
+
 void setJson(const QString &key, const QJsonValue &value)
 {
     PreferencesStore::setString(key, encode(value));
@@ -629,16 +662,19 @@ void SalesOfflineStore::cacheProducts(bool includeAll, bool replace, const QList
 {
     if (rows.isEmpty()) return;
     const QString key = productsKey(warehouseId, includeAll);
-    setJson(key, arrayOf(replace ? rows : mergeRows(getList(key), rows)));
+    const QList<QJsonObject> stored = replace ? rows : mergeRows(getProductList(key), rows);
+    const QString text = encode(arrayOf(stored));
+    PreferencesStore::setString(key, text);
+    productListMemo().insert(key, ProductListMemo{text, stored});
 }
 
 QList<QJsonObject> SalesOfflineStore::loadProducts(bool includeAll, const QString &query,
                                                    std::optional<qint64> warehouseId)
 {
-    QList<QJsonObject> rows = getList(productsKey(warehouseId, includeAll));
-    if (rows.isEmpty() && !includeAll) rows = getList(productsKey(warehouseId, true));
-    if (rows.isEmpty() && warehouseId) rows = getList(productsKey(std::nullopt, true));
-    if (rows.isEmpty()) rows = getList(productsKey(std::nullopt, includeAll));
+    QList<QJsonObject> rows = getProductList(productsKey(warehouseId, includeAll));
+    if (rows.isEmpty() && !includeAll) rows = getProductList(productsKey(warehouseId, true));
+    if (rows.isEmpty() && warehouseId) rows = getProductList(productsKey(std::nullopt, true));
+    if (rows.isEmpty()) rows = getProductList(productsKey(std::nullopt, includeAll));
     return filterRows(rows, query,
                       {QStringLiteral("name"), QStringLiteral("sku"), QStringLiteral("code"),
                        QStringLiteral("barcode"), QStringLiteral("category"),
@@ -927,11 +963,13 @@ void SalesOfflineStore::onSessionEnded()
 {
     ++epochCounter();
     mirror() = PendingMirror{};
+    productListMemo().clear();
 }
 
 void SalesOfflineStore::resetForTests()
 {
     mirror() = PendingMirror{};
+    productListMemo().clear();
     lastMicros() = 0;
 }
 

@@ -6,7 +6,7 @@
 #include "features/admin/daily_cash/daily_cash_api.h"
 #include "features/admin/sales/data/sales_offline_store.h"
 #include "features/admin/sales/data/sales_offline_sync_p.h"
-#include "features/admin/sales/data/sales_product_warm.h"
+#include "features/admin/sales/picker/picker_catalogue.h"
 #include "features/admin/sales/sales_service_api.h"
 #include "features/auth/auth_service.h"
 #include "features/auth/session_hooks.h"
