@@ -174,6 +174,30 @@ private Q_SLOTS:
         QCOMPARE(SalesOfflineStore::loadProducts(false).size(), 1);
     }
 
+    // A reply of rows that are not products (a junk list of 10 MB, say) never replaces the
+    // cache, and only rows that read as products are kept from a mixed one.
+    void junkNeverReplacesTheCache()
+    {
+        SalesOfflineStore::cacheProducts(
+            false, true, {PickerCatalogue::normalizeProduct(product(1, "Apple"))}, std::nullopt);
+        QJsonArray junk;
+        const QString filler(500, QLatin1Char('x'));
+        for (int i = 0; i < 20000; ++i)
+            junk.append(QJsonObject{{"junk", filler}, {"is_active", true}});
+        m_server.on("GET", "products/products/", FakeReply::json(200, junk));
+        (void)waitForTask(PickerCatalogue::fetchProducts(false, std::nullopt, true));
+        QCOMPARE(SalesOfflineStore::loadProducts(false).size(), 1);
+
+        QJsonObject zero = product(0, "Zero");
+        m_server.on("GET", "products/products/",
+                    FakeReply::json(200, QJsonArray{product(2, "Bread"), zero,
+                                                    QJsonObject{{"name", "No id"}}}));
+        (void)waitForTask(PickerCatalogue::fetchProducts(false, std::nullopt, true));
+        const auto cached = SalesOfflineStore::loadProducts(false);
+        QCOMPARE(cached.size(), 1);
+        QCOMPARE(cached.first().value("name"), QJsonValue("Bread"));
+    }
+
     void servicesAndDetailsOfflineAndOnline()
     {
         m_server.on(

@@ -10,12 +10,15 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonParseError>
+#include <QLoggingCategory>
 #include <QStringList>
 #include <QtConcurrent>
 
 #include <chrono>
 
 namespace mirvanto {
+
+Q_LOGGING_CATEGORY(lcSalesOffline, "mirvanto.sales.offline", QtInfoMsg)
 
 namespace {
 
@@ -41,6 +44,9 @@ const QString kPendingRecordPrefix = QStringLiteral("sales:offline:pending_invoi
 // (an editor that still held it) updates that sale instead of making a second one.
 const QString kPushedKey = QStringLiteral("sales:offline:pending_pushed:v1");
 constexpr int kPushedKept = 500;
+// A product list past this size is no catalogue this client can use offline (about 100,000
+// products): it is not cached.
+constexpr qsizetype kMaxProductCacheChars = 48 * 1024 * 1024;
 
 const QString kClientId = QStringLiteral("offline_client_id");
 const QString kUpdatedAt = QStringLiteral("offline_updated_at");
@@ -657,13 +663,31 @@ std::optional<QJsonObject> SalesOfflineStore::loadFxRate(const QString &base, co
 
 // ---- Catalogue ----------------------------------------------------------------------------
 
-void SalesOfflineStore::cacheProducts(bool includeAll, bool replace, const QList<QJsonObject> &rows,
+void SalesOfflineStore::cacheProducts(bool includeAll, bool replace,
+                                      const QList<QJsonObject> &given,
                                       std::optional<qint64> warehouseId)
 {
+    // Only rows that read as products go in: a junk reply never replaces a good cache.
+    QList<QJsonObject> rows;
+    rows.reserve(given.size());
+    for (const QJsonObject &row : given) {
+        const QJsonValue id = lenient::firstPresent(row, {"product_id", "id"});
+        if (!lenient::serverIdOf(id)) continue;
+        if (lenient::toTrimmedString(row.value(QStringLiteral("name"))).isEmpty()) continue;
+        rows.push_back(row);
+    }
+    if (rows.size() < given.size())
+        qCWarning(lcSalesOffline) << "left" << given.size() - rows.size()
+                                  << "rows that are not products out of the product cache";
     if (rows.isEmpty()) return;
     const QString key = productsKey(warehouseId, includeAll);
     const QList<QJsonObject> stored = replace ? rows : mergeRows(getProductList(key), rows);
     const QString text = encode(arrayOf(stored));
+    if (text.size() > kMaxProductCacheChars) {
+        qCWarning(lcSalesOffline) << "a product list of" << text.size()
+                                  << "characters is past the cache's cap; not cached";
+        return;
+    }
     PreferencesStore::setString(key, text);
     productListMemo().insert(key, ProductListMemo{text, stored});
 }
