@@ -133,6 +133,7 @@ void AuthNotifier::scheduleRetry()
 
 QCoro::Task<> AuthNotifier::runSignInSteps(QJsonObject reply)
 {
+    m_refusedRefresh.invalidate();
     const auto token = co_await m_service.currentAccessToken();
     const auto expiry = token ? AuthService::decodeExpFromJwt(*token) : std::nullopt;
     const auto businessId = co_await m_service.currentBusinessId();
@@ -300,6 +301,7 @@ QCoro::Task<> AuthNotifier::refreshNow()
     case RefreshResult::Outcome::Rejected: {
         ++m_sessionSerial;
         m_retryAttempt = 0;
+        m_refusedRefresh.invalidate();
         SessionHooks::notifySignedOut();
         co_await m_service.prepareForLogin();
         co_await clearBranches();
@@ -332,11 +334,21 @@ QCoro::Task<> AuthNotifier::refreshNow()
     if (expiry) scheduleAutoRefresh(*expiry);
 }
 
+void AuthNotifier::sessionRefused()
+{
+    if (!m_state.isAuthenticated || m_state.loading) return;
+    if (m_refusedRefresh.isValid() && m_refusedRefresh.elapsed() < kUnauthorizedRefreshGapMs)
+        return;
+    m_refusedRefresh.start();
+    refreshNow();
+}
+
 QCoro::Task<> AuthNotifier::logout()
 {
     cancelTimer();
     ++m_sessionSerial;
     m_retryAttempt = 0;
+    m_refusedRefresh.invalidate();
     m_challengeIdentity.clear();
     SessionHooks::notifySignedOut();
     const bool cleared = co_await m_service.logout();
