@@ -667,14 +667,13 @@ void SalesOfflineStore::cacheProducts(bool includeAll, bool replace,
                                       const QList<QJsonObject> &given,
                                       std::optional<qint64> warehouseId)
 {
-    // Only rows that read as products go in: a junk reply never replaces a good cache.
+    // Only rows that name a product go in (a merge may bring a part of one): a junk reply
+    // never replaces a good cache.
     QList<QJsonObject> rows;
     rows.reserve(given.size());
     for (const QJsonObject &row : given) {
-        const QJsonValue id = lenient::firstPresent(row, {"product_id", "id"});
-        if (!lenient::serverIdOf(id)) continue;
-        if (lenient::toTrimmedString(row.value(QStringLiteral("name"))).isEmpty()) continue;
-        rows.push_back(row);
+        if (lenient::serverIdOf(lenient::firstPresent(row, {"product_id", "id"})))
+            rows.push_back(row);
     }
     if (rows.size() < given.size())
         qCWarning(lcSalesOffline) << "left" << given.size() - rows.size()
