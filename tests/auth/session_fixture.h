@@ -16,6 +16,7 @@
 #include "platform/secret_store.h"
 #include "support/fake_server.h"
 #include "support/task_wait.h"
+#include "support/test_main.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -56,11 +57,11 @@ inline QJsonObject signInReply(const QString &role, const QString &access,
                        {"business_name", "Demo Traders"}};
 }
 
+// In the run's own home (a temporary folder removed after the run), never a fixed name that
+// another run or another user could hold.
 inline QString secretsFile()
 {
-    return QDir(QStandardPaths::writableLocation(QStandardPaths::TempLocation))
-        .filePath(QStringLiteral("mirvanto-test-secrets-%1.json")
-                      .arg(QCoreApplication::applicationName()));
+    return mirvanto::test::defaultSecretsFile();
 }
 
 // Everything the session touches, back to a first start, with the client pointed at

@@ -25,6 +25,19 @@ void signInAs(const std::optional<QString> &role)
 
 } // namespace
 
+// A placeholder keeps the route's details (what its arguments decoded to) as its accessible
+// description: the screen itself says which module is coming, in words.
+bool describes(const QWidget *page, const QString &text)
+{
+    QList<const QWidget *> widgets{page};
+    for (const QWidget *child : page->findChildren<QWidget *>())
+        widgets << child;
+    for (const QWidget *w : widgets) {
+        if (!w->isHidden() && w->accessibleDescription().contains(text)) return true;
+    }
+    return false;
+}
+
 class TestRoutes : public mirvanto::test::TestCase
 {
     Q_OBJECT
@@ -248,7 +261,7 @@ private Q_SLOTS:
         AppRouter::install(&nav);
         nav.replaceAll(name, args);
         QTRY_VERIFY(nav.currentPage());
-        QTRY_VERIFY(showsText(nav.currentPage(), shows));
+        QTRY_VERIFY(showsText(nav.currentPage(), shows) || describes(nav.currentPage(), shows));
     }
 
     void employeePlansAskTheSessionForTheBusiness()
@@ -260,7 +273,7 @@ private Q_SLOTS:
         QTRY_VERIFY(nav.currentPage() && showsText(nav.currentPage(), "Business ID lama helin."));
         PreferencesStore::setInt(QStringLiteral("business_id"), 4);
         nav.replaceAll(QStringLiteral("/employee/plans/tasks-dashboard"));
-        QTRY_VERIFY(nav.currentPage() && showsText(nav.currentPage(), "Business 4"));
+        QTRY_VERIFY(nav.currentPage() && describes(nav.currentPage(), "Business 4"));
     }
 };
 

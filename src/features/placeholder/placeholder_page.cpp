@@ -63,16 +63,12 @@ PlaceholderPage::PlaceholderPage(const QString &title, const Options &options, Q
     auto *heading = centredLabel(title, AppTextStyles::title(), TilloraLabel::onSurface(), box);
     heading->setObjectName(QStringLiteral("placeholderTitle"));
     column->addWidget(heading);
-    auto *note = centredLabel(tr("This part of Mirvanto is on its way."), AppTextStyles::body(),
-                              TilloraLabel::onSurfaceVariant(), box);
+    // Words for the user; the route's own details (detail()) are for the log and tests only.
+    auto *note = centredLabel(tr("%1 is coming to Mirvanto soon.").arg(title),
+                              AppTextStyles::body(), TilloraLabel::onSurfaceVariant(), box);
     note->setObjectName(QStringLiteral("placeholderNote"));
     column->addWidget(note);
-    if (!m_detail.isEmpty()) {
-        auto *detail =
-            centredLabel(m_detail, AppTextStyles::caption(), TilloraLabel::onSurfaceVariant(), box);
-        detail->setObjectName(QStringLiteral("placeholderDetail"));
-        column->addWidget(detail);
-    }
+    setAccessibleDescription(m_detail);
     column->addSpacing(12);
 
     auto *buttons = new QHBoxLayout;

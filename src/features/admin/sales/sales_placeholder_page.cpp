@@ -24,11 +24,12 @@ SalesPlaceholderPage::SalesPlaceholderPage(const QString &title, const QString &
     heading->setObjectName(QStringLiteral("salesPlaceholderTitle"));
     heading->setAlignment(Qt::AlignCenter);
     layout->addWidget(heading);
-    const QString detail =
-        args.isEmpty() ? route
-                       : route + QStringLiteral("  (") + describe(args) + QStringLiteral(")");
-    auto *line =
-        new TilloraLabel(detail, AppTextStyles::body(), TilloraLabel::onSurfaceVariant(), this);
+    // Words for the user; the route and its arguments are for the log and tests only.
+    setAccessibleDescription(args.isEmpty() ? route
+                                            : route + QStringLiteral("  (") + describe(args) +
+                                                  QStringLiteral(")"));
+    auto *line = new TilloraLabel(tr("%1 is coming to Mirvanto soon.").arg(title),
+                                  AppTextStyles::body(), TilloraLabel::onSurfaceVariant(), this);
     line->setObjectName(QStringLiteral("salesPlaceholderDetail"));
     line->setAlignment(Qt::AlignCenter);
     line->setWordWrap(true);
