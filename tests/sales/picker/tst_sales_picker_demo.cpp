@@ -41,7 +41,8 @@ private Q_SLOTS:
 
     void warmsTheCatalogueAndFindsAScan()
     {
-        waitForTask(warmSalesProductOfflineCache(1, true));
+        // Some thousand products in pages of 500, from a debug build on a busy machine.
+        waitForTask(warmSalesProductOfflineCache(1, true), 60000);
         const auto cached = SalesOfflineStore::loadProducts(true, QString(), 1);
         QVERIFY2(cached.size() > 2500, qPrintable(QString::number(cached.size())));
 
