@@ -424,6 +424,36 @@ private Q_SLOTS:
         QVERIFY(waitForTask(m_auth.restoreSession()).authenticated);
     }
 
+    // The profile read mirrors what it got; an update whose success reply carries no JSON
+    // object (empty, a bare "OK") took effect and reads as an empty object, never a failure.
+    void profileUpdateReplies_data()
+    {
+        QTest::addColumn<QVariant>("reply");
+        QTest::addColumn<QString>("username");
+        QTest::newRow("object") << QVariant::fromValue(FakeReply::json(
+                                       200, QJsonObject{{"id", 7}, {"username", "amina"}}))
+                                << "amina";
+        QTest::newRow("empty 200") << QVariant::fromValue(FakeReply::empty(200)) << QString();
+        QTest::newRow("204") << QVariant::fromValue(FakeReply::empty(204)) << QString();
+        QTest::newRow("bare text") << QVariant::fromValue(FakeReply::text(200, "OK")) << QString();
+    }
+    void profileUpdateReplies()
+    {
+        QFETCH(QVariant, reply);
+        QFETCH(QString, username);
+        storeSession(900);
+        m_server.on("PATCH", "accounts/profile/", reply.value<FakeReply>());
+        const QJsonObject got =
+            waitForTask(m_auth.updateCurrentUserProfile(QJsonObject{{"first_name", "Amina"}}));
+        QCOMPARE(got.value("username").toString(), username);
+        QCOMPARE(m_server.requestsTo("PATCH", "accounts/profile/")
+                     .value(0)
+                     .jsonObject()
+                     .value("first_name")
+                     .toString(),
+                 QStringLiteral("Amina"));
+    }
+
     // A trusted-device token is sent only when its own identity signs in.
     void trustedDeviceTokenPerIdentity()
     {

@@ -5,6 +5,7 @@
 #include "core/network/api_client.h"
 #include "core/network/error_message.h"
 #include "core/user/tillora_user_settings_state.h"
+#include "core/utils/json_text.h"
 #include "core/utils/lenient.h"
 #include "features/auth/auth_service_p.h"
 #include "features/auth/session_hooks.h"
@@ -674,9 +675,10 @@ QCoro::Task<QJsonObject> AuthService::updateCurrentUserProfile(QJsonObject chang
     co_await ApiClient::ensureInitialized();
     const HttpResponse response =
         co_await send(ApiClient::client().patch(QStringLiteral("accounts/profile/"), changes));
-    const QJsonValue body = response.json();
-    if (!body.isObject()) co_return QJsonObject{};
-    const QJsonObject reply = body.toObject();
+    // The update took: a reply without a JSON object (empty, "OK") reads as an empty object.
+    const auto body = json_text::parse(response.bytes().trimmed());
+    if (!body || !body->isObject()) co_return QJsonObject{};
+    const QJsonObject reply = body->toObject();
     co_await mirrorProfile(reply);
     co_return reply;
 }
