@@ -376,6 +376,53 @@ private Q_SLOTS:
         QCOMPARE(m_server.requestCount(), 0);
     }
 
+    // After a refused file, whatever the next pick brings (nothing, a wrong file, no bytes),
+    // Upload stays off and nothing is sent.
+    void nextPickNeverRevivesARefusedFile_data()
+    {
+        QTest::addColumn<QByteArray>("first");
+        QTest::addColumn<QString>("nextName"); // empty: the picker is cancelled
+        QTest::addColumn<QByteArray>("nextBytes");
+        const QByteArray rowErrors = workbook(
+            {header(kFull.mid(0, 4)), {QString("Tea"), QString("x"), QString("kg"), 1.0}});
+        const QByteArray noData = workbook({});
+        const QByteArray unreadable("just,text\n");
+        const QList<std::pair<const char *, QByteArray>> firsts{
+            {"row errors", rowErrors}, {"no data", noData}, {"unreadable", unreadable}};
+        for (const auto &[label, bytes] : firsts) {
+            QTest::addRow("%s, then cancel", label) << bytes << QString() << QByteArray();
+            QTest::addRow("%s, then .xls", label) << bytes << "old.xls" << QByteArray("xls");
+            QTest::addRow("%s, then empty", label) << bytes << "empty.xlsx" << QByteArray();
+        }
+    }
+    void nextPickNeverRevivesARefusedFile()
+    {
+        QFETCH(QByteArray, first);
+        QFETCH(QString, nextName);
+        QFETCH(QByteArray, nextBytes);
+        m_server.on("POST", "products/import-excel/", FakeReply::json(200, "{}"));
+        int picks = 0;
+        ProductsExcelUploader uploader(
+            true,
+            [&picks, first, nextName, nextBytes](
+                QWidget *) -> QCoro::Task<std::optional<ProductsExcelUploader::PickedFile>> {
+                if (picks++ == 0) co_return ProductsExcelUploader::PickedFile{"bad.xlsx", first};
+                if (nextName.isEmpty()) co_return std::nullopt;
+                co_return ProductsExcelUploader::PickedFile{nextName, nextBytes};
+            });
+        waitForTask(uploader.pickFile());
+        QTRY_VERIFY(!uploader.isReading());
+        QVERIFY(!uploader.canUpload());
+        waitForTask(uploader.pickFile());
+        QTRY_VERIFY(!uploader.isReading());
+        QVERIFY(!uploader.canUpload());
+        QVERIFY(!mirvanto::test::findByName<TilloraButton>(&uploader, "uploadButton")->isEnabled());
+        waitForTask(uploader.uploadWithProgress());
+        DialogResponder::Scope answer([](QDialog *d) { d->accept(); });
+        waitForTask(uploader.confirmAndUpload());
+        QCOMPARE(m_server.requestCount(), 0);
+    }
+
     void failedImportKeepsTheFile()
     {
         m_server.on("POST", "products/import-excel/",

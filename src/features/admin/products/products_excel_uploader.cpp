@@ -156,8 +156,7 @@ QString ProductsExcelUploader::cleanError(const QString &text)
 
 bool ProductsExcelUploader::canUpload() const
 {
-    return m_fileBytes && !m_reading && !m_uploading && !m_check.error &&
-           m_check.issues.isEmpty() && !m_check.hasRowErrors();
+    return m_fileBytes && m_checked && !m_reading && !m_uploading && m_check.isClean();
 }
 
 void ProductsExcelUploader::build()
@@ -548,9 +547,7 @@ QCoro::Task<> ProductsExcelUploader::pickFile()
     if (m_uploading) co_return;
     m_error.reset();
     m_result.reset();
-    m_check = {};
-    m_reads.invalidate();
-    m_reading = false;
+    forgetFile();
     refresh();
     // No co_await inside "?:": GCC 12 miscompiles it.
     std::optional<PickedFile> picked;
@@ -567,19 +564,22 @@ QCoro::Task<> ProductsExcelUploader::selectFile(QString name, QByteArray bytes)
     QPointer self(this);
     if (m_uploading) co_return;
     m_result.reset();
+    // A refused file replaces the earlier one: nothing unchecked is ever left to upload.
     if (bytes.isEmpty()) {
+        forgetFile();
         m_error = QStringLiteral("The file could not be read.");
         refresh();
         co_return;
     }
     if (!name.toLower().endsWith(QStringLiteral(".xlsx"))) {
+        forgetFile();
         m_error = QStringLiteral("Please choose a .xlsx file.");
         refresh();
         co_return;
     }
+    forgetFile();
     m_fileName = name;
     m_fileBytes = bytes;
-    m_check = {};
     m_error.reset();
     m_reading = true;
     const int ticket = m_reads.next();
@@ -598,7 +598,18 @@ QCoro::Task<> ProductsExcelUploader::selectFile(QString name, QByteArray bytes)
         check.totalErrors = 0;
     }
     m_check = std::move(check);
+    m_checked = true;
     refresh();
+}
+
+void ProductsExcelUploader::forgetFile()
+{
+    m_reads.invalidate();
+    m_reading = false;
+    m_fileName.reset();
+    m_fileBytes.reset();
+    m_check = {};
+    m_checked = false;
 }
 
 QCoro::Task<> ProductsExcelUploader::downloadTemplate()
@@ -671,7 +682,8 @@ void ProductsExcelUploader::tick()
 QCoro::Task<> ProductsExcelUploader::uploadWithProgress()
 {
     QPointer self(this);
-    if (m_uploading || !m_fileBytes) co_return;
+    // Only a file whose check passed is ever sent.
+    if (!canUpload()) co_return;
     m_uploading = true;
     m_error.reset();
     m_result.reset();

@@ -79,7 +79,7 @@ public:
     std::optional<QJsonObject> result() const { return m_result; }
     double progress() const { return m_progress; }
     bool stillWorking() const { return m_stillWorking; }
-    // "Upload" is enabled: a file, no problem, no upload or reading running.
+    // "Upload" is enabled: a file whose check ended without a problem, no upload running.
     bool canUpload() const;
 
     // "Excel read failed: ..." style texts without a leading "Exception:".
@@ -95,6 +95,8 @@ private:
     void refreshPreview();
     void refreshResult();
     void tick();
+    // Drops the picked file, its check and any read still running.
+    void forgetFile();
     QCoro::Task<std::optional<PickedFile>> pickWithDialog();
 
     bool m_canViewCost;
@@ -106,6 +108,8 @@ private:
     bool m_uploading = false;
     std::optional<QJsonObject> m_result;
     ProductImportCheck m_check;
+    // m_check is the finished check of m_fileBytes.
+    bool m_checked = false;
     std::optional<QString> m_error;
     double m_progress = 0.0;
     bool m_stillWorking = false;
