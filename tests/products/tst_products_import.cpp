@@ -7,11 +7,14 @@
 #include "platform/preferences_store.h"
 #include "platform/xlsx/xlsx_writer.h"
 #include "shared/ui/tillora_button.h"
+#include "shared/ui/tillora_label.h"
 #include "shared/ui/tillora_toasts.h"
 #include "support/fake_server.h"
 #include "support/test_main.h"
 #include "support/widget_helpers.h"
 
+#include <QApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -130,6 +133,20 @@ private Q_SLOTS:
                "issue: Unknown columns: color, color, size\n"
                "row 2: category is empty | selling_price must be a number\n"
                "rows=1 errors=4";
+        {
+            // Long lists name the first twenty, each cut short, and count the rest.
+            QStringList keys = kFull.mid(0, 3);
+            keys << QString(300, u'w');
+            for (int i = 0; i < 29; ++i)
+                keys << QStringLiteral("x%1").arg(i);
+            QStringList expected{QString(39, u'w') + QChar(0x2026)};
+            for (int i = 0; i < 19; ++i)
+                expected << QStringLiteral("x%1").arg(i);
+            QTest::newRow("long lists are cut")
+                << workbook({header(keys)}) << true
+                << "issue: Missing columns: selling_price\nissue: Unknown columns: " +
+                       expected.join(", ") + " and 10 more\nrows=0 errors=2";
+        }
         QTest::newRow("cost column without the cost right")
             << workbook({header({"category", "name", "uom", "selling_price", "last_purchase_cost"}),
                          {QString("Tea"), QString("Mint"), QString("pcs"), 2.0, QString("abc")}})
@@ -435,6 +452,29 @@ private Q_SLOTS:
         QVERIFY(!uploader.result());
         QVERIFY(uploader.canUpload());
         QCOMPARE(uploader.fileName().value_or(QString()), QStringLiteral("a.xlsx"));
+    }
+
+    // A header of thousands of unknown columns shows one short line, at once.
+    void screenshotOfAHugeHeader()
+    {
+        ProductsExcelUploader uploader(true);
+        uploader.resize(900, 760);
+        uploader.show();
+        XlsxRow row = header(kFull.mid(0, 4));
+        for (int i = 0; i < 15000; ++i)
+            row << QStringLiteral("extra_column_%1").arg(i);
+        QElapsedTimer shown;
+        shown.start();
+        waitForTask(uploader.selectFile("wide.xlsx", workbook({row})));
+        QTRY_VERIFY(!uploader.isReading());
+        QApplication::processEvents();
+        QVERIFY2(shown.elapsed() < 5000, qPrintable(QString::number(shown.elapsed())));
+        auto issues = uploader.findChildren<QWidget *>("uploaderIssue");
+        QCOMPARE(issues.size(), 1);
+        const QString text = qobject_cast<TilloraLabel *>(issues.first())->plainText();
+        QVERIFY2(text.size() < 600, qPrintable(QString::number(text.size())));
+        QVERIFY2(text.endsWith("extra_column_19 and 14980 more"), qPrintable(text));
+        QVERIFY(!mirvanto::test::saveScreenshot(&uploader, "products_import_huge_header").isEmpty());
     }
 
     void templateIsSavedThroughSaveBytes()

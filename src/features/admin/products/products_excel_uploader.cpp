@@ -497,7 +497,10 @@ void ProductsExcelUploader::refreshResult()
     m_resultNoErrors->setVisible(noErrors);
     m_serverErrorList->clear();
     if (!errors.isArray() || list.isEmpty()) return;
-    for (const QJsonValue &item : list) {
+    // A reply can list thousands of rows: the first ones, then how many more.
+    constexpr qsizetype kShownServerErrors = 200;
+    for (qsizetype at = 0; at < std::min(list.size(), kShownServerErrors); ++at) {
+        const QJsonValue item = list.at(at);
         const QJsonObject entry = item.toObject();
         const QJsonValue rowValue = entry.value(QStringLiteral("row"));
         const QString rowText = rowValue.isString()   ? rowValue.toString()
@@ -512,6 +515,9 @@ void ProductsExcelUploader::refreshResult()
                                 QStringLiteral("Row ") + rowText + u'\n' + errorText);
         m_serverErrorList->addItem(listItem);
     }
+    if (list.size() > kShownServerErrors)
+        m_serverErrorList->addItem(
+            QStringLiteral("and %1 more").arg(list.size() - kShownServerErrors));
     m_serverErrors->setVisible(true);
 }
 

@@ -170,6 +170,22 @@ const QStringList &ProductsImportValidator::allowedUnits()
     return units;
 }
 
+QString ProductsImportValidator::shortList(const QStringList &names)
+{
+    QStringList shown;
+    const qsizetype count = std::min<qsizetype>(names.size(), kListedNames);
+    shown.reserve(count);
+    for (qsizetype i = 0; i < count; ++i) {
+        const QString &name = names.at(i);
+        shown.push_back(name.size() > kNameChars ? name.left(kNameChars - 1) + QChar(0x2026)
+                                                 : name);
+    }
+    QString text = shown.join(QStringLiteral(", "));
+    if (names.size() > count)
+        text += QStringLiteral(" and %1 more").arg(names.size() - count);
+    return text;
+}
+
 QString ProductsImportValidator::normalizeHeader(const QString &text)
 {
     static const QRegularExpression spaces(QStringLiteral("\\s+"));
@@ -207,11 +223,9 @@ ProductImportCheck ProductsImportValidator::validate(const QList<XlsxRow> &matri
         unknown.push_back(key);
     }
     if (!missing.isEmpty())
-        check.issues.push_back(QStringLiteral("Missing columns: ") +
-                               missing.join(QStringLiteral(", ")));
+        check.issues.push_back(QStringLiteral("Missing columns: ") + shortList(missing));
     if (!unknown.isEmpty())
-        check.issues.push_back(QStringLiteral("Unknown columns: ") +
-                               unknown.join(QStringLiteral(", ")));
+        check.issues.push_back(QStringLiteral("Unknown columns: ") + shortList(unknown));
     if (!canViewCost && header.contains(kLastPurchaseCost))
         check.issues.push_back(QStringLiteral(
             "Column last_purchase_cost requires cost permission. Remove it before uploading."));

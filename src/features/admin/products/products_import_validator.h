@@ -71,6 +71,12 @@ public:
     // pcs, unit, box, pack, carton, dozen.
     static const QStringList &allowedUnits();
 
+    // The most names a problem line lists, and the most characters of each name shown.
+    static constexpr int kListedNames = 20;
+    static constexpr int kNameChars = 40;
+    // "a, b, c and 7 more": the first kListedNames names, each cut to kNameChars.
+    static QString shortList(const QStringList &names);
+
     // A header cell as a key: trimmed, lower-cased, runs of white space as one "_".
     static QString normalizeHeader(const QString &text);
 
