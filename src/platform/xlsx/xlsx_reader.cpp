@@ -417,6 +417,9 @@ QList<XlsxRow> XlsxReader::readSheet(int index) const
             } else if (haveInline) {
                 value = inlineText;
             }
+            // An empty text is an empty cell, however the sheet stores it.
+            if (const QString *text = std::get_if<QString>(&value); text && text->isEmpty())
+                continue;
             if (isEmpty(value) || !row) continue;
             if (row->size() <= column) row->resize(column + 1);
             (*row)[column] = std::move(value);

@@ -59,7 +59,8 @@ public:
 
     // The rows of sheet `index` (0 = first), top to bottom from row 1 to the last row that has a
     // cell; a row missing from the file is an empty list; each row runs from column A to its
-    // last cell, empty cells as std::monostate. Throws XlsxError for a bad index or damaged XML.
+    // last cell, empty cells as std::monostate. A cell whose text is empty (a shared, inline or
+    // formula text) is an empty cell. Throws XlsxError for a bad index or damaged XML.
     QList<XlsxRow> readSheet(int index) const;
 
     // The text of a value: a text as it is, a number in its shortest form ("8", "1.25",
