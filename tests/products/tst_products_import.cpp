@@ -19,7 +19,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QLocale>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStackedWidget>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -73,7 +75,7 @@ QString summary(const ProductImportCheck &check)
         if (!row.errors.isEmpty())
             parts << QStringLiteral("row %1: %2").arg(row.rowNumber).arg(row.errors.join(" | "));
     }
-    parts << QStringLiteral("rows=%1 errors=%2").arg(check.rows.size()).arg(check.totalErrors);
+    parts << QStringLiteral("rows=%1 errors=%2").arg(check.rowCount).arg(check.totalErrors);
     return parts.join('\n');
 }
 
@@ -220,6 +222,56 @@ private Q_SLOTS:
         QCOMPARE(check.rows.at(0).values.sellingPrice, std::optional<double>(2.5));
         QCOMPARE(check.rows.at(0).values.isActive, std::optional<bool>(true));
         QCOMPARE(check.rows.at(0).values.barcode, std::optional<QString>("95050001"));
+    }
+
+    // Past the preview rows only the failed rows are kept, and only their numbers and errors.
+    void keepsThePreviewAndTheErrorsOnly()
+    {
+        QList<XlsxRow> rows{header(kFull)};
+        for (int i = 0; i < 120; ++i)
+            rows << good(QStringLiteral("P%1").arg(i), QStringLiteral("S%1").arg(i));
+        rows[3][2] = QString("kg");   // row 4, in the preview
+        rows[101][2] = QString("kg"); // row 102, past it
+        const auto check = ProductsImportValidator::readAndValidate(workbook(rows), true);
+        QCOMPARE(check.rowCount, 120);
+        QCOMPARE(check.rowsWithErrors, 2);
+        QCOMPARE(check.rows.size(), 51);
+        QCOMPARE(check.rows.at(2).errors.size(), 1);
+        QCOMPARE(check.rows.at(49).values.name, std::optional<QString>("P49"));
+        const ProductImportRow &late = check.rows.last();
+        QCOMPARE(late.rowNumber, 102);
+        QVERIFY(late.errors.first().startsWith("uom (kg) is invalid"));
+        QVERIFY(!late.values.name);
+        QVERIFY(!check.isClean());
+    }
+
+    // A sheet longer than an import takes is refused as soon as the reader passes the limit;
+    // a read can be stopped from another thread.
+    void refusesTooManyRowsAndStopsWhenCancelled()
+    {
+        XlsxWriter::Options options;
+        options.constantMemory = true;
+        XlsxWriter writer(options);
+        const int sheet = writer.addSheet("Products");
+        writer.writeRow(sheet, 0, header(kFull.mid(0, 4)));
+        for (int i = 1; i <= ProductsImportValidator::kMaxRows + 5000; ++i)
+            writer.writeRow(sheet, i, {QString("Tea"), QString("Mint"), QString("pcs"), 1.0});
+        const QByteArray bytes = writer.finish();
+
+        XlsxReadControl control;
+        auto check = ProductsImportValidator::readAndValidate(bytes, true, &control);
+        QCOMPARE(check.error.value_or(QString()),
+                 QStringLiteral("The sheet has more than %1 rows. Split it into files of at "
+                                "most %1 rows each.")
+                     .arg(QLocale::system().toString(ProductsImportValidator::kMaxRows)));
+        QCOMPARE(check.rowCount, ProductsImportValidator::kMaxRows);
+        QVERIFY(check.rows.size() <= ProductsImportValidator::kPreviewRows);
+        QVERIFY(control.permille > 0 && control.permille < 1000);
+
+        control.cancel = true;
+        check = ProductsImportValidator::readAndValidate(bytes, true, &control);
+        QVERIFY(check.cancelled);
+        QCOMPARE(check.rowCount, 0);
     }
 
     void templatePassesTheCheck_data()
@@ -400,8 +452,8 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("first");
         QTest::addColumn<QString>("nextName"); // empty: the picker is cancelled
         QTest::addColumn<QByteArray>("nextBytes");
-        const QByteArray rowErrors = workbook(
-            {header(kFull.mid(0, 4)), {QString("Tea"), QString("x"), QString("kg"), 1.0}});
+        const QByteArray rowErrors =
+            workbook({header(kFull.mid(0, 4)), {QString("Tea"), QString("x"), QString("kg"), 1.0}});
         const QByteArray noData = workbook({});
         const QByteArray unreadable("just,text\n");
         const QList<std::pair<const char *, QByteArray>> firsts{
@@ -474,7 +526,42 @@ private Q_SLOTS:
         const QString text = qobject_cast<TilloraLabel *>(issues.first())->plainText();
         QVERIFY2(text.size() < 600, qPrintable(QString::number(text.size())));
         QVERIFY2(text.endsWith("extra_column_19 and 14980 more"), qPrintable(text));
-        QVERIFY(!mirvanto::test::saveScreenshot(&uploader, "products_import_huge_header").isEmpty());
+        QVERIFY(
+            !mirvanto::test::saveScreenshot(&uploader, "products_import_huge_header").isEmpty());
+    }
+
+    // While a file is read the view shows how far it has come and lets the user stop; a
+    // stopped file is dropped and cannot be uploaded.
+    void screenshotOfReadingAndCancel()
+    {
+        m_server.on("POST", "products/import-excel/", FakeReply::json(200, "{}"));
+        ProductsExcelUploader uploader(true);
+        uploader.resize(900, 500);
+        uploader.show();
+        QList<XlsxRow> rows{header(kFull)};
+        for (int i = 0; i < 5000; ++i)
+            rows << good(QStringLiteral("P%1").arg(i), QStringLiteral("S%1").arg(i));
+        auto reading = uploader.selectFile("big.xlsx", workbook(rows));
+        QVERIFY(uploader.isReading());
+        auto *stack = mirvanto::test::findByName<QStackedWidget>(&uploader, "uploaderPreview");
+        QCOMPARE(stack->currentWidget()->objectName(), QStringLiteral("uploaderReading"));
+        auto *text = mirvanto::test::findByName<TilloraLabel>(&uploader, "uploaderReadingText");
+        QVERIFY2(
+            text->plainText().contains(QRegularExpression("Reading the workbook\\.\\.\\. \\d+%")),
+            qPrintable(text->plainText()));
+        auto *cancel = mirvanto::test::findByName<TilloraButton>(&uploader, "cancelReadingButton");
+        QVERIFY(cancel && cancel->isVisible());
+        QVERIFY(!mirvanto::test::saveScreenshot(&uploader, "products_import_reading").isEmpty());
+
+        uploader.cancelReading();
+        QVERIFY(!uploader.isReading());
+        QVERIFY(!uploader.hasFile());
+        QVERIFY(!uploader.canUpload());
+        waitForTask(std::move(reading));
+        QVERIFY(!uploader.hasFile());
+        QCOMPARE(stack->currentWidget()->objectName(), QStringLiteral("uploaderPreviewMessage"));
+        waitForTask(uploader.uploadWithProgress());
+        QCOMPARE(m_server.requestCount(), 0);
     }
 
     void templateIsSavedThroughSaveBytes()
