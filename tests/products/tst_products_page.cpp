@@ -4,6 +4,7 @@
 #include "core/theme/theme_controller.h"
 #include "core/user/tillora_user_settings_state.h"
 #include "features/admin/products/admin_products_page.h"
+#include "features/admin/products/editor/product_editor_dialog.h"
 #include "features/admin/products/new_category_dialog.h"
 #include "features/admin/products/product_display.h"
 #include "features/admin/products/product_image_preview.h"
@@ -548,6 +549,35 @@ private Q_SLOTS:
         waitForTask(admin.loadSettings());
         QVERIFY(!admin.nativeSellingCurrency());
         QCOMPARE(admin.nativeSellingMoney(1), QStringLiteral("-"));
+    }
+
+    // The editor opened from the page labels money in the business's base currency.
+    void editorUsesTheBaseCurrency()
+    {
+        m_server.on(
+            "GET", "business-settings/me/",
+            FakeReply::json(200, R"({"base_currency":"slsh","enabled_currencies":["SLSH"]})"));
+        auto page = openPage();
+        installProductEditor(page.get());
+        QTRY_COMPARE(page->currencyView()->priceCurrencyLabel(), QStringLiteral("SLSH"));
+        QJsonObject json = product(5);
+        m_server.on("GET", "products/products/5/", FakeReply::json(200, json));
+        m_server.on("PATCH", "products/products/5/", FakeReply::json(200, json));
+        m_server.on("PUT", "products/products/5/", FakeReply::json(200, json));
+        bool sawSales = false;
+        QString shot;
+        DialogResponder::Scope answer([&](QDialog *dialog) {
+            if (dialog->objectName() != "productEditorDialog") return;
+            sawSales = mirvanto::test::showsText(dialog, "Sales (SLSH)") &&
+                       !mirvanto::test::showsText(dialog, "Sales (USD)");
+            shot = mirvanto::test::saveScreenshot(dialog, "products_editor_base_currency");
+            mirvanto::test::click(dialog->findChild<QWidget *>("editorSave"));
+        });
+        Q_EMIT page->editProductRequested(Product::fromJson(json));
+        QTRY_VERIFY(!m_server.requestsTo("PATCH", "products/products/5/").isEmpty() ||
+                    !m_server.requestsTo("PUT", "products/products/5/").isEmpty());
+        QVERIFY(sawSales);
+        QVERIFY(!shot.isEmpty());
     }
 
     void narrowCardsOpenTheirDetails()

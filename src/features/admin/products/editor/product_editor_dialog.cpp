@@ -7,6 +7,7 @@
 #include "features/admin/products/editor/product_image_preparation.h"
 #include "features/admin/products/product_avatar.h"
 #include "features/admin/products/product_display.h"
+#include "features/admin/products/products_currency_view.h"
 #include "features/admin/products/products_theme_colors.h"
 #include "platform/dialogs.h"
 #include "shared/ui/tillora_button.h"
@@ -1140,6 +1141,7 @@ QCoro::Task<> runEditor(QPointer<AdminProductsPage> page, std::optional<Product>
     options.categories = page->categories();
     options.canViewCost = page->options().canViewCost;
     options.imagesEnabled = page->productImagesEnabled();
+    options.currencyLabel = page->currencyView()->priceCurrencyLabel();
     auto *dialog =
         new ProductEditorDialog(ProductEditorValues::fromProduct(product, fallback), options, page);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
