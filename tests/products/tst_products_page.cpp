@@ -551,8 +551,9 @@ private Q_SLOTS:
         QCOMPARE(admin.nativeSellingMoney(1), QStringLiteral("-"));
     }
 
-    // The editor opened from the page labels money in the business's base currency.
-    void editorUsesTheBaseCurrency()
+    // The editor opened from the page labels money in the business's base currency and keeps a
+    // product's category that is not among the loaded (active) ones.
+    void editorUsesTheBaseCurrencyAndKeepsTheCategory()
     {
         m_server.on(
             "GET", "business-settings/me/",
@@ -561,23 +562,30 @@ private Q_SLOTS:
         installProductEditor(page.get());
         QTRY_COMPARE(page->currencyView()->priceCurrencyLabel(), QStringLiteral("SLSH"));
         QJsonObject json = product(5);
+        json.insert("category", 9);
         m_server.on("GET", "products/products/5/", FakeReply::json(200, json));
         m_server.on("PATCH", "products/products/5/", FakeReply::json(200, json));
         m_server.on("PUT", "products/products/5/", FakeReply::json(200, json));
         bool sawSales = false;
+        QString category;
         QString shot;
         DialogResponder::Scope answer([&](QDialog *dialog) {
             if (dialog->objectName() != "productEditorDialog") return;
             sawSales = mirvanto::test::showsText(dialog, "Sales (SLSH)") &&
                        !mirvanto::test::showsText(dialog, "Sales (USD)");
-            shot = mirvanto::test::saveScreenshot(dialog, "products_editor_base_currency");
+            category = dialog->findChild<QComboBox *>("editorCategory")->currentText();
+            shot = mirvanto::test::saveScreenshot(dialog, "products_editor_own_category");
             mirvanto::test::click(dialog->findChild<QWidget *>("editorSave"));
         });
         Q_EMIT page->editProductRequested(Product::fromJson(json));
         QTRY_VERIFY(!m_server.requestsTo("PATCH", "products/products/5/").isEmpty() ||
                     !m_server.requestsTo("PUT", "products/products/5/").isEmpty());
         QVERIFY(sawSales);
+        QCOMPARE(category, QStringLiteral("Category #9"));
         QVERIFY(!shot.isEmpty());
+        auto writes = m_server.requestsTo("PATCH", "products/products/5/");
+        writes += m_server.requestsTo("PUT", "products/products/5/");
+        QCOMPARE(writes.first().jsonObject().value("category").toInt(), 9);
     }
 
     void narrowCardsOpenTheirDetails()
