@@ -28,6 +28,7 @@
 #include "support/test_main.h"
 #include "support/widget_helpers.h"
 
+#include <QApplication>
 #include <QBuffer>
 #include <QComboBox>
 #include <QFile>
@@ -586,6 +587,57 @@ private Q_SLOTS:
         auto writes = m_server.requestsTo("PATCH", "products/products/5/");
         writes += m_server.requestsTo("PUT", "products/products/5/");
         QCOMPARE(writes.first().jsonObject().value("category").toInt(), 9);
+    }
+
+    // The round buttons never sit on the content: scrolled to the end, the last row's menu (wide)
+    // and the last card and the pager's arrows (narrow) stay clear of them.
+    void floatingButtonsLeaveTheContentClear_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("wide") << QSize(1440, 860);
+        QTest::newRow("narrow") << QSize(720, 860);
+        QTest::newRow("narrow and small") << QSize(380, 700);
+    }
+    void floatingButtonsLeaveTheContentClear()
+    {
+        QFETCH(QSize, size);
+        auto page = openPage(size.width(), size.height());
+        QList<QWidget *> fabs;
+        for (const char *name : {"productsRefreshFab", "productsNewProductFab"}) {
+            auto *fab = findByName<QWidget>(page.get(), name);
+            if (fab && fab->isVisible()) fabs << fab;
+        }
+        QVERIFY(!fabs.isEmpty());
+        QList<QPair<QString, QRect>> content;
+        auto onPage = [&](QWidget *w, const QRect &r) {
+            return QRect(w->mapTo(page.get(), r.topLeft()), r.size());
+        };
+        if (page->isDesktop()) {
+            ProductsTableView *table = page->tableView();
+            QTRY_COMPARE(table->model()->rowCount(), 50);
+            table->scrollToBottom();
+            QApplication::processEvents();
+            const QModelIndex menu = table->model()->index(49, table->model()->columnCount() - 1);
+            content.append({"last row's menu", onPage(table->viewport(), table->visualRect(menu))});
+        } else {
+            ProductsMobileList *list = page->mobileList();
+            QTRY_COMPARE(list->model()->rowCount(), 50);
+            list->scrollToBottom();
+            QApplication::processEvents();
+            const QModelIndex last = list->model()->index(49, int(ProductsColumn::Product));
+            content.append({"last card", onPage(list->viewport(), list->visualRect(last))});
+            for (const char *name : {"mobileProductsNextPage", "mobileProductsPrevPage"}) {
+                auto *arrow = findByName<QWidget>(page.get(), name);
+                content.append({name, onPage(arrow, arrow->rect())});
+            }
+        }
+        mirvanto::test::saveScreenshot(
+            page.get(), QStringLiteral("products_page_fabs_clear_%1").arg(size.width()));
+        for (QWidget *fab : fabs) {
+            for (const auto &[what, rect] : content)
+                QVERIFY2(!fab->geometry().intersects(rect),
+                         qPrintable(fab->objectName() + " covers the " + what));
+        }
     }
 
     void narrowCardsOpenTheirDetails()
