@@ -176,7 +176,7 @@ void BM_ImportReadValidate5000(benchmark::State &state)
     const QByteArray &bytes = importWorkbook();
     for (auto _ : state) {
         ProductImportCheck check = ProductsImportValidator::readAndValidate(bytes, true);
-        if (check.rows.size() != kImportRows || check.totalErrors != 0)
+        if (check.rowCount != kImportRows || check.totalErrors != 0)
             state.SkipWithError("the workbook did not check out");
         benchmark::DoNotOptimize(check);
     }

@@ -7,16 +7,21 @@
 #include "platform/preferences_store.h"
 #include "platform/xlsx/xlsx_writer.h"
 #include "shared/ui/tillora_button.h"
+#include "shared/ui/tillora_label.h"
 #include "shared/ui/tillora_toasts.h"
 #include "support/fake_server.h"
 #include "support/test_main.h"
 #include "support/widget_helpers.h"
 
+#include <QApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QLocale>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStackedWidget>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -70,7 +75,7 @@ QString summary(const ProductImportCheck &check)
         if (!row.errors.isEmpty())
             parts << QStringLiteral("row %1: %2").arg(row.rowNumber).arg(row.errors.join(" | "));
     }
-    parts << QStringLiteral("rows=%1 errors=%2").arg(check.rows.size()).arg(check.totalErrors);
+    parts << QStringLiteral("rows=%1 errors=%2").arg(check.rowCount).arg(check.totalErrors);
     return parts.join('\n');
 }
 
@@ -130,6 +135,20 @@ private Q_SLOTS:
                "issue: Unknown columns: color, color, size\n"
                "row 2: category is empty | selling_price must be a number\n"
                "rows=1 errors=4";
+        {
+            // Long lists name the first twenty, each cut short, and count the rest.
+            QStringList keys = kFull.mid(0, 3);
+            keys << QString(300, u'w');
+            for (int i = 0; i < 29; ++i)
+                keys << QStringLiteral("x%1").arg(i);
+            QStringList expected{QString(39, u'w') + QChar(0x2026)};
+            for (int i = 0; i < 19; ++i)
+                expected << QStringLiteral("x%1").arg(i);
+            QTest::newRow("long lists are cut")
+                << workbook({header(keys)}) << true
+                << "issue: Missing columns: selling_price\nissue: Unknown columns: " +
+                       expected.join(", ") + " and 10 more\nrows=0 errors=2";
+        }
         QTest::newRow("cost column without the cost right")
             << workbook({header({"category", "name", "uom", "selling_price", "last_purchase_cost"}),
                          {QString("Tea"), QString("Mint"), QString("pcs"), 2.0, QString("abc")}})
@@ -203,6 +222,56 @@ private Q_SLOTS:
         QCOMPARE(check.rows.at(0).values.sellingPrice, std::optional<double>(2.5));
         QCOMPARE(check.rows.at(0).values.isActive, std::optional<bool>(true));
         QCOMPARE(check.rows.at(0).values.barcode, std::optional<QString>("95050001"));
+    }
+
+    // Past the preview rows only the failed rows are kept, and only their numbers and errors.
+    void keepsThePreviewAndTheErrorsOnly()
+    {
+        QList<XlsxRow> rows{header(kFull)};
+        for (int i = 0; i < 120; ++i)
+            rows << good(QStringLiteral("P%1").arg(i), QStringLiteral("S%1").arg(i));
+        rows[3][2] = QString("kg");   // row 4, in the preview
+        rows[101][2] = QString("kg"); // row 102, past it
+        const auto check = ProductsImportValidator::readAndValidate(workbook(rows), true);
+        QCOMPARE(check.rowCount, 120);
+        QCOMPARE(check.rowsWithErrors, 2);
+        QCOMPARE(check.rows.size(), 51);
+        QCOMPARE(check.rows.at(2).errors.size(), 1);
+        QCOMPARE(check.rows.at(49).values.name, std::optional<QString>("P49"));
+        const ProductImportRow &late = check.rows.last();
+        QCOMPARE(late.rowNumber, 102);
+        QVERIFY(late.errors.first().startsWith("uom (kg) is invalid"));
+        QVERIFY(!late.values.name);
+        QVERIFY(!check.isClean());
+    }
+
+    // A sheet longer than an import takes is refused as soon as the reader passes the limit;
+    // a read can be stopped from another thread.
+    void refusesTooManyRowsAndStopsWhenCancelled()
+    {
+        XlsxWriter::Options options;
+        options.constantMemory = true;
+        XlsxWriter writer(options);
+        const int sheet = writer.addSheet("Products");
+        writer.writeRow(sheet, 0, header(kFull.mid(0, 4)));
+        for (int i = 1; i <= ProductsImportValidator::kMaxRows + 5000; ++i)
+            writer.writeRow(sheet, i, {QString("Tea"), QString("Mint"), QString("pcs"), 1.0});
+        const QByteArray bytes = writer.finish();
+
+        XlsxReadControl control;
+        auto check = ProductsImportValidator::readAndValidate(bytes, true, &control);
+        QCOMPARE(check.error.value_or(QString()),
+                 QStringLiteral("The sheet has more than %1 rows. Split it into files of at "
+                                "most %1 rows each.")
+                     .arg(QLocale::system().toString(ProductsImportValidator::kMaxRows)));
+        QCOMPARE(check.rowCount, ProductsImportValidator::kMaxRows);
+        QVERIFY(check.rows.size() <= ProductsImportValidator::kPreviewRows);
+        QVERIFY(control.permille > 0 && control.permille < 1000);
+
+        control.cancel = true;
+        check = ProductsImportValidator::readAndValidate(bytes, true, &control);
+        QVERIFY(check.cancelled);
+        QCOMPARE(check.rowCount, 0);
     }
 
     void templatePassesTheCheck_data()
@@ -376,6 +445,53 @@ private Q_SLOTS:
         QCOMPARE(m_server.requestCount(), 0);
     }
 
+    // After a refused file, whatever the next pick brings (nothing, a wrong file, no bytes),
+    // Upload stays off and nothing is sent.
+    void nextPickNeverRevivesARefusedFile_data()
+    {
+        QTest::addColumn<QByteArray>("first");
+        QTest::addColumn<QString>("nextName"); // empty: the picker is cancelled
+        QTest::addColumn<QByteArray>("nextBytes");
+        const QByteArray rowErrors =
+            workbook({header(kFull.mid(0, 4)), {QString("Tea"), QString("x"), QString("kg"), 1.0}});
+        const QByteArray noData = workbook({});
+        const QByteArray unreadable("just,text\n");
+        const QList<std::pair<const char *, QByteArray>> firsts{
+            {"row errors", rowErrors}, {"no data", noData}, {"unreadable", unreadable}};
+        for (const auto &[label, bytes] : firsts) {
+            QTest::addRow("%s, then cancel", label) << bytes << QString() << QByteArray();
+            QTest::addRow("%s, then .xls", label) << bytes << "old.xls" << QByteArray("xls");
+            QTest::addRow("%s, then empty", label) << bytes << "empty.xlsx" << QByteArray();
+        }
+    }
+    void nextPickNeverRevivesARefusedFile()
+    {
+        QFETCH(QByteArray, first);
+        QFETCH(QString, nextName);
+        QFETCH(QByteArray, nextBytes);
+        m_server.on("POST", "products/import-excel/", FakeReply::json(200, "{}"));
+        int picks = 0;
+        ProductsExcelUploader uploader(
+            true,
+            [&picks, first, nextName, nextBytes](
+                QWidget *) -> QCoro::Task<std::optional<ProductsExcelUploader::PickedFile>> {
+                if (picks++ == 0) co_return ProductsExcelUploader::PickedFile{"bad.xlsx", first};
+                if (nextName.isEmpty()) co_return std::nullopt;
+                co_return ProductsExcelUploader::PickedFile{nextName, nextBytes};
+            });
+        waitForTask(uploader.pickFile());
+        QTRY_VERIFY(!uploader.isReading());
+        QVERIFY(!uploader.canUpload());
+        waitForTask(uploader.pickFile());
+        QTRY_VERIFY(!uploader.isReading());
+        QVERIFY(!uploader.canUpload());
+        QVERIFY(!mirvanto::test::findByName<TilloraButton>(&uploader, "uploadButton")->isEnabled());
+        waitForTask(uploader.uploadWithProgress());
+        DialogResponder::Scope answer([](QDialog *d) { d->accept(); });
+        waitForTask(uploader.confirmAndUpload());
+        QCOMPARE(m_server.requestCount(), 0);
+    }
+
     void failedImportKeepsTheFile()
     {
         m_server.on("POST", "products/import-excel/",
@@ -388,6 +504,64 @@ private Q_SLOTS:
         QVERIFY(!uploader.result());
         QVERIFY(uploader.canUpload());
         QCOMPARE(uploader.fileName().value_or(QString()), QStringLiteral("a.xlsx"));
+    }
+
+    // A header of thousands of unknown columns shows one short line, at once.
+    void screenshotOfAHugeHeader()
+    {
+        ProductsExcelUploader uploader(true);
+        uploader.resize(900, 760);
+        uploader.show();
+        XlsxRow row = header(kFull.mid(0, 4));
+        for (int i = 0; i < 15000; ++i)
+            row << QStringLiteral("extra_column_%1").arg(i);
+        QElapsedTimer shown;
+        shown.start();
+        waitForTask(uploader.selectFile("wide.xlsx", workbook({row})));
+        QTRY_VERIFY(!uploader.isReading());
+        QApplication::processEvents();
+        QVERIFY2(shown.elapsed() < 5000, qPrintable(QString::number(shown.elapsed())));
+        auto issues = uploader.findChildren<QWidget *>("uploaderIssue");
+        QCOMPARE(issues.size(), 1);
+        const QString text = qobject_cast<TilloraLabel *>(issues.first())->plainText();
+        QVERIFY2(text.size() < 600, qPrintable(QString::number(text.size())));
+        QVERIFY2(text.endsWith("extra_column_19 and 14980 more"), qPrintable(text));
+        QVERIFY(
+            !mirvanto::test::saveScreenshot(&uploader, "products_import_huge_header").isEmpty());
+    }
+
+    // While a file is read the view shows how far it has come and lets the user stop; a
+    // stopped file is dropped and cannot be uploaded.
+    void screenshotOfReadingAndCancel()
+    {
+        m_server.on("POST", "products/import-excel/", FakeReply::json(200, "{}"));
+        ProductsExcelUploader uploader(true);
+        uploader.resize(900, 500);
+        uploader.show();
+        QList<XlsxRow> rows{header(kFull)};
+        for (int i = 0; i < 5000; ++i)
+            rows << good(QStringLiteral("P%1").arg(i), QStringLiteral("S%1").arg(i));
+        auto reading = uploader.selectFile("big.xlsx", workbook(rows));
+        QVERIFY(uploader.isReading());
+        auto *stack = mirvanto::test::findByName<QStackedWidget>(&uploader, "uploaderPreview");
+        QCOMPARE(stack->currentWidget()->objectName(), QStringLiteral("uploaderReading"));
+        auto *text = mirvanto::test::findByName<TilloraLabel>(&uploader, "uploaderReadingText");
+        QVERIFY2(
+            text->plainText().contains(QRegularExpression("Reading the workbook\\.\\.\\. \\d+%")),
+            qPrintable(text->plainText()));
+        auto *cancel = mirvanto::test::findByName<TilloraButton>(&uploader, "cancelReadingButton");
+        QVERIFY(cancel && cancel->isVisible());
+        QVERIFY(!mirvanto::test::saveScreenshot(&uploader, "products_import_reading").isEmpty());
+
+        uploader.cancelReading();
+        QVERIFY(!uploader.isReading());
+        QVERIFY(!uploader.hasFile());
+        QVERIFY(!uploader.canUpload());
+        waitForTask(std::move(reading));
+        QVERIFY(!uploader.hasFile());
+        QCOMPARE(stack->currentWidget()->objectName(), QStringLiteral("uploaderPreviewMessage"));
+        waitForTask(uploader.uploadWithProgress());
+        QCOMPARE(m_server.requestCount(), 0);
     }
 
     void templateIsSavedThroughSaveBytes()

@@ -4,6 +4,7 @@
 #include "core/theme/theme_controller.h"
 #include "core/user/tillora_user_settings_state.h"
 #include "features/admin/products/admin_products_page.h"
+#include "features/admin/products/editor/product_editor_dialog.h"
 #include "features/admin/products/new_category_dialog.h"
 #include "features/admin/products/product_display.h"
 #include "features/admin/products/product_image_preview.h"
@@ -27,6 +28,7 @@
 #include "support/test_main.h"
 #include "support/widget_helpers.h"
 
+#include <QApplication>
 #include <QBuffer>
 #include <QComboBox>
 #include <QFile>
@@ -548,6 +550,94 @@ private Q_SLOTS:
         waitForTask(admin.loadSettings());
         QVERIFY(!admin.nativeSellingCurrency());
         QCOMPARE(admin.nativeSellingMoney(1), QStringLiteral("-"));
+    }
+
+    // The editor opened from the page labels money in the business's base currency and keeps a
+    // product's category that is not among the loaded (active) ones.
+    void editorUsesTheBaseCurrencyAndKeepsTheCategory()
+    {
+        m_server.on(
+            "GET", "business-settings/me/",
+            FakeReply::json(200, R"({"base_currency":"slsh","enabled_currencies":["SLSH"]})"));
+        auto page = openPage();
+        installProductEditor(page.get());
+        QTRY_COMPARE(page->currencyView()->priceCurrencyLabel(), QStringLiteral("SLSH"));
+        QJsonObject json = product(5);
+        json.insert("category", 9);
+        m_server.on("GET", "products/products/5/", FakeReply::json(200, json));
+        m_server.on("PATCH", "products/products/5/", FakeReply::json(200, json));
+        m_server.on("PUT", "products/products/5/", FakeReply::json(200, json));
+        bool sawSales = false;
+        QString category;
+        QString shot;
+        DialogResponder::Scope answer([&](QDialog *dialog) {
+            if (dialog->objectName() != "productEditorDialog") return;
+            sawSales = mirvanto::test::showsText(dialog, "Sales (SLSH)") &&
+                       !mirvanto::test::showsText(dialog, "Sales (USD)");
+            category = dialog->findChild<QComboBox *>("editorCategory")->currentText();
+            shot = mirvanto::test::saveScreenshot(dialog, "products_editor_own_category");
+            mirvanto::test::click(dialog->findChild<QWidget *>("editorSave"));
+        });
+        Q_EMIT page->editProductRequested(Product::fromJson(json));
+        QTRY_VERIFY(!m_server.requestsTo("PATCH", "products/products/5/").isEmpty() ||
+                    !m_server.requestsTo("PUT", "products/products/5/").isEmpty());
+        QVERIFY(sawSales);
+        QCOMPARE(category, QStringLiteral("Category #9"));
+        QVERIFY(!shot.isEmpty());
+        auto writes = m_server.requestsTo("PATCH", "products/products/5/");
+        writes += m_server.requestsTo("PUT", "products/products/5/");
+        QCOMPARE(writes.first().jsonObject().value("category").toInt(), 9);
+    }
+
+    // The round buttons never sit on the content: scrolled to the end, the last row's menu (wide)
+    // and the last card and the pager's arrows (narrow) stay clear of them.
+    void floatingButtonsLeaveTheContentClear_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("wide") << QSize(1440, 860);
+        QTest::newRow("narrow") << QSize(720, 860);
+        QTest::newRow("narrow and small") << QSize(380, 700);
+    }
+    void floatingButtonsLeaveTheContentClear()
+    {
+        QFETCH(QSize, size);
+        auto page = openPage(size.width(), size.height());
+        QList<QWidget *> fabs;
+        for (const char *name : {"productsRefreshFab", "productsNewProductFab"}) {
+            auto *fab = findByName<QWidget>(page.get(), name);
+            if (fab && fab->isVisible()) fabs << fab;
+        }
+        QVERIFY(!fabs.isEmpty());
+        QList<QPair<QString, QRect>> content;
+        auto onPage = [&](QWidget *w, const QRect &r) {
+            return QRect(w->mapTo(page.get(), r.topLeft()), r.size());
+        };
+        if (page->isDesktop()) {
+            ProductsTableView *table = page->tableView();
+            QTRY_COMPARE(table->model()->rowCount(), 50);
+            table->scrollToBottom();
+            QApplication::processEvents();
+            const QModelIndex menu = table->model()->index(49, table->model()->columnCount() - 1);
+            content.append({"last row's menu", onPage(table->viewport(), table->visualRect(menu))});
+        } else {
+            ProductsMobileList *list = page->mobileList();
+            QTRY_COMPARE(list->model()->rowCount(), 50);
+            list->scrollToBottom();
+            QApplication::processEvents();
+            const QModelIndex last = list->model()->index(49, int(ProductsColumn::Product));
+            content.append({"last card", onPage(list->viewport(), list->visualRect(last))});
+            for (const char *name : {"mobileProductsNextPage", "mobileProductsPrevPage"}) {
+                auto *arrow = findByName<QWidget>(page.get(), name);
+                content.append({name, onPage(arrow, arrow->rect())});
+            }
+        }
+        mirvanto::test::saveScreenshot(
+            page.get(), QStringLiteral("products_page_fabs_clear_%1").arg(size.width()));
+        for (QWidget *fab : fabs) {
+            for (const auto &[what, rect] : content)
+                QVERIFY2(!fab->geometry().intersects(rect),
+                         qPrintable(fab->objectName() + " covers the " + what));
+        }
     }
 
     void narrowCardsOpenTheirDetails()

@@ -19,6 +19,9 @@
 #include <QTableView>
 #include <QTemporaryDir>
 
+#include <atomic>
+#include <memory>
+
 using namespace mirvanto;
 using mirvanto::test::FakeReply;
 using mirvanto::test::FakeServer;
@@ -105,6 +108,37 @@ private Q_SLOTS:
         QCOMPARE(page.model()->rowCount(), 1);
         QCOMPARE(m_server.requestsTo("GET", "products/products/").size(), getsBefore);
     }
+    // Loads that overlap: the newest one's lists stay, whatever order the replies come in.
+    void latestLoadWins()
+    {
+        m_server.on("GET", "products/categories/",
+                    FakeReply::json(200, j("[{'id':3,'name':'Drinks'}]")));
+        auto calls = std::make_shared<std::atomic<int>>(0);
+        m_server.on("GET", "products/products/", [calls](const mirvanto::test::FakeRequest &) {
+            const int call = ++*calls;
+            const auto name = call == 2 ? "Old" : "New";
+            const QJsonArray rows{
+                QJsonObject{{"id", call}, {"name", name}, {"category", 3}, {"selling_price", 0}}};
+            // The second load answers last.
+            return call == 2 ? FakeReply::json(200, rows).delayed(800) : FakeReply::json(200, rows);
+        });
+        ProductsDataQualityPage page;
+        page.resize(1100, 600);
+        page.show();
+        QTRY_VERIFY(!page.isLoading());
+        QCOMPARE(calls->load(), 1);
+
+        auto older = page.load();
+        QTRY_COMPARE(calls->load(), 2);
+        auto newer = page.load();
+        waitForTask(std::move(newer));
+        QCOMPARE(page.products().first().name, QStringLiteral("New"));
+        waitForTask(std::move(older));
+        QCOMPARE(page.products().size(), 1);
+        QCOMPARE(page.products().first().id, 3);
+        QVERIFY(!page.isLoading());
+    }
+
     // The quick fix keeps a category that is not among the loaded (active) ones unless the user
     // picks another, and labels its money fields with the business's base currency.
     void quickFixKeepsACategoryItCannotShow()

@@ -149,6 +149,12 @@ private Q_SLOTS:
             << QByteArray(
                    R"(<row r="1"><c r="A1" t="inlineStr"><is><t>a</t></is></c><c r="B1"/></row><row r="2"><c r="A2"/></row>)")
             << QByteArray() << "s:a";
+        QTest::newRow("empty texts are empty cells, shared or inline")
+            << QByteArray(
+                   R"(<row r="1"><c r="A1" t="s"><v>0</v></c><c r="B1" t="inlineStr"><is><t></t></is></c>)"
+                   R"(<c r="C1" t="inlineStr"><is/></c><c r="D1" t="str"><v></v></c><c r="E1"><v>1</v></c></row>)"
+                   R"(<row r="2"><c r="A2" t="s"><v>1</v></c><c r="B2" t="inlineStr"><is><t/></is></c></row>)")
+            << QByteArray(R"(<si><t></t></si><si/>)") << "_,_,_,_,n:1";
         QTest::newRow("empty sheet") << QByteArray() << QByteArray() << "";
         QTest::newRow("entities, CDATA, comments")
             << QByteArray(

@@ -61,6 +61,12 @@ struct XlsxReader::Impl
     QList<Sheet> sheets;
     QStringList sharedStrings;
     bool date1904 = false;
+    XlsxReadControl *control = nullptr;
+
+    void checkCancelled() const
+    {
+        if (control && control->cancel.load(std::memory_order_relaxed)) throw XlsxCancelled();
+    }
 
     ~Impl()
     {
@@ -92,6 +98,10 @@ struct XlsxReader::Impl
                 throw XlsxError(damaged(QStringLiteral("cannot unpack ") + name));
             }
             if (n == 0) break;
+            if (control && control->cancel.load(std::memory_order_relaxed)) {
+                zip_fclose(file);
+                throw XlsxCancelled();
+            }
             if (out.size() + n > kMaxEntryBytes) {
                 zip_fclose(file);
                 throw XlsxError(damaged(name + QStringLiteral(" is too large")));
@@ -227,9 +237,10 @@ struct XlsxReader::Impl
     }
 };
 
-XlsxReader::XlsxReader(QByteArray bytes)
+XlsxReader::XlsxReader(QByteArray bytes, XlsxReadControl *control)
     : d(std::make_unique<Impl>())
 {
+    d->control = control;
     d->bytes = std::move(bytes);
     if (d->bytes.isEmpty()) throw XlsxError(kNotAWorkbook);
     d->open();
@@ -275,6 +286,30 @@ int XlsxReader::columnIndex(QStringView letters)
 
 QList<XlsxRow> XlsxReader::readSheet(int index) const
 {
+    QList<XlsxRow> rows;
+    readSheetRows(index, [&rows](int rowIndex, XlsxRow &row) {
+        while (rows.size() < rowIndex)
+            rows.push_back({});
+        if (rows.size() == rowIndex) {
+            rows.push_back(std::move(row));
+            return true;
+        }
+        // A row given again (out of order): its cells join the earlier ones.
+        XlsxRow &earlier = rows[rowIndex];
+        if (earlier.size() < row.size()) earlier.resize(row.size());
+        for (qsizetype c = 0; c < row.size(); ++c) {
+            if (!isEmpty(row.at(c))) earlier[c] = std::move(row[c]);
+        }
+        return true;
+    });
+    // Rows that held only empty cells do not count towards the sheet's end.
+    while (!rows.isEmpty() && rows.last().isEmpty())
+        rows.removeLast();
+    return rows;
+}
+
+void XlsxReader::readSheetRows(int index, const RowSink &onRow) const
+{
     if (index < 0 || index >= d->sheets.size())
         throw XlsxError(QStringLiteral("The workbook has no sheet %1.").arg(index + 1));
     const auto &sheet = d->sheets.at(index);
@@ -284,10 +319,23 @@ QList<XlsxRow> XlsxReader::readSheet(int index) const
             damaged(QStringLiteral("the sheet ") + sheet.name + QStringLiteral(" is missing")));
 
     using xlsx_detail::XmlScanner;
-    QList<XlsxRow> rows;
     XmlScanner xml(*data);
     int rowIndex = -1;
+    XlsxRow current;
     XlsxRow *row = nullptr;
+    int rowsRead = 0;
+    // Hands the row read so far on; false when the reader is told to stop.
+    auto finishRow = [&]() {
+        if (!row) return true;
+        row = nullptr;
+        if ((++rowsRead & 255) == 0) {
+            d->checkCancelled();
+            if (d->control)
+                d->control->permille.store(int(xml.progress() * 1000), std::memory_order_relaxed);
+        }
+        if (current.isEmpty()) return true;
+        return onRow(rowIndex, current);
+    };
     // The cell being read.
     bool inCell = false;
     int column = 0;
@@ -317,11 +365,11 @@ QList<XlsxRow> XlsxReader::readSheet(int index) const
                 }
                 if (given < 1 || given > kMaxRows)
                     throw XlsxError(damaged(QStringLiteral("a row number is invalid")));
+                if (!finishRow()) return;
                 rowIndex = given - 1;
-                while (rows.size() <= rowIndex)
-                    rows.push_back({});
-                row = &rows[rowIndex];
-                row->reserve(16);
+                current.clear();
+                current.reserve(16);
+                row = &current;
             } else if (xml.is("c")) {
                 if (!row) throw XlsxError(damaged(QStringLiteral("a cell lies outside any row")));
                 const QByteArrayView ref = xml.attribute("r");
@@ -385,7 +433,7 @@ QList<XlsxRow> XlsxReader::readSheet(int index) const
         } else if (xml.is("is")) {
             inInline = false;
         } else if (xml.is("row")) {
-            row = nullptr;
+            if (!finishRow()) return;
         } else if (xml.is("c") && inCell) {
             inCell = false;
             XlsxValue value;
@@ -417,15 +465,16 @@ QList<XlsxRow> XlsxReader::readSheet(int index) const
             } else if (haveInline) {
                 value = inlineText;
             }
+            // An empty text is an empty cell, however the sheet stores it.
+            if (const QString *text = std::get_if<QString>(&value); text && text->isEmpty())
+                continue;
             if (isEmpty(value) || !row) continue;
             if (row->size() <= column) row->resize(column + 1);
             (*row)[column] = std::move(value);
         }
     }
-    // Rows that held only empty cells do not count towards the sheet's end.
-    while (!rows.isEmpty() && rows.last().isEmpty())
-        rows.removeLast();
-    return rows;
+    finishRow();
+    if (d->control) d->control->permille.store(1000, std::memory_order_relaxed);
 }
 
 QString XlsxReader::textOf(const XlsxValue &value)

@@ -6,7 +6,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <variant>
 
@@ -33,6 +35,23 @@ private:
     QByteArray m_what;
 };
 
+// Lets another thread follow a long read and stop it: the reader sets `permille` as it scans a
+// sheet and, once `cancel` is set, stops with XlsxCancelled at its next check.
+struct XlsxReadControl
+{
+    std::atomic<bool> cancel{false};
+    std::atomic<int> permille{0};
+};
+
+// A read stopped through XlsxReadControl::cancel.
+class XlsxCancelled : public XlsxError
+{
+public:
+    XlsxCancelled()
+        : XlsxError(QStringLiteral("Reading was cancelled."))
+    {}
+};
+
 // Reads an Office Open XML workbook (.xlsx) from memory: its sheets in the workbook's order and
 // each sheet's cells (shared strings, inline strings, formula results, numbers, booleans,
 // errors as their text). Not thread-bound: make and use one in a worker thread for large files.
@@ -44,7 +63,8 @@ public:
     // Any one entry larger than this when unpacked is refused (a damaged or hostile file).
     static constexpr qint64 kMaxEntryBytes = 512ll * 1024 * 1024;
 
-    explicit XlsxReader(QByteArray bytes);
+    // `control`, when given, must outlive the reader.
+    explicit XlsxReader(QByteArray bytes, XlsxReadControl *control = nullptr);
     ~XlsxReader();
     XlsxReader(XlsxReader &&) noexcept;
     XlsxReader &operator=(XlsxReader &&) noexcept;
@@ -59,8 +79,14 @@ public:
 
     // The rows of sheet `index` (0 = first), top to bottom from row 1 to the last row that has a
     // cell; a row missing from the file is an empty list; each row runs from column A to its
-    // last cell, empty cells as std::monostate. Throws XlsxError for a bad index or damaged XML.
+    // last cell, empty cells as std::monostate. A cell whose text is empty (a shared, inline or
+    // formula text) is an empty cell. Throws XlsxError for a bad index or damaged XML.
     QList<XlsxRow> readSheet(int index) const;
+    // The same rows one at a time, without holding the sheet: onRow(rowIndex, row) for each row
+    // that has a cell (0-based, ascending in a well-formed sheet), as soon as the row is read.
+    // Returning false stops the read.
+    using RowSink = std::function<bool(int rowIndex, XlsxRow &row)>;
+    void readSheetRows(int index, const RowSink &onRow) const;
 
     // The text of a value: a text as it is, a number in its shortest form ("8", "1.25",
     // "95050001"), a flag as "true"/"false", nothing as "".

@@ -66,6 +66,7 @@ XmlScanner::XmlScanner(const QByteArray &xml)
         data += 3;
         size -= 3;
     }
+    m_begin = data;
     m_p = data;
     m_end = data + size;
 }

@@ -50,6 +50,11 @@ public:
     bool textIsCdata() const { return m_cdata; }
 
     QString errorString() const { return m_error; }
+    // How far the scan has come, 0 to 1.
+    double progress() const
+    {
+        return m_end > m_begin ? double(m_p - m_begin) / double(m_end - m_begin) : 1.0;
+    }
 
     static QString unescape(QByteArrayView raw);
 
@@ -57,6 +62,7 @@ private:
     Token fail(const char *what);
 
     QByteArray m_converted;
+    const char *m_begin = nullptr;
     const char *m_p = nullptr;
     const char *m_end = nullptr;
     QByteArrayView m_name;

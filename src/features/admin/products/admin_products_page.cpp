@@ -43,6 +43,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QEvent>
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -936,6 +937,7 @@ QWidget *AdminProductsPage::buildNarrowBody()
     footer->addWidget(m_mobileShowingLabel, 1);
     footer->addWidget(buildPager(QStringLiteral("mobileProducts")));
     column->addWidget(m_mobileFooter);
+    m_mobileFooter->installEventFilter(this);
     return narrow;
 }
 
@@ -1052,14 +1054,51 @@ void AdminProductsPage::refresh()
 
 void AdminProductsPage::placeFloatingButtons()
 {
-    const int lift = isDesktop() ? 58 : 14;
-    int bottom = height() - lift;
+    constexpr int kEdge = 20; // from the page's right edge
+    constexpr int kGap = 12;  // between the buttons and the content
+    const bool desktop = isDesktop();
+    int widest = 0;
+    for (QWidget *fab : {m_newProductFab, m_refreshFab}) {
+        if (fab && fab->isVisibleTo(this)) widest = std::max(widest, fab->width());
+    }
+    if (desktop) {
+        // The buttons stand in a column of their own right of the table and its footer.
+        if (auto *body = qobject_cast<QBoxLayout *>(m_wide->layout())) {
+            const int outside = width() - m_wide->mapTo(this, QPoint(m_wide->width(), 0)).x();
+            const int right = widest > 0 ? std::max(16, kEdge + widest + kGap - outside) : 16;
+            const QMargins m = body->contentsMargins();
+            if (m.right() != right) body->setContentsMargins(m.left(), m.top(), right, m.bottom());
+        }
+    } else if (widest > 0) {
+        // The button sits in the footer's right end, clear of the cards above and the pager.
+        const int needed = widest + 2 * 8;
+        if (m_mobileFooter->minimumHeight() != needed) m_mobileFooter->setMinimumHeight(needed);
+        if (auto *footer = m_mobileFooter->layout()) {
+            const QMargins m = footer->contentsMargins();
+            if (m.right() != kEdge + widest + kGap)
+                footer->setContentsMargins(m.left(), m.top(), kEdge + widest + kGap, m.bottom());
+        }
+    }
+    int bottom = height() - (desktop ? 58 : 14);
+    if (!desktop && m_mobileFooter->isVisibleTo(this)) {
+        const QRect footer(m_mobileFooter->mapTo(this, QPoint(0, 0)), m_mobileFooter->size());
+        bottom = footer.bottom() + 1 - (footer.height() - widest) / 2;
+    }
     for (QWidget *fab : {m_newProductFab, m_refreshFab}) {
         if (!fab || !fab->isVisibleTo(this)) continue;
-        fab->move(width() - fab->width() - 20, bottom - fab->height());
+        fab->move(width() - fab->width() - kEdge, bottom - fab->height());
         fab->raise();
-        bottom -= fab->height() + 12;
+        bottom -= fab->height() + kGap;
     }
+}
+
+bool AdminProductsPage::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_mobileFooter &&
+        (event->type() == QEvent::Move || event->type() == QEvent::Resize ||
+         event->type() == QEvent::Show))
+        placeFloatingButtons();
+    return QWidget::eventFilter(watched, event);
 }
 
 void AdminProductsPage::resizeEvent(QResizeEvent *event)

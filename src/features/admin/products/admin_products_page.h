@@ -175,6 +175,8 @@ Q_SIGNALS:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    // Follows the footer the narrow layout's button sits in.
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     QCoro::Task<> initializePage();

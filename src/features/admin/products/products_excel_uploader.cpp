@@ -24,6 +24,7 @@
 #include <QJsonArray>
 #include <QLabel>
 #include <QListWidget>
+#include <QLocale>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QScreen>
@@ -139,14 +140,38 @@ ProductsExcelUploader::ProductsExcelUploader(bool canViewCost, FilePicker picker
     setObjectName(QStringLiteral("productsExcelUploader"));
     m_progressTimer.setInterval(kProgressTickMs);
     connect(&m_progressTimer, &QTimer::timeout, this, &ProductsExcelUploader::tick);
+    m_readTimer.setInterval(kProgressTickMs);
+    connect(&m_readTimer, &QTimer::timeout, this, [this] {
+        m_readingText->setPlainText(readingText());
+        Q_EMIT stateChanged();
+    });
     build();
     refresh();
 }
 
 ProductsExcelUploader::~ProductsExcelUploader()
 {
+    if (m_readControl) m_readControl->cancel = true;
     m_progressTimer.stop();
     if (m_progressDialog) m_progressDialog->finish();
+}
+
+double ProductsExcelUploader::readProgress() const
+{
+    if (!m_reading || !m_readControl) return 0.0;
+    return std::clamp(m_readControl->permille.load() / 1000.0, 0.0, 1.0);
+}
+
+QString ProductsExcelUploader::readingText() const
+{
+    return QStringLiteral("Reading the workbook... %1%").arg(std::lround(readProgress() * 100));
+}
+
+void ProductsExcelUploader::cancelReading()
+{
+    if (!m_reading) return;
+    forgetFile();
+    refresh();
 }
 
 QString ProductsExcelUploader::cleanError(const QString &text)
@@ -156,8 +181,7 @@ QString ProductsExcelUploader::cleanError(const QString &text)
 
 bool ProductsExcelUploader::canUpload() const
 {
-    return m_fileBytes && !m_reading && !m_uploading && !m_check.error &&
-           m_check.issues.isEmpty() && !m_check.hasRowErrors();
+    return m_fileBytes && m_checked && !m_reading && !m_uploading && m_check.isClean();
 }
 
 void ProductsExcelUploader::build()
@@ -229,7 +253,9 @@ void ProductsExcelUploader::build()
         QStringLiteral("\n- Optional: ") +
         ProductsImportValidator::optionalHeaders(m_canViewCost).join(QStringLiteral(", ")) +
         QStringLiteral("\n- UOM allowed: pcs, unit, box, pack, carton, dozen | is_active: "
-                       "true/false/1/0/yes/no\n");
+                       "true/false/1/0/yes/no\n- At most ") +
+        QLocale::system().toString(ProductsImportValidator::kMaxRows) +
+        QStringLiteral(" rows per file\n");
     auto *rulesLabel = new TilloraLabel(rules, tilloraTextStyle(12, 400),
                                         [] { return ProductsThemeColors::mutedText(); });
     rulesLabel->setObjectName(QStringLiteral("uploaderRules"));
@@ -259,10 +285,16 @@ void ProductsExcelUploader::build()
     auto *readingBar = new TilloraLoadingBar(4);
     readingBar->setFixedWidth(220);
     readingColumn->addWidget(readingBar, 0, Qt::AlignHCenter);
-    auto *readingText =
+    m_readingText =
         new TilloraLabel(QStringLiteral("Reading the workbook..."), tilloraTextStyle(13, 500),
                          [] { return ProductsThemeColors::mutedText(); });
-    readingColumn->addWidget(readingText, 0, Qt::AlignHCenter);
+    m_readingText->setObjectName(QStringLiteral("uploaderReadingText"));
+    readingColumn->addWidget(m_readingText, 0, Qt::AlignHCenter);
+    auto *cancelReading = new TilloraButton(
+        QStringLiteral("Cancel"), [this] { this->cancelReading(); }, TilloraButtonVariant::outline);
+    cancelReading->setObjectName(QStringLiteral("cancelReadingButton"));
+    cancelReading->setButtonHeight(34);
+    readingColumn->addWidget(cancelReading, 0, Qt::AlignHCenter);
     readingColumn->addStretch(1);
     m_readingPanel->setMinimumHeight(120);
     m_previewStack->addWidget(m_readingPanel);
@@ -434,6 +466,7 @@ void ProductsExcelUploader::refresh()
 void ProductsExcelUploader::refreshPreview()
 {
     if (m_reading) {
+        m_readingText->setPlainText(readingText());
         m_previewStack->setCurrentWidget(m_readingPanel);
         return;
     }
@@ -442,7 +475,7 @@ void ProductsExcelUploader::refreshPreview()
         m_previewStack->setCurrentWidget(m_previewMessage);
         return;
     }
-    if (m_check.rows.isEmpty() && m_check.issues.isEmpty()) {
+    if (m_check.rowCount == 0 && m_check.issues.isEmpty()) {
         m_previewMessage->setPlainText(QStringLiteral("No data found."));
         m_previewStack->setCurrentWidget(m_previewMessage);
         return;
@@ -468,14 +501,14 @@ void ProductsExcelUploader::refreshPreview()
         line->show();
     }
     m_issuesBox->setVisible(!m_check.issues.isEmpty());
-    m_rowsChip->setPlainText(QStringLiteral("Rows: ") + QString::number(m_check.rows.size()));
+    m_rowsChip->setPlainText(QStringLiteral("Rows: ") + QString::number(m_check.rowCount));
     m_errorsChip->setPlainText(QStringLiteral("Errors: ") + QString::number(m_check.totalErrors));
     m_errorsChipIcon->setPixmap(
         m_check.totalErrors > 0
             ? TilloraIcons::pixmap(QStringLiteral("error"), kTilloraDanger, 16)
             : TilloraIcons::pixmap(QStringLiteral("check_circle"), QColor(0xFF16A34A), 16));
     m_previewModel->setRows(m_check.rows);
-    m_moreRowsNote->setVisible(m_check.rows.size() > kPreviewRows);
+    m_moreRowsNote->setVisible(m_check.rowCount > kPreviewRows);
 }
 
 void ProductsExcelUploader::refreshResult()
@@ -498,7 +531,10 @@ void ProductsExcelUploader::refreshResult()
     m_resultNoErrors->setVisible(noErrors);
     m_serverErrorList->clear();
     if (!errors.isArray() || list.isEmpty()) return;
-    for (const QJsonValue &item : list) {
+    // A reply can list thousands of rows: the first ones, then how many more.
+    constexpr qsizetype kShownServerErrors = 200;
+    for (qsizetype at = 0; at < std::min(list.size(), kShownServerErrors); ++at) {
+        const QJsonValue item = list.at(at);
         const QJsonObject entry = item.toObject();
         const QJsonValue rowValue = entry.value(QStringLiteral("row"));
         const QString rowText = rowValue.isString()   ? rowValue.toString()
@@ -513,6 +549,9 @@ void ProductsExcelUploader::refreshResult()
                                 QStringLiteral("Row ") + rowText + u'\n' + errorText);
         m_serverErrorList->addItem(listItem);
     }
+    if (list.size() > kShownServerErrors)
+        m_serverErrorList->addItem(
+            QStringLiteral("and %1 more").arg(list.size() - kShownServerErrors));
     m_serverErrors->setVisible(true);
 }
 
@@ -548,9 +587,7 @@ QCoro::Task<> ProductsExcelUploader::pickFile()
     if (m_uploading) co_return;
     m_error.reset();
     m_result.reset();
-    m_check = {};
-    m_reads.invalidate();
-    m_reading = false;
+    forgetFile();
     refresh();
     // No co_await inside "?:": GCC 12 miscompiles it.
     std::optional<PickedFile> picked;
@@ -567,30 +604,39 @@ QCoro::Task<> ProductsExcelUploader::selectFile(QString name, QByteArray bytes)
     QPointer self(this);
     if (m_uploading) co_return;
     m_result.reset();
+    // A refused file replaces the earlier one: nothing unchecked is ever left to upload.
     if (bytes.isEmpty()) {
+        forgetFile();
         m_error = QStringLiteral("The file could not be read.");
         refresh();
         co_return;
     }
     if (!name.toLower().endsWith(QStringLiteral(".xlsx"))) {
+        forgetFile();
         m_error = QStringLiteral("Please choose a .xlsx file.");
         refresh();
         co_return;
     }
+    forgetFile();
     m_fileName = name;
     m_fileBytes = bytes;
-    m_check = {};
     m_error.reset();
     m_reading = true;
     const int ticket = m_reads.next();
+    auto control = std::make_shared<XlsxReadControl>();
+    m_readControl = control;
+    m_readTimer.start();
     refresh();
 
     const bool cost = m_canViewCost;
-    QFuture<ProductImportCheck> checking = QtConcurrent::run(
-        [bytes, cost] { return ProductsImportValidator::readAndValidate(bytes, cost); });
+    QFuture<ProductImportCheck> checking = QtConcurrent::run([bytes, cost, control] {
+        return ProductsImportValidator::readAndValidate(bytes, cost, control.get());
+    });
     ProductImportCheck check = co_await checking;
     if (!self || !m_reads.isCurrent(ticket)) co_return;
     m_reading = false;
+    m_readTimer.stop();
+    m_readControl.reset();
     if (check.error) {
         m_error = cleanError(*check.error);
         check.rows.clear();
@@ -598,7 +644,21 @@ QCoro::Task<> ProductsExcelUploader::selectFile(QString name, QByteArray bytes)
         check.totalErrors = 0;
     }
     m_check = std::move(check);
+    m_checked = true;
     refresh();
+}
+
+void ProductsExcelUploader::forgetFile()
+{
+    m_reads.invalidate();
+    if (m_readControl) m_readControl->cancel = true;
+    m_readControl.reset();
+    m_readTimer.stop();
+    m_reading = false;
+    m_fileName.reset();
+    m_fileBytes.reset();
+    m_check = {};
+    m_checked = false;
 }
 
 QCoro::Task<> ProductsExcelUploader::downloadTemplate()
@@ -641,7 +701,7 @@ QCoro::Task<> ProductsExcelUploader::confirmAndUpload()
         co_return;
     }
     const QString message = QStringLiteral("File: ") + m_fileName.value_or(QStringLiteral("-")) +
-                            QStringLiteral("\nRows: ") + QString::number(m_check.rows.size()) +
+                            QStringLiteral("\nRows: ") + QString::number(m_check.rowCount) +
                             QStringLiteral("    Errors: ") + QString::number(m_check.totalErrors) +
                             QStringLiteral("\n\nDo you want to import this data?");
     const bool yes = co_await showTilloraConfirmDialog(this, QStringLiteral("Confirm import?"),
@@ -671,7 +731,8 @@ void ProductsExcelUploader::tick()
 QCoro::Task<> ProductsExcelUploader::uploadWithProgress()
 {
     QPointer self(this);
-    if (m_uploading || !m_fileBytes) co_return;
+    // Only a file whose check passed is ever sent.
+    if (!canUpload()) co_return;
     m_uploading = true;
     m_error.reset();
     m_result.reset();

@@ -14,6 +14,7 @@
 #include <QCoroTask>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QLabel;
@@ -46,7 +47,7 @@ public:
     // Asks the user for one .xlsx file; none when the user cancels.
     using FilePicker = std::function<QCoro::Task<std::optional<PickedFile>>(QWidget *parent)>;
 
-    static constexpr int kPreviewRows = 50;
+    static constexpr int kPreviewRows = ProductsImportValidator::kPreviewRows;
     static constexpr int kProgressTickMs = 100;
 
     // Without a picker the system's file dialog is used.
@@ -68,18 +69,22 @@ public:
     // Asks for confirmation and uploads.
     QCoro::Task<> confirmAndUpload();
     QCoro::Task<> uploadWithProgress();
+    // Stops the reading of the picked file and drops it.
+    void cancelReading();
 
     bool canViewCost() const { return m_canViewCost; }
     std::optional<QString> fileName() const { return m_fileName; }
     bool hasFile() const { return m_fileBytes.has_value(); }
     bool isReading() const { return m_reading; }
+    // How far the reading has come, 0 to 1.
+    double readProgress() const;
     bool isUploading() const { return m_uploading; }
     const ProductImportCheck &check() const { return m_check; }
     std::optional<QString> error() const { return m_error; }
     std::optional<QJsonObject> result() const { return m_result; }
     double progress() const { return m_progress; }
     bool stillWorking() const { return m_stillWorking; }
-    // "Upload" is enabled: a file, no problem, no upload or reading running.
+    // "Upload" is enabled: a file whose check ended without a problem, no upload running.
     bool canUpload() const;
 
     // "Excel read failed: ..." style texts without a leading "Exception:".
@@ -95,6 +100,9 @@ private:
     void refreshPreview();
     void refreshResult();
     void tick();
+    // Drops the picked file, its check and any read still running.
+    void forgetFile();
+    QString readingText() const;
     QCoro::Task<std::optional<PickedFile>> pickWithDialog();
 
     bool m_canViewCost;
@@ -106,10 +114,15 @@ private:
     bool m_uploading = false;
     std::optional<QJsonObject> m_result;
     ProductImportCheck m_check;
+    // m_check is the finished check of m_fileBytes.
+    bool m_checked = false;
     std::optional<QString> m_error;
     double m_progress = 0.0;
     bool m_stillWorking = false;
     LoadSerial m_reads;
+    // Shared with the worker reading the file; replaced for every read.
+    std::shared_ptr<XlsxReadControl> m_readControl;
+    QTimer m_readTimer;
     QTimer m_progressTimer;
     QPointer<TilloraLoadingDialog> m_progressDialog;
 
@@ -122,6 +135,7 @@ private:
     QStackedWidget *m_previewStack = nullptr;
     TilloraLabel *m_previewMessage = nullptr;
     QWidget *m_readingPanel = nullptr;
+    TilloraLabel *m_readingText = nullptr;
     QWidget *m_previewPanel = nullptr;
     QVBoxLayout *m_issuesLayout = nullptr;
     QWidget *m_issuesBox = nullptr;

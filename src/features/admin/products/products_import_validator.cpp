@@ -3,6 +3,7 @@
 #include "core/utils/number_format.h"
 
 #include <QHash>
+#include <QLocale>
 #include <QRegularExpression>
 
 namespace mirvanto {
@@ -135,14 +136,6 @@ private:
 
 } // namespace
 
-bool ProductImportCheck::hasRowErrors() const
-{
-    for (const ProductImportRow &row : rows) {
-        if (!row.errors.isEmpty()) return true;
-    }
-    return false;
-}
-
 const QStringList &ProductsImportValidator::requiredHeaders()
 {
     static const QStringList headers{kCategory, kName, kUom, kSellingPrice};
@@ -170,6 +163,21 @@ const QStringList &ProductsImportValidator::allowedUnits()
     return units;
 }
 
+QString ProductsImportValidator::shortList(const QStringList &names)
+{
+    QStringList shown;
+    const qsizetype count = std::min<qsizetype>(names.size(), kListedNames);
+    shown.reserve(count);
+    for (qsizetype i = 0; i < count; ++i) {
+        const QString &name = names.at(i);
+        shown.push_back(name.size() > kNameChars ? name.left(kNameChars - 1) + QChar(0x2026)
+                                                 : name);
+    }
+    QString text = shown.join(QStringLiteral(", "));
+    if (names.size() > count) text += QStringLiteral(" and %1 more").arg(names.size() - count);
+    return text;
+}
+
 QString ProductsImportValidator::normalizeHeader(const QString &text)
 {
     static const QRegularExpression spaces(QStringLiteral("\\s+"));
@@ -178,56 +186,90 @@ QString ProductsImportValidator::normalizeHeader(const QString &text)
     return key;
 }
 
-ProductImportCheck ProductsImportValidator::validate(const QList<XlsxRow> &matrix, bool canViewCost)
+// Checks a sheet one row at a time, keeping the first rows whole for the preview and, past
+// them, only the numbers and errors of the rows that failed.
+class ProductsImportValidator::Checker
 {
-    ProductImportCheck check;
-    QList<const XlsxRow *> rows;
-    rows.reserve(matrix.size());
-    for (const XlsxRow &row : matrix) {
-        if (!isBlankRow(row)) rows.push_back(&row);
-    }
-    if (rows.isEmpty()) {
-        check.error = QStringLiteral("The sheet has no data. Add a header and at least one row.");
-        return check;
+public:
+    explicit Checker(bool canViewCost)
+        : m_canViewCost(canViewCost)
+        , m_allowed(allowedUnits().join(QStringLiteral(", ")))
+    {}
+
+    // False once the sheet has more data rows than an import takes.
+    bool add(const XlsxRow &row)
+    {
+        if (isBlankRow(row)) return true;
+        if (!m_haveHeader) {
+            readHeader(row);
+            return true;
+        }
+        if (m_check.rowCount == kMaxRows) {
+            m_check.error = QStringLiteral("The sheet has more than %1 rows. Split it into "
+                                           "files of at most %1 rows each.")
+                                .arg(QLocale::system().toString(kMaxRows));
+            return false;
+        }
+        ++m_check.rowCount;
+        ProductImportRow checked = checkRow(row, m_check.rowCount + 1);
+        m_check.totalErrors += int(checked.errors.size());
+        if (!checked.errors.isEmpty()) ++m_check.rowsWithErrors;
+        if (m_check.rows.size() < kPreviewRows) {
+            m_check.rows.push_back(std::move(checked));
+        } else if (!checked.errors.isEmpty()) {
+            checked.values = {};
+            m_check.rows.push_back(std::move(checked));
+        }
+        return true;
     }
 
-    QStringList header;
-    for (const XlsxValue &cell : *rows.first())
-        header.push_back(normalizeHeader(XlsxReader::textOf(cell)));
-
-    const QStringList known = allHeaders(canViewCost);
-    QStringList missing;
-    for (const QString &key : requiredHeaders()) {
-        if (!header.contains(key)) missing.push_back(key);
+    ProductImportCheck finish()
+    {
+        if (!m_haveHeader && !m_check.error)
+            m_check.error =
+                QStringLiteral("The sheet has no data. Add a header and at least one row.");
+        return std::move(m_check);
     }
-    QStringList unknown;
-    for (const QString &key : header) {
-        if (key.isEmpty() || known.contains(key)) continue;
-        if (!canViewCost && key == kLastPurchaseCost) continue;
-        unknown.push_back(key);
+
+private:
+    void readHeader(const XlsxRow &row)
+    {
+        m_haveHeader = true;
+        QStringList header;
+        header.reserve(row.size());
+        for (const XlsxValue &cell : row)
+            header.push_back(normalizeHeader(XlsxReader::textOf(cell)));
+
+        const QStringList known = allHeaders(m_canViewCost);
+        QStringList missing;
+        for (const QString &key : requiredHeaders()) {
+            if (!header.contains(key)) missing.push_back(key);
+        }
+        QStringList unknown;
+        for (const QString &key : header) {
+            if (key.isEmpty() || known.contains(key)) continue;
+            if (!m_canViewCost && key == kLastPurchaseCost) continue;
+            unknown.push_back(key);
+        }
+        if (!missing.isEmpty())
+            m_check.issues.push_back(QStringLiteral("Missing columns: ") + shortList(missing));
+        if (!unknown.isEmpty())
+            m_check.issues.push_back(QStringLiteral("Unknown columns: ") + shortList(unknown));
+        if (!m_canViewCost && header.contains(kLastPurchaseCost))
+            m_check.issues.push_back(QStringLiteral(
+                "Column last_purchase_cost requires cost permission. Remove it before uploading."));
+
+        // A key that occurs twice reads its last place.
+        for (int f = 0; f < FieldCount; ++f)
+            m_columns[f] = int(header.lastIndexOf(fieldKey(f)));
+        m_check.totalErrors = int(m_check.issues.size());
     }
-    if (!missing.isEmpty())
-        check.issues.push_back(QStringLiteral("Missing columns: ") +
-                               missing.join(QStringLiteral(", ")));
-    if (!unknown.isEmpty())
-        check.issues.push_back(QStringLiteral("Unknown columns: ") +
-                               unknown.join(QStringLiteral(", ")));
-    if (!canViewCost && header.contains(kLastPurchaseCost))
-        check.issues.push_back(QStringLiteral(
-            "Column last_purchase_cost requires cost permission. Remove it before uploading."));
 
-    // A key that occurs twice reads its last place.
-    int columns[FieldCount];
-    for (int f = 0; f < FieldCount; ++f)
-        columns[f] = int(header.lastIndexOf(fieldKey(f)));
-
-    check.totalErrors = int(check.issues.size());
-    const QString allowed = allowedUnits().join(QStringLiteral(", "));
-    check.rows.reserve(rows.size() - 1);
-    for (int i = 1; i < rows.size(); ++i) {
-        const RowReader read(*rows.at(i), columns);
+    ProductImportRow checkRow(const XlsxRow &cells, int rowNumber) const
+    {
+        const RowReader read(cells, m_columns);
         ProductImportRow row;
-        row.rowNumber = i + 1;
+        row.rowNumber = rowNumber;
         ProductImportValues &v = row.values;
         v.category = read.text(Category);
         v.name = read.text(Name);
@@ -236,7 +278,7 @@ ProductImportCheck ProductsImportValidator::validate(const QList<XlsxRow> &matri
         v.sellingPrice = read.number(SellingPrice);
         v.sku = read.text(Sku);
         v.barcode = read.text(Barcode);
-        if (canViewCost) v.lastPurchaseCost = read.number(LastPurchaseCost);
+        if (m_canViewCost) v.lastPurchaseCost = read.number(LastPurchaseCost);
         v.minLevel = read.number(MinLevel);
         v.reorderPoint = read.number(ReorderPoint);
         v.description = read.text(Description);
@@ -250,8 +292,8 @@ ProductImportCheck ProductsImportValidator::validate(const QList<XlsxRow> &matri
         if (!v.sellingPrice) errors.push_back(QStringLiteral("selling_price must be a number"));
         if (v.uom && !v.uom->isEmpty() && !allowedUnits().contains(*v.uom))
             errors.push_back(QStringLiteral("uom (") + *v.uom +
-                             QStringLiteral(") is invalid. Allowed: ") + allowed);
-        if (canViewCost && read.present(LastPurchaseCost) && !v.lastPurchaseCost)
+                             QStringLiteral(") is invalid. Allowed: ") + m_allowed);
+        if (m_canViewCost && read.present(LastPurchaseCost) && !v.lastPurchaseCost)
             errors.push_back(QStringLiteral("last_purchase_cost must be a number"));
         if (read.present(MinLevel) && !v.minLevel)
             errors.push_back(QStringLiteral("min_level must be a number"));
@@ -259,11 +301,23 @@ ProductImportCheck ProductsImportValidator::validate(const QList<XlsxRow> &matri
             errors.push_back(QStringLiteral("reorder_point must be a number"));
         if (read.present(IsActive) && !v.isActive)
             errors.push_back(QStringLiteral("is_active must be true/false/1/0/yes/no"));
-
-        check.totalErrors += int(errors.size());
-        check.rows.push_back(std::move(row));
+        return row;
     }
-    return check;
+
+    bool m_canViewCost;
+    QString m_allowed;
+    bool m_haveHeader = false;
+    int m_columns[FieldCount];
+    ProductImportCheck m_check;
+};
+
+ProductImportCheck ProductsImportValidator::validate(const QList<XlsxRow> &rows, bool canViewCost)
+{
+    Checker checker(canViewCost);
+    for (const XlsxRow &row : rows) {
+        if (!checker.add(row)) break;
+    }
+    return checker.finish();
 }
 
 QList<XlsxRow> ProductsImportValidator::readFirstSheet(const QByteArray &workbook)
@@ -274,10 +328,20 @@ QList<XlsxRow> ProductsImportValidator::readFirstSheet(const QByteArray &workboo
 }
 
 ProductImportCheck ProductsImportValidator::readAndValidate(const QByteArray &workbook,
-                                                            bool canViewCost)
+                                                            bool canViewCost,
+                                                            XlsxReadControl *control)
 {
     try {
-        return validate(readFirstSheet(workbook), canViewCost);
+        const XlsxReader reader(workbook, control);
+        Checker checker(canViewCost);
+        if (reader.sheetCount() > 0)
+            reader.readSheetRows(0, [&checker](int, XlsxRow &row) { return checker.add(row); });
+        return checker.finish();
+    } catch (const XlsxCancelled &) {
+        ProductImportCheck check;
+        check.cancelled = true;
+        check.error = XlsxCancelled().message();
+        return check;
     } catch (const std::exception &e) {
         ProductImportCheck check;
         check.error = QStringLiteral("Excel read failed: ") + QString::fromUtf8(e.what());

@@ -7,6 +7,7 @@
 #include "features/admin/products/editor/product_image_preparation.h"
 #include "features/admin/products/product_avatar.h"
 #include "features/admin/products/product_display.h"
+#include "features/admin/products/products_currency_view.h"
 #include "features/admin/products/products_theme_colors.h"
 #include "platform/dialogs.h"
 #include "shared/ui/tillora_button.h"
@@ -462,9 +463,21 @@ void ProductEditorDialog::buildContent()
     m_category = new QComboBox(content);
     m_category->setObjectName(QStringLiteral("editorCategory"));
     styleTilloraInput(m_category);
-    if (m_options.categories.isEmpty()) {
+    // A product keeps its category even when the list does not hold it.
+    const bool ownCategoryMissing =
+        m_values.categoryId &&
+        std::none_of(m_options.categories.begin(), m_options.categories.end(),
+                     [this](const Category &c) { return c.id == *m_values.categoryId; });
+    if (m_options.categories.isEmpty() && !ownCategoryMissing) {
         m_category->addItem(QStringLiteral("No categories yet"));
         m_category->setEnabled(false);
+    }
+    if (ownCategoryMissing) {
+        const QString name = m_options.ownCategoryName.trimmed();
+        m_category->addItem(name.isEmpty() ? QStringLiteral("Category #") +
+                                                 QString::number(*m_values.categoryId)
+                                           : name,
+                            *m_values.categoryId);
     }
     for (const auto &c : m_options.categories)
         m_category->addItem(c.name, c.id);
@@ -1140,6 +1153,9 @@ QCoro::Task<> runEditor(QPointer<AdminProductsPage> page, std::optional<Product>
     options.categories = page->categories();
     options.canViewCost = page->options().canViewCost;
     options.imagesEnabled = page->productImagesEnabled();
+    options.currencyLabel = page->currencyView()->priceCurrencyLabel();
+    if (product && product->category)
+        options.ownCategoryName = page->categoryName(product->category);
     auto *dialog =
         new ProductEditorDialog(ProductEditorValues::fromProduct(product, fallback), options, page);
     dialog->setAttribute(Qt::WA_DeleteOnClose);

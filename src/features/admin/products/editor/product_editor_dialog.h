@@ -41,7 +41,11 @@ public:
         QList<Category> categories;
         bool canViewCost = true;
         bool imagesEnabled = false;
+        // The business's base currency, in which product money is kept.
         QString currencyLabel = QStringLiteral("USD");
+        // The name of the product's own category when it is not among `categories` (an
+        // inactive one, say): the editor keeps it as it is.
+        QString ownCategoryName;
         // The side-by-side layout; none: decided by the window (wider than 760 px), and
         // switched when the window crosses that width.
         std::optional<bool> wide;

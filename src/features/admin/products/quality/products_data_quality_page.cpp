@@ -1082,6 +1082,7 @@ QCoro::Task<ProductCurrencySettings> currencyOrDefault(ProductsService service)
 QCoro::Task<> ProductsDataQualityPage::load()
 {
     QPointer self(this);
+    const int ticket = m_loads.next();
     m_loading = true;
     refresh();
     // The four requests run together; the image switch and the currency settings never fail.
@@ -1104,7 +1105,8 @@ QCoro::Task<> ProductsDataQualityPage::load()
     }
     const bool images = co_await std::move(imagesTask);
     const ProductCurrencySettings currency = co_await std::move(currencyTask);
-    if (!self) co_return;
+    // A newer load owns the page: this reply is dropped.
+    if (!self || !m_loads.isCurrent(ticket)) co_return;
     if (!failure) {
         m_categories = std::move(categories);
         m_products = std::move(products);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/utils/load_serial.h"
 #include "features/admin/products/models/category.h"
 #include "features/admin/products/models/product.h"
 #include "features/admin/products/products_frame_options.h"
@@ -116,6 +117,7 @@ private:
     QList<Product> m_products;
     QList<Category> m_categories;
     bool m_loading = true;
+    LoadSerial m_loads;
     bool m_saving = false;
     bool m_imagesEnabled = false;
     QString m_baseCurrency = QStringLiteral("USD");
