@@ -20,7 +20,6 @@
 #include <QPainter>
 #include <QPointer>
 #include <QRegularExpressionValidator>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -121,6 +120,8 @@ PaymentNoteEditorDialog::PaymentNoteEditorDialog(QWidget *context, PaymentNoteEd
     auto *outer = new QVBoxLayout(card());
     outer->setContentsMargins(0, 0, 0, 0);
     auto *content = new QWidget;
+    m_content = content;
+    content->installEventFilter(this);
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(20, 16, 20, 16);
     column->setSpacing(12);
@@ -182,6 +183,7 @@ PaymentNoteEditorDialog::PaymentNoteEditorDialog(QWidget *context, PaymentNoteEd
         value->setObjectName(name);
         v->addWidget(c);
         v->addWidget(value);
+        v->addStretch(1);
         m_summaryLayout->addWidget(box, 1);
         if (captionOut) *captionOut = c;
         return value;
@@ -191,6 +193,7 @@ PaymentNoteEditorDialog::PaymentNoteEditorDialog(QWidget *context, PaymentNoteEd
     m_remainingValue = tile(QStringLiteral("Remaining"), QStringLiteral("paymentNoteRemaining"),
                             &m_remainingCaption);
     m_remainingCaption->setObjectName(QStringLiteral("paymentNoteRemainingCaption"));
+    m_summaryBox->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     column->addWidget(m_summaryBox);
 
     auto *add = new TilloraButton(
@@ -225,6 +228,7 @@ PaymentNoteEditorDialog::PaymentNoteEditorDialog(QWidget *context, PaymentNoteEd
     primary->setObjectName(QStringLiteral("paymentNotePrimary"));
     actions->addWidget(primary);
     column->addWidget(actionsBox);
+    column->addStretch(1);
 
     connect(this, &QDialog::finished, this, [this] { m_closed = true; });
     rebuildRows();
@@ -500,6 +504,8 @@ void PaymentNoteEditorDialog::rebuildRows()
     // Old row widgets go after the current event, as their fields may still be in use.
     for (RowWidgets *w : std::as_const(m_rowWidgets)) {
         w->box->hide();
+        for (QWidget *child : w->box->findChildren<QWidget *>())
+            child->setObjectName(QString());
         w->box->deleteLater();
         delete w;
     }
@@ -555,10 +561,13 @@ void PaymentNoteEditorDialog::rebuildRows()
 
 void PaymentNoteEditorDialog::layoutRows()
 {
-    const int width = m_rowsColumn->geometry().width() > 0 ? m_rowsColumn->geometry().width()
-                                                           : card()->width() - 40;
+    // The blocks and the summary span the content less its 20 px margins.
+    const int width = m_content->width() - 40;
     const bool wide = width >= 420;
+    bool changed = false;
     for (RowWidgets *w : std::as_const(m_rowWidgets)) {
+        if (w->wide == wide && w->grid->count() == 3) continue;
+        changed = true;
         w->grid->removeWidget(w->amount);
         w->grid->removeWidget(w->account);
         w->grid->removeWidget(w->remove);
@@ -577,15 +586,21 @@ void PaymentNoteEditorDialog::layoutRows()
         }
         w->wide = wide;
     }
-    m_summaryLayout->setDirection(m_summaryBox->width() >= 430 || m_summaryBox->width() == 0
-                                      ? QBoxLayout::LeftToRight
-                                      : QBoxLayout::TopToBottom);
+    const auto direction = width >= 430 ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
+    if (m_summaryLayout->direction() != direction) {
+        m_summaryLayout->setDirection(direction);
+        changed = true;
+    }
+    // The card follows the new height of its content.
+    if (changed && isVisible())
+        QMetaObject::invokeMethod(
+            this, [this] { refit(); }, Qt::QueuedConnection);
 }
 
-void PaymentNoteEditorDialog::resizeEvent(QResizeEvent *event)
+bool PaymentNoteEditorDialog::eventFilter(QObject *watched, QEvent *event)
 {
-    TilloraDialogShell::resizeEvent(event);
-    QTimer::singleShot(0, this, [this] { layoutRows(); });
+    if (watched == m_content && event->type() == QEvent::Resize) layoutRows();
+    return TilloraDialogShell::eventFilter(watched, event);
 }
 
 void PaymentNoteEditorDialog::redraw()

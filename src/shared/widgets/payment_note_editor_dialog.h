@@ -136,7 +136,7 @@ public:
     void refreshHeader();
 
 protected:
-    void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     struct Row
@@ -164,6 +164,7 @@ private:
     int m_generation = 0; // of the row widgets
     std::optional<PaymentNoteEditorResult> m_result;
 
+    QWidget *m_content = nullptr;
     TilloraTextField *m_reference = nullptr;
     QCheckBox *m_fullPaidBox = nullptr;
     QVBoxLayout *m_headerSlot = nullptr;
