@@ -653,8 +653,10 @@ showPaymentNoteEditorDialog(QWidget *context, PaymentNoteEditorOptions options)
     }
     if (!guard || !guard->isVisible()) co_return std::nullopt;
     auto *dialog = new PaymentNoteEditorDialog(guard, std::move(options));
-    const auto result =
-        co_await awaitDialogResult(dialog, [](PaymentNoteEditorDialog *d) { return d->result(); });
+    // Named first: GCC 12 mishandles lambdas made inside a co_await expression.
+    const auto read = [](PaymentNoteEditorDialog *d) { return d->result(); };
+    auto showing = awaitDialogResult(dialog, read);
+    const auto result = co_await showing;
     if (!result || !*result) co_return std::nullopt;
     co_return **result;
 }

@@ -421,11 +421,12 @@ QCoro::Task<> SaleEditorApproval::approve()
     if (!saleId) co_return;
     const bool confirmed = co_await showApproveSummary();
     if (!self || !confirmed || !shown()) co_return;
-    co_await changeStatus(SalesServiceApi::approveSale(*saleId), true,
-                          QStringLiteral("Invoice approved."),
-                          QStringLiteral("The server did not answer in time. The invoice is still "
-                                         "a draft."),
-                          QStringLiteral("Approve error: "), true);
+    QCoro::Task<> change = changeStatus(
+        SalesServiceApi::approveSale(*saleId), true, QStringLiteral("Invoice approved."),
+        QStringLiteral("The server did not answer in time. The invoice is still "
+                       "a draft."),
+        QStringLiteral("Approve error: "), true);
+    co_await change;
 }
 
 QCoro::Task<bool> SaleEditorApproval::syncOfflineInvoice()
@@ -492,18 +493,21 @@ QCoro::Task<> SaleEditorApproval::unapprove()
     RunningFlag running(this);
     QString label = m_state->invoiceNo.trimmed();
     if (label.isEmpty()) label = QStringLiteral("INV-") + QString::number(*saleId);
-    const bool confirmed = co_await showTilloraConfirmDialog(
+    QCoro::Task<bool> asking = showTilloraConfirmDialog(
         m_screen, QStringLiteral("Unapprove Invoice?"),
         QStringLiteral("Are you sure you want to return ") + label +
             QStringLiteral(" to Draft? Inventory deducted by this invoice will be restored, and "
                            "payment notes will return to Draft."),
         QStringLiteral("Unapprove Invoice"));
+    const bool confirmed = co_await asking;
     if (!self || !confirmed || !shown()) co_return;
-    co_await changeStatus(SalesServiceApi::returnSaleToDraft(*saleId), false,
-                          QStringLiteral("Invoice returned to Draft."),
-                          QStringLiteral("The server did not answer in time. The invoice is still "
-                                         "approved."),
-                          QStringLiteral("Unapprove failed: "), false);
+    QCoro::Task<> change =
+        changeStatus(SalesServiceApi::returnSaleToDraft(*saleId), false,
+                     QStringLiteral("Invoice returned to Draft."),
+                     QStringLiteral("The server did not answer in time. The invoice is still "
+                                    "approved."),
+                     QStringLiteral("Unapprove failed: "), false);
+    co_await change;
 }
 
 QCoro::Task<> SaleEditorApproval::convertToQuotation()
@@ -525,10 +529,11 @@ QCoro::Task<> SaleEditorApproval::convertToQuotation()
         co_return;
     }
     RunningFlag running(this);
-    const bool confirmed = co_await showTilloraConfirmDialog(
+    QCoro::Task<bool> asking = showTilloraConfirmDialog(
         m_screen, QStringLiteral("Convert to Quotation?"),
         QStringLiteral("This will create a quotation from the saved draft invoice data."),
         QStringLiteral("Create Quotation"));
+    const bool confirmed = co_await asking;
     if (!self || !confirmed || !shown()) co_return;
     const bool saved = co_await saveDraftChanges();
     if (!self || !saved || !shown()) co_return;
@@ -571,10 +576,11 @@ QCoro::Task<> SaleEditorApproval::download(QString choice)
         co_return;
     }
     if (m_state->hasUnsavedItems() || m_state->hasUnsavedHeaderChanges()) {
-        const bool save = co_await showTilloraConfirmDialog(
+        QCoro::Task<bool> asking = showTilloraConfirmDialog(
             m_screen, QStringLiteral("Save before download?"),
             QStringLiteral("Download uses the saved invoice data. Save current changes first?"),
             QStringLiteral("Save & Download"));
+        const bool save = co_await asking;
         if (!self || !save || !shown()) co_return;
         const bool saved = co_await saveDraftChanges();
         if (!self || !saved || !shown()) co_return;

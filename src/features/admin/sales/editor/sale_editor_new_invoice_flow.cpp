@@ -107,9 +107,12 @@ QCoro::Task<bool> SaleEditorNewInvoiceFlow::openCreateDialog()
     if (!self) co_return false;
     m_open = false;
     if (!result || !m_screen) co_return false;
-    co_await m_screen->openCreated(result->isOffline ? std::nullopt : result->saleId,
-                                   result->isOffline ? result->offlineClientId.value_or(QString())
-                                                     : QString());
+    // Named first: GCC 12 mishandles temporaries made inside a co_await expression.
+    const std::optional<qint64> saleId = result->isOffline ? std::nullopt : result->saleId;
+    const QString clientId =
+        result->isOffline ? result->offlineClientId.value_or(QString()) : QString();
+    QCoro::Task<> opening = m_screen->openCreated(saleId, clientId);
+    co_await opening;
     if (!self || !m_state) co_return false;
     co_return m_state->sale.has_value();
 }
