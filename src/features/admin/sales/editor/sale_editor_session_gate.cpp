@@ -66,11 +66,13 @@ SaleEditorSessionGate::SaleEditorSessionGate(QWidget *parent)
         QStringLiteral("Open Session"), [this] { Q_EMIT openSessionRequested(); },
         TilloraButtonVariant::primary, QStringLiteral("play_arrow"), m_card);
     open->setObjectName(QStringLiteral("saleEditorOpenSession"));
+    open->setExpanded(true);
     column->addWidget(open);
     auto *back = new TilloraButton(
         QStringLiteral("Back"), [this] { Q_EMIT backRequested(); }, TilloraButtonVariant::ghost,
         QString(), m_card);
     back->setObjectName(QStringLiteral("saleEditorGateBack"));
+    back->setExpanded(true);
     column->addWidget(back);
     outer->addWidget(m_card, 0, Qt::AlignHCenter);
     outer->addStretch(1);
