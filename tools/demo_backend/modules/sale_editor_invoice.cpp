@@ -60,11 +60,12 @@ bool isApproved(const QJsonObject &sale)
 // Payment lines of the sale move to `status`.
 void setPaymentStatus(DemoServer &server, qint64 saleId, const QString &status)
 {
-    for (QJsonValue &v : server.table(QStringLiteral("sale_payment_lines"))) {
-        QJsonObject line = v.toObject();
+    QJsonArray &lines = server.table(QStringLiteral("sale_payment_lines"));
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        QJsonObject line = lines.at(i).toObject();
         if (idOf(line.value(QStringLiteral("sale"))) != saleId) continue;
         line.insert(QStringLiteral("status"), status);
-        v = line;
+        lines.replace(i, line);
     }
 }
 
