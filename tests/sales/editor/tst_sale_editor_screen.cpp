@@ -191,7 +191,7 @@ private Q_SLOTS:
                                   "Discount: 0%", "Amount Paid: 4.00$", "Balance: 11.50$",
                                   "FX SLSH: 1 USD = SLSH 8,500"}));
         QCOMPARE(actionLabels(*shown.screen),
-                 (QStringList{"Invoice settings", "Back", "Approve Invoice (off)"}));
+                 (QStringList{"Invoice settings", "Back", "Approve Invoice"}));
 
         // "Add Item" is the picker's one entry point.
         int asked = 0;
@@ -214,7 +214,7 @@ private Q_SLOTS:
         QCOMPARE(state->rows.size(), 2);
         QVERIFY(!state->customer);
         QTRY_VERIFY(shown.screen->editor()->isVisible());
-        QCOMPARE(actionLabels(*shown.screen), (QStringList{"Back", "Sync Draft (off)"}));
+        QCOMPARE(actionLabels(*shown.screen), (QStringList{"Back", "Sync Draft"}));
         QVERIFY(showsText(shown.screen, QStringLiteral("Pending Sync")));
         // Nothing of the server's invoices was asked.
         QVERIFY(m_server.requestsTo("GET", "sales/-77/").isEmpty());
@@ -271,11 +271,11 @@ private Q_SLOTS:
         QTest::addColumn<bool>("headerInfo");
         QTest::addColumn<QStringList>("actions");
         QTest::newRow("600") << 600 << false << false
-                             << QStringList{"Add payment (off)", "Add", "Approve (off)"};
+                             << QStringList{"Add payment (off)", "Add", "Approve"};
         QTest::newRow("1200") << 1200 << false << true
-                              << QStringList{"Add payment (off)", "Add", "Approve (off)"};
+                              << QStringList{"Add payment (off)", "Add", "Approve"};
         QTest::newRow("1500") << 1500 << true << true
-                              << QStringList{"Invoice settings", "Back", "Approve Invoice (off)"};
+                              << QStringList{"Invoice settings", "Back", "Approve Invoice"};
     }
     void widths()
     {

@@ -1,6 +1,9 @@
 #include "features/admin/sales/editor/sale_editor_screen.h"
 
+#include "features/admin/sales/editor/sale_editor_approval.h"
 #include "features/admin/sales/editor/sale_editor_loader.h"
+#include "features/admin/sales/editor/sale_editor_new_invoice_flow.h"
+#include "features/admin/sales/editor/sale_editor_session_gate.h"
 #include "features/admin/sales/editor/sale_editor_state.h"
 #include "features/admin/sales/sales_access.h"
 #include "features/admin/sales/sales_module.h"
@@ -66,11 +69,36 @@ SaleEditorScreen::SaleEditorScreen(Params params, QWidget *parent)
     column->addWidget(m_notice);
     m_notice->hide();
 
+    m_gate = new SaleEditorSessionGate(this);
+    m_gate->hide();
+    column->addWidget(m_gate);
+    m_newInvoice = new SaleEditorNewInvoiceFlow(this);
+    connect(m_gate, &SaleEditorSessionGate::openSessionRequested, m_newInvoice,
+            &SaleEditorNewInvoiceFlow::openSessionsScreen);
+    connect(m_gate, &SaleEditorSessionGate::backRequested, this, [this] {
+        Navigator *nav = Navigator::of(this);
+        if (nav && nav->canPop())
+            nav->pop();
+        else if (nav)
+            nav->replaceAll(QStringLiteral("/sales"));
+    });
+    m_approval = new SaleEditorApproval(this, m_state);
+    m_approval->createInvoice = [this]() -> QCoro::Task<bool> {
+        co_return co_await m_newInvoice->openCreateDialog();
+    };
+    m_approval->replaceRoute = [this](const QString &route, const QVariantMap &args) {
+        if (Navigator *nav = Navigator::of(this)) nav->pushReplacement(route, args);
+    };
+
     connect(m_state, &SaleEditorState::changed, this, &SaleEditorScreen::scheduleRedraw);
     TilloraCurrencyDisplayScope::watch(this, [this] { scheduleRedraw(); });
 
     if (m_state->mode == SaleEditorState::Mode::offline) m_state->loadingOffline = true;
-    if (m_state->mode == SaleEditorState::Mode::newInvoice) applyInitialCustomer();
+    if (m_state->mode == SaleEditorState::Mode::newInvoice) {
+        applyInitialCustomer();
+        m_state->sessionReady = false;
+        m_state->checkingSession = true;
+    }
     redraw();
     QTimer::singleShot(0, this, [this] { start(); });
 }
@@ -101,6 +129,7 @@ void SaleEditorScreen::start()
         m_state->invoiceNo.clear();
         m_state->dueDate = m_state->issueDate;
         m_state->redraw();
+        m_newInvoice->guardSession();
         return;
     }
     reload();
@@ -148,7 +177,18 @@ SaleEditorLayout::Actions SaleEditorScreen::actions()
         if (self) self->pickProduct();
     };
     a.create = [self] {
-        if (self) Q_EMIT self->createInvoiceRequested();
+        if (!self) return;
+        Q_EMIT self->createInvoiceRequested();
+        self->m_newInvoice->openCreateDialog();
+    };
+    a.approve = [self] {
+        if (self) self->m_approval->approve();
+    };
+    a.unapprove = [self] {
+        if (self) self->m_approval->unapprove();
+    };
+    a.convertToQuotation = [self] {
+        if (self) self->m_approval->convertToQuotation();
     };
     return a;
 }
@@ -184,6 +224,14 @@ void SaleEditorScreen::redrawNow()
 void SaleEditorScreen::redraw()
 {
     m_redrawPending = false;
+    if (showsSessionGate()) {
+        m_notice->hide();
+        m_editor->hide();
+        m_gate->setChecking(m_state->checkingSession);
+        m_gate->show();
+        return;
+    }
+    m_gate->hide();
     const QString notice = noticeText();
     if (!notice.isEmpty()) {
         m_noticeText->setText(notice.trimmed());
@@ -204,6 +252,29 @@ void SaleEditorScreen::redraw()
     const SaleEditorLayout layout(*m_state, SalesAccessScope::of(this), width,
                                   DocumentTheme::current().primary);
     m_editor->setInputs(layout.inputs(actions(), m_kept));
+}
+
+bool SaleEditorScreen::showsSessionGate() const
+{
+    return m_state->mode == SaleEditorState::Mode::newInvoice && !m_state->sale &&
+           (m_state->checkingSession || !m_state->sessionReady) &&
+           SalesAccessScope::of(this)->can(QStringLiteral("sales.create"));
+}
+
+QCoro::Task<> SaleEditorScreen::openCreated(std::optional<qint64> saleId, QString offlineClientId)
+{
+    if (!offlineClientId.trimmed().isEmpty()) {
+        m_state->mode = SaleEditorState::Mode::offline;
+        m_state->offlineClientId = offlineClientId.trimmed();
+        m_state->loadingOffline = true;
+    } else if (saleId) {
+        m_state->mode = SaleEditorState::Mode::server;
+        m_state->saleId = saleId;
+        m_params.saleId = saleId;
+    } else {
+        co_return;
+    }
+    co_await reload();
 }
 
 void SaleEditorScreen::resizeEvent(QResizeEvent *event)

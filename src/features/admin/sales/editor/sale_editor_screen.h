@@ -14,6 +14,9 @@ class QLabel;
 
 namespace mirvanto {
 
+class SaleEditorApproval;
+class SaleEditorNewInvoiceFlow;
+class SaleEditorSessionGate;
 class SaleEditorState;
 class TilloraButton;
 class TilloraDocumentEditor;
@@ -55,6 +58,17 @@ public:
     // Redraws now instead of after the current event (tests, benchmarks).
     void redrawNow();
 
+    // ---- New invoice ------------------------------------------------------------------------
+    // Shown instead of the editor while a new invoice has no open cash session.
+    SaleEditorSessionGate *sessionGate() const { return m_gate; }
+    // The cash-session check and the create dialog of a new invoice.
+    SaleEditorNewInvoiceFlow *newInvoiceFlow() const { return m_newInvoice; }
+    // Continues on an invoice the create dialog made: a server draft or a pending offline one.
+    QCoro::Task<> openCreated(std::optional<qint64> saleId, QString offlineClientId);
+
+    // Approval, return to draft, conversion, the draft save and the download.
+    SaleEditorApproval *approval() const { return m_approval; }
+
 Q_SIGNALS:
     // "Add Item" was pressed on an editable invoice.
     void pickProductRequested();
@@ -70,6 +84,7 @@ private:
     void scheduleRedraw();
     void redraw();
     void leave();
+    bool showsSessionGate() const;
     QString noticeText() const;
     SaleEditorLayout::Actions actions();
 
@@ -79,6 +94,9 @@ private:
     QWidget *m_notice = nullptr;
     QLabel *m_noticeText = nullptr;
     TilloraButton *m_retry = nullptr;
+    SaleEditorSessionGate *m_gate = nullptr;
+    SaleEditorApproval *m_approval = nullptr;
+    SaleEditorNewInvoiceFlow *m_newInvoice = nullptr;
     SaleEditorLayout::Kept m_kept;
     bool m_redrawPending = false;
     int m_lastWidthClass = -1;

@@ -1,0 +1,664 @@
+#include "shared/widgets/payment_note_editor_dialog.h"
+
+#include "core/theme/app_text_styles.h"
+#include "platform/dialogs.h"
+#include "shared/ui/tillora_button.h"
+#include "shared/ui/tillora_fit_scroll_area.h"
+#include "shared/ui/tillora_flow_layout.h"
+#include "shared/ui/tillora_icon_button.h"
+#include "shared/ui/tillora_kit_style.h"
+#include "shared/ui/tillora_label.h"
+#include "shared/ui/tillora_select_field.h"
+#include "shared/ui/tillora_surface_colors.h"
+#include "shared/ui/tillora_text_field.h"
+#include "shared/ui/tillora_toasts.h"
+
+#include <QCheckBox>
+#include <QEvent>
+#include <QGridLayout>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPointer>
+#include <QRegularExpressionValidator>
+#include <QVBoxLayout>
+
+#include <cmath>
+#include <limits>
+
+namespace mirvanto {
+
+namespace {
+
+constexpr double kTolerance = 0.05;
+
+// The summary's frame: its border turns red when the rows exceed the limit.
+class SummaryBox : public QWidget
+{
+public:
+    using QWidget::QWidget;
+    void setAlert(bool alert)
+    {
+        if (m_alert == alert) return;
+        m_alert = alert;
+        update();
+    }
+    bool alert() const { return m_alert; }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        const TilloraSurfaceColors colors = TilloraSurfaceColors::neutral();
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(m_alert ? TilloraKitColors::current().error : colors.border(), 1));
+        p.setBrush(colors.mutedFill());
+        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
+    }
+
+private:
+    bool m_alert = false;
+};
+
+// Sends focus-out of an amount field to the dialog.
+class FocusOutFilter : public QObject
+{
+public:
+    FocusOutFilter(QObject *parent, std::function<void()> onFocusOut)
+        : QObject(parent)
+        , m_onFocusOut(std::move(onFocusOut))
+    {}
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::FocusOut) m_onFocusOut();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> m_onFocusOut;
+};
+
+} // namespace
+
+struct PaymentNoteEditorDialog::RowWidgets
+{
+    QWidget *box = nullptr;
+    QGridLayout *grid = nullptr;
+    TilloraTextField *amount = nullptr;
+    TilloraSelectField *account = nullptr;
+    TilloraIconButton *remove = nullptr;
+    bool wide = true;
+};
+
+PaymentNoteEditorDialog::PaymentNoteEditorDialog(QWidget *context, PaymentNoteEditorOptions options)
+    : TilloraDialogShell(context)
+    , m_o(std::move(options))
+{
+    setObjectName(QStringLiteral("paymentNoteEditorDialog"));
+    setFillWidth(true);
+    setMaximumCardSize([](const QSize &w) {
+        const bool small = w.width() < 560;
+        const int side = small ? 8 : 24;
+        const int top = small ? 12 : 24;
+        return QSize(qMin(640, w.width() - 2 * side), w.height() - 2 * top);
+    });
+
+    // Starting state: full-paid as given, one row per starting entry (or one empty row). The
+    // rest is not filled in on opening, even with full-paid on.
+    m_fullPaid = m_o.showFullPaid && m_o.initialFullPaid;
+    for (const PaymentNoteDraftEntry &e : std::as_const(m_o.initialEntries)) {
+        Row row;
+        row.account = e.account.isValid() ? e.account : m_o.fallbackAccount;
+        const QString code =
+            e.currency.trimmed().isEmpty() ? currencyOf(e.account) : e.currency.trimmed().toUpper();
+        if (e.amount > 0) row.amount = m_o.amountInputText(e.amount, code);
+        m_rows.append(row);
+    }
+    if (m_rows.isEmpty()) m_rows.append(Row{m_o.fallbackAccount, QString()});
+
+    auto *outer = new QVBoxLayout(card());
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto *content = new QWidget;
+    m_content = content;
+    content->installEventFilter(this);
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(20, 16, 20, 16);
+    column->setSpacing(12);
+    auto *scroll = new TilloraFitScrollArea(content, card());
+    outer->addWidget(scroll);
+
+    auto *head = new QHBoxLayout;
+    head->addWidget(
+        new TilloraLabel(m_o.title, AppTextStyles::title(), TilloraLabel::onSurface(), content), 1);
+    auto *close = new TilloraIconButton(
+        QStringLiteral("close"), QStringLiteral("Close"), [this] { reject(); }, content);
+    close->setObjectName(QStringLiteral("paymentNoteClose"));
+    head->addWidget(close);
+    column->addLayout(head);
+
+    m_headerSlot = new QVBoxLayout;
+    m_headerSlot->setContentsMargins(0, 0, 0, 0);
+    column->addLayout(m_headerSlot);
+    if (m_o.headerBuilder && !m_o.liveHeaderBuilder) {
+        m_header = m_o.headerBuilder([this] { refreshHeader(); });
+        if (m_header) m_headerSlot->addWidget(m_header);
+    }
+
+    TilloraTextField::Options ref;
+    ref.label = QStringLiteral("Reference");
+    ref.hint = m_o.referenceHint;
+    m_reference = new TilloraTextField(ref, content);
+    m_reference->setObjectName(QStringLiteral("paymentNoteReference"));
+    m_reference->setText(m_o.initialReference);
+    column->addWidget(m_reference);
+
+    if (m_o.showFullPaid) {
+        m_fullPaidBox = new QCheckBox(m_o.fullPaidLabel, content);
+        m_fullPaidBox->setObjectName(QStringLiteral("paymentNoteFullPaid"));
+        m_fullPaidBox->setChecked(m_fullPaid);
+        connect(m_fullPaidBox, &QCheckBox::clicked, this, [this](bool on) { setFullPaid(on); });
+        column->addWidget(m_fullPaidBox);
+    }
+
+    m_rowsColumn = new QVBoxLayout;
+    m_rowsColumn->setSpacing(10);
+    column->addLayout(m_rowsColumn);
+
+    auto *summary = new SummaryBox(content);
+    m_summaryBox = summary;
+    m_summaryBox->setObjectName(QStringLiteral("paymentNoteSummary"));
+    m_summaryLayout = new QBoxLayout(QBoxLayout::LeftToRight, m_summaryBox);
+    m_summaryLayout->setContentsMargins(14, 10, 14, 10);
+    const auto tile = [this](const QString &caption, const QString &name,
+                             TilloraLabel **captionOut) {
+        auto *box = new QWidget(m_summaryBox);
+        auto *v = new QVBoxLayout(box);
+        v->setContentsMargins(0, 0, 0, 0);
+        v->setSpacing(2);
+        auto *c = new TilloraLabel(caption, AppTextStyles::caption(),
+                                   TilloraLabel::onSurfaceVariant(), box);
+        auto *value =
+            new TilloraLabel(QString(), AppTextStyles::subtitle(), TilloraLabel::onSurface(), box);
+        value->setObjectName(name);
+        v->addWidget(c);
+        v->addWidget(value);
+        v->addStretch(1);
+        m_summaryLayout->addWidget(box, 1);
+        if (captionOut) *captionOut = c;
+        return value;
+    };
+    m_balanceValue = tile(QStringLiteral("Balance"), QStringLiteral("paymentNoteBalance"), nullptr);
+    m_payingValue = tile(QStringLiteral("Paying"), QStringLiteral("paymentNotePaying"), nullptr);
+    m_remainingValue = tile(QStringLiteral("Remaining"), QStringLiteral("paymentNoteRemaining"),
+                            &m_remainingCaption);
+    m_remainingCaption->setObjectName(QStringLiteral("paymentNoteRemainingCaption"));
+    m_summaryBox->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+    column->addWidget(m_summaryBox);
+
+    auto *add = new TilloraButton(
+        m_o.addAnotherLabel, [this] { addRow(); }, TilloraButtonVariant::ghost,
+        QStringLiteral("add"), content);
+    add->setObjectName(QStringLiteral("paymentNoteAddRow"));
+    column->addWidget(add, 0, Qt::AlignLeft);
+
+    auto *actionsBox = new QWidget(content);
+    auto *actions = new TilloraFlowLayout(actionsBox, 8);
+    actions->setRowAlignment(Qt::AlignRight);
+    auto *clearButton = new TilloraButton(
+        QStringLiteral("Clear"), [this] { clear(); }, TilloraButtonVariant::ghost, QString(),
+        actionsBox);
+    clearButton->setObjectName(QStringLiteral("paymentNoteClear"));
+    actions->addWidget(clearButton);
+    auto *cancel = new TilloraButton(
+        QStringLiteral("Cancel"), [this] { reject(); }, TilloraButtonVariant::outline, QString(),
+        actionsBox);
+    cancel->setObjectName(QStringLiteral("paymentNoteCancel"));
+    actions->addWidget(cancel);
+    if (m_o.secondaryLabel) {
+        auto *secondary = new TilloraButton(
+            *m_o.secondaryLabel, [this] { finish(PaymentNoteEditorAction::secondary); },
+            TilloraButtonVariant::outline, m_o.secondaryIcon, actionsBox);
+        secondary->setObjectName(QStringLiteral("paymentNoteSecondary"));
+        actions->addWidget(secondary);
+    }
+    auto *primary = new TilloraButton(
+        m_o.primaryLabel, [this] { finish(PaymentNoteEditorAction::primary); },
+        TilloraButtonVariant::primary, m_o.primaryIcon, actionsBox);
+    primary->setObjectName(QStringLiteral("paymentNotePrimary"));
+    actions->addWidget(primary);
+    column->addWidget(actionsBox);
+    column->addStretch(1);
+
+    connect(this, &QDialog::finished, this, [this] { m_closed = true; });
+    rebuildRows();
+    redraw();
+}
+
+PaymentNoteEditorDialog::~PaymentNoteEditorDialog()
+{
+    qDeleteAll(m_rowWidgets);
+}
+
+QString PaymentNoteEditorDialog::currencyOf(const QVariant &account) const
+{
+    const QString code =
+        m_o.accountCurrency ? m_o.accountCurrency(account).trimmed().toUpper() : QString();
+    return code.isEmpty() ? m_o.baseCurrency.trimmed().toUpper() : code;
+}
+
+double PaymentNoteEditorDialog::toDouble(QString text)
+{
+    text.remove(QLatin1Char(','));
+    bool ok = false;
+    const double v = text.trimmed().toDouble(&ok);
+    return ok && std::isfinite(v) ? v : 0;
+}
+
+double PaymentNoteEditorDialog::rowsBaseTotal(int except) const
+{
+    double total = 0;
+    for (int i = 0; i < m_rows.size(); ++i) {
+        if (i == except) continue;
+        const double amount = toDouble(m_rows[i].amount);
+        if (amount <= 0) continue;
+        const std::optional<double> base =
+            m_o.nativeToBase ? m_o.nativeToBase(amount, currencyOf(m_rows[i].account))
+                             : std::nullopt;
+        if (!base || !std::isfinite(*base)) return std::numeric_limits<double>::quiet_NaN();
+        total += *base;
+    }
+    return total;
+}
+
+double PaymentNoteEditorDialog::availableBase() const
+{
+    double v = m_o.availableBaseAmount;
+    if (m_o.availableBaseAmountBuilder) {
+        if (const std::optional<double> live = m_o.availableBaseAmountBuilder()) v = *live;
+    }
+    return std::isfinite(v) ? v : 0;
+}
+
+PaymentNoteEditorDialog::Summary PaymentNoteEditorDialog::summary() const
+{
+    Summary s;
+    const QString base = m_o.baseCurrency;
+    s.available = availableBase();
+    s.total = rowsBaseTotal();
+    s.rateMissing = !std::isfinite(s.total);
+    const double diff = s.rateMissing ? 0 : s.available - s.total;
+    s.remaining = s.rateMissing || std::abs(diff) <= kTolerance ? 0 : qMax(diff, 0.0);
+    s.overLimit = m_o.limitToAvailable && !s.rateMissing && s.total > s.available + kTolerance;
+    s.overpaid = !s.rateMissing && diff < -kTolerance;
+    s.payingText = s.rateMissing ? QStringLiteral("-") : m_o.moneyText(s.total, base);
+    s.remainingCaption = s.overpaid ? QStringLiteral("Overpaid") : QStringLiteral("Remaining");
+    if (s.rateMissing)
+        s.remainingText = QStringLiteral("FX required");
+    else if (diff >= -kTolerance)
+        s.remainingText = m_o.moneyText(s.remaining, base);
+    else
+        s.remainingText = QStringLiteral("Over by ") + m_o.moneyText(-diff, base);
+    return s;
+}
+
+QString PaymentNoteEditorDialog::amountText(int row) const
+{
+    return row >= 0 && row < m_rows.size() ? m_rows[row].amount : QString();
+}
+
+QVariant PaymentNoteEditorDialog::rowAccount(int row) const
+{
+    return row >= 0 && row < m_rows.size() ? m_rows[row].account : QVariant();
+}
+
+QString PaymentNoteEditorDialog::reference() const
+{
+    return m_reference->text().trimmed();
+}
+
+void PaymentNoteEditorDialog::setRowAmount(int row, const QString &text)
+{
+    m_rows[row].amount = text;
+    if (row < m_rowWidgets.size() && m_rowWidgets[row]->amount->text() != text) {
+        m_rowWidgets[row]->amount->setText(text);
+        if (QLineEdit *edit = m_rowWidgets[row]->amount->lineEdit())
+            edit->setCursorPosition(int(text.size()));
+    }
+}
+
+void PaymentNoteEditorDialog::applyRemainder(int preferred)
+{
+    if (!m_o.showFullPaid || !m_fullPaid) return;
+    const double available = availableBase();
+    if (available <= 0) return;
+    if (m_rows.isEmpty()) {
+        m_rows.append(Row{m_o.fallbackAccount, QString()});
+        rebuildRows();
+    }
+    const int target =
+        preferred >= 0 && preferred < m_rows.size() ? preferred : int(m_rows.size()) - 1;
+    const double others = rowsBaseTotal(target);
+    if (!std::isfinite(others)) return;
+    const double rest = qMax(available - others, 0.0);
+    const QString code = currencyOf(m_rows[target].account);
+    const std::optional<double> native =
+        m_o.baseToNative ? m_o.baseToNative(rest, code) : std::nullopt;
+    setRowAmount(target, native && *native > 0 ? m_o.amountInputText(*native, code) : QString());
+}
+
+void PaymentNoteEditorDialog::editAmount(int row, const QString &typed)
+{
+    if (row < 0 || row >= m_rows.size()) return;
+    QString text = typed;
+    const QString code = currencyOf(m_rows[row].account);
+    if (m_o.zeroDecimalCurrency && m_o.zeroDecimalCurrency(code)) {
+        QString digits;
+        for (const QChar c : typed)
+            if (c.isDigit()) digits.append(c);
+        text = digits.isEmpty() ? QString() : m_o.amountInputText(digits.toDouble(), code);
+    }
+    setRowAmount(row, text);
+    if (m_o.showFullPaid && m_fullPaid) {
+        const int last = int(m_rows.size()) - 1;
+        if (m_rows.size() > 1 && row != last) {
+            applyRemainder(last);
+        } else {
+            // Typing in the row that takes the rest means the user sets the amount.
+            m_fullPaid = false;
+            if (m_fullPaidBox) m_fullPaidBox->setChecked(false);
+        }
+    }
+    redraw();
+}
+
+void PaymentNoteEditorDialog::formatRowAmount(int row)
+{
+    if (row < 0 || row >= m_rows.size()) return;
+    const double amount = toDouble(m_rows[row].amount);
+    if (amount <= 0) return;
+    const QString formatted = m_o.amountInputText(amount, currencyOf(m_rows[row].account));
+    if (formatted != m_rows[row].amount) setRowAmount(row, formatted);
+    redraw();
+}
+
+void PaymentNoteEditorDialog::setFullPaid(bool on)
+{
+    const bool was = m_fullPaid;
+    m_fullPaid = m_o.showFullPaid && on;
+    if (m_fullPaidBox && m_fullPaidBox->isChecked() != m_fullPaid)
+        m_fullPaidBox->setChecked(m_fullPaid);
+    if (m_fullPaid)
+        applyRemainder();
+    else if (was && !m_rows.isEmpty())
+        setRowAmount(int(m_rows.size()) - 1, QString());
+    redraw();
+}
+
+void PaymentNoteEditorDialog::addRow()
+{
+    m_rows.append(Row{m_o.fallbackAccount, QString()});
+    rebuildRows();
+    applyRemainder(int(m_rows.size()) - 1);
+    redraw();
+}
+
+void PaymentNoteEditorDialog::removeRow(int row)
+{
+    if (row < 0 || row >= m_rows.size() || m_rows.size() < 2) return;
+    m_rows.removeAt(row);
+    rebuildRows();
+    applyRemainder();
+    redraw();
+}
+
+void PaymentNoteEditorDialog::clear()
+{
+    m_reference->setText(QString());
+    m_rows = {Row{m_o.fallbackAccount, QString()}};
+    m_fullPaid = false;
+    if (m_fullPaidBox) m_fullPaidBox->setChecked(false);
+    rebuildRows();
+    redraw();
+}
+
+QCoro::Task<> PaymentNoteEditorDialog::pickAccount(int row)
+{
+    if (!m_o.chooseAccount) co_return;
+    const QPointer<PaymentNoteEditorDialog> self(this);
+    const QVariant chosen = co_await m_o.chooseAccount();
+    if (!self || m_closed || !chosen.isValid() || chosen.isNull()) co_return;
+    const QString code = currencyOf(chosen);
+    if (m_o.ensureFxRate) {
+        try {
+            co_await m_o.ensureFxRate(code);
+        } catch (...) {
+        }
+    }
+    // The row may have been removed while the rate loaded: the choice is then dropped.
+    if (!self || m_closed || row >= m_rows.size()) co_return;
+    const double amount = toDouble(m_rows[row].amount);
+    std::optional<double> base;
+    if (amount > 0 && m_o.nativeToBase)
+        base = m_o.nativeToBase(amount, currencyOf(m_rows[row].account));
+    m_rows[row].account = chosen;
+    rebuildRows();
+    if (m_o.showFullPaid && m_fullPaid) {
+        applyRemainder(row);
+    } else if (amount > 0) {
+        // The amount keeps its base value in the new currency.
+        std::optional<double> native;
+        if (base && std::isfinite(*base) && m_o.baseToNative)
+            native = m_o.baseToNative(*base, code);
+        setRowAmount(row, native && *native > 0 ? m_o.amountInputText(*native, code) : QString());
+    }
+    redraw();
+}
+
+void PaymentNoteEditorDialog::refreshHeader()
+{
+    if (m_fullPaid) applyRemainder();
+    redraw();
+}
+
+void PaymentNoteEditorDialog::finish(PaymentNoteEditorAction action)
+{
+    if (m_o.showFullPaid && m_fullPaid) applyRemainder();
+    const double available = availableBase();
+    const double total = rowsBaseTotal();
+    redraw();
+    if (!std::isfinite(total) && (m_o.limitToAvailable || m_o.showFullPaid)) {
+        showTilloraWarning(this, QStringLiteral("FX rate is required for the selected account "
+                                                "currency."));
+        return;
+    }
+    if (m_o.limitToAvailable && total > available + kTolerance) {
+        showTilloraWarning(this, m_o.limitExceededMessage);
+        return;
+    }
+    QList<PaymentNoteDraftEntry> entries;
+    for (const Row &row : std::as_const(m_rows)) {
+        const double amount = toDouble(row.amount);
+        if (amount <= 0) continue;
+        const bool usable =
+            row.account.isValid() && !row.account.isNull() && (!m_o.accountId || [&] {
+                const QVariant id = m_o.accountId(row.account);
+                return id.isValid() && !id.isNull();
+            }());
+        if (!usable) {
+            showTilloraWarning(this, m_o.missingAccountMessage);
+            return;
+        }
+        entries.append(PaymentNoteDraftEntry{row.account, currencyOf(row.account), amount});
+    }
+    if (entries.isEmpty()) {
+        showTilloraWarning(this, m_o.missingAmountMessage);
+        return;
+    }
+    m_result = PaymentNoteEditorResult{reference(), entries, m_fullPaid, action};
+    accept();
+}
+
+void PaymentNoteEditorDialog::rebuildRows()
+{
+    // Old row widgets go after the current event, as their fields may still be in use.
+    for (RowWidgets *w : std::as_const(m_rowWidgets)) {
+        w->box->hide();
+        for (QWidget *child : w->box->findChildren<QWidget *>())
+            child->setObjectName(QString());
+        w->box->deleteLater();
+        delete w;
+    }
+    m_rowWidgets.clear();
+    const int generation = ++m_generation;
+    for (int i = 0; i < m_rows.size(); ++i) {
+        auto *w = new RowWidgets;
+        const QString code = currencyOf(m_rows[i].account);
+        const bool whole = m_o.zeroDecimalCurrency && m_o.zeroDecimalCurrency(code);
+        w->box = new QWidget;
+        w->grid = new QGridLayout(w->box);
+        w->grid->setContentsMargins(0, 0, 0, 0);
+        w->grid->setHorizontalSpacing(8);
+        w->grid->setVerticalSpacing(6);
+        TilloraTextField::Options amount;
+        amount.label = code;
+        amount.hint = whole ? QStringLiteral("0") : QStringLiteral("0.00");
+        if (!whole)
+            amount.inputValidator =
+                new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9.,]*")));
+        w->amount = new TilloraTextField(amount, w->box);
+        w->amount->setObjectName(QStringLiteral("paymentNoteAmount_%1").arg(i));
+        w->amount->setText(m_rows[i].amount);
+        connect(w->amount, &TilloraTextField::changed, this,
+                [this, i](const QString &text) { editAmount(i, text); });
+        connect(w->amount, &TilloraTextField::submitted, this,
+                [this, i](const QString &) { formatRowAmount(i); });
+        if (QLineEdit *edit = w->amount->lineEdit())
+            edit->installEventFilter(new FocusOutFilter(edit, [this, i, generation] {
+                if (!m_closed && generation == m_generation) formatRowAmount(i);
+            }));
+        TilloraSelectField::Options account;
+        account.label = QStringLiteral("Account");
+        account.value = m_o.accountLabel ? m_o.accountLabel(m_rows[i].account) : QString();
+        if (m_o.accountSubtitle) {
+            if (const auto sub = m_o.accountSubtitle(m_rows[i].account))
+                account.secondaryText = *sub;
+        }
+        w->account = new TilloraSelectField(account, w->box);
+        w->account->setObjectName(QStringLiteral("paymentNoteAccount_%1").arg(i));
+        w->account->setOnTap([this, i] { pickAccount(i); });
+        w->remove = new TilloraIconButton(
+            QStringLiteral("delete_outline"), QStringLiteral("Remove"), [this, i] { removeRow(i); },
+            w->box);
+        w->remove->setObjectName(QStringLiteral("paymentNoteRemove_%1").arg(i));
+        w->remove->setDanger(true);
+        w->remove->setEnabled(m_rows.size() >= 2);
+        m_rowsColumn->addWidget(w->box);
+        m_rowWidgets.append(w);
+    }
+    layoutRows();
+}
+
+void PaymentNoteEditorDialog::layoutRows()
+{
+    // The blocks and the summary span the content less its 20 px margins.
+    const int width = m_content->width() - 40;
+    const bool wide = width >= 420;
+    bool changed = false;
+    for (RowWidgets *w : std::as_const(m_rowWidgets)) {
+        if (w->wide == wide && w->grid->count() == 3) continue;
+        changed = true;
+        w->grid->removeWidget(w->amount);
+        w->grid->removeWidget(w->account);
+        w->grid->removeWidget(w->remove);
+        if (wide) {
+            w->grid->addWidget(w->amount, 0, 0);
+            w->grid->addWidget(w->account, 0, 1);
+            w->grid->addWidget(w->remove, 0, 2, Qt::AlignVCenter);
+            w->grid->setColumnStretch(0, 2);
+            w->grid->setColumnStretch(1, 3);
+        } else {
+            w->grid->addWidget(w->account, 0, 0);
+            w->grid->addWidget(w->remove, 0, 1, Qt::AlignVCenter);
+            w->grid->addWidget(w->amount, 1, 0, 1, 2);
+            w->grid->setColumnStretch(0, 1);
+            w->grid->setColumnStretch(1, 0);
+        }
+        w->wide = wide;
+    }
+    const auto direction = width >= 430 ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
+    if (m_summaryLayout->direction() != direction) {
+        m_summaryLayout->setDirection(direction);
+        changed = true;
+    }
+    // The card follows the new height of its content.
+    if (changed && isVisible())
+        QMetaObject::invokeMethod(
+            this, [this] { refit(); }, Qt::QueuedConnection);
+}
+
+bool PaymentNoteEditorDialog::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_content && event->type() == QEvent::Resize) layoutRows();
+    return TilloraDialogShell::eventFilter(watched, event);
+}
+
+void PaymentNoteEditorDialog::redraw()
+{
+    const Summary s = summary();
+    m_balanceValue->setPlainText(m_o.moneyText(s.available, m_o.baseCurrency));
+    m_payingValue->setPlainText(s.payingText);
+    m_remainingCaption->setPlainText(s.remainingCaption);
+    m_remainingValue->setPlainText(s.remainingText);
+    const bool highlight = s.overLimit || s.rateMissing;
+    m_remainingValue->setColorRole(
+        highlight ? TilloraLabel::ColorRole([] { return TilloraKitColors::current().error; })
+                  : TilloraLabel::onSurface());
+    m_remainingValue->setProperty("highlight", highlight);
+    static_cast<SummaryBox *>(m_summaryBox)->setAlert(s.overLimit);
+    m_summaryBox->setProperty("alert", s.overLimit);
+    for (RowWidgets *w : std::as_const(m_rowWidgets))
+        w->remove->setEnabled(m_rows.size() >= 2);
+    if (m_o.liveHeaderBuilder) {
+        if (m_header) {
+            m_header->hide();
+            m_header->deleteLater();
+        }
+        m_header = m_o.liveHeaderBuilder([this] { refreshHeader(); },
+                                         PaymentNoteEditorTotals{s.remaining});
+        if (m_header) m_headerSlot->addWidget(m_header);
+    }
+}
+
+QCoro::Task<std::optional<PaymentNoteEditorResult>>
+showPaymentNoteEditorDialog(QWidget *context, PaymentNoteEditorOptions options)
+{
+    const QPointer<QWidget> guard(context);
+    QStringList codes;
+    const auto collect = [&options, &codes](const QVariant &account) {
+        if (!options.accountCurrency) return;
+        const QString code = options.accountCurrency(account).trimmed().toUpper();
+        if (!code.isEmpty() && !codes.contains(code)) codes.append(code);
+    };
+    for (const PaymentNoteDraftEntry &e : std::as_const(options.initialEntries))
+        collect(e.account);
+    collect(options.fallbackAccount);
+    for (const QString &code : std::as_const(codes)) {
+        if (!options.ensureFxRate) break;
+        try {
+            co_await options.ensureFxRate(code);
+        } catch (...) {
+            // The conversions of that currency then give none.
+        }
+    }
+    if (!guard || !guard->isVisible()) co_return std::nullopt;
+    auto *dialog = new PaymentNoteEditorDialog(guard, std::move(options));
+    // Named first: GCC 12 mishandles lambdas made inside a co_await expression.
+    const auto read = [](PaymentNoteEditorDialog *d) { return d->result(); };
+    auto showing = awaitDialogResult(dialog, read);
+    const auto result = co_await showing;
+    if (!result || !*result) co_return std::nullopt;
+    co_return **result;
+}
+
+} // namespace mirvanto

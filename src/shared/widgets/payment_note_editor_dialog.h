@@ -1,0 +1,187 @@
+#pragma once
+
+#include "shared/ui/tillora_dialog_shell.h"
+
+#include <QList>
+#include <QString>
+#include <QVariant>
+
+#include <QCoroTask>
+
+#include <functional>
+#include <optional>
+
+class QBoxLayout;
+class QCheckBox;
+class QVBoxLayout;
+
+namespace mirvanto {
+
+class TilloraLabel;
+class TilloraTextField;
+
+// One paid amount: `amount` in `currency` (upper case) into or out of `account`. As a starting
+// row the currency may be blank and the amount 0.
+struct PaymentNoteDraftEntry
+{
+    QVariant account; // the caller's account record; invalid for none
+    QString currency;
+    double amount = 0;
+};
+
+enum class PaymentNoteEditorAction { primary, secondary };
+
+struct PaymentNoteEditorResult
+{
+    QString reference;
+    QList<PaymentNoteDraftEntry> entries; // the rows with an amount, in row order; never empty
+    bool fullPaid = false;
+    PaymentNoteEditorAction action = PaymentNoteEditorAction::primary;
+};
+
+// What the summary shows, in the base currency.
+struct PaymentNoteEditorTotals
+{
+    double remainingBaseAmount = 0;
+};
+
+// Everything the payment-note dialog needs from its caller. It never looks inside an account:
+// the callbacks tell its currency, id and label. Amount texts use "." as the decimal point and
+// "," only between thousands.
+struct PaymentNoteEditorOptions
+{
+    std::function<QString(const QVariant &account)> accountCurrency; // blank: the base currency
+    std::function<QVariant(const QVariant &account)> accountId; // invalid: cannot take payments
+    std::function<QString(const QVariant &account)> accountLabel;
+    std::function<QString(double amount, const QString &currency)> amountInputText;
+    QString baseCurrency;
+    double availableBaseAmount = 0;
+    std::function<std::optional<double>(double base, const QString &currency)> baseToNative;
+    std::function<QCoro::Task<>(QString currency)> ensureFxRate; // failures are ignored
+    QVariant fallbackAccount;
+    bool initialFullPaid = false;
+    QList<PaymentNoteDraftEntry> initialEntries;
+    std::function<QString(double amount, const QString &currency)> moneyText;
+    std::function<std::optional<double>(double amount, const QString &currency)> nativeToBase;
+    std::function<QCoro::Task<QVariant>()> chooseAccount; // invalid: cancelled
+    QString initialReference;
+    std::function<bool(const QString &currency)> zeroDecimalCurrency;
+
+    QString title = QStringLiteral("Payment Note");
+    QString referenceHint = QStringLiteral("Optional receipt or mobile reference...");
+    QString primaryLabel = QStringLiteral("Done");
+    QString primaryIcon = QStringLiteral("check");
+    std::optional<QString> secondaryLabel;
+    QString secondaryIcon = QStringLiteral("check");
+    // The rows may exceed the available amount by 0.05 at most.
+    bool limitToAvailable = true;
+    bool showFullPaid = true;
+    QString fullPaidLabel = QStringLiteral("Full paid");
+    QString addAnotherLabel = QStringLiteral("Add another payment");
+    QString limitExceededMessage =
+        QStringLiteral("Payment note cannot exceed the invoice balance.");
+    QString missingAccountMessage = QStringLiteral("Select an account for each payment.");
+    QString missingAmountMessage = QStringLiteral("Enter at least one payment amount.");
+    std::function<std::optional<QString>(const QVariant &account)> accountSubtitle;
+    // The live available amount, asked at every redraw; none falls back to availableBaseAmount.
+    std::function<std::optional<double>()> availableBaseAmountBuilder;
+    // A panel under the title; its argument redraws the dialog (and refills the full-paid rest).
+    std::function<QWidget *(std::function<void()> refresh)> headerBuilder;
+    // The same, built again at every redraw with the current totals; wins over headerBuilder.
+    std::function<QWidget *(std::function<void()> refresh, PaymentNoteEditorTotals totals)>
+        liveHeaderBuilder;
+};
+
+// Records how an amount owed is paid: rows of an amount in an account's currency, a reference,
+// and "Full paid", which fills the last row with the rest. The summary compares the rows,
+// converted to the base currency, with the available amount; a total within 0.05 of it counts
+// as exact.
+class PaymentNoteEditorDialog : public TilloraDialogShell
+{
+    Q_OBJECT
+public:
+    PaymentNoteEditorDialog(QWidget *context, PaymentNoteEditorOptions options);
+    ~PaymentNoteEditorDialog() override;
+
+    std::optional<PaymentNoteEditorResult> result() const { return m_result; }
+
+    struct Summary
+    {
+        double available = 0;
+        double total = 0;
+        bool rateMissing = false;
+        bool overLimit = false;
+        bool overpaid = false;
+        double remaining = 0;
+        QString payingText;
+        QString remainingCaption; // "Remaining" or "Overpaid"
+        QString remainingText;
+    };
+    Summary summary() const;
+
+    int rowCount() const { return int(m_rows.size()); }
+    QString amountText(int row) const;
+    QVariant rowAccount(int row) const;
+    bool fullPaid() const { return m_fullPaid; }
+    QString reference() const;
+
+    // The user's actions.
+    void editAmount(int row, const QString &text);
+    void setFullPaid(bool on);
+    void addRow();
+    void removeRow(int row);
+    void clear();
+    QCoro::Task<> pickAccount(int row);
+    void finish(PaymentNoteEditorAction action);
+    void refreshHeader();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    struct Row
+    {
+        QVariant account;
+        QString amount;
+    };
+    struct RowWidgets;
+
+    QString currencyOf(const QVariant &account) const;
+    static double toDouble(QString text);
+    double rowsBaseTotal(int except = -1) const;
+    double availableBase() const;
+    void applyRemainder(int preferred = -1);
+    void formatRowAmount(int row);
+    void setRowAmount(int row, const QString &text);
+    void rebuildRows();
+    void layoutRows();
+    void redraw();
+
+    PaymentNoteEditorOptions m_o;
+    QList<Row> m_rows;
+    bool m_fullPaid = false;
+    bool m_closed = false;
+    int m_generation = 0; // of the row widgets
+    std::optional<PaymentNoteEditorResult> m_result;
+
+    QWidget *m_content = nullptr;
+    TilloraTextField *m_reference = nullptr;
+    QCheckBox *m_fullPaidBox = nullptr;
+    QVBoxLayout *m_headerSlot = nullptr;
+    QWidget *m_header = nullptr;
+    QVBoxLayout *m_rowsColumn = nullptr;
+    QList<RowWidgets *> m_rowWidgets;
+    QWidget *m_summaryBox = nullptr;
+    QBoxLayout *m_summaryLayout = nullptr;
+    TilloraLabel *m_balanceValue = nullptr;
+    TilloraLabel *m_payingValue = nullptr;
+    TilloraLabel *m_remainingCaption = nullptr;
+    TilloraLabel *m_remainingValue = nullptr;
+};
+
+// Loads the rates of the starting accounts' currencies, then shows the dialog. None when the
+// user closes it without finishing, or when the calling screen is gone.
+QCoro::Task<std::optional<PaymentNoteEditorResult>>
+showPaymentNoteEditorDialog(QWidget *context, PaymentNoteEditorOptions options);
+
+} // namespace mirvanto

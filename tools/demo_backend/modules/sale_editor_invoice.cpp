@@ -1,0 +1,130 @@
+#include "../demo_server.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+
+// The sale editor's whole-invoice actions: approving a draft, returning an approved invoice to
+// draft, and making a quotation from a draft. Each answers with the invoice as it now stands.
+
+using namespace mirvanto::demo;
+
+namespace {
+
+qint64 idOf(const QJsonValue &v)
+{
+    if (v.isDouble()) return qint64(v.toDouble());
+    if (v.isString()) return v.toString().trimmed().toLongLong();
+    if (v.isObject()) return idOf(v.toObject().value(QStringLiteral("id")));
+    return 0;
+}
+
+// The user's own sale, or a 404 reply.
+std::optional<QJsonObject> ownSale(DemoServer &server, const httplib::Request &req,
+                                   httplib::Response &res)
+{
+    const auto user = server.requireAuth(req, res);
+    if (!user) return std::nullopt;
+    const qint64 id = QString::fromStdString(req.matches[1].str()).toLongLong();
+    const auto sale = server.row(QStringLiteral("sales"), id);
+    if (!sale || idOf(sale->value(QStringLiteral("business"))) !=
+                     idOf(user->value(QStringLiteral("business")))) {
+        DemoServer::replyDetail(res, 404, QStringLiteral("Not found."));
+        return std::nullopt;
+    }
+    return sale;
+}
+
+QJsonArray rowsOfSale(DemoServer &server, const QString &table, qint64 saleId)
+{
+    QJsonArray out;
+    for (const QJsonValue &v : server.table(table))
+        if (idOf(v.toObject().value(QStringLiteral("sale"))) == saleId) out.push_back(v);
+    return out;
+}
+
+// The sale with its lines and payment lines.
+QJsonObject withLines(DemoServer &server, QJsonObject sale)
+{
+    const qint64 id = idOf(sale.value(QStringLiteral("id")));
+    sale.insert(QStringLiteral("items"), rowsOfSale(server, QStringLiteral("sale_items"), id));
+    sale.insert(QStringLiteral("payment_lines"),
+                rowsOfSale(server, QStringLiteral("sale_payment_lines"), id));
+    return sale;
+}
+
+bool isApproved(const QJsonObject &sale)
+{
+    return sale.value(QStringLiteral("status")).toString().toUpper() == QStringLiteral("APPROVED");
+}
+
+// Payment lines of the sale move to `status`.
+void setPaymentStatus(DemoServer &server, qint64 saleId, const QString &status)
+{
+    QJsonArray &lines = server.table(QStringLiteral("sale_payment_lines"));
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        QJsonObject line = lines.at(i).toObject();
+        if (idOf(line.value(QStringLiteral("sale"))) != saleId) continue;
+        line.insert(QStringLiteral("status"), status);
+        lines.replace(i, line);
+    }
+}
+
+} // namespace
+
+DEMO_MODULE(sale_editor_invoice)
+{
+    server.post("/api/sales/(\\d+)/approve/", [&server](const httplib::Request &req,
+                                                        httplib::Response &res) {
+        auto sale = ownSale(server, req, res);
+        if (!sale) return;
+        if (isApproved(*sale))
+            return DemoServer::replyDetail(res, 400,
+                                           QStringLiteral("Invoice is already approved."));
+        const qint64 id = idOf(sale->value(QStringLiteral("id")));
+        if (rowsOfSale(server, QStringLiteral("sale_items"), id).isEmpty())
+            return DemoServer::replyDetail(res, 400, QStringLiteral("Add at least one item."));
+        sale->insert(QStringLiteral("status"), QStringLiteral("APPROVED"));
+        setPaymentStatus(server, id, QStringLiteral("POSTED"));
+        DemoServer::reply(res, 200,
+                          withLines(server, server.putRow(QStringLiteral("sales"), *sale)));
+    });
+
+    server.post("/api/sales/(\\d+)/return-to-draft/", [&server](const httplib::Request &req,
+                                                                httplib::Response &res) {
+        auto sale = ownSale(server, req, res);
+        if (!sale) return;
+        if (!isApproved(*sale))
+            return DemoServer::replyDetail(
+                res, 400, QStringLiteral("Only approved invoices can be unapproved."));
+        sale->insert(QStringLiteral("status"), QStringLiteral("DRAFT"));
+        setPaymentStatus(server, idOf(sale->value(QStringLiteral("id"))), QStringLiteral("DRAFT"));
+        DemoServer::reply(res, 200,
+                          withLines(server, server.putRow(QStringLiteral("sales"), *sale)));
+    });
+
+    server.post("/api/sales/(\\d+)/to-quotation/", [&server](const httplib::Request &req,
+                                                             httplib::Response &res) {
+        const auto sale = ownSale(server, req, res);
+        if (!sale) return;
+        if (isApproved(*sale))
+            return DemoServer::replyDetail(res, 400,
+                                           QStringLiteral("Only draft invoices can be converted."));
+        const qint64 id = idOf(sale->value(QStringLiteral("id")));
+        QJsonObject quotation{
+            {QStringLiteral("business"), sale->value(QStringLiteral("business"))},
+            {QStringLiteral("customer"), sale->value(QStringLiteral("customer"))},
+            {QStringLiteral("customer_name"), sale->value(QStringLiteral("customer_name"))},
+            {QStringLiteral("warehouse"), sale->value(QStringLiteral("warehouse"))},
+            {QStringLiteral("currency"), sale->value(QStringLiteral("currency"))},
+            {QStringLiteral("issue_date"), sale->value(QStringLiteral("issue_date"))},
+            {QStringLiteral("note"), sale->value(QStringLiteral("note"))},
+            {QStringLiteral("status"), QStringLiteral("DRAFT")},
+            {QStringLiteral("source_sale"), id},
+            {QStringLiteral("items"), rowsOfSale(server, QStringLiteral("sale_items"), id)}};
+        quotation = server.putRow(QStringLiteral("quotations"), quotation);
+        quotation.insert(QStringLiteral("quotation_no"),
+                         QStringLiteral("QT-%1").arg(idOf(quotation.value(QStringLiteral("id"))), 6,
+                                                     10, QLatin1Char('0')));
+        DemoServer::reply(res, 201, server.putRow(QStringLiteral("quotations"), quotation));
+    });
+}
