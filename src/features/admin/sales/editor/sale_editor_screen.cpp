@@ -66,6 +66,7 @@ SaleEditorScreen::SaleEditorScreen(Params params, QWidget *parent)
     column->addWidget(m_notice);
     m_notice->hide();
 
+    setUpLines();
     connect(m_state, &SaleEditorState::changed, this, &SaleEditorScreen::scheduleRedraw);
     TilloraCurrencyDisplayScope::watch(this, [this] { scheduleRedraw(); });
 
@@ -150,6 +151,7 @@ SaleEditorLayout::Actions SaleEditorScreen::actions()
     a.create = [self] {
         if (self) Q_EMIT self->createInvoiceRequested();
     };
+    addLineActions(a);
     return a;
 }
 
