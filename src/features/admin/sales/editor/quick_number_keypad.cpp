@@ -37,20 +37,22 @@ QuickNumberKeypad::QuickNumberKeypad(QWidget *context, QString title, QString it
     head->addWidget(new TilloraLabel(title, AppTextStyles::title().withWeight(700),
                                      TilloraLabel::onSurface(), card()),
                     1);
-    auto *close = new TilloraIconButton(QStringLiteral("close"), QStringLiteral("Close"),
-                                        [this] { closeConfirmed(false); }, card());
+    auto *close = new TilloraIconButton(
+        QStringLiteral("close"), QStringLiteral("Close"), [this] { closeConfirmed(false); },
+        card());
     close->setObjectName(QStringLiteral("keypad_close"));
     head->addWidget(close);
     column->addLayout(head);
-    auto *name = new TilloraLabel(itemName.isEmpty() ? QStringLiteral("Item") : itemName,
-                                  AppTextStyles::caption(), TilloraLabel::onSurfaceVariant(),
-                                  card());
+    auto *name =
+        new TilloraLabel(itemName.isEmpty() ? QStringLiteral("Item") : itemName,
+                         AppTextStyles::caption(), TilloraLabel::onSurfaceVariant(), card());
     column->addWidget(name);
 
     TilloraTextField::Options o;
     o.label = title;
     o.style = AppTextStyles::body().withSize(34).withWeight(700);
-    o.inputValidator = new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9.,]*")));
+    o.inputValidator =
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9.,]*")));
     m_field = new TilloraTextField(o, card());
     m_field->setObjectName(QStringLiteral("keypadField"));
     m_edit = m_field->lineEdit();
@@ -67,11 +69,20 @@ QuickNumberKeypad::QuickNumberKeypad(QWidget *context, QString title, QString it
 
     auto *grid = new QGridLayout;
     grid->setSpacing(8);
-    const QStringList keys{QStringLiteral("7"), QStringLiteral("8"),     QStringLiteral("9"),
-                           QStringLiteral("back"), QStringLiteral("4"),  QStringLiteral("5"),
-                           QStringLiteral("6"), QStringLiteral("clear"), QStringLiteral("1"),
-                           QStringLiteral("2"), QStringLiteral("3"),     QStringLiteral("+1"),
-                           QStringLiteral("0"), QStringLiteral("00"),
+    const QStringList keys{QStringLiteral("7"),
+                           QStringLiteral("8"),
+                           QStringLiteral("9"),
+                           QStringLiteral("back"),
+                           QStringLiteral("4"),
+                           QStringLiteral("5"),
+                           QStringLiteral("6"),
+                           QStringLiteral("clear"),
+                           QStringLiteral("1"),
+                           QStringLiteral("2"),
+                           QStringLiteral("3"),
+                           QStringLiteral("+1"),
+                           QStringLiteral("0"),
+                           QStringLiteral("00"),
                            m_decimals == 0 ? QStringLiteral("000") : QStringLiteral("."),
                            QStringLiteral("ok")};
     for (int i = 0; i < keys.size(); ++i) {
@@ -80,8 +91,9 @@ QuickNumberKeypad::QuickNumberKeypad(QWidget *context, QString title, QString it
                               : key == QStringLiteral("back") || key == QStringLiteral("ok")
                                   ? QString()
                                   : key;
-        auto *button = new TilloraButton(label, [this, key] { pressKey(key); },
-                                         TilloraButtonVariant::primary, QString(), card());
+        auto *button = new TilloraButton(
+            label, [this, key] { pressKey(key); }, TilloraButtonVariant::primary, QString(),
+            card());
         button->setObjectName(QStringLiteral("keypad_") + key);
         button->setButtonHeight(58);
         button->setFocusPolicy(Qt::NoFocus);

@@ -32,8 +32,8 @@ QuickUnitChooser::QuickUnitChooser(QWidget *context, QString title, QString item
     head->addWidget(new TilloraLabel(title, AppTextStyles::subtitle().withWeight(700),
                                      TilloraLabel::onSurface(), card()),
                     1);
-    auto *close = new TilloraIconButton(QStringLiteral("close"), QStringLiteral("Close"),
-                                        [this] { reject(); }, card());
+    auto *close = new TilloraIconButton(
+        QStringLiteral("close"), QStringLiteral("Close"), [this] { reject(); }, card());
     close->setObjectName(QStringLiteral("chooser_close"));
     head->addWidget(close);
     column->addLayout(head);
@@ -53,8 +53,9 @@ QuickUnitChooser::QuickUnitChooser(QWidget *context, QString title, QString item
         const bool isCurrent = o.code == current;
         QString label = o.title;
         if (!o.subtitle.isEmpty()) label += QStringLiteral("\n") + o.subtitle;
-        auto *button = new TilloraButton(label, [this, code = o.code] { choose(code); },
-                                         TilloraButtonVariant::outline, QString(), list);
+        auto *button = new TilloraButton(
+            label, [this, code = o.code] { choose(code); }, TilloraButtonVariant::outline,
+            QString(), list);
         button->setObjectName(QStringLiteral("choice_") + o.code);
         button->setButtonHeight(58);
         button->setExpanded(true);
@@ -76,8 +77,9 @@ QList<QuickUnitChooser::Option> QuickUnitChooser::unitOptions(const CombinedRow 
         if (code.isEmpty()) continue;
         const QString name = lenient::toString(unit.value(QStringLiteral("unit_name"))).trimmed();
         const QJsonValue rawFactor = unit.value(QStringLiteral("factor_to_base"));
-        const double factor =
-            rawFactor.isUndefined() || rawFactor.isNull() ? 1.0 : SaleEditorText::toDouble(rawFactor);
+        const double factor = rawFactor.isUndefined() || rawFactor.isNull()
+                                  ? 1.0
+                                  : SaleEditorText::toDouble(rawFactor);
         Option o;
         o.code = code;
         o.title = name.isEmpty() ? code.toUpper() : name;

@@ -8,7 +8,6 @@
 
 #include <QJsonArray>
 
-#include <vector>
 
 namespace mirvanto {
 
@@ -40,15 +39,16 @@ bool SaleEditorLinePayments::bucketMatchesCurrency(const SaleEditorState &state,
     return bucketCurrency(state, bucket) == code.trimmed().toUpper();
 }
 
-SaleEditorLinePayments::Bucket SaleEditorLinePayments::bucketForCurrency(
-    const SaleEditorState &state, const Bucket &bucket, const QString &code)
+SaleEditorLinePayments::Bucket
+SaleEditorLinePayments::bucketForCurrency(const SaleEditorState &state, const Bucket &bucket,
+                                          const QString &code)
 {
     if (bucketMatchesCurrency(state, bucket, code)) return bucket;
     return defaultPaymentBucket(state, code);
 }
 
-SaleEditorLinePayments::Bucket SaleEditorLinePayments::defaultPaymentBucket(
-    const SaleEditorState &state, const QString &code)
+SaleEditorLinePayments::Bucket
+SaleEditorLinePayments::defaultPaymentBucket(const SaleEditorState &state, const QString &code)
 {
     return state.payments.defaultPaymentBucket(code.trimmed().toUpper(),
                                                state.currencies.baseCurrency);
@@ -71,8 +71,10 @@ SaleEditorLinePayments::Bucket SaleEditorLinePayments::selectedBucketForRow(Sale
     if (!row.itemId) {
         if (maps.bucketByRow.contains(row.key)) chosen = maps.bucketByRow.value(row.key);
         chosen = bucketForCurrency(state, chosen, row.currency);
-        if (chosen) maps.bucketByRow.insert(row.key, *chosen);
-        else maps.bucketByRow.remove(row.key);
+        if (chosen)
+            maps.bucketByRow.insert(row.key, *chosen);
+        else
+            maps.bucketByRow.remove(row.key);
         return chosen;
     }
     const qint64 id = *row.itemId;
@@ -88,8 +90,10 @@ SaleEditorLinePayments::Bucket SaleEditorLinePayments::selectedBucketForRow(Sale
         }
     }
     chosen = bucketForCurrency(state, chosen, row.currency);
-    if (chosen) maps.bucketByItemId.insert(id, *chosen);
-    else maps.bucketByItemId.remove(id);
+    if (chosen)
+        maps.bucketByItemId.insert(id, *chosen);
+    else
+        maps.bucketByItemId.remove(id);
     return chosen;
 }
 
@@ -99,11 +103,15 @@ void SaleEditorLinePayments::changeRowBucket(SaleEditorState &state, const Combi
     const Bucket chosen = bucketForCurrency(state, bucket, row.currency);
     auto &maps = state.lineMaps;
     if (!row.itemId) {
-        if (chosen) maps.bucketByRow.insert(row.key, *chosen);
-        else maps.bucketByRow.remove(row.key);
+        if (chosen)
+            maps.bucketByRow.insert(row.key, *chosen);
+        else
+            maps.bucketByRow.remove(row.key);
     } else {
-        if (chosen) maps.bucketByItemId.insert(*row.itemId, *chosen);
-        else maps.bucketByItemId.remove(*row.itemId);
+        if (chosen)
+            maps.bucketByItemId.insert(*row.itemId, *chosen);
+        else
+            maps.bucketByItemId.remove(*row.itemId);
         state.dirtyItemIds.insert(*row.itemId);
     }
     state.redraw();
@@ -131,8 +139,7 @@ QList<QJsonObject> SaleEditorLinePayments::draftLinePaymentsForItem(const SaleEd
     return out;
 }
 
-void SaleEditorLinePayments::upsertLocalPaymentLine(SaleEditorState &state,
-                                                    const QJsonObject &line)
+void SaleEditorLinePayments::upsertLocalPaymentLine(SaleEditorState &state, const QJsonObject &line)
 {
     const auto id = intOf(line.value(QStringLiteral("id")));
     if (!state.sale || !id) return;
@@ -183,7 +190,8 @@ QString SaleEditorLinePayments::fmtDisplayTime(const QDateTime &time)
 
 QString SaleEditorLinePayments::selectedTimeForRow(SaleEditorState &state, const CombinedRow &row)
 {
-    if (!row.itemId) return row.createdAt ? fmtDisplayTime(row.createdAt->toLocalTime()) : QString();
+    if (!row.itemId)
+        return row.createdAt ? fmtDisplayTime(row.createdAt->toLocalTime()) : QString();
     auto &paidAt = state.lineMaps.paidAtByItemId;
     if (paidAt.contains(*row.itemId)) return paidAt.value(*row.itemId);
     QDateTime when;
@@ -248,8 +256,7 @@ std::optional<QJsonObject> SaleEditorLinePayments::paymentBody(SaleEditorState &
 }
 
 QCoro::Task<> SaleEditorLinePayments::saveLinePaymentForRow(QPointer<SaleEditorState> state,
-                                                            quint64 key,
-                                                            std::optional<double> rate)
+                                                            quint64 key, std::optional<double> rate)
 {
     if (!state) co_return;
     const CombinedRow *row = state->rowByKey(key);
@@ -265,19 +272,22 @@ QCoro::Task<> SaleEditorLinePayments::saveLinePaymentForRow(QPointer<SaleEditorS
     for (qsizetype i = 0; i + 1 < drafts.size(); ++i)
         if (const auto id = intOf(drafts[i].value(QStringLiteral("id")))) extra.insert(*id);
     if (!extra.isEmpty()) {
-        std::vector<QCoro::Task<>> deletes;
-        for (const qint64 id : std::as_const(extra))
-            deletes.push_back(SalesServiceApi::deleteSalePaymentLine(id));
-        for (auto &task : deletes)
-            co_await std::move(task);
-        if (!state) co_return;
+        // One after another; the local lines change only once every delete went through.
+        const QList<qint64> ids = extra.values();
+        for (const qint64 id : ids) {
+            co_await SalesServiceApi::deleteSalePaymentLine(id);
+            if (!state) co_return;
+        }
         removeLocalPaymentLineIds(*state, extra);
     }
 
     const auto keptId = kept ? intOf(kept->value(QStringLiteral("id"))) : std::nullopt;
-    const QJsonObject reply = keptId
-                                  ? co_await SalesServiceApi::updateSalePaymentLine(*body, *keptId)
-                                  : co_await SalesServiceApi::createSalePaymentLine(*body);
+    // Not a conditional expression: GCC 12 miscompiles a co_await inside one.
+    QJsonObject reply;
+    if (keptId)
+        reply = co_await SalesServiceApi::updateSalePaymentLine(*body, *keptId);
+    else
+        reply = co_await SalesServiceApi::createSalePaymentLine(*body);
     if (!state) co_return;
     upsertLocalPaymentLine(*state, reply);
     if (!keptId) {

@@ -39,8 +39,7 @@ public:
     static void changeRowBucket(SaleEditorState &state, const CombinedRow &row, Bucket bucket);
 
     static QList<QJsonObject> salePaymentLines(const SaleEditorState &state);
-    static QList<QJsonObject> draftLinePaymentsForItem(const SaleEditorState &state,
-                                                       qint64 itemId);
+    static QList<QJsonObject> draftLinePaymentsForItem(const SaleEditorState &state, qint64 itemId);
     static void upsertLocalPaymentLine(SaleEditorState &state, const QJsonObject &line);
     static void removeLocalPaymentLineIds(SaleEditorState &state, const QSet<qint64> &ids);
 

@@ -69,7 +69,8 @@ QSet<qint64> itemIdsOf(const QJsonObject &sale)
 {
     QSet<qint64> ids;
     for (const QJsonObject &item : itemsOf(sale))
-        if (const auto id = lenient::toInt64OrNull(item.value(QStringLiteral("id")))) ids.insert(*id);
+        if (const auto id = lenient::toInt64OrNull(item.value(QStringLiteral("id"))))
+            ids.insert(*id);
     return ids;
 }
 
@@ -693,7 +694,8 @@ quint64 SaleEditorLineSaver::appendRow(CombinedRow row)
     if (!m_state) return 0;
     const quint64 key = row.key;
     if (!m_state->lineMaps.bucketByRow.contains(key)) {
-        if (const auto bucket = SaleEditorLinePayments::defaultPaymentBucket(*m_state, row.currency))
+        if (const auto bucket =
+                SaleEditorLinePayments::defaultPaymentBucket(*m_state, row.currency))
             m_state->lineMaps.bucketByRow.insert(key, *bucket);
     }
     m_state->rows.append(std::move(row));
@@ -779,8 +781,12 @@ bool SaleEditorLineSaver::applyNumber(quint64 key, Field field, double value)
     const bool base = m_state->currencies.isBaseCurrency(row->currency);
     QString &price = base ? row->usdText : row->slshText;
     switch (field) {
-    case Field::quantity: row->qtyText = SaleEditorText::quantityText(value); break;
-    case Field::unitPrice: price = SaleEditorText::moneyInputText(value, row->currency); break;
+    case Field::quantity:
+        row->qtyText = SaleEditorText::quantityText(value);
+        break;
+    case Field::unitPrice:
+        price = SaleEditorText::moneyInputText(value, row->currency);
+        break;
     case Field::total: {
         double q = row->qty();
         if (!(q > 0)) {
@@ -827,7 +833,7 @@ bool SaleEditorLineSaver::changeRowCurrency(CombinedRow &row, const QString &cod
     }
     const double fromRate = c.fxRateForCurrency(row.currency).value_or(0);
     const double toRate = c.fxRateForCurrency(target).value_or(0);
-    double basePrice = c.isBaseCurrency(row.currency) ? row.upUsd()
+    double basePrice = c.isBaseCurrency(row.currency)     ? row.upUsd()
                        : fromRate > 0 && row.upSlsh() > 0 ? row.upSlsh() / fromRate
                                                           : 0;
     if (!(basePrice > 0)) basePrice = row.originalUsd.value_or(row.registeredUsd);
@@ -841,11 +847,15 @@ bool SaleEditorLineSaver::changeRowCurrency(CombinedRow &row, const QString &cod
     const auto bucket = SaleEditorLinePayments::defaultPaymentBucket(*m_state, target);
     auto &maps = m_state->lineMaps;
     if (!row.itemId) {
-        if (bucket) maps.bucketByRow.insert(row.key, *bucket);
-        else maps.bucketByRow.remove(row.key);
+        if (bucket)
+            maps.bucketByRow.insert(row.key, *bucket);
+        else
+            maps.bucketByRow.remove(row.key);
     } else {
-        if (bucket) maps.bucketByItemId.insert(*row.itemId, *bucket);
-        else maps.bucketByItemId.remove(*row.itemId);
+        if (bucket)
+            maps.bucketByItemId.insert(*row.itemId, *bucket);
+        else
+            maps.bucketByItemId.remove(*row.itemId);
         m_state->dirtyItemIds.insert(*row.itemId);
     }
     m_state->redraw();

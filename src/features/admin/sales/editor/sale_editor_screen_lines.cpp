@@ -168,16 +168,16 @@ void SaleEditorScreen::openQuickNumberEditor(quint64 key, TilloraDocumentLineFie
         start = SaleEditorText::moneyInputText(m_state->lineNativeTotal(*row), row->currency);
         decimals = moneyDecimals;
         break;
-    default: return;
+    default:
+        return;
     }
-    auto *keypad = new QuickNumberKeypad(this, title, row->name.value_or(QString()), start,
-                                         decimals);
+    auto *keypad =
+        new QuickNumberKeypad(this, title, row->name.value_or(QString()), start, decimals);
     QPointer<SaleEditorScreen> self(this);
     auto task = [](QPointer<SaleEditorScreen> self, QuickNumberKeypad *keypad, quint64 key,
                    SaleEditorLineSaver::Field target) -> QCoro::Task<> {
-        const auto text = co_await awaitDialogResult(keypad, [](QuickNumberKeypad *k) {
-            return k->text();
-        });
+        const auto text =
+            co_await awaitDialogResult(keypad, [](QuickNumberKeypad *k) { return k->text(); });
         if (!self || !text) co_return;
         self->m_saver->applyNumber(key, target, SaleEditorText::toDouble(*text));
     };
@@ -189,20 +189,19 @@ void SaleEditorScreen::openQuickUnitEditor(quint64 key)
     if (!canEditLines()) return;
     const CombinedRow *row = m_state->rowByKey(key);
     if (!row) return;
-    const auto options = row->isService() ? QList<QuickUnitChooser::Option>()
-                                          : QuickUnitChooser::unitOptions(*row);
+    const auto options =
+        row->isService() ? QList<QuickUnitChooser::Option>() : QuickUnitChooser::unitOptions(*row);
     if (options.isEmpty()) {
         showTilloraWarning(this, QStringLiteral("No UOM options for this item."));
         return;
     }
-    auto *chooser = new QuickUnitChooser(this, QStringLiteral("UOM"),
-                                         row->name.value_or(QString()), options, row->unitCode);
+    auto *chooser = new QuickUnitChooser(this, QStringLiteral("UOM"), row->name.value_or(QString()),
+                                         options, row->unitCode);
     QPointer<SaleEditorScreen> self(this);
     auto task = [](QPointer<SaleEditorScreen> self, QuickUnitChooser *chooser,
                    quint64 key) -> QCoro::Task<> {
-        const auto code = co_await awaitDialogResult(chooser, [](QuickUnitChooser *c) {
-            return c->chosen().value_or(QString());
-        });
+        const auto code = co_await awaitDialogResult(
+            chooser, [](QuickUnitChooser *c) { return c->chosen().value_or(QString()); });
         if (!self || !code || code->isEmpty()) co_return;
         self->m_saver->applyUnit(key, *code);
     };
@@ -216,17 +215,17 @@ void SaleEditorScreen::openQuickCurrencyEditor(quint64 key)
     if (!row) return;
     QList<QuickUnitChooser::Option> options;
     for (const QString &code : m_state->currencies.lineCurrencies())
-        options.append({code, m_state->currencies.currencySymbol(code) + QStringLiteral("  ") + code,
+        options.append({code,
+                        m_state->currencies.currencySymbol(code) + QStringLiteral("  ") + code,
                         QString()});
-    auto *chooser = new QuickUnitChooser(this, QStringLiteral("Currency"),
-                                         row->name.value_or(QString()), options, row->currency,
-                                         420);
+    auto *chooser =
+        new QuickUnitChooser(this, QStringLiteral("Currency"), row->name.value_or(QString()),
+                             options, row->currency, 420);
     QPointer<SaleEditorScreen> self(this);
     auto task = [](QPointer<SaleEditorScreen> self, QuickUnitChooser *chooser,
                    quint64 key) -> QCoro::Task<> {
-        const auto code = co_await awaitDialogResult(chooser, [](QuickUnitChooser *c) {
-            return c->chosen().value_or(QString());
-        });
+        const auto code = co_await awaitDialogResult(
+            chooser, [](QuickUnitChooser *c) { return c->chosen().value_or(QString()); });
         if (!self || !code || code->isEmpty()) co_return;
         CombinedRow *row = self->m_state->rowByKey(key);
         if (row && self->m_saver->changeRowCurrency(*row, *code))

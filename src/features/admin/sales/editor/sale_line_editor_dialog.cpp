@@ -82,17 +82,19 @@ void SaleLineEditorDialog::build()
 
     auto *head = new QHBoxLayout;
     head->addSpacing(32);
-    auto *title = new TilloraLabel(addMode() ? QStringLiteral("Add Item") : QStringLiteral("Edit Item"),
-                                   AppTextStyles::subtitle().withWeight(700),
-                                   TilloraLabel::fixed(DocumentTheme::current().primary), card());
+    auto *title =
+        new TilloraLabel(addMode() ? QStringLiteral("Add Item") : QStringLiteral("Edit Item"),
+                         AppTextStyles::subtitle().withWeight(700),
+                         TilloraLabel::fixed(DocumentTheme::current().primary), card());
     title->setAlignment(Qt::AlignCenter);
     head->addWidget(title, 1);
-    head->addWidget(new TilloraIconButton(QStringLiteral("close"), QStringLiteral("Close"),
-                                          [this] { reject(); }, card()));
+    head->addWidget(new TilloraIconButton(
+        QStringLiteral("close"), QStringLiteral("Close"), [this] { reject(); }, card()));
     column->addLayout(head);
 
     // The item.
-    const QString name = row && row->name && !row->name->isEmpty() ? *row->name : QStringLiteral("Item");
+    const QString name =
+        row && row->name && !row->name->isEmpty() ? *row->name : QStringLiteral("Item");
     QStringList sub;
     if (row && row->sku && !row->sku->isEmpty()) sub << *row->sku;
     sub << (row && row->isService() ? QStringLiteral("Service") : QStringLiteral("Product"));
@@ -179,8 +181,8 @@ void SaleLineEditorDialog::build()
         m_qty->setText(row->qtyText);
         m_price->setText(m_state->currencies.isBaseCurrency(row->currency) ? row->usdText
                                                                            : row->slshText);
-        m_total->setText(SaleEditorText::moneyInputText(m_state->lineNativeTotal(*row),
-                                                        row->currency));
+        m_total->setText(
+            SaleEditorText::moneyInputText(m_state->lineNativeTotal(*row), row->currency));
     }
     connect(m_qty, &TilloraTextField::changed, this, [this](const QString &text) {
         if (m_updating) return;
@@ -208,9 +210,9 @@ void SaleLineEditorDialog::build()
         m_time = new QTimeEdit(card());
         m_time->setObjectName(QStringLiteral("lineTime"));
         m_time->setDisplayFormat(QStringLiteral("hh:mm AP"));
-        m_time->setTime(QTime::fromString(
-            SaleEditorLinePayments::selectedTimeForRow(*m_state, *row).toUpper(),
-            QStringLiteral("hh:mm AP")));
+        m_time->setTime(
+            QTime::fromString(SaleEditorLinePayments::selectedTimeForRow(*m_state, *row).toUpper(),
+                              QStringLiteral("hh:mm AP")));
         connect(m_time, &QTimeEdit::editingFinished, this, [this] {
             CombinedRow *r = line();
             if (!r || !m_state || readOnly()) return;
@@ -227,16 +229,16 @@ void SaleLineEditorDialog::build()
 
     auto *footer = new QHBoxLayout;
     footer->addStretch(1);
-    auto *cancel = new TilloraButton(addMode() ? QStringLiteral("Cancel") : QStringLiteral("Close"),
-                                     [this] { reject(); }, TilloraButtonVariant::outline,
-                                     QStringLiteral("close"), card());
+    auto *cancel = new TilloraButton(
+        addMode() ? QStringLiteral("Cancel") : QStringLiteral("Close"), [this] { reject(); },
+        TilloraButtonVariant::outline, QStringLiteral("close"), card());
     cancel->setObjectName(QStringLiteral("lineCancel"));
     cancel->setVariant(TilloraButtonVariant::outline);
     cancel->setIconName(QStringLiteral("close"));
     footer->addWidget(cancel);
-    m_submit = new TilloraButton(addMode() ? QStringLiteral("Add") : QStringLiteral("Apply"),
-                                 [this] { submitLine(); }, TilloraButtonVariant::primary,
-                                 QString(), card());
+    m_submit = new TilloraButton(
+        addMode() ? QStringLiteral("Add") : QStringLiteral("Apply"), [this] { submitLine(); },
+        TilloraButtonVariant::primary, QString(), card());
     m_submit->setObjectName(QStringLiteral("lineSubmit"));
     m_submit->setIconName(addMode() ? QStringLiteral("add") : QStringLiteral("check"));
     m_submit->setMinimumWidth(180);
@@ -305,8 +307,8 @@ void SaleLineEditorDialog::syncPrice()
     const double total = SaleEditorText::toDouble(m_total->text());
     const double q = row->qty();
     if (total > 0 && q > 0) {
-        QString &price = m_state->currencies.isBaseCurrency(row->currency) ? row->usdText
-                                                                           : row->slshText;
+        QString &price =
+            m_state->currencies.isBaseCurrency(row->currency) ? row->usdText : row->slshText;
         price = m_state->currencies.isBaseCurrency(row->currency)
                     ? SaleEditorText::fmt2(total / q)
                     : SaleEditorText::moneyInputText(total / q, row->currency);
