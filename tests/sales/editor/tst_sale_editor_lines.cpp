@@ -18,6 +18,7 @@
 #include "support/test_main.h"
 #include "support/widget_helpers.h"
 
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QJsonArray>
 #include <QLineEdit>
@@ -115,11 +116,13 @@ protected:
                     FakeReply::json(200, QJsonArray{QJsonObject{{"id", 1},
                                                                 {"name", "Main till"},
                                                                 {"currency", "USD"},
-                                                                {"branch", 1}, {"is_active", true}},
+                                                                {"branch", 1},
+                                                                {"is_active", true}},
                                                     QJsonObject{{"id", "2"},
                                                                 {"name", "Shilling till"},
                                                                 {"currency", "SLSH"},
-                                                                {"branch", 1}, {"is_active", true}}}));
+                                                                {"branch", 1},
+                                                                {"is_active", true}}}));
         m_backend = std::make_unique<SalesFakeBackend>(m_server);
         m_backend->install();
         m_saleId = m_backend->seedSale(QJsonObject{{"invoice_no", "INV-1"},
@@ -287,6 +290,8 @@ private Q_SLOTS:
         });
         QVERIFY(QTest::qWaitForWindowExposed(s.scope.get()));
         s.scope->activateWindow();
+        // A text field with the focus keeps the keys to itself.
+        if (QWidget *focused = QApplication::focusWidget()) focused->clearFocus();
         QElapsedTimer clock;
         quint64 key = 0;
         connect(s.saver(), &SaleEditorLineSaver::rowSaved, this, [&](quint64 k) { key = k; });
@@ -591,7 +596,9 @@ private Q_SLOTS:
                 return true;
             }(),
             20000);
-        QVERIFY(waitForTask(s.saver()->saveAll(false)));
+        const bool savedAll = waitForTask(s.saver()->saveAll(false));
+        if (!savedAll) qInfo() << s.state()->lineMaps.saveErrorByRow.values();
+        QVERIFY(savedAll);
         QCOMPARE(serverLines(serverSale()), editorLines(*s.state()));
         QVERIFY(m_backend->faultsInjected() > 0);
     }

@@ -1,5 +1,6 @@
 #include "features/admin/sales/editor/sale_editor_line_payments.h"
 
+#include "core/network/http_failure.h"
 #include "core/utils/lenient.h"
 #include "features/admin/sales/editor/combined_row.h"
 #include "features/admin/sales/editor/sale_editor_state.h"
@@ -7,7 +8,6 @@
 #include "platform/user_facing_error.h"
 
 #include <QJsonArray>
-
 
 namespace mirvanto {
 
@@ -284,13 +284,22 @@ QCoro::Task<> SaleEditorLinePayments::saveLinePaymentForRow(QPointer<SaleEditorS
     const auto keptId = kept ? intOf(kept->value(QStringLiteral("id"))) : std::nullopt;
     // Not a conditional expression: GCC 12 miscompiles a co_await inside one.
     QJsonObject reply;
-    if (keptId)
-        reply = co_await SalesServiceApi::updateSalePaymentLine(*body, *keptId);
-    else
-        reply = co_await SalesServiceApi::createSalePaymentLine(*body);
+    bool created = !keptId;
+    if (keptId) {
+        try {
+            reply = co_await SalesServiceApi::updateSalePaymentLine(*body, *keptId);
+        } catch (const HttpFailure &failure) {
+            // Gone from the server: the line gets a new one.
+            if (failure.status() != 404) throw;
+            created = true;
+        }
+        if (!state) co_return;
+        if (created) removeLocalPaymentLineIds(*state, {*keptId});
+    }
+    if (created) reply = co_await SalesServiceApi::createSalePaymentLine(*body);
     if (!state) co_return;
     upsertLocalPaymentLine(*state, reply);
-    if (!keptId) {
+    if (created) {
         const QDateTime at = lenient::toDateTime(reply, QStringLiteral("paid_at"));
         if (at.isValid())
             state->lineMaps.paidAtByItemId.insert(itemId, fmtDisplayTime(at.toLocalTime()));

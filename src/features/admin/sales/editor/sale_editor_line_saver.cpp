@@ -345,10 +345,24 @@ QCoro::Task<> SaleEditorLineSaver::saveRow(quint64 key, bool forceItemSave)
     if (adopted || forceItemSave || row->isChanged()) {
         const QJsonObject payload = row->buildPatchPayload(rate);
         const qint64 itemId = *row->itemId;
-        co_await SalesServiceApi::updateSaleItemBody(payload, itemId);
+        bool gone = false;
+        try {
+            co_await SalesServiceApi::updateSaleItemBody(payload, itemId);
+        } catch (const HttpFailure &failure) {
+            // The server no longer has the line: it is added again.
+            if (failure.status() != 404) throw;
+            gone = true;
+        }
         if (!self || !m_state) co_return;
         row = m_state->rowByKey(key);
         if (!row) co_return;
+        if (gone) {
+            m_state->dirtyItemIds.remove(itemId);
+            m_state->paidAtEditedItemIds.remove(itemId);
+            row->itemId.reset();
+            co_await saveRow(key, forceItemSave);
+            co_return;
+        }
         if (row->buildPatchPayload(rate) == payload)
             row->markClean();
         else
