@@ -121,6 +121,16 @@ v = median_of("BM_InvoicePng100Lines")
 figure("100-line invoice to PNG of its first page (144 dpi)", v, "≤ 300 ms",
        v is not None and v <= 300, "ms", how("BM_InvoicePng100Lines"))
 
+v = median_of("BM_PickerSearchWord10k")
+figure("picker: search 10,000 cached products for a typed word (one keystroke)", v, "≤ 5 ms",
+       v is not None and v <= 5, "ms", how("BM_PickerSearchWord10k"))
+v = median_of("BM_PickerSearchBarcode10k")
+figure("picker: search 10,000 cached products for a barcode (one keystroke)", v, "≤ 5 ms",
+       v is not None and v <= 5, "ms", how("BM_PickerSearchBarcode10k"))
+v = median_of("BM_PickerOpenWarm10k")
+figure("picker: open on a warm cache of 10,000 products to the first painted table", v,
+       "≤ 150 ms", v is not None and v <= 150, "ms", how("BM_PickerOpenWarm10k"))
+
 rows.append("a clean .ci/run on this machine: measured by the lead (target ≤ 20 min)")
 
 print("\n".join(rows))

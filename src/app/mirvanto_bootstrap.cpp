@@ -35,6 +35,8 @@ void wireProfileHooks()
         return AppRoutes::settingsRouteForRole(
             PreferencesStore::getString(QStringLiteral("user_role")));
     });
+    // A 401 to the session's token anywhere in the client asks the session whether it lives on.
+    ApiClient::setUnauthorizedHandler([] { authProvider()->sessionRefused(); });
     TilloraProfileHooks::setNotificationBellFactory(
         [](QWidget *parent) -> QWidget * { return new TilloraNotificationBell(22, parent); });
 }

@@ -393,11 +393,12 @@ QCoro::Task<> SecretStore::remove(QString key)
     fileRemoveWhere([&key](const QString &k) { return k == key; });
 }
 
-QCoro::Task<> SecretStore::removeAllExcept(QSet<QString> keep)
+QCoro::Task<bool> SecretStore::removeAllExcept(QSet<QString> keep)
 {
     QueueTurn turn;
     co_await turn.wait();
 
+    bool cleared = true;
     if (usesKeychain()) {
         QSet<QString> names = loadIndex();
         for (const QString &k : kWellKnownKeys)
@@ -407,17 +408,33 @@ QCoro::Task<> SecretStore::removeAllExcept(QSet<QString> keep)
             if (keep.contains(name)) continue;
             auto *job = new QKeychain::DeletePasswordJob(kService);
             job->setKey(name);
-            const JobOutcome outcome = co_await runJob(job);
+            JobOutcome outcome = co_await runJob(job);
+            if (outcome == JobOutcome::Failed) {
+                // Refused: an empty value in its place leaves nothing to use.
+                auto *blank = new QKeychain::WritePasswordJob(kService);
+                blank->setKey(name);
+                blank->setTextData(QString());
+                outcome = co_await runJob(blank);
+                if (outcome == JobOutcome::Ok) {
+                    qCWarning(lcSecretStore) << "a secret could not be deleted; blanked instead";
+                    continue;
+                }
+                cleared = false;
+                if (outcome != JobOutcome::Unavailable) continue;
+            }
             if (outcome == JobOutcome::Unavailable) {
+                // What is left stays in the credential store until it answers again.
+                cleared = false;
                 switchToFile();
                 break;
             }
             markKeychainWorks();
-            if (outcome != JobOutcome::Failed) removed.insert(name);
+            removed.insert(name);
         }
         if (!removed.isEmpty()) removeFromIndex(removed);
     }
     fileRemoveWhere([&keep](const QString &k) { return !keep.contains(k); });
+    co_return cleared;
 }
 
 void SecretStore::useFileBackendForTests(const QString &path)

@@ -31,8 +31,11 @@ public:
     static QCoro::Task<> write(QString key, QString value);
     // Removing a key that is not there is not an error.
     static QCoro::Task<> remove(QString key);
-    // Removes every secret this client stored except those named in `keep`.
-    static QCoro::Task<> removeAllExcept(QSet<QString> keep);
+    // Removes every secret this client stored except those named in `keep`. A secret the
+    // credential store refuses to delete is overwritten with an empty value. False when some
+    // secret may still be there (a refusal that the overwrite could not mend, a store that
+    // stopped answering).
+    static QCoro::Task<bool> removeAllExcept(QSet<QString> keep);
 
     // Which store answers now (Undecided until the first call).
     static Backend backend();

@@ -1,5 +1,6 @@
 #include "routes/admin_router.h"
 
+#include "features/admin/daily_cash/daily_cash_module.h"
 #include "features/admin/home/admin_dashboard_screen.h"
 #include "features/admin/products/products_module.h"
 #include "features/admin/sales/sales_module.h"
@@ -109,7 +110,7 @@ QWidget *AdminRouter::onGenerateRoute(const RouteArgs &args)
                          QStringLiteral("Tab %1").arg(paymentsInitialTab(arg)));
     if (name == QStringLiteral("/admin/reports")) return adminPage(QObject::tr("Reports"));
     if (name == QStringLiteral("/admin/sessions"))
-        return adminPage(QObject::tr("Daily cash sessions"));
+        return new Guard(AppRoutes::adminRoles(), [] { return createDailyCashModule(); });
     if (name == QStringLiteral("/admin/settings/business"))
         return adminPage(QObject::tr("Business settings"),
                          QStringLiteral("Section %1").arg(settingsInitialSection(arg)));

@@ -4,6 +4,10 @@
 #include "features/admin/sales/sales_module.h"
 #include "features/auth/auth_service.h"
 #include "features/auth/login_session_gate.h"
+#include "features/employee/employee_access_gate.h"
+#include "features/employee/employee_dashboard_screen.h"
+#include "features/employee/employee_module_page.h"
+#include "features/employee/employee_permission_route_gate.h"
 #include "features/onboarding/business_setup_wizard.h"
 #include "features/operator/operator_dashboard_screen.h"
 #include "features/placeholder/placeholder_page.h"
@@ -27,15 +31,20 @@ using namespace route_readers;
 
 namespace {
 
-// The employee workspace's pages sit behind the employee guard.
-QWidget *employeePage(const QString &title, bool signOut = false, const QString &objectName = {})
+// An employee page: the employee guard, then the working-time gate, then the page.
+QWidget *employeeRoute(std::function<QWidget *()> page)
 {
-    return new Guard(AppRoutes::employeeRoles(), [title, signOut, objectName] {
-        PlaceholderPage::Options options;
-        options.signOut = signOut;
-        auto *page = new PlaceholderPage(title, options);
-        if (!objectName.isEmpty()) page->setObjectName(objectName);
-        return page;
+    return new Guard(AppRoutes::employeeRoles(),
+                     [page = std::move(page)] { return new EmployeeAccessGate(page); });
+}
+
+// An employee module: the same, with the module's permission gate in front of its page.
+QWidget *employeeModuleRoute(EmployeePermissionRouteGate::Predicate predicate,
+                             const char *loadingText, std::function<QWidget *()> page)
+{
+    const QString loading = QObject::tr(loadingText);
+    return employeeRoute([predicate = std::move(predicate), loading, page = std::move(page)] {
+        return new EmployeePermissionRouteGate(predicate, page, AppRoutes::kEmployee, loading);
     });
 }
 
@@ -102,19 +111,45 @@ private:
     bool m_tasksBoard = false;
 };
 
-struct EmployeeModule
-{
-    const char *route;
-    const char *title;
+const char *const kEmployeeModuleRoutes[] = {
+    "/employee/products",  "/employee/inventory",    "/employee/customers",
+    "/employee/suppliers", "/employee/purchases",    "/employee/expenses",
+    "/employee/services",  "/employee/fixed-assets", "/employee/settings",
 };
 
-const EmployeeModule kEmployeeModules[] = {
-    {"/employee/products", "Products"},          {"/employee/inventory", "Inventory"},
-    {"/employee/customers", "Customers"},        {"/employee/suppliers", "Suppliers"},
-    {"/employee/purchases", "Purchases"},        {"/employee/expenses", "Expenses"},
-    {"/employee/services", "Services"},          {"/employee/fixed-assets", "Fixed assets"},
-    {"/employee/settings", "Business settings"},
-};
+QWidget *employeeModulePage(const QString &name, const QVariant &arg)
+{
+    using namespace employee_access;
+    if (name == QStringLiteral("/employee/products"))
+        return employeeModuleRoute(canOpenProducts, "Loading product access...",
+                                   [] { return createEmployeeProductsPage(); });
+    if (name == QStringLiteral("/employee/inventory"))
+        return employeeModuleRoute(canOpenInventory, "Loading inventory access...",
+                                   [] { return createEmployeeInventoryPage(); });
+    if (name == QStringLiteral("/employee/customers"))
+        return employeeModuleRoute(canOpenCustomers, "Loading customer access...",
+                                   [] { return createEmployeeCustomersPage(); });
+    if (name == QStringLiteral("/employee/suppliers"))
+        return employeeModuleRoute(canOpenSuppliers, "Loading supplier access...",
+                                   [] { return createEmployeeSuppliersPage(); });
+    if (name == QStringLiteral("/employee/purchases")) {
+        const bool openNew = openNewInvoice(arg);
+        return employeeModuleRoute(canOpenPurchases, "Loading purchase access...",
+                                   [openNew] { return createEmployeePurchasesPage(openNew); });
+    }
+    if (name == QStringLiteral("/employee/expenses"))
+        return employeeModuleRoute(canOpenExpenses, "Loading expense access...",
+                                   [] { return createEmployeeExpensesPage(); });
+    if (name == QStringLiteral("/employee/services"))
+        return employeeModuleRoute(canOpenServices, "Loading service access...",
+                                   [] { return createEmployeeServicesPage(); });
+    if (name == QStringLiteral("/employee/fixed-assets"))
+        return employeeModuleRoute(canOpenFixedAssets, "Loading fixed asset access...",
+                                   [] { return new PlaceholderPage(QObject::tr("Fixed assets")); });
+    if (name == QStringLiteral("/employee/settings"))
+        return employeeRoute([] { return new PlaceholderPage(QObject::tr("Business settings")); });
+    return nullptr;
+}
 
 } // namespace
 
@@ -126,8 +161,8 @@ QStringList AppRouter::routeNames()
         AppRoutes::kEmployee,
     };
     names.push_back(QStringLiteral("/employee/sales"));
-    for (const auto &module : kEmployeeModules)
-        names.push_back(QLatin1String(module.route));
+    for (const char *route : kEmployeeModuleRoutes)
+        names.push_back(QLatin1String(route));
     names.push_back(QStringLiteral("/employee/plans"));
     names.push_back(QStringLiteral("/employee/plans/tasks-dashboard"));
     names.push_back(AppRoutes::kOperator);
@@ -141,7 +176,8 @@ QWidget *AppRouter::onGenerateRoute(const RouteArgs &args)
     const QString &name = args.name;
     const QVariant arg = argumentOf(args);
 
-    if (name == AppRoutes::kSplash) return new SplashScreen;
+    if (name == AppRoutes::kSplash)
+        return new SplashScreen(args.arguments.value(SplashScreen::kStartRouteKey).toString());
     if (name == AppRoutes::kLogin) return new LoginSessionGate;
     if (name == AppRoutes::kSignup) return publicPage(QObject::tr("Sign up"));
     if (name == AppRoutes::kForgotPassword) return publicPage(QObject::tr("Forgot password"));
@@ -150,19 +186,17 @@ QWidget *AppRouter::onGenerateRoute(const RouteArgs &args)
     if (name == AppRoutes::kBoot) return new PostLoginSplash;
     if (name == AppRoutes::kAdmin) return AdminRouter::onGenerateRoute(args);
     if (name == AppRoutes::kEmployee)
-        return employeePage(QObject::tr("Employee dashboard"), true,
-                            QStringLiteral("employeeHomePage"));
+        return employeeRoute([] { return new EmployeeDashboardScreen; });
     if (name == QStringLiteral("/employee/sales"))
-        return new Guard(AppRoutes::employeeRoles(), [] { return new EmployeeSalesModule; });
-    for (const auto &module : kEmployeeModules) {
-        if (name == QLatin1String(module.route)) return employeePage(QObject::tr(module.title));
-    }
+        return employeeModuleRoute(employee_access::canOpenSales, "Loading sales access...",
+                                   [] { return new EmployeeSalesModule; });
+    if (QWidget *page = employeeModulePage(name, arg)) return page;
     if (name == QStringLiteral("/employee/plans") ||
         name == QStringLiteral("/employee/plans/tasks-dashboard")) {
         const bool tasks = name != QStringLiteral("/employee/plans");
         const auto businessId = routeBusinessId(arg);
         const QString section = employeePlansSection(arg);
-        return new Guard(AppRoutes::employeeRoles(), [businessId, section, tasks] {
+        return employeeRoute([businessId, section, tasks] {
             return new EmployeePlansEntry(businessId, section, tasks);
         });
     }

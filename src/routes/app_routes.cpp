@@ -21,6 +21,17 @@ QString AppRoutes::routeForRole(const std::optional<QString> &role)
     return kEmployee;
 }
 
+std::optional<QStringList> AppRoutes::guardRolesFor(const QString &route)
+{
+    if (route == kAdmin) return adminHomeRoles();
+    if (route.startsWith(kAdmin + QLatin1Char('/'))) return adminRoles();
+    if (route == kEmployee || route.startsWith(kEmployee + QLatin1Char('/')))
+        return employeeRoles();
+    if (route == kOperator) return operatorRoles();
+    if (route == kBusinessSetup) return businessSetupRoles();
+    return std::nullopt;
+}
+
 QStringList AppRoutes::adminRoles()
 {
     return {QStringLiteral("admin"), QStringLiteral("manager"), QStringLiteral("staff")};

@@ -40,6 +40,10 @@ public:
     // "/admin", "/employee/settings" for those of "/employee"; none for an operator.
     static std::optional<QString> settingsRouteForRole(const std::optional<QString> &role);
 
+    // The roles of the guard in front of a signed-in route ("/admin...", "/employee...",
+    // "/operator", "/auth/business-setup"); none for the public and sign-in routes.
+    static std::optional<QStringList> guardRolesFor(const QString &route);
+
     static QStringList adminRoles();         // admin, manager, staff
     static QStringList employeeRoles();      // employee, cashier
     static QStringList operatorRoles();      // platform_operator, operator

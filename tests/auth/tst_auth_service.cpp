@@ -391,7 +391,7 @@ private Q_SLOTS:
         for (const QString &key : PreferencesStore::keys())
             left.insert(key);
         QCOMPARE(left, (QSet<QString>{"theme_name", "appearance_mode", "sales_offline_queue",
-                                      "sales_pending_7"}));
+                                      "sales_pending_7", "session_signed_out"}));
         QVERIFY(!storedSecret("jwt_token"));
         QVERIFY(!storedSecret("refresh_token"));
         QVERIFY(storedSecret("trusted_device_token"));
@@ -400,6 +400,28 @@ private Q_SLOTS:
         QVERIFY(!ApiClient::authToken());
         QVERIFY(!ApiClient::branchId());
         QCOMPARE(wipeListeners, 1);
+    }
+
+    // A sign-out ends the session on this machine whatever the credential store does: a token
+    // it kept (a refused delete) is never restored or refreshed with; the next sign-in lifts
+    // that, and its session restores as usual.
+    void signOutOutlivesARefusingStore()
+    {
+        m_server.on("POST", kLogin, FakeReply::json(200, signInReply("owner", makeJwt(900))));
+        login();
+        QVERIFY(waitForTask(m_auth.logout()));
+        // What a credential store that refused the delete would still hold.
+        waitForTask(SecretStore::write("jwt_token", makeJwt(900)));
+        waitForTask(SecretStore::write("refresh_token", "refresh-1"));
+        m_server.on("POST", kRefresh,
+                    FakeReply::json(200, QJsonObject{{"access", makeJwt(900, "fresh")}}));
+        QVERIFY(!waitForTask(m_auth.restoreSession()).authenticated);
+        QVERIFY(!waitForTask(m_auth.currentAccessToken()));
+        QVERIFY(!waitForTask(m_auth.refreshToken()).refreshed());
+        QCOMPARE(m_server.requestsTo("POST", kRefresh).size(), 0);
+
+        login();
+        QVERIFY(waitForTask(m_auth.restoreSession()).authenticated);
     }
 
     // A trusted-device token is sent only when its own identity signs in.

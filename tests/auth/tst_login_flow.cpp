@@ -333,6 +333,52 @@ private Q_SLOTS:
                     m_window->findChild<QWidget *>("adminHomePage")->isVisible());
     }
 
+    // A 401 to the session's token asks for one refresh: a rejected one ends the session on
+    // the sign-in screen; a granted one keeps it, and the refused call is not sent again.
+    void serverRefusedSession_data()
+    {
+        QTest::addColumn<bool>("refreshGranted");
+        QTest::newRow("refresh rejected") << false;
+        QTest::newRow("refresh granted") << true;
+    }
+    void serverRefusedSession()
+    {
+        QFETCH(bool, refreshGranted);
+        m_server.on("POST", kLogin, FakeReply::json(200, signInReply("owner", makeJwt(900))));
+        LoginScreen *screen = openLogin();
+        QVERIFY(screen);
+        fillIn(screen, "olivia", "secret-1");
+        click(findByName(screen, "loginButton"));
+        QTRY_COMPARE(nav()->routeNames(), QStringList{"/admin"});
+
+        const QString fresh = makeJwt(900, "fresh");
+        m_server.on("POST", kRefresh,
+                    refreshGranted
+                        ? FakeReply::json(200, QJsonObject{{"access", fresh}})
+                        : FakeReply::json(401, QJsonObject{{"detail", "Token is blacklisted"}}));
+        m_server.on("GET", "reports/x/", FakeReply::json(401, QJsonObject{{"detail", "expired"}}));
+        m_server.clearRequests();
+        bool refused = false;
+        try {
+            waitForTask(ApiClient::client().get(QStringLiteral("reports/x/")));
+        } catch (const HttpFailure &failure) {
+            refused = failure.status() == 401;
+        }
+        QVERIFY(refused);
+        QTRY_COMPARE(m_server.requestsTo("POST", kRefresh).size(), 1);
+        if (refreshGranted) {
+            QTRY_COMPARE(ApiClient::authToken(), std::optional(fresh));
+            QCOMPARE(nav()->routeNames(), QStringList{"/admin"});
+        } else {
+            QTRY_COMPARE(nav()->currentRouteName(), QString("/auth/login"));
+            QVERIFY(!authProvider()->state().isAuthenticated);
+            QVERIFY(!storedSecret("jwt_token"));
+        }
+        QTest::qWait(100);
+        QCOMPARE(m_server.requestsTo("GET", "reports/x/").size(), 1);
+        QCOMPARE(m_server.requestsTo("POST", kRefresh).size(), 1);
+    }
+
     void startUpRefresh_data()
     {
         QTest::addColumn<QVariant>("reply");

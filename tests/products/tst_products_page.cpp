@@ -17,6 +17,8 @@
 #include "platform/preferences_store.h"
 #include "shared/ui/tillora_button.h"
 #include "shared/ui/tillora_icon_button.h"
+#include "shared/ui/tillora_label.h"
+#include "shared/ui/tillora_load_failure_panel.h"
 #include "shared/ui/tillora_text_field.h"
 #include "shared/ui/tillora_toasts.h"
 #include "shared/widgets/tillora_module_frame.h"
@@ -645,6 +647,45 @@ private Q_SLOTS:
         QCOMPARE(narrowCombo->currentIndex(), chosen);
         QCOMPARE(m_server.requests().size(), 0);
         QCOMPARE(page->selectedCategoryId(), std::optional<qint64>(2));
+    }
+
+    // A failed load shows the failure with a retry in place of the list, in both layouts,
+    // never "No products found" with a total of 0; the retry brings the list back.
+    void failedLoadOffersARetry_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("wide") << 1440;
+        QTest::newRow("narrow") << 720;
+    }
+    void failedLoadOffersARetry()
+    {
+        QFETCH(int, width);
+        m_server.on("GET", "products/products/", FakeReply::htmlErrorPage(502));
+        auto page = std::make_unique<AdminProductsPage>();
+        page->resize(width, 860);
+        page->show();
+        QTRY_VERIFY(page->loadFailure().has_value());
+        QTRY_VERIFY(!page->isLoading());
+        const bool wide = width >= 1000;
+        auto *panel = findByName<TilloraLoadFailurePanel>(
+            page.get(), wide ? "productsTableFailure" : "mobileProductsFailure");
+        QTRY_VERIFY(panel->isVisible());
+        QVERIFY(!panel->message().contains(QLatin1Char('<')));
+        QVERIFY(
+            !findByName<QWidget>(page.get(), wide ? "productsTableEmpty" : "mobileProductsEmpty")
+                 ->isVisible());
+        if (wide)
+            QCOMPARE(findByName<TilloraLabel>(page.get(), "productsTotal")->plainText(), QString());
+        mirvanto::test::saveScreenshot(page.get(), wide ? "products_page_load_failed"
+                                                        : "products_page_load_failed_narrow");
+
+        m_server.on("GET", "products/products/",
+                    [](const FakeRequest &r) { return pageOf(r, 120); });
+        QTest::mouseClick(panel->retryButton(), Qt::LeftButton);
+        QTRY_VERIFY(!page->loadFailure());
+        QTRY_VERIFY(!page->isLoading());
+        QTRY_VERIFY(!panel->isVisible());
+        QCOMPARE(page->tableModel()->rowCount(), 50);
     }
 
     void screenshots_data()

@@ -85,7 +85,7 @@ private Q_SLOTS:
     void shiftsAndSessionOpening()
     {
         const auto shifts = waitForTask(ApiClient::client().get(QStringLiteral("shifts/")));
-        QCOMPARE(shifts.json().toObject().value("results").toArray().size(), 3);
+        QCOMPARE(shifts.json().toArray().size(), 3);
         try {
             waitForTask(ApiClient::client().post(
                 QStringLiteral("sessions/open/"),
@@ -106,7 +106,7 @@ private Q_SLOTS:
         QCOMPARE(SalesOfflineStore::loadOpenSession()->value("id").toInt(), 1);
         QCOMPARE(SalesOfflineStore::loadWarehouses().size(), 2);
         QCOMPARE(SalesOfflineStore::loadCustomers(1).size(), 3);
-        QCOMPARE(SalesOfflineStore::loadServices(1).size(), 2);
+        QCOMPARE(SalesOfflineStore::loadServices(1).size(), 8);
         QVERIFY(SalesOfflineStore::loadNextInvoiceNumber(1).has_value());
         QVERIFY(!SalesOfflineStore::loadSalesRows(1).isEmpty());
         QVERIFY(SalesOfflineStore::loadBusinessSettings().has_value());

@@ -267,15 +267,18 @@ private Q_SLOTS:
 
     void mergeOverlaysAndAppends()
     {
+        // A row without a product id is no product: it is left out.
+        SalesOfflineStore::cacheProducts(true, true,
+                                         {QJsonObject{{"id", 5}, {"name", "A"}, {"price", 1}},
+                                          QJsonObject{{"name", "loose"}},
+                                          QJsonObject{{"id", 6}, {"name", "B"}}});
         SalesOfflineStore::cacheProducts(
-            true, true,
-            {QJsonObject{{"id", 5}, {"name", "A"}, {"price", 1}}, QJsonObject{{"name", "loose"}}});
-        SalesOfflineStore::cacheProducts(
-            true, false, {QJsonObject{{"id", 5}, {"price", 2}}, QJsonObject{{"name", "loose"}}});
+            true, false,
+            {QJsonObject{{"id", 5}, {"price", 2}}, QJsonObject{{"id", 7}, {"name", "C"}}});
         const auto rows = SalesOfflineStore::loadProducts(true);
         QCOMPARE(rows.size(), 3);
         QCOMPARE(rows.at(0), (QJsonObject{{"id", 5}, {"name", "A"}, {"price", 2}}));
-        QCOMPARE(rows.at(2).value("name").toString(), QStringLiteral("loose"));
+        QCOMPARE(rows.at(2).value("name").toString(), QStringLiteral("C"));
     }
 
     void productsLookupOrder_data()

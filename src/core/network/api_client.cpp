@@ -3,9 +3,11 @@
 #include "core/utils/lenient.h"
 #include "platform/preferences_store.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QTimer>
 
 namespace mirvanto {
 
@@ -74,6 +76,33 @@ void ApiClient::applyHeaderRules(HttpHeaders &headers)
         removeHeader(headers, kBranchHeader);
 }
 
+namespace {
+
+std::function<void()> &unauthorizedHandler()
+{
+    static std::function<void()> handler;
+    return handler;
+}
+
+// A 401 to a request that carried the session's current token: the session may be over.
+void watchForUnauthorized(const HttpRequest &request, const HttpFailure &failure)
+{
+    if (failure.status() != 401 || !unauthorizedHandler()) return;
+    const auto sent = findHeader(request.headers, QStringLiteral("Authorization"));
+    const auto token = ApiClient::authToken();
+    if (!sent || !token || token->isEmpty() || *sent != QStringLiteral("Bearer ") + *token) return;
+    QTimer::singleShot(0, qApp, [] {
+        if (const auto &handler = unauthorizedHandler()) handler();
+    });
+}
+
+} // namespace
+
+void ApiClient::setUnauthorizedHandler(std::function<void()> handler)
+{
+    unauthorizedHandler() = std::move(handler);
+}
+
 void ApiClient::init()
 {
     if (!state().built) rebuild();
@@ -88,6 +117,7 @@ void ApiClient::rebuild()
     headers.insert(QStringLiteral("Content-Type"), QStringLiteral("application/json"));
     applyHeaderRules(headers);
     s.shared.addInterceptor([](HttpRequest &request) { applyHeaderRules(request.headers); });
+    s.shared.addFailureListener(watchForUnauthorized);
     s.built = true;
 }
 
@@ -131,6 +161,7 @@ HttpClient ApiClient::scoped(const QString &prefix)
     HttpClient scopedClient(QUrl(scopedBase), shared.connectTimeoutMs(), shared.receiveTimeoutMs());
     scopedClient.headers() = shared.headers();
     scopedClient.addInterceptor([](HttpRequest &request) { applyHeaderRules(request.headers); });
+    scopedClient.addFailureListener(watchForUnauthorized);
     return scopedClient;
 }
 

@@ -5,6 +5,7 @@
 
 #include <QCoroTask>
 
+#include <functional>
 #include <optional>
 
 namespace mirvanto {
@@ -33,6 +34,10 @@ public:
     static HttpHeaders httpHeaders();
     // Moves a URL the server returned ("next" links, media) onto the configured server.
     static QUrl rebaseApiUri(const QString &url);
+
+    // Called (from the event loop) when the server answers 401 to a request that carried the
+    // current token: the session may have ended on the server. Set once by the app.
+    static void setUnauthorizedHandler(std::function<void()> handler);
 
     static void setAuthToken(const std::optional<QString> &token);
     static std::optional<QString> authToken();

@@ -97,6 +97,11 @@ void HttpClient::addInterceptor(HttpInterceptor interceptor)
     m_interceptors.push_back(std::move(interceptor));
 }
 
+void HttpClient::addFailureListener(HttpFailureListener listener)
+{
+    m_failureListeners.push_back(std::move(listener));
+}
+
 QUrl HttpClient::resolve(const QString &path, const QUrlQuery &query) const
 {
     QUrl url(path);
@@ -210,6 +215,7 @@ struct Prepared
     HttpRedirects redirects = HttpRedirects::SameOrigin;
     int hops = 0;
     std::shared_ptr<HttpCancelToken> cancel;
+    QList<HttpFailureListener> failureListeners;
 };
 
 int defaultPort(const QUrl &url)
@@ -390,11 +396,15 @@ QCoro::Task<HttpResponse> perform(Prepared prepared)
         }
         const QString reason =
             reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
-        throw HttpFailure(HttpFailure::Kind::BadResponse,
-                          QStringLiteral("The server answered %1%2.")
-                              .arg(status)
-                              .arg(reason.isEmpty() ? QString() : QStringLiteral(" ") + reason),
-                          status, body, method, urlText);
+        const HttpFailure failure(
+            HttpFailure::Kind::BadResponse,
+            QStringLiteral("The server answered %1%2.")
+                .arg(status)
+                .arg(reason.isEmpty() ? QString() : QStringLiteral(" ") + reason),
+            status, body, method, urlText);
+        for (const HttpFailureListener &listener : std::as_const(prepared.failureListeners))
+            listener(req, failure);
+        throw failure;
     }
 
     HttpFailure::Kind kind = HttpFailure::Kind::Connection;
@@ -449,6 +459,7 @@ QCoro::Task<HttpResponse> HttpClient::sendBytes(QByteArray method, const QString
     prepared.deadlineMs = options.deadlineMs.value_or(m_deadlineMs);
     prepared.redirects = options.redirects;
     prepared.cancel = options.cancel;
+    prepared.failureListeners = m_failureListeners;
     return perform(std::move(prepared));
 }
 

@@ -116,6 +116,8 @@ struct HttpRequest
 };
 
 using HttpInterceptor = std::function<void(HttpRequest &)>;
+// Told of every reply outside 200-299, with the request as it was sent.
+using HttpFailureListener = std::function<void(const HttpRequest &, const HttpFailure &)>;
 
 // A reply with a status in 200-299.
 class HttpResponse
@@ -181,6 +183,8 @@ public:
 
     void addInterceptor(HttpInterceptor interceptor);
     const QList<HttpInterceptor> &interceptors() const { return m_interceptors; }
+    void addFailureListener(HttpFailureListener listener);
+    const QList<HttpFailureListener> &failureListeners() const { return m_failureListeners; }
 
     // An absolute URL is kept; anything else lands under the base URL (one leading "/" is
     // ignored, so "/sales/" and "sales/" are the same resource).
@@ -216,6 +220,7 @@ private:
     int m_deadlineMs = defaultDeadlineMs();
     HttpHeaders m_headers;
     QList<HttpInterceptor> m_interceptors;
+    QList<HttpFailureListener> m_failureListeners;
 };
 
 } // namespace mirvanto

@@ -5,7 +5,9 @@
 #include "core/theme/theme_controller.h"
 #include "core/utils/lenient.h"
 #include "features/auth/session_hooks.h"
+#include "shared/ui/tillora_toasts.h"
 
+#include <QApplication>
 #include <QLoggingCategory>
 
 #include <algorithm>
@@ -131,6 +133,7 @@ void AuthNotifier::scheduleRetry()
 
 QCoro::Task<> AuthNotifier::runSignInSteps(QJsonObject reply)
 {
+    m_refusedRefresh.invalidate();
     const auto token = co_await m_service.currentAccessToken();
     const auto expiry = token ? AuthService::decodeExpFromJwt(*token) : std::nullopt;
     const auto businessId = co_await m_service.currentBusinessId();
@@ -298,6 +301,7 @@ QCoro::Task<> AuthNotifier::refreshNow()
     case RefreshResult::Outcome::Rejected: {
         ++m_sessionSerial;
         m_retryAttempt = 0;
+        m_refusedRefresh.invalidate();
         SessionHooks::notifySignedOut();
         co_await m_service.prepareForLogin();
         co_await clearBranches();
@@ -330,17 +334,33 @@ QCoro::Task<> AuthNotifier::refreshNow()
     if (expiry) scheduleAutoRefresh(*expiry);
 }
 
+void AuthNotifier::sessionRefused()
+{
+    if (!m_state.isAuthenticated || m_state.loading) return;
+    if (m_refusedRefresh.isValid() && m_refusedRefresh.elapsed() < kUnauthorizedRefreshGapMs)
+        return;
+    m_refusedRefresh.start();
+    refreshNow();
+}
+
 QCoro::Task<> AuthNotifier::logout()
 {
     cancelTimer();
     ++m_sessionSerial;
     m_retryAttempt = 0;
+    m_refusedRefresh.invalidate();
     m_challengeIdentity.clear();
     SessionHooks::notifySignedOut();
-    co_await m_service.logout();
+    const bool cleared = co_await m_service.logout();
     co_await clearBranches();
     co_await ThemeController::instance()->loadFromStorage();
     setState(AuthState{});
+    if (!cleared) {
+        // Signed out all the same: the tokens left behind are never read again.
+        showTilloraInfo(QApplication::activeWindow(),
+                        QStringLiteral("Signed out. The system keyring did not let Mirvanto "
+                                       "remove the saved sign-in; it will not be used again."));
+    }
 }
 
 void AuthNotifier::resetForTests()

@@ -3,6 +3,7 @@
 #include "features/auth/auth_service.h"
 #include "features/auth/auth_state.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QTimer>
 #include <QVariantMap>
@@ -37,6 +38,11 @@ public:
     QCoro::Task<> signupWithBusiness(QVariantMap payload);
     QCoro::Task<> refreshNow();
     QCoro::Task<> logout();
+    // The server answered 401 to the session's token: one refresh tells whether the session
+    // lives on; a rejected one ends it on the sign-in screen. At most one such refresh per
+    // kUnauthorizedRefreshGapMs, so a server that keeps refusing a fresh token is not flooded.
+    void sessionRefused();
+    static constexpr int kUnauthorizedRefreshGapMs = 30000;
 
     // The delay before the refresh of a token that expires in `secondsLeft` seconds.
     static int refreshDelaySeconds(qint64 secondsLeft);
@@ -75,6 +81,8 @@ private:
     quint64 m_sessionSerial = 0;
     // The identity of the sign-in that raised the pending two-step challenge.
     QString m_challengeIdentity;
+    // Since the last refresh that a 401 asked for; invalid when there was none this session.
+    QElapsedTimer m_refusedRefresh;
 };
 
 // authProvider: the session controller of the application.

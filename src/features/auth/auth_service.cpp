@@ -29,6 +29,8 @@ namespace auth_detail {
 
 const QString kJwtToken = QStringLiteral("jwt_token");
 const QString kRefreshToken = QStringLiteral("refresh_token");
+// Set by every wipe and lifted by the next sign-in: while it stands, no stored token is read.
+const QString kSignedOut = QStringLiteral("session_signed_out");
 const QString kTrustedDeviceToken = QStringLiteral("trusted_device_token");
 const QString kTokenExpEpoch = QStringLiteral("token_exp_epoch");
 const QString kUserId = QStringLiteral("user_id");
@@ -85,6 +87,8 @@ QCoro::Task<HttpResponse> send(QCoro::Task<HttpResponse> request)
 
 QCoro::Task<std::optional<QString>> readSecret(const QString &key)
 {
+    if ((key == kJwtToken || key == kRefreshToken) && PreferencesStore::getBool(kSignedOut))
+        co_return std::nullopt;
     try {
         auto value = co_await SecretStore::read(key);
         co_return value;
@@ -393,6 +397,11 @@ QCoro::Task<> AuthService::saveLoginPayload(QJsonObject reply, QString token, QS
     const QJsonValue refresh = reply.value(QStringLiteral("refresh"));
     if (refresh.isString() && !refresh.toString().isEmpty())
         co_await SecretStore::write(kRefreshToken, refresh.toString());
+    else
+        co_await SecretStore::remove(kRefreshToken);
+    // The new session's tokens are in place: they may be read again.
+    PreferencesStore::remove(kSignedOut);
+    PreferencesStore::sync();
 
     const QString typed = normalizedIdentity(identity);
     if (!typed.isEmpty()) PreferencesStore::setString(kLoginIdentity, typed);
@@ -623,9 +632,9 @@ QCoro::Task<> AuthService::prepareForLogin() const
     co_await wipe();
 }
 
-QCoro::Task<> AuthService::logout() const
+QCoro::Task<bool> AuthService::logout() const
 {
-    co_await wipe();
+    co_return co_await wipe();
 }
 
 QCoro::Task<std::optional<QString>> AuthService::currentAccessToken() const
@@ -741,7 +750,7 @@ QSet<QString> AuthService::keptKeys()
     return kept;
 }
 
-QCoro::Task<> AuthService::wipe()
+QCoro::Task<bool> AuthService::wipe()
 {
     // Everything in memory first, so no request or late reply works with the old session.
     ++sessionGeneration();
@@ -752,6 +761,10 @@ QCoro::Task<> AuthService::wipe()
     removeHeader(headers, QStringLiteral("X-Business-Id"));
 
     PreferencesStore::wipeExcept(keptKeys());
+    // On disk before a secret is touched: whatever the credential store does next, the stored
+    // tokens are dead to this client.
+    PreferencesStore::setBool(kSignedOut, true);
+    PreferencesStore::sync();
     TilloraUserSettingsState::resetForSessionWipe();
     TilloraBusinessSettingsState::resetForSessionWipe();
     TilloraCurrencyState::resetForSessionWipe();
@@ -760,9 +773,12 @@ QCoro::Task<> AuthService::wipe()
     try {
         QSet<QString> keep;
         keep.insert(kTrustedDeviceToken);
-        co_await SecretStore::removeAllExcept(keep);
+        const bool cleared = co_await SecretStore::removeAllExcept(keep);
+        if (!cleared) qCWarning(lcAuth) << "Some stored session secrets could not be removed";
+        co_return cleared;
     } catch (const std::exception &) {
         qCWarning(lcAuth) << "Could not remove the stored session secrets";
+        co_return false;
     }
 }
 

@@ -78,8 +78,9 @@ public:
     QCoro::Task<AuthSession> restoreSession() const;
     // The local wipe (see wipe()).
     QCoro::Task<> prepareForLogin() const;
-    // The local wipe; the server is not told.
-    QCoro::Task<> logout() const;
+    // The local wipe; the server is not told. False when the credential store kept some of
+    // the session's secrets (they are never used again: see wipe()).
+    QCoro::Task<bool> logout() const;
 
     QCoro::Task<std::optional<QString>> currentAccessToken() const;
     QCoro::Task<std::optional<qint64>> currentBusinessId() const;
@@ -134,8 +135,10 @@ public:
     // Clears the preferences store except "theme_name", "appearance_mode" and the kept keys,
     // removes every secret but the trusted-device tokens, resets the settings holders, drops
     // the module headers ("X-Business", "X-Business-Id") and the token and branch of the shared
-    // client, and tells the wipe listeners (SessionHooks).
-    static QCoro::Task<> wipe();
+    // client, and tells the wipe listeners (SessionHooks). Before the secrets go, a signed-out
+    // mark is stored that only the next sign-in lifts: a token the credential store would not
+    // give up is never read again. False when some secret may still be in the store.
+    static QCoro::Task<bool> wipe();
     // Preference keys (or key prefixes) that survive the wipe: unsent invoices of the offline
     // queue, for one.
     static void registerKeptKey(const QString &key);

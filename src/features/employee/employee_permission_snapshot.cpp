@@ -1,6 +1,8 @@
 #include "features/employee/employee_permission_snapshot.h"
 
 #include "core/network/api_client.h"
+#include "core/network/http_failure.h"
+#include "features/auth/auth_notifier.h"
 
 #include <QCoreApplication>
 #include <QJsonArray>
@@ -9,12 +11,30 @@
 namespace mirvanto {
 
 namespace {
+
 int g_intervalMs = 8000;
 
-QString permissionsPath()
+QString textForm(const QJsonValue &v)
 {
-    return QStringLiteral("hr/permissions/me/");
+    switch (v.type()) {
+    case QJsonValue::String:
+        return v.toString();
+    case QJsonValue::Null:
+        return QStringLiteral("null");
+    case QJsonValue::Bool:
+        return v.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+    case QJsonValue::Double:
+        return QString::number(v.toDouble(), 'g', 17);
+    case QJsonValue::Array:
+        return QString::fromUtf8(QJsonDocument(v.toArray()).toJson(QJsonDocument::Compact));
+    case QJsonValue::Object:
+        return QString::fromUtf8(QJsonDocument(v.toObject()).toJson(QJsonDocument::Compact));
+    case QJsonValue::Undefined:
+        break;
+    }
+    return QString();
 }
+
 } // namespace
 
 EmployeePermissionSnapshot EmployeePermissionSnapshot::fromJson(const QJsonObject &json)
@@ -22,24 +42,32 @@ EmployeePermissionSnapshot EmployeePermissionSnapshot::fromJson(const QJsonObjec
     EmployeePermissionSnapshot snapshot;
     const QJsonValue list = json.value(QStringLiteral("permissions"));
     if (list.isArray()) {
-        for (const QJsonValue &v : list.toArray()) {
-            if (v.isString())
-                snapshot.permissions.insert(v.toString());
-            else if (v.isNull())
-                snapshot.permissions.insert(QStringLiteral("null"));
-            else if (v.isBool())
-                snapshot.permissions.insert(v.toBool() ? QStringLiteral("true")
-                                                       : QStringLiteral("false"));
-            else if (v.isDouble())
-                snapshot.permissions.insert(QString::number(v.toDouble()));
-            else
-                snapshot.permissions.insert(QString::fromUtf8(
-                    QJsonDocument::fromVariant(v.toVariant()).toJson(QJsonDocument::Compact)));
-        }
+        for (const QJsonValue &v : list.toArray())
+            snapshot.permissions.insert(textForm(v));
     }
     const QJsonValue full = json.value(QStringLiteral("is_full_access"));
     snapshot.isFullAccess = full.isBool() && full.toBool();
     return snapshot;
+}
+
+bool EmployeePermissionSnapshot::canAny(std::initializer_list<const char *> codes) const
+{
+    if (isFullAccess) return true;
+    for (const char *code : codes)
+        if (permissions.contains(QLatin1String(code))) return true;
+    return false;
+}
+
+QCoro::Task<EmployeePermissionSnapshot> EmployeePermissionsService::current()
+{
+    const QString path = QStringLiteral("hr/permissions/me/");
+    const HttpResponse reply = co_await ApiClient::client().get(path);
+    const QJsonValue body = reply.json();
+    if (!body.isObject())
+        throw HttpFailure(HttpFailure::Kind::BadData,
+                          QStringLiteral("The permissions reply is not an object."),
+                          reply.status());
+    co_return EmployeePermissionSnapshot::fromJson(body.toObject());
 }
 
 EmployeePermissionsProvider::EmployeePermissionsProvider(QObject *parent)
@@ -47,6 +75,10 @@ EmployeePermissionsProvider::EmployeePermissionsProvider(QObject *parent)
 {
     m_timer.setSingleShot(true);
     connect(&m_timer, &QTimer::timeout, this, [this] { fetchOnce(); });
+    connect(authProvider(), &AuthNotifier::stateChanged, this,
+            [this](const AuthState &previous, const AuthState &next) {
+                if (previous.isAuthenticated && !next.isAuthenticated) clear();
+            });
 }
 
 EmployeePermissionsProvider *EmployeePermissionsProvider::instance()
@@ -65,21 +97,27 @@ void EmployeePermissionsProvider::start()
 
 void EmployeePermissionsProvider::discard()
 {
-    m_timer.stop();
+    stop();
     m_snapshot.reset();
     m_status = Status::Loading;
-    ++m_generation;
-    m_fetching = false;
-    m_running = true;
     Q_EMIT changed();
-    fetchOnce();
+    start();
+}
+
+void EmployeePermissionsProvider::clear()
+{
+    const bool had = m_snapshot || m_status != Status::Loading;
+    stop();
+    m_snapshot.reset();
+    m_status = Status::Loading;
+    if (had) Q_EMIT changed();
 }
 
 void EmployeePermissionsProvider::stop()
 {
     m_running = false;
     m_timer.stop();
-    ++m_generation;
+    ++m_generation; // a fetch in flight drops its answer
     m_fetching = false;
 }
 
@@ -90,16 +128,10 @@ QCoro::Task<> EmployeePermissionsProvider::fetchOnce()
     const quint64 generation = m_generation;
     QPointer<EmployeePermissionsProvider> self(this);
     std::optional<EmployeePermissionSnapshot> loaded;
-    bool failed = false;
     try {
-        const HttpResponse reply = co_await ApiClient::client().get(permissionsPath());
-        const QJsonValue body = reply.json();
-        if (!body.isObject())
-            failed = true;
-        else
-            loaded = EmployeePermissionSnapshot::fromJson(body.toObject());
+        loaded = co_await EmployeePermissionsService::current();
     } catch (...) {
-        failed = true;
+        // Visible only before the first snapshot of this loop.
     }
     if (!self || generation != m_generation) co_return;
     m_fetching = false;
@@ -107,9 +139,12 @@ QCoro::Task<> EmployeePermissionsProvider::fetchOnce()
         m_snapshot = std::make_shared<const EmployeePermissionSnapshot>(*loaded);
         m_status = Status::Data;
         Q_EMIT changed();
-    } else if (failed && !m_snapshot) {
+    } else if (!m_snapshot) {
+        // The loop ends with the error; a "Retry" starts the next one.
         m_status = Status::Error;
+        m_running = false;
         Q_EMIT changed();
+        co_return;
     }
     if (m_running) m_timer.start(g_intervalMs);
 }

@@ -17,8 +17,9 @@ namespace mirvanto {
 
 using namespace std::chrono_literals;
 
-SplashScreen::SplashScreen(QWidget *parent)
+SplashScreen::SplashScreen(QString startRoute, QWidget *parent)
     : QWidget(parent)
+    , m_startRoute(std::move(startRoute))
 {
     setObjectName(QStringLiteral("splashScreen"));
     auto *layout = new QVBoxLayout(this);
@@ -48,8 +49,22 @@ QCoro::Task<> SplashScreen::boot()
     co_await QCoro::sleepFor(150ms);
     if (!self) co_return;
     const AuthState &state = authProvider()->state();
-    const QString target = state.isAuthenticated ? targetForRole(state.role) : AppRoutes::kLanding;
-    if (auto *nav = Navigator::of(this)) nav->replaceAll(target);
+    const QStringList routes = routesAfterRestore(state.isAuthenticated, state.role, m_startRoute);
+    Navigator *nav = Navigator::of(this);
+    if (!nav || routes.isEmpty()) co_return;
+    nav->replaceAll(routes.first());
+    for (qsizetype i = 1; i < routes.size(); ++i)
+        nav->push(routes.at(i));
+}
+
+QStringList SplashScreen::routesAfterRestore(bool signedIn, const std::optional<QString> &role,
+                                             const QString &startRoute)
+{
+    const auto roles = AppRoutes::guardRolesFor(startRoute);
+    if (!signedIn) return {roles ? AppRoutes::kLogin : AppRoutes::kLanding};
+    const QString home = targetForRole(role);
+    if (!roles || startRoute == home || !AppRoutes::admits(*roles, role)) return {home};
+    return {home, startRoute};
 }
 
 } // namespace mirvanto

@@ -238,7 +238,8 @@ QJsonArray filtered(DemoServer &server, const httplib::Request &req, qint64 busi
         });
     }
     QJsonArray out;
-    const bool units = value("include_units") == QStringLiteral("true");
+    const bool units = value("include_units") == QStringLiteral("true") ||
+                       value("include_units") == QStringLiteral("1");
     for (QJsonObject p : std::as_const(rows)) {
         if (!units) p.remove(QStringLiteral("units"));
         out.append(p);

@@ -3,14 +3,14 @@
 #include <QDateTime>
 
 // Sales: draft invoices with their lines and payment lines, the next invoice number, and the
-// look-ups the sales screens and the offline sync read (open cash sessions, customers, service
-// items, warehouses), and the shifts and session opening of the new-invoice flow.
+// look-ups the sales screens and the offline sync read (customers, service items, warehouses).
+// Cash sessions and shifts live in the daily cash module.
 //
 // Tables: sales (one row per invoice, without its lines), sale_items, sale_payment_lines,
-// warehouses, customers, service_items, cash_sessions, shifts. Rows carry "business"; a signed-in
-// user sees only the rows of the user's business. A draft posted with an "offline_client_id" that
-// the business already has answers that draft again instead of making a second one, and
-// "GET sales/?offline_client_id=" finds it.
+// warehouses, customers, service_items (and reads cash_sessions). Rows carry "business"; a
+// signed-in user sees only the rows of the user's business. A draft posted with an
+// "offline_client_id" that the business already has answers that draft again instead of making a
+// second one, and "GET sales/?offline_client_id=" finds it.
 
 using mirvanto::demo::DemoServer;
 
@@ -354,76 +354,7 @@ DEMO_MODULE(sales)
                    res.status = 204;
                }));
 
-    // Look-ups.
-    server.get("/api/sessions/",
-               authed(server, [&server](const QJsonObject &user, const httplib::Request &req,
-                                        httplib::Response &res) {
-                   const QString status =
-                       DemoServer::query(req).queryItemValue(QStringLiteral("status"));
-                   QJsonArray rows;
-                   for (const QJsonValue &v :
-                        rowsOfBusiness(server, QStringLiteral("cash_sessions"), businessOf(user))) {
-                       if (status.isEmpty() ||
-                           v.toObject().value(QStringLiteral("status")).toString() == status)
-                           rows.push_back(v);
-                   }
-                   replyList(req, res, rows);
-               }));
-
-    server.get("/api/shifts/",
-               authed(server, [&server](const QJsonObject &user, const httplib::Request &req,
-                                        httplib::Response &res) {
-                   replyList(req, res,
-                             rowsOfBusiness(server, QStringLiteral("shifts"), businessOf(user)));
-               }));
-
-    // Opens a cash session on a shift of the business; one open session at a time.
-    server.post(
-        "/api/sessions/open/",
-        authed(server, [&server](const QJsonObject &user, const httplib::Request &req,
-                                 httplib::Response &res) {
-            const auto body = DemoServer::jsonBody(req, res);
-            if (!body) return;
-            const QJsonObject request = body->toObject();
-            const qint64 business = businessOf(user);
-            const qint64 shift = idOf(request.value(QStringLiteral("shift")));
-            bool known = false;
-            for (const QJsonValue &row : rowsOfBusiness(server, QStringLiteral("shifts"), business))
-                known = known || idOf(row.toObject().value(QStringLiteral("id"))) == shift;
-            if (!known) {
-                DemoServer::reply(res, 400,
-                                  QJsonObject{{"shift", QJsonArray{"Select a valid shift."}}});
-                return;
-            }
-            for (const QJsonValue &row :
-                 rowsOfBusiness(server, QStringLiteral("cash_sessions"), business)) {
-                if (row.toObject().value(QStringLiteral("status")).toString() ==
-                    QStringLiteral("OPEN")) {
-                    DemoServer::replyDetail(res, 400,
-                                            QStringLiteral("A cash session is already open."));
-                    return;
-                }
-            }
-            qint64 warehouse = 0;
-            for (const QJsonValue &row :
-                 rowsOfBusiness(server, QStringLiteral("warehouses"), business)) {
-                warehouse = idOf(row.toObject().value(QStringLiteral("id")));
-                if (warehouse > 0) break;
-            }
-            QJsonObject session{
-                {"business", business},
-                {"branch",
-                 QString::fromStdString(req.get_header_value("X-Branch-ID")).toLongLong()},
-                {"warehouse", warehouse},
-                {"status", "OPEN"},
-                {"opened_at", QDateTime::currentDateTimeUtc().toString(Qt::ISODate)},
-                {"shift", shift},
-                {"note", request.value(QStringLiteral("note")).toString()},
-                {"opening_expected_usd",
-                 request.value(QStringLiteral("opening_expected_usd")).toString()}};
-            DemoServer::reply(res, 201, server.putRow(QStringLiteral("cash_sessions"), session));
-        }));
-
+    // Look-ups. (Cash sessions and shifts are served by the daily cash module.)
     const auto customers = [&server](const QJsonObject &user, const httplib::Request &req,
                                      httplib::Response &res) {
         replyList(req, res,

@@ -318,6 +318,11 @@ private:
 } // namespace
 
 ResponsiveAdminDashboardHeader::ResponsiveAdminDashboardHeader(QWidget *parent)
+    : ResponsiveAdminDashboardHeader(true, parent)
+{}
+
+ResponsiveAdminDashboardHeader::ResponsiveAdminDashboardHeader(bool themeModeButton,
+                                                               QWidget *parent)
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("compactHomeHeader"));
@@ -348,8 +353,12 @@ ResponsiveAdminDashboardHeader::ResponsiveAdminDashboardHeader(QWidget *parent)
     const QList<QWidget *> buttons = headerActions(30);
     buttons.at(0)->setParent(actions);
     buttons.at(1)->setParent(actions);
-    actionsLayout->addWidget(buttons.at(0), 0, Qt::AlignVCenter);
-    actionsLayout->addSpacing(4);
+    if (themeModeButton) {
+        actionsLayout->addWidget(buttons.at(0), 0, Qt::AlignVCenter);
+        actionsLayout->addSpacing(4);
+    } else {
+        delete buttons.at(0);
+    }
     actionsLayout->addWidget(buttons.at(1), 0, Qt::AlignVCenter);
     row->addWidget(actions);
 

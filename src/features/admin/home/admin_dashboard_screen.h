@@ -76,12 +76,13 @@ private:
 };
 
 // The header of the admin home on compact windows: the bell, the business name in the middle,
-// the theme-mode and profile buttons.
+// the theme-mode and profile buttons. The employee home uses it without the theme-mode button.
 class ResponsiveAdminDashboardHeader : public QWidget
 {
     Q_OBJECT
 public:
     explicit ResponsiveAdminDashboardHeader(QWidget *parent = nullptr);
+    ResponsiveAdminDashboardHeader(bool themeModeButton, QWidget *parent);
 
     QString businessName() const { return m_name; }
     TilloraNotificationBell *bell() const { return m_bell; }

@@ -28,6 +28,7 @@
 #include "shared/ui/tillora_input_frame.h"
 #include "shared/ui/tillora_kit_style.h"
 #include "shared/ui/tillora_label.h"
+#include "shared/ui/tillora_load_failure_panel.h"
 #include "shared/ui/tillora_loading_bar.h"
 #include "shared/ui/tillora_loading_panel.h"
 #include "shared/ui/tillora_text_field.h"
@@ -270,6 +271,7 @@ QCoro::Task<> AdminProductsPage::loadItems(bool resetPage, bool scrollToTop)
     }
     if (!self || !m_itemsLoads.isCurrent(ticket)) co_return;
     if (reply) {
+        m_loadFailure.reset();
         m_model->setRowOffset((sentPage - 1) * kPageSize);
         m_model->setProducts(std::move(reply->results));
         m_totalCount = reply->count;
@@ -280,7 +282,11 @@ QCoro::Task<> AdminProductsPage::loadItems(bool resetPage, bool scrollToTop)
                 if (m_mobileList) m_mobileList->scrollToTop();
             });
     } else {
-        snack(ProductDisplay::friendlyError(failure), true);
+        // What was shown stays; with nothing shown, the failure and a retry take the list's
+        // place rather than a list that reads as no products.
+        const QString reason = ProductDisplay::friendlyError(failure);
+        m_loadFailure = reason;
+        snack(reason, true);
     }
     m_loading = false;
     refresh();
@@ -844,6 +850,10 @@ QWidget *AdminProductsPage::buildWideBody()
     m_tableStack->addWidget(m_tableLoading);
     m_tableStack->addWidget(m_table);
     m_tableStack->addWidget(m_tableEmpty);
+    m_tableFailure = new TilloraLoadFailurePanel(QStringLiteral("Could not load products"));
+    m_tableFailure->setObjectName(QStringLiteral("productsTableFailure"));
+    m_tableFailure->setOnRetry([this] { loadItems(false); });
+    m_tableStack->addWidget(m_tableFailure);
     boxColumn->addWidget(m_tableStack, 1);
     body->addWidget(box, 1);
 
@@ -909,6 +919,10 @@ QWidget *AdminProductsPage::buildNarrowBody()
     m_mobileStack->addWidget(m_mobileList);
     m_mobileStack->addWidget(m_mobileLoading);
     m_mobileStack->addWidget(m_mobileEmpty);
+    m_mobileFailure = new TilloraLoadFailurePanel(QStringLiteral("Could not load products"));
+    m_mobileFailure->setObjectName(QStringLiteral("mobileProductsFailure"));
+    m_mobileFailure->setOnRetry([this] { loadItems(false); });
+    m_mobileStack->addWidget(m_mobileFailure);
     column->addWidget(m_mobileStack, 1);
 
     m_mobileFooter = new QWidget;
@@ -985,12 +999,17 @@ void AdminProductsPage::refresh()
 
     // Table and list.
     const bool hasRows = m_model->rowCount() > 0;
-    m_tableStack->setCurrentWidget(!hasRows && m_loading  ? m_tableLoading
-                                   : hasRows || m_loading ? static_cast<QWidget *>(m_table)
-                                                          : m_tableEmpty);
+    const bool failed = m_loadFailure && !m_loading && !hasRows;
+    m_tableFailure->setMessage(m_loadFailure.value_or(QString()));
+    m_mobileFailure->setMessage(m_loadFailure.value_or(QString()));
+    m_tableStack->setCurrentWidget(failed                  ? m_tableFailure
+                                   : !hasRows && m_loading ? m_tableLoading
+                                   : hasRows || m_loading  ? static_cast<QWidget *>(m_table)
+                                                           : m_tableEmpty);
     m_tableBar->setVisible(m_loading && (hasRows || m_tableStack->currentWidget() == m_table));
     m_mobileStack->setCurrentWidget(hasRows     ? static_cast<QWidget *>(m_mobileList)
                                     : m_loading ? m_mobileLoading
+                                    : failed    ? static_cast<QWidget *>(m_mobileFailure)
                                                 : m_mobileEmpty);
     m_mobileBar->setVisible(m_loading);
     m_mobileFooter->setVisible(hasRows);
@@ -1010,10 +1029,11 @@ void AdminProductsPage::refresh()
     for (TilloraIconButton *next : std::as_const(m_nextButtons))
         next->setOnPressed(canGoToNextPage() ? std::function<void()>([this] { goToNextPage(); })
                                              : std::function<void()>());
-    m_showingLabel->setPlainText(rangeText());
+    m_showingLabel->setPlainText(failed ? QString() : rangeText());
     const int offset = (m_page - 1) * kPageSize;
     const int total = m_totalCount > 0 ? m_totalCount : offset + m_model->rowCount();
-    m_totalLabel->setPlainText(QStringLiteral("Total Products: ") + QString::number(total));
+    m_totalLabel->setPlainText(
+        failed ? QString() : QStringLiteral("Total Products: ") + QString::number(total));
 
     // Header texts and the sidebar's selection.
     m_subtitle->setPlainText(m_currency->subtitle());

@@ -24,6 +24,8 @@ class QVBoxLayout;
 
 namespace mirvanto {
 
+class TilloraLoadFailurePanel;
+
 class TilloraTitledDialog;
 class ProductsCurrencyView;
 class ProductsMobileList;
@@ -88,6 +90,8 @@ public:
     int page() const { return m_page; }
     int totalCount() const { return m_totalCount; }
     bool hasNext() const { return m_hasNext; }
+    // Why the last list load failed (shown in place of the list); none after a success.
+    std::optional<QString> loadFailure() const { return m_loadFailure; }
     bool isLoading() const { return m_loading; }
     const QList<Category> &categories() const { return m_categories; }
     bool productImagesEnabled() const { return m_productImagesEnabled; }
@@ -233,12 +237,16 @@ private:
     QStackedWidget *m_tableStack = nullptr;
     QWidget *m_tableLoading = nullptr;
     QWidget *m_tableEmpty = nullptr;
+    TilloraLoadFailurePanel *m_tableFailure = nullptr;
     QWidget *m_tableBox = nullptr;
     TilloraLoadingBar *m_tableBar = nullptr;
     ProductsMobileList *m_mobileList = nullptr;
     QStackedWidget *m_mobileStack = nullptr;
     QWidget *m_mobileLoading = nullptr;
     QWidget *m_mobileEmpty = nullptr;
+    TilloraLoadFailurePanel *m_mobileFailure = nullptr;
+    // Why the last list load failed; none once a load succeeded.
+    std::optional<QString> m_loadFailure;
     TilloraLoadingBar *m_mobileBar = nullptr;
     QList<QComboBox *> m_categoryCombos;
     QComboBox *m_statusCombo = nullptr;

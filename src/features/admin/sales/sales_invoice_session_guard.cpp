@@ -1,10 +1,10 @@
 #include "features/admin/sales/sales_invoice_session_guard.h"
 
-#include "core/network/api_client.h"
 #include "core/network/error_message.h"
 #include "core/network/http_failure.h"
 #include "core/theme/app_text_styles.h"
 #include "core/utils/lenient.h"
+#include "features/admin/daily_cash/daily_cash_api.h"
 #include "features/admin/sales/data/sales_offline_store.h"
 #include "features/admin/sales/sales_access.h"
 #include "features/admin/sales/sales_invoice_create_dialog.h"
@@ -65,15 +65,6 @@ const HttpFailure *asHttp(const std::exception_ptr &error, HttpFailure &holder)
     }
 }
 
-std::optional<QString> shiftTime(const QJsonValue &v)
-{
-    if (v.isUndefined() || v.isNull()) return std::nullopt;
-    QString text = v.isString() ? v.toString() : v.toVariant().toString();
-    if (text.isEmpty()) return std::nullopt;
-    if (text.size() >= 5) text = text.left(5);
-    return text;
-}
-
 // The shift dialog: a radio row per shift, "Cancel" and "Continue".
 class ShiftPickerDialog : public TilloraDialogShell
 {
@@ -103,8 +94,7 @@ public:
         m_group = new QButtonGroup(this);
         for (int i = 0; i < shifts.size(); ++i) {
             const DailyCashShift &shift = shifts[i];
-            const QString range =
-                SalesInvoiceSessionGuard::formatShiftTimeRange(shift.startTime, shift.endTime);
+            const QString range = DailyCashSession::shiftTimeRange(shift.startTime, shift.endTime);
             const QString status =
                 shift.isActive ? QStringLiteral("Active") : QStringLiteral("Inactive");
             QString second = QStringLiteral("Order: ") + QString::number(shift.order) +
@@ -222,29 +212,6 @@ QCoro::Task<QVariant> openEditor(QPointer<QWidget> context, QVariantMap args, bo
 
 } // namespace
 
-DailyCashShift DailyCashShift::fromJson(const QJsonObject &json)
-{
-    DailyCashShift shift;
-    const QJsonValue id = json.value(QStringLiteral("id"));
-    if (id.isDouble())
-        shift.id = qint64(id.toDouble());
-    else
-        shift.id = id.toVariant().toString().trimmed().toLongLong();
-    const QJsonValue name = json.value(QStringLiteral("name"));
-    const QJsonValue order = json.value(QStringLiteral("order"));
-    const QJsonValue active = json.value(QStringLiteral("is_active"));
-    if ((!name.isUndefined() && !name.isNull() && !name.isString()) ||
-        (!order.isUndefined() && !order.isNull() && !order.isDouble()) ||
-        (!active.isUndefined() && !active.isNull() && !active.isBool()))
-        throw UserFacingError(QStringLiteral("Unexpected shift data."));
-    shift.name = name.toString();
-    shift.order = int(order.toDouble());
-    shift.isActive = active.isBool() ? active.toBool() : true;
-    shift.startTime = shiftTime(json.value(QStringLiteral("start_time")));
-    shift.endTime = shiftTime(json.value(QStringLiteral("end_time")));
-    return shift;
-}
-
 bool SalesInvoiceSessionGuard::isOpeningSession()
 {
     return g_isOpeningSession;
@@ -264,21 +231,6 @@ void SalesInvoiceSessionGuard::showSnack(QWidget *context, const QString &text,
 {
     if (!context || !context->isVisible()) return;
     showTilloraMessage(context, text, type, durationMs);
-}
-
-QString SalesInvoiceSessionGuard::formatShiftTimeRange(const std::optional<QString> &start,
-                                                       const std::optional<QString> &end)
-{
-    auto cut = [](const std::optional<QString> &v) {
-        QString t = v.value_or(QString());
-        return t.size() >= 5 ? t.left(5) : t;
-    };
-    const QString a = cut(start);
-    const QString b = cut(end);
-    if (a.isEmpty() && b.isEmpty()) return {};
-    if (!a.isEmpty() && !b.isEmpty()) return a + QStringLiteral("-") + b;
-    if (a.isEmpty()) return QStringLiteral("... -> ") + b;
-    return a + QStringLiteral(" -> ...");
 }
 
 QString SalesInvoiceSessionGuard::extractErrorMessage(const std::exception_ptr &error,
@@ -302,15 +254,11 @@ QCoro::Task<std::optional<bool>> SalesInvoiceSessionGuard::hasOpenSession(QWidge
 {
     QPointer<QWidget> guard(context);
     g_lastCheckOffline = false;
-    QUrlQuery query;
-    query.addQueryItem(QStringLiteral("status"), QStringLiteral("OPEN"));
     std::exception_ptr failure;
     QJsonValue body;
     bool readable = true;
     try {
-        const HttpResponse reply =
-            co_await ApiClient::scoped(QString()).get(QStringLiteral("sessions/"), query);
-        body = reply.json();
+        body = co_await DailyCashApi::openSessionsReply();
     } catch (const HttpFailure &f) {
         if (f.kind() == HttpFailure::Kind::BadData)
             readable = false;
@@ -355,12 +303,7 @@ QCoro::Task<std::optional<bool>> SalesInvoiceSessionGuard::hasOpenSession(QWidge
 
 QCoro::Task<QList<DailyCashShift>> SalesInvoiceSessionGuard::fetchShifts()
 {
-    const HttpResponse reply = co_await ApiClient::scoped(QString()).get(QStringLiteral("shifts/"));
-    const QJsonArray rows = lenient::listOf(reply.json(), lenient::PageRows::ResultsKeyDecides);
-    QList<DailyCashShift> shifts;
-    for (const QJsonObject &row : lenient::objectsOf(rows))
-        shifts.append(DailyCashShift::fromJson(row));
-    co_return shifts;
+    co_return co_await DailyCashApi::shifts(true);
 }
 
 QCoro::Task<bool> SalesInvoiceSessionGuard::showShiftPickerAndOpen(QWidget *context)
@@ -406,12 +349,8 @@ QCoro::Task<bool> SalesInvoiceSessionGuard::openSession(QWidget *context, DailyC
     if (g_isOpeningSession) co_return false;
     g_isOpeningSession = true;
     QPointer<QWidget> guard(context);
-    QJsonObject body;
-    body.insert(QStringLiteral("opening_expected_usd"), QStringLiteral("0.00"));
-    body.insert(QStringLiteral("note"), note);
-    body.insert(QStringLiteral("shift"), shift.id);
     try {
-        co_await ApiClient::scoped(QString()).post(QStringLiteral("sessions/open/"), body);
+        co_await DailyCashApi::openSession(shift.id, note);
     } catch (const HttpFailure &) {
         g_isOpeningSession = false;
         showSnack(guard,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "features/admin/daily_cash/daily_cash_session.h"
 #include "shared/ui/tillora_toasts.h"
 
 #include <QJsonObject>
@@ -13,20 +14,6 @@
 #include <optional>
 
 namespace mirvanto {
-
-// One shift offered by the shift picker of the new-invoice flow.
-struct DailyCashShift
-{
-    qint64 id = 0;
-    QString name;
-    int order = 0;
-    bool isActive = true;
-    std::optional<QString> startTime;
-    std::optional<QString> endTime;
-
-    // Throws UserFacingError when "name", "order" or "is_active" has the wrong type.
-    static DailyCashShift fromJson(const QJsonObject &json);
-};
 
 // The one entry point of a new sales invoice: checks "sales.create" and the open cash session,
 // offers a shift and opens a session when none is open, runs the create dialog and opens
@@ -54,8 +41,6 @@ public:
     static void showSnack(QWidget *context, const QString &text,
                           TilloraMessageType type = TilloraMessageType::warning,
                           std::optional<int> durationMs = {});
-    static QString formatShiftTimeRange(const std::optional<QString> &start,
-                                        const std::optional<QString> &end);
 
     static bool isOpeningSession();
     static bool lastCheckOffline();

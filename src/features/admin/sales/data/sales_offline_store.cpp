@@ -10,12 +10,15 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonParseError>
+#include <QLoggingCategory>
 #include <QStringList>
 #include <QtConcurrent>
 
 #include <chrono>
 
 namespace mirvanto {
+
+Q_LOGGING_CATEGORY(lcSalesOffline, "mirvanto.sales.offline", QtInfoMsg)
 
 namespace {
 
@@ -41,6 +44,9 @@ const QString kPendingRecordPrefix = QStringLiteral("sales:offline:pending_invoi
 // (an editor that still held it) updates that sale instead of making a second one.
 const QString kPushedKey = QStringLiteral("sales:offline:pending_pushed:v1");
 constexpr int kPushedKept = 500;
+// A product list past this size is no catalogue this client can use offline (about 100,000
+// products): it is not cached.
+constexpr qsizetype kMaxProductCacheChars = 48 * 1024 * 1024;
 
 const QString kClientId = QStringLiteral("offline_client_id");
 const QString kUpdatedAt = QStringLiteral("offline_updated_at");
@@ -105,6 +111,39 @@ QString encode(const QJsonValue &value)
     const QJsonDocument doc =
         value.isArray() ? QJsonDocument(value.toArray()) : QJsonDocument(value.toObject());
     return QString::fromUtf8(doc.toJson(QJsonDocument::Compact));
+}
+
+// The last product list read or written under each key, with the stored text it stands for: the
+// picker reads a catalogue of thousands of rows each time it opens, and comparing the text is
+// far cheaper than parsing it again. The text decides, so a change by anyone is seen.
+struct ProductListMemo
+{
+    QString text;
+    QList<QJsonObject> rows;
+};
+
+QHash<QString, ProductListMemo> &productListMemo()
+{
+    static QHash<QString, ProductListMemo> memo;
+    return memo;
+}
+
+QList<QJsonObject> getProductList(const QString &key)
+{
+    const auto text = PreferencesStore::getString(key);
+    auto &memo = productListMemo();
+    if (!text || text->trimmed().isEmpty()) {
+        memo.remove(key);
+        return {};
+    }
+    const auto found = memo.constFind(key);
+    if (found != memo.constEnd() && found->text == *text) return found->rows;
+    QJsonParseError error{};
+    const auto doc = QJsonDocument::fromJson(text->toUtf8(), &error);
+    QList<QJsonObject> rows;
+    if (error.error == QJsonParseError::NoError && doc.isArray()) rows = objectsOf(doc.array());
+    memo.insert(key, ProductListMemo{*text, rows});
+    return rows;
 }
 
 void setJson(const QString &key, const QJsonValue &value)
@@ -627,21 +666,41 @@ std::optional<QJsonObject> SalesOfflineStore::loadFxRate(const QString &base, co
 
 // ---- Catalogue ----------------------------------------------------------------------------
 
-void SalesOfflineStore::cacheProducts(bool includeAll, bool replace, const QList<QJsonObject> &rows,
+void SalesOfflineStore::cacheProducts(bool includeAll, bool replace,
+                                      const QList<QJsonObject> &given,
                                       std::optional<qint64> warehouseId)
 {
+    // Only rows that name a product go in (a merge may bring a part of one): a junk reply
+    // never replaces a good cache.
+    QList<QJsonObject> rows;
+    rows.reserve(given.size());
+    for (const QJsonObject &row : given) {
+        if (lenient::serverIdOf(lenient::firstPresent(row, {"product_id", "id"})))
+            rows.push_back(row);
+    }
+    if (rows.size() < given.size())
+        qCWarning(lcSalesOffline) << "left" << given.size() - rows.size()
+                                  << "rows that are not products out of the product cache";
     if (rows.isEmpty()) return;
     const QString key = productsKey(warehouseId, includeAll);
-    setJson(key, arrayOf(replace ? rows : mergeRows(getList(key), rows)));
+    const QList<QJsonObject> stored = replace ? rows : mergeRows(getProductList(key), rows);
+    const QString text = encode(arrayOf(stored));
+    if (text.size() > kMaxProductCacheChars) {
+        qCWarning(lcSalesOffline) << "a product list of" << text.size()
+                                  << "characters is past the cache's cap; not cached";
+        return;
+    }
+    PreferencesStore::setString(key, text);
+    productListMemo().insert(key, ProductListMemo{text, stored});
 }
 
 QList<QJsonObject> SalesOfflineStore::loadProducts(bool includeAll, const QString &query,
                                                    std::optional<qint64> warehouseId)
 {
-    QList<QJsonObject> rows = getList(productsKey(warehouseId, includeAll));
-    if (rows.isEmpty() && !includeAll) rows = getList(productsKey(warehouseId, true));
-    if (rows.isEmpty() && warehouseId) rows = getList(productsKey(std::nullopt, true));
-    if (rows.isEmpty()) rows = getList(productsKey(std::nullopt, includeAll));
+    QList<QJsonObject> rows = getProductList(productsKey(warehouseId, includeAll));
+    if (rows.isEmpty() && !includeAll) rows = getProductList(productsKey(warehouseId, true));
+    if (rows.isEmpty() && warehouseId) rows = getProductList(productsKey(std::nullopt, true));
+    if (rows.isEmpty()) rows = getProductList(productsKey(std::nullopt, includeAll));
     return filterRows(rows, query,
                       {QStringLiteral("name"), QStringLiteral("sku"), QStringLiteral("code"),
                        QStringLiteral("barcode"), QStringLiteral("category"),
@@ -953,11 +1012,13 @@ void SalesOfflineStore::onSessionEnded()
 {
     ++epochCounter();
     mirror() = PendingMirror{};
+    productListMemo().clear();
 }
 
 void SalesOfflineStore::resetForTests()
 {
     mirror() = PendingMirror{};
+    productListMemo().clear();
     lastMicros() = 0;
 }
 

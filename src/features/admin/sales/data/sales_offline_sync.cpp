@@ -3,9 +3,10 @@
 #include "core/network/api_client.h"
 #include "core/network/http_failure.h"
 #include "core/utils/lenient.h"
+#include "features/admin/daily_cash/daily_cash_api.h"
 #include "features/admin/sales/data/sales_offline_store.h"
 #include "features/admin/sales/data/sales_offline_sync_p.h"
-#include "features/admin/sales/data/sales_product_warm.h"
+#include "features/admin/sales/picker/picker_catalogue.h"
 #include "features/admin/sales/sales_service_api.h"
 #include "features/auth/auth_service.h"
 #include "features/auth/session_hooks.h"
@@ -184,12 +185,9 @@ std::optional<QJsonObject> openSessionFromData(const QJsonValue &data)
 // The open cash session, or an empty object for none.
 QCoro::Task<QJsonObject> syncOpenSession(quint64 gen)
 {
-    QUrlQuery query;
-    query.addQueryItem(QStringLiteral("status"), QStringLiteral("OPEN"));
-    const auto reply =
-        co_await SalesServiceApi::scopedClient(QString()).get(QStringLiteral("sessions/"), query);
+    const QJsonValue reply = co_await DailyCashApi::openSessionsReply();
     checkAlive(gen);
-    const auto session = openSessionFromData(reply.json());
+    const auto session = openSessionFromData(reply);
     SalesOfflineStore::cacheOpenSession(session);
     co_return session.value_or(QJsonObject());
 }

@@ -1,0 +1,282 @@
+#include "features/admin/daily_cash/bucket_dialog.h"
+
+#include "core/theme/operations_theme_colors.h"
+#include "core/theme/theme_controller.h"
+#include "core/theme/tillora_theme_palette.h"
+#include "core/utils/lenient.h"
+#include "features/admin/daily_cash/bucket_brand_mark.h"
+#include "features/admin/daily_cash/bucket_preset.h"
+#include "features/admin/daily_cash/daily_cash_api.h"
+#include "shared/ui/tillora_button.h"
+#include "shared/ui/tillora_flow_layout.h"
+#include "shared/ui/tillora_input_style.h"
+#include "shared/ui/tillora_snack_bar.h"
+#include "shared/ui/tillora_switch.h"
+
+#include <QComboBox>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace mirvanto {
+
+namespace {
+
+QLabel *caption(const QString &text, QWidget *parent)
+{
+    auto *l = new QLabel(text, parent);
+    QFont f = l->font();
+    f.setPixelSize(12);
+    f.setWeight(QFont::DemiBold);
+    l->setFont(f);
+    l->setStyleSheet(QStringLiteral("color: %1;")
+                         .arg(OperationsThemeColors::operationsMuted().name(QColor::HexArgb)));
+    return l;
+}
+
+// A preset choice: its mark and short name; a click applies it.
+class PresetChip : public QFrame
+{
+public:
+    PresetChip(const BucketPreset &preset, std::function<void()> onTap, QWidget *parent)
+        : QFrame(parent)
+        , m_onTap(std::move(onTap))
+    {
+        setObjectName(QStringLiteral("bucketChip_") + preset.key);
+        setCursor(Qt::PointingHandCursor);
+        auto *row = new QHBoxLayout(this);
+        row->setContentsMargins(6, 4, 8, 4);
+        row->setSpacing(6);
+        row->addWidget(new BucketBrandMark(preset, 24, this));
+        auto *name = new QLabel(preset.shortName, this);
+        name->setStyleSheet(QStringLiteral("border: none; background: transparent; color: %1;")
+                                .arg(OperationsThemeColors::operationsText().name()));
+        row->addWidget(name);
+        setSelected(false);
+    }
+    void setSelected(bool selected)
+    {
+        setProperty("selected", selected);
+        const QColor border = selected ? QColor::fromRgba(0xFF3B73D5) : QColor(0xD1, 0xD5, 0xDB);
+        setStyleSheet(QStringLiteral("QFrame#%1 { border: %2px solid %3; border-radius: 8px; }")
+                          .arg(objectName(), selected ? QStringLiteral("1.5") : QStringLiteral("1"),
+                               border.name()));
+    }
+
+protected:
+    void mouseReleaseEvent(QMouseEvent *event) override
+    {
+        if (rect().contains(event->position().toPoint()) && m_onTap) m_onTap();
+    }
+
+private:
+    std::function<void()> m_onTap;
+};
+
+} // namespace
+
+BucketDialog::BucketDialog(QWidget *context, const QList<QJsonObject> &accounts,
+                           std::optional<QJsonObject> bucket)
+    : TilloraDialogShell(context)
+    , m_accounts(accounts)
+    , m_bucket(std::move(bucket))
+{
+    setObjectName(QStringLiteral("bucketDialog"));
+    setMaximumCardSize(
+        [](const QSize &w) { return QSize(qMin(420, w.width() - 40), w.height() - 40); });
+    auto *outer = new QVBoxLayout(card());
+    outer->setContentsMargins(20, 18, 20, 16);
+    auto *title =
+        new QLabel(m_bucket ? QStringLiteral("Edit Bucket") : QStringLiteral("New Bucket"), card());
+    QFont tf = title->font();
+    tf.setPixelSize(17);
+    tf.setWeight(QFont::DemiBold);
+    title->setFont(tf);
+    outer->addWidget(title);
+    auto *scroll = new QScrollArea(card());
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto *content = new QWidget;
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(6);
+
+    column->addWidget(caption(QStringLiteral("Company"), content));
+    auto *chipBox = new QFrame(content);
+    chipBox->setObjectName(QStringLiteral("bucketChipBox"));
+    chipBox->setStyleSheet(
+        QStringLiteral("QFrame#bucketChipBox { border: 1px solid %1; "
+                       "border-radius: 10px; }")
+            .arg(OperationsThemeColors::operationsBorder().name(QColor::HexArgb)));
+    auto *chips = new TilloraFlowLayout(chipBox, 6);
+    chips->setContentsMargins(8, 8, 8, 8);
+    for (const BucketPreset &p : BucketPreset::all()) {
+        const QString key = p.key;
+        auto *chip = new PresetChip(
+            p, [this, key] { applyPreset(key); }, chipBox);
+        chips->addWidget(chip);
+        m_chips.append(chip);
+    }
+    column->addWidget(chipBox);
+
+    column->addWidget(caption(QStringLiteral("Name"), content));
+    m_name = new QLineEdit(content);
+    m_name->setObjectName(QStringLiteral("bucketName"));
+    styleTilloraInput(m_name);
+    column->addWidget(m_name);
+    m_nameError = new QLabel(QStringLiteral("Required"), content);
+    m_nameError->setObjectName(QStringLiteral("bucketNameError"));
+    m_nameError->setStyleSheet(
+        QStringLiteral("color: %1;").arg(ThemeController::semantic().danger.name()));
+    m_nameError->hide();
+    column->addWidget(m_nameError);
+
+    column->addWidget(caption(QStringLiteral("Currency"), content));
+    m_currency = new QComboBox(content);
+    m_currency->setObjectName(QStringLiteral("bucketCurrency"));
+    m_currency->addItems({QStringLiteral("USD"), QStringLiteral("SLSH")});
+    styleTilloraInput(m_currency);
+    column->addWidget(m_currency);
+
+    column->addWidget(caption(QStringLiteral("Linked Account"), content));
+    m_account = new QComboBox(content);
+    m_account->setObjectName(QStringLiteral("bucketAccount"));
+    m_account->addItem(QStringLiteral("— None —"), QVariant());
+    for (const QJsonObject &a : m_accounts)
+        m_account->addItem(
+            lenient::toString(a.value(QStringLiteral("name"))) + QStringLiteral(" (") +
+                lenient::toString(a.value(QStringLiteral("currency"))) + QLatin1Char(')'),
+            QVariant::fromValue(lenient::idOf(a.value(QStringLiteral("id"))).value_or(0)));
+    styleTilloraInput(m_account);
+    column->addWidget(m_account);
+
+    column->addWidget(caption(QStringLiteral("Account Number (optional)"), content));
+    m_number = new QLineEdit(content);
+    m_number->setObjectName(QStringLiteral("bucketAccountNumber"));
+    styleTilloraInput(m_number);
+    column->addWidget(m_number);
+
+    auto *activeRow = new QHBoxLayout;
+    activeRow->addWidget(caption(QStringLiteral("Active"), content));
+    activeRow->addStretch(1);
+    m_active = new TilloraSwitch(true, content);
+    m_active->setObjectName(QStringLiteral("bucketActive"));
+    activeRow->addWidget(m_active);
+    column->addLayout(activeRow);
+    column->addStretch(1);
+    scroll->setWidget(content);
+    outer->addWidget(scroll, 1);
+
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    auto *cancel = new TilloraButton(
+        QStringLiteral("Cancel"), [this] { reject(); }, TilloraButtonVariant::ghost, QString(),
+        card());
+    cancel->setObjectName(QStringLiteral("bucketCancel"));
+    m_save = new TilloraButton(
+        QStringLiteral("Save"), [this] { save(); }, TilloraButtonVariant::primary,
+        QStringLiteral("check"), card());
+    m_save->setObjectName(QStringLiteral("bucketSave"));
+    buttons->addWidget(cancel);
+    buttons->addWidget(m_save);
+    outer->addLayout(buttons);
+
+    if (m_bucket) {
+        const QJsonObject &b = *m_bucket;
+        m_name->setText(lenient::toString(b.value(QStringLiteral("name"))));
+        m_presetKey = BucketPreset::forName(m_name->text()).key;
+        const QString ccy =
+            lenient::toString(b.value(QStringLiteral("currency_kind")), QStringLiteral("SLSH"));
+        if (m_currency->findText(ccy) < 0) m_currency->addItem(ccy);
+        m_currency->setCurrentText(ccy);
+        const QJsonValue active = b.value(QStringLiteral("is_active"));
+        m_active->setChecked(!(active.isBool() && !active.toBool()));
+        if (const auto account = lenient::idOf(b.value(QStringLiteral("account")))) {
+            const int index = m_account->findData(QVariant::fromValue(*account));
+            if (index >= 0) m_account->setCurrentIndex(index);
+        }
+        m_number->setText(lenient::toString(b.value(QStringLiteral("account_number"))));
+    } else {
+        m_currency->setCurrentText(QStringLiteral("SLSH"));
+    }
+    connect(m_name, &QLineEdit::textEdited, this, [this](const QString &text) {
+        m_presetKey = text.trimmed().isEmpty() ? QString() : BucketPreset::forName(text).key;
+        m_nameError->hide();
+        refreshChips();
+    });
+    refreshChips();
+}
+
+void BucketDialog::refreshChips()
+{
+    for (QWidget *chip : m_chips)
+        static_cast<PresetChip *>(chip)->setSelected(chip->objectName() ==
+                                                     QStringLiteral("bucketChip_") + m_presetKey);
+}
+
+void BucketDialog::applyPreset(const QString &key)
+{
+    const BucketPreset *p = BucketPreset::byKey(key);
+    if (!p) return;
+    m_presetKey = key;
+    m_name->setText(p->label);
+    m_currency->setCurrentText(p->currencyKind);
+    m_nameError->hide();
+    refreshChips();
+}
+
+QJsonObject BucketDialog::body() const
+{
+    QJsonObject out;
+    if (m_bucket) out.insert(QStringLiteral("id"), m_bucket->value(QStringLiteral("id")));
+    out.insert(QStringLiteral("name"), m_name->text().trimmed());
+    out.insert(QStringLiteral("currency_kind"), m_currency->currentText());
+    out.insert(QStringLiteral("is_active"), m_active->isChecked());
+    const QVariant account = m_account->currentData();
+    out.insert(QStringLiteral("account"),
+               account.isValid() ? QJsonValue(account.toLongLong()) : QJsonValue());
+    out.insert(QStringLiteral("account_number"), m_number->text().trimmed());
+    return out;
+}
+
+QCoro::Task<> BucketDialog::save()
+{
+    QPointer self(this);
+    if (m_saving) co_return;
+    // A name of blanks would make a bucket nobody can tell apart.
+    if (m_name->text().trimmed().isEmpty()) {
+        m_nameError->show();
+        co_return;
+    }
+    m_saving = true;
+    m_save->setLabel(QStringLiteral("Saving..."));
+    m_save->setEnabled(false);
+    const QJsonObject payload = body();
+    bool saved = false;
+    try {
+        if (m_bucket) {
+            const qint64 id = lenient::idOf(m_bucket->value(QStringLiteral("id"))).value_or(0);
+            co_await DailyCashApi::updateBucket(id, payload);
+        } else {
+            co_await DailyCashApi::createBucket(payload);
+        }
+        saved = true;
+    } catch (const std::exception &) {
+    }
+    if (!self) co_return;
+    m_saving = false;
+    m_save->setLabel(QStringLiteral("Save"));
+    m_save->setEnabled(true);
+    if (saved) {
+        accept();
+        co_return;
+    }
+    showTilloraSnackBar(this, tilloraSnackBar(QStringLiteral("Save failed."), true));
+}
+
+} // namespace mirvanto

@@ -1,0 +1,586 @@
+#include "features/admin/daily_cash/daily_buckets_page.h"
+
+#include "core/theme/operations_theme_colors.h"
+#include "core/theme/theme_controller.h"
+#include "core/utils/lenient.h"
+#include "features/admin/daily_cash/bucket_brand_mark.h"
+#include "features/admin/daily_cash/bucket_dialog.h"
+#include "features/admin/daily_cash/bucket_preset.h"
+#include "features/admin/daily_cash/daily_cash_api.h"
+#include "features/admin/daily_cash/daily_count_figures.h"
+#include "platform/dialogs.h"
+#include "shared/ui/tillora_button.h"
+#include "shared/ui/tillora_confirm_dialog.h"
+#include "shared/ui/tillora_dialog_shell.h"
+#include "shared/ui/tillora_icon_button.h"
+#include "shared/ui/tillora_input_style.h"
+#include "shared/ui/tillora_loading_bar.h"
+#include "shared/ui/tillora_snack_bar.h"
+#include "shared/ui/tillora_switch.h"
+
+#include <QComboBox>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QScrollArea>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace mirvanto {
+
+namespace {
+
+constexpr int kNarrowWidth = 700;
+const QString kDash = QString(QChar(0x2014));
+
+QString css(const QColor &c)
+{
+    return c.name(QColor::HexArgb);
+}
+
+QLabel *text(const QString &value, QWidget *parent, int px = 13, int weight = 400,
+             const QColor &color = OperationsThemeColors::operationsText())
+{
+    auto *l = new QLabel(value, parent);
+    QFont f = l->font();
+    f.setPixelSize(px);
+    f.setWeight(QFont::Weight(weight));
+    l->setFont(f);
+    l->setStyleSheet(
+        QStringLiteral("color: %1; background: transparent; border: none;").arg(css(color)));
+    return l;
+}
+
+QLabel *pill(const QString &value, const QColor &color, QWidget *parent)
+{
+    auto *l = text(value, parent, 11, 600, color);
+    QColor bg = color;
+    bg.setAlphaF(0.12);
+    l->setStyleSheet(
+        QStringLiteral("color: %1; background: %2; border-radius: 9px; padding: 2px 8px;")
+            .arg(css(color), css(bg)));
+    return l;
+}
+
+void fillCombo(QComboBox *box, const QList<std::pair<QString, QString>> &entries)
+{
+    for (const auto &[label, value] : entries)
+        box->addItem(label, value);
+}
+
+const QList<std::pair<QString, QString>> &currencyEntries()
+{
+    static const QList<std::pair<QString, QString>> entries{
+        {QStringLiteral("All"), QStringLiteral("ALL")},
+        {QStringLiteral("USD"), QStringLiteral("USD")},
+        {QStringLiteral("SLSH"), QStringLiteral("SLSH")}};
+    return entries;
+}
+
+const QList<std::pair<QString, QString>> &statusEntries()
+{
+    static const QList<std::pair<QString, QString>> entries{
+        {QStringLiteral("Active"), QStringLiteral("ACTIVE")},
+        {QStringLiteral("Inactive"), QStringLiteral("INACTIVE")},
+        {QStringLiteral("All"), QStringLiteral("ALL")}};
+    return entries;
+}
+
+// A card opens the dialog when clicked anywhere but its menu button.
+class BucketCard : public QFrame
+{
+public:
+    BucketCard(std::function<void()> onTap, QWidget *parent)
+        : QFrame(parent)
+        , m_onTap(std::move(onTap))
+    {
+        setCursor(Qt::PointingHandCursor);
+    }
+
+protected:
+    void mouseReleaseEvent(QMouseEvent *event) override
+    {
+        if (rect().contains(event->position().toPoint()) && m_onTap) m_onTap();
+    }
+
+private:
+    std::function<void()> m_onTap;
+};
+
+} // namespace
+
+DailyBucketsPage::DailyBucketsPage(QWidget *parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("dailyBucketsPage"));
+    applyOperationsModuleTheme(this);
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(12, 12, 12, 12);
+    column->setSpacing(10);
+
+    m_narrowHeader = new QWidget(this);
+    auto *headerRow = new QHBoxLayout(m_narrowHeader);
+    headerRow->setContentsMargins(0, 0, 0, 0);
+    headerRow->addStretch(1);
+    headerRow->addWidget(
+        text(QStringLiteral("Buckets"), m_narrowHeader, 17, 700, QColor::fromRgba(0xFF3B73D5)));
+    headerRow->addStretch(1);
+    auto *filters = new TilloraIconButton(
+        QStringLiteral("filter_list"), QStringLiteral("Filters"), [this] { openFilterSheet(); },
+        m_narrowHeader);
+    filters->setObjectName(QStringLiteral("bucketsFiltersButton"));
+    headerRow->addWidget(filters);
+    m_narrowHeader->setFixedHeight(40);
+    column->addWidget(m_narrowHeader);
+
+    m_filterBar = new QWidget(this);
+    auto *bar = new QHBoxLayout(m_filterBar);
+    bar->setContentsMargins(0, 0, 0, 0);
+    m_searchField = new QLineEdit(m_filterBar);
+    m_searchField->setObjectName(QStringLiteral("bucketsSearch"));
+    m_searchField->setPlaceholderText(QStringLiteral("Search name / account / currency..."));
+    styleTilloraInput(m_searchField);
+    connect(m_searchField, &QLineEdit::textChanged, this, [this](const QString &t) {
+        m_search = t;
+        rebuildCards();
+    });
+    bar->addWidget(m_searchField, 1);
+    m_currencyBox = new QComboBox(m_filterBar);
+    m_currencyBox->setObjectName(QStringLiteral("bucketsCurrency"));
+    fillCombo(m_currencyBox, currencyEntries());
+    styleTilloraInput(m_currencyBox);
+    connect(m_currencyBox, &QComboBox::activated, this,
+            [this] { setCurrencyFilter(m_currencyBox->currentData().toString()); });
+    bar->addWidget(text(QStringLiteral("Currency"), m_filterBar, 12, 500,
+                        OperationsThemeColors::operationsMuted()));
+    bar->addWidget(m_currencyBox);
+    m_statusBox = new QComboBox(m_filterBar);
+    m_statusBox->setObjectName(QStringLiteral("bucketsStatus"));
+    fillCombo(m_statusBox, statusEntries());
+    styleTilloraInput(m_statusBox);
+    connect(m_statusBox, &QComboBox::activated, this,
+            [this] { setStatusFilter(m_statusBox->currentData().toString()); });
+    bar->addWidget(text(QStringLiteral("Status"), m_filterBar, 12, 500,
+                        OperationsThemeColors::operationsMuted()));
+    bar->addWidget(m_statusBox);
+    m_sortButton = new TilloraButton(
+        QStringLiteral("A-Z"), [this] { setSortAscending(!m_ascending); },
+        TilloraButtonVariant::outline, QStringLiteral("sort_by_alpha"), m_filterBar);
+    m_sortButton->setObjectName(QStringLiteral("bucketsSort"));
+    m_sortButton->setToolTip(QStringLiteral("Sort by name"));
+    m_sortButton->setButtonHeight(36);
+    bar->addWidget(m_sortButton);
+    column->addWidget(m_filterBar);
+
+    m_progress = new TilloraLoadingBar(3, std::nullopt, this);
+    m_progress->hide();
+    column->addWidget(m_progress);
+
+    auto *scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    m_body = new QWidget;
+    m_body->setObjectName(QStringLiteral("bucketsBody"));
+    auto *bodyColumn = new QVBoxLayout(m_body);
+    bodyColumn->setContentsMargins(0, 0, 0, 64);
+    m_message = text(QString(), m_body, 14, 500, OperationsThemeColors::operationsMuted());
+    m_message->setObjectName(QStringLiteral("bucketsMessage"));
+    m_message->setAlignment(Qt::AlignCenter);
+    m_message->setWordWrap(true);
+    bodyColumn->addWidget(m_message);
+    m_grid = new QGridLayout;
+    bodyColumn->addLayout(m_grid);
+    bodyColumn->addStretch(1);
+    scroll->setWidget(m_body);
+    column->addWidget(scroll, 1);
+
+    m_fab = new TilloraButton(
+        QStringLiteral("New Bucket"), [this] { openForm(std::nullopt); },
+        TilloraButtonVariant::primary, QStringLiteral("add"), this);
+    m_fab->setObjectName(QStringLiteral("bucketsNew"));
+    m_fab->raise();
+
+    QPointer self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (self) self->loadAll();
+    });
+    rebuildCards();
+}
+
+bool DailyBucketsPage::isActive(const QJsonObject &bucket)
+{
+    const QJsonValue v = bucket.value(QStringLiteral("is_active"));
+    return !(v.isBool() && !v.toBool());
+}
+
+QString DailyBucketsPage::accountName(const QJsonObject &bucket) const
+{
+    const QJsonValue account = bucket.value(QStringLiteral("account"));
+    if (account.isUndefined() || account.isNull()) return kDash;
+    const auto id = lenient::idOf(account);
+    for (const QJsonObject &a : m_accounts) {
+        if (id && lenient::idOf(a.value(QStringLiteral("id"))) == id) {
+            const QString name = lenient::toString(a.value(QStringLiteral("name")));
+            return name.isEmpty() ? kDash : name;
+        }
+    }
+    return kDash;
+}
+
+QList<QJsonObject> DailyBucketsPage::filtered() const
+{
+    const QString query = m_search.trimmed().toLower();
+    QList<QJsonObject> out;
+    for (const QJsonObject &b : m_buckets) {
+        const QString ccy = lenient::toString(b.value(QStringLiteral("currency_kind")));
+        if (m_currencyFilter != QStringLiteral("ALL") && ccy != m_currencyFilter) continue;
+        if (m_statusFilter == QStringLiteral("ACTIVE") && !isActive(b)) continue;
+        if (m_statusFilter == QStringLiteral("INACTIVE") && isActive(b)) continue;
+        if (!query.isEmpty()) {
+            const QString hay = (lenient::toString(b.value(QStringLiteral("name"))) +
+                                 QLatin1Char(' ') + ccy + QLatin1Char(' ') + accountName(b))
+                                    .toLower();
+            if (!hay.contains(query)) continue;
+        }
+        out.append(b);
+    }
+    std::stable_sort(out.begin(), out.end(), [](const QJsonObject &a, const QJsonObject &b) {
+        return lenient::toString(a.value(QStringLiteral("name"))).toLower() <
+               lenient::toString(b.value(QStringLiteral("name"))).toLower();
+    });
+    if (!m_ascending) std::reverse(out.begin(), out.end());
+    return out;
+}
+
+void DailyBucketsPage::setSearch(const QString &value)
+{
+    m_search = value;
+    if (m_searchField->text() != value) m_searchField->setText(value);
+    rebuildCards();
+}
+
+void DailyBucketsPage::setCurrencyFilter(const QString &filter)
+{
+    m_currencyFilter = filter;
+    m_currencyBox->setCurrentIndex(qMax(0, m_currencyBox->findData(filter)));
+    rebuildCards();
+}
+
+void DailyBucketsPage::setStatusFilter(const QString &filter)
+{
+    m_statusFilter = filter;
+    m_statusBox->setCurrentIndex(qMax(0, m_statusBox->findData(filter)));
+    rebuildCards();
+}
+
+void DailyBucketsPage::setSortAscending(bool ascending)
+{
+    m_ascending = ascending;
+    m_sortButton->setIconName(ascending ? QStringLiteral("sort_by_alpha") : QStringLiteral("sort"));
+    m_sortButton->setLabel(ascending ? QStringLiteral("A-Z") : QStringLiteral("Z-A"));
+    rebuildCards();
+}
+
+void DailyBucketsPage::snack(const QString &value)
+{
+    showTilloraSnackBar(this, tilloraSnackBar(value));
+}
+
+QCoro::Task<> DailyBucketsPage::loadAll()
+{
+    QPointer self(this);
+    m_loading = true;
+    rebuildCards();
+    std::optional<QString> error;
+    try {
+        auto rows = co_await DailyCashApi::buckets();
+        if (!self) co_return;
+        m_buckets = std::move(rows);
+    } catch (const std::exception &) {
+        if (!self) co_return;
+        error = DailyCountFigures::extractErrorMessage(
+            std::current_exception(), QStringLiteral("Could not load the buckets."));
+    }
+    try {
+        auto rows = co_await DailyCashApi::moneyAccounts();
+        if (!self) co_return;
+        m_accounts = std::move(rows);
+    } catch (const std::exception &) {
+        if (!self) co_return;
+    }
+    m_loadError = error;
+    m_loading = false;
+    m_loaded = true;
+    rebuildCards();
+}
+
+QCoro::Task<> DailyBucketsPage::openForm(std::optional<QJsonObject> bucket)
+{
+    QPointer self(this);
+    auto *dialog = new BucketDialog(this, m_accounts, std::move(bucket));
+    const int code = co_await awaitDialog(dialog);
+    if (!self || code != QDialog::Accepted) co_return;
+    co_await loadAll();
+}
+
+QCoro::Task<> DailyBucketsPage::deactivate(QJsonObject bucket)
+{
+    QPointer self(this);
+    const QString name = lenient::toString(bucket.value(QStringLiteral("name")));
+    const QString message =
+        QStringLiteral("Are you sure you want to deactivate '") + name + QStringLiteral("'?");
+    const bool yes = co_await showTilloraConfirmDialog(this, QStringLiteral("Deactivate Bucket?"),
+                                                       message, QStringLiteral("Deactivate"), true);
+    if (!self || !yes) co_return;
+    const qint64 id = lenient::idOf(bucket.value(QStringLiteral("id"))).value_or(0);
+    try {
+        QJsonObject body;
+        body.insert(QStringLiteral("is_active"), false);
+        co_await DailyCashApi::updateBucket(id, body);
+        if (!self) co_return;
+        snack(QStringLiteral("Deactivated."));
+    } catch (const std::exception &) {
+        if (!self) co_return;
+        snack(QStringLiteral("Deactivate failed."));
+    }
+    co_await loadAll();
+}
+
+QCoro::Task<> DailyBucketsPage::restore(QJsonObject bucket)
+{
+    QPointer self(this);
+    const qint64 id = lenient::idOf(bucket.value(QStringLiteral("id"))).value_or(0);
+    bool ok = false;
+    try {
+        QJsonObject body;
+        body.insert(QStringLiteral("is_active"), true);
+        co_await DailyCashApi::updateBucket(id, body);
+        ok = true;
+    } catch (const std::exception &) {
+    }
+    if (!self) co_return;
+    if (!ok) {
+        snack(QStringLiteral("Restore failed."));
+        co_return;
+    }
+    snack(QStringLiteral("Restored."));
+    co_await loadAll();
+}
+
+QCoro::Task<> DailyBucketsPage::openFilterSheet()
+{
+    QPointer self(this);
+    auto *sheet = new TilloraDialogShell(this);
+    sheet->setObjectName(QStringLiteral("bucketsFilterSheet"));
+    sheet->setFillWidth(true);
+    auto *column = new QVBoxLayout(sheet->card());
+    column->setContentsMargins(18, 16, 18, 16);
+    auto *top = new QHBoxLayout;
+    top->addWidget(text(QStringLiteral("Filters"), sheet->card(), 16, 700));
+    top->addStretch(1);
+    auto *close = new TilloraButton(
+        QStringLiteral("Close"), [sheet] { sheet->reject(); }, TilloraButtonVariant::ghost,
+        QString(), sheet->card());
+    top->addWidget(close);
+    column->addLayout(top);
+    auto *search = new QLineEdit(m_search, sheet->card());
+    search->setObjectName(QStringLiteral("bucketsSheetSearch"));
+    search->setPlaceholderText(QStringLiteral("Search"));
+    styleTilloraInput(search);
+    column->addWidget(search);
+    auto *currency = new QComboBox(sheet->card());
+    currency->setObjectName(QStringLiteral("bucketsSheetCurrency"));
+    fillCombo(currency, currencyEntries());
+    currency->setCurrentIndex(currency->findData(m_currencyFilter));
+    styleTilloraInput(currency);
+    column->addWidget(text(QStringLiteral("Currency"), sheet->card(), 12, 500));
+    column->addWidget(currency);
+    auto *status = new QComboBox(sheet->card());
+    status->setObjectName(QStringLiteral("bucketsSheetStatus"));
+    fillCombo(status, statusEntries());
+    status->setCurrentIndex(status->findData(m_statusFilter));
+    styleTilloraInput(status);
+    column->addWidget(text(QStringLiteral("Status"), sheet->card(), 12, 500));
+    column->addWidget(status);
+    auto *sortRow = new QHBoxLayout;
+    sortRow->addWidget(text(QStringLiteral("Sort A-Z"), sheet->card()));
+    sortRow->addStretch(1);
+    auto *sort = new TilloraSwitch(m_ascending, sheet->card());
+    sort->setObjectName(QStringLiteral("bucketsSheetSort"));
+    sortRow->addWidget(sort);
+    column->addLayout(sortRow);
+    auto *buttons = new QHBoxLayout;
+    auto *reset = new TilloraButton(
+        QStringLiteral("Reset"),
+        [search, currency, status, sort] {
+            search->clear();
+            currency->setCurrentIndex(0);
+            status->setCurrentIndex(0);
+            sort->setChecked(true);
+        },
+        TilloraButtonVariant::outline, QString(), sheet->card());
+    reset->setObjectName(QStringLiteral("bucketsSheetReset"));
+    auto *apply = new TilloraButton(
+        QStringLiteral("Apply"), [sheet] { sheet->accept(); }, TilloraButtonVariant::primary,
+        QString(), sheet->card());
+    apply->setObjectName(QStringLiteral("bucketsSheetApply"));
+    buttons->addWidget(reset, 1);
+    buttons->addWidget(apply, 1);
+    column->addLayout(buttons);
+    struct Choice
+    {
+        QString search, currency, status;
+        bool ascending;
+    };
+    auto read = [=](TilloraDialogShell *) {
+        return Choice{search->text(), currency->currentData().toString(),
+                      status->currentData().toString(), sort->isChecked()};
+    };
+    const auto choice = co_await awaitDialogResult(sheet, read);
+    if (!self || !choice) co_return;
+    m_search = choice->search;
+    m_searchField->setText(choice->search);
+    setCurrencyFilter(choice->currency);
+    setStatusFilter(choice->status);
+    setSortAscending(choice->ascending);
+}
+
+QWidget *DailyBucketsPage::cardFor(const QJsonObject &bucket, QWidget *parent)
+{
+    const qint64 id = lenient::idOf(bucket.value(QStringLiteral("id"))).value_or(0);
+    auto *card = new BucketCard([this, bucket] { openForm(bucket); }, parent);
+    card->setObjectName(QStringLiteral("bucketCard_%1").arg(id));
+    card->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border: 1px solid %3; "
+                                       "border-radius: 12px; }")
+                            .arg(card->objectName(),
+                                 css(OperationsThemeColors::operationsSurface()),
+                                 css(OperationsThemeColors::operationsBorder())));
+    card->setFixedHeight(m_narrow ? 166 : 170);
+    card->setMaximumWidth(m_narrow ? 205 : 270);
+    auto *col = new QVBoxLayout(card);
+    col->setContentsMargins(12, 10, 10, 10);
+    col->setSpacing(6);
+    auto *grey = new QFrame(card);
+    grey->setFixedSize(36, 4);
+    grey->setStyleSheet(QStringLiteral("background: %1; border-radius: 2px; border: none;")
+                            .arg(css(OperationsThemeColors::operationsBorder())));
+    col->addWidget(grey);
+    auto *top = new QHBoxLayout;
+    const QString name = lenient::toString(bucket.value(QStringLiteral("name")));
+    top->addWidget(new BucketBrandMark(BucketPreset::forName(name), 40, card));
+    top->addStretch(1);
+    auto *menuButton =
+        new TilloraIconButton(QStringLiteral("more_vert"), QStringLiteral("Actions"), card);
+    menuButton->setObjectName(QStringLiteral("bucketMenu_%1").arg(id));
+    const bool active = isActive(bucket);
+    menuButton->setOnPressed([this, bucket, active, menuButton] {
+        QMenu menu(menuButton);
+        menu.addAction(QStringLiteral("Edit"), this, [this, bucket] { openForm(bucket); });
+        if (active)
+            menu.addAction(QStringLiteral("Deactivate"), this,
+                           [this, bucket] { deactivate(bucket); });
+        else
+            menu.addAction(QStringLiteral("Restore"), this, [this, bucket] { restore(bucket); });
+        menu.exec(menuButton->mapToGlobal(QPoint(0, menuButton->height())));
+    });
+    top->addWidget(menuButton, 0, Qt::AlignTop);
+    col->addLayout(top);
+    auto *nameLabel = text(name, card, 14, 700);
+    nameLabel->setObjectName(QStringLiteral("bucketName_%1").arg(id));
+    col->addWidget(nameLabel);
+    auto *pills = new QHBoxLayout;
+    const QString ccy = lenient::toString(bucket.value(QStringLiteral("currency_kind")));
+    pills->addWidget(
+        pill(ccy.isEmpty() ? QStringLiteral("-") : ccy, QColor::fromRgba(0xFF3B73D5), card));
+    const MirvantoSemantic &semantic = ThemeController::semantic();
+    pills->addWidget(pill(active ? QStringLiteral("Active") : QStringLiteral("Inactive"),
+                          active ? semantic.success : OperationsThemeColors::operationsMuted(),
+                          card));
+    pills->addStretch(1);
+    col->addLayout(pills);
+    const QString account = accountName(bucket).trimmed();
+    if (!account.isEmpty() && account != QStringLiteral("-") && account != QStringLiteral("?") &&
+        account != kDash)
+        col->addWidget(text(account, card, 11, 400, OperationsThemeColors::operationsMuted()));
+    col->addStretch(1);
+    return card;
+}
+
+void DailyBucketsPage::rebuildCards()
+{
+    while (QLayoutItem *item = m_grid->takeAt(0)) {
+        if (QWidget *w = item->widget()) {
+            w->hide();
+            w->deleteLater();
+        }
+        delete item;
+    }
+    m_progress->setVisible(m_loading);
+    m_narrowHeader->setVisible(m_narrow);
+    m_filterBar->setVisible(!m_narrow && !m_loading && m_loaded && !m_loadError);
+    if (m_loading) {
+        m_message->hide();
+        return;
+    }
+    if (m_loadError) {
+        m_message->setText(QStringLiteral("Could not load the buckets: ") + *m_loadError +
+                           QStringLiteral("\nPull to refresh or press F5 to try again."));
+        m_message->setStyleSheet(
+            QStringLiteral("color: %1;").arg(css(ThemeController::semantic().danger)));
+        m_message->show();
+        return;
+    }
+    m_message->setStyleSheet(
+        QStringLiteral("color: %1;").arg(css(OperationsThemeColors::operationsMuted())));
+    if (m_buckets.isEmpty()) {
+        m_message->setText(m_loaded ? QStringLiteral("No buckets yet.") : QString());
+        m_message->setVisible(m_loaded);
+        return;
+    }
+    const QList<QJsonObject> rows = filtered();
+    if (rows.isEmpty()) {
+        m_message->setText(m_statusFilter == QStringLiteral("ACTIVE")
+                               ? QStringLiteral("No active buckets")
+                           : m_statusFilter == QStringLiteral("INACTIVE")
+                               ? QStringLiteral("No inactive buckets")
+                               : QStringLiteral("No buckets match filters"));
+        m_message->show();
+        return;
+    }
+    m_message->hide();
+    const int gap = m_narrow ? 10 : 12;
+    const int maxWidth = m_narrow ? 205 : 270;
+    const int available = qMax(1, m_body->width() > 0 ? m_body->width() : width() - 24);
+    const int columns = qMax(1, (available + gap + maxWidth - 1) / (maxWidth + gap));
+    m_grid->setSpacing(gap);
+    for (int i = 0; i < rows.size(); ++i)
+        m_grid->addWidget(cardFor(rows[i], m_body), i / columns, i % columns);
+    for (int c = 0; c < columns; ++c)
+        m_grid->setColumnStretch(c, 1);
+}
+
+void DailyBucketsPage::placeFab()
+{
+    const QSize hint = m_fab->sizeHint();
+    m_fab->setGeometry(width() - hint.width() - 20, height() - hint.height() - 20, hint.width(),
+                       hint.height());
+    m_fab->raise();
+}
+
+void DailyBucketsPage::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    placeFab();
+    const bool narrow = width() < kNarrowWidth;
+    m_narrow = narrow;
+    rebuildCards();
+}
+
+} // namespace mirvanto

@@ -1,0 +1,367 @@
+#include "features/admin/daily_cash/daily_count_figures.h"
+
+#include "core/network/http_failure.h"
+#include "core/utils/lenient.h"
+#include "core/utils/number_format.h"
+#include "core/utils/ordered_json.h"
+#include "shared/data/tillora_currencies.h"
+
+#include <QDateTime>
+#include <QJsonArray>
+#include <QLocale>
+#include <QTime>
+
+#include <cmath>
+
+namespace mirvanto {
+
+namespace {
+
+// "-12.345" as hundredths, halves away from zero; none for anything but an optional "-",
+// digits and at most one ".".
+std::optional<qint64> decimalTextToCents(QStringView text)
+{
+    bool negative = false;
+    if (text.startsWith(QLatin1Char('-'))) {
+        negative = true;
+        text = text.mid(1);
+    }
+    const qsizetype point = text.indexOf(QLatin1Char('.'));
+    const QStringView whole = point < 0 ? text : text.left(point);
+    const QStringView fraction = point < 0 ? QStringView() : text.mid(point + 1);
+    if (whole.isEmpty() && fraction.isEmpty()) return std::nullopt;
+    qint64 cents = 0;
+    for (QChar c : whole) {
+        if (!c.isDigit()) return std::nullopt;
+        if (cents > (std::numeric_limits<qint64>::max() / 1000)) return std::nullopt;
+        cents = cents * 10 + c.digitValue();
+    }
+    cents *= 100;
+    int digits[3] = {0, 0, 0};
+    for (qsizetype i = 0; i < fraction.size(); ++i) {
+        if (!fraction[i].isDigit()) return std::nullopt;
+        if (i < 3) digits[i] = fraction[i].digitValue();
+    }
+    cents += digits[0] * 10 + digits[1];
+    if (digits[2] >= 5) cents += 1;
+    return negative ? -cents : cents;
+}
+
+QString shortestText(double value)
+{
+    return QString::number(value, 'f', QLocale::FloatingPointShortest);
+}
+
+} // namespace
+
+QString DailyCountFigures::sanitize(const QString &text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (QChar c : text) {
+        if (c.isDigit() || c == QLatin1Char('.') || c == QLatin1Char('-')) out.append(c);
+    }
+    return out;
+}
+
+qint64 DailyCountFigures::parseCents(const QString &text)
+{
+    const QString clean = sanitize(text);
+    if (clean.isEmpty()) return 0;
+    return decimalTextToCents(clean).value_or(0);
+}
+
+std::optional<qint64> DailyCountFigures::centsOrNull(const QJsonValue &value)
+{
+    if (value.isDouble()) {
+        const double d = value.toDouble();
+        if (!std::isfinite(d)) return std::nullopt;
+        return decimalTextToCents(shortestText(d));
+    }
+    if (value.isString()) {
+        const QString text = value.toString().trimmed();
+        if (!NumberFormat::parseDecimal(text)) return std::nullopt;
+        if (const auto exact = decimalTextToCents(text)) return exact;
+        return qint64(std::llround(*NumberFormat::parseDecimal(text) * 100.0));
+    }
+    return std::nullopt;
+}
+
+qint64 DailyCountFigures::centsOf(const QJsonValue &value)
+{
+    return centsOrNull(value).value_or(0);
+}
+
+QString DailyCountFigures::formatForCcy(const QString &code, qint64 cents)
+{
+    if (TilloraCurrencies::decimalPlacesFor(code) < 1) {
+        const qint64 whole = (std::llabs(cents) + 50) / 100 * (cents < 0 ? -1 : 1);
+        return NumberFormat::fixed(0).format(double(whole));
+    }
+    return NumberFormat::fixed(2).format(toNumber(cents));
+}
+
+QString DailyCountFigures::fmt2(qint64 cents)
+{
+    return NumberFormat::formatPattern(toNumber(cents), u"0.00");
+}
+
+QString DailyCountFigures::groupIntegerDigits(const QString &digits)
+{
+    QString d = digits;
+    while (d.size() > 1 && d.startsWith(QLatin1Char('0')))
+        d.remove(0, 1);
+    if (d.isEmpty()) return QStringLiteral("0");
+    QString out;
+    for (qsizetype i = 0; i < d.size(); ++i) {
+        if (i > 0 && (d.size() - i) % 3 == 0) out.append(QLatin1Char(','));
+        out.append(d[i]);
+    }
+    return out;
+}
+
+QString DailyCountFigures::formatEditingAmount(const QString &raw, const QString &code,
+                                               bool trimZeroFraction)
+{
+    const bool negative = raw.trimmed().startsWith(QLatin1Char('-'));
+    QString text;
+    for (QChar c : raw) {
+        if (c.isDigit() || c == QLatin1Char('.')) text.append(c);
+    }
+    if (text.isEmpty()) return negative ? QStringLiteral("-") : QString();
+    const int places = TilloraCurrencies::decimalPlacesFor(code);
+    const QString sign = negative ? QStringLiteral("-") : QString();
+    const qsizetype point = text.indexOf(QLatin1Char('.'));
+    const QString whole = point < 0 ? text : text.left(point);
+    QString fraction = point < 0 ? QString() : text.mid(point + 1).remove(QLatin1Char('.'));
+    if (places < 1) return sign + groupIntegerDigits(whole);
+    const bool hasPoint = point >= 0;
+    fraction = fraction.left(places);
+    const QString grouped = groupIntegerDigits(whole);
+    const bool zeros = !fraction.isEmpty() && fraction.count(QLatin1Char('0')) == fraction.size();
+    if (!hasPoint || (trimZeroFraction && zeros)) return sign + grouped;
+    return sign + grouped + QLatin1Char('.') + fraction;
+}
+
+int DailyCountFigures::digitCount(const QString &text)
+{
+    int n = 0;
+    for (QChar c : text)
+        n += c.isDigit() ? 1 : 0;
+    return n;
+}
+
+int DailyCountFigures::caretOffsetAfterAmountFormat(const QString &oldText, int oldCaret,
+                                                    const QString &newText)
+{
+    const int caret = oldCaret < 0 ? int(oldText.size()) : qBound(0, oldCaret, int(oldText.size()));
+    const QString before = oldText.left(caret);
+    const int length = int(newText.size());
+    if (!before.contains(QLatin1Char('.'))) {
+        const int n = digitCount(before);
+        if (n == 0) return 0;
+        int seen = 0;
+        for (int i = 0; i < length; ++i) {
+            if (newText[i] == QLatin1Char('.')) return i;
+            if (newText[i].isDigit() && ++seen == n) return i + 1;
+        }
+        return length;
+    }
+    const int point = int(newText.indexOf(QLatin1Char('.')));
+    if (point < 0) return length;
+    const int n = digitCount(before.mid(before.indexOf(QLatin1Char('.')) + 1));
+    if (n == 0) return point + 1;
+    int seen = 0;
+    for (int i = point + 1; i < length; ++i) {
+        if (newText[i].isDigit() && ++seen == n) return i + 1;
+    }
+    return length;
+}
+
+DailyCountFigures::Totals DailyCountFigures::totals(const QList<BucketAmount> &amounts,
+                                                    const QStringList &enabled, const QString &base,
+                                                    const QHash<QString, double> &rates)
+{
+    Totals out;
+    QStringList order = enabled;
+    for (const QString &code : enabled)
+        out.perCurrency.insert(code, 0);
+    for (const BucketAmount &a : amounts) {
+        if (!out.perCurrency.contains(a.currency)) order.append(a.currency);
+        out.perCurrency[a.currency] += a.cents;
+    }
+    qint64 baseCents = 0;
+    double converted = 0;
+    for (const QString &code : order) {
+        const qint64 total = out.perCurrency.value(code);
+        if (code == base) {
+            baseCents += total;
+            continue;
+        }
+        const double rate = rates.value(code, 0.0);
+        if (rate > 0)
+            converted += double(total) / rate;
+        else if (total != 0)
+            out.missingFx.append(code);
+    }
+    out.counted = baseCents + std::llround(converted);
+    return out;
+}
+
+QStringList DailyCountFigures::missingFxForAmounts(const QList<BucketAmount> &amounts,
+                                                   const QString &base,
+                                                   const QHash<QString, double> &rates)
+{
+    QStringList out;
+    for (const BucketAmount &a : amounts) {
+        if (a.currency.isEmpty() || a.currency == base || a.cents == 0) continue;
+        if (rates.value(a.currency, 0.0) > 0) continue;
+        if (!out.contains(a.currency)) out.append(a.currency);
+    }
+    return out;
+}
+
+QString DailyCountFigures::varianceLabel(qint64 varianceCents)
+{
+    if (varianceCents > 0) return QStringLiteral("Over");
+    if (varianceCents < 0) return QStringLiteral("Short");
+    return QStringLiteral("Balanced");
+}
+
+std::optional<QJsonObject> DailyCountFigures::pickBestCount(const QList<QJsonObject> &counts)
+{
+    if (counts.isEmpty()) return std::nullopt;
+    for (const QString &status : {QStringLiteral("DRAFT"), QStringLiteral("APPROVED")}) {
+        for (const QJsonObject &c : counts) {
+            if (lenient::toString(c.value(QStringLiteral("status"))).toUpper() == status) return c;
+        }
+    }
+    return counts.first();
+}
+
+std::optional<qint64> DailyCountFigures::asInt(const QJsonValue &value)
+{
+    if (value.isDouble()) return qint64(value.toDouble());
+    if (!value.isString()) return std::nullopt;
+    bool ok = false;
+    const qint64 n = value.toString().trimmed().toLongLong(&ok);
+    return ok ? std::optional<qint64>(n) : std::nullopt;
+}
+
+QString DailyCountFigures::sessionTitle(const QJsonObject &session)
+{
+    const QString name = lenient::toString(session.value(QStringLiteral("shift_name"))).trimmed();
+    if (!name.isEmpty()) return name;
+    return QStringLiteral("Session #") + lenient::toString(session.value(QStringLiteral("id")));
+}
+
+std::optional<QDate> DailyCountFigures::openingDay(const QJsonValue &openedAt)
+{
+    const QString text = lenient::toString(openedAt).trimmed();
+    if (text.isEmpty()) return std::nullopt;
+    const QDateTime at = QDateTime::fromString(text, Qt::ISODateWithMs);
+    if (!at.isValid()) return std::nullopt;
+    if (at.timeSpec() == Qt::LocalTime) return at.date();
+    return at.toUTC().date();
+}
+
+QString DailyCountFigures::twelveHour(const QString &time)
+{
+    const QTime t = QTime::fromString(time, QStringLiteral("HH:mm"));
+    if (!t.isValid()) return time;
+    return QLocale::c().toString(t, QStringLiteral("h:mmap")).toLower();
+}
+
+QString DailyCountFigures::sessionSubtitle(const QJsonObject &session)
+{
+    auto cut = [&](const char *key) {
+        QString t = lenient::toString(session.value(QLatin1String(key)));
+        if (t.size() >= 5) t = t.left(5);
+        return t.isEmpty() ? t : twelveHour(t);
+    };
+    QStringList parts;
+    const QString start = cut("shift_start_time");
+    const QString end = cut("shift_end_time");
+    if (!start.isEmpty() && !end.isEmpty())
+        parts << start + QStringLiteral(" - ") + end;
+    else if (!start.isEmpty())
+        parts << start + QStringLiteral(" - ...");
+    else if (!end.isEmpty())
+        parts << QStringLiteral("... - ") + end;
+    const QJsonValue opened = session.value(QStringLiteral("opened_at"));
+    if (const auto day = openingDay(opened)) {
+        parts << day->toString(QStringLiteral("yyyy-MM-dd"));
+    } else {
+        const QString text = lenient::toString(opened);
+        if (text.size() >= 10) parts << text.left(10);
+    }
+    const QString business = lenient::toString(session.value(QStringLiteral("business_name")));
+    if (!business.isEmpty()) parts << business;
+    return parts.join(QStringLiteral(" | "));
+}
+
+QString DailyCountFigures::fxSummary(const QString &base, const QStringList &enabled,
+                                     const QHash<QString, double> &rates,
+                                     const QHash<QString, QString> &sources,
+                                     const QStringList &missing)
+{
+    QStringList parts;
+    for (const QString &code : enabled) {
+        if (code == base) continue;
+        const double rate = rates.value(code, 0.0);
+        if (rate <= 0) continue;
+        const QString rateText = rate >= 100 ? NumberFormat::fixed(0).format(std::round(rate))
+                                             : NumberFormat::fixed(2).format(rate);
+        const QString source = sources.value(code);
+        QString mark;
+        if (source == QStringLiteral("inverse"))
+            mark = QStringLiteral(" inverse");
+        else if (source == QStringLiteral("latest"))
+            mark = QStringLiteral(" latest");
+        else if (source == QStringLiteral("inverse_latest"))
+            mark = QStringLiteral(" inverse latest");
+        parts << QStringLiteral("1 ") + base + QStringLiteral(" = ") + rateText + QLatin1Char(' ') +
+                     code + mark;
+    }
+    for (const QString &code : missing) {
+        if (code != base) parts << QStringLiteral("missing ") + code;
+    }
+    if (parts.isEmpty()) return QStringLiteral("FX rates: N/A");
+    return QStringLiteral("FX: ") + parts.join(QStringLiteral(" | "));
+}
+
+QString DailyCountFigures::extractErrorMessage(const std::exception_ptr &error,
+                                               const QString &fallback)
+{
+    QJsonValue body;
+    QByteArray rawBody;
+    try {
+        std::rethrow_exception(error);
+    } catch (const HttpFailure &failure) {
+        if (!failure.hasResponse()) return fallback;
+        body = failure.body();
+        rawBody = failure.rawBody();
+    } catch (...) {
+        return fallback;
+    }
+    if (body.isObject()) {
+        const QJsonObject o = body.toObject();
+        const QJsonValue detail = o.value(QStringLiteral("detail"));
+        if (!detail.isUndefined() && !detail.isNull()) return lenient::textForm(detail);
+        const QJsonValue nfe = o.value(QStringLiteral("non_field_errors"));
+        if (nfe.isArray() && !nfe.toArray().isEmpty())
+            return lenient::textForm(nfe.toArray().first());
+        const OrderedJson ordered = OrderedJson::body(rawBody, body);
+        for (size_t i = 0; i < ordered.items.size(); ++i) {
+            const QJsonValue v = ordered.items[i].toJson();
+            if (v.isArray() && !v.toArray().isEmpty())
+                return lenient::textForm(v.toArray().first());
+            if (v.isString() && !v.toString().trimmed().isEmpty()) return v.toString();
+        }
+        return fallback;
+    }
+    if (body.isString() && !body.toString().trimmed().isEmpty()) return body.toString();
+    return fallback;
+}
+
+} // namespace mirvanto

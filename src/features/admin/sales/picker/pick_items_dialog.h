@@ -1,0 +1,251 @@
+#pragma once
+
+#include "core/utils/load_serial.h"
+#include "features/admin/sales/picker/picked_line.h"
+#include "features/admin/sales/picker/picker_search_index.h"
+#include "features/admin/sales/picker/picker_table_prefs.h"
+#include "shared/ui/tillora_dialog_shell.h"
+
+#include <QDateTime>
+#include <QJsonObject>
+#include <QList>
+#include <QMap>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+
+#include <QCoroTask>
+
+#include <functional>
+#include <optional>
+
+class QComboBox;
+class QLabel;
+class QStackedWidget;
+class QTabBar;
+class QTableView;
+class QModelIndex;
+
+namespace mirvanto {
+
+class PickItemsDialog;
+class PickerTableModel;
+class TilloraButton;
+class TilloraKeyboardWedge;
+class TilloraLoadingBar;
+class TilloraTextField;
+
+// How an editor opens the picker.
+struct PickItemsOptions
+{
+    std::optional<qint64> warehouseId;
+    bool productsOnly = false;
+    // Cost figures may be shown and returned.
+    bool allowCostView = true;
+    // Stock may be shown and returned ("balance").
+    bool allowInventoryView = true;
+    // The business whose service items are listed; resolved when none.
+    std::optional<qint64> businessId;
+    // The caller's currency: the first display currency.
+    QString currency = QStringLiteral("USD");
+    // The currency of the server's prices and costs.
+    QString backendPriceBase = QStringLiteral("USD");
+    // Units of `currency` per one `backendPriceBase` unit.
+    std::optional<double> fxRate;
+    // The whole catalogue (with the warehouse's stock) instead of the warehouse's stock rows.
+    bool includeAllProducts = false;
+    // Offers "Register Product".
+    bool allowCreateProduct = false;
+    // The display currency may follow the app-wide one.
+    bool allowAutoDisplayCurrency = true;
+    // With productsOnly: a second tab of the caller's; its content closes the picker itself with
+    // PickItemsDialog::finishWith.
+    QString extraTabLabel;
+    std::function<QWidget *(PickItemsDialog *dialog)> extraTabBuilder;
+};
+
+// The product and service picker: a modal dialog over the window with the products (and the
+// service items, or a caller's tab), searched locally on every keystroke and on the server
+// 250 ms after the last one, priced in a display currency of the user's choice. It closes with
+// a picked-line record (PickedLine), an extra tab's map, or nothing. A barcode scanner typing
+// into it picks the scanned product at once.
+class PickItemsDialog : public TilloraDialogShell
+{
+    Q_OBJECT
+public:
+    static constexpr int kSearchDebounceMs = 250;
+    static constexpr int kCompactWidth = 700;
+
+    PickItemsDialog(QWidget *context, PickItemsOptions options);
+    ~PickItemsDialog() override;
+
+    // Closing stops the pending server search and removes a hover preview.
+    void done(int result) override;
+
+    const PickItemsOptions &options() const { return m_options; }
+    // The record the dialog closed with.
+    std::optional<QJsonObject> result() const { return m_result; }
+    // Closes the dialog (accepted) with `record`.
+    void finishWith(const QJsonObject &record);
+
+    // ---- State --------------------------------------------------------------------------
+    bool hasExtraTab() const;
+    bool hasServiceTab() const;
+    int tabCount() const;
+    int currentTab() const;
+    void setCurrentTab(int index);
+    bool isCompact() const;
+    QString viewCurrency() const { return m_viewCurrency; }
+    QStringList currencyCodes() const { return m_currencyCodes; }
+    std::optional<double> fxRate() const { return m_fxRate; }
+    std::optional<qint64> businessId() const { return m_businessId; }
+    bool isLoadingProducts() const { return m_loadingProducts; }
+    bool isLoadingServices() const { return m_loadingServices; }
+    bool isRefreshing() const { return m_refreshingProducts > 0 || m_refreshingServices > 0; }
+    bool isAdding() const { return m_adding; }
+    const QList<QJsonObject> &allProducts() const { return m_allProducts; }
+    const QList<QJsonObject> &products() const { return m_products; }
+    const QList<QJsonObject> &services() const { return m_services; }
+    const PickerTablePrefs &prefs() const { return m_prefs; }
+    bool showImages() const { return m_showImages; }
+    PickerTableModel *productModel() const { return m_productModel; }
+    PickerTableModel *serviceModel() const { return m_serviceModel; }
+    TilloraKeyboardWedge *scanner() const { return m_scanner; }
+    QString searchText() const;
+    void setSearchText(const QString &text);
+
+    // ---- Actions ------------------------------------------------------------------------
+    void setViewCurrency(const QString &code);
+    // Selects the shown row and picks it (one tap picks and closes).
+    void pickProductRow(int row);
+    void pickServiceRow(int row);
+    QCoro::Task<> addSelectedItem();
+    QCoro::Task<> serverRefreshProducts();
+    QCoro::Task<> serverRefreshServices();
+    QCoro::Task<> openCustomize();
+    QCoro::Task<> openRegisterProduct();
+    // New table preferences: stored, then the tables follow.
+    void applyPrefs(const PickerTablePrefs &prefs);
+
+    // ---- Texts --------------------------------------------------------------------------
+    // A raw price in the display currency (with a usable rate) or the backend base; "—" when
+    // it is not a number.
+    QString priceView(const QJsonValue &raw) const;
+    QString formatMoney(const QString &code, double amount) const;
+    static QString formatQuantity(const QJsonValue &value);
+    // The absolute address of a product row's picture; "" when it has none.
+    static QString productImageUrl(const QJsonObject &row);
+    // 12 when max is below 12, else value clamped into 12..max.
+    static double clampPreviewPosition(double value, double max);
+    // "FX 1 USD = 8,500 SLSH • 2025-01-31", or "" without a rate.
+    QString fxChipText() const;
+
+Q_SIGNALS:
+    void stateChanged();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void build();
+    void redraw();
+    void relayout();
+    void rebuildColumns();
+    void applyLocalFilterProducts();
+    void applyLocalFilterServices();
+    void onQueryChanged();
+    void onTabChanged();
+    void onScanned(const QString &code);
+    void onRowClicked(bool products, const QModelIndex &index);
+    void showHoverPreview(const QModelIndex &index);
+    void hideHoverPreview();
+    void openImagePreview(const QJsonObject &row);
+    PickedLine::Context lineContext() const;
+
+    QCoro::Task<> loadProducts();
+    QCoro::Task<> initServices();
+    QCoro::Task<> loadServices();
+    QCoro::Task<> loadCurrencySettings();
+    QCoro::Task<> loadProductImageSetting();
+    QCoro::Task<> loadFxIfNeeded();
+    QCoro::Task<> returnProduct(QJsonObject row);
+    QCoro::Task<> lookupScan(QString code);
+    QCoro::Task<std::optional<qint64>> resolveBusinessIdFromContext();
+    QCoro::Task<std::optional<qint64>> resolveBusinessIdFromWarehouse(qint64 warehouseId);
+    QString normalizeViewCurrency(const QString &code) const;
+    void clearRate();
+
+    PickItemsOptions m_options;
+    std::optional<QJsonObject> m_result;
+
+    PickerTablePrefs m_prefs;
+    bool m_showImages = false;
+    QString m_viewCurrency = QStringLiteral("USD");
+    QStringList m_currencyCodes{QStringLiteral("USD")};
+    QMap<QString, QString> m_currencySymbols;
+    bool m_autoDisplayCurrency = true;
+    std::optional<double> m_fxRate;
+    std::optional<QString> m_fxCurrency;
+    QDateTime m_fxAsOf;
+    std::optional<qint64> m_businessId;
+
+    bool m_loadingProducts = false;
+    int m_refreshingProducts = 0;
+    std::optional<QString> m_productsError;
+    QList<QJsonObject> m_allProducts;
+    PickerSearchIndex m_productIndex{PickerSearchIndex::Kind::Products};
+    // The index is built at the first search after the rows changed.
+    bool m_productIndexStale = true;
+    QList<QJsonObject> m_products;
+    std::optional<QJsonObject> m_selectedProduct;
+
+    bool m_loadingServices = false;
+    int m_refreshingServices = 0;
+    std::optional<QString> m_servicesError;
+    QList<QJsonObject> m_allServices;
+    PickerSearchIndex m_serviceIndex{PickerSearchIndex::Kind::Services};
+    QList<QJsonObject> m_services;
+    std::optional<QJsonObject> m_selectedService;
+
+    bool m_adding = false;
+    LoadSerial m_productSearches;
+    LoadSerial m_serviceSearches;
+    LoadSerial m_fxLoads;
+    QTimer m_searchDebounce;
+
+    // Widgets.
+    QWidget *m_body = nullptr;
+    QLabel *m_title = nullptr;
+    QComboBox *m_currencyBox = nullptr;
+    QLabel *m_fxChip = nullptr;
+    QLabel *m_fxChipLine = nullptr;
+    TilloraLoadingBar *m_refreshBar = nullptr;
+    QTabBar *m_tabs = nullptr;
+    QWidget *m_searchArea = nullptr;
+    TilloraTextField *m_search = nullptr;
+    QLabel *m_noBusinessNote = nullptr;
+    TilloraButton *m_registerButton = nullptr;
+    QStackedWidget *m_pages = nullptr;
+    QStackedWidget *m_productPage = nullptr;
+    QStackedWidget *m_servicePage = nullptr;
+    QWidget *m_extraPage = nullptr;
+    QLabel *m_productsErrorLabel = nullptr;
+    QLabel *m_servicesErrorLabel = nullptr;
+    QTableView *m_productTable = nullptr;
+    QTableView *m_serviceTable = nullptr;
+    PickerTableModel *m_productModel = nullptr;
+    PickerTableModel *m_serviceModel = nullptr;
+    TilloraButton *m_refreshButton = nullptr;
+    TilloraButton *m_addButton = nullptr;
+    QPointer<QWidget> m_hoverCard;
+    int m_hoverRow = -1;
+    TilloraKeyboardWedge *m_scanner = nullptr;
+};
+
+// Opens the picker over `context` and completes with what it closed with: a picked-line record,
+// an extra tab's map, or none.
+QCoro::Task<std::optional<QJsonObject>> showPickProductDialog(QWidget *context,
+                                                              PickItemsOptions options);
+
+} // namespace mirvanto

@@ -1,0 +1,230 @@
+#include "features/employee/employee_dashboard_screen.h"
+
+#include "core/business/tillora_business_settings_state.h"
+#include "features/admin/home/admin_dashboard_screen.h"
+#include "features/auth/auth_notifier.h"
+#include "features/employee/employee_module_page.h"
+#include "platform/navigator.h"
+#include "routes/app_routes.h"
+#include "shared/ui/tillora_confirm_dialog.h"
+#include "shared/ui/tillora_kit_style.h"
+#include "shared/ui/tillora_loading_dialog.h"
+#include "shared/ui/tillora_toasts.h"
+#include "shared/widgets/dashboard_header.h"
+
+#include <QDebug>
+#include <QEvent>
+#include <QScrollArea>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace mirvanto {
+
+QList<AdminHomeTileEntry> employeeDashboardTiles(const EmployeePermissionSnapshot *s,
+                                                 bool servicesEnabled)
+{
+    auto tile = [](const char *label, const char *icon, QRgb color, const char *route) {
+        return AdminHomeTileEntry{QString::fromLatin1(label), QString::fromLatin1(icon),
+                                  QColor::fromRgba(color), QString::fromLatin1(route), false};
+    };
+    QList<AdminHomeTileEntry> tiles;
+    if (s) {
+        const bool sales = employee_access::canOpenSales(*s);
+        if (sales) tiles << tile("Sales", "point_of_sale", 0xFF6366F1, "/employee/sales");
+        if (servicesEnabled && employee_access::canOpenServices(*s))
+            tiles << tile("Services", "design_services", 0xFF8B5CF6, "/employee/services");
+        if (s->can(QStringLiteral("purchases.view")))
+            tiles << tile("Purchases", "shopping_cart", 0xFF66BB6A, "/employee/purchases");
+        if (s->can(QStringLiteral("customers.view")))
+            tiles << tile("Customers", "group", 0xFF42A5F5, "/employee/customers");
+        if (sales || s->can(QStringLiteral("payments.view")))
+            tiles << tile("Currencies", "currency_exchange", 0xFFFFA726, "/employee/sales");
+        if (s->can(QStringLiteral("inventory.view")))
+            tiles << tile("Inventory", "inventory_2", 0xFFAB47BC, "/employee/inventory");
+        if (employee_access::canOpenFixedAssets(*s))
+            tiles << tile("Fixed Assets", "precision_manufacturing", 0xFF8D6E63,
+                          "/employee/fixed-assets");
+        if (s->can(QStringLiteral("products.view")))
+            tiles << tile("Products", "category", 0xFF26A69A, "/employee/products");
+        if (s->can(QStringLiteral("expenses.view")))
+            tiles << tile("Expenses", "analytics", 0xFF26C6DA, "/employee/expenses");
+        if (s->can(QStringLiteral("suppliers.view")))
+            tiles << tile("Suppliers", "local_shipping", 0xFFFF7043, "/employee/suppliers");
+    }
+    tiles << tile("Settings", "settings", 0xFF5C6BC0, "/employee/settings")
+          << tile("Plans", "task_alt", 0xFFEC407A, "/employee/plans");
+    // Logout: the text colour, and no route (the screen asks first).
+    tiles << AdminHomeTileEntry{QStringLiteral("Logout"), QStringLiteral("logout"),
+                                TilloraKitColors::current().onSurface, QString(), false};
+    return tiles;
+}
+
+EmployeeDashboardScreen::EmployeeDashboardScreen(QWidget *parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("employeeHomePage"));
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto *scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("employeeHomeScroll"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *content = new QWidget;
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 16, 0, 24);
+    column->setSpacing(0);
+    auto *headerHolder = new QWidget(content);
+    m_headerSlot = new QVBoxLayout(headerHolder);
+    m_headerSlot->setSpacing(0);
+    column->addWidget(headerHolder);
+    m_grid = new AdminTileGrid(content);
+    m_grid->setObjectName(QStringLiteral("employeeTileGrid"));
+    column->addWidget(m_grid);
+    column->addStretch(1);
+    scroll->setWidget(content);
+    outer->addWidget(scroll);
+
+    auto applyBackground = [this, scroll, content] {
+        const QColor background = TilloraKitColors::current().background;
+        for (QWidget *w : {static_cast<QWidget *>(this), scroll->viewport(), content}) {
+            QPalette pal = w->palette();
+            pal.setColor(QPalette::Window, background);
+            w->setPalette(pal);
+            w->setAutoFillBackground(true);
+        }
+        rebuildTiles(); // Logout follows the text colour
+    };
+    connect(m_grid, &AdminTileGrid::tileClicked, this,
+            [this](const AdminHomeTileEntry &entry) { openTile(entry); });
+    auto *provider = EmployeePermissionsProvider::instance();
+    connect(provider, &EmployeePermissionsProvider::changed, this, [this] { rebuildTiles(); });
+    connect(&TilloraBusinessSettingsState::changes(), &ChangeCounter::changed, this,
+            [this] { rebuildTiles(); });
+    relayout(true);
+    applyBackground();
+    followTheme(this, applyBackground);
+    provider->start();
+
+    QPointer<EmployeeDashboardScreen> self(this);
+    QTimer::singleShot(0, this, [self] {
+        [](QPointer<EmployeeDashboardScreen> screen) -> QCoro::Task<> {
+            try {
+                co_await TilloraBusinessSettingsState::restore();
+                co_await TilloraBusinessSettingsState::load();
+            } catch (...) {
+                // The held settings decide the Services tile.
+            }
+            if (screen) screen->rebuildTiles();
+        }(self);
+    });
+}
+
+QStringList EmployeeDashboardScreen::tileLabels() const
+{
+    QStringList labels;
+    for (const AdminHomeTile *tile : m_grid->tiles())
+        labels << tile->entry().label;
+    return labels;
+}
+
+int EmployeeDashboardScreen::windowWidth() const
+{
+    const QWidget *top = window();
+    return top ? top->width() : width();
+}
+
+void EmployeeDashboardScreen::showEvent(QShowEvent *event)
+{
+    QWidget *top = window();
+    if (top != m_watchedWindow) {
+        if (m_watchedWindow) m_watchedWindow->removeEventFilter(this);
+        m_watchedWindow = top;
+        if (top && top != this) top->installEventFilter(this);
+    }
+    relayout(false);
+    QWidget::showEvent(event);
+}
+
+void EmployeeDashboardScreen::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    if (window() == this) relayout(false);
+}
+
+bool EmployeeDashboardScreen::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_watchedWindow && event->type() == QEvent::Resize) relayout(false);
+    return QWidget::eventFilter(watched, event);
+}
+
+void EmployeeDashboardScreen::relayout(bool force)
+{
+    const AdminHomeLayout next = AdminHomeLayout::forWidth(windowWidth());
+    const bool compactChanged = !m_laidOut || next.compact != m_layout.compact;
+    if (!force && m_laidOut && next.compact == m_layout.compact &&
+        next.columns == m_layout.columns && next.scale == m_layout.scale &&
+        next.aspect == m_layout.aspect)
+        return;
+    m_layout = next;
+    m_laidOut = true;
+    m_headerSlot->setContentsMargins(next.sidePadding, 0, next.sidePadding, 0);
+    if (compactChanged || force) {
+        delete m_header;
+        if (next.compact)
+            m_header = new ResponsiveAdminDashboardHeader(false, nullptr);
+        else
+            m_header = new DashboardHeader(std::nullopt, nullptr, {}, true);
+        m_headerSlot->addWidget(m_header);
+        rebuildTiles();
+        return;
+    }
+    m_grid->setLayoutMeasures(next);
+}
+
+void EmployeeDashboardScreen::rebuildTiles()
+{
+    const auto snapshot = EmployeePermissionsProvider::instance()->snapshot();
+    m_grid->setTiles(employeeDashboardTiles(
+                         snapshot.get(), TilloraBusinessSettingsState::snapshot().servicesEnabled),
+                     m_layout);
+}
+
+void EmployeeDashboardScreen::openTile(const AdminHomeTileEntry &entry)
+{
+    if (entry.route.isEmpty()) {
+        confirmAndLogout();
+        return;
+    }
+    if (Navigator *navigator = Navigator::of(this)) navigator->push(entry.route);
+}
+
+QCoro::Task<> EmployeeDashboardScreen::confirmAndLogout()
+{
+    if (m_loggingOut) co_return;
+    QPointer<EmployeeDashboardScreen> self(this);
+    const bool yes = co_await showTilloraConfirmDialog(
+        this, tr("Log out"), tr("Are you sure you want to log out?"), tr("Log out"), true);
+    if (!self || !yes) co_return;
+    m_loggingOut = true;
+    QPointer<TilloraLoadingDialog> spinner = showTilloraLoadingDialog(
+        this, tr("Logging out"), tr("Ending your session..."), QStringLiteral("logout"));
+    bool failed = false;
+    try {
+        co_await authProvider()->logout();
+    } catch (const std::exception &error) {
+        // Nothing to show: the session is unchanged and the dashboard stays.
+        qWarning().noquote() << "logout failed:" << error.what();
+        failed = true;
+    }
+    if (spinner) spinner->finish();
+    if (!self) co_return;
+    m_loggingOut = false;
+    if (failed) co_return;
+    Navigator *root = Navigator::rootOf(this);
+    if (!root) co_return;
+    root->replaceAll(AppRoutes::kLanding);
+    showTilloraSuccess(root, tr("You have logged out."));
+}
+
+} // namespace mirvanto

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "features/admin/home/admin_home_layout.h"
+#include "features/employee/employee_permission_snapshot.h"
+
+#include <QList>
+#include <QPointer>
+#include <QStringList>
+#include <QWidget>
+
+#include <QCoroTask>
+
+class QVBoxLayout;
+
+namespace mirvanto {
+
+class AdminTileGrid;
+
+// The employee's tiles, in grid order: one per module the snapshot opens (none without a
+// snapshot), then Settings, Plans and Logout (its route is empty). Currencies opens the sales
+// workspace too.
+QList<AdminHomeTileEntry> employeeDashboardTiles(const EmployeePermissionSnapshot *snapshot,
+                                                 bool servicesEnabled);
+
+// The page of "/employee": a header with the business name over a grid of large tiles that
+// follows the window's width like the admin home. Each tile pushes its module's employee route,
+// whose gates decide again; Logout asks first. The tiles follow every new snapshot.
+class EmployeeDashboardScreen : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit EmployeeDashboardScreen(QWidget *parent = nullptr);
+
+    QStringList tileLabels() const;
+    AdminTileGrid *tileGrid() const { return m_grid; }
+    const AdminHomeLayout &currentLayout() const { return m_layout; }
+    QWidget *header() const { return m_header; }
+
+    // Asks "Log out" and, on an explicit yes, ends the session and opens "/landing".
+    QCoro::Task<> confirmAndLogout();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    int windowWidth() const;
+    void relayout(bool force);
+    void rebuildTiles();
+    void openTile(const AdminHomeTileEntry &entry);
+
+    QVBoxLayout *m_headerSlot = nullptr;
+    QPointer<QWidget> m_header;
+    AdminTileGrid *m_grid = nullptr;
+    AdminHomeLayout m_layout;
+    bool m_laidOut = false;
+    bool m_loggingOut = false;
+    QPointer<QWidget> m_watchedWindow;
+};
+
+} // namespace mirvanto

@@ -1,0 +1,339 @@
+#include "features/employee/employee_module_page.h"
+
+#include "core/business/tillora_business_settings_state.h"
+#include "features/admin/products/products_module.h"
+#include "features/admin/sales/sales_access.h"
+#include "features/employee/employee_operations_access_message.h"
+#include "features/employee/employee_permission_redirect.h"
+#include "features/placeholder/placeholder_page.h"
+#include "platform/navigator.h"
+#include "shared/ui/tillora_app_loading_screen.h"
+
+#include <QStackedLayout>
+#include <QTimer>
+
+namespace mirvanto {
+
+namespace employee_access {
+
+bool canOpenSales(const EmployeePermissionSnapshot &s)
+{
+    return SalesAccess::fromPermissionCodes(s.isFullAccess, s.permissions)
+        ->hasSalesWorkspaceAccess();
+}
+
+bool canOpenProducts(const EmployeePermissionSnapshot &s)
+{
+    return s.can(QStringLiteral("products.view"));
+}
+
+bool canOpenInventory(const EmployeePermissionSnapshot &s)
+{
+    return s.can(QStringLiteral("inventory.view"));
+}
+
+bool canOpenCustomers(const EmployeePermissionSnapshot &s)
+{
+    return s.can(QStringLiteral("customers.view"));
+}
+
+bool canOpenSuppliers(const EmployeePermissionSnapshot &s)
+{
+    return s.can(QStringLiteral("suppliers.view"));
+}
+
+bool canOpenPurchases(const EmployeePermissionSnapshot &s)
+{
+    return s.can(QStringLiteral("purchases.view"));
+}
+
+bool canOpenExpenses(const EmployeePermissionSnapshot &s)
+{
+    return s.canAny({"expenses.view", "expenses.create", "expenses.edit", "expenses.approve",
+                     "expenses.void", "expenses.recurring", "expenses.categories",
+                     "expenses.manage"});
+}
+
+bool canOpenServices(const EmployeePermissionSnapshot &s)
+{
+    return s.canAny({"services.view", "services.manage", "services.usage.create",
+                     "services.usage.approve", "services.expenses.create",
+                     "services.expenses.approve", "services.reports"});
+}
+
+bool canOpenFixedAssets(const EmployeePermissionSnapshot &s)
+{
+    return s.canAny(
+        {"fixedassets.view", "fixedassets.manage", "fixedassets.count", "fixedassets.accounting"});
+}
+
+QString expensesInitialRoute(const EmployeePermissionSnapshot &s)
+{
+    return s.can(QStringLiteral("reports.view")) ? QStringLiteral("/dashboard")
+                                                 : QStringLiteral("/expenses");
+}
+
+} // namespace employee_access
+
+// ---- EmployeeModulePage ----------------------------------------------------------------------
+
+EmployeeModulePage::EmployeeModulePage(Setup setup, QWidget *parent)
+    : QWidget(parent)
+    , m_setup(std::move(setup))
+{
+    setObjectName(m_setup.name);
+    m_stack = new QStackedLayout(this);
+    m_stack->setContentsMargins(0, 0, 0, 0);
+    auto *provider = EmployeePermissionsProvider::instance();
+    connect(provider, &EmployeePermissionsProvider::changed, this, [this] { apply(); });
+    provider->start();
+    apply();
+}
+
+void EmployeeModulePage::showView(QWidget *view, const QString &state)
+{
+    dropScreen();
+    if (m_view) {
+        m_stack->removeWidget(m_view);
+        m_view->deleteLater();
+    }
+    m_view = view;
+    m_state = state;
+    m_stack->addWidget(view);
+    m_stack->setCurrentWidget(view);
+}
+
+void EmployeeModulePage::dropScreen()
+{
+    if (!m_screen) return;
+    m_stack->removeWidget(m_screen);
+    m_screen->deleteLater();
+    m_screen = nullptr;
+    m_flags.clear();
+}
+
+void EmployeeModulePage::apply()
+{
+    auto *provider = EmployeePermissionsProvider::instance();
+    const auto snapshot = provider->snapshot();
+    if (!snapshot) {
+        if (provider->status() == EmployeePermissionsProvider::Status::Error) {
+            if (m_state != QStringLiteral("error"))
+                showView(new EmployeeOperationsAccessMessage(
+                             QStringLiteral("cloud_off"), m_setup.errorTitle,
+                             tr("Check your connection and try again."), tr("Retry"),
+                             [] { EmployeePermissionsProvider::instance()->discard(); }),
+                         QStringLiteral("error"));
+        } else if (m_state != QStringLiteral("loading")) {
+            showView(new TilloraAppLoadingScreen(m_setup.loadingText), QStringLiteral("loading"));
+        }
+        return;
+    }
+    if (m_setup.blocked && m_setup.blocked()) {
+        if (m_state != QStringLiteral("blocked"))
+            showView(m_setup.blockedView(), QStringLiteral("blocked"));
+        return;
+    }
+    if (!m_setup.entry || !m_setup.entry(*snapshot)) {
+        if (m_state != QStringLiteral("redirect"))
+            showView(new EmployeePermissionRedirect(QStringLiteral("/employee")),
+                     QStringLiteral("redirect"));
+        return;
+    }
+    const QString flags = m_setup.flags ? m_setup.flags(*snapshot) : QString();
+    if (m_screen && flags == m_flags) return;
+    dropScreen();
+    m_screen = m_setup.build(*snapshot);
+    m_flags = flags;
+    m_stack->addWidget(m_screen);
+    m_stack->setCurrentWidget(m_screen);
+    if (m_view) {
+        m_stack->removeWidget(m_view);
+        m_view->deleteLater();
+        m_view = nullptr;
+    }
+    m_state = QStringLiteral("module");
+}
+
+// ---- The pages -------------------------------------------------------------------------------
+
+namespace {
+
+QString yesNo(bool flag)
+{
+    return flag ? QStringLiteral("yes") : QStringLiteral("no");
+}
+
+// "manage yes, pay no" from labelled codes.
+QString flagLine(const EmployeePermissionSnapshot &s,
+                 std::initializer_list<std::pair<const char *, const char *>> flags)
+{
+    QStringList parts;
+    for (const auto &[label, code] : flags)
+        parts << QStringLiteral("%1 %2").arg(QLatin1String(label),
+                                             yesNo(s.can(QLatin1String(code))));
+    return parts.join(QStringLiteral(", "));
+}
+
+QWidget *placeholder(const QString &title, const QString &detail)
+{
+    PlaceholderPage::Options options;
+    options.detail = detail;
+    return new PlaceholderPage(title, options);
+}
+
+QStringList codesOf(const EmployeePermissionSnapshot &s)
+{
+    QStringList codes(s.permissions.begin(), s.permissions.end());
+    codes.sort();
+    return codes;
+}
+
+// A module not built yet: its placeholder carries the flags it would open with.
+EmployeeModulePage::Setup
+placeholderSetup(const char *name, const char *title, const char *loadingText,
+                 const char *errorTitle, bool (*entry)(const EmployeePermissionSnapshot &),
+                 std::function<QString(const EmployeePermissionSnapshot &)> flags)
+{
+    EmployeeModulePage::Setup setup;
+    setup.name = QLatin1String(name);
+    setup.loadingText = QObject::tr(loadingText);
+    setup.errorTitle = QObject::tr(errorTitle);
+    setup.entry = entry;
+    setup.flags = flags;
+    const QString heading = QObject::tr(title);
+    setup.build = [heading, flags](const EmployeePermissionSnapshot &s) {
+        return placeholder(heading, flags(s));
+    };
+    return setup;
+}
+
+} // namespace
+
+QWidget *createEmployeeProductsPage()
+{
+    EmployeeModulePage::Setup setup;
+    setup.name = QStringLiteral("employeeProductsPage");
+    setup.loadingText = QObject::tr("Loading product access...");
+    setup.errorTitle = QObject::tr("Product access could not be loaded");
+    setup.entry = employee_access::canOpenProducts;
+    setup.flags = [](const EmployeePermissionSnapshot &s) {
+        return flagLine(s, {{"manage", "products.manage"},
+                            {"import", "products.import"},
+                            {"export", "products.export"},
+                            {"cost", "cost.view"},
+                            {"profit", "profit.view"}});
+    };
+    setup.build = [](const EmployeePermissionSnapshot &s) {
+        return createEmployeeProductsModule(codesOf(s), s.isFullAccess);
+    };
+    return new EmployeeModulePage(std::move(setup));
+}
+
+QWidget *createEmployeeInventoryPage()
+{
+    return new EmployeeModulePage(
+        placeholderSetup("employeeInventoryPage", "Inventory", "Loading inventory access...",
+                         "Inventory access could not be loaded", employee_access::canOpenInventory,
+                         [](const EmployeePermissionSnapshot &s) {
+                             return QStringLiteral("Module route /inventory; ") +
+                                    flagLine(s, {{"count", "inventory.count"},
+                                                 {"transfer", "inventory.transfer"},
+                                                 {"adjust", "inventory.adjust"},
+                                                 {"cost", "cost.view"}});
+                         }));
+}
+
+QWidget *createEmployeeCustomersPage()
+{
+    return new EmployeeModulePage(
+        placeholderSetup("employeeCustomersPage", "Customers", "Loading customer access...",
+                         "Customer access could not be loaded", employee_access::canOpenCustomers,
+                         [](const EmployeePermissionSnapshot &s) {
+                             return flagLine(s, {{"manage", "customers.manage"},
+                                                 {"payments", "customers.payments"},
+                                                 {"sales", "sales.create"}});
+                         }));
+}
+
+QWidget *createEmployeeSuppliersPage()
+{
+    return new EmployeeModulePage(
+        placeholderSetup("employeeSuppliersPage", "Suppliers", "Loading supplier access...",
+                         "Supplier access could not be loaded", employee_access::canOpenSuppliers,
+                         [](const EmployeePermissionSnapshot &s) {
+                             return flagLine(s, {{"manage", "suppliers.manage"},
+                                                 {"pay", "purchases.payments"},
+                                                 {"purchases", "purchases.create"}});
+                         }));
+}
+
+QWidget *createEmployeePurchasesPage(bool openNewInvoice)
+{
+    return new EmployeeModulePage(placeholderSetup(
+        "employeePurchasesPage", "Purchases", "Loading purchase access...",
+        "Purchase access could not be loaded", employee_access::canOpenPurchases,
+        [openNewInvoice](const EmployeePermissionSnapshot &s) {
+            return flagLine(s, {{"create", "purchases.create"},
+                                {"receive", "purchases.receive"},
+                                {"pay", "purchases.payments"},
+                                {"view approved", "purchases.approved.view"},
+                                {"edit approved", "purchases.approved.edit"},
+                                {"reports", "reports.view"}}) +
+                   QStringLiteral("; open a new invoice: %1").arg(yesNo(openNewInvoice));
+        }));
+}
+
+QWidget *createEmployeeExpensesPage()
+{
+    return new EmployeeModulePage(placeholderSetup(
+        "employeeExpensesPage", "Expenses", "Loading expense access...",
+        "Expense access could not be loaded", employee_access::canOpenExpenses,
+        [](const EmployeePermissionSnapshot &s) {
+            return QStringLiteral("Module route %1").arg(employee_access::expensesInitialRoute(s));
+        }));
+}
+
+QWidget *createEmployeeServicesPage()
+{
+    EmployeeModulePage::Setup setup =
+        placeholderSetup("employeeServicesPage", "Services", "Loading service access...",
+                         "Service access could not be loaded", employee_access::canOpenServices,
+                         [](const EmployeePermissionSnapshot &s) {
+                             return flagLine(s, {{"manage", "services.manage"},
+                                                 {"usage", "services.usage.create"},
+                                                 {"expenses", "services.expenses.create"},
+                                                 {"reports", "services.reports"}});
+                         });
+    setup.blocked = [] { return !TilloraBusinessSettingsState::snapshot().servicesEnabled; };
+    setup.blockedView = []() -> QWidget * {
+        auto holder = std::make_shared<QPointer<QWidget>>();
+        auto *message = new EmployeeOperationsAccessMessage(
+            QStringLiteral("toggle_off"), QObject::tr("Services are disabled"),
+            QObject::tr("The Services module is turned off in Business Settings."),
+            QObject::tr("Back Home"), [holder] {
+                if (!*holder) return;
+                if (Navigator *root = Navigator::rootOf(*holder))
+                    root->replaceAll(QStringLiteral("/employee"));
+            });
+        *holder = message;
+        return message;
+    };
+    auto *page = new EmployeeModulePage(std::move(setup));
+    // The held settings decide until the server answers; a later answer redraws the page.
+    QObject::connect(&TilloraBusinessSettingsState::changes(), &ChangeCounter::changed, page,
+                     [page] { page->refresh(); });
+    QTimer::singleShot(0, page, [] {
+        []() -> QCoro::Task<> {
+            try {
+                co_await TilloraBusinessSettingsState::restore();
+                co_await TilloraBusinessSettingsState::load();
+            } catch (...) {
+                // The held settings decide.
+            }
+        }();
+    });
+    return page;
+}
+
+} // namespace mirvanto

@@ -1,0 +1,267 @@
+#include "core/network/api_client.h"
+#include "features/admin/daily_cash/bucket_brand_mark.h"
+#include "features/admin/daily_cash/bucket_dialog.h"
+#include "features/admin/daily_cash/bucket_preset.h"
+#include "features/admin/daily_cash/daily_buckets_page.h"
+#include "platform/dialogs.h"
+#include "shared/ui/tillora_snack_bar.h"
+#include "support/fake_server.h"
+#include "support/test_main.h"
+#include "support/widget_helpers.h"
+
+#include <QComboBox>
+#include <QJsonArray>
+#include <QLineEdit>
+#include <QTest>
+
+using namespace mirvanto;
+using namespace mirvanto::test;
+
+namespace {
+
+QJsonArray bucketsJson()
+{
+    return QJsonArray{
+        QJsonObject{{"id", 1}, {"name", "Cash Drawer"}, {"currency_kind", "USD"}, {"account", 10}},
+        QJsonObject{{"id", 2}, {"name", "ZAAD"}, {"currency_kind", "SLSH"}, {"is_active", true}},
+        QJsonObject{
+            {"id", 3}, {"name", "amal bank"}, {"currency_kind", "USD"}, {"is_active", false}},
+        QJsonObject{{"id", 4}, {"name", "Safe"}, {"currency_kind", "USD"}, {"account", 99}}};
+}
+
+QStringList names(const QList<QJsonObject> &rows)
+{
+    QStringList out;
+    for (const QJsonObject &r : rows)
+        out << r.value("name").toString();
+    return out;
+}
+
+} // namespace
+
+class TestDailyCashBuckets : public TestCase
+{
+    Q_OBJECT
+
+    FakeServer m_server;
+    std::unique_ptr<DailyBucketsPage> m_page;
+
+    void setUp() override
+    {
+        QVERIFY(m_server.start());
+        ApiClient::resetForTests();
+        ApiClient::setServerAddress(m_server.url());
+        ApiClient::setAuthToken(QStringLiteral("token"));
+        m_server.on("GET", "buckets/", FakeReply::json(200, bucketsJson()));
+        m_server.on(
+            "GET", "payments/accounts/",
+            FakeReply::json(
+                200, QJsonObject{{"results", QJsonArray{QJsonObject{{"id", 10},
+                                                                    {"name", "Main till account"},
+                                                                    {"currency", "USD"}}}}}));
+    }
+
+    void tearDown() override
+    {
+        DialogResponder::clear();
+        m_page.reset();
+        m_server.stop();
+        m_server.clearRoutes();
+        m_server.clearRequests();
+    }
+
+    DailyBucketsPage *showPage(QSize size = {1000, 640})
+    {
+        m_page = std::make_unique<DailyBucketsPage>();
+        m_page->resize(size);
+        m_page->show();
+        if (!waitFor([&] { return !m_page->isLoading() && !m_page->buckets().isEmpty(); }))
+            return nullptr;
+        return m_page.get();
+    }
+
+private slots:
+    void presetsFromNames_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("key");
+        QTest::newRow("petty cash") << "Petty cash"
+                                    << "cash";
+        QTest::newRow("drawer") << "Main Drawer"
+                                << "cash";
+        QTest::newRow("alias") << "Telesom"
+                               << "zaad";
+        QTest::newRow("before bank") << "Darasalaam Bank"
+                                     << "salaam";
+        QTest::newRow("earlier row") << "Golis Sahal"
+                                     << "sahal";
+        QTest::newRow("dahab") << "Dahab"
+                               << "dahabshiil";
+        QTest::newRow("empty") << ""
+                               << "bank";
+        QTest::newRow("unknown") << "Safe"
+                                 << "bank";
+    }
+    void presetsFromNames()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, key);
+        QCOMPARE(BucketPreset::forName(name).key, key);
+    }
+
+    void badgeMarks()
+    {
+        BucketBrandMark chip(*BucketPreset::byKey(QStringLiteral("sahal")), 24);
+        QCOMPARE(chip.badgeText(), QStringLiteral("Sa"));
+        BucketBrandMark card(*BucketPreset::byKey(QStringLiteral("cash")), 24);
+        QCOMPARE(card.badgeText(), QStringLiteral("CASH"));
+        BucketBrandMark big(*BucketPreset::byKey(QStringLiteral("sahal")), 40);
+        QCOMPARE(big.badgeText(), QStringLiteral("Sahal"));
+    }
+
+    void filtersSearchAndSort()
+    {
+        auto *page = showPage();
+        QVERIFY(page);
+        // Active by default; a bucket without "is_active" counts as active; A to Z.
+        QCOMPARE(names(page->filtered()), (QStringList{"Cash Drawer", "Safe", "ZAAD"}));
+        page->setSortAscending(false);
+        QCOMPARE(names(page->filtered()), (QStringList{"ZAAD", "Safe", "Cash Drawer"}));
+        page->setSortAscending(true);
+        page->setSearch(QStringLiteral("till acc"));
+        QCOMPARE(names(page->filtered()), (QStringList{"Cash Drawer"}));
+        // An unknown account reads as a dash.
+        page->setSearch(QString(QChar(0x2014)));
+        QCOMPARE(names(page->filtered()), (QStringList{"Safe", "ZAAD"}));
+        page->setSearch(QStringLiteral("nothing"));
+        QTRY_COMPARE(widgetText(findByName<QWidget>(page, "bucketsMessage")),
+                     QStringLiteral("No active buckets"));
+        page->setStatusFilter(QStringLiteral("ALL"));
+        QCOMPARE(widgetText(findByName<QWidget>(page, "bucketsMessage")),
+                 QStringLiteral("No buckets match filters"));
+        page->setSearch(QString());
+        page->setStatusFilter(QStringLiteral("INACTIVE"));
+        QCOMPARE(names(page->filtered()), (QStringList{"amal bank"}));
+        page->setStatusFilter(QStringLiteral("ALL"));
+        page->setCurrencyFilter(QStringLiteral("SLSH"));
+        QCOMPARE(names(page->filtered()), (QStringList{"ZAAD"}));
+        page->setCurrencyFilter(QStringLiteral("ALL"));
+        QTRY_VERIFY(findByName<QWidget>(page, "bucketCard_3")->isVisible());
+        saveScreenshot(page, QStringLiteral("daily_buckets_wide"));
+        page->resize(420, 760);
+        QTRY_VERIFY(findByName<QWidget>(page, "bucketsFiltersButton")->isVisible());
+        QTRY_VERIFY(findByName<QWidget>(page, "bucketCard_1")->isVisible());
+        saveScreenshot(page, QStringLiteral("daily_buckets_narrow"));
+    }
+
+    void failedLoadIsShown()
+    {
+        m_server.on("GET", "buckets/", FakeReply::json(500, QJsonObject{{"detail", "Down."}}));
+        m_page = std::make_unique<DailyBucketsPage>();
+        m_page->show();
+        QTRY_VERIFY(m_page->loadError().has_value());
+        QVERIFY(widgetText(findByName<QWidget>(m_page.get(), "bucketsMessage")).contains("Down."));
+        QVERIFY(!showsText(m_page.get(), QStringLiteral("No buckets yet.")));
+
+        // A page object is no bucket list either.
+        m_server.on("GET", "buckets/",
+                    FakeReply::json(200, QJsonObject{{"results", QJsonArray{}}}));
+        waitForTask(m_page->loadAll());
+        QVERIFY(m_page->loadError().has_value());
+        m_server.on("GET", "buckets/", FakeReply::json(200, QJsonArray{}));
+        waitForTask(m_page->loadAll());
+        QVERIFY(!m_page->loadError());
+        QTRY_COMPARE(widgetText(findByName<QWidget>(m_page.get(), "bucketsMessage")),
+                     QStringLiteral("No buckets yet."));
+    }
+
+    void dialogRefusesBlankNamesAndAppliesPresets()
+    {
+        QWidget host;
+        host.resize(800, 700);
+        host.show();
+        auto *dialog = new BucketDialog(&host, {}, std::nullopt);
+        dialog->show();
+        QCOMPARE(dialog->selectedPresetKey(), QString());
+        auto *name = findByName<QLineEdit>(dialog, "bucketName");
+        typeText(name, QStringLiteral("   "));
+        waitForTask(dialog->save());
+        QVERIFY(findByName<QWidget>(dialog, "bucketNameError")->isVisibleTo(dialog));
+        QCOMPARE(m_server.requestCount(), 0);
+
+        typeText(name, QStringLiteral("Telesom merchant"));
+        QCOMPARE(dialog->selectedPresetKey(), QStringLiteral("zaad"));
+        dialog->applyPreset(QStringLiteral("premier"));
+        const QJsonObject body = dialog->body();
+        QCOMPARE(body.value("name").toString(), QStringLiteral("Premier Wallet"));
+        QCOMPARE(body.value("currency_kind").toString(), QStringLiteral("USD"));
+        QVERIFY(body.value("account").isNull());
+        QCOMPARE(body.value("account_number").toString(), QString());
+        QVERIFY(body.value("is_active").toBool());
+        dialog->deleteLater();
+    }
+
+    // PATCH falls back to POST only when the server has no such address.
+    void editFallsBackOnlyForMissingAddress_data()
+    {
+        QTest::addColumn<int>("patchStatus");
+        QTest::addColumn<int>("posts");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("saved") << 200 << 0 << true;
+        QTest::newRow("no such address") << 404 << 1 << true;
+        QTest::newRow("not allowed") << 405 << 1 << true;
+        QTest::newRow("refused") << 400 << 0 << false;
+        QTest::newRow("server error") << 500 << 0 << false;
+    }
+    void editFallsBackOnlyForMissingAddress()
+    {
+        QFETCH(int, patchStatus);
+        QFETCH(int, posts);
+        QFETCH(bool, accepted);
+        m_server.on("PATCH", "buckets/2/", FakeReply::json(patchStatus, QJsonObject{}));
+        m_server.on("POST", "buckets/", FakeReply::json(201, QJsonObject{}));
+        QWidget host;
+        host.resize(800, 700);
+        host.show();
+        auto *dialog = new BucketDialog(&host, {}, bucketsJson()[1].toObject());
+        dialog->show();
+        QCOMPARE(dialog->selectedPresetKey(), QStringLiteral("zaad"));
+        QSignalSpy done(dialog, &QDialog::accepted);
+        waitForTask(dialog->save());
+        QCOMPARE(m_server.requestsTo("POST", "buckets/").size(), posts);
+        if (posts)
+            QCOMPARE(m_server.requestsTo("POST", "buckets/")[0].jsonObject().value("id").toInt(),
+                     2);
+        QCOMPARE(done.size(), accepted ? 1 : 0);
+        if (!accepted) {
+            QVERIFY(activeTilloraSnackBar(dialog));
+            QCOMPARE(activeTilloraSnackBar(dialog)->property("text").toString(),
+                     QStringLiteral("Save failed."));
+            QVERIFY(!dialog->isSaving());
+        }
+        dialog->deleteLater();
+    }
+
+    void deactivateAndRestore()
+    {
+        auto *page = showPage();
+        QVERIFY(page);
+        m_server.on("PATCH", "buckets/1/", FakeReply::json(500, QJsonObject{}));
+        DialogResponder::set([](QDialog *d) { d->accept(); });
+        waitForTask(page->deactivate(bucketsJson()[0].toObject()));
+        QCOMPARE(m_server.requestsTo("POST", "buckets/").size(), 0);
+        QCOMPARE(activeTilloraSnackBar(page)->property("text").toString(),
+                 QStringLiteral("Deactivate failed."));
+        const int loads = m_server.requestsTo("GET", "buckets/").size();
+        m_server.on("PATCH", "buckets/3/", FakeReply::json(200, QJsonObject{}));
+        waitForTask(page->restore(bucketsJson()[2].toObject()));
+        QCOMPARE(m_server.requestsTo("PATCH", "buckets/3/")[0].jsonObject(),
+                 (QJsonObject{{"is_active", true}}));
+        QCOMPARE(activeTilloraSnackBar(page)->property("text").toString(),
+                 QStringLiteral("Restored."));
+        QCOMPARE(m_server.requestsTo("GET", "buckets/").size(), loads + 1);
+    }
+};
+
+MIRVANTO_TEST_MAIN(TestDailyCashBuckets)
+#include "tst_daily_cash_buckets.moc"

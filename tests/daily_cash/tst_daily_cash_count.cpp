@@ -1,0 +1,596 @@
+#include "core/network/api_client.h"
+#include "core/theme/theme_controller.h"
+#include "features/admin/daily_cash/daily_count_figures.h"
+#include "features/admin/daily_cash/daily_count_page.h"
+#include "features/admin/sales/sales_access.h"
+#include "platform/dialogs.h"
+#include "platform/preferences_store.h"
+#include "shared/ui/tillora_toasts.h"
+#include "support/fake_server.h"
+#include "support/test_main.h"
+#include "support/widget_helpers.h"
+
+#include <QJsonArray>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTest>
+
+using namespace mirvanto;
+using namespace mirvanto::test;
+
+namespace {
+
+using Figures = DailyCountFigures;
+
+QJsonObject bucket(int id, const char *name, const char *currency, const char *type = "CASH_DRAWER")
+{
+    return QJsonObject{{"id", id},
+                       {"name", name},
+                       {"currency", currency},
+                       {"type", type},
+                       {"code", QStringLiteral("C%1").arg(id)},
+                       {"is_active", true}};
+}
+
+// The approval dialog, when one is open anywhere.
+bool approvalDialogOpen()
+{
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->findChild<QWidget *>(QStringLiteral("dailyCountApproveDialog"))) return true;
+    return false;
+}
+
+QString toastText()
+{
+    QWidget *toast = TilloraToasts::activeToast();
+    return toast ? toast->property("message").toString() : QString();
+}
+
+// Focus moves as a person's Tab would (offscreen windows do not always pass focus on).
+void focusIn(QWidget *w)
+{
+    QFocusEvent in(QEvent::FocusIn, Qt::TabFocusReason);
+    QApplication::sendEvent(w, &in);
+}
+void focusOut(QWidget *w)
+{
+    QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+    QApplication::sendEvent(w, &out);
+}
+
+} // namespace
+
+class TestDailyCashCount : public TestCase
+{
+    Q_OBJECT
+
+    FakeServer m_server;
+
+    void setUp() override
+    {
+        QVERIFY(m_server.start());
+        ApiClient::resetForTests();
+        ApiClient::setServerAddress(m_server.url());
+        ApiClient::setAuthToken(QStringLiteral("token"));
+        // Base USD, SLSH enabled, two buckets, one open session, no count yet.
+        m_server.on(
+            "GET", "business-settings/me/",
+            FakeReply::json(200, QJsonObject{{"base_currency", "USD"},
+                                             {"enabled_currencies", QJsonArray{"USD", "SLSH"}}}));
+        m_server.on("GET", "countable-accounts/",
+                    FakeReply::json(200, QJsonArray{bucket(1, "Drawer", "USD"),
+                                                    bucket(2, "ZAAD", "SLSH", "MOBILE_MONEY"),
+                                                    bucket(3, "Old", "USD")}));
+        m_server.on(
+            "GET", "sessions/",
+            FakeReply::json(200, QJsonArray{QJsonObject{{"id", 5},
+                                                        {"shift_name", "Morning Shift"},
+                                                        {"opened_at", "2024-05-01T08:00:00Z"},
+                                                        {"shift_start_time", "08:00:00"},
+                                                        {"shift_end_time", "16:00:00"}}}));
+        m_server.on("GET", "counts/", FakeReply::json(200, QJsonArray{}));
+        m_server.on("GET", "expected-preview/",
+                    FakeReply::json(200, QJsonObject{{"expected_usd", "200.00"},
+                                                     {"invoice_paid_usd", "215.00"},
+                                                     {"invoice_payment_count", 3},
+                                                     {"sales_returns_usd", "15"},
+                                                     {"sales_return_count", 2}}));
+        m_server.on("GET", "payments/fxrates/latest/",
+                    FakeReply::json(200, QJsonObject{{"rate", 8500}}));
+    }
+
+    void tearDown() override
+    {
+        m_scope.reset();
+        DialogResponder::clear();
+        m_server.stop();
+        m_server.clearRoutes();
+        m_server.clearRequests();
+    }
+
+    std::unique_ptr<SalesAccessScope> m_scope;
+
+    // An editor shown inside an access scope.
+    DailyCountPage *makePage(QSize size, SalesAccessPtr access = SalesAccess::admin())
+    {
+        auto *page = new DailyCountPage;
+        m_scope = std::make_unique<SalesAccessScope>(access, page);
+        m_scope->resize(size);
+        m_scope->show();
+        m_scope->activateWindow();
+        if (!QTest::qWaitForWindowActive(m_scope.get())) return nullptr;
+        return page;
+    }
+
+    // A shown editor past its start-up, the first session picked in the picker.
+    DailyCountPage *openPage(QSize size = {1100, 760})
+    {
+        DialogResponder::set([](QDialog *dialog) {
+            if (dialog->objectName() == QStringLiteral("dailyCountSessionPicker")) dialog->accept();
+        });
+        auto *page = makePage(size);
+        if (!page) return nullptr;
+        if (!waitFor([&] {
+                return !page->isLoading() && page->selectedSessionId() &&
+                       page->fxRates().contains(QStringLiteral("SLSH")) &&
+                       page->expectedCents() != 0;
+            }))
+            return nullptr;
+        return page;
+    }
+
+private slots:
+    void editingAmount_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("currency");
+        QTest::addColumn<bool>("trimZeros");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("grouped") << "1234567"
+                                 << "USD" << false << "1,234,567";
+        QTest::newRow("fraction cut") << "1234.567"
+                                      << "USD" << false << "1,234.56";
+        QTest::newRow("no decimals") << "12.5"
+                                     << "SLSH" << false << "12";
+        QTest::newRow("leading zeros") << "0005"
+                                       << "USD" << false << "5";
+        QTest::newRow("bare point") << ".5"
+                                    << "USD" << false << "0.5";
+        QTest::newRow("trailing point") << "12."
+                                        << "USD" << false << "12.";
+        QTest::newRow("comma regrouped") << "12,34"
+                                         << "USD" << false << "1,234";
+        QTest::newRow("focus trims zeros") << "1,250.00"
+                                           << "USD" << true << "1,250";
+        QTest::newRow("focus keeps cents") << "1,250.50"
+                                           << "USD" << true << "1,250.50";
+        QTest::newRow("negative keeps sign") << "-1,250.00"
+                                             << "USD" << true << "-1,250";
+        QTest::newRow("negative other ccy") << "-8,500"
+                                            << "SLSH" << false << "-8,500";
+    }
+    void editingAmount()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, currency);
+        QFETCH(bool, trimZeros);
+        QFETCH(QString, shown);
+        QCOMPARE(Figures::formatEditingAmount(typed, currency, trimZeros), shown);
+    }
+
+    void caretKeepsDigitsInFront()
+    {
+        // Deleting the comma of 1,234 (caret after the 1) regroups to 1,234, caret after the 1.
+        QCOMPARE(Figures::caretOffsetAfterAmountFormat(QStringLiteral("1234"), 1,
+                                                       QStringLiteral("1,234")),
+                 1);
+        QCOMPARE(Figures::caretOffsetAfterAmountFormat(QStringLiteral("1234567"), 7,
+                                                       QStringLiteral("1,234,567")),
+                 9);
+        QCOMPARE(Figures::caretOffsetAfterAmountFormat(QStringLiteral("1234.5"), 6,
+                                                       QStringLiteral("1,234.5")),
+                 7);
+    }
+
+    void centsAreExact_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<qint64>("cents");
+        QTest::newRow("grouped") << "1,234.50" << qint64(123450);
+        QTest::newRow("half up") << "2.675" << qint64(268);
+        QTest::newRow("half away neg") << "-1.005" << qint64(-101);
+        QTest::newRow("many points") << "1.2.3" << qint64(0);
+        QTest::newRow("lone minus") << "-" << qint64(0);
+        QTest::newRow("large") << "12,345,678,901.23" << qint64(1234567890123);
+    }
+    void centsAreExact()
+    {
+        QFETCH(QString, text);
+        QFETCH(qint64, cents);
+        QCOMPARE(Figures::parseCents(text), cents);
+    }
+
+    void totals_data()
+    {
+        QTest::addColumn<QList<qint64>>("usd");
+        QTest::addColumn<QList<qint64>>("slsh");
+        QTest::addColumn<double>("rate");
+        QTest::addColumn<qint64>("counted");
+        QTest::addColumn<QStringList>("missing");
+        QTest::addColumn<QStringList>("blocked");
+        QTest::newRow("converted") << QList<qint64>{10000} << QList<qint64>{85000000} << 8500.0
+                                   << qint64(20000) << QStringList{} << QStringList{};
+        QTest::newRow("no rate") << QList<qint64>{10000} << QList<qint64>{85000000} << 0.0
+                                 << qint64(10000) << QStringList{"SLSH"} << QStringList{"SLSH"};
+        // +5 and -5 net to nothing to convert, but each bucket still needs a rate to save.
+        QTest::newRow("net zero") << QList<qint64>{} << QList<qint64>{500, -500} << 0.0 << qint64(0)
+                                  << QStringList{} << QStringList{"SLSH"};
+        // Cents that no binary double holds exactly still add up exactly.
+        QTest::newRow("exact cents") << QList<qint64>{10, 20, 30, 40} << QList<qint64>{} << 0.0
+                                     << qint64(100) << QStringList{} << QStringList{};
+    }
+    void totals()
+    {
+        QFETCH(QList<qint64>, usd);
+        QFETCH(QList<qint64>, slsh);
+        QFETCH(double, rate);
+        QFETCH(qint64, counted);
+        QFETCH(QStringList, missing);
+        QFETCH(QStringList, blocked);
+        QList<Figures::BucketAmount> amounts;
+        for (qint64 c : usd)
+            amounts.append({QStringLiteral("USD"), c});
+        for (qint64 c : slsh)
+            amounts.append({QStringLiteral("SLSH"), c});
+        QHash<QString, double> rates;
+        if (rate > 0) rates.insert(QStringLiteral("SLSH"), rate);
+        const QStringList enabled{QStringLiteral("USD"), QStringLiteral("SLSH")};
+        const auto t = Figures::totals(amounts, enabled, QStringLiteral("USD"), rates);
+        QCOMPARE(t.counted, counted);
+        QCOMPARE(t.missingFx, missing);
+        QCOMPARE(Figures::missingFxForAmounts(amounts, QStringLiteral("USD"), rates), blocked);
+    }
+
+    void varianceLabels()
+    {
+        QCOMPARE(Figures::varianceLabel(0), QStringLiteral("Balanced"));
+        QCOMPARE(Figures::varianceLabel(1), QStringLiteral("Over"));
+        QCOMPARE(Figures::varianceLabel(-1), QStringLiteral("Short"));
+        QCOMPARE(Figures::formatForCcy(QStringLiteral("USD"), -350), QStringLiteral("-3.50"));
+        QCOMPARE(Figures::fmt2(0), QStringLiteral("0.00"));
+    }
+
+    void errorText_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("detail") << QByteArray(R"({"detail":"Session closed."})")
+                                << "Session closed.";
+        QTest::newRow("non field")
+            << QByteArray(R"({"non_field_errors":["Too late."]})") << "Too late.";
+        QTest::newRow("field order")
+            << QByteArray(R"({"zeta":["First."],"alpha":["Second."]})") << "First.";
+        QTest::newRow("text") << QByteArray("Bad gateway") << "Bad gateway";
+        QTest::newRow("blank") << QByteArray("   ") << "Failed to save draft.";
+    }
+    void errorText()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(QString, shown);
+        m_server.on("POST", "counts/", FakeReply::text(400, body));
+        std::exception_ptr error;
+        try {
+            waitForTask(ApiClient::client().post(QStringLiteral("counts/"), QJsonObject{}));
+        } catch (...) {
+            error = std::current_exception();
+        }
+        QVERIFY(error);
+        QCOMPARE(Figures::extractErrorMessage(error, QStringLiteral("Failed to save draft.")),
+                 shown);
+    }
+
+    void loadsSessionFiguresAndPayload()
+    {
+        auto *page = openPage();
+        QVERIFY(page);
+        QCOMPARE(page->selectedSessionId(), std::optional<qint64>(5));
+        QCOMPARE(page->countDate(), QDate(2024, 5, 1));
+        QCOMPARE(page->buckets().size(), 3);
+        QCOMPARE(page->expectedCents(), qint64(20000));
+        QCOMPARE(page->fxSources().value(QStringLiteral("SLSH")), QStringLiteral("direct"));
+        QCOMPARE(page->amountInput(1)->text(), QStringLiteral("0.00"));
+        QCOMPARE(page->amountInput(2)->text(), QStringLiteral("0"));
+
+        focusIn(page->amountInput(1));
+        QCOMPARE(page->amountInput(1)->text(), QString());
+        typeText(page->amountInput(1), QStringLiteral("100.1"));
+        focusOut(page->amountInput(1));
+        QCOMPARE(page->amountInput(1)->text(), QStringLiteral("100.10"));
+        typeText(page->amountInput(2), QStringLiteral("850000"));
+        QCOMPARE(page->amountInput(2)->text(), QStringLiteral("850,000"));
+        page->setNoteText(2, QStringLiteral("till roll"));
+        QCOMPARE(page->countedCents(), qint64(20010));
+        QCOMPARE(page->varianceCents(), qint64(10));
+
+        const QJsonObject body = page->buildPayload();
+        QCOMPARE(body.value("date").toString(), QStringLiteral("2024-05-01"));
+        QCOMPARE(body.value("session").toInt(), 5);
+        QCOMPARE(body.value("expected_usd").toString(), QStringLiteral("200.00"));
+        QCOMPARE(body.value("fx_rate_slsh_per_usd").toDouble(), 8500.0);
+        QCOMPARE(body.value("fx_rates_used").toObject().value("SLSH").toDouble(), 8500.0);
+        const QJsonArray lines = body.value("lines").toArray();
+        QCOMPARE(lines.size(), 3);
+        QCOMPARE(lines[0].toObject().value("amount_native").toDouble(), 100.1);
+        // Base-currency buckets first; an untouched bucket is sent as 0 with an empty note.
+        QCOMPARE(lines[1].toObject().value("account").toInt(), 3);
+        QCOMPARE(lines[1].toObject().value("amount_native").toDouble(), 0.0);
+        QVERIFY(lines[1].toObject().value("note").isString());
+        QCOMPARE(lines[2].toObject().value("account").toInt(), 2);
+        QCOMPARE(lines[2].toObject().value("amount_native").toDouble(), 850000.0);
+        QCOMPARE(lines[2].toObject().value("note").toString(), QStringLiteral("till roll"));
+
+        QTRY_VERIFY(showsText(page, QStringLiteral("Sales Return (2)")));
+        QTRY_VERIFY(showsText(page, QStringLiteral("- $ 15.00")));
+        QVERIFY(!showsText(page, QStringLiteral("Opening Balance")));
+        saveScreenshot(m_scope.get(), QStringLiteral("daily_count_wide_light"));
+        m_scope->resize(520, 900);
+        QTRY_VERIFY(page->width() < 700);
+        // The narrow form: summary above the accounts, rows rebuilt without the note column.
+        QTRY_VERIFY(page->amountInput(1)->isVisible());
+        QTRY_VERIFY(findByName<QWidget>(page, QStringLiteral("dailyCountSummary"))->y() <
+                    findByName<QWidget>(page, QStringLiteral("dailyCountAccounts"))->y());
+        saveScreenshot(m_scope.get(), QStringLiteral("daily_count_narrow_light"));
+    }
+
+    void darkScreens()
+    {
+        waitForTask(ThemeController::instance()->setAppearanceMode(TilloraAppearanceMode::dark));
+        auto *page = openPage();
+        QVERIFY(page);
+        typeText(page->amountInput(1), QStringLiteral("180"));
+        QCOMPARE(page->varianceCents(), qint64(-2000));
+        QVERIFY(widgetText(findByName<QWidget>(page, QStringLiteral("dailyCountVariance")))
+                    .contains(QStringLiteral("$ -20.00 | Short")));
+        saveScreenshot(m_scope.get(), QStringLiteral("daily_count_wide_dark"));
+        m_scope->resize(520, 900);
+        QTRY_VERIFY(page->width() < 700);
+        // The narrow form: summary above the accounts, rows rebuilt without the note column.
+        QTRY_VERIFY(page->amountInput(1)->isVisible());
+        QTRY_VERIFY(findByName<QWidget>(page, QStringLiteral("dailyCountSummary"))->y() <
+                    findByName<QWidget>(page, QStringLiteral("dailyCountAccounts"))->y());
+        saveScreenshot(m_scope.get(), QStringLiteral("daily_count_narrow_dark"));
+    }
+
+    void negativeAmountKeepsItsSign()
+    {
+        m_server.on("GET", "counts/",
+                    FakeReply::json(
+                        200, QJsonArray{QJsonObject{
+                                 {"id", 9},
+                                 {"session", 5},
+                                 {"status", "DRAFT"},
+                                 {"lines", QJsonArray{QJsonObject{
+                                               {"account", 1}, {"amount_native", "-1250.00"}}}}}}));
+        auto *page = openPage();
+        QVERIFY(page);
+        QLineEdit *input = page->amountInput(1);
+        QTRY_COMPARE(input->text(), QStringLiteral("-1,250.00"));
+        focusIn(input);
+        QCOMPARE(input->text(), QStringLiteral("-1,250"));
+        focusOut(input);
+        QCOMPARE(input->text(), QStringLiteral("-1,250.00"));
+        QCOMPARE(page->buildPayload()
+                     .value("lines")
+                     .toArray()[0]
+                     .toObject()
+                     .value("amount_native")
+                     .toDouble(),
+                 -1250.0);
+        QVERIFY(showsText(page, QStringLiteral("$ -1,450.00")) ||
+                widgetText(findByName<QWidget>(page, QStringLiteral("dailyCountVariance")))
+                    .contains(QStringLiteral("-1,450.00")));
+    }
+
+    void fxFallsBackToInverseAndStoredRates()
+    {
+        // The dated direct rate fails; the dated reverse one answers 0.0001.
+        m_server.on("GET", "payments/fxrates/latest/", [](const FakeRequest &r) {
+            if (r.queryValue("base") == QStringLiteral("USD"))
+                return FakeReply::json(500, QJsonObject{});
+            return FakeReply::json(200, QJsonObject{{"rate", "0.0001"}});
+        });
+        DialogResponder::set([](QDialog *d) { d->accept(); });
+        auto *page = makePage({1000, 700});
+        QTRY_VERIFY(page->fxRates().contains(QStringLiteral("SLSH")));
+        QCOMPARE(page->fxRates().value(QStringLiteral("SLSH")), 10000.0);
+        QCOMPARE(page->fxSources().value(QStringLiteral("SLSH")), QStringLiteral("inverse"));
+
+        // A count that carries the legacy rate needs no request.
+        m_server.clearRequests();
+        m_server.on("GET", "counts/",
+                    FakeReply::json(200, QJsonArray{QJsonObject{{"id", 9},
+                                                                {"session", 5},
+                                                                {"status", "APPROVED"},
+                                                                {"fx_rate_slsh_per_usd", 8500}}}));
+        waitForTask(page->loadCountForSession(5));
+        QCOMPARE(page->fxSources().value(QStringLiteral("SLSH")), QStringLiteral("count.legacy"));
+        QCOMPARE(m_server.requestsTo("GET", "payments/fxrates/latest/").size(), 0);
+        QVERIFY(page->isApproved());
+        QVERIFY(!page->amountInput(1)->isEnabled());
+    }
+
+    void accountsReplyShapes()
+    {
+        // A page object without currencies keeps the business's currencies in force.
+        m_server.on(
+            "GET", "countable-accounts/",
+            FakeReply::json(200, QJsonObject{{"results", QJsonArray{bucket(1, "Drawer", "USD"),
+                                                                    bucket(2, "ZAAD", "SLSH")}}}));
+        auto *page = openPage();
+        QVERIFY(page);
+        QCOMPARE(page->enabledCurrencies(), (QStringList{"USD", "SLSH"}));
+        QCOMPARE(page->buckets().size(), 2);
+
+        // An inactive bucket, an uncountable type and a currency not enabled are left out;
+        // the base currency's buckets come first.
+        const auto kept = DailyCountPage::countableBuckets(
+            {bucket(4, "Bank B", "SLSH", "BANK"), bucket(5, "Safe", "USD", "SAFE"),
+             QJsonObject{{"id", 6},
+                         {"name", "Off"},
+                         {"currency", "USD"},
+                         {"type", "BANK"},
+                         {"is_active", false}},
+             bucket(7, "Euro", "EUR"), bucket(8, "Main", "usd", "BANK")},
+            {QStringLiteral("USD"), QStringLiteral("SLSH")});
+        QCOMPARE(kept.size(), 2);
+        QCOMPARE(kept[0].value("id").toInt(), 8);
+        QCOMPARE(kept[1].value("id").toInt(), 4);
+    }
+
+    void failedSettingsBlockTheCount()
+    {
+        m_server.on("GET", "business-settings/me/",
+                    FakeReply::json(503, QJsonObject{{"detail", "Maintenance."}}));
+        auto *page = makePage({900, 600});
+        QTRY_VERIFY(!page->isLoading());
+        QVERIFY(page->settingsFailed());
+        QVERIFY(findByName<QWidget>(page, QStringLiteral("dailyCountSettingsError"))->isVisible());
+        QVERIFY(showsText(page, QStringLiteral("Retry")));
+        waitForTask(page->approve());
+        QCOMPARE(m_server.requestsTo("POST", "counts/").size(), 0);
+        QCOMPARE(m_server.requestsTo("GET", "countable-accounts/").size(), 0);
+
+        // Once the settings load, the count goes on as usual.
+        m_server.on("GET", "business-settings/me/",
+                    FakeReply::json(200, QJsonObject{{"base_currency", "SLSH"},
+                                                     {"enabled_currencies", QJsonArray{"SLSH"}}}));
+        DialogResponder::set([](QDialog *d) { d->accept(); });
+        click(findByName<QWidget>(page, QStringLiteral("dailyCountRetry")));
+        QTRY_VERIFY(!page->settingsFailed() && page->selectedSessionId().has_value());
+        QCOMPARE(page->baseCurrency(), QStringLiteral("SLSH"));
+        QCOMPARE(page->buckets().size(), 1);
+    }
+
+    void failedSaveKeepsTypedCountThenApproves()
+    {
+        auto *page = openPage();
+        QVERIFY(page);
+        typeText(page->amountInput(1), QStringLiteral("200"));
+        m_server.on("POST", "counts/",
+                    FakeReply::json(400, QJsonObject{{"non_field_errors",
+                                                      QJsonArray{"Count date is locked."}}}));
+        waitForTask(page->saveDraft());
+        QCOMPARE(toastText().contains(QStringLiteral("Count date is locked.")), true);
+        QCOMPARE(page->amountInput(1)->text(), QStringLiteral("200"));
+        QVERIFY(!page->isBusy());
+        QVERIFY(!page->count());
+
+        // The retry creates the draft; the approval saves it again (PATCH), then approves with
+        // a blank note sent as null.
+        QJsonObject draft{
+            {"id", 31},
+            {"session", 5},
+            {"status", "DRAFT"},
+            {"lines", QJsonArray{QJsonObject{{"account", 1}, {"amount_native", 200}}}}};
+        m_server.on("POST", "counts/", FakeReply::json(201, draft));
+        m_server.on("GET", "counts/", FakeReply::json(200, QJsonArray{draft}));
+        m_server.on("PATCH", "counts/31/", FakeReply::json(200, draft));
+        QVERIFY(waitForTask(page->saveDraft()));
+        QCOMPARE(m_server.requestsTo("POST", "counts/").size(), 2);
+        QCOMPARE(page->amountInput(1)->text(), QStringLiteral("200.00"));
+
+        m_server.on("POST", "counts/31/approve/", FakeReply::json(200, QJsonObject{}));
+        DialogResponder::set([](QDialog *dialog) {
+            if (dialog->objectName() != QStringLiteral("dailyCountApproveDialog")) return;
+            auto *note = dialog->findChild<QPlainTextEdit *>(QStringLiteral("dailyCountCloseNote"));
+            QVERIFY(note->toPlainText().startsWith(
+                QStringLiteral("Morning Shift (2024-05-01) closed from Daily Cash Count.")));
+            note->setPlainText(QStringLiteral("   "));
+            dialog->accept();
+        });
+        // A second press while the approval runs starts nothing.
+        auto running = page->approve();
+        QTRY_VERIFY(page->isBusy());
+        waitForTask(page->saveDraft());
+        waitForTask(std::move(running));
+        QCOMPARE(m_server.requestsTo("PATCH", "counts/31/").size(), 1);
+        const auto approvals = m_server.requestsTo("POST", "counts/31/approve/");
+        QCOMPARE(approvals.size(), 1);
+        QCOMPARE(approvals[0].jsonObject().value("session_id").toInt(), 5);
+        QVERIFY(approvals[0].jsonObject().value("note").isNull());
+        QVERIFY(!page->isBusy());
+    }
+
+    // The draft was created but the lists that should show it fail: the next save updates it.
+    void createdDraftIsNeverCreatedTwice()
+    {
+        auto *page = openPage();
+        QVERIFY(page);
+        m_server.on(
+            "POST", "counts/",
+            FakeReply::json(201, QJsonObject{{"id", 44}, {"session", 5}, {"status", "DRAFT"}}));
+        m_server.on("GET", "counts/", FakeReply::json(500, QJsonObject{}));
+        m_server.on(
+            "PATCH", "counts/44/",
+            FakeReply::json(200, QJsonObject{{"id", 44}, {"session", 5}, {"status", "DRAFT"}}));
+        QVERIFY(waitForTask(page->saveDraft()));
+        QVERIFY(waitForTask(page->saveDraft()));
+        QCOMPARE(m_server.requestsTo("POST", "counts/").size(), 1);
+        QCOMPARE(m_server.requestsTo("PATCH", "counts/44/").size(), 1);
+    }
+
+    void permissions_data()
+    {
+        QTest::addColumn<QStringList>("codes");
+        QTest::addColumn<bool>("saveShown");
+        QTest::addColumn<bool>("approveShown");
+        QTest::addColumn<bool>("editable");
+        QTest::newRow("both") << QStringList{"dailycash.count.create", "dailycash.count.approve"}
+                              << true << true << true;
+        QTest::newRow("approve only")
+            << QStringList{"dailycash.count.approve"} << false << true << false;
+        QTest::newRow("neither") << QStringList{} << false << false << false;
+    }
+    void permissions()
+    {
+        QFETCH(QStringList, codes);
+        QFETCH(bool, saveShown);
+        QFETCH(bool, approveShown);
+        QFETCH(bool, editable);
+        DialogResponder::set([](QDialog *d) { d->accept(); });
+        auto *page = makePage({1100, 760}, SalesAccess::fromPermissionCodes(
+                                               false, QSet<QString>(codes.begin(), codes.end())));
+        QVERIFY(page);
+        QTRY_VERIFY(page->selectedSessionId().has_value() && page->amountInput(1));
+        QTRY_VERIFY(!page->isLoading() && page->expectedCents() != 0);
+        QCOMPARE(findByName<QWidget>(page, "dailyCountSave")->isVisible(), saveShown);
+        QCOMPARE(findByName<QWidget>(page, "dailyCountApprove")->isVisible(), approveShown);
+        QCOMPARE(findByName<QWidget>(page, "dailyCountReadOnly")->isVisible(),
+                 !saveShown && !approveShown);
+        QCOMPARE(page->amountInput(1)->isEnabled(), editable);
+        // Approving without the right to save stops at the silent save: nothing is sent.
+        waitForTask(page->approve());
+        if (!saveShown) {
+            QCOMPARE(m_server.requestsTo("POST", "counts/").size(), 0);
+            QVERIFY(!approvalDialogOpen());
+        }
+    }
+
+    void approvalFailureLeavesTheDraft()
+    {
+        auto *page = openPage();
+        QVERIFY(page);
+        QJsonObject draft{{"id", 31}, {"session", 5}, {"status", "DRAFT"}};
+        m_server.on("POST", "counts/", FakeReply::json(201, draft));
+        m_server.on("GET", "counts/", FakeReply::json(200, QJsonArray{draft}));
+        m_server.on("POST", "counts/31/approve/", FakeReply::json(500, QByteArray("")));
+        DialogResponder::set([](QDialog *d) { d->accept(); });
+        waitForTask(page->approve());
+        QCOMPARE(m_server.requestsTo("POST", "counts/").size(), 1);
+        QVERIFY(toastText().contains(QStringLiteral("Approve failed.")));
+        QVERIFY(!page->isBusy());
+    }
+};
+
+MIRVANTO_TEST_MAIN(TestDailyCashCount)
+#include "tst_daily_cash_count.moc"

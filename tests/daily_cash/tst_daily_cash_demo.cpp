@@ -1,0 +1,160 @@
+// The daily cash calls against the demo backend: what a session should hold follows the day's
+// payments booked on it, and approving its count closes it with exact figures.
+
+#include "core/network/api_client.h"
+#include "core/network/http_failure.h"
+#include "features/admin/daily_cash/daily_cash_api.h"
+#include "features/admin/daily_cash/daily_count_figures.h"
+#include "support/demo_backend_process.h"
+#include "support/test_main.h"
+
+#include <QJsonArray>
+
+using namespace mirvanto;
+using namespace mirvanto::test;
+
+class TestDailyCashDemo : public TestCase
+{
+    Q_OBJECT
+
+public:
+    TestDailyCashDemo()
+        : TestCase(Reset::OncePerCase)
+    {}
+
+private:
+    DemoBackendProcess m_backend;
+    qint64 m_sale = 0;
+
+    qint64 expectedCents()
+    {
+        const QJsonValue reply = waitForTask(DailyCashApi::expectedPreview(1));
+        return DailyCountFigures::centsOf(reply.toObject().value("expected_usd"));
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QString error;
+        QVERIFY2(m_backend.start(&error), qPrintable(error));
+        ApiClient::resetForTests();
+        ApiClient::setServerAddress(m_backend.url());
+        const auto reply = waitForTask(ApiClient::client().post(
+            QStringLiteral("accounts/login/"),
+            QJsonObject{{"identity", "cashier"}, {"password", "demo-cashier"}}));
+        ApiClient::setAuthToken(reply.object().value("access").toString());
+        const auto sale = waitForTask(ApiClient::client().post(
+            QStringLiteral("sales/"), QJsonObject{{"warehouse", 1}, {"currency", "USD"}}));
+        m_sale = sale.object().value("id").toInteger();
+        QCOMPARE(sale.object().value("session").toInt(), 1);
+    }
+
+    void cleanupTestCase() { QVERIFY(m_backend.stop()); }
+
+    void currentSessionAndShifts()
+    {
+        const auto session = waitForTask(DailyCashApi::currentSession());
+        QVERIFY(session);
+        QCOMPARE(session->id, 1);
+        QCOMPARE(session->shiftName.value_or(QString()), QStringLiteral("Morning"));
+        QCOMPARE(session->shiftStartTime.value_or(QString()), QStringLiteral("08:00"));
+        const auto shifts = waitForTask(DailyCashApi::shifts(false));
+        QCOMPARE(shifts.size(), 3);
+        QVERIFY(!shifts[2].isActive);
+    }
+
+    // The fixtures book 40.00 and 85,000 SLSH (10.00) of customer payments and a 7.50 return.
+    void expectedFollowsPayments_data()
+    {
+        QTest::addColumn<QString>("currency");
+        QTest::addColumn<QString>("amount");
+        QTest::addColumn<QString>("rate");
+        QTest::addColumn<qint64>("added");
+        QTest::newRow("dollars") << "USD"
+                                 << "19.99"
+                                 << "1" << qint64(1999);
+        QTest::newRow("shillings") << "SLSH"
+                                   << "42500"
+                                   << "8500" << qint64(500);
+        QTest::newRow("cents add exactly") << "USD"
+                                           << "0.10"
+                                           << "1" << qint64(10);
+    }
+    void expectedFollowsPayments()
+    {
+        QFETCH(QString, currency);
+        QFETCH(QString, amount);
+        QFETCH(QString, rate);
+        QFETCH(qint64, added);
+        const qint64 before = expectedCents();
+        waitForTask(ApiClient::client().post(QStringLiteral("sale-payment-lines/"),
+                                             QJsonObject{{"sale", m_sale},
+                                                         {"account", currency == "USD" ? 1 : 2},
+                                                         {"currency", currency},
+                                                         {"amount_native", amount},
+                                                         {"fx_rate_used", rate}}));
+        QCOMPARE(expectedCents() - before, added);
+    }
+
+    void summaryBreaksDown()
+    {
+        const QJsonObject summary =
+            waitForTask(DailyCashApi::expectedPreview(1)).toObject().value("summary").toObject();
+        QCOMPARE(summary.value("customer_debt_payments_usd").toString(), QStringLiteral("50.00"));
+        QCOMPARE(summary.value("customer_payment_count").toInt(), 2);
+        QCOMPARE(summary.value("sales_returns_usd").toString(), QStringLiteral("7.50"));
+        QCOMPARE(summary.value("invoice_paid_usd").toString(), QStringLiteral("25.09"));
+        QCOMPARE(summary.value("expected_usd").toString(), QStringLiteral("67.59"));
+    }
+
+    void countDraftApproveCloses()
+    {
+        const QJsonArray lines{QJsonObject{{"account", 1}, {"amount_native", 60.0}, {"note", ""}},
+                               QJsonObject{{"account", 2}, {"amount_native", 68000}, {"note", ""}}};
+        QJsonObject body{{"date", "2024-05-01"},
+                         {"session", 1},
+                         {"fx_rates_used", QJsonObject{{"SLSH", 8500}}},
+                         {"expected_usd", "67.59"},
+                         {"lines", lines}};
+        const QJsonObject draft = waitForTask(DailyCashApi::createCount(body));
+        QCOMPARE(draft.value("status").toString(), QStringLiteral("DRAFT"));
+        // A second draft for the same session is refused.
+        try {
+            waitForTask(DailyCashApi::createCount(body));
+            QFAIL("a second draft was accepted");
+        } catch (const HttpFailure &failure) {
+            QCOMPARE(failure.status(), 400);
+        }
+        const qint64 id = draft.value("id").toInteger();
+        QCOMPARE(waitForTask(DailyCashApi::counts(QStringLiteral("session_id"), "1")).size(), 1);
+        waitForTask(DailyCashApi::approveCount(id, 1, QStringLiteral("  ")));
+        QVERIFY(!waitForTask(DailyCashApi::currentSession()));
+        const auto rows = DailyCashApi::sessionRows(
+            waitForTask(ApiClient::client().get(QStringLiteral("sessions/"))).json());
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(rows[0].value("status").toString(), QStringLiteral("CLOSED"));
+        QCOMPARE(rows[0].value("closing_total_counted_usd").toString(), QStringLiteral("68.00"));
+        QCOMPARE(rows[0].value("closing_difference_usd").toString(), QStringLiteral("0.41"));
+        QVERIFY(rows[0].value("closing_note").isNull());
+    }
+
+    void bucketsKeepInactiveAndRefuseBlankNames()
+    {
+        QCOMPARE(waitForTask(DailyCashApi::buckets()).size(), 5);
+        QJsonObject body;
+        body.insert("is_active", true);
+        waitForTask(DailyCashApi::updateBucket(5, body));
+        for (const QJsonObject &b : waitForTask(DailyCashApi::buckets())) {
+            if (b.value("id").toInt() == 5) QVERIFY(b.value("is_active").toBool());
+        }
+        try {
+            waitForTask(DailyCashApi::createBucket(QJsonObject{{"name", "  "}}));
+            QFAIL("a blank bucket name was accepted");
+        } catch (const HttpFailure &failure) {
+            QCOMPARE(failure.status(), 400);
+        }
+    }
+};
+
+MIRVANTO_TEST_MAIN(TestDailyCashDemo)
+#include "tst_daily_cash_demo.moc"
