@@ -1,12 +1,16 @@
 // The sale editor screen's line work: the line actions of the document editor, the line editor,
 // the keypad, the unit and currency choosers, the removal and the barcode scanner.
+#include "core/utils/lenient.h"
 #include "features/admin/sales/editor/quick_number_keypad.h"
 #include "features/admin/sales/editor/quick_unit_chooser.h"
 #include "features/admin/sales/editor/sale_editor_line_saver.h"
+#include "features/admin/sales/editor/sale_editor_loader.h"
 #include "features/admin/sales/editor/sale_editor_screen.h"
 #include "features/admin/sales/editor/sale_editor_state.h"
 #include "features/admin/sales/editor/sale_editor_text.h"
 #include "features/admin/sales/editor/sale_line_editor_dialog.h"
+#include "features/admin/sales/picker/barcode_lookup.h"
+#include "features/admin/sales/picker/pick_items_dialog.h"
 #include "features/admin/sales/sales_access.h"
 #include "platform/dialogs.h"
 #include "shared/ui/tillora_confirm_dialog.h"
@@ -56,6 +60,53 @@ void SaleEditorScreen::setUpLines()
     });
     connect(m_saver, &SaleEditorLineSaver::rowSaved, this, [self] {
         if (self) self->scheduleRedraw();
+    });
+    m_saver->setBarcodeLookup([self](QString code) -> QCoro::Task<std::optional<QJsonObject>> {
+        BarcodeLookup lookup;
+        lookup.code = code;
+        if (self) {
+            const auto access = SalesAccessScope::of(self);
+            lookup.allowCostView = access->can(QStringLiteral("cost.view"));
+            lookup.allowInventoryView = access->can(QStringLiteral("inventory.view"));
+            const auto &c = self->m_state->currencies;
+            lookup.backendPriceBase = c.baseCurrency;
+            lookup.uiCurrency = SaleEditorLoader::invoiceDefaultLineCurrency(*self->m_state);
+            lookup.fxRate = c.isBaseCurrency(lookup.uiCurrency)
+                                ? std::nullopt
+                                : c.fxRateForCurrency(lookup.uiCurrency);
+            if (self->m_state->warehouse)
+                lookup.warehouseId =
+                    lenient::toInt64OrNull(self->m_state->warehouse->value(QStringLiteral("id")));
+        }
+        co_return co_await lookupProductForBarcodeScan(lookup);
+    });
+    // "Add Item": the picker, then the picked line.
+    connect(this, &SaleEditorScreen::pickProductRequested, this, [self] {
+        if (!self || !self->canEditLines()) return;
+        const auto warehouse =
+            self->m_state->warehouse
+                ? lenient::toInt64OrNull(self->m_state->warehouse->value(QStringLiteral("id")))
+                : std::nullopt;
+        if (!warehouse) {
+            showTilloraWarning(self, QStringLiteral("Select Warehouse first."));
+            return;
+        }
+        PickItemsOptions options;
+        options.warehouseId = warehouse;
+        const auto access = SalesAccessScope::of(self);
+        options.allowCostView = access->can(QStringLiteral("cost.view"));
+        options.allowInventoryView = access->can(QStringLiteral("inventory.view"));
+        const auto &c = self->m_state->currencies;
+        options.currency = SaleEditorLoader::invoiceDefaultLineCurrency(*self->m_state);
+        options.backendPriceBase = c.baseCurrency;
+        options.fxRate = c.isBaseCurrency(options.currency) ? std::nullopt
+                                                            : c.fxRateForCurrency(options.currency);
+        options.allowAutoDisplayCurrency = false;
+        auto task = [](QPointer<SaleEditorScreen> self, PickItemsOptions options) -> QCoro::Task<> {
+            const auto picked = co_await showPickProductDialog(self, std::move(options));
+            if (self && picked) self->addPickedLines({*picked});
+        };
+        task(self, std::move(options));
     });
 }
 
