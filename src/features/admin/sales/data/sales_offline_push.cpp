@@ -431,8 +431,10 @@ QCoro::Task<QJsonObject> syncPendingItems(QJsonObject &copy, QString clientId, Q
 
     bool touched = false;
 
-    // Lines this push added for local lines that have since been removed.
-    const QJsonObject map = copy.value(kItemServerIds).toObject();
+    // Lines this push added for local lines that have since been removed. A copy without a
+    // list of lines says nothing about its lines: it never removes any.
+    const QJsonObject map =
+        itemsValue.isArray() ? copy.value(kItemServerIds).toObject() : QJsonObject();
     const QSet<qint64> stillMapped = mappedServerIds(copy);
     for (auto it = map.begin(); it != map.end(); ++it) {
         if (localIds.contains(it.key())) continue;
@@ -469,7 +471,7 @@ QCoro::Task<QJsonObject> syncPendingItems(QJsonObject &copy, QString clientId, Q
 
     // An add whose reply never came, for a line that is no longer there: remove what it made.
     const QJsonObject marker = copy.value(kPendingAdd).toObject();
-    if (!marker.isEmpty() &&
+    if (!marker.isEmpty() && itemsValue.isArray() &&
         !positionByKey.contains(lenient::toTrimmedString(marker.value(QStringLiteral("key"))))) {
         QSet<qint64> known;
         for (const QJsonValue &v : marker.value(QStringLiteral("known_ids")).toArray()) {

@@ -434,6 +434,9 @@ QJsonObject keepSyncState(const QJsonObject &stored, QJsonObject incoming)
     }
 
     const QJsonValue storedItems = stored.value(QStringLiteral("items"));
+    // A copy without a list of lines leaves the stored lines as they are.
+    if (storedItems.isArray() && !incoming.contains(QStringLiteral("items")))
+        incoming.insert(QStringLiteral("items"), storedItems);
     const QJsonValue incomingItems = incoming.value(QStringLiteral("items"));
     if (storedItems.isArray() && incomingItems.isArray()) {
         QHash<QString, QJsonValue> serverIdByItem;
@@ -968,6 +971,29 @@ bool SalesOfflineStore::patchPendingInvoice(const QString &clientId,
     *it = record;
     writeRecord(id, record);
     return true;
+}
+
+std::optional<QJsonObject>
+SalesOfflineStore::changePendingInvoice(const QString &clientId,
+                                        const std::function<void(QJsonObject &)> &change)
+{
+    const QString id = clientId.trimmed();
+    if (id.isEmpty()) return std::nullopt;
+    auto &m = loadedMirror();
+    const auto it = m.records.find(id);
+    if (it == m.records.end()) return std::nullopt;
+    QJsonObject record = *it;
+    change(record);
+    record.insert(kClientId, id);
+    record.insert(QStringLiteral("offline_pending_sync"), true);
+    record.insert(QStringLiteral("status"), QStringLiteral("PENDING_SYNC"));
+    for (const char *key : {"offline_sync_error", "offline_sync_attempts",
+                            "offline_last_attempt_at", "offline_sync_fatal"})
+        record.remove(QLatin1String(key));
+    record.insert(kUpdatedAt, nowStamp());
+    *it = record;
+    writeRecord(id, record);
+    return record;
 }
 
 // ---- Session ------------------------------------------------------------------------------

@@ -123,6 +123,12 @@ public:
     // invoice in place without moving "offline_updated_at". False when it is not stored.
     static bool patchPendingInvoice(const QString &clientId,
                                     const std::function<void(QJsonObject &)> &patch);
+    // A user's change of the stored invoice, made on the stored record itself (never on a copy
+    // read earlier): marked pending, "offline_updated_at" moved to now, and the last sync
+    // failure dropped so the next push tries it afresh. Gives the stored record, or none when
+    // it is not stored.
+    static std::optional<QJsonObject>
+    changePendingInvoice(const QString &clientId, const std::function<void(QJsonObject &)> &change);
 
     // ---- Session ------------------------------------------------------------------------
 

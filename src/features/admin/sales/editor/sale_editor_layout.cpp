@@ -62,6 +62,11 @@ QString SaleEditorLayout::title() const
 
 QString SaleEditorLayout::subtitle() const
 {
+    if (m_state.isOfflineDraft()) {
+        const QString failed =
+            lenient::toString(m_state.sale->value(QStringLiteral("offline_sync_error"))).trimmed();
+        if (!failed.isEmpty()) return QStringLiteral("Sync failed: ") + failed;
+    }
     if (!m_state.hasInvoice())
         return QStringLiteral("Create the invoice header before adding products or services");
     if (!canEdit())
@@ -89,7 +94,17 @@ QList<TilloraDocumentLine> SaleEditorLayout::documentLines() const
         QStringList subtitle;
         if (row.description && !row.description->isEmpty()) subtitle << *row.description;
         if (row.isService()) subtitle << QStringLiteral("Service");
+        if (const auto failed = m_state.lineMaps.saveErrorByRow.constFind(row.key);
+            failed != m_state.lineMaps.saveErrorByRow.constEnd())
+            subtitle << QStringLiteral("Not saved: ") + *failed;
         line.subtitle = subtitle.join(QStringLiteral("  |  "));
+        if (const auto token = m_state.lineMaps.pickedFeedback.constFind(row.key);
+            token != m_state.lineMaps.pickedFeedback.constEnd()) {
+            QColor tint = m_primary;
+            tint.setAlphaF(0.14f);
+            line.highlightColor = tint;
+            line.highlightKey = *token;
+        }
         line.currency = row.currency;
         if (SaleEditorCurrencies::normalize(row.currency) != invoiceCurrency)
             line.color = m_primary;

@@ -53,11 +53,12 @@ public:
     static QCoro::Task<> rebuildRowsFromSale(State state);
     // Fetches the invoice again for the server's totals; failures are ignored.
     static QCoro::Task<> refreshSaleTotals(State state);
+    // The currency of new lines: the default account's, else the invoice's.
+    static QString invoiceDefaultLineCurrency(const SaleEditorState &state);
 
 private:
     // Header texts, warehouse and customer from the loaded invoice.
     static void applyHeaderFromSale(SaleEditorState &state);
-    static QString invoiceDefaultLineCurrency(const SaleEditorState &state);
 };
 
 } // namespace mirvanto

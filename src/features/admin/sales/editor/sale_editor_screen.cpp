@@ -90,6 +90,7 @@ SaleEditorScreen::SaleEditorScreen(Params params, QWidget *parent)
         if (Navigator *nav = Navigator::of(this)) nav->pushReplacement(route, args);
     };
 
+    setUpLines();
     connect(m_state, &SaleEditorState::changed, this, &SaleEditorScreen::scheduleRedraw);
     TilloraCurrencyDisplayScope::watch(this, [this] { scheduleRedraw(); });
 
@@ -190,6 +191,7 @@ SaleEditorLayout::Actions SaleEditorScreen::actions()
     a.convertToQuotation = [self] {
         if (self) self->m_approval->convertToQuotation();
     };
+    addLineActions(a);
     return a;
 }
 

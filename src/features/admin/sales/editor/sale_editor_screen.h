@@ -2,6 +2,8 @@
 
 #include "features/admin/sales/editor/sale_editor_layout.h"
 
+#include <QJsonObject>
+#include <QList>
 #include <QString>
 #include <QVariantMap>
 #include <QWidget>
@@ -17,8 +19,10 @@ namespace mirvanto {
 class SaleEditorApproval;
 class SaleEditorNewInvoiceFlow;
 class SaleEditorSessionGate;
+class SaleEditorLineSaver;
 class SaleEditorState;
 class TilloraButton;
+class TilloraKeyboardWedge;
 class TilloraDocumentEditor;
 
 // The screen a cashier works in: one sale invoice on the shared document editor. It opens a
@@ -68,6 +72,19 @@ public:
 
     // Approval, return to draft, conversion, the draft save and the download.
     SaleEditorApproval *approval() const { return m_approval; }
+    // Lines and their saving.
+    SaleEditorLineSaver *lineSaver() const { return m_saver; }
+    TilloraKeyboardWedge *barcodeWedge() const { return m_wedge; }
+    // Adds what the picker gave: on a wide window at once, on a narrow one through the line
+    // editor. Picking the same product twice gives two lines.
+    void addPickedLines(const QList<QJsonObject> &picked);
+    // The line editor of a line (edit mode), the keypad of a cell, the unit and currency
+    // choosers, and the removal after its confirmation.
+    void openLineEditor(quint64 key);
+    void openQuickNumberEditor(quint64 key, TilloraDocumentLineField field);
+    void openQuickUnitEditor(quint64 key);
+    void openQuickCurrencyEditor(quint64 key);
+    void confirmRemoveLine(quint64 key);
 
 Q_SIGNALS:
     // "Add Item" was pressed on an editable invoice.
@@ -98,6 +115,12 @@ private:
     SaleEditorApproval *m_approval = nullptr;
     SaleEditorNewInvoiceFlow *m_newInvoice = nullptr;
     SaleEditorLayout::Kept m_kept;
+    SaleEditorLineSaver *m_saver = nullptr;
+    TilloraKeyboardWedge *m_wedge = nullptr;
+    bool canEditLines() const;
+    void setUpLines();
+    void addLineActions(SaleEditorLayout::Actions &a);
+    void addThroughEditor(const QJsonObject &picked);
     bool m_redrawPending = false;
     int m_lastWidthClass = -1;
 };

@@ -2,6 +2,7 @@
 
 #include "features/admin/sales/editor/combined_row.h"
 #include "features/admin/sales/editor/sale_editor_currencies.h"
+#include "features/admin/sales/editor/sale_editor_line_maps.h"
 #include "features/admin/sales/editor/sale_editor_payment_buckets.h"
 #include "shared/widgets/document_editor/tillora_document_status.h"
 
@@ -55,6 +56,7 @@ public:
 
     QSet<qint64> dirtyItemIds;
     QSet<qint64> paidAtEditedItemIds;
+    SaleEditorLineMaps lineMaps;
 
     // New-invoice flow.
     bool checkingSession = false;

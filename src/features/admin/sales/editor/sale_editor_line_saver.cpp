@@ -1,0 +1,911 @@
+#include "features/admin/sales/editor/sale_editor_line_saver.h"
+
+#include "core/network/http_failure.h"
+#include "core/utils/lenient.h"
+#include "features/admin/sales/data/row_view_store.h"
+#include "features/admin/sales/data/sales_offline_store.h"
+#include "features/admin/sales/editor/combined_row.h"
+#include "features/admin/sales/editor/sale_editor_line_payments.h"
+#include "features/admin/sales/editor/sale_editor_loader.h"
+#include "features/admin/sales/editor/sale_editor_state.h"
+#include "features/admin/sales/editor/sale_editor_text.h"
+#include "features/admin/sales/sales_access.h"
+#include "features/admin/sales/sales_service_api.h"
+#include "platform/user_facing_error.h"
+#include "shared/ui/tillora_feedback.h"
+#include "shared/ui/tillora_toasts.h"
+
+#include <QCoroSignal>
+#include <QCoroTimer>
+#include <QJsonArray>
+#include <QRegularExpression>
+#include <QTimer>
+
+#include <algorithm>
+#include <cmath>
+
+namespace mirvanto {
+
+namespace {
+
+int &retryBase()
+{
+    static int ms = 1000;
+    return ms;
+}
+
+QString failureText(const std::exception_ptr &error)
+{
+    return SaleEditorText::apiErrorText(error);
+}
+
+// A failure that may pass by itself: no reply, or the server failing.
+bool isTransient(const std::exception_ptr &error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const HttpFailure &failure) {
+        return !failure.hasResponse() || failure.status() >= 500 || failure.status() == 429;
+    } catch (...) {
+        return false;
+    }
+}
+
+std::optional<qint64> saleIdOf(const SaleEditorState &state)
+{
+    if (!state.sale) return std::nullopt;
+    return lenient::serverIdOf(state.sale->value(QStringLiteral("id")));
+}
+
+QList<QJsonObject> itemsOf(const QJsonObject &sale)
+{
+    QList<QJsonObject> out;
+    for (const QJsonValue &v : sale.value(QStringLiteral("items")).toArray())
+        if (v.isObject()) out.append(v.toObject());
+    return out;
+}
+
+QSet<qint64> itemIdsOf(const QJsonObject &sale)
+{
+    QSet<qint64> ids;
+    for (const QJsonObject &item : itemsOf(sale))
+        if (const auto id = lenient::toInt64OrNull(item.value(QStringLiteral("id"))))
+            ids.insert(*id);
+    return ids;
+}
+
+} // namespace
+
+SaleEditorLineSaver::SaleEditorLineSaver(SaleEditorState *state, QWidget *host)
+    : QObject(host)
+    , m_state(state)
+    , m_host(host)
+{}
+
+SaleEditorLineSaver::~SaleEditorLineSaver() = default;
+
+void SaleEditorLineSaver::setRetryBaseForTests(int ms)
+{
+    retryBase() = ms;
+}
+
+bool SaleEditorLineSaver::canEdit() const
+{
+    if (!m_state || !m_host || !m_state->hasInvoice()) return false;
+    if (!SalesAccessScope::of(m_host)->can(QStringLiteral("sales.create"))) return false;
+    return !m_state->isApprovedInvoice();
+}
+
+void SaleEditorLineSaver::cancelTimer(quint64 key)
+{
+    if (QTimer *t = m_timers.take(key)) {
+        t->stop();
+        t->deleteLater();
+    }
+}
+
+void SaleEditorLineSaver::forgetMissingRows()
+{
+    if (!m_state) return;
+    QSet<quint64> present;
+    for (const CombinedRow &row : std::as_const(m_state->rows))
+        present.insert(row.key);
+    for (const quint64 key : m_timers.keys())
+        if (!present.contains(key)) cancelTimer(key);
+    for (const quint64 key : m_feedbackTimers.keys())
+        if (!present.contains(key)) clearPickedRowFeedback(key);
+    for (const quint64 key : m_retries.keys())
+        if (!present.contains(key)) m_retries.remove(key);
+}
+
+// ---- Autosave -----------------------------------------------------------------------------
+
+void SaleEditorLineSaver::scheduleRowAutoSave(quint64 key, int delayMs)
+{
+    if (!canEdit()) return;
+    const CombinedRow *row = m_state->rowByKey(key);
+    if (!row || !row->isComplete()) return;
+    cancelTimer(key);
+    auto *timer = new QTimer(this);
+    timer->setSingleShot(true);
+    timer->setInterval(std::max(0, delayMs));
+    connect(timer, &QTimer::timeout, this, [this, key, timer] {
+        if (m_timers.value(key) != timer) return;
+        m_timers.remove(key);
+        timer->deleteLater();
+        runAutoSave(key);
+    });
+    m_timers.insert(key, timer);
+    timer->start();
+}
+
+QCoro::Task<> SaleEditorLineSaver::runAutoSave(quint64 key)
+{
+    QPointer<SaleEditorLineSaver> self(this);
+    if (!canEdit()) co_return;
+    const CombinedRow *row = m_state->rowByKey(key);
+    if (!row || m_state->rowInvalid(*row)) co_return;
+    if (m_state->isOfflineDraft()) {
+        saveOfflineDraft();
+        co_return;
+    }
+    if (m_saving.contains(key)) {
+        scheduleRowAutoSave(key, kBusyRetryMs);
+        co_return;
+    }
+    m_saving.insert(key);
+    std::exception_ptr error;
+    try {
+        co_await saveRow(key);
+    } catch (...) {
+        error = std::current_exception();
+    }
+    if (!self) co_return;
+    m_saving.remove(key);
+    if (error) {
+        noteFailure(key, error);
+        if (m_host)
+            showTilloraError(m_host, QStringLiteral("Auto-save error: ") + failureText(error));
+    } else if (m_state) {
+        m_retries.remove(key);
+        m_state->lineMaps.saveErrorByRow.remove(key);
+        m_state->redraw();
+        Q_EMIT rowSaved(key);
+    }
+    Q_EMIT rowSaveEnded(key);
+}
+
+void SaleEditorLineSaver::noteFailure(quint64 key, const std::exception_ptr &error)
+{
+    if (!m_state || !m_state->rowByKey(key)) return;
+    m_state->lineMaps.saveErrorByRow.insert(key, failureText(error));
+    m_state->redraw();
+    // The line stays as typed; one the server may take later is tried again by itself, any
+    // other waits for the user's next change.
+    if (!isTransient(error)) return;
+    const int n = m_retries.value(key);
+    m_retries.insert(key, n + 1);
+    const int pause = std::min(30000, retryBase() << std::min(n, 5));
+    if (!m_timers.contains(key)) scheduleRowAutoSave(key, pause);
+}
+
+QCoro::Task<> SaleEditorLineSaver::waitUntilIdle(quint64 key)
+{
+    QPointer<SaleEditorLineSaver> self(this);
+    while (self && m_saving.contains(key))
+        co_await qCoro(this, &SaleEditorLineSaver::rowSaveEnded);
+}
+
+QCoro::Task<std::optional<double>> SaleEditorLineSaver::rateFor(QString currency)
+{
+    if (!m_state) co_return std::nullopt;
+    if (m_state->currencies.isBaseCurrency(currency)) co_return 1.0;
+    std::optional<double> rate;
+    try {
+        rate = co_await SaleEditorLoader::reloadFxRateForCurrency(m_state, currency);
+    } catch (...) {
+    }
+    if (!m_state) co_return std::nullopt;
+    if (!rate || !(*rate > 0)) rate = m_state->currencies.fxRateForCurrency(currency);
+    co_return rate;
+}
+
+// ---- One line -------------------------------------------------------------------------------
+
+QSet<qint64> SaleEditorLineSaver::takenItemIds(quint64 exceptKey) const
+{
+    QSet<qint64> ids;
+    if (!m_state) return ids;
+    for (const CombinedRow &row : std::as_const(m_state->rows))
+        if (row.key != exceptKey && row.itemId) ids.insert(*row.itemId);
+    return ids;
+}
+
+std::optional<qint64> SaleEditorLineSaver::savedItemIdForRow(const QJsonObject &sale,
+                                                             const CombinedRow &row,
+                                                             const QSet<qint64> &known) const
+{
+    const QJsonValue items = sale.value(QStringLiteral("items"));
+    if (!items.isArray()) return std::nullopt;
+    const QList<QJsonObject> list = itemsOf(sale);
+    const QSet<qint64> taken = takenItemIds(row.key);
+    auto matches = [&row](const QJsonObject &item) {
+        const QString type = lenient::toString(item.value(QStringLiteral("line_type"))).toUpper();
+        if (row.isService())
+            return type == QStringLiteral("SERVICE") &&
+                   lenient::toInt64OrNull(item.value(QStringLiteral("service_item"))) ==
+                       row.serviceItemId;
+        if (type == QStringLiteral("SERVICE")) return false;
+        if (lenient::toInt64OrNull(item.value(QStringLiteral("product"))) != row.productId)
+            return false;
+        const QString unit = lenient::toString(item.value(QStringLiteral("unit_code")));
+        return unit.isEmpty() || row.unitCode.isEmpty() || unit == row.unitCode;
+    };
+    // Newest first; a line that another line already holds, or one that was there before this
+    // line's add, is the last choice.
+    for (const bool strict : {true, false}) {
+        for (qsizetype i = list.size() - 1; i >= 0; --i) {
+            const auto id = lenient::toInt64OrNull(list[i].value(QStringLiteral("id")));
+            if (!id || !matches(list[i])) continue;
+            if (strict && (taken.contains(*id) || known.contains(*id))) continue;
+            if (!strict && taken.contains(*id)) continue;
+            return id;
+        }
+    }
+    return std::nullopt;
+}
+
+QCoro::Task<bool> SaleEditorLineSaver::reconcileLostAdd(quint64 key)
+{
+    if (!m_state || !m_lostAdds.contains(key)) co_return false;
+    const auto saleId = saleIdOf(*m_state);
+    if (!saleId) co_return false;
+    const QJsonObject sale = co_await SalesServiceApi::getSale(*saleId);
+    if (!m_state) co_return false;
+    m_state->sale = sale;
+    CombinedRow *row = m_state->rowByKey(key);
+    if (!row) co_return false;
+    const QSet<qint64> known = m_lostAdds.value(key);
+    // Only a line that is new since the lost add can be its line.
+    const QSet<qint64> taken = takenItemIds(key);
+    std::optional<qint64> adopted;
+    const QList<QJsonObject> list = itemsOf(sale);
+    for (qsizetype i = list.size() - 1; i >= 0 && !adopted; --i) {
+        const auto id = lenient::toInt64OrNull(list[i].value(QStringLiteral("id")));
+        if (!id || known.contains(*id) || taken.contains(*id)) continue;
+        QJsonObject only = sale;
+        only.insert(QStringLiteral("items"), QJsonArray{list[i]});
+        if (savedItemIdForRow(only, *row, {}) == id) adopted = id;
+    }
+    m_lostAdds.remove(key);
+    if (!adopted) co_return false;
+    row->itemId = adopted;
+    co_return true;
+}
+
+QCoro::Task<> SaleEditorLineSaver::saveRow(quint64 key, bool forceItemSave)
+{
+    QPointer<SaleEditorLineSaver> self(this);
+    if (!m_state || !m_state->hasInvoice()) co_return;
+    const CombinedRow *start = m_state->rowByKey(key);
+    if (!start || !start->isComplete()) co_return;
+    if (m_state->isOfflineDraft()) {
+        saveOfflineDraft();
+        co_return;
+    }
+    if (!(start->qty() > 0) || !(start->enteredPrice() > 0)) co_return;
+    const auto saleId = saleIdOf(*m_state);
+    if (!saleId) co_return;
+
+    const std::optional<double> rate = co_await rateFor(start->currency);
+    if (!self || !m_state) co_return;
+
+    bool adopted = false;
+    if (m_lostAdds.contains(key)) {
+        adopted = co_await reconcileLostAdd(key);
+        if (!self || !m_state) co_return;
+    }
+
+    CombinedRow *row = m_state->rowByKey(key);
+    if (!row) co_return;
+    if (!row->itemId) {
+        const QJsonObject payload = row->buildAddPayload(rate);
+        const QSet<qint64> known = itemIdsOf(m_state->sale.value_or(QJsonObject()));
+        QJsonObject reply;
+        try {
+            reply = co_await SalesServiceApi::addItemFull(payload, *saleId);
+        } catch (...) {
+            // No reply: the server may hold the line all the same. The next save looks first.
+            if (self && SalesOfflineStore::isNetworkError(std::current_exception()))
+                m_lostAdds.insert(key, known);
+            throw;
+        }
+        if (!self || !m_state) co_return;
+        m_state->sale = reply;
+        row = m_state->rowByKey(key);
+        if (!row) co_return;
+        const auto id = savedItemIdForRow(reply, *row, known);
+        if (!id) throw UserFacingError(QStringLiteral("Item was not saved."));
+        // Changes typed while the add was under way are patched by the next save.
+        const bool changedMeanwhile = row->buildAddPayload(rate) != payload;
+        row->itemId = id;
+        if (!changedMeanwhile) row->markClean();
+        auto &maps = m_state->lineMaps;
+        SaleEditorLinePayments::Bucket bucket =
+            maps.bucketByRow.contains(key)
+                ? SaleEditorLinePayments::Bucket(maps.bucketByRow.take(key))
+                : SaleEditorLinePayments::defaultPaymentBucket(*m_state, row->currency);
+        bucket = SaleEditorLinePayments::bucketForCurrency(*m_state, bucket, row->currency);
+        if (bucket) maps.bucketByItemId.insert(*id, *bucket);
+        if (!row->isService() && row->productId) RowViewStore::delProduct(*saleId, *row->productId);
+        if (changedMeanwhile) scheduleRowAutoSave(key, 0);
+        co_return;
+    }
+
+    if (adopted || forceItemSave || row->isChanged()) {
+        const QJsonObject payload = row->buildPatchPayload(rate);
+        const qint64 itemId = *row->itemId;
+        bool gone = false;
+        try {
+            co_await SalesServiceApi::updateSaleItemBody(payload, itemId);
+        } catch (const HttpFailure &failure) {
+            // The server no longer has the line: it is added again.
+            if (failure.status() != 404) throw;
+            gone = true;
+        }
+        if (!self || !m_state) co_return;
+        row = m_state->rowByKey(key);
+        if (!row) co_return;
+        if (gone) {
+            m_state->dirtyItemIds.remove(itemId);
+            m_state->paidAtEditedItemIds.remove(itemId);
+            row->itemId.reset();
+            co_await saveRow(key, forceItemSave);
+            co_return;
+        }
+        if (row->buildPatchPayload(rate) == payload)
+            row->markClean();
+        else
+            scheduleRowAutoSave(key, 0);
+    }
+    const qint64 itemId = *row->itemId;
+    if (m_state->dirtyItemIds.contains(itemId) || m_state->paidAtEditedItemIds.contains(itemId)) {
+        co_await SaleEditorLinePayments::saveLinePaymentForRow(m_state, key, rate);
+        if (!m_state) co_return;
+        m_state->dirtyItemIds.remove(itemId);
+        m_state->paidAtEditedItemIds.remove(itemId);
+    }
+}
+
+// ---- All lines ------------------------------------------------------------------------------
+
+QCoro::Task<bool> SaleEditorLineSaver::saveAll(bool force)
+{
+    QPointer<SaleEditorLineSaver> self(this);
+    if (!m_state || !m_host) co_return false;
+    if (!SalesAccessScope::of(m_host)->can(QStringLiteral("sales.create"))) {
+        showTilloraWarning(m_host, QStringLiteral("Your account cannot edit invoices."));
+        co_return false;
+    }
+    if (!m_state->hasInvoice() || m_state->rows.isEmpty()) co_return true;
+    for (const CombinedRow &row : std::as_const(m_state->rows)) {
+        if (m_state->rowInvalid(row)) {
+            showTilloraWarning(m_host, QStringLiteral("Fix quantity and price before saving."));
+            co_return false;
+        }
+    }
+    if (m_state->isOfflineDraft()) co_return saveOfflineDraft();
+
+    for (const quint64 key : m_timers.keys())
+        cancelTimer(key);
+    // A save already under way would add its line a second time: wait for it.
+    for (const quint64 key : m_saving.values()) {
+        co_await waitUntilIdle(key);
+        if (!self || !m_state) co_return false;
+    }
+    QList<quint64> fresh;
+    QList<quint64> saved;
+    for (const CombinedRow &row : std::as_const(m_state->rows))
+        (row.itemId ? saved : fresh).append(row.key);
+    try {
+        for (const quint64 key : fresh) {
+            m_saving.insert(key);
+            co_await saveRow(key);
+            if (!self) co_return false;
+            m_saving.remove(key);
+            Q_EMIT rowSaveEnded(key);
+        }
+        for (const quint64 key : saved) {
+            const CombinedRow *row = m_state ? m_state->rowByKey(key) : nullptr;
+            if (!row || !row->itemId) continue;
+            const bool needs = force || row->isChanged() ||
+                               m_state->dirtyItemIds.contains(*row->itemId) ||
+                               m_state->paidAtEditedItemIds.contains(*row->itemId);
+            if (!needs) continue;
+            m_saving.insert(key);
+            co_await saveRow(key, force);
+            if (!self) co_return false;
+            m_saving.remove(key);
+            Q_EMIT rowSaveEnded(key);
+        }
+    } catch (...) {
+        const auto error = std::current_exception();
+        if (!self) co_return false;
+        for (const quint64 key : m_saving.values()) {
+            m_saving.remove(key);
+            noteFailure(key, error);
+            Q_EMIT rowSaveEnded(key);
+        }
+        if (m_host) showTilloraError(m_host, QStringLiteral("Save error: ") + failureText(error));
+        co_return false;
+    }
+    if (m_state) {
+        m_state->lineMaps.saveErrorByRow.clear();
+        m_state->redraw();
+    }
+    co_return true;
+}
+
+// ---- Removal ----------------------------------------------------------------------------------
+
+QCoro::Task<bool> SaleEditorLineSaver::removeRow(quint64 key)
+{
+    QPointer<SaleEditorLineSaver> self(this);
+    if (!m_state || !m_state->rowByKey(key)) co_return false;
+    cancelTimer(key);
+    clearPickedRowFeedback(key);
+    m_retries.remove(key);
+
+    auto dropLocally = [this](quint64 k) {
+        auto &rows = m_state->rows;
+        rows.erase(std::remove_if(rows.begin(), rows.end(),
+                                  [k](const CombinedRow &r) { return r.key == k; }),
+                   rows.end());
+        m_state->lineMaps.bucketByRow.remove(k);
+        m_state->lineMaps.saveErrorByRow.remove(k);
+    };
+    auto forgetItem = [this](qint64 id) {
+        auto &maps = m_state->lineMaps;
+        maps.bucketByItemId.remove(id);
+        maps.paidAtByItemId.remove(id);
+        m_state->dirtyItemIds.remove(id);
+        m_state->paidAtEditedItemIds.remove(id);
+    };
+
+    if (m_state->isOfflineDraft()) {
+        const CombinedRow *row = m_state->rowByKey(key);
+        const std::optional<qint64> id = row->itemId;
+        dropLocally(key);
+        if (id) forgetItem(*id);
+        m_state->redraw();
+        saveOfflineDraft(id ? QSet<qint64>{*id} : QSet<qint64>{});
+        co_return true;
+    }
+
+    // A save of this line that is under way ends first, so its server line is known.
+    co_await waitUntilIdle(key);
+    if (!self || !m_state || !m_state->rowByKey(key)) co_return false;
+    m_saving.insert(key);
+    try {
+        if (!m_state->rowByKey(key)->itemId && m_lostAdds.contains(key)) {
+            co_await reconcileLostAdd(key);
+            if (!self || !m_state) co_return false;
+        }
+    } catch (...) {
+        const auto error = std::current_exception();
+        if (!self) co_return false;
+        m_saving.remove(key);
+        Q_EMIT rowSaveEnded(key);
+        if (m_host)
+            showTilloraError(m_host, QStringLiteral("Delete item error: ") + failureText(error));
+        co_return false;
+    }
+    const CombinedRow *row = m_state->rowByKey(key);
+    if (!row) {
+        m_saving.remove(key);
+        co_return false;
+    }
+    if (!row->itemId) {
+        m_saving.remove(key);
+        dropLocally(key);
+        m_state->redraw();
+        Q_EMIT rowSaveEnded(key);
+        co_await SaleEditorLoader::refreshSaleTotals(m_state);
+        co_return true;
+    }
+
+    const qint64 itemId = *row->itemId;
+    const auto saleId = saleIdOf(*m_state);
+    if (!saleId) {
+        m_saving.remove(key);
+        co_return false;
+    }
+    RowViewStore::delItem(*saleId, itemId);
+    try {
+        try {
+            co_await SalesServiceApi::deleteItem(itemId);
+        } catch (const HttpFailure &failure) {
+            // Already gone is removed.
+            if (failure.status() != 404) throw;
+        }
+        if (!self || !m_state) co_return false;
+        forgetItem(itemId);
+        dropLocally(key);
+        m_saving.remove(key);
+        Q_EMIT rowSaveEnded(key);
+        m_state->sale = co_await SalesServiceApi::getSale(*saleId);
+        if (!self || !m_state) co_return true;
+        mergeRowsFromSale();
+        m_state->redraw();
+    } catch (...) {
+        const auto error = std::current_exception();
+        if (!self) co_return false;
+        if (m_saving.remove(key)) Q_EMIT rowSaveEnded(key);
+        if (m_host)
+            showTilloraError(m_host, QStringLiteral("Delete item error: ") + failureText(error));
+        co_return false;
+    }
+    co_return true;
+}
+
+void SaleEditorLineSaver::mergeRowsFromSale()
+{
+    if (!m_state || !m_state->sale) return;
+    const QString base = m_state->currencies.baseCurrency;
+    QHash<qint64, qsizetype> oldBySaved;
+    const QList<CombinedRow> old = m_state->rows;
+    for (qsizetype i = 0; i < old.size(); ++i)
+        if (old[i].itemId) oldBySaved.insert(*old[i].itemId, i);
+
+    QList<CombinedRow> rows;
+    QSet<quint64> used;
+    for (const QJsonObject &item : itemsOf(*m_state->sale)) {
+        QString code = lenient::toString(item.value(QStringLiteral("unit_currency"))).trimmed();
+        code = code.isEmpty() ? base : code.toUpper();
+        CombinedRow fresh =
+            CombinedRow::fromSaved(item, base, m_state->currencies.fxRateForCurrency(code));
+        if (fresh.itemId && oldBySaved.contains(*fresh.itemId)) {
+            const CombinedRow &mine = old[oldBySaved.value(*fresh.itemId)];
+            used.insert(mine.key);
+            // A line with changes not yet on the server keeps them.
+            if (mine.isChanged() || m_timers.contains(mine.key) || m_saving.contains(mine.key)) {
+                rows.append(mine);
+                continue;
+            }
+            fresh.key = mine.key;
+        }
+        rows.append(fresh);
+    }
+    // Lines that are not on the server (yet) stay, in their order.
+    for (const CombinedRow &mine : old)
+        if (!used.contains(mine.key) && !mine.itemId) rows.append(mine);
+    m_state->rows = rows;
+    forgetMissingRows();
+}
+
+// ---- Offline invoice ------------------------------------------------------------------------
+
+bool SaleEditorLineSaver::saveOfflineDraft(const QSet<qint64> &removedIds)
+{
+    if (!m_state || !m_state->sale) return false;
+    const QString clientId =
+        lenient::toTrimmedString(m_state->sale->value(QStringLiteral("offline_client_id")));
+    if (clientId.isEmpty()) return false;
+
+    // New lines get their local id first, so the record and the lines agree.
+    for (CombinedRow &row : m_state->rows)
+        if (!row.itemId && row.isComplete()) row.itemId = SalesOfflineStore::newLocalId();
+
+    QList<QJsonObject> lines;
+    QSet<qint64> shownIds;
+    for (const CombinedRow &row : std::as_const(m_state->rows)) {
+        if (!row.itemId) continue;
+        shownIds.insert(*row.itemId);
+        if (!row.isComplete()) continue;
+        const auto fx = m_state->currencies.fxRateForCurrency(row.currency);
+        QJsonObject line = row.buildAddPayload(fx);
+        line.insert(QStringLiteral("id"), *row.itemId);
+        line.insert(QStringLiteral("line_type"), row.lineType);
+        if (row.name) {
+            line.insert(QStringLiteral("name"), *row.name);
+            line.insert(row.isService() ? QStringLiteral("service_name")
+                                        : QStringLiteral("product_name"),
+                        *row.name);
+        }
+        if (!row.unitName.isEmpty()) line.insert(QStringLiteral("unit_name"), row.unitName);
+        if (row.createdAt)
+            line.insert(QStringLiteral("created_at"), row.createdAt->toString(Qt::ISODateWithMs));
+        if (!row.isBaseLine() && fx) line.insert(QStringLiteral("fx_rate_used"), *fx);
+        lines.append(line);
+    }
+
+    const auto stored = SalesOfflineStore::changePendingInvoice(clientId, [&](QJsonObject &record) {
+        QHash<qint64, QJsonObject> storedById;
+        QList<QJsonObject> untouched;
+        for (const QJsonValue &v : record.value(QStringLiteral("items")).toArray()) {
+            const QJsonObject item = v.toObject();
+            const auto id = lenient::toInt64OrNull(item.value(QStringLiteral("id")));
+            if (id) storedById.insert(*id, item);
+            // A stored line the editor does not show is kept, unless the user removed it.
+            if (!id || (!shownIds.contains(*id) && !removedIds.contains(*id)))
+                untouched.append(item);
+        }
+        QJsonArray items;
+        for (const CombinedRow &row : std::as_const(m_state->rows)) {
+            if (!row.itemId) continue;
+            const qint64 id = *row.itemId;
+            auto it = std::find_if(lines.cbegin(), lines.cend(), [id](const QJsonObject &l) {
+                return lenient::toInt64OrNull(l.value(QStringLiteral("id"))) == id;
+            });
+            if (it == lines.cend()) {
+                // Incomplete lines are kept as stored, so the user can fix or remove them.
+                if (storedById.contains(id)) items.append(storedById.value(id));
+                continue;
+            }
+            QJsonObject merged = storedById.value(id);
+            for (auto k = it->begin(); k != it->end(); ++k)
+                merged.insert(k.key(), k.value());
+            items.append(merged);
+        }
+        for (const QJsonObject &item : std::as_const(untouched))
+            items.append(item);
+        record.insert(QStringLiteral("items"), items);
+    });
+    if (!stored) return false;
+    m_state->sale = *stored;
+    for (CombinedRow &row : m_state->rows)
+        if (row.isComplete()) row.markClean();
+    m_state->lineMaps.saveErrorByRow.clear();
+    m_state->redraw();
+    return true;
+}
+
+// ---- Adding lines ---------------------------------------------------------------------------
+
+CombinedRow SaleEditorLineSaver::rowFromPicked(const QJsonObject &picked) const
+{
+    const auto &c = m_state->currencies;
+    const QString fallback = SaleEditorLoader::invoiceDefaultLineCurrency(*m_state);
+    QString pickedCurrency = lenient::toTrimmedString(picked.value(QStringLiteral("ui_currency")));
+    pickedCurrency = (pickedCurrency.isEmpty() ? fallback : pickedCurrency).toUpper();
+    std::optional<double> rate = c.fxRateForCurrency(pickedCurrency);
+    if (!rate || !(*rate > 0)) {
+        const double given = SaleEditorText::toDouble(picked.value(QStringLiteral("ui_fx_rate")));
+        if (given > 0) rate = given;
+    }
+    CombinedRow row = CombinedRow::fromPicker(picked, fallback, c.baseCurrency, rate);
+    const QString unit =
+        lenient::toTrimmedString(picked.value(QStringLiteral("preferred_unit_code")));
+    if (!unit.isEmpty()) row.applyUnitCode(unit, rate);
+    if (!row.createdAt) row.createdAt = QDateTime::currentDateTime();
+    return row;
+}
+
+const CombinedRow *SaleEditorLineSaver::matchingBarcodeRow(const CombinedRow &row) const
+{
+    for (qsizetype i = m_state->rows.size() - 1; i >= 0; --i) {
+        const CombinedRow &r = m_state->rows[i];
+        if (r.isService() || r.productId != row.productId || !row.productId) continue;
+        if (r.currency != row.currency) continue;
+        if (r.unitCode.trimmed().toLower() != row.unitCode.trimmed().toLower()) continue;
+        return &r;
+    }
+    return nullptr;
+}
+
+QString SaleEditorLineSaver::formatScanQty(double qty)
+{
+    if (std::abs(qty - std::round(qty)) < 0.000001) return QString::number(qint64(std::round(qty)));
+    QString text = QString::number(qty, 'f', 3);
+    while (text.endsWith(QLatin1Char('0')))
+        text.chop(1);
+    if (text.endsWith(QLatin1Char('.'))) text.chop(1);
+    return text;
+}
+
+quint64 SaleEditorLineSaver::appendRow(CombinedRow row)
+{
+    if (!m_state) return 0;
+    const quint64 key = row.key;
+    if (!m_state->lineMaps.bucketByRow.contains(key)) {
+        if (const auto bucket =
+                SaleEditorLinePayments::defaultPaymentBucket(*m_state, row.currency))
+            m_state->lineMaps.bucketByRow.insert(key, *bucket);
+    }
+    m_state->rows.append(std::move(row));
+    showPickedRowFeedback(key);
+    m_state->redraw();
+    scheduleRowAutoSave(key, 0);
+    return key;
+}
+
+quint64 SaleEditorLineSaver::addPickedLine(const QJsonObject &picked, bool mergeMatching)
+{
+    if (!canEdit()) return 0;
+    CombinedRow row = rowFromPicked(picked);
+    if (mergeMatching) {
+        if (const CombinedRow *match = matchingBarcodeRow(row)) {
+            CombinedRow *target = m_state->rowByKey(match->key);
+            target->qtyText = formatScanQty(target->qty() + 1);
+            if (target->itemId) m_state->dirtyItemIds.insert(*target->itemId);
+            const quint64 key = target->key;
+            showPickedRowFeedback(key);
+            m_state->redraw();
+            scheduleRowAutoSave(key, 0);
+            return key;
+        }
+    }
+    return appendRow(std::move(row));
+}
+
+bool SaleEditorLineSaver::isAcceptedCode(const QString &code)
+{
+    static const QRegularExpression pattern(QStringLiteral("^[A-Za-z0-9._-]+$"));
+    const QString t = code.trimmed();
+    return t.size() > 3 && pattern.match(t).hasMatch();
+}
+
+QCoro::Task<> SaleEditorLineSaver::handleBarcodeScan(QString code)
+{
+    QPointer<SaleEditorLineSaver> self(this);
+    if (!canEdit() || m_barcodeBusy || m_state->busy) co_return;
+    code = code.trimmed();
+    if (!isAcceptedCode(code)) co_return;
+    const auto warehouse =
+        m_state->warehouse ? lenient::toInt64OrNull(m_state->warehouse->value(QStringLiteral("id")))
+                           : std::nullopt;
+    if (!warehouse) {
+        showTilloraWarning(m_host, QStringLiteral("Select Warehouse first."));
+        co_return;
+    }
+    if (!m_lookup) {
+        showTilloraWarning(m_host, QStringLiteral("Barcode not found: ") + code);
+        co_return;
+    }
+    m_barcodeBusy = true;
+    m_state->redraw();
+    try {
+        const std::optional<QJsonObject> picked = co_await m_lookup(code);
+        if (!self || !m_state) co_return;
+        if (!picked)
+            showTilloraWarning(m_host, QStringLiteral("Barcode not found: ") + code);
+        else
+            addPickedLine(*picked, true);
+    } catch (...) {
+        if (self && m_host)
+            showTilloraError(m_host, QStringLiteral("Barcode scan failed: ") +
+                                         failureText(std::current_exception()));
+    }
+    if (!self) co_return;
+    m_barcodeBusy = false;
+    if (m_state) m_state->redraw();
+}
+
+// ---- Quick editors --------------------------------------------------------------------------
+
+bool SaleEditorLineSaver::applyNumber(quint64 key, Field field, double value)
+{
+    if (!canEdit()) return false;
+    CombinedRow *row = m_state->rowByKey(key);
+    if (!row) return false;
+    if (!(value > 0)) {
+        showTilloraWarning(m_host, QStringLiteral("Enter a value greater than 0."));
+        return false;
+    }
+    const bool base = m_state->currencies.isBaseCurrency(row->currency);
+    QString &price = base ? row->usdText : row->slshText;
+    switch (field) {
+    case Field::quantity:
+        row->qtyText = SaleEditorText::quantityText(value);
+        break;
+    case Field::unitPrice:
+        price = SaleEditorText::moneyInputText(value, row->currency);
+        break;
+    case Field::total: {
+        double q = row->qty();
+        if (!(q > 0)) {
+            row->qtyText = QStringLiteral("1");
+            q = 1;
+        }
+        price = SaleEditorText::moneyInputText(value / q, row->currency);
+        break;
+    }
+    }
+    if (row->itemId) m_state->dirtyItemIds.insert(*row->itemId);
+    m_state->redraw();
+    scheduleRowAutoSave(key, 0);
+    return true;
+}
+
+bool SaleEditorLineSaver::applyUnit(quint64 key, const QString &code)
+{
+    if (!canEdit()) return false;
+    CombinedRow *row = m_state->rowByKey(key);
+    if (!row || code.isEmpty() || code == row->unitCode) return false;
+    row->applyUnitCode(code, m_state->currencies.fxRateForCurrency(row->currency));
+    if (row->itemId) m_state->dirtyItemIds.insert(*row->itemId);
+    m_state->redraw();
+    scheduleRowAutoSave(key, 0);
+    return true;
+}
+
+bool SaleEditorLineSaver::changeRowCurrency(CombinedRow &row, const QString &code)
+{
+    if (!m_state) return false;
+    const QString target = code.trimmed().toUpper();
+    if (target.isEmpty() || row.currency == target) return false;
+    auto &c = m_state->currencies;
+    if (m_state->isOfflineDraft() && !c.isBaseCurrency(target)) {
+        const auto rate = SaleEditorLoader::loadCachedFxRateForCurrency(m_state, target);
+        if (!rate || !(*rate > 0)) {
+            if (m_host)
+                showTilloraWarning(m_host, QStringLiteral("FX rate for ") + target +
+                                               QStringLiteral(" is not available offline. Sync "
+                                                              "once online."));
+            return false;
+        }
+    }
+    const double fromRate = c.fxRateForCurrency(row.currency).value_or(0);
+    const double toRate = c.fxRateForCurrency(target).value_or(0);
+    double basePrice = c.isBaseCurrency(row.currency)     ? row.upUsd()
+                       : fromRate > 0 && row.upSlsh() > 0 ? row.upSlsh() / fromRate
+                                                          : 0;
+    if (!(basePrice > 0)) basePrice = row.originalUsd.value_or(row.registeredUsd);
+    if (basePrice > 0) {
+        if (c.isBaseCurrency(target))
+            row.usdText = SaleEditorText::fmt2(basePrice);
+        else if (toRate > 0)
+            row.slshText = SaleEditorText::moneyInputText(basePrice * toRate, target);
+    }
+    row.currency = target;
+    const auto bucket = SaleEditorLinePayments::defaultPaymentBucket(*m_state, target);
+    auto &maps = m_state->lineMaps;
+    if (!row.itemId) {
+        if (bucket)
+            maps.bucketByRow.insert(row.key, *bucket);
+        else
+            maps.bucketByRow.remove(row.key);
+    } else {
+        if (bucket)
+            maps.bucketByItemId.insert(*row.itemId, *bucket);
+        else
+            maps.bucketByItemId.remove(*row.itemId);
+        m_state->dirtyItemIds.insert(*row.itemId);
+    }
+    m_state->redraw();
+    return true;
+}
+
+// ---- Highlight --------------------------------------------------------------------------------
+
+void SaleEditorLineSaver::showPickedRowFeedback(quint64 key)
+{
+    if (!m_state) return;
+    auto &maps = m_state->lineMaps;
+    maps.pickedFeedback.insert(key, ++maps.pickedFeedbackSeq);
+    if (QTimer *old = m_feedbackTimers.take(key)) old->deleteLater();
+    auto *timer = new QTimer(this);
+    timer->setSingleShot(true);
+    connect(timer, &QTimer::timeout, this, [this, key, timer] {
+        if (m_feedbackTimers.value(key) != timer) return;
+        m_feedbackTimers.remove(key);
+        timer->deleteLater();
+        if (!m_state) return;
+        m_state->lineMaps.pickedFeedback.remove(key);
+        m_state->redraw();
+    });
+    m_feedbackTimers.insert(key, timer);
+    timer->start(kFeedbackMs);
+    TilloraFeedback::playPickProduct();
+}
+
+void SaleEditorLineSaver::clearPickedRowFeedback(quint64 key)
+{
+    if (QTimer *t = m_feedbackTimers.take(key)) {
+        t->stop();
+        t->deleteLater();
+    }
+    if (m_state) m_state->lineMaps.pickedFeedback.remove(key);
+}
+
+} // namespace mirvanto

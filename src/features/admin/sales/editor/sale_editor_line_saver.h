@@ -1,0 +1,129 @@
+#pragma once
+
+#include <QHash>
+#include <QJsonObject>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QString>
+
+#include <QCoroTask>
+
+#include <functional>
+#include <optional>
+
+class QTimer;
+class QWidget;
+
+namespace mirvanto {
+
+class CombinedRow;
+class SaleEditorState;
+
+// Writes the lines of the open invoice as the user works on them. A line is saved by itself
+// shortly after its last change (a line not yet on the server is added, a changed saved line is
+// patched, its payment line follows when marked), all lines are saved together with the draft,
+// and a line is removed on request. A pending offline invoice has its lines written to the
+// offline store instead, on the stored record itself.
+//
+// Nothing the user typed is lost: a failed save keeps the line with its error (shown on the
+// line) and tries again, a save whose reply never came is matched against the server's lines
+// before the line is sent again, a removal waits for a save of the line that is under way, and
+// lines that are not on the server survive the rebuild after a removal.
+class SaleEditorLineSaver : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr int kAutoSaveDelayMs = 650;
+    static constexpr int kBusyRetryMs = 120;
+    static constexpr int kFeedbackMs = 1720;
+
+    // `host` gives the user's rights and shows the toasts.
+    SaleEditorLineSaver(SaleEditorState *state, QWidget *host);
+    ~SaleEditorLineSaver() override;
+
+    // Saves the line `delayMs` after the last call for it (each call restarts the pause).
+    void scheduleRowAutoSave(quint64 key, int delayMs = kAutoSaveDelayMs);
+    // Saves one line now; throws the failure of a request.
+    QCoro::Task<> saveRow(quint64 key, bool forceItemSave = false);
+    // Every line that needs it, new lines first. False when refused or a save failed.
+    QCoro::Task<bool> saveAll(bool force);
+    // Removes a line (after the confirmation the screen asks). True when removed.
+    QCoro::Task<bool> removeRow(quint64 key);
+
+    // Adds a picked line (picker or barcode lookup). With `mergeMatching` a product that
+    // already has a line in the same unit and currency raises that line's quantity by 1.
+    // Gives the key of the line added or raised, or 0 when nothing was added.
+    quint64 addPickedLine(const QJsonObject &picked, bool mergeMatching);
+    // The line a picked record would become (not yet added).
+    CombinedRow rowFromPicked(const QJsonObject &picked) const;
+    // Appends a line made by `rowFromPicked` and saves it at once.
+    quint64 appendRow(CombinedRow row);
+    // The line a scan of `row` raises, or none.
+    const CombinedRow *matchingBarcodeRow(const CombinedRow &row) const;
+    static QString formatScanQty(double qty);
+
+    // Handles a scanned code through the barcode lookup.
+    QCoro::Task<> handleBarcodeScan(QString code);
+    // Gives the picked-line record of a code, or none when no product has it.
+    using BarcodeLookup = std::function<QCoro::Task<std::optional<QJsonObject>>(QString code)>;
+    void setBarcodeLookup(BarcodeLookup lookup) { m_lookup = std::move(lookup); }
+    bool barcodeBusy() const { return m_barcodeBusy; }
+    static bool isAcceptedCode(const QString &code);
+
+    // A quantity, price or total confirmed in the keypad; a unit chosen in the unit chooser.
+    enum class Field { quantity, unitPrice, total };
+    bool applyNumber(quint64 key, Field field, double value);
+    bool applyUnit(quint64 key, const QString &code);
+    // Moves a line to another currency, converting its price through the base currency with
+    // the rates known. An offline invoice refuses a currency without a cached rate (false).
+    bool changeRowCurrency(CombinedRow &row, const QString &code);
+
+    void showPickedRowFeedback(quint64 key);
+    void clearPickedRowFeedback(quint64 key);
+
+    bool isSaving(quint64 key) const { return m_saving.contains(key); }
+    bool hasPendingAutoSave(quint64 key) const { return m_timers.contains(key); }
+    // Drops the timers of lines that are no longer shown.
+    void forgetMissingRows();
+
+    // Tests: the first retry pause after a failed autosave (doubled up to 30 s).
+    static void setRetryBaseForTests(int ms);
+
+Q_SIGNALS:
+    // A save of the line ended (done or failed).
+    void rowSaveEnded(quint64 key);
+    void rowSaved(quint64 key);
+
+private:
+    bool canEdit() const;
+    QCoro::Task<> runAutoSave(quint64 key);
+    QCoro::Task<> waitUntilIdle(quint64 key);
+    QCoro::Task<std::optional<double>> rateFor(QString currency);
+    // Finds the server line of a line whose add reply never came; true when adopted.
+    QCoro::Task<bool> reconcileLostAdd(quint64 key);
+    std::optional<qint64> savedItemIdForRow(const QJsonObject &sale, const CombinedRow &row,
+                                            const QSet<qint64> &known) const;
+    QSet<qint64> takenItemIds(quint64 exceptKey) const;
+    // Rebuilds the lines from the server's items; lines not on the server and lines with
+    // unsaved changes stay as they are.
+    void mergeRowsFromSale();
+    // Writes the lines of a pending offline invoice to its stored record.
+    bool saveOfflineDraft(const QSet<qint64> &removedIds = {});
+    void cancelTimer(quint64 key);
+    void noteFailure(quint64 key, const std::exception_ptr &error);
+
+    QPointer<SaleEditorState> m_state;
+    QPointer<QWidget> m_host;
+    QHash<quint64, QTimer *> m_timers;
+    QSet<quint64> m_saving;
+    // Lines whose add got no reply: the server's line ids known before that add.
+    QHash<quint64, QSet<qint64>> m_lostAdds;
+    QHash<quint64, int> m_retries;
+    QHash<quint64, QTimer *> m_feedbackTimers;
+    BarcodeLookup m_lookup;
+    bool m_barcodeBusy = false;
+};
+
+} // namespace mirvanto

@@ -1,0 +1,332 @@
+#include "features/admin/sales/editor/sale_line_editor_dialog.h"
+
+#include "core/theme/app_text_styles.h"
+#include "core/utils/lenient.h"
+#include "features/admin/sales/editor/quick_unit_chooser.h"
+#include "features/admin/sales/editor/sale_editor_line_payments.h"
+#include "features/admin/sales/editor/sale_editor_line_saver.h"
+#include "features/admin/sales/editor/sale_editor_state.h"
+#include "features/admin/sales/editor/sale_editor_text.h"
+#include "shared/ui/tillora_button.h"
+#include "shared/ui/tillora_icon_button.h"
+#include "shared/ui/tillora_label.h"
+#include "shared/ui/tillora_text_field.h"
+#include "shared/widgets/document_editor/document_theme.h"
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRegularExpressionValidator>
+#include <QTimeEdit>
+#include <QVBoxLayout>
+
+namespace mirvanto {
+
+namespace {
+
+TilloraTextField *numberField(const QString &label, QWidget *parent, const QString &name)
+{
+    TilloraTextField::Options o;
+    o.label = label;
+    o.inputValidator =
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9.,]*")));
+    auto *f = new TilloraTextField(o, parent);
+    f->setObjectName(name);
+    return f;
+}
+
+} // namespace
+
+SaleLineEditorDialog::SaleLineEditorDialog(QWidget *context, SaleEditorState *state,
+                                           SaleEditorLineSaver *saver, quint64 key,
+                                           std::optional<CombinedRow> added)
+    : TilloraDialogShell(context)
+    , m_state(state)
+    , m_saver(saver)
+    , m_key(added ? added->key : key)
+    , m_own(std::move(added))
+{
+    setObjectName(QStringLiteral("saleLineEditorDialog"));
+    setCardRadius(14);
+    setFillWidth(true);
+    setMaximumCardSize([](const QSize &window) {
+        const int margin = window.width() >= 420 ? 12 : 8;
+        const int top = window.height() < 720 ? 8 : 18;
+        const int high = std::max(280, window.height() - 2 * top);
+        return QSize(std::min(560, window.width() - 2 * margin),
+                     std::min(high, int(window.height() * 0.9)));
+    });
+    build();
+    refresh();
+}
+
+CombinedRow *SaleLineEditorDialog::line()
+{
+    if (m_own) return &*m_own;
+    return m_state ? m_state->rowByKey(m_key) : nullptr;
+}
+
+bool SaleLineEditorDialog::readOnly() const
+{
+    return !m_state || m_state->isApprovedInvoice();
+}
+
+void SaleLineEditorDialog::build()
+{
+    CombinedRow *row = line();
+    auto *column = new QVBoxLayout(card());
+    column->setContentsMargins(18, 14, 18, 16);
+    column->setSpacing(10);
+
+    auto *head = new QHBoxLayout;
+    head->addSpacing(32);
+    auto *title =
+        new TilloraLabel(addMode() ? QStringLiteral("Add Item") : QStringLiteral("Edit Item"),
+                         AppTextStyles::subtitle().withWeight(700),
+                         TilloraLabel::fixed(DocumentTheme::current().primary), card());
+    title->setAlignment(Qt::AlignCenter);
+    head->addWidget(title, 1);
+    head->addWidget(new TilloraIconButton(
+        QStringLiteral("close"), QStringLiteral("Close"), [this] { reject(); }, card()));
+    column->addLayout(head);
+
+    // The item.
+    const QString name =
+        row && row->name && !row->name->isEmpty() ? *row->name : QStringLiteral("Item");
+    QStringList sub;
+    if (row && row->sku && !row->sku->isEmpty()) sub << *row->sku;
+    sub << (row && row->isService() ? QStringLiteral("Service") : QStringLiteral("Product"));
+    auto *itemCard = new QWidget(card());
+    itemCard->setObjectName(QStringLiteral("lineItemCard"));
+    auto *itemColumn = new QVBoxLayout(itemCard);
+    itemColumn->setContentsMargins(0, 0, 0, 0);
+    itemColumn->addWidget(new TilloraLabel(name, AppTextStyles::body().withWeight(700),
+                                           TilloraLabel::onSurface(), itemCard));
+    itemColumn->addWidget(new TilloraLabel(sub.join(QStringLiteral("  |  ")),
+                                           AppTextStyles::caption(),
+                                           TilloraLabel::onSurfaceVariant(), itemCard));
+    column->addWidget(itemCard);
+
+    // Currency.
+    column->addWidget(new TilloraLabel(QStringLiteral("Currency"), AppTextStyles::caption(),
+                                       TilloraLabel::onSurfaceVariant(), card()));
+    auto *currencies = new QHBoxLayout;
+    currencies->setSpacing(6);
+    for (const QString &code : m_state->currencies.lineCurrencies()) {
+        auto *b = new TilloraButton(code, card());
+        b->setObjectName(QStringLiteral("lineCurrency_") + code);
+        b->setOnPressed([this, code] {
+            CombinedRow *r = line();
+            if (!r || readOnly() || !m_saver) return;
+            if (m_saver->changeRowCurrency(*r, code)) {
+                syncTotal();
+                refresh();
+            }
+        });
+        m_currencyButtons.append(b);
+        currencies->addWidget(b);
+    }
+    currencies->addStretch(1);
+    column->addLayout(currencies);
+
+    // Account.
+    column->addWidget(new TilloraLabel(QStringLiteral("Account"), AppTextStyles::caption(),
+                                       TilloraLabel::onSurfaceVariant(), card()));
+    m_account = new QComboBox(card());
+    m_account->setObjectName(QStringLiteral("lineAccount"));
+    connect(m_account, &QComboBox::activated, this, [this](int index) {
+        CombinedRow *r = line();
+        if (!r || !m_state || m_updating) return;
+        SaleEditorLinePayments::changeRowBucket(
+            *m_state, *r, m_state->payments.bucketById(m_account->itemData(index).toLongLong()));
+        if (!addMode()) changed();
+    });
+    column->addWidget(m_account);
+
+    // Unit and quantity.
+    auto *unitRow = new QHBoxLayout;
+    m_unit = new QComboBox(card());
+    m_unit->setObjectName(QStringLiteral("lineUnit"));
+    if (row && !row->isService()) {
+        for (const auto &o : QuickUnitChooser::unitOptions(*row))
+            m_unit->addItem(o.title, o.code);
+    }
+    connect(m_unit, &QComboBox::activated, this, [this](int index) {
+        CombinedRow *r = line();
+        if (!r || !m_state || m_updating) return;
+        r->applyUnitCode(m_unit->itemData(index).toString(),
+                         m_state->currencies.fxRateForCurrency(r->currency));
+        m_updating = true;
+        m_price->setText(m_state->currencies.isBaseCurrency(r->currency) ? r->usdText
+                                                                         : r->slshText);
+        m_updating = false;
+        syncTotal();
+    });
+    m_unit->setVisible(m_unit->count() > 0);
+    unitRow->addWidget(m_unit, 6);
+    m_qty = numberField(QStringLiteral("Qty"), card(), QStringLiteral("lineQty"));
+    unitRow->addWidget(m_qty, 5);
+    column->addLayout(unitRow);
+
+    auto *money = new QHBoxLayout;
+    m_price = numberField(QString(), card(), QStringLiteral("linePrice"));
+    m_total = numberField(QString(), card(), QStringLiteral("lineTotal"));
+    money->addWidget(m_price, 1);
+    money->addWidget(m_total, 1);
+    column->addLayout(money);
+
+    if (row) {
+        m_qty->setText(row->qtyText);
+        m_price->setText(m_state->currencies.isBaseCurrency(row->currency) ? row->usdText
+                                                                           : row->slshText);
+        m_total->setText(
+            SaleEditorText::moneyInputText(m_state->lineNativeTotal(*row), row->currency));
+    }
+    connect(m_qty, &TilloraTextField::changed, this, [this](const QString &text) {
+        if (m_updating) return;
+        if (CombinedRow *r = line()) r->qtyText = text;
+        syncTotal();
+    });
+    connect(m_price, &TilloraTextField::changed, this, [this](const QString &text) {
+        if (m_updating) return;
+        if (CombinedRow *r = line()) {
+            if (m_state->currencies.isBaseCurrency(r->currency))
+                r->usdText = text;
+            else
+                r->slshText = text;
+        }
+        syncTotal();
+    });
+    connect(m_total, &TilloraTextField::changed, this, [this] {
+        if (!m_updating) syncPrice();
+    });
+    connect(m_total, &TilloraTextField::submitted, this, [this] { submitLine(); });
+
+    if (row && row->itemId && !addMode()) {
+        column->addWidget(new TilloraLabel(QStringLiteral("Time"), AppTextStyles::caption(),
+                                           TilloraLabel::onSurfaceVariant(), card()));
+        m_time = new QTimeEdit(card());
+        m_time->setObjectName(QStringLiteral("lineTime"));
+        m_time->setDisplayFormat(QStringLiteral("hh:mm AP"));
+        m_time->setTime(
+            QTime::fromString(SaleEditorLinePayments::selectedTimeForRow(*m_state, *row).toUpper(),
+                              QStringLiteral("hh:mm AP")));
+        connect(m_time, &QTimeEdit::editingFinished, this, [this] {
+            CombinedRow *r = line();
+            if (!r || !m_state || readOnly()) return;
+            SaleEditorLinePayments::setPaidAt(*m_state, *r, m_time->time());
+            changed();
+        });
+        column->addWidget(m_time);
+    }
+
+    m_invalid = new QLabel(QStringLiteral("Enter a valid quantity and unit price."), card());
+    m_invalid->setObjectName(QStringLiteral("lineInvalid"));
+    m_invalid->setStyleSheet(QStringLiteral("color: #d32f2f;"));
+    column->addWidget(m_invalid);
+
+    auto *footer = new QHBoxLayout;
+    footer->addStretch(1);
+    auto *cancel = new TilloraButton(
+        addMode() ? QStringLiteral("Cancel") : QStringLiteral("Close"), [this] { reject(); },
+        TilloraButtonVariant::outline, QStringLiteral("close"), card());
+    cancel->setObjectName(QStringLiteral("lineCancel"));
+    cancel->setVariant(TilloraButtonVariant::outline);
+    cancel->setIconName(QStringLiteral("close"));
+    footer->addWidget(cancel);
+    m_submit = new TilloraButton(
+        addMode() ? QStringLiteral("Add") : QStringLiteral("Apply"), [this] { submitLine(); },
+        TilloraButtonVariant::primary, QString(), card());
+    m_submit->setObjectName(QStringLiteral("lineSubmit"));
+    m_submit->setIconName(addMode() ? QStringLiteral("add") : QStringLiteral("check"));
+    m_submit->setMinimumWidth(180);
+    footer->addWidget(m_submit);
+    m_submit->setVisible(!readOnly());
+    column->addLayout(footer);
+}
+
+void SaleLineEditorDialog::refresh()
+{
+    CombinedRow *row = line();
+    if (!row || !m_state) return;
+    m_updating = true;
+    const bool ro = readOnly();
+    for (TilloraButton *b : std::as_const(m_currencyButtons)) {
+        const QString code = b->objectName().mid(QStringLiteral("lineCurrency_").size());
+        b->setVariant(code == row->currency ? TilloraButtonVariant::primary
+                                            : TilloraButtonVariant::outline);
+        b->setEnabled(!ro);
+    }
+    m_account->clear();
+    for (const QJsonObject &b : SaleEditorLinePayments::bucketsForRow(*m_state, *row)) {
+        const auto id = lenient::toInt64OrNull(b.value(QStringLiteral("id")));
+        if (!id) continue;
+        const QString name = lenient::toString(b.value(QStringLiteral("name")));
+        m_account->addItem(name.isEmpty() ? QStringLiteral("Account") : name, *id);
+    }
+    const auto selected = SaleEditorLinePayments::selectedBucketForRow(*m_state, *row);
+    const auto selectedId =
+        selected ? lenient::toInt64OrNull(selected->value(QStringLiteral("id"))) : std::nullopt;
+    m_account->setCurrentIndex(selectedId ? m_account->findData(*selectedId) : -1);
+    m_account->setEnabled(!ro && m_account->count() > 0);
+    m_unit->setCurrentIndex(m_unit->findData(row->unitCode));
+    m_unit->setEnabled(!ro);
+    for (TilloraTextField *f : {m_qty, m_price, m_total})
+        f->setReadOnly(ro);
+    m_price->setLabel(QStringLiteral("Unit Price ") + row->currency);
+    m_total->setLabel(QStringLiteral("Total ") + row->currency);
+    const bool invalid = m_state->rowInvalid(*row);
+    m_invalid->setVisible(invalid);
+    m_submit->setEnabled(!invalid);
+    m_updating = false;
+}
+
+void SaleLineEditorDialog::changed(int delayMs)
+{
+    if (!addMode() && m_saver) m_saver->scheduleRowAutoSave(m_key, delayMs);
+}
+
+void SaleLineEditorDialog::syncTotal()
+{
+    CombinedRow *row = line();
+    if (!row) return;
+    m_updating = true;
+    m_total->setText(SaleEditorText::moneyInputText(m_state->lineNativeTotal(*row), row->currency));
+    m_updating = false;
+    changed();
+    refresh();
+    if (m_state) m_state->redraw();
+}
+
+void SaleLineEditorDialog::syncPrice()
+{
+    CombinedRow *row = line();
+    if (!row) return;
+    const double total = SaleEditorText::toDouble(m_total->text());
+    const double q = row->qty();
+    if (total > 0 && q > 0) {
+        QString &price =
+            m_state->currencies.isBaseCurrency(row->currency) ? row->usdText : row->slshText;
+        price = m_state->currencies.isBaseCurrency(row->currency)
+                    ? SaleEditorText::fmt2(total / q)
+                    : SaleEditorText::moneyInputText(total / q, row->currency);
+        m_updating = true;
+        m_price->setText(price);
+        m_updating = false;
+    }
+    changed();
+    refresh();
+    if (m_state) m_state->redraw();
+}
+
+void SaleLineEditorDialog::submitLine()
+{
+    CombinedRow *row = line();
+    if (!row || !m_state || readOnly() || m_state->rowInvalid(*row)) return;
+    changed(0);
+    accept();
+}
+
+} // namespace mirvanto

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "features/admin/sales/editor/combined_row.h"
+#include "shared/ui/tillora_dialog_shell.h"
+
+#include <QPointer>
+
+class QComboBox;
+class QLabel;
+class QTimeEdit;
+
+namespace mirvanto {
+
+class SaleEditorLineSaver;
+class SaleEditorState;
+class TilloraButton;
+class TilloraLabel;
+class TilloraTextField;
+
+// The dialog in which the cashier edits one line, or confirms a line about to be added: its
+// currency, the money account that receives its payment, its unit, quantity, unit price and
+// total, and for a saved line the time of its payment. It edits the line itself: in edit mode
+// every change asks for the line's autosave and Apply saves at once; in add mode nothing is
+// saved and the caller keeps the line (`line()`) only when the dialog was accepted.
+//
+// Controls: "lineCurrency_<code>", "lineAccount", "lineUnit", "lineQty", "linePrice",
+// "lineTotal", "lineTime", "lineInvalid", "lineCancel", "lineSubmit".
+class SaleLineEditorDialog : public TilloraDialogShell
+{
+    Q_OBJECT
+public:
+    // Edit mode: the line `key` of the state. Add mode: `added`, not yet among the lines.
+    SaleLineEditorDialog(QWidget *context, SaleEditorState *state, SaleEditorLineSaver *saver,
+                         quint64 key, std::optional<CombinedRow> added = std::nullopt);
+
+    bool addMode() const { return m_own.has_value(); }
+    // The line edited (none when it went away meanwhile).
+    CombinedRow *line();
+    void submitLine();
+
+private:
+    void build();
+    void refresh();
+    void syncTotal();
+    void syncPrice();
+    void changed(int delayMs = 650);
+    bool readOnly() const;
+
+    QPointer<SaleEditorState> m_state;
+    QPointer<SaleEditorLineSaver> m_saver;
+    quint64 m_key;
+    std::optional<CombinedRow> m_own;
+    QList<TilloraButton *> m_currencyButtons;
+    QComboBox *m_account = nullptr;
+    QComboBox *m_unit = nullptr;
+    TilloraTextField *m_qty = nullptr;
+    TilloraTextField *m_price = nullptr;
+    TilloraTextField *m_total = nullptr;
+    QTimeEdit *m_time = nullptr;
+    TilloraLabel *m_priceLabel = nullptr;
+    QLabel *m_invalid = nullptr;
+    TilloraButton *m_submit = nullptr;
+    bool m_updating = false;
+};
+
+} // namespace mirvanto

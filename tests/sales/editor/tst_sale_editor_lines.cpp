@@ -1,0 +1,639 @@
+#include "core/theme/app_text_styles.h"
+#include "features/admin/sales/data/sales_offline_store.h"
+#include "features/admin/sales/editor/quick_number_keypad.h"
+#include "features/admin/sales/editor/quick_unit_chooser.h"
+#include "features/admin/sales/editor/sale_editor_line_payments.h"
+#include "features/admin/sales/editor/sale_editor_line_saver.h"
+#include "features/admin/sales/editor/sale_editor_screen.h"
+#include "features/admin/sales/editor/sale_editor_state.h"
+#include "features/admin/sales/editor/sale_line_editor_dialog.h"
+#include "features/admin/sales/sales_access.h"
+#include "platform/user_facing_error.h"
+#include "sales/sales_fake_backend.h"
+#include "sales/sales_test_support.h"
+#include "shared/widgets/document_editor/tillora_document_editor.h"
+#include "shared/widgets/tillora_keyboard_wedge.h"
+#include "support/fake_server.h"
+#include "support/task_wait.h"
+#include "support/test_main.h"
+#include "support/widget_helpers.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QJsonArray>
+#include <QLineEdit>
+#include <QRandomGenerator>
+#include <QTest>
+
+#include <memory>
+
+using namespace mirvanto;
+using namespace mirvanto::test;
+
+namespace {
+
+QJsonObject picked(qint64 product, double priceUsd = 2.5)
+{
+    return QJsonObject{
+        {"line_type", "PRODUCT"},
+        {"product_id", product},
+        {"name", QStringLiteral("Product %1").arg(product)},
+        {"base_unit", "pcs"},
+        {"selling_raw", priceUsd},
+        {"units",
+         QJsonArray{
+             QJsonObject{{"unit_code", "pcs"}, {"unit_name", "Pieces"}, {"factor_to_base", 1}},
+             QJsonObject{{"unit_code", "box"}, {"unit_name", "Box"}, {"factor_to_base", 12}}}},
+        {"ui_currency", "USD"}};
+}
+
+struct Shown
+{
+    std::unique_ptr<SalesAccessScope> scope;
+    SaleEditorScreen *screen = nullptr;
+    SaleEditorLineSaver *saver() const { return screen->lineSaver(); }
+    SaleEditorState *state() const { return screen->state(); }
+};
+
+Shown show(SaleEditorScreen::Params params, int width = 1600)
+{
+    Shown s;
+    s.screen = new SaleEditorScreen(std::move(params));
+    s.scope = std::make_unique<SalesAccessScope>(SalesAccess::admin(), s.screen);
+    s.scope->resize(width, 900);
+    s.scope->show();
+    return s;
+}
+
+// (product, qty) of each line, sorted.
+QStringList serverLines(const QJsonObject &sale)
+{
+    QStringList out;
+    for (const QJsonValue &v : sale.value("items").toArray()) {
+        const QJsonObject item = v.toObject();
+        out << QStringLiteral("%1x%2")
+                   .arg(item.value("product").toVariant().toLongLong())
+                   .arg(item.value("qty").toVariant().toDouble());
+    }
+    out.sort();
+    return out;
+}
+
+QStringList editorLines(const SaleEditorState &state)
+{
+    QStringList out;
+    for (const CombinedRow &row : state.rows)
+        out << QStringLiteral("%1x%2").arg(row.productId.value_or(0)).arg(row.qty());
+    out.sort();
+    return out;
+}
+
+} // namespace
+
+class TestSaleEditorLines : public mirvanto::test::TestCase
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { AppTextStyles::ensureFontsLoaded(); }
+
+protected:
+    void setUp() override
+    {
+        QVERIFY(m_server.start());
+        resetSales(m_server.url(), 1, 400);
+        SaleEditorLineSaver::setRetryBaseForTests(40);
+        m_server.on(
+            "GET", "business-settings/me/",
+            FakeReply::json(200, QJsonObject{{"base_currency", "USD"},
+                                             {"secondary_currency", "SLSH"},
+                                             {"enabled_currencies", QJsonArray{"USD", "SLSH"}},
+                                             {"default_sales_receipt_account", 1}}));
+        m_server.on("GET", "payments/fxrates/latest/",
+                    FakeReply::json(
+                        200, QJsonObject{{"base", "USD"}, {"quote", "SLSH"}, {"rate", "8600"}}));
+        m_server.on("GET", "payments/accounts/",
+                    FakeReply::json(200, QJsonArray{QJsonObject{{"id", 1},
+                                                                {"name", "Main till"},
+                                                                {"currency", "USD"},
+                                                                {"branch", 1},
+                                                                {"is_active", true}},
+                                                    QJsonObject{{"id", "2"},
+                                                                {"name", "Shilling till"},
+                                                                {"currency", "SLSH"},
+                                                                {"branch", 1},
+                                                                {"is_active", true}}}));
+        m_backend = std::make_unique<SalesFakeBackend>(m_server);
+        m_backend->install();
+        m_saleId = m_backend->seedSale(QJsonObject{{"invoice_no", "INV-1"},
+                                                   {"currency", "USD"},
+                                                   {"warehouse", 7},
+                                                   {"warehouse_name", "Main"},
+                                                   {"business", 1}});
+    }
+    void tearDown() override
+    {
+        m_server.stop();
+        m_server.clearRoutes();
+        m_server.clearRequests();
+        m_backend.reset();
+    }
+
+    Shown openServer(int width = 1600)
+    {
+        SaleEditorScreen::Params p;
+        p.saleId = m_saleId;
+        Shown s = show(p, width);
+        [&] {
+            QTRY_VERIFY(s.state()->hasInvoice() && !s.state()->busy &&
+                        s.state()->payments.buckets.size() == 2);
+        }();
+        return s;
+    }
+    QJsonObject serverSale() const
+    {
+        for (const QJsonObject &sale : m_backend->sales())
+            if (sale.value("id").toInteger() == m_saleId) return sale;
+        return {};
+    }
+    int requests(const QByteArray &method, const QString &prefix) const
+    {
+        int n = 0;
+        for (const FakeRequest &r : m_server.requests())
+            if (r.method == method && r.path.contains(prefix)) ++n;
+        return n;
+    }
+
+private Q_SLOTS:
+    // A line is saved once after the user stops changing it, and saved lines are patched
+    // only when changed.
+    void autosaveAfterPause()
+    {
+        auto s = openServer();
+        const quint64 key = s.saver()->addPickedLine(picked(10), false);
+        QVERIFY(key);
+        QTRY_VERIFY(s.state()->rowByKey(key)->itemId.has_value());
+        QCOMPARE(requests("POST", "add_item"), 1);
+        for (const QString qty : {"2", "3", "4"}) {
+            s.state()->rowByKey(key)->qtyText = qty;
+            s.saver()->scheduleRowAutoSave(key, 150);
+            QTest::qWait(30);
+        }
+        QCOMPARE(requests("PATCH", "sale-items/"), 0);
+        QTRY_COMPARE(requests("PATCH", "sale-items/"), 1);
+        QTRY_VERIFY(!s.saver()->isSaving(key));
+        QCOMPARE(serverLines(serverSale()), QStringList{"10x4"});
+        // Unchanged: nothing is sent.
+        waitForTask(s.saver()->saveRow(key));
+        QCOMPARE(requests("PATCH", "sale-items/"), 1);
+        // Draft save with force patches every saved line.
+        QVERIFY(waitForTask(s.saver()->saveAll(true)));
+        QCOMPARE(requests("PATCH", "sale-items/"), 2);
+    }
+
+    void invalidLinesAreNeverSent()
+    {
+        auto s = openServer();
+        QJsonObject zero = picked(11, 0);
+        const quint64 key = s.saver()->addPickedLine(zero, false);
+        QTest::qWait(100);
+        QCOMPARE(requests("POST", "add_item"), 0);
+        QVERIFY(!waitForTask(s.saver()->saveAll(false)));
+        QVERIFY(s.state()->rowByKey(key));
+    }
+
+    // A failed add keeps the line with its error and is tried again.
+    void failedSaveRetries()
+    {
+        int left = 2;
+        m_backend->setFaultPlan([&left](const FakeRequest &r) {
+            if (r.path.contains("add_item") && left > 0) {
+                --left;
+                return SalesFakeBackend::Fault::Error500;
+            }
+            return SalesFakeBackend::Fault::None;
+        });
+        auto s = openServer();
+        const quint64 key = s.saver()->addPickedLine(picked(10), false);
+        QTRY_VERIFY(s.state()->lineMaps.saveErrorByRow.contains(key));
+        QVERIFY(!s.state()->rowByKey(key)->itemId);
+        QVERIFY(s.screen->editor()->inputs().lines.first().subtitle.contains("Not saved"));
+        QTRY_VERIFY(s.state()->rowByKey(key)->itemId.has_value());
+        QVERIFY(!s.state()->lineMaps.saveErrorByRow.contains(key));
+        QCOMPARE(serverLines(serverSale()), QStringList{"10x1"});
+    }
+
+    // An add whose reply never came is found on the server, not sent again.
+    void timedOutAddIsReconciled_data()
+    {
+        QTest::addColumn<int>("fault");
+        QTest::newRow("late reply") << int(SalesFakeBackend::Fault::TimeoutAfter);
+        QTest::newRow("dropped after") << int(SalesFakeBackend::Fault::DropAfter);
+    }
+    void timedOutAddIsReconciled()
+    {
+        QFETCH(int, fault);
+        m_backend->setLateReplyMs(1500);
+        bool once = true;
+        m_backend->setFaultPlan([&once, fault](const FakeRequest &r) {
+            if (r.path.contains("add_item") && once) {
+                once = false;
+                return SalesFakeBackend::Fault(fault);
+            }
+            return SalesFakeBackend::Fault::None;
+        });
+        auto s = openServer();
+        const quint64 key = s.saver()->addPickedLine(picked(10), false);
+        QTRY_VERIFY_WITH_TIMEOUT(s.state()->rowByKey(key)->itemId.has_value(), 8000);
+        s.state()->rowByKey(key)->qtyText = "5";
+        s.saver()->scheduleRowAutoSave(key, 0);
+        QTRY_COMPARE(serverLines(serverSale()), QStringList{"10x5"});
+        QCOMPARE(m_backend->addedLines(), 1);
+    }
+
+    // A removal waits for the line's add under way and then removes the server line; lines
+    // not yet on the server survive the rebuild.
+    void removalDuringSave()
+    {
+        auto s = openServer();
+        const quint64 saved = s.saver()->addPickedLine(picked(10), false);
+        QTRY_VERIFY(s.state()->rowByKey(saved)->itemId.has_value());
+        QJsonObject draft = picked(12, 0);
+        const quint64 unsaved = s.saver()->addPickedLine(draft, false);
+        const quint64 racing = s.saver()->addPickedLine(picked(11), false);
+        QTRY_VERIFY(s.saver()->isSaving(racing));
+        const bool removedRacing = waitForTask(s.saver()->removeRow(racing));
+        QVERIFY(removedRacing);
+        QCOMPARE(serverLines(serverSale()), QStringList{"10x1"});
+        s.state()->rowByKey(saved)->qtyText = "3";
+        s.saver()->scheduleRowAutoSave(saved, 5000);
+        // Removing a saved line rebuilds the lines: the unsaved one and the pending change stay.
+        const quint64 other = s.saver()->addPickedLine(picked(13), false);
+        QTRY_VERIFY(s.state()->rowByKey(other)->itemId.has_value());
+        QVERIFY(waitForTask(s.saver()->removeRow(other)));
+        QVERIFY(s.state()->rowByKey(unsaved));
+        QVERIFY(s.state()->rowByKey(saved));
+        QCOMPARE(s.state()->rowByKey(saved)->qtyText, QStringLiteral("3"));
+        QVERIFY(s.saver()->hasPendingAutoSave(saved));
+        QVERIFY(!s.saver()->hasPendingAutoSave(other));
+        QCOMPARE(serverLines(serverSale()), QStringList{"10x1"});
+    }
+
+    // A scan adds a line; a second scan of the same product raises its quantity.
+    void scanAddsThenRaises()
+    {
+        auto s = openServer();
+        s.state()->warehouse = QJsonObject{{"id", 7}};
+        s.saver()->setBarcodeLookup([](QString code) -> QCoro::Task<std::optional<QJsonObject>> {
+            if (code == QStringLiteral("SKU-10")) co_return picked(10);
+            co_return std::nullopt;
+        });
+        QVERIFY(QTest::qWaitForWindowExposed(s.scope.get()));
+        s.scope->activateWindow();
+        // A text field with the focus keeps the keys to itself.
+        if (QWidget *focused = QApplication::focusWidget()) focused->clearFocus();
+        QElapsedTimer clock;
+        quint64 key = 0;
+        connect(s.saver(), &SaleEditorLineSaver::rowSaved, this, [&](quint64 k) { key = k; });
+        clock.start();
+        QTest::keyClicks(s.screen, "SKU-10");
+        QTest::keyClick(s.screen, Qt::Key_Return);
+        QTRY_VERIFY(key != 0);
+        qInfo("scan to saved line: %lld ms", clock.elapsed());
+        QCOMPARE(s.state()->rows.size(), 1);
+        QCOMPARE(s.state()->lineMaps.pickedFeedback.value(key), 1);
+        QTest::keyClicks(s.screen, "SKU-10");
+        QTest::keyClick(s.screen, Qt::Key_Return);
+        QTRY_COMPARE(serverLines(serverSale()), QStringList{"10x2"});
+        QCOMPARE(s.state()->rows.size(), 1);
+        QCOMPARE(s.state()->lineMaps.pickedFeedback.value(key), 2);
+        // Three characters are no code; another unit is another line.
+        QTest::keyClicks(s.screen, "ABC");
+        QTest::keyClick(s.screen, Qt::Key_Return);
+        QJsonObject box = picked(10);
+        box.insert("preferred_unit_code", "box");
+        s.saver()->addPickedLine(box, true);
+        QCOMPARE(s.state()->rows.size(), 2);
+    }
+
+    void scanWithoutWarehouseSendsNothing()
+    {
+        auto s = openServer();
+        s.state()->warehouse.reset();
+        bool asked = false;
+        s.saver()->setBarcodeLookup([&asked](QString) -> QCoro::Task<std::optional<QJsonObject>> {
+            asked = true;
+            co_return picked(10);
+        });
+        waitForTask(s.saver()->handleBarcodeScan("SKU-10"));
+        QVERIFY(!asked);
+        QVERIFY(s.state()->rows.isEmpty());
+    }
+
+    void keypadKeys_data()
+    {
+        QTest::addColumn<QString>("start");
+        QTest::addColumn<int>("decimals");
+        QTest::addColumn<QStringList>("keys");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("digit replaces") << "1,250.5" << 4 << QStringList{"7"} << "7";
+        QTest::newRow("00 replaces to 0") << "1,250.5" << 4 << QStringList{"00"} << "0";
+        QTest::newRow("point replaces") << "12" << 4 << QStringList{"."} << "0.";
+        QTest::newRow("+1 adds") << "1,250.5" << 4 << QStringList{"+1"} << "1,251.5";
+        QTest::newRow("price 2 decimals")
+            << "1" << 2 << QStringList{"1", "2", "3", "4", ".", "5", "6", "7"} << "1,234.56";
+        QTest::newRow("qty 4 decimals")
+            << "1" << 4 << QStringList{"1", "2", "3", "4", ".", "5", "6", "7"} << "1,234.567";
+        QTest::newRow("whole 000") << "1" << 0 << QStringList{"5", "000"} << "5,000";
+        QTest::newRow("back") << "1,234.56" << 2
+                              << QStringList{"clear", "1", "2", "3", "4", ".", "5", "6", "back"}
+                              << "1,234.5";
+        QTest::newRow("back to point")
+            << "1" << 2 << QStringList{"clear", "1", "2", "3", "4", ".", "back"} << "1,234";
+        QTest::newRow("clear then digit") << "99" << 2 << QStringList{"3", "clear", "4"} << "4";
+        QTest::newRow("leading zeros") << "9" << 4 << QStringList{"0", "0", "5"} << "5";
+        QTest::newRow("zero point") << "9" << 4 << QStringList{"0", ".", "5"} << "0.5";
+        QTest::newRow("too long") << "1" << 4 << QStringList{"clear", "99999999999999999999"}
+                                  << "0";
+    }
+    void keypadKeys()
+    {
+        QFETCH(QString, start);
+        QFETCH(int, decimals);
+        QFETCH(QStringList, keys);
+        QFETCH(QString, shown);
+        QWidget host;
+        QuickNumberKeypad keypad(&host, "Qty", "Item", start, decimals);
+        for (const QString &key : keys)
+            keypad.pressKey(key);
+        QCOMPARE(keypad.text(), shown);
+    }
+    void keypadTyping()
+    {
+        QWidget host;
+        QuickNumberKeypad price(&host, "Unit Price USD", "Item", "1", 2);
+        QCOMPARE(price.formatInput("1234.567"), QStringLiteral("1,234.56"));
+        QuickNumberKeypad whole(&host, "Total SLSH", "Item", "1", 0);
+        QCOMPARE(whole.formatInput("12.5"), QStringLiteral("12"));
+        QVERIFY(whole.findChild<QWidget *>("keypad_000"));
+        QVERIFY(!whole.findChild<QWidget *>("keypad_."));
+    }
+
+    // The keypad's value on the line: the total keeps the quantity, a quantity of 0 becomes 1.
+    void keypadValueOnLine_data()
+    {
+        QTest::addColumn<QString>("qty");
+        QTest::addColumn<int>("field");
+        QTest::addColumn<double>("value");
+        QTest::addColumn<QString>("qtyAfter");
+        QTest::addColumn<QString>("priceAfter");
+        QTest::newRow("total over 4")
+            << "4" << int(SaleEditorLineSaver::Field::total) << 100.0 << "4"
+            << "25.00";
+        QTest::newRow("total on 0") << "0" << int(SaleEditorLineSaver::Field::total) << 100.0 << "1"
+                                    << "100.00";
+        QTest::newRow("quantity") << "4" << int(SaleEditorLineSaver::Field::quantity) << 1250.5
+                                  << "1,250.5"
+                                  << "2.50";
+        QTest::newRow("price") << "4" << int(SaleEditorLineSaver::Field::unitPrice) << 7.0 << "4"
+                               << "7.00";
+    }
+    void keypadValueOnLine()
+    {
+        QFETCH(QString, qty);
+        QFETCH(int, field);
+        QFETCH(double, value);
+        QFETCH(QString, qtyAfter);
+        QFETCH(QString, priceAfter);
+        auto s = openServer();
+        CombinedRow row = s.saver()->rowFromPicked(picked(10));
+        row.qtyText = qty;
+        const quint64 key = row.key;
+        s.state()->rows.append(row);
+        QVERIFY(s.saver()->applyNumber(key, SaleEditorLineSaver::Field(field), value));
+        QCOMPARE(s.state()->rowByKey(key)->qtyText, qtyAfter);
+        QCOMPARE(s.state()->rowByKey(key)->usdText, priceAfter);
+        QVERIFY(!s.saver()->applyNumber(key, SaleEditorLineSaver::Field::quantity, 0));
+        QCOMPARE(s.state()->rowByKey(key)->qtyText, qtyAfter);
+    }
+
+    void unitOptions()
+    {
+        CombinedRow row;
+        row.units = {
+            QJsonObject{{"unit_code", "pcs"}, {"unit_name", "Pieces"}},
+            QJsonObject{{"unit_code", "dz"}, {"factor_to_base", 0}},
+            QJsonObject{{"unit_code", "  "}, {"unit_name", "Blank"}},
+            QJsonObject{{"unit_code", "box"}, {"unit_name", "Box"}, {"factor_to_base", 12}}};
+        const auto options = QuickUnitChooser::unitOptions(row);
+        QCOMPARE(options.size(), 3);
+        QCOMPARE(options[0].subtitle, QStringLiteral("pcs  |  factor 1"));
+        QCOMPARE(options[1].title, QStringLiteral("DZ"));
+        QCOMPARE(options[1].subtitle, QStringLiteral("dz"));
+        QCOMPARE(options[2].subtitle, QStringLiteral("box  |  factor 12"));
+    }
+
+    // A unit chosen on a saved line patches it and writes its payment line in the same save.
+    void unitChangeSavesLineAndPayment()
+    {
+        auto s = openServer();
+        const quint64 key = s.saver()->addPickedLine(picked(10), false);
+        QTRY_VERIFY(s.state()->rowByKey(key)->itemId.has_value());
+        QCOMPARE(requests("POST", "sale-payment-lines"), 0);
+        QVERIFY(!s.saver()->applyUnit(key, "pcs"));
+        QVERIFY(s.saver()->applyUnit(key, "box"));
+        QTRY_COMPARE(requests("POST", "sale-payment-lines"), 1);
+        const QJsonObject body =
+            m_server.requestsTo("POST", "sale-payment-lines/").last().jsonObject();
+        const CombinedRow *row = s.state()->rowByKey(key);
+        QCOMPARE(row->unitCode, QStringLiteral("box"));
+        QCOMPARE(body.value("amount_native").toString(), QString::number(row->totalUsd(), 'f', 2));
+        QCOMPARE(body.value("account").toInteger(), 1);
+        QVERIFY(!body.contains("fx_rate_used"));
+        QCOMPARE(requests("PATCH", "sale-items/"), 1);
+        QVERIFY(s.state()->dirtyItemIds.isEmpty());
+    }
+
+    // Several draft payment lines of one line end as one: the others are deleted, the last
+    // updated; a non-draft one is left alone.
+    void paymentLinesPerLine()
+    {
+        auto s = openServer();
+        const quint64 key = s.saver()->addPickedLine(picked(10), false);
+        QTRY_VERIFY(s.state()->rowByKey(key)->itemId.has_value());
+        const qint64 item = *s.state()->rowByKey(key)->itemId;
+        QJsonArray lines;
+        for (const auto &[id, status] :
+             {std::pair{501, "DRAFT"}, {502, "POSTED"}, {503, "DRAFT"}, {504, "DRAFT"}})
+            lines.append(QJsonObject{{"id", id},
+                                     {"status", status},
+                                     {"sale_item", QString::number(item)},
+                                     {"account", 1}});
+        s.state()->sale->insert("payment_lines", lines);
+        for (const int id : {501, 503})
+            m_server.on("DELETE", QStringLiteral("sale-payment-lines/%1/").arg(id),
+                        FakeReply::empty(204));
+        m_server.on("PATCH", "sale-payment-lines/504/", [](const FakeRequest &r) {
+            QJsonObject o = r.jsonObject();
+            o.insert("id", 504);
+            o.insert("status", "DRAFT");
+            return FakeReply::json(200, o);
+        });
+        s.state()->dirtyItemIds.insert(item);
+        waitForTask(s.saver()->saveRow(key));
+        QCOMPARE(m_server.requestsTo("DELETE", "sale-payment-lines/501/").size(), 1);
+        QCOMPARE(m_server.requestsTo("DELETE", "sale-payment-lines/503/").size(), 1);
+        QCOMPARE(m_server.requestsTo("PATCH", "sale-payment-lines/504/").size(), 1);
+        QVERIFY(!m_server.requestsTo("PATCH", "sale-payment-lines/504/")
+                     .last()
+                     .jsonObject()
+                     .contains("paid_at"));
+        QCOMPARE(SaleEditorLinePayments::draftLinePaymentsForItem(*s.state(), item).size(), 1);
+        QCOMPARE(SaleEditorLinePayments::salePaymentLines(*s.state()).size(), 2);
+    }
+
+    void paymentBodyRates()
+    {
+        auto s = openServer();
+        CombinedRow row = s.saver()->rowFromPicked(picked(10));
+        row.currency = "SLSH";
+        row.slshText = "17,200";
+        row.itemId = 77;
+        s.state()->rows.append(row);
+        const auto body = SaleEditorLinePayments::paymentBody(*s.state(), row, 8600.0);
+        QVERIFY(body);
+        QCOMPARE(body->value("fx_rate_used").toString(), QStringLiteral("8600.000000"));
+        QCOMPARE(body->value("amount_native").toString(), QStringLiteral("17200.00"));
+        QCOMPARE(body->value("account").toInteger(), 2);
+        QVERIFY_THROWS_EXCEPTION(
+            UserFacingError, SaleEditorLinePayments::paymentBody(*s.state(), row, std::nullopt));
+        QCOMPARE(SaleEditorLinePayments::apiDateTimeFromText("09:30 am", QDate(2024, 5, 1)),
+                 std::optional<QString>("2024-05-01T09:30:00.000"));
+        QCOMPARE(s.state()->payments.bucketById(QJsonValue(2)).has_value(), true);
+    }
+
+    // On a pending offline invoice every line change is written to the stored record.
+    void offlineInvoiceLines()
+    {
+        QJsonObject record = pendingInvoice("offline-7", QJsonArray{productItem(-5, 20, "1")});
+        record.insert("offline_sync_error",
+                      "Exception: A line has no product or service and cannot be synced.");
+        SalesOfflineStore::upsertPendingInvoice(record);
+        SalesOfflineStore::patchPendingInvoice("offline-7", [](QJsonObject &r) {
+            r.insert("offline_sync_error",
+                     "Exception: A line has no product or service and cannot be synced.");
+        });
+        SaleEditorScreen::Params p;
+        p.offlineClientId = "offline-7";
+        auto s = show(p);
+        QTRY_VERIFY(s.state()->hasInvoice() && s.state()->rows.size() == 1);
+        s.screen->redrawNow();
+        QVERIFY(s.screen->editor()->inputs().subtitle.startsWith("Sync failed: "));
+        s.state()->warehouse = QJsonObject{{"id", 3}};
+        s.saver()->setBarcodeLookup(
+            [](QString) -> QCoro::Task<std::optional<QJsonObject>> { co_return picked(10); });
+        waitForTask(s.saver()->handleBarcodeScan("SKU-10"));
+        auto items = [] {
+            return SalesOfflineStore::pendingInvoice("offline-7")->value("items").toArray();
+        };
+        QTRY_COMPARE(items().size(), 2);
+        waitForTask(s.saver()->handleBarcodeScan("SKU-10"));
+        QTRY_COMPARE(items().at(1).toObject().value("qty").toVariant().toDouble(), 2.0);
+        QVERIFY(!SalesOfflineStore::pendingInvoice("offline-7")->contains("offline_sync_error"));
+        QVERIFY(waitForTask(s.saver()->removeRow(s.state()->rows.first().key)));
+        QCOMPARE(items().size(), 1);
+        QCOMPARE(items().at(0).toObject().value("product").toInteger(), 10);
+        QCOMPARE(requests("POST", "add_item"), 0);
+        // A copy written without its lines keeps the stored ones.
+        QJsonObject bare = *SalesOfflineStore::pendingInvoice("offline-7");
+        bare.remove("items");
+        SalesOfflineStore::upsertPendingInvoice(bare);
+        QCOMPARE(items().size(), 1);
+    }
+
+    // Random drops, late replies and 500s while lines are added, changed and removed: in the
+    // end the server holds exactly the editor's lines.
+    void faultsEndWithServerEqualToEditor()
+    {
+        QRandomGenerator rng(20261215);
+        std::mutex m;
+        m_backend->setLateReplyMs(700);
+        m_backend->setFaultPlan([&](const FakeRequest &r) {
+            std::lock_guard lock(m);
+            if (r.method == "GET") return SalesFakeBackend::Fault::None;
+            const int roll = int(rng.bounded(100));
+            if (roll < 8) return SalesFakeBackend::Fault::Error500;
+            if (roll < 14) return SalesFakeBackend::Fault::DropBefore;
+            if (roll < 20) return SalesFakeBackend::Fault::DropAfter;
+            if (roll < 24) return SalesFakeBackend::Fault::TimeoutAfter;
+            return SalesFakeBackend::Fault::None;
+        });
+        auto s = openServer();
+        QRandomGenerator ops(7);
+        for (int step = 0; step < 30; ++step) {
+            const int op = int(ops.bounded(10));
+            if (op < 5 || s.state()->rows.isEmpty()) {
+                s.saver()->addPickedLine(picked(100 + ops.bounded(4)), true);
+            } else if (op < 8) {
+                CombinedRow &row = s.state()->rows[ops.bounded(int(s.state()->rows.size()))];
+                row.qtyText = QString::number(1 + ops.bounded(5));
+                s.saver()->scheduleRowAutoSave(row.key, 30);
+            } else {
+                const quint64 key = s.state()->rows[ops.bounded(int(s.state()->rows.size()))].key;
+                s.saver()->removeRow(key);
+            }
+            QTest::qWait(int(ops.bounded(60)));
+        }
+        {
+            std::lock_guard lock(m);
+            m_backend->setFaultPlan({});
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(
+            [&] {
+                for (const CombinedRow &row : s.state()->rows)
+                    if (!row.itemId || s.saver()->isSaving(row.key) || row.isChanged())
+                        return false;
+                return true;
+            }(),
+            20000);
+        const bool savedAll = waitForTask(s.saver()->saveAll(false));
+        if (!savedAll) qInfo() << s.state()->lineMaps.saveErrorByRow.values();
+        QVERIFY(savedAll);
+        QCOMPARE(serverLines(serverSale()), editorLines(*s.state()));
+        QVERIFY(m_backend->faultsInjected() > 0);
+    }
+
+    void screenshots()
+    {
+        auto s = openServer(1200);
+        const quint64 key = s.saver()->addPickedLine(picked(10), false);
+        QTRY_VERIFY(s.state()->rowByKey(key)->itemId.has_value());
+        QVERIFY(QTest::qWaitForWindowExposed(s.scope.get()));
+        auto *editor = new SaleLineEditorDialog(s.screen, s.state(), s.saver(), key);
+        editor->show();
+        QTest::qWait(80);
+        QVERIFY(!saveScreenshot(editor, "sale_line_editor").isEmpty());
+        editor->reject();
+        delete editor;
+        auto *keypad = new QuickNumberKeypad(s.screen, "Qty", "Product 10", "1", 4);
+        keypad->show();
+        QTest::qWait(80);
+        QVERIFY(!saveScreenshot(keypad, "sale_quick_keypad").isEmpty());
+        delete keypad;
+        auto *chooser =
+            new QuickUnitChooser(s.screen, "UOM", "Product 10",
+                                 QuickUnitChooser::unitOptions(*s.state()->rowByKey(key)), "pcs");
+        chooser->show();
+        QTest::qWait(80);
+        QVERIFY(!saveScreenshot(chooser, "sale_quick_unit_chooser").isEmpty());
+        delete chooser;
+    }
+
+private:
+    FakeServer m_server;
+    std::unique_ptr<SalesFakeBackend> m_backend;
+    qint64 m_saleId = 0;
+};
+
+MIRVANTO_TEST_MAIN(TestSaleEditorLines)
+#include "tst_sale_editor_lines.moc"
