@@ -11,6 +11,7 @@
 #include "shared/ui/tillora_loading_dialog.h"
 #include "shared/ui/tillora_toasts.h"
 #include "shared/widgets/dashboard_header.h"
+#include "shared/widgets/tillora_window_size_watch.h"
 
 #include <QDebug>
 #include <QEvent>
@@ -62,6 +63,8 @@ QList<AdminHomeTileEntry> employeeDashboardTiles(const EmployeePermissionSnapsho
 EmployeeDashboardScreen::EmployeeDashboardScreen(QWidget *parent)
     : QWidget(parent)
 {
+    // Laid out by the window's width: the tiles follow the window, not this page.
+    m_windowSize = new TilloraWindowSizeWatch(this, [this] { relayout(false); });
     setObjectName(QStringLiteral("employeeHomePage"));
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -122,45 +125,12 @@ EmployeeDashboardScreen::EmployeeDashboardScreen(QWidget *parent)
 
 QStringList EmployeeDashboardScreen::tileLabels() const
 {
-    QStringList labels;
-    for (const AdminHomeTile *tile : m_grid->tiles())
-        labels << tile->entry().label;
-    return labels;
-}
-
-int EmployeeDashboardScreen::windowWidth() const
-{
-    const QWidget *top = window();
-    return top ? top->width() : width();
-}
-
-void EmployeeDashboardScreen::showEvent(QShowEvent *event)
-{
-    QWidget *top = window();
-    if (top != m_watchedWindow) {
-        if (m_watchedWindow) m_watchedWindow->removeEventFilter(this);
-        m_watchedWindow = top;
-        if (top && top != this) top->installEventFilter(this);
-    }
-    relayout(false);
-    QWidget::showEvent(event);
-}
-
-void EmployeeDashboardScreen::resizeEvent(QResizeEvent *event)
-{
-    QWidget::resizeEvent(event);
-    if (window() == this) relayout(false);
-}
-
-bool EmployeeDashboardScreen::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == m_watchedWindow && event->type() == QEvent::Resize) relayout(false);
-    return QWidget::eventFilter(watched, event);
+    return m_grid->labels();
 }
 
 void EmployeeDashboardScreen::relayout(bool force)
 {
-    const AdminHomeLayout next = AdminHomeLayout::forWidth(windowWidth());
+    const AdminHomeLayout next = AdminHomeLayout::forWidth(m_windowSize->windowWidth());
     const bool compactChanged = !m_laidOut || next.compact != m_layout.compact;
     if (!force && m_laidOut && next.compact == m_layout.compact &&
         next.columns == m_layout.columns && next.scale == m_layout.scale &&

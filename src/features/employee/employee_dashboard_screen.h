@@ -14,6 +14,8 @@ class QVBoxLayout;
 
 namespace mirvanto {
 
+class TilloraWindowSizeWatch;
+
 class AdminTileGrid;
 
 // The employee's tiles, in grid order: one per module the snapshot opens (none without a
@@ -39,13 +41,7 @@ public:
     // Asks "Log out" and, on an explicit yes, ends the session and opens "/landing".
     QCoro::Task<> confirmAndLogout();
 
-protected:
-    void showEvent(QShowEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
 private:
-    int windowWidth() const;
     void relayout(bool force);
     void rebuildTiles();
     void openTile(const AdminHomeTileEntry &entry);
@@ -56,7 +52,7 @@ private:
     AdminHomeLayout m_layout;
     bool m_laidOut = false;
     bool m_loggingOut = false;
-    QPointer<QWidget> m_watchedWindow;
+    TilloraWindowSizeWatch *m_windowSize = nullptr;
 };
 
 } // namespace mirvanto

@@ -12,6 +12,7 @@
 #include "shared/widgets/dashboard_header.h"
 #include "shared/widgets/tillora_theme_mode_button.h"
 #include "shared/widgets/tillora_user_profile_button.h"
+#include "shared/widgets/tillora_window_size_watch.h"
 
 #include <QEnterEvent>
 #include <QEvent>
@@ -194,6 +195,14 @@ AdminTileGrid::AdminTileGrid(QWidget *parent)
     QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
+}
+
+QStringList AdminTileGrid::labels() const
+{
+    QStringList out;
+    for (const AdminHomeTile *tile : m_tiles)
+        out << tile->entry().label;
+    return out;
 }
 
 void AdminTileGrid::setTiles(const QList<AdminHomeTileEntry> &entries,
@@ -417,6 +426,8 @@ void AdminDashboardScreen::setProDashboardFactory(ProDashboardFactory factory)
 AdminDashboardScreen::AdminDashboardScreen(QWidget *parent)
     : QWidget(parent)
 {
+    // Laid out by the window's width: the tiles follow the window, not this page.
+    m_windowSize = new TilloraWindowSizeWatch(this, [this] { relayout(false); });
     setObjectName(QStringLiteral("adminHomePage"));
     m_stack = new QStackedLayout(this);
 
@@ -480,40 +491,7 @@ bool AdminDashboardScreen::isShowingPro() const
 
 QStringList AdminDashboardScreen::tileLabels() const
 {
-    QStringList labels;
-    for (const AdminHomeTile *tile : m_grid->tiles())
-        labels << tile->entry().label;
-    return labels;
-}
-
-int AdminDashboardScreen::windowWidth() const
-{
-    const QWidget *top = window();
-    return top ? top->width() : width();
-}
-
-void AdminDashboardScreen::showEvent(QShowEvent *event)
-{
-    QWidget *top = window();
-    if (top != m_watchedWindow) {
-        if (m_watchedWindow) m_watchedWindow->removeEventFilter(this);
-        m_watchedWindow = top;
-        if (top && top != this) top->installEventFilter(this);
-    }
-    relayout(false);
-    QWidget::showEvent(event);
-}
-
-void AdminDashboardScreen::resizeEvent(QResizeEvent *event)
-{
-    QWidget::resizeEvent(event);
-    if (window() == this) relayout(false);
-}
-
-bool AdminDashboardScreen::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == m_watchedWindow && event->type() == QEvent::Resize) relayout(false);
-    return QWidget::eventFilter(watched, event);
+    return m_grid->labels();
 }
 
 void AdminDashboardScreen::chooseHome()
@@ -537,7 +515,7 @@ void AdminDashboardScreen::chooseHome()
 
 void AdminDashboardScreen::relayout(bool force)
 {
-    const AdminHomeLayout next = AdminHomeLayout::forWidth(windowWidth());
+    const AdminHomeLayout next = AdminHomeLayout::forWidth(m_windowSize->windowWidth());
     const bool compactChanged = !m_laidOut || next.compact != m_layout.compact;
     if (!force && m_laidOut && next.compact == m_layout.compact &&
         next.columns == m_layout.columns && next.scale == m_layout.scale &&

@@ -19,6 +19,8 @@ class QVBoxLayout;
 
 namespace mirvanto {
 
+class TilloraWindowSizeWatch;
+
 class TilloraNotificationBell;
 
 // One module tile of the admin home.
@@ -54,6 +56,8 @@ public:
     void setTiles(const QList<AdminHomeTileEntry> &entries, const AdminHomeLayout &layout);
     void setLayoutMeasures(const AdminHomeLayout &layout);
     QList<AdminHomeTile *> tiles() const { return m_tiles; }
+    // The labels of the tiles, in order.
+    QStringList labels() const;
     const AdminHomeLayout &measures() const { return m_layout; }
 
     bool hasHeightForWidth() const override { return true; }
@@ -131,13 +135,7 @@ public:
     using ProDashboardFactory = std::function<QWidget *(QWidget *parent)>;
     static void setProDashboardFactory(ProDashboardFactory factory);
 
-protected:
-    void showEvent(QShowEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
 private:
-    int windowWidth() const;
     void chooseHome();
     void relayout(bool force);
     void rebuildTiles();
@@ -152,7 +150,7 @@ private:
     QPointer<QWidget> m_pro;
     AdminHomeLayout m_layout;
     bool m_laidOut = false;
-    QPointer<QWidget> m_watchedWindow;
+    TilloraWindowSizeWatch *m_windowSize = nullptr;
 };
 
 // The "/admin" page factory for the route table.
