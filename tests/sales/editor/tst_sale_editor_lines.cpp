@@ -217,6 +217,8 @@ private Q_SLOTS:
         const quint64 key = s.saver()->addPickedLine(picked(10), false);
         QTRY_VERIFY(s.state()->lineMaps.saveErrorByRow.contains(key));
         QVERIFY(!s.state()->rowByKey(key)->itemId);
+        // The screen redraws after the event; draw it now.
+        s.screen->redrawNow();
         QVERIFY(s.screen->editor()->inputs().lines.first().subtitle.contains("Not saved"));
         QTRY_VERIFY(s.state()->rowByKey(key)->itemId.has_value());
         QVERIFY(!s.state()->lineMaps.saveErrorByRow.contains(key));

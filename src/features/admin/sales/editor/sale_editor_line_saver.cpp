@@ -198,6 +198,7 @@ QCoro::Task<> SaleEditorLineSaver::waitUntilIdle(quint64 key)
 
 QCoro::Task<std::optional<double>> SaleEditorLineSaver::rateFor(QString currency)
 {
+    QPointer<SaleEditorLineSaver> self(this);
     if (!m_state) co_return std::nullopt;
     if (m_state->currencies.isBaseCurrency(currency)) co_return 1.0;
     std::optional<double> rate;
@@ -205,7 +206,7 @@ QCoro::Task<std::optional<double>> SaleEditorLineSaver::rateFor(QString currency
         rate = co_await SaleEditorLoader::reloadFxRateForCurrency(m_state, currency);
     } catch (...) {
     }
-    if (!m_state) co_return std::nullopt;
+    if (!self || !m_state) co_return std::nullopt;
     if (!rate || !(*rate > 0)) rate = m_state->currencies.fxRateForCurrency(currency);
     co_return rate;
 }
@@ -257,11 +258,12 @@ std::optional<qint64> SaleEditorLineSaver::savedItemIdForRow(const QJsonObject &
 
 QCoro::Task<bool> SaleEditorLineSaver::reconcileLostAdd(quint64 key)
 {
+    QPointer<SaleEditorLineSaver> self(this);
     if (!m_state || !m_lostAdds.contains(key)) co_return false;
     const auto saleId = saleIdOf(*m_state);
     if (!saleId) co_return false;
     const QJsonObject sale = co_await SalesServiceApi::getSale(*saleId);
-    if (!m_state) co_return false;
+    if (!self || !m_state) co_return false;
     m_state->sale = sale;
     CombinedRow *row = m_state->rowByKey(key);
     if (!row) co_return false;
@@ -371,7 +373,8 @@ QCoro::Task<> SaleEditorLineSaver::saveRow(quint64 key, bool forceItemSave)
     const qint64 itemId = *row->itemId;
     if (m_state->dirtyItemIds.contains(itemId) || m_state->paidAtEditedItemIds.contains(itemId)) {
         co_await SaleEditorLinePayments::saveLinePaymentForRow(m_state, key, rate);
-        if (!m_state) co_return;
+        // The editor may have closed meanwhile: this saver with it.
+        if (!self || !m_state) co_return;
         m_state->dirtyItemIds.remove(itemId);
         m_state->paidAtEditedItemIds.remove(itemId);
     }
