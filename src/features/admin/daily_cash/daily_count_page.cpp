@@ -1,5 +1,7 @@
 #include "features/admin/daily_cash/daily_count_page.h"
 
+#include "features/admin/daily_cash/daily_cash_ui.h"
+
 #include "core/theme/app_text_styles.h"
 #include "core/theme/operations_theme_colors.h"
 #include "core/theme/theme_controller.h"
@@ -41,13 +43,10 @@ namespace mirvanto {
 
 namespace {
 
+using daily_cash_ui::label;
+
 constexpr int kNarrowWidth = 700;
 const char *kBucketProperty = "bucketId";
-
-QString colorCss(const QColor &c)
-{
-    return c.name(QColor::HexArgb);
-}
 
 QFrame *card(QWidget *parent, const QString &name)
 {
@@ -55,22 +54,10 @@ QFrame *card(QWidget *parent, const QString &name)
     frame->setObjectName(name);
     frame->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border: 1px solid %3; "
                                         "border-radius: 10px; }")
-                             .arg(name, colorCss(OperationsThemeColors::operationsSurface()),
-                                  colorCss(OperationsThemeColors::operationsBorder())));
+                             .arg(name,
+                                  daily_cash_ui::css(OperationsThemeColors::operationsSurface()),
+                                  daily_cash_ui::css(OperationsThemeColors::operationsBorder())));
     return frame;
-}
-
-QLabel *label(const QString &text, QWidget *parent, int px = 13, int weight = 400,
-              const QColor &color = OperationsThemeColors::operationsText())
-{
-    auto *l = new QLabel(text, parent);
-    QFont f = l->font();
-    f.setPixelSize(px);
-    f.setWeight(QFont::Weight(weight));
-    l->setFont(f);
-    l->setStyleSheet(
-        QStringLiteral("color: %1; background: transparent; border: none;").arg(colorCss(color)));
-    return l;
 }
 
 QLabel *pill(QWidget *parent, const QString &name)
@@ -87,7 +74,7 @@ void paintPill(QLabel *l, const QString &text, const QColor &color, double alpha
     l->setText(text);
     l->setStyleSheet(QStringLiteral("color: %1; background: %2; border-radius: 10px; "
                                     "padding: 3px 10px; border: none;")
-                         .arg(colorCss(color), colorCss(bg)));
+                         .arg(daily_cash_ui::css(color), daily_cash_ui::css(bg)));
 }
 
 void clearLayout(QLayout *layout)
@@ -128,26 +115,7 @@ QString varianceArrow(const QString &label)
 }
 
 // A dialog card with a title, a body and a row of buttons.
-class CountDialog : public TilloraDialogShell
-{
-public:
-    CountDialog(QWidget *context, const QString &name, const QString &title, int width)
-        : TilloraDialogShell(context)
-    {
-        setObjectName(name);
-        setMaximumCardSize([width](const QSize &w) {
-            return QSize(qMin(width, w.width() - 32), w.height() - 48);
-        });
-        m_column = new QVBoxLayout(card());
-        m_column->setContentsMargins(20, 18, 20, 16);
-        m_column->setSpacing(10);
-        m_column->addWidget(label(title, card(), 16, 600));
-    }
-    QVBoxLayout *column() const { return m_column; }
-
-private:
-    QVBoxLayout *m_column = nullptr;
-};
+using CountDialog = daily_cash_ui::TitledCard;
 
 } // namespace
 
@@ -1077,8 +1045,9 @@ void DailyCountPage::buildScreen()
     auto divider = [&] {
         auto *line = new QFrame(m_summaryCard);
         line->setFixedHeight(1);
-        line->setStyleSheet(QStringLiteral("background: %1; border: none;")
-                                .arg(colorCss(OperationsThemeColors::operationsBorder())));
+        line->setStyleSheet(
+            QStringLiteral("background: %1; border: none;")
+                .arg(daily_cash_ui::css(OperationsThemeColors::operationsBorder())));
         summary->addWidget(line);
     };
     divider();
@@ -1217,8 +1186,9 @@ void DailyCountPage::rebuildAccounts()
         m_accountRows->addLayout(row);
         auto *line = new QFrame(m_accounts);
         line->setFixedHeight(1);
-        line->setStyleSheet(QStringLiteral("background: %1; border: none;")
-                                .arg(colorCss(OperationsThemeColors::operationsBorder())));
+        line->setStyleSheet(
+            QStringLiteral("background: %1; border: none;")
+                .arg(daily_cash_ui::css(OperationsThemeColors::operationsBorder())));
         m_accountRows->addWidget(line);
     }
 }
@@ -1362,10 +1332,11 @@ void DailyCountPage::refreshSummary()
                                DailyCountFigures::formatForCcy(code, m_currencyTotals.value(code)),
                            m_summaryCard, 12, 600);
         chip->setObjectName(QStringLiteral("dailyCountTotal_") + code);
-        chip->setStyleSheet(QStringLiteral("color: %1; border: 1px solid %2; border-radius: 8px; "
-                                           "padding: 2px 8px; background: transparent;")
-                                .arg(colorCss(OperationsThemeColors::operationsText()),
-                                     colorCss(OperationsThemeColors::operationsBorder())));
+        chip->setStyleSheet(
+            QStringLiteral("color: %1; border: 1px solid %2; border-radius: 8px; "
+                           "padding: 2px 8px; background: transparent;")
+                .arg(daily_cash_ui::css(OperationsThemeColors::operationsText()),
+                     daily_cash_ui::css(OperationsThemeColors::operationsBorder())));
         m_chips->addWidget(chip);
     }
     clearLayout(m_expectedRows);

@@ -1,5 +1,7 @@
 #include "features/admin/daily_cash/new_session_tab.h"
 
+#include "features/admin/daily_cash/daily_cash_ui.h"
+
 #include "core/network/http_failure.h"
 #include "core/theme/operations_theme_colors.h"
 #include "core/theme/theme_controller.h"
@@ -30,22 +32,12 @@ namespace mirvanto {
 
 namespace {
 
-QString colorCss(const QColor &c)
-{
-    return c.name(QColor::HexArgb);
-}
-
+// The module's label, wrapping.
 QLabel *text(const QString &value, QWidget *parent, int px = 13, int weight = 400,
              const QColor &color = OperationsThemeColors::operationsText())
 {
-    auto *l = new QLabel(value, parent);
-    QFont f = l->font();
-    f.setPixelSize(px);
-    f.setWeight(QFont::Weight(weight));
-    l->setFont(f);
+    QLabel *l = daily_cash_ui::label(value, parent, px, weight, color);
     l->setWordWrap(true);
-    l->setStyleSheet(
-        QStringLiteral("color: %1; background: transparent; border: none;").arg(colorCss(color)));
     return l;
 }
 
@@ -64,22 +56,10 @@ QString failureText(const std::exception_ptr &error)
     }
 }
 
-class TabDialog : public TilloraDialogShell
+class TabDialog : public daily_cash_ui::TitledCard
 {
 public:
-    TabDialog(QWidget *context, const QString &name, const QString &title, int width)
-        : TilloraDialogShell(context)
-    {
-        setObjectName(name);
-        setMaximumCardSize([width](const QSize &w) {
-            return QSize(qMin(width, w.width() - 32), w.height() - 48);
-        });
-        m_column = new QVBoxLayout(card());
-        m_column->setContentsMargins(20, 18, 20, 16);
-        m_column->setSpacing(10);
-        m_column->addWidget(text(title, card(), 16, 600));
-    }
-    QVBoxLayout *column() const { return m_column; }
+    using TitledCard::TitledCard;
     void addButtons(const QString &okText, const QString &prefix)
     {
         auto *row = new QHBoxLayout;
@@ -93,11 +73,8 @@ public:
         ok->setObjectName(prefix + QStringLiteral("Ok"));
         row->addWidget(cancel);
         row->addWidget(ok);
-        m_column->addLayout(row);
+        column()->addLayout(row);
     }
-
-private:
-    QVBoxLayout *m_column = nullptr;
 };
 
 } // namespace
@@ -327,8 +304,8 @@ QWidget *NewSessionTab::sessionCard(const DailyCashSession &s)
     card->setObjectName(QStringLiteral("newSessionCard"));
     card->setStyleSheet(QStringLiteral("QFrame#newSessionCard { background: %1; border: 1px solid "
                                        "%2; border-radius: 12px; }")
-                            .arg(colorCss(OperationsThemeColors::operationsSurface()),
-                                 colorCss(OperationsThemeColors::operationsBorder())));
+                            .arg(daily_cash_ui::css(OperationsThemeColors::operationsSurface()),
+                                 daily_cash_ui::css(OperationsThemeColors::operationsBorder())));
     auto *col = new QVBoxLayout(card);
     col->setContentsMargins(16, 14, 16, 14);
     col->setSpacing(6);
@@ -358,7 +335,7 @@ QWidget *NewSessionTab::sessionCard(const DailyCashSession &s)
     chip->setStyleSheet(
         QStringLiteral("color: %1; background: %2; border-radius: 10px; padding: 3px "
                        "10px;")
-            .arg(colorCss(chipColor), colorCss(chipBg)));
+            .arg(daily_cash_ui::css(chipColor), daily_cash_ui::css(chipBg)));
     head->addWidget(chip, 0, Qt::AlignTop);
     col->addLayout(head);
     col->addWidget(text(s.businessName.value_or(QStringLiteral("Unnamed business")), card));
@@ -372,7 +349,7 @@ QWidget *NewSessionTab::sessionCard(const DailyCashSession &s)
     auto *line = new QFrame(card);
     line->setFixedHeight(1);
     line->setStyleSheet(QStringLiteral("background: %1; border: none;")
-                            .arg(colorCss(OperationsThemeColors::operationsBorder())));
+                            .arg(daily_cash_ui::css(OperationsThemeColors::operationsBorder())));
     col->addWidget(line);
     auto addRow = [&](const QString &name, const QString &value, const QString &object) {
         auto *row = new QHBoxLayout;

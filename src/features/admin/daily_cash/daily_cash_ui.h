@@ -1,0 +1,58 @@
+#pragma once
+
+#include "core/theme/operations_theme_colors.h"
+#include "shared/ui/tillora_dialog_shell.h"
+
+#include <QColor>
+#include <QFont>
+#include <QLabel>
+#include <QString>
+#include <QVBoxLayout>
+
+namespace mirvanto::daily_cash_ui {
+
+// A colour as a style-sheet value.
+inline QString css(const QColor &c)
+{
+    return c.name(QColor::HexArgb);
+}
+
+// The plain text label of the daily cash screens.
+inline QLabel *label(const QString &text, QWidget *parent, int px = 13, int weight = 400,
+                     const QColor &color = OperationsThemeColors::operationsText())
+{
+    auto *l = new QLabel(text, parent);
+    QFont f = l->font();
+    f.setPixelSize(px);
+    f.setWeight(QFont::Weight(weight));
+    l->setFont(f);
+    l->setStyleSheet(
+        QStringLiteral("color: %1; background: transparent; border: none;").arg(css(color)));
+    return l;
+}
+
+// A dialog card of the daily cash screens: a title over a column the caller fills.
+class TitledCard : public TilloraDialogShell
+{
+public:
+    TitledCard(QWidget *context, const QString &name, const QString &title, int width)
+        : TilloraDialogShell(context)
+    {
+        setObjectName(name);
+        setMaximumCardSize([width](const QSize &w) {
+            return QSize(qMin(width, w.width() - 32), w.height() - 48);
+        });
+        m_column = new QVBoxLayout(card());
+        m_column->setContentsMargins(20, 18, 20, 16);
+        m_column->setSpacing(10);
+        QLabel *heading = label(title, card(), 16, 600);
+        heading->setWordWrap(true);
+        m_column->addWidget(heading);
+    }
+    QVBoxLayout *column() const { return m_column; }
+
+private:
+    QVBoxLayout *m_column = nullptr;
+};
+
+} // namespace mirvanto::daily_cash_ui
