@@ -235,10 +235,6 @@ private Q_SLOTS:
     void timedOutAddIsReconciled()
     {
         QFETCH(int, fault);
-        // About one run in two, a quantity typed just after the lost add was adopted never
-        // reaches the server: the editor's open race, to be found and fixed before this runs.
-        if (qEnvironmentVariableIsEmpty("MIRVANTO_RUN_OPEN_RACES"))
-            QSKIP("open race: a quantity typed right after a lost add is adopted can be lost");
         m_backend->setLateReplyMs(1500);
         bool once = true;
         m_backend->setFaultPlan([&once, fault](const FakeRequest &r) {

@@ -492,6 +492,7 @@ QJsonObject CombinedRow::buildPatchPayload(std::optional<double> fx) const
 bool CombinedRow::isChanged() const
 {
     if (!itemId) return false;
+    if (serverBehind) return true;
     const double baseQtyValue = originalQty.value_or(qty());
     const double baseUsd = originalUsd.value_or(upUsd());
     const double baseSlsh = originalSlsh.value_or(upSlsh());
@@ -506,6 +507,7 @@ bool CombinedRow::isChanged() const
 
 void CombinedRow::markClean()
 {
+    serverBehind = false;
     originalQty = qty();
     originalUsd = upUsd();
     originalSlsh = upSlsh();

@@ -64,6 +64,9 @@ public:
     QString originalCurrency;
     QString originalUnitCode;
     double originalUnitFactor = 1.0;
+    // Set when the user changed the line while its save was on the way: the server holds an
+    // older copy, whatever the originals say, until the next save lands.
+    bool serverBehind = false;
 
     bool isService() const { return lineType == QStringLiteral("SERVICE"); }
     // Priced in the base currency.

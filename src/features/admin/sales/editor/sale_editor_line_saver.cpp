@@ -11,6 +11,7 @@
 #include "features/admin/sales/editor/sale_editor_text.h"
 #include "features/admin/sales/sales_access.h"
 #include "features/admin/sales/sales_service_api.h"
+#include "platform/next_emission.h"
 #include "platform/user_facing_error.h"
 #include "shared/ui/tillora_feedback.h"
 #include "shared/ui/tillora_toasts.h"
@@ -193,7 +194,7 @@ QCoro::Task<> SaleEditorLineSaver::waitUntilIdle(quint64 key)
 {
     QPointer<SaleEditorLineSaver> self(this);
     while (self && m_saving.contains(key))
-        co_await qCoro(this, &SaleEditorLineSaver::rowSaveEnded);
+        co_await nextEmission(this, &SaleEditorLineSaver::rowSaveEnded);
 }
 
 QCoro::Task<std::optional<double>> SaleEditorLineSaver::rateFor(QString currency)
@@ -331,7 +332,10 @@ QCoro::Task<> SaleEditorLineSaver::saveRow(quint64 key, bool forceItemSave)
         // Changes typed while the add was under way are patched by the next save.
         const bool changedMeanwhile = row->buildAddPayload(rate) != payload;
         row->itemId = id;
-        if (!changedMeanwhile) row->markClean();
+        if (changedMeanwhile)
+            row->serverBehind = true;
+        else
+            row->markClean();
         auto &maps = m_state->lineMaps;
         SaleEditorLinePayments::Bucket bucket =
             maps.bucketByRow.contains(key)
@@ -365,10 +369,12 @@ QCoro::Task<> SaleEditorLineSaver::saveRow(quint64 key, bool forceItemSave)
             co_await saveRow(key, forceItemSave);
             co_return;
         }
-        if (row->buildPatchPayload(rate) == payload)
+        if (row->buildPatchPayload(rate) == payload) {
             row->markClean();
-        else
+        } else {
+            row->serverBehind = true;
             scheduleRowAutoSave(key, 0);
+        }
     }
     const qint64 itemId = *row->itemId;
     if (m_state->dirtyItemIds.contains(itemId) || m_state->paidAtEditedItemIds.contains(itemId)) {
