@@ -128,6 +128,46 @@ private Q_SLOTS:
         QVERIFY(!SalesOfflineStore::pendingInvoice("offline-ok"));
     }
 
+    // A stored invoice that cannot be read stays queued as it was: shown as damaged, never
+    // sent, never written over, gone only when removed.
+    void damagedInvoiceIsKeptAndNotSent()
+    {
+        SalesOfflineStore::upsertPendingInvoice(
+            pendingInvoice("offline-ok", {productItem(-1, 7, "1.000")}));
+        SalesOfflineStore::upsertPendingInvoice(
+            pendingInvoice("offline-broken", {productItem(-2, 7, "1.000")}));
+        const QString key = QStringLiteral("sales:offline:pending_invoice:offline-broken:v1");
+        const QString raw = QStringLiteral("{\"offline_client_id\": \"offline-broken\", \"ite");
+        PreferencesStore::setString(key, raw);
+        SalesOfflineStore::resetForTests();
+
+        QCOMPARE(SalesOfflineStore::pendingCount(), 2);
+        const auto shown = SalesOfflineStore::pendingInvoice("offline-broken");
+        QVERIFY(shown && SalesOfflineStore::isDamaged(*shown));
+        QCOMPARE(shown->value("offline_sync_error").toString(),
+                 SalesOfflineStore::damagedInvoiceText());
+
+        QCOMPARE(pushAll(), (SalesOfflineSyncResult{2, 1, 1}));
+        QCOMPARE(m_backend->createdDrafts(), 1);
+        try {
+            waitForTask(SalesOfflineSync::syncPendingInvoiceByClientId("offline-broken"));
+            QFAIL("a damaged invoice was pushed");
+        } catch (const UserFacingError &e) {
+            QCOMPARE(e.message(), SalesOfflineStore::damagedInvoiceText());
+        }
+        SalesOfflineStore::markSyncError("offline-broken", QStringLiteral("later"));
+        QVERIFY(!SalesOfflineStore::upsertPendingInvoice(pendingInvoice("offline-broken")));
+        QVERIFY(!SalesOfflineStore::patchPendingInvoice("offline-broken", [](QJsonObject &) {}));
+        QCOMPARE(PreferencesStore::getString(key).value_or(QString()), raw);
+
+        // Read again from storage, it is still there.
+        SalesOfflineStore::resetForTests();
+        QCOMPARE(SalesOfflineStore::pendingCount(), 1);
+        SalesOfflineStore::removePendingInvoice("offline-broken");
+        QCOMPARE(SalesOfflineStore::pendingCount(), 0);
+        QVERIFY(!PreferencesStore::contains(key));
+    }
+
     // A 500 after the draft and two lines: the next push goes on from there.
     void resumesAfterAStopHalfWay()
     {

@@ -821,6 +821,11 @@ QCoro::Task<SalesOfflineSyncResult> pushPending(std::optional<qint64> businessId
             ++result.total;
             const QString clientId = lenient::toTrimmedString(invoice.value(kClientId));
             if (clientId.isEmpty()) continue;
+            // One that cannot be read stays in the queue, unsent, and counts as failed.
+            if (SalesOfflineStore::isDamaged(invoice)) {
+                ++result.failed;
+                continue;
+            }
             if (respectBackoff && inBackoff(invoice)) continue;
             clientIds.push_back(clientId);
         }
@@ -865,6 +870,8 @@ QCoro::Task<QJsonObject> SalesOfflineSync::syncPendingInvoiceByClientId(QString 
         throw UserFacingError(QStringLiteral("Offline invoice client id is missing."));
     const auto stored = SalesOfflineStore::pendingInvoice(id);
     if (!stored) throw UserFacingError(QStringLiteral("Offline invoice was not found."));
+    if (SalesOfflineStore::isDamaged(*stored))
+        throw UserFacingError(SalesOfflineStore::damagedInvoiceText());
     auto &st = state();
     if (st.pushRunning) throw UserFacingError(QStringLiteral("Offline sync is already running."));
     if (!sales_sync::belongsTo(*stored, sales_sync::currentBusiness(std::nullopt)))

@@ -301,6 +301,9 @@ struct PendingMirror
     QString indexText; // the index as last read or written; another text means reload
     QStringList order;
     QHash<QString, QJsonObject> records;
+    // Stored records that could not be read: shown by a stand-in, never written over, never
+    // pushed, and kept as they are until a user removes them.
+    QSet<QString> damaged;
 };
 
 PendingMirror &mirror()
@@ -334,6 +337,19 @@ void writeRecord(const QString &clientId, const QJsonObject &record)
     setJson(pendingRecordKey(clientId), record);
 }
 
+// What the queue shows for a stored invoice that cannot be read.
+QJsonObject damagedStandIn(const QString &clientId)
+{
+    return QJsonObject{
+        {kClientId, clientId},
+        {QStringLiteral("offline_pending_sync"), true},
+        {QStringLiteral("status"), QStringLiteral("PENDING_SYNC")},
+        {QStringLiteral("offline_damaged"), true},
+        {QStringLiteral("offline_sync_fatal"), true},
+        {QStringLiteral("offline_sync_error"), SalesOfflineStore::damagedInvoiceText()},
+    };
+}
+
 PendingMirror &loadedMirror()
 {
     auto &m = mirror();
@@ -360,10 +376,14 @@ PendingMirror &loadedMirror()
         // The texts are read here (the store is not shared across threads); parsing them, the
         // bulk of a first read of a long queue, is spread over the thread pool.
         QList<QByteArray> texts;
+        QList<bool> present;
         texts.reserve(ids.size());
-        for (const QString &id : std::as_const(ids))
-            texts.push_back(
-                PreferencesStore::getString(pendingRecordKey(id)).value_or(QString()).toUtf8());
+        present.reserve(ids.size());
+        for (const QString &id : std::as_const(ids)) {
+            const std::optional<QString> text = PreferencesStore::getString(pendingRecordKey(id));
+            present.push_back(text.has_value());
+            texts.push_back(text.value_or(QString()).toUtf8());
+        }
         const QList<std::optional<QJsonObject>> parsed =
             QtConcurrent::blockingMapped(texts, [](const QByteArray &bytes) {
                 QJsonParseError error{};
@@ -373,12 +393,20 @@ PendingMirror &loadedMirror()
                 return std::optional<QJsonObject>(doc.object());
             });
         for (qsizetype i = 0; i < ids.size(); ++i) {
-            if (!parsed[i]) {
+            if (!present[i]) {
+                // Listed but gone: nothing is left to keep.
                 rewrite = true;
                 continue;
             }
             m.order.push_back(ids[i]);
-            m.records.insert(ids[i], *parsed[i]);
+            if (parsed[i]) {
+                m.records.insert(ids[i], *parsed[i]);
+                continue;
+            }
+            qCWarning(lcSalesOffline)
+                << "stored offline invoice" << ids[i] << "cannot be read; it is kept as it is";
+            m.damaged.insert(ids[i]);
+            m.records.insert(ids[i], damagedStandIn(ids[i]));
         }
     }
     // Invoices kept as one list are moved into one key each.
@@ -868,6 +896,17 @@ QList<QJsonObject> SalesOfflineStore::pendingInvoices()
     return out;
 }
 
+bool SalesOfflineStore::isDamaged(const QJsonObject &invoice)
+{
+    return lenient::toBoolStrict(invoice, "offline_damaged");
+}
+
+QString SalesOfflineStore::damagedInvoiceText()
+{
+    return QStringLiteral("This saved invoice could not be read. It is kept as it was stored "
+                          "and was not sent.");
+}
+
 int SalesOfflineStore::pendingCount()
 {
     return static_cast<int>(loadedMirror().order.size());
@@ -888,6 +927,7 @@ std::optional<QJsonObject> SalesOfflineStore::upsertPendingInvoice(const QJsonOb
     const QString id = clientIdOf(invoice);
     if (id.isEmpty()) return std::nullopt;
     auto &m = loadedMirror();
+    if (m.damaged.contains(id)) return std::nullopt;
     const auto stored = m.records.constFind(id);
     const bool isNew = stored == m.records.constEnd();
 
@@ -918,7 +958,7 @@ void SalesOfflineStore::removePendingInvoice(const QString &clientId)
     auto &m = loadedMirror();
     const auto it = m.records.constFind(id);
     if (it == m.records.constEnd()) return;
-    rememberPushed(id, *it);
+    if (!m.damaged.remove(id)) rememberPushed(id, *it);
     m.records.remove(id);
     m.order.removeAll(id);
     PreferencesStore::remove(pendingRecordKey(id));
@@ -945,6 +985,7 @@ void SalesOfflineStore::markSyncError(const QString &clientId, const QString &er
     const QString id = clientId.trimmed();
     if (id.isEmpty()) return;
     auto &m = loadedMirror();
+    if (m.damaged.contains(id)) return;
     const auto it = m.records.find(id);
     if (it == m.records.end()) return;
     it->insert(QStringLiteral("offline_sync_error"), errorText);
@@ -958,6 +999,7 @@ bool SalesOfflineStore::patchPendingInvoice(const QString &clientId,
     const QString id = clientId.trimmed();
     if (id.isEmpty()) return false;
     auto &m = loadedMirror();
+    if (m.damaged.contains(id)) return false;
     const auto it = m.records.find(id);
     if (it == m.records.end()) return false;
     QJsonObject record = *it;
@@ -980,6 +1022,7 @@ SalesOfflineStore::changePendingInvoice(const QString &clientId,
     const QString id = clientId.trimmed();
     if (id.isEmpty()) return std::nullopt;
     auto &m = loadedMirror();
+    if (m.damaged.contains(id)) return std::nullopt;
     const auto it = m.records.find(id);
     if (it == m.records.end()) return std::nullopt;
     QJsonObject record = *it;

@@ -100,8 +100,12 @@ public:
 
     // ---- Pending invoices -----------------------------------------------------------------
 
-    // Every pending invoice, in the order they were first stored.
+    // Every pending invoice, in the order they were first stored. A stored invoice that cannot
+    // be read is listed by a stand-in (its client id, "offline_damaged" and the failure text as
+    // "offline_sync_error"): it is never written over or pushed, and goes only when removed.
     static QList<QJsonObject> pendingInvoices();
+    static bool isDamaged(const QJsonObject &invoice);
+    static QString damagedInvoiceText();
     static int pendingCount();
     // The pending invoice with this client id (trimmed), if any.
     static std::optional<QJsonObject> pendingInvoice(const QString &clientId);

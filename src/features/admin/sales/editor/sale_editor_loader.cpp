@@ -296,6 +296,12 @@ QCoro::Task<std::optional<QString>> SaleEditorLoader::loadOfflineSale(State stat
         state->redraw();
         co_return QStringLiteral("Offline invoice was not found.");
     }
+    if (SalesOfflineStore::isDamaged(*record)) {
+        state->loadingOffline = false;
+        state->loadError = SalesOfflineStore::damagedInvoiceText();
+        state->redraw();
+        co_return state->loadError;
+    }
     std::optional<QString> failure;
     try {
         state->sale = record;
