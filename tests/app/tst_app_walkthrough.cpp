@@ -107,7 +107,7 @@ private Q_SLOTS:
         SalesModule *module = nullptr;
         QTRY_VERIFY((module = m_window->findChild<SalesModule *>()) && module->isVisible());
         QTRY_VERIFY(visiblePage("salesPlaceholderPage"));
-        QTRY_VERIFY_WITH_TIMEOUT(NetworkWatch::idle(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(NetworkWatch::idle(), 30000);
         saveScreenshot(m_window.get(), "walkthrough_sales");
         nav()->pop();
         QTRY_VERIFY(visiblePage("adminHomePage"));
@@ -137,7 +137,7 @@ private Q_SLOTS:
         EmployeeSalesModule *entry = nullptr;
         QTRY_VERIFY((entry = m_window->findChild<EmployeeSalesModule *>()));
         QTRY_COMPARE_WITH_TIMEOUT(entry->state(), QString("module"), 10000);
-        QTRY_VERIFY_WITH_TIMEOUT(NetworkWatch::idle(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(NetworkWatch::idle(), 30000);
         saveScreenshot(m_window.get(), "walkthrough_cashier_sales");
         waitForTask(authProvider()->logout());
     }

@@ -104,7 +104,7 @@ private Q_SLOTS:
                                  10000);
         QCOMPARE(home->tileLabels(),
                  (QStringList{"Sales", "Currencies", "Settings", "Plans", "Logout"}));
-        QTRY_VERIFY_WITH_TIMEOUT(NetworkWatch::idle(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(NetworkWatch::idle(), 30000);
         saveScreenshot(m_window.get(), "employee_dashboard_cashier");
     }
 
@@ -129,7 +129,7 @@ private Q_SLOTS:
         EmployeeSalesModule *entry = nullptr;
         QTRY_VERIFY((entry = m_window->findChild<EmployeeSalesModule *>()) && entry->isVisible());
         QTRY_COMPARE_WITH_TIMEOUT(entry->state(), QString("module"), 10000);
-        QTRY_VERIFY_WITH_TIMEOUT(NetworkWatch::idle(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(NetworkWatch::idle(), 30000);
         saveScreenshot(m_window.get(), "employee_start_address_sales");
         waitForTask(authProvider()->logout());
     }
@@ -154,7 +154,7 @@ private Q_SLOTS:
         QCOMPARE(home->tileLabels(),
                  (QStringList{"Sales", "Customers", "Currencies", "Inventory", "Products",
                               "Expenses", "Suppliers", "Settings", "Plans", "Logout"}));
-        QTRY_VERIFY_WITH_TIMEOUT(NetworkWatch::idle(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(NetworkWatch::idle(), 30000);
         saveScreenshot(m_window.get(), "employee_dashboard_employee");
         waitForTask(authProvider()->logout());
     }

@@ -9,12 +9,12 @@
 #include "platform/navigator.h"
 #include "session_fixture.h"
 #include "shared/ui/tillora_text_field.h"
+#include "support/demo_backend_process.h"
 #include "support/test_main.h"
 #include "support/widget_helpers.h"
 
 #include <QLineEdit>
 #include <QPainter>
-#include <QProcess>
 
 #include <memory>
 
@@ -423,22 +423,11 @@ private Q_SLOTS:
     // The demo backend answers the whole road: a two-step user signs in with the demo code.
     void demoBackendSignIn()
     {
-        const QString binary = qEnvironmentVariable("MIRVANTO_DEMO_BACKEND");
-        if (binary.isEmpty() || !QFileInfo::exists(binary))
-            QSKIP("MIRVANTO_DEMO_BACKEND is not set");
-        QProcess backend;
-        backend.start(binary, {"--port", "0"});
-        QVERIFY(backend.waitForStarted());
-        QString url;
-        QTRY_VERIFY_WITH_TIMEOUT(
-            [&] {
-                backend.waitForReadyRead(50);
-                const QString out = QString::fromUtf8(backend.readAllStandardOutput());
-                const qsizetype at = out.indexOf("http://");
-                if (at >= 0) url = out.mid(at).section(QLatin1Char('\n'), 0, 0).trimmed();
-                return !url.isEmpty();
-            }(),
-            5000);
+        if (!DemoBackendProcess::available()) QSKIP("MIRVANTO_DEMO_BACKEND is not set");
+        DemoBackendProcess backend;
+        QString error;
+        QVERIFY2(backend.start(&error), qPrintable(error));
+        const QString url = backend.url();
         resetSession(url);
         LoginScreen *screen = openLogin();
         QVERIFY(screen);
@@ -454,8 +443,7 @@ private Q_SLOTS:
         QVERIFY(authProvider()->hasRefreshTimer());
         QTRY_VERIFY(!BranchController::instance()->state().branches.isEmpty());
         m_window.reset();
-        backend.terminate();
-        QVERIFY(backend.waitForFinished(5000));
+        QVERIFY(backend.stop());
     }
 };
 

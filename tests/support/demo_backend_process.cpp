@@ -28,7 +28,8 @@ bool DemoBackendProcess::start(QString *error)
     if (!m_process.waitForStarted(5000)) return fail(m_process.errorString());
     static const QRegularExpression banner(
         QStringLiteral("demo backend listening on (http://127\\.0\\.0\\.1:\\d+)"));
-    QDeadlineTimer deadline(10000);
+    // Generous: a loaded machine running the suite in parallel is slow to start it.
+    QDeadlineTimer deadline(30000);
     while (!deadline.hasExpired()) {
         const auto match = banner.match(QString::fromUtf8(output()));
         if (match.hasMatch()) {

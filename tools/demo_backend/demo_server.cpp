@@ -188,9 +188,15 @@ std::optional<QJsonObject> DemoServer::row(const QString &table, qint64 id) cons
 
 QJsonObject DemoServer::putRow(const QString &table, QJsonObject row)
 {
-    QJsonArray &rows = m_tables[table];
     if (!row.contains(QStringLiteral("id"))) row.insert(QStringLiteral("id"), nextId(table));
     const qint64 id = row.value(QStringLiteral("id")).toInteger();
+    const qint64 highest = highestId(table);
+    QJsonArray &rows = m_tables[table];
+    if (id > highest) {
+        rows.append(row);
+        m_highest.insert(table, HighestId{rows.size(), id});
+        return row;
+    }
     for (qsizetype i = 0; i < rows.size(); ++i) {
         if (rows.at(i).toObject().value(QStringLiteral("id")).toInteger() == id) {
             rows.replace(i, row);
@@ -213,13 +219,21 @@ bool DemoServer::removeRow(const QString &table, qint64 id)
     return false;
 }
 
-qint64 DemoServer::nextId(const QString &table) const
+qint64 DemoServer::highestId(const QString &table) const
 {
-    qint64 highest = 0;
     const auto rows = m_tables.value(table);
+    const HighestId known = m_highest.value(table);
+    if (known.size == rows.size()) return known.id;
+    qint64 highest = 0;
     for (const QJsonValue &value : rows)
         highest = std::max(highest, value.toObject().value(QStringLiteral("id")).toInteger());
-    return highest + 1;
+    m_highest.insert(table, HighestId{rows.size(), highest});
+    return highest;
+}
+
+qint64 DemoServer::nextId(const QString &table) const
+{
+    return highestId(table) + 1;
 }
 
 void DemoServer::reply(httplib::Response &res, int status, const QJsonValue &body)

@@ -91,6 +91,15 @@ private:
     httplib::Server m_http;
     std::mutex m_mutex;
     QHash<QString, QJsonArray> m_tables;
+    // The highest id of a table as of its size then: a row with a higher id is appended
+    // without a scan (seeding thousands of rows stays linear). A size change means recount.
+    struct HighestId
+    {
+        qsizetype size = -1;
+        qint64 id = 0;
+    };
+    mutable QHash<QString, HighestId> m_highest;
+    qint64 highestId(const QString &table) const;
     QHash<QString, qint64> m_tokens;
 };
 

@@ -453,7 +453,8 @@ private Q_SLOTS:
         QCOMPARE(body.value("account").toInteger(), 1);
         QVERIFY(!body.contains("fx_rate_used"));
         QCOMPARE(requests("PATCH", "sale-items/"), 1);
-        QVERIFY(s.state()->dirtyItemIds.isEmpty());
+        // The server has the request before the editor has its reply.
+        QTRY_VERIFY(s.state()->dirtyItemIds.isEmpty());
     }
 
     // Several draft payment lines of one line end as one: the others are deleted, the last
