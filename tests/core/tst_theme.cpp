@@ -165,6 +165,9 @@ private Q_SLOTS:
         // Eye comfort keeps the light accents and app bar.
         QCOMPARE(eye.appBarBackground, light.appBarBackground);
         QCOMPARE(eye.palette, light.palette);
+        // ...and the scheme's colours it does not name.
+        QCOMPARE(eye.scheme.outlineVariant, light.scheme.outlineVariant);
+        QCOMPARE(eye.scheme.primary, light.scheme.primary);
         QCOMPARE(dark.palette.primary, rgb(0xFFC45858));
     }
 

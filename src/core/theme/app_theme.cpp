@@ -223,7 +223,6 @@ TilloraTheme AppTheme::eyeComfort(TilloraThemeName name)
     t.scheme.onSurfaceVariant = rgb(0xFF687970);
     matchBackgroundToSurface(t.scheme);
     t.scheme.surfaceContainer = compositeOver(t.palette.primary, 0.04, t.scheme.surface);
-    t.scheme.outlineVariant = rgb(0xFFDDE7E0);
     setTextColors(t, 0xFF687970, 0xFF26352F, 0xFF687970);
     t.scaffoldBackground = rgb(0xFFF2F6F3);
     t.iconColor = rgb(0xFF26352F);
