@@ -1,3 +1,4 @@
+#include "core/theme/theme_controller.h"
 #include "features/admin/sales/data/sales_offline_store.h"
 #include "features/admin/sales/editor/sale_editor_screen.h"
 #include "features/admin/sales/editor/sale_editor_state.h"
@@ -20,6 +21,7 @@
 
 #include <QJsonArray>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 #include <atomic>
 
@@ -453,6 +455,18 @@ private Q_SLOTS:
         QCOMPARE(queries.size(), 3);
         QCOMPARE(picker->items().size(), 1);
         QCOMPARE(picker->items()[0].value("name").toString(), "row abc");
+        // A focused, hovered row stays a light tint behind the surface's text colour: it never
+        // becomes the dialog's default button, filled with the primary colour.
+        auto *row = picker->findChild<QPushButton *>("asyncPickerRow_0");
+        QVERIFY(row);
+        row->setFocus();
+        row->setAttribute(Qt::WA_UnderMouse);
+        QVERIFY(!row->isDefault());
+        const QColor primary = ThemeController::theme().palette.primary;
+        const QColor fill = row->grab().toImage().pixelColor(row->width() - 4, row->height() / 2);
+        QVERIFY2(fill.lightness() > 200, qPrintable(fill.name()));
+        QVERIFY(fill != primary);
+        saveScreenshot(picker, "async_picker_hovered_row");
         QCOMPARE(TilloraAsyncSearchPicker::fallbackInitials("  north star  "), "NS");
         QCOMPARE(TilloraAsyncSearchPicker::fallbackInitials(" "), "?");
         delete picker;

@@ -8,6 +8,7 @@
 #include "shared/ui/tillora_icon_button.h"
 #include "shared/ui/tillora_initials_avatar.h"
 #include "shared/ui/tillora_label.h"
+#include "shared/ui/tillora_list_row_button.h"
 #include "shared/ui/tillora_loading_panel.h"
 #include "shared/ui/tillora_text_field.h"
 
@@ -195,7 +196,7 @@ void TilloraAsyncSearchPicker::render()
         if (i > 0) rows->addWidget(new TilloraDivider(Qt::Horizontal, 0, list));
         auto *button = new QPushButton(list);
         button->setObjectName(QStringLiteral("asyncPickerRow_%1").arg(i));
-        button->setFlat(true);
+        styleTilloraListRow(button);
         button->setCursor(Qt::PointingHandCursor);
         button->setMinimumHeight(58);
         auto *line = new QHBoxLayout(button);

@@ -10,6 +10,7 @@
 #include "shared/ui/tillora_button.h"
 #include "shared/ui/tillora_divider.h"
 #include "shared/ui/tillora_label.h"
+#include "shared/ui/tillora_list_row_button.h"
 #include "shared/ui/tillora_select_field.h"
 #include "shared/ui/tillora_text_field.h"
 #include "shared/ui/tillora_toasts.h"
@@ -529,7 +530,7 @@ QCoro::Task<> SalesInvoiceCreateDialog::pickAccount()
         auto *row = new QPushButton(accountDisplayName(m_accounts[i]) + QStringLiteral("\n") + ccy,
                                     dialog->card());
         row->setObjectName(QStringLiteral("salesAccountRow_%1").arg(i));
-        row->setFlat(true);
+        styleTilloraListRow(row);
         QObject::connect(row, &QPushButton::clicked, dialog, [dialog, chosen, i] {
             *chosen = i;
             dialog->accept();
