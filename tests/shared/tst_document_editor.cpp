@@ -550,8 +550,22 @@ private Q_SLOTS:
         QCOMPARE(table->showsColumn(DocumentLinesModel::currencyColumn), units);
         QCOMPARE(table->showsColumn(DocumentLinesModel::unitColumn), units);
         QCOMPARE(table->showsColumn(DocumentLinesModel::discountColumn), discountColumn);
-        // Fixed columns keep their widths; the name column takes the rest.
-        QCOMPARE(table->columnWidth(DocumentLinesModel::totalColumn), 116);
+        // Figures are never cut: a figure column is as wide as its widest text ("2,500,000.00
+        // SLSH" here) and at least its usual width; the name column takes the rest.
+        const QFont strong = AppTextStyles::body().withWeight(600).font();
+        for (const int c :
+             {int(DocumentLinesModel::quantityColumn), int(DocumentLinesModel::unitPriceColumn),
+              int(DocumentLinesModel::totalColumn)}) {
+            QVERIFY(table->columnWidth(c) >= DocumentLinesModel::columnWidth(c));
+            const QFontMetricsF metrics(
+                c == DocumentLinesModel::totalColumn ? strong : AppTextStyles::body().font());
+            for (int r = 0; r < table->model()->rowCount(); ++r) {
+                const QString text = table->model()->index(r, c).data().toString();
+                QVERIFY2(metrics.horizontalAdvance(text) + 16 <= table->columnWidth(c),
+                         qPrintable(text));
+            }
+        }
+        QVERIFY(table->columnWidth(DocumentLinesModel::totalColumn) > 116);
         QCOMPARE(table->columnWidth(DocumentLinesModel::actionsColumn), 52);
         int fixed = 0;
         for (int c = 0; c < DocumentLinesModel::columnCountValue; ++c)

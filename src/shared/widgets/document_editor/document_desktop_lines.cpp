@@ -319,6 +319,28 @@ void DocumentDesktopLines::updateColumns()
         setColumnHidden(DocumentLinesModel::unitColumn, !units);
     if (isColumnHidden(DocumentLinesModel::discountColumn) == discount)
         setColumnHidden(DocumentLinesModel::discountColumn, !discount);
+    fitFigureColumns();
+}
+
+// Figures are never cut: a figure column grows past its usual width to its widest text, and the
+// name column, which stretches, gives way.
+void DocumentDesktopLines::fitFigureColumns()
+{
+    static const int figureColumns[] = {
+        DocumentLinesModel::quantityColumn, DocumentLinesModel::unitPriceColumn,
+        DocumentLinesModel::discountColumn, DocumentLinesModel::totalColumn};
+    const int rows = m_model->rowCount();
+    for (const int column : figureColumns) {
+        const QFontMetricsF metrics(column == DocumentLinesModel::totalColumn ? bodyStrongFont()
+                                                                              : bodyFont());
+        qreal widest = 0;
+        for (int row = 0; row < rows; ++row)
+            widest = std::max(
+                widest, metrics.horizontalAdvance(m_model->index(row, column).data().toString()));
+        const int wanted = std::max(DocumentLinesModel::columnWidth(column),
+                                    int(std::ceil(widest)) + 2 * kCellPadding + 2);
+        if (m_header->sectionSize(column) != wanted) m_header->resizeSection(column, wanted);
+    }
 }
 
 void DocumentDesktopLines::updateHeight()

@@ -50,6 +50,7 @@ public:
 
     // Shows the optional columns that fit the table's width and its lines.
     void updateColumns();
+    void fitFigureColumns();
     bool showsColumn(int column) const { return !isColumnHidden(column); }
 
     // Where things are, in viewport coordinates.
