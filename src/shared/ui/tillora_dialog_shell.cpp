@@ -1,5 +1,6 @@
 #include "shared/ui/tillora_dialog_shell.h"
 
+#include "platform/window_translucency.h"
 #include "shared/ui/tillora_kit_style.h"
 
 #include <QEvent>
@@ -66,8 +67,11 @@ TilloraDialogShell::TilloraDialogShell(QWidget *context)
     , m_dimmed(context ? context->window() : nullptr)
 {
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
-    setAttribute(Qt::WA_TranslucentBackground);
-    setContentsMargins(kShadowMargin, kShadowMargin, kShadowMargin, kShadowMargin);
+    // Where transparency shows black, the card fills the window, flat, with a thin border.
+    m_flat = !WindowTranslucency::available();
+    m_margin = m_flat ? 0 : kShadowMargin;
+    if (!m_flat) setAttribute(Qt::WA_TranslucentBackground);
+    setContentsMargins(m_margin, m_margin, m_margin, m_margin);
     m_card = new QWidget(this);
     m_card->setObjectName(QStringLiteral("dialogCard"));
     auto *outer = new QVBoxLayout(this);
@@ -146,7 +150,7 @@ void TilloraDialogShell::refit()
     const int height =
         std::clamp(hint.height(), std::min(minHeight, maxCard.height()), maxCard.height());
     const QSize card(width, height);
-    const QSize total = card + QSize(kShadowMargin * 2, kShadowMargin * 2);
+    const QSize total = card + QSize(m_margin * 2, m_margin * 2);
     setFixedSize(total);
     QPoint centre;
     if (m_host)
@@ -205,12 +209,21 @@ bool TilloraDialogShell::eventFilter(QObject *watched, QEvent *event)
 void TilloraDialogShell::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
+    const QColor fill = m_cardColor.isValid() ? m_cardColor : TilloraKitColors::current().surface;
+    if (m_flat) {
+        p.fillRect(rect(), fill);
+        const QColor border = m_borderWidth > 0 && m_borderColor.isValid()
+                                  ? m_borderColor
+                                  : TilloraKitColors::current().divider;
+        p.setPen(QPen(border, 1));
+        p.drawRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
+        return;
+    }
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF card = QRectF(m_card->geometry());
     paintBoxShadow(p, card, m_radius, m_shadowColor, m_shadowOffset, m_shadowBlur);
     QPainterPath path;
     path.addRoundedRect(card, m_radius, m_radius);
-    const QColor fill = m_cardColor.isValid() ? m_cardColor : TilloraKitColors::current().surface;
     p.fillPath(path, fill);
     if (m_borderWidth > 0 && m_borderColor.isValid()) {
         const qreal half = m_borderWidth / 2;

@@ -76,6 +76,8 @@ private:
     QColor m_barrierColor{0, 0, 0, 138};
     bool m_dismissible = true;
     bool m_fillWidth = false;
+    bool m_flat = false; // drawn without the shadow margin: no transparency to show it
+    int m_margin = 0;
     std::function<QSize(const QSize &)> m_maxRule;
 };
 

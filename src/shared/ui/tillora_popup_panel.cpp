@@ -1,5 +1,6 @@
 #include "shared/ui/tillora_popup_panel.h"
 
+#include "platform/window_translucency.h"
 #include "shared/ui/tillora_kit_style.h"
 
 #include <QGuiApplication>
@@ -15,10 +16,12 @@ namespace mirvanto {
 TilloraPopupPanel::TilloraPopupPanel(QWidget *anchor)
     : QWidget(anchor, Qt::Popup | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint)
 {
-    setAttribute(Qt::WA_TranslucentBackground);
+    m_flat = !WindowTranslucency::available();
+    m_margin = m_flat ? 0 : kShadowMargin;
+    if (!m_flat) setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_DeleteOnClose);
     auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(kShadowMargin, kShadowMargin, kShadowMargin, kShadowMargin);
+    outer->setContentsMargins(m_margin, m_margin, m_margin, m_margin);
     m_card = new QWidget;
     m_card->setObjectName(QStringLiteral("popupCard"));
     outer->addWidget(m_card);
@@ -29,7 +32,7 @@ void TilloraPopupPanel::popupAt(const QPoint &globalPos, int cardWidth, const QR
 {
     m_card->setFixedWidth(cardWidth);
     adjustSize();
-    QPoint topLeft = globalPos - QPoint(kShadowMargin, kShadowMargin);
+    QPoint topLeft = globalPos - QPoint(m_margin, m_margin);
     QRect area = keepInside;
     if (area.isEmpty()) {
         if (const QScreen *screen = QGuiApplication::screenAt(globalPos))
@@ -37,8 +40,7 @@ void TilloraPopupPanel::popupAt(const QPoint &globalPos, int cardWidth, const QR
     }
     if (!area.isEmpty()) {
         // The card (not its shadow margin) stays inside the area.
-        const QRect inner =
-            area.adjusted(-kShadowMargin, -kShadowMargin, kShadowMargin, kShadowMargin);
+        const QRect inner = area.adjusted(-m_margin, -m_margin, m_margin, m_margin);
         topLeft.setX(std::clamp(topLeft.x(), inner.left(),
                                 std::max(inner.left(), inner.right() + 1 - width())));
         topLeft.setY(std::clamp(topLeft.y(), inner.top(),
@@ -52,6 +54,13 @@ void TilloraPopupPanel::popupAt(const QPoint &globalPos, int cardWidth, const QR
 void TilloraPopupPanel::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
+    if (m_flat) {
+        const TilloraKitColors colors = TilloraKitColors::current();
+        p.fillRect(rect(), colors.surface);
+        p.setPen(QPen(colors.divider, 1));
+        p.drawRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
+        return;
+    }
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF card = QRectF(m_card->geometry());
     paintBoxShadow(p, card, m_radius, QColor(0, 0, 0, 40), QPointF(0, 6), 14);

@@ -2,6 +2,7 @@
 
 #include "core/branch/branch_controller.h"
 #include "core/theme/theme_controller.h"
+#include "platform/window_translucency.h"
 #include "shared/ui/tillora_kit_style.h"
 
 #include <QCoroTask>
@@ -423,13 +424,16 @@ QMenu *TilloraBranchSelector::openMenu()
     auto *menu = new QMenu(this);
     menu->setObjectName(QStringLiteral("branchSelectorMenu"));
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->setAttribute(Qt::WA_TranslucentBackground);
+    // Rounded corners need a see-through window; without one they would show black.
+    const bool translucent = WindowTranslucency::available();
+    if (translucent) menu->setAttribute(Qt::WA_TranslucentBackground);
     menu->setWindowFlags(menu->windowFlags() | Qt::FramelessWindowHint |
                          Qt::NoDropShadowWindowHint);
     menu->setStyleSheet(QStringLiteral("QMenu#branchSelectorMenu { background-color: %1;"
-                                       " border: 1px solid %2; border-radius: 12px;"
+                                       " border: 1px solid %2; border-radius: %3px;"
                                        " padding: 0px 0px 6px 0px; }")
-                            .arg(cssColor(c.surface), cssColor(c.divider)));
+                            .arg(cssColor(c.surface), cssColor(c.divider))
+                            .arg(translucent ? 12 : 0));
     const int menuWidth = std::clamp(width(), kMenuMinWidth, kMenuMaxWidth);
     menu->setMinimumWidth(menuWidth);
     menu->setMaximumWidth(kMenuMaxWidth);

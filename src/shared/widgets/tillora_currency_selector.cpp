@@ -7,6 +7,7 @@
 #include "core/theme/app_theme.h"
 #include "core/theme/theme_controller.h"
 #include "core/user/tillora_user_settings_state.h"
+#include "platform/window_translucency.h"
 #include "shared/data/tillora_currencies.h"
 #include "shared/ui/tillora_kit_style.h"
 #include "shared/ui/tillora_snack_bar.h"
@@ -324,10 +325,12 @@ public:
         : QWidget(owner, Qt::Popup | Qt::FramelessWindowHint)
     {
         setObjectName(QStringLiteral("currencySelectorMenu"));
-        setAttribute(Qt::WA_TranslucentBackground);
+        // Where transparency shows black, a flat card with a thin border and no shadow margin.
+        m_margin = WindowTranslucency::available() ? kMenuShadow : 0;
+        if (m_margin > 0) setAttribute(Qt::WA_TranslucentBackground);
         setAttribute(Qt::WA_DeleteOnClose);
         auto *layout = new QVBoxLayout(this);
-        layout->setContentsMargins(kMenuShadow, kMenuShadow, kMenuShadow, kMenuShadow + 4);
+        layout->setContentsMargins(m_margin, m_margin, m_margin, m_margin + 4);
         layout->setSpacing(0);
     }
 
@@ -348,8 +351,8 @@ public:
     QSize sizeHint() const override
     {
         QSize hint = QWidget::sizeHint();
-        hint.setWidth(std::clamp(hint.width() - 2 * kMenuShadow, kMenuMinWidth, kMenuMaxWidth) +
-                      2 * kMenuShadow);
+        hint.setWidth(std::clamp(hint.width() - 2 * m_margin, kMenuMinWidth, kMenuMaxWidth) +
+                      2 * m_margin);
         return hint;
     }
 
@@ -359,11 +362,17 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         const Colors colors = Colors::current();
-        const QRectF card =
-            QRectF(rect()).adjusted(kMenuShadow, kMenuShadow, -kMenuShadow, -kMenuShadow);
+        const QColor fill = compositeOver(colors.primary, 0.05, colors.surface);
+        if (m_margin == 0) {
+            painter.fillRect(rect(), fill);
+            painter.setPen(QPen(colors.divider, 1));
+            painter.drawRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
+            return;
+        }
+        const QRectF card = QRectF(rect()).adjusted(m_margin, m_margin, -m_margin, -m_margin);
         paintBoxShadow(painter, card, 12, QColor(0, 0, 0, 56), QPointF(0, 6), 14);
         painter.setPen(Qt::NoPen);
-        painter.setBrush(compositeOver(colors.primary, 0.05, colors.surface));
+        painter.setBrush(fill);
         painter.drawRoundedRect(card, 12, 12);
     }
     void keyPressEvent(QKeyEvent *event) override
@@ -378,6 +387,12 @@ protected:
         }
         QWidget::keyPressEvent(event);
     }
+
+public:
+    int margin() const { return m_margin; }
+
+private:
+    int m_margin = kMenuShadow;
 };
 
 } // namespace
@@ -558,14 +573,15 @@ void TilloraCurrencySelector::openMenu()
     m_menu = menu;
     refreshMenu();
     menu->adjustSize();
-    QPoint pos = mapToGlobal(QPoint(0, height() + 8)) - QPoint(kMenuShadow, kMenuShadow);
+    const int margin = menu->margin();
+    QPoint pos = mapToGlobal(QPoint(0, height() + 8)) - QPoint(margin, margin);
     if (const QScreen *screen = this->screen()) {
         const QRect area = screen->availableGeometry();
         pos.setX(
             std::clamp(pos.x(), area.left(), std::max(area.left(), area.right() - menu->width())));
         if (pos.y() + menu->height() > area.bottom())
-            pos.setY(std::max(area.top(),
-                              mapToGlobal(QPoint(0, 0)).y() - menu->height() - 8 + kMenuShadow));
+            pos.setY(
+                std::max(area.top(), mapToGlobal(QPoint(0, 0)).y() - menu->height() - 8 + margin));
     }
     menu->move(pos);
     menu->show();
