@@ -7,8 +7,8 @@
 
 namespace mirvanto {
 
-InventoryAccess::InventoryAccess(QList<QString> allowedRoutes, QSet<QString> codes,
-                                 bool fullAccess, QString homeRoute)
+InventoryAccess::InventoryAccess(QList<QString> allowedRoutes, QSet<QString> codes, bool fullAccess,
+                                 QString homeRoute)
     : m_allowedRoutes(std::move(allowedRoutes))
     , m_codes(std::move(codes))
     , m_fullAccess(fullAccess)

@@ -91,10 +91,12 @@ QCoro::Task<> InventoryCurrencyScope::load()
         const TilloraBusinessCurrencySettings settings =
             co_await TilloraCurrencies::businessSettingsOrConfig();
         // A changed flag is signalled and starts a newer load, which then wins.
-        co_await TilloraBusinessSettingsState::apply(businessFlags(settings));
+        const QJsonObject flags = businessFlags(settings);
+        co_await TilloraBusinessSettingsState::apply(flags);
 
         const QStringList codes = currencyCodes(settings);
-        const bool conversion = settings.autoCurrencyExchangeEnabled && user.autoExchangeMoneyDisplay;
+        const bool conversion =
+            settings.autoCurrencyExchangeEnabled && user.autoExchangeMoneyDisplay;
         const QString base = settings.baseCurrency.trimmed().toUpper();
         // (No co_await inside ?: here: GCC 12 destroys its temporaries twice.)
         QString view = base;

@@ -25,16 +25,16 @@ InventoryEmptyPanel::InventoryEmptyPanel(const QString &title, const QString &me
     icon->setObjectName(QStringLiteral("inventoryEmptyIcon"));
     icon->setAlignment(Qt::AlignCenter);
     auto paintIcon = [icon] {
-        icon->setPixmap(tilloraGlyph(QStringLiteral("inventory_2"), ThemeController::palette().icon,
-                                     34, icon));
+        icon->setPixmap(
+            tilloraGlyph(QStringLiteral("inventory_2"), ThemeController::palette().icon, 34, icon));
     };
     paintIcon();
     followTheme(icon, paintIcon);
     column->addWidget(icon, 0, Qt::AlignHCenter);
 
     column->addSpacing(8);
-    m_title = new TilloraLabel(title, tilloraTextStyle(16, 600), [] { return inventoryText(); },
-                               body);
+    m_title = new TilloraLabel(
+        title, tilloraTextStyle(16, 600), [] { return inventoryText(); }, body);
     m_title->setObjectName(QStringLiteral("inventoryEmptyTitle"));
     m_title->setAlignment(Qt::AlignCenter);
     m_title->setWordWrap(true);
@@ -42,8 +42,8 @@ InventoryEmptyPanel::InventoryEmptyPanel(const QString &title, const QString &me
 
     if (!message.trimmed().isEmpty()) {
         column->addSpacing(4);
-        m_message = new TilloraLabel(message, tilloraTextStyle(12, 400),
-                                     [] { return inventoryMutedText(); }, body);
+        m_message = new TilloraLabel(
+            message, tilloraTextStyle(12, 400), [] { return inventoryMutedText(); }, body);
         m_message->setObjectName(QStringLiteral("inventoryEmptyMessage"));
         m_message->setAlignment(Qt::AlignCenter);
         m_message->setWordWrap(true);

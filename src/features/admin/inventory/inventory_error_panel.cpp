@@ -25,11 +25,11 @@ InventoryErrorPanel::InventoryErrorPanel(const QString &message, std::function<v
     line->setContentsMargins(0, 0, 0, 0);
     line->setSpacing(10);
     auto *icon = new QLabel(text);
-    icon->setPixmap(tilloraGlyph(QStringLiteral("error_outline"), QColor(0xDC, 0x26, 0x26), 22,
-                                 icon));
+    icon->setPixmap(
+        tilloraGlyph(QStringLiteral("error_outline"), QColor(0xDC, 0x26, 0x26), 22, icon));
     line->addWidget(icon, 0, Qt::AlignVCenter);
-    m_message = new TilloraLabel(message, tilloraTextStyle(14, 500),
-                                 [] { return inventoryText(); }, text);
+    m_message = new TilloraLabel(
+        message, tilloraTextStyle(14, 500), [] { return inventoryText(); }, text);
     m_message->setObjectName(QStringLiteral("inventoryErrorMessage"));
     m_message->setWordWrap(true);
     line->addWidget(m_message, 1, Qt::AlignVCenter);

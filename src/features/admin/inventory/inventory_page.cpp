@@ -55,9 +55,9 @@ InventoryPage::InventoryPage(Options options, QWidget *parent)
         m_header = new InventoryPageHeader(options.title, options.subtitle, column);
         headerRow->addWidget(m_header, 1, Qt::AlignTop | Qt::AlignLeft);
         if (m_refreshAction) {
-            m_refreshButton = new TilloraIconButton(QStringLiteral("refresh"),
-                                                    QStringLiteral("Refresh (F5)"),
-                                                    [this] { refresh(); }, column);
+            m_refreshButton = new TilloraIconButton(
+                QStringLiteral("refresh"), QStringLiteral("Refresh (F5)"), [this] { refresh(); },
+                column);
             m_refreshButton->setObjectName(QStringLiteral("inventoryRefresh"));
             headerRow->addWidget(m_refreshButton, 0, Qt::AlignTop);
         }
@@ -97,7 +97,8 @@ QCoro::Task<> InventoryPage::refresh()
     if (m_refreshButton) m_refreshButton->setEnabled(false);
     const Refresh action = m_refreshAction;
     try {
-        co_await action();
+        QCoro::Task<> running = action();
+        co_await std::move(running);
     } catch (...) {
         // The page shows its own failure; the frame only stops its progress.
     }

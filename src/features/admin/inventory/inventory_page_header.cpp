@@ -17,14 +17,14 @@ InventoryPageHeader::InventoryPageHeader(const QString &title, const QString &su
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(4);
-    m_title = new TilloraLabel(title, tilloraTextStyle(20, 700), [] { return inventoryText(); },
-                               this);
+    m_title = new TilloraLabel(
+        title, tilloraTextStyle(20, 700), [] { return inventoryText(); }, this);
     m_title->setObjectName(QStringLiteral("inventoryPageTitle"));
     m_title->setWordWrap(true);
     column->addWidget(m_title);
     if (!subtitle.trimmed().isEmpty()) {
-        m_subtitle = new TilloraLabel(subtitle, tilloraTextStyle(12, 400),
-                                      [] { return inventoryMutedText(); }, this);
+        m_subtitle = new TilloraLabel(
+            subtitle, tilloraTextStyle(12, 400), [] { return inventoryMutedText(); }, this);
         m_subtitle->setObjectName(QStringLiteral("inventoryPageSubtitle"));
         m_subtitle->setWordWrap(true);
         column->addWidget(m_subtitle);

@@ -13,9 +13,9 @@ const QString kAdjustments = QStringLiteral("inventory/adjustments/");
 
 } // namespace
 
-QCoro::Task<QList<QJsonObject>> AdjustmentsApi::listAdjustments(
-    std::optional<QString> search, std::optional<QString> status,
-    std::optional<qint64> warehouseId) const
+QCoro::Task<QList<QJsonObject>>
+AdjustmentsApi::listAdjustments(std::optional<QString> search, std::optional<QString> status,
+                                std::optional<qint64> warehouseId) const
 {
     QUrlQuery query;
     query.addQueryItem(QStringLiteral("page"), QStringLiteral("1"));
@@ -24,16 +24,15 @@ QCoro::Task<QList<QJsonObject>> AdjustmentsApi::listAdjustments(
     const QString trimmed = search.value_or(QString()).trimmed();
     if (!trimmed.isEmpty()) query.addQueryItem(QStringLiteral("search"), trimmed);
     if (status && !status->isEmpty()) query.addQueryItem(QStringLiteral("status"), *status);
-    if (warehouseId)
-        query.addQueryItem(QStringLiteral("warehouse"), QString::number(*warehouseId));
+    if (warehouseId) query.addQueryItem(QStringLiteral("warehouse"), QString::number(*warehouseId));
     co_return co_await InventoryRequests::firstPage(kAdjustments, query);
 }
 
 QCoro::Task<QJsonObject> AdjustmentsApi::getAdjustment(qint64 adjustmentId) const
 {
     const QString path = InventoryRequests::itemPath(kAdjustments, adjustmentId);
-    co_return co_await InventoryRequests::object(
-        [path] { return ApiClient::client().get(path); });
+    InventoryRequests::Action action = [path] { return ApiClient::client().get(path); };
+    co_return co_await InventoryRequests::object(std::move(action));
 }
 
 QCoro::Task<QJsonObject> AdjustmentsApi::createAdjustment(QDate effectiveDate,
@@ -46,8 +45,10 @@ QCoro::Task<QJsonObject> AdjustmentsApi::createAdjustment(QDate effectiveDate,
     body.insert(QStringLiteral("items"), QJsonArray());
     const QString trimmed = note.value_or(QString()).trimmed();
     if (!trimmed.isEmpty()) body.insert(QStringLiteral("note"), trimmed);
-    co_return co_await InventoryRequests::object(
-        [body] { return ApiClient::client().post(kAdjustments, body); });
+    InventoryRequests::Action action = [body] {
+        return ApiClient::client().post(kAdjustments, body);
+    };
+    co_return co_await InventoryRequests::object(std::move(action));
 }
 
 QCoro::Task<QJsonObject> AdjustmentsApi::patchAdjustment(qint64 adjustmentId,
@@ -59,16 +60,18 @@ QCoro::Task<QJsonObject> AdjustmentsApi::patchAdjustment(qint64 adjustmentId,
         body.insert(QStringLiteral("effective_date"), InventoryRequests::dateText(*effectiveDate));
     if (items) body.insert(QStringLiteral("items"), *items);
     const QString path = InventoryRequests::itemPath(kAdjustments, adjustmentId);
-    co_return co_await InventoryRequests::object(
-        [path, body] { return ApiClient::client().patch(path, body); });
+    InventoryRequests::Action action = [path, body] {
+        return ApiClient::client().patch(path, body);
+    };
+    co_return co_await InventoryRequests::object(std::move(action));
 }
 
 QCoro::Task<QJsonObject> AdjustmentsApi::approveAdjustment(qint64 adjustmentId) const
 {
     const QString path =
         InventoryRequests::itemPath(kAdjustments, adjustmentId, QStringLiteral("approve"));
-    co_return co_await InventoryRequests::object(
-        [path] { return ApiClient::client().post(path); });
+    InventoryRequests::Action action = [path] { return ApiClient::client().post(path); };
+    co_return co_await InventoryRequests::object(std::move(action));
 }
 
 QCoro::Task<QList<QJsonObject>> AdjustmentsApi::listWarehouses() const

@@ -29,8 +29,8 @@ QCoro::Task<HttpResponse> get(QString path)
 }
 
 // The upload sends the whole file in one body, so its progress is told at the start and the end.
-QCoro::Task<HttpResponse> sendUpload(QString path, HttpMultipart form, InventoryApi::Progress progress,
-                                     qint64 total)
+QCoro::Task<HttpResponse> sendUpload(QString path, HttpMultipart form,
+                                     InventoryApi::Progress progress, qint64 total)
 {
     HttpOptions options;
     options.headers.insert(QStringLiteral("Accept"), QStringLiteral("application/json"));
@@ -63,16 +63,17 @@ QCoro::Task<QJsonObject> InventoryApi::createWarehouse(QString code, bool isActi
     body.insert(QStringLiteral("name"), name);
     if (!code.isEmpty()) body.insert(QStringLiteral("code"), code);
     body.insert(QStringLiteral("is_active"), isActive);
-    co_return co_await InventoryRequests::object([body] { return post(kWarehouses, body); });
+    InventoryRequests::Action action = [body] { return post(kWarehouses, body); };
+    co_return co_await InventoryRequests::object(std::move(action));
 }
 
-QCoro::Task<QJsonObject> InventoryApi::patchWarehouseActive(qint64 warehouseId,
-                                                            bool isActive) const
+QCoro::Task<QJsonObject> InventoryApi::patchWarehouseActive(qint64 warehouseId, bool isActive) const
 {
     QJsonObject body;
     body.insert(QStringLiteral("is_active"), isActive);
     const QString path = InventoryRequests::itemPath(kWarehouses, warehouseId);
-    co_return co_await InventoryRequests::object([path, body] { return patch(path, body); });
+    InventoryRequests::Action action = [path, body] { return patch(path, body); };
+    co_return co_await InventoryRequests::object(std::move(action));
 }
 
 QCoro::Task<QList<QJsonObject>> InventoryApi::getWarehouseBalances() const
@@ -83,21 +84,21 @@ QCoro::Task<QList<QJsonObject>> InventoryApi::getWarehouseBalances() const
     co_return co_await InventoryRequests::allPages(kBalances, query);
 }
 
-QCoro::Task<QJsonObject> InventoryApi::getHistoricalBalances(QDate asOf, bool negativeOnly,
-                                                             QString search,
-                                                             std::optional<qint64> warehouseId) const
+QCoro::Task<QJsonObject>
+InventoryApi::getHistoricalBalances(QDate asOf, bool negativeOnly, QString search,
+                                    std::optional<qint64> warehouseId) const
 {
     QUrlQuery query;
     query.addQueryItem(QStringLiteral("as_of"), InventoryRequests::dateText(asOf));
     query.addQueryItem(QStringLiteral("negative_only"),
                        negativeOnly ? QStringLiteral("true") : QStringLiteral("false"));
-    if (warehouseId)
-        query.addQueryItem(QStringLiteral("warehouse"), QString::number(*warehouseId));
+    if (warehouseId) query.addQueryItem(QStringLiteral("warehouse"), QString::number(*warehouseId));
     const QString trimmed = search.trimmed();
     if (!trimmed.isEmpty()) query.addQueryItem(QStringLiteral("search"), trimmed);
-    co_return co_await InventoryRequests::object([query] {
+    InventoryRequests::Action action = [query] {
         return ApiClient::client().get(kBalances + QStringLiteral("historical/"), query);
-    });
+    };
+    co_return co_await InventoryRequests::object(std::move(action));
 }
 
 QCoro::Task<QList<QJsonObject>> InventoryApi::listCounts() const
@@ -112,13 +113,15 @@ QCoro::Task<QJsonObject> InventoryApi::createCount(QString note, qint64 warehous
     QJsonObject body;
     body.insert(QStringLiteral("warehouse"), warehouseId);
     if (!note.isEmpty()) body.insert(QStringLiteral("note"), note);
-    co_return co_await InventoryRequests::object([body] { return post(kCounts, body); });
+    InventoryRequests::Action action = [body] { return post(kCounts, body); };
+    co_return co_await InventoryRequests::object(std::move(action));
 }
 
 QCoro::Task<QJsonObject> InventoryApi::getCount(qint64 countId) const
 {
     const QString path = InventoryRequests::itemPath(kCounts, countId);
-    co_return co_await InventoryRequests::object([path] { return get(path); });
+    InventoryRequests::Action action = [path] { return get(path); };
+    co_return co_await InventoryRequests::object(std::move(action));
 }
 
 QCoro::Task<QJsonObject> InventoryApi::patchCount(qint64 countId, std::optional<QString> status,
@@ -131,32 +134,35 @@ QCoro::Task<QJsonObject> InventoryApi::patchCount(qint64 countId, std::optional<
         body.insert(QStringLiteral("started_at"), InventoryRequests::dateTimeText(*startedAt));
     if (items) body.insert(QStringLiteral("items"), *items);
     const QString path = InventoryRequests::itemPath(kCounts, countId);
-    co_return co_await InventoryRequests::object([path, body] { return patch(path, body); });
+    InventoryRequests::Action action = [path, body] { return patch(path, body); };
+    co_return co_await InventoryRequests::object(std::move(action));
 }
 
 QCoro::Task<QJsonObject> InventoryApi::addItemToCount(qint64 countId, std::optional<QString> note,
-                                                      qint64 productId,
-                                                      QJsonValue qtyCounted) const
+                                                      qint64 productId, QJsonValue qtyCounted) const
 {
     QJsonObject body;
     body.insert(QStringLiteral("product"), productId);
     body.insert(QStringLiteral("qty_counted"), qtyCounted);
     if (note && !note->isEmpty()) body.insert(QStringLiteral("note"), *note);
     const QString path = InventoryRequests::itemPath(kCounts, countId, QStringLiteral("add_item"));
-    co_return co_await InventoryRequests::object([path, body] { return post(path, body); });
+    InventoryRequests::Action action = [path, body] { return post(path, body); };
+    co_return co_await InventoryRequests::object(std::move(action));
 }
 
 QCoro::Task<QJsonObject> InventoryApi::applyCount(qint64 countId) const
 {
     const QString path = InventoryRequests::itemPath(kCounts, countId, QStringLiteral("apply"));
-    co_return co_await InventoryRequests::object([path] { return post(path); });
+    InventoryRequests::Action action = [path] { return post(path); };
+    co_return co_await InventoryRequests::object(std::move(action));
 }
 
 QCoro::Task<> InventoryApi::refreshCountSnapshots(qint64 countId) const
 {
     const QString path =
         InventoryRequests::itemPath(kCounts, countId, QStringLiteral("refresh_snapshots"));
-    co_await InventoryRequests::send([path] { return post(path); });
+    InventoryRequests::Action action = [path] { return post(path); };
+    co_await InventoryRequests::send(std::move(action));
 }
 
 QCoro::Task<QJsonObject> InventoryApi::uploadCountExcel(qint64 countId, HttpMultipart::File file,
@@ -168,8 +174,10 @@ QCoro::Task<QJsonObject> InventoryApi::uploadCountExcel(qint64 countId, HttpMult
     file.name = QStringLiteral("file");
     form.files.push_back(file);
     const qint64 total = file.bytes.size();
-    co_return co_await InventoryRequests::object(
-        [path, form, progress, total] { return sendUpload(path, form, progress, total); });
+    InventoryRequests::Action action = [path, form, progress, total] {
+        return sendUpload(path, form, progress, total);
+    };
+    co_return co_await InventoryRequests::object(std::move(action));
 }
 
 HttpMultipart::File InventoryApi::multipartFromBytes(QByteArray bytes, QString fileName)

@@ -95,8 +95,8 @@ QCoro::Task<QList<QJsonObject>> InventoryRequests::allPages(QString path, QUrlQu
 
 QCoro::Task<QList<QJsonObject>> InventoryRequests::firstPage(QString path, QUrlQuery query)
 {
-    const HttpResponse response =
-        co_await send([path, query] { return ApiClient::client().get(path, query); });
+    Action action = [path, query] { return ApiClient::client().get(path, query); };
+    const HttpResponse response = co_await send(std::move(action));
     co_return rowsOf(response.json(), response);
 }
 

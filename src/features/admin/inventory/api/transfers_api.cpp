@@ -35,8 +35,8 @@ QCoro::Task<QList<QJsonObject>> TransfersApi::listTransfers(std::optional<QStrin
 QCoro::Task<QJsonObject> TransfersApi::getTransfer(qint64 transferId) const
 {
     const QString path = InventoryRequests::itemPath(kTransfers, transferId);
-    co_return co_await InventoryRequests::object(
-        [path] { return ApiClient::client().get(path); });
+    InventoryRequests::Action action = [path] { return ApiClient::client().get(path); };
+    co_return co_await InventoryRequests::object(std::move(action));
 }
 
 QCoro::Task<QJsonObject> TransfersApi::createTransfer(std::optional<QString> note,
@@ -49,8 +49,10 @@ QCoro::Task<QJsonObject> TransfersApi::createTransfer(std::optional<QString> not
     body.insert(QStringLiteral("items"), QJsonArray());
     const QString trimmed = note.value_or(QString()).trimmed();
     if (!trimmed.isEmpty()) body.insert(QStringLiteral("note"), trimmed);
-    co_return co_await InventoryRequests::object(
-        [body] { return ApiClient::client().post(kTransfers, body); });
+    InventoryRequests::Action action = [body] {
+        return ApiClient::client().post(kTransfers, body);
+    };
+    co_return co_await InventoryRequests::object(std::move(action));
 }
 
 QCoro::Task<QJsonObject> TransfersApi::patchTransferHeader(qint64 transferId,
@@ -59,16 +61,18 @@ QCoro::Task<QJsonObject> TransfersApi::patchTransferHeader(qint64 transferId,
     QJsonObject body;
     body.insert(QStringLiteral("items"), items);
     const QString path = InventoryRequests::itemPath(kTransfers, transferId);
-    co_return co_await InventoryRequests::object(
-        [path, body] { return ApiClient::client().patch(path, body); });
+    InventoryRequests::Action action = [path, body] {
+        return ApiClient::client().patch(path, body);
+    };
+    co_return co_await InventoryRequests::object(std::move(action));
 }
 
 QCoro::Task<QJsonObject> TransfersApi::approveTransfer(qint64 transferId) const
 {
     const QString path =
         InventoryRequests::itemPath(kTransfers, transferId, QStringLiteral("approve"));
-    co_return co_await InventoryRequests::object(
-        [path] { return ApiClient::client().post(path); });
+    InventoryRequests::Action action = [path] { return ApiClient::client().post(path); };
+    co_return co_await InventoryRequests::object(std::move(action));
 }
 
 QCoro::Task<QList<QJsonObject>> TransfersApi::listWarehousesAll() const

@@ -8,8 +8,8 @@ namespace mirvanto {
 const QStringList &InventoryProductPicker::costKeys()
 {
     static const QStringList keys = {
-        QStringLiteral("standing_raw"),     QStringLiteral("product_last_purchase_cost"),
-        QStringLiteral("product_avg_cost"), QStringLiteral("avg_cost"),
+        QStringLiteral("standing_raw"),       QStringLiteral("product_last_purchase_cost"),
+        QStringLiteral("product_avg_cost"),   QStringLiteral("avg_cost"),
         QStringLiteral("last_purchase_cost"), QStringLiteral("cost"),
     };
     return keys;
@@ -27,8 +27,8 @@ PickItemsOptions InventoryProductPicker::pickerOptions(bool allowCostView, qint6
     return out;
 }
 
-std::optional<QJsonObject> InventoryProductPicker::lineFrom(const std::optional<QJsonObject> &picked,
-                                                            bool allowCostView)
+std::optional<QJsonObject>
+InventoryProductPicker::lineFrom(const std::optional<QJsonObject> &picked, bool allowCostView)
 {
     if (!picked) return std::nullopt;
     if (picked->value(QStringLiteral("line_type")).toString() != QStringLiteral("PRODUCT"))
@@ -46,9 +46,9 @@ std::optional<QJsonObject> InventoryProductPicker::lineFrom(const std::optional<
     return line;
 }
 
-QCoro::Task<std::optional<QJsonObject>> showInventoryProductPicker(
-    QWidget *context, bool allowCostView, qint64 warehouseId,
-    InventoryProductPicker::Options options)
+QCoro::Task<std::optional<QJsonObject>>
+showInventoryProductPicker(QWidget *context, bool allowCostView, qint64 warehouseId,
+                           InventoryProductPicker::Options options)
 {
     PickItemsOptions pickerOptions =
         InventoryProductPicker::pickerOptions(allowCostView, warehouseId, options);
