@@ -79,7 +79,8 @@ private Q_SLOTS:
         InventoryPage::Options options;
         options.title = "Warehouses";
         options.subtitle = "Where your stock is kept.";
-        options.content = new QLabel("rows");
+        options.content = new InventoryEmptyPanel("No warehouses yet",
+                                                  "Create a warehouse to start keeping stock.");
         options.refresh = [&refreshes]() -> QCoro::Task<> {
             ++refreshes;
             co_return;
