@@ -225,43 +225,73 @@ void registerWarehouses(DemoServer &server)
                  }));
 }
 
+// The page size and page a list request asks for, read as DemoServer::replyPage reads them.
+QPair<int, int> pageOf(const QUrlQuery &q)
+{
+    int size = q.queryItemValue(QStringLiteral("page_size")).toInt();
+    if (size <= 0) size = q.queryItemValue(QStringLiteral("limit")).toInt();
+    if (size <= 0) size = 20;
+    const int page = q.queryItemValue(QStringLiteral("page")).toInt();
+    return {std::clamp(size, 1, 1000), std::max(1, page)};
+}
+
 void registerBalances(DemoServer &server)
 {
-    server.get("/api/inventory/balances/",
-               authed(server, [&server](const QJsonObject &user, const httplib::Request &req,
-                                        httplib::Response &res) {
-                   const QUrlQuery q = DemoServer::query(req);
-                   const qint64 business = businessOf(user);
-                   const qint64 only = queryText(q, QStringLiteral("warehouse")).toLongLong();
-                   QString search = queryText(q, QStringLiteral("search"));
-                   if (search.isEmpty()) search = queryText(q, QStringLiteral("q"));
-                   const QHash<qint64, QString> categories = categoryNames(server);
-                   QList<QJsonObject> warehouses;
-                   for (const QJsonObject &w : warehousesOf(server, business)) {
-                       if (only <= 0 || idOf(w.value(QStringLiteral("id"))) == only)
-                           warehouses.push_back(w);
-                   }
-                   QList<QJsonObject> rows;
-                   for (const QJsonObject &p : productsOf(server, business)) {
-                       if (!matchesSearch(p, search)) continue;
-                       const qint64 id = idOf(p.value(QStringLiteral("id")));
-                       for (const QJsonObject &w : std::as_const(warehouses)) {
-                           const auto qty = stockOf(id, idOf(w.value(QStringLiteral("id"))));
-                           if (qty) rows.push_back(balanceRow(p, w, *qty, categories));
-                       }
-                   }
-                   std::stable_sort(
-                       rows.begin(), rows.end(), [](const QJsonObject &a, const QJsonObject &b) {
-                           return a.value(QStringLiteral("product_name"))
-                                      .toString()
-                                      .compare(b.value(QStringLiteral("product_name")).toString(),
-                                               Qt::CaseInsensitive) < 0;
-                       });
-                   QJsonArray out;
-                   for (const QJsonObject &row : std::as_const(rows))
-                       out.append(row);
-                   replyList(req, res, out);
-               }));
+    // Every warehouse's rows of a catalogue of thousands make a long list, and each page of it
+    // is asked for on its own: only the rows of the asked page are built, the others stay null.
+    server.get(
+        "/api/inventory/balances/",
+        authed(server, [&server](const QJsonObject &user, const httplib::Request &req,
+                                 httplib::Response &res) {
+            const QUrlQuery q = DemoServer::query(req);
+            const qint64 business = businessOf(user);
+            const qint64 only = queryText(q, QStringLiteral("warehouse")).toLongLong();
+            QString search = queryText(q, QStringLiteral("search"));
+            if (search.isEmpty()) search = queryText(q, QStringLiteral("q"));
+            QList<QJsonObject> warehouses;
+            for (const QJsonObject &w : warehousesOf(server, business)) {
+                if (only <= 0 || idOf(w.value(QStringLiteral("id"))) == only)
+                    warehouses.push_back(w);
+            }
+            QList<QJsonObject> products;
+            for (const QJsonObject &p : productsOf(server, business)) {
+                if (matchesSearch(p, search)) products.push_back(p);
+            }
+            std::stable_sort(products.begin(), products.end(),
+                             [](const QJsonObject &a, const QJsonObject &b) {
+                                 return a.value(QStringLiteral("name"))
+                                            .toString()
+                                            .compare(b.value(QStringLiteral("name")).toString(),
+                                                     Qt::CaseInsensitive) < 0;
+                             });
+            struct Stock
+            {
+                qsizetype product;
+                qsizetype warehouse;
+                double qty;
+            };
+            QList<Stock> stock;
+            for (qsizetype p = 0; p < products.size(); ++p) {
+                const qint64 id = idOf(products.at(p).value(QStringLiteral("id")));
+                for (qsizetype w = 0; w < warehouses.size(); ++w) {
+                    const auto qty =
+                        stockOf(id, idOf(warehouses.at(w).value(QStringLiteral("id"))));
+                    if (qty) stock.push_back({p, w, *qty});
+                }
+            }
+            const auto [size, page] = pageOf(q);
+            const QHash<qint64, QString> categories = categoryNames(server);
+            QJsonArray rows;
+            for (qsizetype i = 0; i < stock.size(); ++i) {
+                const bool onPage = i >= qsizetype(page - 1) * size && i < qsizetype(page) * size;
+                const Stock &s = stock.at(i);
+                rows.append(
+                    onPage ? QJsonValue(balanceRow(products.at(s.product),
+                                                   warehouses.at(s.warehouse), s.qty, categories))
+                           : QJsonValue());
+            }
+            replyList(req, res, rows);
+        }));
 }
 
 void registerMoves(DemoServer &server)
