@@ -1,11 +1,13 @@
 // The inventory kit: the colour functions in both appearances, the page frame (header, end gap,
 // refresh), the empty and error panels, the dialog frame, with a screenshot of a page.
 
+#include "core/network/api_client.h"
 #include "core/theme/theme_controller.h"
 #include "features/admin/inventory/inventory_dialog.h"
 #include "features/admin/inventory/inventory_empty_panel.h"
 #include "features/admin/inventory/inventory_error_panel.h"
 #include "features/admin/inventory/inventory_floating_action.h"
+#include "features/admin/inventory/inventory_image_url.h"
 #include "features/admin/inventory/inventory_module_theme.h"
 #include "features/admin/inventory/inventory_page.h"
 #include "features/admin/inventory/inventory_page_header.h"
@@ -13,6 +15,7 @@
 #include "support/test_main.h"
 #include "support/widget_helpers.h"
 
+#include <QJsonObject>
 #include <QLabel>
 #include <QScrollArea>
 #include <QTest>
@@ -64,6 +67,38 @@ private Q_SLOTS:
         QCOMPARE(module.cardElevation, 0.0);
         QCOMPARE(module.dividerColor, border);
         QVERIFY(module.compactDensity);
+    }
+
+    // Server paths land on the API's origin; addresses with a scheme stand as they are (the
+    // image cache sends the session's headers to the API's origin only); other schemes never load.
+    void pictureAddresses_data()
+    {
+        QTest::addColumn<QJsonObject>("row");
+        QTest::addColumn<QString>("url");
+        QTest::newRow("absolute path") << QJsonObject{{"product_image_url", "/media/p/1.jpg"}}
+                                       << "https://shop.example:8443/media/p/1.jpg";
+        QTest::newRow("relative path gets a slash")
+            << QJsonObject{{"product_image_url", " media/p/1.jpg "}}
+            << "https://shop.example:8443/media/p/1.jpg";
+        QTest::newRow("another host as it stands")
+            << QJsonObject{{"product_image_url", "https://cdn.example/p/1.jpg?s=42"}}
+            << "https://cdn.example/p/1.jpg?s=42";
+        QTest::newRow("null text") << QJsonObject{{"product_image_url", "null"}} << QString();
+        QTest::newRow("empty") << QJsonObject{{"product_image_url", "  "}} << QString();
+        QTest::newRow("file scheme")
+            << QJsonObject{{"image_url", "file:///etc/passwd"}} << QString();
+        QTest::newRow("javascript") << QJsonObject{{"image", "javascript:alert(1)"}} << QString();
+        QTest::newRow("later key when the first is null")
+            << QJsonObject{{"product_image_url", QJsonValue()}, {"thumbnail_url", "/t/2.png"}}
+            << "https://shop.example:8443/t/2.png";
+    }
+    void pictureAddresses()
+    {
+        QFETCH(QJsonObject, row);
+        QFETCH(QString, url);
+        ApiClient::setServerAddress("https://shop.example:8443");
+        const auto resolved = InventoryImageUrl::forRow(row);
+        QCOMPARE(resolved ? resolved->toString() : QString(), url);
     }
 
     void mutedTextFallsBackToOnSurface()
