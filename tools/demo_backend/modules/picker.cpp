@@ -1,6 +1,6 @@
 // The picker's side of the demo backend: a catalogue of a few thousand products with barcodes
-// (some with a box unit that has a barcode of its own), the warehouses' stock rows
-// ("inventory/balances/") and a few more service items, so a scan can be tried from the demo.
+// (some with a box unit that has a barcode of its own) and a few more service items, so a scan
+// can be tried from the demo. The warehouses' stock rows come from the inventory module.
 //
 // Named "products_picker" so it runs after the products module has seeded its products.
 
@@ -9,9 +9,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QStringList>
-#include <QUrlQuery>
 
-#include <algorithm>
 #include <cmath>
 
 using namespace mirvanto::demo;
@@ -19,13 +17,6 @@ using namespace mirvanto::demo;
 namespace {
 
 constexpr int kExtraProducts = 2700;
-
-qint64 idOf(const QJsonValue &v)
-{
-    if (v.isObject()) return idOf(v.toObject().value(QStringLiteral("id")));
-    if (v.isString()) return v.toString().toLongLong();
-    return qint64(v.toDouble());
-}
 
 void seedCatalogue(DemoServer &server)
 {
@@ -107,72 +98,9 @@ void seedCatalogue(DemoServer &server)
                                             {"base_currency", "USD"}});
 }
 
-// Stock of a product in a warehouse: most products have some, every fifth has none.
-std::optional<double> stockOf(qint64 productId, qint64 warehouseId)
-{
-    if ((productId + warehouseId) % 5 == 0) return std::nullopt;
-    return double((productId * 7 + warehouseId * 3) % 48);
-}
-
 } // namespace
 
 DEMO_MODULE(products_picker)
 {
     seedCatalogue(server);
-
-    server.get("/api/inventory/balances/", [&server](const httplib::Request &req,
-                                                     httplib::Response &res) {
-        const auto user = server.requireAuth(req, res);
-        if (!user) return;
-        const QUrlQuery q = DemoServer::query(req);
-        const qint64 business = idOf(user->value(QStringLiteral("business")));
-        const qint64 warehouse =
-            q.queryItemValue(QStringLiteral("warehouse"), QUrl::FullyDecoded).toLongLong();
-        const QString search =
-            q.queryItemValue(QStringLiteral("search"), QUrl::FullyDecoded).trimmed().toCaseFolded();
-        QList<QJsonObject> rows;
-        for (const QJsonValue &v : server.table(QStringLiteral("products"))) {
-            const QJsonObject p = v.toObject();
-            if (business > 0 && idOf(p.value(QStringLiteral("business"))) != business) continue;
-            if (!p.value(QStringLiteral("is_active")).toBool(true)) continue;
-            const qint64 id = idOf(p.value(QStringLiteral("id")));
-            const auto qty = stockOf(id, warehouse);
-            if (!qty) continue;
-            if (!search.isEmpty()) {
-                QString text = p.value(QStringLiteral("name")).toString() + '\n' +
-                               p.value(QStringLiteral("sku")).toString() + '\n' +
-                               p.value(QStringLiteral("barcode")).toString();
-                for (const QJsonValue &u : p.value(QStringLiteral("units")).toArray())
-                    text += '\n' + u.toObject().value(QStringLiteral("barcode")).toString();
-                if (!text.toCaseFolded().contains(search)) continue;
-            }
-            rows.push_back(QJsonObject{
-                {"id", id * 100 + warehouse},
-                {"product", id},
-                {"product_name", p.value(QStringLiteral("name"))},
-                {"sku", p.value(QStringLiteral("sku"))},
-                {"barcode", p.value(QStringLiteral("barcode"))},
-                {"category", p.value(QStringLiteral("category"))},
-                {"uom", p.value(QStringLiteral("uom"))},
-                {"base_unit", p.value(QStringLiteral("base_unit"))},
-                {"units", p.value(QStringLiteral("units"))},
-                {"warehouse", warehouse},
-                {"qty", *qty},
-                {"product_selling_price", p.value(QStringLiteral("selling_price"))},
-                {"product_last_purchase_cost", p.value(QStringLiteral("last_purchase_cost"))},
-                {"product_avg_cost", p.value(QStringLiteral("avg_cost"))},
-                {"price_currency", p.value(QStringLiteral("price_currency"))},
-                {"is_active", true}});
-        }
-        std::stable_sort(rows.begin(), rows.end(), [](const QJsonObject &a, const QJsonObject &b) {
-            return a.value(QStringLiteral("product_name"))
-                       .toString()
-                       .compare(b.value(QStringLiteral("product_name")).toString(),
-                                Qt::CaseInsensitive) < 0;
-        });
-        QJsonArray out;
-        for (const QJsonObject &row : std::as_const(rows))
-            out.append(row);
-        DemoServer::replyPage(req, res, out, 50);
-    });
 }

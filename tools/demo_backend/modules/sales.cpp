@@ -3,11 +3,11 @@
 #include <QDateTime>
 
 // Sales: draft invoices with their lines and payment lines, the next invoice number, and the
-// look-ups the sales screens and the offline sync read (customers, service items, warehouses).
-// Cash sessions and shifts live in the daily cash module.
+// look-ups the sales screens and the offline sync read (customers, service items). Cash
+// sessions and shifts live in the daily cash module, warehouses in the inventory module.
 //
 // Tables: sales (one row per invoice, without its lines), sale_items, sale_payment_lines,
-// warehouses, customers, service_items (and reads cash_sessions). Rows carry "business"; a
+// customers, service_items (and reads cash_sessions). Rows carry "business"; a
 // signed-in user sees only the rows of the user's business. A draft posted with an
 // "offline_client_id" that the business already has answers that draft again instead of making a
 // second one, and "GET sales/?offline_client_id=" finds it.
@@ -373,24 +373,4 @@ DEMO_MODULE(sales)
                                                      businessOf(user)),
                                       DemoServer::query(req), {"name", "code", "category"}));
                }));
-
-    const auto warehouses = [&server](const QJsonObject &user, const httplib::Request &req,
-                                      httplib::Response &res) {
-        replyList(req, res,
-                  searched(rowsOfBusiness(server, QStringLiteral("warehouses"), businessOf(user)),
-                           DemoServer::query(req), {"name", "code"}));
-    };
-    const auto warehouse = [&server](const QJsonObject &user, const httplib::Request &req,
-                                     httplib::Response &res) {
-        const auto row = server.row(QStringLiteral("warehouses"), captured(req));
-        if (!row || idOf(row->value(QStringLiteral("business"))) != businessOf(user)) {
-            DemoServer::replyDetail(res, 404, QStringLiteral("Not found."));
-            return;
-        }
-        DemoServer::reply(res, 200, *row);
-    };
-    server.get("/api/inventory/warehouses/", authed(server, warehouses));
-    server.get("/api/warehouses/", authed(server, warehouses));
-    server.get("/api/inventory/warehouses/(\\d+)/", authed(server, warehouse));
-    server.get("/api/warehouses/(\\d+)/", authed(server, warehouse));
 }

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "core/network/http_client.h"
+
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+#include <QUrlQuery>
+
+#include <QCoroTask>
+
+#include <functional>
+
+namespace mirvanto {
+
+// The plumbing the four inventory REST clients share: the request wrapper that renews the
+// session once when the server answers 401, and the readers of list and object replies. The
+// replies stay plain maps; nothing here words a message.
+class InventoryRequests
+{
+public:
+    InventoryRequests() = delete;
+
+    // The most pages a fetch of all pages follows.
+    static constexpr int kMaxPages = 100;
+
+    using Action = std::function<QCoro::Task<HttpResponse>()>;
+
+    // Runs `action`. On a 401 failure the action runs once more with the session's token: at
+    // once when the token changed while the request travelled (another caller renewed it),
+    // else after the session's refresh (one refresh runs at a time for the whole program;
+    // concurrent callers await it) gave a new token. Without a new token the first failure
+    // propagates; a failure of the repeat propagates as it is. Every other failure propagates
+    // unchanged, without a refresh.
+    static QCoro::Task<HttpResponse> send(Action action);
+
+    // GET `path` with `query` and then every "next" link (moved onto the configured server),
+    // through send(). Each reply adds the rows of an object's "results" list or of a bare list;
+    // any other reply adds nothing and ends the walk. The walk also ends after kMaxPages pages
+    // and at a link it has already followed.
+    static QCoro::Task<QList<QJsonObject>> allPages(QString path, QUrlQuery query);
+    // One GET through send(): the rows of an object's "results" list or of a bare list, else
+    // none; a "next" link is not followed.
+    static QCoro::Task<QList<QJsonObject>> firstPage(QString path, QUrlQuery query);
+    // send() of `action`, whose reply must be a JSON object; anything else fails (BadData).
+    static QCoro::Task<QJsonObject> object(Action action);
+
+    // The rows of one list reply, each of which must be an object (else BadData).
+    static QList<QJsonObject> rowsOf(const QJsonValue &reply, const HttpResponse &response);
+    // The id as one path segment: "inventory/counts/" + 7 + "/" gives "inventory/counts/7/".
+    static QString itemPath(const QString &collection, qint64 id, const QString &action = {});
+    // "2025-03-01".
+    static QString dateText(const QDate &date);
+    // "2025-03-01T00:00:00.000": local time with milliseconds and no zone designator.
+    static QString dateTimeText(const QDateTime &dateTime);
+};
+
+} // namespace mirvanto

@@ -1,0 +1,50 @@
+#include "features/admin/inventory/inventory_error_panel.h"
+
+#include "features/admin/inventory/inventory_module_theme.h"
+#include "shared/ui/tillora_button.h"
+#include "shared/ui/tillora_flow_layout.h"
+#include "shared/ui/tillora_kit_style.h"
+#include "shared/ui/tillora_label.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+
+namespace mirvanto {
+
+InventoryErrorPanel::InventoryErrorPanel(const QString &message, std::function<void()> retry,
+                                         QWidget *parent)
+    : InventoryPanel(new QWidget, QMargins(16, 16, 16, 16), parent)
+{
+    setObjectName(QStringLiteral("inventoryErrorPanel"));
+    QWidget *body = content();
+    auto *row = new TilloraFlowLayout(body, 12);
+
+    // The icon and the message stay together; the button wraps below them when narrow.
+    auto *text = new QWidget(body);
+    auto *line = new QHBoxLayout(text);
+    line->setContentsMargins(0, 0, 0, 0);
+    line->setSpacing(10);
+    auto *icon = new QLabel(text);
+    icon->setPixmap(
+        tilloraGlyph(QStringLiteral("error_outline"), QColor(0xDC, 0x26, 0x26), 22, icon));
+    line->addWidget(icon, 0, Qt::AlignVCenter);
+    m_message = new TilloraLabel(
+        message, tilloraTextStyle(14, 500), [] { return inventoryText(); }, text);
+    m_message->setObjectName(QStringLiteral("inventoryErrorMessage"));
+    m_message->setWordWrap(true);
+    line->addWidget(m_message, 1, Qt::AlignVCenter);
+    row->addWidget(text);
+
+    m_retry = new TilloraButton(QStringLiteral("Retry"), std::move(retry),
+                                TilloraButtonVariant::primary, QStringLiteral("refresh"), body);
+    m_retry->setObjectName(QStringLiteral("inventoryRetry"));
+    m_retry->setButtonHeight(44);
+    row->addWidget(m_retry);
+}
+
+QString InventoryErrorPanel::message() const
+{
+    return m_message->plainText();
+}
+
+} // namespace mirvanto

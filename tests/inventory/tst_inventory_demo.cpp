@@ -1,0 +1,106 @@
+// The inventory clients against the demo backend: its warehouses (listed, created, switched
+// off), the stock balances of one warehouse and of all of them, and the ledger's filters.
+
+#include "core/network/api_client.h"
+#include "core/utils/lenient.h"
+#include "features/admin/inventory/api/inventory_api.h"
+#include "features/admin/inventory/api/inventory_requests.h"
+#include "features/admin/inventory/api/movements_api.h"
+#include "support/demo_backend_process.h"
+#include "support/task_wait.h"
+#include "support/test_main.h"
+
+#include <QJsonArray>
+#include <QSet>
+#include <QUrlQuery>
+
+using namespace mirvanto;
+using namespace mirvanto::test;
+
+class TestInventoryDemo : public TestCase
+{
+    Q_OBJECT
+
+public:
+    TestInventoryDemo()
+        : TestCase(Reset::OncePerCase)
+    {}
+
+private:
+    DemoBackendProcess m_backend;
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QString error;
+        QVERIFY2(m_backend.start(&error), qPrintable(error));
+        ApiClient::resetForTests();
+        ApiClient::setServerAddress(m_backend.url());
+        const auto reply = waitForTask(ApiClient::client().post(
+            QStringLiteral("accounts/login/"),
+            QJsonObject{{"identity", "owner"}, {"password", "demo-owner"}}));
+        ApiClient::setAuthToken(reply.object().value("access").toString());
+    }
+
+    void cleanupTestCase() { QVERIFY(m_backend.stop()); }
+
+    void warehouses()
+    {
+        const InventoryApi api;
+        const auto before = waitForTask(api.listWarehousesAll());
+        QCOMPARE(before.size(), 2);
+        const QJsonObject created =
+            waitForTask(api.createWarehouse(QString(), true, QStringLiteral("Depot")));
+        const qint64 id = lenient::toInt64(created.value("id"));
+        QVERIFY(id > 2);
+        QVERIFY(!created.contains("code") || created.value("code").toString().isEmpty());
+        const QJsonObject off = waitForTask(api.patchWarehouseActive(id, false));
+        QCOMPARE(off.value("is_active"), QJsonValue(false));
+        // Two rows a page: the walk follows the demo's links to the third row.
+        QCOMPARE(waitForTask(api.listWarehousesAll(2)).size(), 3);
+    }
+
+    // Every warehouse's rows (the search keeps the walk short on the demo's large catalogue).
+    void balances()
+    {
+        QUrlQuery query;
+        query.addQueryItem("page_size", "200");
+        query.addQueryItem("search", "golden");
+        const auto rows = waitForTask(InventoryRequests::allPages("inventory/balances/", query));
+        QSet<qint64> warehouses;
+        for (const QJsonObject &row : rows) {
+            warehouses.insert(lenient::toInt64(row.value("warehouse")));
+            QVERIFY(row.value("product_name").toString().contains("Golden"));
+            QVERIFY(!row.value("warehouse_name").toString().isEmpty());
+            QVERIFY(lenient::toDoubleOrNull(row.value("qty")));
+        }
+        QVERIFY(warehouses.contains(1) && warehouses.contains(2));
+        QVERIFY(rows.size() > 200);
+    }
+
+    void movements()
+    {
+        const MovementsApi api;
+        const auto all = waitForTask(api.listMovements());
+        QCOMPARE(all.size(), 8);
+        // Newest first.
+        QVERIFY(all.first().value("effective_at").toString() >=
+                all.last().value("effective_at").toString());
+
+        MovementsApi::Filter sales;
+        sales.moveType = QStringLiteral("SALE");
+        sales.warehouseId = 1;
+        const auto sold = waitForTask(api.listMovements(sales));
+        QCOMPARE(sold.size(), 2);
+        for (const QJsonObject &row : sold)
+            QCOMPARE(row.value("move_type"), QJsonValue("SALE"));
+
+        MovementsApi::Filter december;
+        december.dateFrom = QDateTime(QDate(2026, 12, 6), QTime(0, 0), Qt::UTC);
+        december.dateTo = QDateTime(QDate(2026, 12, 9), QTime(0, 0), Qt::UTC);
+        QCOMPARE(waitForTask(api.listMovements(december)).size(), 2);
+    }
+};
+
+MIRVANTO_TEST_MAIN(TestInventoryDemo)
+#include "tst_inventory_demo.moc"

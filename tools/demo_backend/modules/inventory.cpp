@@ -1,0 +1,369 @@
+#include "../demo_server.h"
+
+#include <QDateTime>
+
+#include <algorithm>
+#include <optional>
+
+// Inventory: warehouses (list, one, create, switch active), the stock balances of a warehouse
+// or of every warehouse, and the stock ledger ("moves").
+//
+// Tables: warehouses, inventory_moves (and reads products and product_categories). Rows carry
+// "business"; a signed-in user sees only the rows of the user's business. Balances are worked
+// out from the catalogue: most products hold some stock in a warehouse, every fifth holds none.
+// A move names its product by its place in the catalogue ("product_offset"), so the ledger
+// follows whatever catalogue the products module made.
+
+using mirvanto::demo::DemoServer;
+
+namespace {
+
+const QString kWarehouses = QStringLiteral("warehouses");
+const QString kMoves = QStringLiteral("inventory_moves");
+
+qint64 idOf(const QJsonValue &v)
+{
+    if (v.isDouble()) return qint64(v.toDouble());
+    if (v.isString()) return v.toString().trimmed().toLongLong();
+    if (v.isObject()) return idOf(v.toObject().value(QStringLiteral("id")));
+    return 0;
+}
+
+qint64 businessOf(const QJsonObject &user)
+{
+    return idOf(user.value(QStringLiteral("business")));
+}
+
+qint64 captured(const httplib::Request &req, int index = 1)
+{
+    return QString::fromStdString(req.matches[index].str()).toLongLong();
+}
+
+QString queryText(const QUrlQuery &q, const QString &key)
+{
+    return q.queryItemValue(key, QUrl::FullyDecoded).trimmed();
+}
+
+template <typename F> DemoServer::Handler authed(DemoServer &server, F body)
+{
+    return [&server, body](const httplib::Request &req, httplib::Response &res) {
+        const auto user = server.requireAuth(req, res);
+        if (!user) return;
+        body(*user, req, res);
+    };
+}
+
+void replyList(const httplib::Request &req, httplib::Response &res, const QJsonArray &rows)
+{
+    const QUrlQuery q = DemoServer::query(req);
+    int size = q.queryItemValue(QStringLiteral("page_size")).toInt();
+    if (size <= 0) size = q.queryItemValue(QStringLiteral("limit")).toInt();
+    DemoServer::replyPage(req, res, rows, size > 0 ? size : 20);
+}
+
+QList<QJsonObject> warehousesOf(DemoServer &server, qint64 business)
+{
+    QList<QJsonObject> out;
+    for (const QJsonValue &v : server.table(kWarehouses)) {
+        if (idOf(v.toObject().value(QStringLiteral("business"))) == business)
+            out.push_back(v.toObject());
+    }
+    return out;
+}
+
+std::optional<QJsonObject> ownWarehouse(DemoServer &server, const QJsonObject &user, qint64 id)
+{
+    const auto row = server.row(kWarehouses, id);
+    if (!row || idOf(row->value(QStringLiteral("business"))) != businessOf(user))
+        return std::nullopt;
+    return row;
+}
+
+// The active products of the business in catalogue order.
+QList<QJsonObject> productsOf(DemoServer &server, qint64 business)
+{
+    QList<QJsonObject> out;
+    for (const QJsonValue &v : server.table(QStringLiteral("products"))) {
+        const QJsonObject p = v.toObject();
+        if (business > 0 && idOf(p.value(QStringLiteral("business"))) != business) continue;
+        if (!p.value(QStringLiteral("is_active")).toBool(true)) continue;
+        out.push_back(p);
+    }
+    return out;
+}
+
+QHash<qint64, QString> categoryNames(DemoServer &server)
+{
+    QHash<qint64, QString> names;
+    for (const QJsonValue &v : server.table(QStringLiteral("product_categories")))
+        names.insert(idOf(v.toObject().value(QStringLiteral("id"))),
+                     v.toObject().value(QStringLiteral("name")).toString());
+    return names;
+}
+
+// Stock of a product in a warehouse: most products have some, every fifth has none.
+std::optional<double> stockOf(qint64 productId, qint64 warehouseId)
+{
+    if ((productId + warehouseId) % 5 == 0) return std::nullopt;
+    return double((productId * 7 + warehouseId * 3) % 48);
+}
+
+QJsonObject balanceRow(const QJsonObject &p, const QJsonObject &warehouse, double qty,
+                       const QHash<qint64, QString> &categories)
+{
+    const qint64 id = idOf(p.value(QStringLiteral("id")));
+    const qint64 warehouseId = idOf(warehouse.value(QStringLiteral("id")));
+    const qint64 category = idOf(p.value(QStringLiteral("category")));
+    return QJsonObject{
+        {"id", id * 100 + warehouseId},
+        {"product", id},
+        {"product_name", p.value(QStringLiteral("name"))},
+        {"sku", p.value(QStringLiteral("sku"))},
+        {"barcode", p.value(QStringLiteral("barcode"))},
+        {"category", categories.value(category)},
+        {"category_id", category},
+        {"uom", p.value(QStringLiteral("uom"))},
+        {"base_unit", p.value(QStringLiteral("base_unit"))},
+        {"unit_family", p.value(QStringLiteral("unit_family"))},
+        {"units", p.value(QStringLiteral("units"))},
+        {"warehouse", warehouseId},
+        {"warehouse_name", warehouse.value(QStringLiteral("name"))},
+        {"qty", qty},
+        {"avg_cost", p.value(QStringLiteral("avg_cost"))},
+        {"last_purchase_cost", p.value(QStringLiteral("last_purchase_cost"))},
+        {"product_selling_price", p.value(QStringLiteral("selling_price"))},
+        {"product_last_purchase_cost", p.value(QStringLiteral("last_purchase_cost"))},
+        {"product_avg_cost", p.value(QStringLiteral("avg_cost"))},
+        {"selling_price", p.value(QStringLiteral("selling_price"))},
+        {"price_currency", p.value(QStringLiteral("price_currency"))},
+        {"reorder_point", 5},
+        {"updated_at", QStringLiteral("2026-12-12T16:45:00Z")},
+        {"product_image_url", p.value(QStringLiteral("image_url"))},
+        {"expiry_status", QStringLiteral("NO_EXPIRY")},
+        {"is_active", true}};
+}
+
+bool matchesSearch(const QJsonObject &p, const QString &search)
+{
+    if (search.isEmpty()) return true;
+    QString text = p.value(QStringLiteral("name")).toString() + '\n' +
+                   p.value(QStringLiteral("sku")).toString() + '\n' +
+                   p.value(QStringLiteral("barcode")).toString();
+    for (const QJsonValue &u : p.value(QStringLiteral("units")).toArray())
+        text += '\n' + u.toObject().value(QStringLiteral("barcode")).toString();
+    return text.toCaseFolded().contains(search.toCaseFolded());
+}
+
+void registerWarehouses(DemoServer &server)
+{
+    const auto list = [&server](const QJsonObject &user, const httplib::Request &req,
+                                httplib::Response &res) {
+        const QUrlQuery q = DemoServer::query(req);
+        const QString search = queryText(q, QStringLiteral("search"));
+        const QString active = queryText(q, QStringLiteral("active"));
+        QList<QJsonObject> rows = warehousesOf(server, businessOf(user));
+        QJsonArray out;
+        for (const QJsonObject &row : rows) {
+            if (!search.isEmpty() &&
+                !row.value(QStringLiteral("name"))
+                     .toString()
+                     .contains(search, Qt::CaseInsensitive) &&
+                !row.value(QStringLiteral("code")).toString().contains(search, Qt::CaseInsensitive))
+                continue;
+            if (!active.isEmpty() &&
+                row.value(QStringLiteral("is_active")).toBool(true) != (active == "true"))
+                continue;
+            out.push_back(row);
+        }
+        replyList(req, res, out);
+    };
+    const auto one = [&server](const QJsonObject &user, const httplib::Request &req,
+                               httplib::Response &res) {
+        const auto row = ownWarehouse(server, user, captured(req));
+        if (!row) return DemoServer::replyDetail(res, 404, QStringLiteral("Not found."));
+        DemoServer::reply(res, 200, *row);
+    };
+    server.get("/api/inventory/warehouses/", authed(server, list));
+    server.get("/api/warehouses/", authed(server, list));
+    server.get("/api/inventory/warehouses/(\\d+)/", authed(server, one));
+    server.get("/api/warehouses/(\\d+)/", authed(server, one));
+
+    server.post(
+        "/api/inventory/warehouses/",
+        authed(server, [&server](const QJsonObject &user, const httplib::Request &req,
+                                 httplib::Response &res) {
+            const auto body = DemoServer::jsonBody(req, res);
+            if (!body) return;
+            const QJsonObject in = body->toObject();
+            const QString name = in.value(QStringLiteral("name")).toString().trimmed();
+            if (name.isEmpty()) {
+                DemoServer::reply(res, 400,
+                                  QJsonObject{{"name", QJsonArray{"This field is required."}}});
+                return;
+            }
+            QJsonObject row{{"business", businessOf(user)},
+                            {"name", name},
+                            {"code", in.value(QStringLiteral("code")).toString()},
+                            {"is_active", in.value(QStringLiteral("is_active")).toBool(true)},
+                            {"branch", in.value(QStringLiteral("branch"))}};
+            DemoServer::reply(res, 201, server.putRow(kWarehouses, row));
+        }));
+    server.patch("/api/inventory/warehouses/(\\d+)/",
+                 authed(server, [&server](const QJsonObject &user, const httplib::Request &req,
+                                          httplib::Response &res) {
+                     auto row = ownWarehouse(server, user, captured(req));
+                     if (!row)
+                         return DemoServer::replyDetail(res, 404, QStringLiteral("Not found."));
+                     const auto body = DemoServer::jsonBody(req, res);
+                     if (!body) return;
+                     const QJsonObject in = body->toObject();
+                     for (const char *key : {"name", "code", "is_active", "branch"}) {
+                         if (in.contains(QLatin1String(key)))
+                             row->insert(QLatin1String(key), in.value(QLatin1String(key)));
+                     }
+                     DemoServer::reply(res, 200, server.putRow(kWarehouses, *row));
+                 }));
+}
+
+// The page size and page a list request asks for, read as DemoServer::replyPage reads them.
+QPair<int, int> pageOf(const QUrlQuery &q)
+{
+    int size = q.queryItemValue(QStringLiteral("page_size")).toInt();
+    if (size <= 0) size = q.queryItemValue(QStringLiteral("limit")).toInt();
+    if (size <= 0) size = 20;
+    const int page = q.queryItemValue(QStringLiteral("page")).toInt();
+    return {std::clamp(size, 1, 1000), std::max(1, page)};
+}
+
+void registerBalances(DemoServer &server)
+{
+    // Every warehouse's rows of a catalogue of thousands make a long list, and each page of it
+    // is asked for on its own: only the rows of the asked page are built, the others stay null.
+    server.get(
+        "/api/inventory/balances/",
+        authed(server, [&server](const QJsonObject &user, const httplib::Request &req,
+                                 httplib::Response &res) {
+            const QUrlQuery q = DemoServer::query(req);
+            const qint64 business = businessOf(user);
+            const qint64 only = queryText(q, QStringLiteral("warehouse")).toLongLong();
+            QString search = queryText(q, QStringLiteral("search"));
+            if (search.isEmpty()) search = queryText(q, QStringLiteral("q"));
+            QList<QJsonObject> warehouses;
+            for (const QJsonObject &w : warehousesOf(server, business)) {
+                if (only <= 0 || idOf(w.value(QStringLiteral("id"))) == only)
+                    warehouses.push_back(w);
+            }
+            QList<QJsonObject> products;
+            for (const QJsonObject &p : productsOf(server, business)) {
+                if (matchesSearch(p, search)) products.push_back(p);
+            }
+            std::stable_sort(products.begin(), products.end(),
+                             [](const QJsonObject &a, const QJsonObject &b) {
+                                 return a.value(QStringLiteral("name"))
+                                            .toString()
+                                            .compare(b.value(QStringLiteral("name")).toString(),
+                                                     Qt::CaseInsensitive) < 0;
+                             });
+            struct Stock
+            {
+                qsizetype product;
+                qsizetype warehouse;
+                double qty;
+            };
+            QList<Stock> stock;
+            for (qsizetype p = 0; p < products.size(); ++p) {
+                const qint64 id = idOf(products.at(p).value(QStringLiteral("id")));
+                for (qsizetype w = 0; w < warehouses.size(); ++w) {
+                    const auto qty =
+                        stockOf(id, idOf(warehouses.at(w).value(QStringLiteral("id"))));
+                    if (qty) stock.push_back({p, w, *qty});
+                }
+            }
+            const auto [size, page] = pageOf(q);
+            const QHash<qint64, QString> categories = categoryNames(server);
+            QJsonArray rows;
+            for (qsizetype i = 0; i < stock.size(); ++i) {
+                const bool onPage = i >= qsizetype(page - 1) * size && i < qsizetype(page) * size;
+                const Stock &s = stock.at(i);
+                rows.append(
+                    onPage ? QJsonValue(balanceRow(products.at(s.product),
+                                                   warehouses.at(s.warehouse), s.qty, categories))
+                           : QJsonValue());
+            }
+            replyList(req, res, rows);
+        }));
+}
+
+void registerMoves(DemoServer &server)
+{
+    server.get(
+        "/api/inventory/moves/",
+        authed(server, [&server](const QJsonObject &user, const httplib::Request &req,
+                                 httplib::Response &res) {
+            const QUrlQuery q = DemoServer::query(req);
+            const qint64 business = businessOf(user);
+            const QList<QJsonObject> products = productsOf(server, business);
+            const qint64 warehouse = queryText(q, QStringLiteral("warehouse")).toLongLong();
+            const qint64 product = queryText(q, QStringLiteral("product")).toLongLong();
+            const QString moveType = queryText(q, QStringLiteral("move_type"));
+            const QString search = queryText(q, QStringLiteral("search"));
+            const QDateTime from =
+                QDateTime::fromString(queryText(q, QStringLiteral("date_from")), Qt::ISODateWithMs);
+            const QDateTime to =
+                QDateTime::fromString(queryText(q, QStringLiteral("date_to")), Qt::ISODateWithMs);
+            QHash<qint64, QString> warehouseNames;
+            for (const QJsonObject &w : warehousesOf(server, business))
+                warehouseNames.insert(idOf(w.value(QStringLiteral("id"))),
+                                      w.value(QStringLiteral("name")).toString());
+
+            QList<QJsonObject> rows;
+            for (const QJsonValue &v : server.table(kMoves)) {
+                QJsonObject m = v.toObject();
+                if (idOf(m.value(QStringLiteral("business"))) != business) continue;
+                const int offset = int(idOf(m.value(QStringLiteral("product_offset"))));
+                if (offset < 0 || offset >= products.size()) continue;
+                const QJsonObject &p = products.at(offset);
+                const qint64 productId = idOf(p.value(QStringLiteral("id")));
+                const qint64 warehouseId = idOf(m.value(QStringLiteral("warehouse")));
+                const QDateTime at = QDateTime::fromString(
+                    m.value(QStringLiteral("effective_at")).toString(), Qt::ISODate);
+                if (warehouse > 0 && warehouseId != warehouse) continue;
+                if (product > 0 && productId != product) continue;
+                if (!moveType.isEmpty() &&
+                    m.value(QStringLiteral("move_type")).toString() != moveType)
+                    continue;
+                if (from.isValid() && at < from) continue;
+                if (to.isValid() && at > to) continue;
+                if (!search.isEmpty() && !matchesSearch(p, search) &&
+                    !m.value(QStringLiteral("reference"))
+                         .toString()
+                         .contains(search, Qt::CaseInsensitive))
+                    continue;
+                m.remove(QStringLiteral("product_offset"));
+                m.insert(QStringLiteral("product"), productId);
+                m.insert(QStringLiteral("product_name"), p.value(QStringLiteral("name")));
+                m.insert(QStringLiteral("sku"), p.value(QStringLiteral("sku")));
+                m.insert(QStringLiteral("warehouse_name"), warehouseNames.value(warehouseId));
+                m.insert(QStringLiteral("created_at"), m.value(QStringLiteral("effective_at")));
+                rows.push_back(m);
+            }
+            std::stable_sort(rows.begin(), rows.end(),
+                             [](const QJsonObject &a, const QJsonObject &b) {
+                                 return a.value(QStringLiteral("effective_at")).toString() >
+                                        b.value(QStringLiteral("effective_at")).toString();
+                             });
+            QJsonArray out;
+            for (const QJsonObject &row : std::as_const(rows))
+                out.append(row);
+            replyList(req, res, out);
+        }));
+}
+
+} // namespace
+
+DEMO_MODULE(inventory)
+{
+    registerWarehouses(server);
+    registerBalances(server);
+    registerMoves(server);
+}
