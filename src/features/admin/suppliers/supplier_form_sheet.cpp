@@ -24,6 +24,31 @@ namespace {
 
 constexpr int kPairBreakpoint = 560;
 
+// Two fields side by side from kPairBreakpoint of width, else one above the other.
+class PairRow : public QWidget
+{
+public:
+    explicit PairRow(QWidget *parent)
+        : QWidget(parent)
+    {
+        m_layout = new QBoxLayout(QBoxLayout::LeftToRight, this);
+        m_layout->setContentsMargins(0, 0, 0, 0);
+        m_layout->setSpacing(12);
+    }
+    QBoxLayout *box() const { return m_layout; }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QWidget::resizeEvent(event);
+        m_layout->setDirection(width() >= kPairBreakpoint ? QBoxLayout::LeftToRight
+                                                          : QBoxLayout::TopToBottom);
+    }
+
+private:
+    QBoxLayout *m_layout = nullptr;
+};
+
 struct FieldSpec
 {
     const char *key;
@@ -122,7 +147,6 @@ SupplierFormSheet::SupplierFormSheet(QWidget *context, std::optional<Supplier> s
                               1);
             layout->addWidget(addField(QString::fromLatin1(b.key), QString::fromLatin1(b.label)),
                               1);
-            m_pairs << row;
             column->addWidget(row);
         };
     single("company_name", "Company Name *", 1, &SupplierFormSheet::required);
@@ -199,16 +223,6 @@ SupplierFormSheet::addField(const QString &key, const QString &label, int maxLin
     field->setObjectName(QStringLiteral("supplierField_") + key);
     m_fields.insert(key, field);
     return field;
-}
-
-void SupplierFormSheet::resizeEvent(QResizeEvent *event)
-{
-    TilloraDialogShell::resizeEvent(event);
-    const bool wide = card()->width() - 40 >= kPairBreakpoint;
-    for (QWidget *row : std::as_const(m_pairs)) {
-        if (auto *layout = qobject_cast<QBoxLayout *>(row->layout()))
-            layout->setDirection(wide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
-    }
 }
 
 Supplier SupplierFormSheet::supplierFromFields() const

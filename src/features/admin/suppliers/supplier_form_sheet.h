@@ -53,9 +53,6 @@ public:
 
     QCoro::Task<> submit();
 
-protected:
-    void resizeEvent(QResizeEvent *event) override;
-
 private:
     TilloraTextField *
     addField(const QString &key, const QString &label, int maxLines = 1,
@@ -65,7 +62,6 @@ private:
     std::optional<Supplier> m_supplier;
     std::optional<Supplier> m_saved;
     QHash<QString, TilloraTextField *> m_fields;
-    QList<QWidget *> m_pairs;
     TilloraSwitch *m_active = nullptr;
     TilloraIconButton *m_close = nullptr;
     TilloraButton *m_cancel = nullptr;
