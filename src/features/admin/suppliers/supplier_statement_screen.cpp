@@ -393,6 +393,10 @@ SupplierStatementScreen::SupplierStatementScreen(std::optional<qint64> initialSu
     m_table->setHorizontalHeaderLabels({QStringLiteral("INVOICE"), QStringLiteral("DATE"),
                                         QStringLiteral("TOTAL"), QStringLiteral("PAID"),
                                         QStringLiteral("BALANCE"), QStringLiteral("STATUS")});
+    for (int c = 0; c < 6; ++c)
+        m_table->horizontalHeaderItem(c)->setTextAlignment(
+            Qt::AlignVCenter | (c >= 2 && c <= 4 ? Qt::AlignRight : Qt::AlignLeft));
+    m_table->setShowGrid(false);
     m_table->verticalHeader()->hide();
     m_table->verticalHeader()->setDefaultSectionSize(52);
     m_table->horizontalHeader()->setFixedHeight(46);
@@ -406,8 +410,6 @@ SupplierStatementScreen::SupplierStatementScreen(std::optional<qint64> initialSu
     m_table->setStyleSheet(
         QStringLiteral("QTableWidget#statementTable { background: %1; border: 1px solid %2; "
                        "border-radius: 8px; gridline-color: transparent; }"
-                       "QTableWidget#statementTable::item { border-bottom: 1px solid %2; "
-                       "padding: 0 10px; }"
                        "QHeaderView::section { background: %3; color: %4; font-weight: 600; "
                        "border: none; border-bottom: 1px solid %2; padding: 0 10px; }")
             .arg(OperationsThemeColors::operationsSurface().name(),
@@ -711,7 +713,8 @@ void SupplierStatementScreen::renderRows()
             status};
         const QColor tint = supplier_statement::rowTint(status);
         for (int c = 0; c < cells.size(); ++c) {
-            auto *item = new QTableWidgetItem(cells.at(c));
+            auto *item =
+                new QTableWidgetItem(QStringLiteral("  ") + cells.at(c) + QStringLiteral("  "));
             item->setToolTip(QStringLiteral("Double click to open invoice"));
             item->setBackground(tint);
             item->setTextAlignment(Qt::AlignVCenter |

@@ -19,6 +19,7 @@
 #include "shared/ui/tillora_flow_layout.h"
 #include "shared/ui/tillora_icon.h"
 #include "shared/ui/tillora_icon_button.h"
+#include "shared/ui/tillora_icons.h"
 #include "shared/ui/tillora_initials_avatar.h"
 #include "shared/ui/tillora_load_failure_panel.h"
 #include "shared/ui/tillora_loading_bar.h"
@@ -108,11 +109,7 @@ QWidget *summaryCard(const QString &icon, const QString &title, const QString &s
     badge->setStyleSheet(
         QStringLiteral("background: %1; border-radius: 10px;")
             .arg(suppliers_ui::withAlpha(QColor::fromRgba(color), 0.12).name(QColor::HexArgb)));
-    auto *glyph = new QVBoxLayout(badge);
-    glyph->setContentsMargins(0, 0, 0, 0);
-    auto *iconWidget = new TilloraIcon(icon, 22, false, badge);
-    iconWidget->setStyleSheet(QStringLiteral("color: %1;").arg(QColor::fromRgba(color).name()));
-    glyph->addWidget(iconWidget, 0, Qt::AlignCenter);
+    badge->setPixmap(TilloraIcons::pixmap(icon, QColor::fromRgba(color), 22));
     row->addWidget(badge);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(1);
@@ -260,6 +257,7 @@ public:
 
         auto *buttons = new QWidget(card());
         auto *flow = new TilloraFlowLayout(buttons, 8);
+        flow->setRowAlignment(Qt::AlignRight);
         flow->setContentsMargins(0, 6, 0, 0);
         const auto add = [&](const QString &label, const QString &icon, Choice choice,
                              const QString &name) {
@@ -278,7 +276,7 @@ public:
         if (canPay && positive)
             add(QStringLiteral("Paid"), QStringLiteral("payments"), Pay,
                 QStringLiteral("supplierDetailsPaid"));
-        column->addWidget(buttons, 0, Qt::AlignRight);
+        column->addWidget(buttons);
     }
 };
 
@@ -350,6 +348,7 @@ SuppliersPage::SuppliersPage(SuppliersAccess access, bool openCreateOnStart, QWi
     m_listView->setObjectName(QStringLiteral("suppliersList"));
     auto *column = new QVBoxLayout(m_listView);
     column->setContentsMargins(12, 10, 12, 12);
+    m_listColumn = column;
     column->setSpacing(10);
 
     m_summary = new QWidget(m_listView);
@@ -602,7 +601,7 @@ void SuppliersPage::render()
 
 void SuppliersPage::layoutSummary()
 {
-    const int w = m_summary->width() > 0 ? m_summary->width() : width() - 24;
+    const int w = width() - (isNarrow() ? 16 : 24);
     const bool compact = w < 720;
     const int gap = compact ? 8 : 16;
     int columns = 1;
@@ -624,7 +623,7 @@ void SuppliersPage::layoutSummary()
     }
     for (int c = 0; c < 3; ++c)
         m_summaryGrid->setColumnStretch(c, c < columns ? 1 : 0);
-    const bool narrowRow = m_searchRow->width() < 640;
+    const bool narrowRow = w < 640;
     m_exportButton->setVisible(!narrowRow);
     m_exportIcon->setVisible(narrowRow);
     m_search->setMaximumWidth(narrowRow ? QWIDGETSIZE_MAX : 560);
@@ -640,6 +639,10 @@ bool SuppliersPage::eventFilter(QObject *watched, QEvent *event)
 void SuppliersPage::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
+    if (isNarrow())
+        m_listColumn->setContentsMargins(8, 8, 8, 8);
+    else
+        m_listColumn->setContentsMargins(12, 10, 12, 12);
     layoutSummary();
     render();
 }

@@ -20,6 +20,7 @@ class QLabel;
 class QMenu;
 class QStackedWidget;
 class QTableView;
+class QVBoxLayout;
 
 namespace mirvanto {
 
@@ -96,6 +97,7 @@ private:
     QPoint m_lastCardPress;
     QWidget *m_listView = nullptr;
     QWidget *m_summary = nullptr;
+    QVBoxLayout *m_listColumn = nullptr;
     QGridLayout *m_summaryGrid = nullptr;
     QList<QWidget *> m_summaryCards;
     QList<QLabel *> m_summaryValues;
