@@ -168,6 +168,8 @@ private Q_SLOTS:
                     nav.currentPage()->findChild<SuppliersModule *>("suppliersModule"));
         auto *module = nav.currentPage()->findChild<SuppliersModule *>("suppliersModule");
         QCOMPARE(module->access(), SuppliersAccess::admin());
+        QTRY_VERIFY(showsText(module, QStringLiteral("No suppliers found")));
+        saveScreenshot(&nav, QStringLiteral("suppliers_module_admin"));
         QTRY_VERIFY(showsText(module, QStringLiteral("Back Home")));
         click(findByText(module, QStringLiteral("Back Home")));
         QTRY_COMPARE(nav.currentRouteName(), QStringLiteral("/admin"));
