@@ -4,6 +4,7 @@
 #include "features/admin/home/admin_dashboard_screen.h"
 #include "features/admin/products/products_module.h"
 #include "features/admin/sales/sales_module.h"
+#include "features/admin/suppliers/suppliers_module.h"
 
 #include "features/placeholder/placeholder_page.h"
 #include "routes/app_routes.h"
@@ -93,7 +94,8 @@ QWidget *AdminRouter::onGenerateRoute(const RouteArgs &args)
     if (name == QStringLiteral("/admin/products/data-quality"))
         return new Guard(AppRoutes::adminRoles(), [] { return createProductsDataQualityModule(); });
     if (name == QStringLiteral("/admin/accounting")) return adminPage(QObject::tr("Accounting"));
-    if (name == QStringLiteral("/admin/suppliers")) return adminPage(QObject::tr("Suppliers"));
+    if (name == QStringLiteral("/admin/suppliers"))
+        return new Guard(AppRoutes::adminRoles(), [] { return createSuppliersModule(); });
     if (name == QStringLiteral("/admin/purchases"))
         return adminPage(QObject::tr("Purchases"),
                          QStringLiteral("Open a new invoice: %1").arg(yesNo(openNewInvoice(arg))));

@@ -3,6 +3,7 @@
 #include "core/business/tillora_business_settings_state.h"
 #include "features/admin/products/products_module.h"
 #include "features/admin/sales/sales_access.h"
+#include "features/admin/suppliers/suppliers_module.h"
 #include "features/employee/employee_operations_access_message.h"
 #include "features/employee/employee_permission_redirect.h"
 #include "features/placeholder/placeholder_page.h"
@@ -258,14 +259,22 @@ QWidget *createEmployeeCustomersPage()
 
 QWidget *createEmployeeSuppliersPage()
 {
-    return new EmployeeModulePage(
-        placeholderSetup("employeeSuppliersPage", "Suppliers", "Loading supplier access...",
-                         "Supplier access could not be loaded", employee_access::canOpenSuppliers,
-                         [](const EmployeePermissionSnapshot &s) {
-                             return flagLine(s, {{"manage", "suppliers.manage"},
-                                                 {"pay", "purchases.payments"},
-                                                 {"purchases", "purchases.create"}});
-                         }));
+    EmployeeModulePage::Setup setup;
+    setup.name = QStringLiteral("employeeSuppliersPage");
+    setup.loadingText = QObject::tr("Loading supplier access...");
+    setup.errorTitle = QObject::tr("Supplier access could not be loaded");
+    setup.entry = employee_access::canOpenSuppliers;
+    setup.flags = [](const EmployeePermissionSnapshot &s) {
+        return flagLine(s, {{"manage", "suppliers.manage"},
+                            {"pay", "purchases.payments"},
+                            {"purchases", "purchases.create"},
+                            {"receive", "purchases.receive"},
+                            {"edit approved", "purchases.approved.edit"}});
+    };
+    setup.build = [](const EmployeePermissionSnapshot &s) {
+        return createEmployeeSuppliersModule(s.permissions, s.isFullAccess);
+    };
+    return new EmployeeModulePage(std::move(setup));
 }
 
 QWidget *createEmployeePurchasesPage(bool openNewInvoice)

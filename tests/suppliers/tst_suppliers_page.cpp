@@ -1,0 +1,308 @@
+#include "core/network/api_client.h"
+#include "features/admin/suppliers/supplier_form_sheet.h"
+#include "features/admin/suppliers/suppliers_page.h"
+#include "platform/dialogs.h"
+#include "shared/ui/tillora_button.h"
+#include "shared/ui/tillora_load_failure_panel.h"
+#include "shared/ui/tillora_snack_bar.h"
+#include "shared/ui/tillora_text_field.h"
+#include "shared/widgets/tillora_currency_display_scope.h"
+#include "support/fake_server.h"
+#include "support/test_main.h"
+#include "support/widget_helpers.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QTableView>
+
+using namespace mirvanto;
+using namespace mirvanto::test;
+
+namespace {
+
+QByteArray j(const char *text)
+{
+    return QByteArray(text).replace('\'', '"');
+}
+
+const char *kSuppliers = "[{'id':1,'company_name':'Acacia Wholesale','email':'a@acacia.example',"
+                         "'phone':'0634123456','area':'Hargeisa','country':'Somaliland'},"
+                         "{'id':2,'company_name':'Berbera Port Traders','code':'S-002',"
+                         "'is_active':false},"
+                         "{'id':3,'company_name':'Coastal Foods','is_active':'true'}]";
+
+QStringList menuEntries(QMenu *menu)
+{
+    QStringList out;
+    for (QAction *a : menu->actions())
+        out << a->text() + (a->isEnabled() ? QString() : QStringLiteral(" (off)"));
+    return out;
+}
+
+} // namespace
+
+// The supplier directory against the fake server: its figures, row actions by permission and
+// balance, its failed loads, search and the form's result.
+class TestSuppliersPage : public TestCase
+{
+    Q_OBJECT
+
+    FakeServer m_server;
+    std::unique_ptr<TilloraCurrencyDisplayScope> m_scope;
+    SuppliersPage *m_page = nullptr;
+
+protected:
+    void setUp() override
+    {
+        QVERIFY(m_server.start());
+        ApiClient::setServerAddress(m_server.url());
+        ApiClient::setAuthToken(QStringLiteral("token"));
+        m_server.on("GET", "suppliers/", FakeReply::json(200, j(kSuppliers)));
+        m_server.on("GET", "suppliers/1/balance/", FakeReply::json(200, j("{'balance':'100'}")));
+        m_server.on("GET", "suppliers/2/balance/", FakeReply::json(200, j("{'balance':-40}")));
+        m_server.on("GET", "suppliers/3/balance/", FakeReply::json(200, j("{'balance':0}")));
+    }
+    void tearDown() override
+    {
+        DialogResponder::clear();
+        m_scope.reset();
+        m_page = nullptr;
+        m_server.stop();
+        m_server.clearRoutes();
+        m_server.clearRequests();
+    }
+
+    SuppliersPage *showPage(SuppliersAccess access = SuppliersAccess::admin(),
+                            QSize size = {1280, 760}, bool openCreate = false)
+    {
+        m_scope = std::make_unique<TilloraCurrencyDisplayScope>();
+        m_page = new SuppliersPage(access, openCreate);
+        m_scope->setChild(m_page);
+        m_scope->resize(size);
+        m_scope->show();
+        if (!waitFor([&] { return m_page->loadCount() > 0 && !m_page->isLoading(); }))
+            return nullptr;
+        waitFor([&] { return TilloraCurrencyDisplay::of(m_page).loaded; });
+        return m_page;
+    }
+
+    QString summary(const char *name)
+    {
+        auto *label = findByName<QLabel>(m_page, QString::fromLatin1(name));
+        return label ? label->text() : QString();
+    }
+
+private Q_SLOTS:
+    void showsFiguresAndRows()
+    {
+        QVERIFY(showPage());
+        QCOMPARE(m_page->suppliers().size(), 3);
+        QCOMPARE(summary("summaryTotalSuppliers"), QStringLiteral("3"));
+        // Only positive balances count: 100, -40 and 0 make 100.
+        QCOMPARE(m_page->totalBalanceCents(), qint64(10000));
+        QTRY_COMPARE(summary("summaryTotalBalance"), QStringLiteral("100.00$"));
+        // "is_active" given as a text reads as what it says.
+        QCOMPARE(summary("summaryActiveSuppliers"), QStringLiteral("2"));
+        auto *table = findByName<QTableView>(m_page, QStringLiteral("suppliersTable"));
+        QVERIFY(table && table->isVisible());
+        QCOMPARE(table->model()->index(0, 0).data(Qt::UserRole + 1).toString(),
+                 QStringLiteral("SUP-001"));
+        QCOMPARE(table->model()->index(0, 1).data(Qt::UserRole + 1).toString(),
+                 QStringLiteral("+252 63 412 3456"));
+        QCOMPARE(table->model()->index(0, 2).data().toString(),
+                 QStringLiteral("Hargeisa, Somaliland"));
+        saveScreenshot(m_scope.get(), QStringLiteral("suppliers_directory_wide"));
+
+        QCOMPARE(m_server.requestsTo("GET", "suppliers/").first().queryValue("ordering"),
+                 QStringLiteral("company_name"));
+    }
+
+    void rowActionsFollowBalanceAndRights_data()
+    {
+        QTest::addColumn<bool>("manage");
+        QTest::addColumn<bool>("pay");
+        QTest::addColumn<int>("supplier");
+        QTest::addColumn<QStringList>("entries");
+        QTest::newRow("positive balance")
+            << true << true << 0 << QStringList{"Edit", "Paid", "Statement"};
+        QTest::newRow("negative balance")
+            << true << true << 1 << QStringList{"Edit", "Paid (off)", "Statement"};
+        QTest::newRow("zero balance")
+            << true << true << 2 << QStringList{"Edit", "Paid (off)", "Statement"};
+        QTest::newRow("no rights") << false << false << 0 << QStringList{"Statement"};
+    }
+    void rowActionsFollowBalanceAndRights()
+    {
+        QFETCH(bool, manage);
+        QFETCH(bool, pay);
+        QFETCH(int, supplier);
+        QFETCH(QStringList, entries);
+        SuppliersAccess access;
+        access.canManage = manage;
+        access.canPay = pay;
+        QVERIFY(showPage(access));
+        const Supplier s = m_page->suppliers().at(supplier);
+        QCOMPARE(menuEntries(m_page->rowActionsMenu(s)), entries);
+
+        // The details dialog offers the same.
+        DialogResponder::Scope responder([&](QDialog *dialog) {
+            QCOMPARE(showsText(dialog, QStringLiteral("Edit")), manage);
+            QCOMPARE(showsText(dialog, QStringLiteral("Paid")), entries.contains("Paid"));
+            QVERIFY(showsText(dialog, QStringLiteral("Statement")));
+            if (supplier == 0 && manage)
+                saveScreenshot(dialog, QStringLiteral("suppliers_details_dialog"));
+            dialog->reject();
+        });
+        waitForTask(m_page->openSupplierDetails(s));
+    }
+
+    void floatingButtonFollowsRights()
+    {
+        SuppliersAccess none;
+        QVERIFY(showPage(none, {1280, 760}, true));
+        QVERIFY(!m_page->findChild<QWidget *>("suppliersFab"));
+        QTest::qWait(50);
+        QVERIFY(!findInAppOrNull());
+        m_scope.reset();
+
+        SuppliersAccess purchasesOnly;
+        purchasesOnly.canCreatePurchases = true;
+        QVERIFY(showPage(purchasesOnly));
+        QVERIFY(m_page->findChild<QWidget *>("suppliersFab"));
+        QCOMPARE(menuEntries(m_page->floatingActionsMenu()), QStringList{"New Invoice"});
+        QCOMPARE(menuEntries(showPage()->floatingActionsMenu()),
+                 (QStringList{"New Invoice", "New Supplier"}));
+    }
+
+    void searchThatMatchesNothingShowsEmptyState()
+    {
+        QVERIFY(showPage());
+        m_server.on("GET", "suppliers/", FakeReply::json(200, j("[]")));
+        auto *search = findByName<TilloraTextField>(m_page, QStringLiteral("suppliersSearch"));
+        QVERIFY(search);
+        typeText(search->lineEdit(), QStringLiteral("  zzz  "));
+        pressKey(search->lineEdit(), Qt::Key_Return);
+        QTRY_COMPARE(m_page->suppliers().size(), 0);
+        QCOMPARE(m_server.lastRequest().queryValue("q"), QStringLiteral("zzz"));
+        QCOMPARE(summary("summaryTotalSuppliers"), QStringLiteral("0"));
+        QVERIFY(showsText(m_page, QStringLiteral("No suppliers found")));
+        QVERIFY(showsText(m_page, QStringLiteral("New Supplier")));
+        QVERIFY(!m_page->errorView());
+
+        // Clearing the field asks again without "q".
+        m_page->clearSearch();
+        QTRY_COMPARE(m_page->suppliers().size(), 0);
+        QTRY_VERIFY(!m_server.lastRequest().hasQuery("q"));
+    }
+
+    void failedFirstLoads_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("401") << 401 << "Authentication required"
+                             << "Please log in again to view Suppliers.";
+        QTest::newRow("server error") << 500 << "Error"
+                                      << "Boom";
+    }
+    void failedFirstLoads()
+    {
+        QFETCH(int, status);
+        QFETCH(QString, title);
+        QFETCH(QString, message);
+        m_server.on("GET", "suppliers/",
+                    status == 401 ? FakeReply::empty(401)
+                                  : FakeReply::json(status, j("{'detail':'Boom'}")));
+        QVERIFY(showPage());
+        QVERIFY(m_page->errorView());
+        QCOMPARE(m_page->errorView()->title(), title);
+        QCOMPARE(m_page->errorView()->message(), message);
+
+        // Retry loads again; once it works the rows show.
+        m_server.on("GET", "suppliers/", FakeReply::json(200, j(kSuppliers)));
+        click(m_page->errorView()->retryButton());
+        QTRY_COMPARE(m_page->suppliers().size(), 3);
+        QVERIFY(m_page->findChild<QTableView *>("suppliersTable")->isVisible());
+
+        // A later failure keeps the rows and shows nothing over them.
+        m_server.on("GET", "suppliers/", FakeReply::json(500, j("{'detail':'Boom'}")));
+        const int loads = m_page->loadCount();
+        waitForTask(m_page->load());
+        QCOMPARE(m_page->loadCount(), loads + 1);
+        QCOMPARE(m_page->suppliers().size(), 3);
+        QVERIFY(m_page->findChild<QTableView *>("suppliersTable")->isVisible());
+    }
+
+    void failedBalanceCountsAsZero()
+    {
+        m_server.on("GET", "suppliers/1/balance/", FakeReply::json(500, j("{'detail':'x'}")));
+        QVERIFY(showPage());
+        QVERIFY(m_page->errorText().isEmpty());
+        QCOMPARE(m_page->balanceCents(1), qint64(0));
+        QCOMPARE(m_page->totalBalanceCents(), qint64(0));
+    }
+
+    void manySuppliersLoadTheirBalances()
+    {
+        QJsonArray rows;
+        for (int i = 1; i <= 40; ++i)
+            rows.append(
+                QJsonObject{{"id", 100 + i}, {"company_name", QStringLiteral("S%1").arg(i)}});
+        m_server.on("GET", "suppliers/", FakeReply::json(200, rows));
+        for (int i = 1; i <= 40; ++i)
+            m_server.on("GET", QStringLiteral("suppliers/%1/balance/").arg(100 + i),
+                        FakeReply::json(200, QJsonObject{{"balance", QStringLiteral("0.10")}}));
+        QVERIFY(showPage());
+        QCOMPARE(m_page->balances().size(), 40);
+        // Forty 0.10 balances add up to exactly 4.00.
+        QCOMPARE(m_page->totalBalanceCents(), qint64(400));
+    }
+
+    void savedFormReloadsAndClosedFormDoesNot()
+    {
+        QVERIFY(showPage());
+        const int loads = m_page->loadCount();
+        DialogResponder::Scope closeIt([](QDialog *dialog) { dialog->reject(); });
+        waitForTask(m_page->openForm(m_page->suppliers().at(0)));
+        QTest::qWait(50);
+        QCOMPARE(m_page->loadCount(), loads);
+        QVERIFY(!activeTilloraSnackBar(m_page));
+
+        m_server.on("PATCH", "suppliers/1/",
+                    FakeReply::json(200, j("{'id':1,'company_name':'Acacia Ltd'}")));
+        DialogResponder::Scope saveIt([](QDialog *dialog) {
+            auto *sheet = static_cast<SupplierFormSheet *>(dialog);
+            sheet->field("company_name")->setText(QStringLiteral("Acacia Ltd"));
+            click(sheet->submitButton());
+        });
+        waitForTask(m_page->openForm(m_page->suppliers().at(0)));
+        QTRY_COMPARE(m_page->loadCount(), loads + 1);
+        QWidget *bar = activeTilloraSnackBar(m_page);
+        QVERIFY(bar);
+        QCOMPARE(bar->property("text").toString(), QStringLiteral("Supplier updated"));
+    }
+
+    void narrowWindowShowsCards()
+    {
+        QVERIFY(showPage(SuppliersAccess::admin(), {420, 760}));
+        auto *cards = findByName<QTableView>(m_page, QStringLiteral("suppliersCards"));
+        QVERIFY(cards);
+        QTRY_VERIFY(cards->isVisible());
+        QVERIFY(!m_page->findChild<QTableView *>("suppliersTable")->isVisible());
+        saveScreenshot(m_scope.get(), QStringLiteral("suppliers_directory_narrow"));
+    }
+
+private:
+    QWidget *findInAppOrNull()
+    {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w->objectName() == QStringLiteral("supplierFormSheet") && w->isVisible()) return w;
+        return nullptr;
+    }
+};
+
+MIRVANTO_TEST_MAIN(TestSuppliersPage)
+#include "tst_suppliers_page.moc"
