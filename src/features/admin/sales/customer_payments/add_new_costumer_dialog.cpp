@@ -88,10 +88,11 @@ QCoro::Task<std::optional<QString>> askCategoryName(QWidget *context)
     o.title = QStringLiteral("New Customer Category");
     o.icon = QStringLiteral("category");
     o.content = content;
-    auto *cancel = new TilloraButton(QStringLiteral("Cancel"), [] {}, TilloraButtonVariant::outline);
+    auto *cancel = new TilloraButton(
+        QStringLiteral("Cancel"), [] {}, TilloraButtonVariant::outline);
     cancel->setObjectName(QStringLiteral("categoryNameCancel"));
-    auto *save = new TilloraButton(QStringLiteral("Save"), [] {}, TilloraButtonVariant::primary,
-                                   QStringLiteral("save"));
+    auto *save = new TilloraButton(
+        QStringLiteral("Save"), [] {}, TilloraButtonVariant::primary, QStringLiteral("save"));
     save->setObjectName(QStringLiteral("categoryNameSave"));
     o.actions = {cancel, save};
     auto *dialog = new TilloraTitledDialog(context, o);
@@ -280,9 +281,8 @@ QByteArray AddNewCostumerDialog::compactPhoto(const QByteArray &bytes)
     QImage image = QImage::fromData(bytes);
     if (image.isNull()) return bytes;
     if (image.width() > 512 || image.height() > 512) {
-        image = image.height() > image.width()
-                    ? image.scaledToHeight(512, Qt::SmoothTransformation)
-                    : image.scaledToWidth(512, Qt::SmoothTransformation);
+        image = image.height() > image.width() ? image.scaledToHeight(512, Qt::SmoothTransformation)
+                                               : image.scaledToWidth(512, Qt::SmoothTransformation);
     }
     QByteArray out;
     QBuffer buffer(&out);
@@ -300,8 +300,10 @@ QList<QJsonObject> AddNewCostumerDialog::categoryRows(const QJsonValue &reply)
         const QJsonObject map = reply.toObject();
         const QJsonValue results = map.value(QStringLiteral("results"));
         const QJsonValue data = map.value(QStringLiteral("data"));
-        if (!results.isUndefined() && !results.isNull()) rows = results.toArray();
-        else rows = data.toArray();
+        if (!results.isUndefined() && !results.isNull())
+            rows = results.toArray();
+        else
+            rows = data.toArray();
     }
     QList<QJsonObject> out;
     for (const QJsonValue &row : std::as_const(rows))
@@ -560,9 +562,8 @@ void AddNewCostumerDialog::refreshCategories()
     m_category->clear();
     int current = -1;
     for (const QJsonObject &row : std::as_const(m_categories)) {
-        QString name = lenient::textForm(
-                           lenient::firstPresent(row, {"name", "category_name"}))
-                           .trimmed();
+        QString name =
+            lenient::textForm(lenient::firstPresent(row, {"name", "category_name"})).trimmed();
         if (name.isEmpty()) name = QStringLiteral("Category");
         const auto id = intOf(row.value(QStringLiteral("id")));
         m_category->addItem(name, id ? QVariant(*id) : QVariant());
@@ -586,8 +587,8 @@ void AddNewCostumerDialog::refreshPhoto()
     const QImage photo = QImage::fromData(m_photoBytes);
     if (!photo.isNull()) {
         p.setClipPath(circle);
-        const QImage filled = photo.scaled(size, size, Qt::KeepAspectRatioByExpanding,
-                                           Qt::SmoothTransformation);
+        const QImage filled =
+            photo.scaled(size, size, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
         p.drawImage(QPoint((size - filled.width()) / 2, (size - filled.height()) / 2), filled);
     } else {
         p.fillPath(circle, OperationsThemeColors::operationsTableHeader());

@@ -7,9 +7,9 @@
 #include "shared/data/tillora_currencies.h"
 #include "shared/data/tillora_currency_display_data.h"
 
+#include <QHash>
 #include <QLocale>
 #include <QRegularExpression>
-#include <QHash>
 #include <QSet>
 
 #include <algorithm>
@@ -174,8 +174,8 @@ bool isDraftPayment(const QJsonObject &row)
 
 QString paymentCurrencyLabel(const QJsonObject &row)
 {
-    const auto code = firstText(row, {"currency", "account_currency", "bucket_currency",
-                                      "currency_kind"});
+    const auto code =
+        firstText(row, {"currency", "account_currency", "bucket_currency", "currency_kind"});
     return normalizeCurrencyCode(code.value_or(QStringLiteral("USD")));
 }
 
@@ -199,7 +199,8 @@ std::optional<QJsonObject> paymentCustomerRow(const QJsonObject &row,
 {
     const QJsonValue customer = row.value(QStringLiteral("customer"));
     if (customer.isObject()) return customer.toObject();
-    const auto id = asIntOrNull(first(row, {"customer", "customer_id", "customerId", "customer_pk"}));
+    const auto id =
+        asIntOrNull(first(row, {"customer", "customer_id", "customerId", "customer_pk"}));
     if (!id) return std::nullopt;
     for (const QJsonObject &c : customers) {
         if (asIntOrNull(c.value(QStringLiteral("id"))) == id) return c;
@@ -252,9 +253,8 @@ double pickCustomerBalanceUsd(const QJsonObject &customer)
 
 std::optional<QString> pickCustomerAvatarUrl(const QJsonObject &customer)
 {
-    return firstNonBlank(customer,
-                         {"avatar_url", "profile_thumbnail_url", "profile_image_url",
-                          "profile_image"});
+    return firstNonBlank(
+        customer, {"avatar_url", "profile_thumbnail_url", "profile_image_url", "profile_image"});
 }
 
 QString paymentCustomerName(const QJsonObject &row, const QList<QJsonObject> &customers)
@@ -293,8 +293,10 @@ QString paymentCustomerCode(const QJsonObject &row, const QString &paymentNo,
     QJsonValue idValue = first(row, {"customer_id", "customerId", "customer_pk"});
     if (!present(idValue)) {
         const QJsonValue c = row.value(QStringLiteral("customer"));
-        if (c.isDouble() || c.isString()) idValue = c;
-        else if (customer) idValue = customer->value(QStringLiteral("id"));
+        if (c.isDouble() || c.isString())
+            idValue = c;
+        else if (customer)
+            idValue = customer->value(QStringLiteral("id"));
     }
     if (const auto id = asIntOrNull(idValue); id && *id >= 1) return customerCodeForId(*id);
     if (paymentNo.startsWith(QStringLiteral("CUST-"))) return paymentNo;
@@ -304,9 +306,9 @@ QString paymentCustomerCode(const QJsonObject &row, const QString &paymentNo,
 std::optional<QString> paymentCustomerAvatarUrl(const QJsonObject &row,
                                                 const QList<QJsonObject> &customers)
 {
-    if (const auto own = firstNonBlank(row, {"customer_avatar_url", "avatar_url",
-                                             "profile_thumbnail_url", "profile_image_url",
-                                             "profile_image"}))
+    if (const auto own =
+            firstNonBlank(row, {"customer_avatar_url", "avatar_url", "profile_thumbnail_url",
+                                "profile_image_url", "profile_image"}))
         return own;
     if (const auto customer = paymentCustomerRow(row, customers))
         return pickCustomerAvatarUrl(*customer);
@@ -357,8 +359,8 @@ bool matchesPickerSearch(const QJsonObject &customer, const QString &search)
 QString paymentGroupKey(const QJsonObject &row, const QList<QJsonObject> &customers)
 {
     QStringList parts;
-    const auto customer =
-        lenient::textFormOrNull(first(row, {"customer", "customer_id", "customerId", "customer_pk"}));
+    const auto customer = lenient::textFormOrNull(
+        first(row, {"customer", "customer_id", "customerId", "customer_pk"}));
     parts << customer.value_or(paymentCustomerName(row, customers));
     parts << paymentStatus(row);
     parts << firstText(row, {"payment_date", "paymentDate"}).value_or(kDash);

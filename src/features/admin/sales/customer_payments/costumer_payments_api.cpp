@@ -87,8 +87,8 @@ QCoro::Task<OpenCashSessionLookup> CostumerPaymentsApi::openCashSession(qint64 b
         if (failure.hasResponse() && failure.kind() == HttpFailure::Kind::BadResponse)
             out.error = QStringLiteral("Could not load the current cash session.");
         else
-            out.error = failure.message().isEmpty() ? QStringLiteral("Request failed")
-                                                    : failure.message();
+            out.error =
+                failure.message().isEmpty() ? QStringLiteral("Request failed") : failure.message();
     } catch (const std::exception &e) {
         out.error = QString::fromUtf8(e.what());
     }
@@ -142,8 +142,7 @@ QCoro::Task<QList<QJsonObject>> CostumerPaymentsApi::payments(QDate from, QDate 
     query.addQueryItem(QStringLiteral("page_size"), QStringLiteral("200"));
     query.addQueryItem(QStringLiteral("date_from"), from.toString(QStringLiteral("yyyy-MM-dd")));
     query.addQueryItem(QStringLiteral("date_to"), to.toString(QStringLiteral("yyyy-MM-dd")));
-    if (customerId)
-        query.addQueryItem(QStringLiteral("customer"), QString::number(*customerId));
+    if (customerId) query.addQueryItem(QStringLiteral("customer"), QString::number(*customerId));
     co_return co_await getList(QStringLiteral("customer-payments/"), QString(), query);
 }
 

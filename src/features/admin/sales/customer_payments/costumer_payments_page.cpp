@@ -201,8 +201,8 @@ CostumerPaymentsPage::CostumerPaymentsPage(CostumerPaymentsPageArgs args, QWidge
         QPalette pal = palette();
         pal.setColor(QPalette::Window, OperationsThemeColors::operationsSurface());
         setPalette(pal);
-        m_spinner = new TilloraLoadingPanel(QStringLiteral("Loading customer payments..."), 220,
-                                            this);
+        m_spinner =
+            new TilloraLoadingPanel(QStringLiteral("Loading customer payments..."), 220, this);
         m_spinner->setObjectName(QStringLiteral("costumerPaymentsSpinner"));
         m_root->addWidget(m_spinner);
         m_scroll = new QScrollArea(this);
@@ -601,9 +601,8 @@ QCoro::Task<> CostumerPaymentsPage::clearHistoryCustomerFilter()
 QCoro::Task<> CostumerPaymentsPage::openHistoryCustomerFilter()
 {
     QPointer self(this);
-    auto opening =
-        showCostumerPickSheet(this, CostumerPickSheet::Mode::HistoryFilter, m_customers,
-                              m_historyCustomerId, TilloraCurrencyDisplay::of(this));
+    auto opening = showCostumerPickSheet(this, CostumerPickSheet::Mode::HistoryFilter, m_customers,
+                                         m_historyCustomerId, TilloraCurrencyDisplay::of(this));
     const std::optional<QJsonObject> row = co_await opening;
     if (!self || !row) co_return;
     m_historyCustomerId = rows::asIntOrNull(row->value(QStringLiteral("id")));
@@ -633,8 +632,8 @@ QCoro::Task<> CostumerPaymentsPage::openCustomerPicker()
 
 QCoro::Task<> CostumerPaymentsPage::openPaymentDetailsPopup(PaymentHistoryGroup group)
 {
-    auto showing =
-        showPaymentDetailsPopup(this, std::move(group), m_customers, TilloraCurrencyDisplay::of(this));
+    auto showing = showPaymentDetailsPopup(this, std::move(group), m_customers,
+                                           TilloraCurrencyDisplay::of(this));
     co_await showing;
 }
 
@@ -657,7 +656,8 @@ void CostumerPaymentsPage::setPaymentError(const QString &message)
 
 QString CostumerPaymentsPage::entryText(const PaymentNoteDraftEntry &entry) const
 {
-    const QString code = rows::normalizeCurrencyCode(rows::bucketCurrency(accountOf(entry.account)));
+    const QString code =
+        rows::normalizeCurrencyCode(rows::bucketCurrency(accountOf(entry.account)));
     return rows::fmtCurrencyMoney(entry.amount, code) + code;
 }
 
@@ -674,9 +674,9 @@ QWidget *CostumerPaymentsPage::popupCustomerSelector(std::function<void()> onNew
     row->setSpacing(8);
     const auto customer = selectedCustomerRow();
     if (!customer) {
-        auto *select = new TilloraButton(QStringLiteral("Select Customer"), onPickCustomer,
-                                         TilloraButtonVariant::outline,
-                                         QStringLiteral("person_search"), box);
+        auto *select =
+            new TilloraButton(QStringLiteral("Select Customer"), onPickCustomer,
+                              TilloraButtonVariant::outline, QStringLiteral("person_search"), box);
         select->setObjectName(QStringLiteral("popupSelectCustomer"));
         select->setExpanded(true);
         row->addWidget(select, 1);
@@ -708,9 +708,8 @@ QWidget *CostumerPaymentsPage::popupCustomerSelector(std::function<void()> onNew
         auto *balanceRow = new QHBoxLayout;
         balanceRow->addWidget(muted(QStringLiteral("Balance"), box, 11));
         balanceRow->addStretch(1);
-        auto *value =
-            label(rows::displayBaseMoney(TilloraCurrencyDisplay::of(this), balance), box, 13, 600,
-                  balanceColor(balance));
+        auto *value = label(rows::displayBaseMoney(TilloraCurrencyDisplay::of(this), balance), box,
+                            13, 600, balanceColor(balance));
         value->setObjectName(QStringLiteral("popupCustomerBalance"));
         balanceRow->addWidget(value);
         column->addLayout(balanceRow);
@@ -798,10 +797,10 @@ PaymentNoteEditorOptions CostumerPaymentsPage::paymentDialogOptions()
                 if (page && dialog) refresh();
             }(self, dialog, refresh, action);
         };
-        layout->addWidget(self->popupCustomerSelector(
-            [then] { then(&CostumerPaymentsPage::onAddCustomer); },
-            [then] { then(&CostumerPaymentsPage::openCustomerPicker); },
-            totals.remainingBaseAmount, holder));
+        layout->addWidget(
+            self->popupCustomerSelector([then] { then(&CostumerPaymentsPage::onAddCustomer); },
+                                        [then] { then(&CostumerPaymentsPage::openCustomerPicker); },
+                                        totals.remainingBaseAmount, holder));
         return holder;
     };
     return o;
@@ -884,18 +883,18 @@ QCoro::Task<QVariant> CostumerPaymentsPage::choosePaymentAccount()
         auto *line = new QHBoxLayout(row);
         line->setContentsMargins(4, 8, 4, 8);
         line->addWidget(label(QStringLiteral("💳"), row, 14));
-        line->addWidget(twoLines(elided(rows::bucketName(b), row, 13, 600),
-                                 muted(rows::normalizeCurrencyCode(rows::bucketCurrency(b)), row, 11),
-                                 row),
-                        1);
+        line->addWidget(
+            twoLines(elided(rows::bucketName(b), row, 13, 600),
+                     muted(rows::normalizeCurrencyCode(rows::bucketCurrency(b)), row, 11), row),
+            1);
         if (rows::asIntOrNull(b.value(QStringLiteral("id"))) == m_selectedBucketId)
-            line->addWidget(label(QStringLiteral("✓"), row, 15, 700,
-                                  costumer_payments_ui::kApprovedGreen));
+            line->addWidget(
+                label(QStringLiteral("✓"), row, 15, 700, costumer_payments_ui::kApprovedGreen));
         column->addWidget(row);
         auto *divider = new QFrame(content);
         divider->setFixedHeight(1);
-        divider->setStyleSheet(QStringLiteral("background: %1;")
-                                   .arg(css(OperationsThemeColors::operationsBorder())));
+        divider->setStyleSheet(
+            QStringLiteral("background: %1;").arg(css(OperationsThemeColors::operationsBorder())));
         column->addWidget(divider);
     }
     auto showing = awaitDialog(dialog);
@@ -918,8 +917,9 @@ QCoro::Task<> CostumerPaymentsPage::reloadAfterWrite(QString *failure)
     co_await loadDraftPayments(false, true);
 }
 
-QCoro::Task<bool> CostumerPaymentsPage::savePaymentNoteEntries(
-    bool approve, QList<PaymentNoteDraftEntry> entries, QString reference)
+QCoro::Task<bool> CostumerPaymentsPage::savePaymentNoteEntries(bool approve,
+                                                               QList<PaymentNoteDraftEntry> entries,
+                                                               QString reference)
 {
     if (m_saving || m_approving) co_return false;
     QPointer self(this);
@@ -1151,10 +1151,11 @@ QCoro::Task<> CostumerPaymentsPage::confirmApprovePaymentGroup(PaymentHistoryGro
     o.content = content;
     o.maxWidth = 460;
     o.contentPadding = QMargins(16, 24, 16, 24);
-    auto *cancel = new TilloraButton(QStringLiteral("Cancel"), [] {}, TilloraButtonVariant::outline);
+    auto *cancel = new TilloraButton(
+        QStringLiteral("Cancel"), [] {}, TilloraButtonVariant::outline);
     cancel->setObjectName(QStringLiteral("confirmApprovalCancel"));
-    auto *ok = new TilloraButton(QStringLiteral("Approve"), [] {}, TilloraButtonVariant::primary,
-                                 QStringLiteral("check"));
+    auto *ok = new TilloraButton(
+        QStringLiteral("Approve"), [] {}, TilloraButtonVariant::primary, QStringLiteral("check"));
     ok->setObjectName(QStringLiteral("confirmApprovalApprove"));
     o.actions = {cancel, ok};
     auto *dialog = new TilloraTitledDialog(this, o);
@@ -1257,8 +1258,10 @@ void CostumerPaymentsPage::placeFab()
     m_fab->setLabel(compact ? QString() : QStringLiteral("Customer Payment"));
     m_fab->setButtonHeight(compact ? 44 : 48);
     m_fab->adjustSize();
-    if (compact) m_fab->setFixedWidth(44);
-    else m_fab->setMinimumWidth(0), m_fab->setMaximumWidth(QWIDGETSIZE_MAX);
+    if (compact)
+        m_fab->setFixedWidth(44);
+    else
+        m_fab->setMinimumWidth(0), m_fab->setMaximumWidth(QWIDGETSIZE_MAX);
     m_fab->adjustSize();
     m_fab->move(width() - m_fab->width() - 16, height() - m_fab->height() - 16);
     m_fab->raise();
@@ -1305,8 +1308,7 @@ void CostumerPaymentsPage::rebuild()
     const int screen = screenWidth();
     const int pad = screen < kCompactPageWidth ? 8 : 12;
     const int section = width() - 2 * pad;
-    m_lastLayoutKey = (screen < kCompactPageWidth ? 1 : 0) |
-                      (screen < kCompactTitleWidth ? 2 : 0) |
+    m_lastLayoutKey = (screen < kCompactPageWidth ? 1 : 0) | (screen < kCompactTitleWidth ? 2 : 0) |
                       (screen < kCompactFiltersWidth ? 4 : 0) | (section >= kTableWidth ? 8 : 0) |
                       (section < kTableMinWidth ? 16 : 0);
     m_spinner->setVisible(m_loading);
@@ -1334,10 +1336,9 @@ void CostumerPaymentsPage::rebuildFiltersBar()
     auto *flow = new QGridLayout(m_filters);
     flow->setContentsMargins(10, 10, 10, 10);
     flow->setSpacing(8);
-    auto *range = new TilloraDateRangeField(QStringLiteral("Date Range"),
-                                            QStringLiteral("Select date range"),
-                                            TilloraDateRange{m_historyFrom, m_historyTo},
-                                            m_filters);
+    auto *range =
+        new TilloraDateRangeField(QStringLiteral("Date Range"), QStringLiteral("Select date range"),
+                                  TilloraDateRange{m_historyFrom, m_historyTo}, m_filters);
     range->setObjectName(QStringLiteral("historyDateRange"));
     connect(range, &TilloraDateRangeField::rangeChanged, this,
             [this](const TilloraDateRange &r) { detach(setHistoryDateRange(r.start, r.end)); });
@@ -1365,8 +1366,8 @@ void CostumerPaymentsPage::rebuildFiltersBar()
         extras << clear;
     }
     auto *refresh = new TilloraIconButton(
-        QStringLiteral("refresh"), QStringLiteral("Refresh"), [this] { detach(loadDraftPayments()); },
-        m_filters);
+        QStringLiteral("refresh"), QStringLiteral("Refresh"),
+        [this] { detach(loadDraftPayments()); }, m_filters);
     refresh->setObjectName(QStringLiteral("historyRefresh"));
     extras << refresh;
     if (compact) {
@@ -1402,8 +1403,8 @@ void CostumerPaymentsPage::rebuildHistory()
     column->setContentsMargins(1, 1, 1, 1);
     column->setSpacing(0);
     if (m_refreshFailure) {
-        auto *banner = label(*m_refreshFailure, m_history, 12, 500,
-                             costumer_payments_ui::kBalanceRed);
+        auto *banner =
+            label(*m_refreshFailure, m_history, 12, 500, costumer_payments_ui::kBalanceRed);
         banner->setObjectName(QStringLiteral("historyRefreshFailure"));
         banner->setWordWrap(true);
         banner->setContentsMargins(12, 8, 12, 8);
@@ -1453,16 +1454,16 @@ QWidget *CostumerPaymentsPage::approveControl(const PaymentHistoryGroup &group, 
         if (self) detach(self->confirmApprovePaymentGroup(group));
     };
     if (compact) {
-        auto *b = new TilloraIconButton(QStringLiteral("check"),
-                                        approving ? QStringLiteral("Approving...")
-                                                  : QStringLiteral("Approve"),
-                                        run, parent);
+        auto *b = new TilloraIconButton(
+            QStringLiteral("check"),
+            approving ? QStringLiteral("Approving...") : QStringLiteral("Approve"), run, parent);
         b->setObjectName(QStringLiteral("approveGroup%1").arg(id));
         b->setEnabled(enabled);
         return b;
     }
-    auto *b = new TilloraButton(approving ? QStringLiteral("Approving") : QStringLiteral("Approve"),
-                                run, TilloraButtonVariant::primary, QStringLiteral("check"), parent);
+    auto *b =
+        new TilloraButton(approving ? QStringLiteral("Approving") : QStringLiteral("Approve"), run,
+                          TilloraButtonVariant::primary, QStringLiteral("check"), parent);
     b->setObjectName(QStringLiteral("approveGroup%1").arg(id));
     b->setButtonHeight(34);
     b->setLoading(approving);
@@ -1538,12 +1539,12 @@ QWidget *CostumerPaymentsPage::desktopTable(const QList<PaymentHistoryGroup> &gr
         QString secondLine = email == QStringLiteral("-") ? QString() : phone;
         if (secondLine == QStringLiteral("-")) secondLine.clear();
         if (firstLine.isEmpty()) firstLine = QStringLiteral("-");
-        auto *contact = twoLines(elided(firstLine, nullptr, 13),
-                                 secondLine.isEmpty()
-                                     ? nullptr
-                                     : elided(secondLine, nullptr, 11, 400,
-                                              OperationsThemeColors::operationsMuted()),
-                                 nullptr);
+        auto *contact =
+            twoLines(elided(firstLine, nullptr, 13),
+                     secondLine.isEmpty() ? nullptr
+                                          : elided(secondLine, nullptr, 11, 400,
+                                                   OperationsThemeColors::operationsMuted()),
+                     nullptr);
         contact->setObjectName(QStringLiteral("paymentContact"));
         grid->addWidget(new TilloraTableCell(contact, co, table), r, 1);
 
@@ -1551,9 +1552,9 @@ QWidget *CostumerPaymentsPage::desktopTable(const QList<PaymentHistoryGroup> &gr
                             OperationsThemeColors::operationsMuted());
         grid->addWidget(new TilloraTableCell(date, co, table), r, 2);
 
-        auto *main = elided(rows::displayBaseMoney(
-                                display, rows::fromMicros(rows::paymentGroupUsdMicros(group))),
-                            nullptr, 13, 600);
+        auto *main = elided(
+            rows::displayBaseMoney(display, rows::fromMicros(rows::paymentGroupUsdMicros(group))),
+            nullptr, 13, 600);
         main->setObjectName(QStringLiteral("paymentMainAmount"));
         auto *breakdown = elided(rows::paymentGroupBreakdown(group), nullptr, 11, 400,
                                  OperationsThemeColors::operationsMuted());
@@ -1566,18 +1567,18 @@ QWidget *CostumerPaymentsPage::desktopTable(const QList<PaymentHistoryGroup> &gr
         grid->addWidget(new TilloraTableCell(statusPill(rows::paymentGroupStatus(group), nullptr),
                                              centred, table),
                         r, 4);
-        grid->addWidget(
-            new TilloraTableCell(approveControl(group, false, nullptr), centred, table), r, 5);
+        grid->addWidget(new TilloraTableCell(approveControl(group, false, nullptr), centred, table),
+                        r, 5);
         ++r;
     }
     scroller->setWidget(table);
-    const int bar = width < kTableMinWidth ? scroller->horizontalScrollBar()->sizeHint().height() : 0;
+    const int bar =
+        width < kTableMinWidth ? scroller->horizontalScrollBar()->sizeHint().height() : 0;
     scroller->setFixedHeight(table->sizeHint().height() + bar + 2);
     return scroller;
 }
 
-QWidget *CostumerPaymentsPage::mobileList(const QList<PaymentHistoryGroup> &groups,
-                                          QWidget *parent)
+QWidget *CostumerPaymentsPage::mobileList(const QList<PaymentHistoryGroup> &groups, QWidget *parent)
 {
     auto *list = new QWidget(parent);
     list->setObjectName(QStringLiteral("paymentsCards"));
@@ -1608,11 +1609,11 @@ QWidget *CostumerPaymentsPage::mobileList(const QList<PaymentHistoryGroup> &grou
         auto *line = new QHBoxLayout(card);
         line->setContentsMargins(10, 10, 10, 10);
         line->setSpacing(10);
-        line->addWidget(new TilloraInitialsAvatar(
-                            rows::paymentInitials(name), 36,
-                            rows::paymentCustomerAvatarUrl(primary, m_customers).value_or(QString()),
-                            card),
-                        0, Qt::AlignTop);
+        line->addWidget(
+            new TilloraInitialsAvatar(
+                rows::paymentInitials(name), 36,
+                rows::paymentCustomerAvatarUrl(primary, m_customers).value_or(QString()), card),
+            0, Qt::AlignTop);
         auto *texts = new QVBoxLayout;
         texts->setSpacing(2);
         const auto wrapped = [card](const QString &text, int px, int weight, const QColor &color) {
@@ -1631,24 +1632,23 @@ QWidget *CostumerPaymentsPage::mobileList(const QList<PaymentHistoryGroup> &grou
         const QString phone = rows::paymentCustomerPhone(primary, m_customers);
         if (email != QStringLiteral("-")) contact << email;
         if (phone != QStringLiteral("-")) contact << phone;
-        texts->addWidget(wrapped(contact.isEmpty() ? QStringLiteral("-")
-                                                   : contact.join(QStringLiteral("  ")),
-                                 11, 400, OperationsThemeColors::operationsMuted()));
+        texts->addWidget(
+            wrapped(contact.isEmpty() ? QStringLiteral("-") : contact.join(QStringLiteral("  ")),
+                    11, 400, OperationsThemeColors::operationsMuted()));
         const QString status = rows::paymentGroupStatus(group);
-        texts->addWidget(wrapped(rows::paymentDateLabel(primary) + QStringLiteral(" - ") + status,
-                                 11, 600,
-                                 status == QStringLiteral("DRAFT")
-                                     ? costumer_payments_ui::kDraftOrange
-                                     : costumer_payments_ui::kApprovedGreen));
+        texts->addWidget(
+            wrapped(rows::paymentDateLabel(primary) + QStringLiteral(" - ") + status, 11, 600,
+                    status == QStringLiteral("DRAFT") ? costumer_payments_ui::kDraftOrange
+                                                      : costumer_payments_ui::kApprovedGreen));
         line->addLayout(texts, 1);
         auto *amounts = new QWidget(card);
         amounts->setMaximumWidth(132);
         auto *amountColumn = new QVBoxLayout(amounts);
         amountColumn->setContentsMargins(0, 0, 0, 0);
         amountColumn->setSpacing(2);
-        auto *main = elided(rows::displayBaseMoney(
-                                display, rows::fromMicros(rows::paymentGroupUsdMicros(group))),
-                            amounts, 13, 600);
+        auto *main = elided(
+            rows::displayBaseMoney(display, rows::fromMicros(rows::paymentGroupUsdMicros(group))),
+            amounts, 13, 600);
         main->setObjectName(QStringLiteral("paymentMainAmount"));
         main->setAlignment(Qt::AlignRight);
         amountColumn->addWidget(main);

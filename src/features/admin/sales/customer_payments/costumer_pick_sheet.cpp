@@ -77,10 +77,10 @@ CostumerPickSheet::CostumerPickSheet(QWidget *context, Mode mode, QList<QJsonObj
     column->addWidget(handle, 0, Qt::AlignHCenter);
 
     auto *titleRow = new QHBoxLayout;
-    titleRow->addWidget(label(picker ? QStringLiteral("Select Customer")
-                                     : QStringLiteral("Filter by Customer"),
-                              card(), 16, 700),
-                        1);
+    titleRow->addWidget(
+        label(picker ? QStringLiteral("Select Customer") : QStringLiteral("Filter by Customer"),
+              card(), 16, 700),
+        1);
     auto *close = new TilloraIconButton(
         QStringLiteral("close"), QStringLiteral("Close"), [this] { reject(); }, card());
     close->setObjectName(QStringLiteral("pickSheetClose"));
@@ -104,8 +104,7 @@ CostumerPickSheet::CostumerPickSheet(QWidget *context, Mode mode, QList<QJsonObj
         heads->addWidget(new TilloraTableHead(QStringLiteral("Phone"), card()), 3);
         TilloraTableHead::Options right;
         right.numeric = true;
-        heads->addWidget(new TilloraTableHead(QStringLiteral("Account Balance"), right, card()),
-                         3);
+        heads->addWidget(new TilloraTableHead(QStringLiteral("Account Balance"), right, card()), 3);
         column->addLayout(heads);
     }
 
@@ -158,8 +157,8 @@ void CostumerPickSheet::rebuildList()
     }
     const QList<QJsonObject> shown = shownCustomers();
     if (shown.isEmpty()) {
-        auto *none = costumer_payments_ui::muted(QStringLiteral("No customers found."),
-                                                 m_listHost, 13);
+        auto *none =
+            costumer_payments_ui::muted(QStringLiteral("No customers found."), m_listHost, 13);
         none->setObjectName(QStringLiteral("pickSheetEmpty"));
         none->setAlignment(Qt::AlignCenter);
         m_list->addWidget(none, 1);
@@ -188,9 +187,9 @@ void CostumerPickSheet::rebuildList()
         line->setContentsMargins(10, 8, 10, 8);
         line->setSpacing(10);
         const QString name = rows::pickCustomerName(c);
-        line->addWidget(new TilloraInitialsAvatar(rows::paymentInitials(name), 30,
-                                                  rows::pickCustomerAvatarUrl(c).value_or(QString()),
-                                                  row));
+        line->addWidget(
+            new TilloraInitialsAvatar(rows::paymentInitials(name), 30,
+                                      rows::pickCustomerAvatarUrl(c).value_or(QString()), row));
         if (m_mode == Mode::PaymentCustomer) {
             line->addWidget(elided(name, row, 13, 600), 4);
             line->addWidget(costumer_payments_ui::muted(rows::pickCustomerPhone(c), row), 3);
@@ -215,9 +214,8 @@ void CostumerPickSheet::rebuildList()
 }
 
 QCoro::Task<std::optional<QJsonObject>>
-showCostumerPickSheet(QWidget *context, CostumerPickSheet::Mode mode,
-                      QList<QJsonObject> customers, std::optional<qint64> currentId,
-                      TilloraCurrencyDisplayData display)
+showCostumerPickSheet(QWidget *context, CostumerPickSheet::Mode mode, QList<QJsonObject> customers,
+                      std::optional<qint64> currentId, TilloraCurrencyDisplayData display)
 {
     auto *sheet =
         new CostumerPickSheet(context, mode, std::move(customers), currentId, std::move(display));

@@ -51,8 +51,7 @@ private:
 
 // Opens the sheet (its search starts empty); the picked customer, or none.
 QCoro::Task<std::optional<QJsonObject>>
-showCostumerPickSheet(QWidget *context, CostumerPickSheet::Mode mode,
-                      QList<QJsonObject> customers, std::optional<qint64> currentId,
-                      TilloraCurrencyDisplayData display);
+showCostumerPickSheet(QWidget *context, CostumerPickSheet::Mode mode, QList<QJsonObject> customers,
+                      std::optional<qint64> currentId, TilloraCurrencyDisplayData display);
 
 } // namespace mirvanto

@@ -49,15 +49,15 @@ QStringList PaymentDetailsPopup::paymentDetailValues(const QJsonObject &row,
                                                      const TilloraCurrencyDisplayData &display)
 {
     const QString code = rows::paymentCurrencyLabel(row);
-    const QString account = lenient::textFormOrNull(
-                                lenient::firstPresent(row, {"account_name", "bucket_name",
-                                                            "bucketName"}))
-                                .value_or(QStringLiteral("-"));
+    const QString account =
+        lenient::textFormOrNull(
+            lenient::firstPresent(row, {"account_name", "bucket_name", "bucketName"}))
+            .value_or(QStringLiteral("-"));
     return {rows::paymentGroupPaymentNo(PaymentHistoryGroup{{row}}),
             rows::fmtCurrencyMoney(rows::asDouble(row.value(QStringLiteral("amount"))), code) +
                 code,
-            rows::paymentUsdAmountLabel(display, row), account.isEmpty() ? QStringLiteral("-") : account,
-            rows::paymentReferenceLabel(row)};
+            rows::paymentUsdAmountLabel(display, row),
+            account.isEmpty() ? QStringLiteral("-") : account, rows::paymentReferenceLabel(row)};
 }
 
 PaymentDetailsPopup::PaymentDetailsPopup(QWidget *context, PaymentHistoryGroup group,
