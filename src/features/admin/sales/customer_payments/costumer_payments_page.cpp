@@ -1329,6 +1329,8 @@ void CostumerPaymentsPage::rebuildFiltersBar()
 {
     if (m_filters) {
         m_listColumn->removeWidget(m_filters);
+        m_filters->hide();
+        m_filters->setParent(nullptr);
         m_filters->deleteLater();
     }
     const bool compact = screenWidth() < kCompactFiltersWidth;
@@ -1396,6 +1398,8 @@ void CostumerPaymentsPage::rebuildHistory()
 {
     if (m_history) {
         m_listColumn->removeWidget(m_history);
+        m_history->hide();
+        m_history->setParent(nullptr);
         m_history->deleteLater();
     }
     m_history = costumer_payments_ui::surface(m_listBody, QStringLiteral("paymentsSurface"));
