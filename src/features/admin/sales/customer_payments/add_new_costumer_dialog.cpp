@@ -7,6 +7,7 @@
 #include "features/admin/sales/customer_payments/costumer_payments_ui.h"
 #include "platform/dialogs.h"
 #include "shared/ui/tillora_button.h"
+#include "shared/ui/tillora_icon.h"
 #include "shared/ui/tillora_icon_button.h"
 #include "shared/ui/tillora_input_style.h"
 #include "shared/ui/tillora_text_field.h"
@@ -159,6 +160,10 @@ AddNewCostumerDialog::AddNewCostumerDialog(QWidget *context, qint64 businessId)
     m_photoPreview->setObjectName(QStringLiteral("addCustomerPhotoPreview"));
     m_photoPreview->setFixedSize(56, 56);
     m_photoPreview->setAlignment(Qt::AlignCenter);
+    auto *placeholderBox = new QVBoxLayout(m_photoPreview);
+    placeholderBox->setContentsMargins(0, 0, 0, 0);
+    m_photoPlaceholder = new TilloraIcon(QStringLiteral("person"), 28, true, m_photoPreview);
+    placeholderBox->addWidget(m_photoPlaceholder, 0, Qt::AlignCenter);
     photoRow->addWidget(m_photoPreview);
     m_photoButton = new TilloraButton(
         QStringLiteral("Photo"), [this] { pickProfileImage(); }, TilloraButtonVariant::outline,
@@ -250,6 +255,7 @@ AddNewCostumerDialog::AddNewCostumerDialog(QWidget *context, qint64 businessId)
     barRow->addWidget(m_save);
     outer->addWidget(bar);
 
+    m_loadingCategories = true; // the dialog opens with its categories loading
     refreshPhoto();
     refreshCategories();
     QPointer self(this);
@@ -592,14 +598,10 @@ void AddNewCostumerDialog::refreshPhoto()
         p.drawImage(QPoint((size - filled.width()) / 2, (size - filled.height()) / 2), filled);
     } else {
         p.fillPath(circle, OperationsThemeColors::operationsTableHeader());
-        p.setPen(OperationsThemeColors::operationsMuted());
-        QFont f = p.font();
-        f.setPixelSize(22);
-        p.setFont(f);
-        p.drawText(QRect(0, 0, size, size), Qt::AlignCenter, QStringLiteral("👤"));
     }
     p.end();
     m_photoPreview->setPixmap(canvas);
+    m_photoPlaceholder->setVisible(photo.isNull());
     m_removePhoto->setVisible(!m_photoBytes.isEmpty());
 }
 

@@ -18,6 +18,7 @@ class QLabel;
 namespace mirvanto {
 
 class TilloraButton;
+class TilloraIcon;
 class TilloraIconButton;
 class TilloraTextField;
 
@@ -93,6 +94,7 @@ private:
     QLabel *m_categorySpinner = nullptr;
     TilloraButton *m_newCategory = nullptr;
     QLabel *m_photoPreview = nullptr;
+    TilloraIcon *m_photoPlaceholder = nullptr;
     TilloraButton *m_photoButton = nullptr;
     TilloraIconButton *m_removePhoto = nullptr;
     QLabel *m_errorLabel = nullptr;

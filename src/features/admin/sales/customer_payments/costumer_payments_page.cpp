@@ -14,6 +14,7 @@
 #include "shared/data/tillora_currencies.h"
 #include "shared/ui/tillora_button.h"
 #include "shared/ui/tillora_feedback.h"
+#include "shared/ui/tillora_icon.h"
 #include "shared/ui/tillora_icon_button.h"
 #include "shared/ui/tillora_initials_avatar.h"
 #include "shared/ui/tillora_loading_panel.h"
@@ -882,14 +883,13 @@ QCoro::Task<QVariant> CostumerPaymentsPage::choosePaymentAccount()
         row->setObjectName(QStringLiteral("accountChoice%1").arg(index++));
         auto *line = new QHBoxLayout(row);
         line->setContentsMargins(4, 8, 4, 8);
-        line->addWidget(label(QStringLiteral("💳"), row, 14));
+        line->addWidget(new TilloraIcon(QStringLiteral("payments"), 20, true, row));
         line->addWidget(
             twoLines(elided(rows::bucketName(b), row, 13, 600),
                      muted(rows::normalizeCurrencyCode(rows::bucketCurrency(b)), row, 11), row),
             1);
         if (rows::asIntOrNull(b.value(QStringLiteral("id"))) == m_selectedBucketId)
-            line->addWidget(
-                label(QStringLiteral("✓"), row, 15, 700, costumer_payments_ui::kApprovedGreen));
+            line->addWidget(new TilloraIcon(QStringLiteral("check"), 20, false, row));
         column->addWidget(row);
         auto *divider = new QFrame(content);
         divider->setFixedHeight(1);
@@ -1373,6 +1373,7 @@ void CostumerPaymentsPage::rebuildFiltersBar()
     refresh->setObjectName(QStringLiteral("historyRefresh"));
     extras << refresh;
     if (compact) {
+        customer->setExpanded(true);
         flow->addWidget(range, 0, 0, 1, extras.size() + 1);
         flow->addWidget(customer, 1, 0, 1, extras.size() + 1);
         int c = 0;
@@ -1483,9 +1484,11 @@ QWidget *CostumerPaymentsPage::desktopTable(const QList<PaymentHistoryGroup> &gr
     scroller->setFrameShape(QFrame::NoFrame);
     scroller->setWidgetResizable(true);
     scroller->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroller->setHorizontalScrollBarPolicy(width < kTableMinWidth ? Qt::ScrollBarAsNeeded
+                                                                  : Qt::ScrollBarAlwaysOff);
     auto *table = new QWidget;
     table->setObjectName(QStringLiteral("paymentsTable"));
-    table->setMinimumWidth(qMax(kTableMinWidth, width));
+    table->setMinimumWidth(kTableMinWidth);
     auto *grid = new QGridLayout(table);
     grid->setContentsMargins(0, 0, 0, 0);
     grid->setHorizontalSpacing(0);

@@ -6,6 +6,7 @@
 #include <QFont>
 #include <QFrame>
 #include <QLabel>
+#include <QPainter>
 #include <QString>
 
 namespace mirvanto::costumer_payments_ui {
@@ -40,30 +41,31 @@ inline QLabel *muted(const QString &text, QWidget *parent, int px = 12)
     return label(text, parent, px, 400, OperationsThemeColors::operationsMuted());
 }
 
-// A one-line label whose text ends with "..." when it does not fit.
+// A one-line label whose text ends with "..." when it does not fit; text() keeps the whole
+// text.
 class ElidedLabel : public QLabel
 {
 public:
     ElidedLabel(const QString &text, QWidget *parent)
-        : QLabel(parent)
-        , m_full(text)
+        : QLabel(text, parent)
     {
         setToolTip(text);
-        setMinimumWidth(10);
-        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        QLabel::setText(text);
     }
-    QString fullText() const { return m_full; }
+    QSize minimumSizeHint() const override
+    {
+        return QSize(qMin(24, QLabel::sizeHint().width()), QLabel::minimumSizeHint().height());
+    }
 
 protected:
-    void resizeEvent(QResizeEvent *event) override
+    void paintEvent(QPaintEvent *) override
     {
-        QLabel::resizeEvent(event);
-        QLabel::setText(fontMetrics().elidedText(m_full, Qt::ElideRight, width()));
+        QPainter p(this);
+        p.setFont(font());
+        p.setPen(palette().color(QPalette::WindowText));
+        const QRect area = contentsRect();
+        p.drawText(area, int(alignment()) | Qt::TextSingleLine,
+                   fontMetrics().elidedText(text(), Qt::ElideRight, area.width()));
     }
-
-private:
-    QString m_full;
 };
 
 inline ElidedLabel *elided(const QString &text, QWidget *parent, int px = 13, int weight = 400,
@@ -75,8 +77,9 @@ inline ElidedLabel *elided(const QString &text, QWidget *parent, int px = 13, in
     f.setWeight(QFont::Weight(weight));
     l->setFont(f);
     l->setTextFormat(Qt::PlainText);
-    l->setStyleSheet(
-        QStringLiteral("color: %1; background: transparent; border: none;").arg(css(color)));
+    QPalette pal = l->palette();
+    pal.setColor(QPalette::WindowText, color);
+    l->setPalette(pal);
     return l;
 }
 
