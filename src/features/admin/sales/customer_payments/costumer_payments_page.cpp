@@ -241,6 +241,8 @@ CostumerPaymentsPage::CostumerPaymentsPage(CostumerPaymentsPageArgs args, QWidge
                 if (state == Qt::ApplicationActive) detach(refreshRealtimeFromServer());
             });
 
+    TilloraCurrencyDisplayScope::watch(this, [this] { rebuild(); });
+
     m_realtimeTimer.setInterval(15000);
     connect(&m_realtimeTimer, &QTimer::timeout, this, [this] {
         if (!m_loading) detach(refreshRealtimeFromServer());
