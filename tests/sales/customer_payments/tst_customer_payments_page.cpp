@@ -1,5 +1,6 @@
 #include "customer_payments_fixture.h"
 
+#include "features/admin/sales/customer_payments/costumer_payments_api.h"
 #include "features/admin/sales/customer_payments/costumer_pick_sheet.h"
 #include "features/admin/sales/customer_payments/payment_details_popup.h"
 #include "platform/dialogs.h"
@@ -231,6 +232,30 @@ private Q_SLOTS:
         QCOMPARE(opened, 1);
         QCOMPARE(page->selectedCustomerName().value_or(QString()), QStringLiteral("Not In List"));
         QCOMPARE(m_f.posted().first().value("customer").toInt(), 99);
+    }
+
+    // 404 is no open session and no error; another status is an error, never a throw.
+    void cashSessionLookup_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<int>("session");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("open") << 200 << 5 << "";
+        QTest::newRow("none open") << 404 << 0 << "";
+        QTest::newRow("server error") << 500 << 0 << "Could not load the current cash session.";
+    }
+    void cashSessionLookup()
+    {
+        QFETCH(int, status);
+        QFETCH(int, session);
+        QFETCH(QString, error);
+        if (status != 200)
+            m_f.server.on("GET", "sessions/", FakeReply::json(status, QJsonObject{}));
+        const OpenCashSessionLookup lookup = waitForTask(CostumerPaymentsApi::openCashSession(4));
+        QCOMPARE(lookup.sessionId.value_or(0), session);
+        QCOMPARE(lookup.error.value_or(QString()), error);
+        QCOMPARE(m_f.server.lastRequest().queryValue("status"), QStringLiteral("OPEN"));
+        QCOMPARE(m_f.server.lastRequest().queryValue("business"), QStringLiteral("4"));
     }
 
     // Wide: a table from 620 px of section; narrow: cards; the details popup lists each line.
