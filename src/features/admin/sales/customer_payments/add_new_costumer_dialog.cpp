@@ -141,6 +141,7 @@ AddNewCostumerDialog::AddNewCostumerDialog(QWidget *context, qint64 businessId)
     auto *close = new TilloraIconButton(
         QStringLiteral("close"), QStringLiteral("Close"), [this] { reject(); }, title);
     close->setObjectName(QStringLiteral("addCustomerClose"));
+    m_close = close;
     titleRow->addWidget(close);
     outer->addWidget(title);
 
@@ -536,8 +537,10 @@ QCoro::Task<> AddNewCostumerDialog::save()
 
 void AddNewCostumerDialog::reject()
 {
+    // Not while a save runs: its customer would be created with nobody to hand it to.
+    if (m_saving) return;
     // A customer that exists on the server is handed back however the dialog is left.
-    if (m_created && !m_saving) {
+    if (m_created) {
         accept();
         return;
     }
@@ -555,6 +558,7 @@ void AddNewCostumerDialog::setSaving(bool saving)
 {
     m_saving = saving;
     m_cancel->setEnabled(!saving);
+    m_close->setEnabled(!saving);
     m_save->setLoading(saving);
     m_save->setEnabled(!saving);
     m_photoButton->setEnabled(!saving);

@@ -26,9 +26,9 @@ class TilloraTextField;
 // spot), phone, e-mail, address and an optional photo. Saving creates the customer, then
 // uploads the photo; the dialog closes with the customer as the server returned it.
 //
-// When the customer was created but the photo upload failed, the dialog keeps that customer:
-// saving again only retries the photo, and leaving the dialog gives the created customer, so a
-// retry never creates a second one.
+// The dialog cannot be left while a save runs. When the customer was created but the photo
+// upload failed, the dialog keeps that customer: saving again only retries the photo, and
+// leaving the dialog gives the created customer, so a retry never creates a second one.
 class AddNewCostumerDialog : public TilloraDialogShell
 {
     Q_OBJECT
@@ -98,6 +98,7 @@ private:
     TilloraButton *m_photoButton = nullptr;
     TilloraIconButton *m_removePhoto = nullptr;
     QLabel *m_errorLabel = nullptr;
+    TilloraIconButton *m_close = nullptr;
     TilloraButton *m_cancel = nullptr;
     TilloraButton *m_save = nullptr;
 };
