@@ -4,6 +4,7 @@
 #include "features/admin/daily_cash/daily_cash_nav.h"
 #include "features/admin/daily_cash/daily_count_page.h"
 #include "features/admin/daily_cash/new_session_tab.h"
+#include "features/admin/sales/customer_payments/costumer_payments_page.h"
 #include "features/admin/sales/editor/sale_editor_screen.h"
 #include "features/admin/sales/employee_sales_module.h"
 #include "features/admin/sales/sales_nav.h"
@@ -310,6 +311,8 @@ QWidget *SalesModule::pageFor(const QString &route, const QVariantMap &args, QWi
         return createSalesServiceUsagePage(route, args, parent);
     if (route == QStringLiteral("/sale-editor"))
         return new SaleEditorScreen(SaleEditorScreen::Params::fromRouteArgs(args), parent);
+    if (route == QStringLiteral("/customer-payments"))
+        return new CostumerPaymentsPage(CostumerPaymentsPageArgs::fromRouteArgs(args), parent);
     if (route == DailyCashNav::kBuckets) return new DailyBucketsPage(parent);
     if (route == DailyCashNav::kClosing) return new DailyCountPage(parent);
     if (route == DailyCashNav::kSessions) return new NewSessionTab(parent);

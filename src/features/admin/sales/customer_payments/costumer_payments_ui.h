@@ -1,0 +1,98 @@
+#pragma once
+
+#include "core/theme/operations_theme_colors.h"
+
+#include <QColor>
+#include <QFont>
+#include <QFrame>
+#include <QLabel>
+#include <QPainter>
+#include <QString>
+
+namespace mirvanto::costumer_payments_ui {
+
+inline const QColor kDraftOrange = QColor::fromRgba(0xFFF57C00);
+inline const QColor kApprovedGreen = QColor::fromRgba(0xFF388E3C);
+inline const QColor kBalanceRed = QColor::fromRgba(0xFFD32F2F);
+inline const QColor kWarningOrange = QColor::fromRgba(0xFFEF6C00);
+
+inline QString css(const QColor &c)
+{
+    return c.name(QColor::HexArgb);
+}
+
+// A plain label of the customer payments screens; `lines` above 1 wraps the text.
+inline QLabel *label(const QString &text, QWidget *parent, int px = 13, int weight = 400,
+                     const QColor &color = OperationsThemeColors::operationsText())
+{
+    auto *l = new QLabel(text, parent);
+    QFont f = l->font();
+    f.setPixelSize(px);
+    f.setWeight(QFont::Weight(weight));
+    l->setFont(f);
+    l->setTextFormat(Qt::PlainText);
+    l->setStyleSheet(
+        QStringLiteral("color: %1; background: transparent; border: none;").arg(css(color)));
+    return l;
+}
+
+inline QLabel *muted(const QString &text, QWidget *parent, int px = 12)
+{
+    return label(text, parent, px, 400, OperationsThemeColors::operationsMuted());
+}
+
+// A one-line label whose text ends with "..." when it does not fit; text() keeps the whole
+// text.
+class ElidedLabel : public QLabel
+{
+public:
+    ElidedLabel(const QString &text, QWidget *parent)
+        : QLabel(text, parent)
+    {
+        setToolTip(text);
+    }
+    QSize minimumSizeHint() const override
+    {
+        return QSize(qMin(24, QLabel::sizeHint().width()), QLabel::minimumSizeHint().height());
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setFont(font());
+        p.setPen(palette().color(QPalette::WindowText));
+        const QRect area = contentsRect();
+        p.drawText(area, int(alignment()) | Qt::TextSingleLine,
+                   fontMetrics().elidedText(text(), Qt::ElideRight, area.width()));
+    }
+};
+
+inline ElidedLabel *elided(const QString &text, QWidget *parent, int px = 13, int weight = 400,
+                           const QColor &color = OperationsThemeColors::operationsText())
+{
+    auto *l = new ElidedLabel(text, parent);
+    QFont f = l->font();
+    f.setPixelSize(px);
+    f.setWeight(QFont::Weight(weight));
+    l->setFont(f);
+    l->setTextFormat(Qt::PlainText);
+    QPalette pal = l->palette();
+    pal.setColor(QPalette::WindowText, color);
+    l->setPalette(pal);
+    return l;
+}
+
+// The bordered card in the operations surface colour that frames a section.
+inline QFrame *surface(QWidget *parent, const QString &name)
+{
+    auto *f = new QFrame(parent);
+    f->setObjectName(name);
+    f->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border: 1px solid %3; "
+                                    "border-radius: 12px; }")
+                         .arg(name, css(OperationsThemeColors::operationsSurface()),
+                              css(OperationsThemeColors::operationsBorder())));
+    return f;
+}
+
+} // namespace mirvanto::costumer_payments_ui

@@ -1,0 +1,331 @@
+#include "customer_payments_fixture.h"
+
+#include "features/admin/sales/customer_payments/costumer_payments_api.h"
+#include "features/admin/sales/customer_payments/costumer_pick_sheet.h"
+#include "features/admin/sales/customer_payments/payment_details_popup.h"
+#include "platform/dialogs.h"
+#include "shared/ui/tillora_toasts.h"
+#include "support/task_wait.h"
+#include "support/test_main.h"
+
+#include <QTest>
+
+using namespace mirvanto;
+using namespace mirvanto::test;
+
+namespace {
+
+QJsonArray history()
+{
+    return QJsonArray{QJsonObject{{"id", 21},
+                                  {"customer", 7},
+                                  {"customer_name", "Amina Hassan"},
+                                  {"customer_phone", "+000 1001"},
+                                  {"customer_email", "amina@example.com"},
+                                  {"status", "DRAFT"},
+                                  {"payment_date", "2024-05-02"},
+                                  {"note", "Counter"},
+                                  {"currency", "USD"},
+                                  {"amount", "10.00"},
+                                  {"amount_usd", "10.00"},
+                                  {"payment_no", "CP-00021"},
+                                  {"account_name", "Cash drawer"},
+                                  {"created_at", "2024-05-02T10:05:00Z"}},
+                      QJsonObject{{"id", 22},
+                                  {"customer", 7},
+                                  {"customer_name", "Amina Hassan"},
+                                  {"status", "DRAFT"},
+                                  {"payment_date", "2024-05-02"},
+                                  {"note", "counter"},
+                                  {"currency", "SLSH"},
+                                  {"amount", "85000"},
+                                  {"amount_usd", "10.00"},
+                                  {"fx_rate_used", "8500"},
+                                  {"account_name", "Shilling drawer"},
+                                  {"created_at", "2024-05-02T10:05:40Z"}},
+                      QJsonObject{{"id", 23},
+                                  {"customer", 8},
+                                  {"customer_name", "Bile Trading"},
+                                  {"customer_phone", "-"},
+                                  {"status", "APPROVED"},
+                                  {"payment_date", "2024-05-01"},
+                                  {"currency", "USD"},
+                                  {"amount", "40.00"},
+                                  {"amount_usd", "40.00"},
+                                  {"payment_no", "CP-00019"},
+                                  {"created_at", "2024-05-01T09:00:00Z"}}};
+}
+
+QWidget *visible(const QWidget *root, const QString &name)
+{
+    for (QWidget *w : root->findChildren<QWidget *>(name))
+        if (w->isVisible()) return w;
+    return nullptr;
+}
+
+} // namespace
+
+class TestCustomerPaymentsPage : public TestCase
+{
+    Q_OBJECT
+
+    CustomerPaymentsFixture m_f;
+
+protected:
+    void setUp() override
+    {
+        QVERIFY(m_f.start());
+        m_f.server.on("GET", "customer-payments/", FakeReply::json(200, history()));
+    }
+    void tearDown() override
+    {
+        DialogResponder::clear();
+        m_f.stop();
+    }
+
+private Q_SLOTS:
+    // The history asks for the current month; a new range, a customer filter and clearing it
+    // each ask again with their query, and the filter bar follows.
+    void filters()
+    {
+        CostumerPaymentsPage *page = m_f.open();
+        QVERIFY(page);
+        const QDate today = QDate::currentDate();
+        FakeRequest first = m_f.server.requestsTo("GET", "customer-payments/").first();
+        QCOMPARE(first.queryValue("date_from"),
+                 QDate(today.year(), today.month(), 1).toString(Qt::ISODate));
+        QCOMPARE(
+            first.queryValue("date_to"),
+            QDate(today.year(), today.month(), 1).addMonths(1).addDays(-1).toString(Qt::ISODate));
+        QCOMPARE(first.queryValue("page_size"), QStringLiteral("200"));
+        QVERIFY(!first.hasQuery("customer"));
+        QVERIFY(page->historyRangeIsCurrentMonth());
+        QVERIFY(!visible(page, "historyThisMonth"));
+        QVERIFY(!visible(page, "historyClearCustomer"));
+
+        waitForTask(page->setHistoryDateRange(QDate(2024, 2, 1), QDate(2024, 2, 29)));
+        QCOMPARE(m_f.server.lastRequest().queryValue("date_to"), QStringLiteral("2024-02-29"));
+        QTRY_VERIFY(visible(page, "historyThisMonth"));
+
+        int byPhone = -1;
+        bool noneShown = false;
+        DialogResponder::set([&byPhone, &noneShown](QDialog *d) {
+            auto *sheet = qobject_cast<CostumerPickSheet *>(d);
+            if (!sheet) return;
+            sheet->setSearchText(QStringLiteral("1001"));
+            byPhone = int(sheet->shownCustomers().size());
+            sheet->setSearchText(QStringLiteral("nobody"));
+            noneShown = sheet->findChild<QWidget *>(QStringLiteral("pickSheetEmpty")) != nullptr;
+            sheet->setSearchText(QString());
+            sheet->pick(sheet->shownCustomers().first());
+        });
+        waitForTask(page->openHistoryCustomerFilter());
+        QCOMPARE(byPhone, 1);
+        QVERIFY(noneShown);
+        QCOMPARE(page->historyCustomerId().value_or(0), 7);
+        QCOMPARE(m_f.server.lastRequest().queryValue("customer"), QStringLiteral("7"));
+        QTRY_VERIFY(visible(page, "historyClearCustomer"));
+        QCOMPARE(widgetText(visible(page, "historyCustomerFilter")),
+                 QStringLiteral("Amina Hassan"));
+
+        waitForTask(page->clearHistoryCustomerFilter());
+        QVERIFY(!m_f.server.lastRequest().hasQuery("customer"));
+        QTRY_COMPARE(widgetText(visible(page, "historyCustomerFilter")),
+                     QStringLiteral("All Customers"));
+        waitForTask(page->resetHistoryDateRange());
+        QVERIFY(page->historyRangeIsCurrentMonth());
+    }
+
+    // Picking the payment customer also filters the history when the page was opened so.
+    void pickerFollowsHistory()
+    {
+        CostumerPaymentsPageArgs args;
+        args.filterHistoryBySelectedCustomer = true;
+        CostumerPaymentsPage *page = m_f.open(args);
+        QVERIFY(page);
+        DialogResponder::set([](QDialog *d) {
+            if (auto *sheet = qobject_cast<CostumerPickSheet *>(d))
+                sheet->pick(sheet->shownCustomers().first());
+        });
+        waitForTask(page->openCustomerPicker());
+        QCOMPARE(page->selectedCustomerId().value_or(0), 7);
+        QCOMPARE(page->historyCustomerId().value_or(0), 7);
+        QCOMPARE(m_f.server.lastRequest().queryValue("customer"), QStringLiteral("7"));
+    }
+
+    // A reply to a request made before the range changed never replaces the newer rows.
+    void staleHistoryIsDropped()
+    {
+        CostumerPaymentsPage *page = m_f.open();
+        QVERIFY(page);
+        m_f.server.on("GET", "customer-payments/?date_from=2024-01-01",
+                      FakeReply::json(200, QJsonArray{history().at(2)}).delayed(400));
+        m_f.server.on("GET", "customer-payments/?date_from=2024-03-01",
+                      FakeReply::json(200, QJsonArray{}));
+        auto old = page->setHistoryDateRange(QDate(2024, 1, 1), QDate(2024, 1, 31));
+        waitForTask(page->setHistoryDateRange(QDate(2024, 3, 1), QDate(2024, 3, 31)));
+        waitForTask(std::move(old));
+        QVERIFY(page->payments().isEmpty());
+        QTRY_VERIFY(visible(page, "historyEmpty"));
+    }
+
+    // A failed background refresh keeps the rows and says so; the next good one clears it.
+    void refreshFailureKeepsRows()
+    {
+        CostumerPaymentsPage *page = m_f.open();
+        QVERIFY(page);
+        QCOMPARE(page->payments().size(), 3);
+        m_f.server.on("GET", "customer-payments/",
+                      FakeReply::json(500, QJsonObject{{"detail", "Database busy"}}));
+        waitForTask(page->refreshRealtimeFromServer());
+        QCOMPARE(page->payments().size(), 3);
+        QCOMPARE(page->refreshFailure().value_or(QString()),
+                 QStringLiteral("Could not refresh customer payments: Database busy"));
+        QTRY_VERIFY(visible(page, "historyRefreshFailure"));
+        QVERIFY(!TilloraToasts::activeToast());
+        m_f.server.on("GET", "customer-payments/", FakeReply::json(200, history()));
+        waitForTask(page->refreshRealtimeFromServer());
+        QVERIFY(!page->refreshFailure());
+    }
+
+    // The timer refreshes the history and the customers on its own.
+    void refreshesPeriodically()
+    {
+        CostumerPaymentsPage *page = m_f.open();
+        QVERIFY(page);
+        const int reads = m_f.server.requestsTo("GET", "customer-payments/").size();
+        page->setRefreshIntervalMs(50);
+        QTRY_VERIFY(m_f.server.requestsTo("GET", "customer-payments/").size() > reads);
+        QTRY_VERIFY(m_f.server.requestsTo("GET", "customers/mini/").size() > 1);
+    }
+
+    // Opened for one customer with auto-open and close-after-payment: the payment form opens
+    // once, and the page asks to close with whether a payment was saved.
+    void autoOpenThenClose()
+    {
+        m_f.server.on("POST", "customer-payments/", FakeReply::json(201, QJsonObject{{"id", 50}}));
+        int opened = 0;
+        DialogResponder::set([&opened](QDialog *d) {
+            auto *dialog = qobject_cast<PaymentNoteEditorDialog *>(d);
+            if (!dialog) return;
+            ++opened;
+            dialog->editAmount(0, QStringLiteral("5"));
+            dialog->finish(PaymentNoteEditorAction::secondary);
+        });
+        CostumerPaymentsPageArgs args;
+        args.customerId = 99;
+        args.customerName = QStringLiteral("Not In List");
+        args.customerBalanceUsd = 30;
+        args.autoOpenPayment = true;
+        args.closeAfterPayment = true;
+        args.popupOnly = true;
+        auto *scoped = new SalesAccessScope(SalesAccess::admin());
+        auto *page = new CostumerPaymentsPage(args);
+        scoped->layout()->addWidget(page);
+        m_f.window = std::make_unique<TilloraCurrencyDisplayScope>(scoped);
+        m_f.window->resize(500, 400);
+        m_f.window->show();
+        QList<bool> closes;
+        connect(page, &CostumerPaymentsPage::closeRequested, this,
+                [&closes](bool saved) { closes << saved; });
+        QTRY_COMPARE(closes, QList<bool>{true});
+        QCOMPARE(opened, 1);
+        QCOMPARE(page->selectedCustomerName().value_or(QString()), QStringLiteral("Not In List"));
+        QCOMPARE(m_f.posted().first().value("customer").toInt(), 99);
+    }
+
+    // 404 is no open session and no error; another status is an error, never a throw.
+    void cashSessionLookup_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<int>("session");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("open") << 200 << 5 << "";
+        QTest::newRow("none open") << 404 << 0 << "";
+        QTest::newRow("server error") << 500 << 0 << "Could not load the current cash session.";
+    }
+    void cashSessionLookup()
+    {
+        QFETCH(int, status);
+        QFETCH(int, session);
+        QFETCH(QString, error);
+        if (status != 200)
+            m_f.server.on("GET", "sessions/", FakeReply::json(status, QJsonObject{}));
+        const OpenCashSessionLookup lookup = waitForTask(CostumerPaymentsApi::openCashSession(4));
+        QCOMPARE(lookup.sessionId.value_or(0), session);
+        QCOMPARE(lookup.error.value_or(QString()), error);
+        QCOMPARE(m_f.server.lastRequest().queryValue("status"), QStringLiteral("OPEN"));
+        QCOMPARE(m_f.server.lastRequest().queryValue("business"), QStringLiteral("4"));
+    }
+
+    // Wide: a table from 620 px of section; narrow: cards; the details popup lists each line.
+    void screens()
+    {
+        CostumerPaymentsPage *page = m_f.open({}, SalesAccess::admin(), {1200, 720});
+        QVERIFY(page);
+        QTRY_VERIFY(visible(page, "paymentsTable"));
+        const QList<PaymentHistoryGroup> groups = page->historyGroups();
+        QCOMPARE(groups.size(), 2);
+        saveScreenshot(m_f.window.get(), QStringLiteral("customer_payments_wide"));
+        QTRY_COMPARE(widgetText(visible(page, "paymentBreakdown")),
+                     QStringLiteral("10.00USD  |  85,000SLSH"));
+        QVERIFY(visible(page, "approveGroup21"));
+        QVERIFY(visible(page, "approveSpace"));
+        QVERIFY(!visible(page, "costumerPaymentsTitle"));
+        saveScreenshot(m_f.window.get(), QStringLiteral("customer_payments_wide"));
+
+        m_f.window->resize(420, 760);
+        QTRY_VERIFY(visible(page, "paymentsCards"));
+        QVERIFY(visible(page, "costumerPaymentsTitle"));
+        QVERIFY(!visible(page, "paymentsTable"));
+        saveScreenshot(m_f.window.get(), QStringLiteral("customer_payments_narrow"));
+
+        m_f.window->resize(1000, 720);
+        QStringList lines;
+        DialogResponder::set([&lines](QDialog *d) {
+            if (!qobject_cast<PaymentDetailsPopup *>(d)) return;
+            lines << widgetText(findByName<QWidget>(d, QStringLiteral("detailsContact")));
+            saveScreenshot(d, QStringLiteral("customer_payments_details"));
+            d->reject();
+        });
+        waitForTask(page->openPaymentDetailsPopup(groups.first()));
+        QCOMPARE(lines, QStringList{QStringLiteral("+000 1001  |  amina@example.com")});
+        const QStringList values = PaymentDetailsPopup::paymentDetailValues(
+            groups.first().rows.at(1), TilloraCurrencyDisplay::of(page));
+        QCOMPARE(values.at(0), QStringLiteral("#22"));
+        QCOMPARE(values.at(1), QStringLiteral("85,000SLSH"));
+        QVERIFY2(values.at(2).endsWith(QStringLiteral(" @ 8,500")), qPrintable(values.at(2)));
+        QCOMPARE(values.at(3), QStringLiteral("Shilling drawer"));
+    }
+
+    // The payment form with its customer header, and the approval confirmation.
+    void dialogScreens()
+    {
+        CostumerPaymentsPageArgs args;
+        args.customerId = 7;
+        CostumerPaymentsPage *page = m_f.open(args, SalesAccess::admin(), {1100, 760});
+        QVERIFY(page);
+        DialogResponder::set([](QDialog *d) {
+            auto *dialog = qobject_cast<PaymentNoteEditorDialog *>(d);
+            if (dialog) {
+                dialog->editAmount(0, QStringLiteral("40"));
+                dialog->addRow();
+                QTest::qWait(50);
+                saveScreenshot(dialog, QStringLiteral("customer_payments_payment_dialog"));
+                d->reject();
+                return;
+            }
+            if (d->objectName() == QStringLiteral("confirmApprovalDialog")) {
+                saveScreenshot(d, QStringLiteral("customer_payments_confirm_approval"));
+                d->reject();
+            }
+        });
+        QVERIFY(!waitForTask(page->openPaymentPopup()));
+        waitForTask(page->confirmApprovePaymentGroup(page->historyGroups().first()));
+        QVERIFY(m_f.posted().isEmpty());
+        QVERIFY(m_f.approvedIds().isEmpty());
+    }
+};
+
+MIRVANTO_TEST_MAIN(TestCustomerPaymentsPage)
+#include "tst_customer_payments_page.moc"

@@ -1,0 +1,277 @@
+#include "customer_payments_fixture.h"
+
+#include "platform/dialogs.h"
+#include "shared/ui/tillora_toasts.h"
+#include "support/task_wait.h"
+#include "support/test_main.h"
+
+#include <QTest>
+
+#include <atomic>
+
+using namespace mirvanto;
+using namespace mirvanto::test;
+
+namespace {
+
+QString toast()
+{
+    QWidget *t = TilloraToasts::activeToast();
+    return t ? t->property("message").toString() : QString();
+}
+
+QJsonObject accountById(int id)
+{
+    return id == 2 ? slshAccount() : usdAccount();
+}
+
+} // namespace
+
+class TestCustomerPaymentsRecording : public TestCase
+{
+    Q_OBJECT
+
+    CustomerPaymentsFixture m_f;
+    std::atomic<int> m_nextId{31};
+
+    CostumerPaymentsPageArgs forAmina()
+    {
+        CostumerPaymentsPageArgs a;
+        a.customerId = 7;
+        return a;
+    }
+
+    // Every POST creates a payment with the next id.
+    void acceptPosts()
+    {
+        m_f.server.on("POST", "customer-payments/", [this](const FakeRequest &) {
+            return FakeReply::json(201, QJsonObject{{"id", m_nextId++}, {"status", "DRAFT"}});
+        });
+    }
+
+protected:
+    void setUp() override
+    {
+        m_nextId = 31;
+        QVERIFY(m_f.start());
+        acceptPosts();
+        m_f.server.on("POST", "customer-payments/31/approve/", FakeReply::json(200, QJsonObject{}));
+        m_f.server.on("POST", "customer-payments/32/approve/", FakeReply::json(200, QJsonObject{}));
+    }
+    void tearDown() override
+    {
+        DialogResponder::clear();
+        m_f.stop();
+    }
+
+private Q_SLOTS:
+    // One payment per entry, in the account's currency; "Save & Approve" approves each after all
+    // were posted.
+    void recordsEntries_data()
+    {
+        QTest::addColumn<bool>("approve");
+        QTest::addColumn<QList<int>>("accounts");
+        QTest::addColumn<QList<double>>("amounts");
+        QTest::addColumn<QStringList>("postedAmounts");
+        QTest::addColumn<QStringList>("postedRates");
+        QTest::addColumn<QList<int>>("approvals");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("whole balance, approved")
+            << true << QList<int>{1} << QList<double>{120} << QStringList{"120.00"}
+            << QStringList{""} << QList<int>{31} << "Payment approved.";
+        QTest::newRow("part of it, draft")
+            << false << QList<int>{1} << QList<double>{12.5} << QStringList{"12.50"}
+            << QStringList{""} << QList<int>{} << "Draft payment saved.";
+        QTest::newRow("another currency")
+            << false << QList<int>{2} << QList<double>{85000} << QStringList{"85000"}
+            << QStringList{"8500.0"} << QList<int>{} << "Draft payment saved.";
+        QTest::newRow("several lines, approved")
+            << true << QList<int>{1, 2} << QList<double>{10, 20000} << QStringList{"10.00", "20000"}
+            << QStringList{"", "8500.0"} << QList<int>{31, 32} << "Payment approved.";
+    }
+    void recordsEntries()
+    {
+        QFETCH(bool, approve);
+        QFETCH(QList<int>, accounts);
+        QFETCH(QList<double>, amounts);
+        QFETCH(QStringList, postedAmounts);
+        QFETCH(QStringList, postedRates);
+        QFETCH(QList<int>, approvals);
+        QFETCH(QString, message);
+        CostumerPaymentsPage *page = m_f.open(forAmina());
+        QVERIFY(page);
+        QList<PaymentNoteDraftEntry> entries;
+        for (int i = 0; i < accounts.size(); ++i)
+            entries << entry(accountById(accounts[i]), amounts[i]);
+        const int historyReads = m_f.server.requestsTo("GET", "customer-payments/").size();
+
+        QVERIFY(waitForTask(
+            page->savePaymentNoteEntries(approve, entries, QStringLiteral(" Till 1 "))));
+
+        const QList<QJsonObject> bodies = m_f.posted();
+        QCOMPARE(bodies.size(), accounts.size());
+        for (int i = 0; i < bodies.size(); ++i) {
+            const QJsonObject &b = bodies[i];
+            QCOMPARE(b.value("customer").toInt(), 7);
+            QCOMPARE(b.value("drawer_session").toInt(), 5);
+            QCOMPARE(b.value("account").toInt(), accounts[i]);
+            QCOMPARE(b.value("currency").toString(), accounts[i] == 2 ? "SLSH" : "USD");
+            QCOMPARE(b.value("amount").toString(), postedAmounts[i]);
+            QCOMPARE(b.value("note").toString(), QStringLiteral("Till 1"));
+            QCOMPARE(b.contains("fx_rate_used"), !postedRates[i].isEmpty());
+            if (!postedRates[i].isEmpty())
+                QCOMPARE(b.value("fx_rate_used").toString(), postedRates[i]);
+        }
+        QCOMPARE(m_f.approvedIds(), approvals);
+        QCOMPARE(toast(), message);
+        QVERIFY(m_f.server.requestsTo("GET", "customer-payments/").size() > historyReads);
+        QVERIFY(!page->isSaving() && !page->isApproving());
+    }
+
+    // The payment dialog opens on the USD account with the customer's balance and posts what
+    // was typed there.
+    void throughTheDialog()
+    {
+        CostumerPaymentsPage *page = m_f.open(forAmina());
+        QVERIFY(page);
+        QString header;
+        DialogResponder::set([&header](QDialog *d) {
+            auto *dialog = qobject_cast<PaymentNoteEditorDialog *>(d);
+            if (!dialog) return;
+            header = widgetText(findByName<QWidget>(dialog, QStringLiteral("popupCustomerName")));
+            dialog->editAmount(0, QStringLiteral("25"));
+            dialog->finish(PaymentNoteEditorAction::secondary);
+        });
+        QVERIFY(waitForTask(page->openPaymentPopup()));
+        QCOMPARE(header, QStringLiteral("Amina Hassan"));
+        QCOMPARE(m_f.posted().size(), 1);
+        QCOMPARE(m_f.posted().first().value("account").toInt(), 1);
+        QCOMPARE(m_f.posted().first().value("amount").toString(), QStringLiteral("25.00"));
+    }
+
+    // The second of two posts fails: the first stays a draft and is said so, and the next
+    // payment form starts with the unsaved line alone, so the saved part is never sent again.
+    void failureInTheMiddle()
+    {
+        CostumerPaymentsPage *page = m_f.open(forAmina());
+        QVERIFY(page);
+        std::atomic<int> calls{0};
+        m_f.server.on("POST", "customer-payments/", [&calls](const FakeRequest &) {
+            if (calls++ == 0) return FakeReply::json(201, QJsonObject{{"id", 31}});
+            return FakeReply::json(400, QJsonObject{{"detail", "Account is closed"}});
+        });
+        const QList<PaymentNoteDraftEntry> entries{entry(usdAccount(), 10),
+                                                   entry(slshAccount(), 85000)};
+        QVERIFY(!waitForTask(page->savePaymentNoteEntries(true, entries, QStringLiteral("r"))));
+        QCOMPARE(m_f.posted().size(), 2);
+        QVERIFY(m_f.approvedIds().isEmpty());
+        const QString error = page->errorText().value_or(QString());
+        QVERIFY2(error.contains(QStringLiteral("Saved 1 of 2 payments as drafts (10.00USD)")),
+                 qPrintable(error));
+        QVERIFY2(error.contains(QStringLiteral("85,000SLSH: Account is closed")),
+                 qPrintable(error));
+        QCOMPARE(toast(), error);
+        QCOMPARE(page->unpostedEntries().size(), 1);
+
+        acceptPosts();
+        m_f.server.clearRequests();
+        int rows = -1;
+        QString account;
+        DialogResponder::set([&](QDialog *d) {
+            auto *dialog = qobject_cast<PaymentNoteEditorDialog *>(d);
+            if (!dialog) return;
+            rows = dialog->rowCount();
+            account = dialog->rowAccount(0).value<QJsonObject>().value("currency").toString();
+            dialog->finish(PaymentNoteEditorAction::secondary);
+        });
+        QVERIFY(waitForTask(page->openPaymentPopup()));
+        QCOMPARE(rows, 1);
+        QCOMPARE(account, QStringLiteral("SLSH"));
+        QCOMPARE(m_f.posted().size(), 1);
+        QCOMPARE(m_f.posted().first().value("amount").toString(), QStringLiteral("85000"));
+        QVERIFY(page->unpostedEntries().isEmpty());
+    }
+
+    // Both posted, the second approval fails: nothing is posted again and the message says how
+    // far the approvals went.
+    void approvalFailsAfterPosting()
+    {
+        CostumerPaymentsPage *page = m_f.open(forAmina());
+        QVERIFY(page);
+        m_f.server.on("POST", "customer-payments/32/approve/",
+                      FakeReply::json(400, QJsonObject{{"detail", "Period locked"}}));
+        const QList<PaymentNoteDraftEntry> entries{entry(usdAccount(), 10), entry(usdAccount(), 5)};
+        QVERIFY(!waitForTask(page->savePaymentNoteEntries(true, entries, QString())));
+        QCOMPARE(m_f.posted().size(), 2);
+        QCOMPARE(m_f.approvedIds(), (QList<int>{31, 32}));
+        QVERIFY(page->unpostedEntries().isEmpty());
+        QVERIFY(page->errorText()->contains(QStringLiteral("approved 1 of them")));
+        QVERIFY(page->errorText()->contains(QStringLiteral("Period locked")));
+    }
+
+    // Refusals post nothing, not even the entries that would have passed.
+    void refusals_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("no customer") << "customer"
+                                     << "Please select a customer.";
+        QTest::newRow("no open session") << "session"
+                                         << "No open cash session was found.";
+        QTest::newRow("no amount") << "amount"
+                                   << "Please add at least one payment amount.";
+        QTest::newRow("no account") << "account"
+                                    << "Please select an account for each payment.";
+        QTest::newRow("no rate") << "rate"
+                                 << "A valid FX rate is required for SLSH payments.";
+        QTest::newRow("no approval right")
+            << "right"
+            << "You do not have permission to approve customer payments.";
+    }
+    void refusals()
+    {
+        QFETCH(QString, fault);
+        QFETCH(QString, message);
+        const SalesAccessPtr access = fault == "right"
+                                          ? SalesAccess::fromPermissionCodes(false, {"sales.view"})
+                                          : SalesAccess::admin();
+        CostumerPaymentsPage *page =
+            m_f.open(fault == "customer" ? CostumerPaymentsPageArgs{} : forAmina(), access);
+        QVERIFY(page);
+        if (fault == "session")
+            m_f.server.on("GET", "sessions/", FakeReply::json(404, QJsonObject{}));
+        if (fault == "rate")
+            m_f.server.on("GET", "payments/fxrates/latest/?quote=SLSH",
+                          FakeReply::json(200, QJsonObject{{"rate", 0}}));
+        QList<PaymentNoteDraftEntry> entries{entry(usdAccount(), fault == "amount" ? 0 : 10)};
+        if (fault == "account") entries << PaymentNoteDraftEntry{QVariant(), "USD", 5};
+        if (fault == "rate") entries << entry(slshAccount(), 20000);
+        QVERIFY(!waitForTask(page->savePaymentNoteEntries(true, entries, QString())));
+        QCOMPARE(toast(), message);
+        QCOMPARE(page->errorText().value_or(QString()), message);
+        QVERIFY(m_f.posted().isEmpty());
+        QVERIFY(!page->isSaving());
+    }
+
+    // A second save while one runs is refused; the form cannot be opened meanwhile either.
+    void singleFlight()
+    {
+        CostumerPaymentsPage *page = m_f.open(forAmina());
+        QVERIFY(page);
+        m_f.server.on("POST", "customer-payments/",
+                      FakeReply::json(201, QJsonObject{{"id", 31}}).delayed(300));
+        auto first = page->savePaymentNoteEntries(false, {entry(usdAccount(), 10)}, QString());
+        QTRY_VERIFY(page->isSaving());
+        QVERIFY(!waitForTask(
+            page->savePaymentNoteEntries(false, {entry(usdAccount(), 10)}, QString())));
+        QVERIFY(!waitForTask(page->openPaymentPopup()));
+        auto *button = findByName<QWidget>(page, QStringLiteral("customerPaymentButton"));
+        QVERIFY(button && !button->isEnabled());
+        QVERIFY(waitForTask(std::move(first)));
+        QCOMPARE(m_f.posted().size(), 1);
+        QVERIFY(button->isEnabled());
+    }
+};
+
+MIRVANTO_TEST_MAIN(TestCustomerPaymentsRecording)
+#include "tst_customer_payments_recording.moc"

@@ -1,0 +1,331 @@
+#include "../demo_server.h"
+
+#include <QDateTime>
+
+#include <cmath>
+
+// Customer payments (receipts): payments of a customer into a money account, tied to an open
+// cash session, saved as drafts and approved one by one (approval lowers the customer's
+// balance). Also the pieces the add-customer dialog needs: customer categories, creating a
+// customer and uploading its photo.
+//
+// Tables: customer_payments, customer_categories, customers (and reads cash_sessions,
+// money_accounts, fx_rates). Rows carry "business"; a signed-in user sees only the rows of the
+// user's business. Fixture payments without a time are stamped with the start-up time, so the
+// current month always shows some.
+
+using mirvanto::demo::DemoServer;
+
+namespace {
+
+qint64 idOf(const QJsonValue &v)
+{
+    if (v.isDouble()) return qint64(v.toDouble());
+    if (v.isString()) return v.toString().trimmed().toLongLong();
+    if (v.isObject()) return idOf(v.toObject().value(QStringLiteral("id")));
+    return 0;
+}
+
+qint64 businessOf(const QJsonObject &user)
+{
+    return idOf(user.value(QStringLiteral("business")));
+}
+
+qint64 captured(const httplib::Request &req)
+{
+    return QString::fromStdString(req.matches[1].str()).toLongLong();
+}
+
+// Amounts in millionths, so sums and comparisons are exact.
+qint64 micros(const QJsonValue &v)
+{
+    const double d =
+        v.isDouble() ? v.toDouble() : v.toString().remove(QLatin1Char(',')).trimmed().toDouble();
+    return std::llround(d * 1e6);
+}
+
+QString moneyText(qint64 micros, int decimals)
+{
+    const double value = double(micros) / 1e6;
+    return QString::number(value, 'f', decimals);
+}
+
+template <typename F> DemoServer::Handler authed(DemoServer &server, F body)
+{
+    return [&server, body](const httplib::Request &req, httplib::Response &res) {
+        const auto user = server.requireAuth(req, res);
+        if (!user) return;
+        body(*user, req, res);
+    };
+}
+
+std::optional<QJsonObject> ownRow(DemoServer &server, const QString &table, qint64 id,
+                                  const QJsonObject &user)
+{
+    const auto row = server.row(table, id);
+    if (!row || idOf(row->value(QStringLiteral("business"))) != businessOf(user))
+        return std::nullopt;
+    return row;
+}
+
+QString nowText()
+{
+    return QDateTime::currentDateTimeUtc().toString(Qt::ISODate);
+}
+
+// A payment as the server lists it: with its customer's and account's names.
+QJsonObject paymentView(DemoServer &server, QJsonObject payment)
+{
+    if (const auto c = server.row(QStringLiteral("customers"),
+                                  idOf(payment.value(QStringLiteral("customer"))))) {
+        payment.insert(QStringLiteral("customer_name"),
+                       c->value(QStringLiteral("full_name"))
+                           .toString(c->value(QStringLiteral("name")).toString()));
+        payment.insert(QStringLiteral("customer_phone"), c->value(QStringLiteral("phone")));
+        payment.insert(QStringLiteral("customer_email"), c->value(QStringLiteral("email")));
+        payment.insert(QStringLiteral("customer_code"), c->value(QStringLiteral("code")));
+    }
+    if (const auto a = server.row(QStringLiteral("money_accounts"),
+                                  idOf(payment.value(QStringLiteral("account")))))
+        payment.insert(QStringLiteral("account_name"), a->value(QStringLiteral("name")));
+    return payment;
+}
+
+std::optional<double> rateFor(DemoServer &server, qint64 business, const QString &quote)
+{
+    for (const QJsonValue &v : server.table(QStringLiteral("fx_rates"))) {
+        const QJsonObject row = v.toObject();
+        if (idOf(row.value(QStringLiteral("business"))) != business) continue;
+        if (row.value(QStringLiteral("base")).toString().toUpper() == QStringLiteral("USD") &&
+            row.value(QStringLiteral("quote")).toString().toUpper() == quote) {
+            const QJsonValue r = row.value(QStringLiteral("rate"));
+            const double rate = r.isDouble() ? r.toDouble() : r.toString().toDouble();
+            if (rate > 0) return rate;
+        }
+    }
+    return std::nullopt;
+}
+
+QString nextPaymentNo(DemoServer &server, qint64 business)
+{
+    int count = 0;
+    for (const QJsonValue &row : server.table(QStringLiteral("customer_payments")))
+        if (idOf(row.toObject().value(QStringLiteral("business"))) == business) ++count;
+    return QStringLiteral("CP-%1").arg(count + 1, 5, 10, QLatin1Char('0'));
+}
+
+void fieldError(httplib::Response &res, const char *field, const QString &message)
+{
+    DemoServer::reply(res, 400, QJsonObject{{QLatin1String(field), QJsonArray{message}}});
+}
+
+} // namespace
+
+DEMO_MODULE(customer_payments)
+{
+    const QString payments = QStringLiteral("customer_payments");
+    const QString categories = QStringLiteral("customer_categories");
+    const QString customers = QStringLiteral("customers");
+
+    // Fixture rows without a time show in the current month.
+    const QDateTime start = QDateTime::currentDateTimeUtc();
+    QJsonArray &table = server.table(payments);
+    for (qsizetype i = 0; i < table.size(); ++i) {
+        QJsonObject row = table.at(i).toObject();
+        if (!row.contains(QStringLiteral("created_at"))) {
+            const QDateTime at = start.addSecs(-3600);
+            row.insert(QStringLiteral("created_at"), at.toString(Qt::ISODate));
+            row.insert(QStringLiteral("payment_date"), at.date().toString(Qt::ISODate));
+            table[i] = row;
+        }
+    }
+
+    server.get(
+        "/api/customer-payments/",
+        authed(server, [&server, payments](const QJsonObject &user, const httplib::Request &req,
+                                           httplib::Response &res) {
+            const QUrlQuery q = DemoServer::query(req);
+            const QDate from =
+                QDate::fromString(q.queryItemValue(QStringLiteral("date_from")), Qt::ISODate);
+            const QDate to =
+                QDate::fromString(q.queryItemValue(QStringLiteral("date_to")), Qt::ISODate);
+            const QString customer = q.queryItemValue(QStringLiteral("customer"));
+            const QString status = q.queryItemValue(QStringLiteral("status")).toUpper();
+            QJsonArray rows;
+            for (const QJsonValue &v : server.table(payments)) {
+                const QJsonObject p = v.toObject();
+                if (idOf(p.value(QStringLiteral("business"))) != businessOf(user)) continue;
+                const QDate day = QDate::fromString(
+                    p.value(QStringLiteral("payment_date")).toString(), Qt::ISODate);
+                if (from.isValid() && day.isValid() && day < from) continue;
+                if (to.isValid() && day.isValid() && day > to) continue;
+                if (!customer.isEmpty() &&
+                    idOf(p.value(QStringLiteral("customer"))) != customer.toLongLong())
+                    continue;
+                if (!status.isEmpty() && p.value(QStringLiteral("status")).toString() != status)
+                    continue;
+                rows.prepend(paymentView(server, p)); // newest first
+            }
+            int size = q.queryItemValue(QStringLiteral("page_size")).toInt();
+            DemoServer::replyPage(req, res, rows, size > 0 ? size : 20);
+        }));
+
+    // One payment; "amount" in the account's currency, converted with "fx_rate_used" (else the
+    // business's latest rate) into "amount_usd". Starts as a draft.
+    server.post(
+        "/api/customer-payments/",
+        authed(server, [&server, payments, customers](const QJsonObject &user,
+                                                      const httplib::Request &req,
+                                                      httplib::Response &res) {
+            const auto parsed = DemoServer::jsonBody(req, res);
+            if (!parsed) return;
+            const QJsonObject body = parsed->toObject();
+            const qint64 business = businessOf(user);
+            if (!ownRow(server, customers, idOf(body.value(QStringLiteral("customer"))), user))
+                return fieldError(res, "customer", QStringLiteral("Select a valid customer."));
+            const auto session = ownRow(server, QStringLiteral("cash_sessions"),
+                                        idOf(body.value(QStringLiteral("drawer_session"))), user);
+            if (!session ||
+                session->value(QStringLiteral("status")).toString() != QStringLiteral("OPEN"))
+                return fieldError(res, "drawer_session",
+                                  QStringLiteral("The cash session is not open."));
+            const auto account = ownRow(server, QStringLiteral("money_accounts"),
+                                        idOf(body.value(QStringLiteral("account"))), user);
+            if (!account)
+                return fieldError(res, "account", QStringLiteral("Select a valid account."));
+            const QString currency = body.value(QStringLiteral("currency")).toString().toUpper();
+            if (currency != account->value(QStringLiteral("currency")).toString().toUpper())
+                return fieldError(res, "currency",
+                                  QStringLiteral("The currency must be the account's currency."));
+            const qint64 amount = micros(body.value(QStringLiteral("amount")));
+            if (amount <= 0)
+                return fieldError(res, "amount",
+                                  QStringLiteral("Ensure this value is greater than 0."));
+            qint64 usd = amount;
+            if (currency != QStringLiteral("USD")) {
+                double rate = body.value(QStringLiteral("fx_rate_used")).toString().toDouble();
+                if (!(rate > 0)) rate = rateFor(server, business, currency).value_or(0);
+                if (!(rate > 0))
+                    return fieldError(res, "fx_rate_used",
+                                      QStringLiteral("No FX rate for ") + currency);
+                usd = std::llround(double(amount) / rate);
+            }
+            QJsonObject row{{"business", business},
+                            {"customer", idOf(body.value(QStringLiteral("customer")))},
+                            {"drawer_session", idOf(body.value(QStringLiteral("drawer_session")))},
+                            {"account", idOf(body.value(QStringLiteral("account")))},
+                            {"currency", currency},
+                            {"amount", body.value(QStringLiteral("amount"))},
+                            {"amount_usd", moneyText(usd, 2)},
+                            {"note", body.value(QStringLiteral("note")).toString()},
+                            {"status", "DRAFT"},
+                            {"payment_no", nextPaymentNo(server, business)},
+                            {"payment_date", QDate::currentDate().toString(Qt::ISODate)},
+                            {"created_at", nowText()}};
+            if (body.contains(QStringLiteral("fx_rate_used")))
+                row.insert(QStringLiteral("fx_rate_used"),
+                           body.value(QStringLiteral("fx_rate_used")));
+            DemoServer::reply(res, 201, paymentView(server, server.putRow(payments, row)));
+        }));
+
+    // Approving posts the payment: the customer's balance goes down by its USD value.
+    server.post(
+        "/api/customer-payments/(\\d+)/approve/",
+        authed(server, [&server, payments, customers](const QJsonObject &user,
+                                                      const httplib::Request &req,
+                                                      httplib::Response &res) {
+            auto payment = ownRow(server, payments, captured(req), user);
+            if (!payment) return DemoServer::replyDetail(res, 404, QStringLiteral("Not found."));
+            if (payment->value(QStringLiteral("status")).toString() != QStringLiteral("DRAFT"))
+                return DemoServer::replyDetail(res, 400,
+                                               QStringLiteral("Only draft payments can be "
+                                                              "approved."));
+            payment->insert(QStringLiteral("status"), QStringLiteral("APPROVED"));
+            payment->insert(QStringLiteral("approved_at"), nowText());
+            server.putRow(payments, *payment);
+            if (auto customer =
+                    server.row(customers, idOf(payment->value(QStringLiteral("customer"))))) {
+                const qint64 balance = micros(customer->value(QStringLiteral("balance_usd"))) -
+                                       micros(payment->value(QStringLiteral("amount_usd")));
+                customer->insert(QStringLiteral("balance_usd"), moneyText(balance, 2));
+                server.putRow(customers, *customer);
+            }
+            DemoServer::reply(res, 200, paymentView(server, *payment));
+        }));
+
+    server.get(
+        "/api/customer-categories/",
+        authed(server, [&server, categories](const QJsonObject &user, const httplib::Request &,
+                                             httplib::Response &res) {
+            QJsonArray rows;
+            for (const QJsonValue &v : server.table(categories)) {
+                const QJsonObject c = v.toObject();
+                if (idOf(c.value(QStringLiteral("business"))) == businessOf(user) &&
+                    c.value(QStringLiteral("is_active")).toBool(true))
+                    rows.append(c);
+            }
+            DemoServer::reply(res, 200, rows);
+        }));
+
+    server.post(
+        "/api/customer-categories/",
+        authed(server, [&server, categories](const QJsonObject &user, const httplib::Request &req,
+                                             httplib::Response &res) {
+            const auto parsed = DemoServer::jsonBody(req, res);
+            if (!parsed) return;
+            const QString name =
+                parsed->toObject().value(QStringLiteral("name")).toString().trimmed();
+            if (name.size() < 2)
+                return fieldError(res, "name", QStringLiteral("Enter a category name."));
+            QJsonObject row{{"business", businessOf(user)},
+                            {"name", name},
+                            {"code", name.toUpper().replace(QLatin1Char(' '), QLatin1Char('_'))},
+                            {"is_default", false},
+                            {"is_active", true}};
+            DemoServer::reply(res, 201, server.putRow(categories, row));
+        }));
+
+    server.post(
+        "/api/customers/",
+        authed(server, [&server, customers](const QJsonObject &user, const httplib::Request &req,
+                                            httplib::Response &res) {
+            const auto parsed = DemoServer::jsonBody(req, res);
+            if (!parsed) return;
+            QJsonObject body = parsed->toObject();
+            const QString name = body.value(QStringLiteral("full_name")).toString().trimmed();
+            if (name.size() < 2)
+                return fieldError(res, "full_name", QStringLiteral("This field is required."));
+            const qint64 id = server.nextId(customers);
+            QJsonObject row{{"id", id},
+                            {"business", businessOf(user)},
+                            {"full_name", name},
+                            {"name", name},
+                            {"phone", body.value(QStringLiteral("phone")).toString()},
+                            {"email", body.value(QStringLiteral("email")).toString()},
+                            {"address", body.value(QStringLiteral("address")).toString()},
+                            {"category", body.value(QStringLiteral("category"))},
+                            {"code", QStringLiteral("C-%1").arg(id, 4, 10, QLatin1Char('0'))},
+                            {"balance_usd", "0.00"}};
+            DemoServer::reply(res, 201, server.putRow(customers, row));
+        }));
+
+    server.patch(
+        "/api/customers/(\\d+)/",
+        authed(server, [&server, customers](const QJsonObject &user, const httplib::Request &req,
+                                            httplib::Response &res) {
+            auto customer = ownRow(server, customers, captured(req), user);
+            if (!customer) return DemoServer::replyDetail(res, 404, QStringLiteral("Not found."));
+            if (req.has_file("profile_image")) {
+                customer->insert(QStringLiteral("profile_image"),
+                                 QStringLiteral("/media/customers/%1.jpg").arg(captured(req)));
+            } else {
+                const auto parsed = DemoServer::jsonBody(req, res);
+                if (!parsed) return;
+                const QJsonObject body = parsed->toObject();
+                for (auto it = body.begin(); it != body.end(); ++it)
+                    if (it.key() != QStringLiteral("id") && it.key() != QStringLiteral("business"))
+                        customer->insert(it.key(), it.value());
+            }
+            DemoServer::reply(res, 200, server.putRow(customers, *customer));
+        }));
+}
