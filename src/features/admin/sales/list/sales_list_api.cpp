@@ -70,7 +70,8 @@ QCoro::Task<QList<QJsonObject>> SalesListApi::listDraftCustomerPayments()
         const HttpResponse reply = co_await request;
         co_return rowsOf(reply.json());
     } catch (const HttpFailure &failure) {
-        if (failure.isNetworkError()) co_return QList<QJsonObject>{};
+        // Unreachable, or a server without customer payments: no drafts to show.
+        if (failure.isNetworkError() || isUnknownAddress(failure)) co_return QList<QJsonObject>{};
         throw;
     }
 }

@@ -30,7 +30,8 @@ public:
     // The rows are merged into the offline cache. When the server cannot be reached, the cached
     // rows of the session (offline set); any other failure reaches the caller.
     static QCoro::Task<SalesListReply> listSales(qint64 sessionId);
-    // GET customer-payments/?status=DRAFT, first reply only; no payments on a network error.
+    // GET customer-payments/?status=DRAFT, first reply only; no payments when the server cannot
+    // be reached or has no such address (404, 405).
     static QCoro::Task<QList<QJsonObject>> listDraftCustomerPayments();
     // GET sessions/ with "from", "to" (yyyy-MM-dd) and "limit" as given, filtered again by the
     // date range and cut to the limit. Failures reach the caller.
