@@ -56,8 +56,16 @@ void InvoicePager::setState(int page, int totalPages, qsizetype first, qsizetype
         QStringLiteral("Showing %1 to %2 of %3 invoices").arg(first).arg(last).arg(count));
     m_text->setStyleSheet(
         QStringLiteral("color: %1;").arg(OperationsThemeColors::operationsMuted().name()));
+    const QString key =
+        QStringLiteral("%1/%2/%3").arg(page).arg(totalPages).arg(ThemeController::isDark());
+    if (m_buttons->property("shownFor").toString() == key) return;
+    m_buttons->setProperty("shownFor", key);
     while (QLayoutItem *item = m_buttonRow->takeAt(0)) {
-        if (item->widget()) item->widget()->deleteLater();
+        if (QWidget *w = item->widget()) {
+            w->hide();
+            w->setObjectName(QString());
+            w->deleteLater();
+        }
         delete item;
     }
     const QColor accent = ThemeController::palette().primary;
@@ -84,9 +92,12 @@ void InvoicePager::setState(int page, int totalPages, qsizetype first, qsizetype
                 ? QStringLiteral("QPushButton { background: %1; color: white; border-radius: 6px; "
                                  "font-weight: 600; }")
                       .arg(accent.name())
-                : QStringLiteral("QPushButton { color: %1; border: none; }").arg(text.name()));
+                : QStringLiteral("QPushButton { color: %1; background: transparent; border: none; "
+                                 "padding: 0px; min-width: 32px; min-height: 32px; }")
+                      .arg(text.name()));
         if (n != page) connect(button, &QPushButton::clicked, this, [go, n] { go(n); });
         m_buttonRow->addWidget(button);
+        button->show();
     }
     auto *next =
         new TilloraIconButton(QStringLiteral("chevron_right"), QStringLiteral("Next"), m_buttons);

@@ -143,6 +143,8 @@ SalesListScreen::SalesListScreen(QWidget *parent)
     m_list->setItemDelegate(m_mobileDelegate);
     m_list->setSelectionMode(QAbstractItemView::NoSelection);
     m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_list->setUniformItemSizes(true);
     m_narrowLayout->addWidget(m_listMessage);
     m_narrowLayout->addWidget(m_list, 1);
     m_body->addWidget(m_narrowPage);
