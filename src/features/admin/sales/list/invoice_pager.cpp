@@ -90,7 +90,8 @@ void InvoicePager::setState(int page, int totalPages, qsizetype first, qsizetype
         button->setStyleSheet(
             n == page
                 ? QStringLiteral("QPushButton { background: %1; color: white; border-radius: 6px; "
-                                 "font-weight: 600; }")
+                                 "font-weight: 600; border: none; padding: 0px; min-width: 32px; "
+                                 "min-height: 32px; }")
                       .arg(accent.name())
                 : QStringLiteral("QPushButton { color: %1; background: transparent; border: none; "
                                  "padding: 0px; min-width: 32px; min-height: 32px; }")
