@@ -8,7 +8,7 @@
 // The sales list: the invoices of a cash session ("GET sales/?session="), and a history to list.
 //
 // At start the module turns fixtures/sales_list_seed.json into a few hundred invoices over several
-// cash sessions (the open one and closed ones of the days before) in USD, SLSH and EUR: rows of
+// closed cash sessions of the days before today, in USD, SLSH and EUR: rows of
 // "sales" with their "sale_items" and "sale_payment_lines", the closed sessions in
 // "cash_sessions". The generator is deterministic, so every run serves the same invoices.
 
