@@ -20,8 +20,61 @@ QString invoiceNumberText(const QJsonObject &row)
     return lenient::textForm(lenient::firstPresent(row, {"invoice_no", "invoiceNo"}));
 }
 
+int digits(QStringView t, qsizetype at, int count)
+{
+    int value = 0;
+    for (int i = 0; i < count; ++i) {
+        const QChar c = t[at + i];
+        if (c < QLatin1Char('0') || c > QLatin1Char('9')) return -1;
+        value = value * 10 + (c.unicode() - '0');
+    }
+    return value;
+}
+
+// The common server form "yyyy-MM-ddTHH:mm[:ss[.fff]][Z|+hh:mm]" read without QDateTime's
+// general parser (the list sorts thousands of rows by it); none for any other form.
+std::optional<QDateTime> parseIsoFast(QStringView t)
+{
+    if (t.size() < 16 || t[4] != QLatin1Char('-') || t[7] != QLatin1Char('-') ||
+        (t[10] != QLatin1Char('T') && t[10] != QLatin1Char(' ')) || t[13] != QLatin1Char(':'))
+        return std::nullopt;
+    const int y = digits(t, 0, 4), mo = digits(t, 5, 2), d = digits(t, 8, 2);
+    const int h = digits(t, 11, 2), mi = digits(t, 14, 2);
+    if (y < 0 || mo < 0 || d < 0 || h < 0 || mi < 0) return std::nullopt;
+    qsizetype i = 16;
+    int sec = 0, ms = 0;
+    if (i < t.size() && t[i] == QLatin1Char(':')) {
+        if (i + 3 > t.size() || (sec = digits(t, i + 1, 2)) < 0) return std::nullopt;
+        i += 3;
+        if (i < t.size() && t[i] == QLatin1Char('.')) {
+            ++i;
+            int scale = 100;
+            while (i < t.size() && t[i].isDigit()) {
+                ms += (t[i].unicode() - '0') * scale;
+                scale /= 10;
+                ++i;
+            }
+        }
+    }
+    const QDate date(y, mo, d);
+    const QTime time(h, mi, sec, ms);
+    if (!date.isValid() || !time.isValid()) return std::nullopt;
+    if (i == t.size()) return QDateTime(date, time);
+    if (t[i] == QLatin1Char('Z') && i + 1 == t.size()) return QDateTime(date, time, Qt::UTC);
+    if ((t[i] == QLatin1Char('+') || t[i] == QLatin1Char('-')) &&
+        (t.size() - i == 6 || t.size() - i == 5)) {
+        const int oh = digits(t, i + 1, 2);
+        const int om = digits(t, t.size() - 2, 2);
+        if (oh < 0 || om < 0) return std::nullopt;
+        const int offset = (oh * 3600 + om * 60) * (t[i] == QLatin1Char('-') ? -1 : 1);
+        return QDateTime(date, time, Qt::OffsetFromUTC, offset);
+    }
+    return std::nullopt;
+}
+
 std::optional<QDateTime> parseIso(const QString &text)
 {
+    if (auto fast = parseIsoFast(QStringView(text).trimmed())) return fast;
     const QString t = text.trimmed();
     if (t.isEmpty()) return std::nullopt;
     QDateTime dt = QDateTime::fromString(t, Qt::ISODateWithMs);
