@@ -95,10 +95,8 @@ void seed(DemoServer &server)
                         {"warehouse", 1},
                         {"status", "CLOSED"},
                         {"session_date", day.toString(Qt::ISODate)},
-                        {"opened_at",
-                         QDateTime(day, QTime(8, 0), Qt::UTC).toString(Qt::ISODate)},
-                        {"closed_at",
-                         QDateTime(day, QTime(18, 0), Qt::UTC).toString(Qt::ISODate)},
+                        {"opened_at", QDateTime(day, QTime(8, 0), Qt::UTC).toString(Qt::ISODate)},
+                        {"closed_at", QDateTime(day, QTime(18, 0), Qt::UTC).toString(Qt::ISODate)},
                         {"shift", sessionSeed.value(QStringLiteral("shift"))},
                         {"user_username", sessionSeed.value(QStringLiteral("user_username"))}};
                     if (sessionSeed.contains(QStringLiteral("opening_note")))

@@ -315,24 +315,31 @@ void SalesListScreen::refreshView()
     SalesListState &s = *m_state;
     const QColor accent = ThemeController::palette().primary;
     const TilloraCurrencyDisplayData display = TilloraCurrencyDisplay::of(this);
-    setStyleSheet(
-        QStringLiteral("#salesListScreen { background: %1; } #invoiceTableCard { background: %2; "
-                       "border: 1px solid %3; border-radius: 10px; } QLabel#invoiceTableMessage, "
-                       "QLabel#invoiceListMessage { color: %4; }")
-            .arg(OperationsThemeColors::operationsBackground().name(),
-                 OperationsThemeColors::operationsSurface().name(),
-                 OperationsThemeColors::operationsBorder().name(),
-                 OperationsThemeColors::operationsMuted().name()));
-    setAttribute(Qt::WA_StyledBackground, true);
-    m_wideScroll->widget()->setStyleSheet(
-        QStringLiteral("background: %1;")
-            .arg(OperationsThemeColors::operationsBackground().name()));
-    m_table->setStyleSheet(
-        QStringLiteral("QTableView { background: %1; } QHeaderView::section { background: %2; "
-                       "color: %3; font-weight: 700; border: none; padding: 8px 10px; }")
-            .arg(OperationsThemeColors::operationsSurface().name(),
-                 OperationsThemeColors::operationsTableHeader().name(),
-                 OperationsThemeColors::operationsMuted().name()));
+    // Colours change only with the theme: restyling on every state change would re-polish the
+    // whole screen.
+    const QString styleKey = OperationsThemeColors::operationsSurface().name() + accent.name();
+    if (property("styledFor").toString() != styleKey) {
+        setProperty("styledFor", styleKey);
+        setStyleSheet(
+            QStringLiteral(
+                "#salesListScreen { background: %1; } #invoiceTableCard { background: %2; "
+                "border: 1px solid %3; border-radius: 10px; } QLabel#invoiceTableMessage, "
+                "QLabel#invoiceListMessage { color: %4; }")
+                .arg(OperationsThemeColors::operationsBackground().name(),
+                     OperationsThemeColors::operationsSurface().name(),
+                     OperationsThemeColors::operationsBorder().name(),
+                     OperationsThemeColors::operationsMuted().name()));
+        setAttribute(Qt::WA_StyledBackground, true);
+        m_wideScroll->widget()->setStyleSheet(
+            QStringLiteral("background: %1;")
+                .arg(OperationsThemeColors::operationsBackground().name()));
+        m_table->setStyleSheet(
+            QStringLiteral("QTableView { background: %1; } QHeaderView::section { background: %2; "
+                           "color: %3; font-weight: 700; border: none; padding: 8px 10px; }")
+                .arg(OperationsThemeColors::operationsSurface().name(),
+                     OperationsThemeColors::operationsTableHeader().name(),
+                     OperationsThemeColors::operationsMuted().name()));
+    }
 
     // The bar.
     if (m_dateField)
