@@ -32,6 +32,7 @@
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QStackedWidget>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -171,6 +172,9 @@ SalesListScreen::SalesListScreen(QWidget *parent)
         else if (index.row() < m_model->rows().size())
             m_state->openSaleDetail(m_model->rows()[index.row()]);
     });
+
+    auto *refreshKey = new QShortcut(QKeySequence::Refresh, this);
+    connect(refreshKey, &QShortcut::activated, this, [this] { m_state->refresh(); });
 
     connect(m_state, &SalesListState::changed, this, &SalesListScreen::refreshView);
     connect(m_state, &SalesListState::rowsChanged, this, &SalesListScreen::refreshRows);
