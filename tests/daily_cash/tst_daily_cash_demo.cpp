@@ -129,8 +129,12 @@ private Q_SLOTS:
         QCOMPARE(waitForTask(DailyCashApi::counts(QStringLiteral("session_id"), "1")).size(), 1);
         waitForTask(DailyCashApi::approveCount(id, 1, QStringLiteral("  ")));
         QVERIFY(!waitForTask(DailyCashApi::currentSession()));
-        const auto rows = DailyCashApi::sessionRows(
+        auto rows = DailyCashApi::sessionRows(
             waitForTask(ApiClient::client().get(QStringLiteral("sessions/"))).json());
+        // The demo's closed history sessions (the sales list's) stand beside the one closed here.
+        rows.erase(std::remove_if(rows.begin(), rows.end(),
+                                  [](const auto &r) { return r.value("id").toInt() != 1; }),
+                   rows.end());
         QCOMPARE(rows.size(), 1);
         QCOMPARE(rows[0].value("status").toString(), QStringLiteral("CLOSED"));
         QCOMPARE(rows[0].value("closing_total_counted_usd").toString(), QStringLiteral("68.00"));

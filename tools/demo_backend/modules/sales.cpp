@@ -10,7 +10,7 @@
 // customers, service_items (and reads cash_sessions). Rows carry "business"; a
 // signed-in user sees only the rows of the user's business. A draft posted with an
 // "offline_client_id" that the business already has answers that draft again instead of making a
-// second one, and "GET sales/?offline_client_id=" finds it.
+// second one (the sales list module serves "GET sales/", which finds it by "offline_client_id").
 
 using mirvanto::demo::DemoServer;
 
@@ -176,28 +176,6 @@ DEMO_MODULE(sales)
                    DemoServer::reply(
                        res, 200,
                        QJsonObject{{"invoice_no", nextInvoiceNumber(server, businessOf(user))}});
-               }));
-
-    // The business's invoices, newest first; "session" and "offline_client_id" filter them.
-    server.get("/api/sales/",
-               authed(server, [&server, sales](const QJsonObject &user, const httplib::Request &req,
-                                               httplib::Response &res) {
-                   const QUrlQuery q = DemoServer::query(req);
-                   const QString session = q.queryItemValue(QStringLiteral("session"));
-                   const QString clientId = q.queryItemValue(QStringLiteral("offline_client_id"));
-                   QJsonArray rows;
-                   const QJsonArray own = rowsOfBusiness(server, sales, businessOf(user));
-                   for (qsizetype i = own.size() - 1; i >= 0; --i) {
-                       const QJsonObject sale = own.at(i).toObject();
-                       if (!session.isEmpty() &&
-                           idOf(sale.value(QStringLiteral("session"))) != session.toLongLong())
-                           continue;
-                       if (!clientId.isEmpty() &&
-                           sale.value(QStringLiteral("offline_client_id")).toString() != clientId)
-                           continue;
-                       rows.push_back(fullSale(server, sale));
-                   }
-                   replyList(req, res, rows);
                }));
 
     server.post(

@@ -7,6 +7,7 @@
 #include "features/admin/sales/customer_payments/costumer_payments_page.h"
 #include "features/admin/sales/editor/sale_editor_screen.h"
 #include "features/admin/sales/employee_sales_module.h"
+#include "features/admin/sales/list/sales_list_screen.h"
 #include "features/admin/sales/sales_nav.h"
 #include "features/admin/sales/sales_placeholder_page.h"
 #include "shared/widgets/tillora_branch_change_listener.h"
@@ -313,6 +314,7 @@ QWidget *SalesModule::pageFor(const QString &route, const QVariantMap &args, QWi
         return new SaleEditorScreen(SaleEditorScreen::Params::fromRouteArgs(args), parent);
     if (route == QStringLiteral("/customer-payments"))
         return new CostumerPaymentsPage(CostumerPaymentsPageArgs::fromRouteArgs(args), parent);
+    if (route == QStringLiteral("/sales")) return new SalesListScreen(parent);
     if (route == DailyCashNav::kBuckets) return new DailyBucketsPage(parent);
     if (route == DailyCashNav::kClosing) return new DailyCountPage(parent);
     if (route == DailyCashNav::kSessions) return new NewSessionTab(parent);

@@ -1,0 +1,154 @@
+#include "features/admin/sales/list/approve_invoice_detail.h"
+
+#include "core/utils/lenient.h"
+#include "core/utils/number_format.h"
+
+#include <cmath>
+
+namespace mirvanto {
+
+namespace {
+
+QJsonValue firstNonNull(const QJsonObject &json, const char *a, const char *b)
+{
+    return lenient::firstPresent(json, {a, b});
+}
+
+std::optional<QString> textOrNone(const QJsonValue &v)
+{
+    return lenient::textFormOrNull(v);
+}
+
+QString code(const QJsonValue &v)
+{
+    const QString c = lenient::textForm(v).trimmed().toUpper();
+    return c.isEmpty() ? QStringLiteral("USD") : c;
+}
+
+std::optional<InvoiceAmount> number(const QJsonValue &v)
+{
+    return InvoiceAmount::read(v);
+}
+
+} // namespace
+
+std::optional<QString> ApproveInvoiceDetail::dateText(const QJsonValue &value)
+{
+    const auto text = textOrNone(value);
+    if (!text || text->isEmpty()) return std::nullopt;
+    if (text->size() >= 10) return text->left(10);
+    QDateTime dt = QDateTime::fromString(*text, Qt::ISODate);
+    if (dt.isValid()) return dt.date().toString(QStringLiteral("yyyy-MM-dd"));
+    const QDate d = QDate::fromString(*text, Qt::ISODate);
+    if (d.isValid()) return d.toString(QStringLiteral("yyyy-MM-dd"));
+    return text;
+}
+
+ApproveInvoiceDetail ApproveInvoiceDetail::fromJson(const QJsonObject &json)
+{
+    ApproveInvoiceDetail d;
+    const QJsonValue id = json.value(QStringLiteral("id"));
+    if (id.isDouble())
+        d.saleId = qint64(std::trunc(id.toDouble()));
+    else
+        d.saleId = lenient::textForm(id).trimmed().toLongLong();
+    const QJsonValue status = json.value(QStringLiteral("status"));
+    if (!status.isNull() && !status.isUndefined()) d.status = lenient::textForm(status);
+    d.invoiceNo = textOrNone(firstNonNull(json, "invoice_no", "invoiceNo"));
+    d.customerName = textOrNone(firstNonNull(json, "customer_name", "customerName"));
+    d.currency = code(json.value(QStringLiteral("currency")));
+    d.baseCurrency = code(firstNonNull(json, "base_currency", "baseCurrency"));
+    d.issueDate = dateText(firstNonNull(json, "issue_date", "issueDate"));
+    if (!d.issueDate) d.issueDate = dateText(firstNonNull(json, "created_at", "createdAt"));
+    d.dueDate = dateText(firstNonNull(json, "due_date", "dueDate"));
+    d.subtotal = number(firstNonNull(json, "subtotal", "subTotal")).value_or(InvoiceAmount());
+    d.subtotalUsd = number(firstNonNull(json, "subtotal_usd", "subTotalUsd"));
+    d.taxTotal = number(firstNonNull(json, "tax_total", "taxTotal")).value_or(InvoiceAmount());
+    d.taxTotalUsd = number(firstNonNull(json, "tax_total_usd", "taxTotalUsd"));
+    d.discountTotal =
+        number(firstNonNull(json, "discount_total", "discountTotal")).value_or(InvoiceAmount());
+    d.discountTotalUsd = number(firstNonNull(json, "discount_total_usd", "discountTotalUsd"));
+    d.grandTotal =
+        number(firstNonNull(json, "grand_total", "grandTotal")).value_or(InvoiceAmount());
+    d.grandTotalUsd = number(firstNonNull(json, "grand_total_usd", "grandTotalUsd"));
+    d.combinedGrandUsd = number(firstNonNull(json, "combined_grand_usd", "combinedGrandUsd"));
+    d.amountPaidUsd =
+        number(firstNonNull(json, "amount_paid_usd", "amountPaidUsd")).value_or(InvoiceAmount());
+    d.draftAmountPaidUsd = number(firstNonNull(json, "draft_amount_paid_usd", "draftAmountPaidUsd"))
+                               .value_or(InvoiceAmount());
+    return d;
+}
+
+InvoiceAmount ApproveInvoiceDetail::baseSubtotal() const
+{
+    return subtotalUsd ? *subtotalUsd : (currency == baseCurrency ? subtotal : InvoiceAmount());
+}
+
+InvoiceAmount ApproveInvoiceDetail::baseTax() const
+{
+    return taxTotalUsd ? *taxTotalUsd : (currency == baseCurrency ? taxTotal : InvoiceAmount());
+}
+
+InvoiceAmount ApproveInvoiceDetail::baseDiscount() const
+{
+    return discountTotalUsd ? *discountTotalUsd
+                            : (currency == baseCurrency ? discountTotal : InvoiceAmount());
+}
+
+InvoiceAmount ApproveInvoiceDetail::baseGrandTotal() const
+{
+    if (combinedGrandUsd) return *combinedGrandUsd;
+    if (grandTotalUsd) return *grandTotalUsd;
+    return currency == baseCurrency ? grandTotal : InvoiceAmount();
+}
+
+InvoiceAmount ApproveInvoiceDetail::paid() const
+{
+    return isDraft() ? amountPaidUsd + draftAmountPaidUsd : amountPaidUsd;
+}
+
+InvoiceAmount ApproveInvoiceDetail::balance() const
+{
+    const InvoiceAmount left = baseGrandTotal() - paid();
+    return left.isNegative() ? InvoiceAmount() : left;
+}
+
+QString ApproveInvoiceDetail::headerLabel() const
+{
+    const InvoiceAmount total = baseGrandTotal();
+    const InvoiceAmount p = paid();
+    if (total.isPositive() && p >= total) return QStringLiteral("Paid");
+    if (p.isPositive() && p < total) return QStringLiteral("Partial");
+    return QStringLiteral("Unpaid");
+}
+
+QColor ApproveInvoiceDetail::headerColor() const
+{
+    const QString label = headerLabel();
+    if (label == QStringLiteral("Paid")) return QColor(0x4C, 0xAF, 0x50);
+    if (label == QStringLiteral("Partial")) return QColor(0xFF, 0x98, 0x00);
+    return QColor(0xF4, 0x43, 0x36);
+}
+
+QString ApproveInvoiceDetail::amountText(InvoiceAmount amount, bool compact)
+{
+    const double value = amount.toDouble();
+    if (compact) {
+        const double magnitude = std::fabs(value);
+        struct Unit
+        {
+            double size;
+            const char *letter;
+        };
+        for (const Unit unit : {Unit{1e9, "B"}, Unit{1e6, "M"}, Unit{1e3, "K"}}) {
+            if (magnitude < unit.size) continue;
+            const double divided = value / unit.size;
+            const QString pattern =
+                std::fabs(divided) >= 100 ? QStringLiteral("#,##0") : QStringLiteral("#,##0.#");
+            return NumberFormat::formatPattern(divided, pattern) + QLatin1String(unit.letter);
+        }
+    }
+    return NumberFormat::formatFixed(value, 2);
+}
+
+} // namespace mirvanto

@@ -1,0 +1,389 @@
+#include "features/admin/sales/list/approve_invoice_dialog.h"
+
+#include "core/network/error_message.h"
+#include "core/network/http_failure.h"
+#include "core/theme/operations_theme_colors.h"
+#include "core/theme/theme_controller.h"
+#include "features/admin/sales/list/sales_list_api.h"
+#include "shared/ui/tillora_button.h"
+#include "shared/ui/tillora_toasts.h"
+#include "shared/widgets/tillora_currency_display_scope.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QResizeEvent>
+#include <QScrollArea>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <QCoroSignal>
+
+#include <memory>
+
+namespace mirvanto {
+
+namespace {
+
+std::optional<int> &limitOverride()
+{
+    static std::optional<int> ms;
+    return ms;
+}
+
+// Settles once: when the approval answers or when the limit runs out, whichever comes first.
+class ApprovalWait : public QObject
+{
+    Q_OBJECT
+public:
+    enum class Outcome { Pending, Done, Failed, TimedOut };
+    Outcome outcome = Outcome::Pending;
+    std::exception_ptr error;
+
+    void settle(Outcome o, std::exception_ptr e = {})
+    {
+        if (outcome != Outcome::Pending) return;
+        outcome = o;
+        error = e;
+        Q_EMIT settled();
+    }
+
+Q_SIGNALS:
+    void settled();
+};
+
+QCoro::Task<> runApproval(qint64 saleId, QPointer<ApprovalWait> wait)
+{
+    try {
+        auto request = SalesListApi::approveSale(saleId);
+        co_await request;
+        if (wait) wait->settle(ApprovalWait::Outcome::Done);
+    } catch (...) {
+        if (wait) wait->settle(ApprovalWait::Outcome::Failed, std::current_exception());
+    }
+}
+
+bool isTimeout(const std::exception_ptr &error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const HttpFailure &f) {
+        return f.kind() == HttpFailure::Kind::Timeout;
+    } catch (...) {
+        return false;
+    }
+}
+
+QLabel *rowLabel(const QString &text, bool bold, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    QFont f = label->font();
+    f.setBold(bold);
+    label->setFont(f);
+    return label;
+}
+
+} // namespace
+
+ApproveInvoiceDialog::ApproveInvoiceDialog(qint64 saleId, QWidget *parent)
+    : QDialog(parent)
+    , m_saleId(saleId)
+{
+    setObjectName(QStringLiteral("approveInvoiceDialog"));
+    setWindowTitle(QStringLiteral("Approve Invoice"));
+    setModal(true);
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto *scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    outer->addWidget(scroll);
+    m_card = new QWidget;
+    m_card->setObjectName(QStringLiteral("approveInvoiceCard"));
+    m_cardLayout = new QVBoxLayout(m_card);
+    m_cardLayout->setContentsMargins(0, 0, 0, 12);
+    scroll->setWidget(m_card);
+    const int windowWidth = parent && parent->window() ? parent->window()->width() : 1200;
+    m_narrow = windowWidth < 700;
+    resize(dialogWidth(windowWidth), 520);
+    rebuild();
+    QPointer<ApproveInvoiceDialog> self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (self) self->load();
+    });
+}
+
+int ApproveInvoiceDialog::dialogWidth(int windowWidth)
+{
+    if (windowWidth < 700) return windowWidth;
+    if (windowWidth < 1000) return 620;
+    return 520;
+}
+
+void ApproveInvoiceDialog::setApprovalLimitForTests(std::optional<int> ms)
+{
+    limitOverride() = ms;
+}
+
+QString ApproveInvoiceDialog::notice() const
+{
+    return m_notice;
+}
+
+void ApproveInvoiceDialog::reject()
+{
+    if (m_approving) return;
+    QDialog::reject();
+}
+
+QCoro::Task<> ApproveInvoiceDialog::load()
+{
+    QPointer<ApproveInvoiceDialog> self(this);
+    m_loading = true;
+    rebuild();
+    try {
+        auto request = SalesListApi::getSale(m_saleId);
+        const QJsonObject sale = co_await request;
+        if (!self) co_return;
+        m_detail = ApproveInvoiceDetail::fromJson(sale);
+    } catch (...) {
+        if (!self) co_return;
+        showTilloraError(this, QStringLiteral("Load failed: ") +
+                                   tilloraErrorMessage(std::current_exception(),
+                                                       QStringLiteral("Unknown error.")));
+    }
+    m_loading = false;
+    rebuild();
+}
+
+QCoro::Task<> ApproveInvoiceDialog::approve()
+{
+    if (!m_detail || m_approving || !m_detail->isDraft()) co_return;
+    QPointer<ApproveInvoiceDialog> self(this);
+    m_approving = true;
+    m_notice.clear();
+    rebuild();
+
+    auto wait = std::make_shared<ApprovalWait>();
+    QPointer<ApprovalWait> waitGuard(wait.get());
+    QTimer::singleShot(limitOverride().value_or(kApprovalLimitMs), wait.get(), [waitGuard] {
+        if (waitGuard) waitGuard->settle(ApprovalWait::Outcome::TimedOut);
+    });
+    runApproval(m_detail->saleId, waitGuard);
+    if (wait->outcome == ApprovalWait::Outcome::Pending) {
+        auto settled = qCoro(wait.get(), &ApprovalWait::settled);
+        co_await settled;
+    }
+    const ApprovalWait::Outcome outcome = wait->outcome;
+    const std::exception_ptr error = wait->error;
+    if (!self) co_return;
+
+    if (outcome == ApprovalWait::Outcome::Done) {
+        showTilloraSuccess(this, QStringLiteral("Invoice approved."));
+        m_approved = true;
+        m_approving = false;
+        accept();
+        co_return;
+    }
+    if (outcome == ApprovalWait::Outcome::TimedOut || isTimeout(error)) {
+        co_await reloadAfterUnknownOutcome();
+        co_return;
+    }
+    m_approving = false;
+    rebuild();
+    showTilloraError(this, QStringLiteral("Approve failed: ") +
+                               tilloraErrorMessage(error, QStringLiteral("Unknown error.")));
+}
+
+QCoro::Task<> ApproveInvoiceDialog::reloadAfterUnknownOutcome()
+{
+    QPointer<ApproveInvoiceDialog> self(this);
+    std::optional<ApproveInvoiceDetail> fresh;
+    try {
+        auto request = SalesListApi::getSale(m_saleId);
+        const QJsonObject sale = co_await request;
+        fresh = ApproveInvoiceDetail::fromJson(sale);
+    } catch (...) {
+    }
+    if (!self) co_return;
+    m_approving = false;
+    if (fresh && fresh->status.trimmed().toUpper() == QStringLiteral("APPROVED")) {
+        m_detail = fresh;
+        showTilloraSuccess(this, QStringLiteral("Invoice approved."));
+        m_approved = true;
+        accept();
+        co_return;
+    }
+    if (fresh) {
+        m_detail = fresh;
+        m_notice = QStringLiteral("The server did not answer the approval in time, so its outcome "
+                                  "is unknown. The invoice now reads %1.")
+                       .arg(fresh->status.isEmpty() ? QStringLiteral("DRAFT") : fresh->status);
+    } else {
+        m_notice = QStringLiteral("The server did not answer the approval in time, and the "
+                                  "invoice could not be reloaded. Check its status before "
+                                  "approving again.");
+    }
+    rebuild();
+    showTilloraWarning(this, m_notice);
+}
+
+void ApproveInvoiceDialog::rebuild()
+{
+    while (QLayoutItem *item = m_cardLayout->takeAt(0)) {
+        if (QWidget *w = item->widget()) w->deleteLater();
+        delete item;
+    }
+    const QColor text = OperationsThemeColors::operationsText();
+    const QColor border = OperationsThemeColors::operationsBorder();
+    m_card->setStyleSheet(QStringLiteral("#approveInvoiceCard { background: %1; }")
+                              .arg(OperationsThemeColors::operationsSurface().name()));
+    if (m_loading || !m_detail) {
+        auto *holder = new QWidget(m_card);
+        auto *l = new QVBoxLayout(holder);
+        l->setContentsMargins(24, 48, 24, 48);
+        if (m_loading) {
+            auto *bar = new QProgressBar(holder);
+            bar->setObjectName(QStringLiteral("approveInvoiceProgress"));
+            bar->setRange(0, 0);
+            bar->setTextVisible(false);
+            bar->setMaximumHeight(6);
+            l->addWidget(bar);
+        } else {
+            auto *empty = new QLabel(QStringLiteral("No data"), holder);
+            empty->setObjectName(QStringLiteral("approveInvoiceEmpty"));
+            empty->setAlignment(Qt::AlignCenter);
+            l->addWidget(empty);
+        }
+        m_cardLayout->addWidget(holder);
+        return;
+    }
+    const ApproveInvoiceDetail &d = *m_detail;
+    const bool compact = TilloraCurrencyDisplay::of(parentWidget()).compact;
+    const QString cur = d.baseCurrency;
+
+    auto *header = new QWidget(m_card);
+    header->setObjectName(QStringLiteral("approveInvoiceHeader"));
+    header->setAutoFillBackground(true);
+    QPalette pal = header->palette();
+    pal.setColor(QPalette::Window, d.headerColor());
+    header->setPalette(pal);
+    auto *hl = new QHBoxLayout(header);
+    hl->setContentsMargins(18, 14, 18, 14);
+    auto *title = new QLabel(QStringLiteral("Approve Invoice"), header);
+    title->setStyleSheet(QStringLiteral("color: white; font-weight: 700; font-size: 16px;"));
+    hl->addWidget(title, 1);
+    auto *pill = new QLabel(d.headerLabel(), header);
+    pill->setObjectName(QStringLiteral("approveInvoicePill"));
+    pill->setStyleSheet(QStringLiteral("color: white; font-weight: 600; border: 1px solid white;"
+                                       "border-radius: 10px; padding: 2px 10px;"));
+    hl->addWidget(pill);
+    m_cardLayout->addWidget(header);
+
+    auto *rows = new QWidget(m_card);
+    auto *grid = new QVBoxLayout(rows);
+    grid->setContentsMargins(18, 12, 18, 4);
+    grid->setSpacing(6);
+    auto addRow = [&](const QString &label, const QString &value, bool bold, const char *name) {
+        auto *line = new QWidget(rows);
+        auto *ll = new QHBoxLayout(line);
+        ll->setContentsMargins(0, 0, 0, 0);
+        auto *l = rowLabel(label, bold, line);
+        auto *v = rowLabel(value, bold, line);
+        v->setObjectName(QLatin1String(name));
+        v->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        l->setStyleSheet(QStringLiteral("color: %1;").arg(text.name()));
+        v->setStyleSheet(QStringLiteral("color: %1;").arg(text.name()));
+        if (m_narrow) {
+            v->setWordWrap(true);
+            ll->addWidget(l, 4);
+            ll->addWidget(v, 5);
+        } else {
+            l->setFixedWidth(150);
+            ll->addWidget(l);
+            ll->addWidget(v, 1);
+        }
+        grid->addWidget(line);
+    };
+    auto addDivider = [&] {
+        auto *line = new QFrame(rows);
+        line->setFixedHeight(1);
+        line->setStyleSheet(QStringLiteral("background: %1;").arg(border.name()));
+        grid->addWidget(line);
+    };
+    addRow(QStringLiteral("Customer"), d.customerName.value_or(QStringLiteral("-")), false,
+           "approveCustomer");
+    addRow(QStringLiteral("Invoice #"),
+           d.invoiceNo.value_or(QStringLiteral("INV#%1").arg(d.saleId)), false, "approveInvoiceNo");
+    addRow(QStringLiteral("Date"), d.issueDate.value_or(QStringLiteral("-")), false, "approveDate");
+    addRow(QStringLiteral("Due"), d.dueDate.value_or(QStringLiteral("-")), false, "approveDue");
+    addDivider();
+    addRow(QStringLiteral("Subtotal (%1)").arg(cur),
+           ApproveInvoiceDetail::amountText(d.baseSubtotal(), compact), false, "approveSubtotal");
+    addRow(QStringLiteral("Tax (%1)").arg(cur),
+           ApproveInvoiceDetail::amountText(d.baseTax(), compact), false, "approveTax");
+    addRow(QStringLiteral("Discount (%1)").arg(cur),
+           ApproveInvoiceDetail::amountText(d.baseDiscount(), compact), false, "approveDiscount");
+    grid->addSpacing(6);
+    addRow(QStringLiteral("Total (%1)").arg(cur),
+           ApproveInvoiceDetail::amountText(d.baseGrandTotal(), compact), true, "approveTotal");
+    addDivider();
+    addRow(QStringLiteral("Paid (%1)").arg(cur),
+           ApproveInvoiceDetail::amountText(d.paid(), compact), false, "approvePaid");
+    addRow(QStringLiteral("Balance (%1)").arg(cur),
+           ApproveInvoiceDetail::amountText(d.balance(), compact), true, "approveBalance");
+    if (!m_notice.isEmpty()) {
+        auto *note = new QLabel(m_notice, rows);
+        note->setObjectName(QStringLiteral("approveInvoiceNotice"));
+        note->setWordWrap(true);
+        note->setStyleSheet(
+            QStringLiteral("color: #E65100; padding: 8px; border: 1px solid #FFB74D;"
+                           "border-radius: 6px;"));
+        grid->addWidget(note);
+    }
+    addDivider();
+    m_cardLayout->addWidget(rows);
+
+    auto *buttons = new QWidget(m_card);
+    QBoxLayout *bl = m_narrow ? static_cast<QBoxLayout *>(new QVBoxLayout(buttons))
+                              : static_cast<QBoxLayout *>(new QHBoxLayout(buttons));
+    bl->setContentsMargins(18, 4, 18, 0);
+    QPointer<ApproveInvoiceDialog> self(this);
+    m_approveButton = new TilloraButton(
+        m_approving ? QStringLiteral("Approving...") : QStringLiteral("Approve"), buttons);
+    m_approveButton->setObjectName(QStringLiteral("approveButton"));
+    m_approveButton->setIconName(QStringLiteral("verified"));
+    if (d.isDraft() && !m_approving)
+        m_approveButton->setOnPressed([self] {
+            if (self) self->approve();
+        });
+    else
+        m_approveButton->setOnPressed({});
+    m_cancelButton = new TilloraButton(QStringLiteral("Cancel"), buttons);
+    m_cancelButton->setObjectName(QStringLiteral("cancelButton"));
+    m_cancelButton->setVariant(TilloraButtonVariant::outline);
+    m_cancelButton->setIconName(QStringLiteral("close"));
+    if (!m_approving)
+        m_cancelButton->setOnPressed([self] {
+            if (self) self->reject();
+        });
+    else
+        m_cancelButton->setOnPressed({});
+    if (m_narrow) {
+        m_approveButton->setExpanded(true);
+        m_cancelButton->setExpanded(true);
+        bl->addWidget(m_approveButton);
+        bl->addWidget(m_cancelButton);
+    } else {
+        bl->addWidget(m_cancelButton);
+        bl->addStretch(1);
+        bl->addWidget(m_approveButton);
+    }
+    m_cardLayout->addWidget(buttons);
+    m_cardLayout->addStretch(1);
+}
+
+} // namespace mirvanto
+
+#include "approve_invoice_dialog.moc"

@@ -1,0 +1,98 @@
+#include "features/admin/sales/list/invoice_mobile_delegate.h"
+
+#include "core/theme/operations_theme_colors.h"
+#include "features/admin/sales/list/invoice_row_texts.h"
+#include "features/admin/sales/list/invoice_table_delegate.h"
+#include "features/admin/sales/list/sales_list_table_model.h"
+#include "shared/ui/tillora_icons.h"
+
+#include <QPainter>
+
+namespace mirvanto {
+
+InvoiceMobileDelegate::InvoiceMobileDelegate(QObject *parent)
+    : QStyledItemDelegate(parent)
+{}
+
+QSize InvoiceMobileDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &) const
+{
+    return QSize(option.rect.width(), 92);
+}
+
+void InvoiceMobileDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
+                                  const QModelIndex &index) const
+{
+    const QColor text = OperationsThemeColors::operationsText();
+    const QColor muted = OperationsThemeColors::operationsMuted();
+    painter->save();
+    painter->fillRect(option.rect, OperationsThemeColors::operationsSurface());
+    painter->setPen(OperationsThemeColors::operationsBorder());
+    if (index.row() > 0) painter->drawLine(option.rect.topLeft(), option.rect.topRight());
+    const QRect r = option.rect.adjusted(12, 8, -4, -8);
+    InvoiceTableDelegate::paintAvatar(painter, QRect(r.left(), r.center().y() - 21, 42, 42),
+                                      index.data(SalesListTableModel::InitialsRole).toString());
+
+    const QModelIndex customer = index.siblingAtColumn(SalesListTableModel::Customer);
+    const int rightWidth = std::min(126, r.width() / 3);
+    const QRect actions(r.right() - kActionsWidth + 1, r.top(), kActionsWidth, r.height());
+    const QRect right(actions.left() - rightWidth - 6, r.top(), rightWidth, r.height());
+    const QRect middle(r.left() + 52, r.top(), right.left() - r.left() - 60, r.height());
+
+    QFont base = option.font;
+    QFont semi = base;
+    semi.setWeight(QFont::DemiBold);
+    QFont small = base;
+    small.setPointSizeF(base.pointSizeF() * 0.86);
+    QFont bold = base;
+    bold.setBold(true);
+    const QFontMetrics sm(small);
+
+    QStringList lines{customer.data(Qt::DisplayRole).toString(),
+                      customer.data(SalesListTableModel::SecondLineRole).toString(),
+                      index.data(SalesListTableModel::MetaLineRole).toString()};
+    const QString by = index.data(SalesListTableModel::ByLineRole).toString();
+    if (!by.isEmpty()) lines << by;
+    const int lineHeight = middle.height() / 4;
+    int y = middle.top() + (4 - int(lines.size())) * lineHeight / 2;
+    for (int i = 0; i < lines.size(); ++i) {
+        painter->setFont(i == 0 ? semi : small);
+        painter->setPen(i == 0 ? text : muted);
+        const QFontMetrics fm(painter->font());
+        painter->drawText(QRect(middle.left(), y, middle.width(), lineHeight),
+                          Qt::AlignLeft | Qt::AlignVCenter,
+                          fm.elidedText(lines[i], Qt::ElideRight, middle.width()));
+        y += lineHeight;
+    }
+
+    const int third = right.height() / 3;
+    painter->setFont(bold);
+    painter->setPen(text);
+    painter->drawText(
+        QRect(right.left(), right.top(), right.width(), third), Qt::AlignRight | Qt::AlignVCenter,
+        QFontMetrics(bold).elidedText(index.data(SalesListTableModel::TotalTextRole).toString(),
+                                      Qt::ElideRight, right.width()));
+    const bool owing = index.data(SalesListTableModel::BalancePositiveRole).toBool();
+    painter->setFont(owing ? semi : small);
+    painter->setPen(owing ? m_accent : muted);
+    painter->drawText(QRect(right.left(), right.top() + third, right.width(), third),
+                      Qt::AlignRight | Qt::AlignVCenter,
+                      QFontMetrics(painter->font())
+                          .elidedText(index.data(SalesListTableModel::BalanceTextRole).toString(),
+                                      Qt::ElideRight, right.width()));
+    const QString status = index.data(SalesListTableModel::StatusRole).toString();
+    const QString label = InvoiceRowTexts::statusLabel(status);
+    painter->setFont(small);
+    painter->setPen(text);
+    const int labelWidth = sm.horizontalAdvance(label);
+    const QRect statusBox(right.left(), right.top() + 2 * third, right.width(), third);
+    painter->drawText(statusBox, Qt::AlignRight | Qt::AlignVCenter, label);
+    const QColor iconColor = status == QStringLiteral("APPROVED") ? QColor(0x4C, 0xAF, 0x50) : text;
+    painter->drawPixmap(
+        QRect(statusBox.right() - labelWidth - 18, statusBox.center().y() - 7, 14, 14),
+        TilloraIcons::pixmap(InvoiceRowTexts::statusIcon(status), iconColor, 14));
+    painter->drawPixmap(QRect(actions.center().x() - 10, actions.center().y() - 10, 20, 20),
+                        TilloraIcons::pixmap(QStringLiteral("more_vert"), muted, 20));
+    painter->restore();
+}
+
+} // namespace mirvanto

@@ -1,0 +1,294 @@
+#include "features/admin/sales/list/sales_list_figures.h"
+
+#include "core/utils/lenient.h"
+#include "core/utils/number_format.h"
+#include "shared/data/tillora_currencies.h"
+#include "shared/data/tillora_currency_display_data.h"
+
+#include <QJsonArray>
+
+#include <algorithm>
+#include <cmath>
+
+namespace mirvanto {
+
+namespace {
+
+const QString kUsd = QStringLiteral("USD");
+const QString kSlsh = QStringLiteral("SLSH");
+
+QJsonValue firstPresentValue(const QJsonObject &row, std::initializer_list<const char *> keys)
+{
+    return lenient::firstPresent(row, keys);
+}
+
+QString textOrEmpty(const QJsonValue &v)
+{
+    return lenient::textForm(v);
+}
+
+} // namespace
+
+std::optional<InvoiceAmount>
+SalesListFigures::firstReadable(const QJsonObject &row, std::initializer_list<const char *> keys)
+{
+    for (const char *key : keys) {
+        if (auto amount = InvoiceAmount::read(row.value(QLatin1String(key)))) return amount;
+    }
+    return std::nullopt;
+}
+
+QString SalesListFigures::statusOf(const QJsonObject &row)
+{
+    const QJsonValue v = row.value(QStringLiteral("status"));
+    if (v.isNull() || v.isUndefined()) return QStringLiteral("DRAFT");
+    return textOrEmpty(v).toUpper();
+}
+
+bool SalesListFigures::isApproved(const QJsonObject &row)
+{
+    return statusOf(row) == QStringLiteral("APPROVED");
+}
+
+qint64 SalesListFigures::idOf(const QJsonObject &row)
+{
+    const QJsonValue v = row.value(QStringLiteral("id"));
+    if (v.isDouble()) {
+        const double d = v.toDouble();
+        return std::isfinite(d) ? qint64(std::trunc(d)) : 0;
+    }
+    if (v.isString()) {
+        bool ok = false;
+        const qint64 n = v.toString().trimmed().toLongLong(&ok);
+        return ok ? n : 0;
+    }
+    return 0;
+}
+
+double SalesListFigures::saleFxRate(const QJsonObject &row, std::optional<double> latestRate)
+{
+    for (const char *key : {"fx_rate_used", "fxRateUsed"}) {
+        if (const auto r = lenient::toDoubleOrNull(row.value(QLatin1String(key)))) {
+            if (*r > 0) return *r;
+            break;
+        }
+    }
+    const QJsonValue preview = row.contains(QStringLiteral("fx_preview"))
+                                   ? row.value(QStringLiteral("fx_preview"))
+                                   : row.value(QStringLiteral("fxPreview"));
+    if (preview.isObject()) {
+        const auto r = lenient::toDoubleOrNull(preview.toObject().value(QStringLiteral("rate")));
+        if (r && *r > 0) return *r;
+    }
+    return latestRate.value_or(0.0);
+}
+
+InvoiceAmount SalesListFigures::itemLineTotalUsd(const QJsonObject &item, double rate)
+{
+    const QString unit =
+        textOrEmpty(firstPresentValue(item, {"unit_currency", "currency"})).toUpper();
+    const auto usd = firstReadable(item, {"line_total_usd", "lineTotalUsd"});
+    if (unit == kSlsh) {
+        const auto native =
+            firstReadable(item, {"line_total_slsh", "lineTotalSlsh", "line_total", "lineTotal"});
+        if (native && native->isPositive() && rate > 0) return native->dividedBy(rate);
+        return usd.value_or(InvoiceAmount());
+    }
+    if (usd) return *usd;
+    if (unit == kUsd) {
+        if (const auto line = firstReadable(item, {"line_total", "lineTotal"})) return *line;
+    }
+    return {};
+}
+
+InvoiceAmount SalesListFigures::itemsTotalUsd(const QJsonObject &row,
+                                              std::optional<double> latestRate)
+{
+    const QJsonValue items = row.value(QStringLiteral("items"));
+    if (!items.isArray()) return {};
+    const double rate = saleFxRate(row, latestRate);
+    InvoiceAmount sum;
+    for (const QJsonValue &item : items.toArray()) {
+        if (item.isObject()) sum += itemLineTotalUsd(item.toObject(), rate);
+    }
+    return sum;
+}
+
+InvoiceAmount SalesListFigures::totalUsd(const QJsonObject &row, std::optional<double> latestRate)
+{
+    if (const auto combined = firstReadable(row, {"combined_grand_usd", "combinedGrandUsd"});
+        combined && combined->isPositive())
+        return *combined;
+    if (const auto items = itemsTotalUsd(row, latestRate); items.isPositive()) return items;
+    if (const auto grand = firstReadable(row, {"grand_total_usd", "grandTotalUsd"});
+        grand && grand->isPositive())
+        return *grand;
+    const QJsonValue currencyValue = row.value(QStringLiteral("currency"));
+    const QString currency = currencyValue.isNull() || currencyValue.isUndefined()
+                                 ? kUsd
+                                 : textOrEmpty(currencyValue).toUpper();
+    const QJsonValue grandValue = row.contains(QStringLiteral("grand_total"))
+                                      ? row.value(QStringLiteral("grand_total"))
+                                      : row.value(QStringLiteral("grandTotal"));
+    const InvoiceAmount amount = InvoiceAmount::read(grandValue).value_or(InvoiceAmount());
+    if (currency == kUsd) return amount;
+    const double rate = saleFxRate(row, latestRate);
+    if (currency == kSlsh && rate > 0) return amount.dividedBy(rate);
+    return {};
+}
+
+InvoiceAmount SalesListFigures::paidUsd(const QJsonObject &row)
+{
+    if (isApproved(row))
+        return firstReadable(row, {"amount_paid_usd", "amountPaidUsd"}).value_or(InvoiceAmount());
+    return firstReadable(row, {"draft_amount_paid_usd", "draftAmountPaidUsd"})
+        .value_or(InvoiceAmount());
+}
+
+InvoiceAmount SalesListFigures::draftCustomerPaymentUsd(const QJsonObject &row,
+                                                        const InvoiceFigureContext &context)
+{
+    return context.draftPaymentUsdBySale.value(idOf(row));
+}
+
+bool SalesListFigures::hasDraftCustomerPayment(const QJsonObject &row,
+                                               const InvoiceFigureContext &context)
+{
+    const auto it = context.draftPaymentIdsBySale.constFind(idOf(row));
+    return it != context.draftPaymentIdsBySale.cend() && !it->isEmpty();
+}
+
+InvoiceAmount SalesListFigures::balanceUsd(const QJsonObject &row,
+                                           const InvoiceFigureContext &context)
+{
+    if (const auto b =
+            firstReadable(row, {"balance_usd", "balanceUsd", "amount_due_usd", "amountDueUsd"}))
+        return b->isNegative() ? InvoiceAmount() : *b;
+    const InvoiceAmount left =
+        totalUsd(row, context.latestRate) - paidUsd(row) - draftCustomerPaymentUsd(row, context);
+    return left.isPositive() ? left : InvoiceAmount();
+}
+
+int SalesListFigures::itemsCount(const QJsonObject &row)
+{
+    if (row.contains(QStringLiteral("items_count"))) {
+        const QJsonValue v = row.value(QStringLiteral("items_count"));
+        if (v.isDouble()) return std::isfinite(v.toDouble()) ? int(std::trunc(v.toDouble())) : 0;
+        if (v.isString()) return v.toString().trimmed().toInt();
+        return 0;
+    }
+    const QJsonValue items = row.value(QStringLiteral("items"));
+    return items.isArray() ? int(items.toArray().size()) : 0;
+}
+
+QString SalesListFigures::currencyCode(const QJsonValue &value, const QString &fallback)
+{
+    const QString v = textOrEmpty(value).trimmed().toUpper();
+    if (!v.isEmpty()) return v;
+    const QString f = fallback.trimmed().toUpper();
+    return f.isEmpty() ? kUsd : f;
+}
+
+InvoiceAmount SalesListFigures::itemNativeLineTotal(const QJsonObject &item, const QString &unit,
+                                                    const QString &base)
+{
+    if (unit == base)
+        return firstReadable(item, {"line_total_usd", "lineTotalUsd", "line_total", "lineTotal"})
+            .value_or(InvoiceAmount());
+    return firstReadable(item, {"line_total_slsh", "lineTotalSlsh", "line_total", "lineTotal"})
+        .value_or(InvoiceAmount());
+}
+
+void SalesListFigures::addCurrencyTotal(CurrencyTotals &totals, const QString &code,
+                                        InvoiceAmount amount)
+{
+    if (amount.isZero()) return;
+    for (CurrencyTotal &t : totals) {
+        if (t.code == code) {
+            t.amount += amount;
+            return;
+        }
+    }
+    totals.push_back({code, amount});
+}
+
+CurrencyTotals SalesListFigures::nativeTotalsByCurrency(const QJsonObject &row,
+                                                        const InvoiceFigureContext &context)
+{
+    const QString base = currencyCode(firstPresentValue(row, {"base_currency", "baseCurrency"}),
+                                      context.baseCurrency);
+    const QString doc = currencyCode(row.value(QStringLiteral("currency")), base);
+    CurrencyTotals totals;
+    const QJsonValue items = row.value(QStringLiteral("items"));
+    if (items.isArray()) {
+        for (const QJsonValue &v : items.toArray()) {
+            if (!v.isObject()) continue;
+            const QJsonObject item = v.toObject();
+            const QString unit = currencyCode(
+                firstPresentValue(item, {"unit_currency", "unitCurrency", "currency"}), doc);
+            addCurrencyTotal(totals, unit, itemNativeLineTotal(item, unit, base));
+        }
+    }
+    if (!totals.isEmpty()) return totals;
+    if (const auto usd = firstReadable(row, {"usd_items_total", "usdItemsTotal"}))
+        addCurrencyTotal(totals, base, *usd);
+    const QString secondary =
+        currencyCode(firstPresentValue(row, {"secondary_currency", "secondaryCurrency"}), kSlsh);
+    if (const auto slsh = firstReadable(row, {"slsh_items_total", "slshItemsTotal"}))
+        addCurrencyTotal(totals, secondary, *slsh);
+    if (!totals.isEmpty()) return totals;
+    const auto grand = firstReadable(row, {"grand_total", "grandTotal"});
+    addCurrencyTotal(totals, doc, grand ? *grand : totalUsd(row, context.latestRate));
+    return totals;
+}
+
+InvoiceListSummary SalesListFigures::summaryForRows(const QList<QJsonObject> &rows,
+                                                    const InvoiceFigureContext &context)
+{
+    InvoiceListSummary s;
+    s.count = int(rows.size());
+    for (const QJsonObject &row : rows) {
+        for (const CurrencyTotal &t : nativeTotalsByCurrency(row, context))
+            addCurrencyTotal(s.nativeTotals, t.code, t.amount);
+        s.totalUsd += totalUsd(row, context.latestRate);
+        s.paidUsd += paidUsd(row);
+        s.balanceUsd += balanceUsd(row, context);
+    }
+    return s;
+}
+
+CurrencyTotals SalesListFigures::sortedCurrencyTotals(CurrencyTotals totals,
+                                                      const QString &baseCurrency)
+{
+    std::stable_sort(totals.begin(), totals.end(),
+                     [&baseCurrency](const CurrencyTotal &a, const CurrencyTotal &b) {
+                         const bool aBase = a.code == baseCurrency;
+                         const bool bBase = b.code == baseCurrency;
+                         if (aBase != bBase) return aBase;
+                         return a.code < b.code;
+                     });
+    return totals;
+}
+
+QString SalesListFigures::baseCurrencyCode(const TilloraCurrencyDisplayData &display)
+{
+    const QString code = display.baseCurrency.trimmed().toUpper();
+    return code.isEmpty() ? kUsd : code;
+}
+
+QString SalesListFigures::nativeMoney(InvoiceAmount amount, const QString &code,
+                                      const TilloraCurrencyDisplayData &display)
+{
+    const QString c = currencyCode(code, baseCurrencyCode(display));
+    const int decimals = TilloraCurrencies::decimalPlacesFor(c);
+    const QString symbol = display.symbolFor(c).trimmed();
+    return NumberFormat::fixed(decimals).format(amount.toDouble()) +
+           (symbol.isEmpty() ? c : symbol);
+}
+
+QString SalesListFigures::baseMoney(InvoiceAmount amount, const TilloraCurrencyDisplayData &display)
+{
+    return display.moneyFromBase(amount.toDouble(), true);
+}
+
+} // namespace mirvanto

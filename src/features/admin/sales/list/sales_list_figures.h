@@ -1,0 +1,97 @@
+#pragma once
+
+#include "features/admin/sales/list/invoice_amount.h"
+
+#include <QHash>
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+
+#include <initializer_list>
+#include <optional>
+
+namespace mirvanto {
+
+struct TilloraCurrencyDisplayData;
+
+// One currency's total.
+struct CurrencyTotal
+{
+    QString code;
+    InvoiceAmount amount;
+    bool operator==(const CurrencyTotal &) const = default;
+};
+
+// Totals per currency code in the order the codes were first met.
+using CurrencyTotals = QList<CurrencyTotal>;
+
+// The summary of a list of invoice rows.
+struct InvoiceListSummary
+{
+    int count = 0;
+    CurrencyTotals nativeTotals; // codes whose contribution is 0 never enter
+    InvoiceAmount totalUsd;
+    InvoiceAmount paidUsd;
+    InvoiceAmount balanceUsd;
+};
+
+// What the figures of one row need besides the row: the last USD to SLSH rate of the list, the
+// draft customer payments per sale and the business's base currency.
+struct InvoiceFigureContext
+{
+    std::optional<double> latestRate;
+    QHash<qint64, InvoiceAmount> draftPaymentUsdBySale;
+    QHash<qint64, QList<qint64>> draftPaymentIdsBySale;
+    QString baseCurrency = QStringLiteral("USD");
+};
+
+// The money figures the sales list derives from an invoice row as the server sends it: the total,
+// the amount paid and the balance in the base currency ("_usd" keys), the draft customer payments
+// linked to it, its item count and its totals per native currency.
+class SalesListFigures
+{
+public:
+    SalesListFigures() = delete;
+
+    // The first key whose value reads as a number.
+    static std::optional<InvoiceAmount> firstReadable(const QJsonObject &row,
+                                                      std::initializer_list<const char *> keys);
+    // "status" as text (absent gives "DRAFT"), upper-cased.
+    static QString statusOf(const QJsonObject &row);
+    static bool isApproved(const QJsonObject &row);
+    // "id" read leniently: numbers truncate, text is parsed, anything else gives 0.
+    static qint64 idOf(const QJsonObject &row);
+
+    static double saleFxRate(const QJsonObject &row, std::optional<double> latestRate);
+    static InvoiceAmount itemLineTotalUsd(const QJsonObject &item, double rate);
+    static InvoiceAmount itemsTotalUsd(const QJsonObject &row, std::optional<double> latestRate);
+    static InvoiceAmount totalUsd(const QJsonObject &row, std::optional<double> latestRate);
+    static InvoiceAmount paidUsd(const QJsonObject &row);
+    static InvoiceAmount draftCustomerPaymentUsd(const QJsonObject &row,
+                                                 const InvoiceFigureContext &context);
+    static bool hasDraftCustomerPayment(const QJsonObject &row,
+                                        const InvoiceFigureContext &context);
+    static InvoiceAmount balanceUsd(const QJsonObject &row, const InvoiceFigureContext &context);
+    static int itemsCount(const QJsonObject &row);
+
+    static QString currencyCode(const QJsonValue &value, const QString &fallback);
+    static InvoiceAmount itemNativeLineTotal(const QJsonObject &item, const QString &unit,
+                                             const QString &base);
+    static void addCurrencyTotal(CurrencyTotals &totals, const QString &code, InvoiceAmount amount);
+    static CurrencyTotals nativeTotalsByCurrency(const QJsonObject &row,
+                                                 const InvoiceFigureContext &context);
+    static InvoiceListSummary summaryForRows(const QList<QJsonObject> &rows,
+                                             const InvoiceFigureContext &context);
+    // The base currency first, the others by code.
+    static CurrencyTotals sortedCurrencyTotals(CurrencyTotals totals, const QString &baseCurrency);
+
+    // The amount in its own currency with its decimals and symbol, no space: "12,500SLSH".
+    static QString nativeMoney(InvoiceAmount amount, const QString &code,
+                               const TilloraCurrencyDisplayData &display);
+    // A base amount in the display currency, compact when the user asked for it.
+    static QString baseMoney(InvoiceAmount amount, const TilloraCurrencyDisplayData &display);
+    // The display data's base currency, trimmed and upper-cased, "USD" when blank.
+    static QString baseCurrencyCode(const TilloraCurrencyDisplayData &display);
+};
+
+} // namespace mirvanto

@@ -1,0 +1,239 @@
+// The money figures of the sales list: totals, paid and balance in the base currency, totals per
+// currency, and the list summary, all held exactly.
+
+#include "features/admin/sales/list/invoice_amount.h"
+#include "features/admin/sales/list/sales_list_figures.h"
+#include "shared/data/tillora_currency_display_data.h"
+#include "support/test_main.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QTest>
+
+using namespace mirvanto;
+
+namespace {
+
+QJsonObject json(const char *text)
+{
+    return QJsonDocument::fromJson(QByteArray(text)).object();
+}
+
+QString units(InvoiceAmount a)
+{
+    return a.toText();
+}
+
+QString totalsText(const CurrencyTotals &totals)
+{
+    QStringList out;
+    for (const CurrencyTotal &t : totals)
+        out << t.code + QLatin1Char('=') + t.amount.toText();
+    return out.join(QLatin1Char(' '));
+}
+
+} // namespace
+
+class TestSalesListFigures : public mirvanto::test::TestCase
+{
+    Q_OBJECT
+
+private slots:
+    void amountsAreExact()
+    {
+        // Ten invoices of 0.10 sum to exactly 1 (binary doubles give 0.9999999999999999).
+        InvoiceAmount sum;
+        for (int i = 0; i < 10; ++i)
+            sum += *InvoiceAmount::read(QJsonValue(0.1));
+        QCOMPARE(sum, InvoiceAmount::fromUnits(10000));
+        QCOMPARE(InvoiceAmount::parse(u"1234.56789")->toText(), QStringLiteral("1234.5679"));
+        QCOMPARE(InvoiceAmount::parse(u"-0.00005")->toText(), QStringLiteral("-0.0001"));
+        QCOMPARE(InvoiceAmount::parse(u"1e3")->toText(), QStringLiteral("1000"));
+        QVERIFY(!InvoiceAmount::parse(u"1,234"));
+        QVERIFY(!InvoiceAmount::read(QJsonValue(true)));
+        QCOMPARE(InvoiceAmount::parse(u"900")->dividedBy(90).toText(), QStringLiteral("10"));
+        QCOMPARE(InvoiceAmount::parse(u"100")->dividedBy(3).toText(), QStringLiteral("33.3333"));
+    }
+
+    void totals_data()
+    {
+        QTest::addColumn<QByteArray>("row");
+        QTest::addColumn<double>("latestRate"); // 0: none
+        QTest::addColumn<QString>("total");
+        QTest::addColumn<QString>("paid");
+        QTest::addColumn<QString>("balance");
+        QTest::addColumn<QString>("native");
+
+        QTest::newRow("combined 0 falls to items")
+            << QByteArray(
+                   R"({"combined_grand_usd":0,"items":[{"unit_currency":"USD","line_total_usd":"10"}]})")
+            << 0.0 << "10"
+            << "0"
+            << "10"
+            << "USD=10";
+        QTest::newRow("SLSH converted with the invoice rate")
+            << QByteArray(R"({"currency":"SLSH","grand_total":900,"fx_rate_used":90})") << 0.0
+            << "10"
+            << "0"
+            << "10"
+            << "SLSH=900";
+        QTest::newRow("SLSH with the preview rate")
+            << QByteArray(
+                   R"({"currency":"SLSH","grand_total":"17000","fx_preview":{"rate":"8500"}})")
+            << 0.0 << "2"
+            << "0"
+            << "2"
+            << "SLSH=17000";
+        QTest::newRow("SLSH with the list rate")
+            << QByteArray(R"({"currency":"slsh","grand_total":8500})") << 8500.0 << "1"
+            << "0"
+            << "1"
+            << "SLSH=8500";
+        QTest::newRow("SLSH without any rate")
+            << QByteArray(R"({"currency":"SLSH","grand_total":900})") << 0.0 << "0"
+            << "0"
+            << "0"
+            << "SLSH=900";
+        QTest::newRow("third currency without usd totals")
+            << QByteArray(R"({"currency":"EUR","grand_total":50})") << 8500.0 << "0"
+            << "0"
+            << "0"
+            << "EUR=50";
+        QTest::newRow("SLSH line with no rate uses its usd")
+            << QByteArray(
+                   R"({"currency":"SLSH","items":[{"unit_currency":"SLSH","line_total_slsh":"8500","line_total_usd":"1.5"}]})")
+            << 0.0 << "1.5"
+            << "0"
+            << "1.5"
+            << "SLSH=8500";
+        QTest::newRow("USD line without usd uses line_total; other currency counts 0")
+            << QByteArray(
+                   R"({"items":[{"currency":"USD","line_total":"4"},{"unit_currency":"EUR","line_total":"9"}]})")
+            << 0.0 << "4"
+            << "0"
+            << "4"
+            << "USD=4 EUR=9";
+        QTest::newRow("server balance below 0 shows 0")
+            << QByteArray(R"({"grand_total_usd":"20","balance_usd":-3})") << 0.0 << "20"
+            << "0"
+            << "0"
+            << "USD=20";
+        QTest::newRow("draft shows draft paid; computed balance")
+            << QByteArray(
+                   R"({"status":"draft","grand_total_usd":"100","amount_paid_usd":"70","draft_amount_paid_usd":"30"})")
+            << 0.0 << "100"
+            << "30"
+            << "70"
+            << "USD=100";
+        QTest::newRow("approved shows amount paid")
+            << QByteArray(
+                   R"({"status":"Approved","grand_total_usd":"100","amount_paid_usd":"70","draft_amount_paid_usd":"30"})")
+            << 0.0 << "100"
+            << "70"
+            << "30"
+            << "USD=100";
+        QTest::newRow("zero items fall to item totals then grand total")
+            << QByteArray(
+                   R"({"items":[{"line_total_usd":0}],"usd_items_total":"5","slsh_items_total":"42500","secondary_currency":"slsh","grand_total_usd":"10"})")
+            << 0.0 << "10"
+            << "0"
+            << "10"
+            << "USD=5 SLSH=42500";
+        QTest::newRow("every candidate 0 gives no currency")
+            << QByteArray(R"({"grand_total":0})") << 0.0 << "0"
+            << "0"
+            << "0"
+            << "";
+    }
+    void totals()
+    {
+        QFETCH(QByteArray, row);
+        QFETCH(double, latestRate);
+        InvoiceFigureContext context;
+        if (latestRate > 0) context.latestRate = latestRate;
+        const QJsonObject r = json(row.constData());
+        QTEST(units(SalesListFigures::totalUsd(r, context.latestRate)), "total");
+        QTEST(units(SalesListFigures::paidUsd(r)), "paid");
+        QTEST(units(SalesListFigures::balanceUsd(r, context)), "balance");
+        QTEST(totalsText(SalesListFigures::nativeTotalsByCurrency(r, context)), "native");
+    }
+
+    void draftPaymentsReduceOnlyAComputedBalance()
+    {
+        InvoiceFigureContext context;
+        context.draftPaymentUsdBySale.insert(7, *InvoiceAmount::parse(u"15"));
+        context.draftPaymentIdsBySale.insert(7, {31});
+        const QJsonObject computed = json(R"({"id":7,"grand_total_usd":"40"})");
+        QCOMPARE(units(SalesListFigures::balanceUsd(computed, context)), QStringLiteral("25"));
+        const QJsonObject server =
+            json(R"({"id":"7","grand_total_usd":"40","amount_due_usd":"40"})");
+        QCOMPARE(units(SalesListFigures::balanceUsd(server, context)), QStringLiteral("40"));
+        QVERIFY(SalesListFigures::hasDraftCustomerPayment(server, context));
+        QVERIFY(!SalesListFigures::hasDraftCustomerPayment(json(R"({"id":8})"), context));
+    }
+
+    void itemsCount()
+    {
+        QCOMPARE(SalesListFigures::itemsCount(json(R"({"items_count":"x","items":[{},{}]})")), 0);
+        QCOMPARE(SalesListFigures::itemsCount(json(R"({"items_count":3.9})")), 3);
+        QCOMPARE(SalesListFigures::itemsCount(json(R"({"items":[{},{}]})")), 2);
+        QCOMPARE(SalesListFigures::itemsCount(json(R"({})")), 0);
+    }
+
+    // A page of invoices in three currencies and what the summary cards add up.
+    void summaryAcrossCurrencies()
+    {
+        const QList<QJsonObject> rows = {
+            json(
+                R"({"id":1,"status":"APPROVED","currency":"USD","grand_total_usd":"120.10","amount_paid_usd":"100.05"})"),
+            json(
+                R"({"id":2,"currency":"SLSH","fx_rate_used":8500,"grand_total":"425000","draft_amount_paid_usd":"10"})"),
+            json(
+                R"({"id":3,"currency":"EUR","grand_total":"46","grand_total_usd":"50","balance_usd":"50"})"),
+            json(
+                R"({"id":4,"currency":"SLSH","items":[{"unit_currency":"SLSH","line_total_slsh":"85000"},{"unit_currency":"USD","line_total_usd":"0.2"}],"fx_rate_used":8500})"),
+            json(R"({"id":5,"currency":"USD","grand_total_usd":"0.1"})"),
+            json(R"({"id":6,"currency":"USD","grand_total_usd":"0.2"})"),
+        };
+        InvoiceFigureContext context;
+        const InvoiceListSummary s = SalesListFigures::summaryForRows(rows, context);
+        QCOMPARE(s.count, 6);
+        // 120.10 + 50 + 50 + (10 + 0.2) + 0.1 + 0.2
+        QCOMPARE(units(s.totalUsd), QStringLiteral("230.6"));
+        QCOMPARE(units(s.paidUsd), QStringLiteral("110.05"));
+        // 20.05 computed + 40 + 50 from the server + 10.2 + 0.1 + 0.2
+        QCOMPARE(units(s.balanceUsd), QStringLiteral("120.55"));
+        QCOMPARE(totalsText(
+                     SalesListFigures::sortedCurrencyTotals(s.nativeTotals, QStringLiteral("USD"))),
+                 QStringLiteral("USD=120.6 EUR=46 SLSH=510000"));
+    }
+
+    void nativeMoney_data()
+    {
+        QTest::addColumn<QString>("amount");
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("no decimals") << "1234567.6"
+                                     << "SLSH"
+                                     << "1,234,568Sh";
+        QTest::newRow("two decimals") << "1234.5"
+                                      << "USD"
+                                      << "1,234.50$";
+        QTest::newRow("unknown code") << "3"
+                                      << "xyz"
+                                      << "3.00XYZ";
+    }
+    void nativeMoney()
+    {
+        QFETCH(QString, amount);
+        QFETCH(QString, code);
+        TilloraCurrencyDisplayData display;
+        display.loaded = true;
+        display.symbols.insert(QStringLiteral("SLSH"), QStringLiteral("Sh"));
+        display.symbols.insert(QStringLiteral("USD"), QStringLiteral("$"));
+        QTEST(SalesListFigures::nativeMoney(*InvoiceAmount::parse(amount), code, display), "text");
+    }
+};
+
+MIRVANTO_TEST_MAIN(TestSalesListFigures)
+#include "tst_sales_list_figures.moc"

@@ -1,0 +1,302 @@
+// The sales list screen: wide and narrow layouts, the bar, the summary, the table and pager, and
+// the texts of rows and sessions; it saves screenshots wide and narrow, light and dark.
+
+#include "core/theme/theme_controller.h"
+#include "features/admin/sales/list/invoice_pager.h"
+#include "features/admin/sales/list/invoice_row_texts.h"
+#include "features/admin/sales/list/invoice_summary_cards.h"
+#include "features/admin/sales/list/sales_list_screen.h"
+#include "features/admin/sales/list/sales_list_table_model.h"
+#include "features/admin/sales/list/sales_session_texts.h"
+#include "sales/list/sales_list_test_support.h"
+#include "shared/widgets/tillora_currency_display_scope.h"
+#include "support/task_wait.h"
+#include "support/test_main.h"
+
+#include <QTableView>
+#include <QTest>
+
+using namespace mirvanto;
+using namespace mirvanto::test;
+
+namespace {
+
+QJsonArray invoices(int count)
+{
+    static const char *const names[] = {"Amina Hassan", "Bile Trading", "Hodan Ali", "Farah & Sons",
+                                        "Guled Omar"};
+    static const char *const statuses[] = {"APPROVED",  "DRAFT", "APPROVED",
+                                           "CANCELLED", "DRAFT", "VOID"};
+    QJsonArray rows;
+    for (int i = 1; i <= count; ++i) {
+        QJsonObject row{
+            {"id", i},
+            {"session", 1},
+            {"invoice_no", QStringLiteral("INV-%1").arg(1000 + i)},
+            {"status", statuses[i % 6]},
+            {"customer_name", names[i % 5]},
+            {"customer_phone", QStringLiteral("+000 000 %1").arg(1000 + i)},
+            {"created_by_name", i % 2 ? "cashier" : "manager"},
+            {"created_at",
+             QStringLiteral("2024-05-01T08:%1:00Z").arg(i % 60, 2, 10, QLatin1Char('0'))},
+            {"items_count", i % 4}};
+        if (i % 3 == 0) {
+            row.insert("currency", "SLSH");
+            row.insert("fx_rate_used", 8500);
+            row.insert("grand_total", QString::number(8500 * (i + 3)));
+        } else {
+            row.insert("currency", i % 7 == 0 ? "EUR" : "USD");
+            row.insert("grand_total", QString::number(i * 12.5, 'f', 2));
+            row.insert("grand_total_usd", QString::number(i * 12.5, 'f', 2));
+        }
+        row.insert("amount_paid_usd", QString::number(i * 5));
+        row.insert("draft_amount_paid_usd", QString::number(i * 2));
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+} // namespace
+
+class TestSalesListScreen : public TestCase
+{
+    Q_OBJECT
+
+    FakeServer m_server;
+    std::unique_ptr<TilloraCurrencyDisplayScope> m_scope;
+
+protected:
+    void setUp() override
+    {
+        startServer(m_server);
+        m_server.on("GET", "business-settings/me/",
+                    FakeReply::json(200, QJsonObject{{"base_currency", "USD"},
+                                                     {"enabled_currencies",
+                                                      QJsonArray{"USD", "SLSH", "EUR"}}}));
+        m_server.on("GET", "accounts/profile/",
+                    FakeReply::json(200, QJsonObject{{"compact_money_display", false}}));
+        m_server.on(
+            "GET", "sessions/",
+            FakeReply::json(
+                200,
+                QJsonArray{QJsonObject{{"id", 1},
+                                       {"status", "OPEN"},
+                                       {"opening_note", "Morning till"},
+                                       {"session_date", QDate::currentDate().toString(Qt::ISODate)},
+                                       {"user_username", "cashier"}},
+                           sessionRow(2, QDate::currentDate().toString(Qt::ISODate))}));
+        m_server.on(
+            "GET", "sessions/current/",
+            FakeReply::json(
+                200, QJsonObject{{"id", 1}, {"status", "OPEN"}, {"opening_note", "Morning till"}}));
+        m_server.on("GET", "sales/", FakeReply::json(200, invoices(45)));
+        m_server.on("GET", "customer-payments/",
+                    FakeReply::json(
+                        200, QJsonArray{QJsonObject{
+                                 {"id", 9},
+                                 {"allocations",
+                                  QJsonArray{QJsonObject{{"sale", 2}, {"amount_usd", "4.00"}}}}}}));
+    }
+    void tearDown() override
+    {
+        m_scope.reset();
+        m_server.stop();
+        m_server.clearRoutes();
+        m_server.clearRequests();
+    }
+
+    SalesListScreen *show(int width, int height = 900)
+    {
+        auto *screen = new SalesListScreen;
+        auto *access = new SalesAccessScope(SalesAccess::admin(), screen);
+        m_scope = std::make_unique<TilloraCurrencyDisplayScope>(access);
+        m_scope->resize(width, height);
+        m_scope->show();
+        if (!waitFor([&] {
+                return m_scope->data().loaded && !screen->state()->rows.isEmpty() &&
+                       !screen->state()->sessionsLoading;
+            }))
+            return nullptr;
+        return screen;
+    }
+
+private slots:
+    void layouts_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("dark");
+        for (const int width : {600, 1440})
+            for (const bool dark : {false, true})
+                QTest::addRow("%d_%s", width, dark ? "dark" : "light") << width << dark;
+    }
+    void layouts()
+    {
+        QFETCH(int, width);
+        QFETCH(bool, dark);
+        if (dark != ThemeController::isDark())
+            waitForTask(ThemeController::instance()->setAppearanceMode(
+                dark ? TilloraAppearanceMode::dark : TilloraAppearanceMode::light));
+        SalesListScreen *screen = show(width);
+        QVERIFY(screen);
+        const bool narrow = width < 900;
+        QCOMPARE(screen->isNarrowLayout(), narrow);
+        QCOMPARE(screen->state()->latestSessionsMode, narrow);
+        QCOMPARE(screen->state()->selectedSessionId, std::optional<qint64>(1));
+        QCOMPARE(screen->state()->rows.size(), 45);
+        QCOMPARE(screen->model()->rowCount(), 20);
+        QCOMPARE(screen->pager()->summaryText(), QStringLiteral("Showing 1 to 20 of 45 invoices"));
+        QCOMPARE(widgetText(findByName<QWidget>(screen, "newInvoiceButton")),
+                 narrow ? QStringLiteral("New") : QStringLiteral("New Invoice"));
+        QCOMPARE(findByName<QWidget>(screen, "sessionField")->property("value").isValid(), false);
+        if (!narrow) {
+            QCOMPARE(
+                screen->model()->headerData(SalesListTableModel::Total, Qt::Horizontal).toString(),
+                QStringLiteral("TOTAL (USD)"));
+            // Row 2 has a draft payment: the PAID cell carries its line.
+            const QModelIndex paid = screen->model()->index(1, SalesListTableModel::Paid);
+            QVERIFY(paid.data(SalesListTableModel::SecondLineRole)
+                        .toString()
+                        .startsWith(QStringLiteral("Draft Pay ")));
+            QVERIFY(screen->summaryCards()->miniCards().size() >= 5);
+            QCOMPARE(screen->summaryCards()->miniCards()[1].label, QStringLiteral("USD Total"));
+        }
+        QVERIFY(findByName<QWidget>(screen->pager(), "pagerPage2")->isVisible());
+        QCOMPARE(screen->pager()->shownPages(), (QList<int>{1, 2, 3}));
+        screen->state()->goToPage(3);
+        QCOMPARE(screen->pager()->summaryText(), QStringLiteral("Showing 41 to 45 of 45 invoices"));
+        QCOMPARE(screen->model()->rowCount(), 5);
+        screen->state()->goToPage(1);
+        QVERIFY(QTest::qWaitForWindowExposed(m_scope.get()));
+        QTest::qWait(50);
+        QVERIFY(!saveScreenshot(
+                     m_scope.get(),
+                     QStringLiteral("sales_list_%1_%2").arg(width).arg(dark ? "dark" : "light"))
+                     .isEmpty());
+    }
+
+    void emptyAndWidthBoundary()
+    {
+        m_server.on("GET", "sales/", FakeReply::json(200, QJsonArray{}));
+        m_server.on("GET", "sessions/current/", FakeReply::json(404, QJsonObject{}));
+        m_server.on("GET", "sessions/", FakeReply::json(200, QJsonArray{}));
+        auto *screen = new SalesListScreen;
+        auto *access = new SalesAccessScope(SalesAccess::fromPermissionCodes(false, {}), screen);
+        m_scope = std::make_unique<TilloraCurrencyDisplayScope>(access);
+        m_scope->resize(900, 820);
+        m_scope->show();
+        QTRY_VERIFY(!screen->state()->sessionsLoading &&
+                    screen->state()->narrowViewport.has_value());
+        QVERIFY(!screen->isNarrowLayout());
+        QCOMPARE(screen->bodyMessage(), QStringLiteral("Select a session to view invoices."));
+        QVERIFY(!findByName<QWidget>(screen, "newInvoiceButton")->isVisible());
+        QVERIFY(!screen->pager()->isVisible());
+        QCOMPARE(SalesSessionTexts::sessionFilterLabel(*screen->state()),
+                 QStringLiteral("No sessions in range"));
+        m_scope->resize(899, 820);
+        QTRY_VERIFY(screen->state()->latestSessionsMode && !screen->state()->sessionsLoading);
+        QVERIFY(screen->isNarrowLayout());
+        QCOMPARE(SalesSessionTexts::sessionFilterLabel(*screen->state()),
+                 QStringLiteral("No recent sessions"));
+    }
+
+    void pagerWindow_data()
+    {
+        QTest::addColumn<int>("page");
+        QTest::addColumn<int>("pages");
+        QTest::addColumn<QList<int>>("shown");
+        QTest::newRow("7 pages, page 3") << 3 << 7 << QList<int>{1, 2, 3, 4, 5};
+        QTest::newRow("7 pages, page 4") << 4 << 7 << QList<int>{2, 3, 4, 5, 6};
+        QTest::newRow("7 pages, page 7") << 7 << 7 << QList<int>{3, 4, 5, 6, 7};
+        QTest::newRow("3 pages") << 3 << 3 << QList<int>{1, 2, 3};
+    }
+    void pagerWindow()
+    {
+        QFETCH(int, page);
+        QFETCH(int, pages);
+        QTEST(InvoicePager::pageWindow(page, pages), "shown");
+    }
+
+    void cardRows()
+    {
+        // Compact second row 1200 wide: 7 would fit, 5 at most.
+        QCOMPARE(InvoiceSummaryCards::rowColumns(1200, 8, 158, 5, 7), 5);
+        QCOMPARE(InvoiceSummaryCards::rowColumns(830, 16, 270, 3, 3), 2);
+        QCOMPARE(InvoiceSummaryCards::rowColumns(100, 16, 270, 3, 3), 1);
+        QVERIFY(InvoiceSummaryCards::isCompactWindow({1279, 900}));
+        QVERIFY(InvoiceSummaryCards::isCompactWindow({1280, 819}));
+        QVERIFY(!InvoiceSummaryCards::isCompactWindow({1280, 820}));
+        const QDateTime now(QDate(2024, 5, 2), QTime(12, 0));
+        QCOMPARE(InvoiceSummaryCards::lastUpdatedLabel(now.addSecs(-59), now),
+                 QStringLiteral("Just now"));
+        QCOMPARE(InvoiceSummaryCards::lastUpdatedLabel(now.addSecs(-61 * 60), now),
+                 QStringLiteral("1h ago"));
+        QCOMPARE(InvoiceSummaryCards::lastUpdatedLabel(now.addSecs(-(23 * 60 + 59) * 60), now),
+                 QStringLiteral("23h ago"));
+        QCOMPARE(InvoiceSummaryCards::lastUpdatedLabel(now.addSecs(-24 * 3600), now),
+                 QStringLiteral("2024-05-01"));
+        QCOMPARE(InvoiceSummaryCards::sessionMetricLabel(0), QStringLiteral("-"));
+    }
+
+    void rowTexts_data()
+    {
+        QTest::addColumn<QByteArray>("row");
+        QTest::addColumn<QString>("date");
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<QString>("phone");
+        QTest::addColumn<QString>("initials");
+        QTest::newRow("timestamp, map creator")
+            << QByteArray(
+                   R"({"issue_date":"2024-05-01T09:30:00Z","created_by":{"id":7},"customer_name":" alpha beta gamma "})")
+            << "2024-05-01"
+            << "User #7"
+            << "-"
+            << "AG";
+        QTest::newRow("basic date, blank name falls through")
+            << QByteArray(
+                   R"({"created_at":"20240501","created_by_name":"  ","created_by":3,"customer_phone":" ","phone":"555","customer_name":"alpha"})")
+            << "2024-05-01"
+            << "User #3"
+            << "-"
+            << "A";
+        QTest::newRow("short unparsable date, no creator")
+            << QByteArray(R"({"issue_date":"2024-3-5","created_by":0,"phone":"555"})") << "2024-3-5"
+            << "-"
+            << "555"
+            << "?";
+    }
+    void rowTexts()
+    {
+        QFETCH(QByteArray, row);
+        const QJsonObject r = QJsonDocument::fromJson(row).object();
+        QTEST(InvoiceRowTexts::pickDate(r), "date");
+        QTEST(InvoiceRowTexts::createdUser(r), "user");
+        QTEST(InvoiceRowTexts::customerPhone(r), "phone");
+        QTEST(InvoiceRowTexts::customerInitials(InvoiceRowTexts::customerName(r)), "initials");
+    }
+
+    void statusAndSessionTexts()
+    {
+        QCOMPARE(InvoiceRowTexts::statusLabel("approved"), QStringLiteral("Approved"));
+        QCOMPARE(InvoiceRowTexts::statusLabel("VOID"), QStringLiteral("Not Approved"));
+        QCOMPARE(InvoiceRowTexts::statusIcon("VOID"), QStringLiteral("info_outline"));
+        QCOMPARE(SalesSessionTexts::selectedDateLabel(std::nullopt, QDate(2024, 5, 1)),
+                 QStringLiteral("All dates"));
+        QCOMPARE(SalesSessionTexts::selectedDateLabel(QDate(2024, 5, 1), QDate(2024, 5, 1)),
+                 QStringLiteral("2024-05-01"));
+        QCOMPARE(SalesSessionTexts::selectedDateLabel(QDate(2024, 5, 1), QDate(2024, 5, 3)),
+                 QStringLiteral("2024-05-01 - 2024-05-03"));
+        const QJsonObject session{{"id", 4},
+                                  {"note", "  "},
+                                  {"shift_name", " Night "},
+                                  {"session_date", "2024-05-01"},
+                                  {"status", "OPEN"}};
+        QCOMPARE(SalesSessionTexts::noteLabel(session), QStringLiteral("Night"));
+        QCOMPARE(SalesSessionTexts::subtitle(session),
+                 QStringLiteral("2024-05-01  |  Night  |  OPEN"));
+        QCOMPARE(SalesSessionTexts::fallbackLabel(QJsonObject{{"id", 4}}),
+                 QStringLiteral("Session #4"));
+    }
+};
+
+MIRVANTO_TEST_MAIN(TestSalesListScreen)
+#include "tst_sales_list_screen.moc"
