@@ -1,5 +1,6 @@
 #include "features/admin/daily_cash/daily_cash_access.h"
 
+#include "features/auth/auth_service.h"
 #include "features/employee/employee_permission_snapshot.h"
 #include "routes/app_routes.h"
 
@@ -12,9 +13,10 @@ QString canon(const std::optional<QString> &role)
     return role.value_or(QString()).trimmed().toLower();
 }
 
+// The owner under any of its spellings ("owner", "manager", "business_owner").
 bool isOwner(const QString &role)
 {
-    return role == QStringLiteral("business_owner") || role == QStringLiteral("owner");
+    return !role.isEmpty() && AuthService::canonRole(role) == QStringLiteral("business_owner");
 }
 
 } // namespace

@@ -331,14 +331,16 @@ PdfDocument document(const DailyCashCountExport &data)
     doc.add(pdf::row({pdf::expanded(left), pdf::fixed(right)}));
     doc.addSpacing(12);
 
-    // Date 90, the three figures 55 each and FX 40 points; the buckets share the rest.
+    // Date 90, the three figures 72 each and the rates 110 points, so that headings and rates
+    // stay on one line; the buckets share the rest.
     const double content = setup.contentWidth();
     const int n = int(data.buckets.size());
-    const double bucketWidth = n > 0 ? qMax(40.0, (content - 295.0) / n) : 0;
+    const double fixedWidth = 90 + 3 * 72 + 110;
+    const double bucketWidth = n > 0 ? qMax(50.0, (content - fixedWidth) / n) : 0;
     QList<double> flex = {90};
     for (int i = 0; i < n; ++i)
         flex << bucketWidth;
-    flex << 55 << 55 << 55 << 40;
+    flex << 72 << 72 << 72 << 110;
     auto table = std::make_shared<PdfTable>(flex, gridStyle());
     const PdfTextStyle head = style(9, true);
     QList<PdfTableCell> header = {cell(QStringLiteral("Date"), head)};

@@ -10,6 +10,7 @@
 #include "platform/preferences_store.h"
 #include "shared/ui/tillora_button.h"
 #include "shared/ui/tillora_divider.h"
+#include "shared/ui/tillora_flow_layout.h"
 #include "shared/ui/tillora_icon_button.h"
 #include "shared/ui/tillora_loading_bar.h"
 #include "shared/ui/tillora_loading_panel.h"
@@ -100,6 +101,7 @@ QTableWidget *makeTable(QWidget *parent, const QStringList &headings, double px)
     table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     table->horizontalHeader()->setStretchLastSection(true);
+    table->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     QFont head = table->font();
     head.setPixelSize(qMax(1, qRound(px)));
     head.setWeight(QFont::Medium);
@@ -267,6 +269,7 @@ void DailyCashCountListPage::rebuild()
     if (m_content) {
         m_column->removeWidget(m_content);
         m_content->hide();
+        m_content->setParent(nullptr);
         m_content->deleteLater();
     }
     QWidget *content = nullptr;
@@ -313,6 +316,7 @@ QWidget *DailyCashCountListPage::buildDesktop()
     auto *scroll = new QScrollArea(this);
     scroll->setObjectName(QStringLiteral("countListDesktop"));
     scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setFrameShape(QFrame::NoFrame);
     auto *body = new QWidget;
     body->setStyleSheet(QStringLiteral("background: transparent;"));
@@ -416,8 +420,8 @@ QWidget *DailyCashCountListPage::buildDesktop()
         sc->addLayout(grid);
         if (!m_columns.isEmpty()) {
             auto *chips = new QWidget(summary);
-            auto *chipRow = new QHBoxLayout(chips);
-            chipRow->setContentsMargins(0, 0, 0, 0);
+            chips->setObjectName(QStringLiteral("countListChips"));
+            auto *flow = new TilloraFlowLayout(chips, 8);
             for (const DailyCashBucketColumn &c : m_columns) {
                 QWidget *chip = card(chips, QStringLiteral("countListChip"));
                 auto *cc = new QVBoxLayout(chip);
@@ -426,16 +430,9 @@ QWidget *DailyCashCountListPage::buildDesktop()
                                     OperationsThemeColors::operationsMuted()));
                 cc->addWidget(
                     label(bucketAmount(m_bucketTotals.value(c.key, 0), c.currency), chip, 13, 600));
-                chipRow->addWidget(chip);
+                flow->addWidget(chip);
             }
-            chipRow->addStretch(1);
-            auto *chipScroll = new QScrollArea(summary);
-            chipScroll->setFrameShape(QFrame::NoFrame);
-            chipScroll->setWidgetResizable(true);
-            chipScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-            chipScroll->setWidget(chips);
-            chipScroll->setFixedHeight(chips->sizeHint().height() + 14);
-            sc->addWidget(chipScroll);
+            sc->addWidget(chips);
         }
         col->addWidget(summary);
     }
@@ -492,6 +489,7 @@ QWidget *DailyCashCountListPage::buildMobile()
     auto *scroll = new QScrollArea(this);
     scroll->setObjectName(QStringLiteral("countListMobile"));
     scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setFrameShape(QFrame::NoFrame);
     auto *body = new QWidget;
     body->setStyleSheet(QStringLiteral("background: transparent;"));

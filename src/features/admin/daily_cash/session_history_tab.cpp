@@ -77,6 +77,7 @@ QTableWidget *makeTable(QWidget *parent, const QStringList &headings, double px)
     table->setWordWrap(false);
     table->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     table->horizontalHeader()->setStretchLastSection(true);
+    table->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     QFont head = table->font();
     head.setPixelSize(qRound(px));
@@ -342,6 +343,7 @@ void SessionHistoryTab::rebuild()
     if (m_content) {
         m_column->removeWidget(m_content);
         m_content->hide();
+        m_content->setParent(nullptr);
         m_content->deleteLater();
     }
     QWidget *content = nullptr;
@@ -388,6 +390,7 @@ QWidget *SessionHistoryTab::buildWide()
     auto *scroll = new QScrollArea(this);
     scroll->setObjectName(QStringLiteral("sessionHistoryWide"));
     scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setFrameShape(QFrame::NoFrame);
     auto *body = new QWidget;
     body->setStyleSheet(QStringLiteral("background: transparent;"));
@@ -499,6 +502,7 @@ QWidget *SessionHistoryTab::buildNarrow()
     auto *scroll = new QScrollArea(this);
     scroll->setObjectName(QStringLiteral("sessionHistoryNarrow"));
     scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setFrameShape(QFrame::NoFrame);
     auto *body = new QWidget;
     body->setStyleSheet(QStringLiteral("background: transparent;"));
