@@ -103,7 +103,14 @@ QCoro::Task<> DailyCashSessionClosingPage::openNewCountDialog()
     close->setObjectName(QStringLiteral("newCountDialogClose"));
     hr->addWidget(close);
     col->addWidget(header);
-    col->addWidget(new DailyCountPage(dialog->card()), 1);
+    auto *editor = new DailyCountPage(dialog->card());
+    col->addWidget(editor, 1);
+    // The editor takes the dialog's whole height, not just what its first rows ask for.
+    auto fit = [editor](const QSize &host) {
+        editor->setMinimumHeight(qMax(200, dialogMaximum(host).height() - 42 - 16));
+    };
+    fit(dialog->hostSize());
+    connect(dialog, &TilloraDialogShell::hostResized, editor, fit);
     QCoro::Task<int> shown = awaitDialog(dialog);
     co_await shown;
     if (!self) co_return;

@@ -93,7 +93,14 @@ QCoro::Task<> SessionScreen::openNewSession()
     titleRow->addWidget(close);
     col->addLayout(titleRow);
     col->addWidget(new TilloraDivider(Qt::Horizontal, 0, sheet->card()));
-    col->addWidget(new NewSessionTab(sheet->card()), 1);
+    auto *tab = new NewSessionTab(sheet->card());
+    col->addWidget(tab, 1);
+    // The sheet stands 68 % of the window high whatever the tab holds.
+    auto fit = [tab](const QSize &host) {
+        tab->setMinimumHeight(qMax(160, int(host.height() * 0.68) - 60));
+    };
+    fit(sheet->hostSize());
+    connect(sheet, &TilloraDialogShell::hostResized, tab, fit);
     QCoro::Task<int> shown = awaitDialog(sheet);
     co_await shown;
 }
