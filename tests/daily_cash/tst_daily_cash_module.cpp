@@ -1,9 +1,9 @@
 #include "../auth/session_fixture.h"
 #include "features/admin/daily_cash/daily_buckets_page.h"
+#include "features/admin/daily_cash/daily_cash_closing_page.h"
 #include "features/admin/daily_cash/daily_cash_module.h"
 #include "features/admin/daily_cash/daily_cash_nav.h"
-#include "features/admin/daily_cash/daily_count_page.h"
-#include "features/admin/daily_cash/new_session_tab.h"
+#include "features/admin/daily_cash/session_screen.h"
 #include "features/admin/sales/sales_module.h"
 #include "platform/navigator.h"
 #include "routes/app_router.h"
@@ -42,11 +42,12 @@ private Q_SLOTS:
                     nav.currentPage()->findChild<DailyCashModule *>("dailyCashModule"));
         auto *module = nav.currentPage()->findChild<DailyCashModule *>("dailyCashModule");
         QCOMPARE(module->currentRoute(), DailyCashNav::kSessions);
-        QTRY_VERIFY(module->findChild<NewSessionTab *>());
+        QTRY_VERIFY(module->findChild<SessionScreen *>());
 
         click(findByText(module, QStringLiteral("Session Closing")));
         QTRY_COMPARE(module->currentRoute(), DailyCashNav::kClosing);
-        QTRY_VERIFY(module->findChild<DailyCountPage *>());
+        QTRY_VERIFY(module->findChild<DailyCashSessionClosingPage *>());
+        QTRY_VERIFY(!module->findChild<SessionScreen *>());
         QTRY_VERIFY(showsText(module, QStringLiteral("Session Closing")));
 
         QTRY_VERIFY(showsText(module, QStringLiteral("Buckets")));
@@ -65,8 +66,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("route");
         QTest::addColumn<QString>("page");
         QTest::newRow("buckets") << DailyCashNav::kBuckets << "dailyBucketsPage";
-        QTest::newRow("closing") << DailyCashNav::kClosing << "dailyCountPage";
-        QTest::newRow("sessions") << DailyCashNav::kSessions << "newSessionTab";
+        QTest::newRow("closing") << DailyCashNav::kClosing << "dailyCashCountList";
+        QTest::newRow("sessions") << DailyCashNav::kSessions << "sessionHistoryTab";
     }
     void salesWorkspaceRoutes()
     {

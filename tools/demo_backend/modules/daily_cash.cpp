@@ -167,6 +167,8 @@ QJsonObject expectedFor(DemoServer &server, const QJsonObject &session)
 }
 
 // A count as the server shows it: with the state of its session.
+qint64 countedCents(DemoServer &server, const QJsonObject &count);
+
 QJsonObject countView(DemoServer &server, QJsonObject count)
 {
     if (const auto s = server.row(QStringLiteral("cash_sessions"),
@@ -177,6 +179,25 @@ QJsonObject countView(DemoServer &server, QJsonObject count)
         count.insert(QStringLiteral("session_shift_name"),
                      view.value(QStringLiteral("shift_name")));
     }
+    // The list's figures: counted from the lines, expected as recorded, and each line's bucket.
+    const qint64 counted = countedCents(server, count);
+    const qint64 expected = cents(number(count.value(QStringLiteral("expected_usd"))));
+    count.insert(QStringLiteral("total_counted_usd"), money(counted));
+    count.insert(QStringLiteral("difference_usd"), money(counted - expected));
+    count.insert(QStringLiteral("base_currency"), QStringLiteral("USD"));
+    QJsonArray lines;
+    for (const QJsonValue &v : count.value(QStringLiteral("lines")).toArray()) {
+        QJsonObject line = v.toObject();
+        if (const auto bucket = server.row(QStringLiteral("cash_buckets"),
+                                           idOf(line.value(QStringLiteral("account"))))) {
+            line.insert(QStringLiteral("account_id"), bucket->value(QStringLiteral("id")));
+            line.insert(QStringLiteral("account_name"), bucket->value(QStringLiteral("name")));
+            line.insert(QStringLiteral("account_currency"),
+                        bucket->value(QStringLiteral("currency_kind")));
+        }
+        lines.push_back(line);
+    }
+    count.insert(QStringLiteral("lines"), lines);
     return count;
 }
 

@@ -2,9 +2,12 @@
 
 #include "core/theme/operations_theme_colors.h"
 #include "features/admin/daily_cash/daily_buckets_page.h"
+#include "features/admin/daily_cash/daily_cash_access.h"
+#include "features/admin/daily_cash/daily_cash_closing_page.h"
 #include "features/admin/daily_cash/daily_cash_nav.h"
-#include "features/admin/daily_cash/daily_count_page.h"
-#include "features/admin/daily_cash/new_session_tab.h"
+#include "features/admin/daily_cash/session_screen.h"
+#include "features/auth/auth_notifier.h"
+#include "features/employee/employee_permission_snapshot.h"
 #include "platform/navigator.h"
 #include "routes/app_routes.h"
 #include "shared/widgets/tillora_module_frame.h"
@@ -25,8 +28,8 @@ DailyCashModule::DailyCashModule(SalesAccessPtr access, const QString &initialRo
     auto *holder = new QWidget;
     auto *holderColumn = new QVBoxLayout(holder);
     holderColumn->setContentsMargins(0, 0, 0, 0);
-    auto *scope = new SalesAccessScope(std::move(access), holder, this);
-    column->addWidget(scope);
+    m_scope = new SalesAccessScope(std::move(access), holder, this);
+    column->addWidget(m_scope);
 
     TilloraModuleFrame::Options options;
     options.name = QStringLiteral("dailyCash");
@@ -57,9 +60,9 @@ QString DailyCashModule::titleFor(const QString &route)
 
 QWidget *DailyCashModule::generate(const QString &route)
 {
-    if (route == DailyCashNav::kClosing) return new DailyCountPage;
+    if (route == DailyCashNav::kClosing) return new DailyCashSessionClosingPage;
     if (route == DailyCashNav::kBuckets) return new DailyBucketsPage;
-    return new NewSessionTab;
+    return new SessionScreen;
 }
 
 void DailyCashModule::go(const QString &route)
@@ -97,9 +100,29 @@ void DailyCashModule::rebuildChrome()
     m_frame->setHeader(header);
 }
 
+void DailyCashModule::setAccess(SalesAccessPtr access)
+{
+    if (m_scope) m_scope->setAccess(std::move(access));
+}
+
 QWidget *createDailyCashModule(const QString &initialRoute, QWidget *parent)
 {
-    return new DailyCashModule(SalesAccess::admin(), initialRoute, parent);
+    const std::optional<QString> role = authProvider()->state().role;
+    auto *provider = EmployeePermissionsProvider::instance();
+    auto accessNow = [role, provider] {
+        const auto snapshot = provider->snapshot();
+        return DailyCashAccess::forAdminRole(role, snapshot.get());
+    };
+    auto *module = new DailyCashModule(accessNow(), initialRoute, parent);
+    if (DailyCashAccess::needsSnapshot(role)) {
+        QPointer<DailyCashModule> guard(module);
+        QObject::connect(provider, &EmployeePermissionsProvider::changed, module,
+                         [guard, accessNow] {
+                             if (guard) guard->setAccess(accessNow());
+                         });
+        provider->start();
+    }
+    return module;
 }
 
 } // namespace mirvanto

@@ -24,6 +24,9 @@ public:
     TilloraModuleFrame *frame() const { return m_frame; }
     QString currentRoute() const { return m_route; }
     void go(const QString &route);
+    // The rights of every page below change at once.
+    void setAccess(SalesAccessPtr access);
+    SalesAccessScope *scope() const { return m_scope; }
 
     static QString titleFor(const QString &route);
 
@@ -33,10 +36,12 @@ private:
 
     QPointer<Navigator> m_navigator;
     TilloraModuleFrame *m_frame = nullptr;
+    SalesAccessScope *m_scope = nullptr;
     QString m_route;
 };
 
-// The factory of the admin route "/admin/sessions".
+// The factory of the admin route "/admin/sessions": the owner holds every right; other admitted
+// roles approve counts only with the approval right of their own permission snapshot.
 QWidget *createDailyCashModule(const QString &initialRoute = QString(), QWidget *parent = nullptr);
 
 } // namespace mirvanto

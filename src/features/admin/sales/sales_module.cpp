@@ -1,9 +1,9 @@
 #include "features/admin/sales/sales_module.h"
 
 #include "features/admin/daily_cash/daily_buckets_page.h"
+#include "features/admin/daily_cash/daily_cash_closing_page.h"
 #include "features/admin/daily_cash/daily_cash_nav.h"
-#include "features/admin/daily_cash/daily_count_page.h"
-#include "features/admin/daily_cash/new_session_tab.h"
+#include "features/admin/daily_cash/session_screen.h"
 #include "features/admin/sales/customer_payments/costumer_payments_page.h"
 #include "features/admin/sales/editor/sale_editor_screen.h"
 #include "features/admin/sales/employee_sales_module.h"
@@ -316,8 +316,8 @@ QWidget *SalesModule::pageFor(const QString &route, const QVariantMap &args, QWi
         return new CostumerPaymentsPage(CostumerPaymentsPageArgs::fromRouteArgs(args), parent);
     if (route == QStringLiteral("/sales")) return new SalesListScreen(parent);
     if (route == DailyCashNav::kBuckets) return new DailyBucketsPage(parent);
-    if (route == DailyCashNav::kClosing) return new DailyCountPage(parent);
-    if (route == DailyCashNav::kSessions) return new NewSessionTab(parent);
+    if (route == DailyCashNav::kClosing) return new DailyCashSessionClosingPage(parent);
+    if (route == DailyCashNav::kSessions) return new SessionScreen(parent);
     return new SalesPlaceholderPage(titleForSalesRoute(route), route, args, parent);
 }
 

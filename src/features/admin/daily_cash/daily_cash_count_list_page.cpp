@@ -1,0 +1,821 @@
+#include "features/admin/daily_cash/daily_cash_count_list_page.h"
+
+#include "core/network/api_client.h"
+#include "core/theme/theme_controller.h"
+#include "core/utils/lenient.h"
+#include "features/admin/daily_cash/count_list_settings.h"
+#include "features/admin/daily_cash/daily_cash_ui.h"
+#include "features/admin/sales/sales_access.h"
+#include "platform/dialogs.h"
+#include "platform/preferences_store.h"
+#include "shared/ui/tillora_button.h"
+#include "shared/ui/tillora_divider.h"
+#include "shared/ui/tillora_flow_layout.h"
+#include "shared/ui/tillora_icon_button.h"
+#include "shared/ui/tillora_loading_bar.h"
+#include "shared/ui/tillora_loading_panel.h"
+#include "shared/ui/tillora_toasts.h"
+#include "shared/widgets/tillora_date_range_field.h"
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QResizeEvent>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QShortcut>
+#include <QTableWidget>
+#include <QTimer>
+
+namespace mirvanto {
+
+using namespace daily_cash_ui;
+using namespace count_rows;
+
+namespace {
+
+const QString kCreate = QStringLiteral("dailycash.count.create");
+const QString kReport = QStringLiteral("dailycash.count.report");
+
+QColor rowDiffColor(qint64 cents)
+{
+    const MirvantoSemantic &s = ThemeController::semantic();
+    return cents >= 0 ? s.success : s.danger;
+}
+
+QColor statusColor(const QString &status)
+{
+    const QString up = status.toUpper();
+    const MirvantoSemantic &s = ThemeController::semantic();
+    if (up == QStringLiteral("APPROVED")) return s.success;
+    if (up == QStringLiteral("REVIEWED")) return s.warning;
+    return OperationsThemeColors::operationsMuted();
+}
+
+QString statusShown(const QJsonObject &row)
+{
+    const QJsonValue v = row.value(QStringLiteral("status"));
+    return (v.isUndefined() || v.isNull()) ? QStringLiteral("DRAFT") : lenient::textForm(v);
+}
+
+QString statusBadgeText(const QString &status)
+{
+    const QString up = status.toUpper();
+    const QChar mark = up == QStringLiteral("APPROVED")   ? QChar(0x2714)
+                       : up == QStringLiteral("REVIEWED") ? QChar(0x25C9)
+                                                          : QChar(0x22EF);
+    return QString(mark) + QLatin1Char(' ') + status.toLower();
+}
+
+QTableWidgetItem *item(const QString &text, const QColor &color, bool numeric, double px,
+                       int weight = 400)
+{
+    auto *it = new QTableWidgetItem(text);
+    it->setForeground(color);
+    QFont f;
+    f.setPixelSize(qMax(1, qRound(px)));
+    f.setWeight(QFont::Weight(weight));
+    it->setFont(f);
+    it->setTextAlignment(numeric ? Qt::AlignRight | Qt::AlignVCenter
+                                 : Qt::AlignLeft | Qt::AlignVCenter);
+    return it;
+}
+
+QTableWidget *makeTable(QWidget *parent, const QStringList &headings, double px)
+{
+    auto *table = new QTableWidget(0, int(headings.size()), parent);
+    QStringList shown;
+    for (const QString &h : headings)
+        shown << h.toUpper();
+    table->setHorizontalHeaderLabels(shown);
+    table->verticalHeader()->hide();
+    table->verticalHeader()->setDefaultSectionSize(36);
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table->setSelectionMode(QAbstractItemView::NoSelection);
+    table->setFocusPolicy(Qt::NoFocus);
+    table->setShowGrid(false);
+    table->setWordWrap(false);
+    table->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    table->horizontalHeader()->setStretchLastSection(true);
+    table->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    QFont head = table->font();
+    head.setPixelSize(qMax(1, qRound(px)));
+    head.setWeight(QFont::Medium);
+    table->horizontalHeader()->setFont(head);
+    table->setStyleSheet(
+        QStringLiteral("QTableWidget { background: %1; border: 1px solid %2; border-radius: 8px; "
+                       "color: %3; } QHeaderView::section { background: %4; color: %5; border: "
+                       "none; padding: 6px 12px; } QTableWidget::item { padding: 0 8px; }")
+            .arg(css(OperationsThemeColors::operationsSurface()),
+                 css(OperationsThemeColors::operationsBorder()),
+                 css(OperationsThemeColors::operationsText()),
+                 css(OperationsThemeColors::operationsTableHeader()),
+                 css(OperationsThemeColors::operationsMuted())));
+    return table;
+}
+
+void fitHeight(QTableWidget *table)
+{
+    int h = table->horizontalHeader()->sizeHint().height() + 4;
+    for (int r = 0; r < table->rowCount(); ++r)
+        h += table->rowHeight(r);
+    if (table->horizontalScrollBarPolicy() == Qt::ScrollBarAlwaysOn)
+        h += table->horizontalScrollBar()->sizeHint().height();
+    table->setFixedHeight(h);
+}
+
+QWidget *card(QWidget *parent, const QString &name)
+{
+    auto *w = new QWidget(parent);
+    w->setObjectName(name);
+    w->setAttribute(Qt::WA_StyledBackground, true);
+    w->setStyleSheet(QStringLiteral("#%1 { background: %2; border: 1px solid %3; border-radius: "
+                                    "10px; }")
+                         .arg(name, css(OperationsThemeColors::operationsSurface()),
+                              css(OperationsThemeColors::operationsBorder())));
+    return w;
+}
+
+QString columnHeading(const DailyCashBucketColumn &c)
+{
+    return c.currency.isEmpty() ? c.name
+                                : c.name + QStringLiteral(" (") + c.currency + QLatin1Char(')');
+}
+
+} // namespace
+
+DailyCashCountListPage::DailyCashCountListPage(NewCount onNewCount, QWidget *parent)
+    : QWidget(parent)
+    , m_onNewCount(std::move(onNewCount))
+    , m_view(count_list_settings::defaults())
+{
+    setObjectName(QStringLiteral("dailyCashCountList"));
+    m_column = new QVBoxLayout(this);
+    m_column->setContentsMargins(0, 0, 0, 0);
+    m_month = count_rows::thisMonth(QDate::currentDate());
+    m_filter.from = m_month.first;
+    m_filter.to = m_month.second;
+    auto *f5 = new QShortcut(QKeySequence(Qt::Key_F5), this);
+    connect(f5, &QShortcut::activated, this, [this] { load(); });
+    rebuild();
+    QPointer self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (!self) return;
+        self->m_view = count_list_settings::load(self->m_view);
+        self->rebuild();
+    });
+    QTimer::singleShot(0, this, [self] {
+        if (self) self->load();
+    });
+}
+
+bool DailyCashCountListPage::can(const QString &code) const
+{
+    return SalesAccessScope::of(this)->can(code);
+}
+
+void DailyCashCountListPage::setFilter(const count_rows::Filter &filter)
+{
+    m_filter = filter;
+    applyFilters(true);
+}
+
+void DailyCashCountListPage::setTableView(const DailyCashTableView &view)
+{
+    m_view = view;
+    m_view.fontScale = DailyCashTableView::clampScale(view.fontScale);
+    rebuild();
+}
+
+QString DailyCashCountListPage::baseCurrency() const
+{
+    return count_rows::baseCurrency(m_rows, m_all);
+}
+
+Totals DailyCashCountListPage::totals() const
+{
+    return totalsOf(m_rows);
+}
+
+QCoro::Task<> DailyCashCountListPage::load()
+{
+    QPointer self(this);
+    const int ticket = m_loads.next();
+    m_loading = true;
+    m_error.reset();
+    rebuild();
+    try {
+        QCoro::Task<HttpResponse> request =
+            ApiClient::scoped(QString()).get(QStringLiteral("counts/"));
+        const HttpResponse reply = co_await request;
+        if (!self || !m_loads.isCurrent(ticket)) co_return;
+        m_all = rowsOf(reply.json());
+        applyFilters(false);
+    } catch (...) {
+        if (!self || !m_loads.isCurrent(ticket)) co_return;
+        m_all.clear();
+        m_rows.clear();
+        m_columns.clear();
+        m_bucketTotals.clear();
+        m_error = QStringLiteral("Failed to load daily cash counts.");
+    }
+    m_loading = false;
+    rebuild();
+}
+
+void DailyCashCountListPage::applyFilters(bool redraw)
+{
+    m_rows = filtered(m_all, m_filter);
+    m_columns = count_rows::bucketColumns(m_rows);
+    m_bucketTotals = count_rows::bucketTotals(m_rows, m_columns);
+    if (redraw) rebuild();
+}
+
+void DailyCashCountListPage::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    const bool narrow = width() < kNarrowWidth;
+    if (narrow != m_narrow) {
+        m_narrow = narrow;
+        rebuild();
+    }
+}
+
+QStringList DailyCashCountListPage::desktopHeadings() const
+{
+    const QString b = baseCurrency();
+    const bool report = can(kReport);
+    QStringList out = {QStringLiteral("Date")};
+    if (report) {
+        for (const QString &key : {QStringLiteral("counted"), QStringLiteral("expected"),
+                                   QStringLiteral("diff"), QStringLiteral("fx")}) {
+            if (m_view.isVisible(key)) out << count_list_settings::label(key, b);
+        }
+    }
+    if (!report || m_view.isVisible(QStringLiteral("status"))) out << QStringLiteral("Status");
+    if (report && m_view.bucketsVisible) {
+        for (const DailyCashBucketColumn &c : m_columns)
+            out << columnHeading(c);
+    }
+    return out;
+}
+
+void DailyCashCountListPage::rebuild()
+{
+    if (m_content) {
+        m_column->removeWidget(m_content);
+        m_content->hide();
+        m_content->setParent(nullptr);
+        m_content->deleteLater();
+    }
+    QWidget *content = nullptr;
+    auto centred = [this](const QString &text, const QColor &color, const QString &name, bool top) {
+        auto *box = new QWidget(this);
+        auto *col = new QVBoxLayout(box);
+        if (top)
+            col->addSpacing(88);
+        else
+            col->addStretch(1);
+        QLabel *l = label(text, box, 14, 500, color);
+        l->setObjectName(name);
+        l->setAlignment(Qt::AlignCenter);
+        l->setWordWrap(true);
+        col->addWidget(l);
+        col->addStretch(2);
+        return box;
+    };
+    if (m_loading && m_rows.isEmpty()) {
+        content = new TilloraLoadingPanel(QStringLiteral("Loading session closings..."), 160, this);
+    } else if (m_error) {
+        content = centred(*m_error, ThemeController::semantic().danger,
+                          QStringLiteral("countListError"), false);
+    } else if (m_all.isEmpty()) {
+        content = centred(QStringLiteral("No results"), OperationsThemeColors::operationsMuted(),
+                          QStringLiteral("countListEmpty"), true);
+        auto *again = new TilloraButton(
+            QStringLiteral("Refresh"), [this] { load(); }, TilloraButtonVariant::outline,
+            QStringLiteral("refresh"), content);
+        again->setObjectName(QStringLiteral("countListRefresh"));
+        static_cast<QVBoxLayout *>(content->layout())->insertWidget(2, again, 0, Qt::AlignCenter);
+    } else {
+        content = m_narrow ? buildMobile() : buildDesktop();
+    }
+    m_content = content;
+    m_column->addWidget(content, 1);
+    content->show();
+}
+
+QWidget *DailyCashCountListPage::buildDesktop()
+{
+    const bool report = can(kReport);
+    const QString b = baseCurrency();
+    auto *scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("countListDesktop"));
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto *body = new QWidget;
+    body->setStyleSheet(QStringLiteral("background: transparent;"));
+    auto *col = new QVBoxLayout(body);
+    col->setContentsMargins(16, 12, 16, 80);
+    col->setSpacing(12);
+
+    QPointer self(this);
+    auto *toolbar = new QHBoxLayout;
+    toolbar->addStretch(1);
+    auto tool = [&](const QString &icon, const QString &tip, const QString &name,
+                    std::function<void()> act) {
+        auto *b = new TilloraIconButton(icon, tip, std::move(act), body);
+        b->setObjectName(name);
+        b->setBoxSize(40);
+        b->setGlyphSize(20);
+        toolbar->addWidget(b);
+        return b;
+    };
+    tool(QStringLiteral("refresh"), QStringLiteral("Refresh"), QStringLiteral("countListRefresh"),
+         [self] {
+             if (self) self->load();
+         });
+    if (can(kCreate))
+        tool(QStringLiteral("add"), QStringLiteral("New Count"), QStringLiteral("countListNew"),
+             [self] {
+                 if (self) self->newCountPressed();
+             });
+    if (report) {
+        tool(QStringLiteral("picture_as_pdf"), QStringLiteral("Export PDF"),
+             QStringLiteral("countListExportPdf"), [self] {
+                 if (self) self->exportPdf();
+             });
+        tool(QStringLiteral("table_view"), QStringLiteral("Export Excel"),
+             QStringLiteral("countListExportExcel"), [self] {
+                 if (self) self->exportExcel();
+             });
+    }
+    tool(QStringLiteral("filter_list"), QStringLiteral("Filters"),
+         QStringLiteral("countListFilters"), [self] {
+             if (self) self->showFilterDialog();
+         });
+    if (report)
+        tool(QStringLiteral("settings"), QStringLiteral("Table view"),
+             QStringLiteral("countListTableView"), [self] {
+                 if (self) self->showTableViewDialog();
+             });
+    col->addLayout(toolbar);
+
+    if (report) {
+        const Totals t = totals();
+        QWidget *summary = card(body, QStringLiteral("countListSummary"));
+        auto *sc = new QVBoxLayout(summary);
+        sc->setContentsMargins(14, 12, 14, 12);
+        auto *top = new QHBoxLayout;
+        QLabel *range = label(rangeLabel(m_filter.from, m_filter.to), summary, 13, 500);
+        range->setObjectName(QStringLiteral("countListRange"));
+        top->addWidget(range, 1);
+        QLabel *count = label(QString::number(m_rows.size()) + QStringLiteral(" rows"), summary, 13,
+                              500, OperationsThemeColors::operationsMuted());
+        count->setObjectName(QStringLiteral("countListRowCount"));
+        top->addWidget(count);
+        sc->addLayout(top);
+        const QString fl = filtersLabel(m_filter.status);
+        if (!fl.isEmpty())
+            sc->addWidget(label(fl, summary, 12, 400, OperationsThemeColors::operationsMuted()));
+        auto *grid = new QGridLayout;
+        const MirvantoSemantic &sem = ThemeController::semantic();
+        const QColor diffColor = t.difference > 0   ? sem.success
+                                 : t.difference < 0 ? sem.danger
+                                                    : OperationsThemeColors::operationsMuted();
+        const struct
+        {
+            QString caption;
+            QString value;
+            QColor color;
+            const char *name;
+        } cells[] = {
+            {QStringLiteral("Counted"), baseFigure(t.counted, b),
+             OperationsThemeColors::operationsText(), "countListTotalCounted"},
+            {QStringLiteral("Expected"), baseFigure(t.expected, b),
+             OperationsThemeColors::operationsText(), "countListTotalExpected"},
+            {QStringLiteral("Diff"), signedBaseFigure(t.difference, b), diffColor,
+             "countListTotalDiff"},
+        };
+        const bool side = width() >= 600;
+        int i = 0;
+        for (const auto &c : cells) {
+            auto *cell = new QVBoxLayout;
+            cell->addWidget(
+                label(c.caption, summary, 11, 400, OperationsThemeColors::operationsMuted()));
+            QLabel *v = label(c.value, summary, 14, 600, c.color);
+            v->setObjectName(QLatin1String(c.name));
+            cell->addWidget(v);
+            if (side)
+                grid->addLayout(cell, 0, i);
+            else
+                grid->addLayout(cell, i, 0);
+            ++i;
+        }
+        sc->addLayout(grid);
+        if (!m_columns.isEmpty()) {
+            auto *chips = new QWidget(summary);
+            chips->setObjectName(QStringLiteral("countListChips"));
+            auto *flow = new TilloraFlowLayout(chips, 8);
+            for (const DailyCashBucketColumn &c : m_columns) {
+                QWidget *chip = card(chips, QStringLiteral("countListChip"));
+                auto *cc = new QVBoxLayout(chip);
+                cc->setContentsMargins(10, 6, 10, 6);
+                cc->addWidget(label(columnHeading(c), chip, 11, 500,
+                                    OperationsThemeColors::operationsMuted()));
+                cc->addWidget(
+                    label(bucketAmount(m_bucketTotals.value(c.key, 0), c.currency), chip, 13, 600));
+                flow->addWidget(chip);
+            }
+            sc->addWidget(chips);
+        }
+        col->addWidget(summary);
+    }
+    if (m_loading) {
+        auto *bar = new TilloraLoadingBar(3, std::nullopt, body);
+        bar->setObjectName(QStringLiteral("countListLoadingBar"));
+        col->addWidget(bar);
+    }
+
+    const QStringList headings = desktopHeadings();
+    const double px = 12.0 * m_view.fontScale;
+    QTableWidget *table = makeTable(body, headings, px);
+    table->setObjectName(QStringLiteral("countListTable"));
+    table->setRowCount(int(m_rows.size()));
+    const QColor text = OperationsThemeColors::operationsText();
+    for (int r = 0; r < m_rows.size(); ++r) {
+        const QJsonObject &row = m_rows[r];
+        int c = 0;
+        auto put = [&](QTableWidgetItem *it) { table->setItem(r, c++, it); };
+        put(item(lenient::textForm(row.value(QStringLiteral("date"))), text, false, px));
+        if (report) {
+            if (m_view.isVisible(QStringLiteral("counted")))
+                put(item(baseFigure(centsOf(row.value(QStringLiteral("total_counted_usd"))), b),
+                         text, true, px));
+            if (m_view.isVisible(QStringLiteral("expected")))
+                put(item(baseFigure(centsOf(row.value(QStringLiteral("expected_usd"))), b), text,
+                         true, px));
+            if (m_view.isVisible(QStringLiteral("diff"))) {
+                const qint64 d = centsOf(row.value(QStringLiteral("difference_usd")));
+                put(item(signedBaseFigure(d, b), rowDiffColor(d), true, px));
+            }
+            if (m_view.isVisible(QStringLiteral("fx"))) put(item(fxDisplay(row), text, true, px));
+        }
+        if (!report || m_view.isVisible(QStringLiteral("status"))) {
+            const QString status = statusShown(row);
+            put(item(statusBadgeText(status), statusColor(status), false, 12, 600));
+        }
+        if (report && m_view.bucketsVisible) {
+            for (const DailyCashBucketColumn &bc : m_columns)
+                put(item(bucketAmount(amountFor(row, bc.key), bc.currency), text, false, px));
+        }
+    }
+    fitHeight(table);
+    col->addWidget(table);
+    col->addStretch(1);
+    scroll->setWidget(body);
+    return scroll;
+}
+
+QWidget *DailyCashCountListPage::buildMobile()
+{
+    const bool report = can(kReport);
+    const QString b = baseCurrency();
+    auto *scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("countListMobile"));
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto *body = new QWidget;
+    body->setStyleSheet(QStringLiteral("background: transparent;"));
+    auto *col = new QVBoxLayout(body);
+    col->setContentsMargins(12, 8, 12, 80);
+    col->setSpacing(10);
+    QPointer self(this);
+
+    auto *header = new QWidget(body);
+    header->setFixedHeight(40);
+    auto *hr = new QHBoxLayout(header);
+    hr->setContentsMargins(34, 0, 0, 0);
+    QLabel *title = label(QStringLiteral("Cash Count"), header, 16, 600);
+    title->setAlignment(Qt::AlignCenter);
+    hr->addWidget(title, 1);
+    auto *filters = new TilloraIconButton(
+        QStringLiteral("filter_list"), QStringLiteral("Filters"),
+        [self] {
+            if (self) self->showFilterDialog();
+        },
+        header);
+    filters->setObjectName(QStringLiteral("countListFilters"));
+    filters->setBoxSize(34);
+    hr->addWidget(filters);
+    col->addWidget(header);
+
+    if (report) {
+        const Totals t = totals();
+        const MirvantoSemantic &sem = ThemeController::semantic();
+        auto summaryCard = [&](const QString &caption, const QString &value, const QColor &color,
+                               const QString &name) {
+            QWidget *box = card(body, QStringLiteral("countListCard"));
+            auto *bc = new QVBoxLayout(box);
+            bc->addWidget(label(caption, box, 11, 400, OperationsThemeColors::operationsMuted()));
+            QLabel *v = label(value, box, 15, 600, color);
+            v->setObjectName(name);
+            bc->addWidget(v);
+            return box;
+        };
+        auto *grid = new QGridLayout;
+        grid->addWidget(summaryCard(QStringLiteral("Total Counted"), baseFigure(t.counted, b),
+                                    sem.success, QStringLiteral("countListTotalCounted")),
+                        0, 0);
+        grid->addWidget(summaryCard(QStringLiteral("Total Expected"), baseFigure(t.expected, b),
+                                    ThemeController::palette().primary,
+                                    QStringLiteral("countListTotalExpected")),
+                        0, 1);
+        grid->addWidget(summaryCard(QStringLiteral("Total Difference"),
+                                    signedBaseFigure(t.difference, b), rowDiffColor(t.difference),
+                                    QStringLiteral("countListTotalDiff")),
+                        1, 0, 1, 2);
+        int i = 0;
+        for (const DailyCashBucketColumn &c : m_columns) {
+            grid->addWidget(
+                summaryCard(columnHeading(c),
+                            bucketAmount(m_bucketTotals.value(c.key, 0), c.currency, true),
+                            OperationsThemeColors::operationsText(),
+                            QStringLiteral("countListBucketCard")),
+                2 + i / 2, i % 2);
+            ++i;
+        }
+        col->addLayout(grid);
+    }
+    if (m_loading) col->addWidget(new TilloraLoadingBar(3, std::nullopt, body));
+    auto *toggle = new TilloraButton(
+        m_expanded ? QStringLiteral("Hide Detail") : QStringLiteral("Show Detail"),
+        [this] {
+            m_expanded = !m_expanded;
+            rebuild();
+        },
+        TilloraButtonVariant::outline, QString(), body);
+    toggle->setObjectName(QStringLiteral("countListToggleDetail"));
+    toggle->setExpanded(true);
+    col->addWidget(toggle);
+    if (m_expanded) {
+        QStringList headings = {QStringLiteral("Date")};
+        if (report)
+            headings << QStringLiteral("Counted") << QStringLiteral("Expected")
+                     << QStringLiteral("Difference");
+        headings << QStringLiteral("Status");
+        QTableWidget *table = makeTable(body, headings, 11);
+        table->setObjectName(QStringLiteral("countListDetails"));
+        table->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        table->setRowCount(int(m_rows.size()));
+        const QColor text = OperationsThemeColors::operationsText();
+        for (int r = 0; r < m_rows.size(); ++r) {
+            const QJsonObject &row = m_rows[r];
+            int c = 0;
+            table->setItem(
+                r, c++,
+                item(lenient::textForm(row.value(QStringLiteral("date"))), text, false, 11));
+            if (report) {
+                table->setItem(
+                    r, c++,
+                    item(baseFigure(centsOf(row.value(QStringLiteral("total_counted_usd"))), b),
+                         text, true, 11));
+                table->setItem(
+                    r, c++,
+                    item(baseFigure(centsOf(row.value(QStringLiteral("expected_usd"))), b), text,
+                         true, 11));
+                const qint64 d = centsOf(row.value(QStringLiteral("difference_usd")));
+                table->setItem(r, c++, item(signedBaseFigure(d, b), rowDiffColor(d), true, 11));
+            }
+            const QString status = statusShown(row);
+            table->setItem(r, c++,
+                           item(statusBadgeText(status), statusColor(status), false, 11, 600));
+        }
+        fitHeight(table);
+        const QList<QJsonObject> rows = m_rows;
+        connect(table, &QTableWidget::cellClicked, this, [self, rows](int r, int) {
+            if (self && r >= 0 && r < rows.size()) self->showCountDetailsDialog(rows[r]);
+        });
+        col->addWidget(table);
+    }
+    col->addStretch(1);
+    scroll->setWidget(body);
+    return scroll;
+}
+
+QCoro::Task<> DailyCashCountListPage::showFilterDialog()
+{
+    QPointer self(this);
+    auto *dialog = new TitledCard(this, QStringLiteral("countListFilterDialog"),
+                                  QStringLiteral("Filters"), 420);
+    QWidget *c = dialog->card();
+    std::optional<TilloraDateRange> range;
+    if (m_filter.from && m_filter.to)
+        range = TilloraDateRange{qMin(*m_filter.from, *m_filter.to),
+                                 qMax(*m_filter.from, *m_filter.to)};
+    auto *rangeField = new TilloraDateRangeField(QStringLiteral("Date Range"),
+                                                 QStringLiteral("Select date range"), range, c);
+    rangeField->setObjectName(QStringLiteral("countListRange"));
+    const int year = QDate::currentDate().year();
+    rangeField->setBounds(QDate(year - 2, 1, 1), QDate(year + 2, 1, 1));
+    rangeField->setOnCleared([rangeField] { rangeField->setValue(std::nullopt); });
+    dialog->column()->addWidget(rangeField);
+    dialog->column()->addWidget(label(QStringLiteral("Status"), c, 13, 600));
+    auto *status = new QComboBox(c);
+    status->setObjectName(QStringLiteral("countListStatus"));
+    status->addItem(QStringLiteral("All statuses"), QString());
+    for (const QString &s : statuses(m_all))
+        status->addItem(s, s);
+    status->setCurrentIndex(qMax(0, status->findData(m_filter.status)));
+    dialog->column()->addWidget(status);
+    auto *actions = new QHBoxLayout;
+    actions->addWidget(new TilloraButton(
+        QStringLiteral("Cancel"), [dialog] { dialog->reject(); }, TilloraButtonVariant::ghost,
+        QString(), c));
+    actions->addStretch(1);
+    const auto month = m_month;
+    auto *thisMonthButton = new TilloraButton(
+        QStringLiteral("This month"),
+        [rangeField, status, month] {
+            rangeField->setValue(TilloraDateRange{month.first, month.second});
+            status->setCurrentIndex(0);
+        },
+        TilloraButtonVariant::outline, QString(), c);
+    thisMonthButton->setObjectName(QStringLiteral("countListThisMonth"));
+    actions->addWidget(thisMonthButton);
+    auto *apply = new TilloraButton(
+        QStringLiteral("Apply"), [dialog] { dialog->accept(); }, TilloraButtonVariant::primary,
+        QString(), c);
+    apply->setObjectName(QStringLiteral("countListApply"));
+    actions->addWidget(apply);
+    dialog->column()->addLayout(actions);
+    auto read = [rangeField, status](QDialog *) {
+        count_rows::Filter f;
+        if (const auto r = rangeField->value()) {
+            f.from = r->start;
+            f.to = r->end;
+        }
+        f.status = status->currentData().toString();
+        return f;
+    };
+    QCoro::Task<std::optional<count_rows::Filter>> asked = awaitDialogResult(dialog, read);
+    const auto picked = co_await asked;
+    if (!self || !picked) co_return;
+    setFilter(*picked);
+}
+
+QCoro::Task<> DailyCashCountListPage::showTableViewDialog()
+{
+    QPointer self(this);
+    QList<DailyCashTableViewDialog::Chip> chips;
+    for (const QString &key : count_list_settings::fixedKeys())
+        chips << DailyCashTableViewDialog::Chip{key,
+                                                count_list_settings::label(key, baseCurrency())};
+    auto *dialog = new DailyCashTableViewDialog(this, QStringLiteral("Table view"), chips, m_view,
+                                                count_list_settings::defaults(),
+                                                !m_columns.isEmpty(), QSize(420, 480));
+    QCoro::Task<std::optional<DailyCashTableView>> asked =
+        awaitDialogResult(dialog, [](DailyCashTableViewDialog *d) { return d->value(); });
+    const auto picked = co_await asked;
+    if (!self || !picked) co_return;
+    setTableView(*picked);
+    count_list_settings::save(m_view);
+}
+
+QCoro::Task<> DailyCashCountListPage::showCountDetailsDialog(QJsonObject row)
+{
+    const bool report = can(kReport);
+    const QString b = baseCurrency();
+    const QString date = lenient::textForm(row.value(QStringLiteral("date")));
+    auto *dialog = new TitledCard(this, QStringLiteral("countDetailsDialog"),
+                                  date.isEmpty() ? QStringLiteral("Daily Count") : date, 520);
+    dialog->setMaximumCardSize([](const QSize &w) {
+        return QSize(qMin(520, w.width() - 32), qMin(620, w.height() - 48));
+    });
+    QWidget *c = dialog->card();
+    auto line = [&](const QString &name, const QString &value,
+                    const QColor &color = OperationsThemeColors::operationsText()) {
+        auto *r = new QHBoxLayout;
+        r->addWidget(label(name, c, 13, 500, OperationsThemeColors::operationsMuted()), 1);
+        QLabel *v = label(value, c, 13, 600, color);
+        v->setObjectName(QStringLiteral("countDetail_") + name);
+        r->addWidget(v);
+        dialog->column()->addLayout(r);
+    };
+    if (report) {
+        line(QStringLiteral("Counted"),
+             baseFigure(centsOf(row.value(QStringLiteral("total_counted_usd"))), b));
+        line(QStringLiteral("Expected"),
+             baseFigure(centsOf(row.value(QStringLiteral("expected_usd"))), b));
+        const qint64 d = centsOf(row.value(QStringLiteral("difference_usd")));
+        line(QStringLiteral("Difference"), signedBaseFigure(d, b), rowDiffColor(d));
+        line(QStringLiteral("FX"), fxDisplay(row));
+    }
+    const QString status = statusShown(row);
+    line(QStringLiteral("Status"), statusBadgeText(status), statusColor(status));
+    const QList<QJsonObject> lines = linesOf(row);
+    if (report && !lines.isEmpty()) {
+        dialog->column()->addWidget(new TilloraDivider(Qt::Horizontal, 0, c));
+        dialog->column()->addWidget(label(QStringLiteral("Buckets"), c, 14, 600));
+        for (const QJsonObject &l : lines) {
+            const QString ccy = lineCurrency(l);
+            const QString name = ccy.isEmpty()
+                                     ? lineName(l)
+                                     : lineName(l) + QStringLiteral(" (") + ccy + QLatin1Char(')');
+            line(name, bucketAmount(centsOf(l.value(QStringLiteral("amount_native"))), ccy, true));
+        }
+    }
+    auto *close = new TilloraButton(
+        QStringLiteral("Close"), [dialog] { dialog->accept(); }, TilloraButtonVariant::primary,
+        QString(), c);
+    dialog->column()->addWidget(close, 0, Qt::AlignRight);
+    QCoro::Task<int> shown = awaitDialog(dialog);
+    co_await shown;
+}
+
+QCoro::Task<> DailyCashCountListPage::newCountPressed()
+{
+    QPointer self(this);
+    if (!can(kCreate)) {
+        showTilloraWarning(
+            this, QStringLiteral("You do not have permission to create Daily Cash counts."));
+        co_return;
+    }
+    if (m_onNewCount) {
+        QCoro::Task<> flow = m_onNewCount();
+        co_await flow;
+    }
+    if (!self) co_return;
+    QCoro::Task<> again = load();
+    co_await again;
+}
+
+DailyCashCountExport DailyCashCountListPage::exportData() const
+{
+    DailyCashCountExport data;
+    for (const DailyCashBucketColumn &c : m_columns) {
+        QJsonObject b;
+        b.insert(QStringLiteral("key"), c.key);
+        b.insert(QStringLiteral("name"), c.name);
+        b.insert(QStringLiteral("ccy"), c.currency);
+        data.buckets << b;
+    }
+    data.bucketTotals = m_bucketTotals;
+    data.filtersLabel = filtersLabel(m_filter.status);
+    data.rangeLabel = rangeLabel(m_filter.from, m_filter.to);
+    data.rows = exportRows(m_rows, m_columns, baseCurrency());
+    const Totals t = totals();
+    data.totalCounted = t.counted;
+    data.totalDifference = t.difference;
+    data.totalExpected = t.expected;
+    data.businessName = PreferencesStore::getString(QStringLiteral("business_name"))
+                            .value_or(QStringLiteral("Business Name"));
+    return data;
+}
+
+bool DailyCashCountListPage::exportAllowed(const QString &kind)
+{
+    if (!can(kReport)) {
+        showTilloraWarning(
+            this, QStringLiteral("You do not have permission to export Daily Cash reports."));
+        return false;
+    }
+    if (m_rows.isEmpty()) {
+        showTilloraWarning(
+            this, QStringLiteral("No filtered rows are available to export as %1.").arg(kind));
+        return false;
+    }
+    return true;
+}
+
+QCoro::Task<> DailyCashCountListPage::exportPdf()
+{
+    QPointer self(this);
+    if (!exportAllowed(QStringLiteral("PDF"))) co_return;
+    try {
+        QCoro::Task<> exported = exportDailyCashPdf(exportData());
+        co_await exported;
+    } catch (const std::exception &e) {
+        if (self) showTilloraError(self, QString::fromUtf8(e.what()));
+    }
+}
+
+QCoro::Task<> DailyCashCountListPage::exportExcel()
+{
+    QPointer self(this);
+    if (!exportAllowed(QStringLiteral("Excel"))) co_return;
+    try {
+        QCoro::Task<> exported = exportDailyCashExcel(this, exportData());
+        co_await exported;
+    } catch (const std::exception &e) {
+        if (self) showTilloraError(self, QString::fromUtf8(e.what()));
+    }
+}
+
+} // namespace mirvanto

@@ -1,0 +1,753 @@
+#include "features/admin/daily_cash/session_history_tab.h"
+
+#include "core/network/api_client.h"
+#include "core/network/http_failure.h"
+#include "core/theme/theme_controller.h"
+#include "features/admin/daily_cash/daily_cash_ui.h"
+#include "features/admin/daily_cash/session_history_pdf.h"
+#include "features/admin/sales/sales_access.h"
+#include "platform/dialogs.h"
+#include "platform/user_facing_error.h"
+#include "shared/ui/tillora_button.h"
+#include "shared/ui/tillora_divider.h"
+#include "shared/ui/tillora_icon_button.h"
+#include "shared/ui/tillora_loading_panel.h"
+#include "shared/ui/tillora_toasts.h"
+#include "shared/widgets/tillora_currency_display_scope.h"
+#include "shared/widgets/tillora_date_field.h"
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QJsonArray>
+#include <QLabel>
+#include <QResizeEvent>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QShortcut>
+#include <QTableWidget>
+#include <QTimer>
+
+namespace mirvanto {
+
+using namespace daily_cash_ui;
+using namespace session_history;
+
+namespace {
+
+QColor diffColor(qint64 cents)
+{
+    const MirvantoSemantic &s = ThemeController::semantic();
+    if (cents > 0) return s.success;
+    if (cents < 0) return s.danger;
+    return OperationsThemeColors::operationsMuted();
+}
+
+QColor statusColor(const QString &status)
+{
+    const QString up = status.toUpper();
+    if (up == QStringLiteral("OPEN")) return ThemeController::semantic().success;
+    if (up == QStringLiteral("CLOSED")) return OperationsThemeColors::operationsMuted();
+    return ThemeController::palette().primary;
+}
+
+QColor tint(const QColor &c, double alpha)
+{
+    QColor t = c;
+    t.setAlphaF(alpha);
+    return t;
+}
+
+bool numericKey(const QString &key)
+{
+    return key == QStringLiteral("opening") || key == QStringLiteral("expected") ||
+           key == QStringLiteral("closing") || key == QStringLiteral("diff");
+}
+
+QTableWidget *makeTable(QWidget *parent, const QStringList &headings, double px)
+{
+    auto *table = new QTableWidget(0, int(headings.size()), parent);
+    table->setHorizontalHeaderLabels(headings);
+    table->verticalHeader()->hide();
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table->setSelectionMode(QAbstractItemView::NoSelection);
+    table->setFocusPolicy(Qt::NoFocus);
+    table->setShowGrid(false);
+    table->setWordWrap(false);
+    table->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    table->horizontalHeader()->setStretchLastSection(true);
+    table->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    QFont head = table->font();
+    head.setPixelSize(qRound(px));
+    head.setWeight(QFont::Medium);
+    table->horizontalHeader()->setFont(head);
+    QFont cell = table->font();
+    cell.setPixelSize(qRound(px));
+    cell.setWeight(QFont::Light);
+    table->setFont(cell);
+    table->setStyleSheet(
+        QStringLiteral("QTableWidget { background: %1; border: 1px solid %2; border-radius: 8px; "
+                       "color: %3; } QHeaderView::section { background: %4; color: %5; border: "
+                       "none; padding: 6px 8px; }")
+            .arg(css(OperationsThemeColors::operationsSurface()),
+                 css(OperationsThemeColors::operationsBorder()),
+                 css(OperationsThemeColors::operationsText()),
+                 css(OperationsThemeColors::operationsTableHeader()),
+                 css(OperationsThemeColors::operationsMuted())));
+    return table;
+}
+
+void fitHeight(QTableWidget *table)
+{
+    int h = table->horizontalHeader()->sizeHint().height() + 4;
+    for (int r = 0; r < table->rowCount(); ++r)
+        h += table->rowHeight(r);
+    if (table->horizontalScrollBar()) h += table->horizontalScrollBar()->sizeHint().height();
+    table->setFixedHeight(h);
+}
+
+QTableWidgetItem *item(const QString &text, const QColor &color, bool numeric)
+{
+    auto *it = new QTableWidgetItem(text);
+    it->setForeground(color);
+    it->setTextAlignment(numeric ? Qt::AlignRight | Qt::AlignVCenter
+                                 : Qt::AlignLeft | Qt::AlignVCenter);
+    return it;
+}
+
+QWidget *card(QWidget *parent, const QString &name)
+{
+    auto *w = new QWidget(parent);
+    w->setObjectName(name);
+    w->setAttribute(Qt::WA_StyledBackground, true);
+    w->setStyleSheet(QStringLiteral("#%1 { background: %2; border: 1px solid %3; border-radius: "
+                                    "10px; }")
+                         .arg(name, css(OperationsThemeColors::operationsSurface()),
+                              css(OperationsThemeColors::operationsBorder())));
+    return w;
+}
+
+} // namespace
+
+SessionHistoryTab::SessionHistoryTab(QWidget *parent)
+    : QWidget(parent)
+    , m_view(defaultTableView())
+{
+    setObjectName(QStringLiteral("sessionHistoryTab"));
+    m_column = new QVBoxLayout(this);
+    m_column->setContentsMargins(0, 0, 0, 0);
+    const auto [from, to] = thisMonth(QDateTime::currentDateTime());
+    m_filter.from = from;
+    m_filter.to = to;
+    auto *f5 = new QShortcut(QKeySequence(Qt::Key_F5), this);
+    connect(f5, &QShortcut::activated, this, [this] {
+        if (!m_loading && !m_error) refresh();
+    });
+    TilloraCurrencyDisplayScope::watch(this, [this] { rebuild(); });
+    rebuild();
+    QPointer self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (!self || !self->allowed()) return;
+        self->fetchSessionsHistory();
+        self->fetchCurrentOpenSession();
+    });
+}
+
+DailyCashTableView SessionHistoryTab::defaultTableView()
+{
+    DailyCashTableView v;
+    for (const Column &c : columns())
+        v.columns.append({c.key, true});
+    return v;
+}
+
+bool SessionHistoryTab::allowed() const
+{
+    return SalesAccessScope::of(this)->canDailyCashSessions();
+}
+
+void SessionHistoryTab::setFilter(const Filter &filter)
+{
+    m_filter = filter;
+    rebuild();
+}
+
+void SessionHistoryTab::setTableView(const DailyCashTableView &view)
+{
+    m_view = view;
+    m_view.fontScale = DailyCashTableView::clampScale(view.fontScale);
+    rebuild();
+}
+
+QList<DailyCashSessionHistory> SessionHistoryTab::inView() const
+{
+    return session_history::inView(m_sessions, m_filter);
+}
+
+Totals SessionHistoryTab::totals() const
+{
+    return totalsOf(inView());
+}
+
+QString SessionHistoryTab::openSessionLabel() const
+{
+    return session_history::openSessionLabel(m_currentLoading, m_current);
+}
+
+QString SessionHistoryTab::summaryCurrencyLabel() const
+{
+    const TilloraCurrencyDisplayData data = TilloraCurrencyDisplay::of(this);
+    if (data.loaded && data.autoExchange) return data.displayCurrencyLabel();
+    return QStringLiteral("USD");
+}
+
+QString SessionHistoryTab::formatSessionTotal(qint64 cents, bool showSign) const
+{
+    const TilloraCurrencyDisplayData data = TilloraCurrencyDisplay::of(this);
+    if (!(data.loaded && data.autoExchange)) return formatAmount(cents, showSign);
+    const QString money =
+        data.money(TilloraAmount(formatAmount(cents < 0 ? -cents : cents)), QStringLiteral("USD"));
+    if (!showSign || cents == 0) return money;
+    return (cents > 0 ? QStringLiteral("+") : QStringLiteral("-")) + money;
+}
+
+QCoro::Task<> SessionHistoryTab::fetchSessionsHistory()
+{
+    QPointer self(this);
+    const int ticket = m_historyLoads.next();
+    m_loading = true;
+    m_error.reset();
+    rebuild();
+    std::optional<QString> error;
+    std::optional<QList<DailyCashSessionHistory>> rows;
+    try {
+        QCoro::Task<HttpResponse> request =
+            ApiClient::scoped(QString()).get(QStringLiteral("sessions/"));
+        const HttpResponse reply = co_await request;
+        if (reply.status() != 200) {
+            error = QStringLiteral("Could not load sessions history.");
+        } else if (!reply.json().isArray()) {
+            error = QStringLiteral("No data found for sessions.");
+        } else {
+            QList<DailyCashSessionHistory> read;
+            const QDateTime now = QDateTime::currentDateTime();
+            for (const QJsonValue &v : reply.json().toArray()) {
+                if (!v.isObject())
+                    throw UserFacingError(QStringLiteral("Unexpected session data."));
+                read << DailyCashSessionHistory::fromJson(v.toObject(), now);
+            }
+            rows = read;
+        }
+    } catch (const HttpFailure &failure) {
+        if (failure.hasResponse() && failure.kind() == HttpFailure::Kind::BadResponse)
+            error = QStringLiteral("Could not load sessions history.");
+        else
+            error = QStringLiteral("Connection failed: ") + failure.message();
+    } catch (const std::exception &e) {
+        error = QStringLiteral("Connection failed: ") + QString::fromUtf8(e.what());
+    }
+    if (!self || !m_historyLoads.isCurrent(ticket)) co_return;
+    if (rows) m_sessions = *rows;
+    m_error = error;
+    m_loading = false;
+    rebuild();
+}
+
+QCoro::Task<> SessionHistoryTab::fetchCurrentOpenSession()
+{
+    QPointer self(this);
+    const int ticket = m_currentLoads.next();
+    m_currentLoading = true;
+    std::optional<DailyCashSessionHistory> current;
+    try {
+        QCoro::Task<HttpResponse> request =
+            ApiClient::scoped(QString()).get(QStringLiteral("sessions/current/"));
+        const HttpResponse reply = co_await request;
+        if (reply.status() == 200 && reply.json().isObject())
+            current = DailyCashSessionHistory::fromJson(reply.json().toObject());
+    } catch (...) {
+        current.reset();
+    }
+    if (!self || !m_currentLoads.isCurrent(ticket)) co_return;
+    m_current = current;
+    m_currentLoading = false;
+}
+
+QCoro::Task<> SessionHistoryTab::refresh()
+{
+    QPointer self(this);
+    if (!allowed()) co_return;
+    QCoro::Task<> history = fetchSessionsHistory();
+    co_await history;
+    if (!self) co_return;
+    QCoro::Task<> current = fetchCurrentOpenSession();
+    co_await current;
+}
+
+void SessionHistoryTab::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    const bool narrow = width() < kNarrowWidth;
+    if (narrow != m_narrow) {
+        m_narrow = narrow;
+        rebuild();
+    }
+}
+
+QWidget *SessionHistoryTab::buildActions(QWidget *parent)
+{
+    auto *box = new QWidget(parent);
+    auto *row = new QHBoxLayout(box);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(6);
+    QPointer self(this);
+    auto *refreshButton = new TilloraIconButton(
+        QStringLiteral("refresh"), QStringLiteral("Refresh"),
+        [self] {
+            if (self) self->refresh();
+        },
+        box);
+    refreshButton->setObjectName(QStringLiteral("sessionHistoryRefresh"));
+    auto *filters = new TilloraIconButton(
+        QStringLiteral("filter_list"), QStringLiteral("Filters"),
+        [self] {
+            if (self) self->showFilterDialog();
+        },
+        box);
+    filters->setObjectName(QStringLiteral("sessionHistoryFilters"));
+    auto *settings = new TilloraIconButton(
+        QStringLiteral("settings"), QStringLiteral("Table view"),
+        [self] {
+            if (self) self->showColumnSettings();
+        },
+        box);
+    settings->setObjectName(QStringLiteral("sessionHistoryTableView"));
+    auto *pdfButton = new TilloraIconButton(
+        QStringLiteral("picture_as_pdf"), QStringLiteral("Export PDF"),
+        [self] {
+            if (self) self->exportPdf();
+        },
+        box);
+    pdfButton->setObjectName(QStringLiteral("sessionHistoryExportPdf"));
+    pdfButton->setDanger(true);
+    for (QWidget *w : {static_cast<QWidget *>(refreshButton), static_cast<QWidget *>(filters),
+                       static_cast<QWidget *>(settings), static_cast<QWidget *>(pdfButton)})
+        row->addWidget(w);
+    return box;
+}
+
+void SessionHistoryTab::rebuild()
+{
+    if (m_content) {
+        m_column->removeWidget(m_content);
+        m_content->hide();
+        m_content->setParent(nullptr);
+        m_content->deleteLater();
+    }
+    QWidget *content = nullptr;
+    auto centred = [this](const QString &text, const QColor &color, const QString &name) {
+        auto *box = new QWidget(this);
+        auto *col = new QVBoxLayout(box);
+        QLabel *l = label(text, box, 14, 500, color);
+        l->setObjectName(name);
+        l->setAlignment(Qt::AlignCenter);
+        l->setWordWrap(true);
+        col->addStretch(1);
+        col->addWidget(l);
+        col->addStretch(2);
+        return box;
+    };
+    if (!allowed()) {
+        content = centred(QStringLiteral("You do not have permission to view Daily Cash sessions."),
+                          OperationsThemeColors::operationsMuted(),
+                          QStringLiteral("sessionHistoryDenied"));
+    } else if (m_loading) {
+        content = new TilloraLoadingPanel(QStringLiteral("Loading sessions..."), 160, this);
+    } else if (m_error) {
+        content = centred(*m_error, ThemeController::semantic().danger,
+                          QStringLiteral("sessionHistoryError"));
+    } else if (m_sessions.isEmpty()) {
+        content = centred(QStringLiteral("No sessions have been recorded yet."),
+                          OperationsThemeColors::operationsMuted(),
+                          QStringLiteral("sessionHistoryEmpty"));
+        auto *again = new TilloraButton(
+            QStringLiteral("Refresh"), [this] { refresh(); }, TilloraButtonVariant::outline,
+            QStringLiteral("refresh"), content);
+        again->setObjectName(QStringLiteral("sessionHistoryRefresh"));
+        static_cast<QVBoxLayout *>(content->layout())->insertWidget(2, again, 0, Qt::AlignCenter);
+    } else {
+        content = m_narrow ? buildNarrow() : buildWide();
+    }
+    m_content = content;
+    m_column->addWidget(content, 1);
+    content->show();
+}
+
+QWidget *SessionHistoryTab::buildWide()
+{
+    auto *scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("sessionHistoryWide"));
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto *body = new QWidget;
+    body->setStyleSheet(QStringLiteral("background: transparent;"));
+    auto *col = new QVBoxLayout(body);
+    col->setContentsMargins(16, 14, 16, 80);
+    col->setSpacing(12);
+
+    auto *heading = new QHBoxLayout;
+    heading->addWidget(label(QStringLiteral("Sessions History"), body, 18, 600), 1);
+    heading->addWidget(buildActions(body));
+    col->addLayout(heading);
+
+    const QList<DailyCashSessionHistory> rows = inView();
+    const Totals t = totalsOf(rows);
+    QWidget *summary = card(body, QStringLiteral("sessionHistorySummary"));
+    auto *sc = new QVBoxLayout(summary);
+    sc->setContentsMargins(14, 12, 14, 12);
+    auto *top = new QHBoxLayout;
+    QLabel *range = label(rangeLabel(m_filter.from, m_filter.to), summary, 13, 500);
+    range->setObjectName(QStringLiteral("sessionHistoryRange"));
+    top->addWidget(range, 1);
+    QLabel *count = label(QString::number(rows.size()) + QStringLiteral(" rows"), summary, 13, 500,
+                          OperationsThemeColors::operationsMuted());
+    count->setObjectName(QStringLiteral("sessionHistoryRowCount"));
+    top->addWidget(count);
+    sc->addLayout(top);
+    const QString filters = filtersLabel(m_filter.cashier, m_filter.shift);
+    if (!filters.isEmpty()) {
+        QLabel *fl = label(filters, summary, 12, 400, OperationsThemeColors::operationsMuted());
+        fl->setObjectName(QStringLiteral("sessionHistoryFiltersLabel"));
+        sc->addWidget(fl);
+    }
+    auto *totalsGrid = new QGridLayout;
+    const QString ccy = summaryCurrencyLabel();
+    const struct
+    {
+        QString caption;
+        qint64 value;
+        bool diff;
+        const char *name;
+    } blocks[] = {
+        {QStringLiteral("Opening expected ("), t.opening, false, "sessionHistoryTotalOpening"},
+        {QStringLiteral("Closing total counted ("), t.counted, false, "sessionHistoryTotalCounted"},
+        {QStringLiteral("Closing expected ("), t.expected, false, "sessionHistoryTotalExpected"},
+        {QStringLiteral("Closing difference ("), t.difference, true, "sessionHistoryTotalDiff"},
+    };
+    const bool side = width() >= 600;
+    int i = 0;
+    for (const auto &b : blocks) {
+        auto *cell = new QVBoxLayout;
+        cell->addWidget(label(b.caption + ccy + QLatin1Char(')'), summary, 11, 400,
+                              OperationsThemeColors::operationsMuted()));
+        const QColor color =
+            b.diff && b.value != 0 ? diffColor(b.value) : OperationsThemeColors::operationsText();
+        QLabel *v = label(formatSessionTotal(b.value, b.diff), summary, 15, 600, color);
+        v->setObjectName(QLatin1String(b.name));
+        cell->addWidget(v);
+        if (side)
+            totalsGrid->addLayout(cell, 0, i);
+        else
+            totalsGrid->addLayout(cell, i, 0);
+        ++i;
+    }
+    sc->addLayout(totalsGrid);
+    col->addWidget(summary);
+
+    QStringList keys;
+    for (const QString &key : tableOrder()) {
+        if (m_view.isVisible(key)) keys << key;
+    }
+    QStringList headings = {QStringLiteral("Session"), QStringLiteral("Date")};
+    for (const QString &key : keys)
+        headings << headingOf(key);
+    const double px = 12.0 * m_view.fontScale;
+    QTableWidget *table = makeTable(body, headings, px);
+    table->setObjectName(QStringLiteral("sessionHistoryTable"));
+    table->setRowCount(int(rows.size()));
+    const QColor text = OperationsThemeColors::operationsText();
+    for (int r = 0; r < rows.size(); ++r) {
+        const DailyCashSessionHistory &s = rows[r];
+        table->setItem(r, 0, item(s.sessionLabel(), text, false));
+        table->setItem(r, 1, item(formatDate(s.openedAt), text, false));
+        for (int c = 0; c < keys.size(); ++c) {
+            const QString &key = keys[c];
+            QColor color = text;
+            if (key == QStringLiteral("diff")) color = diffColor(s.closingDifference);
+            if (key == QStringLiteral("status")) color = statusColor(s.status);
+            table->setItem(r, c + 2, item(cellText(s, key), color, numericKey(key)));
+        }
+        if (s.isOpen()) {
+            for (int c = 0; c < table->columnCount(); ++c)
+                table->item(r, c)->setBackground(tint(ThemeController::semantic().success, 0.08));
+        }
+    }
+    table->resizeRowsToContents();
+    fitHeight(table);
+    QPointer self(this);
+    connect(table, &QTableWidget::cellClicked, this, [self, rows](int r, int) {
+        if (self && r >= 0 && r < rows.size()) self->showSessionDetailsDialog(rows[r]);
+    });
+    col->addWidget(table);
+    col->addStretch(1);
+    scroll->setWidget(body);
+    return scroll;
+}
+
+QWidget *SessionHistoryTab::buildNarrow()
+{
+    auto *scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("sessionHistoryNarrow"));
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto *body = new QWidget;
+    body->setStyleSheet(QStringLiteral("background: transparent;"));
+    auto *col = new QVBoxLayout(body);
+    col->setContentsMargins(12, 12, 12, 80);
+    col->setSpacing(10);
+    QLabel *title = label(QStringLiteral("Sessions History"), body, 17, 600);
+    title->setAlignment(Qt::AlignCenter);
+    col->addWidget(title);
+    col->addWidget(buildActions(body), 0, Qt::AlignRight);
+
+    const QList<DailyCashSessionHistory> rows = inView();
+    const Totals t = totalsOf(rows);
+    auto *grid = new QGridLayout;
+    const struct
+    {
+        QString caption;
+        QString value;
+        QColor color;
+        const char *name;
+    } cards[] = {
+        {QStringLiteral("Sessions"), QString::number(rows.size()),
+         OperationsThemeColors::operationsText(), "sessionHistoryCardSessions"},
+        {QStringLiteral("Opening"), formatSessionTotal(t.opening),
+         OperationsThemeColors::operationsText(), "sessionHistoryCardOpening"},
+        {QStringLiteral("Closing"), formatSessionTotal(t.counted),
+         OperationsThemeColors::operationsText(), "sessionHistoryCardClosing"},
+        {QStringLiteral("Difference"), formatSessionTotal(t.difference, true),
+         diffColor(t.difference), "sessionHistoryCardDiff"},
+    };
+    int i = 0;
+    for (const auto &c : cards) {
+        QWidget *box = card(body, QStringLiteral("sessionHistoryCard%1").arg(i));
+        auto *bc = new QVBoxLayout(box);
+        bc->addWidget(label(c.caption, box, 11, 400, OperationsThemeColors::operationsMuted()));
+        QLabel *v = label(c.value, box, 15, 600, c.color);
+        v->setObjectName(QLatin1String(c.name));
+        bc->addWidget(v);
+        grid->addWidget(box, i / 2, i % 2);
+        ++i;
+    }
+    col->addLayout(grid);
+    auto *toggle = new TilloraButton(
+        m_detailsShown ? QStringLiteral("Hide Detail") : QStringLiteral("Show Detail"),
+        [this] {
+            m_detailsShown = !m_detailsShown;
+            rebuild();
+        },
+        TilloraButtonVariant::outline, QString(), body);
+    toggle->setObjectName(QStringLiteral("sessionHistoryToggleDetail"));
+    toggle->setExpanded(true);
+    col->addWidget(toggle);
+    if (m_detailsShown) {
+        QTableWidget *table = makeTable(body,
+                                        {QStringLiteral("Date"), QStringLiteral("Opening"),
+                                         QStringLiteral("Closing"), QStringLiteral("Diff")},
+                                        11);
+        table->setObjectName(QStringLiteral("sessionHistoryCompact"));
+        table->setRowCount(int(rows.size()));
+        const QColor text = OperationsThemeColors::operationsText();
+        for (int r = 0; r < rows.size(); ++r) {
+            const DailyCashSessionHistory &s = rows[r];
+            table->setItem(r, 0, item(formatDate(s.openedAt), text, false));
+            table->setItem(r, 1, item(formatAmount(s.openingExpected), text, true));
+            table->setItem(r, 2, item(formatAmount(s.closingCounted), text, true));
+            table->setItem(r, 3,
+                           item(formatAmount(s.closingDifference, true),
+                                diffColor(s.closingDifference), true));
+            if (s.isOpen()) {
+                for (int c = 0; c < 4; ++c)
+                    table->item(r, c)->setBackground(
+                        tint(ThemeController::semantic().success, 0.08));
+            }
+        }
+        table->resizeRowsToContents();
+        fitHeight(table);
+        QPointer self(this);
+        connect(table, &QTableWidget::cellClicked, this, [self, rows](int r, int) {
+            if (self && r >= 0 && r < rows.size()) self->showSessionDetailsDialog(rows[r]);
+        });
+        col->addWidget(table);
+    }
+    col->addStretch(1);
+    scroll->setWidget(body);
+    return scroll;
+}
+
+QCoro::Task<> SessionHistoryTab::showFilterDialog()
+{
+    QPointer self(this);
+    auto *dialog = new TitledCard(this, QStringLiteral("sessionHistoryFilterDialog"),
+                                  QStringLiteral("Filters"), 420);
+    QWidget *c = dialog->card();
+    const QDate today = QDate::currentDate();
+    const QDate first(today.year() - 2, 1, 1);
+    dialog->column()->addWidget(label(QStringLiteral("Date range"), c, 13, 600));
+    auto *fromField = new TilloraDateField(
+        QStringLiteral("From"), QStringLiteral("From date"),
+        m_filter.from ? std::optional<QDate>(m_filter.from->date()) : std::nullopt, c);
+    fromField->setObjectName(QStringLiteral("sessionHistoryFrom"));
+    fromField->setFirstDate(first);
+    auto *toField = new TilloraDateField(
+        QStringLiteral("To"), QStringLiteral("To date"),
+        m_filter.to ? std::optional<QDate>(m_filter.to->date()) : std::nullopt, c);
+    toField->setObjectName(QStringLiteral("sessionHistoryTo"));
+    toField->setFirstDate(first);
+    auto *dates = new QHBoxLayout;
+    dates->addWidget(fromField, 1);
+    dates->addWidget(toField, 1);
+    dialog->column()->addLayout(dates);
+    auto combo = [c](const QString &all, const QStringList &choices, const QString &current,
+                     const QString &name) {
+        auto *box = new QComboBox(c);
+        box->setObjectName(name);
+        box->addItem(all, QString());
+        for (const QString &choice : choices)
+            box->addItem(choice, choice);
+        box->setCurrentIndex(qMax(0, box->findData(current)));
+        return box;
+    };
+    dialog->column()->addWidget(label(QStringLiteral("Cashier"), c, 13, 600));
+    QComboBox *cashier = combo(QStringLiteral("All cashiers"), cashiers(m_sessions),
+                               m_filter.cashier, QStringLiteral("sessionHistoryCashier"));
+    dialog->column()->addWidget(cashier);
+    dialog->column()->addWidget(label(QStringLiteral("Shift"), c, 13, 600));
+    QComboBox *shift = combo(QStringLiteral("All shifts"), shifts(m_sessions), m_filter.shift,
+                             QStringLiteral("sessionHistoryShift"));
+    dialog->column()->addWidget(shift);
+    auto *actions = new QHBoxLayout;
+    actions->addWidget(new TilloraButton(
+        QStringLiteral("Cancel"), [dialog] { dialog->reject(); }, TilloraButtonVariant::ghost,
+        QString(), c));
+    actions->addStretch(1);
+    auto *clear = new TilloraButton(
+        QStringLiteral("Clear"),
+        [fromField, toField, cashier, shift] {
+            fromField->setValue(std::nullopt);
+            toField->setValue(std::nullopt);
+            cashier->setCurrentIndex(0);
+            shift->setCurrentIndex(0);
+        },
+        TilloraButtonVariant::outline, QString(), c);
+    clear->setObjectName(QStringLiteral("sessionHistoryClear"));
+    actions->addWidget(clear);
+    auto *apply = new TilloraButton(
+        QStringLiteral("Apply"), [dialog] { dialog->accept(); }, TilloraButtonVariant::primary,
+        QString(), c);
+    apply->setObjectName(QStringLiteral("sessionHistoryApply"));
+    actions->addWidget(apply);
+    dialog->column()->addLayout(actions);
+
+    auto read = [fromField, toField, cashier, shift](QDialog *) {
+        Filter f;
+        if (fromField->value()) f.from = QDateTime(*fromField->value(), QTime(0, 0));
+        if (toField->value()) f.to = QDateTime(*toField->value(), QTime(23, 59, 59));
+        f.cashier = cashier->currentData().toString();
+        f.shift = shift->currentData().toString();
+        return f;
+    };
+    QCoro::Task<std::optional<Filter>> asked = awaitDialogResult(dialog, read);
+    const std::optional<Filter> picked = co_await asked;
+    if (!self || !picked) co_return;
+    setFilter(*picked);
+}
+
+QCoro::Task<> SessionHistoryTab::showColumnSettings()
+{
+    QPointer self(this);
+    QList<DailyCashTableViewDialog::Chip> chips;
+    for (const Column &c : columns())
+        chips << DailyCashTableViewDialog::Chip{c.key, c.settingsLabel};
+    auto *dialog = new DailyCashTableViewDialog(this, QStringLiteral("Table settings"), chips,
+                                                m_view, defaultTableView(), false, QSize(420, 420));
+    QCoro::Task<std::optional<DailyCashTableView>> asked =
+        awaitDialogResult(dialog, [](DailyCashTableViewDialog *d) { return d->value(); });
+    const std::optional<DailyCashTableView> picked = co_await asked;
+    if (!self || !picked) co_return;
+    setTableView(*picked);
+}
+
+QCoro::Task<> SessionHistoryTab::showSessionDetailsDialog(DailyCashSessionHistory s)
+{
+    auto *dialog = new TitledCard(this, QStringLiteral("sessionDetailsDialog"),
+                                  QStringLiteral("Session details"), 480);
+    QWidget *c = dialog->card();
+    const int px = qRound(13 * m_view.fontScale);
+    dialog->column()->addWidget(label(QStringLiteral("Full details for this daily cash session."),
+                                      c, px, 400, OperationsThemeColors::operationsMuted()));
+    auto line = [&](const QString &name, const QString &value,
+                    const QColor &color = OperationsThemeColors::operationsText()) {
+        auto *row = new QHBoxLayout;
+        QLabel *l = label(name, c, px, 500, OperationsThemeColors::operationsMuted());
+        l->setFixedWidth(130);
+        QLabel *v = label(value, c, px, 500, color);
+        v->setWordWrap(true);
+        v->setObjectName(QStringLiteral("sessionDetail_") + name);
+        row->addWidget(l);
+        row->addWidget(v, 1);
+        dialog->column()->addLayout(row);
+    };
+    auto note = [](const std::optional<QString> &n) {
+        return n.value_or(QString()).trimmed().isEmpty() ? QStringLiteral("-") : *n;
+    };
+    line(QStringLiteral("Session"), s.sessionLabel());
+    line(QStringLiteral("Count"), QString::number(s.countsCount));
+    line(QStringLiteral("Opened at"), formatDateTime(s.openedAt));
+    line(QStringLiteral("Closed at"), formatDateTime(s.closedAt));
+    line(QStringLiteral("Cashier"), cellText(s, QStringLiteral("cashier")));
+    line(QStringLiteral("Shift"), cellText(s, QStringLiteral("shift")));
+    dialog->column()->addWidget(new TilloraDivider(Qt::Horizontal, 0, c));
+    line(QStringLiteral("Opening expected"), formatAmount(s.openingExpected));
+    line(QStringLiteral("Closing counted"), formatAmount(s.closingCounted));
+    line(QStringLiteral("Closing expected"), formatAmount(s.closingExpected));
+    line(QStringLiteral("Difference"), formatAmount(s.closingDifference, true),
+         diffColor(s.closingDifference));
+    dialog->column()->addWidget(new TilloraDivider(Qt::Horizontal, 0, c));
+    line(QStringLiteral("Opening note"), note(s.openingNote));
+    line(QStringLiteral("Closing note"), note(s.closingNote));
+    dialog->column()->addWidget(new TilloraDivider(Qt::Horizontal, 0, c));
+    line(QStringLiteral("Status"), s.status);
+    auto *close = new TilloraButton(
+        QStringLiteral("Close"), [dialog] { dialog->accept(); }, TilloraButtonVariant::primary,
+        QString(), c);
+    dialog->column()->addWidget(close, 0, Qt::AlignRight);
+    QCoro::Task<int> shown = awaitDialog(dialog);
+    co_await shown;
+}
+
+QCoro::Task<> SessionHistoryTab::exportPdf()
+{
+    QPointer self(this);
+    const QList<DailyCashSessionHistory> rows = inView();
+    if (rows.isEmpty()) {
+        showTilloraWarning(this, QStringLiteral("No sessions found in this filter to export."));
+        co_return;
+    }
+    SessionHistoryReport report;
+    for (const auto &[key, on] : m_view.columns)
+        report.columns.insert(key, on);
+    report.openSessionLabel = openSessionLabel();
+    report.rangeLabel = rangeLabel(m_filter.from, m_filter.to);
+    report.sessions = rows;
+    report.totals = totalsOf(rows);
+    QCoro::Task<> exported = exportSessionHistoryPdf(this, std::move(report));
+    co_await exported;
+}
+
+} // namespace mirvanto

@@ -1,0 +1,224 @@
+#include "core/network/api_client.h"
+#include "features/admin/daily_cash/daily_cash_access.h"
+#include "features/admin/daily_cash/daily_cash_closing_page.h"
+#include "features/admin/daily_cash/daily_cash_count_list_page.h"
+#include "features/admin/daily_cash/daily_cash_module.h"
+#include "features/admin/daily_cash/daily_cash_nav.h"
+#include "features/admin/daily_cash/daily_count_page.h"
+#include "features/admin/daily_cash/new_session_tab.h"
+#include "features/admin/daily_cash/session_screen.h"
+#include "features/employee/employee_permission_snapshot.h"
+#include "platform/dialogs.h"
+#include "shared/ui/tillora_button.h"
+#include "shared/ui/tillora_dialog_shell.h"
+#include "shared/ui/tillora_toasts.h"
+#include "shared/widgets/tillora_module_frame.h"
+#include "support/fake_server.h"
+#include "support/task_wait.h"
+#include "support/test_main.h"
+#include "support/widget_helpers.h"
+
+#include <QJsonArray>
+#include <QTest>
+
+#include <atomic>
+
+using namespace mirvanto;
+using namespace mirvanto::test;
+
+namespace {
+
+SalesAccessPtr withCodes(QStringList codes)
+{
+    return SalesAccess::fromPermissionCodes(false, QSet<QString>(codes.begin(), codes.end()));
+}
+
+QString toastText()
+{
+    QWidget *toast = TilloraToasts::activeToast();
+    return toast ? toast->property("message").toString() : QString();
+}
+
+// A page inside a sales access scope, the way the sales workspace hosts it.
+template <class Page> struct Scoped
+{
+    explicit Scoped(SalesAccessPtr access)
+        : page(new Page)
+        , scope(std::move(access), page)
+    {
+        scope.resize(1200, 800);
+        scope.show();
+    }
+    Page *page;
+    SalesAccessScope scope;
+};
+
+} // namespace
+
+class TestDailyCashShell : public TestCase
+{
+    Q_OBJECT
+
+    FakeServer m_server;
+
+    void setUp() override
+    {
+        QVERIFY(m_server.start());
+        m_server.clearRoutes();
+        m_server.clearRequests();
+        ApiClient::resetForTests();
+        ApiClient::setServerAddress(m_server.url());
+        ApiClient::setAuthToken(QStringLiteral("token"));
+        m_server.on("GET", "sessions/", FakeReply::json(200, QJsonArray{}));
+        m_server.on("GET", "counts/", FakeReply::json(200, QJsonArray{}));
+        m_server.on("GET", "sessions/current/", FakeReply::json(404, QJsonObject{}));
+    }
+
+private Q_SLOTS:
+    // Approval closes the session on the server, so in the admin shell it needs its own right:
+    // only the owner holds it by role; the other admitted roles need it in their snapshot, and
+    // a role the shell does not admit gets nothing.
+    void approvalNeedsItsOwnRight_data()
+    {
+        QTest::addColumn<QString>("role");
+        QTest::addColumn<int>("snapshot"); // 0 none, 1 without approval, 2 with it
+        QTest::addColumn<bool>("count");
+        QTest::addColumn<bool>("approve");
+        QTest::newRow("owner") << "business_owner" << 0 << true << true;
+        QTest::newRow("manager spelling") << "manager" << 0 << true << true;
+        QTest::newRow("staff, no snapshot") << "staff" << 0 << true << false;
+        QTest::newRow("admin, snapshot without") << "business_admin" << 1 << true << false;
+        QTest::newRow("admin, snapshot with") << "business_admin" << 2 << true << true;
+        QTest::newRow("branch manager with") << "branch_manager" << 2 << true << true;
+        QTest::newRow("cashier") << "cashier" << 2 << false << false;
+        QTest::newRow("no role") << "" << 2 << false << false;
+    }
+    void approvalNeedsItsOwnRight()
+    {
+        QFETCH(QString, role);
+        QFETCH(int, snapshot);
+        QFETCH(bool, count);
+        QFETCH(bool, approve);
+        EmployeePermissionSnapshot snap;
+        if (snapshot == 2) snap.permissions.insert(DailyCashAccess::kApprove);
+        const std::optional<QString> r = role.isEmpty() ? std::nullopt : std::optional(role);
+        const SalesAccessPtr access = DailyCashAccess::forAdminRole(r, snapshot ? &snap : nullptr);
+        QCOMPARE(access->can(QStringLiteral("dailycash.count.create")), count);
+        QCOMPARE(access->can(QStringLiteral("dailycash.count.report")), count);
+        QCOMPARE(access->can(QStringLiteral("dailycash.sessions.create")), count);
+        QCOMPARE(access->can(DailyCashAccess::kApprove), approve);
+    }
+
+    // The sidebar switches sections and builds each page anew; choosing the shown section only
+    // closes the drawer; the window's width decides between the docked sidebar and the drawer.
+    void shellSectionsAndDrawer()
+    {
+        DailyCashModule module(SalesAccess::admin(), QString());
+        module.resize(1000, 700);
+        module.show();
+        QTRY_VERIFY(module.frame()->isWide());
+        QCOMPARE(module.currentRoute(), DailyCashNav::kSessions);
+        QTRY_VERIFY(module.findChild<SessionScreen *>());
+        QPointer<SessionScreen> first = module.findChild<SessionScreen *>();
+        module.go(DailyCashNav::kClosing);
+        QTRY_VERIFY(module.findChild<DailyCashSessionClosingPage *>());
+        QTRY_VERIFY(!first);
+        QVERIFY(showsText(&module, QStringLiteral("Session Closing")));
+        module.go(DailyCashNav::kSessions);
+        QTRY_VERIFY(module.findChild<SessionScreen *>());
+        saveScreenshot(&module, QStringLiteral("daily_cash_shell_sessions"));
+
+        module.resize(999, 700);
+        QTRY_VERIFY(!module.frame()->isWide());
+        module.frame()->openDrawer();
+        QTRY_VERIFY(module.frame()->isDrawerOpen());
+        QPointer<SessionScreen> shown = module.findChild<SessionScreen *>();
+        module.go(DailyCashNav::kSessions);
+        QTRY_VERIFY(!module.frame()->isDrawerOpen());
+        QCOMPARE(module.findChild<SessionScreen *>(), shown.data());
+    }
+
+    // "New Session" shows only with the right to open sessions; its sheet holds the open-session
+    // tab. A press without the right warns and opens nothing.
+    void sessionScreenNewSession()
+    {
+        {
+            Scoped<SessionScreen> denied(withCodes({QStringLiteral("dailycash.sessions.view")}));
+            auto *fab = findByName<TilloraButton>(denied.page, QStringLiteral("sessionScreenNew"));
+            QTRY_VERIFY(!fab->isVisible());
+            waitForTask(denied.page->openNewSession());
+            QCOMPARE(toastText(),
+                     QStringLiteral("You do not have permission to open Daily Cash sessions."));
+        }
+        Scoped<SessionScreen> allowed(withCodes({QStringLiteral("dailycash.sessions.create")}));
+        auto *fab = findByName<TilloraButton>(allowed.page, QStringLiteral("sessionScreenNew"));
+        QTRY_VERIFY(fab->isVisible());
+        bool sawTab = false;
+        DialogResponder::Scope respond([&](QDialog *d) {
+            QCOMPARE(d->objectName(), QStringLiteral("newSessionSheet"));
+            sawTab = d->findChild<NewSessionTab *>() != nullptr;
+            auto *shell = static_cast<TilloraDialogShell *>(d);
+            QVERIFY(shell->card()->height() <= int(shell->hostSize().height() * 0.68) + 1);
+            click(findByName(d, QStringLiteral("newSessionSheetClose")));
+        });
+        waitForTask(allowed.page->openNewSession());
+        QVERIFY(sawTab);
+    }
+
+    // The count dialog's size: narrow screens keep 9 px a side and 92 % of the height; wide
+    // ones hold 720..980 px and 86 %.
+    void countDialogSize_data()
+    {
+        QTest::addColumn<QSize>("screen");
+        QTest::addColumn<QSize>("maximum");
+        QTest::newRow("wide") << QSize(1200, 800) << QSize(980, 688);
+        QTest::newRow("narrow") << QSize(500, 800) << QSize(482, 736);
+        QTest::newRow("just wide") << QSize(600, 700) << QSize(584, 602);
+    }
+    void countDialogSize()
+    {
+        QFETCH(QSize, screen);
+        QFETCH(QSize, maximum);
+        QCOMPARE(DailyCashSessionClosingPage::dialogMaximum(screen), maximum);
+    }
+
+    // Without the count right there is no "New Session Closing" and the list's own "New Count"
+    // warns. With it the dialog holds the count editor, and closing it without saving still
+    // builds the list anew, which loads again.
+    void closingPageNewCount()
+    {
+        {
+            Scoped<DailyCashSessionClosingPage> denied(
+                withCodes({QStringLiteral("dailycash.count.report")}));
+            QTRY_VERIFY(!findByName(denied.page, QStringLiteral("closingPageNew"))->isVisible());
+            waitForTask(denied.page->countList()->newCountPressed());
+            QCOMPARE(toastText(),
+                     QStringLiteral("You do not have permission to create Daily Cash counts."));
+        }
+        Scoped<DailyCashSessionClosingPage> allowed(SalesAccess::admin());
+        QTRY_VERIFY(findByName(allowed.page, QStringLiteral("closingPageNew"))->isVisible());
+        QTRY_COMPARE(m_server.requestsTo("GET", "counts/").size(), 1);
+        QPointer<DailyCashCountListPage> before = allowed.page->countList();
+        bool sawEditor = false;
+        DialogResponder::Scope respond([&](QDialog *d) {
+            QCOMPARE(d->objectName(), QStringLiteral("newCountDialog"));
+            sawEditor = d->findChild<DailyCountPage *>() != nullptr;
+            QVERIFY(showsText(d, QStringLiteral("Session Closing")));
+            d->reject();
+        });
+        waitForTask(allowed.page->openNewCountDialog());
+        QVERIFY(sawEditor);
+        QCOMPARE(allowed.page->rebuildCounter(), 1);
+        QTRY_VERIFY(!before);
+        QVERIFY(allowed.page->countList());
+        QTRY_COMPARE(m_server.requestsTo("GET", "counts/").size(), 2);
+
+        allowed.scope.resize(560, 800);
+        QTRY_COMPARE(
+            findByName<TilloraButton>(allowed.page, QStringLiteral("closingPageNew"))->label(),
+            QString());
+    }
+};
+
+MIRVANTO_TEST_MAIN(TestDailyCashShell)
+#include "tst_daily_cash_shell.moc"
