@@ -62,8 +62,9 @@ PdfElementPtr cell(const QString &text, const PdfTextStyle &s, double width)
     return pdf::box(pdf::text(text, s.withMaxLines(1)), box);
 }
 
-// The widths of the table's columns; 0 is the flexible invoice column.
-const QList<double> kWidths{28, 0, 64, 64, 74, 74, 78, 58};
+// The widths of the columns (0: the flexible invoice column); the date columns fit a whole
+// "yyyy-MM-dd" at 11 points.
+const QList<double> kWidths{28, 0, 72, 72, 74, 74, 78, 58};
 
 PdfElementPtr tableRow(const QStringList &texts, const QList<PdfTextStyle> &styles,
                        const QColor &background)

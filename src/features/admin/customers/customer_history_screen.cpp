@@ -94,6 +94,7 @@ CustomerHistoryScreen::CustomerHistoryScreen(QWidget *parent)
     m_end = QDate::currentDate();
     m_start = m_end.addDays(-30);
     build();
+    TilloraCurrencyDisplayScope::watch(this, [this] { render(); });
     connect(&ApiClient::branchChanges(), &ChangeCounter::changed, this, [this] {
         loadCustomers();
         if (m_selected) fetchHistory(1);

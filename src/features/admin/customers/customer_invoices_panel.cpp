@@ -161,6 +161,7 @@ CustomerInvoicesPanel::CustomerInvoicesPanel(QJsonObject customer, QWidget *pare
         pager->addWidget(b);
     column->addWidget(m_pager);
 
+    TilloraCurrencyDisplayScope::watch(this, [this] { render(); });
     connect(&ApiClient::branchChanges(), &ChangeCounter::changed, this, [this] {
         m_page = 1;
         fetch();

@@ -106,6 +106,7 @@ CustomersListPage::CustomersListPage(CustomersAccess access, QWidget *parent)
 {
     setObjectName(QStringLiteral("customersListPage"));
     build();
+    TilloraCurrencyDisplayScope::watch(this, [this] { render(); });
     connect(&ApiClient::branchChanges(), &ChangeCounter::changed, this, [this] {
         m_page = 1;
         fetch();
@@ -495,7 +496,12 @@ void CustomersListPage::render()
 void CustomersListPage::renderPager()
 {
     while (QLayoutItem *item = m_pagerRow->takeAt(0)) {
-        if (QWidget *w = item->widget()) w->deleteLater();
+        // Later: the button being pressed may be one of them.
+        if (QWidget *w = item->widget()) {
+            w->setObjectName(QString());
+            w->hide();
+            w->deleteLater();
+        }
         delete item;
     }
     const int pages = pageCount();
@@ -512,8 +518,8 @@ void CustomersListPage::renderPager()
     auto *previous =
         new TilloraIconButton(QStringLiteral("chevron_left"), QStringLiteral("Previous"), m_pager);
     previous->setObjectName(QStringLiteral("customersPagerPrevious"));
-    previous->setEnabled(m_page >= 2);
     previous->setOnPressed([this] { goToPage(m_page - 1); });
+    previous->setEnabled(m_page >= 2);
     m_pagerRow->addWidget(previous);
     const auto [start, end] = pageWindow(m_page, pages);
     for (int n = start; n <= end; ++n) {
@@ -528,8 +534,8 @@ void CustomersListPage::renderPager()
     auto *next =
         new TilloraIconButton(QStringLiteral("chevron_right"), QStringLiteral("Next"), m_pager);
     next->setObjectName(QStringLiteral("customersPagerNext"));
-    next->setEnabled(m_page < pages);
     next->setOnPressed([this] { goToPage(m_page + 1); });
+    next->setEnabled(m_page < pages);
     m_pagerRow->addWidget(next);
     m_pagerRow->addStretch(1);
 }
@@ -725,11 +731,11 @@ QCoro::Task<> CustomersListPage::openDetails(QJsonObject row)
         auto *b = new TilloraButton(labelText);
         b->setObjectName(QStringLiteral("customerDetails_") + value);
         b->setVariant(TilloraButtonVariant::outline);
-        b->setEnabled(enabled);
         b->setOnPressed([dialog, value, &chosen] {
             chosen = value;
             dialog->accept();
         });
+        b->setEnabled(enabled);
         actions->addWidget(b);
     };
     if (m_access.canCreateSales)
