@@ -330,6 +330,7 @@ private Q_SLOTS:
         QVERIFY(!form->businessId());
         QVERIFY(findByName<QWidget>(form, "customerFormBanner")->isVisible());
         QVERIFY(!findByName<QWidget>(form, "customerFormSave")->isEnabled());
+        QTRY_VERIFY(findByName<QWidget>(form, "customerFormPhone")->isVisible());
         saveScreenshot(form, QStringLiteral("customer_form_no_business"));
     }
 };

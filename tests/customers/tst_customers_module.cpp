@@ -101,6 +101,8 @@ private Q_SLOTS:
         QTRY_COMPARE(module.navigator()->depth(), 2);
         QVERIFY(qobject_cast<CustomersListPage *>(module.navigator()->currentPage()));
         QTRY_COMPARE(module.title(), QStringLiteral("Customers"));
+        auto *list = qobject_cast<CustomersListPage *>(module.navigator()->currentPage());
+        QTRY_VERIFY(!list->rows().isEmpty() && !list->isLoading());
         QCOMPARE(module.access().homeRoute, QStringLiteral("/employee"));
         QVERIFY(!module.access().sales->can(QStringLiteral("sales.create")));
         saveScreenshot(&module, QStringLiteral("customers_module_narrow"));

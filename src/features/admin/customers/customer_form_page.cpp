@@ -418,11 +418,10 @@ void CustomerFormPage::build()
     of->addWidget(hint);
     opening->addWidget(m_openingFields);
 
-    const bool wide = (window() ? window()->width() : 1000) >= 900;
-    grid->addWidget(infoCard, 0, 0, 2, wide ? 1 : 2);
-    grid->addWidget(policyCard, wide ? 0 : 2, wide ? 1 : 0, 1, wide ? 1 : 2);
-    grid->addWidget(openingCard, wide ? 1 : 3, wide ? 1 : 0, 1, wide ? 1 : 2);
-    grid->setRowStretch(4, 1);
+    m_grid = grid;
+    m_infoCard = infoCard;
+    m_policyCard = policyCard;
+    relayout();
     openingCard->setVisible(!m_row);
 
     auto *actions = new QHBoxLayout;
@@ -444,6 +443,28 @@ void CustomerFormPage::build()
     outer->addLayout(actions);
     refreshAreas();
     refreshOpening();
+}
+
+void CustomerFormPage::relayout()
+{
+    // Two columns from 900 px of window width (the window's, not the dialog's).
+    const bool wide = (window() ? window()->width() : width()) >= 900;
+    if (m_wide && *m_wide == wide) return;
+    m_wide = wide;
+    for (QWidget *card : {m_infoCard, m_policyCard, m_openingCard})
+        m_grid->removeWidget(card);
+    m_grid->addWidget(m_infoCard, 0, 0, wide ? 3 : 1, wide ? 1 : 2);
+    m_grid->addWidget(m_policyCard, wide ? 0 : 1, wide ? 1 : 0, 1, wide ? 1 : 2);
+    m_grid->addWidget(m_openingCard, wide ? 1 : 2, wide ? 1 : 0, 1, wide ? 1 : 2);
+    for (int row = 0; row < 4; ++row)
+        m_grid->setRowStretch(row, 0);
+    m_grid->setRowStretch(wide ? 2 : 3, 1);
+}
+
+void CustomerFormPage::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    relayout();
 }
 
 void CustomerFormPage::prefill(const QJsonObject &row)

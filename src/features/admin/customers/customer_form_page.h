@@ -15,6 +15,7 @@
 
 class QComboBox;
 class QDateEdit;
+class QGridLayout;
 class QLabel;
 class QVBoxLayout;
 
@@ -70,8 +71,12 @@ public:
 Q_SIGNALS:
     void finished(bool saved);
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
     void build();
+    void relayout();
     void prefill(const QJsonObject &row);
     void refreshAreas();
     void refreshCategories();
@@ -103,6 +108,10 @@ private:
     QStringList m_enabledCurrencies{QStringLiteral("USD")};
     QDate m_openingDate = QDate::currentDate();
 
+    std::optional<bool> m_wide;
+    QGridLayout *m_grid = nullptr;
+    QWidget *m_infoCard = nullptr;
+    QWidget *m_policyCard = nullptr;
     QLabel *m_title = nullptr;
     QLabel *m_banner = nullptr;
     QLabel *m_photoState = nullptr;
