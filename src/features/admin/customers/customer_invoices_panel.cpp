@@ -259,6 +259,9 @@ void CustomerInvoicesPanel::render()
         m_model->appendRow(items);
     }
     m_table->horizontalHeader()->setSectionResizeMode(7, QHeaderView::Stretch);
+    // The money headings carry the display currency: room for "Balance (SLSH)".
+    for (int c = 3; c <= 5; ++c)
+        m_table->setColumnWidth(c, 136);
     m_pager->setVisible(m_pageSize < m_count);
     m_pagerText->setText(QStringLiteral("%1 / page \u2014 %2 total   %3 / %4")
                              .arg(m_pageSize)
