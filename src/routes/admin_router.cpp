@@ -1,5 +1,6 @@
 #include "routes/admin_router.h"
 
+#include "features/admin/customers/customers_module.h"
 #include "features/admin/daily_cash/daily_cash_module.h"
 #include "features/admin/home/admin_dashboard_screen.h"
 #include "features/admin/products/products_module.h"
@@ -128,7 +129,8 @@ QWidget *AdminRouter::onGenerateRoute(const RouteArgs &args)
     if (name == QStringLiteral("/admin/services"))
         return adminPage(QObject::tr("Services"),
                          QStringLiteral("Module route %1").arg(servicesInitialRoute(arg)));
-    if (name == QStringLiteral("/admin/customers")) return adminPage(QObject::tr("Customers"));
+    if (name == QStringLiteral("/admin/customers"))
+        return new Guard(AppRoutes::adminRoles(), [] { return createCustomersModule(); });
     if (name == QStringLiteral("/admin/employees")) return adminPage(QObject::tr("Employees"));
     if (name == QStringLiteral("/admin/plans") ||
         name == QStringLiteral("/admin/plans/tasks-dashboard")) {

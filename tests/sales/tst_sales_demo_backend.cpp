@@ -105,7 +105,7 @@ private Q_SLOTS:
         QVERIFY(finished.wait(15000));
         QCOMPARE(SalesOfflineStore::loadOpenSession()->value("id").toInt(), 1);
         QCOMPARE(SalesOfflineStore::loadWarehouses().size(), 2);
-        QCOMPARE(SalesOfflineStore::loadCustomers(1).size(), 3);
+        QCOMPARE(SalesOfflineStore::loadCustomers(1).size(), 25); // fixtures/customers.json
         QCOMPARE(SalesOfflineStore::loadServices(1).size(), 8);
         QVERIFY(SalesOfflineStore::loadNextInvoiceNumber(1).has_value());
         QVERIFY(!SalesOfflineStore::loadSalesRows(1).isEmpty());

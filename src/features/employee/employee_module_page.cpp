@@ -1,6 +1,7 @@
 #include "features/employee/employee_module_page.h"
 
 #include "core/business/tillora_business_settings_state.h"
+#include "features/admin/customers/customers_module.h"
 #include "features/admin/products/products_module.h"
 #include "features/admin/sales/sales_access.h"
 #include "features/admin/suppliers/suppliers_module.h"
@@ -247,14 +248,20 @@ QWidget *createEmployeeInventoryPage()
 
 QWidget *createEmployeeCustomersPage()
 {
-    return new EmployeeModulePage(
-        placeholderSetup("employeeCustomersPage", "Customers", "Loading customer access...",
-                         "Customer access could not be loaded", employee_access::canOpenCustomers,
-                         [](const EmployeePermissionSnapshot &s) {
-                             return flagLine(s, {{"manage", "customers.manage"},
-                                                 {"payments", "customers.payments"},
-                                                 {"sales", "sales.create"}});
-                         }));
+    EmployeeModulePage::Setup setup;
+    setup.name = QStringLiteral("employeeCustomersPage");
+    setup.loadingText = QObject::tr("Loading customer access...");
+    setup.errorTitle = QObject::tr("Customer access could not be loaded");
+    setup.entry = employee_access::canOpenCustomers;
+    setup.flags = [](const EmployeePermissionSnapshot &s) {
+        return flagLine(s, {{"manage", "customers.manage"},
+                            {"payments", "customers.payments"},
+                            {"sales", "sales.create"}});
+    };
+    setup.build = [](const EmployeePermissionSnapshot &s) {
+        return createEmployeeCustomersModule(s.isFullAccess, s.permissions);
+    };
+    return new EmployeeModulePage(std::move(setup));
 }
 
 QWidget *createEmployeeSuppliersPage()

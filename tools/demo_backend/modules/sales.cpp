@@ -3,11 +3,12 @@
 #include <QDateTime>
 
 // Sales: draft invoices with their lines and payment lines, the next invoice number, and the
-// look-ups the sales screens and the offline sync read (customers, service items). Cash
-// sessions and shifts live in the daily cash module, warehouses in the inventory module.
+// look-ups the sales screens and the offline sync read (service items; customers are served by
+// the customers module). Cash sessions and shifts live in the daily cash module, warehouses in
+// the inventory module.
 //
 // Tables: sales (one row per invoice, without its lines), sale_items, sale_payment_lines,
-// customers, service_items (and reads cash_sessions). Rows carry "business"; a
+// service_items (and reads cash_sessions). Rows carry "business"; a
 // signed-in user sees only the rows of the user's business. A draft posted with an
 // "offline_client_id" that the business already has answers that draft again instead of making a
 // second one (the sales list module serves "GET sales/", which finds it by "offline_client_id").
@@ -333,16 +334,7 @@ DEMO_MODULE(sales)
                }));
 
     // Look-ups. (Cash sessions and shifts are served by the daily cash module.)
-    const auto customers = [&server](const QJsonObject &user, const httplib::Request &req,
-                                     httplib::Response &res) {
-        replyList(req, res,
-                  searched(rowsOfBusiness(server, QStringLiteral("customers"), businessOf(user)),
-                           DemoServer::query(req),
-                           {"full_name", "name", "phone", "email", "code"}));
-    };
-    server.get("/api/customers/mini/", authed(server, customers));
-    server.get("/api/customers/", authed(server, customers));
-
+    // (Customers are served by the customers module.)
     server.get("/api/service-items/",
                authed(server, [&server](const QJsonObject &user, const httplib::Request &req,
                                         httplib::Response &res) {

@@ -1,0 +1,816 @@
+#include "features/admin/customers/customer_form_page.h"
+
+#include "core/network/api_client.h"
+#include "core/network/error_message.h"
+#include "core/network/http_failure.h"
+#include "core/theme/app_text_styles.h"
+#include "core/theme/operations_theme_colors.h"
+#include "core/utils/lenient.h"
+#include "core/utils/ordered_json.h"
+#include "features/admin/customers/customer_readers.h"
+#include "features/admin/customers/customers_api.h"
+#include "platform/dialogs.h"
+#include "platform/preferences_store.h"
+#include "shared/data/tillora_currencies.h"
+#include "shared/ui/tillora_button.h"
+#include "shared/ui/tillora_snack_bar.h"
+#include "shared/ui/tillora_switch.h"
+#include "shared/ui/tillora_text_field.h"
+
+#include <QBuffer>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDebug>
+#include <QFile>
+#include <QFileDialog>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QImageReader>
+#include <QInputDialog>
+#include <QJsonArray>
+#include <QLabel>
+#include <QRegularExpression>
+#include <QScrollArea>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace mirvanto {
+
+using customer_readers::first;
+using customer_readers::intOrNull;
+
+namespace {
+
+QString trimmedText(const QJsonObject &row, std::initializer_list<const char *> keys)
+{
+    return lenient::toString(first(row, keys)).trimmed();
+}
+
+TilloraTextField *field(const QString &label, QWidget *parent, const QString &name, int lines = 1)
+{
+    TilloraTextField::Options o;
+    o.label = label;
+    o.minLines = lines;
+    o.maxLines = lines;
+    auto *f = new TilloraTextField(o, parent);
+    f->setObjectName(name);
+    return f;
+}
+
+QFrame *card(const QString &title, QWidget *parent, QVBoxLayout **body)
+{
+    auto *frame = new QFrame(parent);
+    frame->setObjectName(QStringLiteral("customerFormCard"));
+    frame->setStyleSheet(QStringLiteral("QFrame#customerFormCard{border:1px solid %1;"
+                                        "border-radius:14px;}")
+                             .arg(OperationsThemeColors::operationsBorder().name()));
+    *body = new QVBoxLayout(frame);
+    (*body)->setContentsMargins(14, 14, 14, 14);
+    (*body)->setSpacing(10);
+    auto *heading = new QLabel(title, frame);
+    QFont f = heading->font();
+    f.setPixelSize(16);
+    f.setWeight(QFont::DemiBold);
+    heading->setFont(f);
+    (*body)->addWidget(heading);
+    return frame;
+}
+
+QString valueText(const QJsonValue &v)
+{
+    if (v.isArray()) {
+        QStringList items;
+        for (const QJsonValue &item : v.toArray())
+            items.append(lenient::textForm(item));
+        return QStringLiteral("[") + items.join(QStringLiteral(", ")) + QStringLiteral("]");
+    }
+    return lenient::textForm(v);
+}
+
+} // namespace
+
+const QStringList &CustomerFormPage::countries()
+{
+    static const QStringList list{QStringLiteral("Somaliland"), QStringLiteral("Somalia"),
+                                  QStringLiteral("Ethiopia"), QStringLiteral("Kenya"),
+                                  QStringLiteral("Djibouti")};
+    return list;
+}
+
+QStringList CustomerFormPage::areasOf(const QString &country)
+{
+    if (country == QStringLiteral("Somaliland"))
+        return {"Hargeisa", "Burao", "Berbera", "Borama", "Erigavo", "Laascaanood", "Gabiley"};
+    if (country == QStringLiteral("Somalia"))
+        return {"Mogadishu", "Kismayo", "Baidoa", "Galkayo", "Garowe", "Bosaso"};
+    if (country == QStringLiteral("Ethiopia")) return {"Jigjiga", "Addis Ababa", "Dire Dawa"};
+    if (country == QStringLiteral("Kenya")) return {"Nairobi", "Mombasa", "Garissa", "Wajir"};
+    if (country == QStringLiteral("Djibouti")) return {"Djibouti City", "Ali Sabieh", "Tadjoura"};
+    return {};
+}
+
+QList<QJsonObject> CustomerFormPage::categoryRows(const QJsonValue &reply)
+{
+    QJsonArray list;
+    if (reply.isArray())
+        list = reply.toArray();
+    else if (reply.isObject()) {
+        const QJsonObject o = reply.toObject();
+        const QJsonValue rows =
+            o.contains(QStringLiteral("results")) && !o.value(QStringLiteral("results")).isNull()
+                ? o.value(QStringLiteral("results"))
+                : o.value(QStringLiteral("data"));
+        list = rows.toArray();
+    }
+    return lenient::objectsOf(list);
+}
+
+std::optional<qint64> CustomerFormPage::defaultCategoryId(const QList<QJsonObject> &rows)
+{
+    for (const QJsonObject &row : rows) {
+        const QJsonValue isDefault = row.value(QStringLiteral("is_default"));
+        if ((isDefault.isBool() && isDefault.toBool()) ||
+            row.value(QStringLiteral("code")).toString() == QStringLiteral("REGULAR"))
+            return intOrNull(row.value(QStringLiteral("id")));
+    }
+    if (rows.isEmpty()) return std::nullopt;
+    return intOrNull(rows.first().value(QStringLiteral("id")));
+}
+
+QString CustomerFormPage::categoryName(const QJsonObject &row)
+{
+    const QString name = trimmedText(row, {"name", "category_name"});
+    return name.isEmpty() ? QStringLiteral("Category") : name;
+}
+
+QByteArray CustomerFormPage::compactProfileImage(const QByteArray &bytes)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    const QSize decoded = reader.size();
+    reader.setAutoTransform(true);
+    QImage image = reader.read();
+    if (image.isNull()) return bytes;
+    if (decoded.width() > 512 || decoded.height() > 512) {
+        if (decoded.height() > decoded.width())
+            image = image.scaledToHeight(512, Qt::SmoothTransformation);
+        else
+            image = image.scaledToWidth(512, Qt::SmoothTransformation);
+    }
+    QByteArray out;
+    QBuffer sink(&out);
+    sink.open(QIODevice::WriteOnly);
+    image.save(&sink, "JPEG", 82);
+    return out;
+}
+
+std::optional<QString> CustomerFormPage::resolveMediaUrl(const QString &raw)
+{
+    const QString text = raw.trimmed();
+    if (text.isEmpty()) return std::nullopt;
+    if (text.startsWith(QStringLiteral("http://")) || text.startsWith(QStringLiteral("https://")))
+        return text;
+    QString origin = ApiClient::baseUrl().toString();
+    origin.remove(QRegularExpression(QStringLiteral("/api/?$")));
+    return text.startsWith(QLatin1Char('/')) ? origin + text : origin + QLatin1Char('/') + text;
+}
+
+QString CustomerFormPage::saveFailureText(std::exception_ptr error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const HttpFailure &failure) {
+        const QJsonValue body = failure.body();
+        if (body.isObject()) {
+            const QJsonObject o = body.toObject();
+            if (o.isEmpty()) return QStringLiteral("Save failed");
+            const OrderedJson ordered = OrderedJson::body(failure.rawBody(), body);
+            QStringList parts;
+            const QStringList keys = ordered.isObject() ? ordered.keys : o.keys();
+            for (const QString &key : keys)
+                parts.append(key + QStringLiteral(": ") + valueText(o.value(key)));
+            return parts.join(QStringLiteral(" | "));
+        }
+        if (body.isString() && !body.toString().isEmpty()) return body.toString();
+        return QStringLiteral("Save failed");
+    } catch (const std::exception &e) {
+        return QStringLiteral("Save failed: ") + tilloraErrorMessage(e, QStringLiteral("error"));
+    } catch (...) {
+        return QStringLiteral("Save failed");
+    }
+}
+
+std::optional<qint64> CustomerFormPage::storedBusinessId()
+{
+    for (const char *key : {"business_id", "current_business_id", "active_business", "business"}) {
+        const QString k = QLatin1String(key);
+        if (!PreferencesStore::contains(k)) continue;
+        if (const auto text = PreferencesStore::getString(k)) {
+            bool ok = false;
+            const qint64 n = text->trimmed().toLongLong(&ok);
+            if (ok) return n;
+        }
+        if (const auto n = PreferencesStore::getInt(k)) return *n;
+    }
+    return std::nullopt;
+}
+
+CustomerFormPage::CustomerFormPage(std::optional<QJsonObject> row, QWidget *parent)
+    : QWidget(parent)
+    , m_row(std::move(row))
+{
+    setObjectName(QStringLiteral("customerFormPage"));
+    if (m_row) m_savedId = intOrNull(m_row->value(QStringLiteral("id")));
+    build();
+    if (m_row) prefill(*m_row);
+    refreshState();
+    QPointer<CustomerFormPage> self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (!self) return;
+        self->loadCurrencies();
+        self->m_businessId = storedBusinessId();
+        self->m_loading = false;
+        self->refreshState();
+        self->loadCategories();
+    });
+}
+
+void CustomerFormPage::build()
+{
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    auto *header = new QHBoxLayout;
+    header->setContentsMargins(14, 10, 14, 10);
+    m_title =
+        new QLabel(m_row ? QStringLiteral("Edit Customer") : QStringLiteral("New Customer"), this);
+    m_title->setObjectName(QStringLiteral("customerFormTitle"));
+    QFont tf = m_title->font();
+    tf.setPixelSize(16);
+    tf.setWeight(QFont::ExtraBold);
+    m_title->setFont(tf);
+    header->addWidget(m_title, 1);
+    outer->addLayout(header);
+
+    m_banner = new QLabel(
+        QStringLiteral("Business ID was not found. Please select a business before saving this "
+                       "customer."),
+        this);
+    m_banner->setObjectName(QStringLiteral("customerFormBanner"));
+    m_banner->setWordWrap(true);
+    m_banner->setStyleSheet(
+        QStringLiteral("QLabel{background:#FEF3C7;color:#92400E;padding:8px;}"));
+    m_banner->hide();
+    outer->addWidget(m_banner);
+
+    auto *scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto *body = new QWidget;
+    auto *grid = new QGridLayout(body);
+    grid->setContentsMargins(14, 8, 14, 8);
+    grid->setSpacing(12);
+    scroll->setWidget(body);
+    outer->addWidget(scroll, 1);
+
+    QVBoxLayout *info = nullptr;
+    QFrame *infoCard = card(QStringLiteral("Customer Info"), body, &info);
+    auto *photoRow = new QHBoxLayout;
+    m_photoState = new QLabel(infoCard);
+    m_photoState->setObjectName(QStringLiteral("customerFormPhotoState"));
+    m_photoButton = new TilloraButton(QStringLiteral("Photo"), infoCard);
+    m_photoButton->setObjectName(QStringLiteral("customerFormPhoto"));
+    m_photoButton->setVariant(TilloraButtonVariant::outline);
+    m_photoButton->setIconName(QStringLiteral("photo_camera"));
+    m_photoButton->setOnPressed([this] { pickPhoto(); });
+    m_removePhoto = new TilloraButton(QStringLiteral("Remove photo"), infoCard);
+    m_removePhoto->setObjectName(QStringLiteral("customerFormRemovePhoto"));
+    m_removePhoto->setVariant(TilloraButtonVariant::ghost);
+    m_removePhoto->setOnPressed([this] { removePhoto(); });
+    photoRow->addWidget(m_photoState, 1);
+    photoRow->addWidget(m_photoButton);
+    photoRow->addWidget(m_removePhoto);
+    info->addLayout(photoRow);
+    m_name = field(QStringLiteral("Full name *"), infoCard, QStringLiteral("customerFormName"));
+    m_name->setValidator([](const QString &t) -> std::optional<QString> {
+        if (t.trimmed().isEmpty()) return QStringLiteral("Enter a name");
+        return std::nullopt;
+    });
+    info->addWidget(m_name);
+    auto *categoryRow = new QHBoxLayout;
+    m_category = new QComboBox(infoCard);
+    m_category->setObjectName(QStringLiteral("customerFormCategory"));
+    connect(m_category, &QComboBox::activated, this, [this](int index) {
+        m_categoryId = intOrNull(m_category->itemData(index).toLongLong());
+    });
+    categoryRow->addWidget(m_category, 1);
+    m_newCategory = new TilloraButton(QStringLiteral("+"), infoCard);
+    m_newCategory->setObjectName(QStringLiteral("customerFormNewCategory"));
+    m_newCategory->setToolTip(QStringLiteral("New Category"));
+    m_newCategory->setVariant(TilloraButtonVariant::outline);
+    m_newCategory->setOnPressed([this] { askCategory(); });
+    categoryRow->addWidget(m_newCategory);
+    info->addLayout(categoryRow);
+    m_phone =
+        field(QStringLiteral("Phone (primary)"), infoCard, QStringLiteral("customerFormPhone"));
+    m_phoneAlt =
+        field(QStringLiteral("Phone (alt)"), infoCard, QStringLiteral("customerFormPhoneAlt"));
+    m_email = field(QStringLiteral("Email"), infoCard, QStringLiteral("customerFormEmail"));
+    info->addWidget(m_phone);
+    info->addWidget(m_phoneAlt);
+    info->addWidget(m_email);
+    m_countryBox = new QComboBox(infoCard);
+    m_countryBox->setObjectName(QStringLiteral("customerFormCountry"));
+    m_countryBox->addItems(countries());
+    connect(m_countryBox, &QComboBox::activated, this, [this](int index) {
+        m_country = m_countryBox->itemText(index);
+        m_area = areasOf(m_country).value(0);
+        refreshAreas();
+    });
+    m_areaBox = new QComboBox(infoCard);
+    m_areaBox->setObjectName(QStringLiteral("customerFormArea"));
+    connect(m_areaBox, &QComboBox::activated, this,
+            [this](int index) { m_area = m_areaBox->itemText(index); });
+    auto *place = new QHBoxLayout;
+    place->addWidget(m_countryBox, 1);
+    place->addWidget(m_areaBox, 1);
+    info->addLayout(place);
+    m_address =
+        field(QStringLiteral("Address"), infoCard, QStringLiteral("customerFormAddress"), 2);
+    m_note =
+        field(QStringLiteral("Note (optional)"), infoCard, QStringLiteral("customerFormNote"), 2);
+    info->addWidget(m_address);
+    info->addWidget(m_note);
+    auto *activeRow = new QHBoxLayout;
+    activeRow->addWidget(new QLabel(QStringLiteral("Is Active"), infoCard), 1);
+    m_active = new TilloraSwitch(true, infoCard);
+    m_active->setObjectName(QStringLiteral("customerFormActive"));
+    activeRow->addWidget(m_active);
+    info->addLayout(activeRow);
+
+    QVBoxLayout *policy = nullptr;
+    QFrame *policyCard = card(QStringLiteral("Policy / Terms"), body, &policy);
+    m_creditLimit = field(QStringLiteral("Credit limit (optional)"), policyCard,
+                          QStringLiteral("customerFormCreditLimit"));
+    m_payTerm = field(QStringLiteral("Pay term days (0 = COD)"), policyCard,
+                      QStringLiteral("customerFormPayTerm"));
+    policy->addWidget(m_creditLimit);
+    policy->addWidget(m_payTerm);
+    policy->addStretch(1);
+
+    QVBoxLayout *opening = nullptr;
+    QFrame *openingCard = card(QStringLiteral("Opening Balance"), body, &opening);
+    m_openingCard = openingCard;
+    auto *switchRow = new QHBoxLayout;
+    switchRow->addWidget(
+        new QLabel(QStringLiteral("Enter any previous customer balance here."), openingCard), 1);
+    m_openingOn = new TilloraSwitch(false, openingCard);
+    m_openingOn->setObjectName(QStringLiteral("customerFormOpeningOn"));
+    connect(m_openingOn, &QAbstractButton::toggled, this, [this] { refreshOpening(); });
+    switchRow->addWidget(m_openingOn);
+    opening->addLayout(switchRow);
+    m_openingFields = new QWidget(openingCard);
+    auto *of = new QVBoxLayout(m_openingFields);
+    of->setContentsMargins(0, 0, 0, 0);
+    auto *amountRow = new QHBoxLayout;
+    m_openingAmount = field(QStringLiteral("Amount"), m_openingFields,
+                            QStringLiteral("customerFormOpeningAmount"));
+    m_openingAmount->setText(QStringLiteral("0.00"));
+    m_openingAmount->setValidator([this](const QString &t) -> std::optional<QString> {
+        if (!m_openingOn->isChecked()) return std::nullopt;
+        const auto a = CustomerAmount::parse(t);
+        if (!a || !a->isPositive()) return QStringLiteral("Enter a valid amount");
+        return std::nullopt;
+    });
+    amountRow->addWidget(m_openingAmount, 2);
+    m_currency = new QComboBox(m_openingFields);
+    m_currency->setObjectName(QStringLiteral("customerFormOpeningCurrency"));
+    connect(m_currency, &QComboBox::activated, this, [this] { refreshOpening(); });
+    amountRow->addWidget(m_currency, 1);
+    of->addLayout(amountRow);
+    auto *dateRow = new QHBoxLayout;
+    m_dateEdit = new QDateEdit(m_openingDate, m_openingFields);
+    m_dateEdit->setObjectName(QStringLiteral("customerFormOpeningDate"));
+    m_dateEdit->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    m_dateEdit->setCalendarPopup(true);
+    m_dateEdit->setDateRange(QDate(2020, 1, 1), QDate::currentDate());
+    connect(m_dateEdit, &QDateEdit::dateChanged, this, [this](QDate d) { m_openingDate = d; });
+    dateRow->addWidget(m_dateEdit, 1);
+    m_fxRate = field(QStringLiteral("FX rate -> USD"), m_openingFields,
+                     QStringLiteral("customerFormFxRate"));
+    m_fxRate->setValidator([this](const QString &t) -> std::optional<QString> {
+        if (!m_openingOn->isChecked() || m_fxRate->isHidden()) return std::nullopt;
+        const auto a = CustomerAmount::parse(t);
+        if (!a || !a->isPositive()) return QStringLiteral("Enter a valid FX rate");
+        return std::nullopt;
+    });
+    dateRow->addWidget(m_fxRate, 1);
+    of->addLayout(dateRow);
+    m_openingNote = field(QStringLiteral("Note (optional)"), m_openingFields,
+                          QStringLiteral("customerFormOpeningNote"), 2);
+    of->addWidget(m_openingNote);
+    auto *hint = new QLabel(QStringLiteral("Opening balance creates a separate approved invoice so "
+                                           "it appears clearly in invoices and balances."),
+                            m_openingFields);
+    hint->setWordWrap(true);
+    of->addWidget(hint);
+    opening->addWidget(m_openingFields);
+
+    m_grid = grid;
+    m_infoCard = infoCard;
+    m_policyCard = policyCard;
+    relayout();
+    openingCard->setVisible(!m_row);
+
+    auto *actions = new QHBoxLayout;
+    actions->setContentsMargins(14, 10, 14, 10);
+    actions->setSpacing(10);
+    actions->addStretch(1);
+    m_close = new TilloraButton(QStringLiteral("Close"), this);
+    m_close->setObjectName(QStringLiteral("customerFormClose"));
+    m_close->setVariant(TilloraButtonVariant::outline);
+    m_close->setButtonHeight(40);
+    m_close->setOnPressed([this] { Q_EMIT finished(false); });
+    m_save = new TilloraButton(QStringLiteral("Save"), this);
+    m_save->setObjectName(QStringLiteral("customerFormSave"));
+    m_save->setIconName(QStringLiteral("save"));
+    m_save->setButtonHeight(40);
+    m_save->setOnPressed([this] { submit(); });
+    actions->addWidget(m_close);
+    actions->addWidget(m_save);
+    outer->addLayout(actions);
+    refreshAreas();
+    refreshOpening();
+}
+
+void CustomerFormPage::relayout()
+{
+    // Two columns from 900 px of window width (the window's, not the dialog's).
+    const bool wide = (window() ? window()->width() : width()) >= 900;
+    if (m_wide && *m_wide == wide) return;
+    m_wide = wide;
+    for (QWidget *card : {m_infoCard, m_policyCard, m_openingCard})
+        m_grid->removeWidget(card);
+    m_grid->addWidget(m_infoCard, 0, 0, wide ? 3 : 1, wide ? 1 : 2);
+    m_grid->addWidget(m_policyCard, wide ? 0 : 1, wide ? 1 : 0, 1, wide ? 1 : 2);
+    m_grid->addWidget(m_openingCard, wide ? 1 : 2, wide ? 1 : 0, 1, wide ? 1 : 2);
+    for (int row = 0; row < 4; ++row)
+        m_grid->setRowStretch(row, 0);
+    m_grid->setRowStretch(wide ? 2 : 3, 1);
+}
+
+void CustomerFormPage::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    relayout();
+}
+
+void CustomerFormPage::prefill(const QJsonObject &row)
+{
+    m_name->setText(trimmedText(row, {"full_name", "name", "customer_name"}));
+    m_phone->setText(trimmedText(row, {"phone"}));
+    m_phoneAlt->setText(trimmedText(row, {"phone_alt", "phoneAlt"}));
+    m_email->setText(trimmedText(row, {"email"}));
+    m_address->setText(trimmedText(row, {"address"}));
+    m_creditLimit->setText(trimmedText(row, {"credit_limit", "creditLimit"}));
+    m_payTerm->setText(trimmedText(row, {"pay_term_days", "payTermDays"}));
+    m_note->setText(trimmedText(row, {"note"}));
+    m_storedPhotoUrl = resolveMediaUrl(trimmedText(
+        row, {"avatar_url", "profile_thumbnail_url", "profile_image_url", "profile_image"}));
+    const QJsonValue active = row.value(QStringLiteral("is_active"));
+    m_active->setChecked(!(active.isBool() && !active.toBool()));
+    m_categoryId = intOrNull(first(row, {"category", "category_id"}));
+    const QString country = trimmedText(row, {"country"});
+    if (!country.isEmpty()) m_country = country;
+    const QString area = trimmedText(row, {"area"});
+    if (!area.isEmpty()) m_area = area;
+    if (!countries().contains(m_country)) m_countryBox->addItem(m_country);
+    m_countryBox->setCurrentText(m_country);
+    refreshAreas();
+}
+
+void CustomerFormPage::refreshAreas()
+{
+    const QStringList areas = areasOf(m_country);
+    m_areaBox->clear();
+    m_areaBox->addItems(areas);
+    m_areaBox->setEnabled(!areas.isEmpty() && !m_saving);
+    if (!areas.isEmpty())
+        m_areaBox->setCurrentText(m_area);
+    else
+        m_areaBox->setCurrentIndex(-1);
+}
+
+void CustomerFormPage::refreshCategories()
+{
+    m_category->clear();
+    int selected = -1;
+    for (const QJsonObject &row : m_categories) {
+        const auto id = intOrNull(row.value(QStringLiteral("id")));
+        m_category->addItem(categoryName(row), id ? QVariant(*id) : QVariant());
+        if (id && id == m_categoryId) selected = m_category->count() - 1;
+    }
+    m_category->setCurrentIndex(selected);
+}
+
+void CustomerFormPage::refreshOpening()
+{
+    const bool on = m_openingOn->isChecked();
+    m_openingFields->setVisible(on);
+    const QString currency =
+        m_currency->currentText().isEmpty() ? m_baseCurrency : m_currency->currentText();
+    m_fxRate->setVisible(on && currency != m_baseCurrency);
+    m_fxRate->setLabel(QStringLiteral("FX rate -> ") + m_baseCurrency);
+}
+
+void CustomerFormPage::refreshState()
+{
+    m_banner->setVisible(!m_loading && !m_businessId);
+    m_save->setEnabled(!m_saving && m_businessId.has_value());
+    m_save->setLoading(m_saving);
+    m_save->setLabel(m_saving ? QStringLiteral("Saving...") : QStringLiteral("Save"));
+    m_close->setEnabled(!m_saving);
+    m_photoButton->setEnabled(!m_saving);
+    const bool hasPhoto = !m_photo.isEmpty() || m_storedPhotoUrl.has_value();
+    m_removePhoto->setVisible(hasPhoto);
+    m_removePhoto->setEnabled(!m_saving);
+    m_photoState->setText(!m_photo.isEmpty() ? QStringLiteral("New photo picked")
+                          : m_storedPhotoUrl ? QStringLiteral("Photo on file")
+                                             : QStringLiteral("No photo"));
+    m_category->setEnabled(!m_categoriesLoading);
+    m_newCategory->setEnabled(!m_categoriesLoading);
+    m_openingCard->setVisible(!m_row && !m_openingPosted);
+    if (m_savedId && !m_row) m_title->setText(QStringLiteral("Edit Customer"));
+}
+
+QCoro::Task<> CustomerFormPage::loadCurrencies()
+{
+    QPointer<CustomerFormPage> self(this);
+    try {
+        QCoro::Task<TilloraBusinessCurrencySettings> loading =
+            TilloraCurrencies::businessSettings();
+        const TilloraBusinessCurrencySettings settings = co_await loading;
+        if (!self) co_return;
+        m_baseCurrency = settings.baseCurrency.trimmed().toUpper();
+        m_enabledCurrencies = settings.enabledCurrencies;
+    } catch (...) {
+        if (!self) co_return;
+    }
+    m_currency->clear();
+    m_currency->addItems(m_enabledCurrencies.isEmpty() ? QStringList{m_baseCurrency}
+                                                       : m_enabledCurrencies);
+    m_currency->setCurrentText(m_baseCurrency);
+    refreshOpening();
+}
+
+QCoro::Task<> CustomerFormPage::loadCategories()
+{
+    QPointer<CustomerFormPage> self(this);
+    m_categoriesLoading = true;
+    refreshState();
+    try {
+        QCoro::Task<QJsonValue> loading = CustomersApi::categories();
+        const QJsonValue reply = co_await loading;
+        if (!self) co_return;
+        m_categories = categoryRows(reply);
+        bool known = false;
+        for (const QJsonObject &row : m_categories)
+            if (m_categoryId && intOrNull(row.value(QStringLiteral("id"))) == m_categoryId)
+                known = true;
+        if (!known) m_categoryId = defaultCategoryId(m_categories);
+    } catch (const std::exception &e) {
+        qDebug().noquote() << "Fetch customer categories failed:" << e.what();
+        if (!self) co_return;
+        m_categories.clear();
+        m_categoryId.reset();
+    }
+    m_categoriesLoading = false;
+    refreshCategories();
+    refreshState();
+}
+
+QCoro::Task<> CustomerFormPage::askCategory()
+{
+    QPointer<CustomerFormPage> self(this);
+    auto *dialog = new QInputDialog(this);
+    dialog->setObjectName(QStringLiteral("customerCategoryNameDialog"));
+    dialog->setWindowTitle(QStringLiteral("New Customer Category"));
+    dialog->setLabelText(QStringLiteral("Category name"));
+    QCoro::Task<std::optional<QString>> asking =
+        awaitDialogResult(dialog, [](QInputDialog *d) { return d->textValue(); });
+    const std::optional<QString> typed = co_await asking;
+    if (!self || !typed) co_return;
+    const QString name = typed->trimmed();
+    if (name.isEmpty()) co_return;
+    if (name.size() < 2) {
+        toast(QStringLiteral("Please enter a valid name"));
+        co_return;
+    }
+    QCoro::Task<> adding = addCategory(name);
+    co_await adding;
+}
+
+QCoro::Task<> CustomerFormPage::addCategory(QString name)
+{
+    QPointer<CustomerFormPage> self(this);
+    try {
+        QCoro::Task<QJsonValue> creating = CustomersApi::createCategory(name.trimmed());
+        const QJsonValue reply = co_await creating;
+        if (!self) co_return;
+        QCoro::Task<> reloading = loadCategories();
+        co_await reloading;
+        if (!self) co_return;
+        if (const auto id = intOrNull(reply.toObject().value(QStringLiteral("id")))) {
+            m_categoryId = id;
+            refreshCategories();
+        }
+    } catch (const HttpFailure &failure) {
+        if (!self) co_return;
+        const QJsonValue body = failure.body();
+        toast(body.isNull() || body.isUndefined()
+                  ? QStringLiteral("Create category failed")
+                  : QStringLiteral("Create category failed: ") + lenient::textForm(body));
+    } catch (const std::exception &e) {
+        if (!self) co_return;
+        toast(QStringLiteral("Create category failed: ") +
+              tilloraErrorMessage(e, QStringLiteral("error")));
+    }
+}
+
+QCoro::Task<> CustomerFormPage::pickPhoto()
+{
+    QPointer<CustomerFormPage> self(this);
+    auto *dialog = new QFileDialog(this, QStringLiteral("Choose a photo"));
+    dialog->setNameFilter(QStringLiteral("Images (*.png *.jpg *.jpeg *.webp *.bmp)"));
+    dialog->setFileMode(QFileDialog::ExistingFile);
+    QCoro::Task<std::optional<QString>> picking =
+        awaitDialogResult(dialog, [](QFileDialog *d) { return d->selectedFiles().value(0); });
+    const std::optional<QString> picked = co_await picking;
+    if (!self || !picked || picked->isEmpty()) co_return;
+    const QString path = *picked;
+    QFile file(path);
+    QByteArray bytes;
+    if (file.open(QIODevice::ReadOnly)) bytes = file.readAll();
+    if (bytes.isEmpty()) {
+        toast(QStringLiteral("Image file could not be read."));
+        co_return;
+    }
+    setPickedPhoto(compactProfileImage(bytes));
+}
+
+void CustomerFormPage::setPickedPhoto(const QByteArray &bytes)
+{
+    m_photo = bytes;
+    m_photoSent = false;
+    m_clearStoredPhoto = false;
+    refreshState();
+}
+
+void CustomerFormPage::removePhoto()
+{
+    m_photo.clear();
+    m_storedPhotoUrl.reset();
+    m_clearStoredPhoto = m_savedId.has_value();
+    m_clearSent = false;
+    refreshState();
+}
+
+QJsonObject CustomerFormPage::customerBody() const
+{
+    // A customer on the server gets every field, so a field the user emptied is cleared there.
+    const bool full = m_savedId.has_value();
+    QJsonObject body;
+    body.insert(QStringLiteral("business"),
+                m_businessId ? QJsonValue(*m_businessId) : QJsonValue());
+    body.insert(QStringLiteral("full_name"), m_name->text().trimmed());
+    if (m_categoryId)
+        body.insert(QStringLiteral("category"), *m_categoryId);
+    else if (full)
+        body.insert(QStringLiteral("category"), QJsonValue::Null);
+    auto text = [&](const char *key, const QString &value) {
+        if (!value.isEmpty() || full) body.insert(QLatin1String(key), value);
+    };
+    text("phone", m_phone->text().trimmed());
+    text("phone_alt", m_phoneAlt->text().trimmed());
+    text("email", m_email->text().trimmed().toLower());
+    text("country", m_country);
+    text("area", areasOf(m_country).isEmpty() && !m_row ? QString() : m_area);
+    text("address", m_address->text().trimmed());
+    if (const auto limit = CustomerAmount::parse(m_creditLimit->text()))
+        body.insert(QStringLiteral("credit_limit"), limit->text2());
+    else if (full)
+        body.insert(QStringLiteral("credit_limit"), QJsonValue::Null);
+    bool ok = false;
+    const qint64 days = m_payTerm->text().trimmed().toLongLong(&ok);
+    if (ok)
+        body.insert(QStringLiteral("pay_term_days"), days);
+    else if (full)
+        body.insert(QStringLiteral("pay_term_days"), QJsonValue::Null);
+    text("note", m_note->text().trimmed());
+    body.insert(QStringLiteral("is_active"), m_active->isChecked());
+    return body;
+}
+
+QJsonObject CustomerFormPage::openingBalanceBody() const
+{
+    QJsonObject body;
+    body.insert(QStringLiteral("amount"),
+                CustomerAmount::parse(m_openingAmount->text()).value_or(CustomerAmount()).text2());
+    const QString currency =
+        m_currency->currentText().isEmpty() ? m_baseCurrency : m_currency->currentText();
+    body.insert(QStringLiteral("currency"), currency);
+    body.insert(QStringLiteral("date"), m_openingDate.toString(QStringLiteral("yyyy-MM-dd")));
+    const QString note = m_openingNote->text().trimmed();
+    if (!note.isEmpty()) body.insert(QStringLiteral("note"), note);
+    if (currency != m_baseCurrency) {
+        // The rate as typed (commas dropped): rounding it would misstate the balance.
+        QString rate = m_fxRate->text().trimmed();
+        rate.remove(QLatin1Char(','));
+        body.insert(QStringLiteral("fx_rate_to_usd"),
+                    CustomerAmount::parse(rate) ? rate : QString());
+    }
+    return body;
+}
+
+void CustomerFormPage::toast(const QString &text)
+{
+    showTilloraSnackBar(this, TilloraSnackBar{text, QColor(0xFF323232), 4, 4000});
+}
+
+QCoro::Task<> CustomerFormPage::submit()
+{
+    if (m_saving) co_return;
+    if (!m_businessId) {
+        toast(QStringLiteral("Business was not found. Please select a business before saving."));
+        co_return;
+    }
+    if (!validateTilloraFields(this)) co_return;
+    if (m_phone->text().trimmed().isEmpty() && m_email->text().trimmed().isEmpty()) {
+        toast(QStringLiteral("Enter at least a phone number or an email."));
+        co_return;
+    }
+    if (!areasOf(m_country).isEmpty() && m_area.isEmpty()) {
+        toast(QStringLiteral("Select a valid area for ") + m_country + QStringLiteral("."));
+        co_return;
+    }
+    QPointer<CustomerFormPage> self(this);
+    m_saving = true;
+    refreshState();
+    const bool creating = !m_row;
+    try {
+        const QJsonObject body = customerBody();
+        if (!m_savedId) {
+            QCoro::Task<QJsonValue> request = CustomersApi::create(body);
+            const QJsonValue reply = co_await request;
+            if (!self) co_return;
+            m_savedId = intOrNull(reply.toObject().value(QStringLiteral("id")));
+            m_created = true;
+        } else {
+            QCoro::Task<QJsonValue> request = CustomersApi::update(*m_savedId, body);
+            const QJsonValue reply = co_await request;
+            if (!self) co_return;
+            if (const auto id = intOrNull(reply.toObject().value(QStringLiteral("id"))))
+                m_savedId = id;
+        }
+        refreshState();
+        if (m_savedId) {
+            if (!m_photo.isEmpty() && !m_photoSent) {
+                QCoro::Task<> upload = CustomersApi::uploadPhoto(
+                    *m_savedId, m_photo, QStringLiteral("customer_profile.jpg"));
+                co_await upload;
+                if (!self) co_return;
+                m_photoSent = true;
+            } else if (m_clearStoredPhoto && !m_clearSent) {
+                QCoro::Task<> clearing = CustomersApi::clearPhoto(*m_savedId);
+                co_await clearing;
+                if (!self) co_return;
+                m_clearSent = true;
+            }
+        }
+        if (creating && m_savedId && m_openingOn->isChecked() && !m_openingPosted) {
+            const auto amount = CustomerAmount::parse(m_openingAmount->text());
+            if (amount && amount->isPositive()) {
+                QCoro::Task<> posting =
+                    CustomersApi::postOpeningBalance(*m_savedId, openingBalanceBody());
+                co_await posting;
+                if (!self) co_return;
+                m_openingPosted = true;
+            }
+        }
+        toast(creating ? QStringLiteral("Customer created successfully")
+                       : QStringLiteral("Customer updated successfully"));
+        m_saving = false;
+        refreshState();
+        Q_EMIT finished(true);
+        co_return;
+    } catch (...) {
+        if (!self) co_return;
+        toast(saveFailureText(std::current_exception()));
+    }
+    m_saving = false;
+    refreshState();
+}
+
+} // namespace mirvanto

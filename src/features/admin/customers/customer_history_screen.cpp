@@ -1,0 +1,579 @@
+#include "features/admin/customers/customer_history_screen.h"
+
+#include "core/network/api_client.h"
+#include "core/network/error_message.h"
+#include "core/network/http_failure.h"
+#include "core/theme/operations_theme_colors.h"
+#include "core/theme/theme_controller.h"
+#include "core/utils/lenient.h"
+#include "features/admin/customers/customer_history_pdf.h"
+#include "features/admin/customers/customer_readers.h"
+#include "features/admin/customers/customers_api.h"
+#include "features/admin/sales/editor/sale_editor_screen.h"
+#include "features/admin/sales/sales_access.h"
+#include "platform/dialogs.h"
+#include "shared/data/tillora_currencies.h"
+#include "shared/ui/tillora_button.h"
+#include "shared/ui/tillora_dialog_shell.h"
+#include "shared/ui/tillora_icon_button.h"
+#include "shared/ui/tillora_loading_panel.h"
+#include "shared/ui/tillora_snack_bar.h"
+#include "shared/widgets/tillora_currency_display_scope.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLocale>
+#include <QPointer>
+#include <QStackedWidget>
+#include <QStandardItemModel>
+#include <QTableView>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace mirvanto {
+
+using namespace customer_readers;
+
+namespace {
+
+QString errorText()
+{
+    try {
+        throw;
+    } catch (const HttpFailure &failure) {
+        const QJsonValue body = failure.body();
+        if (body.isObject()) {
+            const QJsonValue detail = body.toObject().value(QStringLiteral("detail"));
+            if (!detail.isNull() && !detail.isUndefined()) return lenient::textForm(detail);
+        }
+        return failure.message().isEmpty() ? QStringLiteral("Fetch failed") : failure.message();
+    } catch (const std::exception &e) {
+        return tilloraErrorMessage(e, QStringLiteral("Fetch failed"));
+    } catch (...) {
+        return QStringLiteral("Fetch failed");
+    }
+}
+
+QString customerName(const QJsonObject &c)
+{
+    return text(first(c, {"name", "full_name", "customer_name"}));
+}
+
+QColor statusColor(const QString &status)
+{
+    if (isPartialStatus(status)) return QColor(0xFFF59E0B);
+    if (isNotPaidStatus(status)) return QColor(0xFFDC2626);
+    if (status.contains(QStringLiteral("PAID"))) return QColor(0xFF16A34A);
+    return OperationsThemeColors::operationsMuted();
+}
+
+QColor rowTint(const QString &status)
+{
+    if (isNotPaidStatus(status)) {
+        QColor c = ThemeController::theme().scheme.error;
+        c.setAlphaF(0.08);
+        return c;
+    }
+    if (isPartialStatus(status)) {
+        QColor c(0xFFF59E0B);
+        c.setAlphaF(0.08);
+        return c;
+    }
+    return OperationsThemeColors::operationsSurface();
+}
+
+} // namespace
+
+CustomerHistoryScreen::CustomerHistoryScreen(QWidget *parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("customerHistoryScreen"));
+    m_end = QDate::currentDate();
+    m_start = m_end.addDays(-30);
+    build();
+    TilloraCurrencyDisplayScope::watch(this, [this] { render(); });
+    connect(&ApiClient::branchChanges(), &ChangeCounter::changed, this, [this] {
+        loadCustomers();
+        if (m_selected) fetchHistory(1);
+    });
+    QPointer<CustomerHistoryScreen> self(this);
+    QTimer::singleShot(0, this, [self]() -> void {
+        if (!self) return;
+        [](QPointer<CustomerHistoryScreen> s) -> QCoro::Task<> {
+            QCoro::Task<> loading = s->loadCustomers();
+            co_await loading;
+            if (!s || s->m_filterOpened) co_return;
+            s->m_filterOpened = true;
+            QTimer::singleShot(0, s, [s] {
+                if (s) s->openFilter();
+            });
+        }(self);
+    });
+}
+
+void CustomerHistoryScreen::build()
+{
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(12, 12, 12, 12);
+    column->setSpacing(10);
+    auto *bar = new QHBoxLayout;
+    auto *texts = new QVBoxLayout;
+    m_name = new QLabel(this);
+    m_name->setObjectName(QStringLiteral("customerHistoryName"));
+    QFont f = m_name->font();
+    f.setPixelSize(16);
+    f.setWeight(QFont::DemiBold);
+    m_name->setFont(f);
+    m_range = new QLabel(this);
+    m_range->setObjectName(QStringLiteral("customerHistoryRange"));
+    texts->addWidget(m_name);
+    texts->addWidget(m_range);
+    bar->addLayout(texts, 1);
+    m_export = new TilloraButton(QStringLiteral("Export PDF"), this);
+    m_export->setObjectName(QStringLiteral("customerHistoryExport"));
+    m_export->setIconName(QStringLiteral("download"));
+    m_export->setButtonHeight(40);
+    m_export->setOnPressed([this] { exportPdf(); });
+    auto *filter = new TilloraButton(QStringLiteral("Filter"), this);
+    filter->setObjectName(QStringLiteral("customerHistoryFilter"));
+    filter->setIconName(QStringLiteral("filter_alt"));
+    filter->setButtonHeight(40);
+    filter->setOnPressed([this] { openFilter(); });
+    bar->addWidget(m_export);
+    bar->addWidget(filter);
+    column->addLayout(bar);
+
+    m_banner = new QLabel(this);
+    m_banner->setObjectName(QStringLiteral("customerHistoryError"));
+    m_banner->setAlignment(Qt::AlignCenter);
+    m_banner->setWordWrap(true);
+    m_banner->setStyleSheet(QStringLiteral("QLabel{color:#B91C1C;border:1px solid #FECACA;"
+                                           "border-radius:8px;padding:10px;}"));
+    column->addWidget(m_banner);
+
+    m_body = new QStackedWidget(this);
+    m_message = new QLabel;
+    m_message->setObjectName(QStringLiteral("customerHistoryMessage"));
+    m_message->setAlignment(Qt::AlignCenter);
+    m_message->setStyleSheet(QStringLiteral("QLabel{color:%1;border:1px solid %2;"
+                                            "border-radius:8px;padding:16px;}")
+                                 .arg(OperationsThemeColors::operationsMuted().name(),
+                                      OperationsThemeColors::operationsBorder().name()));
+    auto *messageHolder = new QWidget;
+    auto *mh = new QVBoxLayout(messageHolder);
+    mh->setContentsMargins(0, 0, 0, 0);
+    mh->addWidget(m_message);
+    mh->addStretch(1);
+    m_body->addWidget(messageHolder);
+    m_body->addWidget(
+        new TilloraLoadingPanel(QStringLiteral("Loading customer statement..."), 160));
+    m_model = new QStandardItemModel(this);
+    m_table = new QTableView;
+    m_table->setObjectName(QStringLiteral("customerHistoryTable"));
+    m_table->setModel(m_model);
+    m_table->verticalHeader()->hide();
+    m_table->verticalHeader()->setDefaultSectionSize(52);
+    m_table->setShowGrid(false);
+    m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_table->setSelectionMode(QAbstractItemView::NoSelection);
+    connect(m_table, &QTableView::doubleClicked, this, [this](const QModelIndex &index) {
+        if (index.isValid() && index.row() < m_rows.size()) openInvoice(m_rows.at(index.row()));
+    });
+    m_body->addWidget(m_table);
+    column->addWidget(m_body, 1);
+
+    m_pager = new QWidget(this);
+    auto *pager = new QHBoxLayout(m_pager);
+    pager->setContentsMargins(0, 0, 0, 0);
+    m_pagerText = new QLabel(m_pager);
+    m_pagerText->setObjectName(QStringLiteral("customerHistoryPagerText"));
+    pager->addWidget(m_pagerText, 1);
+    m_prev = new TilloraButton(QStringLiteral("<"), m_pager);
+    m_prev->setObjectName(QStringLiteral("customerHistoryPrevious"));
+    m_prev->setVariant(TilloraButtonVariant::outline);
+    m_prev->setOnPressed([this] { fetchHistory(m_page - 1); });
+    m_next = new TilloraButton(QStringLiteral(">"), m_pager);
+    m_next->setObjectName(QStringLiteral("customerHistoryNext"));
+    m_next->setVariant(TilloraButtonVariant::outline);
+    m_next->setOnPressed([this] { fetchHistory(m_page + 1); });
+    pager->addWidget(m_prev);
+    pager->addWidget(m_next);
+    column->addWidget(m_pager);
+    render();
+}
+
+QString CustomerHistoryScreen::rangeLabel() const
+{
+    const QLocale c = QLocale::c();
+    return c.toString(m_start, QStringLiteral("MMM d, yyyy")) + QStringLiteral(" - ") +
+           c.toString(m_end, QStringLiteral("MMM d, yyyy"));
+}
+
+void CustomerHistoryScreen::render()
+{
+    m_name->setText(m_selected ? customerName(*m_selected) : QStringLiteral("Select customer"));
+    m_range->setText(rangeLabel());
+    m_banner->setVisible(bool(m_error));
+    m_banner->setText(m_error.value_or(QString()));
+    m_export->setEnabled(m_selected && !m_rows.isEmpty() && !m_loading && !m_exporting);
+    m_export->setLoading(m_exporting);
+    if (!m_selected) {
+        m_message->setText(QStringLiteral("Select a customer and date range to load history."));
+        m_body->setCurrentIndex(0);
+    } else if (m_loading) {
+        m_body->setCurrentIndex(1);
+    } else if (m_rows.isEmpty()) {
+        m_message->setText(QStringLiteral("No history found for this date range."));
+        m_body->setCurrentIndex(0);
+    } else {
+        m_body->setCurrentIndex(2);
+    }
+    const TilloraCurrencyDisplayData money = TilloraCurrencyDisplay::of(this);
+    auto fmt = [&money](CustomerAmount a) { return money.moneyFromBase(a.toDouble(), true); };
+    m_model->clear();
+    m_model->setHorizontalHeaderLabels(
+        {"INVOICE", "CUSTOMER", "DATE", "DUE DATE", "TOTAL", "PAID", "BALANCE", "STATUS"});
+    const QColor primary = ThemeController::palette().primary;
+    for (const QJsonObject &row : m_rows) {
+        const QString status = invoiceStatus(row);
+        const CustomerAmount balance = invoiceBalance(row);
+        const QStringList cells{invoiceNo(row),
+                                rowCustomerName(row, m_selected.value_or(QJsonObject())),
+                                rowDate(row),
+                                dueDate(row),
+                                fmt(customer_readers::total(row)),
+                                fmt(paid(row)),
+                                fmt(balance),
+                                status};
+        QList<QStandardItem *> items;
+        for (int c = 0; c < cells.size(); ++c) {
+            auto *item = new QStandardItem(cells.at(c));
+            item->setToolTip(QStringLiteral("Double click to open invoice"));
+            item->setBackground(rowTint(status));
+            item->setTextAlignment((c >= 4 && c <= 6 ? Qt::AlignRight
+                                    : c == 7         ? Qt::AlignHCenter
+                                                     : Qt::AlignLeft) |
+                                   Qt::AlignVCenter);
+            if (c == 7) item->setForeground(statusColor(status));
+            if (c == 6 && balance.isPositive()) {
+                item->setForeground(primary);
+                QFont bold = item->font();
+                bold.setBold(true);
+                item->setFont(bold);
+            }
+            items.append(item);
+        }
+        m_model->appendRow(items);
+    }
+    m_table->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
+    const QList<int> widths{130, 0, 116, 132, 132, 132, 132, 116};
+    for (int c = 0; c < widths.size(); ++c)
+        if (widths[c] > 0) m_table->setColumnWidth(c, widths[c]);
+
+    const int pages = std::clamp((m_total + kPageSize - 1) / kPageSize, 1, 999999);
+    m_pager->setVisible(m_total > kPageSize);
+    const int firstRow = m_total == 0 ? 0 : m_page * kPageSize - (kPageSize - 1);
+    m_pagerText->setText(QStringLiteral("Showing %1 to %2 of %3 history   %4 / %5")
+                             .arg(firstRow)
+                             .arg(std::min(m_total, m_page * kPageSize))
+                             .arg(m_total)
+                             .arg(m_page)
+                             .arg(pages));
+    m_prev->setEnabled(m_page >= 2 && !m_loading);
+    m_next->setEnabled(m_page < pages && !m_loading);
+}
+
+QCoro::Task<> CustomerHistoryScreen::loadCustomers()
+{
+    QPointer<CustomerHistoryScreen> self(this);
+    m_customersLoading = true;
+    m_error.reset();
+    render();
+    try {
+        QCoro::Task<QList<QJsonObject>> loading = CustomersApi::allMini();
+        const QList<QJsonObject> list = co_await loading;
+        if (!self) co_return;
+        m_customers = list;
+    } catch (...) {
+        if (!self) co_return;
+        m_error = errorText();
+    }
+    m_customersLoading = false;
+    render();
+}
+
+void CustomerHistoryScreen::selectCustomer(const QJsonObject &customer)
+{
+    m_selected = customer;
+    m_rows.clear();
+    m_total = 0;
+    m_page = 1;
+    render();
+}
+
+void CustomerHistoryScreen::setRange(QDate start, QDate end)
+{
+    m_start = start;
+    m_end = end;
+    render();
+}
+
+void CustomerHistoryScreen::resetFilters()
+{
+    m_selected.reset();
+    m_end = QDate::currentDate();
+    m_start = m_end.addDays(-30);
+    m_rows.clear();
+    m_total = 0;
+    m_page = 1;
+    m_error.reset();
+    render();
+}
+
+QList<QPair<QString, QString>> CustomerHistoryScreen::rangeQuery(int page, int pageSize) const
+{
+    return {{QStringLiteral("only_unpaid"), QStringLiteral("0")},
+            {QStringLiteral("page"), QString::number(page)},
+            {QStringLiteral("page_size"), QString::number(pageSize)},
+            {QStringLiteral("date_from"), m_start.toString(QStringLiteral("yyyy-MM-dd"))},
+            {QStringLiteral("date_to"), m_end.toString(QStringLiteral("yyyy-MM-dd"))}};
+}
+
+void CustomerHistoryScreen::applySettings(const std::optional<QJsonObject> &settings)
+{
+    if (!settings) return;
+    const TilloraBusinessCurrencySettings s = TilloraBusinessCurrencySettings::fromMap(*settings);
+    m_baseCode = s.baseCurrency;
+    m_baseSymbol = s.baseCurrencySymbol;
+}
+
+QCoro::Task<> CustomerHistoryScreen::fetchHistory(int page)
+{
+    if (!m_selected) co_return;
+    const auto id = customer_readers::id(*m_selected);
+    if (!id) co_return;
+    QPointer<CustomerHistoryScreen> self(this);
+    const int ticket = m_loads.next();
+    m_loading = true;
+    m_error.reset();
+    m_page = page;
+    render();
+    try {
+        QCoro::Task<QJsonValue> request = CustomersApi::invoices(*id, rangeQuery(page, kPageSize));
+        const QJsonValue reply = co_await request;
+        if (!self || !m_loads.isCurrent(ticket)) co_return;
+        const InvoicePage read = readInvoicePage(reply);
+        applySettings(read.currencySettings);
+        m_rows = read.rows;
+        m_total = read.total;
+    } catch (...) {
+        if (!self || !m_loads.isCurrent(ticket)) co_return;
+        m_error = errorText();
+    }
+    m_loading = false;
+    render();
+}
+
+QCoro::Task<QList<QJsonObject>> CustomerHistoryScreen::loadAllRows()
+{
+    QList<QJsonObject> all;
+    const auto id = m_selected ? customer_readers::id(*m_selected) : std::nullopt;
+    if (!id) co_return all;
+    for (int page = 1; page <= 100; ++page) {
+        QCoro::Task<QJsonValue> request =
+            CustomersApi::invoices(*id, rangeQuery(page, kExportPageSize));
+        const QJsonValue reply = co_await request;
+        const InvoicePage read = readInvoicePage(reply);
+        applySettings(read.currencySettings);
+        all.append(read.rows);
+        if (!read.hasNext || read.rows.isEmpty() || all.size() >= read.total) break;
+    }
+    co_return all;
+}
+
+QCoro::Task<> CustomerHistoryScreen::exportPdf()
+{
+    QPointer<CustomerHistoryScreen> self(this);
+    if (!m_selected) {
+        showTilloraSnackBar(
+            this, tilloraSnackBar(QStringLiteral("Select a customer before exporting PDF."), true));
+        co_return;
+    }
+    m_exporting = true;
+    render();
+    try {
+        QCoro::Task<QList<QJsonObject>> loading = loadAllRows();
+        const QList<QJsonObject> rows = co_await loading;
+        if (!self) co_return;
+        if (rows.isEmpty()) {
+            showTilloraSnackBar(
+                this, tilloraSnackBar(QStringLiteral("No history is available to export as PDF.")));
+        } else {
+            CustomerHistoryPdfInput input;
+            input.currencyCode = m_baseCode;
+            input.currencyLabel = m_baseSymbol;
+            input.customerName = customerName(*m_selected);
+            input.rangeLabel = rangeLabel();
+            input.invoiceCount = int(rows.size());
+            input.rows = rows;
+            for (const QJsonObject &row : rows) {
+                input.total += totalOrFallback(row);
+                input.paid += paid(row);
+                input.balance += invoiceBalance(row);
+            }
+            QCoro::Task<QString> exporting = CustomerHistoryPdf::exportPdf(input);
+            const QString path = co_await exporting;
+            if (self)
+                showTilloraSnackBar(self, tilloraSnackBar(QStringLiteral("PDF saved to ") + path));
+        }
+    } catch (const HttpFailure &) {
+        if (self) showTilloraSnackBar(self, tilloraSnackBar(errorText(), true));
+    } catch (const std::exception &e) {
+        if (self)
+            showTilloraSnackBar(self, tilloraSnackBar(QStringLiteral("PDF export failed: ") +
+                                                          tilloraErrorMessage(e, QString()),
+                                                      true));
+    }
+    if (!self) co_return;
+    m_exporting = false;
+    render();
+}
+
+QCoro::Task<> CustomerHistoryScreen::openInvoice(QJsonObject row)
+{
+    const auto sale = saleId(row);
+    if (!sale) {
+        showTilloraSnackBar(this, tilloraSnackBar(QStringLiteral("Invoice id was not found.")));
+        co_return;
+    }
+    // The editor opens only for users who may open that invoice; no scope grants nothing.
+    if (!SalesAccessScope::of(this)->canOpenRoute(QStringLiteral("/sale-editor"), *sale)) {
+        showTilloraSnackBar(
+            this,
+            tilloraSnackBar(QStringLiteral("You do not have permission to open invoices."), true));
+        co_return;
+    }
+    QPointer<CustomerHistoryScreen> self(this);
+    auto *dialog = new TilloraDialogShell(this);
+    dialog->setObjectName(QStringLiteral("customerHistoryInvoiceDialog"));
+    dialog->setFillWidth(true);
+    dialog->setMaximumCardSize([](const QSize &window) {
+        if (window.width() < 700) return window;
+        return QSize(std::min(1180, int(window.width() * 0.88)), window.height() - 40);
+    });
+    auto *column = new QVBoxLayout(dialog->card());
+    column->setContentsMargins(0, 0, 0, 0);
+    auto *head = new QHBoxLayout;
+    head->setContentsMargins(14, 8, 8, 8);
+    const QString number = invoiceNo(row);
+    head->addWidget(
+        new QLabel(number == QStringLiteral("-") ? QStringLiteral("Invoice Editor") : number), 1);
+    auto *close = new TilloraIconButton(QStringLiteral("close"), QStringLiteral("Close"));
+    close->setOnPressed([dialog] { dialog->reject(); });
+    head->addWidget(close);
+    column->addLayout(head);
+    SaleEditorScreen::Params params;
+    params.saleId = *sale;
+    auto *editor = new SaleEditorScreen(params, dialog->card());
+    editor->setObjectName(QStringLiteral("customerHistorySaleEditor"));
+    column->addWidget(editor, 1);
+    QCoro::Task<int> closing = awaitDialog(dialog);
+    co_await closing;
+    if (self && self->m_selected) self->fetchHistory(self->m_page);
+}
+
+QCoro::Task<> CustomerHistoryScreen::openFilter()
+{
+    QPointer<CustomerHistoryScreen> self(this);
+    auto *dialog = new TilloraDialogShell(this);
+    dialog->setObjectName(QStringLiteral("customerHistoryFilterDialog"));
+    dialog->setCardRadius(14);
+    dialog->setMaximumCardSize([](const QSize &window) {
+        return QSize(std::min(460, window.width() - 24), window.height() - 48);
+    });
+    auto *column = new QVBoxLayout(dialog->card());
+    column->setContentsMargins(16, 14, 16, 14);
+    column->addWidget(new QLabel(QStringLiteral("History Filter")));
+    auto *customer = new QComboBox;
+    customer->setObjectName(QStringLiteral("customerHistoryFilterCustomer"));
+    customer->setEditable(true);
+    customer->setInsertPolicy(QComboBox::NoInsert);
+    customer->setPlaceholderText(QStringLiteral("Select customer"));
+    for (const QJsonObject &c : m_customers)
+        customer->addItem(customerName(c));
+    customer->setCurrentIndex(-1);
+    customer->setEnabled(!m_customersLoading);
+    column->addWidget(new QLabel(QStringLiteral("Customer")));
+    column->addWidget(customer);
+    auto *from = new QDateEdit(m_start);
+    from->setObjectName(QStringLiteral("customerHistoryFilterFrom"));
+    auto *to = new QDateEdit(m_end);
+    to->setObjectName(QStringLiteral("customerHistoryFilterTo"));
+    for (QDateEdit *edit : {from, to}) {
+        edit->setDisplayFormat(QStringLiteral("MMM d, yyyy"));
+        edit->setCalendarPopup(true);
+    }
+    column->addWidget(new QLabel(QStringLiteral("Date Range")));
+    auto *dates = new QHBoxLayout;
+    dates->addWidget(from);
+    dates->addWidget(to);
+    column->addLayout(dates);
+    auto *error = new QLabel;
+    error->setObjectName(QStringLiteral("customerHistoryFilterError"));
+    error->setStyleSheet(QStringLiteral("color:#DC2626;font-size:12px;"));
+    error->hide();
+    column->addWidget(error);
+    connect(customer, &QComboBox::activated, this, [this, error](int index) {
+        if (index < 0 || index >= m_customers.size()) return;
+        selectCustomer(m_customers.at(index));
+        error->hide();
+    });
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    auto *clear = new TilloraButton(QStringLiteral("Clear"));
+    clear->setVariant(TilloraButtonVariant::outline);
+    clear->setOnPressed([this, from, to, customer, error] {
+        resetFilters();
+        from->setDate(m_start);
+        to->setDate(m_end);
+        customer->setCurrentIndex(-1);
+        error->hide();
+    });
+    auto *close = new TilloraButton(QStringLiteral("Close"));
+    close->setObjectName(QStringLiteral("customerHistoryFilterClose"));
+    close->setVariant(TilloraButtonVariant::outline);
+    close->setOnPressed([dialog] { dialog->reject(); });
+    auto *apply = new TilloraButton(QStringLiteral("Apply Filter"));
+    apply->setObjectName(QStringLiteral("customerHistoryFilterApply"));
+    apply->setOnPressed([this, dialog, error] {
+        if (!m_selected) {
+            error->setText(QStringLiteral("Select a customer to load history."));
+            error->show();
+            return;
+        }
+        dialog->accept();
+    });
+    buttons->addWidget(clear);
+    buttons->addWidget(close);
+    buttons->addWidget(apply);
+    column->addLayout(buttons);
+    QCoro::Task<int> closing = awaitDialog(dialog, [this, from, to](QDialog *, int code) {
+        if (code == QDialog::Accepted) {
+            m_start = from->date();
+            m_end = to->date();
+        }
+    });
+    const int result = co_await closing;
+    if (!self || result != QDialog::Accepted) co_return;
+    m_rows.clear();
+    m_total = 0;
+    m_page = 1;
+    m_error.reset();
+    QCoro::Task<> fetching = fetchHistory(1);
+    co_await fetching;
+}
+
+} // namespace mirvanto

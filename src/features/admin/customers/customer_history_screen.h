@@ -1,0 +1,93 @@
+#pragma once
+
+#include "core/utils/load_serial.h"
+
+#include <QDate>
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+#include <QWidget>
+
+#include <QCoroTask>
+
+#include <optional>
+
+class QLabel;
+class QStackedWidget;
+class QStandardItemModel;
+class QTableView;
+
+namespace mirvanto {
+
+class TilloraButton;
+
+// The customer statement: one customer's invoices in a date range, 20 a page, with totals,
+// payments, balances and status; an invoice opens in the sale editor (for users who may open
+// it), and the whole range exports as a PDF statement.
+class CustomerHistoryScreen : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit CustomerHistoryScreen(QWidget *parent = nullptr);
+
+    static constexpr int kPageSize = 20;
+    static constexpr int kExportPageSize = 500;
+
+    QCoro::Task<> loadCustomers();
+    void selectCustomer(const QJsonObject &customer);
+    void setRange(QDate start, QDate end);
+    void resetFilters();
+    QCoro::Task<> fetchHistory(int page = 1);
+    QCoro::Task<> exportPdf();
+    QCoro::Task<> openInvoice(QJsonObject row);
+    QCoro::Task<> openFilter();
+
+    const QList<QJsonObject> &customers() const { return m_customers; }
+    const QList<QJsonObject> &rows() const { return m_rows; }
+    std::optional<QJsonObject> selected() const { return m_selected; }
+    int total() const { return m_total; }
+    int page() const { return m_page; }
+    std::optional<QString> error() const { return m_error; }
+    QString rangeLabel() const;
+    bool isLoading() const { return m_loading; }
+    bool isExporting() const { return m_exporting; }
+    // Rows of every page of the range, for the export.
+    QCoro::Task<QList<QJsonObject>> loadAllRows();
+
+private:
+    void build();
+    void render();
+    QList<QPair<QString, QString>> rangeQuery(int page, int pageSize) const;
+    void applySettings(const std::optional<QJsonObject> &settings);
+
+    QList<QJsonObject> m_customers;
+    QList<QJsonObject> m_rows;
+    std::optional<QJsonObject> m_selected;
+    QDate m_start;
+    QDate m_end;
+    int m_page = 1;
+    int m_total = 0;
+    bool m_loading = false;
+    bool m_customersLoading = false;
+    bool m_exporting = false;
+    bool m_filterOpened = false;
+    std::optional<QString> m_error;
+    QString m_baseCode = QStringLiteral("USD");
+    QString m_baseSymbol = QStringLiteral("$");
+    LoadSerial m_loads;
+
+    QLabel *m_name = nullptr;
+    QLabel *m_range = nullptr;
+    QLabel *m_banner = nullptr;
+    QLabel *m_message = nullptr;
+    QStackedWidget *m_body = nullptr;
+    QTableView *m_table = nullptr;
+    QStandardItemModel *m_model = nullptr;
+    QWidget *m_pager = nullptr;
+    QLabel *m_pagerText = nullptr;
+    TilloraButton *m_export = nullptr;
+    TilloraButton *m_prev = nullptr;
+    TilloraButton *m_next = nullptr;
+};
+
+} // namespace mirvanto

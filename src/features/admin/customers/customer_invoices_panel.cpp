@@ -1,0 +1,299 @@
+#include "features/admin/customers/customer_invoices_panel.h"
+
+#include "core/network/api_client.h"
+#include "core/network/error_message.h"
+#include "core/utils/lenient.h"
+#include "features/admin/customers/customer_readers.h"
+#include "features/admin/customers/customers_api.h"
+#include "features/admin/customers/customers_nav.h"
+#include "platform/desktop.h"
+#include "platform/save_bytes.h"
+#include "shared/ui/tillora_button.h"
+#include "shared/ui/tillora_loading_panel.h"
+#include "shared/ui/tillora_snack_bar.h"
+#include "shared/widgets/tillora_currency_display_scope.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QJsonArray>
+#include <QLabel>
+#include <QPointer>
+#include <QStackedWidget>
+#include <QStandardItemModel>
+#include <QTableView>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <stdexcept>
+
+namespace mirvanto {
+
+using namespace customer_readers;
+
+namespace {
+
+TilloraButton *pagerButton(const QString &text, const QString &name, QWidget *parent)
+{
+    auto *b = new TilloraButton(text, parent);
+    b->setObjectName(name);
+    b->setVariant(TilloraButtonVariant::ghost);
+    b->setButtonHeight(32);
+    return b;
+}
+
+void toast(QWidget *context, const QString &text)
+{
+    showTilloraSnackBar(context, TilloraSnackBar{text, QColor(0xFF323232), 4, 4000});
+}
+
+} // namespace
+
+std::pair<int, QList<QJsonObject>> CustomerInvoicesPanel::readReply(const QJsonValue &reply)
+{
+    if (!reply.isObject()) throw std::runtime_error("reply is not an object");
+    const QJsonObject o = reply.toObject();
+    const QJsonValue count = o.value(QStringLiteral("count"));
+    int n = 0;
+    if (!count.isNull() && !count.isUndefined()) {
+        if (!count.isDouble() || count.toDouble() != double(qint64(count.toDouble())))
+            throw std::runtime_error("count is not an integer");
+        n = int(count.toDouble());
+    }
+    QList<QJsonObject> rows;
+    const QJsonValue results = o.value(QStringLiteral("results"));
+    if (!results.isNull() && !results.isUndefined()) {
+        if (!results.isArray()) throw std::runtime_error("results is not a list");
+        for (const QJsonValue &v : results.toArray()) {
+            if (!v.isObject()) throw std::runtime_error("a result is not an object");
+            rows.append(v.toObject());
+        }
+    }
+    return {n, rows};
+}
+
+QColor CustomerInvoicesPanel::statusTone(const QString &status)
+{
+    const QString s = status.toUpper();
+    if (s.contains(QStringLiteral("UNPAID")) || s.contains(QStringLiteral("OVERDUE")))
+        return QColor(0xFFC62828);
+    if (s.contains(QStringLiteral("PAID"))) return QColor(0xFF388E3C);
+    if (s.contains(QStringLiteral("PART")) || s.contains(QStringLiteral("DUE")))
+        return QColor(0xFFEF6C00);
+    return QColor(0xFF455A64);
+}
+
+CustomerInvoicesPanel::CustomerInvoicesPanel(QJsonObject customer, QWidget *parent)
+    : QWidget(parent)
+    , m_customer(std::move(customer))
+{
+    setObjectName(QStringLiteral("customerInvoicesPanel"));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(12, 12, 12, 12);
+    auto *bar = new QHBoxLayout;
+    const QString name = text(first(m_customer, {"name", "full_name"}), QStringLiteral("Customer"));
+    auto *heading = new QLabel(QStringLiteral("Invoices \u2014 ") + name, this);
+    heading->setObjectName(QStringLiteral("customerInvoicesHeading"));
+    QFont f = heading->font();
+    f.setWeight(QFont::DemiBold);
+    heading->setFont(f);
+    bar->addWidget(heading, 1);
+    m_unpaid = new QCheckBox(QStringLiteral("Only Unpaid"), this);
+    m_unpaid->setObjectName(QStringLiteral("customerInvoicesOnlyUnpaid"));
+    m_unpaid->setChecked(true);
+    connect(m_unpaid, &QCheckBox::toggled, this, [this](bool on) { setOnlyUnpaid(on); });
+    bar->addWidget(m_unpaid);
+    m_sizes = new QComboBox(this);
+    m_sizes->setObjectName(QStringLiteral("customerInvoicesPageSize"));
+    m_sizes->setToolTip(QStringLiteral("Rows per page"));
+    for (int size : {10, 20, 30, 50})
+        m_sizes->addItem(QStringLiteral("%1 / page").arg(size), size);
+    m_sizes->setCurrentIndex(1);
+    connect(m_sizes, &QComboBox::activated, this,
+            [this](int index) { setPageSize(m_sizes->itemData(index).toInt()); });
+    bar->addWidget(m_sizes);
+    auto *exportButton = new TilloraButton(QStringLiteral("Export CSV"), this);
+    exportButton->setObjectName(QStringLiteral("customerInvoicesExport"));
+    exportButton->setVariant(TilloraButtonVariant::outline);
+    exportButton->setIconName(QStringLiteral("download"));
+    exportButton->setOnPressed([this] { exportCsv(); });
+    bar->addWidget(exportButton);
+    column->addLayout(bar);
+
+    m_body = new QStackedWidget(this);
+    m_body->addWidget(new TilloraLoadingPanel(QStringLiteral("Loading customer invoices..."), 160));
+    auto *none = new QLabel(QStringLiteral("No invoices found."));
+    none->setObjectName(QStringLiteral("customerInvoicesEmpty"));
+    none->setAlignment(Qt::AlignCenter);
+    m_body->addWidget(none);
+    m_model = new QStandardItemModel(this);
+    m_table = new QTableView;
+    m_table->setObjectName(QStringLiteral("customerInvoicesTable"));
+    m_table->setModel(m_model);
+    m_table->verticalHeader()->hide();
+    m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_table->setMinimumWidth(0);
+    connect(m_table, &QTableView::clicked, this, [this](const QModelIndex &index) {
+        if (!index.isValid() || index.column() != 8 || index.row() >= m_rows.size()) return;
+        const auto sale = intOrNull(m_rows.at(index.row()).value(QStringLiteral("id")));
+        if (sale) CustomersNav::go(CustomersNav::kSaleEditor, {{QStringLiteral("saleId"), *sale}});
+    });
+    m_body->addWidget(m_table);
+    column->addWidget(m_body, 1);
+
+    m_pager = new QWidget(this);
+    auto *pager = new QHBoxLayout(m_pager);
+    pager->addStretch(1);
+    m_pagerText = new QLabel(m_pager);
+    m_pagerText->setObjectName(QStringLiteral("customerInvoicesPagerText"));
+    pager->addWidget(m_pagerText);
+    m_first =
+        pagerButton(QStringLiteral("First"), QStringLiteral("customerInvoicesFirst"), m_pager);
+    m_prev = pagerButton(QStringLiteral("Prev"), QStringLiteral("customerInvoicesPrev"), m_pager);
+    m_next = pagerButton(QStringLiteral("Next"), QStringLiteral("customerInvoicesNext"), m_pager);
+    m_last = pagerButton(QStringLiteral("Last"), QStringLiteral("customerInvoicesLast"), m_pager);
+    m_first->setOnPressed([this] { goToPage(1); });
+    m_prev->setOnPressed([this] { goToPage(m_page - 1); });
+    m_next->setOnPressed([this] { goToPage(m_page + 1); });
+    m_last->setOnPressed([this] { goToPage(pages()); });
+    for (TilloraButton *b : {m_first, m_prev, m_next, m_last})
+        pager->addWidget(b);
+    column->addWidget(m_pager);
+
+    TilloraCurrencyDisplayScope::watch(this, [this] { render(); });
+    connect(&ApiClient::branchChanges(), &ChangeCounter::changed, this, [this] {
+        m_page = 1;
+        fetch();
+    });
+    QPointer<CustomerInvoicesPanel> self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (self) self->fetch();
+    });
+    render();
+}
+
+int CustomerInvoicesPanel::pages() const
+{
+    return m_count == 0 ? 1 : (m_count - 1) / m_pageSize + 1;
+}
+
+void CustomerInvoicesPanel::setOnlyUnpaid(bool on)
+{
+    m_onlyUnpaid = on;
+    m_page = 1;
+    fetch();
+}
+
+void CustomerInvoicesPanel::setPageSize(int size)
+{
+    m_pageSize = size;
+    m_page = 1;
+    fetch();
+}
+
+void CustomerInvoicesPanel::goToPage(int page)
+{
+    m_page = std::clamp(page, 1, pages());
+    fetch();
+}
+
+QCoro::Task<> CustomerInvoicesPanel::fetch()
+{
+    QPointer<CustomerInvoicesPanel> self(this);
+    const int serial = ++m_serial;
+    m_loading = true;
+    render();
+    try {
+        const auto customerId = intOrNull(m_customer.value(QStringLiteral("id")));
+        if (!customerId) throw std::runtime_error("no customer");
+        QCoro::Task<QJsonValue> request = CustomersApi::invoices(
+            *customerId, {{QStringLiteral("only_unpaid"),
+                           m_onlyUnpaid ? QStringLiteral("1") : QStringLiteral("0")},
+                          {QStringLiteral("page"), QString::number(m_page)},
+                          {QStringLiteral("page_size"), QString::number(m_pageSize)}});
+        const QJsonValue reply = co_await request;
+        if (!self || serial != m_serial) co_return;
+        const auto [count, rows] = readReply(reply);
+        m_count = count;
+        m_rows = rows;
+    } catch (...) {
+        if (!self || serial != m_serial) co_return;
+        toast(this, QStringLiteral("Fetch invoices failed"));
+    }
+    m_loading = false;
+    render();
+}
+
+void CustomerInvoicesPanel::render()
+{
+    m_body->setCurrentIndex(m_loading ? 0 : m_rows.isEmpty() ? 1 : 2);
+    const TilloraCurrencyDisplayData money = TilloraCurrencyDisplay::of(this);
+    m_model->clear();
+    m_model->setHorizontalHeaderLabels({QStringLiteral("Invoice#"), QStringLiteral("Date"),
+                                        QStringLiteral("Due"), money.columnLabel("Grand"),
+                                        money.columnLabel("Paid"), money.columnLabel("Balance"),
+                                        QStringLiteral("Status"), QString(), QString()});
+    for (const QJsonObject &row : m_rows) {
+        auto plain = [](const QJsonValue &v) {
+            return v.isNull() || v.isUndefined() ? QStringLiteral("\u2014") : lenient::toString(v);
+        };
+        auto amount = [&money](const QJsonValue &v) {
+            return money.moneyFromBase(CustomerAmount::read(v, false).toDouble(), true);
+        };
+        const QJsonValue statusValue = first(row, {"payment_status", "status"});
+        const QString status = plain(statusValue);
+        QList<QStandardItem *> items{
+            new QStandardItem(lenient::toString(first(row, {"invoice_no", "id"}))),
+            new QStandardItem(plain(row.value(QStringLiteral("issue_date")))),
+            new QStandardItem(plain(row.value(QStringLiteral("due_date")))),
+            new QStandardItem(amount(row.value(QStringLiteral("grand_total_usd")))),
+            new QStandardItem(amount(row.value(QStringLiteral("amount_paid_usd")))),
+            new QStandardItem(amount(row.value(QStringLiteral("balance_usd")))),
+            new QStandardItem(status),
+            new QStandardItem(QString()),
+            new QStandardItem(QStringLiteral("Open"))};
+        for (int c = 3; c <= 5; ++c)
+            items[c]->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        items[6]->setForeground(statusTone(statusValue.isUndefined() ? QString() : status));
+        m_model->appendRow(items);
+    }
+    m_table->horizontalHeader()->setSectionResizeMode(7, QHeaderView::Stretch);
+    // The money headings carry the display currency: room for "Balance (SLSH)".
+    for (int c = 3; c <= 5; ++c)
+        m_table->setColumnWidth(c, 136);
+    m_pager->setVisible(m_pageSize < m_count);
+    m_pagerText->setText(QStringLiteral("%1 / page \u2014 %2 total   %3 / %4")
+                             .arg(m_pageSize)
+                             .arg(m_count)
+                             .arg(m_page)
+                             .arg(pages()));
+    m_first->setEnabled(m_page >= 2);
+    m_prev->setEnabled(m_page >= 2);
+    m_next->setEnabled(m_page < pages());
+    m_last->setEnabled(m_page < pages());
+}
+
+QCoro::Task<> CustomerInvoicesPanel::exportCsv()
+{
+    QPointer<CustomerInvoicesPanel> self(this);
+    const auto customerId = intOrNull(m_customer.value(QStringLiteral("id")));
+    if (!customerId) co_return;
+    try {
+        QCoro::Task<QByteArray> download = CustomersApi::exportInvoices(*customerId, m_onlyUnpaid);
+        const QByteArray bytes = co_await download;
+        QCoro::Task<QString> saving =
+            saveBytes(bytes, QStringLiteral("customer_%1_invoices.csv").arg(*customerId));
+        const QString path = co_await saving;
+        if (!self) co_return;
+        toast(self, QStringLiteral("CSV saved to ") + path);
+        openLocalFile(path);
+    } catch (...) {
+        if (!self) co_return;
+        toast(self,
+              QStringLiteral("Export failed: ") +
+                  tilloraErrorMessage(std::current_exception(), QStringLiteral("Unknown error")));
+    }
+}
+
+} // namespace mirvanto

@@ -1,0 +1,411 @@
+#include "features/admin/customers/customer_readers.h"
+
+#include "core/utils/lenient.h"
+#include "core/utils/number_format.h"
+#include "shared/ui/tillora_initials_avatar.h"
+
+#include <QJsonArray>
+#include <QRegularExpression>
+#include <QTextBoundaryFinder>
+
+#include <cmath>
+
+namespace mirvanto {
+
+namespace {
+
+constexpr qint64 kScale = 10000;
+
+// Plain decimal text ("-12.3456", ".5", "7.") to ten-thousandths, halves away from zero.
+std::optional<qint64> plainUnits(const QString &text)
+{
+    static const QRegularExpression plain(QStringLiteral("^([+-]?)(\\d*)(?:\\.(\\d*))?$"));
+    const auto m = plain.match(text);
+    if (!m.hasMatch()) return std::nullopt;
+    const QString whole = m.captured(2);
+    const QString fraction = m.captured(3);
+    if (whole.isEmpty() && fraction.isEmpty()) return std::nullopt;
+    if (whole.size() > 14) return std::nullopt;
+    qint64 units = whole.isEmpty() ? 0 : whole.toLongLong() * kScale;
+    QString digits = fraction.left(4);
+    while (digits.size() < 4)
+        digits.append(QLatin1Char('0'));
+    units += digits.toLongLong();
+    if (fraction.size() > 4 && fraction.at(4) >= QLatin1Char('5')) units += 1;
+    return m.captured(1) == QStringLiteral("-") ? -units : units;
+}
+
+std::optional<qint64> unitsOfText(const QString &raw)
+{
+    const QString text = raw.trimmed();
+    if (text.isEmpty()) return std::nullopt;
+    if (auto units = plainUnits(text)) return units;
+    // Exponent forms ("1e3") are rare; they go through the decimal reader.
+    const auto value = NumberFormat::parseDecimal(text);
+    if (!value || std::fabs(*value) > 1e14) return std::nullopt;
+    return std::llround(*value * double(kScale));
+}
+
+QString groupDigits(const QString &s)
+{
+    QStringList parts;
+    for (int i = 0; i < s.size(); i += 3)
+        parts.append(s.mid(i, 3));
+    return parts.join(QLatin1Char(' '));
+}
+
+QString digitsOf(const QString &s)
+{
+    QString out;
+    for (const QChar c : s)
+        if (c >= QLatin1Char('0') && c <= QLatin1Char('9')) out.append(c);
+    return out;
+}
+
+QString somaliLocal(const QString &raw)
+{
+    const QString s = digitsOf(raw);
+    if (s.size() >= 9)
+        return s.left(2) + QLatin1Char(' ') + s.mid(2, 3) + QLatin1Char(' ') + s.mid(5);
+    if (s.size() == 8)
+        return s.left(1) + QLatin1Char(' ') + s.mid(1, 3) + QLatin1Char(' ') + s.mid(4);
+    return groupDigits(s);
+}
+
+QStringList graphemes(const QString &text)
+{
+    QStringList out;
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    int start = 0;
+    while (finder.toNextBoundary() != -1) {
+        const int end = finder.position();
+        if (end > start) out.append(text.mid(start, end - start));
+        start = end;
+    }
+    return out;
+}
+
+QString valueText(const QJsonValue &v)
+{
+    return lenient::toString(v).trimmed();
+}
+
+} // namespace
+
+// ---- CustomerAmount -------------------------------------------------------------------------
+
+CustomerAmount CustomerAmount::read(const QJsonValue &value, bool stripCommas)
+{
+    if (value.isDouble()) {
+        const double d = value.toDouble();
+        if (!std::isfinite(d) || std::fabs(d) > 1e14) return {};
+        return fromUnits(plainUnits(QString::number(d, 'f', 6)).value_or(0));
+    }
+    QString text = lenient::toString(value);
+    if (stripCommas) text.remove(QLatin1Char(','));
+    return fromUnits(unitsOfText(text).value_or(0));
+}
+
+std::optional<CustomerAmount> CustomerAmount::parse(const QString &text)
+{
+    QString cleaned = text;
+    cleaned.remove(QLatin1Char(','));
+    cleaned.remove(QLatin1Char(' '));
+    const auto units = unitsOfText(cleaned);
+    if (!units) return std::nullopt;
+    return fromUnits(*units);
+}
+
+QString CustomerAmount::text2() const
+{
+    const qint64 magnitude = m_units < 0 ? -m_units : m_units;
+    const qint64 cents = (magnitude + 50) / 100;
+    const QString body =
+        QStringLiteral("%1.%2").arg(cents / 100).arg(cents % 100, 2, 10, QLatin1Char('0'));
+    return m_units < 0 && cents > 0 ? QStringLiteral("-") + body : body;
+}
+
+QString CustomerAmount::grouped2() const
+{
+    QString plain = text2();
+    const bool negative = plain.startsWith(QLatin1Char('-'));
+    if (negative) plain.remove(0, 1);
+    const int dot = plain.indexOf(QLatin1Char('.'));
+    QString whole = plain.left(dot);
+    for (int i = whole.size() - 3; i > 0; i -= 3)
+        whole.insert(i, QLatin1Char(','));
+    return (negative ? QStringLiteral("-") : QString()) + whole + plain.mid(dot);
+}
+
+namespace customer_readers {
+
+QString text(const QJsonValue &value, const QString &fallback)
+{
+    const QString t = valueText(value);
+    return t.isEmpty() ? fallback : t;
+}
+
+QJsonValue first(const QJsonObject &row, std::initializer_list<const char *> keys)
+{
+    return lenient::firstPresent(row, keys);
+}
+
+std::optional<qint64> intOrNull(const QJsonValue &value)
+{
+    if (value.isDouble()) {
+        const double d = value.toDouble();
+        if (std::isfinite(d) && d == std::trunc(d)) return qint64(d);
+        return std::nullopt;
+    }
+    bool ok = false;
+    const qint64 n = lenient::toString(value).trimmed().toLongLong(&ok);
+    if (ok) return n;
+    return std::nullopt;
+}
+
+QString name(const QJsonObject &row)
+{
+    return text(first(row, {"name", "full_name", "customer_name"}));
+}
+
+std::optional<qint64> id(const QJsonObject &row)
+{
+    const QJsonValue v = row.value(QStringLiteral("id"));
+    if (v.isNull() || v.isUndefined()) return std::nullopt;
+    if (v.isDouble()) return qint64(v.toDouble());
+    const auto n = lenient::toDoubleStrippingCommasOrNull(v);
+    if (!n) return std::nullopt;
+    return qint64(*n);
+}
+
+CustomerAmount balance(const QJsonObject &row)
+{
+    return CustomerAmount::read(
+        first(row, {"balance_usd", "balance_calc_usd", "account_balance_usd", "balance"}));
+}
+
+CustomerAmount due(const QJsonObject &row)
+{
+    const CustomerAmount b = balance(row);
+    return b.isPositive() ? b : CustomerAmount();
+}
+
+CustomerAmount overdue(const QJsonObject &row)
+{
+    const CustomerAmount o = CustomerAmount::read(
+        first(row, {"overdue_balance_usd", "overdue_usd", "overdue_balance", "total_overdue_usd"}));
+    if (!o.isPositive()) return {};
+    const CustomerAmount d = due(row);
+    if (d.isPositive() && d < o) return d;
+    return o;
+}
+
+CustomerAmount waiting(const QJsonObject &row)
+{
+    return CustomerAmount::read(row.value(QStringLiteral("waiting_approval_usd")));
+}
+
+QString address(const QJsonObject &row)
+{
+    const QString direct = valueText(first(row, {"address", "customer_address", "location"}));
+    if (!direct.isEmpty()) return direct;
+    QStringList parts;
+    const QString area = valueText(first(row, {"area", "city"}));
+    const QString country = valueText(row.value(QStringLiteral("country")));
+    if (!area.isEmpty()) parts.append(area);
+    if (!country.isEmpty()) parts.append(country);
+    return parts.isEmpty() ? QStringLiteral("-") : parts.join(QStringLiteral(", "));
+}
+
+QString category(const QJsonObject &row)
+{
+    const QString named = valueText(first(row, {"category_name", "categoryName"}));
+    if (!named.isEmpty()) return named;
+    const qint64 n =
+        qint64(lenient::toDoubleStrippingCommas(first(row, {"category", "category_id"}), 0.0));
+    return n < 1 ? QStringLiteral("-") : QStringLiteral("Category #%1").arg(n);
+}
+
+QString status(const QJsonObject &row)
+{
+    const QJsonValue v = row.value(QStringLiteral("is_active"));
+    return v.isBool() && !v.toBool() ? QStringLiteral("Inactive") : QStringLiteral("Active");
+}
+
+QString pictureUrl(const QJsonObject &row)
+{
+    return valueText(
+        first(row, {"avatar_url", "profile_thumbnail_url", "profile_image_url", "profile_image"}));
+}
+
+namespace {
+QString codeWith(const QJsonObject &row, std::optional<int> position)
+{
+    const QString own = valueText(first(row, {"code", "customer_code", "customerCode"}));
+    if (!own.isEmpty()) return own;
+    const auto n = id(row);
+    qint64 number = 0;
+    if (n && *n > 0)
+        number = *n;
+    else if (position)
+        number = *position;
+    else
+        return QStringLiteral("-");
+    return QStringLiteral("CUST-") + QStringLiteral("%1").arg(number, 3, 10, QLatin1Char('0'));
+}
+} // namespace
+
+QString code(const QJsonObject &row, int position)
+{
+    return codeWith(row, position);
+}
+
+QString detailCode(const QJsonObject &row)
+{
+    return codeWith(row, std::nullopt);
+}
+
+QString formatPhone(const QJsonValue &value, const QString &fallback)
+{
+    const QString t = valueText(value);
+    if (t.isEmpty()) return fallback;
+    QString d = digitsOf(t);
+    if (d.isEmpty()) return fallback;
+    if (d.startsWith(QStringLiteral("00"))) d = d.mid(2);
+    if (d.startsWith(QStringLiteral("252")))
+        return (QStringLiteral("+252 ") + somaliLocal(d.mid(3))).trimmed();
+    if (d.startsWith(QLatin1Char('0')) && d.size() >= 8)
+        return (QStringLiteral("+252 ") + somaliLocal(d.mid(1))).trimmed();
+    if (d.startsWith(QLatin1Char('6')) && (d.size() == 8 || d.size() == 9))
+        return (QStringLiteral("+252 ") + somaliLocal(d)).trimmed();
+    return (t.startsWith(QLatin1Char('+')) ? QStringLiteral("+") : QString()) + groupDigits(d);
+}
+
+QString initials(const QString &name)
+{
+    const QStringList words =
+        name.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+    if (words.isEmpty()) return QStringLiteral("?");
+    const QString firstChar = graphemes(words.first()).value(0);
+    if (words.size() == 1) return firstChar.toUpper();
+    return (firstChar + graphemes(words.last()).value(0)).toUpper();
+}
+
+QString mobileName(const QString &name)
+{
+    QString collapsed = name;
+    collapsed.replace(QRegularExpression(QStringLiteral("\\s+")), QStringLiteral(" "));
+    collapsed = collapsed.trimmed();
+    const QStringList parts = graphemes(collapsed);
+    if (parts.size() <= 24) return collapsed;
+    QString cut = parts.mid(0, 24).join(QString());
+    while (!cut.isEmpty() && cut.back().isSpace())
+        cut.chop(1);
+    return cut;
+}
+
+// ---- Invoice rows ---------------------------------------------------------------------------
+
+InvoicePage readInvoicePage(const QJsonValue &reply)
+{
+    InvoicePage page;
+    QJsonArray rows;
+    if (reply.isArray()) {
+        rows = reply.toArray();
+    } else if (reply.isObject()) {
+        const QJsonObject o = reply.toObject();
+        rows = lenient::listOf(o, lenient::PageRows::ResultsOrData);
+        page.total = int(CustomerAmount::read(o.value(QStringLiteral("count"))).units() / 10000);
+        const QJsonValue next = o.value(QStringLiteral("next"));
+        page.hasNext = !next.isNull() && !next.isUndefined();
+        const QJsonValue settings = o.value(QStringLiteral("currency_settings"));
+        if (settings.isObject()) page.currencySettings = settings.toObject();
+    }
+    page.rows = lenient::objectsOf(rows);
+    if (reply.isArray()) page.total = int(page.rows.size());
+    return page;
+}
+
+QString invoiceNo(const QJsonObject &row)
+{
+    return text(first(row, {"invoice_no", "invoice", "sale_no", "id"}));
+}
+
+QString rowDate(const QJsonObject &row)
+{
+    const QString t = text(first(row, {"issue_date", "date", "created_at"}));
+    return t.size() > 10 ? t.left(10) : t;
+}
+
+QString dueDate(const QJsonObject &row)
+{
+    return text(row.value(QStringLiteral("due_date")));
+}
+
+QString rowCustomerName(const QJsonObject &row, const QJsonObject &selected)
+{
+    const QJsonValue customer = row.value(QStringLiteral("customer"));
+    QJsonValue v;
+    if (customer.isObject())
+        v = first(customer.toObject(), {"name", "full_name", "customer_name"});
+    else
+        v = first(row, {"customer_name", "customer_full_name", "customerName", "full_name"});
+    if (v.isUndefined()) v = first(selected, {"name", "full_name"});
+    return text(v);
+}
+
+CustomerAmount total(const QJsonObject &row)
+{
+    return CustomerAmount::read(row.value(QStringLiteral("grand_total_usd")));
+}
+
+CustomerAmount totalOrFallback(const QJsonObject &row)
+{
+    return CustomerAmount::read(first(row, {"grand_total_usd", "total_usd"}));
+}
+
+CustomerAmount paid(const QJsonObject &row)
+{
+    return CustomerAmount::read(first(row, {"amount_paid_usd", "paid_usd"}));
+}
+
+CustomerAmount invoiceBalance(const QJsonObject &row)
+{
+    return CustomerAmount::read(row.value(QStringLiteral("balance_usd")));
+}
+
+QString invoiceStatus(const QJsonObject &row)
+{
+    return text(first(row, {"payment_status", "status"})).toUpper();
+}
+
+bool isNotPaidStatus(const QString &upper)
+{
+    return upper.contains(QStringLiteral("NOT")) || upper.contains(QStringLiteral("UNPAID")) ||
+           upper.contains(QStringLiteral("OVERDUE"));
+}
+
+bool isPartialStatus(const QString &upper)
+{
+    return upper.contains(QStringLiteral("PARTIAL"));
+}
+
+std::optional<qint64> saleId(const QJsonObject &row)
+{
+    for (const char *key : {"sale", "sale_id", "saleId", "id"}) {
+        const QJsonValue v = row.value(QLatin1String(key));
+        if (v.isNull() || v.isUndefined()) continue;
+        if (v.isDouble()) {
+            const double d = v.toDouble();
+            if (std::isfinite(d) && d >= 1) return qint64(d);
+            continue;
+        }
+        bool ok = false;
+        const qint64 n = lenient::toString(v).trimmed().toLongLong(&ok);
+        if (ok && n > 0) return n;
+    }
+    return std::nullopt;
+}
+
+} // namespace customer_readers
+} // namespace mirvanto

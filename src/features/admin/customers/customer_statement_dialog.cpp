@@ -1,0 +1,226 @@
+#include "features/admin/customers/customer_statement_dialog.h"
+
+#include "core/network/error_message.h"
+#include "core/theme/app_text_styles.h"
+#include "core/theme/operations_theme_colors.h"
+#include "core/utils/lenient.h"
+#include "features/admin/customers/customer_readers.h"
+#include "features/admin/customers/customers_api.h"
+#include "platform/dialogs.h"
+#include "shared/ui/tillora_button.h"
+#include "shared/ui/tillora_icon_button.h"
+#include "shared/ui/tillora_label.h"
+#include "shared/ui/tillora_loading_panel.h"
+#include "shared/widgets/tillora_currency_display_scope.h"
+
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QPointer>
+#include <QStandardItemModel>
+#include <QTableView>
+
+namespace mirvanto {
+
+namespace {
+
+TilloraLabel *label(const QString &text, TilloraTextStyle style, QWidget *parent,
+                    TilloraLabel::ColorRole color = TilloraLabel::onSurface())
+{
+    auto *l = new TilloraLabel(text, style, color, parent);
+    return l;
+}
+
+QWidget *stat(const QString &name, const QString &value, const QString &objectName)
+{
+    auto *box = new QFrame;
+    box->setObjectName(objectName);
+    box->setStyleSheet(QStringLiteral("QFrame#%1{border:1px solid %2;border-radius:8px;}")
+                           .arg(objectName, OperationsThemeColors::operationsBorder().name()));
+    box->setFixedWidth(160);
+    auto *column = new QVBoxLayout(box);
+    column->setContentsMargins(10, 8, 10, 8);
+    TilloraTextStyle small = AppTextStyles::caption();
+    small.weight = 500;
+    column->addWidget(label(name, small, box, TilloraLabel::onSurfaceVariant()));
+    TilloraTextStyle strong = AppTextStyles::body();
+    strong.weight = 600;
+    auto *v = label(value, strong, box);
+    v->setObjectName(objectName + QStringLiteral("Value"));
+    column->addWidget(v);
+    return box;
+}
+
+} // namespace
+
+CustomerStatementDialog::CustomerStatementDialog(QWidget *context, QString displayName)
+    : TilloraDialogShell(context)
+    , m_name(std::move(displayName))
+{
+    setObjectName(QStringLiteral("customerStatementDialog"));
+    setCardRadius(10);
+    setMaximumCardSize([](const QSize &window) {
+        if (window.width() < 720) return QSize(window.width() - 24, int(window.height() * 0.84));
+        return QSize(std::min(980, int(window.width() * 0.86)),
+                     std::min(720, int(window.height() * 0.82)));
+    });
+    setFillWidth(true);
+    m_body = new QVBoxLayout(card());
+    m_body->setContentsMargins(18, 18, 18, 12);
+    m_body->setSpacing(10);
+    showLoading();
+}
+
+QString CustomerStatementDialog::displayName(const QJsonObject &row)
+{
+    return customer_readers::text(
+        customer_readers::first(row, {"name", "full_name", "customer_name"}));
+}
+
+void CustomerStatementDialog::clearBody()
+{
+    while (QLayoutItem *item = m_body->takeAt(0)) {
+        if (QWidget *w = item->widget()) w->deleteLater();
+        delete item;
+    }
+}
+
+void CustomerStatementDialog::showLoading()
+{
+    clearBody();
+    m_body->addWidget(
+        new TilloraLoadingPanel(QStringLiteral("Loading customer statement..."), 160, card()));
+}
+
+void CustomerStatementDialog::showFailure(const QString &reason)
+{
+    clearBody();
+    TilloraTextStyle head = AppTextStyles::subtitle();
+    head.weight = 600;
+    m_body->addWidget(label(m_name + QStringLiteral(" Latest 50"), head, card()));
+    auto *text =
+        label(QStringLiteral("Statement failed: ") + reason, AppTextStyles::body(), card());
+    text->setObjectName(QStringLiteral("customerStatementFailure"));
+    text->setWordWrap(true);
+    m_body->addWidget(text);
+    auto *close = new TilloraButton(QStringLiteral("Close"), card());
+    close->setObjectName(QStringLiteral("customerStatementClose"));
+    close->setVariant(TilloraButtonVariant::ghost);
+    close->setOnPressed([this] { reject(); });
+    m_body->addWidget(close, 0, Qt::AlignRight);
+}
+
+void CustomerStatementDialog::showRows(const QList<QJsonObject> &rows)
+{
+    using namespace customer_readers;
+    clearBody();
+    const TilloraCurrencyDisplayData money = TilloraCurrencyDisplay::of(parentWidget());
+    auto fmt = [&money](CustomerAmount a) { return money.moneyFromBase(a.toDouble(), true); };
+
+    auto *header = new QHBoxLayout;
+    TilloraTextStyle head = AppTextStyles::subtitle();
+    head.weight = 600;
+    auto *title = label(m_name + QStringLiteral(" Statement"), head, card());
+    title->setObjectName(QStringLiteral("customerStatementTitle"));
+    header->addWidget(title, 1);
+    auto *close = new TilloraIconButton(QStringLiteral("close"), QStringLiteral("Close"), card());
+    close->setObjectName(QStringLiteral("customerStatementCloseIcon"));
+    close->setGlyphColorOverride(QColor(0xFF475467));
+    close->setOnPressed([this] { reject(); });
+    header->addWidget(close);
+    m_body->addLayout(header);
+
+    CustomerAmount total, paidSum, balanceSum;
+    for (const QJsonObject &row : rows) {
+        total += totalOrFallback(row);
+        paidSum += CustomerAmount::read(row.value(QStringLiteral("paid_usd")));
+        balanceSum += invoiceBalance(row);
+    }
+    auto *stats = new QHBoxLayout;
+    stats->setSpacing(8);
+    stats->addWidget(stat(QStringLiteral("Invoices"), QString::number(rows.size()),
+                          QStringLiteral("statementInvoices")));
+    stats->addWidget(stat(QStringLiteral("Total"), fmt(total), QStringLiteral("statementTotal")));
+    stats->addWidget(stat(QStringLiteral("Paid"), fmt(paidSum), QStringLiteral("statementPaid")));
+    stats->addWidget(
+        stat(QStringLiteral("Balance"), fmt(balanceSum), QStringLiteral("statementBalance")));
+    stats->addStretch(1);
+    m_body->addLayout(stats);
+
+    if (rows.isEmpty()) {
+        auto *none =
+            label(QStringLiteral("No sales invoices found."), AppTextStyles::body(), card());
+        none->setAlignment(Qt::AlignCenter);
+        m_body->addWidget(none, 1);
+        return;
+    }
+    auto *model = new QStandardItemModel(int(rows.size()), 7, this);
+    const QStringList heads{QStringLiteral("NO"),      QStringLiteral("DATE"),
+                            QStringLiteral("INVOICE"), QStringLiteral("STATUS"),
+                            QStringLiteral("TOTAL"),   QStringLiteral("PAID"),
+                            QStringLiteral("BALANCE")};
+    model->setHorizontalHeaderLabels(heads);
+    for (int i = 0; i < rows.size(); ++i) {
+        const QJsonObject &row = rows.at(i);
+        const QStringList cells{QString::number(i + 1),
+                                rowDate(row),
+                                text(first(row, {"invoice_no", "invoice", "sale_no"})),
+                                text(first(row, {"payment_status", "status"})),
+                                fmt(totalOrFallback(row)),
+                                fmt(CustomerAmount::read(row.value(QStringLiteral("paid_usd")))),
+                                fmt(invoiceBalance(row))};
+        for (int c = 0; c < cells.size(); ++c) {
+            auto *item = new QStandardItem(cells.at(c));
+            item->setEditable(false);
+            item->setTextAlignment(c == 0   ? Qt::AlignCenter
+                                   : c >= 4 ? (Qt::AlignRight | Qt::AlignVCenter)
+                                            : (Qt::AlignLeft | Qt::AlignVCenter));
+            model->setItem(i, c, item);
+        }
+    }
+    auto *table = new QTableView(card());
+    table->setObjectName(QStringLiteral("customerStatementTable"));
+    table->setModel(model);
+    table->verticalHeader()->hide();
+    table->verticalHeader()->setDefaultSectionSize(52);
+    table->horizontalHeader()->setFixedHeight(46);
+    table->setShowGrid(false);
+    table->setSelectionMode(QAbstractItemView::NoSelection);
+    table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    const QList<int> widths{48, 116, 0, 116, 128, 128, 128};
+    for (int c = 0; c < widths.size(); ++c)
+        if (widths[c] > 0) table->setColumnWidth(c, widths[c]);
+    table->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Stretch);
+    table->setMinimumWidth(std::min(820, card()->width()));
+    m_body->addWidget(table, 1);
+}
+
+QCoro::Task<> CustomerStatementDialog::open(QWidget *context, QJsonObject row)
+{
+    const auto id = customer_readers::id(row);
+    if (!id) co_return;
+    QPointer<QWidget> guard(context);
+    auto *dialog = new CustomerStatementDialog(context, displayName(row));
+    QPointer<CustomerStatementDialog> view(dialog);
+    QCoro::Task<QJsonValue> request =
+        CustomersApi::invoices(*id, {{QStringLiteral("only_unpaid"), QStringLiteral("0")},
+                                     {QStringLiteral("page"), QStringLiteral("1")},
+                                     {QStringLiteral("page_size"), QStringLiteral("50")}});
+    QCoro::Task<int> closing = awaitDialog(dialog);
+    try {
+        const QJsonValue reply = co_await request;
+        if (view) {
+            QList<QJsonObject> rows;
+            const QJsonValue list =
+                reply.isObject() ? reply.toObject().value(QStringLiteral("results")) : reply;
+            if (list.isArray()) rows = lenient::objectsOf(list.toArray());
+            view->showRows(rows);
+        }
+    } catch (...) {
+        if (view)
+            view->showFailure(
+                tilloraErrorMessage(std::current_exception(), QStringLiteral("Unknown error")));
+    }
+    co_await closing;
+}
+
+} // namespace mirvanto

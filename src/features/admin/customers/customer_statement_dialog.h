@@ -1,0 +1,39 @@
+#pragma once
+
+#include "shared/ui/tillora_dialog_shell.h"
+
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+
+#include <QCoroTask>
+
+class QVBoxLayout;
+
+namespace mirvanto {
+
+// The quick statement of one customer: the latest 50 invoices with their count and summed
+// totals, payments and balances. It loads while it shows and has no action but closing.
+class CustomerStatementDialog : public TilloraDialogShell
+{
+    Q_OBJECT
+public:
+    CustomerStatementDialog(QWidget *context, QString displayName);
+
+    void showLoading();
+    void showFailure(const QString &reason);
+    void showRows(const QList<QJsonObject> &rows);
+
+    // The customer's display name: "name", "full_name", "customer_name", else "-".
+    static QString displayName(const QJsonObject &row);
+    // Opens the popup for a directory row; a row without "id" opens nothing.
+    static QCoro::Task<> open(QWidget *context, QJsonObject row);
+
+private:
+    void clearBody();
+
+    QString m_name;
+    QVBoxLayout *m_body = nullptr;
+};
+
+} // namespace mirvanto

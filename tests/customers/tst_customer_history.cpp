@@ -1,0 +1,279 @@
+#include "core/network/api_client.h"
+#include "features/admin/customers/customer_history_pdf.h"
+#include "features/admin/customers/customer_history_screen.h"
+#include "features/admin/sales/sales_access.h"
+#include "platform/desktop.h"
+#include "shared/ui/tillora_snack_bar.h"
+#include "shared/widgets/tillora_currency_display_scope.h"
+#include "support/fake_server.h"
+#include "support/task_wait.h"
+#include "support/test_main.h"
+#include "support/widget_helpers.h"
+
+#include <poppler-qt6.h>
+
+#include <QApplication>
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QLayout>
+#include <QTest>
+
+using namespace mirvanto;
+using namespace mirvanto::test;
+
+namespace {
+
+QJsonArray invoices(int count, int first = 1)
+{
+    QJsonArray rows;
+    for (int i = 0; i < count; ++i) {
+        const int n = first + i;
+        rows.append(QJsonObject{{"id", n},
+                                {"sale", 100 + n},
+                                {"invoice_no", QStringLiteral("INV-%1").arg(n)},
+                                {"issue_date", "2026-11-02T09:30:00Z"},
+                                {"due_date", "2026-12-02"},
+                                {"grand_total_usd", "1,250.5"},
+                                {"amount_paid_usd", "250.5"},
+                                {"balance_usd", "1000"},
+                                {"payment_status", n % 2 ? "UNPAID" : "PAID"}});
+    }
+    return rows;
+}
+
+QWidget *openDialog(const QString &name)
+{
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->objectName() == name && w->isVisible()) return w;
+    return nullptr;
+}
+
+QString snackText(QWidget *context)
+{
+    QWidget *bar = activeTilloraSnackBar(context);
+    return bar ? bar->property("text").toString() : QString();
+}
+
+CustomerHistoryPdfInput pdfInput(int rows)
+{
+    CustomerHistoryPdfInput in;
+    in.currencyCode = QStringLiteral("USD");
+    in.currencyLabel = QStringLiteral("$");
+    in.customerName = QStringLiteral("Amina Hassan");
+    in.rangeLabel = QStringLiteral("Nov 1, 2026 - Dec 1, 2026");
+    const QJsonArray list = invoices(rows);
+    for (const QJsonValue &v : list) {
+        const QJsonObject row = v.toObject();
+        in.rows.append(row);
+        in.total += customer_readers::totalOrFallback(row);
+        in.paid += customer_readers::paid(row);
+        in.balance += customer_readers::invoiceBalance(row);
+    }
+    in.invoiceCount = rows;
+    return in;
+}
+
+} // namespace
+
+class TestCustomerHistory : public TestCase
+{
+    Q_OBJECT
+
+    FakeServer m_server;
+    std::unique_ptr<QWidget> m_host;
+
+protected:
+    void setUp() override
+    {
+        QVERIFY(m_server.start());
+        m_server.clearRoutes();
+        m_server.clearRequests();
+        ApiClient::resetForTests();
+        ApiClient::setServerAddress(m_server.url());
+        ApiClient::setAuthToken(QStringLiteral("token"));
+        m_server.on(
+            "GET", "customers/mini/",
+            FakeReply::json(200, QJsonArray{QJsonObject{{"id", 7}, {"name", "Amina Hassan"}},
+                                            QJsonObject{{"id", 8}, {"name", "Bile"}}}));
+    }
+    void tearDown() override { m_host.reset(); }
+
+    // The screen inside a currency scope and, when given, a sales access scope.
+    CustomerHistoryScreen *open(SalesAccessPtr access, int width = 1200)
+    {
+        auto *currency = new TilloraCurrencyDisplayScope();
+        auto *screen = new CustomerHistoryScreen;
+        if (access) {
+            auto *scope = new SalesAccessScope(access);
+            scope->layout()->addWidget(screen);
+            currency->setChild(scope);
+        } else {
+            currency->setChild(screen);
+        }
+        m_host.reset(currency);
+        m_host->resize(width, 760);
+        m_host->show();
+        // The filter opens by itself once the customers are in; close it.
+        if (!waitFor([] { return openDialog("customerHistoryFilterDialog") != nullptr; }))
+            return nullptr;
+        click(findByName<QWidget>(openDialog("customerHistoryFilterDialog"),
+                                  "customerHistoryFilterClose"));
+        return screen;
+    }
+
+private Q_SLOTS:
+    // A page asks for the range with all invoices; the pager shows past 20 rows.
+    void pagesOfTheRange()
+    {
+        m_server.on("GET", "customers/7/invoices/",
+                    FakeReply::json(200, QJsonObject{{"count", 21},
+                                                     {"next", "http://x/?page=2"},
+                                                     {"results", invoices(20)}}));
+        auto *screen = open(SalesAccess::admin());
+        QVERIFY(screen);
+        QCOMPARE(screen->customers().size(), 2);
+        QVERIFY(
+            showsText(screen, QStringLiteral("Select a customer and date range to load history.")));
+        screen->selectCustomer(screen->customers().first());
+        screen->setRange(QDate(2026, 11, 1), QDate(2026, 12, 1));
+        waitForTask(screen->fetchHistory(1));
+        const FakeRequest r = m_server.requestsTo("GET", "customers/7/invoices/").last();
+        QCOMPARE(r.queryValue("only_unpaid"), QStringLiteral("0"));
+        QCOMPARE(r.queryValue("page_size"), QStringLiteral("20"));
+        QCOMPARE(r.queryValue("date_from"), QStringLiteral("2026-11-01"));
+        QCOMPARE(r.queryValue("date_to"), QStringLiteral("2026-12-01"));
+        QCOMPARE(screen->total(), 21);
+        QTRY_VERIFY(findByName<QWidget>(screen, "customerHistoryPagerText")->isVisible());
+        QVERIFY(widgetText(findByName<QWidget>(screen, "customerHistoryPagerText"))
+                    .startsWith(QStringLiteral("Showing 1 to 20 of 21 history")));
+        QCOMPARE(screen->rangeLabel(), QStringLiteral("Nov 1, 2026 - Dec 1, 2026"));
+        saveScreenshot(m_host.get(), QStringLiteral("customer_history_wide_light"));
+
+        m_server.on("GET", "customers/7/invoices/",
+                    FakeReply::json(500, QJsonObject{{"detail", "History unavailable"}}));
+        waitForTask(screen->fetchHistory(2));
+        QCOMPARE(screen->error(), std::optional<QString>(QStringLiteral("History unavailable")));
+        QCOMPARE(screen->rows().size(), 20); // the previous rows stay
+    }
+
+    // Opening an invoice needs the right to open it: without a sales scope nothing opens.
+    void invoiceEditorNeedsTheRight()
+    {
+        auto *screen = open(nullptr);
+        QVERIFY(screen);
+        waitForTask(screen->openInvoice(invoices(1).first().toObject()));
+        QVERIFY(!openDialog("customerHistoryInvoiceDialog"));
+        QCOMPARE(snackText(screen), QStringLiteral("You do not have permission to open invoices."));
+        waitForTask(screen->openInvoice(QJsonObject{{"invoice_no", "X"}}));
+        QCOMPARE(snackText(screen), QStringLiteral("Invoice id was not found."));
+    }
+
+    void invoiceEditorOpensWithTheRight()
+    {
+        m_server.on("GET", "customers/7/invoices/",
+                    FakeReply::json(200, QJsonObject{{"count", 1}, {"results", invoices(1)}}));
+        auto *screen = open(SalesAccess::admin());
+        QVERIFY(screen);
+        screen->selectCustomer(screen->customers().first());
+        waitForTask(screen->fetchHistory(1));
+        m_server.clearRequests();
+        auto opening = screen->openInvoice(screen->rows().first());
+        QTRY_VERIFY(openDialog("customerHistoryInvoiceDialog"));
+        QWidget *dialog = openDialog("customerHistoryInvoiceDialog");
+        QVERIFY(dialog->findChild<QWidget *>("customerHistorySaleEditor"));
+        static_cast<QDialog *>(dialog)->reject();
+        waitForTask(std::move(opening));
+        // Closing the editor reloads the page shown.
+        QTRY_VERIFY(!m_server.requestsTo("GET", "customers/7/invoices/").isEmpty());
+    }
+
+    // The export reads every page of 500 until there is no next page, sums all rows and
+    // writes the statement.
+    void exportReadsEveryPage()
+    {
+        m_server.on("GET", "customers/7/invoices/", [](const FakeRequest &r) {
+            if (r.queryValue("page_size") == QStringLiteral("20"))
+                return FakeReply::json(200, QJsonObject{{"count", 3}, {"results", invoices(3)}});
+            const int page = r.queryValue("page").toInt();
+            return FakeReply::json(
+                200,
+                QJsonObject{{"count", 503},
+                            {"next", page == 1 ? QJsonValue("http://x/?page=2") : QJsonValue()},
+                            {"results", invoices(page == 1 ? 500 : 3, page == 1 ? 1 : 501)}});
+        });
+        auto *screen = open(SalesAccess::admin());
+        QVERIFY(screen);
+        screen->selectCustomer(screen->customers().first());
+        waitForTask(screen->fetchHistory(1));
+        const QList<QJsonObject> all = waitForTask(screen->loadAllRows());
+        QCOMPARE(all.size(), 503);
+        QList<FakeRequest> exports;
+        for (const FakeRequest &r : m_server.requestsTo("GET", "customers/7/invoices/"))
+            if (r.queryValue("page_size") == QStringLiteral("500")) exports.append(r);
+        QCOMPARE(exports.size(), 2);
+        DesktopLaunchRecorder recorder;
+        waitForTask(screen->exportPdf());
+        QTRY_VERIFY(!screen->isExporting());
+        QCOMPARE(recorder.openedFiles.size(), 1);
+        const QString path = recorder.openedFiles.first();
+        QVERIFY(QFileInfo(path).fileName().startsWith(QStringLiteral("customer_history_")));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        auto doc = Poppler::Document::loadFromData(file.readAll());
+        QVERIFY(doc);
+        QVERIFY(doc->numPages() > 1);
+        const std::unique_ptr<Poppler::Page> last(doc->page(doc->numPages() - 1));
+        // 503 rows of 1,000.00 owed each.
+        QVERIFY(last->text(QRectF()).contains(QStringLiteral("$ 503,000.00")));
+        QFile::remove(path);
+    }
+
+    // The document: its texts, the footer on every page, embedded fonts only; and a picture of
+    // its first page.
+    void pdfTextAndFonts()
+    {
+        const QDateTime printed(QDate(2026, 12, 15), QTime(14, 5));
+        CustomerHistoryPdfInput in = pdfInput(60);
+        in.rows[1].insert("issue_date", "2026-11-3");
+        in.rows[2] = QJsonObject{{"invoice", "ALT-9"}, {"grand_total_usd", "x"}};
+        const QByteArray bytes = CustomerHistoryPdf::build(in, QString(), printed);
+        auto doc = Poppler::Document::loadFromData(bytes);
+        QVERIFY(doc);
+        QVERIFY(doc->numPages() >= 2);
+        const std::unique_ptr<Poppler::Page> first(doc->page(0));
+        const QString text = first->text(QRectF()).simplified();
+        for (const QString &expected :
+             {QStringLiteral("Business Name"), QStringLiteral("Customer History"),
+              QStringLiteral("Amina Hassan"), QStringLiteral("Generated: 2026-12-15 2:05 PM"),
+              QStringLiteral("INV-1"), QStringLiteral("2026-11-02"), QStringLiteral("2026-11-3"),
+              QStringLiteral("ALT-9"), QStringLiteral("$ 1,250.50"), QStringLiteral("$ 0.00"),
+              QStringLiteral("UNPAID"), QStringLiteral("DUE DATE"),
+              QStringLiteral("Page 1 of %1").arg(doc->numPages())})
+            QVERIFY2(text.contains(expected), qPrintable(expected));
+        const std::unique_ptr<Poppler::Page> second(doc->page(1));
+        QVERIFY(second->text(QRectF()).contains(QStringLiteral("Page 2 of")));
+        QVERIFY(!second->text(QRectF()).contains(QStringLiteral("DUE DATE")));
+        const QList<Poppler::FontInfo> fonts = doc->fonts();
+        QVERIFY(!fonts.isEmpty());
+        for (const Poppler::FontInfo &font : fonts)
+            QVERIFY2(font.isEmbedded(), qPrintable(font.name()));
+        QCOMPARE(
+            CustomerHistoryPdf::qrText(in, QStringLiteral("2026-12-15 2:05 PM")),
+            QStringLiteral("Customer Name: Amina Hassan\nBalance: $ %1\nCurrency: USD\n"
+                           "Print Date: 2026-12-15 2:05 PM\nDate Range: Nov 1, 2026 - Dec 1, 2026")
+                .arg(in.balance.grouped2()));
+        QCOMPARE(CustomerHistoryPdf::fileName(QDateTime::fromMSecsSinceEpoch(1234)),
+                 QStringLiteral("customer_history_1234.pdf"));
+
+        const QImage picture = first->renderToImage(110, 110);
+        QVERIFY(!picture.isNull());
+        const QString dir = qEnvironmentVariable("MIRVANTO_SCREENSHOT_DIR", QDir::currentPath());
+        QDir().mkpath(dir);
+        QVERIFY(picture.save(dir + QStringLiteral("/customer_history_pdf_page1.png")));
+    }
+};
+
+MIRVANTO_TEST_MAIN(TestCustomerHistory)
+#include "tst_customer_history.moc"

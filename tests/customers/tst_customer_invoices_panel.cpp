@@ -1,0 +1,106 @@
+#include "core/network/api_client.h"
+#include "features/admin/customers/customer_invoices_panel.h"
+#include "shared/ui/tillora_snack_bar.h"
+#include "shared/widgets/tillora_currency_display_scope.h"
+#include "support/fake_server.h"
+#include "support/test_main.h"
+#include "support/widget_helpers.h"
+
+#include <QJsonArray>
+#include <QTest>
+
+using namespace mirvanto;
+using namespace mirvanto::test;
+
+namespace {
+QJsonArray rows(int count)
+{
+    QJsonArray out;
+    for (int i = 1; i <= count; ++i)
+        out.append(QJsonObject{{"id", i}, {"balance_usd", "5"}, {"payment_status", "UNPAID"}});
+    return out;
+}
+} // namespace
+
+class TestCustomerInvoicesPanel : public TestCase
+{
+    Q_OBJECT
+
+    FakeServer m_server;
+    std::unique_ptr<TilloraCurrencyDisplayScope> m_scope;
+
+protected:
+    void setUp() override
+    {
+        QVERIFY(m_server.start());
+        m_server.clearRoutes();
+        m_server.clearRequests();
+        ApiClient::resetForTests();
+        ApiClient::setServerAddress(m_server.url());
+        ApiClient::setAuthToken(QStringLiteral("token"));
+    }
+    void tearDown() override { m_scope.reset(); }
+
+    CustomerInvoicesPanel *open(const QJsonObject &customer)
+    {
+        m_scope = std::make_unique<TilloraCurrencyDisplayScope>();
+        auto *panel = new CustomerInvoicesPanel(customer);
+        m_scope->setChild(panel);
+        m_scope->resize(1000, 700);
+        m_scope->show();
+        return panel;
+    }
+
+private Q_SLOTS:
+    // 21 unpaid invoices make two pages; switching the filter asks for page 1 of all invoices;
+    // a failed load keeps what was shown and says so.
+    void pagesFilterAndFailure()
+    {
+        m_server.on("GET", "customers/4/invoices/",
+                    FakeReply::json(200, QJsonObject{{"count", 21}, {"results", rows(20)}}));
+        auto *panel = open(QJsonObject{{"id", 4}, {"name", "Amina"}});
+        QTRY_COMPARE(panel->rows().size(), 20);
+        QCOMPARE(panel->pages(), 2);
+        QVERIFY(findByName<QWidget>(panel, "customerInvoicesPagerText")->isVisible());
+        const FakeRequest first = m_server.requestsTo("GET", "customers/4/invoices/").first();
+        QCOMPARE(first.queryValue("only_unpaid"), QStringLiteral("1"));
+        QCOMPARE(first.queryValue("page_size"), QStringLiteral("20"));
+
+        panel->goToPage(2);
+        QTRY_COMPARE(m_server.requestsTo("GET", "customers/4/invoices/").last().queryValue("page"),
+                     QStringLiteral("2"));
+        panel->setOnlyUnpaid(false);
+        QTRY_COMPARE(m_server.requestsTo("GET", "customers/4/invoices/").size(), 3);
+        const FakeRequest all = m_server.requestsTo("GET", "customers/4/invoices/").last();
+        QCOMPARE(all.queryValue("only_unpaid"), QStringLiteral("0"));
+        QCOMPARE(all.queryValue("page"), QStringLiteral("1"));
+
+        m_server.on("GET", "customers/4/invoices/",
+                    FakeReply::json(200, QJsonArray{QJsonObject{{"id", 1}}}));
+        panel->goToPage(1);
+        QTRY_VERIFY(activeTilloraSnackBar(panel) &&
+                    activeTilloraSnackBar(panel)->property("text").toString() ==
+                        QStringLiteral("Fetch invoices failed"));
+        QCOMPARE(panel->rows().size(), 20);
+        QCOMPARE(panel->count(), 21);
+        saveScreenshot(m_scope.get(), QStringLiteral("customer_invoices_panel"));
+    }
+
+    // A count that fits one page hides the pager; a customer without an id fails the load.
+    void onePageAndNoCustomer()
+    {
+        m_server.on("GET", "customers/4/invoices/",
+                    FakeReply::json(200, QJsonObject{{"count", 20}, {"results", rows(20)}}));
+        auto *panel = open(QJsonObject{{"id", 4}});
+        QTRY_COMPARE(panel->rows().size(), 20);
+        QVERIFY(!findByName<QWidget>(panel, "customerInvoicesPagerText")->isVisible());
+
+        auto *none = open(QJsonObject{{"name", "Nobody"}});
+        QTRY_VERIFY(activeTilloraSnackBar(none));
+        QVERIFY(none->rows().isEmpty());
+        QVERIFY(showsText(none, QStringLiteral("No invoices found.")));
+    }
+};
+
+MIRVANTO_TEST_MAIN(TestCustomerInvoicesPanel)
+#include "tst_customer_invoices_panel.moc"

@@ -1,0 +1,340 @@
+#include "core/network/api_client.h"
+#include "core/theme/theme_controller.h"
+#include "features/admin/customers/customer_statement_dialog.h"
+#include "features/admin/customers/customers_list_page.h"
+#include "shared/ui/tillora_text_field.h"
+#include "shared/widgets/tillora_currency_display_scope.h"
+#include "support/fake_server.h"
+#include "support/task_wait.h"
+#include "support/test_main.h"
+#include "support/widget_helpers.h"
+
+#include <QApplication>
+#include <QJsonArray>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+
+#include <atomic>
+
+using namespace mirvanto;
+using namespace mirvanto::test;
+
+namespace {
+
+QJsonArray customers(int count, int firstId = 1)
+{
+    QJsonArray rows;
+    for (int i = 0; i < count; ++i) {
+        const int id = firstId + i;
+        rows.append(QJsonObject{{"id", id},
+                                {"full_name", QStringLiteral("Customer %1").arg(id)},
+                                {"phone", "634567890"},
+                                {"email", QStringLiteral("c%1@example.com").arg(id)},
+                                {"area", "Hargeisa"},
+                                {"country", "Somaliland"},
+                                {"balance_usd", QStringLiteral("%1.50").arg(id * 10)},
+                                {"overdue_balance_usd", id % 2 ? "5.00" : "0"}});
+    }
+    return rows;
+}
+
+QJsonObject page(const QJsonArray &rows, int count, bool next)
+{
+    return QJsonObject{{"count", count},
+                       {"next", next ? QJsonValue("http://x/?page=next") : QJsonValue()},
+                       {"results", rows}};
+}
+
+QString labelText(QWidget *parent, const QString &name)
+{
+    auto *w = findByName<QWidget>(parent, name);
+    return w ? widgetText(w) : QString();
+}
+
+QWidget *openDialog(const QString &name)
+{
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->objectName() == name && w->isVisible()) return w;
+    return nullptr;
+}
+
+} // namespace
+
+class TestCustomersDirectory : public TestCase
+{
+    Q_OBJECT
+
+    FakeServer m_server;
+    std::unique_ptr<TilloraCurrencyDisplayScope> m_scope;
+    CustomersListPage *m_page = nullptr;
+
+protected:
+    void setUp() override
+    {
+        QVERIFY(m_server.start());
+        m_server.clearRoutes();
+        m_server.clearRequests();
+        ApiClient::resetForTests();
+        ApiClient::setServerAddress(m_server.url());
+        ApiClient::setAuthToken(QStringLiteral("token"));
+        m_server.on("GET", "business-settings/me/",
+                    FakeReply::json(
+                        200, QJsonObject{{"base_currency", "USD"}, {"base_currency_symbol", "$"}}));
+    }
+    void tearDown() override
+    {
+        m_scope.reset();
+        m_page = nullptr;
+    }
+
+    CustomersListPage *open(int width, int height = 760,
+                            CustomersAccess access = CustomersAccess::admin())
+    {
+        m_scope = std::make_unique<TilloraCurrencyDisplayScope>();
+        m_page = new CustomersListPage(access);
+        m_scope->setChild(m_page);
+        m_scope->resize(width, height);
+        m_scope->show();
+        return m_page;
+    }
+
+    QList<FakeRequest> balanceRequests() const
+    {
+        return m_server.requestsTo("GET", "customers/balances/");
+    }
+
+private Q_SLOTS:
+    // The wide layout asks for pages of 20 with the default ordering; search, sort and paging
+    // ask again with what they change.
+    void wideQueriesFollowTheControls()
+    {
+        m_server.on("GET", "customers/balances/",
+                    FakeReply::json(200, page(customers(20), 45, true)));
+        auto *p = open(1200);
+        QTRY_COMPARE(p->rows().size(), 20);
+        FakeRequest first = balanceRequests().first();
+        QVERIFY(!first.hasQuery("q"));
+        QCOMPARE(first.queryValue("page"), QStringLiteral("1"));
+        QCOMPARE(first.queryValue("page_size"), QStringLiteral("20"));
+        QCOMPARE(first.queryValue("ordering"), QStringLiteral("-balance_usd"));
+        QCOMPARE(first.queryValue("include_zero"), QStringLiteral("1"));
+        QCOMPARE(first.queryValue("include_zero_balances"), QStringLiteral("true"));
+        QCOMPARE(p->total(), 45);
+        QCOMPARE(labelText(p, "customersCardCountValue"), QStringLiteral("45"));
+
+        typeText(findByName<TilloraTextField>(p, "customersSearch")->lineEdit(),
+                 QStringLiteral("  amina  "));
+        pressKey(findByName<TilloraTextField>(p, "customersSearch")->lineEdit(), Qt::Key_Return);
+        QTRY_COMPARE(balanceRequests().size(), 2);
+        QCOMPARE(balanceRequests().last().queryValue("q"), QStringLiteral("amina"));
+
+        p->goToPage(3);
+        QTRY_COMPARE(balanceRequests().size(), 3);
+        QCOMPARE(balanceRequests().last().queryValue("page"), QStringLiteral("3"));
+        QTRY_VERIFY(!p->isLoading());
+        QCOMPARE(labelText(p, "customersPagerText"),
+                 QStringLiteral("Showing 41 to 45 of 45 customers"));
+        QVERIFY(!findByName<QWidget>(p, "customersPagerNext")->isEnabled());
+
+        // Sorting goes back to page 1: balance flips, a name sort starts ascending.
+        p->toggleBalanceSort();
+        QCOMPARE(p->ordering(), QStringLiteral("balance_usd"));
+        QCOMPARE(p->page(), 1);
+        p->toggleNameSort();
+        p->toggleNameSort();
+        QCOMPARE(p->ordering(), QStringLiteral("-full_name"));
+        p->toggleBalanceSort();
+        QCOMPARE(p->ordering(), QStringLiteral("-balance_usd"));
+        QTRY_COMPARE(balanceRequests().last().queryValue("ordering"),
+                     QStringLiteral("-balance_usd"));
+
+        // Clearing the search sends no "q" at all.
+        click(findByName<QWidget>(p, "customersSearchClear"));
+        QTRY_VERIFY(!balanceRequests().last().hasQuery("q"));
+    }
+
+    void pageButtons_data()
+    {
+        QTest::addColumn<int>("page");
+        QTest::addColumn<int>("pages");
+        QTest::addColumn<int>("first");
+        QTest::addColumn<int>("last");
+        QTest::newRow("start") << 1 << 25 << 1 << 5;
+        QTest::newRow("middle") << 10 << 25 << 8 << 12;
+        QTest::newRow("near end") << 24 << 25 << 21 << 25;
+        QTest::newRow("few pages") << 3 << 3 << 1 << 3;
+    }
+    void pageButtons()
+    {
+        QFETCH(int, page);
+        QFETCH(int, pages);
+        const auto window = CustomersListPage::pageWindow(page, pages);
+        QTEST(window.first, "first");
+        QTEST(window.second, "last");
+    }
+
+    // Narrow windows gather every customer in pages of 200, one request after another, and
+    // stop when the server has no next page; widening loads page 1 of 20 again.
+    void compactLoadsEveryPage()
+    {
+        m_server.on("GET", "customers/balances/", [](const FakeRequest &r) {
+            const int n = r.queryValue("page").toInt();
+            if (r.queryValue("page_size") == QStringLiteral("20"))
+                return FakeReply::json(200, page(customers(20), 450, true));
+            const int size = n < 3 ? 200 : 50;
+            return FakeReply::json(200, page(customers(size, (n - 1) * 200 + 1), 450, n < 3));
+        });
+        auto *p = open(600, 800);
+        QTRY_COMPARE(p->rows().size(), 450);
+        QVERIFY(p->isCompact());
+        QCOMPARE(balanceRequests().size(), 3);
+        for (const FakeRequest &r : balanceRequests())
+            QCOMPARE(r.queryValue("page_size"), QStringLiteral("200"));
+        QCOMPARE(labelText(p, "customersFooter"), QStringLiteral("Showing all 450 customers"));
+        m_scope->resize(1200, 800);
+        QTRY_COMPARE(p->rows().size(), 20);
+        QVERIFY(!p->isCompact());
+        QCOMPARE(balanceRequests().last().queryValue("page"), QStringLiteral("1"));
+    }
+
+    // A slow older load that answers last never replaces the newer answer.
+    void olderLoadIsDropped()
+    {
+        std::atomic<int> calls{0};
+        m_server.on("GET", "customers/balances/", [&calls](const FakeRequest &) {
+            const int n = ++calls;
+            if (n == 1) return FakeReply::json(200, page(customers(1, 900), 1, false)).delayed(600);
+            return FakeReply::json(200, page(customers(2, 1), 2, false));
+        });
+        auto *p = open(1200);
+        QTRY_COMPARE(calls.load(), 1);
+        p->reload();
+        QTRY_COMPARE(p->rows().size(), 2);
+        QTest::qWait(800);
+        QCOMPARE(p->rows().size(), 2);
+        QCOMPARE(p->rows().first().value("id").toInt(), 1);
+    }
+
+    // A failed first load shows the server's detail in place of the screen; a failed reload
+    // keeps the rows but says they could not be refreshed (no stale figure passes as current).
+    void failedLoads()
+    {
+        m_server.on("GET", "customers/balances/",
+                    FakeReply::json(500, QJsonObject{{"detail", "Balances are offline."}}));
+        auto *p = open(1200);
+        QTRY_COMPARE(p->error().value_or(QString()), QStringLiteral("Balances are offline."));
+        QTRY_VERIFY(findByName<QLabel>(p, "customersErrorBox")->isVisible());
+        QCOMPARE(labelText(p, "customersErrorBox"), QStringLiteral("Balances are offline."));
+
+        m_server.on("GET", "customers/balances/",
+                    FakeReply::json(200, page(customers(3), 3, false)));
+        p->reload();
+        QTRY_COMPARE(p->rows().size(), 3);
+        QVERIFY(!findByName<QLabel>(p, "customersStaleBanner")->isVisible());
+
+        m_server.on("GET", "customers/balances/", FakeReply::htmlErrorPage(502));
+        p->reload();
+        QTRY_VERIFY(p->error().has_value());
+        QCOMPARE(p->rows().size(), 3);
+        QTRY_VERIFY(findByName<QLabel>(p, "customersStaleBanner")->isVisible());
+        QVERIFY(labelText(p, "customersStaleBanner")
+                    .contains(QStringLiteral("could not be refreshed")));
+    }
+
+    // The statement popup asks for the latest 50, sums "paid_usd" only and shows failures.
+    void statementPopup()
+    {
+        m_server.on("GET", "customers/balances/",
+                    FakeReply::json(200, page(customers(1), 1, false)));
+        auto *p = open(1200);
+        QTRY_COMPARE(p->rows().size(), 1);
+
+        // No id: no request, no popup.
+        waitForTask(CustomerStatementDialog::open(p, QJsonObject{{"name", "Nobody"}}));
+        QVERIFY(m_server.requestsTo("GET", "customers/7/invoices/").isEmpty());
+        QVERIFY(!openDialog("customerStatementDialog"));
+
+        m_server.on("GET", "customers/7/invoices/",
+                    FakeReply::json(
+                        200, QJsonObject{{"results",
+                                          QJsonArray{QJsonObject{{"invoice_no", "A-1"},
+                                                                 {"total_usd", "100"},
+                                                                 {"grand_total_usd", QJsonValue()},
+                                                                 {"amount_paid_usd", "60"},
+                                                                 {"balance_usd", "40"},
+                                                                 {"payment_status", "partial"}},
+                                                     QJsonObject{{"invoice_no", "A-2"},
+                                                                 {"grand_total_usd", "50"},
+                                                                 {"paid_usd", "50"},
+                                                                 {"balance_usd", "0"}}}}}));
+        auto task = CustomerStatementDialog::open(p, QJsonObject{{"id", 7}, {"name", "Amina"}});
+        QTRY_VERIFY(openDialog("customerStatementDialog"));
+        QWidget *dialog = openDialog("customerStatementDialog");
+        QTRY_VERIFY(dialog->findChild<QWidget *>("customerStatementTable"));
+        const FakeRequest r = m_server.requestsTo("GET", "customers/7/invoices/").first();
+        QCOMPARE(r.queryValue("only_unpaid"), QStringLiteral("0"));
+        QCOMPARE(r.queryValue("page_size"), QStringLiteral("50"));
+        QVERIFY(!r.hasQuery("date_from"));
+        QCOMPARE(labelText(dialog, "statementInvoicesValue"), QStringLiteral("2"));
+        QTRY_COMPARE(labelText(dialog, "statementTotalValue"), QStringLiteral("150.00$"));
+        QCOMPARE(labelText(dialog, "statementPaidValue"), QStringLiteral("50.00$"));
+        QCOMPARE(labelText(dialog, "statementBalanceValue"), QStringLiteral("40.00$"));
+        saveScreenshot(dialog, QStringLiteral("customers_statement_popup"));
+        click(findByName<QWidget>(dialog, "customerStatementCloseIcon"));
+        waitForTask(std::move(task));
+
+        m_server.on("GET", "customers/7/invoices/",
+                    FakeReply::json(500, QJsonObject{{"detail", "Statement service down"}}));
+        auto failing = CustomerStatementDialog::open(p, QJsonObject{{"id", 7}, {"name", "Amina"}});
+        QTRY_VERIFY(openDialog("customerStatementDialog") &&
+                    openDialog("customerStatementDialog")
+                        ->findChild<QWidget *>("customerStatementFailure"));
+        dialog = openDialog("customerStatementDialog");
+        QCOMPARE(labelText(dialog, "customerStatementFailure"),
+                 QStringLiteral("Statement failed: Statement service down"));
+        click(findByName<QWidget>(dialog, "customerStatementClose"));
+        waitForTask(std::move(failing));
+    }
+
+    // "Paid" is offered only for a customer who owes something, and only with the right.
+    void rowActionsFollowRights()
+    {
+        QJsonArray rows{QJsonObject{{"id", 1}, {"full_name", "Owes"}, {"balance_usd", "10"}},
+                        QJsonObject{{"id", 2}, {"full_name", "In credit"}, {"balance_usd", "-5"}}};
+        m_server.on("GET", "customers/balances/", FakeReply::json(200, page(rows, 2, false)));
+        CustomersAccess viewer;
+        viewer.canTakePayments = false;
+        auto *p = open(1200, 760, viewer);
+        QTRY_COMPARE(p->rows().size(), 2);
+        QVERIFY(!p->findChild<QWidget *>("customersAddButton"));
+        // With no right to manage, "edit" does nothing (no dialog opens).
+        waitForTask(p->runRowAction(QStringLiteral("edit"), p->rows().first()));
+        QVERIFY(!openDialog("customerFormDialog"));
+    }
+
+    void screenshots()
+    {
+        QJsonArray rows = customers(20);
+        m_server.on("GET", "customers/balances/", FakeReply::json(200, page(rows, 45, true)));
+        for (const bool dark : {false, true}) {
+            waitForTask(ThemeController::instance()->setAppearanceMode(
+                dark ? TilloraAppearanceMode::dark : TilloraAppearanceMode::light));
+            auto *p = open(1280, 820);
+            QTRY_COMPARE(p->rows().size(), 20);
+            QTRY_VERIFY(labelText(p, "customersCardBalanceValue") != QStringLiteral("..."));
+            saveScreenshot(m_scope.get(), dark ? QStringLiteral("customers_directory_wide_dark")
+                                               : QStringLiteral("customers_directory_wide_light"));
+            m_scope->resize(560, 900);
+            QTRY_VERIFY(p->isCompact());
+            QTRY_VERIFY(!p->isLoading());
+            saveScreenshot(m_scope.get(), dark
+                                              ? QStringLiteral("customers_directory_narrow_dark")
+                                              : QStringLiteral("customers_directory_narrow_light"));
+            m_scope.reset();
+        }
+    }
+};
+
+MIRVANTO_TEST_MAIN(TestCustomersDirectory)
+#include "tst_customers_directory.moc"
