@@ -6,6 +6,9 @@
 #include "features/admin/daily_cash/new_session_tab.h"
 #include "features/admin/sales/editor/sale_editor_screen.h"
 #include "features/admin/sales/employee_sales_module.h"
+#include "features/admin/sales/quotations/quotation_editor_screen.h"
+#include "features/admin/sales/quotations/quotation_list_screen.h"
+#include "features/admin/sales/quotations/quotations_special_items_screen.h"
 #include "features/admin/sales/sales_nav.h"
 #include "features/admin/sales/sales_placeholder_page.h"
 #include "shared/widgets/tillora_branch_change_listener.h"
@@ -310,6 +313,11 @@ QWidget *SalesModule::pageFor(const QString &route, const QVariantMap &args, QWi
         return createSalesServiceUsagePage(route, args, parent);
     if (route == QStringLiteral("/sale-editor"))
         return new SaleEditorScreen(SaleEditorScreen::Params::fromRouteArgs(args), parent);
+    if (route == QStringLiteral("/quotations")) return new QuotationListScreen(parent);
+    if (route == QStringLiteral("/quotation-editor"))
+        return new QuotationEditorScreen(QuotationEditorScreen::idFromRouteArgs(args), parent);
+    if (route == QStringLiteral("/quotations-special-items"))
+        return new QuotationsSpecialItemsScreen(parent);
     if (route == DailyCashNav::kBuckets) return new DailyBucketsPage(parent);
     if (route == DailyCashNav::kClosing) return new DailyCountPage(parent);
     if (route == DailyCashNav::kSessions) return new NewSessionTab(parent);
