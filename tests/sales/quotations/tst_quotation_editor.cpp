@@ -345,6 +345,10 @@ private Q_SLOTS:
         QCOMPARE(s.screen->state().lines.size(), 3);
         QCOMPARE(s.screen->state().lines.last().unitPrice, *QuoteDecimal::parse(u"4.75"));
         QCOMPARE(s.screen->state().lines.last().productId.value_or(0), 21);
+        s.screen->redrawNow();
+        QTRY_VERIFY(s.screen->editor()->showsSideRail());
+        QTest::qWait(50);
+        QVERIFY(!saveScreenshot(s.scope.get(), QStringLiteral("quotation_editor")).isEmpty());
 
         // Edit: the first line's quantity becomes 4; it keeps its place.
         const quint64 first = s.screen->state().lines.first().key;
@@ -372,8 +376,6 @@ private Q_SLOTS:
         QCOMPARE(items.at(0).toObject().value("unit_price").toString(), QStringLiteral("12.5000"));
         QCOMPARE(items.at(1).toObject().value("unit_price").toString(), QStringLiteral("4.7500"));
         QCOMPARE(items.at(1).toObject().value("product").toInt(), 21);
-        QVERIFY(!QTest::currentTestFailed());
-        QVERIFY(!saveScreenshot(s.scope.get(), QStringLiteral("quotation_editor")).isEmpty());
     }
 
     void pickedForeignPriceIsConvertedOnce()

@@ -847,7 +847,6 @@ QWidget *QuotationEditorScreen::itemsFooter()
                      emphasized ? QStringLiteral("17") : QStringLiteral("15"),
                      value.toHtmlEscaped()));
         text->setMaximumWidth(360);
-        text->setWordWrap(true);
         text->setAlignment(Qt::AlignRight);
         text->setProperty("metricText", QString(label + QStringLiteral(": ") + value));
         flow->addWidget(text);
@@ -870,6 +869,11 @@ QWidget *QuotationEditorScreen::downloadMenu()
     button->setText(m_downloading ? QStringLiteral("Downloading...")
                                   : QStringLiteral("Download Quotation"));
     button->setMinimumHeight(40);
+    button->setStyleSheet(QStringLiteral("QToolButton { border: 1px solid %1; border-radius: 10px;"
+                                         " padding: 0 16px; color: %2; background: transparent; }"
+                                         " QToolButton::menu-indicator { image: none; }")
+                              .arg(DocumentTheme::current().border.name(QColor::HexArgb),
+                                   DocumentTheme::current().text.name()));
     button->setPopupMode(QToolButton::InstantPopup);
     button->setEnabled(m_state.exists() && !m_busy && !m_loading && !m_downloading);
     auto *menu = new QMenu(button);

@@ -161,6 +161,7 @@ QuotationLineDialog::QuotationLineDialog(QuotationEditorScreen *editor, Quotatio
         addMode ? QStringLiteral("Add") : QStringLiteral("Apply"), [this] { apply(); },
         TilloraButtonVariant::primary, QStringLiteral("check"), card());
     m_apply->setObjectName(QStringLiteral("quotationLineApply"));
+    m_apply->setExpanded(true);
     buttons->addWidget(m_apply, 1);
     column->addLayout(buttons);
 
