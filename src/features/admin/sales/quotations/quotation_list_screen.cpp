@@ -489,6 +489,7 @@ QWidget *QuotationListScreen::actionsMenu(const QJsonObject &row, QWidget *paren
     button->setText(QStringLiteral("⋮"));
     button->setFixedSize(34, 34);
     button->setPopupMode(QToolButton::InstantPopup);
+    button->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; }"));
     auto *menu = new QMenu(button);
     QPointer<QuotationListScreen> self(this);
     const auto add = [menu, self, row](const QString &label, const QString &value) {

@@ -305,6 +305,7 @@ void QuotationsSpecialItemsScreen::redrawItems()
         menuButton->setObjectName(QStringLiteral("specialStatusMenu"));
         menuButton->setText(QStringLiteral("⋮"));
         menuButton->setPopupMode(QToolButton::InstantPopup);
+        menuButton->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; }"));
         auto *menu = new QMenu(menuButton);
         const QList<QPair<QString, QString>> statuses = {
             {QStringLiteral("Needed"), QStringLiteral("NEEDED")},
