@@ -303,6 +303,9 @@ private Q_SLOTS:
         DialogResponder::set([&](QDialog *dialog) {
             if (auto *header = qobject_cast<QuotationHeaderDialog *>(dialog)) {
                 ++opened;
+                // It shows what the editor holds now.
+                QVERIFY(showsText(header, QStringLiteral("Main")));
+                saveScreenshot(header, QStringLiteral("quotation_header_dialog"));
                 header->submit();
             }
         });
@@ -452,8 +455,11 @@ private Q_SLOTS:
             if (auto *yes = dialog->findChild<QWidget *>(QStringLiteral("confirmButton")))
                 click(yes);
         });
-        QPointer<QuotationEditorScreen> guard(screen);
+        auto first = screen->convertToInvoice();
+        // A second press while the first runs does nothing.
         waitForTask(screen->convertToInvoice());
+        QVERIFY(!waitForTask(screen->saveQuotation(false)));
+        waitForTask(std::move(first));
         QCOMPARE(m_server.requestsTo("PATCH", "sales/quotations/7/").size(), 1);
         QCOMPARE(m_server.requestsTo("POST", "sales/quotations/7/to-invoice/").size(), 1);
         QTRY_COMPARE(nav.currentRouteName(), QStringLiteral("/sale-editor"));

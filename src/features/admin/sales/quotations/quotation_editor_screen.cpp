@@ -349,8 +349,8 @@ QCoro::Task<> QuotationEditorScreen::addNewCustomer()
 
 QCoro::Task<bool> QuotationEditorScreen::saveQuotation(bool showSuccess)
 {
-    // One save at a time: a second press while one runs does nothing.
-    if (m_busy) co_return false;
+    // One save at a time: a second press while one (or a conversion) runs does nothing.
+    if (m_busy || m_converting) co_return false;
     co_return co_await save(showSuccess);
 }
 
@@ -391,26 +391,29 @@ QCoro::Task<bool> QuotationEditorScreen::save(bool showSuccess)
 
 QCoro::Task<> QuotationEditorScreen::convertToInvoice()
 {
-    if (m_busy) co_return;
+    // One conversion at a time, and none while a save runs.
+    if (m_busy || m_converting) co_return;
     QPointer<QuotationEditorScreen> self(this);
     if (const auto refusal = m_state.conversionRefusal()) {
         showTilloraWarning(this, *refusal);
         co_return;
     }
-    m_busy = true; // held across the question, so a second press cannot start another
-    redraw();
+    m_converting = true;
     const bool yes = co_await showTilloraConfirmDialog(
         this, QStringLiteral("Convert to Invoice?"),
         QStringLiteral("This will create a draft invoice from the saved quotation data."),
         QStringLiteral("Create Invoice"));
     if (!self) co_return;
-    m_busy = false;
-    if (!yes) {
-        redraw();
+    if (!yes || m_busy) {
+        m_converting = false;
         co_return;
     }
     const bool saved = co_await save(false);
-    if (!self || !saved) co_return;
+    if (!self) co_return;
+    if (!saved) {
+        m_converting = false;
+        co_return;
+    }
     m_busy = true;
     redraw();
     std::optional<qint64> saleId;
@@ -428,6 +431,7 @@ QCoro::Task<> QuotationEditorScreen::convertToInvoice()
     }
     if (!self) co_return;
     m_busy = false;
+    m_converting = false;
     redraw();
     if (!converted) co_return;
     showTilloraSuccess(this, QStringLiteral("Invoice created."));
@@ -576,10 +580,9 @@ QCoro::Task<> QuotationEditorScreen::downloadQuotation(QString value)
     m_downloading = true;
     redraw();
     const bool images = value.endsWith(QStringLiteral("_images"));
-    const QString format = QString(value).replace(value.indexOf(QStringLiteral("_images")) >= 0
-                                                      ? value.indexOf(QStringLiteral("_images"))
-                                                      : value.size(),
-                                                  images ? 7 : 0, QString());
+    QString format = value;
+    if (const qsizetype at = format.indexOf(QStringLiteral("_images")); at >= 0)
+        format.remove(at, 7);
     const qint64 id = *m_state.quotationId;
     try {
         if (format == QStringLiteral("png"))

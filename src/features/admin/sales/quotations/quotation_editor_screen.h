@@ -50,6 +50,7 @@ public:
     TilloraDocumentEditor *editor() const { return m_editor; }
     bool isLoading() const { return m_loading; }
     bool isBusy() const { return m_busy; }
+    bool isConverting() const { return m_converting; }
     bool isDownloading() const { return m_downloading; }
     bool isHeaderDialogOpen() const { return m_headerDialogOpen; }
     QuotationHeaderDialog *headerDialog() const { return m_headerDialog; }
@@ -103,6 +104,7 @@ private:
     const bool m_openedWithId;
     bool m_loading = false;
     bool m_busy = false;
+    bool m_converting = false;
     bool m_downloading = false;
     bool m_headerDialogScheduled = false;
     bool m_headerDialogOpen = false;

@@ -191,16 +191,15 @@ QuotationLineDialog::QuotationLineDialog(QuotationEditorScreen *editor, Quotatio
 
 void QuotationLineDialog::attachFormatters()
 {
+    // Once for the dialog's life: a formatter cannot be taken off again, so the amounts accept
+    // up to four decimals in every currency and the inputs are rounded to the currency's own
+    // decimals whenever the dialog writes them.
     if (auto *e = qobject_cast<QLineEdit *>(m_qty->editor()))
         TilloraAmountInputFormatter(TilloraAmountInputFormatter::Kind::groupedDecimal, 4).attach(e);
-    const int decimals = m_editor ? m_editor->state().currencyDecimals(m_currency) : 2;
     for (TilloraTextField *f : {m_price, m_total}) {
-        if (auto *e = qobject_cast<QLineEdit *>(f->editor())) {
-            e->setProperty("quotationDecimals", decimals);
-            TilloraAmountInputFormatter(TilloraAmountInputFormatter::Kind::groupedDecimal,
-                                        qBound(0, decimals, 4))
+        if (auto *e = qobject_cast<QLineEdit *>(f->editor()))
+            TilloraAmountInputFormatter(TilloraAmountInputFormatter::Kind::groupedDecimal, 4)
                 .attach(e);
-        }
     }
 }
 
@@ -346,8 +345,6 @@ QCoro::Task<> QuotationLineDialog::changeCurrency(QString code)
         newPrice = basePrice;
     else if (newRate > 0)
         newPrice = basePrice.fromBase(newRate).value_or(oldPrice);
-    // The formatters follow the new currency's decimals.
-    attachFormatters();
     setText(m_price, moneyInput(newPrice, m_currency));
     syncTotal();
 }
