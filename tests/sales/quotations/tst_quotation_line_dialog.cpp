@@ -21,6 +21,17 @@
 using namespace mirvanto;
 using namespace mirvanto::test;
 
+namespace {
+
+// What the toast on screen says; empty when none shows.
+QString toastText()
+{
+    const QWidget *toast = TilloraToasts::activeToast();
+    return toast ? toast->property("message").toString() : QString();
+}
+
+} // namespace
+
 class TestQuotationLineDialog : public TestCase
 {
     Q_OBJECT
@@ -58,7 +69,6 @@ protected:
         QVERIFY(m_server.start());
         m_server.clearRequests();
         resetSales(m_server.url());
-        TilloraToasts::setTimeScaleForTests(0.01);
         m_server.on("GET", "business-settings/me/", FakeReply::json(500, QJsonObject()));
         m_editor = new QuotationEditorScreen(std::nullopt);
         m_scope = std::make_unique<SalesAccessScope>(SalesAccess::admin(), m_editor);
@@ -133,14 +143,12 @@ private Q_SLOTS:
         QCOMPARE(d->fxText(), QStringLiteral("FX: Not available"));
         d->apply();
         QVERIFY(d->isVisible());
-        QCOMPARE(TilloraToasts::activeToast()->property("message").toString(),
-                 QStringLiteral("FX rate is required for KES KSh."));
+        QCOMPARE(toastText(), QStringLiteral("FX rate is required for KES KSh."));
         QVERIFY(!d->result());
         Q_UNUSED(resultSeen);
         typeText(d->quantityField()->editor(), QStringLiteral("0"));
         d->apply();
-        QCOMPARE(TilloraToasts::activeToast()->property("message").toString(),
-                 QStringLiteral("Qty and unit price must be greater than zero."));
+        QCOMPARE(toastText(), QStringLiteral("Qty and unit price must be greater than zero."));
         d->reject();
     }
 

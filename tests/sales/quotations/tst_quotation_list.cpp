@@ -23,6 +23,13 @@ using namespace mirvanto::test;
 
 namespace {
 
+// What the toast on screen says; empty when none shows.
+QString toastText()
+{
+    const QWidget *toast = TilloraToasts::activeToast();
+    return toast ? toast->property("message").toString() : QString();
+}
+
 TilloraCurrencyDisplayData display()
 {
     TilloraCurrencyDisplayData d;
@@ -96,7 +103,6 @@ protected:
         QVERIFY(m_server.start());
         m_server.clearRequests();
         resetSales(m_server.url());
-        TilloraToasts::setTimeScaleForTests(0.01);
         m_server.on("GET", "business-settings/me/",
                     FakeReply::json(200, QJsonObject{{"base_currency", "USD"},
                                                      {"enabled_currencies", QJsonArray{"SLSH"}}}));
@@ -254,8 +260,7 @@ private Q_SLOTS:
         QTRY_COMPARE(s.screen->rows().size(), 3);
         waitForTask(s.screen->fetch());
         QCOMPARE(s.screen->rows().size(), 3);
-        QCOMPARE(TilloraToasts::activeToast()->property("message").toString(),
-                 QStringLiteral("Quotations failed: Down for upkeep."));
+        QCOMPARE(toastText(), QStringLiteral("Quotations failed: Down for upkeep."));
     }
 
     void deleteAsksThenReloads()
@@ -285,8 +290,7 @@ private Q_SLOTS:
         QCOMPARE(m_server.requestsTo("DELETE", "sales/quotations/57/").size(), 1);
         QCOMPARE(int(m_server.requestsTo("GET", "sales/quotations/").size()), loads + 1);
         waitForTask(s.screen->confirmDelete(QJsonObject{{"id", 58}, {"status", " sent "}}));
-        QCOMPARE(TilloraToasts::activeToast()->property("message").toString(),
-                 QStringLiteral("Only draft quotations can be deleted."));
+        QCOMPARE(toastText(), QStringLiteral("Only draft quotations can be deleted."));
     }
 
     void readersOfRows()

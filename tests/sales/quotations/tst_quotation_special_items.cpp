@@ -21,6 +21,13 @@ using namespace mirvanto::test;
 
 namespace {
 
+// What the toast on screen says; empty when none shows.
+QString toastText()
+{
+    const QWidget *toast = TilloraToasts::activeToast();
+    return toast ? toast->property("message").toString() : QString();
+}
+
 QJsonArray specialItems()
 {
     return QJsonArray{
@@ -50,7 +57,6 @@ protected:
         QVERIFY(m_server.start());
         m_server.clearRequests();
         resetSales(m_server.url());
-        TilloraToasts::setTimeScaleForTests(0.01);
         m_server.on("GET", "sales/quotations/",
                     FakeReply::json(200, QJsonArray{QJsonObject{{"total_usd", "1,250.00"},
                                                                 {"status", "DRAFT"}}}));
@@ -126,8 +132,7 @@ private Q_SLOTS:
         QTRY_VERIFY(!screen.itemsLoading());
         waitForTask(screen.fetchSpecialItems());
         QCOMPARE(screen.items().size(), 2);
-        QCOMPARE(TilloraToasts::activeToast()->property("message").toString(),
-                 QStringLiteral("Special items failed: Try later."));
+        QCOMPARE(toastText(), QStringLiteral("Special items failed: Try later."));
     }
 
     void quotationDialogBodies()
@@ -181,8 +186,7 @@ private Q_SLOTS:
             waitForTask(form->save());
             ++saves;
             QVERIFY(form->isVisible());
-            QVERIFY(TilloraToasts::activeToast()->property("message").toString().startsWith(
-                QStringLiteral("Save failed: ")));
+            QVERIFY(toastText().startsWith(QStringLiteral("Save failed: ")));
             QCOMPARE(form->field(QStringLiteral("specialManualName"))->text(),
                      QStringLiteral("Grout"));
             form->save();
