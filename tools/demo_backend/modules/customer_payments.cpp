@@ -6,10 +6,10 @@
 
 // Customer payments (receipts): payments of a customer into a money account, tied to an open
 // cash session, saved as drafts and approved one by one (approval lowers the customer's
-// balance). Also the pieces the add-customer dialog needs: customer categories, creating a
-// customer and uploading its photo.
+// balance). The add-customer dialog's calls (categories, creating a customer, its photo) are
+// served by the customers module.
 //
-// Tables: customer_payments, customer_categories, customers (and reads cash_sessions,
+// Tables: customer_payments, customers (and reads cash_sessions,
 // money_accounts, fx_rates). Rows carry "business"; a signed-in user sees only the rows of the
 // user's business. Fixture payments without a time are stamped with the start-up time, so the
 // current month always shows some.
@@ -124,7 +124,6 @@ void fieldError(httplib::Response &res, const char *field, const QString &messag
 DEMO_MODULE(customer_payments)
 {
     const QString payments = QStringLiteral("customer_payments");
-    const QString categories = QStringLiteral("customer_categories");
     const QString customers = QStringLiteral("customers");
 
     // Fixture rows without a time show in the current month.
@@ -253,79 +252,5 @@ DEMO_MODULE(customer_payments)
             DemoServer::reply(res, 200, paymentView(server, *payment));
         }));
 
-    server.get(
-        "/api/customer-categories/",
-        authed(server, [&server, categories](const QJsonObject &user, const httplib::Request &,
-                                             httplib::Response &res) {
-            QJsonArray rows;
-            for (const QJsonValue &v : server.table(categories)) {
-                const QJsonObject c = v.toObject();
-                if (idOf(c.value(QStringLiteral("business"))) == businessOf(user) &&
-                    c.value(QStringLiteral("is_active")).toBool(true))
-                    rows.append(c);
-            }
-            DemoServer::reply(res, 200, rows);
-        }));
-
-    server.post(
-        "/api/customer-categories/",
-        authed(server, [&server, categories](const QJsonObject &user, const httplib::Request &req,
-                                             httplib::Response &res) {
-            const auto parsed = DemoServer::jsonBody(req, res);
-            if (!parsed) return;
-            const QString name =
-                parsed->toObject().value(QStringLiteral("name")).toString().trimmed();
-            if (name.size() < 2)
-                return fieldError(res, "name", QStringLiteral("Enter a category name."));
-            QJsonObject row{{"business", businessOf(user)},
-                            {"name", name},
-                            {"code", name.toUpper().replace(QLatin1Char(' '), QLatin1Char('_'))},
-                            {"is_default", false},
-                            {"is_active", true}};
-            DemoServer::reply(res, 201, server.putRow(categories, row));
-        }));
-
-    server.post(
-        "/api/customers/",
-        authed(server, [&server, customers](const QJsonObject &user, const httplib::Request &req,
-                                            httplib::Response &res) {
-            const auto parsed = DemoServer::jsonBody(req, res);
-            if (!parsed) return;
-            QJsonObject body = parsed->toObject();
-            const QString name = body.value(QStringLiteral("full_name")).toString().trimmed();
-            if (name.size() < 2)
-                return fieldError(res, "full_name", QStringLiteral("This field is required."));
-            const qint64 id = server.nextId(customers);
-            QJsonObject row{{"id", id},
-                            {"business", businessOf(user)},
-                            {"full_name", name},
-                            {"name", name},
-                            {"phone", body.value(QStringLiteral("phone")).toString()},
-                            {"email", body.value(QStringLiteral("email")).toString()},
-                            {"address", body.value(QStringLiteral("address")).toString()},
-                            {"category", body.value(QStringLiteral("category"))},
-                            {"code", QStringLiteral("C-%1").arg(id, 4, 10, QLatin1Char('0'))},
-                            {"balance_usd", "0.00"}};
-            DemoServer::reply(res, 201, server.putRow(customers, row));
-        }));
-
-    server.patch(
-        "/api/customers/(\\d+)/",
-        authed(server, [&server, customers](const QJsonObject &user, const httplib::Request &req,
-                                            httplib::Response &res) {
-            auto customer = ownRow(server, customers, captured(req), user);
-            if (!customer) return DemoServer::replyDetail(res, 404, QStringLiteral("Not found."));
-            if (req.has_file("profile_image")) {
-                customer->insert(QStringLiteral("profile_image"),
-                                 QStringLiteral("/media/customers/%1.jpg").arg(captured(req)));
-            } else {
-                const auto parsed = DemoServer::jsonBody(req, res);
-                if (!parsed) return;
-                const QJsonObject body = parsed->toObject();
-                for (auto it = body.begin(); it != body.end(); ++it)
-                    if (it.key() != QStringLiteral("id") && it.key() != QStringLiteral("business"))
-                        customer->insert(it.key(), it.value());
-            }
-            DemoServer::reply(res, 200, server.putRow(customers, *customer));
-        }));
+    // Customers and their categories are written by the customers module.
 }

@@ -8,6 +8,9 @@
 #include "features/admin/sales/editor/sale_editor_screen.h"
 #include "features/admin/sales/employee_sales_module.h"
 #include "features/admin/sales/list/sales_list_screen.h"
+#include "features/admin/sales/quotations/quotation_editor_screen.h"
+#include "features/admin/sales/quotations/quotation_list_screen.h"
+#include "features/admin/sales/quotations/quotations_special_items_screen.h"
 #include "features/admin/sales/sales_nav.h"
 #include "features/admin/sales/sales_placeholder_page.h"
 #include "shared/widgets/tillora_branch_change_listener.h"
@@ -315,6 +318,11 @@ QWidget *SalesModule::pageFor(const QString &route, const QVariantMap &args, QWi
     if (route == QStringLiteral("/customer-payments"))
         return new CostumerPaymentsPage(CostumerPaymentsPageArgs::fromRouteArgs(args), parent);
     if (route == QStringLiteral("/sales")) return new SalesListScreen(parent);
+    if (route == QStringLiteral("/quotations")) return new QuotationListScreen(parent);
+    if (route == QStringLiteral("/quotation-editor"))
+        return new QuotationEditorScreen(QuotationEditorScreen::idFromRouteArgs(args), parent);
+    if (route == QStringLiteral("/quotations-special-items"))
+        return new QuotationsSpecialItemsScreen(parent);
     if (route == DailyCashNav::kBuckets) return new DailyBucketsPage(parent);
     if (route == DailyCashNav::kClosing) return new DailyCashSessionClosingPage(parent);
     if (route == DailyCashNav::kSessions) return new SessionScreen(parent);

@@ -1,0 +1,349 @@
+#include "core/theme/app_text_styles.h"
+#include "features/admin/sales/quotations/quotation_list_screen.h"
+#include "features/admin/sales/quotations/quotation_list_summary.h"
+#include "features/admin/sales/sales_access.h"
+#include "platform/dialogs.h"
+#include "sales/sales_test_support.h"
+#include "shared/ui/tillora_text_field.h"
+#include "shared/ui/tillora_toasts.h"
+#include "shared/widgets/tillora_currency_display_scope.h"
+#include "support/fake_server.h"
+#include "support/task_wait.h"
+#include "support/test_main.h"
+#include "support/widget_helpers.h"
+
+#include <QJsonArray>
+#include <QLabel>
+#include <QTest>
+
+#include <memory>
+
+using namespace mirvanto;
+using namespace mirvanto::test;
+
+namespace {
+
+// What the toast on screen says; empty when none shows.
+QString toastText()
+{
+    const QWidget *toast = TilloraToasts::activeToast();
+    return toast ? toast->property("message").toString() : QString();
+}
+
+TilloraCurrencyDisplayData display()
+{
+    TilloraCurrencyDisplayData d;
+    d.loaded = true;
+    d.symbols = {{QStringLiteral("USD"), QStringLiteral("$")},
+                 {QStringLiteral("SLSH"), QStringLiteral("Sh")}};
+    d.rates = {{QStringLiteral("USD"), 1.0}, {QStringLiteral("SLSH"), 8000.0}};
+    return d;
+}
+
+QJsonObject line(const QJsonValue &total, const QJsonValue &qty, const QJsonValue &price,
+                 const QString &currency)
+{
+    QJsonObject o{{"unit_currency", currency}};
+    if (!total.isUndefined()) o.insert("line_total", total);
+    if (!qty.isUndefined()) o.insert("qty", qty);
+    if (!price.isUndefined()) o.insert("unit_price", price);
+    return o;
+}
+
+QList<QJsonObject> rows(int count)
+{
+    QList<QJsonObject> out;
+    for (int i = 1; i <= count; ++i)
+        out << QJsonObject{{"id", i},
+                           {"quote_no", QStringLiteral("QT-%1").arg(i)},
+                           {"status", i % 3 == 0 ? "SENT" : "DRAFT"},
+                           {"customer_name", i % 2 ? "Blue Sky Trading" : ""},
+                           {"issue_date", "2026-12-01"},
+                           {"total_usd", QString::number(10 * i)},
+                           {"items", QJsonArray{QJsonObject{{"qty", "1"}}}}};
+    return out;
+}
+
+QJsonArray array(const QList<QJsonObject> &list)
+{
+    QJsonArray a;
+    for (const auto &o : list)
+        a.append(o);
+    return a;
+}
+
+} // namespace
+
+class TestQuotationList : public TestCase
+{
+    Q_OBJECT
+
+private:
+    FakeServer m_server;
+
+    struct Shown
+    {
+        std::unique_ptr<SalesAccessScope> scope;
+        QuotationListScreen *screen = nullptr;
+    };
+    Shown show(int width = 1500, SalesAccessPtr access = SalesAccess::admin())
+    {
+        Shown s;
+        s.screen = new QuotationListScreen;
+        s.scope = std::make_unique<SalesAccessScope>(access, s.screen);
+        s.scope->resize(width, 900);
+        s.scope->show();
+        return s;
+    }
+
+protected:
+    void setUp() override
+    {
+        AppTextStyles::ensureFontsLoaded();
+        QVERIFY(m_server.start());
+        m_server.clearRequests();
+        resetSales(m_server.url());
+        m_server.on("GET", "business-settings/me/",
+                    FakeReply::json(200, QJsonObject{{"base_currency", "USD"},
+                                                     {"enabled_currencies", QJsonArray{"SLSH"}}}));
+    }
+    void tearDown() override
+    {
+        DialogResponder::clear();
+        m_server.stop();
+        m_server.clearRoutes();
+    }
+
+private Q_SLOTS:
+    // ---- Summaries ----------------------------------------------------------------------
+
+    void rowTotalsByCurrency_data()
+    {
+        QTest::addColumn<QJsonObject>("row");
+        QTest::addColumn<QStringList>("enabled");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("lines, with a line total and without")
+            << QJsonObject{{"total_usd", 0},
+                           {"items",
+                            QJsonArray{line("1,200", {}, {}, "slsh"), line(QJsonValue(), 2, 5, " "),
+                                       line("abc", {}, {}, "USD"), QJsonValue(3)}}}
+            << QStringList{"USD", "SLSH"} << "USD=10;SLSH=1200";
+        QTest::newRow("no lines: secondary is the first enabled other code")
+            << QJsonObject{{"total_usd", 0}, {"total_slsh", 500}} << QStringList{"USD", "SOS"}
+            << "SOS=500";
+        QTest::newRow("no lines, only base enabled: SLSH")
+            << QJsonObject{{"total_slsh", "500"}, {"total_usd", "1,250.5"}} << QStringList{"USD"}
+            << "USD=1250.5;SLSH=500";
+        QTest::newRow("other codes after the enabled ones, alphabetically")
+            << QJsonObject{{"items", QJsonArray{line(5, {}, {}, "ZAR"), line(5, {}, {}, "EUR"),
+                                                line(5, {}, {}, "USD")}}}
+            << QStringList{"USD"} << "USD=5;EUR=5;ZAR=5";
+    }
+    void rowTotalsByCurrency()
+    {
+        QFETCH(QJsonObject, row);
+        QFETCH(QStringList, enabled);
+        QFETCH(QString, expected);
+        const QuotationListSummaries sums(QStringLiteral("USD"), enabled, display());
+        QStringList got;
+        for (const auto &[code, amount] : sums.totalsByCurrency(row))
+            got << code + QLatin1Char('=') + QString::number(amount.toDouble());
+        QCOMPARE(got.join(QLatin1Char(';')), expected);
+    }
+
+    void baseValuesConvertOrNameMissingRates()
+    {
+        const QuotationListSummaries sums(QStringLiteral("USD"), {QStringLiteral("USD")},
+                                          display());
+        const QList<QJsonObject> list = {
+            QJsonObject{{"status", "accepted"},
+                        {"total_usd", "1,250.5"},
+                        {"items", QJsonArray{line(9, {}, {}, "SLSH")}}},
+            QJsonObject{{"status", " "},
+                        {"items", QJsonArray{line(16000, {}, {}, "SLSH"), line(3, {}, {}, "USD")}}},
+            QJsonObject{{"status", "SENT"}, {"items", QJsonArray{line(700, {}, {}, "SOS")}}},
+            QJsonObject{{"status", "CANCELLED"}}};
+        // "total_usd" wins over the lines; 16,000 SLSH at 8,000 is 2; SOS has no rate and is
+        // left out (not added as 700 base units).
+        const QuotationListSummary s = sums.summaryForRows(list);
+        QCOMPARE(s.baseValue, *QuoteDecimal::parse(u"1255.5"));
+        QCOMPARE(s.missingRates, QStringList{QStringLiteral("SOS")});
+        QCOMPARE(s.quotations, 4);
+        QCOMPARE(s.accepted, 1);
+        QCOMPARE(s.drafts, 1);
+        QCOMPARE(s.sent, 1);
+        QStringList order;
+        for (const auto &e : sums.sortedCurrencyTotals(s.totals))
+            order << e.first;
+        QCOMPARE(order, (QStringList{"USD", "SLSH", "SOS"}));
+        QCOMPARE(sums.totalText(list.at(0)), QStringLiteral("1,250.50$"));
+        QCOMPARE(sums.totalText(list.at(1)), QStringLiteral("5.00$"));
+        QCOMPARE(sums.totalText(list.at(2)), QStringLiteral("0.00$ (excl. SOS)"));
+        QCOMPARE(sums.nativeMoney(QuoteDecimal(), QStringLiteral("USD")), QStringLiteral("0.00$"));
+        QCOMPARE(sums.nativeMoney(QuoteDecimal::fromInt(1234567), QStringLiteral("SLSH")),
+                 QStringLiteral("1,234,567Sh"));
+    }
+
+    // ---- Screen -------------------------------------------------------------------------
+
+    void pagingAndPageWindow_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<int>("page");
+        QTest::addColumn<int>("pages");
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("none") << 0 << 1 << 1 << "1"
+                              << "Showing 0 to 0 of 0 quotations";
+        QTest::newRow("20 rows, one page") << 20 << 1 << 1 << "1"
+                                           << "Showing 1 to 20 of 20 quotations";
+        QTest::newRow("21 rows, page 2") << 21 << 2 << 2 << "1,2"
+                                         << "Showing 21 to 21 of 21 quotations";
+        QTest::newRow("beyond the last page") << 57 << 9 << 3 << "1,2,3"
+                                              << "Showing 41 to 57 of 57 quotations";
+        QTest::newRow("page 0") << 57 << 0 << 3 << "1,2,3"
+                                << "Showing 1 to 20 of 57 quotations";
+        QTest::newRow("10 pages, page 5") << 200 << 5 << 10 << "3,4,5,6,7"
+                                          << "Showing 81 to 100 of 200 quotations";
+        QTest::newRow("10 pages, page 10") << 200 << 10 << 10 << "6,7,8,9,10"
+                                           << "Showing 181 to 200 of 200 quotations";
+    }
+    void pagingAndPageWindow()
+    {
+        QFETCH(int, count);
+        QFETCH(int, page);
+        QFETCH(int, pages);
+        QFETCH(QString, window);
+        QFETCH(QString, text);
+        m_server.on("GET", "sales/quotations/", FakeReply::json(200, array(rows(count))));
+        Shown s = show();
+        QTRY_VERIFY(!s.screen->isLoading());
+        s.screen->goToPage(page);
+        QCOMPARE(s.screen->totalPages(), pages);
+        QStringList numbers;
+        for (int n : s.screen->pageWindow())
+            numbers << QString::number(n);
+        QCOMPARE(numbers.join(QLatin1Char(',')), window);
+        QCOMPARE(s.screen->pagerText(), text);
+        QCOMPARE(int(s.screen->pagedRows().size()),
+                 s.screen->pageEndIndex() - s.screen->pageStartIndex());
+    }
+
+    void latestSearchWinsAndBlankSendsNoSearch()
+    {
+        m_server.on("GET", "sales/quotations/", [](const FakeRequest &r) {
+            if (r.hasQuery("search"))
+                return FakeReply::json(200, QJsonObject{{"data", array(rows(2))}});
+            return FakeReply::json(200, array(rows(30))).delayed(400);
+        });
+        Shown s = show();
+        s.screen->searchField()->setText(QStringLiteral("  blue  "));
+        waitForTask(s.screen->fetch());
+        QCOMPARE(s.screen->rows().size(), 2);
+        // The first (slow, unfiltered) load answers later and changes nothing.
+        QTest::qWait(500);
+        QCOMPARE(s.screen->rows().size(), 2);
+        QVERIFY(!s.screen->isLoading());
+        const auto sent = m_server.requestsTo("GET", "sales/quotations/");
+        QVERIFY(!sent.first().hasQuery("search"));
+        QCOMPARE(sent.last().queryValue("search"), QStringLiteral("blue"));
+    }
+
+    void failedLoadKeepsRows()
+    {
+        int calls = 0;
+        m_server.on("GET", "sales/quotations/", [&calls](const FakeRequest &) {
+            return ++calls == 1 ? FakeReply::json(200, array(rows(3)))
+                                : FakeReply::json(500, QJsonObject{{"detail", "Down for upkeep."}});
+        });
+        Shown s = show();
+        QTRY_COMPARE(s.screen->rows().size(), 3);
+        waitForTask(s.screen->fetch());
+        QCOMPARE(s.screen->rows().size(), 3);
+        QCOMPARE(toastText(), QStringLiteral("Quotations failed: Down for upkeep."));
+    }
+
+    void deleteAsksThenReloads()
+    {
+        m_server.on("GET", "sales/quotations/", FakeReply::json(200, array(rows(3))));
+        m_server.on("DELETE", "sales/quotations/57/", FakeReply::empty(204));
+        Shown s = show();
+        QTRY_VERIFY(!s.screen->isLoading());
+        QString question;
+        bool yes = false;
+        DialogResponder::set([&](QDialog *dialog) {
+            if (auto *m = dialog->findChild<QLabel *>(QStringLiteral("confirmMessage")))
+                question = m->text();
+            if (yes)
+                click(dialog->findChild<QWidget *>(QStringLiteral("confirmButton")));
+            else
+                dialog->reject();
+        });
+        const QJsonObject draft{{"id", 57}, {"status", " "}};
+        waitForTask(s.screen->confirmDelete(draft));
+        QVERIFY(
+            question.contains(QStringLiteral("Are you sure you want to delete Quotation #57?")));
+        QVERIFY(m_server.requestsTo("DELETE", "sales/quotations/57/").isEmpty());
+        yes = true;
+        const int loads = int(m_server.requestsTo("GET", "sales/quotations/").size());
+        waitForTask(s.screen->confirmDelete(draft));
+        QCOMPARE(m_server.requestsTo("DELETE", "sales/quotations/57/").size(), 1);
+        QCOMPARE(int(m_server.requestsTo("GET", "sales/quotations/").size()), loads + 1);
+        waitForTask(s.screen->confirmDelete(QJsonObject{{"id", 58}, {"status", " sent "}}));
+        QCOMPARE(toastText(), QStringLiteral("Only draft quotations can be deleted."));
+    }
+
+    void readersOfRows()
+    {
+        QCOMPARE(QuotationListScreen::quotationInitials(QJsonObject{{"quote_no", "QT-12"}}),
+                 QStringLiteral("Q1"));
+        QCOMPARE(QuotationListScreen::quotationInitials(QJsonObject{}), QStringLiteral("Q"));
+        QCOMPARE(QuotationListScreen::quotationInitials(
+                     QJsonObject{{"customer_name", "Blue Sky Trading"}}),
+                 QStringLiteral("BT"));
+        QCOMPARE(QuotationListScreen::statusLabel(QStringLiteral(" sent ")),
+                 QStringLiteral("Sent"));
+        QCOMPARE(QuotationListScreen::statusLabel(QStringLiteral("PENDING")),
+                 QStringLiteral("Draft"));
+        QCOMPARE(QuotationListScreen::customerName(
+                     QJsonObject{{"customer_name_display", ""}, {"customer_name", "X"}}),
+                 QStringLiteral("Walk-in Customer"));
+    }
+
+    void screenshots_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("wide") << 1500;
+        QTest::newRow("narrow") << 700;
+    }
+    void screenshots()
+    {
+        QFETCH(int, width);
+        QList<QJsonObject> list = rows(23);
+        list[1].insert("status", "ACCEPTED");
+        list[4].insert("total_usd", 0);
+        list[4].insert("items", QJsonArray{line(170000, {}, {}, "SLSH"), line(20, {}, {}, "USD")});
+        list[6].insert("valid_until", "2027-01-15");
+        m_server.on("GET", "sales/quotations/", FakeReply::json(200, array(list)));
+        m_server.on("GET", "payments/fxrates/latest/",
+                    FakeReply::json(200, QJsonObject{{"rate", "8500"}}));
+        auto *screen = new QuotationListScreen;
+        auto *access = new SalesAccessScope(SalesAccess::admin(), screen);
+        TilloraCurrencyDisplayScope money(access);
+        money.resize(width, 900);
+        money.show();
+        QTRY_VERIFY(money.data().loaded);
+        Shown s;
+        s.screen = screen;
+        QTRY_VERIFY(!s.screen->isLoading());
+        s.screen->redrawNow();
+        QTest::qWait(50);
+        QVERIFY(showsText(&money, QStringLiteral("Showing 1 to 20 of 23 quotations")));
+        QVERIFY(!saveScreenshot(&money,
+                                QStringLiteral("quotation_list_%1").arg(QTest::currentDataTag()))
+                     .isEmpty());
+    }
+};
+
+MIRVANTO_TEST_MAIN(TestQuotationList)
+#include "tst_quotation_list.moc"

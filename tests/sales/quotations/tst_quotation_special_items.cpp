@@ -1,0 +1,206 @@
+#include "core/theme/app_text_styles.h"
+#include "features/admin/sales/quotations/quotations_special_items_screen.h"
+#include "features/admin/sales/quotations/special_item_dialogs.h"
+#include "platform/dialogs.h"
+#include "sales/sales_test_support.h"
+#include "shared/ui/tillora_text_field.h"
+#include "shared/ui/tillora_toasts.h"
+#include "support/fake_server.h"
+#include "support/task_wait.h"
+#include "support/test_main.h"
+#include "support/widget_helpers.h"
+
+#include <QJsonArray>
+#include <QTabWidget>
+#include <QTest>
+
+#include <memory>
+
+using namespace mirvanto;
+using namespace mirvanto::test;
+
+namespace {
+
+// What the toast on screen says; empty when none shows.
+QString toastText()
+{
+    const QWidget *toast = TilloraToasts::activeToast();
+    return toast ? toast->property("message").toString() : QString();
+}
+
+QJsonArray specialItems()
+{
+    return QJsonArray{
+        QJsonObject{{"id", 1},
+                    {"item_name", "Blue tiles"},
+                    {"qty_needed", "25"},
+                    {"uom", "box"},
+                    {"status", "NEEDED"},
+                    {"expected_supplier", "Coastal Imports"}},
+        QJsonObject{
+            {"id", 2}, {"item_name", "Inverter"}, {"qty_needed", "1"}, {"status", "ORDERED"}}};
+}
+
+} // namespace
+
+class TestQuotationSpecialItems : public TestCase
+{
+    Q_OBJECT
+
+private:
+    FakeServer m_server;
+
+protected:
+    void setUp() override
+    {
+        AppTextStyles::ensureFontsLoaded();
+        QVERIFY(m_server.start());
+        m_server.clearRequests();
+        resetSales(m_server.url());
+        m_server.on("GET", "sales/quotations/",
+                    FakeReply::json(200, QJsonArray{QJsonObject{{"total_usd", "1,250.00"},
+                                                                {"status", "DRAFT"}}}));
+        m_server.on("GET", "sales/special-order-items/", FakeReply::json(200, specialItems()));
+    }
+    void tearDown() override
+    {
+        DialogResponder::clear();
+        m_server.stop();
+        m_server.clearRoutes();
+    }
+
+private Q_SLOTS:
+    void rowTexts()
+    {
+        QCOMPARE(QuotationsSpecialItemsScreen::quoteTexts(QJsonObject{{"status", "DRAFT"}},
+                                                          QStringLiteral("0.00$")),
+                 (QStringList{"Quotation", "- • DRAFT", "0.00$"}));
+        QCOMPARE(QuotationsSpecialItemsScreen::itemTexts(
+                     QJsonObject{{"item_name", "Inverter"}, {"qty_needed", "1"}}),
+                 (QStringList{"Inverter", "Qty 1  • -", ""}));
+    }
+
+    void bothListsLoadAndSearchIsTrimmed()
+    {
+        QuotationsSpecialItemsScreen screen;
+        screen.resize(900, 700);
+        screen.show();
+        QTRY_VERIFY(!screen.quotesLoading() && !screen.itemsLoading());
+        QCOMPARE(screen.items().size(), 2);
+        QCOMPARE(screen.quotes().size(), 1);
+        QVERIFY(
+            !m_server.requestsTo("GET", "sales/special-order-items/").first().hasQuery("search"));
+        screen.searchField()->setText(QStringLiteral("  tiles "));
+        waitForTask(screen.fetchAll());
+        QCOMPARE(
+            m_server.requestsTo("GET", "sales/special-order-items/").last().queryValue("search"),
+            QStringLiteral("tiles"));
+        QCOMPARE(m_server.requestsTo("GET", "sales/quotations/").last().queryValue("search"),
+                 QStringLiteral("tiles"));
+        screen.tabs()->setCurrentIndex(1);
+        QTest::qWait(30);
+        QVERIFY(!saveScreenshot(&screen, QStringLiteral("quotation_special_items")).isEmpty());
+    }
+
+    void statusChangeSendsAndReloadsItemsOnly()
+    {
+        m_server.on("PATCH", "sales/special-order-items/1/",
+                    FakeReply::json(200, QJsonObject{{"id", 1}}));
+        QuotationsSpecialItemsScreen screen;
+        screen.show();
+        QTRY_VERIFY(!screen.quotesLoading() && !screen.itemsLoading());
+        const int quoteLoads = int(m_server.requestsTo("GET", "sales/quotations/").size());
+        waitForTask(screen.setItemStatus(screen.items().first(), QStringLiteral("NEEDED")));
+        QCOMPARE(m_server.requestsTo("PATCH", "sales/special-order-items/1/").first().jsonObject(),
+                 (QJsonObject{{"status", "NEEDED"}}));
+        QCOMPARE(m_server.requestsTo("GET", "sales/special-order-items/").size(), 2);
+        QCOMPARE(int(m_server.requestsTo("GET", "sales/quotations/").size()), quoteLoads);
+        // A row whose id is not a whole number sends nothing.
+        waitForTask(screen.setItemStatus(QJsonObject{{"id", "1"}}, QStringLiteral("ORDERED")));
+        QCOMPARE(m_server.requestsTo("PATCH", "sales/special-order-items/1/").size(), 1);
+    }
+
+    void failedListKeepsRowsAndSaysWhich()
+    {
+        int calls = 0;
+        m_server.on("GET", "sales/special-order-items/", [&calls](const FakeRequest &) {
+            return ++calls == 1 ? FakeReply::json(200, specialItems())
+                                : FakeReply::json(500, QJsonObject{{"detail", "Try later."}});
+        });
+        QuotationsSpecialItemsScreen screen;
+        screen.show();
+        QTRY_VERIFY(!screen.itemsLoading());
+        waitForTask(screen.fetchSpecialItems());
+        QCOMPARE(screen.items().size(), 2);
+        QCOMPARE(toastText(), QStringLiteral("Special items failed: Try later."));
+    }
+
+    void quotationDialogBodies()
+    {
+        QWidget host;
+        host.resize(800, 700);
+        host.show();
+        auto *dialog = new SpecialItemsFormDialog(&host, SpecialItemsFormDialog::Kind::quotation);
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        dialog->field(QStringLiteral("specialCustomerName"))->setText(QStringLiteral(" Yusuf "));
+        dialog->field(QStringLiteral("specialManualName"))->setText(QStringLiteral("Door frame"));
+        dialog->setSource(QStringLiteral("PRODUCT"));
+        QJsonObject line = dialog->body().value("items").toArray().first().toObject();
+        QVERIFY(line.contains("product"));
+        QVERIFY(line.value("product").isNull());
+        QVERIFY(!line.contains("manual_name"));
+        dialog->selectProduct(QJsonObject{{"id", 8},
+                                          {"name", "Frame"},
+                                          {"selling_price", QJsonValue::Null},
+                                          {"price_usd", "14.50"}});
+        QCOMPARE(dialog->field(QStringLiteral("specialUnitPrice"))->text(),
+                 QStringLiteral("14.50"));
+        dialog->setSource(QStringLiteral("MANUAL"));
+        const QJsonObject body = dialog->body();
+        line = body.value("items").toArray().first().toObject();
+        QCOMPARE(body.value("customer_name").toString(), QStringLiteral("Yusuf"));
+        QCOMPARE(line.value("manual_name").toString(), QStringLiteral("Door frame"));
+        QVERIFY(!line.contains("product"));
+        QCOMPARE(line.value("qty").toString(), QStringLiteral("1"));
+        QCOMPARE(line.value("unit_currency").toString(), QStringLiteral("USD"));
+        dialog->close();
+    }
+
+    void failedSaveKeepsDialogThenSavedReloadsItems()
+    {
+        int calls = 0;
+        m_server.on("POST", "sales/special-order-items/", [&calls](const FakeRequest &) {
+            return ++calls == 1
+                       ? FakeReply::json(400, QJsonObject{{"manual_name",
+                                                           QJsonArray{"This field is required."}}})
+                       : FakeReply::json(201, QJsonObject{{"id", 3}});
+        });
+        QuotationsSpecialItemsScreen screen;
+        screen.show();
+        QTRY_VERIFY(!screen.itemsLoading());
+        int saves = 0;
+        DialogResponder::set([&saves](QDialog *d) {
+            auto *form = qobject_cast<SpecialItemsFormDialog *>(d);
+            if (!form) return;
+            form->field(QStringLiteral("specialManualName"))->setText(QStringLiteral("Grout"));
+            waitForTask(form->save());
+            ++saves;
+            QVERIFY(form->isVisible());
+            QVERIFY(toastText().startsWith(QStringLiteral("Save failed: ")));
+            QCOMPARE(form->field(QStringLiteral("specialManualName"))->text(),
+                     QStringLiteral("Grout"));
+            form->save();
+        });
+        waitForTask(screen.newSpecialItem());
+        QCOMPARE(saves, 1);
+        QCOMPARE(m_server.requestsTo("POST", "sales/special-order-items/")
+                     .last()
+                     .jsonObject()
+                     .value("manual_name"),
+                 QJsonValue(QStringLiteral("Grout")));
+        QCOMPARE(m_server.requestsTo("GET", "sales/special-order-items/").size(), 2);
+    }
+};
+
+MIRVANTO_TEST_MAIN(TestQuotationSpecialItems)
+#include "tst_quotation_special_items.moc"
