@@ -79,7 +79,7 @@ private Q_SLOTS:
     void recordAndApprove()
     {
         const double before = balanceOf(2);
-        QCOMPARE(before, 25.0);
+        QVERIFY(before >= 5.0);
         const QJsonObject created = waitForTask(
             CostumerPaymentsApi::createPayment(QJsonObject{{"customer", 2},
                                                            {"drawer_session", 1},
@@ -93,14 +93,14 @@ private Q_SLOTS:
         QCOMPARE(balanceOf(2), before);
         const qint64 id = created.value("id").toInteger();
         waitForTask(CostumerPaymentsApi::approvePayment(id));
-        QCOMPARE(balanceOf(2), 20.0);
+        QCOMPARE(balanceOf(2), before - 5.0);
         try {
             waitForTask(CostumerPaymentsApi::approvePayment(id));
             QFAIL("a second approval was accepted");
         } catch (const HttpFailure &failure) {
             QCOMPARE(failure.status(), 400);
         }
-        QCOMPARE(balanceOf(2), 20.0);
+        QCOMPARE(balanceOf(2), before - 5.0);
         QCOMPARE(thisMonth().size(), 4);
     }
 

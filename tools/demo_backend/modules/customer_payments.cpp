@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 
+#include <algorithm>
 #include <cmath>
 
 // Customer payments (receipts): payments of a customer into a money account, tied to an open
@@ -117,6 +118,36 @@ QString nextPaymentNo(DemoServer &server, qint64 business)
 void fieldError(httplib::Response &res, const char *field, const QString &message)
 {
     DemoServer::reply(res, 400, QJsonObject{{QLatin1String(field), QJsonArray{message}}});
+}
+
+// An approved payment pays the customer's open invoices, oldest first (the customers module
+// reads a customer's balance from them).
+void settleInvoices(DemoServer &server, qint64 customerId, qint64 amount)
+{
+    const QString invoices = QStringLiteral("customer_invoices");
+    QList<QJsonObject> open;
+    for (const QJsonValue &v : server.table(invoices)) {
+        const QJsonObject inv = v.toObject();
+        if (idOf(inv.value(QStringLiteral("customer"))) == customerId &&
+            micros(inv.value(QStringLiteral("balance_usd"))) > 0)
+            open.append(inv);
+    }
+    std::sort(open.begin(), open.end(), [](const QJsonObject &a, const QJsonObject &b) {
+        return a.value(QStringLiteral("issue_date")).toString() <
+               b.value(QStringLiteral("issue_date")).toString();
+    });
+    for (QJsonObject inv : open) {
+        if (amount <= 0) break;
+        const qint64 owed = micros(inv.value(QStringLiteral("balance_usd")));
+        const qint64 paid = std::min(owed, amount);
+        amount -= paid;
+        inv.insert(QStringLiteral("balance_usd"), moneyText(owed - paid, 2));
+        inv.insert(QStringLiteral("amount_paid_usd"),
+                   moneyText(micros(inv.value(QStringLiteral("amount_paid_usd"))) + paid, 2));
+        inv.insert(QStringLiteral("payment_status"),
+                   owed == paid ? QStringLiteral("PAID") : QStringLiteral("PARTIAL"));
+        server.putRow(invoices, inv);
+    }
 }
 
 } // namespace
@@ -249,6 +280,8 @@ DEMO_MODULE(customer_payments)
                 customer->insert(QStringLiteral("balance_usd"), moneyText(balance, 2));
                 server.putRow(customers, *customer);
             }
+            settleInvoices(server, idOf(payment->value(QStringLiteral("customer"))),
+                           micros(payment->value(QStringLiteral("amount_usd"))));
             DemoServer::reply(res, 200, paymentView(server, *payment));
         }));
 

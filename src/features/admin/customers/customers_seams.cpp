@@ -1,10 +1,7 @@
 #include "features/admin/customers/customers_seams.h"
 
-#include "features/admin/sales/sales_placeholder_page.h"
-#include "shared/ui/tillora_button.h"
-
-#include <QLabel>
-#include <QVBoxLayout>
+#include "features/admin/sales/customer_payments/costumer_payments_page.h"
+#include "features/admin/sales/list/sales_list_screen.h"
 
 namespace mirvanto {
 
@@ -43,31 +40,24 @@ void CustomersSeams::resetForTests()
 QWidget *CustomersSeams::paymentsPage(const CustomerPaymentsRequest &request)
 {
     if (payments()) return payments()(request);
-    auto *page = new QWidget;
-    page->setObjectName(QStringLiteral("customerPaymentsPlaceholder"));
-    auto *column = new QVBoxLayout(page);
-    auto *label = new QLabel(request.customerName.isEmpty()
-                                 ? QStringLiteral("Customer Payment")
-                                 : QStringLiteral("Customer Payment: %1").arg(request.customerName),
-                             page);
-    label->setAlignment(Qt::AlignCenter);
-    column->addWidget(label);
-    if (request.close) {
-        auto *close = new TilloraButton(QStringLiteral("Close"), page);
-        close->setObjectName(QStringLiteral("customerPaymentsClose"));
-        close->setVariant(TilloraButtonVariant::outline);
-        auto done = request.close;
-        close->setOnPressed([done] { done(false); });
-        column->addWidget(close, 0, Qt::AlignCenter);
-    }
+    CostumerPaymentsPageArgs args;
+    args.customerId = request.customerId;
+    if (!request.customerName.isEmpty()) args.customerName = request.customerName;
+    args.customerBalanceUsd = request.customerBalanceUsd;
+    args.autoOpenPayment = request.autoOpenPayment;
+    args.filterHistoryBySelectedCustomer = request.filterHistoryByCustomer;
+    args.popupOnly = request.popupOnly;
+    args.closeAfterPayment = request.closeAfterPayment;
+    auto *page = new CostumerPaymentsPage(args);
+    if (request.close)
+        QObject::connect(page, &CostumerPaymentsPage::closeRequested, page, request.close);
     return page;
 }
 
 QWidget *CustomersSeams::salesList(const QVariantMap &args)
 {
     if (salesListFactory()) return salesListFactory()(args);
-    return new SalesPlaceholderPage(QStringLiteral("Statements"), QStringLiteral("/sales"), args,
-                                    nullptr);
+    return new SalesListScreen;
 }
 
 } // namespace mirvanto

@@ -24,7 +24,7 @@ struct CustomerPaymentsRequest
 };
 
 // The pages the customers module shows but other areas build: the customer payments page and
-// the sales list. Until those areas install their factories, a plain placeholder stands in.
+// the sales list (tests may put pages of their own in their place).
 class CustomersSeams
 {
 public:

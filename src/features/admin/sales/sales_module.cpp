@@ -4,6 +4,7 @@
 #include "features/admin/daily_cash/daily_cash_closing_page.h"
 #include "features/admin/daily_cash/daily_cash_nav.h"
 #include "features/admin/daily_cash/session_screen.h"
+#include "features/admin/sales/customer_payments/add_new_costumer_dialog.h"
 #include "features/admin/sales/customer_payments/costumer_payments_page.h"
 #include "features/admin/sales/editor/sale_editor_screen.h"
 #include "features/admin/sales/employee_sales_module.h"
@@ -319,8 +320,11 @@ QWidget *SalesModule::pageFor(const QString &route, const QVariantMap &args, QWi
         return new CostumerPaymentsPage(CostumerPaymentsPageArgs::fromRouteArgs(args), parent);
     if (route == QStringLiteral("/sales")) return new SalesListScreen(parent);
     if (route == QStringLiteral("/quotations")) return new QuotationListScreen(parent);
-    if (route == QStringLiteral("/quotation-editor"))
+    if (route == QStringLiteral("/quotation-editor")) {
+        // The header's "Add Customer" is the customer payments' add-customer dialog.
+        QuotationEditorScreen::setAddCustomerDialog(showAddNewCostumerDialog);
         return new QuotationEditorScreen(QuotationEditorScreen::idFromRouteArgs(args), parent);
+    }
     if (route == QStringLiteral("/quotations-special-items"))
         return new QuotationsSpecialItemsScreen(parent);
     if (route == DailyCashNav::kBuckets) return new DailyBucketsPage(parent);
