@@ -11,11 +11,14 @@
 #include "features/admin/daily_cash/new_session_tab.h"
 #include "features/admin/daily_cash/session_history_tab.h"
 #include "features/admin/daily_cash/session_screen.h"
+#include "features/admin/sales/list/sales_list_screen.h"
+#include "features/admin/sales/list/sales_list_state.h"
 #include "features/admin/sales/picker/picker_catalogue.h"
 #include "features/admin/sales/sales_access.h"
 #include "features/employee/employee_permission_snapshot.h"
 #include "platform/dialogs.h"
 #include "platform/preferences_store.h"
+#include "shared/widgets/tillora_currency_display_scope.h"
 #include "support/demo_backend_process.h"
 #include "support/task_wait.h"
 #include "support/test_main.h"
@@ -146,7 +149,7 @@ private Q_SLOTS:
         QCOMPARE(sale.object().value("session").toInteger(), m_session);
         waitForTask(ApiClient::client().post(
             QStringLiteral("sales/%1/add_item/").arg(m_sale),
-            QJsonObject{{"product", productId}, {"quantity", "2"}, {"unit_price", "12.50"}}));
+            QJsonObject{{"product", productId}, {"qty", "2"}, {"unit_price", "12.50"}}));
         waitForTask(ApiClient::client().post(QStringLiteral("sale-payment-lines/"),
                                              QJsonObject{{"sale", m_sale},
                                                          {"account", 1},
@@ -177,6 +180,25 @@ private Q_SLOTS:
             QCOMPARE(row.value("amount_paid_usd").toString(), QStringLiteral("25.00"));
         }
         QVERIFY(found);
+
+        // ...and the owner's sales list screen shows it, in the open session, approved.
+        auto *screen = new SalesListScreen;
+        auto *access = new SalesAccessScope(SalesAccess::admin(), screen);
+        TilloraCurrencyDisplayScope scope(access);
+        scope.resize(1440, 900);
+        scope.show();
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !screen->state()->rows.isEmpty() && !screen->state()->sessionsLoading, 15000);
+        QCOMPARE(screen->state()->selectedSessionId, std::optional<qint64>(m_session));
+        bool listed = false;
+        for (const QJsonObject &row : screen->state()->rows)
+            if (row.value("id").toInteger() == m_sale) {
+                listed = true;
+                QCOMPARE(row.value("status").toString(), QStringLiteral("APPROVED"));
+                QCOMPARE(row.value("grand_total_usd").toString(), QStringLiteral("25.00"));
+            }
+        QVERIFY(listed);
+        saveScreenshot(&scope, "cash_walkthrough_owner_sales_list");
         signIn("cashier", "demo-cashier");
     }
 

@@ -207,6 +207,11 @@ DEMO_MODULE(sales)
             draft.insert(QStringLiteral("business"), business);
             draft.insert(QStringLiteral("status"), QStringLiteral("DRAFT"));
             draft.insert(QStringLiteral("invoice_no"), nextInvoiceNumber(server, business));
+            draft.insert(QStringLiteral("created_at"),
+                         QDateTime::currentDateTimeUtc().toString(Qt::ISODate));
+            if (!draft.contains(QStringLiteral("issue_date")))
+                draft.insert(QStringLiteral("issue_date"),
+                             QDate::currentDate().toString(Qt::ISODate));
             if (const auto open = [&]() -> std::optional<QJsonObject> {
                     for (const QJsonValue &s :
                          rowsOfBusiness(server, QStringLiteral("cash_sessions"), business))
