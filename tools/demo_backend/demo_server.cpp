@@ -361,4 +361,22 @@ int DemoServer::registerModule(const char *name, ModuleSetup setup)
     return int(modules().size());
 }
 
+qint64 idOf(const QJsonValue &v)
+{
+    if (v.isDouble()) return qint64(v.toDouble());
+    if (v.isString()) return v.toString().trimmed().toLongLong();
+    if (v.isObject()) return idOf(v.toObject().value(QStringLiteral("id")));
+    return 0;
+}
+
+qint64 businessOf(const QJsonObject &user)
+{
+    return idOf(user.value(QStringLiteral("business")));
+}
+
+qint64 captured(const httplib::Request &req, int index)
+{
+    return QString::fromStdString(req.matches[index].str()).toLongLong();
+}
+
 } // namespace mirvanto::demo

@@ -16,6 +16,14 @@
 
 namespace mirvanto::demo {
 
+// Readers every module uses. An id is a number, a numeric text or an object with "id"; 0 when
+// none.
+qint64 idOf(const QJsonValue &v);
+// The business of a signed-in user row.
+qint64 businessOf(const QJsonObject &user);
+// The number the route's pattern captured (the first group by default).
+qint64 captured(const httplib::Request &req, int index = 1);
+
 // The demo backend: an in-memory, stateful stand-in for the server, for development and
 // end-to-end tests. Each module adds its endpoints in its own file with DEMO_MODULE (below).
 //

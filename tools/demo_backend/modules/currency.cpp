@@ -11,18 +11,11 @@
 // fx_rates and money_accounts that name the business or branch "hargeisa" are bound to it.
 
 using mirvanto::demo::DemoServer;
+using mirvanto::demo::idOf;
 
 namespace {
 
 const QString kSeedTag = QStringLiteral("hargeisa");
-
-qint64 idOf(const QJsonValue &v)
-{
-    if (v.isDouble()) return qint64(v.toDouble());
-    if (v.isString()) return v.toString().trimmed().toLongLong();
-    if (v.isObject()) return idOf(v.toObject().value(QStringLiteral("id")));
-    return 0;
-}
 
 QString upperText(const QString &text)
 {

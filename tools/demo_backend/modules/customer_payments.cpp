@@ -15,27 +15,12 @@
 // user's business. Fixture payments without a time are stamped with the start-up time, so the
 // current month always shows some.
 
+using mirvanto::demo::businessOf;
+using mirvanto::demo::captured;
 using mirvanto::demo::DemoServer;
+using mirvanto::demo::idOf;
 
 namespace {
-
-qint64 idOf(const QJsonValue &v)
-{
-    if (v.isDouble()) return qint64(v.toDouble());
-    if (v.isString()) return v.toString().trimmed().toLongLong();
-    if (v.isObject()) return idOf(v.toObject().value(QStringLiteral("id")));
-    return 0;
-}
-
-qint64 businessOf(const QJsonObject &user)
-{
-    return idOf(user.value(QStringLiteral("business")));
-}
-
-qint64 captured(const httplib::Request &req)
-{
-    return QString::fromStdString(req.matches[1].str()).toLongLong();
-}
 
 // Amounts in millionths, so sums and comparisons are exact.
 qint64 micros(const QJsonValue &v)

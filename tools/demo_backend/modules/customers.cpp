@@ -13,31 +13,16 @@
 // balances, or its own "balance_usd" when it has none; the overdue part is what is owed on
 // invoices whose due date has passed.
 
+using mirvanto::demo::businessOf;
+using mirvanto::demo::captured;
 using mirvanto::demo::DemoServer;
+using mirvanto::demo::idOf;
 
 namespace {
 
 const QString kCustomers = QStringLiteral("customers");
 const QString kInvoices = QStringLiteral("customer_invoices");
 const QString kCategories = QStringLiteral("customer_categories");
-
-qint64 idOf(const QJsonValue &v)
-{
-    if (v.isDouble()) return qint64(v.toDouble());
-    if (v.isString()) return v.toString().trimmed().toLongLong();
-    if (v.isObject()) return idOf(v.toObject().value(QStringLiteral("id")));
-    return 0;
-}
-
-qint64 businessOf(const QJsonObject &user)
-{
-    return idOf(user.value(QStringLiteral("business")));
-}
-
-qint64 captured(const httplib::Request &req, int index = 1)
-{
-    return QString::fromStdString(req.matches[index].str()).toLongLong();
-}
 
 // Amounts in whole cents, so sums stay exact.
 qint64 cents(const QJsonValue &v)

@@ -13,27 +13,12 @@
 // customer_payments and sales_returns (rows with "drawer_session"). Rows carry "business"; a
 // signed-in user sees only the rows of the user's business. Money is summed in whole cents.
 
+using mirvanto::demo::businessOf;
+using mirvanto::demo::captured;
 using mirvanto::demo::DemoServer;
+using mirvanto::demo::idOf;
 
 namespace {
-
-qint64 idOf(const QJsonValue &v)
-{
-    if (v.isDouble()) return qint64(v.toDouble());
-    if (v.isString()) return v.toString().trimmed().toLongLong();
-    if (v.isObject()) return idOf(v.toObject().value(QStringLiteral("id")));
-    return 0;
-}
-
-qint64 businessOf(const QJsonObject &user)
-{
-    return idOf(user.value(QStringLiteral("business")));
-}
-
-qint64 captured(const httplib::Request &req)
-{
-    return QString::fromStdString(req.matches[1].str()).toLongLong();
-}
 
 double number(const QJsonValue &v)
 {

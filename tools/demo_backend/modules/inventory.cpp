@@ -14,30 +14,15 @@
 // A move names its product by its place in the catalogue ("product_offset"), so the ledger
 // follows whatever catalogue the products module made.
 
+using mirvanto::demo::businessOf;
+using mirvanto::demo::captured;
 using mirvanto::demo::DemoServer;
+using mirvanto::demo::idOf;
 
 namespace {
 
 const QString kWarehouses = QStringLiteral("warehouses");
 const QString kMoves = QStringLiteral("inventory_moves");
-
-qint64 idOf(const QJsonValue &v)
-{
-    if (v.isDouble()) return qint64(v.toDouble());
-    if (v.isString()) return v.toString().trimmed().toLongLong();
-    if (v.isObject()) return idOf(v.toObject().value(QStringLiteral("id")));
-    return 0;
-}
-
-qint64 businessOf(const QJsonObject &user)
-{
-    return idOf(user.value(QStringLiteral("business")));
-}
-
-qint64 captured(const httplib::Request &req, int index = 1)
-{
-    return QString::fromStdString(req.matches[index].str()).toLongLong();
-}
 
 QString queryText(const QUrlQuery &q, const QString &key)
 {

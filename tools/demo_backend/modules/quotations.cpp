@@ -10,30 +10,15 @@
 // sale_items a conversion writes; reads customers, warehouses, products and fx_rates. Rows carry
 // "business"; a signed-in user sees only the rows of the user's business.
 
+using mirvanto::demo::businessOf;
+using mirvanto::demo::captured;
 using mirvanto::demo::DemoServer;
+using mirvanto::demo::idOf;
 
 namespace {
 
 const QString kQuotations = QStringLiteral("quotations");
 const QString kSpecial = QStringLiteral("special_order_items");
-
-qint64 idOf(const QJsonValue &v)
-{
-    if (v.isDouble()) return qint64(v.toDouble());
-    if (v.isString()) return v.toString().trimmed().toLongLong();
-    if (v.isObject()) return idOf(v.toObject().value(QStringLiteral("id")));
-    return 0;
-}
-
-qint64 businessOf(const QJsonObject &user)
-{
-    return idOf(user.value(QStringLiteral("business")));
-}
-
-qint64 captured(const httplib::Request &req)
-{
-    return QString::fromStdString(req.matches[1].str()).toLongLong();
-}
 
 double amount(const QJsonValue &v)
 {

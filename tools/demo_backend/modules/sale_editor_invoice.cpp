@@ -10,14 +10,6 @@ using namespace mirvanto::demo;
 
 namespace {
 
-qint64 idOf(const QJsonValue &v)
-{
-    if (v.isDouble()) return qint64(v.toDouble());
-    if (v.isString()) return v.toString().trimmed().toLongLong();
-    if (v.isObject()) return idOf(v.toObject().value(QStringLiteral("id")));
-    return 0;
-}
-
 // The user's own sale, or a 404 reply.
 std::optional<QJsonObject> ownSale(DemoServer &server, const httplib::Request &req,
                                    httplib::Response &res)

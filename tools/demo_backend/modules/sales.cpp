@@ -13,27 +13,12 @@
 // "offline_client_id" that the business already has answers that draft again instead of making a
 // second one (the sales list module serves "GET sales/", which finds it by "offline_client_id").
 
+using mirvanto::demo::businessOf;
+using mirvanto::demo::captured;
 using mirvanto::demo::DemoServer;
+using mirvanto::demo::idOf;
 
 namespace {
-
-qint64 idOf(const QJsonValue &v)
-{
-    if (v.isDouble()) return qint64(v.toDouble());
-    if (v.isString()) return v.toString().trimmed().toLongLong();
-    if (v.isObject()) return idOf(v.toObject().value(QStringLiteral("id")));
-    return 0;
-}
-
-qint64 businessOf(const QJsonObject &user)
-{
-    return idOf(user.value(QStringLiteral("business")));
-}
-
-qint64 captured(const httplib::Request &req, int index = 1)
-{
-    return QString::fromStdString(req.matches[index].str()).toLongLong();
-}
 
 QJsonArray rowsOfBusiness(DemoServer &server, const QString &table, qint64 business)
 {

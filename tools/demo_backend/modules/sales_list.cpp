@@ -12,22 +12,11 @@
 // "sales" with their "sale_items" and "sale_payment_lines", the closed sessions in
 // "cash_sessions". The generator is deterministic, so every run serves the same invoices.
 
+using mirvanto::demo::businessOf;
 using mirvanto::demo::DemoServer;
+using mirvanto::demo::idOf;
 
 namespace {
-
-qint64 idOf(const QJsonValue &v)
-{
-    if (v.isDouble()) return qint64(v.toDouble());
-    if (v.isString()) return v.toString().trimmed().toLongLong();
-    if (v.isObject()) return idOf(v.toObject().value(QStringLiteral("id")));
-    return 0;
-}
-
-qint64 businessOf(const QJsonObject &user)
-{
-    return idOf(user.value(QStringLiteral("business")));
-}
 
 // Amounts in hundredths: exact sums.
 qint64 cents(const QJsonValue &v)

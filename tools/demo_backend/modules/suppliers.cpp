@@ -13,27 +13,12 @@
 // the user's business. A purchase fixture row may give "days_ago" in place of "created_at", so
 // the demo's statement always has recent documents.
 
+using mirvanto::demo::businessOf;
+using mirvanto::demo::captured;
 using mirvanto::demo::DemoServer;
+using mirvanto::demo::idOf;
 
 namespace {
-
-qint64 idOf(const QJsonValue &v)
-{
-    if (v.isDouble()) return qint64(v.toDouble());
-    if (v.isString()) return v.toString().trimmed().toLongLong();
-    if (v.isObject()) return idOf(v.toObject().value(QStringLiteral("id")));
-    return 0;
-}
-
-qint64 businessOf(const QJsonObject &user)
-{
-    return idOf(user.value(QStringLiteral("business")));
-}
-
-qint64 captured(const httplib::Request &req, int index = 1)
-{
-    return QString::fromStdString(req.matches[index].str()).toLongLong();
-}
 
 double amount(const QJsonValue &v)
 {
