@@ -454,6 +454,93 @@ private Q_SLOTS:
                  QStringLiteral("Amina"));
     }
 
+    // Sign-up sends JSON, or a multipart form when a logo comes with it (the file named as
+    // given, else "business-logo.png"); a reply with a token starts the session.
+    void signupSendsJsonOrForm_data()
+    {
+        QTest::addColumn<QByteArray>("logo");
+        QTest::addColumn<QVariant>("logoName");
+        QTest::addColumn<QString>("sentName");
+        QTest::addColumn<QString>("sentType");
+        QTest::newRow("no logo") << QByteArray() << QVariant() << QString() << QString();
+        QTest::newRow("named logo")
+            << QByteArray("\xff\xd8\xff jpeg") << QVariant(" shop.jpg ") << "shop.jpg"
+            << "image/jpeg";
+        QTest::newRow("unnamed logo") << QByteArray("\x89PNG") << QVariant() << "business-logo.png"
+                                      << "image/png";
+    }
+    void signupSendsJsonOrForm()
+    {
+        QFETCH(QByteArray, logo);
+        QFETCH(QVariant, logoName);
+        QFETCH(QString, sentName);
+        QFETCH(QString, sentType);
+        const QString access = makeJwt(900);
+        m_server.on("POST", "accounts/auth/signup-with-business/",
+                    FakeReply::json(201, signInReply("business_owner", access)));
+        QVariantMap payload{{"email", "olivia@example.com"},
+                            {"password", "s3cret-Pass"},
+                            {"business_name", "Demo Traders"},
+                            {"phone", QVariant()}};
+        if (!logo.isEmpty()) payload.insert("business_logo_bytes", logo);
+        if (logoName.isValid()) payload.insert("business_logo_name", logoName);
+        const QJsonObject reply = waitForTask(m_auth.signupWithBusiness(payload));
+        QCOMPARE(reply.value("access").toString(), access);
+
+        const FakeRequest sent =
+            m_server.requestsTo("POST", "accounts/auth/signup-with-business/").value(0);
+        // No bearer token goes with the sign-up.
+        QVERIFY(!sent.hasHeader("Authorization"));
+        if (logo.isEmpty()) {
+            QCOMPARE(sent.jsonObject().value("business_name").toString(), "Demo Traders");
+            QVERIFY(!sent.jsonObject().contains("business_logo_bytes"));
+            QVERIFY(sent.parts.isEmpty());
+        } else {
+            const FakePart *file = sent.part("business_logo");
+            QVERIFY(file);
+            QCOMPARE(file->fileName, sentName);
+            QCOMPARE(QString::fromLatin1(file->contentType), sentType);
+            QCOMPARE(file->data, logo);
+            QCOMPARE(sent.part("email")->text(), "olivia@example.com");
+            // A null value is left out of the form, not sent as an empty field.
+            QVERIFY(!sent.part("phone"));
+            QVERIFY(!sent.part("business_logo_name"));
+        }
+        QCOMPARE(waitForTask(m_auth.currentAccessToken()).value_or(QString()), access);
+    }
+
+    // The profile is read with the stored token; any failure or a body that is no object
+    // reads as none, and without a token nothing is asked.
+    void profileRead_data()
+    {
+        QTest::addColumn<QVariant>("reply");
+        QTest::addColumn<bool>("got");
+        QTest::newRow("object") << QVariant::fromValue(FakeReply::json(
+                                       200, QJsonObject{{"id", 7}, {"username", "olivia"}}))
+                                << true;
+        QTest::newRow("500") << QVariant::fromValue(
+                                    FakeReply::json(500, QJsonObject{{"detail", "down"}}))
+                             << false;
+        QTest::newRow("list") << QVariant::fromValue(FakeReply::json(200, QJsonArray{1, 2}))
+                              << false;
+        QTest::newRow("html") << QVariant::fromValue(FakeReply::text(200, "<html>proxy</html>"))
+                              << false;
+    }
+    void profileRead()
+    {
+        QFETCH(QVariant, reply);
+        QFETCH(bool, got);
+        QVERIFY(!waitForTask(m_auth.currentUserProfile()));
+        QCOMPARE(m_server.requestsTo("GET", "accounts/profile/").size(), 0);
+        storeSession(900);
+        m_server.on("GET", "accounts/profile/", reply.value<FakeReply>());
+        const auto profile = waitForTask(m_auth.currentUserProfile());
+        QCOMPARE(profile.has_value(), got);
+        if (got) QCOMPARE(profile->value("username").toString(), "olivia");
+        const FakeRequest sent = m_server.requestsTo("GET", "accounts/profile/").value(0);
+        QVERIFY(sent.header("Authorization").startsWith("Bearer "));
+    }
+
     // A trusted-device token is sent only when its own identity signs in.
     void trustedDeviceTokenPerIdentity()
     {

@@ -13,6 +13,7 @@
 #include "support/test_main.h"
 #include "support/widget_helpers.h"
 
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPainter>
 
@@ -160,6 +161,29 @@ private Q_SLOTS:
             QTRY_COMPARE(nav()->routeNames(), QStringList{"/landing"});
             QVERIFY(!storedSecret("jwt_token"));
         }
+    }
+
+    // The post-login splash holds for its 800 ms while it asks for the profile, then replaces
+    // the stack with the session's home; a profile that fails to load keeps nobody out.
+    void splashWaitsAndIgnoresAFailedProfile()
+    {
+        m_server.on("POST", kLogin, FakeReply::json(200, signInReply("owner", makeJwt(900))));
+        m_server.on("GET", "accounts/profile/", FakeReply::json(500, QJsonObject{{"detail", "x"}}));
+        LoginScreen *screen = openLogin();
+        QVERIFY(screen);
+        QTRY_VERIFY(screen->isVisible());
+        fillIn(screen, "olivia", "secret-1");
+        click(findByName(screen, "loginButton"));
+        QTRY_COMPARE(nav()->routeNames(), QStringList{"/admin"});
+        m_server.clearRequests();
+
+        QElapsedTimer clock;
+        clock.start();
+        nav()->push(QStringLiteral("/auth/boot"));
+        QCOMPARE(nav()->routeNames(), (QStringList{"/admin", "/auth/boot"}));
+        QTRY_COMPARE(nav()->routeNames(), QStringList{"/admin"});
+        QVERIFY2(clock.elapsed() >= 800, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY(!m_server.requestsTo("GET", "accounts/profile/").isEmpty());
     }
 
     void failedSignInShowsTheBanner()

@@ -296,12 +296,17 @@ private Q_SLOTS:
         if (QWidget *focused = QApplication::focusWidget()) focused->clearFocus();
         QElapsedTimer clock;
         quint64 key = 0;
-        connect(s.saver(), &SaleEditorLineSaver::rowSaved, this, [&](quint64 k) { key = k; });
+        qint64 savedAfterMs = -1;
+        // Timed where the line is saved: the wait below polls, and would add its own steps.
+        connect(s.saver(), &SaleEditorLineSaver::rowSaved, this, [&](quint64 k) {
+            if (!key) savedAfterMs = clock.elapsed();
+            key = k;
+        });
         clock.start();
         QTest::keyClicks(s.screen, "SKU-10");
         QTest::keyClick(s.screen, Qt::Key_Return);
         QTRY_VERIFY(key != 0);
-        qInfo("scan to saved line: %lld ms", clock.elapsed());
+        qInfo("scan to saved line: %lld ms", savedAfterMs);
         QCOMPARE(s.state()->rows.size(), 1);
         QCOMPARE(s.state()->lineMaps.pickedFeedback.value(key), 1);
         QTest::keyClicks(s.screen, "SKU-10");
