@@ -15,6 +15,7 @@
 #include "platform/navigator.h"
 #include "sales/sales_test_support.h"
 #include "shared/ui/tillora_dialog_shell.h"
+#include "shared/ui/tillora_input_frame.h"
 #include "shared/ui/tillora_select_field.h"
 #include "shared/widgets/tillora_async_search_picker.h"
 #include "support/fake_server.h"
@@ -25,6 +26,7 @@
 #include <QJsonArray>
 #include <QTest>
 #include <QTimer>
+#include <QVBoxLayout>
 
 #include <memory>
 
@@ -91,11 +93,12 @@ protected:
                     FakeReply::json(200, QJsonArray{QJsonObject{{"id", 1},
                                                                 {"name", "Main till"},
                                                                 {"currency", "USD"},
+                                                                {"branch", 1},
                                                                 {"is_active", true}},
                                                     QJsonObject{{"id", 2},
                                                                 {"name", "Shilling till"},
                                                                 {"currency", "SOS"},
-                                                                {"currency_kind", "SOS"},
+                                                                {"branch", 1},
                                                                 {"is_active", true}}}));
         m_server.on("GET", "customers/mini/",
                     FakeReply::json(200, QJsonArray{QJsonObject{
@@ -123,10 +126,10 @@ protected:
         auto *column = new QVBoxLayout(o.scope.get());
         column->setContentsMargins(0, 0, 0, 0);
         column->addWidget(o.nav);
-        o.nav->registerRoute("/base", [](const QVariantMap &) { return new QWidget; });
-        o.nav->registerRoute("/sales", [](const QVariantMap &) { return new QWidget; });
-        o.nav->registerRoute("/sale-editor", [](const QVariantMap &args) {
-            return new SaleEditorScreen(SaleEditorScreen::Params::fromRouteArgs(args));
+        o.nav->registerRoute("/base", [](const RouteArgs &) { return new QWidget; });
+        o.nav->registerRoute("/sales", [](const RouteArgs &) { return new QWidget; });
+        o.nav->registerRoute("/sale-editor", [](const RouteArgs &args) {
+            return new SaleEditorScreen(SaleEditorScreen::Params::fromRouteArgs(args.arguments));
         });
         o.scope->resize(width, 900);
         o.scope->show();
@@ -200,9 +203,9 @@ private Q_SLOTS:
             QCOMPARE(info->customerField()->value(), QStringLiteral("Walk-in Customer"));
             QCOMPARE(info->warehouseField()->value(), QStringLiteral("Main Store"));
             QVERIFY(!info->warehouseField()->isTappable());
-            click(info->customerField());
+            click(info->customerField()->findChild<TilloraInputFrame *>());
             QTRY_COMPARE(info->customerField()->value(), QStringLiteral("Blue River"));
-            click(info->accountField());
+            click(info->accountField()->findChild<TilloraInputFrame *>());
             QTRY_COMPARE(info->accountField()->value(), QStringLiteral("Shilling till (SOS)"));
             dialog->accept();
         };
@@ -274,9 +277,9 @@ private Q_SLOTS:
         m_server.on("GET", "sales/5/", FakeReply::json(200, invoice()));
         SalesAccessScope scope(SalesAccess::admin());
         auto *nav = new Navigator(&scope);
-        nav->registerRoute("/sales", [](const QVariantMap &) { return new QWidget; });
-        nav->registerRoute("/sale-editor", [](const QVariantMap &args) {
-            return new SaleEditorScreen(SaleEditorScreen::Params::fromRouteArgs(args));
+        nav->registerRoute("/sales", [](const RouteArgs &) { return new QWidget; });
+        nav->registerRoute("/sale-editor", [](const RouteArgs &args) {
+            return new SaleEditorScreen(SaleEditorScreen::Params::fromRouteArgs(args.arguments));
         });
         scope.resize(1200, 800);
         nav->resize(1200, 800);

@@ -8,7 +8,6 @@
 #include "features/admin/sales/sales_access.h"
 #include "platform/dialogs.h"
 #include "sales/sales_test_support.h"
-#include "shared/ui/tillora_toasts.h"
 #include "shared/widgets/payment_note_editor_dialog.h"
 #include "support/fake_server.h"
 #include "support/task_wait.h"
@@ -25,9 +24,10 @@ using namespace mirvanto::test;
 
 namespace {
 
-const QJsonObject kTill{{"id", 1}, {"name", "Main till"}, {"currency", "USD"}, {"is_active", true}};
+const QJsonObject kTill{
+    {"id", 1}, {"name", "Main till"}, {"currency", "USD"}, {"branch", 1}, {"is_active", true}};
 const QJsonObject kShillings{
-    {"id", 2}, {"name", "Shilling till"}, {"currency", "SOS"}, {"is_active", true}};
+    {"id", 2}, {"name", "Shilling till"}, {"currency", "SOS"}, {"branch", 1}, {"is_active", true}};
 
 QJsonObject draftLine(qint64 id, const QString &currency, const QString &amount,
                       const QString &note = {}, const QJsonValue &rate = {})
@@ -67,12 +67,6 @@ DraftPaymentEntry entry(const QJsonObject &bucket, const QString &currency, doub
     e.currency = currency;
     e.amountNative = amount;
     return e;
-}
-
-QString toastMessage()
-{
-    QWidget *toast = TilloraToasts::activeToast();
-    return toast ? toast->property("message").toString() : QString();
 }
 
 } // namespace
@@ -345,7 +339,10 @@ private Q_SLOTS:
                     FakeReply::json(200, QJsonObject{{"base_currency", "USD"}}));
         m_server.on("GET", "payments/accounts/", FakeReply::json(200, QJsonArray{kTill}));
         m_server.on("POST", "sale-payment-lines/", [](const FakeRequest &r) {
-            return FakeReply::json(201, r.jsonObject());
+            QJsonObject line = r.jsonObject();
+            line.insert("id", 30);
+            line.insert("status", "DRAFT");
+            return FakeReply::json(201, line);
         });
         SaleEditorScreen::Params p;
         p.saleId = 5;
