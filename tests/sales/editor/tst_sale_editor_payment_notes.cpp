@@ -32,9 +32,14 @@ const QJsonObject kShillings{
 QJsonObject draftLine(qint64 id, const QString &currency, const QString &amount,
                       const QString &note = {}, const QJsonValue &rate = {})
 {
-    QJsonObject line{{"id", id},          {"status", "DRAFT"},   {"sale_item", QJsonValue::Null},
-                     {"account", 1},      {"currency", currency}, {"amount_native", amount},
-                     {"amount_usd", amount}, {"note", note}};
+    QJsonObject line{{"id", id},
+                     {"status", "DRAFT"},
+                     {"sale_item", QJsonValue::Null},
+                     {"account", 1},
+                     {"currency", currency},
+                     {"amount_native", amount},
+                     {"amount_usd", amount},
+                     {"note", note}};
     if (!rate.isNull()) line.insert("fx_rate_used", rate);
     return line;
 }
@@ -43,8 +48,12 @@ QJsonObject draftLine(qint64 id, const QString &currency, const QString &amount,
 void openInvoice(SaleEditorState &s, double grand, QJsonArray paymentLines = {},
                  QJsonObject extra = {})
 {
-    QJsonObject item{{"id", 100},          {"line_type", "PRODUCT"}, {"product", 10},
-                     {"product_name", "Rice"}, {"qty", "1"},         {"unit_currency", "USD"},
+    QJsonObject item{{"id", 100},
+                     {"line_type", "PRODUCT"},
+                     {"product", 10},
+                     {"product_name", "Rice"},
+                     {"qty", "1"},
+                     {"unit_currency", "USD"},
                      {"unit_price_usd", QString::number(grand, 'f', 2)}};
     QJsonObject sale{{"id", 5},
                      {"status", "DRAFT"},
@@ -102,10 +111,14 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("note");
         QTest::addColumn<QString>("reference");
-        QTest::newRow("prefixed") << "Reference: ABC " << "ABC";
-        QTest::newRow("default note") << "Invoice payment note" << "";
-        QTest::newRow("free text") << "cash" << "cash";
-        QTest::newRow("blank") << "  " << "";
+        QTest::newRow("prefixed") << "Reference: ABC "
+                                  << "ABC";
+        QTest::newRow("default note") << "Invoice payment note"
+                                      << "";
+        QTest::newRow("free text") << "cash"
+                                   << "cash";
+        QTest::newRow("blank") << "  "
+                               << "";
     }
     void referenceFromNote()
     {
@@ -128,11 +141,12 @@ private Q_SLOTS:
         QVERIFY(!SaleEditorPaymentNotes::hasUnsavedChanges(s));
 
         SaleEditorState lines;
-        openInvoice(lines, 40,
-                    {draftLine(8, "USD", "39.97", "Reference: R-1"),
-                     QJsonObject{{"id", 9}, {"status", "DRAFT"}, {"sale_item", 100},
-                                 {"amount_native", "3"}}},
-                    {{"draft_amount_paid_usd", "12.5"}});
+        openInvoice(
+            lines, 40,
+            {draftLine(8, "USD", "39.97", "Reference: R-1"),
+             QJsonObject{
+                 {"id", 9}, {"status", "DRAFT"}, {"sale_item", 100}, {"amount_native", "3"}}},
+            {{"draft_amount_paid_usd", "12.5"}});
         QCOMPARE(lines.draftPaymentEntries.size(), 1); // the line payment is not a note
         QCOMPARE(lines.draftPaymentEntries[0].id, std::optional<qint64>(8));
         QCOMPARE(lines.draftPaymentReference, QStringLiteral("R-1"));
@@ -145,11 +159,14 @@ private Q_SLOTS:
         QTest::addColumn<QList<double>>("amounts");
         QTest::addColumn<QString>("reference");
         QTest::addColumn<QString>("text");
-        QTest::newRow("nothing") << QList<double>{} << "" << "Add payment";
-        QTest::newRow("reference only") << QList<double>{} << "R-9" << "Payment: Ref: R-9";
-        QTest::newRow("one") << QList<double>{10} << "" << "Payment: 10.00$";
-        QTest::newRow("two, one currency")
-            << QList<double>{10, 5} << "ABC" << "Payment: 2 payments  |  15.00$  |  Ref: ABC";
+        QTest::newRow("nothing") << QList<double>{} << ""
+                                 << "Add payment";
+        QTest::newRow("reference only") << QList<double>{} << "R-9"
+                                        << "Payment: Ref: R-9";
+        QTest::newRow("one") << QList<double>{10} << ""
+                             << "Payment: 10.00$";
+        QTest::newRow("two, one currency") << QList<double>{10, 5} << "ABC"
+                                           << "Payment: 2 payments  |  15.00$  |  Ref: ABC";
     }
     void summaryText()
     {
@@ -204,10 +221,13 @@ private Q_SLOTS:
         QTest::addColumn<bool>("withAccount");
         QTest::addColumn<QString>("failure");
         QTest::addColumn<QString>("saved");
-        QTest::newRow("0.04 over snaps") << 40.04 << true << "" << "50.00";
+        QTest::newRow("0.04 over snaps") << 40.04 << true << ""
+                                         << "50.00";
         QTest::newRow("0.06 over refused")
-            << 40.06 << true << "Payment note cannot exceed the invoice balance." << "";
-        QTest::newRow("no account") << 10.0 << false << "Select a payment account." << "";
+            << 40.06 << true << "Payment note cannot exceed the invoice balance."
+            << "";
+        QTest::newRow("no account") << 10.0 << false << "Select a payment account."
+                                    << "";
     }
     void save()
     {
@@ -255,7 +275,8 @@ private Q_SLOTS:
         QVERIFY(usdBody.value("sale_item").isNull());
         QVERIFY(!usdBody.contains("fx_rate_used"));
         QCOMPARE(usdBody.value("note").toString(), QStringLiteral("Reference: ABC"));
-        QCOMPARE(posts[1].jsonObject().value("fx_rate_used").toString(), QStringLiteral("500.000000"));
+        QCOMPARE(posts[1].jsonObject().value("fx_rate_used").toString(),
+                 QStringLiteral("500.000000"));
         QCOMPARE(s->sale->value("draft_amount_paid_usd").toString(), QStringLiteral("50.00"));
         QCOMPARE(s->cleanDraftPaymentUsd, 50.0);
         QCOMPARE(s->sale->value("payment_lines").toArray().size(), 2);
@@ -323,15 +344,10 @@ private Q_SLOTS:
     // A paid-in-full draft save pays the fresh balance on the default base account.
     void fullPaidSave()
     {
-        const QJsonObject item{{"id", 100},          {"line_type", "PRODUCT"}, {"product", 10},
-                               {"qty", "2"},         {"unit_currency", "USD"},
-                               {"unit_price_usd", "25"}};
-        QJsonObject sale{{"id", 5},
-                         {"status", "DRAFT"},
-                         {"invoice_no", "INV-5"},
-                         {"paid_usd", "0"},
-                         {"grand_total_usd", "50"},
-                         {"items", QJsonArray{item}}};
+        const QJsonObject item{{"id", 100},  {"line_type", "PRODUCT"}, {"product", 10},
+                               {"qty", "2"}, {"unit_currency", "USD"}, {"unit_price_usd", "25"}};
+        QJsonObject sale{{"id", 5},         {"status", "DRAFT"},       {"invoice_no", "INV-5"},
+                         {"paid_usd", "0"}, {"grand_total_usd", "50"}, {"items", QJsonArray{item}}};
         m_server.on("GET", "sales/5/", FakeReply::json(200, sale));
         m_server.on("PATCH", "sales/5/", FakeReply::json(200, sale));
         m_server.on("PATCH", "sale-items/100/", FakeReply::json(200, item));
@@ -365,7 +381,8 @@ private Q_SLOTS:
 
     void screenshotDialog()
     {
-        m_server.on("GET", "payments/fxrates/latest/", FakeReply::json(200, QJsonObject{{"rate", "500"}}));
+        m_server.on("GET", "payments/fxrates/latest/",
+                    FakeReply::json(200, QJsonObject{{"rate", "500"}}));
         QWidget host;
         host.resize(900, 700);
         host.show();
@@ -375,8 +392,12 @@ private Q_SLOTS:
         o.accountCurrency = [](const QVariant &a) {
             return a.value<QJsonObject>().value("currency").toString();
         };
-        o.accountId = [](const QVariant &a) { return a.value<QJsonObject>().value("id").toVariant(); };
-        o.accountLabel = [](const QVariant &a) { return a.value<QJsonObject>().value("name").toString(); };
+        o.accountId = [](const QVariant &a) {
+            return a.value<QJsonObject>().value("id").toVariant();
+        };
+        o.accountLabel = [](const QVariant &a) {
+            return a.value<QJsonObject>().value("name").toString();
+        };
         o.amountInputText = [](double v, const QString &) { return QString::number(v, 'f', 2); };
         o.baseCurrency = "USD";
         o.availableBaseAmount = 120;

@@ -147,15 +147,15 @@ public:
             ++payments;
             const auto bucket = SaleEditorPaymentNotes::entryBucket(state, e);
             const QString code = SaleEditorPaymentNotes::entryCurrency(state, e);
-            QString label =
-                bucket ? lenient::toString(bucket->value(QStringLiteral("name"))).trimmed()
-                       : QString();
+            QString label = bucket
+                                ? lenient::toString(bucket->value(QStringLiteral("name"))).trimmed()
+                                : QString();
             if (label.isEmpty()) label = code + QStringLiteral(" Account");
             const auto usd = SaleEditorPaymentNotes::entryUsd(state, e);
             QString value = state.moneyText(e.amountNative, code);
             if (!state.currencies.isBaseCurrency(code))
-                value += QStringLiteral(" | ") +
-                         (usd ? money(*usd) : QStringLiteral("not convertible"));
+                value +=
+                    QStringLiteral(" | ") + (usd ? money(*usd) : QStringLiteral("not convertible"));
             addRow(column, label, value, usd ? QColor() : QColor(0xDC, 0x26, 0x26));
         }
         if (payments == 0) addRow(column, QStringLiteral("Draft payment"), money(0));
@@ -323,10 +323,10 @@ QCoro::Task<bool> SaleEditorApproval::saveDraftChanges()
     const bool fullPaid = m_state->draftPaymentFullPaid;
     if (!SaleEditorPaymentNotes::amountPaidUsdForSave(*m_state)) {
         const QString secondary = m_state->currencies.effectiveSecondaryCurrency();
-        showTilloraWarning(m_screen, QStringLiteral("FX rate is required for a ") +
-                                         (secondary.isEmpty() ? QStringLiteral("non-base")
-                                                              : secondary) +
-                                         QStringLiteral(" payment."));
+        showTilloraWarning(m_screen,
+                           QStringLiteral("FX rate is required for a ") +
+                               (secondary.isEmpty() ? QStringLiteral("non-base") : secondary) +
+                               QStringLiteral(" payment."));
         co_return false;
     }
     m_state->busy = true;

@@ -109,8 +109,7 @@ QCoro::Task<> SaleEditorHeaderPickers::pickWarehouse(QPointer<QWidget> screen, S
 QString SaleEditorHeaderPickers::customerTrailing(const SaleEditorState &state,
                                                   const QJsonObject &customer)
 {
-    for (const char *key :
-         {"balance_usd", "balance_calc_usd", "account_balance_usd", "balance"}) {
+    for (const char *key : {"balance_usd", "balance_calc_usd", "account_balance_usd", "balance"}) {
         const QJsonValue v = customer.value(QLatin1String(key));
         if (v.isUndefined() || v.isNull()) continue;
         const double balance = SaleEditorText::toDouble(v);
@@ -120,7 +119,7 @@ QString SaleEditorHeaderPickers::customerTrailing(const SaleEditorState &state,
 }
 
 QCoro::Task<QList<QJsonObject>> SaleEditorHeaderPickers::loadCustomersForPicker(State state,
-                                                                               QString query)
+                                                                                QString query)
 {
     const QString q = query.trimmed();
     std::optional<qint64> business = state ? businessOf(state->warehouse) : std::nullopt;
@@ -184,12 +183,12 @@ QCoro::Task<> SaleEditorHeaderPickers::addNewCustomer(QPointer<QWidget> screen, 
     QJsonValue name = made->value(QStringLiteral("name"));
     if (name.isNull() || name.isUndefined()) name = made->value(QStringLiteral("full_name"));
     if (name.isNull() || name.isUndefined()) name = QString();
-    state->customer = QJsonObject{{QStringLiteral("id"), made->value(QStringLiteral("id"))},
-                                  {QStringLiteral("name"), name},
-                                  {QStringLiteral("phone"), made->value(QStringLiteral("phone"))},
-                                  {QStringLiteral("email"), made->value(QStringLiteral("email"))},
-                                  {QStringLiteral("balance_usd"),
-                                   made->value(QStringLiteral("balance_usd"))}};
+    state->customer =
+        QJsonObject{{QStringLiteral("id"), made->value(QStringLiteral("id"))},
+                    {QStringLiteral("name"), name},
+                    {QStringLiteral("phone"), made->value(QStringLiteral("phone"))},
+                    {QStringLiteral("email"), made->value(QStringLiteral("email"))},
+                    {QStringLiteral("balance_usd"), made->value(QStringLiteral("balance_usd"))}};
     state->redraw();
 }
 
@@ -224,10 +223,12 @@ SaleEditorHeaderPickers::chooseBucket(QPointer<QWidget> parent, QList<QJsonObjec
         QString name = lenient::toString(b.value(QStringLiteral("name"))).trimmed();
         if (name.isEmpty()) name = QStringLiteral("Account");
         const QString kind = lenient::toString(b.value(QStringLiteral("currency_kind")));
-        const bool selected = !currentId.isUndefined() && b.value(QStringLiteral("id")) == currentId;
-        auto *row = new QPushButton(name + (kind.isEmpty() ? QString() : QStringLiteral("\n") + kind) +
-                                        (selected ? QStringLiteral("   ✓") : QString()),
-                                    list);
+        const bool selected =
+            !currentId.isUndefined() && b.value(QStringLiteral("id")) == currentId;
+        auto *row =
+            new QPushButton(name + (kind.isEmpty() ? QString() : QStringLiteral("\n") + kind) +
+                                (selected ? QStringLiteral("   ✓") : QString()),
+                            list);
         row->setObjectName(QStringLiteral("saleEditorAccountRow_%1").arg(i));
         row->setFlat(true);
         row->setCheckable(true);
@@ -243,7 +244,8 @@ SaleEditorHeaderPickers::chooseBucket(QPointer<QWidget> parent, QList<QJsonObjec
     scroll->setWidget(list);
     column->addWidget(scroll, 1);
     const int code = co_await awaitDialog(dialog);
-    if (code != QDialog::Accepted || *chosen < 0 || *chosen >= buckets.size()) co_return std::nullopt;
+    if (code != QDialog::Accepted || *chosen < 0 || *chosen >= buckets.size())
+        co_return std::nullopt;
     co_return buckets.at(*chosen);
 }
 

@@ -43,9 +43,10 @@ public:
     static void warmProductOfflineCache(const SaleEditorState &state);
 
     // A list of accounts to choose one from; none when dismissed.
-    static QCoro::Task<std::optional<QJsonObject>>
-    chooseBucket(QPointer<QWidget> parent, QList<QJsonObject> buckets,
-                 std::optional<QJsonObject> current, QString title);
+    static QCoro::Task<std::optional<QJsonObject>> chooseBucket(QPointer<QWidget> parent,
+                                                                QList<QJsonObject> buckets,
+                                                                std::optional<QJsonObject> current,
+                                                                QString title);
 
     // The row texts of the customer picker.
     static QString customerTrailing(const SaleEditorState &state, const QJsonObject &customer);

@@ -68,8 +68,7 @@ public:
     // The four label and value pairs above the lines.
     QList<QPair<QString, QString>> headerInfo() const;
     // The side sections again, for the details sheet of a narrow window (its own kept widgets).
-    QList<TilloraDocumentSideSection> detailSheetSections(const Actions &actions,
-                                                          Kept &kept) const
+    QList<TilloraDocumentSideSection> detailSheetSections(const Actions &actions, Kept &kept) const
     {
         return sideSections(actions, kept);
     }

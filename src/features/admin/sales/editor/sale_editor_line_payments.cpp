@@ -238,8 +238,8 @@ QDateTime SaleEditorLinePayments::selectedMomentForRow(SaleEditorState &state,
     const QList<QJsonObject> drafts = draftLinePaymentsForItem(state, *row.itemId);
     if (!drafts.isEmpty())
         when = lenient::toDateTime(drafts.last(), QStringLiteral("paid_at")).toLocalTime();
-    const QTime shown = QTime::fromString(selectedTimeForRow(state, row).toUpper(),
-                                          QStringLiteral("hh:mm AP"));
+    const QTime shown =
+        QTime::fromString(selectedTimeForRow(state, row).toUpper(), QStringLiteral("hh:mm AP"));
     if (!when.isValid()) when = QDateTime::currentDateTime();
     if (shown.isValid()) when.setTime(shown);
     return when;
@@ -276,9 +276,8 @@ std::optional<QJsonObject> SaleEditorLinePayments::paymentBody(SaleEditorState &
     if (!base) body.insert(QStringLiteral("fx_rate_used"), fixed(fx, 6));
     const bool hasDraft = !draftLinePaymentsForItem(state, itemId).isEmpty();
     if (state.paidAtEditedItemIds.contains(itemId) && maps.paidAtMomentByItemId.contains(itemId)) {
-        body.insert(QStringLiteral("paid_at"),
-                    maps.paidAtMomentByItemId.value(itemId).toString(
-                        QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")));
+        body.insert(QStringLiteral("paid_at"), maps.paidAtMomentByItemId.value(itemId).toString(
+                                                   QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")));
     } else if (state.paidAtEditedItemIds.contains(itemId)) {
         if (const auto at = apiDateTimeFromText(maps.paidAtByItemId.value(itemId)))
             body.insert(QStringLiteral("paid_at"), *at);

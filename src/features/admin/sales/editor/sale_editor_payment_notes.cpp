@@ -47,8 +47,9 @@ QJsonValue firstPresent(const QJsonObject &o, std::initializer_list<const char *
 
 double paidOf(const QJsonObject &sale)
 {
-    return num(sale.contains(QStringLiteral("paid_usd")) ? sale.value(QStringLiteral("paid_usd"))
-                                                         : sale.value(QStringLiteral("amount_paid_usd")));
+    return num(sale.contains(QStringLiteral("paid_usd"))
+                   ? sale.value(QStringLiteral("paid_usd"))
+                   : sale.value(QStringLiteral("amount_paid_usd")));
 }
 
 QVariant accountVariant(const std::optional<QJsonObject> &bucket)
@@ -266,10 +267,9 @@ double SaleEditorPaymentNotes::availableUsd(const SaleEditorState &s,
 {
     double available = 0;
     if (sale) {
-        available =
-            num(firstPresent(*sale, {"combined_grand_usd", "combinedGrandUsd", "grand_total_usd",
-                                     "grandTotalUsd"})) -
-            paidOf(*sale);
+        available = num(firstPresent(*sale, {"combined_grand_usd", "combinedGrandUsd",
+                                             "grand_total_usd", "grandTotalUsd"})) -
+                    paidOf(*sale);
     } else {
         available = s.editorGrandUsd() - (s.sale ? paidOf(*s.sale) : 0.0);
     }
@@ -418,8 +418,7 @@ QCoro::Task<> SaleEditorPaymentNotes::openDialog(QPointer<QWidget> screen, State
     if (!fallback)
         fallback = state->payments.defaultPaymentBucket(state->currencies.uiCurrency, base);
     if (!fallback) fallback = state->payments.defaultPaymentBucket(base, base);
-    if (!fallback && !state->payments.buckets.isEmpty())
-        fallback = state->payments.buckets.first();
+    if (!fallback && !state->payments.buckets.isEmpty()) fallback = state->payments.buckets.first();
 
     QList<PaymentNoteDraftEntry> rows;
     for (const DraftPaymentEntry &e : std::as_const(state->draftPaymentEntries)) {
@@ -434,9 +433,8 @@ QCoro::Task<> SaleEditorPaymentNotes::openDialog(QPointer<QWidget> screen, State
     const bool offline = state->isOfflineDraft();
     PaymentNoteEditorOptions o;
     o.accountCurrency = [state, base](const QVariant &account) {
-        return SaleEditorPaymentBuckets::bucketCurrency(accountOf(account),
-                                                        state ? state->currencies.baseCurrency
-                                                              : base);
+        return SaleEditorPaymentBuckets::bucketCurrency(
+            accountOf(account), state ? state->currencies.baseCurrency : base);
     };
     o.accountId = [](const QVariant &account) -> QVariant {
         const auto bucket = accountOf(account);

@@ -4,9 +4,9 @@
 #include "features/admin/sales/editor/sale_editor_invoice_info_dialog.h"
 #include "features/admin/sales/editor/sale_editor_leave_guard.h"
 #include "features/admin/sales/editor/sale_editor_line_saver.h"
-#include "features/admin/sales/editor/sale_editor_payment_notes.h"
 #include "features/admin/sales/editor/sale_editor_loader.h"
 #include "features/admin/sales/editor/sale_editor_new_invoice_flow.h"
+#include "features/admin/sales/editor/sale_editor_payment_notes.h"
 #include "features/admin/sales/editor/sale_editor_session_gate.h"
 #include "features/admin/sales/editor/sale_editor_state.h"
 #include "features/admin/sales/sales_access.h"
@@ -180,8 +180,8 @@ QCoro::Task<> SaleEditorScreen::leaveEditor()
     if (m_leaving) co_return;
     QPointer<SaleEditorScreen> self(this);
     m_leaving = true;
-    const bool mayLeave = co_await SaleEditorLeaveGuard::confirmLeave(
-        this, m_state, [self]() -> QCoro::Task<bool> {
+    const bool mayLeave =
+        co_await SaleEditorLeaveGuard::confirmLeave(this, m_state, [self]() -> QCoro::Task<bool> {
             if (!self) co_return false;
             co_return co_await self->m_approval->saveDraftChanges();
         });
@@ -209,8 +209,8 @@ QCoro::Task<> SaleEditorScreen::handleCloseRequest()
     if (m_leaving || m_leaveConfirmed) co_return;
     QPointer<SaleEditorScreen> self(this);
     m_leaving = true;
-    const bool mayLeave = co_await SaleEditorLeaveGuard::confirmLeave(
-        this, m_state, [self]() -> QCoro::Task<bool> {
+    const bool mayLeave =
+        co_await SaleEditorLeaveGuard::confirmLeave(this, m_state, [self]() -> QCoro::Task<bool> {
             if (!self) co_return false;
             co_return co_await self->m_approval->saveDraftChanges();
         });
@@ -244,8 +244,8 @@ QCoro::Task<> SaleEditorScreen::openMobileDetails()
 QCoro::Task<> SaleEditorScreen::openMobileSettings()
 {
     const SalesAccessPtr access = SalesAccessScope::of(this);
-    const bool convert = SaleEditorMobileHeader::mayConvert(
-        *m_state, access->can(QStringLiteral("sales.create")));
+    const bool convert =
+        SaleEditorMobileHeader::mayConvert(*m_state, access->can(QStringLiteral("sales.create")));
     const bool unapprove = SaleEditorMobileHeader::mayUnapprove(
         *m_state, access->can(QStringLiteral("sales.approved.edit")));
     if (!convert && !unapprove) co_return;
@@ -271,8 +271,12 @@ QCoro::Task<> SaleEditorScreen::openMobileSettings()
         b->setExpanded(true);
         column->addWidget(b);
     };
-    if (unapprove) entry(QStringLiteral("Unapprove Invoice"), QStringLiteral("undo"), QStringLiteral("unapprove"));
-    if (convert) entry(QStringLiteral("Convert to Quotation"), QStringLiteral("request_quote"), QStringLiteral("quotation"));
+    if (unapprove)
+        entry(QStringLiteral("Unapprove Invoice"), QStringLiteral("undo"),
+              QStringLiteral("unapprove"));
+    if (convert)
+        entry(QStringLiteral("Convert to Quotation"), QStringLiteral("request_quote"),
+              QStringLiteral("quotation"));
     co_await awaitDialog(sheet);
     if (!self) co_return;
     if (*chosen == QStringLiteral("unapprove"))

@@ -14,12 +14,12 @@
 #include "shared/widgets/document_editor/document_theme.h"
 
 #include <QComboBox>
+#include <QDateTimeEdit>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRegularExpressionValidator>
-#include <QDateTimeEdit>
 #include <QVBoxLayout>
 
 namespace mirvanto {
