@@ -185,7 +185,6 @@ private Q_SLOTS:
     // is kept for the invoice; the warehouse cannot be changed.
     void invoiceInfo()
     {
-        QSKIP("The editor opened in a bare test navigator corrupts the heap; skipped until found");
         m_server.on("GET", "sales/5/", FakeReply::json(200, invoice(QJsonValue::Null)));
         Opened o = openEditor();
         SaleEditorState *state = o.screen->state();
@@ -245,7 +244,6 @@ private Q_SLOTS:
     }
     void leaveWithUnsavedWork()
     {
-        QSKIP("The editor opened in a bare test navigator corrupts the heap; skipped until found");
         QFETCH(bool, unsaved);
         QFETCH(QString, answer);
         QFETCH(bool, saveWorks);
@@ -282,7 +280,6 @@ private Q_SLOTS:
 
     void backOnOnlyPageOpensSales()
     {
-        QSKIP("The editor opened in a bare test navigator corrupts the heap; skipped until found");
         m_server.on("GET", "sales/5/", FakeReply::json(200, invoice()));
         SalesAccessScope scope(SalesAccess::admin());
         auto *nav = new Navigator(&scope);
@@ -346,7 +343,6 @@ private Q_SLOTS:
 
     void screenshots()
     {
-        QSKIP("The editor opened in a bare test navigator corrupts the heap; skipped until found");
         m_server.on("GET", "sales/5/", FakeReply::json(200, invoice()));
         Opened o = openEditor();
         SaleEditorState *state = o.screen->state();

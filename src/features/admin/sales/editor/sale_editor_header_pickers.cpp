@@ -90,13 +90,16 @@ void SaleEditorHeaderPickers::warmProductOfflineCache(const SaleEditorState &sta
 QCoro::Task<> SaleEditorHeaderPickers::pickWarehouse(QPointer<QWidget> screen, State state)
 {
     if (!shown(screen, state)) co_return;
-    const auto picked = co_await showAsyncSearchPicker(
+    // Named before it is awaited: GCC 12 destroys the temporaries of an awaiting
+    // expression twice (here the lambdas holding the state).
+    auto picker = showAsyncSearchPicker(
         screen, QStringLiteral("storefront"),
         [](const QJsonObject &row) { return lenient::toString(row.value(QStringLiteral("name"))); },
         [](std::optional<QString> query) {
             return loadWarehousesForPicker(query.value_or(QString()));
         },
         QStringLiteral("Select Warehouse"));
+    const auto picked = co_await picker;
     if (!shown(screen, state) || !picked) co_return;
     state->warehouse = *picked;
     state->redraw();
@@ -149,7 +152,9 @@ QCoro::Task<QList<QJsonObject>> SaleEditorHeaderPickers::loadCustomersForPicker(
 QCoro::Task<> SaleEditorHeaderPickers::pickCustomer(QPointer<QWidget> screen, State state)
 {
     if (!shown(screen, state)) co_return;
-    const auto picked = co_await showAsyncSearchPicker(
+    // Named before it is awaited: GCC 12 destroys the temporaries of an awaiting
+    // expression twice (here the lambdas holding the state).
+    auto picker = showAsyncSearchPicker(
         screen, QStringLiteral("person_search"),
         [](const QJsonObject &row) { return SalesInvoiceCreateDialog::customerLabel(row); },
         [state](std::optional<QString> query) {
@@ -161,6 +166,7 @@ QCoro::Task<> SaleEditorHeaderPickers::pickCustomer(QPointer<QWidget> screen, St
         [state](const QJsonObject &row) {
             return state ? customerTrailing(*state, row) : QString();
         });
+    const auto picked = co_await picker;
     if (!shown(screen, state) || !picked) co_return;
     state->customer = *picked;
     state->redraw();
@@ -257,9 +263,9 @@ QCoro::Task<> SaleEditorHeaderPickers::pickDefaultAccount(QPointer<QWidget> scre
         if (!shown(screen, state)) co_return;
     }
     if (state->payments.buckets.isEmpty()) co_return;
-    const auto picked =
-        co_await chooseBucket(screen, state->payments.buckets, state->payments.defaultBucket,
-                              QStringLiteral("Select Default Account"));
+    auto choose = chooseBucket(screen, state->payments.buckets, state->payments.defaultBucket,
+                               QStringLiteral("Select Default Account"));
+    const auto picked = co_await choose;
     if (!shown(screen, state) || !picked) co_return;
     const QString currency =
         lenient::toString(picked->value(QStringLiteral("currency_kind"))).trimmed().toUpper();

@@ -84,7 +84,8 @@ SaleEditorInvoiceInfoDialog::SaleEditorInvoiceInfoDialog(QWidget *screen, SaleEd
         if (!self) return;
         [](QPointer<SaleEditorInvoiceInfoDialog> dialog,
            QCoro::Task<> (*op)(QPointer<QWidget>, QPointer<SaleEditorState>)) -> QCoro::Task<> {
-            co_await op(dialog.data(), dialog->m_state);
+            auto task = op(dialog.data(), dialog->m_state);
+            co_await task;
             if (dialog) dialog->refresh();
         }(self, op);
     };

@@ -473,8 +473,9 @@ QCoro::Task<> SaleEditorPaymentNotes::openDialog(QPointer<QWidget> screen, State
     };
     o.chooseAccount = [screen, state]() -> QCoro::Task<QVariant> {
         if (!screen || !state) co_return QVariant();
-        const auto picked = co_await SaleEditorHeaderPickers::chooseBucket(
+        auto choose = SaleEditorHeaderPickers::chooseBucket(
             screen, state->payments.buckets, std::nullopt, QStringLiteral("Select Account"));
+        const auto picked = co_await choose;
         co_return accountVariant(picked);
     };
     o.initialReference = state->draftPaymentReference;
@@ -482,7 +483,8 @@ QCoro::Task<> SaleEditorPaymentNotes::openDialog(QPointer<QWidget> screen, State
         return TilloraCurrencies::decimalPlacesFor(currency) == 0;
     };
 
-    const auto result = co_await showPaymentNoteEditorDialog(screen, std::move(o));
+    auto dialog = showPaymentNoteEditorDialog(screen, std::move(o));
+    const auto result = co_await dialog;
     if (!result || !screen || !state) co_return;
     Entries entries;
     for (const PaymentNoteDraftEntry &row : result->entries) {

@@ -180,11 +180,13 @@ QCoro::Task<> SaleEditorScreen::leaveEditor()
     if (m_leaving) co_return;
     QPointer<SaleEditorScreen> self(this);
     m_leaving = true;
-    const bool mayLeave =
-        co_await SaleEditorLeaveGuard::confirmLeave(this, m_state, [self]() -> QCoro::Task<bool> {
-            if (!self) co_return false;
-            co_return co_await self->m_approval->saveDraftChanges();
-        });
+    // Named before it is awaited: temporaries built in the awaiting expression are destroyed
+    // twice under GCC 12.
+    auto confirm = SaleEditorLeaveGuard::confirmLeave(this, m_state, [self]() -> QCoro::Task<bool> {
+        if (!self) co_return false;
+        co_return co_await self->m_approval->saveDraftChanges();
+    });
+    const bool mayLeave = co_await confirm;
     if (!self) co_return;
     m_leaving = false;
     if (!mayLeave) co_return;
@@ -209,11 +211,13 @@ QCoro::Task<> SaleEditorScreen::handleCloseRequest()
     if (m_leaving || m_leaveConfirmed) co_return;
     QPointer<SaleEditorScreen> self(this);
     m_leaving = true;
-    const bool mayLeave =
-        co_await SaleEditorLeaveGuard::confirmLeave(this, m_state, [self]() -> QCoro::Task<bool> {
-            if (!self) co_return false;
-            co_return co_await self->m_approval->saveDraftChanges();
-        });
+    // Named before it is awaited: temporaries built in the awaiting expression are destroyed
+    // twice under GCC 12.
+    auto confirm = SaleEditorLeaveGuard::confirmLeave(this, m_state, [self]() -> QCoro::Task<bool> {
+        if (!self) co_return false;
+        co_return co_await self->m_approval->saveDraftChanges();
+    });
+    const bool mayLeave = co_await confirm;
     if (!self) co_return;
     m_leaving = false;
     if (!mayLeave) co_return;
@@ -223,13 +227,15 @@ QCoro::Task<> SaleEditorScreen::handleCloseRequest()
 
 QCoro::Task<> SaleEditorScreen::openPaymentNotes()
 {
-    co_await SaleEditorPaymentNotes::openDialog(this, m_state);
+    auto dialog = SaleEditorPaymentNotes::openDialog(this, m_state);
+    co_await dialog;
 }
 
 QCoro::Task<> SaleEditorScreen::openInvoiceInfo()
 {
     if (!m_state->sale) co_return;
-    co_await openSaleEditorInvoiceInfo(this, m_state);
+    auto info = openSaleEditorInvoiceInfo(this, m_state);
+    co_await info;
 }
 
 QCoro::Task<> SaleEditorScreen::openMobileDetails()
