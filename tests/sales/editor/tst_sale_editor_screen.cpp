@@ -271,9 +271,9 @@ private Q_SLOTS:
         QTest::addColumn<bool>("headerInfo");
         QTest::addColumn<QStringList>("actions");
         QTest::newRow("600") << 600 << false << false
-                             << QStringList{"Add payment (off)", "Add", "Approve"};
+                             << QStringList{"Add payment", "Add", "Approve"};
         QTest::newRow("1200") << 1200 << false << true
-                              << QStringList{"Add payment (off)", "Add", "Approve"};
+                              << QStringList{"Add payment", "Add", "Approve"};
         QTest::newRow("1500") << 1500 << true << true
                               << QStringList{"Invoice settings", "Back", "Approve Invoice"};
     }

@@ -7,6 +7,7 @@
 #include "features/admin/sales/data/sales_offline_sync.h"
 #include "features/admin/sales/documents/invoice_pdf.h"
 #include "features/admin/sales/editor/sale_editor_loader.h"
+#include "features/admin/sales/editor/sale_editor_payment_notes.h"
 #include "features/admin/sales/editor/sale_editor_state.h"
 #include "features/admin/sales/editor/sale_editor_text.h"
 #include "features/admin/sales/sales_access.h"
@@ -140,13 +141,35 @@ public:
         column->addWidget(new TilloraDivider(Qt::Horizontal, 0, card()));
         heading(QStringLiteral("Payment"));
         addRow(column, QStringLiteral("Previous paid"), money(f.paid));
-        addRow(column, QStringLiteral("Draft payment"), money(f.draftPaid));
+        int payments = 0;
+        for (const DraftPaymentEntry &e : state.draftPaymentEntries) {
+            if (!(e.amountNative > 0)) continue;
+            ++payments;
+            const auto bucket = SaleEditorPaymentNotes::entryBucket(state, e);
+            const QString code = SaleEditorPaymentNotes::entryCurrency(state, e);
+            QString label = bucket
+                                ? lenient::toString(bucket->value(QStringLiteral("name"))).trimmed()
+                                : QString();
+            if (label.isEmpty()) label = code + QStringLiteral(" Account");
+            const auto usd = SaleEditorPaymentNotes::entryUsd(state, e);
+            QString value = state.moneyText(e.amountNative, code);
+            if (!state.currencies.isBaseCurrency(code))
+                value +=
+                    QStringLiteral(" | ") + (usd ? money(*usd) : QStringLiteral("not convertible"));
+            addRow(column, label, value, usd ? QColor() : QColor(0xDC, 0x26, 0x26));
+        }
+        if (payments == 0) addRow(column, QStringLiteral("Draft payment"), money(0));
         const double paidAfter = f.paid + f.draftPaid;
         const double balanceAfter = qMax(0.0, f.grand - paidAfter);
         addRow(column, QStringLiteral("Amount paid after approve"), money(paidAfter),
                paidAfter > 0 ? QColor(0x16, 0xA3, 0x4A) : QColor(), true);
         addRow(column, QStringLiteral("Balance after approve"), money(balanceAfter),
                balanceAfter > 0 ? QColor(0xDC, 0x26, 0x26) : QColor(0x16, 0xA3, 0x4A), true);
+        const QString reference = state.draftPaymentReference.trimmed();
+        if (!reference.isEmpty())
+            column->addWidget(new TilloraLabel(QStringLiteral("Reference: ") + reference,
+                                               AppTextStyles::caption(),
+                                               TilloraLabel::onSurfaceVariant(), card()));
 
         auto *buttons = new QHBoxLayout;
         buttons->addStretch(1);
@@ -297,10 +320,35 @@ QCoro::Task<bool> SaleEditorApproval::saveDraftChanges()
     if (m_state->isOfflineDraft()) co_return true;
     const auto saleId = serverSaleId();
     if (!saleId) co_return false;
+    const bool fullPaid = m_state->draftPaymentFullPaid;
+    if (!SaleEditorPaymentNotes::amountPaidUsdForSave(*m_state)) {
+        const QString secondary = m_state->currencies.effectiveSecondaryCurrency();
+        showTilloraWarning(m_screen,
+                           QStringLiteral("FX rate is required for a ") +
+                               (secondary.isEmpty() ? QStringLiteral("non-base") : secondary) +
+                               QStringLiteral(" payment."));
+        co_return false;
+    }
     m_state->busy = true;
     m_state->redraw();
-    const QJsonObject body = headerBody(*m_state);
     try {
+        if (saveLines) {
+            const bool linesSaved = co_await saveLines(fullPaid);
+            if (!self || !m_state) co_return false;
+            if (!linesSaved) {
+                m_state->busy = false;
+                m_state->redraw();
+                co_return false;
+            }
+        }
+        QJsonObject fresh = co_await SalesServiceApi::getSale(*saleId);
+        if (!self || !m_state) co_return false;
+        m_state->sale = fresh;
+        const double balance = SaleEditorPaymentNotes::availableUsd(*m_state, fresh);
+        if (fullPaid) SaleEditorPaymentNotes::replaceWithBaseAmount(*m_state, balance);
+        co_await SaleEditorPaymentNotes::save(m_state, balance);
+        if (!self || !m_state) co_return false;
+        const QJsonObject body = headerBody(*m_state);
         co_await SalesServiceApi::updateSaleHeader(body, *saleId);
         if (!self || !m_state) co_return false;
         QJsonObject sale = m_state->sale.value_or(QJsonObject());

@@ -29,6 +29,8 @@ public:
 
     // Opens the create-invoice dialog when there is no invoice; true when one exists afterwards.
     std::function<QCoro::Task<bool>()> createInvoice;
+    // Saves every line that needs it (all of them when forced); false when one failed.
+    std::function<QCoro::Task<bool>(bool force)> saveLines;
     // Opens another route in place of the editor (the quotation editor after a conversion).
     std::function<void(QString route, QVariantMap args)> replaceRoute;
     // Downloads the saved invoice ("pdf" or "png", with or without item images).

@@ -170,7 +170,7 @@ QWidget *SaleEditorLayout::buildItemsFooter(const Actions &actions) const
     box->setObjectName(QStringLiteral("saleEditorItemsFooter"));
     auto *row = new QHBoxLayout(box);
     row->setContentsMargins(0, 0, 0, 0);
-    auto *link = new TilloraButton(QStringLiteral("Add payment"), box);
+    auto *link = new TilloraButton(SaleEditorPaymentNotes::summaryText(m_state), box);
     link->setObjectName(QStringLiteral("saleEditorPaymentLink"));
     link->setVariant(TilloraButtonVariant::ghost);
     link->setIconName(QStringLiteral("payments"));
@@ -261,10 +261,7 @@ QList<TilloraDocumentSideSection> SaleEditorLayout::sideSections(const Actions &
     };
     party.contactLine = field("email");
     party.secondContactLine = field("phone");
-    const double previous =
-        m_state.customer
-            ? SaleEditorText::toDouble(m_state.customer->value(QStringLiteral("balance_usd")))
-            : 0.0;
+    const double previous = SaleEditorPaymentNotes::customerPreviousBalanceUsd(m_state);
     party.infoLines = {QStringLiteral("Previous Balance ") +
                        m_state.moneyText(previous, m_state.currencies.baseCurrency)};
     party.documentLabel = QStringLiteral("Invoice");

@@ -67,6 +67,11 @@ public:
     QList<TilloraDocumentAction> footerActions(const Actions &actions) const;
     // The four label and value pairs above the lines.
     QList<QPair<QString, QString>> headerInfo() const;
+    // The side sections again, for the details sheet of a narrow window (its own kept widgets).
+    QList<TilloraDocumentSideSection> detailSheetSections(const Actions &actions, Kept &kept) const
+    {
+        return sideSections(actions, kept);
+    }
     QString title() const;
     QString subtitle() const;
     QString statusText() const;

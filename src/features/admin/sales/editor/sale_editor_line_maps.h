@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QHash>
 #include <QJsonObject>
 #include <QString>
@@ -14,6 +15,8 @@ struct SaleEditorLineMaps
     QHash<qint64, QJsonObject> bucketByItemId;
     QHash<quint64, QJsonObject> bucketByRow;
     QHash<qint64, QString> paidAtByItemId;
+    // The full moment the user picked for a saved line's payment (date and time).
+    QHash<qint64, QDateTime> paidAtMomentByItemId;
     QHash<quint64, QString> saveErrorByRow;
     QHash<quint64, int> pickedFeedback;
     int pickedFeedbackSeq = 0;

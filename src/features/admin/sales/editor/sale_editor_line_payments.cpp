@@ -215,6 +215,36 @@ void SaleEditorLinePayments::setPaidAt(SaleEditorState &state, const CombinedRow
     state.redraw();
 }
 
+void SaleEditorLinePayments::setPaidAt(SaleEditorState &state, const CombinedRow &row,
+                                       const QDateTime &moment)
+{
+    if (!row.itemId || !moment.isValid()) return;
+    state.lineMaps.paidAtByItemId.insert(*row.itemId, fmtDisplayTime(moment));
+    state.lineMaps.paidAtMomentByItemId.insert(*row.itemId, moment);
+    state.dirtyItemIds.insert(*row.itemId);
+    state.paidAtEditedItemIds.insert(*row.itemId);
+    state.redraw();
+}
+
+QDateTime SaleEditorLinePayments::selectedMomentForRow(SaleEditorState &state,
+                                                       const CombinedRow &row)
+{
+    if (!row.itemId)
+        return row.createdAt ? row.createdAt->toLocalTime() : QDateTime::currentDateTime();
+    if (const auto it = state.lineMaps.paidAtMomentByItemId.constFind(*row.itemId);
+        it != state.lineMaps.paidAtMomentByItemId.cend())
+        return *it;
+    QDateTime when;
+    const QList<QJsonObject> drafts = draftLinePaymentsForItem(state, *row.itemId);
+    if (!drafts.isEmpty())
+        when = lenient::toDateTime(drafts.last(), QStringLiteral("paid_at")).toLocalTime();
+    const QTime shown =
+        QTime::fromString(selectedTimeForRow(state, row).toUpper(), QStringLiteral("hh:mm AP"));
+    if (!when.isValid()) when = QDateTime::currentDateTime();
+    if (shown.isValid()) when.setTime(shown);
+    return when;
+}
+
 std::optional<QJsonObject> SaleEditorLinePayments::paymentBody(SaleEditorState &state,
                                                                const CombinedRow &row,
                                                                std::optional<double> rate)
@@ -245,7 +275,10 @@ std::optional<QJsonObject> SaleEditorLinePayments::paymentBody(SaleEditorState &
                      {QStringLiteral("amount_native"), fixed(amount, 2)}};
     if (!base) body.insert(QStringLiteral("fx_rate_used"), fixed(fx, 6));
     const bool hasDraft = !draftLinePaymentsForItem(state, itemId).isEmpty();
-    if (state.paidAtEditedItemIds.contains(itemId)) {
+    if (state.paidAtEditedItemIds.contains(itemId) && maps.paidAtMomentByItemId.contains(itemId)) {
+        body.insert(QStringLiteral("paid_at"), maps.paidAtMomentByItemId.value(itemId).toString(
+                                                   QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")));
+    } else if (state.paidAtEditedItemIds.contains(itemId)) {
         if (const auto at = apiDateTimeFromText(maps.paidAtByItemId.value(itemId)))
             body.insert(QStringLiteral("paid_at"), *at);
     } else if (!hasDraft && row.createdAt) {

@@ -51,6 +51,10 @@ public:
     static QString selectedTimeForRow(SaleEditorState &state, const CombinedRow &row);
     // The paid-at time the user picked for a saved line (marks its payment line).
     static void setPaidAt(SaleEditorState &state, const CombinedRow &row, const QTime &time);
+    // The picked day and time: both are sent with the line's payment.
+    static void setPaidAt(SaleEditorState &state, const CombinedRow &row, const QDateTime &moment);
+    // The moment the line's payment was made: as picked, else its draft payment's, else now.
+    static QDateTime selectedMomentForRow(SaleEditorState &state, const CombinedRow &row);
 
     // The body written for the line's payment, or none when nothing is to be written. Throws
     // UserFacingError when a rate is missing.

@@ -477,6 +477,7 @@ QCoro::Task<bool> SaleEditorLineSaver::removeRow(quint64 key)
         auto &maps = m_state->lineMaps;
         maps.bucketByItemId.remove(id);
         maps.paidAtByItemId.remove(id);
+        maps.paidAtMomentByItemId.remove(id);
         m_state->dirtyItemIds.remove(id);
         m_state->paidAtEditedItemIds.remove(id);
     };

@@ -366,6 +366,7 @@ QCoro::Task<> SaleEditorLoader::rebuildRowsFromSale(State state)
     state->rows = std::move(rows);
     for (auto it = rates.cbegin(); it != rates.cend(); ++it)
         if (it.value().value_or(0) > 0) state->currencies.rememberFxRate(it.key(), *it.value());
+    SaleEditorPaymentNotes::syncFromSale(*state);
     state->redraw();
 }
 

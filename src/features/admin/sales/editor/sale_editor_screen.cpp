@@ -1,15 +1,22 @@
 #include "features/admin/sales/editor/sale_editor_screen.h"
 
 #include "features/admin/sales/editor/sale_editor_approval.h"
+#include "features/admin/sales/editor/sale_editor_invoice_info_dialog.h"
+#include "features/admin/sales/editor/sale_editor_leave_guard.h"
+#include "features/admin/sales/editor/sale_editor_line_saver.h"
 #include "features/admin/sales/editor/sale_editor_loader.h"
 #include "features/admin/sales/editor/sale_editor_new_invoice_flow.h"
+#include "features/admin/sales/editor/sale_editor_payment_notes.h"
 #include "features/admin/sales/editor/sale_editor_session_gate.h"
 #include "features/admin/sales/editor/sale_editor_state.h"
 #include "features/admin/sales/sales_access.h"
 #include "features/admin/sales/sales_module.h"
+#include "platform/dialogs.h"
 #include "platform/navigator.h"
 #include "shared/ui/tillora_button.h"
+#include "shared/ui/tillora_dialog_shell.h"
 #include "shared/ui/tillora_toasts.h"
+#include "shared/widgets/document_editor/document_details_sheet.h"
 #include "shared/widgets/document_editor/document_theme.h"
 #include "shared/widgets/document_editor/tillora_document_editor.h"
 #include "shared/widgets/tillora_currency_display_scope.h"
@@ -86,6 +93,9 @@ SaleEditorScreen::SaleEditorScreen(Params params, QWidget *parent)
     m_approval->createInvoice = [this]() -> QCoro::Task<bool> {
         co_return co_await m_newInvoice->openCreateDialog();
     };
+    m_approval->saveLines = [this](bool force) -> QCoro::Task<bool> {
+        co_return co_await m_saver->saveAll(force);
+    };
     m_approval->replaceRoute = [this](const QString &route, const QVariantMap &args) {
         if (Navigator *nav = Navigator::of(this)) nav->pushReplacement(route, args);
     };
@@ -104,7 +114,10 @@ SaleEditorScreen::SaleEditorScreen(Params params, QWidget *parent)
     QTimer::singleShot(0, this, [this] { start(); });
 }
 
-SaleEditorScreen::~SaleEditorScreen() = default;
+SaleEditorScreen::~SaleEditorScreen()
+{
+    SalesModule::setMobileHeader(std::nullopt);
+}
 
 void SaleEditorScreen::applyInitialCustomer()
 {
@@ -162,9 +175,148 @@ void SaleEditorScreen::pickProduct()
     Q_EMIT pickProductRequested();
 }
 
-void SaleEditorScreen::leave()
+QCoro::Task<> SaleEditorScreen::leaveEditor()
 {
+    if (m_leaving) co_return;
+    QPointer<SaleEditorScreen> self(this);
+    m_leaving = true;
+    // Named before it is awaited: temporaries built in the awaiting expression are destroyed
+    // twice under GCC 12.
+    auto confirm = SaleEditorLeaveGuard::confirmLeave(this, m_state, [self]() -> QCoro::Task<bool> {
+        if (!self) co_return false;
+        co_return co_await self->m_approval->saveDraftChanges();
+    });
+    const bool mayLeave = co_await confirm;
+    if (!self) co_return;
+    m_leaving = false;
+    if (!mayLeave) co_return;
+    m_leaveConfirmed = true;
+    Navigator *nav = Navigator::of(this);
+    if (!nav) co_return;
+    if (nav->canPop())
+        nav->pop();
+    else
+        nav->replaceAll(QStringLiteral("/sales"));
+}
+
+bool SaleEditorScreen::requestClose()
+{
+    if (m_leaveConfirmed || !m_state->hasUnsavedItems()) return true;
+    handleCloseRequest();
+    return false;
+}
+
+QCoro::Task<> SaleEditorScreen::handleCloseRequest()
+{
+    if (m_leaving || m_leaveConfirmed) co_return;
+    QPointer<SaleEditorScreen> self(this);
+    m_leaving = true;
+    // Named before it is awaited: temporaries built in the awaiting expression are destroyed
+    // twice under GCC 12.
+    auto confirm = SaleEditorLeaveGuard::confirmLeave(this, m_state, [self]() -> QCoro::Task<bool> {
+        if (!self) co_return false;
+        co_return co_await self->m_approval->saveDraftChanges();
+    });
+    const bool mayLeave = co_await confirm;
+    if (!self) co_return;
+    m_leaving = false;
+    if (!mayLeave) co_return;
+    m_leaveConfirmed = true;
     if (Navigator *nav = Navigator::of(this); nav && nav->canPop()) nav->pop();
+}
+
+QCoro::Task<> SaleEditorScreen::openPaymentNotes()
+{
+    auto dialog = SaleEditorPaymentNotes::openDialog(this, m_state);
+    co_await dialog;
+}
+
+QCoro::Task<> SaleEditorScreen::openInvoiceInfo()
+{
+    if (!m_state->sale) co_return;
+    auto info = openSaleEditorInvoiceInfo(this, m_state);
+    co_await info;
+}
+
+QCoro::Task<> SaleEditorScreen::openMobileDetails()
+{
+    if (!m_state->sale) co_return;
+    const SaleEditorLayout layout(*m_state, SalesAccessScope::of(this), width(),
+                                  DocumentTheme::current().primary);
+    SaleEditorLayout::Kept kept;
+    co_await showDocumentSideRail(this, layout.detailSheetSections(actions(), kept));
+}
+
+QCoro::Task<> SaleEditorScreen::openMobileSettings()
+{
+    const SalesAccessPtr access = SalesAccessScope::of(this);
+    const bool convert =
+        SaleEditorMobileHeader::mayConvert(*m_state, access->can(QStringLiteral("sales.create")));
+    const bool unapprove = SaleEditorMobileHeader::mayUnapprove(
+        *m_state, access->can(QStringLiteral("sales.approved.edit")));
+    if (!convert && !unapprove) co_return;
+    QPointer<SaleEditorScreen> self(this);
+    auto *sheet = new TilloraDialogShell(this);
+    sheet->setObjectName(QStringLiteral("saleEditorSettingsSheet"));
+    sheet->setMaximumCardSize(
+        [](const QSize &w) { return QSize(qMin(420, w.width()), w.height() / 2); });
+    sheet->setFillWidth(true);
+    auto *column = new QVBoxLayout(sheet->card());
+    column->setContentsMargins(12, 8, 12, 8);
+    auto chosen = std::make_shared<QString>();
+    const auto entry = [sheet, column, chosen](const QString &label, const QString &icon,
+                                               const QString &key) {
+        auto *b = new TilloraButton(
+            label,
+            [sheet, chosen, key] {
+                *chosen = key;
+                sheet->accept();
+            },
+            TilloraButtonVariant::ghost, icon, sheet->card());
+        b->setObjectName(QStringLiteral("saleEditorSettings_") + key);
+        b->setExpanded(true);
+        column->addWidget(b);
+    };
+    if (unapprove)
+        entry(QStringLiteral("Unapprove Invoice"), QStringLiteral("undo"),
+              QStringLiteral("unapprove"));
+    if (convert)
+        entry(QStringLiteral("Convert to Quotation"), QStringLiteral("request_quote"),
+              QStringLiteral("quotation"));
+    co_await awaitDialog(sheet);
+    if (!self) co_return;
+    if (*chosen == QStringLiteral("unapprove"))
+        co_await m_approval->unapprove();
+    else if (*chosen == QStringLiteral("quotation"))
+        co_await m_approval->convertToQuotation();
+}
+
+SalesMobileHeaderData SaleEditorScreen::mobileHeaderData()
+{
+    const SalesAccessPtr access = SalesAccessScope::of(this);
+    QPointer<SaleEditorScreen> self(this);
+    SaleEditorMobileHeader::Actions a;
+    a.openDetails = [self] {
+        if (self) self->openMobileDetails();
+    };
+    a.openSettings = [self] {
+        if (self) self->openMobileSettings();
+    };
+    return SaleEditorMobileHeader::data(*m_state, access->can(QStringLiteral("sales.create")),
+                                        access->can(QStringLiteral("sales.approved.edit")), a);
+}
+
+void SaleEditorScreen::syncMobileHeader()
+{
+    const bool pending = m_pendingHeader.has_value();
+    m_pendingHeader = mobileHeaderData();
+    if (pending) return;
+    // Handed over after the current frame, while the editor is still open.
+    QTimer::singleShot(0, this, [this] {
+        if (!m_pendingHeader) return;
+        if (isVisible()) SalesModule::setMobileHeader(*m_pendingHeader);
+        m_pendingHeader.reset();
+    });
 }
 
 SaleEditorLayout::Actions SaleEditorScreen::actions()
@@ -172,7 +324,13 @@ SaleEditorLayout::Actions SaleEditorScreen::actions()
     SaleEditorLayout::Actions a;
     QPointer<SaleEditorScreen> self(this);
     a.leave = [self] {
-        if (self) self->leave();
+        if (self) self->leaveEditor();
+    };
+    a.openPaymentNotes = [self] {
+        if (self) self->openPaymentNotes();
+    };
+    a.editInvoiceInfo = [self] {
+        if (self) self->openInvoiceInfo();
     };
     a.pickProduct = [self] {
         if (self) self->pickProduct();
@@ -226,6 +384,7 @@ void SaleEditorScreen::redrawNow()
 void SaleEditorScreen::redraw()
 {
     m_redrawPending = false;
+    syncMobileHeader();
     if (showsSessionGate()) {
         m_notice->hide();
         m_editor->hide();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "features/admin/sales/editor/sale_editor_layout.h"
+#include "features/admin/sales/sales_layout.h"
 
 #include <QJsonObject>
 #include <QList>
@@ -70,6 +71,23 @@ public:
     // Continues on an invoice the create dialog made: a server draft or a pending offline one.
     QCoro::Task<> openCreated(std::optional<qint64> saleId, QString offlineClientId);
 
+    // ---- Header, payment notes and leaving ------------------------------------------------
+    // The payment-note dialog of the open invoice.
+    QCoro::Task<> openPaymentNotes();
+    // "Invoice Information": customer, dates and default account of the open invoice.
+    QCoro::Task<> openInvoiceInfo();
+    // The narrow window's details sheet (the side sections) and settings menu.
+    QCoro::Task<> openMobileDetails();
+    QCoro::Task<> openMobileSettings();
+    // The editor's "Back": asks about unsaved work, then closes the page (or opens the sales
+    // list when it is the only page).
+    QCoro::Task<> leaveEditor();
+    // A close asked for from outside the editor (the system's back): true when the page may
+    // close now; otherwise the editor asks and closes the page itself once the user agreed.
+    bool requestClose();
+    // What the narrow header shows now.
+    SalesMobileHeaderData mobileHeaderData();
+
     // Approval, return to draft, conversion, the draft save and the download.
     SaleEditorApproval *approval() const { return m_approval; }
     // Lines and their saving.
@@ -100,7 +118,8 @@ private:
     void applyInitialCustomer();
     void scheduleRedraw();
     void redraw();
-    void leave();
+    void syncMobileHeader();
+    QCoro::Task<> handleCloseRequest();
     bool showsSessionGate() const;
     QString noticeText() const;
     SaleEditorLayout::Actions actions();
@@ -122,6 +141,9 @@ private:
     void addLineActions(SaleEditorLayout::Actions &a);
     void addThroughEditor(const QJsonObject &picked);
     bool m_redrawPending = false;
+    bool m_leaveConfirmed = false;
+    bool m_leaving = false;
+    std::optional<SalesMobileHeaderData> m_pendingHeader;
     int m_lastWidthClass = -1;
 };
 

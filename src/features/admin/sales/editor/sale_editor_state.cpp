@@ -91,7 +91,8 @@ bool SaleEditorState::hasUnsavedItems() const
         if (!row.itemId && row.isComplete()) return true;
         if (row.isChanged()) return true;
     }
-    return !dirtyItemIds.isEmpty();
+    if (!dirtyItemIds.isEmpty()) return true;
+    return SaleEditorPaymentNotes::hasUnsavedChanges(*this);
 }
 
 double SaleEditorState::lineNativeTotal(const CombinedRow &row) const
@@ -196,7 +197,7 @@ SaleEditorState::Figures SaleEditorState::figures() const
     const double serverGrand = num("grand_total_usd");
     f.grand = approved && serverGrand > 0 ? serverGrand : editorGrandUsd();
     f.paid = s.contains(QStringLiteral("paid_usd")) ? num("paid_usd") : num("amount_paid_usd");
-    f.draftPaid = 0; // invoice payment notes not yet saved add theirs here
+    f.draftPaid = approved ? 0.0 : SaleEditorPaymentNotes::invoiceDraftAmountPaidUsd(*this);
     if (approved) {
         f.balance =
             s.contains(QStringLiteral("balance_usd")) ? num("balance_usd") : num("amount_due_usd");

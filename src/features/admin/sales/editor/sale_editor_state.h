@@ -4,6 +4,7 @@
 #include "features/admin/sales/editor/sale_editor_currencies.h"
 #include "features/admin/sales/editor/sale_editor_line_maps.h"
 #include "features/admin/sales/editor/sale_editor_payment_buckets.h"
+#include "features/admin/sales/editor/sale_editor_payment_notes.h"
 #include "shared/widgets/document_editor/tillora_document_status.h"
 
 #include <QDate>
@@ -53,6 +54,16 @@ public:
     SaleEditorCurrencies currencies;
     SaleEditorPaymentBuckets payments;
     QList<CombinedRow> rows;
+
+    // The invoice's payment notes as edited, and as last loaded or saved.
+    QList<DraftPaymentEntry> draftPaymentEntries;
+    bool draftPaymentFullPaid = false;
+    QString draftPaymentReference;
+    double cleanDraftPaymentUsd = 0;
+    QString cleanDraftPaymentNote;
+
+    // Suggested number of the next invoice (a new invoice's header).
+    std::optional<QString> nextInvoiceNoPreview;
 
     QSet<qint64> dirtyItemIds;
     QSet<qint64> paidAtEditedItemIds;

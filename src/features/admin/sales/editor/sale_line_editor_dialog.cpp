@@ -14,12 +14,12 @@
 #include "shared/widgets/document_editor/document_theme.h"
 
 #include <QComboBox>
+#include <QDateTimeEdit>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRegularExpressionValidator>
-#include <QTimeEdit>
 #include <QVBoxLayout>
 
 namespace mirvanto {
@@ -205,18 +205,19 @@ void SaleLineEditorDialog::build()
     connect(m_total, &TilloraTextField::submitted, this, [this] { submitLine(); });
 
     if (row && row->itemId && !addMode()) {
-        column->addWidget(new TilloraLabel(QStringLiteral("Time"), AppTextStyles::caption(),
+        column->addWidget(new TilloraLabel(QStringLiteral("Paid at"), AppTextStyles::caption(),
                                            TilloraLabel::onSurfaceVariant(), card()));
-        m_time = new QTimeEdit(card());
+        m_time = new QDateTimeEdit(card());
         m_time->setObjectName(QStringLiteral("lineTime"));
-        m_time->setDisplayFormat(QStringLiteral("hh:mm AP"));
-        m_time->setTime(
-            QTime::fromString(SaleEditorLinePayments::selectedTimeForRow(*m_state, *row).toUpper(),
-                              QStringLiteral("hh:mm AP")));
-        connect(m_time, &QTimeEdit::editingFinished, this, [this] {
+        m_time->setDisplayFormat(QStringLiteral("yyyy-MM-dd hh:mm AP"));
+        m_time->setCalendarPopup(true);
+        m_time->setMinimumDate(QDate(2020, 1, 1));
+        m_time->setMaximumDate(QDate(2100, 1, 1));
+        m_time->setDateTime(SaleEditorLinePayments::selectedMomentForRow(*m_state, *row));
+        connect(m_time, &QDateTimeEdit::editingFinished, this, [this] {
             CombinedRow *r = line();
             if (!r || !m_state || readOnly()) return;
-            SaleEditorLinePayments::setPaidAt(*m_state, *r, m_time->time());
+            SaleEditorLinePayments::setPaidAt(*m_state, *r, m_time->dateTime());
             changed();
         });
         column->addWidget(m_time);

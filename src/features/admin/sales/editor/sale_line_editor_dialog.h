@@ -7,7 +7,7 @@
 
 class QComboBox;
 class QLabel;
-class QTimeEdit;
+class QDateTimeEdit;
 
 namespace mirvanto {
 
@@ -56,7 +56,7 @@ private:
     TilloraTextField *m_qty = nullptr;
     TilloraTextField *m_price = nullptr;
     TilloraTextField *m_total = nullptr;
-    QTimeEdit *m_time = nullptr;
+    QDateTimeEdit *m_time = nullptr;
     TilloraLabel *m_priceLabel = nullptr;
     QLabel *m_invalid = nullptr;
     TilloraButton *m_submit = nullptr;

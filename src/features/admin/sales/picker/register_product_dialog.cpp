@@ -348,7 +348,11 @@ QCoro::Task<std::optional<qint64>> RegisterProductDialog::resolveCategoryId()
     if (!m_newCategoryMode && !m_loadingCategories && m_categoryId) co_return m_categoryId;
     const QString name = m_categoryName->text().trimmed();
     if (!name.isEmpty() && !m_loadingCategories) {
+        if (m_createdCategory && m_createdCategory->first.compare(name, Qt::CaseInsensitive) == 0)
+            co_return m_createdCategory->second;
+        QPointer self(this);
         const Category created = co_await ProductsService().createCategory(name);
+        if (self) m_createdCategory = std::make_pair(name, created.id);
         co_return created.id;
     }
     m_error = QStringLiteral("Choose a category or enter a new one.");

@@ -10,6 +10,7 @@
 #include <QCoroTask>
 
 #include <optional>
+#include <utility>
 
 class QComboBox;
 class QLabel;
@@ -64,6 +65,8 @@ private:
     std::optional<qint64> m_categoryId;
     bool m_loadingCategories = true;
     bool m_newCategoryMode = false;
+    // A category this dialog already created (a failed product save is retried with it).
+    std::optional<std::pair<QString, qint64>> m_createdCategory;
     bool m_saving = false;
     std::optional<QString> m_error;
 

@@ -1,0 +1,616 @@
+#include "features/admin/sales/editor/sale_editor_payment_notes.h"
+
+#include "core/utils/lenient.h"
+#include "features/admin/sales/editor/sale_editor_header_pickers.h"
+#include "features/admin/sales/editor/sale_editor_loader.h"
+#include "features/admin/sales/editor/sale_editor_state.h"
+#include "features/admin/sales/editor/sale_editor_text.h"
+#include "features/admin/sales/sales_access.h"
+#include "features/admin/sales/sales_service_api.h"
+#include "platform/user_facing_error.h"
+#include "shared/data/tillora_currencies.h"
+#include "shared/ui/tillora_toasts.h"
+#include "shared/widgets/payment_note_editor_dialog.h"
+
+#include <QJsonArray>
+
+#include <cmath>
+#include <vector>
+
+namespace mirvanto {
+
+namespace {
+
+const QString kLines = QStringLiteral("payment_lines");
+const QString kDefaultNote = QStringLiteral("Invoice payment note");
+const QString kReferencePrefix = QStringLiteral("Reference: ");
+constexpr double kSnap = 0.05;
+
+double num(const QJsonValue &v)
+{
+    return SaleEditorText::toDouble(v);
+}
+
+QString fixed(double v, int decimals)
+{
+    return QString::number(v, 'f', decimals);
+}
+
+QJsonValue firstPresent(const QJsonObject &o, std::initializer_list<const char *> keys)
+{
+    for (const char *key : keys) {
+        const QJsonValue v = o.value(QLatin1String(key));
+        if (!v.isUndefined() && !v.isNull()) return v;
+    }
+    return QJsonValue();
+}
+
+double paidOf(const QJsonObject &sale)
+{
+    return num(sale.contains(QStringLiteral("paid_usd"))
+                   ? sale.value(QStringLiteral("paid_usd"))
+                   : sale.value(QStringLiteral("amount_paid_usd")));
+}
+
+QVariant accountVariant(const std::optional<QJsonObject> &bucket)
+{
+    return bucket ? QVariant::fromValue(*bucket) : QVariant();
+}
+
+std::optional<QJsonObject> accountOf(const QVariant &v)
+{
+    if (!v.isValid() || !v.canConvert<QJsonObject>()) return std::nullopt;
+    const QJsonObject o = v.value<QJsonObject>();
+    if (o.isEmpty()) return std::nullopt;
+    return o;
+}
+
+} // namespace
+
+// ---- Rates and conversions ----------------------------------------------------------------
+
+std::optional<double> SaleEditorPaymentNotes::fxRateForCurrency(const SaleEditorState &s,
+                                                                const QString &code)
+{
+    const QString c = SaleEditorCurrencies::normalize(code);
+    if (c.isEmpty() || s.currencies.isBaseCurrency(c)) return 1.0;
+    if (const auto known = s.currencies.fxRateForCurrency(c); known.value_or(0) > 0) return known;
+    for (const DraftPaymentEntry &e : s.draftPaymentEntries)
+        if (entryCurrency(s, e) == c && e.fxRateUsed.value_or(0) > 0) return e.fxRateUsed;
+    return std::nullopt;
+}
+
+std::optional<double> SaleEditorPaymentNotes::nativeToBase(const SaleEditorState &s, double amount,
+                                                           const QString &code)
+{
+    if (!(amount > 0)) return 0.0;
+    const auto rate = fxRateForCurrency(s, code);
+    if (!(rate.value_or(0) > 0)) return std::nullopt;
+    if (s.currencies.isBaseCurrency(code)) return amount;
+    return amount / *rate;
+}
+
+std::optional<double> SaleEditorPaymentNotes::baseToNative(const SaleEditorState &s, double amount,
+                                                           const QString &code)
+{
+    if (!(amount > 0)) return 0.0;
+    const auto rate = fxRateForCurrency(s, code);
+    if (!(rate.value_or(0) > 0)) return std::nullopt;
+    if (s.currencies.isBaseCurrency(code)) return amount;
+    return amount * *rate;
+}
+
+// ---- One entry ----------------------------------------------------------------------------
+
+std::optional<QJsonObject> SaleEditorPaymentNotes::entryBucket(const SaleEditorState &s,
+                                                               const DraftPaymentEntry &e)
+{
+    if (e.bucketMap) return e.bucketMap;
+    if (e.bucket.isUndefined() || e.bucket.isNull()) return std::nullopt;
+    return s.payments.bucketById(e.bucket);
+}
+
+QString SaleEditorPaymentNotes::entryCurrency(const SaleEditorState &s, const DraftPaymentEntry &e)
+{
+    const QString c = e.currency.trimmed().toUpper();
+    if (!c.isEmpty()) return c;
+    return SaleEditorPaymentBuckets::bucketCurrency(entryBucket(s, e), s.currencies.baseCurrency);
+}
+
+std::optional<double> SaleEditorPaymentNotes::entryUsd(const SaleEditorState &s,
+                                                       const DraftPaymentEntry &e)
+{
+    if (!(e.amountNative > 0)) return 0.0;
+    const QString c = entryCurrency(s, e);
+    if (s.currencies.isBaseCurrency(c)) return e.amountNative;
+    if (e.fxRateUsed.value_or(0) > 0) return e.amountNative / *e.fxRateUsed;
+    return nativeToBase(s, e.amountNative, c);
+}
+
+std::optional<double> SaleEditorPaymentNotes::entriesUsd(const SaleEditorState &s,
+                                                         const Entries &entries)
+{
+    double sum = 0;
+    for (const DraftPaymentEntry &e : entries) {
+        const auto usd = entryUsd(s, e);
+        if (!usd) return std::nullopt;
+        sum += *usd;
+    }
+    return sum;
+}
+
+std::optional<double> SaleEditorPaymentNotes::entriesUsd(const SaleEditorState &s)
+{
+    return entriesUsd(s, s.draftPaymentEntries);
+}
+
+double SaleEditorPaymentNotes::convertibleEntriesUsd(const SaleEditorState &s)
+{
+    double sum = 0;
+    for (const DraftPaymentEntry &e : s.draftPaymentEntries)
+        sum += entryUsd(s, e).value_or(0);
+    return sum;
+}
+
+std::optional<qint64> SaleEditorPaymentNotes::entryAccountId(const DraftPaymentEntry &e)
+{
+    if (e.bucketMap)
+        if (const auto id = lenient::toInt64OrNull(e.bucketMap->value(QStringLiteral("id"))))
+            return id;
+    return lenient::toInt64OrNull(e.bucket);
+}
+
+// ---- From the invoice ---------------------------------------------------------------------
+
+bool SaleEditorPaymentNotes::isInvoiceDraftLine(const QJsonObject &line)
+{
+    const QJsonValue item = line.value(QStringLiteral("sale_item"));
+    return lenient::toString(line.value(QStringLiteral("status"))).toUpper() ==
+               QStringLiteral("DRAFT") &&
+           (item.isNull() || item.isUndefined());
+}
+
+QList<QJsonObject> SaleEditorPaymentNotes::invoiceDraftLines(const SaleEditorState &s)
+{
+    QList<QJsonObject> out;
+    if (!s.sale) return out;
+    for (const QJsonValue &v : s.sale->value(kLines).toArray())
+        if (v.isObject() && isInvoiceDraftLine(v.toObject())) out.append(v.toObject());
+    return out;
+}
+
+SaleEditorPaymentNotes::Entries SaleEditorPaymentNotes::entriesFromSale(const SaleEditorState &s)
+{
+    Entries out;
+    for (const QJsonObject &line : invoiceDraftLines(s)) {
+        DraftPaymentEntry e;
+        e.id = lenient::toInt64OrNull(line.value(QStringLiteral("id")));
+        e.bucket = line.contains(QStringLiteral("account")) &&
+                           !line.value(QStringLiteral("account")).isNull()
+                       ? line.value(QStringLiteral("account"))
+                       : line.value(QStringLiteral("bucket"));
+        if (e.bucket.isObject()) e.bucket = e.bucket.toObject().value(QStringLiteral("id"));
+        e.bucketMap = s.payments.bucketById(e.bucket);
+        e.currency = lenient::toString(line.value(QStringLiteral("currency"))).toUpper();
+        e.amountNative = num(line.value(QStringLiteral("amount_native")));
+        const double rate = num(line.value(QStringLiteral("fx_rate_used")));
+        if (rate > 0) e.fxRateUsed = rate;
+        if (e.amountNative > 0) out.append(e);
+    }
+    if (!out.isEmpty() || !s.sale) return out;
+    const double legacy = num(s.sale->value(QStringLiteral("draft_amount_paid_usd")));
+    if (legacy > 0) {
+        const QString base = s.currencies.baseCurrency;
+        DraftPaymentEntry e;
+        e.bucketMap = s.payments.defaultPaymentBucket(base, base);
+        if (e.bucketMap) e.bucket = e.bucketMap->value(QStringLiteral("id"));
+        e.currency = base;
+        e.amountNative = legacy;
+        out.append(e);
+    }
+    return out;
+}
+
+std::optional<QJsonObject> SaleEditorPaymentNotes::draftLineForCurrency(const SaleEditorState &s,
+                                                                        const QString &code)
+{
+    if (!s.sale) return std::nullopt;
+    const QJsonArray lines = s.sale->value(kLines).toArray();
+    for (qsizetype i = lines.size() - 1; i >= 0; --i) {
+        const QJsonObject line = lines.at(i).toObject();
+        if (!isInvoiceDraftLine(line)) continue;
+        if (lenient::toString(line.value(QStringLiteral("currency"))).toUpper() == code.toUpper())
+            return line;
+    }
+    return std::nullopt;
+}
+
+QString SaleEditorPaymentNotes::referenceFromNote(const QString &note)
+{
+    const QString t = note.trimmed();
+    if (t.isEmpty() || t == kDefaultNote) return {};
+    if (t.startsWith(kReferencePrefix)) return t.mid(kReferencePrefix.size()).trimmed();
+    return t;
+}
+
+QString SaleEditorPaymentNotes::referenceFromLines(const SaleEditorState &s)
+{
+    std::optional<QJsonObject> line = draftLineForCurrency(s, s.currencies.baseCurrency);
+    const QString secondary = s.currencies.effectiveSecondaryCurrency();
+    if (!line && !secondary.isEmpty()) line = draftLineForCurrency(s, secondary);
+    if (!line) return {};
+    return referenceFromNote(lenient::toString(line->value(QStringLiteral("note"))));
+}
+
+double SaleEditorPaymentNotes::draftLineUsd(const SaleEditorState &s)
+{
+    double sum = 0;
+    for (const QJsonObject &line : invoiceDraftLines(s))
+        sum += num(line.value(QStringLiteral("amount_usd")));
+    return sum;
+}
+
+void SaleEditorPaymentNotes::syncFromSale(SaleEditorState &s)
+{
+    s.draftPaymentEntries = entriesFromSale(s);
+    s.cleanDraftPaymentUsd = entriesUsd(s).value_or(draftLineUsd(s));
+    const QString reference = referenceFromLines(s);
+    s.cleanDraftPaymentNote = reference;
+    s.draftPaymentReference = reference;
+    s.draftPaymentFullPaid = isFull(s);
+}
+
+// ---- Figures ------------------------------------------------------------------------------
+
+double SaleEditorPaymentNotes::availableUsd(const SaleEditorState &s,
+                                            const std::optional<QJsonObject> &sale)
+{
+    double available = 0;
+    if (sale) {
+        available = num(firstPresent(*sale, {"combined_grand_usd", "combinedGrandUsd",
+                                             "grand_total_usd", "grandTotalUsd"})) -
+                    paidOf(*sale);
+    } else {
+        available = s.editorGrandUsd() - (s.sale ? paidOf(*s.sale) : 0.0);
+    }
+    return available > 0 ? available : 0.0;
+}
+
+double SaleEditorPaymentNotes::snapUsd(const SaleEditorState &s, double amount,
+                                       std::optional<double> available)
+{
+    const double a = available ? *available : availableUsd(s);
+    if (!(a > 0)) return amount;
+    return std::abs(amount - a) <= kSnap + 1e-9 ? a : amount;
+}
+
+bool SaleEditorPaymentNotes::isFull(const SaleEditorState &s)
+{
+    const double balance = availableUsd(s);
+    if (!(balance > 0)) return false;
+    return std::abs(entriesUsd(s).value_or(0) - balance) <= kSnap + 1e-9;
+}
+
+std::optional<double> SaleEditorPaymentNotes::amountPaidUsdForSave(const SaleEditorState &s)
+{
+    const auto total = entriesUsd(s);
+    if (!total) return std::nullopt;
+    const double balance = availableUsd(s);
+    if (snapUsd(s, *total, balance) == balance) return balance;
+    return std::clamp(*total, 0.0, balance);
+}
+
+double SaleEditorPaymentNotes::invoiceDraftAmountPaidUsd(const SaleEditorState &s)
+{
+    double chosen = 0;
+    // A payment without a usable rate adds nothing; the others keep their amounts.
+    if (const double total = convertibleEntriesUsd(s); total > 0)
+        chosen = total;
+    else if (const double lines = draftLineUsd(s); lines > 0)
+        chosen = lines;
+    else if (s.sale)
+        chosen = num(s.sale->value(QStringLiteral("draft_amount_paid_usd")));
+    return chosen > 0 ? snapUsd(s, chosen) : 0.0;
+}
+
+double SaleEditorPaymentNotes::customerPreviousBalanceUsd(const SaleEditorState &s)
+{
+    double balance = 0;
+    if (s.customer && s.customer->contains(QStringLiteral("balance_usd")))
+        balance = num(s.customer->value(QStringLiteral("balance_usd")));
+    else if (s.sale)
+        balance = num(s.sale->value(QStringLiteral("customer_balance_usd")));
+    if (s.sale && lenient::toString(s.sale->value(QStringLiteral("status"))).toUpper() ==
+                      QStringLiteral("APPROVED"))
+        balance -= num(firstPresent(*s.sale, {"balance_usd", "amount_due_usd"}));
+    return balance > 0 ? balance : 0.0;
+}
+
+QString SaleEditorPaymentNotes::otherCurrencyText(const SaleEditorState &s)
+{
+    double sum = 0;
+    for (const DraftPaymentEntry &e : s.draftPaymentEntries)
+        if (!s.currencies.isBaseCurrency(entryCurrency(s, e))) sum += e.amountNative;
+    return sum > 0 ? fixed(sum, 2) : QString();
+}
+
+// ---- Changes ------------------------------------------------------------------------------
+
+void SaleEditorPaymentNotes::replaceWithBaseAmount(SaleEditorState &s, double amount)
+{
+    if (!(amount > 0.005)) amount = 0;
+    s.draftPaymentFullPaid = amount > 0;
+    s.draftPaymentEntries.clear();
+    if (amount > 0) {
+        const QString base = s.currencies.baseCurrency;
+        DraftPaymentEntry e;
+        e.bucketMap = s.payments.defaultPaymentBucket(base, base);
+        if (e.bucketMap) e.bucket = e.bucketMap->value(QStringLiteral("id"));
+        e.currency = base;
+        e.amountNative = amount;
+        s.draftPaymentEntries.append(e);
+    }
+}
+
+QString SaleEditorPaymentNotes::signature(const SaleEditorState &s, const Entries &entries)
+{
+    QStringList parts;
+    for (const DraftPaymentEntry &e : entries) {
+        if (!(e.amountNative > 0)) continue;
+        const auto id = entryAccountId(e);
+        parts << entryCurrency(s, e) + QStringLiteral(":") +
+                     (id ? QString::number(*id) : QString()) + QStringLiteral(":") +
+                     fixed(e.amountNative, 2);
+    }
+    return parts.join(QStringLiteral("|"));
+}
+
+bool SaleEditorPaymentNotes::hasUnsavedChanges(const SaleEditorState &s)
+{
+    if (!s.sale || s.isApprovedInvoice()) return false;
+    const auto amount = amountPaidUsdForSave(s);
+    if (!amount) return !otherCurrencyText(s).trimmed().isEmpty();
+    if (std::abs(*amount - s.cleanDraftPaymentUsd) >= 0.005) return true;
+    if ((*amount > 0.005 || s.cleanDraftPaymentUsd > 0.005) &&
+        s.draftPaymentReference.trimmed() != s.cleanDraftPaymentNote)
+        return true;
+    return signature(s, s.draftPaymentEntries) != signature(s, entriesFromSale(s));
+}
+
+QString SaleEditorPaymentNotes::summaryText(const SaleEditorState &s)
+{
+    QStringList currencies;
+    QHash<QString, double> sums;
+    int count = 0;
+    for (const DraftPaymentEntry &e : s.draftPaymentEntries) {
+        if (!(e.amountNative > 0)) continue;
+        const QString c = entryCurrency(s, e);
+        if (!currencies.contains(c)) currencies.append(c);
+        sums[c] += e.amountNative;
+        ++count;
+    }
+    const QString reference = s.draftPaymentReference.trimmed();
+    if (count == 0 && reference.isEmpty()) return QStringLiteral("Add payment");
+    QStringList parts;
+    if (count > 1) parts << QString::number(count) + QStringLiteral(" payments");
+    for (const QString &c : std::as_const(currencies))
+        parts << s.moneyText(sums.value(c), c);
+    if (!reference.isEmpty()) parts << QStringLiteral("Ref: ") + reference;
+    return QStringLiteral("Payment: ") + parts.join(QStringLiteral("  |  "));
+}
+
+// ---- Dialog and server --------------------------------------------------------------------
+
+QCoro::Task<> SaleEditorPaymentNotes::openDialog(QPointer<QWidget> screen, State state)
+{
+    if (!screen || !state) co_return;
+    if (!SalesAccessScope::of(screen)->can(QStringLiteral("sales.create")) ||
+        state->isApprovedInvoice() || !state->sale || state->busy)
+        co_return;
+    if (state->isOfflineDraft())
+        SaleEditorLoader::loadCachedPaymentBuckets(state);
+    else
+        co_await SaleEditorLoader::loadPaymentBuckets(state);
+    if (!screen || !state) co_return;
+
+    const QString base = state->currencies.baseCurrency;
+    std::optional<QJsonObject> fallback = state->payments.defaultBucket;
+    if (!fallback)
+        fallback = state->payments.defaultPaymentBucket(state->currencies.uiCurrency, base);
+    if (!fallback) fallback = state->payments.defaultPaymentBucket(base, base);
+    if (!fallback && !state->payments.buckets.isEmpty()) fallback = state->payments.buckets.first();
+
+    QList<PaymentNoteDraftEntry> rows;
+    for (const DraftPaymentEntry &e : std::as_const(state->draftPaymentEntries)) {
+        PaymentNoteDraftEntry row;
+        const auto bucket = entryBucket(*state, e);
+        row.account = accountVariant(bucket ? bucket : fallback);
+        row.currency = entryCurrency(*state, e);
+        row.amount = e.amountNative;
+        rows.append(row);
+    }
+
+    const bool offline = state->isOfflineDraft();
+    PaymentNoteEditorOptions o;
+    o.accountCurrency = [state, base](const QVariant &account) {
+        return SaleEditorPaymentBuckets::bucketCurrency(
+            accountOf(account), state ? state->currencies.baseCurrency : base);
+    };
+    o.accountId = [](const QVariant &account) -> QVariant {
+        const auto bucket = accountOf(account);
+        if (!bucket) return {};
+        const auto id = lenient::toInt64OrNull(bucket->value(QStringLiteral("id")));
+        return id ? QVariant(*id) : QVariant();
+    };
+    o.accountLabel = [](const QVariant &account) {
+        const auto bucket = accountOf(account);
+        const QString name =
+            bucket ? lenient::toString(bucket->value(QStringLiteral("name"))).trimmed() : QString();
+        return name.isEmpty() ? QStringLiteral("Select account") : name;
+    };
+    o.amountInputText = [](double amount, const QString &currency) {
+        return SaleEditorText::moneyInputText(amount, currency);
+    };
+    o.baseCurrency = base;
+    o.availableBaseAmount = availableUsd(*state);
+    o.baseToNative = [state](double amount, const QString &currency) -> std::optional<double> {
+        if (!state) return std::nullopt;
+        return baseToNative(*state, amount, currency);
+    };
+    o.ensureFxRate = [state, offline](QString currency) -> QCoro::Task<> {
+        if (offline || !state) co_return;
+        co_await SaleEditorLoader::reloadFxRateForCurrency(state, currency);
+    };
+    o.fallbackAccount = accountVariant(fallback);
+    o.initialFullPaid = isFull(*state);
+    o.initialEntries = rows;
+    o.moneyText = [state](double amount, const QString &currency) {
+        return state ? state->moneyText(amount, currency) : QString::number(amount, 'f', 2);
+    };
+    o.nativeToBase = [state](double amount, const QString &currency) -> std::optional<double> {
+        if (!state) return std::nullopt;
+        return nativeToBase(*state, amount, currency);
+    };
+    o.chooseAccount = [screen, state]() -> QCoro::Task<QVariant> {
+        if (!screen || !state) co_return QVariant();
+        auto choose = SaleEditorHeaderPickers::chooseBucket(
+            screen, state->payments.buckets, std::nullopt, QStringLiteral("Select Account"));
+        const auto picked = co_await choose;
+        co_return accountVariant(picked);
+    };
+    o.initialReference = state->draftPaymentReference;
+    o.zeroDecimalCurrency = [](const QString &currency) {
+        return TilloraCurrencies::decimalPlacesFor(currency) == 0;
+    };
+
+    auto dialog = showPaymentNoteEditorDialog(screen, std::move(o));
+    const auto result = co_await dialog;
+    if (!result || !screen || !state) co_return;
+    Entries entries;
+    for (const PaymentNoteDraftEntry &row : result->entries) {
+        const auto bucket = accountOf(row.account);
+        const auto id =
+            bucket ? lenient::toInt64OrNull(bucket->value(QStringLiteral("id"))) : std::nullopt;
+        if (!id) {
+            showTilloraWarning(screen, QStringLiteral("Select an account for each payment."));
+            co_return;
+        }
+        DraftPaymentEntry e;
+        e.bucket = *id;
+        e.bucketMap = bucket;
+        e.currency = row.currency.trimmed().toUpper();
+        e.amountNative = row.amount;
+        entries.append(e);
+    }
+    state->draftPaymentEntries = entries;
+    state->draftPaymentFullPaid = result->fullPaid;
+    state->draftPaymentReference = result->reference;
+    state->redraw();
+}
+
+QCoro::Task<> SaleEditorPaymentNotes::deleteDraftLines(State state)
+{
+    if (!state || !state->sale) co_return;
+    std::vector<QCoro::Task<>> deletions;
+    for (const QJsonObject &line : invoiceDraftLines(*state))
+        if (const auto id = lenient::toInt64OrNull(line.value(QStringLiteral("id"))))
+            deletions.push_back(SalesServiceApi::deleteSalePaymentLine(*id));
+    std::exception_ptr failure;
+    for (auto &task : deletions) {
+        try {
+            co_await std::move(task);
+        } catch (...) {
+            if (!failure) failure = std::current_exception();
+        }
+    }
+    if (failure) std::rethrow_exception(failure);
+    if (!state || !state->sale) co_return;
+    QJsonArray kept;
+    for (const QJsonValue &v : state->sale->value(kLines).toArray())
+        if (!isInvoiceDraftLine(v.toObject())) kept.append(v);
+    QJsonObject sale = *state->sale;
+    sale.insert(kLines, kept);
+    state->sale = sale;
+}
+
+QCoro::Task<> SaleEditorPaymentNotes::save(State state, double balance)
+{
+    if (!state) co_return;
+    QStringList foreign;
+    for (const DraftPaymentEntry &e : std::as_const(state->draftPaymentEntries)) {
+        const QString c = entryCurrency(*state, e);
+        if (!state->currencies.isBaseCurrency(c) && !foreign.contains(c)) foreign.append(c);
+    }
+    for (const QString &c : std::as_const(foreign)) {
+        co_await SaleEditorLoader::reloadFxRateForCurrency(state, c);
+        if (!state) co_return;
+    }
+    const auto total = entriesUsd(*state);
+    if (!total)
+        throw UserFacingError(QStringLiteral("FX rate is required for a non-base payment note."));
+    if (*total > balance + kSnap + 1e-9)
+        throw UserFacingError(QStringLiteral("Payment note cannot exceed the invoice balance."));
+    const double snapped = snapUsd(*state, *total, balance);
+
+    struct Planned
+    {
+        qint64 account;
+        DraftPaymentEntry entry;
+    };
+    QList<Planned> planned;
+    for (const DraftPaymentEntry &e : std::as_const(state->draftPaymentEntries)) {
+        if (!(e.amountNative > 0)) continue;
+        const auto id = entryAccountId(e);
+        if (!id) throw UserFacingError(QStringLiteral("Select a payment account."));
+        planned.append({*id, e});
+    }
+    const QString reference = state->draftPaymentReference.trimmed();
+
+    co_await deleteDraftLines(state);
+    if (!state) co_return;
+
+    std::vector<QCoro::Task<QJsonObject>> creations;
+    const QJsonValue saleId = state->sale ? state->sale->value(QStringLiteral("id")) : QJsonValue();
+    for (const Planned &p : std::as_const(planned)) {
+        const QString currency = entryCurrency(*state, p.entry);
+        QJsonObject body{{QStringLiteral("sale"), saleId},
+                         {QStringLiteral("sale_item"), QJsonValue::Null},
+                         {QStringLiteral("account"), p.account},
+                         {QStringLiteral("currency"), currency},
+                         {QStringLiteral("amount_native"), fixed(p.entry.amountNative, 2)}};
+        if (!state->currencies.isBaseCurrency(currency)) {
+            const auto rate = p.entry.fxRateUsed.value_or(0) > 0
+                                  ? p.entry.fxRateUsed
+                                  : fxRateForCurrency(*state, currency);
+            body.insert(QStringLiteral("fx_rate_used"), fixed(rate.value_or(0), 6));
+        }
+        body.insert(QStringLiteral("note"),
+                    reference.isEmpty() ? kDefaultNote : kReferencePrefix + reference);
+        creations.push_back(SalesServiceApi::createSalePaymentLine(body));
+    }
+    QJsonArray created;
+    std::exception_ptr failure;
+    for (auto &task : creations) {
+        try {
+            created.append(co_await std::move(task));
+        } catch (...) {
+            if (!failure) failure = std::current_exception();
+        }
+    }
+    if (failure) std::rethrow_exception(failure);
+    if (!state) co_return;
+    if (state->sale) {
+        QJsonObject sale = *state->sale;
+        QJsonArray lines = sale.value(kLines).toArray();
+        for (const QJsonValue &v : std::as_const(created))
+            lines.append(v);
+        sale.insert(kLines, lines);
+        sale.insert(QStringLiteral("draft_amount_paid_usd"), fixed(snapped, 2));
+        sale.insert(QStringLiteral("draft_payment_note"), reference);
+        state->sale = sale;
+    }
+    state->cleanDraftPaymentUsd = snapped;
+    state->cleanDraftPaymentNote = reference;
+}
+
+} // namespace mirvanto

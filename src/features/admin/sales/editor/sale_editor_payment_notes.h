@@ -1,0 +1,106 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QList>
+#include <QPointer>
+#include <QString>
+
+#include <QCoroTask>
+
+#include <optional>
+
+class QWidget;
+
+namespace mirvanto {
+
+class SaleEditorState;
+
+// One way the customer pays the invoice as a whole: an amount in a money account's currency.
+// Entries read from the invoice keep the server line's id and the rate it was saved with.
+struct DraftPaymentEntry
+{
+    std::optional<qint64> id;
+    QJsonValue bucket;                    // the account id as the line or the dialog gave it
+    std::optional<QJsonObject> bucketMap; // the account itself
+    QString currency;                     // upper case; empty: the account's
+    double amountNative = 0;
+    std::optional<double> fxRateUsed;
+};
+
+// The invoice's payment notes: the draft payments recorded before approval (invoice-level
+// "DRAFT" payment lines on the server), their figures in base units, the payment-note dialog
+// and the writing of the notes at a draft save. A rate is units of a currency per base unit;
+// a payment whose rate is unknown is "not convertible" and makes totals that need it none.
+class SaleEditorPaymentNotes
+{
+public:
+    SaleEditorPaymentNotes() = delete;
+    using Entries = QList<DraftPaymentEntry>;
+    using State = QPointer<SaleEditorState>;
+
+    // ---- Rates and conversions ---------------------------------------------------------------
+    static std::optional<double> fxRateForCurrency(const SaleEditorState &s, const QString &code);
+    static std::optional<double> nativeToBase(const SaleEditorState &s, double amount,
+                                              const QString &code);
+    static std::optional<double> baseToNative(const SaleEditorState &s, double amount,
+                                              const QString &code);
+
+    // ---- One entry -------------------------------------------------------------------------
+    static std::optional<QJsonObject> entryBucket(const SaleEditorState &s,
+                                                  const DraftPaymentEntry &e);
+    static QString entryCurrency(const SaleEditorState &s, const DraftPaymentEntry &e);
+    // None when the entry's currency has no usable rate.
+    static std::optional<double> entryUsd(const SaleEditorState &s, const DraftPaymentEntry &e);
+    // None as soon as one entry is not convertible.
+    static std::optional<double> entriesUsd(const SaleEditorState &s, const Entries &entries);
+    static std::optional<double> entriesUsd(const SaleEditorState &s);
+    // The base value of the entries that can be converted; the others count 0.
+    static double convertibleEntriesUsd(const SaleEditorState &s);
+    // The account id of an entry: its account's "id", else its "bucket".
+    static std::optional<qint64> entryAccountId(const DraftPaymentEntry &e);
+
+    // ---- From the invoice ------------------------------------------------------------------
+    static bool isInvoiceDraftLine(const QJsonObject &line);
+    static QList<QJsonObject> invoiceDraftLines(const SaleEditorState &s);
+    static Entries entriesFromSale(const SaleEditorState &s);
+    static std::optional<QJsonObject> draftLineForCurrency(const SaleEditorState &s,
+                                                           const QString &code);
+    static QString referenceFromLines(const SaleEditorState &s);
+    // "Reference: ABC" -> "ABC"; "Invoice payment note" -> "".
+    static QString referenceFromNote(const QString &note);
+    static double draftLineUsd(const SaleEditorState &s);
+    // Takes the entries, the reference and the saved snapshot from the invoice.
+    static void syncFromSale(SaleEditorState &s);
+
+    // ---- Figures ---------------------------------------------------------------------------
+    // Grand total less what is paid, never below 0: of `sale` when given, else of the lines.
+    static double availableUsd(const SaleEditorState &s,
+                               const std::optional<QJsonObject> &sale = std::nullopt);
+    // Within 0.05 of the available amount gives the available amount.
+    static double snapUsd(const SaleEditorState &s, double amount,
+                          std::optional<double> available = std::nullopt);
+    static bool isFull(const SaleEditorState &s);
+    static std::optional<double> amountPaidUsdForSave(const SaleEditorState &s);
+    static double invoiceDraftAmountPaidUsd(const SaleEditorState &s);
+    static double customerPreviousBalanceUsd(const SaleEditorState &s);
+    // The sum of the non-base entries' amounts ("" when not above 0).
+    static QString otherCurrencyText(const SaleEditorState &s);
+
+    // ---- Changes ---------------------------------------------------------------------------
+    // One base-currency payment of `amount` on the default base account (none for 0).
+    static void replaceWithBaseAmount(SaleEditorState &s, double amount);
+    static bool hasUnsavedChanges(const SaleEditorState &s);
+    static QString signature(const SaleEditorState &s, const Entries &entries);
+    static QString summaryText(const SaleEditorState &s);
+
+    // ---- Dialog and server -----------------------------------------------------------------
+    // Opens the payment-note dialog and takes its rows as the new entries. Nothing is sent.
+    static QCoro::Task<> openDialog(QPointer<QWidget> screen, State state);
+    // Writes the entries as the invoice's draft payment lines; throws UserFacingError or the
+    // server's failure.
+    static QCoro::Task<> save(State state, double balance);
+    static QCoro::Task<> deleteDraftLines(State state);
+};
+
+} // namespace mirvanto

@@ -1,0 +1,375 @@
+#include "core/theme/app_text_styles.h"
+#include "core/theme/theme_controller.h"
+#include "features/admin/sales/data/row_view_store.h"
+#include "features/admin/sales/editor/combined_row.h"
+#include "features/admin/sales/editor/sale_editor_approval.h"
+#include "features/admin/sales/editor/sale_editor_header_pickers.h"
+#include "features/admin/sales/editor/sale_editor_invoice_info_dialog.h"
+#include "features/admin/sales/editor/sale_editor_leave_guard.h"
+#include "features/admin/sales/editor/sale_editor_screen.h"
+#include "features/admin/sales/editor/sale_editor_state.h"
+#include "features/admin/sales/sales_access.h"
+#include "features/admin/sales/sales_layout.h"
+#include "features/admin/sales/sales_module.h"
+#include "platform/dialogs.h"
+#include "platform/navigator.h"
+#include "sales/sales_test_support.h"
+#include "shared/ui/tillora_dialog_shell.h"
+#include "shared/ui/tillora_input_frame.h"
+#include "shared/ui/tillora_select_field.h"
+#include "shared/widgets/tillora_async_search_picker.h"
+#include "support/fake_server.h"
+#include "support/task_wait.h"
+#include "support/test_main.h"
+#include "support/widget_helpers.h"
+
+#include <QJsonArray>
+#include <QTest>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <memory>
+#include <vector>
+
+using namespace mirvanto;
+using namespace mirvanto::test;
+
+namespace {
+
+QJsonObject invoice(const QJsonValue &customer = 3, const QString &status = "DRAFT")
+{
+    return QJsonObject{{"id", 5},
+                       {"status", status},
+                       {"invoice_no", "INV-5"},
+                       {"currency", "USD"},
+                       {"issue_date", "2026-12-01"},
+                       {"due_date", "2026-12-08"},
+                       {"warehouse", 7},
+                       {"warehouse_name", "Main Store"},
+                       {"business", 1},
+                       {"customer", customer},
+                       {"customer_name", customer.isNull() ? QString() : QString("Amina Yusuf")},
+                       {"paid_usd", "0"},
+                       {"items", QJsonArray{QJsonObject{{"id", 100},
+                                                        {"line_type", "PRODUCT"},
+                                                        {"product", 10},
+                                                        {"qty", "2"},
+                                                        {"unit_currency", "USD"},
+                                                        {"unit_price_usd", "5"}}}}};
+}
+
+// Picks the first row of the next search picker once its list has loaded.
+void pickFirstRowWhenLoaded(TilloraAsyncSearchPicker *picker)
+{
+    auto poll = std::make_shared<std::function<void()>>();
+    QPointer<TilloraAsyncSearchPicker> p(picker);
+    *poll = [p, poll] {
+        if (!p) return;
+        if (!p->isLoading() && !p->items().isEmpty()) {
+            p->pickRow(0);
+            return;
+        }
+        QTimer::singleShot(20, p, *poll);
+    };
+    (*poll)();
+}
+
+} // namespace
+
+class TestSaleEditorHeader : public mirvanto::test::TestCase
+{
+    Q_OBJECT
+
+    FakeServer m_server;
+
+protected:
+    void setUp() override
+    {
+        QVERIFY(m_server.start());
+        resetSales(m_server.url(), 1, 400);
+        m_server.on(
+            "GET", "business-settings/me/",
+            FakeReply::json(200, QJsonObject{{"base_currency", "USD"},
+                                             {"enabled_currencies", QJsonArray{"USD", "SOS"}}}));
+        m_server.on("GET", "payments/accounts/",
+                    FakeReply::json(200, QJsonArray{QJsonObject{{"id", 1},
+                                                                {"name", "Main till"},
+                                                                {"currency", "USD"},
+                                                                {"branch", 1},
+                                                                {"is_active", true}},
+                                                    QJsonObject{{"id", 2},
+                                                                {"name", "Shilling till"},
+                                                                {"currency", "SOS"},
+                                                                {"branch", 1},
+                                                                {"is_active", true}}}));
+        m_server.on(
+            "GET", "customers/mini/",
+            FakeReply::json(200, QJsonArray{QJsonObject{
+                                     {"id", 9}, {"name", "Blue River"}, {"balance_usd", "4"}}}));
+    }
+    void tearDown() override
+    {
+        m_server.stop();
+        m_server.clearRoutes();
+        m_server.clearRequests();
+    }
+
+    struct Opened
+    {
+        std::unique_ptr<SalesAccessScope> scope;
+        Navigator *nav = nullptr;
+        QPointer<SaleEditorScreen> screen;
+        std::vector<QCoro::Task<QVariant>> pushes;
+    };
+    // The editor pushed over a base page, as the workspace does.
+    Opened openEditor(int width = 1500)
+    {
+        Opened o;
+        o.scope = std::make_unique<SalesAccessScope>(SalesAccess::admin());
+        o.nav = new Navigator(o.scope.get());
+        o.nav->resize(width, 900);
+        o.nav->registerRoute("/base", [](const RouteArgs &) { return new QWidget; });
+        o.nav->registerRoute("/sales", [](const RouteArgs &) { return new QWidget; });
+        o.nav->registerRoute("/sale-editor", [](const RouteArgs &args) {
+            return new SaleEditorScreen(SaleEditorScreen::Params::fromRouteArgs(args.arguments));
+        });
+        o.scope->resize(width, 900);
+        o.scope->show();
+        o.pushes.push_back(o.nav->push("/base"));
+        o.pushes.push_back(o.nav->push("/sale-editor", {{"saleId", 5}}));
+        o.screen = qobject_cast<SaleEditorScreen *>(o.nav->currentPage());
+        return o;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        AppTextStyles::ensureFontsLoaded();
+        ThemeController::resetForTests();
+    }
+
+    void controllerDate_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QDate>("date");
+        QTest::newRow("strict") << " 2026-12-01 " << QDate(2026, 12, 1);
+        QTest::newRow("short day") << "2026-12-1" << QDate();
+        QTest::newRow("no such month") << "2026-13-01" << QDate();
+        QTest::newRow("with time") << "2026-12-01 10:00" << QDate();
+    }
+    void controllerDate()
+    {
+        QFETCH(QString, text);
+        QFETCH(QDate, date);
+        QCOMPARE(SaleEditorHeaderPickers::controllerDate(text).value_or(QDate()), date);
+    }
+
+    void customerTrailing_data()
+    {
+        QTest::addColumn<QJsonObject>("customer");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("owes") << QJsonObject{{"balance_usd", "12.5"}} << "12.50$";
+        QTest::newRow("zero") << QJsonObject{{"balance_usd", 0}} << "";
+        QTest::newRow("in credit") << QJsonObject{{"balance_usd", -5}} << "";
+        QTest::newRow("other key") << QJsonObject{{"balance_calc_usd", 3}} << "3.00$";
+    }
+    void customerTrailing()
+    {
+        QFETCH(QJsonObject, customer);
+        SaleEditorState s;
+        QTEST(SaleEditorHeaderPickers::customerTrailing(s, customer), "shown");
+    }
+
+    // The details dialog changes the editor at once: a picked customer shows and makes the
+    // invoice unsaved; a picked account in another currency switches the invoice currency and
+    // is kept for the invoice; the warehouse cannot be changed.
+    void invoiceInfo()
+    {
+        m_server.on("GET", "sales/5/", FakeReply::json(200, invoice(QJsonValue::Null)));
+        Opened o = openEditor();
+        SaleEditorState *state = o.screen->state();
+        QTRY_VERIFY(state->sale && !state->busy && state->payments.buckets.size() == 2);
+        QVERIFY(!state->hasUnsavedItems());
+
+        std::function<void(QDialog *)> inInfo;
+        DialogResponder::Scope responder([&](QDialog *dialog) {
+            if (auto *picker = qobject_cast<TilloraAsyncSearchPicker *>(dialog))
+                pickFirstRowWhenLoaded(picker);
+            else if (dialog->objectName() == "saleEditorAccountChooser")
+                click(findByName<QWidget>(dialog, "saleEditorAccountRow_1"));
+            else if (dialog->objectName() == "saleEditorInvoiceInfo")
+                inInfo(dialog);
+        });
+        inInfo = [&](QDialog *dialog) {
+            auto *info = qobject_cast<SaleEditorInvoiceInfoDialog *>(dialog);
+            QCOMPARE(info->customerField()->value(), QStringLiteral("Walk-in Customer"));
+            QCOMPARE(info->warehouseField()->value(), QStringLiteral("Main Store"));
+            QVERIFY(!info->warehouseField()->isTappable());
+            click(info->customerField()->findChild<TilloraInputFrame *>());
+            QTRY_COMPARE(info->customerField()->value(), QStringLiteral("Blue River"));
+            click(info->accountField()->findChild<TilloraInputFrame *>());
+            QTRY_COMPARE(info->accountField()->value(), QStringLiteral("Shilling till (SOS)"));
+            dialog->accept();
+        };
+        waitForTask(o.screen->openInvoiceInfo());
+        QCOMPARE(state->customer->value("id").toInt(), 9);
+        QVERIFY(state->hasUnsavedItems());
+        QCOMPARE(state->currencies.uiCurrency, QStringLiteral("SOS"));
+        QCOMPARE(RowViewStore::getInvoiceDefaultAccountId(5), std::optional<qint64>(2));
+        QVERIFY(m_server.requestsTo("PATCH", "sales/5/").isEmpty());
+    }
+
+    void accountText()
+    {
+        SaleEditorState s;
+        s.currencies.uiCurrency = "SOS";
+        QCOMPARE(SaleEditorInvoiceInfoDialog::accountText(s), QStringLiteral("Select Account"));
+        s.payments.defaultBucket = QJsonObject{{"id", 1}, {"name", "Main till"}};
+        QCOMPARE(SaleEditorInvoiceInfoDialog::accountText(s), QStringLiteral("Main till (SOS)"));
+    }
+
+    // Leaving with unsaved work asks; only "Don't Save" or a save that worked leave.
+    void leaveWithUnsavedWork_data()
+    {
+        QTest::addColumn<bool>("unsaved");
+        QTest::addColumn<QString>("answer"); // "dont", "save", "dismiss"
+        QTest::addColumn<bool>("saveWorks");
+        QTest::addColumn<bool>("asked");
+        QTest::addColumn<bool>("left");
+        QTest::newRow("nothing unsaved") << false << "" << true << false << true;
+        QTest::newRow("don't save") << true << "dont" << true << true << true;
+        QTest::newRow("save works") << true << "save" << true << true << true;
+        QTest::newRow("save fails") << true << "save" << false << true << false;
+        QTest::newRow("dismissed") << true << "dismiss" << true << true << false;
+    }
+    void leaveWithUnsavedWork()
+    {
+        QFETCH(bool, unsaved);
+        QFETCH(QString, answer);
+        QFETCH(bool, saveWorks);
+        QFETCH(bool, asked);
+        QFETCH(bool, left);
+        m_server.on("GET", "sales/5/", FakeReply::json(200, invoice()));
+        m_server.on("PATCH", "sales/5/",
+                    saveWorks ? FakeReply::json(200, invoice())
+                              : FakeReply::json(400, QJsonObject{{"detail", "Locked."}}));
+        Opened o = openEditor();
+        SaleEditorState *state = o.screen->state();
+        QTRY_VERIFY(state->sale && !state->busy && !state->rows.isEmpty());
+        if (unsaved) state->customer = QJsonObject{{"id", 9}, {"name", "Blue River"}};
+        bool wasAsked = false;
+        DialogResponder::Scope responder([&](QDialog *dialog) {
+            if (dialog->objectName() != "saleEditorUnsavedItems") return;
+            wasAsked = true;
+            if (answer == "dont")
+                click(findByName<QWidget>(dialog, "unsavedDontSave"));
+            else if (answer == "save")
+                click(findByName<QWidget>(dialog, "unsavedSave"));
+            else
+                dialog->reject();
+        });
+        waitForTask(o.screen->leaveEditor());
+        QCOMPARE(wasAsked, asked);
+        QCOMPARE(o.nav->currentRouteName(),
+                 left ? QStringLiteral("/base") : QStringLiteral("/sale-editor"));
+        if (answer == "save")
+            QCOMPARE(m_server.requestsTo("PATCH", "sales/5/").size(), 1);
+        else
+            QVERIFY(m_server.requestsTo("PATCH", "sales/5/").isEmpty());
+    }
+
+    void backOnOnlyPageOpensSales()
+    {
+        m_server.on("GET", "sales/5/", FakeReply::json(200, invoice()));
+        SalesAccessScope scope(SalesAccess::admin());
+        auto *nav = new Navigator(&scope);
+        nav->registerRoute("/sales", [](const RouteArgs &) { return new QWidget; });
+        nav->registerRoute("/sale-editor", [](const RouteArgs &args) {
+            return new SaleEditorScreen(SaleEditorScreen::Params::fromRouteArgs(args.arguments));
+        });
+        scope.resize(1200, 800);
+        nav->resize(1200, 800);
+        scope.show();
+        auto pushed = nav->push("/sale-editor", {{"saleId", 5}});
+        auto *screen = qobject_cast<SaleEditorScreen *>(nav->currentPage());
+        QTRY_VERIFY(screen->state()->sale && !screen->state()->busy);
+        waitForTask(screen->leaveEditor());
+        QTRY_COMPARE(nav->currentRouteName(), QStringLiteral("/sales"));
+        QCOMPARE(nav->depth(), 1);
+    }
+
+    // The narrow header: its texts, and which buttons it offers to whom.
+    void mobileHeader_data()
+    {
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<bool>("offline");
+        QTest::addColumn<int>("lines");
+        QTest::addColumn<bool>("canEditApproved");
+        QTest::addColumn<int>("buttons");
+        QTest::newRow("draft with lines") << "DRAFT" << false << 1 << false << 2;
+        QTest::newRow("draft without lines") << "DRAFT" << false << 0 << false << 1;
+        QTest::newRow("pending offline") << "PENDING_SYNC" << true << 1 << false << 1;
+        QTest::newRow("approved, may unapprove") << "APPROVED" << false << 1 << true << 2;
+        QTest::newRow("approved, may not") << "APPROVED" << false << 1 << false << 1;
+    }
+    void mobileHeader()
+    {
+        QFETCH(QString, status);
+        QFETCH(bool, offline);
+        QFETCH(int, lines);
+        QFETCH(bool, canEditApproved);
+        SaleEditorState s;
+        SalesMobileHeaderData none = SaleEditorMobileHeader::data(s, true, true, {});
+        QCOMPARE(none.title, QStringLiteral("Invoice Number"));
+        QCOMPARE(none.leftText, QStringLiteral("Walk-in Customer"));
+        QVERIFY(none.actions.isEmpty());
+        s.issueDate.clear();
+        QCOMPARE(SaleEditorMobileHeader::data(s, true, true, {}).rightText, QStringLiteral("-"));
+
+        QJsonObject sale{{"id", offline ? -4 : 5}, {"status", status}};
+        if (offline) sale.insert("offline_pending_sync", true);
+        s.sale = sale;
+        s.invoiceNo = " INV-5 ";
+        s.customer = QJsonObject{{"id", 3}, {"name", "Amina"}};
+        for (int i = 0; i < lines; ++i)
+            s.rows.append(CombinedRow::fromSaved(
+                QJsonObject{{"id", 100 + i}, {"line_type", "PRODUCT"}, {"product", 10}}, "USD",
+                1.0));
+        const SalesMobileHeaderData d = SaleEditorMobileHeader::data(s, true, canEditApproved, {});
+        QCOMPARE(d.title, QStringLiteral("INV-5"));
+        QCOMPARE(d.leftText, QStringLiteral("Amina"));
+        QTEST(int(d.actions.size()), "buttons");
+    }
+
+    void screenshots()
+    {
+        m_server.on("GET", "sales/5/", FakeReply::json(200, invoice()));
+        Opened o = openEditor();
+        SaleEditorState *state = o.screen->state();
+        QTRY_VERIFY(state->sale && !state->busy && state->payments.buckets.size() == 2);
+        DialogResponder::Scope responder([&](QDialog *dialog) {
+            if (dialog->objectName() != "saleEditorInvoiceInfo") return;
+            QTest::qWait(80);
+            QVERIFY(!saveScreenshot(o.scope.get(), "sale_editor_invoice_info").isEmpty());
+            dialog->accept();
+        });
+        waitForTask(o.screen->openInvoiceInfo());
+
+        SalesModule module(SalesAccess::admin(), QStringLiteral("/sales"));
+        module.resize(720, 900);
+        module.show();
+        QTRY_VERIFY(!module.layout()->isWide());
+        auto pushed = module.navigator()->push(QStringLiteral("/sale-editor"), {{"saleId", 5}});
+        auto *screen = qobject_cast<SaleEditorScreen *>(module.navigator()->currentPage());
+        QVERIFY(screen);
+        QTRY_VERIFY(screen->state()->sale && !screen->state()->busy);
+        QTRY_VERIFY(SalesChrome::instance()->mobileHeader() &&
+                    SalesChrome::instance()->mobileHeader()->title == "INV-5");
+        QTest::qWait(150);
+        QVERIFY(!saveScreenshot(&module, "sale_editor_narrow_header").isEmpty());
+        QCOMPARE(SalesChrome::instance()->mobileHeader()->actions.size(), 2);
+    }
+};
+
+MIRVANTO_TEST_MAIN(TestSaleEditorHeader)
+#include "tst_sale_editor_header.moc"

@@ -1,0 +1,425 @@
+#include "core/theme/app_text_styles.h"
+#include "core/theme/theme_controller.h"
+#include "features/admin/sales/editor/combined_row.h"
+#include "features/admin/sales/editor/sale_editor_approval.h"
+#include "features/admin/sales/editor/sale_editor_payment_notes.h"
+#include "features/admin/sales/editor/sale_editor_screen.h"
+#include "features/admin/sales/editor/sale_editor_state.h"
+#include "features/admin/sales/sales_access.h"
+#include "platform/dialogs.h"
+#include "sales/sales_test_support.h"
+#include "shared/widgets/payment_note_editor_dialog.h"
+#include "support/fake_server.h"
+#include "support/task_wait.h"
+#include "support/test_main.h"
+#include "support/widget_helpers.h"
+
+#include <QJsonArray>
+#include <QTest>
+
+#include <memory>
+
+using namespace mirvanto;
+using namespace mirvanto::test;
+
+namespace {
+
+const QJsonObject kTill{
+    {"id", 1}, {"name", "Main till"}, {"currency", "USD"}, {"branch", 1}, {"is_active", true}};
+const QJsonObject kShillings{
+    {"id", 2}, {"name", "Shilling till"}, {"currency", "SOS"}, {"branch", 1}, {"is_active", true}};
+
+QJsonObject draftLine(qint64 id, const QString &currency, const QString &amount,
+                      const QString &note = {}, const QJsonValue &rate = {})
+{
+    QJsonObject line{{"id", id},
+                     {"status", "DRAFT"},
+                     {"sale_item", QJsonValue::Null},
+                     {"account", 1},
+                     {"currency", currency},
+                     {"amount_native", amount},
+                     {"amount_usd", amount},
+                     {"note", note}};
+    if (!rate.isNull()) line.insert("fx_rate_used", rate);
+    return line;
+}
+
+// A draft invoice of one line worth `grand` in the base currency.
+void openInvoice(SaleEditorState &s, double grand, QJsonArray paymentLines = {},
+                 QJsonObject extra = {})
+{
+    QJsonObject item{{"id", 100},
+                     {"line_type", "PRODUCT"},
+                     {"product", 10},
+                     {"product_name", "Rice"},
+                     {"qty", "1"},
+                     {"unit_currency", "USD"},
+                     {"unit_price_usd", QString::number(grand, 'f', 2)}};
+    QJsonObject sale{{"id", 5},
+                     {"status", "DRAFT"},
+                     {"paid_usd", "0"},
+                     {"items", QJsonArray{item}},
+                     {"payment_lines", paymentLines}};
+    for (auto it = extra.begin(); it != extra.end(); ++it)
+        sale.insert(it.key(), it.value());
+    s.sale = sale;
+    s.payments.apply({kTill, kShillings}, QStringLiteral("USD"), QStringLiteral("USD"));
+    s.rows = {CombinedRow::fromSaved(item, QStringLiteral("USD"), 1.0)};
+    SaleEditorPaymentNotes::syncFromSale(s);
+}
+
+DraftPaymentEntry entry(const QJsonObject &bucket, const QString &currency, double amount)
+{
+    DraftPaymentEntry e;
+    e.bucket = bucket.value("id");
+    e.bucketMap = bucket;
+    e.currency = currency;
+    e.amountNative = amount;
+    return e;
+}
+
+} // namespace
+
+class TestSaleEditorPaymentNotes : public mirvanto::test::TestCase
+{
+    Q_OBJECT
+
+    FakeServer m_server;
+
+protected:
+    void setUp() override
+    {
+        QVERIFY(m_server.start());
+        resetSales(m_server.url(), 1, 400);
+    }
+    void tearDown() override
+    {
+        m_server.stop();
+        m_server.clearRoutes();
+        m_server.clearRequests();
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        AppTextStyles::ensureFontsLoaded();
+        ThemeController::resetForTests();
+    }
+
+    // What a line note says about the reference the user typed.
+    void referenceFromNote_data()
+    {
+        QTest::addColumn<QString>("note");
+        QTest::addColumn<QString>("reference");
+        QTest::newRow("prefixed") << "Reference: ABC "
+                                  << "ABC";
+        QTest::newRow("default note") << "Invoice payment note"
+                                      << "";
+        QTest::newRow("free text") << "cash"
+                                   << "cash";
+        QTest::newRow("blank") << "  "
+                               << "";
+    }
+    void referenceFromNote()
+    {
+        QFETCH(QString, note);
+        QTEST(SaleEditorPaymentNotes::referenceFromNote(note), "reference");
+    }
+
+    // The invoice's own draft lines become the entries; the legacy single figure only seeds an
+    // invoice without them; the full-paid flag follows the balance.
+    void entriesFromInvoice()
+    {
+        SaleEditorState s;
+        openInvoice(s, 40, {}, {{"draft_amount_paid_usd", "12.5"}});
+        QCOMPARE(s.draftPaymentEntries.size(), 1);
+        QCOMPARE(s.draftPaymentEntries[0].amountNative, 12.5);
+        QCOMPARE(s.draftPaymentEntries[0].currency, QStringLiteral("USD"));
+        QCOMPARE(SaleEditorPaymentNotes::entryAccountId(s.draftPaymentEntries[0]),
+                 std::optional<qint64>(1));
+        QVERIFY(!s.draftPaymentFullPaid);
+        QVERIFY(!SaleEditorPaymentNotes::hasUnsavedChanges(s));
+
+        SaleEditorState lines;
+        openInvoice(
+            lines, 40,
+            {draftLine(8, "USD", "39.97", "Reference: R-1"),
+             QJsonObject{
+                 {"id", 9}, {"status", "DRAFT"}, {"sale_item", 100}, {"amount_native", "3"}}},
+            {{"draft_amount_paid_usd", "12.5"}});
+        QCOMPARE(lines.draftPaymentEntries.size(), 1); // the line payment is not a note
+        QCOMPARE(lines.draftPaymentEntries[0].id, std::optional<qint64>(8));
+        QCOMPARE(lines.draftPaymentReference, QStringLiteral("R-1"));
+        QVERIFY(lines.draftPaymentFullPaid); // within 0.05 of 40
+        QCOMPARE(SaleEditorPaymentNotes::amountPaidUsdForSave(lines), std::optional<double>(40));
+    }
+
+    void summaryText_data()
+    {
+        QTest::addColumn<QList<double>>("amounts");
+        QTest::addColumn<QString>("reference");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("nothing") << QList<double>{} << ""
+                                 << "Add payment";
+        QTest::newRow("reference only") << QList<double>{} << "R-9"
+                                        << "Payment: Ref: R-9";
+        QTest::newRow("one") << QList<double>{10} << ""
+                             << "Payment: 10.00$";
+        QTest::newRow("two, one currency") << QList<double>{10, 5} << "ABC"
+                                           << "Payment: 2 payments  |  15.00$  |  Ref: ABC";
+    }
+    void summaryText()
+    {
+        QFETCH(QList<double>, amounts);
+        QFETCH(QString, reference);
+        SaleEditorState s;
+        openInvoice(s, 100);
+        for (double a : amounts)
+            s.draftPaymentEntries.append(entry(kTill, "USD", a));
+        s.draftPaymentReference = reference;
+        QTEST(SaleEditorPaymentNotes::summaryText(s), "text");
+    }
+
+    // A payment in a currency without any known rate cannot be converted: nothing can be
+    // saved, the invoice counts as unsaved, and the paid figure keeps the other payments.
+    void unconvertiblePayment()
+    {
+        SaleEditorState s;
+        openInvoice(s, 100);
+        s.draftPaymentEntries = {entry(kTill, "USD", 30), entry(kShillings, "SOS", 5000)};
+        QCOMPARE(SaleEditorPaymentNotes::entriesUsd(s), std::nullopt);
+        QCOMPARE(SaleEditorPaymentNotes::amountPaidUsdForSave(s), std::nullopt);
+        QVERIFY(s.hasUnsavedItems());
+        QCOMPARE(SaleEditorPaymentNotes::invoiceDraftAmountPaidUsd(s), 30.0);
+        QCOMPARE(s.figures().balance, 70.0);
+
+        s.currencies.rememberFxRate("SOS", 500);
+        QCOMPARE(SaleEditorPaymentNotes::entriesUsd(s), std::optional<double>(40));
+    }
+
+    void previousBalance_data()
+    {
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<double>("shown");
+        QTest::newRow("draft") << "DRAFT" << 30.0;
+        QTest::newRow("approved, never below 0") << "APPROVED" << 0.0;
+    }
+    void previousBalance()
+    {
+        QFETCH(QString, status);
+        SaleEditorState s;
+        openInvoice(s, 50, {}, {{"status", status}, {"balance_usd", "50"}});
+        s.customer = QJsonObject{{"id", 3}, {"name", "Amina"}, {"balance_usd", "30"}};
+        QTEST(SaleEditorPaymentNotes::customerPreviousBalanceUsd(s), "shown");
+    }
+
+    // Writing the notes: old draft lines go, one line per entry comes, and the saved figure
+    // snaps to the balance within 0.05; beyond that, or without an account, nothing is touched.
+    void save_data()
+    {
+        QTest::addColumn<double>("usd");
+        QTest::addColumn<bool>("withAccount");
+        QTest::addColumn<QString>("failure");
+        QTest::addColumn<QString>("saved");
+        QTest::newRow("0.04 over snaps") << 40.04 << true << ""
+                                         << "50.00";
+        QTest::newRow("0.06 over refused")
+            << 40.06 << true << "Payment note cannot exceed the invoice balance."
+            << "";
+        QTest::newRow("no account") << 10.0 << false << "Select a payment account."
+                                    << "";
+    }
+    void save()
+    {
+        QFETCH(double, usd);
+        QFETCH(bool, withAccount);
+        QFETCH(QString, failure);
+        m_server.on("DELETE", "sale-payment-lines/8/", FakeReply::empty(204));
+        m_server.on("DELETE", "sale-payment-lines/9/", FakeReply::empty(204));
+        m_server.on("POST", "sale-payment-lines/", [](const FakeRequest &r) {
+            QJsonObject line = r.jsonObject();
+            line.insert("id", 20 + line.value("account").toInt());
+            line.insert("status", "DRAFT");
+            return FakeReply::json(201, line);
+        });
+        m_server.on("GET", "payments/fxrates/latest/",
+                    FakeReply::json(200, QJsonObject{{"rate", "500"}}));
+        auto s = std::make_unique<SaleEditorState>();
+        openInvoice(*s, 50, {draftLine(8, "USD", "5"), draftLine(9, "USD", "0", "x")});
+        s->currencies.rememberFxRate("SOS", 500);
+        DraftPaymentEntry usdEntry = entry(kTill, "USD", usd);
+        if (!withAccount) {
+            usdEntry.bucketMap.reset();
+            usdEntry.bucket = QJsonValue();
+        }
+        s->draftPaymentEntries = {usdEntry, entry(kShillings, "SOS", 5000)};
+        s->draftPaymentReference = QStringLiteral(" ABC ");
+        QString error;
+        try {
+            waitForTask(SaleEditorPaymentNotes::save(s.get(), 50));
+        } catch (const std::exception &e) {
+            error = QString::fromUtf8(e.what());
+        }
+        if (!failure.isEmpty()) {
+            QVERIFY2(error.contains(failure), qPrintable(error));
+            QVERIFY(m_server.requestsTo("DELETE", "sale-payment-lines/8/").isEmpty());
+            QVERIFY(m_server.requestsTo("POST", "sale-payment-lines/").isEmpty());
+            return;
+        }
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        QCOMPARE(m_server.requestsTo("DELETE", "sale-payment-lines/8/").size(), 1);
+        const auto posts = m_server.requestsTo("POST", "sale-payment-lines/");
+        QCOMPARE(posts.size(), 2);
+        const QJsonObject usdBody = posts[0].jsonObject();
+        QCOMPARE(usdBody.value("amount_native").toString(), QStringLiteral("40.04"));
+        QVERIFY(usdBody.value("sale_item").isNull());
+        QVERIFY(!usdBody.contains("fx_rate_used"));
+        QCOMPARE(usdBody.value("note").toString(), QStringLiteral("Reference: ABC"));
+        QCOMPARE(posts[1].jsonObject().value("fx_rate_used").toString(),
+                 QStringLiteral("500.000000"));
+        QCOMPARE(s->sale->value("draft_amount_paid_usd").toString(), QStringLiteral("50.00"));
+        QCOMPARE(s->cleanDraftPaymentUsd, 50.0);
+        QCOMPARE(s->sale->value("payment_lines").toArray().size(), 2);
+        QVERIFY(!SaleEditorPaymentNotes::hasUnsavedChanges(*s));
+    }
+
+    // The dialog edits the entries as a whole: add a payment, change it, remove all; a
+    // dismissed dialog changes nothing. Nothing reaches the server until a save.
+    void dialogEditsEntries()
+    {
+        QJsonObject sale{{"id", 5},
+                         {"status", "DRAFT"},
+                         {"invoice_no", "INV-5"},
+                         {"currency", "USD"},
+                         {"paid_usd", "0"},
+                         {"items", QJsonArray{QJsonObject{{"id", 100},
+                                                          {"line_type", "PRODUCT"},
+                                                          {"product", 10},
+                                                          {"qty", "2"},
+                                                          {"unit_currency", "USD"},
+                                                          {"unit_price_usd", "25"}}}},
+                         {"payment_lines", QJsonArray{draftLine(8, "USD", "10", "cash")}}};
+        m_server.on("GET", "sales/5/", FakeReply::json(200, sale));
+        m_server.on("GET", "business-settings/me/",
+                    FakeReply::json(200, QJsonObject{{"base_currency", "USD"},
+                                                     {"enabled_currencies", QJsonArray{"USD"}}}));
+        m_server.on("GET", "payments/accounts/", FakeReply::json(200, QJsonArray{kTill}));
+        SaleEditorScreen::Params p;
+        p.saleId = 5;
+        auto *screen = new SaleEditorScreen(p);
+        SalesAccessScope scope(SalesAccess::admin(), screen);
+        scope.resize(1500, 900);
+        scope.show();
+        SaleEditorState *state = screen->state();
+        QTRY_VERIFY(state->sale && !state->busy && !state->rows.isEmpty());
+        QCOMPARE(SaleEditorPaymentNotes::summaryText(*state),
+                 QStringLiteral("Payment: 10.00$  |  Ref: cash"));
+
+        std::function<void(PaymentNoteEditorDialog *)> act;
+        DialogResponder::Scope responder([&](QDialog *dialog) {
+            if (auto *d = qobject_cast<PaymentNoteEditorDialog *>(dialog)) act(d);
+        });
+        act = [](PaymentNoteEditorDialog *d) {
+            QCOMPARE(d->rowCount(), 1);
+            QCOMPARE(d->reference(), QStringLiteral("cash"));
+            d->editAmount(0, "20");
+            d->addRow();
+            d->editAmount(1, "5");
+            d->finish(PaymentNoteEditorAction::primary);
+        };
+        waitForTask(screen->openPaymentNotes());
+        QCOMPARE(state->draftPaymentEntries.size(), 2);
+        QCOMPARE(state->draftPaymentEntries[0].amountNative, 20.0);
+        QCOMPARE(SaleEditorPaymentNotes::entryAccountId(state->draftPaymentEntries[1]),
+                 std::optional<qint64>(1));
+        QVERIFY(state->hasUnsavedItems());
+
+        act = [](PaymentNoteEditorDialog *d) { d->reject(); };
+        waitForTask(screen->openPaymentNotes());
+        QCOMPARE(state->draftPaymentEntries.size(), 2);
+        QVERIFY(m_server.requestsTo("POST", "sale-payment-lines/").isEmpty());
+        delete screen;
+    }
+
+    // A paid-in-full draft save pays the fresh balance on the default base account.
+    void fullPaidSave()
+    {
+        const QJsonObject item{{"id", 100},  {"line_type", "PRODUCT"}, {"product", 10},
+                               {"qty", "2"}, {"unit_currency", "USD"}, {"unit_price_usd", "25"}};
+        QJsonObject sale{{"id", 5},         {"status", "DRAFT"},       {"invoice_no", "INV-5"},
+                         {"paid_usd", "0"}, {"grand_total_usd", "50"}, {"items", QJsonArray{item}}};
+        m_server.on("GET", "sales/5/", FakeReply::json(200, sale));
+        m_server.on("PATCH", "sales/5/", FakeReply::json(200, sale));
+        m_server.on("PATCH", "sale-items/100/", FakeReply::json(200, item));
+        m_server.on("GET", "business-settings/me/",
+                    FakeReply::json(200, QJsonObject{{"base_currency", "USD"}}));
+        m_server.on("GET", "payments/accounts/", FakeReply::json(200, QJsonArray{kTill}));
+        m_server.on("POST", "sale-payment-lines/", [](const FakeRequest &r) {
+            QJsonObject line = r.jsonObject();
+            line.insert("id", 30);
+            line.insert("status", "DRAFT");
+            return FakeReply::json(201, line);
+        });
+        SaleEditorScreen::Params p;
+        p.saleId = 5;
+        auto *screen = new SaleEditorScreen(p);
+        SalesAccessScope scope(SalesAccess::admin(), screen);
+        scope.resize(1500, 900);
+        scope.show();
+        SaleEditorState *state = screen->state();
+        QTRY_VERIFY(state->sale && !state->busy && !state->payments.buckets.isEmpty());
+        state->draftPaymentFullPaid = true;
+        QVERIFY(waitForTask(screen->approval()->saveDraftChanges()));
+        const auto posts = m_server.requestsTo("POST", "sale-payment-lines/");
+        QCOMPARE(posts.size(), 1);
+        QCOMPARE(posts[0].jsonObject().value("amount_native").toString(), QStringLiteral("50.00"));
+        QCOMPARE(posts[0].jsonObject().value("note").toString(),
+                 QStringLiteral("Invoice payment note"));
+        QVERIFY(!state->hasUnsavedItems());
+        delete screen;
+    }
+
+    void screenshotDialog()
+    {
+        m_server.on("GET", "payments/fxrates/latest/",
+                    FakeReply::json(200, QJsonObject{{"rate", "500"}}));
+        QWidget host;
+        host.resize(900, 700);
+        host.show();
+        auto s = std::make_unique<SaleEditorState>();
+        openInvoice(*s, 120);
+        PaymentNoteEditorOptions o;
+        o.accountCurrency = [](const QVariant &a) {
+            return a.value<QJsonObject>().value("currency").toString();
+        };
+        o.accountId = [](const QVariant &a) {
+            return a.value<QJsonObject>().value("id").toVariant();
+        };
+        o.accountLabel = [](const QVariant &a) {
+            return a.value<QJsonObject>().value("name").toString();
+        };
+        o.amountInputText = [](double v, const QString &) { return QString::number(v, 'f', 2); };
+        o.baseCurrency = "USD";
+        o.availableBaseAmount = 120;
+        o.baseToNative = [](double v, const QString &c) -> std::optional<double> {
+            return c == "SOS" ? v * 500 : v;
+        };
+        o.nativeToBase = [](double v, const QString &c) -> std::optional<double> {
+            return c == "SOS" ? v / 500 : v;
+        };
+        o.moneyText = [&s](double v, const QString &c) { return s->moneyText(v, c); };
+        o.fallbackAccount = QVariant::fromValue(kTill);
+        o.initialEntries = {{QVariant::fromValue(kTill), "USD", 80},
+                            {QVariant::fromValue(kShillings), "SOS", 10000}};
+        o.initialReference = "MM-4471";
+        o.zeroDecimalCurrency = [](const QString &) { return false; };
+        auto *dialog = new PaymentNoteEditorDialog(&host, o);
+        dialog->show();
+        QTest::qWait(80);
+        QVERIFY(!saveScreenshot(dialog, "sale_editor_payment_note_dialog").isEmpty());
+        dialog->reject();
+    }
+};
+
+MIRVANTO_TEST_MAIN(TestSaleEditorPaymentNotes)
+#include "tst_sale_editor_payment_notes.moc"
