@@ -6,6 +6,7 @@
 #include "features/admin/daily_cash/session_screen.h"
 #include "features/admin/sales/customer_payments/add_new_costumer_dialog.h"
 #include "features/admin/sales/customer_payments/costumer_payments_page.h"
+#include "features/admin/sales/editor/sale_editor_header_pickers.h"
 #include "features/admin/sales/editor/sale_editor_screen.h"
 #include "features/admin/sales/employee_sales_module.h"
 #include "features/admin/sales/list/sales_list_screen.h"
@@ -314,8 +315,11 @@ QWidget *SalesModule::pageFor(const QString &route, const QVariantMap &args, QWi
 {
     if (route == QStringLiteral("/service-usage") || route == QStringLiteral("/service-usage/new"))
         return createSalesServiceUsagePage(route, args, parent);
-    if (route == QStringLiteral("/sale-editor"))
+    if (route == QStringLiteral("/sale-editor")) {
+        // "Add Customer" in the invoice details is the customer payments' add-customer dialog.
+        SaleEditorHeaderPickers::setCustomerForm(showAddNewCostumerDialog);
         return new SaleEditorScreen(SaleEditorScreen::Params::fromRouteArgs(args), parent);
+    }
     if (route == QStringLiteral("/customer-payments"))
         return new CostumerPaymentsPage(CostumerPaymentsPageArgs::fromRouteArgs(args), parent);
     if (route == QStringLiteral("/sales")) return new SalesListScreen(parent);
