@@ -2,6 +2,7 @@
 
 #include "core/utils/lenient.h"
 #include "core/utils/number_format.h"
+#include "core/utils/phone_text.h"
 #include "shared/ui/tillora_initials_avatar.h"
 
 #include <QJsonArray>
@@ -44,32 +45,6 @@ std::optional<qint64> unitsOfText(const QString &raw)
     const auto value = NumberFormat::parseDecimal(text);
     if (!value || std::fabs(*value) > 1e14) return std::nullopt;
     return std::llround(*value * double(kScale));
-}
-
-QString groupDigits(const QString &s)
-{
-    QStringList parts;
-    for (int i = 0; i < s.size(); i += 3)
-        parts.append(s.mid(i, 3));
-    return parts.join(QLatin1Char(' '));
-}
-
-QString digitsOf(const QString &s)
-{
-    QString out;
-    for (const QChar c : s)
-        if (c >= QLatin1Char('0') && c <= QLatin1Char('9')) out.append(c);
-    return out;
-}
-
-QString somaliLocal(const QString &raw)
-{
-    const QString s = digitsOf(raw);
-    if (s.size() >= 9)
-        return s.left(2) + QLatin1Char(' ') + s.mid(2, 3) + QLatin1Char(' ') + s.mid(5);
-    if (s.size() == 8)
-        return s.left(1) + QLatin1Char(' ') + s.mid(1, 3) + QLatin1Char(' ') + s.mid(4);
-    return groupDigits(s);
 }
 
 QStringList graphemes(const QString &text)
@@ -267,18 +242,7 @@ QString detailCode(const QJsonObject &row)
 
 QString formatPhone(const QJsonValue &value, const QString &fallback)
 {
-    const QString t = valueText(value);
-    if (t.isEmpty()) return fallback;
-    QString d = digitsOf(t);
-    if (d.isEmpty()) return fallback;
-    if (d.startsWith(QStringLiteral("00"))) d = d.mid(2);
-    if (d.startsWith(QStringLiteral("252")))
-        return (QStringLiteral("+252 ") + somaliLocal(d.mid(3))).trimmed();
-    if (d.startsWith(QLatin1Char('0')) && d.size() >= 8)
-        return (QStringLiteral("+252 ") + somaliLocal(d.mid(1))).trimmed();
-    if (d.startsWith(QLatin1Char('6')) && (d.size() == 8 || d.size() == 9))
-        return (QStringLiteral("+252 ") + somaliLocal(d)).trimmed();
-    return (t.startsWith(QLatin1Char('+')) ? QStringLiteral("+") : QString()) + groupDigits(d);
+    return displayPhone(valueText(value), fallback);
 }
 
 QString initials(const QString &name)

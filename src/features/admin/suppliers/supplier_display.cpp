@@ -1,5 +1,6 @@
 #include "features/admin/suppliers/supplier_display.h"
 
+#include "core/utils/phone_text.h"
 #include "shared/ui/tillora_initials_avatar.h"
 
 #include <QRegularExpression>
@@ -18,32 +19,6 @@ QStringList words(const QString &name)
 QString firstGrapheme(const QString &word)
 {
     return tilloraLeadingGraphemes(word, 1);
-}
-
-QString groupDigits(const QString &digits)
-{
-    QStringList parts;
-    for (qsizetype i = 0; i < digits.size(); i += 3)
-        parts << digits.mid(i, 3);
-    return parts.join(QLatin1Char(' '));
-}
-
-QString digitsOf(const QString &text)
-{
-    QString out;
-    for (const QChar c : text)
-        if (c >= QLatin1Char('0') && c <= QLatin1Char('9')) out.append(c);
-    return out;
-}
-
-QString localPhone(const QString &raw)
-{
-    const QString s = digitsOf(raw);
-    if (s.size() >= 9)
-        return s.left(2) + QLatin1Char(' ') + s.mid(2, 3) + QLatin1Char(' ') + s.mid(5);
-    if (s.size() == 8)
-        return s.left(1) + QLatin1Char(' ') + s.mid(1, 3) + QLatin1Char(' ') + s.mid(4);
-    return groupDigits(s);
 }
 
 } // namespace
@@ -96,19 +71,7 @@ QString address(const Supplier &supplier)
 
 QString phone(const std::optional<QString> &value, const QString &fallback)
 {
-    const QString t = value ? value->trimmed() : QString();
-    if (t.isEmpty()) return fallback;
-    QString d = digitsOf(t);
-    if (d.isEmpty()) return fallback;
-    if (d.startsWith(QStringLiteral("00"))) d.remove(0, 2);
-    const QString plus = QStringLiteral("+252 ");
-    if (d.startsWith(QStringLiteral("252"))) return (plus + localPhone(d.mid(3))).trimmed();
-    if (d.startsWith(QLatin1Char('0')) && d.size() >= 8)
-        return (plus + localPhone(d.mid(1))).trimmed();
-    if (d.startsWith(QLatin1Char('6')) && (d.size() == 8 || d.size() == 9))
-        return (plus + localPhone(d)).trimmed();
-    const QString grouped = groupDigits(d);
-    return t.startsWith(QLatin1Char('+')) ? QLatin1Char('+') + grouped : grouped;
+    return displayPhone(value.value_or(QString()), fallback);
 }
 
 QColor avatarColor(const QString &initials)
