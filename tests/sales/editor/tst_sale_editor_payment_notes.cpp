@@ -270,13 +270,15 @@ private Q_SLOTS:
         QCOMPARE(m_server.requestsTo("DELETE", "sale-payment-lines/8/").size(), 1);
         const auto posts = m_server.requestsTo("POST", "sale-payment-lines/");
         QCOMPARE(posts.size(), 2);
-        const QJsonObject usdBody = posts[0].jsonObject();
+        // The lines are posted together: the server may see them in either order.
+        const bool usdFirst = posts[0].jsonObject().value("currency").toString() == "USD";
+        const QJsonObject usdBody = posts[usdFirst ? 0 : 1].jsonObject();
+        const QJsonObject otherBody = posts[usdFirst ? 1 : 0].jsonObject();
         QCOMPARE(usdBody.value("amount_native").toString(), QStringLiteral("40.04"));
         QVERIFY(usdBody.value("sale_item").isNull());
         QVERIFY(!usdBody.contains("fx_rate_used"));
         QCOMPARE(usdBody.value("note").toString(), QStringLiteral("Reference: ABC"));
-        QCOMPARE(posts[1].jsonObject().value("fx_rate_used").toString(),
-                 QStringLiteral("500.000000"));
+        QCOMPARE(otherBody.value("fx_rate_used").toString(), QStringLiteral("500.000000"));
         QCOMPARE(s->sale->value("draft_amount_paid_usd").toString(), QStringLiteral("50.00"));
         QCOMPARE(s->cleanDraftPaymentUsd, 50.0);
         QCOMPARE(s->sale->value("payment_lines").toArray().size(), 2);
