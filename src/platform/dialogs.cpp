@@ -1,5 +1,6 @@
 #include "platform/dialogs.h"
 
+#include <QFileDialog>
 #include <QPointer>
 #include <QTimer>
 
@@ -92,6 +93,19 @@ DialogResponder::Scope::Scope(Respond respond)
 DialogResponder::Scope::~Scope()
 {
     current() = std::move(m_previous);
+}
+
+QCoro::Task<std::optional<QString>> pickExistingFile(QWidget *parent, QString title,
+                                                     QString nameFilter)
+{
+    auto *dialog = new QFileDialog(parent, title);
+    dialog->setFileMode(QFileDialog::ExistingFile);
+    dialog->setNameFilter(nameFilter);
+    QCoro::Task<std::optional<QString>> picking =
+        awaitDialogResult(dialog, [](QFileDialog *d) { return d->selectedFiles().value(0); });
+    std::optional<QString> path = co_await picking;
+    if (path && path->isEmpty()) path.reset();
+    co_return path;
 }
 
 } // namespace mirvanto

@@ -42,6 +42,11 @@ requires std::derived_from<Dialog, QDialog> && std::invocable<Read &, Dialog *>
     co_return value;
 }
 
+// Asks for one existing file with a file dialog parented to `parent`; the chosen path, or none
+// when the user cancels. `nameFilter` as QFileDialog takes it ("Images (*.png *.jpg)").
+QCoro::Task<std::optional<QString>> pickExistingFile(QWidget *parent, QString title,
+                                                     QString nameFilter);
+
 // The test seam for dialogs: while a responder is set, each dialog opened through
 // awaitDialog() is handed to it right after it opened (from the event loop, once the dialog
 // shows), so a test can fill it in, click its buttons or call done().

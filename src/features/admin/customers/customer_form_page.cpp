@@ -22,7 +22,6 @@
 #include <QDateEdit>
 #include <QDebug>
 #include <QFile>
-#include <QFileDialog>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QImageReader>
@@ -642,13 +641,11 @@ QCoro::Task<> CustomerFormPage::addCategory(QString name)
 QCoro::Task<> CustomerFormPage::pickPhoto()
 {
     QPointer<CustomerFormPage> self(this);
-    auto *dialog = new QFileDialog(this, QStringLiteral("Choose a photo"));
-    dialog->setNameFilter(QStringLiteral("Images (*.png *.jpg *.jpeg *.webp *.bmp)"));
-    dialog->setFileMode(QFileDialog::ExistingFile);
     QCoro::Task<std::optional<QString>> picking =
-        awaitDialogResult(dialog, [](QFileDialog *d) { return d->selectedFiles().value(0); });
+        pickExistingFile(this, QStringLiteral("Choose a photo"),
+                         QStringLiteral("Images (*.png *.jpg *.jpeg *.webp *.bmp)"));
     const std::optional<QString> picked = co_await picking;
-    if (!self || !picked || picked->isEmpty()) co_return;
+    if (!self || !picked) co_return;
     const QString path = *picked;
     QFile file(path);
     QByteArray bytes;

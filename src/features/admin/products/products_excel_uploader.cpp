@@ -16,7 +16,6 @@
 
 #include <QAbstractTableModel>
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -559,16 +558,9 @@ QCoro::Task<std::optional<ProductsExcelUploader::PickedFile>>
 ProductsExcelUploader::pickWithDialog()
 {
     QPointer self(this);
-    auto *dialog = new QFileDialog(this, QStringLiteral("Choose a workbook"));
-    dialog->setFileMode(QFileDialog::ExistingFile);
-    dialog->setNameFilter(QStringLiteral("Excel workbook (*.xlsx)"));
-    std::optional<QString> path;
-    // The hook named first: GCC 12 mishandles a capturing lambda made inside co_await.
-    DialogFinishedHook readPath = [&path](QDialog *d, int code) {
-        const QStringList files = static_cast<QFileDialog *>(d)->selectedFiles();
-        if (code == QDialog::Accepted && !files.isEmpty()) path = files.first();
-    };
-    co_await awaitDialog(dialog, std::move(readPath));
+    QCoro::Task<std::optional<QString>> picking = pickExistingFile(
+        this, QStringLiteral("Choose a workbook"), QStringLiteral("Excel workbook (*.xlsx)"));
+    const std::optional<QString> path = co_await picking;
     if (!self || !path) co_return std::nullopt;
     // Read off the GUI thread: a workbook on a slow disk or share can take a while.
     const QString file = *path;

@@ -22,7 +22,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -1029,26 +1028,19 @@ void ProductEditorDialog::removeImage()
 QCoro::Task<> ProductEditorDialog::pickImage()
 {
     QPointer self(this);
-    auto *picker = new QFileDialog(this, QStringLiteral("Choose image"));
-    picker->setFileMode(QFileDialog::ExistingFile);
-    picker->setNameFilter(QStringLiteral("Images (*.jpg *.jpeg *.png *.webp *.gif *.bmp *.heic)"));
-    picker->setAttribute(Qt::WA_DeleteOnClose);
-    QString path;
-    // The hook named first: GCC 12 mishandles a capturing lambda made inside co_await.
-    DialogFinishedHook readPath = [&path](QDialog *d, int) {
-        const auto files = static_cast<QFileDialog *>(d)->selectedFiles();
-        if (!files.isEmpty()) path = files.first();
-    };
-    const int code = co_await awaitDialog(picker, std::move(readPath));
-    if (!self || code != QDialog::Accepted || path.isEmpty()) co_return;
-    QFile file(path);
+    QCoro::Task<std::optional<QString>> picking =
+        pickExistingFile(this, QStringLiteral("Choose image"),
+                         QStringLiteral("Images (*.jpg *.jpeg *.png *.webp *.gif *.bmp *.heic)"));
+    const std::optional<QString> path = co_await picking;
+    if (!self || !path) co_return;
+    QFile file(*path);
     QByteArray bytes;
     if (file.open(QIODevice::ReadOnly)) bytes = file.readAll();
     if (bytes.isEmpty()) {
         showTilloraError(this, QStringLiteral("Image file could not be read."));
         co_return;
     }
-    ProductImageUploadInput input{bytes, QFileInfo(path).fileName()};
+    ProductImageUploadInput input{bytes, QFileInfo(*path).fileName()};
     try {
         auto prepared = co_await ProductImagePreparation::prepareAsync(std::move(input));
         if (!self) co_return;

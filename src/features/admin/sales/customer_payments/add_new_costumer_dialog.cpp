@@ -17,7 +17,6 @@
 #include <QComboBox>
 #include <QDebug>
 #include <QFile>
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QImage>
 #include <QJsonArray>
@@ -398,17 +397,12 @@ QCoro::Task<> AddNewCostumerDialog::addCategory()
 QCoro::Task<> AddNewCostumerDialog::pickProfileImage()
 {
     QPointer self(this);
-    auto *picker = new QFileDialog(this, QStringLiteral("Choose photo"));
-    picker->setFileMode(QFileDialog::ExistingFile);
-    picker->setNameFilter(QStringLiteral("Images (*.jpg *.jpeg *.png *.webp *.gif *.bmp)"));
-    QString path;
-    DialogFinishedHook readPath = [&path](QDialog *d, int) {
-        const auto files = static_cast<QFileDialog *>(d)->selectedFiles();
-        if (!files.isEmpty()) path = files.first();
-    };
-    const int code = co_await awaitDialog(picker, std::move(readPath));
-    if (!self || code != QDialog::Accepted || path.isEmpty()) co_return;
-    QFile file(path);
+    QCoro::Task<std::optional<QString>> picking =
+        pickExistingFile(this, QStringLiteral("Choose photo"),
+                         QStringLiteral("Images (*.jpg *.jpeg *.png *.webp *.gif *.bmp)"));
+    const std::optional<QString> path = co_await picking;
+    if (!self || !path) co_return;
+    QFile file(*path);
     QByteArray bytes;
     if (file.open(QIODevice::ReadOnly)) bytes = file.readAll();
     setPickedPhoto(bytes);
