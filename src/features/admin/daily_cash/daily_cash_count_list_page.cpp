@@ -4,6 +4,7 @@
 #include "core/theme/theme_controller.h"
 #include "core/utils/lenient.h"
 #include "features/admin/daily_cash/count_list_settings.h"
+#include "features/admin/daily_cash/daily_cash_tables.h"
 #include "features/admin/daily_cash/daily_cash_ui.h"
 #include "features/admin/sales/sales_access.h"
 #include "platform/dialogs.h"
@@ -35,6 +36,12 @@ using namespace daily_cash_ui;
 using namespace count_rows;
 
 namespace {
+
+const ReportTableLook kTableLook{.upperCaseHeadings = true,
+                                 .rowHeight = 36,
+                                 .alwaysScrollSideways = true,
+                                 .headerPaddingX = 12,
+                                 .cellPaddingX = 8};
 
 const QString kCreate = QStringLiteral("dailycash.count.create");
 const QString kReport = QStringLiteral("dailycash.count.report");
@@ -81,63 +88,6 @@ QTableWidgetItem *item(const QString &text, const QColor &color, bool numeric, d
     it->setTextAlignment(numeric ? Qt::AlignRight | Qt::AlignVCenter
                                  : Qt::AlignLeft | Qt::AlignVCenter);
     return it;
-}
-
-QTableWidget *makeTable(QWidget *parent, const QStringList &headings, double px)
-{
-    auto *table = new QTableWidget(0, int(headings.size()), parent);
-    QStringList shown;
-    for (const QString &h : headings)
-        shown << h.toUpper();
-    table->setHorizontalHeaderLabels(shown);
-    table->verticalHeader()->hide();
-    table->verticalHeader()->setDefaultSectionSize(36);
-    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    table->setSelectionMode(QAbstractItemView::NoSelection);
-    table->setFocusPolicy(Qt::NoFocus);
-    table->setShowGrid(false);
-    table->setWordWrap(false);
-    table->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    table->horizontalHeader()->setStretchLastSection(true);
-    table->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    QFont head = table->font();
-    head.setPixelSize(qMax(1, qRound(px)));
-    head.setWeight(QFont::Medium);
-    table->horizontalHeader()->setFont(head);
-    table->setStyleSheet(
-        QStringLiteral("QTableWidget { background: %1; border: 1px solid %2; border-radius: 8px; "
-                       "color: %3; } QHeaderView::section { background: %4; color: %5; border: "
-                       "none; padding: 6px 12px; } QTableWidget::item { padding: 0 8px; }")
-            .arg(css(OperationsThemeColors::operationsSurface()),
-                 css(OperationsThemeColors::operationsBorder()),
-                 css(OperationsThemeColors::operationsText()),
-                 css(OperationsThemeColors::operationsTableHeader()),
-                 css(OperationsThemeColors::operationsMuted())));
-    return table;
-}
-
-void fitHeight(QTableWidget *table)
-{
-    int h = table->horizontalHeader()->sizeHint().height() + 4;
-    for (int r = 0; r < table->rowCount(); ++r)
-        h += table->rowHeight(r);
-    if (table->horizontalScrollBarPolicy() == Qt::ScrollBarAlwaysOn)
-        h += table->horizontalScrollBar()->sizeHint().height();
-    table->setFixedHeight(h);
-}
-
-QWidget *card(QWidget *parent, const QString &name)
-{
-    auto *w = new QWidget(parent);
-    w->setObjectName(name);
-    w->setAttribute(Qt::WA_StyledBackground, true);
-    w->setStyleSheet(QStringLiteral("#%1 { background: %2; border: 1px solid %3; border-radius: "
-                                    "10px; }")
-                         .arg(name, css(OperationsThemeColors::operationsSurface()),
-                              css(OperationsThemeColors::operationsBorder())));
-    return w;
 }
 
 QString columnHeading(const DailyCashBucketColumn &c)
@@ -368,7 +318,7 @@ QWidget *DailyCashCountListPage::buildDesktop()
 
     if (report) {
         const Totals t = totals();
-        QWidget *summary = card(body, QStringLiteral("countListSummary"));
+        QWidget *summary = surfaceCard(body, QStringLiteral("countListSummary"));
         auto *sc = new QVBoxLayout(summary);
         sc->setContentsMargins(14, 12, 14, 12);
         auto *top = new QHBoxLayout;
@@ -423,7 +373,7 @@ QWidget *DailyCashCountListPage::buildDesktop()
             chips->setObjectName(QStringLiteral("countListChips"));
             auto *flow = new TilloraFlowLayout(chips, 8);
             for (const DailyCashBucketColumn &c : m_columns) {
-                QWidget *chip = card(chips, QStringLiteral("countListChip"));
+                QWidget *chip = surfaceCard(chips, QStringLiteral("countListChip"));
                 auto *cc = new QVBoxLayout(chip);
                 cc->setContentsMargins(10, 6, 10, 6);
                 cc->addWidget(label(columnHeading(c), chip, 11, 500,
@@ -444,7 +394,7 @@ QWidget *DailyCashCountListPage::buildDesktop()
 
     const QStringList headings = desktopHeadings();
     const double px = 12.0 * m_view.fontScale;
-    QTableWidget *table = makeTable(body, headings, px);
+    QTableWidget *table = makeReportTable(body, headings, px, kTableLook);
     table->setObjectName(QStringLiteral("countListTable"));
     table->setRowCount(int(m_rows.size()));
     const QColor text = OperationsThemeColors::operationsText();
@@ -475,7 +425,7 @@ QWidget *DailyCashCountListPage::buildDesktop()
                 put(item(bucketAmount(amountFor(row, bc.key), bc.currency), text, false, px));
         }
     }
-    fitHeight(table);
+    fitTableHeight(table);
     col->addWidget(table);
     col->addStretch(1);
     scroll->setWidget(body);
@@ -521,7 +471,7 @@ QWidget *DailyCashCountListPage::buildMobile()
         const MirvantoSemantic &sem = ThemeController::semantic();
         auto summaryCard = [&](const QString &caption, const QString &value, const QColor &color,
                                const QString &name) {
-            QWidget *box = card(body, QStringLiteral("countListCard"));
+            QWidget *box = surfaceCard(body, QStringLiteral("countListCard"));
             auto *bc = new QVBoxLayout(box);
             bc->addWidget(label(caption, box, 11, 400, OperationsThemeColors::operationsMuted()));
             QLabel *v = label(value, box, 15, 600, color);
@@ -570,7 +520,7 @@ QWidget *DailyCashCountListPage::buildMobile()
             headings << QStringLiteral("Counted") << QStringLiteral("Expected")
                      << QStringLiteral("Difference");
         headings << QStringLiteral("Status");
-        QTableWidget *table = makeTable(body, headings, 11);
+        QTableWidget *table = makeReportTable(body, headings, 11, kTableLook);
         table->setObjectName(QStringLiteral("countListDetails"));
         table->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
         table->setRowCount(int(m_rows.size()));
@@ -597,7 +547,7 @@ QWidget *DailyCashCountListPage::buildMobile()
             table->setItem(r, c++,
                            item(statusBadgeText(status), statusColor(status), false, 11, 600));
         }
-        fitHeight(table);
+        fitTableHeight(table);
         const QList<QJsonObject> rows = m_rows;
         connect(table, &QTableWidget::cellClicked, this, [self, rows](int r, int) {
             if (self && r >= 0 && r < rows.size()) self->showCountDetailsDialog(rows[r]);

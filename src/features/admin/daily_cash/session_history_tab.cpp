@@ -3,6 +3,7 @@
 #include "core/network/api_client.h"
 #include "core/network/http_failure.h"
 #include "core/theme/theme_controller.h"
+#include "features/admin/daily_cash/daily_cash_tables.h"
 #include "features/admin/daily_cash/daily_cash_ui.h"
 #include "features/admin/daily_cash/session_history_pdf.h"
 #include "features/admin/sales/sales_access.h"
@@ -36,6 +37,8 @@ using namespace session_history;
 
 namespace {
 
+const ReportTableLook kTableLook{.lightCells = true};
+
 QColor diffColor(qint64 cents)
 {
     const MirvantoSemantic &s = ThemeController::semantic();
@@ -65,49 +68,6 @@ bool numericKey(const QString &key)
            key == QStringLiteral("closing") || key == QStringLiteral("diff");
 }
 
-QTableWidget *makeTable(QWidget *parent, const QStringList &headings, double px)
-{
-    auto *table = new QTableWidget(0, int(headings.size()), parent);
-    table->setHorizontalHeaderLabels(headings);
-    table->verticalHeader()->hide();
-    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    table->setSelectionMode(QAbstractItemView::NoSelection);
-    table->setFocusPolicy(Qt::NoFocus);
-    table->setShowGrid(false);
-    table->setWordWrap(false);
-    table->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    table->horizontalHeader()->setStretchLastSection(true);
-    table->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    QFont head = table->font();
-    head.setPixelSize(qRound(px));
-    head.setWeight(QFont::Medium);
-    table->horizontalHeader()->setFont(head);
-    QFont cell = table->font();
-    cell.setPixelSize(qRound(px));
-    cell.setWeight(QFont::Light);
-    table->setFont(cell);
-    table->setStyleSheet(
-        QStringLiteral("QTableWidget { background: %1; border: 1px solid %2; border-radius: 8px; "
-                       "color: %3; } QHeaderView::section { background: %4; color: %5; border: "
-                       "none; padding: 6px 8px; }")
-            .arg(css(OperationsThemeColors::operationsSurface()),
-                 css(OperationsThemeColors::operationsBorder()),
-                 css(OperationsThemeColors::operationsText()),
-                 css(OperationsThemeColors::operationsTableHeader()),
-                 css(OperationsThemeColors::operationsMuted())));
-    return table;
-}
-
-void fitHeight(QTableWidget *table)
-{
-    int h = table->horizontalHeader()->sizeHint().height() + 4;
-    for (int r = 0; r < table->rowCount(); ++r)
-        h += table->rowHeight(r);
-    if (table->horizontalScrollBar()) h += table->horizontalScrollBar()->sizeHint().height();
-    table->setFixedHeight(h);
-}
-
 QTableWidgetItem *item(const QString &text, const QColor &color, bool numeric)
 {
     auto *it = new QTableWidgetItem(text);
@@ -115,18 +75,6 @@ QTableWidgetItem *item(const QString &text, const QColor &color, bool numeric)
     it->setTextAlignment(numeric ? Qt::AlignRight | Qt::AlignVCenter
                                  : Qt::AlignLeft | Qt::AlignVCenter);
     return it;
-}
-
-QWidget *card(QWidget *parent, const QString &name)
-{
-    auto *w = new QWidget(parent);
-    w->setObjectName(name);
-    w->setAttribute(Qt::WA_StyledBackground, true);
-    w->setStyleSheet(QStringLiteral("#%1 { background: %2; border: 1px solid %3; border-radius: "
-                                    "10px; }")
-                         .arg(name, css(OperationsThemeColors::operationsSurface()),
-                              css(OperationsThemeColors::operationsBorder())));
-    return w;
 }
 
 } // namespace
@@ -405,7 +353,7 @@ QWidget *SessionHistoryTab::buildWide()
 
     const QList<DailyCashSessionHistory> rows = inView();
     const Totals t = totalsOf(rows);
-    QWidget *summary = card(body, QStringLiteral("sessionHistorySummary"));
+    QWidget *summary = surfaceCard(body, QStringLiteral("sessionHistorySummary"));
     auto *sc = new QVBoxLayout(summary);
     sc->setContentsMargins(14, 12, 14, 12);
     auto *top = new QHBoxLayout;
@@ -465,7 +413,7 @@ QWidget *SessionHistoryTab::buildWide()
     for (const QString &key : keys)
         headings << headingOf(key);
     const double px = 12.0 * m_view.fontScale;
-    QTableWidget *table = makeTable(body, headings, px);
+    QTableWidget *table = makeReportTable(body, headings, px, kTableLook);
     table->setObjectName(QStringLiteral("sessionHistoryTable"));
     table->setRowCount(int(rows.size()));
     const QColor text = OperationsThemeColors::operationsText();
@@ -486,7 +434,7 @@ QWidget *SessionHistoryTab::buildWide()
         }
     }
     table->resizeRowsToContents();
-    fitHeight(table);
+    fitTableHeight(table);
     QPointer self(this);
     connect(table, &QTableWidget::cellClicked, this, [self, rows](int r, int) {
         if (self && r >= 0 && r < rows.size()) self->showSessionDetailsDialog(rows[r]);
@@ -535,7 +483,7 @@ QWidget *SessionHistoryTab::buildNarrow()
     };
     int i = 0;
     for (const auto &c : cards) {
-        QWidget *box = card(body, QStringLiteral("sessionHistoryCard%1").arg(i));
+        QWidget *box = surfaceCard(body, QStringLiteral("sessionHistoryCard%1").arg(i));
         auto *bc = new QVBoxLayout(box);
         bc->addWidget(label(c.caption, box, 11, 400, OperationsThemeColors::operationsMuted()));
         QLabel *v = label(c.value, box, 15, 600, c.color);
@@ -556,10 +504,10 @@ QWidget *SessionHistoryTab::buildNarrow()
     toggle->setExpanded(true);
     col->addWidget(toggle);
     if (m_detailsShown) {
-        QTableWidget *table = makeTable(body,
-                                        {QStringLiteral("Date"), QStringLiteral("Opening"),
-                                         QStringLiteral("Closing"), QStringLiteral("Diff")},
-                                        11);
+        QTableWidget *table = makeReportTable(body,
+                                              {QStringLiteral("Date"), QStringLiteral("Opening"),
+                                               QStringLiteral("Closing"), QStringLiteral("Diff")},
+                                              11, kTableLook);
         table->setObjectName(QStringLiteral("sessionHistoryCompact"));
         table->setRowCount(int(rows.size()));
         const QColor text = OperationsThemeColors::operationsText();
@@ -578,7 +526,7 @@ QWidget *SessionHistoryTab::buildNarrow()
             }
         }
         table->resizeRowsToContents();
-        fitHeight(table);
+        fitTableHeight(table);
         QPointer self(this);
         connect(table, &QTableWidget::cellClicked, this, [self, rows](int r, int) {
             if (self && r >= 0 && r < rows.size()) self->showSessionDetailsDialog(rows[r]);
