@@ -259,6 +259,20 @@ private Q_SLOTS:
         QCOMPARE(tilloraErrorMessage(body, fallback), QStringLiteral("Amount: Must be positive."));
         QCOMPARE(tilloraErrorMessage(QJsonValue(), fallback), fallback);
     }
+
+    void ownTextSkipsTheBody()
+    {
+        // The server's body is not read: the failure's own message, without the kind prefix.
+        const auto own = [](auto thrown) {
+            return failureOwnText(std::make_exception_ptr(thrown), fallback);
+        };
+        QCOMPARE(own(failureWith(R"({"detail":"Closed."})", QStringLiteral("HTTP 404"))),
+                 QStringLiteral("HTTP 404"));
+        QCOMPARE(own(UserFacingError(QStringLiteral("No shift."))), QStringLiteral("No shift."));
+        QCOMPARE(own(std::runtime_error("Exception: raw")), QStringLiteral("Exception: raw"));
+        QCOMPARE(own(42), fallback);
+        QCOMPARE(failureOwnText(std::exception_ptr(), fallback), fallback);
+    }
 };
 
 MIRVANTO_TEST_MAIN(TestErrorMessage)

@@ -2,6 +2,7 @@
 
 #include "core/network/http_failure.h"
 #include "core/utils/lenient.h"
+#include "platform/user_facing_error.h"
 
 #include <QStringList>
 
@@ -205,6 +206,22 @@ QString tilloraErrorMessage(std::exception_ptr error, const QString &fallback)
 QString tilloraErrorMessage(const QJsonValue &data, const QString &fallback)
 {
     return errorBodyText(OrderedJson::fromJson(data)).value_or(fallback);
+}
+
+QString failureOwnText(std::exception_ptr error, const QString &fallback)
+{
+    if (!error) return fallback;
+    try {
+        std::rethrow_exception(error);
+    } catch (const HttpFailure &f) {
+        return f.message();
+    } catch (const UserFacingError &e) {
+        return e.message();
+    } catch (const std::exception &e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return fallback;
+    }
 }
 
 } // namespace mirvanto

@@ -60,4 +60,9 @@ QString tilloraErrorMessage(std::exception_ptr error, const QString &fallback);
 // it). Key order is QJsonObject's (alphabetical); failures keep the order the server sent.
 QString tilloraErrorMessage(const QJsonValue &data, const QString &fallback);
 
+// The thrown failure's own words, without reading a server body: the message of an HttpFailure
+// or a UserFacingError, else what(); `fallback` for a null pointer or anything else thrown.
+QString failureOwnText(std::exception_ptr error,
+                       const QString &fallback = QStringLiteral("Unknown error"));
+
 } // namespace mirvanto

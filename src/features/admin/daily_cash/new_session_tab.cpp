@@ -2,6 +2,7 @@
 
 #include "features/admin/daily_cash/daily_cash_ui.h"
 
+#include "core/network/error_message.h"
 #include "core/network/http_failure.h"
 #include "core/theme/operations_theme_colors.h"
 #include "core/theme/theme_controller.h"
@@ -9,7 +10,6 @@
 #include "features/admin/daily_cash/daily_cash_api.h"
 #include "features/admin/daily_cash/daily_count_figures.h"
 #include "platform/dialogs.h"
-#include "platform/user_facing_error.h"
 #include "shared/data/tillora_currencies.h"
 #include "shared/ui/tillora_button.h"
 #include "shared/ui/tillora_dialog_shell.h"
@@ -39,21 +39,6 @@ QLabel *text(const QString &value, QWidget *parent, int px = 13, int weight = 40
     QLabel *l = daily_cash_ui::label(value, parent, px, weight, color);
     l->setWordWrap(true);
     return l;
-}
-
-QString failureText(const std::exception_ptr &error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const HttpFailure &f) {
-        return f.message();
-    } catch (const UserFacingError &e) {
-        return e.message();
-    } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("Unknown error");
-    }
 }
 
 class TabDialog : public daily_cash_ui::TitledCard
@@ -138,7 +123,8 @@ QCoro::Task<> NewSessionTab::fetchCurrentSession()
             m_loadError = QStringLiteral("Connection failed: ") + failure.message();
     } catch (...) {
         if (!self) co_return;
-        m_loadError = QStringLiteral("Connection failed: ") + failureText(std::current_exception());
+        m_loadError =
+            QStringLiteral("Connection failed: ") + failureOwnText(std::current_exception());
     }
     m_loading = false;
     rebuild();
@@ -165,7 +151,7 @@ QCoro::Task<> NewSessionTab::fetchShifts()
     } catch (...) {
         if (!self) co_return;
         m_actionError =
-            QStringLiteral("Connection failed: ") + failureText(std::current_exception());
+            QStringLiteral("Connection failed: ") + failureOwnText(std::current_exception());
     }
     rebuild();
 }
@@ -281,7 +267,7 @@ QCoro::Task<> NewSessionTab::openSession(DailyCashShift shift, QString note)
             failed = QStringLiteral("Connection failed: ") + failure.message();
     } catch (...) {
         if (!self) co_return;
-        failed = QStringLiteral("Connection failed: ") + failureText(std::current_exception());
+        failed = QStringLiteral("Connection failed: ") + failureOwnText(std::current_exception());
     }
     if (opened || refused) {
         co_await fetchCurrentSession();

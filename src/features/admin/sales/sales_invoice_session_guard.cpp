@@ -38,21 +38,6 @@ bool screenGone(const QPointer<QWidget> &context)
     return !context || !context->isVisible();
 }
 
-QString errorText(const std::exception_ptr &error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const HttpFailure &f) {
-        return f.message();
-    } catch (const UserFacingError &e) {
-        return e.message();
-    } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("Unknown error");
-    }
-}
-
 const HttpFailure *asHttp(const std::exception_ptr &error, HttpFailure &holder)
 {
     try {
@@ -295,7 +280,7 @@ QCoro::Task<std::optional<bool>> SalesInvoiceSessionGuard::hasOpenSession(QWidge
         showSnack(guard, QStringLiteral("We could not verify the Cash Session. Please try again."),
                   TilloraMessageType::error);
     } else {
-        showSnack(guard, QStringLiteral("Connection failed: ") + errorText(failure),
+        showSnack(guard, QStringLiteral("Connection failed: ") + failureOwnText(failure),
                   TilloraMessageType::error);
     }
     co_return std::nullopt;
@@ -321,7 +306,7 @@ QCoro::Task<bool> SalesInvoiceSessionGuard::showShiftPickerAndOpen(QWidget *cont
         co_return false;
     } catch (...) {
         showSnack(guard,
-                  QStringLiteral("Connection failed: ") + errorText(std::current_exception()),
+                  QStringLiteral("Connection failed: ") + failureOwnText(std::current_exception()),
                   TilloraMessageType::error);
         co_return false;
     }
@@ -361,7 +346,7 @@ QCoro::Task<bool> SalesInvoiceSessionGuard::openSession(QWidget *context, DailyC
     } catch (...) {
         g_isOpeningSession = false;
         showSnack(guard,
-                  QStringLiteral("Connection failed: ") + errorText(std::current_exception()),
+                  QStringLiteral("Connection failed: ") + failureOwnText(std::current_exception()),
                   TilloraMessageType::error);
         co_return false;
     }
