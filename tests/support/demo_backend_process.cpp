@@ -1,5 +1,10 @@
 #include "support/demo_backend_process.h"
 
+#include "core/network/api_client.h"
+#include "support/task_wait.h"
+
+#include <QJsonObject>
+
 #include <QDeadlineTimer>
 #include <QRegularExpression>
 
@@ -59,6 +64,26 @@ QByteArray DemoBackendProcess::output()
 {
     m_output += m_process.readAll();
     return m_output;
+}
+
+bool DemoBackendProcess::startSignedIn(const QString &identity, QString *error)
+{
+    if (!start(error)) return false;
+    ApiClient::resetForTests();
+    ApiClient::setServerAddress(m_url);
+    try {
+        const auto reply = waitForTask(ApiClient::client().post(
+            QStringLiteral("accounts/login/"),
+            QJsonObject{{QStringLiteral("identity"), identity},
+                        {QStringLiteral("password"), QStringLiteral("demo-") + identity}}));
+        const QString token = reply.object().value(QStringLiteral("access")).toString();
+        if (token.isEmpty()) throw std::runtime_error("the sign-in reply has no access token");
+        ApiClient::setAuthToken(token);
+        return true;
+    } catch (const std::exception &e) {
+        if (error) *error = QStringLiteral("signing in as %1: %2").arg(identity, e.what());
+        return false;
+    }
 }
 
 } // namespace mirvanto::test

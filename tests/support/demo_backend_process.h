@@ -20,6 +20,10 @@ public:
     static bool available();
     // Starts it and waits for its "listening on" line; false, with the reason, otherwise.
     bool start(QString *error = nullptr);
+    // Starts it, points the API client (reset) at it and signs in as one of the demo users
+    // ("owner", "cashier", ...; the password is "demo-" and the name); false, with the reason,
+    // otherwise.
+    bool startSignedIn(const QString &identity, QString *error = nullptr);
     // SIGTERM, then waits; true when it stopped cleanly with exit code 0.
     bool stop();
 
