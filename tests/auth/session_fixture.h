@@ -12,8 +12,10 @@
 #include "features/auth/auth_notifier.h"
 #include "features/auth/auth_service.h"
 #include "features/auth/session_hooks.h"
+#include "platform/navigator.h"
 #include "platform/preferences_store.h"
 #include "platform/secret_store.h"
+#include "routes/app_router.h"
 #include "support/fake_server.h"
 #include "support/task_wait.h"
 #include "support/test_main.h"
@@ -107,6 +109,20 @@ inline void serveBranches(FakeServer &server)
 inline std::optional<QString> storedSecret(const QString &key)
 {
     return waitForTask(SecretStore::read(key));
+}
+
+// Signs in as a user of `role` (the auth state only), installs the app's routes on `nav`, shows
+// it at 1200 x 760 and opens `route`.
+inline void openRouteAs(Navigator &nav, const QString &role, const QString &route)
+{
+    AuthState state;
+    state.isAuthenticated = true;
+    state.role = role;
+    authProvider()->setStateForTests(state);
+    AppRouter::install(&nav);
+    nav.resize(1200, 760);
+    nav.show();
+    nav.replaceAll(route);
 }
 
 } // namespace mirvanto::test

@@ -48,15 +48,8 @@ private Q_SLOTS:
     // "/admin/customers" opens the module with every right; "Back Home" leaves it for "/admin".
     void reachedFromTheAdminRoute()
     {
-        AuthState state;
-        state.isAuthenticated = true;
-        state.role = QStringLiteral("manager");
-        authProvider()->setStateForTests(state);
         Navigator nav;
-        AppRouter::install(&nav);
-        nav.resize(1200, 760);
-        nav.show();
-        nav.replaceAll(QStringLiteral("/admin/customers"));
+        openRouteAs(nav, QStringLiteral("manager"), QStringLiteral("/admin/customers"));
         QTRY_VERIFY(nav.currentPage() &&
                     nav.currentPage()->findChild<CustomersModule *>("customersModule"));
         auto *module = nav.currentPage()->findChild<CustomersModule *>("customersModule");

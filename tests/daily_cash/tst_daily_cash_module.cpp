@@ -29,15 +29,8 @@ private Q_SLOTS:
     // "Back Home" returns to "/admin".
     void reachedFromTheAdminRoute()
     {
-        AuthState state;
-        state.isAuthenticated = true;
-        state.role = QStringLiteral("manager");
-        authProvider()->setStateForTests(state);
         Navigator nav;
-        AppRouter::install(&nav);
-        nav.resize(1200, 760);
-        nav.show();
-        nav.replaceAll(QStringLiteral("/admin/sessions"));
+        openRouteAs(nav, QStringLiteral("manager"), QStringLiteral("/admin/sessions"));
         QTRY_VERIFY(nav.currentPage() &&
                     nav.currentPage()->findChild<DailyCashModule *>("dailyCashModule"));
         auto *module = nav.currentPage()->findChild<DailyCashModule *>("dailyCashModule");

@@ -155,15 +155,8 @@ private Q_SLOTS:
 
     void adminRouteOpensTheModuleAndBackHomeLeaves()
     {
-        AuthState state;
-        state.isAuthenticated = true;
-        state.role = QStringLiteral("manager");
-        authProvider()->setStateForTests(state);
         Navigator nav;
-        AppRouter::install(&nav);
-        nav.resize(1200, 760);
-        nav.show();
-        nav.replaceAll(QStringLiteral("/admin/suppliers"));
+        openRouteAs(nav, QStringLiteral("manager"), QStringLiteral("/admin/suppliers"));
         QTRY_VERIFY(nav.currentPage() &&
                     nav.currentPage()->findChild<SuppliersModule *>("suppliersModule"));
         auto *module = nav.currentPage()->findChild<SuppliersModule *>("suppliersModule");
