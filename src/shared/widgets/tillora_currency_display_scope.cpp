@@ -1,5 +1,7 @@
 #include "shared/widgets/tillora_currency_display_scope.h"
 
+#include "platform/ancestor_watch.h"
+
 #include "core/business/tillora_business_settings_state.h"
 #include "core/currency/tillora_currency_state.h"
 #include "core/currency/tillora_fx_rates.h"
@@ -7,7 +9,6 @@
 #include "core/user/tillora_user_settings_state.h"
 #include "shared/data/tillora_currencies.h"
 
-#include <QEvent>
 #include <QJsonObject>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -17,47 +18,6 @@
 namespace mirvanto {
 
 namespace {
-
-// Follows the scope above one widget and calls back when its data changes.
-class ScopeWatcher : public QObject
-{
-public:
-    ScopeWatcher(QWidget *widget, std::function<void()> onChanged)
-        : QObject(widget)
-        , m_widget(widget)
-        , m_onChanged(std::move(onChanged))
-    {
-        widget->installEventFilter(this);
-        attach(false);
-    }
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (watched == m_widget &&
-            (event->type() == QEvent::ParentChange || event->type() == QEvent::Show))
-            attach(true);
-        return false;
-    }
-
-private:
-    void attach(bool notifyOnMove)
-    {
-        TilloraCurrencyDisplayScope *scope = TilloraCurrencyDisplayScope::find(m_widget);
-        if (scope == m_scope) return;
-        disconnect(m_connection);
-        m_scope = scope;
-        if (scope)
-            m_connection = connect(scope, &TilloraCurrencyDisplayScope::changed, this,
-                                   [this] { m_onChanged(); });
-        if (notifyOnMove) m_onChanged();
-    }
-
-    QWidget *m_widget;
-    std::function<void()> m_onChanged;
-    QPointer<TilloraCurrencyDisplayScope> m_scope;
-    QMetaObject::Connection m_connection;
-};
 
 // (Braced lists stay out of the coroutine below: GCC 12 miscompiles them there.)
 QJsonObject businessFlags(const TilloraBusinessCurrencySettings &settings)
@@ -154,11 +114,7 @@ void TilloraCurrencyDisplayScope::setChild(QWidget *child)
 
 TilloraCurrencyDisplayScope *TilloraCurrencyDisplayScope::find(const QWidget *widget)
 {
-    for (const QWidget *w = widget; w; w = w->parentWidget()) {
-        if (auto *scope = qobject_cast<const TilloraCurrencyDisplayScope *>(w))
-            return const_cast<TilloraCurrencyDisplayScope *>(scope);
-    }
-    return nullptr;
+    return nearestAncestor<TilloraCurrencyDisplayScope>(widget);
 }
 
 TilloraCurrencyDisplayData TilloraCurrencyDisplayScope::of(const QWidget *widget)
@@ -169,8 +125,7 @@ TilloraCurrencyDisplayData TilloraCurrencyDisplayScope::of(const QWidget *widget
 
 void TilloraCurrencyDisplayScope::watch(QWidget *widget, std::function<void()> onChanged)
 {
-    if (!widget || !onChanged) return;
-    new ScopeWatcher(widget, std::move(onChanged));
+    watchNearestAncestor<TilloraCurrencyDisplayScope>(widget, std::move(onChanged));
 }
 
 void TilloraCurrencyDisplayScope::reload()

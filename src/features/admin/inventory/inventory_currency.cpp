@@ -1,54 +1,10 @@
 #include "features/admin/inventory/inventory_currency.h"
 
-#include <QEvent>
+#include "platform/ancestor_watch.h"
+
 #include <QVBoxLayout>
 
 namespace mirvanto {
-
-namespace {
-
-// Follows the carrier above one widget and calls back when its data changes.
-class CarrierWatcher : public QObject
-{
-public:
-    CarrierWatcher(QWidget *widget, std::function<void()> onChanged)
-        : QObject(widget)
-        , m_widget(widget)
-        , m_onChanged(std::move(onChanged))
-    {
-        widget->installEventFilter(this);
-        attach(false);
-    }
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (watched == m_widget &&
-            (event->type() == QEvent::ParentChange || event->type() == QEvent::Show))
-            attach(true);
-        return false;
-    }
-
-private:
-    void attach(bool notifyOnMove)
-    {
-        InventoryCurrency *carrier = InventoryCurrency::find(m_widget);
-        if (carrier == m_carrier) return;
-        disconnect(m_connection);
-        m_carrier = carrier;
-        if (carrier)
-            m_connection =
-                connect(carrier, &InventoryCurrency::changed, this, [this] { m_onChanged(); });
-        if (notifyOnMove) m_onChanged();
-    }
-
-    QWidget *m_widget;
-    std::function<void()> m_onChanged;
-    QPointer<InventoryCurrency> m_carrier;
-    QMetaObject::Connection m_connection;
-};
-
-} // namespace
 
 InventoryCurrency::InventoryCurrency(InventoryCurrencyData data, QWidget *content, QWidget *parent)
     : QWidget(parent)
@@ -81,11 +37,7 @@ void InventoryCurrency::setContent(QWidget *content)
 
 InventoryCurrency *InventoryCurrency::find(const QWidget *widget)
 {
-    for (const QWidget *w = widget; w; w = w->parentWidget()) {
-        if (auto *carrier = qobject_cast<const InventoryCurrency *>(w))
-            return const_cast<InventoryCurrency *>(carrier);
-    }
-    return nullptr;
+    return nearestAncestor<InventoryCurrency>(widget);
 }
 
 InventoryCurrencyData InventoryCurrency::of(const QWidget *widget)
@@ -96,8 +48,7 @@ InventoryCurrencyData InventoryCurrency::of(const QWidget *widget)
 
 void InventoryCurrency::watch(QWidget *widget, std::function<void()> onChanged)
 {
-    if (!widget || !onChanged) return;
-    new CarrierWatcher(widget, std::move(onChanged));
+    watchNearestAncestor<InventoryCurrency>(widget, std::move(onChanged));
 }
 
 } // namespace mirvanto

@@ -1,10 +1,10 @@
 #include "features/admin/sales/sales_access.h"
 
+#include "platform/ancestor_watch.h"
+
 #include <QVBoxLayout>
 
 namespace mirvanto {
-
-namespace {} // namespace
 
 SalesAccess::SalesAccess(QSet<QString> codes, bool fullAccess, QString homeRoute, bool isEmployee)
     : m_codes(std::move(codes))
@@ -248,10 +248,7 @@ void SalesAccessScope::setAccess(SalesAccessPtr access)
 
 SalesAccessScope *SalesAccessScope::find(const QWidget *widget)
 {
-    for (const QWidget *w = widget; w; w = w->parentWidget()) {
-        if (auto *scope = qobject_cast<SalesAccessScope *>(const_cast<QWidget *>(w))) return scope;
-    }
-    return nullptr;
+    return nearestAncestor<SalesAccessScope>(widget);
 }
 
 SalesAccessPtr SalesAccessScope::of(const QWidget *widget)
