@@ -11,6 +11,7 @@
 #include "shared/ui/tillora_toasts.h"
 #include "shared/widgets/tillora_currency_display_scope.h"
 #include "support/fake_server.h"
+#include "support/widget_helpers.h"
 
 #include <QAbstractButton>
 #include <QDialog>
@@ -48,10 +49,10 @@ template <typename W> struct ShownInScopes
         : widget(w)
     {
         auto *currency = new TilloraCurrencyDisplayScope(w);
-        currency->setData(returnsDisplay());
         scope = std::make_unique<SalesAccessScope>(SalesAccess::admin(), currency);
         scope->resize(width, height);
         scope->show();
+        waitFor([currency] { return currency->data().loaded; });
     }
 };
 
@@ -63,7 +64,8 @@ inline void startReturnsServer(FakeServer &server)
     resetSales(server.url());
     server.on("GET", "business-settings/me/",
               FakeReply::json(200, QJsonObject{{"base_currency", "USD"},
-                                               {"enabled_currencies", QJsonArray{"SLSH"}}}));
+                                               {"enabled_currencies", QJsonArray{"SLSH"}},
+                                               {"currency_symbols", QJsonObject{{"USD", "$"}}}}));
 }
 
 inline void stopReturnsServer(FakeServer &server)

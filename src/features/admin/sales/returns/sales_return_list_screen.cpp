@@ -37,6 +37,9 @@ std::optional<QDate> &todayOverride()
     return today;
 }
 
+// Wide enough for "Approve" and the row menu side by side.
+constexpr int kActionWidth = 168;
+
 QDate today()
 {
     return todayOverride().value_or(QDate::currentDate());
@@ -396,6 +399,7 @@ QWidget *SalesReturnListScreen::actionCell(const QJsonObject &row, QWidget *pare
     approve->setObjectName(QStringLiteral("salesReturnApprove"));
     approve->setIconName(QStringLiteral("check"));
     approve->setLoading(mine);
+    approve->setButtonHeight(34);
     QPointer<SalesReturnListScreen> self(this);
     if (!m_approvingId)
         approve->setOnPressed([self, row] {
@@ -406,6 +410,7 @@ QWidget *SalesReturnListScreen::actionCell(const QJsonObject &row, QWidget *pare
     more->setObjectName(QStringLiteral("salesReturnMore"));
     more->setText(QStringLiteral("⋮"));
     more->setAutoRaise(true);
+    more->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; }"));
     more->setPopupMode(QToolButton::InstantPopup);
     auto *menu = new QMenu(more);
     menu->addAction(QStringLiteral("Open"), this, [self, row] {
@@ -448,7 +453,7 @@ QWidget *SalesReturnListScreen::buildTable()
     TilloraTableHead::Options centred;
     centred.centered = true;
     auto *actionHead = new TilloraTableHead(QStringLiteral("Action"), centred, head);
-    actionHead->setFixedWidth(128);
+    actionHead->setFixedWidth(kActionWidth);
     hl->addWidget(actionHead);
     tl->addWidget(head);
 
@@ -487,7 +492,7 @@ QWidget *SalesReturnListScreen::buildTable()
             new TilloraTableCell(SalesReturnTexts::refundAmount(row, display), numeric, line),
             shares[5]);
         QWidget *action = actionCell(row, line);
-        action->setFixedWidth(128);
+        action->setFixedWidth(kActionWidth);
         ll->addWidget(action);
         tl->addWidget(line);
     }
@@ -544,7 +549,7 @@ QWidget *SalesReturnListScreen::buildCards()
             approve->setObjectName(QStringLiteral("salesReturnApprove"));
             cl->addWidget(approve);
         } else {
-            cl->addWidget(statusPill(SalesReturnTexts::status(row), card));
+            cl->addWidget(statusPill(SalesReturnTexts::status(row), card), 0, Qt::AlignVCenter);
         }
         vl->addWidget(card);
     }
