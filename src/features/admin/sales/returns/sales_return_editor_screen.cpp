@@ -105,6 +105,7 @@ void SalesReturnEditorScreen::buildForm()
     m_form->setObjectName(QStringLiteral("salesReturnForm"));
     auto *form = new QFormLayout(m_form);
     form->setContentsMargins(0, 0, 0, 0);
+    form->setRowWrapPolicy(QFormLayout::WrapLongRows);
     auto edited = [this] { markDirty(); };
     m_returnNo = new QLineEdit(m_form);
     m_returnNo->setObjectName(QStringLiteral("returnNoField"));
@@ -594,6 +595,14 @@ void SalesReturnEditorScreen::redraw()
     in.busy = m_saving;
     in.emptyItemsText = QStringLiteral("No return items have been loaded yet.");
     in.showFooterAddItem = false;
+    in.itemsFlex = 3;
+    in.sideRailFlex = 2;
+    auto *headerInfo = new QLabel(
+        (m_returnId ? QStringLiteral("Sales Return  ") : QStringLiteral("New Sales Return  ")) +
+        m_status);
+    headerInfo->setObjectName(QStringLiteral("salesReturnHeaderInfo"));
+    headerInfo->setStyleSheet(QStringLiteral("font-weight: 700; font-size: 15px;"));
+    in.itemsHeaderInfo = headerInfo;
     const QString rate = fxText();
     for (qsizetype i = 0; i < m_lines.size(); ++i) {
         const SalesReturnLine &l = m_lines.at(i);
