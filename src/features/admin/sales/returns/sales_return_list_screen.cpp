@@ -294,10 +294,14 @@ QCoro::Task<> SalesReturnListScreen::openReturn(QJsonObject row)
 
 QCoro::Task<> SalesReturnListScreen::createReturn()
 {
+    if (m_creating) co_return;
     QPointer<SalesReturnListScreen> self(this);
+    m_creating = true;
     auto showing = showCreateSalesReturnDialog(this);
     const bool created = co_await showing;
-    if (!self || !created) co_return;
+    if (!self) co_return;
+    m_creating = false;
+    if (!created) co_return;
     auto reload = fetch();
     co_await reload;
 }

@@ -75,6 +75,7 @@ private:
     bool m_loading = false;
     std::optional<qint64> m_approvingId;
     bool m_confirming = false;
+    bool m_creating = false;
     QList<QJsonObject> m_rows;
     QDate m_from;
     QDate m_to;
