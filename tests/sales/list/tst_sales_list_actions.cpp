@@ -67,6 +67,9 @@ private slots:
         QTest::newRow("approved with a draft payment")
             << QByteArray(R"({"id":5,"status":"APPROVED","items_count":1})") << all << true
             << QStringList{"Approve Payment", "Return to Draft"};
+        QTest::newRow("approved, return right")
+            << QByteArray(R"({"id":5,"status":"APPROVED","items_count":1})")
+            << QStringList{"sales.return"} << false << QStringList{"Sales Return"};
         QTest::newRow("approved, no edit right")
             << QByteArray(R"({"id":5,"status":"APPROVED","items_count":1})")
             << QStringList{"sales.approved.view"} << true << QStringList{};

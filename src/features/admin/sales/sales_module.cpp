@@ -13,6 +13,8 @@
 #include "features/admin/sales/quotations/quotation_editor_screen.h"
 #include "features/admin/sales/quotations/quotation_list_screen.h"
 #include "features/admin/sales/quotations/quotations_special_items_screen.h"
+#include "features/admin/sales/returns/sales_return_editor_screen.h"
+#include "features/admin/sales/returns/sales_return_list_screen.h"
 #include "features/admin/sales/sales_nav.h"
 #include "features/admin/sales/sales_placeholder_page.h"
 #include "shared/widgets/tillora_branch_change_listener.h"
@@ -331,6 +333,9 @@ QWidget *SalesModule::pageFor(const QString &route, const QVariantMap &args, QWi
     }
     if (route == QStringLiteral("/quotations-special-items"))
         return new QuotationsSpecialItemsScreen(parent);
+    if (route == QStringLiteral("/sale-returns")) return new SalesReturnListScreen(parent);
+    if (route == QStringLiteral("/sale-return-editor"))
+        return new SalesReturnEditorScreen(SalesReturnEditorScreen::idFromRouteArgs(args), parent);
     if (route == DailyCashNav::kBuckets) return new DailyBucketsPage(parent);
     if (route == DailyCashNav::kClosing) return new DailyCashSessionClosingPage(parent);
     if (route == DailyCashNav::kSessions) return new SessionScreen(parent);

@@ -9,6 +9,7 @@
 #include "features/admin/sales/list/approve_invoice_dialog.h"
 #include "features/admin/sales/list/sales_list_api.h"
 #include "features/admin/sales/list/sales_list_rows.h"
+#include "features/admin/sales/returns/create_sales_return_dialog.h"
 #include "features/admin/sales/sales_access.h"
 #include "features/admin/sales/sales_invoice_session_guard.h"
 #include "features/admin/sales/sales_nav.h"
@@ -411,6 +412,8 @@ QList<std::pair<QString, QString>> SalesListState::rowActions(const QJsonObject 
         out.push_back({QStringLiteral("approve_payment"), QStringLiteral("Approve Payment")});
     if (can(QStringLiteral("sales.approved.edit")) && status == QStringLiteral("APPROVED"))
         out.push_back({QStringLiteral("return_draft"), QStringLiteral("Return to Draft")});
+    if (can(QStringLiteral("sales.return")) && status == QStringLiteral("APPROVED"))
+        out.push_back({QStringLiteral("sales_return"), QStringLiteral("Sales Return")});
     out.push_back({QStringLiteral("pdf"), QStringLiteral("Download PDF")});
     out.push_back({QStringLiteral("png"), QStringLiteral("Download PNG")});
     out.push_back({QStringLiteral("pdf_images"), QStringLiteral("Download PDF + Images")});
@@ -432,6 +435,8 @@ void SalesListState::runAction(const QString &value, const QJsonObject &row)
         approveDraftPaymentForSale(row);
     else if (value == QStringLiteral("return_draft"))
         returnApprovedInvoiceToDraft(row);
+    else if (value == QStringLiteral("sales_return"))
+        showCreateSalesReturnDialog(m_context, row);
     else if (value == QStringLiteral("pdf"))
         downloadInvoice(row, false, false);
     else if (value == QStringLiteral("png"))

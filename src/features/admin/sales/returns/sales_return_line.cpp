@@ -1,0 +1,177 @@
+#include "features/admin/sales/returns/sales_return_line.h"
+
+#include "core/utils/lenient.h"
+#include "core/utils/number_format.h"
+#include "platform/user_facing_error.h"
+
+namespace mirvanto {
+
+namespace {
+
+// A number, or a text read as a decimal; none for anything else.
+std::optional<QuoteDecimal> decimalOrNull(const QJsonValue &v)
+{
+    if (v.isDouble()) return QuoteDecimal::fromDouble(v.toDouble());
+    if (v.isString()) return QuoteDecimal::parse(v.toString());
+    return std::nullopt;
+}
+
+QuoteDecimal decimal(const QJsonValue &v)
+{
+    return decimalOrNull(v).value_or(QuoteDecimal());
+}
+
+QString nameOf(const QJsonObject &item)
+{
+    for (const char *key : {"product_name", "service_item_name"}) {
+        const QString text = lenient::toTrimmedString(item.value(QLatin1String(key)));
+        if (!text.isEmpty()) return text;
+    }
+    return QStringLiteral("Item");
+}
+
+QString currencyOf(const QJsonObject &item)
+{
+    const QString text = lenient::toTrimmedString(item.value(QStringLiteral("unit_currency")));
+    return text.isEmpty() ? QStringLiteral("USD") : text.toUpper();
+}
+
+QuoteDecimal remainingOf(const QJsonValue &reported, QuoteDecimal sold)
+{
+    const std::optional<QuoteDecimal> left = decimalOrNull(reported);
+    if (!left) return sold;
+    return left->isPositive() ? *left : QuoteDecimal();
+}
+
+} // namespace
+
+QList<SalesReturnLine> SalesReturnLine::fromInvoice(const QJsonObject &invoice)
+{
+    QList<SalesReturnLine> out;
+    for (const QJsonObject &item :
+         lenient::objectsOf(invoice.value(QStringLiteral("items")).toArray())) {
+        SalesReturnLine line;
+        line.sold = decimal(item.value(QStringLiteral("qty")));
+        if (!line.sold.isPositive()) continue;
+        const std::optional<qint64> id = lenient::toInt64OrNull(item.value(QStringLiteral("id")));
+        if (!id) throw UserFacingError(QStringLiteral("An invoice line has no id."));
+        line.saleItemId = *id;
+        line.name = nameOf(item);
+        const QString type = lenient::toTrimmedString(item.value(QStringLiteral("line_type")));
+        line.lineType = type.isEmpty() ? QStringLiteral("PRODUCT") : type.toUpper();
+        line.unitCurrency = currencyOf(item);
+        line.returned = decimal(item.value(QStringLiteral("approved_returned_qty")));
+        line.remaining =
+            remainingOf(item.value(QStringLiteral("remaining_returnable_qty")), line.sold);
+        line.unitPriceUsd = decimal(item.value(QStringLiteral("unit_price_usd")));
+        line.unitPriceSlsh = decimal(item.value(QStringLiteral("unit_price_slsh")));
+        out.push_back(line);
+    }
+    return out;
+}
+
+QList<SalesReturnLine> SalesReturnLine::fromReturn(const QJsonObject &ret)
+{
+    QList<SalesReturnLine> out;
+    for (const QJsonObject &item :
+         lenient::objectsOf(ret.value(QStringLiteral("items")).toArray())) {
+        SalesReturnLine line;
+        const std::optional<qint64> id =
+            lenient::toInt64OrNull(item.value(QStringLiteral("sale_item")));
+        if (!id) throw UserFacingError(QStringLiteral("A return line names no invoice line."));
+        line.saleItemId = *id;
+        const QJsonValue service = item.value(QStringLiteral("service_item"));
+        line.lineType = service.isUndefined() || service.isNull() ? QStringLiteral("PRODUCT")
+                                                                  : QStringLiteral("SERVICE");
+        line.name = nameOf(item);
+        line.unitCurrency = currencyOf(item);
+        line.sold = decimal(item.value(QStringLiteral("sale_item_qty")));
+        line.returned = decimal(item.value(QStringLiteral("sale_item_returned_qty")));
+        line.remaining = remainingOf(
+            item.value(QStringLiteral("sale_item_remaining_returnable_qty")), line.sold);
+        line.unitPriceUsd = decimal(item.value(QStringLiteral("unit_price_usd")));
+        line.unitPriceSlsh = decimal(item.value(QStringLiteral("unit_price_slsh")));
+        line.qtyText = lenient::textForm(item.value(QStringLiteral("qty")));
+        line.noteText = lenient::textForm(item.value(QStringLiteral("note")));
+        line.selected = decimal(item.value(QStringLiteral("qty"))).isPositive();
+        out.push_back(line);
+    }
+    return out;
+}
+
+void SalesReturnLine::setSelected(bool on)
+{
+    if (on && !returnable() && !selected) return;
+    selected = on;
+    if (on && qtyText.trimmed().isEmpty())
+        qtyText =
+            remaining >= QuoteDecimal::fromInt(1) ? QStringLiteral("1") : formatQty(remaining);
+}
+
+QuoteDecimal SalesReturnLine::typedQty() const
+{
+    QString text = qtyText;
+    text.remove(QLatin1Char(','));
+    return QuoteDecimal::parse(text.trimmed()).value_or(QuoteDecimal());
+}
+
+QString SalesReturnLine::formatQty(QuoteDecimal value)
+{
+    static const NumberFormat format(QStringLiteral("#,##0.###"));
+    return format.format(value.toDouble());
+}
+
+QString SalesReturnLine::formatPrice(QuoteDecimal value)
+{
+    return NumberFormat::formatFixed(value.toDouble(), 2);
+}
+
+SalesReturnItems salesReturnItems(const QList<SalesReturnLine> &lines)
+{
+    SalesReturnItems out;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const SalesReturnLine &line = lines.at(i);
+        if (!line.selected) continue;
+        const QuoteDecimal qty = line.typedQty();
+        if (!qty.isPositive()) continue;
+        if (qty > line.remaining) {
+            out.items = {};
+            out.tooHigh = i;
+            return out;
+        }
+        out.items.push_back(QJsonObject{{QStringLiteral("sale_item"), line.saleItemId},
+                                        {QStringLiteral("qty"), qty.fixed(3)},
+                                        {QStringLiteral("note"), line.noteText.trimmed()}});
+    }
+    return out;
+}
+
+QuoteDecimal salesReturnTotalUsd(const QList<SalesReturnLine> &lines)
+{
+    QuoteDecimal total;
+    for (const SalesReturnLine &line : lines) {
+        if (!line.selected) continue;
+        const QuoteDecimal qty = line.typedQty();
+        if (qty.isPositive()) total += line.unitPriceUsd * qty;
+    }
+    return total;
+}
+
+QuoteDecimal salesReturnPreviewUsd(const QList<SalesReturnLine> &lines, const QString &fxText)
+{
+    const QuoteDecimal rate = QuoteDecimal::parse(fxText.trimmed()).value_or(QuoteDecimal());
+    QuoteDecimal total;
+    for (const SalesReturnLine &line : lines) {
+        if (!line.selected) continue;
+        const QuoteDecimal qty = line.typedQty();
+        if (!qty.isPositive()) continue;
+        if (line.unitCurrency == QStringLiteral("USD") || line.unitPriceUsd.isPositive()) {
+            total += line.unitPriceUsd * qty;
+        } else if (rate.isPositive()) {
+            if (const auto usd = (line.unitPriceSlsh * qty).dividedBy(rate)) total += *usd;
+        }
+    }
+    return total;
+}
+
+} // namespace mirvanto

@@ -1,0 +1,218 @@
+// The create-return dialog: the approved invoices of a day, the lines of the chosen invoice
+// capped by what is left to return, the checks before "Create", the request it sends, and
+// failures (a refusal, a reply without an id), one create at a time.
+
+#include "features/admin/sales/returns/create_sales_return_dialog.h"
+#include "sales/returns/sales_returns_fixture.h"
+#include "support/task_wait.h"
+#include "support/test_main.h"
+#include "support/widget_helpers.h"
+
+#include <QLabel>
+#include <QTest>
+
+using namespace mirvanto;
+using namespace mirvanto::test;
+
+class TestSalesReturnsCreate : public TestCase
+{
+    Q_OBJECT
+
+private:
+    FakeServer m_server;
+    using Shown = ShownInScopes<QWidget>;
+
+    // The dialog over a shown page; `invoice` opens it on that invoice.
+    struct Open
+    {
+        std::unique_ptr<Shown> page;
+        QPointer<CreateSalesReturnDialog> dialog;
+    };
+    Open open(std::optional<QJsonObject> invoice = std::nullopt)
+    {
+        Open o;
+        o.page = std::make_unique<Shown>(new QWidget, 1100, 820);
+        o.dialog = new CreateSalesReturnDialog(invoice, o.page->widget);
+        o.dialog->show();
+        waitFor([&o] {
+            return !o.dialog->isLoadingSupport() && !o.dialog->isLoadingInvoices() &&
+                   !o.dialog->isLoadingLines();
+        });
+        return o;
+    }
+
+    // The warning or error a press of "Create" gives after the lines were set as in `typed`.
+    QString createWith(CreateSalesReturnDialog *d, const QStringList &typed)
+    {
+        for (qsizetype i = 0; i < typed.size(); ++i) {
+            if (typed[i].isEmpty()) continue;
+            d->toggleLine(i, true);
+            d->setLineQty(i, typed[i]);
+        }
+        waitForTask(d->save());
+        return toastText();
+    }
+
+protected:
+    void setUp() override
+    {
+        startReturnsServer(m_server);
+        CreateSalesReturnDialog::setTodayForTests(QDate(2026, 12, 14));
+        m_server.on("GET", "sales/", FakeReply::json(200, QJsonArray{invoiceRow()}));
+        m_server.on("GET", "sales/41/", FakeReply::json(200, invoiceDetail()));
+        m_server.on("GET", "payments/accounts/", FakeReply::json(200, refundAccounts()));
+        m_server.on("GET", "sessions/current/",
+                    FakeReply::json(200, QJsonObject{{"id", 12}, {"status", "OPEN"}}));
+        m_server.on("POST", "sale-returns/", FakeReply::json(201, QJsonObject{{"id", 77}}));
+    }
+    void tearDown() override
+    {
+        CreateSalesReturnDialog::setTodayForTests(std::nullopt);
+        stopReturnsServer(m_server);
+    }
+
+private Q_SLOTS:
+    void invoicesOfTheDay()
+    {
+        m_server.on("GET", "sales/", FakeReply::json(200, QJsonArray{}));
+        Open o = open();
+        const auto sent = m_server.requestsTo("GET", "sales/");
+        QCOMPARE(sent.size(), 1);
+        QCOMPARE(sent[0].queryValue("status"), QStringLiteral("APPROVED"));
+        QCOMPARE(sent[0].queryValue("date"), QStringLiteral("2026-12-14"));
+        QVERIFY(showsText(o.dialog, QStringLiteral("No invoices found for 2026-12-14.")));
+        // A search keeps the day.
+        o.dialog->setSearchText(QStringLiteral(" INV-0041 "));
+        waitForTask(o.dialog->loadInvoices());
+        const auto searched = m_server.requestsTo("GET", "sales/");
+        QCOMPARE(searched.last().queryValue("invoice_no"), QStringLiteral("INV-0041"));
+        QCOMPARE(searched.last().queryValue("date"), QStringLiteral("2026-12-14"));
+    }
+
+    // Lines show what is left: a line with nothing left cannot be ticked; one without the
+    // figure offers all it sold; one with nothing sold is not offered.
+    void pickingAnInvoiceOffersWhatIsLeft()
+    {
+        Open o = open();
+        QCOMPARE(o.dialog->invoices().size(), 1);
+        QVERIFY(
+            !saveScreenshot(o.dialog, QStringLiteral("sales_return_create_invoices")).isEmpty());
+        waitForTask(o.dialog->pickInvoice(invoiceRow()));
+        QCOMPARE(o.dialog->lines().size(), 3);
+        QCOMPARE(o.dialog->fxText(), QStringLiteral("8500"));
+        o.dialog->toggleLine(0, true);
+        o.dialog->toggleLine(1, true);
+        QCOMPARE(o.dialog->lines()[0].qtyText, QStringLiteral("1"));
+        QVERIFY(!o.dialog->lines()[1].selected);
+        QCOMPARE(o.dialog->lines()[2].remaining, QuoteDecimal::fromInt(4));
+        // Only active accounts, the first chosen.
+        QCOMPARE(o.dialog->refundAccounts().size(), 2);
+        QCOMPARE(o.dialog->refundAccount()->value("id").toInt(), 1);
+        o.dialog->setLineQty(2, QStringLiteral("3"));
+        o.dialog->toggleLine(2, true);
+        QCOMPARE(o.dialog->totalUsd(), *QuoteDecimal::parse(u"12.8"));
+        QTest::qWait(50);
+        QVERIFY(!saveScreenshot(o.dialog, QStringLiteral("sales_return_create_lines")).isEmpty());
+    }
+
+    void checksBeforeCreate_data()
+    {
+        QTest::addColumn<QStringList>("typed");
+        QTest::addColumn<QString>("warning");
+        QTest::newRow("more than is left")
+            << QStringList{"2", "", "1"} << "Cooking oil 5L: quantity is too high.";
+        QTest::newRow("nothing typed") << QStringList{"", "", "0"} << "Select at least one item.";
+    }
+    void checksBeforeCreate()
+    {
+        QFETCH(QStringList, typed);
+        QFETCH(QString, warning);
+        Open o = open(invoiceRow());
+        QCOMPARE(createWith(o.dialog, typed), warning);
+        QVERIFY(m_server.requestsTo("POST", "sale-returns/").isEmpty());
+    }
+
+    void slshRefundNeedsARate()
+    {
+        Open o = open(invoiceRow());
+        o.dialog->setRefundAccount(1);
+        o.dialog->setFxText(QStringLiteral("  "));
+        QCOMPARE(createWith(o.dialog, {"1"}),
+                 QStringLiteral("FX rate is required for SLSH refunds."));
+        QVERIFY(m_server.requestsTo("POST", "sale-returns/").isEmpty());
+    }
+
+    void noCashSession()
+    {
+        m_server.on("GET", "sessions/current/",
+                    FakeReply::json(404, QJsonObject{{"detail", "No open session."}}));
+        Open o = open(invoiceRow());
+        QCOMPARE(createWith(o.dialog, {"1"}), QStringLiteral("No open cash session was found."));
+    }
+
+    // The request: the invoice, its customer and warehouse, the account and session, the rate
+    // copied from the invoice, today, and three-decimal quantities; one request for two presses.
+    void createSendsOneReturn()
+    {
+        m_server.on("POST", "sale-returns/",
+                    FakeReply::json(201, QJsonObject{{"id", 77}}).delayed(200));
+        Open o = open(invoiceRow());
+        o.dialog->toggleLine(0, true);
+        o.dialog->toggleLine(2, true);
+        o.dialog->setLineQty(2, QStringLiteral("0.5"));
+        auto first = o.dialog->save();
+        QVERIFY(o.dialog->isSaving());
+        waitForTask(o.dialog->save());
+        waitForTask(std::move(first));
+        const auto sent = m_server.requestsTo("POST", "sale-returns/");
+        QCOMPARE(sent.size(), 1);
+        const QJsonObject body = sent[0].jsonObject();
+        QCOMPARE(body.value("sale").toInt(), 41);
+        QCOMPARE(body.value("customer").toInt(), 7);
+        QCOMPARE(body.value("warehouse").toInt(), 3);
+        QCOMPARE(body.value("refund_account").toInt(), 1);
+        QCOMPARE(body.value("drawer_session").toInt(), 12);
+        QCOMPARE(body.value("fx_rate_used").toString(), QStringLiteral("8500"));
+        QCOMPARE(body.value("return_date").toString(), QStringLiteral("2026-12-14"));
+        QCOMPARE(body.value("items").toArray(),
+                 (QJsonArray{QJsonObject{{"sale_item", 501}, {"qty", "1.000"}, {"note", ""}},
+                             QJsonObject{{"sale_item", 503}, {"qty", "0.500"}, {"note", ""}}}));
+        QCOMPARE(o.dialog->createdId().value_or(0), 77);
+        QCOMPARE(o.dialog->result(), int(QDialog::Accepted));
+    }
+
+    void failedCreates_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("reply");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("refused line")
+            << 400 << QByteArray(R"({"items":[{"qty":["More than is left to return."]}]})")
+            << "qty: More than is left to return.";
+        QTest::newRow("created without an id") << 201 << QByteArray(R"({"status":"DRAFT"})")
+                                               << "The server did not say which return it created.";
+    }
+    void failedCreates()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, reply);
+        QFETCH(QString, shown);
+        m_server.on("POST", "sale-returns/", FakeReply::json(status, reply));
+        Open o = open(invoiceRow());
+        QString errorText;
+        DialogResponder::set([&errorText](QDialog *dialog) {
+            if (auto *text = dialog->findChild<QLabel *>(QStringLiteral("returnNotCreatedText")))
+                errorText = text->text();
+            dialog->accept();
+        });
+        createWith(o.dialog, {"1"});
+        QVERIFY2(errorText.contains(shown), qPrintable(errorText));
+        QVERIFY(o.dialog->isVisible());
+        QVERIFY(!o.dialog->isSaving());
+        QVERIFY(!o.dialog->createdId());
+        QVERIFY(o.dialog->lines()[0].selected);
+    }
+};
+
+MIRVANTO_TEST_MAIN(TestSalesReturnsCreate)
+#include "tst_sales_returns_create.moc"
