@@ -59,8 +59,13 @@ DashboardFilters::DashboardFilters(Actions actions, QWidget *parent)
     search.label = QStringLiteral("Search");
     search.hint = QStringLiteral("Product, SKU, barcode or warehouse");
     search.prefixIcon = new TilloraIcon(QStringLiteral("search"), 18, true);
-    m_clear = new TilloraIconButton(QStringLiteral("close"), QStringLiteral("Clear search"),
-                                    [this] { m_search->setText({}); });
+    m_clear =
+        new TilloraIconButton(QStringLiteral("close"), QStringLiteral("Clear search"), [this] {
+            // setText is not an edit: the query is told here.
+            m_search->setText({});
+            m_clear->hide();
+            if (m_actions.searchChanged) m_actions.searchChanged({});
+        });
     m_clear->setObjectName(QStringLiteral("dashboardSearchClear"));
     m_clear->hide();
     search.suffixIcon = m_clear;
