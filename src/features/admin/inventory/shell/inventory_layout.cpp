@@ -37,11 +37,14 @@ const QString kAdjustments = QStringLiteral("/inventory/adjustments");
 const QString kHistorical = QStringLiteral("/inventory/historical");
 const QString kMovements = QStringLiteral("/inventory/movements");
 
-// The flags the pages get from an access object; a page is built again when they change.
-QList<bool> pageFlags(const InventoryAccess &access)
+// The flags the page of `route` gets from an access object; it is built again when they change.
+QList<bool> pageFlags(const QString &route, const InventoryAccess &access)
 {
-    return {access.canViewCost(), access.canManageWarehouses(), access.canCount(),
-            access.canTransfer(), access.canAdjust()};
+    if (route == kWarehouses) return {access.canManageWarehouses()};
+    if (route == kCounts) return {access.canCount(), access.canViewCost()};
+    if (route == kTransfers) return {access.canTransfer(), access.canViewCost()};
+    if (route == kAdjustments) return {access.canAdjust(), access.canViewCost()};
+    return {access.canViewCost()};
 }
 
 QWidget *accessDeniedPage()
@@ -144,7 +147,7 @@ bool InventoryLayout::isWide() const
 void InventoryLayout::setAccess(InventoryAccess access)
 {
     if (access == m_access) return;
-    const bool flagsChanged = pageFlags(access) != pageFlags(m_access);
+    const bool flagsChanged = pageFlags(m_route, access) != pageFlags(m_route, m_access);
     const bool wasDenied = showsAccessDenied();
     m_access = std::move(access);
     if (!m_access.allows(m_route)) {
