@@ -67,9 +67,9 @@ DashboardFilters::DashboardFilters(Actions actions, QWidget *parent)
             if (m_actions.searchChanged) m_actions.searchChanged({});
         });
     m_clear->setObjectName(QStringLiteral("dashboardSearchClear"));
-    m_clear->hide();
     search.suffixIcon = m_clear;
     m_search = new TilloraTextField(search, this);
+    m_clear->hide(); // shown while there is a query
     m_search->setObjectName(QStringLiteral("dashboardSearch"));
     if (m_search->lineEdit())
         m_search->lineEdit()->setObjectName(QStringLiteral("dashboardSearchInput"));
