@@ -243,7 +243,9 @@ QWidget *createEmployeeInventoryPage()
     setup.entry = employee_access::canOpenInventory;
     // The module stays while "inventory.view" holds; a new snapshot only gives it new access,
     // so the page shown survives a permission change that still allows it.
-    setup.flags = [](const EmployeePermissionSnapshot &) { return QStringLiteral("inventory"); };
+    setup.flags = [](const EmployeePermissionSnapshot &) {
+        return QStringLiteral("Module route /inventory");
+    };
     setup.build = [](const EmployeePermissionSnapshot &s) {
         auto *app =
             new InventoryApp(QStringLiteral("/inventory"),
