@@ -88,6 +88,8 @@ private Q_SLOTS:
         QCOMPARE(dashboard->warehouses().size(), 2);
         QVERIFY(dashboard->kpiStrip()->cards().first()->figure().value != QStringLiteral("0"));
         QVERIFY(QTest::qWaitForWindowExposed(scope.get()));
+        QVERIFY(dashboard->grid()->isVisible());
+        QTest::qWait(300); // chart animations
         QVERIFY(!saveScreenshot(scope.get(), QStringLiteral("inventory_dashboard_demo")).isEmpty());
     }
 };

@@ -251,6 +251,11 @@ void InventoryDashboard::redraw()
     m_grid = new DashboardGrid(preparedRows(), m_canViewCost, m_rangeDays, currency, host);
     m_figuresColumn->addWidget(m_strip);
     m_figuresColumn->addWidget(m_grid);
+    // Shown now rather than on the layout's queued show, so no frame goes without figures.
+    if (host->isVisible()) {
+        m_strip->show();
+        m_grid->show();
+    }
 }
 
 } // namespace mirvanto
