@@ -3,6 +3,7 @@
 #include "features/admin/customers/customers_module.h"
 #include "features/admin/daily_cash/daily_cash_module.h"
 #include "features/admin/home/admin_dashboard_screen.h"
+#include "features/admin/inventory/shell/inventory_app.h"
 #include "features/admin/products/products_module.h"
 #include "features/admin/sales/sales_module.h"
 #include "features/admin/suppliers/suppliers_module.h"
@@ -105,9 +106,10 @@ QWidget *AdminRouter::onGenerateRoute(const RouteArgs &args)
             QObject::tr("Expenses"),
             QStringLiteral("Module route %1").arg(textRouteOr(arg, QStringLiteral("/dashboard"))));
     if (name == QStringLiteral("/admin/inventory"))
-        return adminPage(
-            QObject::tr("Inventory"),
-            QStringLiteral("Module route %1").arg(textRouteOr(arg, QStringLiteral("/inventory"))));
+        return new Guard(AppRoutes::adminRoles(),
+                         [route = textRouteOr(arg, QStringLiteral("/inventory"))] {
+                             return createAdminInventoryApp(route);
+                         });
     if (name == QStringLiteral("/admin/payments"))
         return adminPage(QObject::tr("Payments"),
                          QStringLiteral("Tab %1").arg(paymentsInitialTab(arg)));

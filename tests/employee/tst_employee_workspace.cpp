@@ -134,10 +134,8 @@ private Q_SLOTS:
         QTest::newRow("expenses with reports.view open the dashboard")
             << "/employee/expenses" << QStringList{"expenses.view", "reports.view"} << false
             << "Module route /dashboard";
-        QTest::newRow("inventory")
-            << "/employee/inventory" << QStringList{"inventory.view"} << false
-            << "Module route /inventory; count no, transfer no, "
-               "adjust no, cost no";
+        QTest::newRow("inventory") << "/employee/inventory" << QStringList{"inventory.view"}
+                                   << false << "Module route /inventory";
         QTest::newRow("customers")
             << "/employee/customers" << QStringList{"customers.view", "sales.create"} << false
             << "manage no, payments no, sales yes";

@@ -2,6 +2,8 @@
 
 #include "core/business/tillora_business_settings_state.h"
 #include "features/admin/customers/customers_module.h"
+#include "features/admin/inventory/inventory_access.h"
+#include "features/admin/inventory/shell/inventory_app.h"
 #include "features/admin/products/products_module.h"
 #include "features/admin/sales/sales_access.h"
 #include "features/admin/suppliers/suppliers_module.h"
@@ -234,16 +236,32 @@ QWidget *createEmployeeProductsPage()
 
 QWidget *createEmployeeInventoryPage()
 {
-    return new EmployeeModulePage(
-        placeholderSetup("employeeInventoryPage", "Inventory", "Loading inventory access...",
-                         "Inventory access could not be loaded", employee_access::canOpenInventory,
-                         [](const EmployeePermissionSnapshot &s) {
-                             return QStringLiteral("Module route /inventory; ") +
-                                    flagLine(s, {{"count", "inventory.count"},
-                                                 {"transfer", "inventory.transfer"},
-                                                 {"adjust", "inventory.adjust"},
-                                                 {"cost", "cost.view"}});
-                         }));
+    EmployeeModulePage::Setup setup;
+    setup.name = QStringLiteral("employeeInventoryPage");
+    setup.loadingText = QObject::tr("Loading inventory access...");
+    setup.errorTitle = QObject::tr("Inventory access could not be loaded");
+    setup.entry = employee_access::canOpenInventory;
+    // The module stays while "inventory.view" holds; a new snapshot only gives it new access,
+    // so the page shown survives a permission change that still allows it.
+    setup.flags = [](const EmployeePermissionSnapshot &) {
+        return QStringLiteral("Module route /inventory");
+    };
+    setup.build = [](const EmployeePermissionSnapshot &s) {
+        auto *app =
+            new InventoryApp(QStringLiteral("/inventory"),
+                             InventoryAccess::fromPermissionCodes(s.isFullAccess, s.permissions));
+        QPointer<InventoryApp> guard(app);
+        QObject::connect(EmployeePermissionsProvider::instance(),
+                         &EmployeePermissionsProvider::changed, app, [guard] {
+                             const auto snapshot =
+                                 EmployeePermissionsProvider::instance()->snapshot();
+                             if (!guard || !snapshot) return;
+                             guard->setAccess(InventoryAccess::fromPermissionCodes(
+                                 snapshot->isFullAccess, snapshot->permissions));
+                         });
+        return app;
+    };
+    return new EmployeeModulePage(std::move(setup));
 }
 
 QWidget *createEmployeeCustomersPage()

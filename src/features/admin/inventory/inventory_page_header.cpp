@@ -14,6 +14,9 @@ InventoryPageHeader::InventoryPageHeader(const QString &title, const QString &su
 {
     setObjectName(QStringLiteral("inventoryPageHeader"));
     setMaximumWidth(720);
+    // Takes the row's width (up to 720) even when aligned left: a wrapped subtitle would
+    // otherwise be laid out at its narrow size hint.
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(4);

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QColor>
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+#include <QWidget>
+
+class QChartView;
+
+namespace mirvanto {
+
+// The stock by category: a donut of the first six categories with the total in its middle, and
+// a legend of name, whole percent and quantity. "No category stock data." without rows.
+class CategoryDonut : public QWidget
+{
+    Q_OBJECT
+public:
+    struct Slice
+    {
+        QString name;
+        double quantity = 0;
+        QColor color;
+        // "42% (1,250)".
+        QString share;
+    };
+
+    explicit CategoryDonut(const QList<QJsonObject> &rows, QWidget *parent = nullptr);
+
+    bool isEmpty() const { return m_slices.isEmpty(); }
+    const QList<Slice> &slices() const { return m_slices; }
+    double total() const { return m_total; }
+    QChartView *view() const { return m_view; }
+
+    // The slices of the rows: the first six, coloured by place, with their shares of the total.
+    static QList<Slice> slicesOf(const QList<QJsonObject> &rows, double *total = nullptr);
+
+    static constexpr int kMaxSlices = 6;
+
+private:
+    QList<Slice> m_slices;
+    double m_total = 0;
+    QChartView *m_view = nullptr;
+};
+
+} // namespace mirvanto

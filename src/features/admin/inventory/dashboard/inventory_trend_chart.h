@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QList>
+#include <QStringList>
+#include <QWidget>
+
+class QChart;
+class QChartView;
+class QLineSeries;
+class QScatterSeries;
+
+namespace mirvanto {
+
+// The stock trend: one point per row (x its place, y its "net_qty"), a smooth line in the
+// palette's primary colour over an area of the same colour at 11 %, dots while there are
+// fewer than 22 points, grid lines in the module's border colour, compact figures on the left
+// axis and short dates below. "No movement trend available." without rows.
+class InventoryTrendChart : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit InventoryTrendChart(const QList<QJsonObject> &rows, QWidget *parent = nullptr);
+
+    bool isEmpty() const { return m_view == nullptr; }
+    QList<double> values() const { return m_values; }
+    bool showsDots() const;
+    double yStep() const { return m_step; }
+    // The bottom axis's labels, left to right.
+    QStringList xLabels() const { return m_xLabels; }
+    QChartView *view() const { return m_view; }
+
+    static constexpr int kDotLimit = 22;
+
+private:
+    void paintColours();
+
+    QList<double> m_values;
+    QStringList m_xLabels;
+    double m_step = 1;
+    QChartView *m_view = nullptr;
+    QLineSeries *m_line = nullptr;
+    QScatterSeries *m_dots = nullptr;
+};
+
+} // namespace mirvanto
