@@ -239,7 +239,8 @@ void SalesLayout::refreshSidebars()
     actions.backHome = [self] {
         if (!self) return;
         const QString home = SalesAccessScope::of(self)->homeRoute();
-        if (Navigator *root = Navigator::rootOf(self)) root->replaceAll(home);
+        // An editor with unsaved work is asked first.
+        if (Navigator *root = Navigator::rootOf(self)) root->replaceAllIfAllowed(home);
     };
     m_frame->setEntries(SalesSidebar::buildItems(*SalesAccessScope::of(this), actions));
 }
