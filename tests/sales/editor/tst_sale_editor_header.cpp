@@ -443,7 +443,7 @@ private Q_SLOTS:
         m_server.on("GET", "customer-payments/", FakeReply::json(200, QJsonArray{}));
         m_server.on("GET", "accounts/profile/", FakeReply::json(200, QJsonObject{}));
         SalesModule module(SalesAccess::admin(), QStringLiteral("/sales"));
-        module.resize(720, 900);
+        module.resize(412, 860); // a phone held upright
         module.show();
         QTRY_VERIFY(!module.layout()->isWide());
         auto pushed = module.navigator()->push(QStringLiteral("/sale-editor"), {{"saleId", 5}});
