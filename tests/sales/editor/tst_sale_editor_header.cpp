@@ -1,6 +1,7 @@
 #include "core/theme/app_text_styles.h"
 #include "core/theme/theme_controller.h"
 #include "features/admin/sales/data/row_view_store.h"
+#include "features/admin/sales/data/sales_offline_store.h"
 #include "features/admin/sales/editor/combined_row.h"
 #include "features/admin/sales/editor/sale_editor_approval.h"
 #include "features/admin/sales/editor/sale_editor_header_pickers.h"
@@ -219,6 +220,56 @@ private Q_SLOTS:
         QCOMPARE(state->currencies.uiCurrency, QStringLiteral("SOS"));
         QCOMPARE(RowViewStore::getInvoiceDefaultAccountId(5), std::optional<qint64>(2));
         QVERIFY(m_server.requestsTo("PATCH", "sales/5/").isEmpty());
+    }
+
+    // The warehouse list: with a cache, the cached active ones matching the query at once while
+    // the server list refreshes the cache behind it; without one, the server's list.
+    void warehousePickerList()
+    {
+        const auto names = [](const QList<QJsonObject> &rows) {
+            QStringList out;
+            for (const QJsonObject &row : rows)
+                out << row.value("name").toString();
+            return out;
+        };
+        m_server.on("GET", "inventory/warehouses/",
+                    FakeReply::json(200, QJsonArray{QJsonObject{{"id", 1}, {"name", "Main Store"}},
+                                                    QJsonObject{{"id", 4}, {"name", "Harbour"}}}));
+        QCOMPARE(names(waitForTask(SaleEditorHeaderPickers::loadWarehousesForPicker(QString()))),
+                 (QStringList{"Main Store", "Harbour"}));
+        SalesOfflineStore::cacheWarehouses(
+            {QJsonObject{{"id", 1}, {"name", "Main Store"}, {"is_active", true}},
+             QJsonObject{{"id", 2}, {"name", "Main Old"}, {"is_active", false}},
+             QJsonObject{{"id", 3}, {"name", "Harbour"}, {"is_active", "yes"}}});
+        m_server.clearRequests();
+        QCOMPARE(names(waitForTask(SaleEditorHeaderPickers::loadWarehousesForPicker("main"))),
+                 QStringList{"Main Store"});
+        QTRY_COMPARE(m_server.requestsTo("GET", "inventory/warehouses/").size(), 1);
+        QCOMPARE(m_server.requestsTo("GET", "inventory/warehouses/").first().queryValue("search"),
+                 QStringLiteral("main"));
+    }
+
+    // Choosing a warehouse warms the product cache for it, except on an offline invoice.
+    void productCacheWarmsOnlyOnline()
+    {
+        m_server.on("GET", "inventory/balances/",
+                    FakeReply::json(200, QJsonObject{{"results", QJsonArray{}}}));
+        SaleEditorState s;
+        s.warehouse = QJsonObject{{"id", 7}};
+        s.sale = QJsonObject{{"id", -3},
+                             {"offline_client_id", "c-1"},
+                             {"status", "PENDING_SYNC"},
+                             {"offline_pending_sync", true}};
+        QVERIFY(s.isOfflineDraft());
+        SaleEditorHeaderPickers::warmProductOfflineCache(s);
+        s.sale = QJsonObject{{"id", 5}, {"status", "DRAFT"}};
+        QVERIFY(!s.isOfflineDraft());
+        SaleEditorHeaderPickers::warmProductOfflineCache(s);
+        QTRY_VERIFY(!m_server.requestsTo("GET", "inventory/balances/").isEmpty());
+        QTest::qWait(30);
+        for (const FakeRequest &r : m_server.requestsTo("GET", "inventory/balances/"))
+            QCOMPARE(r.queryValue("warehouse"), QStringLiteral("7"));
+        QCOMPARE(m_server.requestsTo("GET", "inventory/balances/").size(), 1);
     }
 
     void accountText()
