@@ -8,6 +8,8 @@
 
 #include <QCoroTask>
 
+#include <utility>
+
 namespace mirvanto {
 
 // The static navigation helper of a module: the module screen registers its nested navigator,
@@ -31,11 +33,21 @@ public:
         co_return co_await navigator->push(route, args);
     }
     // Makes `route` the only page of the nested navigator; completes when that page leaves.
+    // A page that holds back leaving (unsaved work) is asked first; nothing changes when it
+    // stays, and the task completes with no result.
     static QCoro::Task<QVariant> goRoot(QString route, QVariantMap args = {})
     {
         QPointer<Navigator> navigator = current();
         if (!navigator) co_return QVariant();
-        co_return co_await navigator->replaceAll(route, args);
+        auto replaced = navigator->replaceAllIfAllowed(std::move(route), std::move(args));
+        co_return co_await replaced;
+    }
+    // Takes the top page of the nested navigator off (see Navigator::pop: a guarded page is
+    // asked first).
+    static bool pop(QVariant result = {})
+    {
+        Navigator *navigator = current().data();
+        return navigator && navigator->pop(std::move(result));
     }
 
 private:

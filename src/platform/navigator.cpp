@@ -37,6 +37,40 @@ private:
 
 } // namespace detail
 
+namespace {
+
+// The pages among `pages` (and the top pages of navigators nested in them) that do not let go.
+QList<QPointer<QWidget>> holdingBack(const QList<QWidget *> &pages)
+{
+    QList<QPointer<QWidget>> held;
+    const auto check = [&held](QWidget *page) {
+        auto *guard = dynamic_cast<NavigatorLeaveGuard *>(page);
+        if (guard && !guard->mayLeaveNow() && !held.contains(page)) held.append(page);
+    };
+    for (QWidget *page : pages) {
+        if (!page) continue;
+        check(page);
+        const QList<Navigator *> nested = page->findChildren<Navigator *>();
+        for (Navigator *navigator : nested)
+            check(navigator->currentPage());
+    }
+    return held;
+}
+
+// Asks each held-back page in turn; false as soon as one wants to stay.
+QCoro::Task<bool> askHeldBack(QList<QPointer<QWidget>> held)
+{
+    for (const QPointer<QWidget> &page : held) {
+        auto *guard = dynamic_cast<NavigatorLeaveGuard *>(page.data());
+        if (!guard || guard->mayLeaveNow()) continue;
+        auto confirm = guard->confirmLeave();
+        if (!co_await confirm) co_return false;
+    }
+    co_return true;
+}
+
+} // namespace
+
 class Navigator::BusyScope
 {
 public:
@@ -167,7 +201,64 @@ bool Navigator::pop(QVariant result)
         return canPop();
     }
     if (!canPop()) return false;
+    QList<QPointer<QWidget>> held = holdingBack({currentPage()});
+    if (!held.isEmpty()) {
+        popWhenAgreed(std::move(held), std::move(result));
+        return false;
+    }
+    takeTop(result);
+    return true;
+}
 
+QCoro::Task<> Navigator::popWhenAgreed(QList<QPointer<QWidget>> held, QVariant result)
+{
+    if (m_confirming) co_return;
+    QPointer<Navigator> self(this);
+    const QPointer<QWidget> page = currentPage();
+    m_confirming = true;
+    auto asked = askHeldBack(std::move(held));
+    const bool agreed = co_await asked;
+    if (!self) co_return;
+    m_confirming = false;
+    while (m_busy > 0) {
+        co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+        if (!self) co_return;
+    }
+    if (agreed && page && currentPage() == page && canPop()) takeTop(result);
+}
+
+QCoro::Task<bool> Navigator::confirmLeave()
+{
+    QList<QPointer<QWidget>> held = holdingBack(stackPagesTopFirst());
+    if (held.isEmpty()) co_return true;
+    if (m_confirming) co_return false;
+    QPointer<Navigator> self(this);
+    m_confirming = true;
+    auto asked = askHeldBack(std::move(held));
+    const bool agreed = co_await asked;
+    if (self) m_confirming = false;
+    co_return agreed && !self.isNull();
+}
+
+QCoro::Task<QVariant> Navigator::replaceAllIfAllowed(QString name, QVariantMap args)
+{
+    QPointer<Navigator> self(this);
+    auto asked = confirmLeave();
+    if (!co_await asked || !self) co_return QVariant();
+    auto replaced = replaceAll(std::move(name), std::move(args));
+    co_return co_await replaced;
+}
+
+QList<QWidget *> Navigator::stackPagesTopFirst() const
+{
+    QList<QWidget *> pages;
+    for (auto it = m_stack.crbegin(); it != m_stack.crend(); ++it)
+        pages.append(it->page);
+    return pages;
+}
+
+void Navigator::takeTop(const QVariant &result)
+{
     QPointer<Navigator> self(this);
     BusyScope busy(this);
     const Entry top = m_stack.takeLast();
@@ -176,7 +267,6 @@ bool Navigator::pop(QVariant result)
     const QString newTop = currentRouteName();
     Q_EMIT didPop(top.name, newTop);
     if (self) Q_EMIT routeChanged(newTop);
-    return true;
 }
 
 bool Navigator::canPop() const

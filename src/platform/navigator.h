@@ -34,6 +34,20 @@ namespace detail {
 class RouteCompletion;
 }
 
+// A page that may hold back leaving its navigator (unsaved work) implements this next to
+// QWidget. pop() asks the top page, and confirmLeave() / replaceAllIfAllowed() ask every page on
+// the stack, together with the top page of any navigator nested inside it (a module's own).
+class NavigatorLeaveGuard
+{
+public:
+    virtual ~NavigatorLeaveGuard() = default;
+    // True when the page may leave now without asking anyone.
+    virtual bool mayLeaveNow() const = 0;
+    // Asked only when mayLeaveNow() is false: completes true when the page may leave after all
+    // (the user agreed), false to stay.
+    virtual QCoro::Task<bool> confirmLeave() = 0;
+};
+
 // A stack of pages built from a table of named routes ("/admin", "/sale-editor", ...).
 //
 // The window owns the root navigator; a module screen owns its own nested one. Pages are
@@ -68,8 +82,16 @@ public:
     // Clears the whole stack and makes the page of `name` its only page.
     QCoro::Task<QVariant> replaceAll(QString name, QVariantMap args = {});
     // Takes the top page off and completes its push() with `result`. The last page stays:
-    // returns false then, as when there is nothing to pop.
+    // returns false then, as when there is nothing to pop. A top page that holds back leaving
+    // (NavigatorLeaveGuard) is asked first: pop() returns false and the page is taken off, with
+    // `result`, once it agreed and is still on top. Only one such question runs at a time.
     bool pop(QVariant result = {});
+    // Asks the pages on the stack that guard their leaving (top first) whether they may go:
+    // true at once when none holds back. Callers that replace the stack for the user (a
+    // sidebar entry, "Home") ask this first; the replacement calls themselves do not ask.
+    QCoro::Task<bool> confirmLeave();
+    // replaceAll() once confirmLeave() agreed; completes with no result when it did not.
+    QCoro::Task<QVariant> replaceAllIfAllowed(QString name, QVariantMap args = {});
 
     bool canPop() const;
     int depth() const;
@@ -103,6 +125,9 @@ private:
     class BusyScope;
 
     QCoro::Task<QVariant> navigate(Mode mode, QString name, QVariantMap args);
+    void takeTop(const QVariant &result);
+    QCoro::Task<> popWhenAgreed(QList<QPointer<QWidget>> held, QVariant result);
+    QList<QWidget *> stackPagesTopFirst() const;
     QWidget *buildPage(const QString &name, const QVariantMap &args);
     void adopt(QWidget *page);
     void discard(const Entry &entry, const QVariant &result);
@@ -114,6 +139,8 @@ private:
     QList<Entry> m_stack;
     // > 0 while a page is built or observers are told: requests made then run afterwards.
     int m_busy = 0;
+    // A leave question of a guarded page is open.
+    bool m_confirming = false;
 };
 
 } // namespace mirvanto

@@ -1,5 +1,6 @@
 #include "support/test_main.h"
 
+#include "platform/module_nav.h"
 #include "platform/navigator.h"
 
 #include <QLabel>
@@ -8,6 +9,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <QCoroSignal>
 #include <QCoroTask>
 
 #include <memory>
@@ -67,6 +69,33 @@ public:
         inner->replaceAll("/dashboard");
     }
     Navigator *inner = nullptr;
+};
+
+// A page with unsaved work: holds back leaving while `dirty`; its question stays open until the
+// test answers it.
+class GuardedPage : public QLabel, public NavigatorLeaveGuard
+{
+    Q_OBJECT
+public:
+    explicit GuardedPage(const RouteArgs &args)
+        : QLabel(args.name)
+    {}
+    bool mayLeaveNow() const override { return !dirty; }
+    QCoro::Task<bool> confirmLeave() override
+    {
+        ++asked;
+        const bool yes = co_await qCoro(this, &GuardedPage::answered);
+        co_return yes;
+    }
+    bool dirty = false;
+    int asked = 0;
+
+Q_SIGNALS:
+    void answered(bool yes);
+};
+
+struct GuardedNav : ModuleNav<GuardedNav>
+{
 };
 
 } // namespace
@@ -284,6 +313,94 @@ private Q_SLOTS:
         });
         nav.push("/x");
         QTRY_COMPARE(nav.routeNames(), (QStringList{"/landing", "/x", "/landing"}));
+    }
+
+    // A page with unsaved work holds back a pop until it agrees; the pop then happens with the
+    // result it carried. A clean page goes at once; one question runs at a time.
+    void guardedPageHoldsBackPop()
+    {
+        Navigator nav;
+        nav.registerRoute("/", pageFactory());
+        nav.registerRoute("/edit", [](const RouteArgs &args) { return new GuardedPage(args); });
+        nav.replaceAll("/");
+
+        auto clean = startPush(nav, "/edit");
+        QVERIFY(nav.pop(QString("clean")));
+        QTRY_COMPARE(clean->result.toString(), QString("clean"));
+        QCOMPARE(nav.routeNames(), QStringList{"/"});
+
+        auto pending = startPush(nav, "/edit");
+        auto *page = static_cast<GuardedPage *>(nav.currentPage());
+        page->dirty = true;
+        QVERIFY(!nav.pop(QString("first")));
+        QVERIFY(!GuardedNav::pop()); // not the module's navigator: nothing
+        GuardedNav::setNav(&nav);
+        QVERIFY(!GuardedNav::pop(QString("second")));
+        QCOMPARE(page->asked, 1);
+        QCOMPARE(nav.currentPage(), page);
+
+        Q_EMIT page->answered(false);
+        QTest::qWait(10);
+        QCOMPARE(nav.currentPage(), page);
+        QVERIFY(!pending->done);
+
+        QVERIFY(!GuardedNav::pop(QString("third")));
+        QCOMPARE(page->asked, 2);
+        Q_EMIT page->answered(true);
+        QTRY_VERIFY(pending->done);
+        QCOMPARE(pending->result.toString(), QString("third"));
+        QCOMPARE(nav.routeNames(), QStringList{"/"});
+        GuardedNav::setNav(nullptr);
+    }
+
+    // Replacing the stack for the user asks a guarded page, also one on top of a navigator
+    // nested in a page of the stack; the plain replacements do not ask.
+    void replacementAsksNestedGuard()
+    {
+        Navigator root;
+        root.registerRoute("/home", pageFactory());
+        root.registerRoute("/admin", [](const RouteArgs &) {
+            auto *module = new ModuleScreen;
+            module->inner->registerRoute(
+                "/edit", [](const RouteArgs &args) { return new GuardedPage(args); });
+            module->inner->registerRoute("/list", pageFactory());
+            return module;
+        });
+        root.replaceAll("/admin");
+        auto *module = static_cast<ModuleScreen *>(root.currentPage());
+        GuardedNav::setNav(module->inner);
+        GuardedNav::go("/edit");
+        auto *page = static_cast<GuardedPage *>(module->inner->currentPage());
+        QVERIFY(test::waitForTask(root.confirmLeave()));
+        QCOMPARE(page->asked, 0);
+
+        page->dirty = true;
+        // A sidebar entry inside the module, refused.
+        GuardedNav::goRoot("/list");
+        QCOMPARE(page->asked, 1);
+        Q_EMIT page->answered(false);
+        QTest::qWait(10);
+        QCOMPARE(module->inner->routeNames(), (QStringList{"/dashboard", "/edit"}));
+
+        // "Home" on the outer navigator, agreed.
+        root.replaceAllIfAllowed("/home");
+        QCOMPARE(page->asked, 2);
+        QCOMPARE(root.currentRouteName(), QString("/admin"));
+        Q_EMIT page->answered(true);
+        QTRY_COMPARE(root.routeNames(), QStringList{"/home"});
+        GuardedNav::setNav(nullptr);
+
+        // The plain calls stay as they were: no question.
+        root.registerRoute("/edit", [](const RouteArgs &args) {
+            auto *p = new GuardedPage(args);
+            p->dirty = true;
+            return p;
+        });
+        root.push("/edit");
+        auto *top = static_cast<GuardedPage *>(root.currentPage());
+        root.replaceAll("/home");
+        QCOMPARE(top->asked, 0);
+        QCOMPARE(root.routeNames(), QStringList{"/home"});
     }
 };
 

@@ -1,16 +1,19 @@
 #include "core/theme/app_text_styles.h"
 #include "core/theme/theme_controller.h"
 #include "features/admin/sales/data/row_view_store.h"
+#include "features/admin/sales/data/sales_offline_store.h"
 #include "features/admin/sales/editor/combined_row.h"
 #include "features/admin/sales/editor/sale_editor_approval.h"
 #include "features/admin/sales/editor/sale_editor_header_pickers.h"
 #include "features/admin/sales/editor/sale_editor_invoice_info_dialog.h"
 #include "features/admin/sales/editor/sale_editor_leave_guard.h"
+#include "features/admin/sales/editor/sale_editor_line_saver.h"
 #include "features/admin/sales/editor/sale_editor_screen.h"
 #include "features/admin/sales/editor/sale_editor_state.h"
 #include "features/admin/sales/sales_access.h"
 #include "features/admin/sales/sales_layout.h"
 #include "features/admin/sales/sales_module.h"
+#include "features/admin/sales/sales_nav.h"
 #include "platform/dialogs.h"
 #include "platform/navigator.h"
 #include "sales/sales_test_support.h"
@@ -219,6 +222,56 @@ private Q_SLOTS:
         QVERIFY(m_server.requestsTo("PATCH", "sales/5/").isEmpty());
     }
 
+    // The warehouse list: with a cache, the cached active ones matching the query at once while
+    // the server list refreshes the cache behind it; without one, the server's list.
+    void warehousePickerList()
+    {
+        const auto names = [](const QList<QJsonObject> &rows) {
+            QStringList out;
+            for (const QJsonObject &row : rows)
+                out << row.value("name").toString();
+            return out;
+        };
+        m_server.on("GET", "inventory/warehouses/",
+                    FakeReply::json(200, QJsonArray{QJsonObject{{"id", 1}, {"name", "Main Store"}},
+                                                    QJsonObject{{"id", 4}, {"name", "Harbour"}}}));
+        QCOMPARE(names(waitForTask(SaleEditorHeaderPickers::loadWarehousesForPicker(QString()))),
+                 (QStringList{"Main Store", "Harbour"}));
+        SalesOfflineStore::cacheWarehouses(
+            {QJsonObject{{"id", 1}, {"name", "Main Store"}, {"is_active", true}},
+             QJsonObject{{"id", 2}, {"name", "Main Old"}, {"is_active", false}},
+             QJsonObject{{"id", 3}, {"name", "Harbour"}, {"is_active", "yes"}}});
+        m_server.clearRequests();
+        QCOMPARE(names(waitForTask(SaleEditorHeaderPickers::loadWarehousesForPicker("main"))),
+                 QStringList{"Main Store"});
+        QTRY_COMPARE(m_server.requestsTo("GET", "inventory/warehouses/").size(), 1);
+        QCOMPARE(m_server.requestsTo("GET", "inventory/warehouses/").first().queryValue("search"),
+                 QStringLiteral("main"));
+    }
+
+    // Choosing a warehouse warms the product cache for it, except on an offline invoice.
+    void productCacheWarmsOnlyOnline()
+    {
+        m_server.on("GET", "inventory/balances/",
+                    FakeReply::json(200, QJsonObject{{"results", QJsonArray{}}}));
+        SaleEditorState s;
+        s.warehouse = QJsonObject{{"id", 7}};
+        s.sale = QJsonObject{{"id", -3},
+                             {"offline_client_id", "c-1"},
+                             {"status", "PENDING_SYNC"},
+                             {"offline_pending_sync", true}};
+        QVERIFY(s.isOfflineDraft());
+        SaleEditorHeaderPickers::warmProductOfflineCache(s);
+        s.sale = QJsonObject{{"id", 5}, {"status", "DRAFT"}};
+        QVERIFY(!s.isOfflineDraft());
+        SaleEditorHeaderPickers::warmProductOfflineCache(s);
+        QTRY_VERIFY(!m_server.requestsTo("GET", "inventory/balances/").isEmpty());
+        QTest::qWait(30);
+        for (const FakeRequest &r : m_server.requestsTo("GET", "inventory/balances/"))
+            QCOMPARE(r.queryValue("warehouse"), QStringLiteral("7"));
+        QCOMPARE(m_server.requestsTo("GET", "inventory/balances/").size(), 1);
+    }
+
     void accountText()
     {
         SaleEditorState s;
@@ -228,23 +281,60 @@ private Q_SLOTS:
         QCOMPARE(SaleEditorInvoiceInfoDialog::accountText(s), QStringLiteral("Main till (SOS)"));
     }
 
-    // Leaving with unsaved work asks; only "Don't Save" or a save that worked leave.
+    // Leaving with unsaved work asks; only "Don't Save" or a save that worked leave. The
+    // editor's own Back, the navigator's pop (the window's back) and a sidebar entry all ask.
     void leaveWithUnsavedWork_data()
     {
-        QTest::addColumn<bool>("unsaved");
+        QTest::addColumn<QString>("path");   // "back", "pop", "sidebar"
+        QTest::addColumn<QString>("work");   // "none", "header", "saving line"
         QTest::addColumn<QString>("answer"); // "dont", "save", "dismiss"
         QTest::addColumn<bool>("saveWorks");
         QTest::addColumn<bool>("asked");
         QTest::addColumn<bool>("left");
-        QTest::newRow("nothing unsaved") << false << "" << true << false << true;
-        QTest::newRow("don't save") << true << "dont" << true << true << true;
-        QTest::newRow("save works") << true << "save" << true << true << true;
-        QTest::newRow("save fails") << true << "save" << false << true << false;
-        QTest::newRow("dismissed") << true << "dismiss" << true << true << false;
+        QTest::newRow("nothing unsaved") << "back"
+                                         << "none"
+                                         << "" << true << false << true;
+        QTest::newRow("don't save") << "back"
+                                    << "header"
+                                    << "dont" << true << true << true;
+        QTest::newRow("save works") << "back"
+                                    << "header"
+                                    << "save" << true << true << true;
+        QTest::newRow("save fails") << "back"
+                                    << "header"
+                                    << "save" << false << true << false;
+        QTest::newRow("dismissed") << "back"
+                                   << "header"
+                                   << "dismiss" << true << true << false;
+        QTest::newRow("pop, nothing unsaved") << "pop"
+                                              << "none"
+                                              << "" << true << false << true;
+        QTest::newRow("pop, line saving, don't save") << "pop"
+                                                      << "saving line"
+                                                      << "dont" << true << true << true;
+        QTest::newRow("pop, line saving, dismissed") << "pop"
+                                                     << "saving line"
+                                                     << "dismiss" << true << true << false;
+        QTest::newRow("pop, save works") << "pop"
+                                         << "header"
+                                         << "save" << true << true << true;
+        QTest::newRow("pop, save fails") << "pop"
+                                         << "header"
+                                         << "save" << false << true << false;
+        QTest::newRow("sidebar, nothing unsaved") << "sidebar"
+                                                  << "none"
+                                                  << "" << true << false << true;
+        QTest::newRow("sidebar, don't save") << "sidebar"
+                                             << "header"
+                                             << "dont" << true << true << true;
+        QTest::newRow("sidebar, dismissed") << "sidebar"
+                                            << "header"
+                                            << "dismiss" << true << true << false;
     }
     void leaveWithUnsavedWork()
     {
-        QFETCH(bool, unsaved);
+        QFETCH(QString, path);
+        QFETCH(QString, work);
         QFETCH(QString, answer);
         QFETCH(bool, saveWorks);
         QFETCH(bool, asked);
@@ -253,14 +343,28 @@ private Q_SLOTS:
         m_server.on("PATCH", "sales/5/",
                     saveWorks ? FakeReply::json(200, invoice())
                               : FakeReply::json(400, QJsonObject{{"detail", "Locked."}}));
+        // A line being saved stays unsaved until the server answers.
+        m_server.on("POST", "sales/5/add_item/", FakeReply::json(201, invoice()).delayed(5000));
         Opened o = openEditor();
         SaleEditorState *state = o.screen->state();
         QTRY_VERIFY(state->sale && !state->busy && !state->rows.isEmpty());
-        if (unsaved) state->customer = QJsonObject{{"id", 9}, {"name", "Blue River"}};
-        bool wasAsked = false;
+        if (work == "header") state->customer = QJsonObject{{"id", 9}, {"name", "Blue River"}};
+        if (work == "saving line") {
+            const quint64 key =
+                o.screen->lineSaver()->addPickedLine(QJsonObject{{"line_type", "PRODUCT"},
+                                                                 {"product_id", 11},
+                                                                 {"name", "Cola"},
+                                                                 {"base_unit", "pcs"},
+                                                                 {"selling_raw", 1.5},
+                                                                 {"ui_currency", "USD"}},
+                                                     false);
+            QTRY_VERIFY(o.screen->lineSaver()->isSaving(key));
+        }
+        QCOMPARE(state->hasUnsavedItems(), work != "none");
+        int timesAsked = 0;
         DialogResponder::Scope responder([&](QDialog *dialog) {
             if (dialog->objectName() != "saleEditorUnsavedItems") return;
-            wasAsked = true;
+            ++timesAsked;
             if (answer == "dont")
                 click(findByName<QWidget>(dialog, "unsavedDontSave"));
             else if (answer == "save")
@@ -268,14 +372,38 @@ private Q_SLOTS:
             else
                 dialog->reject();
         });
-        waitForTask(o.screen->leaveEditor());
-        QCOMPARE(wasAsked, asked);
-        QCOMPARE(o.nav->currentRouteName(),
-                 left ? QStringLiteral("/base") : QStringLiteral("/sale-editor"));
+        const QString leftTo =
+            path == "sidebar" ? QStringLiteral("/sales") : QStringLiteral("/base");
+        if (path == "back") {
+            waitForTask(o.screen->leaveEditor());
+        } else if (path == "pop") {
+            // Gone at once only when nothing is unsaved.
+            QCOMPARE(o.nav->pop(), !asked);
+        } else {
+            SalesNav::setNav(o.nav);
+            SalesNav::goRoot(QStringLiteral("/sales"));
+        }
+        if (answer == "save") {
+            QTRY_COMPARE(m_server.requestsTo("PATCH", "sales/5/").size(), 1);
+            QTRY_VERIFY(!o.screen || !state->busy);
+        }
+        if (left)
+            QTRY_COMPARE(o.nav->currentRouteName(), leftTo);
+        else
+            QTRY_COMPARE(timesAsked, 1);
+        QTest::qWait(20);
+        QCOMPARE(timesAsked, asked ? 1 : 0);
+        QCOMPARE(o.nav->currentRouteName(), left ? leftTo : QStringLiteral("/sale-editor"));
         if (answer == "save")
             QCOMPARE(m_server.requestsTo("PATCH", "sales/5/").size(), 1);
         else
             QVERIFY(m_server.requestsTo("PATCH", "sales/5/").isEmpty());
+        if (!left) {
+            // Still guarded: the next try asks again.
+            o.nav->pop();
+            QTRY_COMPARE(timesAsked, 2);
+        }
+        SalesNav::setNav(nullptr);
     }
 
     void backOnOnlyPageOpensSales()
@@ -350,13 +478,23 @@ private Q_SLOTS:
         DialogResponder::Scope responder([&](QDialog *dialog) {
             if (dialog->objectName() != "saleEditorInvoiceInfo") return;
             QTest::qWait(80);
-            QVERIFY(!saveScreenshot(o.scope.get(), "sale_editor_invoice_info").isEmpty());
+            // The dialog's own window: its card, not the dimmed editor behind it.
+            QVERIFY(!saveScreenshot(dialog, "sale_editor_invoice_info").isEmpty());
             dialog->accept();
         });
         waitForTask(o.screen->openInvoiceInfo());
 
+        // The sales list under the editor loads its sessions: answer them, so no error toast
+        // covers the header.
+        m_server.on("GET", "sessions/",
+                    FakeReply::json(200, QJsonArray{QJsonObject{{"id", 1}, {"status", "OPEN"}}}));
+        m_server.on("GET", "sessions/current/",
+                    FakeReply::json(200, QJsonObject{{"id", 1}, {"status", "OPEN"}}));
+        m_server.on("GET", "sales/", FakeReply::json(200, QJsonArray{}));
+        m_server.on("GET", "customer-payments/", FakeReply::json(200, QJsonArray{}));
+        m_server.on("GET", "accounts/profile/", FakeReply::json(200, QJsonObject{}));
         SalesModule module(SalesAccess::admin(), QStringLiteral("/sales"));
-        module.resize(720, 900);
+        module.resize(412, 860); // a phone held upright
         module.show();
         QTRY_VERIFY(!module.layout()->isWide());
         auto pushed = module.navigator()->push(QStringLiteral("/sale-editor"), {{"saleId", 5}});

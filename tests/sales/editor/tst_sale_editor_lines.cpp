@@ -7,7 +7,9 @@
 #include "features/admin/sales/editor/sale_editor_screen.h"
 #include "features/admin/sales/editor/sale_editor_state.h"
 #include "features/admin/sales/editor/sale_line_editor_dialog.h"
+#include "features/admin/sales/picker/pick_items_dialog.h"
 #include "features/admin/sales/sales_access.h"
+#include "platform/dialogs.h"
 #include "platform/user_facing_error.h"
 #include "sales/sales_fake_backend.h"
 #include "sales/sales_test_support.h"
@@ -323,6 +325,92 @@ private Q_SLOTS:
         QCOMPARE(s.state()->rows.size(), 2);
     }
 
+    // "Add Item" opens the picker on the invoice's warehouse; the product and the service a
+    // user picks there become saved lines: on the server, or in the pending offline invoice.
+    void pickerAddsSavedLines_data()
+    {
+        QTest::addColumn<bool>("offline");
+        QTest::newRow("server invoice") << false;
+        QTest::newRow("offline invoice") << true;
+    }
+    void pickerAddsSavedLines()
+    {
+        QFETCH(bool, offline);
+        QJsonObject stock{
+            {"id", 501},         {"product", 12}, {"product_name", "Cola"},  {"name", "Cola"},
+            {"is_active", true}, {"qty", 40},     {"selling_price", "1.50"}, {"barcode", "COLA-1"}};
+        m_server.on("GET", "inventory/balances/",
+                    FakeReply::json(
+                        200, QJsonObject{{"results", QJsonArray{stock}}, {"next", QJsonValue()}}));
+        m_server.on("GET", "inventory/warehouses/7/",
+                    FakeReply::json(200, QJsonObject{{"id", 7}, {"business", 1}}));
+        m_server.on(
+            "GET", "service-items/",
+            FakeReply::json(
+                200, QJsonArray{QJsonObject{
+                         {"id", 9}, {"name", "Delivery"}, {"code", "DLV"}, {"base_price", "5"}}}));
+        Shown s;
+        if (offline) {
+            SalesOfflineStore::upsertPendingInvoice(pendingInvoice("offline-9", {}, {}, 1, 7));
+            SaleEditorScreen::Params p;
+            p.offlineClientId = "offline-9";
+            s = show(p);
+            QTRY_VERIFY(s.state()->hasInvoice() && !s.state()->busy);
+        } else {
+            s = openServer();
+        }
+        s.screen->redrawNow();
+
+        bool wantService = false;
+        std::optional<qint64> pickerWarehouse;
+        DialogResponder::Scope responder([&](QDialog *dialog) {
+            auto *picker = qobject_cast<PickItemsDialog *>(dialog);
+            if (!picker) return;
+            pickerWarehouse = picker->options().warehouseId;
+            if (wantService) {
+                QVERIFY(picker->hasServiceTab());
+                picker->setCurrentTab(1);
+                QTRY_VERIFY(!picker->isLoadingServices() && !picker->services().isEmpty());
+                picker->pickServiceRow(0);
+            } else {
+                QTRY_VERIFY(!picker->isLoadingProducts() && !picker->products().isEmpty());
+                picker->pickProductRow(0);
+            }
+        });
+        const auto addItem = [&] {
+            s.screen->redrawNow();
+            auto *button = findByName<QWidget>(s.screen, "documentFooterAddItem");
+            QVERIFY(button->isEnabled());
+            click(button);
+        };
+        addItem();
+        QTRY_COMPARE(s.state()->rows.size(), 1);
+        QCOMPARE(pickerWarehouse, std::optional<qint64>(7));
+        QCOMPARE(s.state()->rows.at(0).productId, std::optional<qint64>(12));
+        wantService = true;
+        addItem();
+        QTRY_COMPARE(s.state()->rows.size(), 2);
+        QCOMPARE(s.state()->rows.at(1).serviceItemId, std::optional<qint64>(9));
+
+        // Both lines saved where this invoice keeps them, each once.
+        QStringList saved;
+        if (offline) {
+            QTRY_COMPARE(
+                SalesOfflineStore::pendingInvoice("offline-9")->value("items").toArray().size(), 2);
+            for (const QJsonValue &v :
+                 SalesOfflineStore::pendingInvoice("offline-9")->value("items").toArray())
+                saved << v.toObject().value("line_type").toString();
+            QCOMPARE(requests("POST", "add_item"), 0);
+        } else {
+            QTRY_COMPARE(serverSale().value("items").toArray().size(), 2);
+            for (const QJsonValue &v : serverSale().value("items").toArray())
+                saved << v.toObject().value("line_type").toString();
+            QCOMPARE(requests("POST", "add_item"), 2);
+        }
+        QCOMPARE(saved, (QStringList{"PRODUCT", "SERVICE"}));
+        QTRY_VERIFY(!s.state()->hasUnsavedItems());
+    }
+
     void scanWithoutWarehouseSendsNothing()
     {
         auto s = openServer();
@@ -557,6 +645,40 @@ private Q_SLOTS:
         bare.remove("items");
         SalesOfflineStore::upsertPendingInvoice(bare);
         QCOMPARE(items().size(), 1);
+    }
+
+    // On a pending offline invoice typing reaches the stored record once the user paused, and
+    // a keypad value and a unit choice at once; nothing goes to the server.
+    void offlineEditsReachTheStore()
+    {
+        SalesOfflineStore::upsertPendingInvoice(pendingInvoice("offline-8", {}, {}, 1, 7));
+        SaleEditorScreen::Params p;
+        p.offlineClientId = "offline-8";
+        auto s = show(p);
+        QTRY_VERIFY(s.state()->hasInvoice() && !s.state()->busy);
+        const auto stored = [] {
+            const QJsonArray items =
+                SalesOfflineStore::pendingInvoice("offline-8")->value("items").toArray();
+            return items.isEmpty() ? QJsonObject() : items.first().toObject();
+        };
+        const quint64 key = s.saver()->addPickedLine(picked(10), false);
+        QTRY_COMPARE(stored().value("product").toInteger(), 10);
+        for (const QString qty : {"2", "3", "4"}) {
+            s.state()->rowByKey(key)->qtyText = qty;
+            s.saver()->scheduleRowAutoSave(key, 150);
+            QTest::qWait(30);
+        }
+        QCOMPARE(stored().value("qty").toString().toDouble(), 1.0);
+        QTRY_COMPARE(stored().value("qty").toString().toDouble(), 4.0);
+        QVERIFY(s.saver()->applyNumber(key, SaleEditorLineSaver::Field::unitPrice, 7.0));
+        QTRY_COMPARE(stored().value("unit_price_usd").toString().toDouble(), 7.0);
+        QVERIFY(s.saver()->applyUnit(key, "box"));
+        QTRY_COMPARE(stored().value("unit_code").toString(), QStringLiteral("box"));
+        QCOMPARE(stored().value("base_qty").toString().toDouble(), 48.0);
+        QCOMPARE(SalesOfflineStore::pendingInvoice("offline-8")->value("items").toArray().size(),
+                 1);
+        QVERIFY(!s.state()->hasUnsavedItems());
+        QCOMPARE(requests("POST", "add_item") + requests("PATCH", "sale-items/"), 0);
     }
 
     // Random drops, late replies and 500s while lines are added, changed and removed: in the

@@ -285,7 +285,7 @@ private Q_SLOTS:
         QVERIFY(!SaleEditorPaymentNotes::hasUnsavedChanges(*s));
     }
 
-    // The dialog edits the entries as a whole: add a payment, change it, remove all; a
+    // The dialog edits the entries as a whole: add a payment, change one, remove one; a
     // dismissed dialog changes nothing. Nothing reaches the server until a save.
     void dialogEditsEntries()
     {
@@ -339,6 +339,15 @@ private Q_SLOTS:
         act = [](PaymentNoteEditorDialog *d) { d->reject(); };
         waitForTask(screen->openPaymentNotes());
         QCOMPARE(state->draftPaymentEntries.size(), 2);
+
+        act = [](PaymentNoteEditorDialog *d) {
+            QCOMPARE(d->rowCount(), 2);
+            d->removeRow(0);
+            d->finish(PaymentNoteEditorAction::primary);
+        };
+        waitForTask(screen->openPaymentNotes());
+        QCOMPARE(state->draftPaymentEntries.size(), 1);
+        QCOMPARE(state->draftPaymentEntries[0].amountNative, 5.0);
         QVERIFY(m_server.requestsTo("POST", "sale-payment-lines/").isEmpty());
         delete screen;
     }

@@ -223,7 +223,8 @@ QList<TilloraSidebarItem> CustomersModule::entries()
     QPointer<CustomersModule> self(this);
     items.append(sidebarItem(QStringLiteral("home"), QStringLiteral("Back Home"), [self] {
         if (!self) return;
-        if (Navigator *outer = Navigator::of(self)) outer->replaceAll(self->m_access.homeRoute);
+        if (Navigator *outer = Navigator::of(self))
+            outer->replaceAllIfAllowed(self->m_access.homeRoute);
     }));
     return items;
 }

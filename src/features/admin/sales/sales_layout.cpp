@@ -30,7 +30,8 @@ QWidget *mobileInvoiceHeader(const SalesMobileHeaderData &data)
     column->setSpacing(2);
     TilloraTextStyle bold = AppTextStyles::subtitle();
     bold.weight = 700;
-    auto *title = new TilloraLabel(data.title, bold, TilloraLabel::fixed(QColor(Qt::white)), box);
+    // The narrow header's band has the surface colour: the texts take the surface's own.
+    auto *title = new TilloraLabel(data.title, bold, TilloraLabel::onSurface(), box);
     title->setObjectName(QStringLiteral("salesMobileHeaderTitle"));
     title->setAlignment(Qt::AlignCenter);
     column->addWidget(title);
@@ -40,13 +41,13 @@ QWidget *mobileInvoiceHeader(const SalesMobileHeaderData &data)
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(0);
         auto *left = new TilloraLabel(data.leftText, AppTextStyles::caption(),
-                                      TilloraLabel::fixed(QColor(Qt::white)), line);
+                                      TilloraLabel::onSurfaceVariant(), line);
         left->setObjectName(QStringLiteral("salesMobileHeaderLeft"));
         left->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         auto *sep = new TilloraLabel(QStringLiteral("  |  "), AppTextStyles::caption(),
-                                     TilloraLabel::fixed(QColor(Qt::white)), line);
+                                     TilloraLabel::onSurfaceVariant(), line);
         auto *right = new TilloraLabel(data.rightText, AppTextStyles::caption(),
-                                       TilloraLabel::fixed(QColor(Qt::white)), line);
+                                       TilloraLabel::onSurfaceVariant(), line);
         right->setObjectName(QStringLiteral("salesMobileHeaderRight"));
         row->addWidget(left, 1);
         row->addWidget(sep);
@@ -239,7 +240,8 @@ void SalesLayout::refreshSidebars()
     actions.backHome = [self] {
         if (!self) return;
         const QString home = SalesAccessScope::of(self)->homeRoute();
-        if (Navigator *root = Navigator::rootOf(self)) root->replaceAll(home);
+        // An editor with unsaved work is asked first.
+        if (Navigator *root = Navigator::rootOf(self)) root->replaceAllIfAllowed(home);
     };
     m_frame->setEntries(SalesSidebar::buildItems(*SalesAccessScope::of(this), actions));
 }

@@ -97,6 +97,8 @@ QuickNumberKeypad::QuickNumberKeypad(QWidget *context, QString title, QString it
         button->setObjectName(QStringLiteral("keypad_") + key);
         button->setButtonHeight(58);
         button->setFocusPolicy(Qt::NoFocus);
+        // Every key takes an equal share of the row, whatever its label or icon.
+        button->setExpanded(true);
         if (key == QStringLiteral("back")) button->setIconName(QStringLiteral("backspace"));
         if (key == QStringLiteral("ok")) {
             button->setIconName(QStringLiteral("check"));
@@ -106,6 +108,8 @@ QuickNumberKeypad::QuickNumberKeypad(QWidget *context, QString title, QString it
         }
         grid->addWidget(button, i / 4, i % 4);
     }
+    for (int c = 0; c < 4; ++c)
+        grid->setColumnStretch(c, 1);
     column->addLayout(grid);
     QTimer::singleShot(0, m_edit, [edit = m_edit] {
         edit->setFocus();

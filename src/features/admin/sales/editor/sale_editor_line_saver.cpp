@@ -663,8 +663,16 @@ bool SaleEditorLineSaver::saveOfflineDraft(const QSet<qint64> &removedIds)
     });
     if (!stored) return false;
     m_state->sale = *stored;
-    for (CombinedRow &row : m_state->rows)
-        if (row.isComplete()) row.markClean();
+    // The stored record is the whole saved state of an offline line: nothing is left to send
+    // for the lines just written (they have no payment lines of their own until they sync).
+    for (CombinedRow &row : m_state->rows) {
+        if (!row.isComplete()) continue;
+        row.markClean();
+        if (row.itemId) {
+            m_state->dirtyItemIds.remove(*row.itemId);
+            m_state->paidAtEditedItemIds.remove(*row.itemId);
+        }
+    }
     m_state->lineMaps.saveErrorByRow.clear();
     m_state->redraw();
     return true;

@@ -97,6 +97,8 @@ SaleEditorScreen::SaleEditorScreen(Params params, QWidget *parent)
         co_return co_await m_saver->saveAll(force);
     };
     m_approval->replaceRoute = [this](const QString &route, const QVariantMap &args) {
+        // The invoice became something else (a quotation): nothing is left to ask about.
+        m_leaveConfirmed = true;
         if (Navigator *nav = Navigator::of(this)) nav->pushReplacement(route, args);
     };
 
@@ -177,20 +179,12 @@ void SaleEditorScreen::pickProduct()
 
 QCoro::Task<> SaleEditorScreen::leaveEditor()
 {
-    if (m_leaving) co_return;
     QPointer<SaleEditorScreen> self(this);
-    m_leaving = true;
-    // Named before it is awaited: temporaries built in the awaiting expression are destroyed
-    // twice under GCC 12.
-    auto confirm = SaleEditorLeaveGuard::confirmLeave(this, m_state, [self]() -> QCoro::Task<bool> {
-        if (!self) co_return false;
-        co_return co_await self->m_approval->saveDraftChanges();
-    });
-    const bool mayLeave = co_await confirm;
-    if (!self) co_return;
-    m_leaving = false;
-    if (!mayLeave) co_return;
-    m_leaveConfirmed = true;
+    if (!mayLeaveNow()) {
+        auto confirm = confirmLeave();
+        const bool agreed = co_await confirm;
+        if (!self || !agreed) co_return;
+    }
     Navigator *nav = Navigator::of(this);
     if (!nav) co_return;
     if (nav->canPop())
@@ -199,16 +193,15 @@ QCoro::Task<> SaleEditorScreen::leaveEditor()
         nav->replaceAll(QStringLiteral("/sales"));
 }
 
-bool SaleEditorScreen::requestClose()
+bool SaleEditorScreen::mayLeaveNow() const
 {
-    if (m_leaveConfirmed || !m_state->hasUnsavedItems()) return true;
-    handleCloseRequest();
-    return false;
+    return m_leaveConfirmed || !m_state->hasUnsavedItems();
 }
 
-QCoro::Task<> SaleEditorScreen::handleCloseRequest()
+QCoro::Task<bool> SaleEditorScreen::confirmLeave()
 {
-    if (m_leaving || m_leaveConfirmed) co_return;
+    if (m_leaving) co_return false;
+    if (mayLeaveNow()) co_return true;
     QPointer<SaleEditorScreen> self(this);
     m_leaving = true;
     // Named before it is awaited: temporaries built in the awaiting expression are destroyed
@@ -217,12 +210,12 @@ QCoro::Task<> SaleEditorScreen::handleCloseRequest()
         if (!self) co_return false;
         co_return co_await self->m_approval->saveDraftChanges();
     });
-    const bool mayLeave = co_await confirm;
-    if (!self) co_return;
+    const bool agreed = co_await confirm;
+    if (!self) co_return false;
     m_leaving = false;
-    if (!mayLeave) co_return;
-    m_leaveConfirmed = true;
-    if (Navigator *nav = Navigator::of(this); nav && nav->canPop()) nav->pop();
+    // A yes stands: the page goes without asking again.
+    if (agreed) m_leaveConfirmed = true;
+    co_return agreed;
 }
 
 QCoro::Task<> SaleEditorScreen::openPaymentNotes()

@@ -2,6 +2,7 @@
 
 #include "features/admin/sales/editor/sale_editor_layout.h"
 #include "features/admin/sales/sales_layout.h"
+#include "platform/navigator.h"
 
 #include <QJsonObject>
 #include <QList>
@@ -31,7 +32,10 @@ class TilloraDocumentEditor;
 // offline store) or starts a new one, loads the business's currencies, rates and payment
 // accounts, and shows the lines, header, totals, side sections and footer for the window's
 // width. A failed load shows its message and a Retry button.
-class SaleEditorScreen : public QWidget
+//
+// The page holds back leaving its navigator while work is unsaved (NavigatorLeaveGuard): a pop
+// or a sidebar change first asks "Unsaved items".
+class SaleEditorScreen : public QWidget, public NavigatorLeaveGuard
 {
     Q_OBJECT
 public:
@@ -82,9 +86,11 @@ public:
     // The editor's "Back": asks about unsaved work, then closes the page (or opens the sales
     // list when it is the only page).
     QCoro::Task<> leaveEditor();
-    // A close asked for from outside the editor (the system's back): true when the page may
-    // close now; otherwise the editor asks and closes the page itself once the user agreed.
-    bool requestClose();
+    // Leaving by navigation (a pop, a sidebar entry, "Home"): at once when nothing is unsaved
+    // or the user already agreed; otherwise the navigator waits for confirmLeave(), which asks
+    // "Unsaved items" (Save / Don't Save) and remembers a yes.
+    bool mayLeaveNow() const override;
+    QCoro::Task<bool> confirmLeave() override;
     // What the narrow header shows now.
     SalesMobileHeaderData mobileHeaderData();
 
@@ -119,7 +125,6 @@ private:
     void scheduleRedraw();
     void redraw();
     void syncMobileHeader();
-    QCoro::Task<> handleCloseRequest();
     bool showsSessionGate() const;
     QString noticeText() const;
     SaleEditorLayout::Actions actions();
