@@ -346,6 +346,8 @@ private Q_SLOTS:
         BalancesPage *page = open({}, true, width);
         QVERIFY(page);
         QTRY_VERIFY(page->rowsView()->isVisible());
+        // Laid out at its width before the picture is taken.
+        QTRY_VERIFY(page->rowsView()->width() > width / 2);
         QCOMPARE(page->isNarrowLayout(), width < 760);
         page->selectView(BalanceView::outOfStock);
         page->selectView(BalanceView::outOfStock);

@@ -290,6 +290,8 @@ private Q_SLOTS:
         QVERIFY(page);
         QTRY_VERIFY(NetworkWatch::idle());
         QTRY_VERIFY(page->rowsView()->isVisible());
+        // Laid out at its width before the picture is taken.
+        QTRY_VERIFY(page->rowsView()->width() > width / 2);
         QCOMPARE(page->rowsView()->isNarrow(), width < 760);
         QVERIFY(!saveScreenshot(m_harness.scope(), QStringLiteral("inventory_historical_%1_%2")
                                                        .arg(width)

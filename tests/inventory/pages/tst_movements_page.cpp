@@ -165,10 +165,13 @@ private Q_SLOTS:
         QCOMPARE(dialog->productButton()->label(), QString("All Products"));
         QVERIFY(!dialog->clearProductButton()->isVisibleTo(dialog));
 
-        const int before = int(m_harness.requestsTo(kMoves).size());
+        // Opening, the type, two warehouse choices, the product and the dates: six loads.
+        QTRY_COMPARE(m_harness.requestsTo(kMoves).size(), 6);
+        QTRY_VERIFY(NetworkWatch::idle());
+        const int before = 6;
         typeText(dialog->searchField()->lineEdit(), "cola");
+        QVERIFY(NetworkWatch::idle());
         QCOMPARE(int(m_harness.requestsTo(kMoves).size()), before);
-        QTRY_COMPARE(int(m_harness.requestsTo(kMoves).size()), before);
         pressKey(dialog->searchField()->lineEdit(), Qt::Key_Return);
         QTRY_COMPARE(int(m_harness.requestsTo(kMoves).size()), before + 1);
         QCOMPARE(lastMoves().queryValue("search"), QString("cola"));
@@ -373,6 +376,8 @@ private Q_SLOTS:
         MovementsPage *page = open(true, width);
         QVERIFY(page);
         QTRY_VERIFY(page->rowsView()->isVisible());
+        // Laid out at its width before the picture is taken.
+        QTRY_VERIFY(page->rowsView()->width() > width / 2);
         page->setSearchText(QStringLiteral("cola"));
         QTRY_VERIFY(findByName<QWidget>(page, "movementsClearFilters")->isVisible());
         QVERIFY(!saveScreenshot(m_harness.scope(), QStringLiteral("inventory_movements_%1_%2")

@@ -53,7 +53,9 @@ InventoryPage::InventoryPage(Options options, QWidget *parent)
         auto *headerRow = new QHBoxLayout;
         headerRow->setContentsMargins(0, 0, 0, 0);
         m_header = new InventoryPageHeader(options.title, options.subtitle, column);
-        headerRow->addWidget(m_header, 1, Qt::AlignTop | Qt::AlignLeft);
+        // Only a vertical alignment: the title block takes the row's width (up to its own
+        // maximum), so the subtitle wraps only when the page is narrow.
+        headerRow->addWidget(m_header, 1, Qt::AlignTop);
         if (m_refreshAction) {
             m_refreshButton = new TilloraIconButton(
                 QStringLiteral("refresh"), QStringLiteral("Refresh (F5)"), [this] { refresh(); },

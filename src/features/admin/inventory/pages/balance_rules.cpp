@@ -102,7 +102,8 @@ QString dateText(const QJsonValue &value)
 {
     const QString text = value.isString() ? value.toString().trimmed() : QString();
     if (text.isEmpty()) return QStringLiteral("-");
-    QDate date = QDate::fromString(text, Qt::ISODate);
+    // A bare date, else a timestamp (QDate alone would read a timestamp's first ten characters).
+    QDate date = text.size() == 10 ? QDate::fromString(text, Qt::ISODate) : QDate();
     if (!date.isValid()) {
         QDateTime at = QDateTime::fromString(text, Qt::ISODateWithMs);
         if (!at.isValid()) at = QDateTime::fromString(text, Qt::ISODate);

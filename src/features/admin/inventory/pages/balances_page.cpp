@@ -337,6 +337,7 @@ QList<InventoryColumn> BalancesPage::columns() const
     };
     QList<InventoryColumn> out;
     InventoryColumn position{QStringLiteral("#"), 1};
+    position.fixedWidth = 48;
     position.text = [](const QJsonObject &, int at) { return QString::number(at); };
     out << position;
     InventoryColumn image{QStringLiteral("Image")};
@@ -388,13 +389,13 @@ QList<InventoryColumn> BalancesPage::columns() const
     out << qty;
     if (m_canViewCost) {
         const InventoryCurrencyData currency = InventoryCurrency::of(this);
-        InventoryColumn avg{currency.columnLabel(QStringLiteral("Avg Cost")), 2};
+        InventoryColumn avg{currency.columnLabel(QStringLiteral("Avg Cost")), 3};
         avg.numeric = true;
         avg.text = [currency](const QJsonObject &row, int) {
             return currency.money(row.value("avg_cost"));
         };
         out << avg;
-        InventoryColumn value{currency.columnLabel(QStringLiteral("Value")), 2};
+        InventoryColumn value{currency.columnLabel(QStringLiteral("Value")), 3};
         value.numeric = true;
         value.text = [currency](const QJsonObject &row, int) {
             return currency.money(balance_rules::valueText(row));

@@ -6,6 +6,7 @@
 #include "features/admin/inventory/pages/inventory_rows_model.h"
 
 #include <QEvent>
+#include <QHash>
 #include <QHeaderView>
 #include <QListView>
 #include <QPainter>
@@ -96,11 +97,13 @@ public:
         if (index.data(InventoryRowsModel::AvatarRole).toBool()) {
             const QRect box(cell.x(), r.center().y() - 21, 42, 42);
             paintAvatar(p, box, index.data(InventoryRowsModel::ImageRole).value<QPixmap>(), text);
-        } else if (index.data(InventoryRowsModel::PillRole).toBool()) {
+        } else if (index.data(InventoryRowsModel::PillRole).toBool() && color.isValid()) {
             paintPill(p, cell, text, color, font, align);
         } else {
             p->setFont(font);
-            p->setPen(color.isValid() ? color : inventoryText());
+            // A pill without a colour of its own is plain muted text.
+            const bool mutedPill = index.data(InventoryRowsModel::PillRole).toBool();
+            p->setPen(color.isValid() ? color : mutedPill ? inventoryMutedText() : inventoryText());
             p->drawText(cell, int(align),
                         QFontMetrics(font).elidedText(text, Qt::ElideRight, cell.width()));
         }
@@ -159,7 +162,7 @@ public:
         int trailingWidth = 0;
         const QRect titleRow(inner.x(), inner.y(), inner.width(), kTitleHeight);
         if (!card.trailing.isEmpty()) {
-            trailingWidth = tm.horizontalAdvance(card.trailing) + (card.trailingPill ? 20 : 0);
+            trailingWidth = tm.horizontalAdvance(card.trailing) + (card.trailingPill ? 20 : 2);
             trailingWidth = std::min(trailingWidth, inner.width() / 2);
             const QRect trailing(titleRow.right() - trailingWidth, titleRow.y(), trailingWidth,
                                  titleRow.height());
@@ -185,7 +188,8 @@ public:
         int secondWidth = 0;
         if (!card.trailingSecond.isEmpty()) {
             const QFontMetrics fm(lineFont);
-            secondWidth = std::min(fm.horizontalAdvance(card.trailingSecond), inner.width() / 2);
+            secondWidth =
+                std::min(fm.horizontalAdvance(card.trailingSecond) + 2, inner.width() / 2);
             p->setPen(inventoryMutedText());
             p->drawText(
                 QRect(inner.right() - secondWidth, titleRow.bottom() + 1, secondWidth, kLineHeight),
@@ -332,41 +336,62 @@ void InventoryRowsView::relayout()
     m_laying = true;
     m_stack->setCurrentWidget(isNarrow() ? static_cast<QWidget *>(m_cards) : m_table);
 
-    // Columns: the fixed keep their width, the stretching share what is left.
+    // Columns: the fixed keep their width, the stretching share what is left; one whose share
+    // falls below the least width takes that and leaves the rest to the others.
     const QList<InventoryColumn> &columns = m_model->columns();
-    const int available = std::max(0, width() - 2);
+    int available = std::max(0, width() - 2);
+    if (!m_options.fitHeight && m_table->verticalScrollBar()->isVisible())
+        available -= m_table->verticalScrollBar()->width();
+    QList<int> stretching;
     int fixed = 0;
-    int stretch = 0;
     for (int i = 0; i < columns.size(); ++i) {
         const InventoryColumn &c = columns.at(i);
         const bool shown = c.minTableWidth <= 0 || width() >= c.minTableWidth;
         m_table->setColumnHidden(i, !shown);
         if (!shown) continue;
-        if (c.fixedWidth > 0)
-            fixed += c.fixedWidth;
-        else
-            stretch += std::max(1, c.stretch);
-    }
-    const int room = std::max(0, available - fixed);
-    int given = 0;
-    int lastStretch = -1;
-    for (int i = 0; i < columns.size(); ++i) {
-        if (m_table->isColumnHidden(i)) continue;
-        const InventoryColumn &c = columns.at(i);
         if (c.fixedWidth > 0) {
+            fixed += c.fixedWidth;
             m_table->setColumnWidth(i, c.fixedWidth);
-            continue;
+        } else {
+            stretching << i;
         }
-        const int share = stretch > 0 ? room * std::max(1, c.stretch) / stretch : 0;
-        const int w = std::max(m_options.minStretchWidth, share);
-        m_table->setColumnWidth(i, w);
-        given += w;
-        lastStretch = i;
     }
-    // The rounding remainder goes to the last stretching column.
-    if (lastStretch >= 0 && fixed + given < available)
-        m_table->setColumnWidth(lastStretch,
-                                m_table->columnWidth(lastStretch) + available - fixed - given);
+    QHash<int, int> widths;
+    for (bool settled = false; !settled;) {
+        settled = true;
+        int pool = 0;
+        int room = available - fixed;
+        for (const int i : std::as_const(stretching)) {
+            if (widths.contains(i))
+                room -= widths.value(i);
+            else
+                pool += std::max(1, columns.at(i).stretch);
+        }
+        for (const int i : std::as_const(stretching)) {
+            if (widths.contains(i) || pool == 0) continue;
+            const int share = std::max(0, room) * std::max(1, columns.at(i).stretch) / pool;
+            if (share < m_options.minStretchWidth) {
+                widths.insert(i, m_options.minStretchWidth);
+                settled = false;
+                break;
+            }
+        }
+        if (!settled) continue;
+        int given = 0;
+        int last = -1;
+        for (const int i : std::as_const(stretching)) {
+            if (!widths.contains(i)) {
+                const int share = std::max(0, room) * std::max(1, columns.at(i).stretch) / pool;
+                widths.insert(i, share);
+                given += share;
+                last = i;
+            }
+        }
+        // The rounding remainder goes to the last stretching column.
+        if (last >= 0 && room > given) widths[last] += room - given;
+    }
+    for (auto it = widths.constBegin(); it != widths.constEnd(); ++it)
+        m_table->setColumnWidth(it.key(), it.value());
     fitToRows();
     m_laying = false;
 }

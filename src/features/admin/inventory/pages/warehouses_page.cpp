@@ -281,7 +281,8 @@ void WarehousesPage::showContent()
         rows->addWidget(line);
         if (i + 1 < m_rows.size()) rows->addWidget(new TilloraDivider(Qt::Horizontal, 0, list));
     }
-    auto *panel = new InventoryPanel(list, QMargins(0, 0, 0, 0));
+    // A margin of one keeps the panel's border clear of the rows.
+    auto *panel = new InventoryPanel(list, QMargins(1, 1, 1, 1));
     panel->setObjectName(QStringLiteral("warehousesList"));
     m_content->addWidget(panel);
 }
