@@ -10,6 +10,8 @@
 #include "support/task_wait.h"
 #include "support/widget_helpers.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QTest>
@@ -53,6 +55,13 @@ public:
         if (dark != ThemeController::isDark())
             waitForTask(ThemeController::instance()->setAppearanceMode(
                 dark ? TilloraAppearanceMode::dark : TilloraAppearanceMode::light));
+    }
+
+    // Runs the layouts still pending, so a picture shows every widget at its place.
+    static void settle()
+    {
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     }
 
     // The requests to `path` so far.

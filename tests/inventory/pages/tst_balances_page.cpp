@@ -14,6 +14,8 @@
 #include "support/network_watch.h"
 #include "support/test_main.h"
 
+#include <QTableView>
+
 #include <QLineEdit>
 
 using namespace mirvanto;
@@ -351,6 +353,8 @@ private Q_SLOTS:
         QCOMPARE(page->isNarrowLayout(), width < 760);
         page->selectView(BalanceView::outOfStock);
         page->selectView(BalanceView::outOfStock);
+        QTRY_VERIFY(width < 760 || page->rowsView()->table()->width() > width / 2);
+        InventoryPagesHarness::settle();
         QVERIFY(
             !saveScreenshot(
                  m_harness.scope(),

@@ -293,6 +293,7 @@ private Q_SLOTS:
         // Laid out at its width before the picture is taken.
         QTRY_VERIFY(page->rowsView()->width() > width / 2);
         QCOMPARE(page->rowsView()->isNarrow(), width < 760);
+        InventoryPagesHarness::settle();
         QVERIFY(!saveScreenshot(m_harness.scope(), QStringLiteral("inventory_historical_%1_%2")
                                                        .arg(width)
                                                        .arg(dark ? "dark" : "light"))

@@ -119,8 +119,11 @@ private Q_SLOTS:
         page->chooseWarehouse(2);
         page->chooseProduct(14, QStringLiteral("Cola"));
         QTRY_COMPARE(m_harness.requestsTo(kMoves).size(), 5);
-        QCOMPARE(lastMoves().queryValue("warehouse"), QString("2"));
-        QCOMPARE(lastMoves().queryValue("product"), QString("14"));
+        // The two loads run together and may reach the server in either order.
+        bool both = false;
+        for (const FakeRequest &sent : m_harness.requestsTo(kMoves))
+            both |= sent.queryValue("warehouse") == "2" && sent.queryValue("product") == "14";
+        QVERIFY(both);
 
         // Another warehouse drops the product; so does "All Warehouses".
         page->chooseWarehouse(1);
@@ -380,6 +383,7 @@ private Q_SLOTS:
         QTRY_VERIFY(page->rowsView()->width() > width / 2);
         page->setSearchText(QStringLiteral("cola"));
         QTRY_VERIFY(findByName<QWidget>(page, "movementsClearFilters")->isVisible());
+        InventoryPagesHarness::settle();
         QVERIFY(!saveScreenshot(m_harness.scope(), QStringLiteral("inventory_movements_%1_%2")
                                                        .arg(width)
                                                        .arg(dark ? "dark" : "light"))
@@ -394,6 +398,7 @@ private Q_SLOTS:
         page->chooseProduct(11, QStringLiteral("Item 1"));
         page->showFilterDialog();
         QTRY_VERIFY(page->filterDialog() && page->filterDialog()->isVisible());
+        InventoryPagesHarness::settle();
         QVERIFY(!saveScreenshot(page->filterDialog(), "inventory_movement_filters").isEmpty());
         page->filterDialog()->reject();
         QTRY_VERIFY(!page->filterDialog());

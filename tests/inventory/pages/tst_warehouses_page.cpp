@@ -286,6 +286,7 @@ private Q_SLOTS:
         WarehousesPage *page = open(true, width);
         QVERIFY(page);
         QTRY_VERIFY(findByName<QWidget>(page, "warehousesList")->isVisible());
+        InventoryPagesHarness::settle();
         QVERIFY(!saveScreenshot(m_harness.scope(), QStringLiteral("inventory_warehouses_%1_%2")
                                                        .arg(width)
                                                        .arg(dark ? "dark" : "light"))
