@@ -14,6 +14,8 @@
 #include "support/network_watch.h"
 #include "support/test_main.h"
 
+#include <QListView>
+#include <QScrollBar>
 #include <QTableView>
 
 #include <QLineEdit>
@@ -314,6 +316,29 @@ private Q_SLOTS:
         QCOMPARE(page->filteredRows().size(), 4);
         QCOMPARE(page->cardFigure(BalanceView::stockValue), QString());
         QCOMPARE(page->model()->columnOf("Value (USD)"), -1);
+    }
+
+    // In the narrow layout the filters fold away while the list scrolls on and come back when
+    // it scrolls back.
+    void narrowFiltersFold()
+    {
+        QJsonArray many;
+        for (int i = 0; i < 6; ++i)
+            for (const QJsonValue &row : fixture())
+                many.append(row);
+        m_harness.server().on("GET", kBalances, FakeReply::json(200, page_(many)));
+        BalancesPage *page = open({}, true, 420, 700);
+        QVERIFY(page);
+        QVERIFY(page->isNarrowLayout());
+        QVERIFY(!findByName<QWidget>(page, "balancesClear")->isVisible());
+        QTRY_VERIFY(page->rowsView()->isNarrow() && page->rowsView()->isVisible());
+        QScrollBar *bar = page->rowsView()->cards()->verticalScrollBar();
+        QTRY_VERIFY(bar->maximum() > 200);
+        QWidget *filters = findByName<QWidget>(page, "balancesSearch")->parentWidget();
+        bar->setValue(120);
+        QTRY_VERIFY(!filters->isVisible() || filters->visibleRegion().isEmpty());
+        bar->setValue(40);
+        QTRY_VERIFY(filters->isVisible() && !filters->visibleRegion().isEmpty());
     }
 
     void newestLoadWins()
