@@ -78,22 +78,47 @@ private Q_SLOTS:
         QVERIFY(rows.size() > 200);
     }
 
+    // The day's position: only negative rows when asked, the count of all negatives either way.
+    void historicalBalances()
+    {
+        const InventoryApi api;
+        const QDate day = QDate::currentDate().addDays(-3);
+        const QJsonObject negatives =
+            waitForTask(api.getHistoricalBalances(day, true, QStringLiteral("golden"), 1));
+        const QJsonArray rows = negatives.value("results").toArray();
+        QVERIFY(!rows.isEmpty());
+        for (const QJsonValue &row : rows) {
+            QVERIFY(lenient::toDouble(row.toObject().value("qty")) < 0);
+            QCOMPARE(lenient::toInt64(row.toObject().value("warehouse")), qint64(1));
+        }
+        QCOMPARE(lenient::toInt64(negatives.value("negative_count")), qint64(rows.size()));
+        const QJsonObject all =
+            waitForTask(api.getHistoricalBalances(day, false, QStringLiteral("golden"), 1));
+        QVERIFY(all.value("results").toArray().size() > rows.size());
+        QCOMPARE(all.value("negative_count"), negatives.value("negative_count"));
+        QVERIFY(all.contains("valuation_total_usd"));
+    }
+
     void movements()
     {
         const MovementsApi api;
         const auto all = waitForTask(api.listMovements());
-        QCOMPARE(all.size(), 8);
+        QCOMPARE(all.size(), 10);
         // Newest first.
         QVERIFY(all.first().value("effective_at").toString() >=
                 all.last().value("effective_at").toString());
 
         MovementsApi::Filter sales;
-        sales.moveType = QStringLiteral("SALE");
+        sales.moveType = QStringLiteral("SALE_OUT");
         sales.warehouseId = 1;
         const auto sold = waitForTask(api.listMovements(sales));
         QCOMPARE(sold.size(), 2);
         for (const QJsonObject &row : sold)
-            QCOMPARE(row.value("move_type"), QJsonValue("SALE"));
+            QCOMPARE(row.value("move_type"), QJsonValue("SALE_OUT"));
+
+        MovementsApi::Filter transfers;
+        transfers.moveType = QStringLiteral("TRANSFER");
+        QCOMPARE(waitForTask(api.listMovements(transfers)).size(), 2);
 
         MovementsApi::Filter december;
         december.dateFrom = QDateTime(QDate(2026, 12, 6), QTime(0, 0), Qt::UTC);

@@ -3,10 +3,12 @@
 #include <QDateTime>
 
 #include <algorithm>
+#include <cmath>
 #include <optional>
 
 // Inventory: warehouses (list, one, create, switch active), the stock balances of a warehouse
-// or of every warehouse, and the stock ledger ("moves").
+// or of every warehouse, the balances as they stood on a past day, and the stock ledger
+// ("moves").
 //
 // Tables: warehouses, inventory_moves (and reads products and product_categories). Rows carry
 // "business"; a signed-in user sees only the rows of the user's business. Balances are worked
@@ -124,8 +126,34 @@ QJsonObject balanceRow(const QJsonObject &p, const QJsonObject &warehouse, doubl
         {"reorder_point", 5},
         {"updated_at", QStringLiteral("2026-12-12T16:45:00Z")},
         {"product_image_url", p.value(QStringLiteral("image_url"))},
-        {"expiry_status", QStringLiteral("NO_EXPIRY")},
         {"is_active", true}};
+}
+
+// Every seventh product keeps batches with an expiry date: some past, some near, some far.
+void addExpiry(QJsonObject &row, qint64 productId)
+{
+    if (productId % 7 != 0) {
+        row.insert(QStringLiteral("expiry_status"), QStringLiteral("NO_EXPIRY"));
+        return;
+    }
+    const int days = int(productId % 60) - 12;
+    const QDate today = QDate::currentDate();
+    row.insert(QStringLiteral("expiry_status"), QJsonValue());
+    row.insert(QStringLiteral("days_to_expiry"), days);
+    row.insert(QStringLiteral("nearest_expiry_date"), today.addDays(days).toString(Qt::ISODate));
+    row.insert(QStringLiteral("nearest_batch_no"), QStringLiteral("B-%1").arg(productId));
+    row.insert(QStringLiteral("nearest_batch_qty"), 4);
+    row.insert(QStringLiteral("expired_batch_count"), days < 0 ? 1 : 0);
+    row.insert(QStringLiteral("near_expiry_batch_count"), days >= 0 && days <= 30 ? 1 : 0);
+}
+
+// The stock of a product in a warehouse at the end of `asOf`: today's, less what came in since
+// (so older days show less, and some of them show a negative balance).
+double historicalStockOf(qint64 productId, qint64 warehouseId, QDate asOf)
+{
+    const double now = stockOf(productId, warehouseId).value_or(0);
+    const qint64 daysAgo = std::max<qint64>(0, asOf.daysTo(QDate::currentDate()));
+    return now - double((productId * 3 + warehouseId + daysAgo) % 13) + 4;
 }
 
 bool matchesSearch(const QJsonObject &p, const QString &search)
@@ -270,12 +298,72 @@ void registerBalances(DemoServer &server)
             for (qsizetype i = 0; i < stock.size(); ++i) {
                 const bool onPage = i >= qsizetype(page - 1) * size && i < qsizetype(page) * size;
                 const Stock &s = stock.at(i);
-                rows.append(
-                    onPage ? QJsonValue(balanceRow(products.at(s.product),
-                                                   warehouses.at(s.warehouse), s.qty, categories))
-                           : QJsonValue());
+                QJsonValue row;
+                if (onPage) {
+                    QJsonObject built = balanceRow(products.at(s.product),
+                                                   warehouses.at(s.warehouse), s.qty, categories);
+                    addExpiry(built, idOf(products.at(s.product).value(QStringLiteral("id"))));
+                    row = built;
+                }
+                rows.append(row);
             }
             replyList(req, res, rows);
+        }));
+}
+
+void registerHistoricalBalances(DemoServer &server)
+{
+    // The whole answer at once: the rows, the number of negative ones and their valuation.
+    server.get(
+        "/api/inventory/balances/historical/",
+        authed(server, [&server](const QJsonObject &user, const httplib::Request &req,
+                                 httplib::Response &res) {
+            const QUrlQuery q = DemoServer::query(req);
+            const qint64 business = businessOf(user);
+            const QDate asOf =
+                QDate::fromString(queryText(q, QStringLiteral("as_of")), Qt::ISODate);
+            if (!asOf.isValid()) {
+                DemoServer::reply(res, 400,
+                                  QJsonObject{{"as_of", QJsonArray{"Enter a valid date."}}});
+                return;
+            }
+            const bool negativeOnly = queryText(q, QStringLiteral("negative_only")) == "true";
+            const qint64 only = queryText(q, QStringLiteral("warehouse")).toLongLong();
+            const QString search = queryText(q, QStringLiteral("search"));
+            const QHash<qint64, QString> categories = categoryNames(server);
+            QJsonArray rows;
+            int negatives = 0;
+            double total = 0;
+            for (const QJsonObject &w : warehousesOf(server, business)) {
+                const qint64 warehouseId = idOf(w.value(QStringLiteral("id")));
+                if (only > 0 && warehouseId != only) continue;
+                for (const QJsonObject &p : productsOf(server, business)) {
+                    if (!matchesSearch(p, search)) continue;
+                    const qint64 productId = idOf(p.value(QStringLiteral("id")));
+                    const double qty = historicalStockOf(productId, warehouseId, asOf);
+                    if (qty < 0) ++negatives;
+                    if (negativeOnly && qty >= 0) continue;
+                    const double cost = p.value(QStringLiteral("avg_cost")).toVariant().toDouble();
+                    const double value = std::round(qty * cost * 100) / 100;
+                    total += value;
+                    rows.append(QJsonObject{
+                        {"product", productId},
+                        {"product_name", p.value(QStringLiteral("name"))},
+                        {"sku", p.value(QStringLiteral("sku"))},
+                        {"category", categories.value(idOf(p.value(QStringLiteral("category"))))},
+                        {"warehouse", warehouseId},
+                        {"warehouse_name", w.value(QStringLiteral("name"))},
+                        {"qty", QString::number(qty, 'f', 3)},
+                        {"avg_cost", p.value(QStringLiteral("avg_cost"))},
+                        {"valuation_usd", QString::number(value, 'f', 2)}});
+                    if (rows.size() >= 500) break;
+                }
+            }
+            DemoServer::reply(res, 200,
+                              QJsonObject{{"results", rows},
+                                          {"negative_count", negatives},
+                                          {"valuation_total_usd", QString::number(total, 'f', 2)},
+                                          {"as_of", asOf.toString(Qt::ISODate)}});
         }));
 }
 
@@ -314,8 +402,11 @@ void registerMoves(DemoServer &server)
                     m.value(QStringLiteral("effective_at")).toString(), Qt::ISODate);
                 if (warehouse > 0 && warehouseId != warehouse) continue;
                 if (product > 0 && productId != product) continue;
-                if (!moveType.isEmpty() &&
-                    m.value(QStringLiteral("move_type")).toString() != moveType)
+                // "TRANSFER" and "ADJUSTMENT" ask for both directions.
+                const QString type = m.value(QStringLiteral("move_type")).toString();
+                if (!moveType.isEmpty() && type != moveType &&
+                    !((moveType == "TRANSFER" || moveType == "ADJUSTMENT") &&
+                      type.startsWith(moveType + '_')))
                     continue;
                 if (from.isValid() && at < from) continue;
                 if (to.isValid() && at > to) continue;
@@ -349,6 +440,7 @@ void registerMoves(DemoServer &server)
 DEMO_MODULE(inventory)
 {
     registerWarehouses(server);
+    registerHistoricalBalances(server);
     registerBalances(server);
     registerMoves(server);
 }

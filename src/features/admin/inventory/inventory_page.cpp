@@ -53,7 +53,10 @@ InventoryPage::InventoryPage(Options options, QWidget *parent)
         auto *headerRow = new QHBoxLayout;
         headerRow->setContentsMargins(0, 0, 0, 0);
         m_header = new InventoryPageHeader(options.title, options.subtitle, column);
-        headerRow->addWidget(m_header, 1, Qt::AlignTop | Qt::AlignLeft);
+        // The title block takes the row's width up to its own maximum (the stretch after it
+        // takes the rest), so the subtitle wraps only when the page is narrow.
+        headerRow->addWidget(m_header, 1, Qt::AlignTop);
+        headerRow->addStretch(0);
         if (m_refreshAction) {
             m_refreshButton = new TilloraIconButton(
                 QStringLiteral("refresh"), QStringLiteral("Refresh (F5)"), [this] { refresh(); },

@@ -1,25 +1,290 @@
 #include "features/admin/inventory/pages/warehouses_page.h"
 
+#include "core/network/error_message.h"
+#include "core/theme/app_text_styles.h"
+#include "core/theme/theme_controller.h"
+#include "features/admin/inventory/api/inventory_api.h"
 #include "features/admin/inventory/inventory_empty_panel.h"
+#include "features/admin/inventory/inventory_error_panel.h"
+#include "features/admin/inventory/inventory_floating_action.h"
+#include "features/admin/inventory/inventory_module_theme.h"
 #include "features/admin/inventory/inventory_page.h"
+#include "features/admin/inventory/inventory_panel.h"
+#include "features/admin/inventory/pages/create_warehouse_sheet.h"
+#include "features/admin/inventory/pages/inventory_stock_text.h"
+#include "platform/dialogs.h"
+#include "shared/ui/tillora_button.h"
+#include "shared/ui/tillora_divider.h"
+#include "shared/ui/tillora_icons.h"
+#include "shared/ui/tillora_label.h"
+#include "shared/ui/tillora_loading_panel.h"
+#include "shared/ui/tillora_switch.h"
+#include "shared/ui/tillora_toasts.h"
 
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace mirvanto {
 
-WarehousesPage::WarehousesPage(bool canManageWarehouses, std::function<void(qint64)> openBalances,
+namespace {
+
+const QColor kGreen(0xFF16A34A);
+
+// The store badge at the start of a warehouse row.
+class StoreBadge : public QWidget
+{
+public:
+    explicit StoreBadge(QWidget *parent)
+        : QWidget(parent)
+    {
+        setFixedSize(42, 42);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        QColor fill = tilloraPalette().secondary;
+        fill.setAlphaF(0.10f);
+        p.setPen(Qt::NoPen);
+        p.setBrush(fill);
+        p.drawRoundedRect(rect(), 8, 8);
+        const QPixmap icon = TilloraIcons::pixmap(
+            QStringLiteral("store"), ThemeController::theme().iconColor, 22, devicePixelRatioF());
+        p.drawPixmap((width() - 22) / 2, (height() - 22) / 2, icon);
+    }
+};
+
+// One warehouse: the badge, name and code, the active state with its switch. A click anywhere
+// but on the switch opens the warehouse's balances.
+class WarehouseRow : public QWidget
+{
+public:
+    WarehouseRow(const QJsonObject &row, bool canManage, std::function<void()> open,
+                 std::function<void(bool)> toggle, QWidget *parent)
+        : QWidget(parent)
+        , m_open(std::move(open))
+    {
+        using namespace inventory_text;
+        setCursor(Qt::PointingHandCursor);
+        setAutoFillBackground(false);
+        auto *line = new QHBoxLayout(this);
+        line->setContentsMargins(16, 10, 16, 10);
+        line->setSpacing(14);
+        line->addWidget(new StoreBadge(this));
+        auto *texts = new QVBoxLayout;
+        texts->setSpacing(2);
+        TilloraTextStyle titleStyle = AppTextStyles::body();
+        titleStyle.weight = 600;
+        const QJsonValue name = row.value(QStringLiteral("name"));
+        auto *title = new TilloraLabel(
+            name.isString() ? name.toString() : textOr(row, "name", "Warehouse"), titleStyle,
+            [] { return inventoryText(); }, this);
+        title->setObjectName(QStringLiteral("warehouseTitle"));
+        texts->addWidget(title);
+        auto *code = new TilloraLabel(
+            QStringLiteral("Code: ") + textOr(row, "code"), AppTextStyles::caption(),
+            [] { return inventoryMutedText(); }, this);
+        code->setObjectName(QStringLiteral("warehouseCode"));
+        texts->addWidget(code);
+        line->addLayout(texts, 1);
+
+        const bool active = row.value(QStringLiteral("is_active")) != QJsonValue(false);
+        auto *state =
+            new TilloraLabel(active ? QStringLiteral("Active") : QStringLiteral("Inactive"),
+                             AppTextStyles::caption().withWeight(600),
+                             active ? TilloraLabel::fixed(kGreen)
+                                    : TilloraLabel::ColorRole([] { return inventoryMutedText(); }),
+                             this);
+        state->setObjectName(QStringLiteral("warehouseState"));
+        line->addWidget(state);
+        m_switch = new TilloraSwitch(active, this, inventorySurfaceColors());
+        m_switch->setObjectName(QStringLiteral("warehouseSwitch"));
+        m_switch->setEnabled(canManage);
+        // The switch shows the loaded state; only a reload after a success moves it.
+        connect(m_switch, &QAbstractButton::clicked, this, [this, active, toggle](bool) {
+            m_switch->setChecked(active);
+            toggle(!active);
+        });
+        line->addWidget(m_switch);
+    }
+
+    TilloraSwitch *toggleSwitch() const { return m_switch; }
+
+protected:
+    void mouseReleaseEvent(QMouseEvent *event) override
+    {
+        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+            m_open();
+        QWidget::mouseReleaseEvent(event);
+    }
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.fillRect(rect(), inventorySurface());
+    }
+
+private:
+    std::function<void()> m_open;
+    TilloraSwitch *m_switch = nullptr;
+};
+
+} // namespace
+
+WarehousesPage::WarehousesPage(bool canManageWarehouses,
+                               std::function<void(qint64 warehouseId)> openBalances,
                                QWidget *parent)
     : QWidget(parent)
-    , m_canManageWarehouses(canManageWarehouses)
+    , m_canManage(canManageWarehouses)
     , m_openBalances(std::move(openBalances))
 {
     setObjectName(QStringLiteral("warehousesPage"));
+    auto *content = new QWidget;
+    m_content = new QVBoxLayout(content);
+    m_content->setContentsMargins(0, 0, 0, 0);
+
     InventoryPage::Options options;
     options.title = QStringLiteral("Warehouses");
-    options.content = new InventoryEmptyPanel(QStringLiteral("Nothing to show yet"));
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new InventoryPage(options, this));
+    options.subtitle = QStringLiteral("Review stock locations and open their current balances.");
+    options.content = content;
+    options.refresh = [this] { return reload(); };
+    if (m_canManage)
+        options.floatingAction = new InventoryFloatingAction(
+            QStringLiteral("add_business"), QStringLiteral("New Warehouse"), [this] { create(); });
+    m_page = new InventoryPage(options, this);
+    if (m_page->floatingAction())
+        m_page->floatingAction()->setObjectName(QStringLiteral("newWarehouseAction"));
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(inventoryThemedRoute(m_page));
+    showContent();
+    QTimer::singleShot(0, this, [this] { reload(); });
+}
+
+WarehousesPage::~WarehousesPage()
+{
+    m_loads.invalidate();
+}
+
+QCoro::Task<> WarehousesPage::reload()
+{
+    QPointer<WarehousesPage> self(this);
+    const int ticket = m_loads.next();
+    m_loading = true;
+    m_error.reset();
+    showContent();
+    try {
+        QCoro::Task<QList<QJsonObject>> request = InventoryApi().listWarehousesAll();
+        QList<QJsonObject> rows = co_await std::move(request);
+        if (!self || !m_loads.isCurrent(ticket)) co_return;
+        m_rows = std::move(rows);
+    } catch (...) {
+        if (!self || !m_loads.isCurrent(ticket)) co_return;
+        m_error = tilloraErrorMessage(std::current_exception(),
+                                      QStringLiteral("Unable to load warehouses."));
+    }
+    m_loading = false;
+    showContent();
+}
+
+QCoro::Task<> WarehousesPage::toggle(qint64 warehouseId, bool active)
+{
+    QPointer<WarehousesPage> self(this);
+    try {
+        QCoro::Task<QJsonObject> request = InventoryApi().patchWarehouseActive(warehouseId, active);
+        co_await std::move(request);
+        if (!self) co_return;
+        showTilloraSuccess(this, active ? QStringLiteral("Warehouse activated")
+                                        : QStringLiteral("Warehouse deactivated"));
+        QCoro::Task<> again = reload();
+        co_await std::move(again);
+    } catch (...) {
+        if (!self) co_return;
+        showTilloraError(this, QStringLiteral("Error: ") +
+                                   tilloraErrorMessage(std::current_exception(),
+                                                       QStringLiteral("Unable to update.")));
+    }
+}
+
+QCoro::Task<> WarehousesPage::create()
+{
+    QPointer<WarehousesPage> self(this);
+    auto *sheet = new CreateWarehouseSheet(this);
+    QCoro::Task<int> closing = awaitDialog(sheet);
+    const int result = co_await std::move(closing);
+    if (!self || result != QDialog::Accepted) co_return;
+    QCoro::Task<> again = reload();
+    co_await std::move(again);
+}
+
+void WarehousesPage::openBalances(const QJsonObject &row)
+{
+    const auto id = inventory_text::idOf(row.value(QStringLiteral("id")));
+    if (!id || !m_openBalances) return;
+    m_openBalances(*id);
+}
+
+void WarehousesPage::showContent()
+{
+    while (QLayoutItem *item = m_content->takeAt(0)) {
+        if (QWidget *w = item->widget()) w->deleteLater();
+        delete item;
+    }
+    if (m_loading) {
+        auto *panel = new TilloraLoadingPanel(QStringLiteral("Loading warehouses..."), 160);
+        panel->setObjectName(QStringLiteral("warehousesLoading"));
+        m_content->addWidget(panel);
+        return;
+    }
+    if (m_error) {
+        auto *panel = new InventoryErrorPanel(*m_error, [this] { reload(); });
+        panel->setObjectName(QStringLiteral("warehousesError"));
+        m_content->addWidget(panel);
+        return;
+    }
+    if (m_rows.isEmpty()) {
+        TilloraButton *action = nullptr;
+        if (m_canManage) {
+            action = new TilloraButton(
+                QStringLiteral("New Warehouse"), [this] { create(); },
+                TilloraButtonVariant::primary, QStringLiteral("add_business"));
+            action->setObjectName(QStringLiteral("newWarehouseButton"));
+            action->setButtonHeight(44);
+        }
+        auto *empty = new InventoryEmptyPanel(
+            QStringLiteral("No warehouses yet"),
+            QStringLiteral("Create a warehouse to begin tracking inventory."), action);
+        empty->setObjectName(QStringLiteral("warehousesEmpty"));
+        m_content->addWidget(empty);
+        return;
+    }
+    auto *list = new QWidget;
+    auto *rows = new QVBoxLayout(list);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(0);
+    for (qsizetype i = 0; i < m_rows.size(); ++i) {
+        const QJsonObject row = m_rows.at(i);
+        const auto id = inventory_text::idOf(row.value(QStringLiteral("id")));
+        auto *line = new WarehouseRow(
+            row, m_canManage, [this, row] { openBalances(row); },
+            [this, id](bool active) {
+                if (id) toggle(*id, active);
+            },
+            list);
+        line->setObjectName(QStringLiteral("warehouseRow%1").arg(i));
+        rows->addWidget(line);
+        if (i + 1 < m_rows.size()) rows->addWidget(new TilloraDivider(Qt::Horizontal, 0, list));
+    }
+    // A margin of one keeps the panel's border clear of the rows.
+    auto *panel = new InventoryPanel(list, QMargins(1, 1, 1, 1));
+    panel->setObjectName(QStringLiteral("warehousesList"));
+    m_content->addWidget(panel);
 }
 
 } // namespace mirvanto

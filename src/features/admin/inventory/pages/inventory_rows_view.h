@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QWidget>
+
+#include <optional>
+
+class QListView;
+class QStackedLayout;
+class QTableView;
+
+namespace mirvanto {
+
+class InventoryRowsModel;
+
+// The rows of an inventory list page: a striped table with a fixed heading row when the view
+// is wide, bordered cards one under another when it is narrow. Columns whose minimum table
+// width is not met are hidden; the others share the width by their stretch (fixed columns keep
+// theirs), and the table scrolls sideways when even that does not fit.
+class InventoryRowsView : public QWidget
+{
+    Q_OBJECT
+public:
+    struct Options
+    {
+        // Cards below this width.
+        int narrowBelow = 760;
+        int rowHeight = 52;
+        int headerHeight = 46;
+        // Grow to show every row (inside a page that scrolls as a whole) instead of
+        // scrolling inside.
+        bool fitHeight = true;
+        // Least width of a stretching column before the table scrolls sideways.
+        int minStretchWidth = 90;
+    };
+
+    explicit InventoryRowsView(InventoryRowsModel *model, Options options,
+                               QWidget *parent = nullptr);
+
+    bool isNarrow() const;
+    // Decides narrow or wide from outside (by the page's width) instead of the view's own.
+    void setNarrow(std::optional<bool> narrow);
+    QTableView *table() const { return m_table; }
+    QListView *cards() const { return m_cards; }
+    InventoryRowsModel *model() const { return m_model; }
+    // Whether the column of the model is shown in the wide table.
+    bool isColumnShown(int column) const;
+
+    QSize sizeHint() const override;
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    void relayout();
+    void applyLook();
+    void fitToRows();
+
+    InventoryRowsModel *m_model = nullptr;
+    Options m_options;
+    QStackedLayout *m_stack = nullptr;
+    QTableView *m_table = nullptr;
+    QListView *m_cards = nullptr;
+    bool m_laying = false;
+    std::optional<bool> m_narrow;
+};
+
+} // namespace mirvanto

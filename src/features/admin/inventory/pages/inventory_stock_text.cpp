@@ -1,0 +1,32 @@
+#include "features/admin/inventory/pages/inventory_stock_text.h"
+
+#include "core/utils/lenient.h"
+#include "core/utils/number_format.h"
+#include "features/admin/sales/quotations/quote_decimal.h"
+
+namespace mirvanto::inventory_text {
+
+QString quantity(const QJsonValue &value)
+{
+    return NumberFormat::formatFixed(lenient::toDouble(value), 3);
+}
+
+bool isNegative(const QJsonValue &value)
+{
+    return QuoteDecimal::read(value).units() < 0;
+}
+
+QString textOr(const QJsonObject &row, const QString &key, const QString &fallback)
+{
+    const QJsonValue v = row.value(key);
+    if (v.isUndefined() || v.isNull()) return fallback;
+    if (v.isString()) return v.toString();
+    return lenient::textForm(v, fallback);
+}
+
+std::optional<qint64> idOf(const QJsonValue &value)
+{
+    return lenient::toInt64OrNull(value);
+}
+
+} // namespace mirvanto::inventory_text
