@@ -1,4 +1,5 @@
 #include "../auth/session_fixture.h"
+#include "features/admin/sales/returns/sales_return_list_screen.h"
 #include "features/placeholder/placeholder_page.h"
 #include "features/splash/splash_screen.h"
 #include "platform/navigator.h"
@@ -240,9 +241,6 @@ private Q_SLOTS:
         QTest::newRow("plans, blank section")
             << "/admin/plans" << QVariantMap{{"businessId", 5}, {"section", "  "}}
             << "Business 5, section overview";
-        QTest::newRow("sales, sales route with the map")
-            << "/admin/sales" << QVariantMap{{"salesRoute", "/sale-returns"}, {"saleId", 9}}
-            << "/sale-returns  (saleId: 9, salesRoute: /sale-returns)";
         QTest::newRow("plan report without plan id")
             << "/admin/plans/report" << QVariantMap{{"businessId", 5}}
             << "Plan report route needs businessId and planId";
@@ -262,6 +260,17 @@ private Q_SLOTS:
         nav.replaceAll(name, args);
         QTRY_VERIFY(nav.currentPage());
         QTRY_VERIFY(showsText(nav.currentPage(), shows) || describes(nav.currentPage(), shows));
+    }
+
+    // The sales module opens on the route its argument map names.
+    void salesRouteInTheArguments()
+    {
+        signInAs(QStringLiteral("business_owner"));
+        Navigator nav;
+        AppRouter::install(&nav);
+        nav.replaceAll(QStringLiteral("/admin/sales"),
+                       QVariantMap{{"salesRoute", "/sale-returns"}, {"saleId", 9}});
+        QTRY_VERIFY(nav.currentPage() && nav.currentPage()->findChild<SalesReturnListScreen *>());
     }
 
     void employeePlansAskTheSessionForTheBusiness()

@@ -394,4 +394,9 @@ void MovementsPage::showBody()
     m_rowsView->setVisible(!m_loading && !failed && !m_rows.isEmpty());
 }
 
+MovementFiltersDialog *MovementsPage::filterDialog() const
+{
+    return m_dialog;
+}
+
 } // namespace mirvanto

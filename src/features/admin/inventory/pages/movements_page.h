@@ -64,7 +64,7 @@ public:
     QCoro::Task<> pickProduct();
     QCoro::Task<> pickDateRange();
     QCoro::Task<> showFilterDialog();
-    MovementFiltersDialog *filterDialog() const { return m_dialog; }
+    MovementFiltersDialog *filterDialog() const;
 
     // "Warehouse #3" for an id the loaded warehouses lack, "-" without an id.
     QString warehouseName(const QJsonObject &row) const;
