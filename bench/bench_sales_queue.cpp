@@ -4,9 +4,13 @@
 #include "platform/preferences_store.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
+#include <QSaveFile>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -124,6 +128,23 @@ void BM_QueueReadAll(benchmark::State &state)
     }
 }
 BENCHMARK(BM_QueueReadAll)->Unit(benchmark::kMillisecond);
+
+// The yardstick of the write: one atomic file write (write, flush to disk, rename) of the
+// record's bytes, in the same folder, in the same run.
+void BM_QueueDiskWriteYardstick(benchmark::State &state)
+{
+    const QByteArray bytes = QJsonDocument(invoice(kInvoices / 2)).toJson(QJsonDocument::Compact);
+    const QString path =
+        QFileInfo(PreferencesStore::filePath()).absolutePath() + QStringLiteral("/yardstick.json");
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    for (auto _ : state) {
+        QSaveFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+            state.SkipWithError("the yardstick file was not written");
+    }
+    QFile::remove(path);
+}
+BENCHMARK(BM_QueueDiskWriteYardstick)->Unit(benchmark::kMillisecond);
 
 // Later reads, answered by the mirror.
 void BM_QueueReadAllWarm(benchmark::State &state)
