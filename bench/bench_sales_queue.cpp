@@ -146,6 +146,27 @@ void BM_QueueDiskWriteYardstick(benchmark::State &state)
 }
 BENCHMARK(BM_QueueDiskWriteYardstick)->Unit(benchmark::kMillisecond);
 
+// The yardstick of a first read: the same stored files read and parsed by plain Qt, one
+// after the other, in the same run.
+void BM_QueueReadAllYardstick(benchmark::State &state)
+{
+    fillQueue();
+    const QDir folder(QFileInfo(PreferencesStore::filePath()).absolutePath() +
+                      QStringLiteral("/preferences.d"));
+    for (auto _ : state) {
+        int parsed = 0;
+        for (const QString &name : folder.entryList(QDir::Files)) {
+            QFile file(folder.filePath(name));
+            if (!file.open(QIODevice::ReadOnly)) continue;
+            const QJsonDocument doc = QJsonDocument::fromJson(file.readAll());
+            parsed += doc.isObject() ? 1 : 0;
+        }
+        if (parsed < kInvoices) state.SkipWithError("the stored invoices were not all read");
+        benchmark::DoNotOptimize(parsed);
+    }
+}
+BENCHMARK(BM_QueueReadAllYardstick)->Unit(benchmark::kMillisecond);
+
 // Later reads, answered by the mirror.
 void BM_QueueReadAllWarm(benchmark::State &state)
 {

@@ -97,6 +97,10 @@ figure("format 100,000 amounts through the money display", v, "≤ 100 ms",
 v = median_of("BM_DocumentEditor500Lines")
 figure("build and lay out the document editor with 500 lines", v, "≤ 150 ms",
        v is not None and v <= 150, "ms", how("BM_DocumentEditor500Lines"))
+w = medians.get("BM_PlainTable500Rows")
+if v is not None and w:
+    rows.append(f"  the same against a plain QTableWidget of the 500 lines in this run: "
+                f"{v / w:.2f}× ({v:.1f} vs {w:.1f} ms)")
 
 v = median_of("BM_SaleEditorOpen200Lines")
 figure("open a 200-line invoice in the sale editor to its first painted frame", v, "≤ 200 ms",
@@ -127,6 +131,10 @@ if v is not None and w:
 v = median_of("BM_QueueReadAll")
 figure("offline queue of 500: read all, first read after a start", v, "≤ 20 ms",
        v is not None and v <= 20, "ms", how("BM_QueueReadAll"))
+w = medians.get("BM_QueueReadAllYardstick")
+if v is not None and w:
+    rows.append(f"  the same against plain Qt reading and parsing the stored files in this run: "
+                f"{v / w:.2f}× ({v:.2f} vs {w:.2f} ms)")
 for name, label in (("BM_QueueUpsertOneInMemory", "upsert one, without the preferences flush"),
                     ("BM_QueueReadAllWarm", "read all, later reads (from memory)")):
     if name in medians:
