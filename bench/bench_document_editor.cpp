@@ -95,8 +95,9 @@ void BM_PlainTable500Rows(benchmark::State &state)
         QTableWidget table(int(lines.size()), 7);
         for (int row = 0; row < lines.size(); ++row) {
             const TilloraDocumentLine &line = lines.at(row);
-            const QStringList cells{line.name,     line.subtitle,      line.quantityText,
-                                    line.unitText, line.unitPriceText, line.discountText,
+            const QStringList cells{line.name,          line.subtitle,
+                                    line.quantityText,  line.unitText,
+                                    line.unitPriceText, line.discountText.value_or(QString()),
                                     line.totalText};
             for (int column = 0; column < cells.size(); ++column)
                 table.setItem(row, column, new QTableWidgetItem(cells.at(column)));
