@@ -12,6 +12,7 @@ folder = sys.argv[1]
 UNIT = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}
 
 medians = {}  # benchmark name -> median real time per iteration, in ms
+cpu = {}  # benchmark name -> median CPU time of the calling thread per iteration, in ms
 spread = {}  # benchmark name -> coefficient of variation over the repetitions, in %
 reps = {}  # benchmark name -> repetitions behind the median
 errors = {}  # benchmark name -> the error a benchmark reported
@@ -28,16 +29,19 @@ for path in sorted(glob.glob(os.path.join(folder, "*.json"))):
             errors[name] = b.get("error_message", "error")
             continue
         ms = b.get("real_time", 0) * UNIT[b.get("time_unit", "ns")]
+        cpu_ms = b.get("cpu_time", 0) * UNIT[b.get("time_unit", "ns")]
         kind = b.get("aggregate_name")
         extra = {k: v for k, v in b.items() if k.endswith("_mb")}
         if kind == "median":
             medians[name] = ms
+            cpu[name] = cpu_ms
             reps[name] = b.get("repetitions", 1)
             counters[name] = extra
         elif kind == "cv":
             spread[name] = b.get("real_time", 0) * 100
         elif b.get("run_type", "iteration") == "iteration" and name not in medians:
             medians[name] = ms  # a run without repetitions
+            cpu[name] = cpu_ms
             reps[name] = 1
             counters[name] = extra
 
@@ -171,9 +175,10 @@ figure("RSS after the sale editor (200 lines) and the picker (10,000) opened, vs
 rows.append("a clean .ci/run on this machine: measured by the lead (target ≤ 20 min)")
 
 print("\n".join(rows))
-print("\nevery benchmark (median ms per iteration, spread over the repetitions):")
+print("\nevery benchmark (median ms per iteration: wall clock, CPU of the main thread; spread of"
+      " the wall clock over the repetitions):")
 for name in sorted(medians):
     cv = f"  cv {spread[name]:.1f}%" if name in spread else ""
-    print(f"  {name:<40} {medians[name]:10.3f}{cv}")
+    print(f"  {name:<40} {medians[name]:10.3f} {cpu.get(name, 0):10.3f}{cv}")
 for name in sorted(set(errors) - set(medians)):
     print(f"  {name:<40} failed: {errors[name]}")
