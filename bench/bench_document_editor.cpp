@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QStandardPaths>
+#include <QTableWidget>
 
 #include <benchmark/benchmark.h>
 
@@ -85,6 +86,32 @@ void BM_DocumentEditor500LinesNarrow(benchmark::State &state)
     buildAndLayOut(state, 600);
 }
 
+// The yardstick: a plain QTableWidget holding the same 500 lines' texts (7 columns), built,
+// shown and grabbed the same way, in the same run.
+void BM_PlainTable500Rows(benchmark::State &state)
+{
+    const QList<TilloraDocumentLine> lines = sampleLines(500);
+    for (auto _ : state) {
+        QTableWidget table(int(lines.size()), 7);
+        for (int row = 0; row < lines.size(); ++row) {
+            const TilloraDocumentLine &line = lines.at(row);
+            const QStringList cells{line.name,          line.subtitle,
+                                    line.quantityText,  line.unitText,
+                                    line.unitPriceText, line.discountText.value_or(QString()),
+                                    line.totalText};
+            for (int column = 0; column < cells.size(); ++column)
+                table.setItem(row, column, new QTableWidgetItem(cells.at(column)));
+        }
+        table.resize(1300, 900);
+        table.show();
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        const QPixmap frame = table.grab();
+        benchmark::DoNotOptimize(frame.cacheKey());
+        table.hide();
+    }
+}
+
 // The caller passes new lines after an edit (one quantity changed).
 void BM_DocumentEditor500LinesRedraw(benchmark::State &state)
 {
@@ -107,6 +134,7 @@ void BM_DocumentEditor500LinesRedraw(benchmark::State &state)
 
 BENCHMARK(BM_DocumentEditor500Lines)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DocumentEditor500LinesNarrow)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainTable500Rows)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DocumentEditor500LinesRedraw)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)

@@ -1,10 +1,11 @@
-// Opening a sale invoice of 200 lines in the sale editor, from the request for the invoice to
-// the first painted frame of the editor, offscreen. The server is a small local responder that
-// answers the editor's requests (the invoice, the business settings, the FX rate, the money
-// accounts) at once, so the figure is the client's own work plus the loopback.
+// The sale editor, offscreen, against a small local responder that answers at once (so the
+// figures are the client's own work plus the loopback): opening an invoice of 200 lines, from
+// the request for the invoice to the first painted frame, and a scanned barcode to its saved
+// line.
 
 #include "core/network/api_client.h"
 #include "core/theme/app_text_styles.h"
+#include "features/admin/sales/editor/sale_editor_line_saver.h"
 #include "features/admin/sales/editor/sale_editor_screen.h"
 #include "features/admin/sales/editor/sale_editor_state.h"
 #include "features/admin/sales/sales_access.h"
@@ -13,107 +14,33 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
+#include <QKeyEvent>
 #include <QStandardPaths>
-#include <QTcpServer>
-#include <QTcpSocket>
+#include <QUrlQuery>
 
 #include <benchmark/benchmark.h>
 
+#include "bench_fixtures.h"
+
 using namespace mirvanto;
+using namespace mirvanto::bench;
 
 namespace {
 
-QByteArray invoiceBody(int lines)
+// The invoice and what the editor asks besides it, answered at once.
+Responder::Handler openingHandler(int lines)
 {
-    QJsonArray items;
-    for (int i = 0; i < lines; ++i) {
-        QJsonObject item{{"id", 1000 + i},
-                         {"line_type", "PRODUCT"},
-                         {"product", 1 + i},
-                         {"product_name", QStringLiteral("Product %1 of the catalogue").arg(i)},
-                         {"qty", QString::number(1 + i % 5)},
-                         {"unit_code", "pcs"},
-                         {"unit_name", "pcs"},
-                         {"product_base_unit", "pcs"},
-                         {"product_units",
-                          QJsonArray{QJsonObject{{"unit_code", "pcs"},
-                                                 {"factor_to_base", 1},
-                                                 {"is_base", true},
-                                                 {"selling_price", "3.00"}},
-                                     QJsonObject{{"unit_code", "box"}, {"factor_to_base", 12}}}}};
-        if (i % 4 == 3) {
-            item.insert("unit_currency", "SLSH");
-            item.insert("unit_price", "25500");
-        } else {
-            item.insert("unit_currency", "USD");
-            item.insert("unit_price_usd", QString::number(2.5 + i % 7));
-        }
-        items.append(item);
-    }
-    const QJsonObject sale{{"id", 1},
-                           {"status", "DRAFT"},
-                           {"invoice_no", "INV-1"},
-                           {"currency", "USD"},
-                           {"warehouse", 1},
-                           {"warehouse_name", "Main Store"},
-                           {"customer", 2},
-                           {"customer_name", "Amina Hassan"},
-                           {"items", items}};
-    return QJsonDocument(sale).toJson(QJsonDocument::Compact);
+    const QByteArray sale = compact(invoice(invoiceItems(lines)));
+    return [sale](const QByteArray &, const QByteArray &path, const QByteArray &) {
+        if (path.startsWith("/api/sales/1/")) return sale;
+        const QByteArray settings = editorSettingsBody(path);
+        return settings.isEmpty() ? QByteArray("{}") : settings;
+    };
 }
-
-// Answers every request on one connection with the body its path asks for, then closes.
-class Responder : public QTcpServer
-{
-public:
-    explicit Responder(int lines)
-        : m_invoice(invoiceBody(lines))
-    {
-        listen(QHostAddress::LocalHost, 0);
-        connect(this, &QTcpServer::newConnection, this, [this] {
-            while (QTcpSocket *socket = nextPendingConnection()) {
-                connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
-                    m_buffers[socket] += socket->readAll();
-                    const QByteArray &buffer = m_buffers[socket];
-                    if (!buffer.contains("\r\n\r\n")) return;
-                    const QByteArray path = buffer.split(' ').value(1);
-                    m_buffers.remove(socket);
-                    const QByteArray body = bodyFor(path);
-                    socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n"
-                                  "Connection: close\r\nContent-Length: " +
-                                  QByteArray::number(body.size()) + "\r\n\r\n" + body);
-                    socket->disconnectFromHost();
-                });
-                connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-            }
-        });
-    }
-    QString url() const { return QStringLiteral("http://127.0.0.1:%1").arg(serverPort()); }
-
-private:
-    QByteArray bodyFor(const QByteArray &path) const
-    {
-        if (path.startsWith("/api/sales/1/")) return m_invoice;
-        if (path.startsWith("/api/business-settings/me/"))
-            return R"({"base_currency":"USD","secondary_currency":"SLSH",)"
-                   R"("enabled_currencies":["USD","SLSH"]})";
-        if (path.startsWith("/api/payments/fxrates/latest/"))
-            return R"({"base":"USD","quote":"SLSH","rate":"8500"})";
-        if (path.startsWith("/api/payments/accounts/"))
-            return R"([{"id":1,"name":"Till","currency":"USD","branch":1,"is_active":true}])";
-        return "{}";
-    }
-
-    QByteArray m_invoice;
-    QHash<QTcpSocket *, QByteArray> m_buffers;
-};
 
 void BM_SaleEditorOpen200Lines(benchmark::State &state)
 {
-    Responder server(200);
+    Responder server(openingHandler(200));
     ApiClient::setServerAddress(server.url());
     ApiClient::setAuthToken(QStringLiteral("bench-token"));
     for (auto _ : state) {
@@ -138,9 +65,133 @@ void BM_SaleEditorOpen200Lines(benchmark::State &state)
     }
 }
 
+// A server holding one draft invoice that scans add lines to: the barcode search (a stock
+// row of the warehouse), the product's detail and the added line, each answered at once.
+class ScanServer
+{
+public:
+    explicit ScanServer(int lines)
+        : m_items(invoiceItems(lines))
+        , m_responder([this](const QByteArray &method, const QByteArray &path,
+                             const QByteArray &body) { return answer(method, path, body); })
+    {}
+    QString url() const { return m_responder.url(); }
+    static QString barcodeOf(int product)
+    {
+        return QStringLiteral("6150%1").arg(product, 9, 10, QChar('0'));
+    }
+
+private:
+    static QJsonObject productRow(int product)
+    {
+        return QJsonObject{{"id", product},
+                           {"name", QStringLiteral("Scanned product %1").arg(product)},
+                           {"barcode", barcodeOf(product)},
+                           {"sku", QStringLiteral("SKU-%1").arg(product)},
+                           {"uom", "pcs"},
+                           {"base_unit", "pcs"},
+                           {"is_active", true},
+                           {"selling_price", "3.00"},
+                           {"price_currency", "USD"},
+                           {"units", QJsonArray{QJsonObject{{"unit_code", "pcs"},
+                                                            {"unit_name", "Pieces"},
+                                                            {"factor_to_base", 1},
+                                                            {"is_base", true}}}}};
+    }
+    QByteArray answer(const QByteArray &method, const QByteArray &path, const QByteArray &body)
+    {
+        const QUrl url(QString::fromLatin1(path));
+        const QString route = url.path();
+        if (route == QStringLiteral("/api/inventory/balances/")) {
+            const QString code = QUrlQuery(url).queryItemValue(QStringLiteral("search"));
+            const int product = code.mid(4).toInt();
+            QJsonObject row{{"product", product},
+                            {"product_name", QStringLiteral("Scanned product %1").arg(product)},
+                            {"barcode", code},
+                            {"qty", "50"},
+                            {"selling_price", "3.00"},
+                            {"price_currency", "USD"},
+                            {"uom", "pcs"}};
+            return compact(
+                QJsonObject{{"count", 1}, {"next", QJsonValue()}, {"results", QJsonArray{row}}});
+        }
+        if (route.startsWith(QStringLiteral("/api/products/products/")))
+            return compact(productRow(route.section(u'/', 4, 4).toInt()));
+        if (method == "POST" && route == QStringLiteral("/api/sales/1/add_item/")) {
+            QJsonObject item = QJsonDocument::fromJson(body).object();
+            item.insert("id", m_nextItemId++);
+            item.insert("line_type", "PRODUCT");
+            m_items.append(item);
+            return compact(invoice(m_items));
+        }
+        if (route.startsWith(QStringLiteral("/api/sales/1/"))) return compact(invoice(m_items));
+        const QByteArray settings = editorSettingsBody(path);
+        return settings.isEmpty() ? QByteArray("{}") : settings;
+    }
+
+    QJsonArray m_items;
+    qint64 m_nextItemId = 50000;
+    Responder m_responder;
+};
+
+void typeKey(QWidget *target, int key, const QString &text)
+{
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+    QApplication::sendEvent(target, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+    QApplication::sendEvent(target, &release);
+}
+
+// A barcode typed by the scanner into the open editor (the keys and Return, as a wedge scanner
+// sends them), until the new line is saved on the server: the lookup, the line, its save.
+void BM_SaleEditorScanToSavedLine(benchmark::State &state)
+{
+    ScanServer server(20);
+    ApiClient::setServerAddress(server.url());
+    ApiClient::setAuthToken(QStringLiteral("bench-token"));
+    SaleEditorScreen::Params params;
+    params.saleId = 1;
+    auto *screen = new SaleEditorScreen(params);
+    SalesAccessScope scope(SalesAccess::admin(), screen);
+    scope.resize(1600, 900);
+    scope.show();
+    scope.activateWindow();
+    QElapsedTimer guard;
+    guard.start();
+    while ((!screen->state()->hasInvoice() || screen->state()->busy) && guard.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    int saved = 0;
+    QObject::connect(screen->lineSaver(), &SaleEditorLineSaver::rowSaved, &scope,
+                     [&saved] { ++saved; });
+    int product = 5000;
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (QWidget *focused = QApplication::focusWidget()) focused->clearFocus();
+        const int before = saved;
+        const QString code = ScanServer::barcodeOf(++product);
+        state.ResumeTiming();
+        for (const QChar c : code)
+            typeKey(screen, Qt::Key_0 + c.digitValue(), QString(c));
+        typeKey(screen, Qt::Key_Return, QStringLiteral("\r"));
+        guard.restart();
+        while (saved == before && guard.elapsed() < 10000)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        if (saved == before) {
+            state.SkipWithError("the scanned line was not saved");
+            break;
+        }
+    }
+    if (screen->state()->rows.size() != 20 + qsizetype(state.iterations()))
+        state.SkipWithError("a scan did not add its own line");
+}
+
 } // namespace
 
 BENCHMARK(BM_SaleEditorOpen200Lines)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SaleEditorScanToSavedLine)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(20);
 
 int main(int argc, char **argv)
 {

@@ -18,37 +18,16 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench_fixtures.h"
+
 using namespace mirvanto;
+using namespace mirvanto::bench;
 
 namespace {
 
-constexpr int kProducts = 10000;
-
 const QList<QJsonObject> &catalogue()
 {
-    static const QList<QJsonObject> rows = [] {
-        const QStringList words{"Green", "Black", "Tea",   "Coffee", "Rice",  "Sugar", "Soap",
-                                "Milk",  "Oil",   "Dates", "Pen",    "Cable", "Bulb",  "Bag"};
-        QList<QJsonObject> out;
-        out.reserve(kProducts);
-        for (int i = 0; i < kProducts; ++i) {
-            const QString name = words.at(i % words.size()) + ' ' +
-                                 words.at((i * 7 + 3) % words.size()) + ' ' + QString::number(i);
-            out.push_back(PickerCatalogue::normalizeProduct(QJsonObject{
-                {"id", i + 1},
-                {"name", name},
-                {"sku", QStringLiteral("SKU-%1").arg(i, 5, 10, QChar('0'))},
-                {"barcode", QStringLiteral("6150%1").arg(i, 9, 10, QChar('0'))},
-                {"category", QJsonObject{{"id", 1 + i % 12}, {"name", words.at(i % 12)}}},
-                {"uom", "pcs"},
-                {"is_active", true},
-                {"selling_price", QString::number(1.0 + (i % 500) * 0.25, 'f', 2)},
-                {"last_purchase_cost", QString::number(0.5 + (i % 400) * 0.2, 'f', 2)},
-                {"price_currency", "USD"}}));
-        }
-        return out;
-    }();
-    return rows;
+    return pickerCatalogue();
 }
 
 // One keystroke: the filter and the list of shown rows, as the picker builds it.

@@ -4,9 +4,13 @@
 #include "platform/preferences_store.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
+#include <QSaveFile>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -124,6 +128,44 @@ void BM_QueueReadAll(benchmark::State &state)
     }
 }
 BENCHMARK(BM_QueueReadAll)->Unit(benchmark::kMillisecond);
+
+// The yardstick of the write: one atomic file write (write, flush to disk, rename) of the
+// record's bytes, in the same folder, in the same run.
+void BM_QueueDiskWriteYardstick(benchmark::State &state)
+{
+    const QByteArray bytes = QJsonDocument(invoice(kInvoices / 2)).toJson(QJsonDocument::Compact);
+    const QString path =
+        QFileInfo(PreferencesStore::filePath()).absolutePath() + QStringLiteral("/yardstick.json");
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    for (auto _ : state) {
+        QSaveFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+            state.SkipWithError("the yardstick file was not written");
+    }
+    QFile::remove(path);
+}
+BENCHMARK(BM_QueueDiskWriteYardstick)->Unit(benchmark::kMillisecond);
+
+// The yardstick of a first read: the same stored files read and parsed by plain Qt, one
+// after the other, in the same run.
+void BM_QueueReadAllYardstick(benchmark::State &state)
+{
+    fillQueue();
+    const QDir folder(QFileInfo(PreferencesStore::filePath()).absolutePath() +
+                      QStringLiteral("/preferences.d"));
+    for (auto _ : state) {
+        int parsed = 0;
+        for (const QString &name : folder.entryList(QDir::Files)) {
+            QFile file(folder.filePath(name));
+            if (!file.open(QIODevice::ReadOnly)) continue;
+            const QJsonDocument doc = QJsonDocument::fromJson(file.readAll());
+            parsed += doc.isObject() ? 1 : 0;
+        }
+        if (parsed < kInvoices) state.SkipWithError("the stored invoices were not all read");
+        benchmark::DoNotOptimize(parsed);
+    }
+}
+BENCHMARK(BM_QueueReadAllYardstick)->Unit(benchmark::kMillisecond);
 
 // Later reads, answered by the mirror.
 void BM_QueueReadAllWarm(benchmark::State &state)

@@ -12,9 +12,11 @@ folder = sys.argv[1]
 UNIT = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}
 
 medians = {}  # benchmark name -> median real time per iteration, in ms
+cpu = {}  # benchmark name -> median CPU time of the calling thread per iteration, in ms
 spread = {}  # benchmark name -> coefficient of variation over the repetitions, in %
 reps = {}  # benchmark name -> repetitions behind the median
 errors = {}  # benchmark name -> the error a benchmark reported
+counters = {}  # benchmark name -> its user counters (from the median, or the single run)
 for path in sorted(glob.glob(os.path.join(folder, "*.json"))):
     with open(path) as f:
         try:
@@ -27,15 +29,21 @@ for path in sorted(glob.glob(os.path.join(folder, "*.json"))):
             errors[name] = b.get("error_message", "error")
             continue
         ms = b.get("real_time", 0) * UNIT[b.get("time_unit", "ns")]
+        cpu_ms = b.get("cpu_time", 0) * UNIT[b.get("time_unit", "ns")]
         kind = b.get("aggregate_name")
+        extra = {k: v for k, v in b.items() if k.endswith("_mb")}
         if kind == "median":
             medians[name] = ms
+            cpu[name] = cpu_ms
             reps[name] = b.get("repetitions", 1)
+            counters[name] = extra
         elif kind == "cv":
             spread[name] = b.get("real_time", 0) * 100
         elif b.get("run_type", "iteration") == "iteration" and name not in medians:
             medians[name] = ms  # a run without repetitions
+            cpu[name] = cpu_ms
             reps[name] = 1
+            counters[name] = extra
 
 
 def read(name):
@@ -62,12 +70,22 @@ def median_of(name):
 
 def how(*names):
     n = min((reps.get(x, 0) for x in names), default=0)
-    return f"median of {n} repetitions" if n > 1 else "single run"
+    if n <= 1:
+        return "single run"
+    cvs = [f"{spread[x]:.0f}%" for x in names if x in spread]
+    return f"median of {n} repetitions" + (f", spread {'/'.join(cvs)}" if cvs else "")
+
+
+def ratio_line(label, name, yardstick, target, limit):
+    a, y = median_of(name), median_of(yardstick)
+    r = a / y if a is not None and y else None
+    figure(label, r, target, r is not None and r <= limit, "×",
+           how(name, yardstick) + (f", {a:.1f} vs {y:.1f} ms" if r is not None else ""))
 
 
 runs = read("repetitions.txt").strip() or "?"
 window = read("window.txt")
-m = re.search(r"start ratio ([\d.]+), RSS \+(-?[\d.]+) MB", window)
+m = re.search(r"start ratio ([\d.]+), RSS ([+-][\d.]+) MB", window)
 t = re.search(r"tested:\s+(\d+) ms to window", window)
 b = re.search(r"bare-qt:\s+(\d+) ms to window", window)
 detail = f"median of {runs} runs each" + (f", {t.group(1)} vs {b.group(1)} ms" if t and b else "")
@@ -83,17 +101,21 @@ figure("format 100,000 amounts through the money display", v, "≤ 100 ms",
 v = median_of("BM_DocumentEditor500Lines")
 figure("build and lay out the document editor with 500 lines", v, "≤ 150 ms",
        v is not None and v <= 150, "ms", how("BM_DocumentEditor500Lines"))
+w = medians.get("BM_PlainTable500Rows")
+if v is not None and w:
+    rows.append(f"  the same against a plain QTableWidget of the 500 lines in this run: "
+                f"{v / w:.2f}× ({v:.1f} vs {w:.1f} ms)")
 
 v = median_of("BM_SaleEditorOpen200Lines")
 figure("open a 200-line invoice in the sale editor to its first painted frame", v, "≤ 200 ms",
        v is not None and v <= 200, "ms", how("BM_SaleEditorOpen200Lines"))
 
-a, y = median_of("BM_ProductsModel10k"), median_of("BM_ProductsJsonParse10k")
-ratio = a / y if a is not None and y else None
-figure("products model load+sort+filter 10,000, vs QJsonDocument parse", ratio, "≤ 2×",
-       ratio is not None and ratio <= 2, "×",
-       how("BM_ProductsModel10k", "BM_ProductsJsonParse10k") +
-       (f", {a:.1f} vs {y:.1f} ms" if ratio is not None else ""))
+ratio_line("products: the list reply of 10,000 to a sorted, filtered model, vs QJsonDocument parse",
+           "BM_ProductsReplyToModel10k", "BM_ProductsJsonParse10k", "≤ 2×", 2)
+ratio_line("products model alone: load+sort+filter 10,000 parsed records, vs QJsonDocument parse",
+           "BM_ProductsModel10k", "BM_ProductsJsonParse10k", "≤ 2×", 2)
+ratio_line("sales list: 5,000 invoices loaded, filtered and sorted in the model, vs parsing them",
+           "BM_LoadFilterSortModel", "BM_ParseReply", "≤ 2×", 2)
 
 v = median_of("BM_ImportReadValidate5000")
 m = re.search(r"median (\d+) ms over (\d+) runs", read("openpyxl.txt"))
@@ -106,9 +128,17 @@ figure("read+validate 5,000-row workbook, times faster than openpyxl", speedup, 
 v = median_of("BM_QueueUpsertOne")
 figure("offline queue of 500: upsert one, written to disk", v, "≤ 5 ms",
        v is not None and v <= 5, "ms", how("BM_QueueUpsertOne"))
+w = medians.get("BM_QueueDiskWriteYardstick")
+if v is not None and w:
+    rows.append(f"  the same against one plain atomic file write of the record in this run: "
+                f"{v / w:.2f}× ({v:.2f} vs {w:.2f} ms)")
 v = median_of("BM_QueueReadAll")
 figure("offline queue of 500: read all, first read after a start", v, "≤ 20 ms",
        v is not None and v <= 20, "ms", how("BM_QueueReadAll"))
+w = medians.get("BM_QueueReadAllYardstick")
+if v is not None and w:
+    rows.append(f"  the same against plain Qt reading and parsing the stored files in this run: "
+                f"{v / w:.2f}× ({v:.2f} vs {w:.2f} ms)")
 for name, label in (("BM_QueueUpsertOneInMemory", "upsert one, without the preferences flush"),
                     ("BM_QueueReadAllWarm", "read all, later reads (from memory)")):
     if name in medians:
@@ -131,12 +161,24 @@ v = median_of("BM_PickerOpenWarm10k")
 figure("picker: open on a warm cache of 10,000 products to the first painted table", v,
        "≤ 150 ms", v is not None and v <= 150, "ms", how("BM_PickerOpenWarm10k"))
 
+v = median_of("BM_SaleEditorScanToSavedLine")
+figure("a scanned barcode to a saved line, client time, server answering at once", v, "≤ 50 ms",
+       v is not None and v <= 50, "ms", how("BM_SaleEditorScanToSavedLine"))
+
+memory = counters.get("BM_RssEditorAndPickerOverLogin", {})
+v = memory.get("rss_delta_mb")
+figure("RSS after the sale editor (200 lines) and the picker (10,000) opened, vs the login screen",
+       v, "≤ +80 MB", v is not None and v <= 80, "MB",
+       "one fresh process" + (f", {memory['opened_mb']:.0f} vs {memory['login_mb']:.0f} MB"
+                              if v is not None else ""))
+
 rows.append("a clean .ci/run on this machine: measured by the lead (target ≤ 20 min)")
 
 print("\n".join(rows))
-print("\nevery benchmark (median ms per iteration, spread over the repetitions):")
+print("\nevery benchmark (median ms per iteration: wall clock, CPU of the main thread; spread of"
+      " the wall clock over the repetitions):")
 for name in sorted(medians):
     cv = f"  cv {spread[name]:.1f}%" if name in spread else ""
-    print(f"  {name:<40} {medians[name]:10.3f}{cv}")
+    print(f"  {name:<40} {medians[name]:10.3f} {cpu.get(name, 0):10.3f}{cv}")
 for name in sorted(set(errors) - set(medians)):
     print(f"  {name:<40} failed: {errors[name]}")

@@ -33,6 +33,16 @@ private Q_SLOTS:
         QTest::newRow("text trimmed") << json("\" 12.5 \"") << QVariant(12.5) << QVariant(12.5);
         QTest::newRow("negative text") << json("\"-3\"") << QVariant(-3.0) << QVariant(-3.0);
         QTest::newRow("exponent") << json("\"1e3\"") << QVariant(1000.0) << QVariant(1000.0);
+        // The plain form is read by its own fast path: the same values as the general one.
+        QTest::newRow("plain price") << json("\"12.25\"") << QVariant(12.25) << QVariant(12.25);
+        QTest::newRow("plain negative fraction")
+            << json("\"-0.5\"") << QVariant(-0.5) << QVariant(-0.5);
+        QTest::newRow("plain leading zeros") << json("\"007\"") << QVariant(7.0) << QVariant(7.0);
+        QTest::newRow("plain long fraction")
+            << json("\"0.1000000000000000055511151231257827\"") << QVariant(0.1) << QVariant(0.1);
+        QTest::newRow("two points") << json("\"1.2.3\"") << none << none;
+        QTest::newRow("lone minus") << json("\"-\"") << none << none;
+        QTest::newRow("minus inside") << json("\"1-2\"") << none << none;
         QTest::newRow("thousands") << json("\"1,234.5\"") << none << QVariant(1234.5);
         QTest::newRow("millions") << json("\"1,234,567\"") << none << QVariant(1234567.0);
         QTest::newRow("empty text") << json("\"\"") << none << none;
@@ -293,6 +303,15 @@ private Q_SLOTS:
 
         QCOMPARE(lenient::toDateTime(json("\"2024-05-01\"")),
                  QDateTime(QDate(2024, 5, 1), QTime(0, 0)));
+        // The server's usual stamps, with and without milliseconds.
+        QCOMPARE(lenient::toDateTime(json("\"2025-05-03T14:07:00Z\"")),
+                 QDateTime(QDate(2025, 5, 3), QTime(14, 7), Qt::UTC));
+        QCOMPARE(lenient::toDateTime(json("\"2025-05-03T14:07:09.250Z\"")),
+                 QDateTime(QDate(2025, 5, 3), QTime(14, 7, 9, 250), Qt::UTC));
+        QCOMPARE(lenient::toDateTime(json("\"2025-05-03T24:00:00Z\"")),
+                 QDateTime(QDate(2025, 5, 4), QTime(0, 0), Qt::UTC));
+        QVERIFY(!lenient::toDateTime(json("\"2025-02-30T10:00:00Z\"")).isValid());
+        QVERIFY(!lenient::toDateTime(json("\"2025-05-03T1x:07:00Z\"")).isValid());
         QVERIFY(!lenient::toDateTime(json("\"yesterday\"")).isValid());
         QVERIFY(!lenient::toDateTime(json("null")).isValid());
     }

@@ -3,6 +3,7 @@
 #include <QJsonDocument>
 #include <QLocale>
 
+#include <charconv>
 #include <cmath>
 #include <limits>
 
@@ -10,10 +11,39 @@ namespace mirvanto::lenient {
 
 namespace {
 
+// The usual form of a decimal text ("-123.45": digits with at most one point inside) read
+// straight from its characters: the same correctly rounded value QString::toDouble gives, without
+// its locale machinery, which costs most of the time of reading a list of priced rows. False
+// for any other form, which goes the general way.
+bool plainDecimal(QStringView text, double &out)
+{
+    constexpr qsizetype kLongest = 40;
+    if (text.isEmpty() || text.size() > kLongest) return false;
+    char ascii[kLongest];
+    qsizetype digits = 0;
+    bool point = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (c >= u'0' && c <= u'9') {
+            ++digits;
+        } else if (c == u'-' && i == 0) {
+        } else if (c == u'.' && !point && digits > 0 && i + 1 < text.size()) {
+            point = true;
+        } else {
+            return false;
+        }
+        ascii[i] = char(c);
+    }
+    if (digits == 0) return false;
+    const auto [end, error] = std::from_chars(ascii, ascii + text.size(), out);
+    return error == std::errc() && end == ascii + text.size() && std::isfinite(out);
+}
+
 std::optional<double> parseDecimal(const QString &text)
 {
     const QString trimmed = text.trimmed();
     if (trimmed.isEmpty()) return std::nullopt;
+    if (double d = 0; plainDecimal(trimmed, d)) return d;
     bool ok = false;
     const double d = trimmed.toDouble(&ok); // C locale: "." before decimals, no separators
     if (!ok || !std::isfinite(d)) return std::nullopt;
@@ -282,10 +312,51 @@ QDate toDate(const QJsonValue &v)
     return toDateTime(v).isValid() ? date : QDate();
 }
 
+namespace {
+
+// The server's usual stamp, "2024-05-01T10:00:00Z" or "2024-05-01T10:00:00.123Z", read
+// directly (the general ISO parser costs several times as much). Invalid for any other form,
+// which goes the general way.
+QDateTime utcStamp(QStringView t)
+{
+    if ((t.size() != 20 && t.size() != 24) || t.back() != u'Z') return {};
+    bool ok = true;
+    const auto number = [&t, &ok](qsizetype at, qsizetype length) {
+        int n = 0;
+        for (qsizetype i = at; i < at + length; ++i) {
+            const char16_t c = t[i].unicode();
+            if (c < u'0' || c > u'9') ok = false;
+            n = n * 10 + int(c - u'0');
+        }
+        return n;
+    };
+    const auto separator = [&t, &ok](qsizetype at, char16_t c) {
+        if (t[at] != c) ok = false;
+    };
+    separator(4, u'-');
+    separator(7, u'-');
+    separator(10, u'T');
+    separator(13, u':');
+    separator(16, u':');
+    if (t.size() == 24) separator(19, u'.');
+    const int year = number(0, 4), month = number(5, 2), day = number(8, 2);
+    const int hour = number(11, 2), minute = number(14, 2), second = number(17, 2);
+    const int ms = t.size() == 24 ? number(20, 3) : 0;
+    // An hour of 24 has its own meaning (the end of the day): the general parser's to read.
+    if (!ok || hour > 23) return {};
+    const QDate date(year, month, day);
+    const QTime time(hour, minute, second, ms);
+    if (!date.isValid() || !time.isValid()) return {};
+    return QDateTime(date, time, Qt::UTC);
+}
+
+} // namespace
+
 QDateTime toDateTime(const QJsonValue &v)
 {
     if (!v.isString()) return {};
     QString text = v.toString().trimmed();
+    if (const QDateTime stamp = utcStamp(text); stamp.isValid()) return stamp;
     if (text.size() < 10) return {};
     if (text.size() > 10 && text.at(10) == QLatin1Char(' ')) text[10] = QLatin1Char('T');
     return QDateTime::fromString(text, Qt::ISODateWithMs);

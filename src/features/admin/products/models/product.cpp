@@ -90,11 +90,13 @@ Product Product::fromJson(const QJsonObject &json)
     p.name = lenient::textForm(json.value(QStringLiteral("name")));
     p.sku = lenient::textFormOrNull(json.value(QStringLiteral("sku")));
     p.barcode = lenient::textFormOrNull(json.value(QStringLiteral("barcode")));
-    p.uom = lenient::textFormOrNull(json.value(QStringLiteral("uom")));
+    // Each key looked up once, a fallback only when needed: a list of thousands of products
+    // spends most of its reading in these look-ups.
+    const QJsonValue uom = json.value(QStringLiteral("uom"));
+    p.uom = lenient::textFormOrNull(uom);
     p.unitFamily = lenient::textFormOrNull(json.value(QStringLiteral("unit_family")))
                        .value_or(QStringLiteral("count"));
-    p.baseUnit = lenient::textFormOrNull(firstPresent(json.value(QStringLiteral("base_unit")),
-                                                      json.value(QStringLiteral("uom"))))
+    p.baseUnit = lenient::textFormOrNull(firstPresent(json.value(QStringLiteral("base_unit")), uom))
                      .value_or(QStringLiteral("pcs"));
 
     const QJsonValue units = json.value(QStringLiteral("units"));
@@ -110,8 +112,10 @@ Product Product::fromJson(const QJsonObject &json)
     }
 
     p.description = lenient::textFormOrNull(json.value(QStringLiteral("description")));
-    p.imageUrl = lenient::textFormOrNull(
-        firstPresent(json.value(QStringLiteral("image_url")), json.value(QStringLiteral("image"))));
+    const QJsonValue imageUrl = json.value(QStringLiteral("image_url"));
+    p.imageUrl = lenient::textFormOrNull(imageUrl.isNull() || imageUrl.isUndefined()
+                                             ? json.value(QStringLiteral("image"))
+                                             : imageUrl);
     p.isActive = activeFlag(json.value(QStringLiteral("is_active")));
     p.sellingPrice = lenient::toDoubleOrNull(json.value(QStringLiteral("selling_price")));
     p.lastPurchaseCost = lenient::toDoubleOrNull(json.value(QStringLiteral("last_purchase_cost")));
