@@ -5,10 +5,14 @@
 #include "app/mirvanto_app.h"
 #include "app/mirvanto_bootstrap.h"
 #include "auth/session_fixture.h"
+#include "features/admin/inventory/dashboard/inventory_dashboard.h"
+#include "features/admin/inventory/pages/warehouses_page.h"
+#include "features/admin/inventory/shell/inventory_layout.h"
 #include "features/admin/products/admin_products_page.h"
 #include "features/admin/products/products_table_model.h"
 #include "features/admin/sales/data/sales_offline_sync.h"
 #include "features/admin/sales/employee_sales_module.h"
+#include "features/admin/sales/returns/sales_return_list_screen.h"
 #include "features/admin/sales/sales_module.h"
 #include "features/auth/login_screen.h"
 #include "platform/navigator.h"
@@ -109,6 +113,35 @@ private Q_SLOTS:
         QTRY_VERIFY(visiblePage("salesPlaceholderPage"));
         QTRY_VERIFY_WITH_TIMEOUT(NetworkWatch::idle(), 30000);
         saveScreenshot(m_window.get(), "walkthrough_sales");
+        nav()->pop();
+        QTRY_VERIFY(visiblePage("adminHomePage"));
+    }
+
+    // The inventory module opens on its dashboard; the sidebar leads to the warehouses.
+    void inventoryOpensOnItsDashboard()
+    {
+        nav()->push(QStringLiteral("/admin/inventory"));
+        InventoryLayout *layout = nullptr;
+        QTRY_VERIFY((layout = m_window->findChild<InventoryLayout *>()) && layout->isVisible());
+        QTRY_VERIFY(m_window->findChild<InventoryDashboard *>());
+        QTRY_VERIFY_WITH_TIMEOUT(NetworkWatch::idle(), 30000);
+        QTest::qWait(400); // the page's cross-fade and the charts' animation
+        saveScreenshot(m_window.get(), "walkthrough_inventory");
+        layout->navigate(QStringLiteral("/inventory/warehouses"));
+        QTRY_VERIFY(m_window->findChild<WarehousesPage *>());
+        QTRY_VERIFY_WITH_TIMEOUT(NetworkWatch::idle(), 30000);
+        QTest::qWait(400);
+        saveScreenshot(m_window.get(), "walkthrough_inventory_warehouses");
+        nav()->pop();
+        QTRY_VERIFY(visiblePage("adminHomePage"));
+    }
+
+    void returnsOpenFromTheSalesModule()
+    {
+        nav()->push(QStringLiteral("/admin/sales"), QVariantMap{{"salesRoute", "/sale-returns"}});
+        QTRY_VERIFY(m_window->findChild<SalesReturnListScreen *>());
+        QTRY_VERIFY_WITH_TIMEOUT(NetworkWatch::idle(), 30000);
+        saveScreenshot(m_window.get(), "walkthrough_returns");
         nav()->pop();
         QTRY_VERIFY(visiblePage("adminHomePage"));
     }

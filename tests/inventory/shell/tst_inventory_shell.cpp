@@ -4,6 +4,7 @@
 
 #include "core/network/api_client.h"
 #include "core/theme/theme_controller.h"
+#include "features/admin/inventory/dashboard/dashboard_panel.h"
 #include "features/admin/inventory/dashboard/inventory_dashboard.h"
 #include "features/admin/inventory/documents/counts_page.h"
 #include "features/admin/inventory/inventory_currency_scope.h"
@@ -351,6 +352,22 @@ private Q_SLOTS:
         QVERIFY(app);
         app->layoutWidget()->frame()->entries().last().onTap();
         QTRY_COMPARE(root.routeNames(), (QStringList{"/employee"}));
+    }
+
+    // A window shorter than the dashboard scrolls it: no panel is squeezed below its height.
+    void shortWindowScrollsTheDashboard()
+    {
+        InventoryLayout *layout = open(kDashboard, InventoryAccess::admin(), 1280, 800);
+        auto *dashboard = qobject_cast<InventoryDashboard *>(layout->currentPage());
+        QVERIFY(dashboard);
+        QTRY_VERIFY(!dashboard->isLoading() && !dashboard->summary().isEmpty());
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        QTest::qWait(50);
+        const QList<QWidget *> rows =
+            dashboard->findChildren<QWidget *>(QStringLiteral("dashboardGridRow"));
+        QVERIFY(!rows.isEmpty());
+        for (const QWidget *row : rows)
+            QTRY_COMPARE(row->height(), row->maximumHeight());
     }
 
     void screenshots_data()
