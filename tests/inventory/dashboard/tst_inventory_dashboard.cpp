@@ -91,6 +91,13 @@ protected:
         return !dashboard->isLoading() && !dashboard->summary().isEmpty();
     }
 
+    // Other calls (warehouses, pictures) may answer after it: the newest summary request.
+    FakeRequest lastSummary() const
+    {
+        const QList<FakeRequest> asked = m_server.requestsTo("GET", "inventory/dashboard/summary/");
+        return asked.isEmpty() ? FakeRequest{} : asked.last();
+    }
+
 private Q_SLOTS:
     void numberTexts_data()
     {
@@ -266,7 +273,7 @@ private Q_SLOTS:
         ApiClient::setBranchId(std::nullopt);
         InventoryDashboard *dashboard = open();
         QTRY_VERIFY(settled(dashboard));
-        QVERIFY(!m_server.lastRequest().hasQuery("branch"));
+        QVERIFY(!lastSummary().hasQuery("branch"));
         QComboBox *warehouse = dashboard->filters()->warehouseBox();
         QCOMPARE(warehouse->count(), 3);
         QCOMPARE(warehouse->itemText(2), QStringLiteral("Back Room"));
@@ -292,12 +299,12 @@ private Q_SLOTS:
         // Warehouse and range ask again; the trend names the chosen range.
         dashboard->setWarehouse(2);
         QTRY_COMPARE(m_server.requestsTo("GET", "inventory/dashboard/summary/").size(), 2);
-        QCOMPARE(m_server.lastRequest().queryValue("warehouse"), QStringLiteral("2"));
+        QCOMPARE(lastSummary().queryValue("warehouse"), QStringLiteral("2"));
         QTRY_VERIFY(!dashboard->isLoading());
         dashboard->setRangeDays(0);
         QTRY_COMPARE(m_server.requestsTo("GET", "inventory/dashboard/summary/").size(), 3);
-        QVERIFY(!m_server.lastRequest().hasQuery("date_from"));
-        QVERIFY(!m_server.lastRequest().hasQuery("date_to"));
+        QVERIFY(!lastSummary().hasQuery("date_from"));
+        QVERIFY(!lastSummary().hasQuery("date_to"));
         QTRY_VERIFY(!dashboard->isLoading());
         QCOMPARE(labelTexts(dashboard->grid(), "trendRangeText"), (QStringList{"All Time"}));
         QCOMPARE(dashboard->filters()->rangeBox()->currentText(), QStringLiteral("All Time"));

@@ -90,6 +90,13 @@ protected:
         return app->layoutWidget();
     }
 
+    // Other calls (warehouses, pictures) may answer after it: the newest summary request.
+    FakeRequest lastSummary() const
+    {
+        const QList<FakeRequest> asked = m_server.requestsTo("GET", "inventory/dashboard/summary/");
+        return asked.isEmpty() ? FakeRequest{} : asked.last();
+    }
+
 private Q_SLOTS:
     void allowedRouteRule_data()
     {
@@ -267,7 +274,7 @@ private Q_SLOTS:
         QVERIFY(second && second != first);
         QCOMPARE(second->rangeDays(), 7); // back to the defaults
         QTRY_COMPARE(m_server.requestsTo("GET", "inventory/dashboard/summary/").size(), 3);
-        QCOMPARE(m_server.lastRequest().queryValue("branch"), QStringLiteral("9"));
+        QCOMPARE(lastSummary().queryValue("branch"), QStringLiteral("9"));
     }
 
     void accessChanges()
