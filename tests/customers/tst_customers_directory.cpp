@@ -15,7 +15,9 @@
 #include <QLineEdit>
 #include <QTest>
 
+#include <algorithm>
 #include <atomic>
+#include <functional>
 
 using namespace mirvanto;
 using namespace mirvanto::test;
@@ -146,12 +148,21 @@ private Q_SLOTS:
         QCOMPARE(p->ordering(), QStringLiteral("-full_name"));
         p->toggleBalanceSort();
         QCOMPARE(p->ordering(), QStringLiteral("-balance_usd"));
-        QTRY_COMPARE(balanceRequests().last().queryValue("ordering"),
-                     QStringLiteral("-balance_usd"));
+        // Loads overlap and may reach the server out of order: look for the request, not at
+        // whichever came last.
+        const auto asked = [this](const std::function<bool(const FakeRequest &)> &match) {
+            const QList<FakeRequest> sent = balanceRequests();
+            return std::any_of(sent.begin(), sent.end(), match);
+        };
+        QTRY_VERIFY(asked([](const FakeRequest &r) {
+            return r.queryValue("ordering") == QStringLiteral("-balance_usd");
+        }));
 
         // Clearing the search sends no "q" at all.
         click(findByName<QWidget>(p, "customersSearchClear"));
-        QTRY_VERIFY(!balanceRequests().last().hasQuery("q"));
+        QTRY_VERIFY(asked([](const FakeRequest &r) {
+            return r.queryValue("ordering") == QStringLiteral("-balance_usd") && !r.hasQuery("q");
+        }));
     }
 
     void pageButtons_data()
