@@ -531,14 +531,36 @@ QCoro::Task<bool> SaleEditorLineSaver::removeRow(quint64 key)
         co_return false;
     }
     RowViewStore::delItem(*saleId, itemId);
+    std::exception_ptr deleteError;
     try {
+        co_await SalesServiceApi::deleteItem(itemId);
+    } catch (const HttpFailure &failure) {
+        // Already gone is removed.
+        if (failure.status() != 404) deleteError = std::current_exception();
+    } catch (...) {
+        deleteError = std::current_exception();
+    }
+    if (!self || !m_state) co_return false;
+    if (deleteError) {
+        // A failed or lost reply may still have removed the line: the server's copy decides, so
+        // the row is neither kept for a line that is gone nor dropped for one that is there.
+        bool gone = false;
         try {
-            co_await SalesServiceApi::deleteItem(itemId);
-        } catch (const HttpFailure &failure) {
-            // Already gone is removed.
-            if (failure.status() != 404) throw;
+            QCoro::Task<QJsonObject> reading = SalesServiceApi::getSale(*saleId);
+            const QJsonObject sale = co_await reading;
+            if (!self || !m_state) co_return false;
+            gone = true;
+            for (const QJsonObject &item : itemsOf(sale)) {
+                if (lenient::toInt64OrNull(item.value(QStringLiteral("id"))) == itemId)
+                    gone = false;
+            }
+        } catch (...) {
         }
         if (!self || !m_state) co_return false;
+        if (gone) deleteError = nullptr;
+    }
+    try {
+        if (deleteError) std::rethrow_exception(deleteError);
         forgetItem(itemId);
         dropLocally(key);
         m_saving.remove(key);
