@@ -512,6 +512,8 @@ private Q_SLOTS:
                                 : FakeReply::json(200, newer);
         });
         Shown s = show(7);
+        // The first load has reached the server before the second one starts.
+        QTRY_COMPARE(m_server.requestsTo("GET", "sales/quotations/7/").size(), 1);
         auto second = s.screen->loadQuotation(7);
         waitForTask(std::move(second));
         QCOMPARE(s.screen->state().note, QStringLiteral("new"));

@@ -237,6 +237,8 @@ private Q_SLOTS:
             return FakeReply::json(200, array(rows(30))).delayed(400);
         });
         Shown s = show();
+        // The first, unfiltered load is on its way before the search is typed.
+        QTRY_COMPARE(m_server.requestsTo("GET", "sales/quotations/").size(), 1);
         s.screen->searchField()->setText(QStringLiteral("  blue  "));
         waitForTask(s.screen->fetch());
         QCOMPARE(s.screen->rows().size(), 2);
