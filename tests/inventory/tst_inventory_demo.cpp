@@ -33,13 +33,7 @@ private Q_SLOTS:
     void initTestCase()
     {
         QString error;
-        QVERIFY2(m_backend.start(&error), qPrintable(error));
-        ApiClient::resetForTests();
-        ApiClient::setServerAddress(m_backend.url());
-        const auto reply = waitForTask(ApiClient::client().post(
-            QStringLiteral("accounts/login/"),
-            QJsonObject{{"identity", "owner"}, {"password", "demo-owner"}}));
-        ApiClient::setAuthToken(reply.object().value("access").toString());
+        QVERIFY2(m_backend.startSignedIn(QStringLiteral("owner"), &error), qPrintable(error));
     }
 
     void cleanupTestCase() { QVERIFY(m_backend.stop()); }
