@@ -72,6 +72,18 @@ bool HttpFailure::isNetworkError() const
     }
 }
 
+bool HttpFailure::isTimeout(const std::exception_ptr &error)
+{
+    if (!error) return false;
+    try {
+        std::rethrow_exception(error);
+    } catch (const HttpFailure &f) {
+        return f.kind() == Kind::Timeout;
+    } catch (...) {
+        return false;
+    }
+}
+
 QString HttpFailure::kindName(Kind kind)
 {
     switch (kind) {

@@ -54,6 +54,9 @@ public:
     bool isNetworkError() const;
 
     static QString kindName(Kind kind);
+    // True when the error is an HttpFailure of kind Timeout (the request may still have reached
+    // the server).
+    static bool isTimeout(const std::exception_ptr &error);
 
     // "HttpFailure [kind]: message"
     const char *what() const noexcept override { return m_what.constData(); }

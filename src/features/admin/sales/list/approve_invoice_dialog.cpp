@@ -1,7 +1,7 @@
 #include "features/admin/sales/list/approve_invoice_dialog.h"
 
 #include "core/network/error_message.h"
-#include "core/network/http_failure.h"
+#include "core/network/limited_wait.h"
 #include "core/theme/operations_theme_colors.h"
 #include "core/theme/theme_controller.h"
 #include "features/admin/sales/list/sales_list_api.h"
@@ -18,10 +18,6 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include <QCoroSignal>
-
-#include <memory>
-
 namespace mirvanto {
 
 namespace {
@@ -30,49 +26,6 @@ std::optional<int> &limitOverride()
 {
     static std::optional<int> ms;
     return ms;
-}
-
-// Settles once: when the approval answers or when the limit runs out, whichever comes first.
-class ApprovalWait : public QObject
-{
-    Q_OBJECT
-public:
-    enum class Outcome { Pending, Done, Failed, TimedOut };
-    Outcome outcome = Outcome::Pending;
-    std::exception_ptr error;
-
-    void settle(Outcome o, std::exception_ptr e = {})
-    {
-        if (outcome != Outcome::Pending) return;
-        outcome = o;
-        error = e;
-        Q_EMIT settled();
-    }
-
-Q_SIGNALS:
-    void settled();
-};
-
-QCoro::Task<> runApproval(qint64 saleId, QPointer<ApprovalWait> wait)
-{
-    try {
-        auto request = SalesListApi::approveSale(saleId);
-        co_await request;
-        if (wait) wait->settle(ApprovalWait::Outcome::Done);
-    } catch (...) {
-        if (wait) wait->settle(ApprovalWait::Outcome::Failed, std::current_exception());
-    }
-}
-
-bool isTimeout(const std::exception_ptr &error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const HttpFailure &f) {
-        return f.kind() == HttpFailure::Kind::Timeout;
-    } catch (...) {
-        return false;
-    }
 }
 
 QLabel *rowLabel(const QString &text, bool bold, QWidget *parent)
@@ -165,35 +118,27 @@ QCoro::Task<> ApproveInvoiceDialog::approve()
     m_notice.clear();
     rebuild();
 
-    auto wait = std::make_shared<ApprovalWait>();
-    QPointer<ApprovalWait> waitGuard(wait.get());
-    QTimer::singleShot(limitOverride().value_or(kApprovalLimitMs), wait.get(), [waitGuard] {
-        if (waitGuard) waitGuard->settle(ApprovalWait::Outcome::TimedOut);
-    });
-    runApproval(m_detail->saleId, waitGuard);
-    if (wait->outcome == ApprovalWait::Outcome::Pending) {
-        auto settled = qCoro(wait.get(), &ApprovalWait::settled);
-        co_await settled;
-    }
-    const ApprovalWait::Outcome outcome = wait->outcome;
-    const std::exception_ptr error = wait->error;
+    auto request = SalesListApi::approveSale(m_detail->saleId);
+    auto waiting =
+        LimitedWait::within(std::move(request), limitOverride().value_or(kApprovalLimitMs));
+    const LimitedWait wait = co_await waiting;
     if (!self) co_return;
 
-    if (outcome == ApprovalWait::Outcome::Done) {
+    if (wait.outcome == LimitedWait::Outcome::Done) {
         showTilloraSuccess(this, QStringLiteral("Invoice approved."));
         m_approved = true;
         m_approving = false;
         accept();
         co_return;
     }
-    if (outcome == ApprovalWait::Outcome::TimedOut || isTimeout(error)) {
+    if (wait.outcome == LimitedWait::Outcome::TimedOut) {
         co_await reloadAfterUnknownOutcome();
         co_return;
     }
     m_approving = false;
     rebuild();
     showTilloraError(this, QStringLiteral("Approve failed: ") +
-                               tilloraErrorMessage(error, QStringLiteral("Unknown error.")));
+                               tilloraErrorMessage(wait.error, QStringLiteral("Unknown error.")));
 }
 
 QCoro::Task<> ApproveInvoiceDialog::reloadAfterUnknownOutcome()
@@ -385,5 +330,3 @@ void ApproveInvoiceDialog::rebuild()
 }
 
 } // namespace mirvanto
-
-#include "approve_invoice_dialog.moc"

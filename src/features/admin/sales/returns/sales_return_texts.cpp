@@ -114,15 +114,4 @@ QString SalesReturnTexts::saveError(std::exception_ptr error)
     return failureText(error, rules);
 }
 
-bool SalesReturnTexts::isTimeout(std::exception_ptr error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const HttpFailure &f) {
-        return f.kind() == HttpFailure::Kind::Timeout;
-    } catch (...) {
-        return false;
-    }
-}
-
 } // namespace mirvanto

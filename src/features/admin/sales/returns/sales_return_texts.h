@@ -40,8 +40,6 @@ public:
     static QString approvalError(std::exception_ptr error);
     // A failed create or save: as approvalError, the fields one per line.
     static QString saveError(std::exception_ptr error);
-    // Whether the failure is a time-out (the reply did not come in time).
-    static bool isTimeout(std::exception_ptr error);
 };
 
 } // namespace mirvanto
