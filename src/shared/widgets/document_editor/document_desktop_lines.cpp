@@ -290,11 +290,17 @@ DocumentDesktopLines::DocumentDesktopLines(DocumentLinesModel *model, DocumentHi
         updateHeight();
         updateColumns();
     });
-    connect(model, &QAbstractItemModel::dataChanged, this, [this] {
-        updateColumns();
-        viewport()->update();
+    // The view repaints the changed rows itself; a figure may need a wider column.
+    connect(model, &QAbstractItemModel::dataChanged, this, [this] { updateColumns(); });
+    // A fade frame paints only the rows it moved.
+    connect(fades, &DocumentHighlightFades::changed, viewport(), [this] {
+        if (!isVisible()) return;
+        for (const int row : m_fades->movedRows()) {
+            if (row < m_model->rowCount())
+                viewport()->update(
+                    QRect(0, rowViewportPosition(row), viewport()->width(), kRowHeight));
+        }
     });
-    connect(fades, &DocumentHighlightFades::changed, viewport(), [this] { viewport()->update(); });
     followTheme(this, [this] { viewport()->update(); });
     updateHeight();
     updateColumns();
@@ -331,16 +337,26 @@ void DocumentDesktopLines::fitFigureColumns()
         DocumentLinesModel::discountColumn, DocumentLinesModel::totalColumn};
     const int rows = m_model->rowCount();
     for (const int column : figureColumns) {
-        const QFontMetricsF metrics(column == DocumentLinesModel::totalColumn ? bodyStrongFont()
-                                                                              : bodyFont());
+        const bool strong = column == DocumentLinesModel::totalColumn;
         qreal widest = 0;
         for (int row = 0; row < rows; ++row)
-            widest = std::max(
-                widest, metrics.horizontalAdvance(m_model->index(row, column).data().toString()));
+            widest = std::max(widest,
+                              figureAdvance(m_model->index(row, column).data().toString(), strong));
         const int wanted = std::max(DocumentLinesModel::columnWidth(column),
                                     int(std::ceil(widest)) + 2 * kCellPadding + 2);
         if (m_header->sectionSize(column) != wanted) m_header->resizeSection(column, wanted);
     }
+}
+
+qreal DocumentDesktopLines::figureAdvance(const QString &text, bool strong) const
+{
+    QHash<QString, qreal> &known = m_advances[strong ? 1 : 0];
+    if (const auto it = known.constFind(text); it != known.constEnd()) return *it;
+    if (known.size() > 4096) known.clear();
+    const qreal advance =
+        QFontMetricsF(strong ? bodyStrongFont() : bodyFont()).horizontalAdvance(text);
+    known.insert(text, advance);
+    return advance;
 }
 
 void DocumentDesktopLines::updateHeight()

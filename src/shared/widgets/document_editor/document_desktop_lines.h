@@ -2,6 +2,7 @@
 
 #include "shared/widgets/document_editor/tillora_document_editor_inputs.h"
 
+#include <QHash>
 #include <QHeaderView>
 #include <QPersistentModelIndex>
 #include <QPointer>
@@ -87,6 +88,8 @@ private:
     void openCurrencyMenu(int row);
     void updateHeight();
     void setHovered(const QModelIndex &index, const QPoint &pos);
+    // The width of a figure's text, measured once per text (every redraw fits the columns).
+    qreal figureAdvance(const QString &text, bool strong) const;
 
     DocumentLinesModel *m_model;
     DocumentHighlightFades *m_fades;
@@ -96,6 +99,7 @@ private:
     QPersistentModelIndex m_pressed;
     QPoint m_hoverPos;
     QPointer<QMenu> m_menu;
+    mutable QHash<QString, qreal> m_advances[2];
 };
 
 } // namespace mirvanto

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QHash>
 #include <QString>
 #include <QWidget>
 
@@ -46,9 +47,15 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     int half(int width) const { return std::max(0, (width - kGap) / 2); }
+    int labelHeight(int width) const;
+
+    // The wrapped label's height for the last widths asked (layouts ask again and again).
+    mutable QHash<int, int> m_labelHeights;
 
     TilloraDocumentDetail m_detail;
     TilloraLabel *m_label = nullptr;
