@@ -55,6 +55,26 @@ TilloraDocumentDetailRow::TilloraDocumentDetailRow(const TilloraDocumentDetail &
     m_value->setShrinkToFit(true);
 }
 
+void TilloraDocumentDetailRow::setDetail(const TilloraDocumentDetail &detail)
+{
+    if (detail == m_detail) return;
+    const TilloraDocumentDetail before = m_detail;
+    m_detail = detail;
+    if (detail.label != before.label) m_label->setPlainText(detail.label);
+    if (labelStyle(detail) != labelStyle(before)) m_label->setTextStyle(labelStyle(detail));
+    m_value->setText(detail.value);
+    if (valueStyle(detail) != valueStyle(before)) m_value->setTextStyle(valueStyle(detail));
+    if (detail.valueColor != before.valueColor) {
+        const std::optional<QColor> valueColor = detail.valueColor;
+        m_value->setColorRole(
+            [valueColor] { return valueColor.value_or(DocumentTheme::current().text); });
+    }
+    m_labelHeights.clear();
+    updateGeometry();
+    // The row's size may stay the same while its texts change.
+    placeChildren();
+}
+
 int TilloraDocumentDetailRow::labelHeight(int width) const
 {
     if (const auto known = m_labelHeights.constFind(width); known != m_labelHeights.constEnd())
@@ -84,6 +104,11 @@ QSize TilloraDocumentDetailRow::minimumSizeHint() const
 void TilloraDocumentDetailRow::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
+    placeChildren();
+}
+
+void TilloraDocumentDetailRow::placeChildren()
+{
     const int h = half(width());
     const int shown = std::min(height(), labelHeight(h));
     m_label->setGeometry(0, (height() - shown) / 2, h, shown);
