@@ -13,10 +13,13 @@
 
 #include <QApplication>
 #include <QCoreApplication>
-#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QKeyEvent>
 #include <QStandardPaths>
+#include <QTimer>
 #include <QUrlQuery>
+
+#include <functional>
 
 #include <benchmark/benchmark.h>
 
@@ -26,6 +29,23 @@ using namespace mirvanto;
 using namespace mirvanto::bench;
 
 namespace {
+
+// Runs the event loop until `done` holds, checked whenever `sender` emits `signal` (10 s at
+// most). The thread sleeps between events as the app's own loop does: a loop of
+// processEvents() calls never sleeps, so it spins a core that a busy machine takes from the
+// client's network thread, and counts the spinning as the client's CPU time.
+template <typename Sender, typename Signal>
+bool runUntil(const std::function<bool()> &done, const Sender *sender, Signal signal)
+{
+    if (done()) return true;
+    QEventLoop loop;
+    QObject::connect(sender, signal, &loop, [&] {
+        if (done()) loop.quit();
+    });
+    QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+    loop.exec();
+    return done();
+}
 
 // The invoice and what the editor asks besides it, answered at once.
 Responder::Handler openingHandler(int lines)
@@ -50,11 +70,9 @@ void BM_SaleEditorOpen200Lines(benchmark::State &state)
         SalesAccessScope scope(SalesAccess::admin(), screen);
         scope.resize(1600, 900);
         scope.show();
-        QElapsedTimer guard;
-        guard.start();
-        while ((screen->state()->rows.size() != 200 || screen->state()->busy) &&
-               guard.elapsed() < 10000)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        const SaleEditorState *opened = screen->state();
+        runUntil([opened] { return opened->rows.size() == 200 && !opened->busy; }, opened,
+                 &SaleEditorState::changed);
         screen->redrawNow();
         // The first frame as the user sees it.
         const QPixmap frame = scope.grab();
@@ -156,10 +174,9 @@ void BM_SaleEditorScanToSavedLine(benchmark::State &state)
     scope.resize(1600, 900);
     scope.show();
     scope.activateWindow();
-    QElapsedTimer guard;
-    guard.start();
-    while ((!screen->state()->hasInvoice() || screen->state()->busy) && guard.elapsed() < 10000)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    const SaleEditorState *opened = screen->state();
+    runUntil([opened] { return opened->hasInvoice() && !opened->busy; }, opened,
+             &SaleEditorState::changed);
     int saved = 0;
     QObject::connect(screen->lineSaver(), &SaleEditorLineSaver::rowSaved, &scope,
                      [&saved] { ++saved; });
@@ -173,10 +190,8 @@ void BM_SaleEditorScanToSavedLine(benchmark::State &state)
         for (const QChar c : code)
             typeKey(screen, Qt::Key_0 + c.digitValue(), QString(c));
         typeKey(screen, Qt::Key_Return, QStringLiteral("\r"));
-        guard.restart();
-        while (saved == before && guard.elapsed() < 10000)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-        if (saved == before) {
+        if (!runUntil([&saved, before] { return saved != before; }, screen->lineSaver(),
+                      &SaleEditorLineSaver::rowSaved)) {
             state.SkipWithError("the scanned line was not saved");
             break;
         }

@@ -2,13 +2,14 @@
 
 #include "shared/widgets/document_editor/tillora_document_editor_inputs.h"
 
-#include <QHash>
 #include <QHeaderView>
 #include <QPersistentModelIndex>
 #include <QPointer>
 #include <QTableView>
 
 #include <QMenu>
+
+class QStyledItemDelegate;
 
 namespace mirvanto {
 
@@ -88,8 +89,6 @@ private:
     void openCurrencyMenu(int row);
     void updateHeight();
     void setHovered(const QModelIndex &index, const QPoint &pos);
-    // The width of a figure's text, measured once per text (every redraw fits the columns).
-    qreal figureAdvance(const QString &text, bool strong) const;
 
     DocumentLinesModel *m_model;
     DocumentHighlightFades *m_fades;
@@ -99,7 +98,7 @@ private:
     QPersistentModelIndex m_pressed;
     QPoint m_hoverPos;
     QPointer<QMenu> m_menu;
-    mutable QHash<QString, qreal> m_advances[2];
+    QStyledItemDelegate *m_delegate = nullptr;
 };
 
 } // namespace mirvanto
