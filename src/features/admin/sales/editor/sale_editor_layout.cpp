@@ -165,7 +165,7 @@ QWidget *SaleEditorLayout::buildHeaderInfo() const
 
 QWidget *SaleEditorLayout::keptHeaderInfo(Kept &kept) const
 {
-    QStringList key;
+    QStringList key{m_primary.name(QColor::HexArgb)};
     for (const auto &[labelText, value] : headerInfo())
         key << labelText << value;
     if (!kept.headerInfo || kept.headerInfoKey != key) {
