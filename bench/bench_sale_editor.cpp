@@ -1,7 +1,7 @@
-// The sale editor, offscreen, against a small local responder that answers at once (so the
-// figures are the client's own work plus the loopback): opening an invoice of 200 lines, from
-// the request for the invoice to the first painted frame, and a scanned barcode to its saved
-// line.
+// The sale editor, offscreen, against a small local responder on its own thread that answers at
+// once (so the figures are the client's own work plus the loopback): opening an invoice of 200
+// lines, from the request for the invoice to the first painted frame, and a scanned barcode to its
+// saved line.
 
 #include "core/network/api_client.h"
 #include "core/theme/app_text_styles.h"
@@ -16,6 +16,7 @@
 #include <QEventLoop>
 #include <QKeyEvent>
 #include <QStandardPaths>
+#include <QThread>
 #include <QTimer>
 #include <QUrlQuery>
 
@@ -47,6 +48,33 @@ bool runUntil(const std::function<bool()> &done, const Sender *sender, Signal si
     return done();
 }
 
+// A responder on a thread of its own, as a real server runs beside the client: it answers at
+// once instead of waiting for the client's event loop to come round, and its own work is not
+// counted as the client's.
+class ServerThread
+{
+public:
+    explicit ServerThread(Responder::Handler handler)
+        : m_responder(new Responder(std::move(handler)))
+        , m_url(m_responder->url())
+    {
+        m_responder->moveToThread(&m_thread);
+        QObject::connect(&m_thread, &QThread::finished, m_responder, &QObject::deleteLater);
+        m_thread.start();
+    }
+    ~ServerThread()
+    {
+        m_thread.quit();
+        m_thread.wait();
+    }
+    QString url() const { return m_url; }
+
+private:
+    QThread m_thread;
+    Responder *m_responder;
+    QString m_url;
+};
+
 // The invoice and what the editor asks besides it, answered at once.
 Responder::Handler openingHandler(int lines)
 {
@@ -60,7 +88,7 @@ Responder::Handler openingHandler(int lines)
 
 void BM_SaleEditorOpen200Lines(benchmark::State &state)
 {
-    Responder server(openingHandler(200));
+    ServerThread server(openingHandler(200));
     ApiClient::setServerAddress(server.url());
     ApiClient::setAuthToken(QStringLiteral("bench-token"));
     for (auto _ : state) {
@@ -90,10 +118,10 @@ class ScanServer
 public:
     explicit ScanServer(int lines)
         : m_items(invoiceItems(lines))
-        , m_responder([this](const QByteArray &method, const QByteArray &path,
-                             const QByteArray &body) { return answer(method, path, body); })
+        , m_server([this](const QByteArray &method, const QByteArray &path,
+                          const QByteArray &body) { return answer(method, path, body); })
     {}
-    QString url() const { return m_responder.url(); }
+    QString url() const { return m_server.url(); }
     static QString barcodeOf(int product)
     {
         return QStringLiteral("6150%1").arg(product, 9, 10, QChar('0'));
@@ -149,7 +177,8 @@ private:
 
     QJsonArray m_items;
     qint64 m_nextItemId = 50000;
-    Responder m_responder;
+    // Last: its thread ends before the items it answers from go.
+    ServerThread m_server;
 };
 
 void typeKey(QWidget *target, int key, const QString &text)
