@@ -1,7 +1,7 @@
-// The sale editor, offscreen, against a small local responder that answers at once (so the
-// figures are the client's own work plus the loopback): opening an invoice of 200 lines, from
-// the request for the invoice to the first painted frame, and a scanned barcode to its saved
-// line.
+// The sale editor, offscreen, against a small local responder on its own thread that answers at
+// once (so the figures are the client's own work plus the loopback): opening an invoice of 200
+// lines, from the request for the invoice to the first painted frame, and a scanned barcode to its
+// saved line.
 
 #include "core/network/api_client.h"
 #include "core/theme/app_text_styles.h"
@@ -13,10 +13,14 @@
 
 #include <QApplication>
 #include <QCoreApplication>
-#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QKeyEvent>
 #include <QStandardPaths>
+#include <QThread>
+#include <QTimer>
 #include <QUrlQuery>
+
+#include <functional>
 
 #include <benchmark/benchmark.h>
 
@@ -26,6 +30,50 @@ using namespace mirvanto;
 using namespace mirvanto::bench;
 
 namespace {
+
+// Runs the event loop until `done` holds, checked whenever `sender` emits `signal` (10 s at
+// most). The thread sleeps between events as the app's own loop does: a loop of
+// processEvents() calls never sleeps, so it spins a core that a busy machine takes from the
+// client's network thread, and counts the spinning as the client's CPU time.
+template <typename Sender, typename Signal>
+bool runUntil(const std::function<bool()> &done, const Sender *sender, Signal signal)
+{
+    if (done()) return true;
+    QEventLoop loop;
+    QObject::connect(sender, signal, &loop, [&] {
+        if (done()) loop.quit();
+    });
+    QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+    loop.exec();
+    return done();
+}
+
+// A responder on a thread of its own, as a real server runs beside the client: it answers at
+// once instead of waiting for the client's event loop to come round, and its own work is not
+// counted as the client's.
+class ServerThread
+{
+public:
+    explicit ServerThread(Responder::Handler handler)
+        : m_responder(new Responder(std::move(handler)))
+        , m_url(m_responder->url())
+    {
+        m_responder->moveToThread(&m_thread);
+        QObject::connect(&m_thread, &QThread::finished, m_responder, &QObject::deleteLater);
+        m_thread.start();
+    }
+    ~ServerThread()
+    {
+        m_thread.quit();
+        m_thread.wait();
+    }
+    QString url() const { return m_url; }
+
+private:
+    QThread m_thread;
+    Responder *m_responder;
+    QString m_url;
+};
 
 // The invoice and what the editor asks besides it, answered at once.
 Responder::Handler openingHandler(int lines)
@@ -40,7 +88,7 @@ Responder::Handler openingHandler(int lines)
 
 void BM_SaleEditorOpen200Lines(benchmark::State &state)
 {
-    Responder server(openingHandler(200));
+    ServerThread server(openingHandler(200));
     ApiClient::setServerAddress(server.url());
     ApiClient::setAuthToken(QStringLiteral("bench-token"));
     for (auto _ : state) {
@@ -50,11 +98,9 @@ void BM_SaleEditorOpen200Lines(benchmark::State &state)
         SalesAccessScope scope(SalesAccess::admin(), screen);
         scope.resize(1600, 900);
         scope.show();
-        QElapsedTimer guard;
-        guard.start();
-        while ((screen->state()->rows.size() != 200 || screen->state()->busy) &&
-               guard.elapsed() < 10000)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        const SaleEditorState *opened = screen->state();
+        runUntil([opened] { return opened->rows.size() == 200 && !opened->busy; }, opened,
+                 &SaleEditorState::changed);
         screen->redrawNow();
         // The first frame as the user sees it.
         const QPixmap frame = scope.grab();
@@ -72,10 +118,10 @@ class ScanServer
 public:
     explicit ScanServer(int lines)
         : m_items(invoiceItems(lines))
-        , m_responder([this](const QByteArray &method, const QByteArray &path,
-                             const QByteArray &body) { return answer(method, path, body); })
+        , m_server([this](const QByteArray &method, const QByteArray &path,
+                          const QByteArray &body) { return answer(method, path, body); })
     {}
-    QString url() const { return m_responder.url(); }
+    QString url() const { return m_server.url(); }
     static QString barcodeOf(int product)
     {
         return QStringLiteral("6150%1").arg(product, 9, 10, QChar('0'));
@@ -131,7 +177,8 @@ private:
 
     QJsonArray m_items;
     qint64 m_nextItemId = 50000;
-    Responder m_responder;
+    // Last: its thread ends before the items it answers from go.
+    ServerThread m_server;
 };
 
 void typeKey(QWidget *target, int key, const QString &text)
@@ -156,10 +203,9 @@ void BM_SaleEditorScanToSavedLine(benchmark::State &state)
     scope.resize(1600, 900);
     scope.show();
     scope.activateWindow();
-    QElapsedTimer guard;
-    guard.start();
-    while ((!screen->state()->hasInvoice() || screen->state()->busy) && guard.elapsed() < 10000)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    const SaleEditorState *opened = screen->state();
+    runUntil([opened] { return opened->hasInvoice() && !opened->busy; }, opened,
+             &SaleEditorState::changed);
     int saved = 0;
     QObject::connect(screen->lineSaver(), &SaleEditorLineSaver::rowSaved, &scope,
                      [&saved] { ++saved; });
@@ -173,10 +219,8 @@ void BM_SaleEditorScanToSavedLine(benchmark::State &state)
         for (const QChar c : code)
             typeKey(screen, Qt::Key_0 + c.digitValue(), QString(c));
         typeKey(screen, Qt::Key_Return, QStringLiteral("\r"));
-        guard.restart();
-        while (saved == before && guard.elapsed() < 10000)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-        if (saved == before) {
+        if (!runUntil([&saved, before] { return saved != before; }, screen->lineSaver(),
+                      &SaleEditorLineSaver::rowSaved)) {
             state.SkipWithError("the scanned line was not saved");
             break;
         }

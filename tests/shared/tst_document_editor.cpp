@@ -19,6 +19,7 @@
 #include "shared/widgets/document_editor/document_text.h"
 #include "shared/widgets/document_editor/document_theme.h"
 #include "shared/widgets/document_editor/invoice_concept_document_action_bar.h"
+#include "shared/widgets/document_editor/tillora_document_detail_row.h"
 #include "shared/widgets/document_editor/tillora_document_details_list.h"
 #include "shared/widgets/document_editor/tillora_document_editor.h"
 #include "shared/widgets/document_editor/tillora_document_editor_footer.h"
@@ -31,10 +32,12 @@
 #include <QLabel>
 #include <QLayout>
 #include <QMenu>
+#include <QPaintEvent>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTextDocument>
 
 using namespace mirvanto;
@@ -637,6 +640,86 @@ private Q_SLOTS:
                  QStringLiteral("269.50$"));
     }
 
+    // A redraw reports only the lines that differ: the table repaints those rows, not all.
+    void redrawReportsOnlyChangedLines()
+    {
+        SampleDocument doc;
+        DocumentLinesModel model;
+        model.setLines(doc.lines());
+        model.setActions(DocumentLineActions::from(doc.inputs()));
+        QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+        QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
+        const auto rowsOfLastChange = [&changed] {
+            const QList<QVariant> args = changed.takeLast();
+            return QPair<int, int>(args.at(0).toModelIndex().row(),
+                                   args.at(1).toModelIndex().row());
+        };
+
+        model.setLines(doc.lines());
+        // New callbacks that do what the old ones did change nothing shown.
+        model.setActions(DocumentLineActions::from(doc.inputs()));
+        QCOMPARE(changed.size(), 0);
+
+        doc.rows[1].quantity = 9;
+        model.setLines(doc.lines());
+        QCOMPARE(changed.size(), 1);
+        QCOMPARE(rowsOfLastChange(), (QPair<int, int>(1, 1)));
+        QCOMPARE(model.index(1, DocumentLinesModel::quantityColumn).data().toString(),
+                 QStringLiteral("9"));
+
+        doc.rows[0].quantity = 2;
+        doc.rows[2].quantity = 3;
+        model.setLines(doc.lines());
+        QCOMPARE(rowsOfLastChange(), (QPair<int, int>(0, 2)));
+
+        // Read-only lines tap differently: every row is repainted.
+        TilloraDocumentEditorInputs readOnly = doc.inputs();
+        readOnly.readOnly = true;
+        model.setActions(DocumentLineActions::from(readOnly));
+        QCOMPARE(rowsOfLastChange(), (QPair<int, int>(0, int(doc.rows.size()) - 1)));
+        QCOMPARE(reset.size(), 0);
+
+        doc.rows.removeLast();
+        model.setLines(doc.lines());
+        QCOMPARE(reset.size(), 1);
+        QCOMPARE(model.rowCount(), int(doc.rows.size()));
+    }
+
+    // The add controls stay across redraws and call the callback of the latest inputs.
+    void addControlsTakeNewCallbacks()
+    {
+        SampleDocument doc;
+        TilloraDocumentEditorInputs in = doc.inputs();
+        TilloraDocumentEditor editor(in);
+        showAt(editor, 1300);
+        QPointer<QAbstractButton> add = editor.itemsPanel()->footerAddControl();
+        QVERIFY(add);
+        in.onAddItem = [&doc] { doc.log << QStringLiteral("add again"); };
+        editor.setInputs(in);
+        settle();
+        QCOMPARE(editor.itemsPanel()->footerAddControl(), add.data());
+        click(add);
+        QCOMPARE(doc.log, QStringList{QStringLiteral("add again")});
+        // Without a callback the control goes.
+        in.onAddItem = {};
+        editor.setInputs(in);
+        settle();
+        QVERIFY(!add);
+
+        in = doc.inputs(Form::navigation);
+        in.addItemInHeader = true;
+        editor.setInputs(in);
+        settle();
+        QPointer<QAbstractButton> link = editor.itemsPanel()->headerAddLink();
+        QVERIFY(link);
+        in.onAddItem = [&doc] { doc.log << QStringLiteral("header add"); };
+        editor.setInputs(in);
+        settle();
+        QCOMPARE(editor.itemsPanel()->headerAddLink(), link.data());
+        click(link);
+        QCOMPARE(doc.log.last(), QStringLiteral("header add"));
+    }
+
     void callbackMayPassNewInputs()
     {
         // A caller that rebuilds the editor from inside its callback (the usual case) must not
@@ -985,6 +1068,49 @@ private Q_SLOTS:
         QCOMPARE(fades.colorAt(1)->alpha(), 255);
     }
 
+    // A fade frame repaints the fading row only, and the frames stop with the fade.
+    void fadeFramesPaintTheirRow()
+    {
+        SampleDocument doc;
+        QList<TilloraDocumentLine> lines = doc.lines();
+        TilloraDocumentEditorInputs in = doc.inputs();
+        TilloraDocumentEditor editor(in);
+        showAt(editor, 1300);
+        DocumentDesktopLines *table = editor.itemsPanel()->table();
+        struct PaintLog : QObject
+        {
+            QList<QRect> rects;
+            bool eventFilter(QObject *, QEvent *event) override
+            {
+                if (event->type() == QEvent::Paint)
+                    rects << static_cast<QPaintEvent *>(event)->rect();
+                return false;
+            }
+        } painted;
+        table->viewport()->installEventFilter(&painted);
+        lines[1].highlightColor = QColor(0xFF16A34A);
+        lines[1].highlightKey = 1;
+        editor.setLines(lines);
+        DocumentHighlightFades *fades = editor.itemsPanel()->table()->fades();
+        QTRY_VERIFY(!fades->isRunning());
+        QCOMPARE(fades->movedRows(), QList<int>{1});
+        QVERIFY(painted.rects.size() > 2);
+        const QRect row(0, table->rowViewportPosition(1), table->viewport()->width(),
+                        DocumentDesktopLines::kRowHeight);
+        for (const QRect &rect : std::as_const(painted.rects))
+            QVERIFY2(row.adjusted(0, -1, 0, 1).contains(rect),
+                     qPrintable(QStringLiteral("%1,%2 %3x%4")
+                                    .arg(rect.x())
+                                    .arg(rect.y())
+                                    .arg(rect.width())
+                                    .arg(rect.height())));
+        // Done: nothing more is painted while the line keeps its highlight.
+        painted.rects.clear();
+        QTest::qWait(100);
+        QVERIFY(painted.rects.isEmpty());
+        QVERIFY(!fades->colorAt(1));
+    }
+
     // --- footer ----------------------------------------------------------------------------
 
     void footerForms_data()
@@ -1242,6 +1368,41 @@ private Q_SLOTS:
         QCOMPARE(widgets[2]->valueWidget()->textStyle().weight, 700);
         QCOMPARE(widgets[2]->valueWidget()->color(), QColor(0xFF16A34A));
         QCOMPARE(widgets[2]->labelWidget()->font().pixelSize(), 12);
+    }
+
+    // New totals show in the rows the list has; only other dividers build new rows.
+    void detailsListRefillsItsRows()
+    {
+        QList<TilloraDocumentDetail> rows = {
+            makeDetail(QStringLiteral("Subtotal"), QStringLiteral("1.00$"), std::nullopt, false,
+                       true),
+            makeDetail(QStringLiteral("Paid"), QStringLiteral("0.00$")),
+        };
+        TilloraDocumentDetailsList list(rows);
+        showAt(list, 220, 300);
+        const QList<TilloraDocumentDetailRow *> before = list.rowWidgets();
+        const int oneLine = before[1]->labelWidget()->height();
+        const int narrowValue = before[0]->valueWidget()->sizeHint().width();
+
+        rows[0].value = QStringLiteral("1,234.00$");
+        rows[1].label = QStringLiteral("Paid by card, cash and the customer's account balance");
+        rows[1].valueColor = QColor(0xFF16A34A);
+        list.setRows(rows);
+        settle();
+        QCOMPARE(list.rowWidgets(), before);
+        QCOMPARE(before[0]->valueWidget()->text(), QStringLiteral("1,234.00$"));
+        QVERIFY(before[0]->valueWidget()->sizeHint().width() > narrowValue);
+        QCOMPARE(before[1]->labelWidget()->text(), rows[1].label);
+        QCOMPARE(before[1]->valueWidget()->color(), QColor(0xFF16A34A));
+        // The longer label wraps: the row grows.
+        QVERIFY(before[1]->labelWidget()->height() > oneLine);
+
+        rows[0].dividerAfter = false;
+        list.setRows(rows);
+        settle();
+        QVERIFY(list.dividers().isEmpty());
+        QCOMPARE(list.rowWidgets().size(), 2);
+        QVERIFY(list.rowWidgets().first() != before.first());
     }
 
     void partyAndNotesPanels()

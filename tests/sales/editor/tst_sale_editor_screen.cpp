@@ -9,6 +9,7 @@
 #include "shared/widgets/document_editor/tillora_document_details_list.h"
 #include "shared/widgets/document_editor/tillora_document_editor.h"
 #include "shared/widgets/document_editor/tillora_document_editor_footer.h"
+#include "shared/widgets/document_editor/tillora_document_party_summary_panel.h"
 #include "support/fake_server.h"
 #include "support/task_wait.h"
 #include "support/test_main.h"
@@ -16,6 +17,7 @@
 
 #include <QJsonArray>
 #include <QLabel>
+#include <QPointer>
 #include <QTest>
 
 #include <memory>
@@ -262,6 +264,53 @@ private Q_SLOTS:
         auto newOne = show({}, 1600, viewer);
         QTRY_VERIFY(newOne.screen->notice()->isVisible());
         QVERIFY(showsText(newOne.screen, QStringLiteral("Your account cannot create invoices.")));
+    }
+
+    // A redraw keeps the customer card, the header details and the items footer while what they
+    // show stays; a change builds them again, and a width that hides them gives them up.
+    void redrawsKeepUnchangedWidgets()
+    {
+        m_server.on("GET", "sales/5/", FakeReply::json(200, invoice(5, 3)));
+        auto shown = show(server(5));
+        SaleEditorScreen *screen = shown.screen;
+        QTRY_VERIFY(screen->state()->rows.size() == 3 && !screen->state()->busy);
+        QTRY_VERIFY(screen->editor()->inputs().itemsHeaderInfo);
+        screen->redrawNow();
+        const auto card = [screen] {
+            return screen->findChild<QWidget *>(QStringLiteral("saleEditorCustomerCard"));
+        };
+        QPointer<QWidget> cardBefore = card();
+        QPointer<QWidget> info = screen->editor()->inputs().itemsHeaderInfo;
+        QPointer<QWidget> footer = screen->editor()->inputs().itemsFooter;
+        QVERIFY(cardBefore && info && footer);
+        screen->redrawNow();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCOMPARE(card(), cardBefore.data());
+        QCOMPARE(screen->editor()->inputs().itemsHeaderInfo, info.data());
+        QCOMPARE(screen->editor()->inputs().itemsFooter, footer.data());
+
+        screen->state()->customer->insert(QStringLiteral("name"), QStringLiteral("Omar Farah"));
+        screen->redrawNow();
+        QTRY_VERIFY(!cardBefore);
+        QTRY_VERIFY(!info);
+        QCOMPARE(qobject_cast<TilloraDocumentPartySummaryPanel *>(card())->fields().name,
+                 QStringLiteral("Omar Farah"));
+        QVERIFY(
+            showsText(screen->editor()->inputs().itemsHeaderInfo, QStringLiteral("Omar Farah")));
+        QCOMPARE(screen->editor()->inputs().itemsFooter, footer.data());
+
+        // Compact and back before the dropped widgets are gone: new ones are shown.
+        shown.scope->resize(900, 900);
+        screen->redrawNow();
+        QVERIFY(!screen->editor()->inputs().itemsHeaderInfo);
+        shown.scope->resize(1600, 900);
+        screen->redrawNow();
+        QPointer<QWidget> again = screen->editor()->inputs().itemsHeaderInfo;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+        QVERIFY(again);
+        QTRY_VERIFY(again->isVisible());
+        QVERIFY(card() && card()->isVisible());
     }
 
     void widths_data()

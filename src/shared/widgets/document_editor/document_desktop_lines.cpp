@@ -9,10 +9,12 @@
 #include "shared/widgets/document_editor/document_wheel.h"
 
 #include <QFontMetricsF>
+#include <QHash>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QStaticText>
 #include <QStyledItemDelegate>
 
 #include <cmath>
@@ -43,6 +45,49 @@ const QFont &captionFont()
     static const QFont font = AppTextStyles::caption().font();
     return font;
 }
+
+enum class CellFont { body = 0, strong, caption };
+
+const QFont &fontOf(CellFont role)
+{
+    switch (role) {
+    case CellFont::strong:
+        return bodyStrongFont();
+    case CellFont::caption:
+        return captionFont();
+    default:
+        return bodyFont();
+    }
+}
+
+// The cell texts measured and laid out once: every repaint of the lines (a fade frame, a hover,
+// a redraw after an edit) draws the same few hundred texts again.
+class CellTexts
+{
+public:
+    struct Text
+    {
+        qreal advance = 0;
+        QStaticText layout;
+    };
+
+    const Text &get(CellFont role, const QString &text)
+    {
+        QHash<QString, Text> &cache = m_known[int(role)];
+        if (const auto it = cache.constFind(text); it != cache.constEnd()) return *it;
+        if (cache.size() > 8192) cache.clear();
+        const QFont &font = fontOf(role);
+        Text cell;
+        cell.advance = QFontMetricsF(font).horizontalAdvance(text);
+        cell.layout.setText(text);
+        cell.layout.setTextFormat(Qt::PlainText);
+        cell.layout.prepare(QTransform(), font);
+        return *cache.insert(text, cell);
+    }
+
+private:
+    QHash<QString, Text> m_known[3];
+};
 
 // The chip's box in a currency cell of `rect`.
 QRect chipBox(const QRect &rect, const QString &code, bool menu)
@@ -102,14 +147,14 @@ public:
             paintCurrency(p, rect, line, actions.currencyMenu(), theme);
             break;
         case DocumentLinesModel::totalColumn:
-            drawText(p, inner, bodyStrongFont(), color, index.data().toString(),
+            drawText(p, inner, CellFont::strong, color, index.data().toString(),
                      Qt::AlignRight | Qt::AlignVCenter);
             break;
         case DocumentLinesModel::actionsColumn:
             if (actions.canRemove()) paintRemove(p, index.row());
             break;
         default:
-            drawText(p, inner, bodyFont(), color, index.data().toString(),
+            drawText(p, inner, CellFont::body, color, index.data().toString(),
                      Qt::AlignLeft | Qt::AlignVCenter);
             break;
         }
@@ -117,44 +162,58 @@ public:
     }
 
 private:
-    static void drawText(QPainter *p, const QRect &rect, const QFont &font, const QColor &color,
-                         const QString &text, Qt::Alignment alignment)
+    void drawText(QPainter *p, const QRect &rect, CellFont role, const QColor &color,
+                  const QString &text, Qt::Alignment alignment) const
     {
         if (text.isEmpty()) return;
+        const QFont &font = fontOf(role);
         p->setFont(font);
         p->setPen(color);
-        const QString shown = QFontMetricsF(font).elidedText(text, Qt::ElideRight, rect.width());
-        p->drawText(rect, int(alignment) | Qt::TextSingleLine, shown);
+        const CellTexts::Text &cell = m_texts.get(role, text);
+        if (cell.advance > rect.width()) {
+            const QString shown =
+                QFontMetricsF(font).elidedText(text, Qt::ElideRight, rect.width());
+            p->drawText(rect, int(alignment) | Qt::TextSingleLine, shown);
+            return;
+        }
+        // Where QPainter::drawText would put a single line that fits.
+        qreal x = rect.left();
+        if (alignment & Qt::AlignRight)
+            x += rect.width() - cell.advance;
+        else if (alignment & Qt::AlignHCenter)
+            x += (rect.width() - cell.advance) / 2;
+        const qreal y = rect.top() + (rect.height() - QFontMetricsF(font).height()) / 2;
+        p->drawStaticText(QPointF(x, y), cell.layout);
     }
 
-    static void paintName(QPainter *p, const QRect &inner, const TilloraDocumentLine &line,
-                          const DocumentTheme &theme)
+    void paintName(QPainter *p, const QRect &inner, const TilloraDocumentLine &line,
+                   const DocumentTheme &theme) const
     {
         const QColor color = line.color.value_or(theme.text);
         const QString subtitle = line.subtitle.trimmed();
         const int nameHeight = AppTextStyles::body().lineHeightPx();
         if (subtitle.isEmpty()) {
-            drawText(p, inner, bodyStrongFont(), color, line.name,
+            drawText(p, inner, CellFont::strong, color, line.name,
                      Qt::AlignLeft | Qt::AlignVCenter);
             return;
         }
         const int subHeight = AppTextStyles::caption().lineHeightPx();
         const int top = inner.top() + (inner.height() - nameHeight - subHeight) / 2;
-        drawText(p, QRect(inner.left(), top, inner.width(), nameHeight), bodyStrongFont(), color,
+        drawText(p, QRect(inner.left(), top, inner.width(), nameHeight), CellFont::strong, color,
                  line.name, Qt::AlignLeft | Qt::AlignVCenter);
         const QColor subColor = line.color ? withAlpha(*line.color, 0.74) : theme.muted;
-        drawText(p, QRect(inner.left(), top + nameHeight, inner.width(), subHeight), captionFont(),
-                 subColor, subtitle, Qt::AlignLeft | Qt::AlignVCenter);
+        drawText(p, QRect(inner.left(), top + nameHeight, inner.width(), subHeight),
+                 CellFont::caption, subColor, subtitle, Qt::AlignLeft | Qt::AlignVCenter);
     }
 
-    static void paintCurrency(QPainter *p, const QRect &rect, const TilloraDocumentLine &line,
-                              bool menu, const DocumentTheme &theme)
+    void paintCurrency(QPainter *p, const QRect &rect, const TilloraDocumentLine &line, bool menu,
+                       const DocumentTheme &theme) const
     {
         const QString code = currencyLabel(line.currency);
         const QRect chip = chipBox(rect, code, menu);
         if (chip.isEmpty()) return;
         const int textWidth = menu ? chip.width() - 2 - kChevron : chip.width();
-        drawText(p, QRect(chip.left(), chip.top(), textWidth, chip.height()), bodyFont(),
+        drawText(p, QRect(chip.left(), chip.top(), textWidth, chip.height()), CellFont::body,
                  theme.text, code, Qt::AlignLeft | Qt::AlignVCenter);
         if (menu) {
             const QRectF glyph(chip.right() + 1 - kChevron,
@@ -178,7 +237,15 @@ private:
         paintGlyph(*p, QRectF(box), QStringLiteral("delete_outline"), kTilloraDanger, kRemoveGlyph);
     }
 
+public:
+    qreal advance(CellFont role, const QString &text) const
+    {
+        return m_texts.get(role, text).advance;
+    }
+
+private:
     DocumentDesktopLines *m_view;
+    mutable CellTexts m_texts;
 };
 
 void paintGridLine(QPainter &p, const QRectF &line, const QColor &color)
@@ -256,7 +323,8 @@ DocumentDesktopLines::DocumentDesktopLines(DocumentLinesModel *model, DocumentHi
     setStyleSheet(QStringLiteral("QTableView { background: transparent; border: none; }"));
     setHorizontalHeader(m_header);
     setModel(model);
-    setItemDelegate(new DesktopLinesDelegate(this));
+    m_delegate = new DesktopLinesDelegate(this);
+    setItemDelegate(m_delegate);
     verticalHeader()->hide();
     verticalHeader()->setMinimumSectionSize(0);
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
@@ -290,11 +358,17 @@ DocumentDesktopLines::DocumentDesktopLines(DocumentLinesModel *model, DocumentHi
         updateHeight();
         updateColumns();
     });
-    connect(model, &QAbstractItemModel::dataChanged, this, [this] {
-        updateColumns();
-        viewport()->update();
+    // The view repaints the changed rows itself; a figure may need a wider column.
+    connect(model, &QAbstractItemModel::dataChanged, this, [this] { updateColumns(); });
+    // A fade frame paints only the rows it moved.
+    connect(fades, &DocumentHighlightFades::changed, viewport(), [this] {
+        if (!isVisible()) return;
+        for (const int row : m_fades->movedRows()) {
+            if (row < m_model->rowCount())
+                viewport()->update(
+                    QRect(0, rowViewportPosition(row), viewport()->width(), kRowHeight));
+        }
     });
-    connect(fades, &DocumentHighlightFades::changed, viewport(), [this] { viewport()->update(); });
     followTheme(this, [this] { viewport()->update(); });
     updateHeight();
     updateColumns();
@@ -331,12 +405,13 @@ void DocumentDesktopLines::fitFigureColumns()
         DocumentLinesModel::discountColumn, DocumentLinesModel::totalColumn};
     const int rows = m_model->rowCount();
     for (const int column : figureColumns) {
-        const QFontMetricsF metrics(column == DocumentLinesModel::totalColumn ? bodyStrongFont()
-                                                                              : bodyFont());
+        const bool strong = column == DocumentLinesModel::totalColumn;
+        const CellFont font = strong ? CellFont::strong : CellFont::body;
+        const auto *delegate = static_cast<DesktopLinesDelegate *>(m_delegate);
         qreal widest = 0;
         for (int row = 0; row < rows; ++row)
             widest = std::max(
-                widest, metrics.horizontalAdvance(m_model->index(row, column).data().toString()));
+                widest, delegate->advance(font, m_model->index(row, column).data().toString()));
         const int wanted = std::max(DocumentLinesModel::columnWidth(column),
                                     int(std::ceil(widest)) + 2 * kCellPadding + 2);
         if (m_header->sectionSize(column) != wanted) m_header->resizeSection(column, wanted);

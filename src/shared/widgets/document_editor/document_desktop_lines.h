@@ -9,6 +9,8 @@
 
 #include <QMenu>
 
+class QStyledItemDelegate;
+
 namespace mirvanto {
 
 class DocumentHighlightFades;
@@ -96,6 +98,7 @@ private:
     QPersistentModelIndex m_pressed;
     QPoint m_hoverPos;
     QPointer<QMenu> m_menu;
+    QStyledItemDelegate *m_delegate = nullptr;
 };
 
 } // namespace mirvanto

@@ -49,6 +49,7 @@ void DocumentHighlightFades::sync(const QList<TilloraDocumentLine> &lines)
         if (!fade.seen || fade.key != line.highlightKey) {
             fade.startedAt = t;
             fade.seen = true;
+            fade.done = false;
             started = true;
         }
         fade.key = line.highlightKey;
@@ -78,11 +79,18 @@ std::optional<QColor> DocumentHighlightFades::colorAt(int row) const
 void DocumentHighlightFades::tick()
 {
     bool running = false;
-    for (int i = 0; i < m_fades.size() && !running; ++i) {
+    m_moved.clear();
+    for (int i = 0; i < m_fades.size(); ++i) {
+        Fade &fade = m_fades[i];
         const std::optional<double> progress = progressAt(i);
-        running = progress && *progress < 1.0;
+        if (!progress || fade.done) continue;
+        m_moved.append(i);
+        if (*progress < 1.0)
+            running = true;
+        else
+            fade.done = true;
     }
-    Q_EMIT changed();
+    if (!m_moved.isEmpty()) Q_EMIT changed();
     if (!running) m_timer.stop();
 }
 

@@ -33,6 +33,8 @@ public:
     // The fade's progress of a row, 0 (just started) to 1 (done); none without a fade.
     std::optional<double> progressAt(int row) const;
     bool isRunning() const { return m_timer.isActive(); }
+    // The rows whose colour the last `changed` moved (only those need painting again).
+    const QList<int> &movedRows() const { return m_moved; }
 
     // Tests: the clock the fades read, in milliseconds (none: a real clock).
     static void setClockForTests(std::function<qint64()> clock);
@@ -48,6 +50,7 @@ private:
         QColor color;
         bool active = false; // the line has a highlight colour now
         bool seen = false;   // a fade ran at this position
+        bool done = false;   // its last frame was reported
         qint64 startedAt = 0;
     };
 
@@ -55,6 +58,7 @@ private:
     void tick();
 
     QList<Fade> m_fades;
+    QList<int> m_moved;
     QTimer m_timer;
 };
 

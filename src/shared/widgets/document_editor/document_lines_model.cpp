@@ -9,9 +9,16 @@ DocumentLinesModel::DocumentLinesModel(QObject *parent)
 void DocumentLinesModel::setLines(const QList<TilloraDocumentLine> &lines)
 {
     if (lines.size() == m_lines.size()) {
+        // Only the rows that differ are reported (a redraw mostly changes one line or none).
+        qsizetype first = 0;
+        while (first < lines.size() && lines[first] == m_lines[first])
+            ++first;
+        if (first == lines.size()) return;
+        qsizetype last = lines.size() - 1;
+        while (last > first && lines[last] == m_lines[last])
+            --last;
         m_lines = lines;
-        if (!m_lines.isEmpty())
-            Q_EMIT dataChanged(index(0, 0), index(int(m_lines.size()) - 1, columnCountValue - 1));
+        Q_EMIT dataChanged(index(int(first), 0), index(int(last), columnCountValue - 1));
         return;
     }
     beginResetModel();
@@ -21,8 +28,16 @@ void DocumentLinesModel::setLines(const QList<TilloraDocumentLine> &lines)
 
 void DocumentLinesModel::setActions(const DocumentLineActions &actions)
 {
+    // The callbacks are new on every redraw; the rows look different only when what a tap
+    // does changes.
+    const bool same = actions.readOnly == m_actions.readOnly &&
+                      actions.lineCurrencyOptions == m_actions.lineCurrencyOptions &&
+                      bool(actions.onEditLine) == bool(m_actions.onEditLine) &&
+                      bool(actions.onEditLineField) == bool(m_actions.onEditLineField) &&
+                      bool(actions.onRemoveLine) == bool(m_actions.onRemoveLine) &&
+                      bool(actions.onChangeLineCurrency) == bool(m_actions.onChangeLineCurrency);
     m_actions = actions;
-    if (!m_lines.isEmpty())
+    if (!same && !m_lines.isEmpty())
         Q_EMIT dataChanged(index(0, 0), index(int(m_lines.size()) - 1, columnCountValue - 1));
 }
 

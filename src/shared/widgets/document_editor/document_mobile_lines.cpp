@@ -305,7 +305,15 @@ DocumentMobileLines::DocumentMobileLines(DocumentLinesModel *model, DocumentHigh
         updateHeight();
     });
     connect(model, &QAbstractItemModel::dataChanged, viewport(), [this] { viewport()->update(); });
-    connect(fades, &DocumentHighlightFades::changed, viewport(), [this] { viewport()->update(); });
+    // A fade frame paints only the lines it moved.
+    connect(fades, &DocumentHighlightFades::changed, viewport(), [this] {
+        if (!isVisible()) return;
+        for (const int row : m_fades->movedRows()) {
+            const QRect line = lineRect(row);
+            if (!line.isEmpty())
+                viewport()->update(QRect(0, line.top(), viewport()->width(), line.height()));
+        }
+    });
     followTheme(this, [this] { viewport()->update(); });
     updateHeight();
 }

@@ -2,6 +2,7 @@
 
 #include "shared/ui/tillora_kit_style.h"
 
+#include <QEvent>
 #include <QFontMetricsF>
 #include <QPainter>
 
@@ -24,6 +25,7 @@ void DocumentText::setText(const QString &text)
 {
     if (text == m_text) return;
     m_text = text;
+    m_naturalWidth.reset();
     updateGeometry();
     update();
 }
@@ -31,6 +33,7 @@ void DocumentText::setText(const QString &text)
 void DocumentText::setTextStyle(const TilloraTextStyle &style)
 {
     m_style = style;
+    m_naturalWidth.reset();
     updateGeometry();
     update();
 }
@@ -60,11 +63,17 @@ QColor DocumentText::color() const
     return TilloraKitColors::current().onSurface;
 }
 
+qreal DocumentText::naturalWidth() const
+{
+    if (!m_naturalWidth) m_naturalWidth = QFontMetricsF(m_style.font()).horizontalAdvance(m_text);
+    return *m_naturalWidth;
+}
+
 QFont DocumentText::shownFont() const
 {
     QFont font = m_style.font();
     if (!m_shrink || m_text.isEmpty()) return font;
-    const qreal natural = QFontMetricsF(font).horizontalAdvance(m_text);
+    const qreal natural = naturalWidth();
     const qreal room = width();
     if (natural <= room || natural <= 0) return font;
     // Scale the size down to the room (a few steps, since advances are not exactly linear).
@@ -79,9 +88,8 @@ QFont DocumentText::shownFont() const
 
 QString DocumentText::shownText() const
 {
-    const QFont font = shownFont();
-    if (m_shrink) return m_text;
-    return QFontMetricsF(font).elidedText(m_text, Qt::ElideRight, width());
+    if (m_shrink || naturalWidth() <= width()) return m_text;
+    return QFontMetricsF(shownFont()).elidedText(m_text, Qt::ElideRight, width());
 }
 
 double DocumentText::shownPixelSize() const
@@ -91,13 +99,20 @@ double DocumentText::shownPixelSize() const
 
 QSize DocumentText::sizeHint() const
 {
-    const QFontMetricsF metrics(m_style.font());
-    return QSize(int(std::ceil(metrics.horizontalAdvance(m_text))) + 1, m_style.lineHeightPx());
+    return QSize(int(std::ceil(naturalWidth())) + 1, m_style.lineHeightPx());
 }
 
 QSize DocumentText::minimumSizeHint() const
 {
     return QSize(0, m_style.lineHeightPx());
+}
+
+void DocumentText::changeEvent(QEvent *event)
+{
+    // The kit's fonts may be loaded or replaced at run time.
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::ApplicationFontChange)
+        m_naturalWidth.reset();
+    QWidget::changeEvent(event);
 }
 
 void DocumentText::paintEvent(QPaintEvent *)

@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 namespace mirvanto {
 
@@ -40,9 +41,15 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
     QFont shownFont() const;
+    qreal naturalWidth() const;
+
+    // Layouts ask for the size hint many times per pass: the text's width is measured once per
+    // text and style.
+    mutable std::optional<qreal> m_naturalWidth;
 
     QString m_text;
     TilloraTextStyle m_style;

@@ -4,6 +4,8 @@
 #include "shared/widgets/document_editor/document_text.h"
 #include "shared/widgets/document_editor/document_theme.h"
 
+#include <QEvent>
+
 #include <algorithm>
 
 namespace mirvanto {
@@ -43,6 +45,7 @@ TilloraDocumentDetailRow::TilloraDocumentDetailRow(const TilloraDocumentDetail &
     m_label->setObjectName(QStringLiteral("documentDetailLabel"));
     m_label->setWordWrap(true);
     m_label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    m_label->installEventFilter(this);
     const std::optional<QColor> valueColor = detail.valueColor;
     m_value = new DocumentText(
         detail.value, valueStyle(detail),
@@ -52,10 +55,39 @@ TilloraDocumentDetailRow::TilloraDocumentDetailRow(const TilloraDocumentDetail &
     m_value->setShrinkToFit(true);
 }
 
+void TilloraDocumentDetailRow::setDetail(const TilloraDocumentDetail &detail)
+{
+    if (detail == m_detail) return;
+    const TilloraDocumentDetail before = m_detail;
+    m_detail = detail;
+    if (detail.label != before.label) m_label->setPlainText(detail.label);
+    if (labelStyle(detail) != labelStyle(before)) m_label->setTextStyle(labelStyle(detail));
+    m_value->setText(detail.value);
+    if (valueStyle(detail) != valueStyle(before)) m_value->setTextStyle(valueStyle(detail));
+    if (detail.valueColor != before.valueColor) {
+        const std::optional<QColor> valueColor = detail.valueColor;
+        m_value->setColorRole(
+            [valueColor] { return valueColor.value_or(DocumentTheme::current().text); });
+    }
+    m_labelHeights.clear();
+    updateGeometry();
+    // The row's size may stay the same while its texts change.
+    placeChildren();
+}
+
+int TilloraDocumentDetailRow::labelHeight(int width) const
+{
+    if (const auto known = m_labelHeights.constFind(width); known != m_labelHeights.constEnd())
+        return *known;
+    if (m_labelHeights.size() > 32) m_labelHeights.clear();
+    const int height = m_label->heightForWidth(width);
+    m_labelHeights.insert(width, height);
+    return height;
+}
+
 int TilloraDocumentDetailRow::heightForWidth(int width) const
 {
-    const int h = half(width);
-    return std::max(m_label->heightForWidth(h), m_value->sizeHint().height());
+    return std::max(labelHeight(half(width)), m_value->sizeHint().height());
 }
 
 QSize TilloraDocumentDetailRow::sizeHint() const
@@ -72,11 +104,30 @@ QSize TilloraDocumentDetailRow::minimumSizeHint() const
 void TilloraDocumentDetailRow::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
+    placeChildren();
+}
+
+void TilloraDocumentDetailRow::placeChildren()
+{
     const int h = half(width());
-    const int labelHeight = std::min(height(), m_label->heightForWidth(h));
-    m_label->setGeometry(0, (height() - labelHeight) / 2, h, labelHeight);
+    const int shown = std::min(height(), labelHeight(h));
+    m_label->setGeometry(0, (height() - shown) / 2, h, shown);
     const int valueHeight = m_value->sizeHint().height();
     m_value->setGeometry(width() - h, (height() - valueHeight) / 2, h, valueHeight);
+}
+
+bool TilloraDocumentDetailRow::eventFilter(QObject *watched, QEvent *event)
+{
+    // The label's font follows the theme.
+    if (watched == m_label && event->type() == QEvent::FontChange) m_labelHeights.clear();
+    return QWidget::eventFilter(watched, event);
+}
+
+void TilloraDocumentDetailRow::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+        m_labelHeights.clear();
+    QWidget::changeEvent(event);
 }
 
 } // namespace mirvanto

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QHash>
 #include <QString>
 #include <QWidget>
 
@@ -22,6 +23,8 @@ struct TilloraDocumentDetail
     bool uniformSize = true;          // both at body size; off: caption label, subtitle value
     double labelScale = 1.0;
     double valueScale = 1.0;
+
+    bool operator==(const TilloraDocumentDetail &other) const = default;
 };
 
 // A details row: the label wraps inside the left half of the row; the value stays on one line,
@@ -36,6 +39,8 @@ public:
                                       QWidget *parent = nullptr);
 
     const TilloraDocumentDetail &detail() const { return m_detail; }
+    // Shows another detail in the same widgets.
+    void setDetail(const TilloraDocumentDetail &detail);
     TilloraLabel *labelWidget() const { return m_label; }
     DocumentText *valueWidget() const { return m_value; }
 
@@ -46,9 +51,16 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     int half(int width) const { return std::max(0, (width - kGap) / 2); }
+    int labelHeight(int width) const;
+    void placeChildren();
+
+    // The wrapped label's height for the last widths asked (layouts ask again and again).
+    mutable QHash<int, int> m_labelHeights;
 
     TilloraDocumentDetail m_detail;
     TilloraLabel *m_label = nullptr;

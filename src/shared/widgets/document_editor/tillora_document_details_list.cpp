@@ -29,6 +29,15 @@ protected:
     }
 };
 
+// Rows with the same dividers can show new texts in the widgets they have.
+bool sameShape(const QList<TilloraDocumentDetail> &a, const QList<TilloraDocumentDetail> &b)
+{
+    if (a.size() != b.size()) return false;
+    for (qsizetype i = 0; i + 1 < a.size(); ++i)
+        if (a[i].dividerAfter != b[i].dividerAfter) return false;
+    return true;
+}
+
 } // namespace
 
 TilloraDocumentDetailsList::TilloraDocumentDetailsList(const QList<TilloraDocumentDetail> &rows,
@@ -44,6 +53,13 @@ TilloraDocumentDetailsList::TilloraDocumentDetailsList(const QList<TilloraDocume
 
 void TilloraDocumentDetailsList::setRows(const QList<TilloraDocumentDetail> &rows)
 {
+    if (!m_items.isEmpty() && sameShape(rows, m_rows)) {
+        const QList<TilloraDocumentDetailRow *> shown = rowWidgets();
+        for (qsizetype i = 0; i < rows.size(); ++i)
+            shown[i]->setDetail(rows[i]);
+        m_rows = rows;
+        return;
+    }
     for (QWidget *item : std::as_const(m_items)) {
         m_column->removeWidget(item);
         item->hide();

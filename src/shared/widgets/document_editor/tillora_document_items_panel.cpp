@@ -74,6 +74,12 @@ public:
     }
     QSize minimumSizeHint() const override { return QSize(24, 30); }
 
+    void setOnPressed(std::function<void()> onPressed)
+    {
+        m_onPressed = std::move(onPressed);
+        setEnabled(bool(m_onPressed));
+    }
+
 protected:
     void enterEvent(QEnterEvent *event) override
     {
@@ -136,10 +142,17 @@ public:
         m_kind->setText(label(inputs.kind));
         m_status->setText(label(inputs.status));
         m_status->setFixedWidth(m_status->sizeHint().width());
+        const bool infoSame = m_info == inputs.itemsHeaderInfo;
         replaceWidget(m_info, inputs.itemsHeaderInfo);
         if (m_info && m_info->parentWidget() != this) m_info->setParent(this);
 
         const bool linkPresent = inputs.addItemInHeader && !inputs.readOnly && inputs.onAddItem;
+        // The same arrangement as before: only the link's callback is new.
+        if (layout() && infoSame && bool(m_link) == linkPresent &&
+            (!m_link || m_link->text() == inputs.addItemLabel)) {
+            if (m_link) m_link->setOnPressed(addCallback(inputs.onAddItem));
+            return;
+        }
         QWidget *oldLink = m_link;
         m_link = nullptr;
         if (oldLink) {
@@ -207,7 +220,7 @@ private:
     DocumentText *m_kind = nullptr;
     DocumentText *m_status = nullptr;
     QPointer<QWidget> m_info;
-    QAbstractButton *m_link = nullptr;
+    DocumentAddItemLink *m_link = nullptr;
 };
 
 // The items footer: the add control and the caller's content, in one row from 680 px, else in
@@ -224,11 +237,22 @@ public:
 
     void apply(const TilloraDocumentEditorInputs &inputs)
     {
+        const bool contentSame = m_content == inputs.itemsFooter;
         replaceWidget(m_content, inputs.itemsFooter);
         if (m_content && m_content->parentWidget() != this) m_content->setParent(this);
         const bool addApplies =
             inputs.showFooterAddItem && !inputs.addItemInHeader && !inputs.readOnly;
+        const bool hadAdd = bool(m_onAdd);
         m_onAdd = addApplies ? addCallback(inputs.onAddItem) : std::function<void()>();
+        // The same arrangement as before: the add control only takes the new callback.
+        if (m_built && contentSame && hadAdd == bool(m_onAdd) && m_label == inputs.addItemLabel &&
+            m_wideButton == inputs.wideFooterAddButton) {
+            if (auto *link = dynamic_cast<DocumentAddItemLink *>(m_add))
+                link->setOnPressed(m_onAdd);
+            else if (auto *button = qobject_cast<TilloraButton *>(m_add))
+                button->setOnPressed(m_onAdd);
+            return;
+        }
         m_label = inputs.addItemLabel;
         m_wideButton = inputs.wideFooterAddButton;
         rebuild();
@@ -255,6 +279,7 @@ protected:
 private:
     void rebuild()
     {
+        m_built = true;
         m_row = DocumentEditorWidths::itemsFooterRow(width());
         if (m_add) {
             m_add->hide();
@@ -303,6 +328,7 @@ private:
     QString m_label;
     bool m_wideButton = true;
     bool m_row = true;
+    bool m_built = false;
     QAbstractButton *m_add = nullptr;
 };
 

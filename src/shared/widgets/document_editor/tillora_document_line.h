@@ -31,6 +31,8 @@ struct TilloraDocumentLine
     QString unitPriceText;
     std::optional<QString> discountText;
     QString totalText;
+
+    bool operator==(const TilloraDocumentLine &other) const = default;
 };
 
 // The quantity as the narrow lines show it: the quantity, a blank and the trimmed unit when

@@ -163,6 +163,35 @@ QWidget *SaleEditorLayout::buildHeaderInfo() const
     return box;
 }
 
+QWidget *SaleEditorLayout::keptHeaderInfo(Kept &kept) const
+{
+    QStringList key{m_primary.name(QColor::HexArgb)};
+    for (const auto &[labelText, value] : headerInfo())
+        key << labelText << value;
+    if (!kept.headerInfo || kept.headerInfoKey != key) {
+        kept.headerInfo = buildHeaderInfo();
+        kept.headerInfoKey = key;
+    }
+    return kept.headerInfo;
+}
+
+QWidget *SaleEditorLayout::keptItemsFooter(const Actions &actions, Kept &kept) const
+{
+    if (!m_state.hasInvoice() || !canEdit()) return nullptr;
+    const bool enabled = !m_state.busy && can("sales.create") && !m_state.isApprovedInvoice();
+    const QStringList key{SaleEditorPaymentNotes::summaryText(m_state),
+                          enabled && actions.openPaymentNotes ? QStringLiteral("on") : QString(),
+                          compact() && m_width < 680 ? QStringLiteral("fill") : QString()};
+    if (!kept.itemsFooter || kept.itemsFooterKey != key) {
+        kept.itemsFooter = buildItemsFooter(actions);
+        kept.itemsFooterKey = key;
+    } else if (auto *link = kept.itemsFooter->findChild<TilloraButton *>(
+                   QStringLiteral("saleEditorPaymentLink"))) {
+        link->setOnPressed(when(enabled, actions.openPaymentNotes));
+    }
+    return kept.itemsFooter;
+}
+
 QWidget *SaleEditorLayout::buildItemsFooter(const Actions &actions) const
 {
     if (!m_state.hasInvoice() || !canEdit()) return nullptr;
@@ -268,9 +297,19 @@ QList<TilloraDocumentSideSection> SaleEditorLayout::sideSections(const Actions &
     const QString number = m_state.invoiceNo.trimmed();
     party.documentNumber = number.isEmpty() ? QStringLiteral("Invoice") : number;
     if (!readOnly && actions.editInvoiceInfo) party.onEdit = actions.editInvoiceInfo;
-    auto *card = new TilloraDocumentPartySummaryPanel(party);
-    card->setObjectName(QStringLiteral("saleEditorCustomerCard"));
-    sections.append({QString(), QString(), card});
+    const QStringList partyKey{party.name,
+                               party.contactLine.value_or(QString()),
+                               party.secondContactLine.value_or(QString()),
+                               party.infoLines.join(u'\n'),
+                               party.documentLabel,
+                               party.documentNumber,
+                               party.onEdit ? QStringLiteral("edit") : QString()};
+    if (!kept.party || kept.partyKey != partyKey) {
+        kept.party = new TilloraDocumentPartySummaryPanel(party);
+        kept.party->setObjectName(QStringLiteral("saleEditorCustomerCard"));
+        kept.partyKey = partyKey;
+    }
+    sections.append({QString(), QString(), kept.party});
 
     if (m_state.hasInvoice()) {
         if (!kept.totals) {
@@ -413,9 +452,17 @@ TilloraDocumentEditorInputs SaleEditorLayout::inputs(const Actions &actions, Kep
     in.documentNumber = m_state.invoiceNo;
     in.status = m_state.documentStatus();
     in.lines = documentLines();
-    if (invoice && !narrow()) in.sideSections = sideSections(actions, kept);
-    if (invoice && !compact()) in.itemsHeaderInfo = buildHeaderInfo();
-    if (invoice && !narrow()) in.itemsFooter = buildItemsFooter(actions);
+    // A kept widget that these inputs leave out is deleted by the editor: it is not offered again.
+    if (invoice && !narrow())
+        in.sideSections = sideSections(actions, kept);
+    else
+        kept.party.clear();
+    if (invoice && !compact())
+        in.itemsHeaderInfo = keptHeaderInfo(kept);
+    else
+        kept.headerInfo.clear();
+    in.itemsFooter = invoice && !narrow() ? keptItemsFooter(actions, kept) : nullptr;
+    if (!in.itemsFooter) kept.itemsFooter.clear();
     in.footerActions = footerActions(actions);
     in.onBack = actions.leave;
     in.onAddItem = when(invoice && !readOnly && !m_state.busy, actions.pickProduct);

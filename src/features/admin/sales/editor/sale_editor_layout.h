@@ -14,6 +14,7 @@ namespace mirvanto {
 class SaleEditorState;
 class TilloraDocumentDetailsList;
 class TilloraDocumentNotesPanel;
+class TilloraDocumentPartySummaryPanel;
 
 // What the sale editor shows on the shared document editor, worked out from the editor's state,
 // the user's rights and the window's width: titles, lines, header information, the totals and
@@ -51,6 +52,13 @@ public:
         QPointer<TilloraDocumentNotesPanel> notes;
         QPointer<TilloraDocumentDetailsList> totals;
         bool notesEnabled = true;
+        // Rebuilt only when what they show changes.
+        QPointer<TilloraDocumentPartySummaryPanel> party;
+        QStringList partyKey;
+        QPointer<QWidget> headerInfo;
+        QStringList headerInfoKey;
+        QPointer<QWidget> itemsFooter;
+        QStringList itemsFooterKey;
     };
 
     SaleEditorLayout(const SaleEditorState &state, SalesAccessPtr access, int windowWidth,
@@ -79,6 +87,8 @@ public:
 private:
     QWidget *buildHeaderInfo() const;
     QWidget *buildItemsFooter(const Actions &actions) const;
+    QWidget *keptHeaderInfo(Kept &kept) const;
+    QWidget *keptItemsFooter(const Actions &actions, Kept &kept) const;
     QList<TilloraDocumentSideSection> sideSections(const Actions &actions, Kept &kept) const;
     bool can(const char *code) const;
 
