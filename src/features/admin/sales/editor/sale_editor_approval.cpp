@@ -48,17 +48,6 @@ QCoro::Task<> downloadInvoiceDocument(QWidget *screen, QString kind, bool images
         co_await downloadStandardInvoicePdf(screen, images, saleId);
 }
 
-bool isTimeout(const std::exception_ptr &error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const HttpFailure &f) {
-        return f.kind() == HttpFailure::Kind::Timeout;
-    } catch (...) {
-        return false;
-    }
-}
-
 bool saleApproved(const QJsonObject &sale)
 {
     return lenient::toString(sale.value(QStringLiteral("status")))
@@ -423,7 +412,7 @@ QCoro::Task<> SaleEditorApproval::changeStatus(QCoro::Task<QJsonObject> request,
     if (sale) {
         co_await applyServerSale(*sale);
         if (self && shown()) showTilloraSuccess(m_screen, doneText);
-    } else if (isTimeout(error)) {
+    } else if (HttpFailure::isTimeout(error)) {
         // The request may have gone through: the invoice's status tells.
         const std::optional<bool> done = co_await reloadAfterTimeout(approved);
         if (self && shown() && done) {
@@ -598,7 +587,7 @@ QCoro::Task<> SaleEditorApproval::convertToQuotation()
     if (!self || !shown()) co_return;
     if (!error) {
         showTilloraSuccess(m_screen, QStringLiteral("Quotation created."));
-    } else if (isTimeout(error)) {
+    } else if (HttpFailure::isTimeout(error)) {
         // A quotation may have been made: a second conversion would make another one.
         showTilloraWarning(m_screen, QStringLiteral("The server did not answer in time. Check the "
                                                     "quotations list before converting again."));
