@@ -34,6 +34,8 @@ constexpr char kRemove = 'R';
 constexpr quint32 kMaxBody = 512u * 1024 * 1024;
 // A journal is rewritten only past this size, so a short queue is not rewritten every few changes.
 constexpr qint64 kCompactFloor = 64 * 1024;
+// The room made ahead whenever a record would reach past the end of the file.
+constexpr qint64 kGrowBy = 256 * 1024;
 
 // ---- CRC-32C (Castagnoli), eight bytes a step --------------------------------------------
 
@@ -166,15 +168,13 @@ bool readRecord(const QByteArray &data, qsizetype pos, qsizetype *next,
     return true;
 }
 
-// What a write cut short by a crash leaves: too few bytes for a record head, a record longer
-// than what is there, or a stretch of zeros.
-bool isTornTail(const QByteArray &data, qsizetype pos)
+// Whether the bytes in [pos, last) are one whole record that fails its checksum (damage on
+// disk) rather than what a write cut short leaves (fewer bytes than its head says).
+bool isWholeRecord(const QByteArray &data, qsizetype pos, qsizetype last)
 {
-    const qsizetype left = data.size() - pos;
-    if (left < kRecordHead) return true;
+    if (last - pos < kRecordHead) return false;
     const char *p = data.constData() + pos;
-    if (QByteArrayView(p, 4) == kMark && qint64(numberAt(p + 4)) > left - kRecordHead) return true;
-    return std::all_of(p, p + left, [](char c) { return c == 0; });
+    return QByteArrayView(p, 4) == kMark && qint64(numberAt(p + 4)) + kRecordHead == last - pos;
 }
 
 bool syncFolderOf(const QString &path)
@@ -203,22 +203,35 @@ void RecordJournal::clear()
     m_nextSeq = 1;
     m_liveBytes = 0;
     m_end = 0;
+    m_fileSize = 0;
+    m_dirtyTo = 0;
     m_mustRewrite = false;
 }
+
+namespace {
+qint64 mtimeNs(const struct stat &info)
+{
+    return qint64(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec;
+}
+} // namespace
 
 void RecordJournal::remember()
 {
     struct stat info
     {
     };
-    if (::stat(m_encodedPath.constData(), &info) != 0) {
-        m_onDisk = -1;
-        m_inode = m_device = 0;
+    const bool seen = m_file.isOpen() ? ::fstat(m_file.handle(), &info) == 0
+                                      : ::stat(m_encodedPath.constData(), &info) == 0;
+    if (!seen) {
+        m_seenSize = -1;
+        m_seenMtimeNs = 0;
+        m_seenInode = m_seenDevice = 0;
         return;
     }
-    m_onDisk = info.st_size;
-    m_inode = info.st_ino;
-    m_device = info.st_dev;
+    m_seenSize = info.st_size;
+    m_seenMtimeNs = mtimeNs(info);
+    m_seenInode = info.st_ino;
+    m_seenDevice = info.st_dev;
 }
 
 bool RecordJournal::changedOnDisk() const
@@ -226,9 +239,9 @@ bool RecordJournal::changedOnDisk() const
     struct stat info
     {
     };
-    if (::stat(m_encodedPath.constData(), &info) != 0) return m_onDisk != -1;
-    return m_onDisk != info.st_size || m_inode != quint64(info.st_ino) ||
-           m_device != quint64(info.st_dev);
+    if (::stat(m_encodedPath.constData(), &info) != 0) return m_seenSize != -1;
+    return m_seenSize != info.st_size || m_seenMtimeNs != mtimeNs(info) ||
+           m_seenInode != quint64(info.st_ino) || m_seenDevice != quint64(info.st_dev);
 }
 
 bool RecordJournal::load()
@@ -287,11 +300,19 @@ bool RecordJournal::load()
             from = at + 1;
         }
         if (found < 0) {
-            if (!isTornTail(data, pos)) {
-                ++m_report.damagedRecords;
-                m_mustRewrite = true;
+            // The tail: zeros are room made ahead; anything else before them is a write cut
+            // short, or a last record damaged on disk, and is written over next.
+            qsizetype last = data.size();
+            while (last > pos && data.at(last - 1) == 0)
+                --last;
+            if (last > pos) {
+                m_report.cutBytes = last - pos;
+                m_dirtyTo = last;
+                if (isWholeRecord(data, pos, last)) {
+                    ++m_report.damagedRecords;
+                    m_mustRewrite = true;
+                }
             }
-            m_report.cutBytes = data.size() - pos;
             break;
         }
         ++m_report.damagedRecords;
@@ -300,6 +321,8 @@ bool RecordJournal::load()
     }
     // Without a good record, a file cut short counts as none: the next write starts it again.
     m_end = goodEnd;
+    m_fileSize = data.size();
+    m_dirtyTo = std::max<qint64>(m_dirtyTo, m_end);
 
     if (m_report.damagedRecords > 0) {
         // The damaged bytes go with the next rewrite: keep them for whoever looks into it.
@@ -413,37 +436,34 @@ bool RecordJournal::openForAppend()
 
 bool RecordJournal::append(const QByteArray &record)
 {
-    const bool made = m_onDisk < 0;
+    const bool made = m_seenSize < 0;
     if (!openForAppend()) return false;
-    const QByteArray head = m_end == 0 ? kHeader.toByteArray() : QByteArray();
-    // A torn or damaged tail goes before anything is added after it.
-    if (m_onDisk != m_end && !m_file.resize(m_end)) {
-        qCWarning(lcJournal) << "cannot cut" << m_path << "back to its last good record"
-                             << m_file.errorString();
-        return false;
-    }
-    m_onDisk = m_end;
-    const bool written = m_file.seek(m_end) &&
-                         (head.isEmpty() || m_file.write(head) == head.size()) &&
-                         m_file.write(record) == record.size() && ::fdatasync(m_file.handle()) == 0;
+    QByteArray bytes;
+    if (m_end == 0) bytes.append(kHeader.data(), kHeader.size());
+    bytes.append(record);
+    const qint64 recordEnd = m_end + bytes.size();
+    // What is left of a write cut short goes, and past the end of the file room is made ahead,
+    // in the same write.
+    qint64 writeEnd = std::max(recordEnd, m_dirtyTo);
+    if (recordEnd > m_fileSize) writeEnd = std::max(writeEnd, recordEnd + kGrowBy);
+    bytes.append(QByteArray(writeEnd - recordEnd, '\0'));
+
+    const bool written = m_file.seek(m_end) && m_file.write(bytes) == bytes.size() &&
+                         ::fdatasync(m_file.handle()) == 0;
     if (!written) {
         qCWarning(lcJournal) << "cannot write" << m_path << m_file.errorString();
-        // Whatever part of the record reached the file is cut off again (or, failing that,
-        // skipped on the next read: it does not pass its checksum).
-        if (m_file.resize(m_end))
-            m_onDisk = m_end;
-        else
-            m_onDisk = -2;
+        // Whatever part of it reached the file fails its checksum and is written over next.
+        m_dirtyTo = std::max(m_dirtyTo, writeEnd);
+        m_fileSize = std::max(m_fileSize, m_file.size());
         m_file.close();
+        remember();
         return false;
     }
-    m_end += head.size() + record.size();
-    if (made) {
-        syncFolderOf(m_path);
-        remember();
-    } else {
-        m_onDisk = m_end;
-    }
+    m_end = recordEnd;
+    m_dirtyTo = recordEnd;
+    m_fileSize = std::max(m_fileSize, writeEnd);
+    if (made) syncFolderOf(m_path);
+    remember();
     return true;
 }
 
@@ -458,10 +478,12 @@ bool RecordJournal::rewrite(const QList<Change> &changes)
         applyInMemory(c);
 
     QByteArray bytes;
-    bytes.reserve(kHeader.size() + m_liveBytes);
+    bytes.reserve(kHeader.size() + m_liveBytes + kGrowBy);
     bytes.append(kHeader.data(), kHeader.size());
     for (auto it = m_order.cbegin(); it != m_order.cend(); ++it)
         appendRecord(bytes, {{it.value(), m_entries.value(it.value()).value}});
+    const qint64 end = bytes.size();
+    bytes.append(QByteArray(kGrowBy, '\0'));
 
     bool ok = OwnerOnlyFiles::makeFolder(QFileInfo(m_path).absolutePath());
     QSaveFile out(m_path);
@@ -482,7 +504,8 @@ bool RecordJournal::rewrite(const QList<Change> &changes)
     // The rename on disk too: later appends go to the new file.
     syncFolderOf(m_path);
     m_file.close();
-    m_end = bytes.size();
+    m_end = m_dirtyTo = end;
+    m_fileSize = bytes.size();
     m_mustRewrite = false;
     remember();
     return true;

@@ -14,10 +14,12 @@ namespace mirvanto {
 // A small keyed store kept in one append-only file: every change (one or several puts and
 // removals) is appended as one checksummed record and flushed to disk before the call returns,
 // so a change costs one flushed write however many entries the store holds, and a start reads
-// one file. A record cut short by a crash, or one whose checksum fails, is skipped on reading;
-// the records after it still count, and the file is cut back to its last good record before the
-// next append. When the dead records outweigh the live entries, the next change writes a fresh
-// file of the live entries instead (atomically, through QSaveFile).
+// one file. The file is grown ahead in steps of zeros, so that a flushed append only writes data
+// into room already there: no file size to commit, no wait for the file system's journal, which
+// is what makes a flush slow on a busy disk. A record cut short by a crash, or one whose checksum
+// fails, is skipped on reading; the records after it still count, and the next append writes
+// over what is left of it. When the dead records outweigh the live entries, the next change
+// writes a fresh file of the live entries instead (atomically, through QSaveFile).
 //
 // Entries keep the order of their first put; putting a key again changes its value in place.
 // The file is the owner's alone (0600). Not shared between threads.
@@ -69,7 +71,8 @@ public:
     bool put(const QByteArray &key, const QByteArray &value) { return apply({{key, value}}); }
     bool remove(const QByteArray &key) { return apply({{key, std::nullopt}}); }
 
-    // The file's size and what its live entries would take in a fresh file.
+    // What the records take in the file (the room made ahead left out), and what the live
+    // entries would take in a fresh one.
     qint64 fileBytes() const { return m_end; }
     qint64 liveBytes() const { return m_liveBytes; }
 
@@ -100,11 +103,15 @@ private:
     quint64 m_nextSeq = 1;
     qint64 m_liveBytes = 0;
 
-    QFile m_file;         // open for appending once the first change is written
-    qint64 m_end = 0;     // end of the last good record (the file's size after our writes)
-    qint64 m_onDisk = -1; // the file's size when last seen; -1: no file
-    quint64 m_inode = 0;
-    quint64 m_device = 0;
+    QFile m_file;          // open for writing once the first change is written
+    qint64 m_end = 0;      // end of the last good record: the next one goes here
+    qint64 m_fileSize = 0; // past m_end the file holds zeros (room made ahead) or, after a
+    qint64 m_dirtyTo = 0;  // write cut short, bytes up to m_dirtyTo that are overwritten next
+    // The file as last seen, to tell another writer's change: -1 for no file.
+    qint64 m_seenSize = -1;
+    qint64 m_seenMtimeNs = 0;
+    quint64 m_seenInode = 0;
+    quint64 m_seenDevice = 0;
 };
 
 } // namespace mirvanto

@@ -62,8 +62,11 @@ private:
         QVERIFY(journal.put("a", QByteArray(100, 'a')));
         QVERIFY(journal.put("b", QByteArray(100, 'b')));
         QVERIFY(journal.put("c", QByteArray(100, 'c')));
-        QCOMPARE(QFileInfo(m_path).size(), kHeaderBytes + 3 * putBytes(100));
+        QCOMPARE(journal.fileBytes(), kHeaderBytes + 3 * putBytes(100));
     }
+
+    // The file's records, without the room made ahead.
+    QByteArray records() { return readFile(m_path).left(kHeaderBytes + 3 * putBytes(100)); }
 
 protected:
     void setUp() override
@@ -135,29 +138,33 @@ private Q_SLOTS:
         }
         const qint64 size = QFileInfo(m_path).size();
         QVERIFY2(size < written / 4, qPrintable(QString::number(size)));
-        QVERIFY2(size <= 2 * journal.liveBytes() + 64 * 1024 + 4096,
-                 qPrintable(QStringLiteral("%1 for %2 live").arg(size).arg(journal.liveBytes())));
+        const qint64 used = journal.fileBytes();
+        QVERIFY2(used <= 2 * journal.liveBytes() + 64 * 1024 + 4096,
+                 qPrintable(QStringLiteral("%1 for %2 live").arg(used).arg(journal.liveBytes())));
     }
 
     // A write cut short by a crash: the change it held is not there, everything before it is,
-    // and the next change goes after the last good record.
+    // and the next change is written over what is left of it. Zeros after the records are the
+    // room made ahead for later writes, not damage.
     void tornTail_data()
     {
-        QTest::addColumn<int>("cut");      // bytes cut off the end
-        QTest::addColumn<int>("appended"); // zero bytes added at the end
+        QTest::addColumn<int>("cut");   // bytes cut off the last record
+        QTest::addColumn<int>("zeros"); // zeros after what is left
+        const int half = int(putBytes(100) / 2);
         QTest::newRow("last byte") << 1 << 0;
-        QTest::newRow("half the record") << int(putBytes(100) / 2) << 0;
+        QTest::newRow("half the record") << half << 0;
         QTest::newRow("only part of its head") << int(putBytes(100) - 5) << 0;
-        QTest::newRow("zeros after it") << 0 << 700;
+        QTest::newRow("half the record, then room") << half << 700;
+        QTest::newRow("whole, then room") << 0 << 700;
     }
     void tornTail()
     {
         QFETCH(int, cut);
-        QFETCH(int, appended);
+        QFETCH(int, zeros);
         writeThree();
-        QByteArray bytes = readFile(m_path);
+        QByteArray bytes = records();
         bytes.chop(cut);
-        bytes.append(QByteArray(appended, '\0'));
+        bytes.append(QByteArray(zeros, '\0'));
         writeFile(m_path, bytes);
 
         RecordJournal journal(m_path);
@@ -168,7 +175,7 @@ private Q_SLOTS:
             keys << key;
         QCOMPARE(keys, kept);
         QCOMPARE(journal.lastLoad().damagedRecords, 0);
-        QCOMPARE(journal.lastLoad().cutBytes, qint64(cut ? putBytes(100) - cut : appended));
+        QCOMPARE(journal.lastLoad().cutBytes, qint64(cut ? putBytes(100) - cut : 0));
         QVERIFY(journal.lastLoad().damagedCopy.isEmpty());
 
         QVERIFY(journal.put("d", "after"));

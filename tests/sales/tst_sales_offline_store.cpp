@@ -303,6 +303,9 @@ private Q_SLOTS:
         QVERIFY(file.open(QIODevice::ReadWrite));
         QByteArray bytes = file.readAll();
         if (torn) {
+            // The records end where the zeros of the room made ahead begin.
+            while (bytes.endsWith('\0'))
+                bytes.chop(1);
             bytes.chop(10);
         } else {
             const qsizetype at = bytes.indexOf("invoice:offline-2") + 40;
