@@ -13,7 +13,6 @@
 #include <QJsonParseError>
 #include <QLoggingCategory>
 #include <QStringList>
-#include <QtConcurrent>
 
 #include <chrono>
 #include <memory>
@@ -503,14 +502,13 @@ PendingMirror &loadedMirror()
             m.pushedOrder.push_back(id);
         }
     }
-    // Parsing the records is the bulk of a first read of a long queue: it is spread over the
-    // thread pool.
-    const QList<std::optional<QJsonObject>> parsed =
-        QtConcurrent::blockingMapped(texts, parseObject);
+    // Parsed here, one after the other: on a busy machine a wait for the thread pool costs more
+    // than it saves.
+    m.records.reserve(ids.size());
     for (qsizetype i = 0; i < ids.size(); ++i) {
         m.order.push_back(ids[i]);
-        if (parsed[i]) {
-            m.records.insert(ids[i], *parsed[i]);
+        if (auto parsed = parseObject(texts[i])) {
+            m.records.insert(ids[i], *parsed);
             continue;
         }
         qCWarning(lcSalesOffline) << "stored offline invoice" << ids[i]
