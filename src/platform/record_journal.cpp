@@ -11,6 +11,11 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <nmmintrin.h>
+#endif
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -59,7 +64,7 @@ constexpr CrcTables makeCrcTables()
 
 constexpr CrcTables kCrc = makeCrcTables();
 
-quint32 crc32c(const char *data, qsizetype size, quint32 crc = 0)
+quint32 crc32cTable(const char *data, qsizetype size, quint32 crc)
 {
     crc = ~crc;
     const auto *p = reinterpret_cast<const uchar *>(data);
@@ -76,6 +81,38 @@ quint32 crc32c(const char *data, qsizetype size, quint32 crc = 0)
         crc = (crc >> 8) ^ kCrc[0][(crc ^ *p++) & 0xffu];
     return ~crc;
 }
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+// The same sum by the processor's own instruction (SSE 4.2), several times faster: a first read
+// checks every byte of the file.
+__attribute__((target("sse4.2"))) quint32 crc32cInstruction(const char *data, qsizetype size,
+                                                            quint32 crc)
+{
+    quint64 c = ~crc;
+    while (size >= 8) {
+        quint64 word = 0;
+        std::memcpy(&word, data, 8);
+        c = _mm_crc32_u64(c, word);
+        data += 8;
+        size -= 8;
+    }
+    crc = quint32(c);
+    while (size-- > 0)
+        crc = _mm_crc32_u8(crc, uchar(*data++));
+    return ~crc;
+}
+
+quint32 crc32c(const char *data, qsizetype size, quint32 crc = 0)
+{
+    static const bool instruction = __builtin_cpu_supports("sse4.2");
+    return instruction ? crc32cInstruction(data, size, crc) : crc32cTable(data, size, crc);
+}
+#else
+quint32 crc32c(const char *data, qsizetype size, quint32 crc = 0)
+{
+    return crc32cTable(data, size, crc);
+}
+#endif
 
 // ---- Records -------------------------------------------------------------------------------
 

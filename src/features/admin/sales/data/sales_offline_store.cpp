@@ -13,9 +13,13 @@
 #include <QJsonParseError>
 #include <QLoggingCategory>
 #include <QStringList>
+#include <QThread>
+#include <QThreadPool>
 
+#include <atomic>
 #include <chrono>
 #include <memory>
+#include <vector>
 
 namespace mirvanto {
 
@@ -476,6 +480,71 @@ std::optional<QJsonObject> parseObject(const QByteArray &bytes)
     return doc.object();
 }
 
+// Parses every text, on the calling thread and on idle threads of the pool alike. The calling
+// thread never waits for a pool thread (on a busy machine one may not run for a while): a text
+// that a pool thread took but has not finished is parsed here as well, and whichever copy is
+// done first counts.
+QList<std::optional<QJsonObject>> parseAll(const QList<QByteArray> &texts)
+{
+    constexpr qsizetype kPerThread = 32;
+    const qsizetype count = texts.size();
+    QThreadPool *pool = QThreadPool::globalInstance();
+    const qsizetype helpers =
+        std::min<qsizetype>(pool->maxThreadCount() - 1, count / kPerThread - 1);
+    if (helpers < 1) {
+        QList<std::optional<QJsonObject>> out;
+        out.reserve(count);
+        for (const QByteArray &text : texts)
+            out.push_back(parseObject(text));
+        return out;
+    }
+
+    enum : int { Free, Writing, Done };
+    struct Work
+    {
+        explicit Work(const QList<QByteArray> &t)
+            : texts(t)
+            , results(size_t(t.size()))
+            , states(size_t(t.size()))
+        {}
+        const QList<QByteArray> texts;
+        std::vector<std::optional<QJsonObject>> results;
+        std::vector<std::atomic<int>> states;
+        std::atomic<qsizetype> next{0};
+
+        // Keeps a parsed copy unless another one is there first.
+        void publish(qsizetype i, std::optional<QJsonObject> &&parsed)
+        {
+            int expected = Free;
+            if (!states[size_t(i)].compare_exchange_strong(expected, Writing)) return;
+            results[size_t(i)] = std::move(parsed);
+            states[size_t(i)].store(Done, std::memory_order_release);
+        }
+        void run()
+        {
+            const qsizetype count = texts.size();
+            for (qsizetype i = next.fetch_add(1); i < count; i = next.fetch_add(1))
+                publish(i, parseObject(texts[i]));
+        }
+    };
+    const auto work = std::make_shared<Work>(texts);
+    for (qsizetype h = 0; h < helpers; ++h) {
+        if (!pool->tryStart([work] { work->run(); })) break;
+    }
+    work->run();
+    QList<std::optional<QJsonObject>> out;
+    out.reserve(count);
+    for (qsizetype i = 0; i < count; ++i) {
+        std::atomic<int> &state = work->states[size_t(i)];
+        if (state.load(std::memory_order_acquire) != Done) work->publish(i, parseObject(texts[i]));
+        // Another copy being stored: that takes a moment, not a parse.
+        while (state.load(std::memory_order_acquire) != Done)
+            QThread::yieldCurrentThread();
+        out.push_back(work->results[size_t(i)]);
+    }
+    return out;
+}
+
 PendingMirror &loadedMirror()
 {
     auto &m = mirror();
@@ -502,13 +571,13 @@ PendingMirror &loadedMirror()
             m.pushedOrder.push_back(id);
         }
     }
-    // Parsed here, one after the other: on a busy machine a wait for the thread pool costs more
-    // than it saves.
+    // Parsing the records is the bulk of a first read of a long queue.
+    const QList<std::optional<QJsonObject>> parsed = parseAll(texts);
     m.records.reserve(ids.size());
     for (qsizetype i = 0; i < ids.size(); ++i) {
         m.order.push_back(ids[i]);
-        if (auto parsed = parseObject(texts[i])) {
-            m.records.insert(ids[i], *parsed);
+        if (parsed[i]) {
+            m.records.insert(ids[i], *parsed[i]);
             continue;
         }
         qCWarning(lcSalesOffline) << "stored offline invoice" << ids[i]
