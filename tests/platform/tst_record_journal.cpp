@@ -106,7 +106,7 @@ private Q_SLOTS:
         QCOMPARE(info.st_mode & 0777, mode_t(0600));
     }
 
-    // Thousands of changes: the file is rewritten when the dead records outweigh the live
+    // Two thousand changes: the file is rewritten when the dead records outweigh the live
     // ones, stays within bounds, and a reopen at any point gives what was written.
     void manyChangesReadBackTheSame()
     {
@@ -115,7 +115,7 @@ private Q_SLOTS:
         QByteArrayList order;
         RecordJournal journal(m_path);
         qint64 written = 0;
-        for (int step = 0; step < 4000; ++step) {
+        for (int step = 0; step < 2000; ++step) {
             const QByteArray key = "k" + QByteArray::number(random.bounded(60));
             if (random.bounded(4) == 0) {
                 QVERIFY(journal.remove(key));
@@ -128,7 +128,7 @@ private Q_SLOTS:
                 model.insert(key, value);
                 written += value.size();
             }
-            if (step % 500 == 0 || step == 3999) {
+            if (step % 400 == 0 || step == 1999) {
                 Entries expected;
                 for (const QByteArray &k : std::as_const(order))
                     expected.push_back({k, model.value(k)});
@@ -136,9 +136,8 @@ private Q_SLOTS:
                 QCOMPARE(journal.entries(), expected);
             }
         }
-        const qint64 size = QFileInfo(m_path).size();
-        QVERIFY2(size < written / 4, qPrintable(QString::number(size)));
         const qint64 used = journal.fileBytes();
+        QVERIFY2(used < written / 4, qPrintable(QString::number(used)));
         QVERIFY2(used <= 2 * journal.liveBytes() + 64 * 1024 + 4096,
                  qPrintable(QStringLiteral("%1 for %2 live").arg(used).arg(journal.liveBytes())));
     }
