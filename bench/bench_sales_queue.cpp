@@ -15,6 +15,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstring>
+
+#include <fcntl.h>
+#include <unistd.h>
+
 using namespace mirvanto;
 
 namespace {
@@ -85,9 +90,10 @@ void fillQueue()
     PreferencesStore::sync();
 }
 
-// One invoice of the 500 changed and stored for good: the store's call (which writes the
-// record's own file) and the flush of the small preferences file that follows it (left to the
-// next turn of the event loop in the program; an offline queue is only worth its write to disk).
+// One invoice of the 500 changed and stored for good: the store's call (which writes the change
+// to the queue's file and flushes it) and a flush of the preferences file, which the program
+// leaves to the next turn of the event loop (it has nothing to write when the call changed no
+// preference).
 void BM_QueueUpsertOne(benchmark::State &state)
 {
     fillQueue();
@@ -116,7 +122,7 @@ void BM_QueueUpsertOneInMemory(benchmark::State &state)
 BENCHMARK(BM_QueueUpsertOneInMemory)->Unit(benchmark::kMillisecond);
 
 // The 500 invoices read as after a start or a change of session: the in-memory mirror is
-// empty, every record is read from the preferences store and parsed.
+// empty, the queue's file is read and every record parsed.
 void BM_QueueReadAll(benchmark::State &state)
 {
     fillQueue();
@@ -146,13 +152,54 @@ void BM_QueueDiskWriteYardstick(benchmark::State &state)
 }
 BENCHMARK(BM_QueueDiskWriteYardstick)->Unit(benchmark::kMillisecond);
 
-// The yardstick of a first read: the same stored files read and parsed by plain Qt, one
-// after the other, in the same run.
-void BM_QueueReadAllYardstick(benchmark::State &state)
+// The floor of a write: the record's bytes appended to an open file and flushed to disk
+// (write and fdatasync), in the same folder, in the same run.
+void BM_QueueAppendYardstick(benchmark::State &state)
+{
+    const QByteArray bytes = QJsonDocument(invoice(kInvoices / 2)).toJson(QJsonDocument::Compact);
+    const QByteArray path = QFile::encodeName(
+        QFileInfo(PreferencesStore::filePath()).absolutePath() + QStringLiteral("/yardstick.log"));
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND, 0600);
+    if (fd < 0) {
+        state.SkipWithError("the yardstick file was not made");
+        return;
+    }
+    int n = 0;
+    for (auto _ : state) {
+        // Started again now and then, as the queue's file is when it is rewritten.
+        if (++n % 1000 == 0 && ::ftruncate(fd, 0) != 0) state.SkipWithError("not cut");
+        if (::write(fd, bytes.constData(), size_t(bytes.size())) != bytes.size() ||
+            ::fdatasync(fd) != 0)
+            state.SkipWithError("the yardstick file was not written");
+    }
+    ::close(fd);
+    QFile::remove(QFile::decodeName(path));
+}
+BENCHMARK(BM_QueueAppendYardstick)->Unit(benchmark::kMillisecond);
+
+// The stored form of the 500 invoices, as the store writes each of them.
+QList<QByteArray> storedTexts()
 {
     fillQueue();
-    const QDir folder(QFileInfo(PreferencesStore::filePath()).absolutePath() +
-                      QStringLiteral("/preferences.d"));
+    QList<QByteArray> texts;
+    for (const QJsonObject &record : SalesOfflineStore::pendingInvoices())
+        texts.push_back(QJsonDocument(record).toJson(QJsonDocument::Compact));
+    return texts;
+}
+
+// The yardstick of a first read: the 500 records, one file each (as the queue was kept before
+// it had a journal), read and parsed by plain Qt one after the other, in the same run.
+void BM_QueueReadAllYardstick(benchmark::State &state)
+{
+    const QList<QByteArray> texts = storedTexts();
+    QTemporaryDir dir(QFileInfo(PreferencesStore::filePath()).absolutePath() +
+                      QStringLiteral("/yardstick-XXXXXX"));
+    for (qsizetype i = 0; i < texts.size(); ++i) {
+        QFile file(dir.filePath(QStringLiteral("invoice-%1.txt").arg(i)));
+        if (!file.open(QIODevice::WriteOnly) || file.write(texts[i]) != texts[i].size())
+            state.SkipWithError("the yardstick files were not written");
+    }
+    const QDir folder(dir.path());
     for (auto _ : state) {
         int parsed = 0;
         for (const QString &name : folder.entryList(QDir::Files)) {
@@ -166,6 +213,42 @@ void BM_QueueReadAllYardstick(benchmark::State &state)
     }
 }
 BENCHMARK(BM_QueueReadAllYardstick)->Unit(benchmark::kMillisecond);
+
+// The floor of a first read: the same 500 records in one file (each after its length), read
+// and parsed by plain Qt on one thread, in the same run.
+void BM_QueueReadOneFileYardstick(benchmark::State &state)
+{
+    const QList<QByteArray> texts = storedTexts();
+    const QString path = QFileInfo(PreferencesStore::filePath()).absolutePath() +
+                         QStringLiteral("/yardstick-one.bin");
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly)) state.SkipWithError("not written");
+        for (const QByteArray &text : texts) {
+            const quint32 size = quint32(text.size());
+            file.write(reinterpret_cast<const char *>(&size), sizeof size);
+            file.write(text);
+        }
+    }
+    for (auto _ : state) {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) state.SkipWithError("not read");
+        const QByteArray all = file.readAll();
+        int parsed = 0;
+        for (qsizetype at = 0; at + 4 <= all.size();) {
+            quint32 size = 0;
+            std::memcpy(&size, all.constData() + at, sizeof size);
+            at += 4;
+            const QJsonDocument doc = QJsonDocument::fromJson(all.sliced(at, size));
+            at += size;
+            parsed += doc.isObject() ? 1 : 0;
+        }
+        if (parsed < kInvoices) state.SkipWithError("the stored invoices were not all read");
+        benchmark::DoNotOptimize(parsed);
+    }
+    QFile::remove(path);
+}
+BENCHMARK(BM_QueueReadOneFileYardstick)->Unit(benchmark::kMillisecond);
 
 // Later reads, answered by the mirror.
 void BM_QueueReadAllWarm(benchmark::State &state)

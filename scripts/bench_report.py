@@ -132,13 +132,21 @@ w = medians.get("BM_QueueDiskWriteYardstick")
 if v is not None and w:
     rows.append(f"  the same against one plain atomic file write of the record in this run: "
                 f"{v / w:.2f}× ({v:.2f} vs {w:.2f} ms)")
+w = medians.get("BM_QueueAppendYardstick")
+if v is not None and w:
+    rows.append(f"  the same against one plain append of the record, flushed, in this run: "
+                f"{v / w:.2f}× ({v:.2f} vs {w:.2f} ms)")
 v = median_of("BM_QueueReadAll")
 figure("offline queue of 500: read all, first read after a start", v, "≤ 20 ms",
        v is not None and v <= 20, "ms", how("BM_QueueReadAll"))
 w = medians.get("BM_QueueReadAllYardstick")
 if v is not None and w:
-    rows.append(f"  the same against plain Qt reading and parsing the stored files in this run: "
-                f"{v / w:.2f}× ({v:.2f} vs {w:.2f} ms)")
+    rows.append(f"  the same against plain Qt reading and parsing the records kept one file each "
+                f"in this run: {v / w:.2f}× ({v:.2f} vs {w:.2f} ms)")
+w = medians.get("BM_QueueReadOneFileYardstick")
+if v is not None and w:
+    rows.append(f"  the same against plain Qt reading the records from one file and parsing them "
+                f"on one thread in this run: {v / w:.2f}× ({v:.2f} vs {w:.2f} ms)")
 for name, label in (("BM_QueueUpsertOneInMemory", "upsert one, without the preferences flush"),
                     ("BM_QueueReadAllWarm", "read all, later reads (from memory)")):
     if name in medians:

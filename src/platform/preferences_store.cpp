@@ -127,6 +127,11 @@ QString PreferencesStore::filePath()
     return dir + QStringLiteral("/preferences.ini");
 }
 
+QString PreferencesStore::journalPath(const QString &name)
+{
+    return blobDir() + u'/' + name + QStringLiteral(".journal");
+}
+
 QSettings &PreferencesStore::settings()
 {
     auto &s = instance();
@@ -196,7 +201,9 @@ void PreferencesStore::setString(const QString &key, const QString &value)
     Blobs &b = loadedBlobs();
     if (value.size() >= kLongText && fitsAFileName(key) && writeBlob(key, value)) {
         b.keys.insert(key);
-        settings().remove(flatKey(key));
+        // Only a value that was in the INI file changes it: a write of a long value is then
+        // one file written, not two.
+        if (settings().contains(flatKey(key))) settings().remove(flatKey(key));
         return;
     }
     const bool wasBlob = b.keys.contains(key);

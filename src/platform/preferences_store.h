@@ -41,6 +41,10 @@ public:
 
     // The file behind the store (for diagnostics and tests).
     static QString filePath();
+    // Where a store of its own beside the preferences keeps its file `name` (the offline
+    // queue's journal): in the same owner-only folder, outside the keys, gone with
+    // resetForTests().
+    static QString journalPath(const QString &name);
     // Tests only: empties the store and drops the open file so the next use reopens it.
     static void resetForTests();
     // Tests only: forgets what is in memory, as a new run of the program would.

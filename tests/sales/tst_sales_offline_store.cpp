@@ -6,8 +6,12 @@
 #include "sales/sales_test_support.h"
 #include "support/test_main.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QRandomGenerator>
 
 using namespace mirvanto;
 
@@ -189,6 +193,7 @@ private Q_SLOTS:
         });
         SalesOfflineStore::removePendingInvoice("offline-1");
         SalesOfflineStore::removePendingInvoice("offline-unknown");
+        SalesOfflineStore::resetForTests();
 
         const auto again = *SalesOfflineStore::upsertPendingInvoice(copy);
         QCOMPARE(again.value("offline_server_sale_id").toInt(), 101);
@@ -211,8 +216,10 @@ private Q_SLOTS:
     {
         SalesOfflineStore::upsertPendingInvoice(invoice("offline-1"));
         const auto before = PreferencesStore::keys();
+        const qint64 size = QFileInfo(SalesOfflineStore::queueFilePath()).size();
         SalesOfflineStore::markSyncError("offline-9", UserFacingError("x"));
         QCOMPARE(PreferencesStore::keys(), before);
+        QCOMPARE(QFileInfo(SalesOfflineStore::queueFilePath()).size(), size);
         SalesOfflineStore::markSyncError("offline-1",
                                          UserFacingError("Warehouse is required before syncing."));
         QCOMPARE(
@@ -220,15 +227,140 @@ private Q_SLOTS:
             QStringLiteral("Exception: Warehouse is required before syncing."));
     }
 
-    void oneListFormIsMovedIntoKeys()
+    // A queue kept by an earlier version: an index with one key per invoice (long records in
+    // files of their own, short ones in the INI file), a record the index missed, the older
+    // one-list form and the list of pushed invoices. All of it is moved, in order, once.
+    void earlierQueueIsMovedOnce()
     {
-        QJsonArray legacy{invoice("offline-1"), invoice(""), invoice("offline-2")};
-        PreferencesStore::setString("sales:offline:pending_invoices:v1",
-                                    QString::fromUtf8(QJsonDocument(legacy).toJson()));
-        QCOMPARE(SalesOfflineStore::pendingCount(), 3);
-        QVERIFY(!PreferencesStore::contains("sales:offline:pending_invoices:v1"));
-        QCOMPARE(SalesOfflineStore::pendingInvoices().at(2).value("offline_client_id").toString(),
-                 QStringLiteral("offline-2"));
+        const QString longNote(3000, QLatin1Char('x'));
+        const auto set = [](const QString &key, const QJsonValue &value) {
+            PreferencesStore::setString(
+                key, value.isArray() ? QString::fromUtf8(QJsonDocument(value.toArray()).toJson())
+                                     : QString::fromUtf8(QJsonDocument(value.toObject()).toJson()));
+        };
+        set("sales:offline:pending_index:v1",
+            QJsonArray{"offline-1", " offline-2 ", "offline-1", "offline-gone", "offline-bad"});
+        set("sales:offline:pending_invoice:offline-1:v1", invoice("offline-1", longNote));
+        set("sales:offline:pending_invoice:offline-2:v1", invoice("offline-2"));
+        PreferencesStore::setString("sales:offline:pending_invoice:offline-bad:v1",
+                                    "{\"offline_client_id\": \"offline-b");
+        set("sales:offline:pending_invoice:offline~203:v1", invoice("offline 3"));
+        set("sales:offline:pending_invoices:v1",
+            QJsonArray{invoice("offline-2", "older"), invoice("offline-4"), invoice("")});
+        set("sales:offline:pending_pushed:v1",
+            QJsonArray{QJsonObject{{"offline_client_id", "offline-9"},
+                                   {"offline_server_sale_id", 77},
+                                   {"offline_item_server_ids", QJsonObject{{"-5", 1001}}}}});
+        PreferencesStore::sync();
+        SalesOfflineStore::resetForTests();
+
+        const QStringList moved{"offline-1", "offline-2", "offline-bad",
+                                "offline 3", "offline-4", ""};
+        QCOMPARE(clientIds(), moved);
+        QCOMPARE(SalesOfflineStore::pendingInvoice("offline-1")->value("note").toString(),
+                 longNote);
+        QCOMPARE(SalesOfflineStore::pendingInvoice("offline-2")->value("note").toString(),
+                 QString());
+        QVERIFY(SalesOfflineStore::isDamaged(*SalesOfflineStore::pendingInvoice("offline-bad")));
+        QVERIFY(SalesOfflineStore::pendingInvoice("~unnamed-1"));
+        QVERIFY(PreferencesStore::keys().filter("sales:offline:pending_").isEmpty());
+        const QDir folder = QFileInfo(SalesOfflineStore::queueFilePath()).dir();
+        QCOMPARE(folder.entryList({"*.txt"}, QDir::Files), QStringList());
+        SalesOfflineStore::resetForTests();
+        QCOMPARE(clientIds(), moved);
+
+        // What the server holds for a pushed invoice came along.
+        const auto again = SalesOfflineStore::upsertPendingInvoice(invoice("offline-9"));
+        QCOMPARE(again->value("offline_server_sale_id").toInt(), 77);
+        QCOMPARE(again->value("offline_item_server_ids").toObject().value("-5").toInt(), 1001);
+
+        // A move cut short before the old keys went: the queue's own copies win, none doubled.
+        set("sales:offline:pending_index:v1", QJsonArray{"offline-1"});
+        set("sales:offline:pending_invoice:offline-1:v1", invoice("offline-1", "stale"));
+        SalesOfflineStore::resetForTests();
+        QCOMPARE(clientIds(), moved + QStringList{"offline-9"});
+        QCOMPARE(SalesOfflineStore::pendingInvoice("offline-1")->value("note").toString(),
+                 longNote);
+        QVERIFY(PreferencesStore::keys().filter("sales:offline:pending_").isEmpty());
+    }
+
+    // The queue's file after a crash in a write, or with bytes changed on disk: every invoice
+    // but the one in the bad record is read, and the queue goes on working.
+    void damagedQueueFileKeepsTheRest_data()
+    {
+        QTest::addColumn<bool>("torn");
+        QTest::addColumn<QStringList>("kept");
+        QTest::newRow("last write cut short") << true << QStringList{"offline-1", "offline-2"};
+        QTest::newRow("middle record damaged") << false << QStringList{"offline-1", "offline-3"};
+    }
+    void damagedQueueFileKeepsTheRest()
+    {
+        QFETCH(bool, torn);
+        QFETCH(QStringList, kept);
+        for (const char *id : {"offline-1", "offline-2", "offline-3"})
+            QVERIFY(SalesOfflineStore::upsertPendingInvoice(invoice(id)));
+        QFile file(SalesOfflineStore::queueFilePath());
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QByteArray bytes = file.readAll();
+        if (torn) {
+            // The records end where the zeros of the room made ahead begin.
+            while (bytes.endsWith('\0'))
+                bytes.chop(1);
+            bytes.chop(10);
+        } else {
+            const qsizetype at = bytes.indexOf("invoice:offline-2") + 40;
+            bytes[at] = char(bytes.at(at) ^ 0x20);
+        }
+        QVERIFY(file.resize(0));
+        QVERIFY(file.seek(0));
+        QCOMPARE(file.write(bytes), bytes.size());
+        file.close();
+
+        SalesOfflineStore::resetForTests();
+        QCOMPARE(clientIds(), kept);
+        QVERIFY(SalesOfflineStore::upsertPendingInvoice(invoice("offline-4")));
+        SalesOfflineStore::resetForTests();
+        QCOMPARE(clientIds(), kept + QStringList{"offline-4"});
+    }
+
+    // A working day of invoices made, changed, pushed and removed, the file rewritten on the
+    // way: a start afterwards reads the very same queue.
+    void reopenAfterManyChangesGivesTheSameQueue()
+    {
+        QRandomGenerator random(3);
+        for (int step = 0; step < 600; ++step) {
+            const QString id = QStringLiteral("offline-%1").arg(random.bounded(40));
+            switch (random.bounded(5)) {
+            case 0:
+                SalesOfflineStore::removePendingInvoice(id);
+                break;
+            case 1:
+                SalesOfflineStore::patchPendingInvoice(
+                    id, [&](QJsonObject &i) { i.insert("offline_server_sale_id", step + 1); });
+                break;
+            case 2:
+                SalesOfflineStore::markSyncError(id, QStringLiteral("failure %1").arg(step));
+                break;
+            default:
+                SalesOfflineStore::upsertPendingInvoice(
+                    invoice(id, QString(random.bounded(100, 2000), QLatin1Char('n'))));
+            }
+        }
+        const auto before = SalesOfflineStore::pendingInvoices();
+        QVERIFY(before.size() > 10);
+        // Well under the 700 kB written: rewritten when the dead records outweighed the live.
+        QVERIFY(QFileInfo(SalesOfflineStore::queueFilePath()).size() < 360 * 1024);
+        SalesOfflineStore::resetForTests();
+        QCOMPARE(SalesOfflineStore::pendingInvoices(), before);
+    }
+
+    // A queue that cannot be written refuses the change and says so: nothing is kept in
+    // memory that is not on disk.
+    void unwritableQueueRefusesChanges()
+    {
+        QVERIFY(QDir().mkpath(SalesOfflineStore::queueFilePath()));
+        QVERIFY(!SalesOfflineStore::upsertPendingInvoice(invoice("offline-1")));
+        QCOMPARE(SalesOfflineStore::pendingCount(), 0);
     }
 
     void queueFollowsAnOutsideWipe()

@@ -5,6 +5,7 @@
 #include "support/fake_server.h"
 #include "support/test_main.h"
 
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 
@@ -113,8 +114,6 @@ private Q_SLOTS:
         QJsonObject noId = pendingInvoice(QString());
         legacy << noId;
         legacy << pendingInvoice("offline-bad", {productItem(-2, 7, "1.000")}, {}, 1, 0);
-        PreferencesStore::remove("sales:offline:pending_index:v1");
-        PreferencesStore::remove("sales:offline:pending_invoice:offline-ok:v1");
         PreferencesStore::setString("sales:offline:pending_invoices:v1",
                                     QString::fromUtf8(QJsonDocument(legacy).toJson()));
         SalesOfflineStore::resetForTests();
@@ -134,12 +133,15 @@ private Q_SLOTS:
     {
         SalesOfflineStore::upsertPendingInvoice(
             pendingInvoice("offline-ok", {productItem(-1, 7, "1.000")}));
-        SalesOfflineStore::upsertPendingInvoice(
-            pendingInvoice("offline-broken", {productItem(-2, 7, "1.000")}));
-        const QString key = QStringLiteral("sales:offline:pending_invoice:offline-broken:v1");
+        // Left so by an earlier version: its queue lists an invoice whose text is cut short.
         const QString raw = QStringLiteral("{\"offline_client_id\": \"offline-broken\", \"ite");
-        PreferencesStore::setString(key, raw);
+        PreferencesStore::setString("sales:offline:pending_index:v1", "[\"offline-broken\"]");
+        PreferencesStore::setString("sales:offline:pending_invoice:offline-broken:v1", raw);
         SalesOfflineStore::resetForTests();
+        const auto storedBytes = [] {
+            QFile file(SalesOfflineStore::queueFilePath());
+            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        };
 
         QCOMPARE(SalesOfflineStore::pendingCount(), 2);
         const auto shown = SalesOfflineStore::pendingInvoice("offline-broken");
@@ -158,14 +160,16 @@ private Q_SLOTS:
         SalesOfflineStore::markSyncError("offline-broken", QStringLiteral("later"));
         QVERIFY(!SalesOfflineStore::upsertPendingInvoice(pendingInvoice("offline-broken")));
         QVERIFY(!SalesOfflineStore::patchPendingInvoice("offline-broken", [](QJsonObject &) {}));
-        QCOMPARE(PreferencesStore::getString(key).value_or(QString()), raw);
+        QVERIFY(storedBytes().contains(raw.toUtf8()));
 
         // Read again from storage, it is still there.
         SalesOfflineStore::resetForTests();
         QCOMPARE(SalesOfflineStore::pendingCount(), 1);
+        QVERIFY(SalesOfflineStore::isDamaged(SalesOfflineStore::pendingInvoices().first()));
         SalesOfflineStore::removePendingInvoice("offline-broken");
         QCOMPARE(SalesOfflineStore::pendingCount(), 0);
-        QVERIFY(!PreferencesStore::contains(key));
+        SalesOfflineStore::resetForTests();
+        QCOMPARE(SalesOfflineStore::pendingCount(), 0);
     }
 
     // A 500 after the draft and two lines: the next push goes on from there.

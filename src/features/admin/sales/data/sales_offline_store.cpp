@@ -4,6 +4,7 @@
 #include "core/network/http_failure.h"
 #include "core/utils/lenient.h"
 #include "platform/preferences_store.h"
+#include "platform/record_journal.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -12,9 +13,13 @@
 #include <QJsonParseError>
 #include <QLoggingCategory>
 #include <QStringList>
-#include <QtConcurrent>
+#include <QThread>
+#include <QThreadPool>
 
+#include <atomic>
 #include <chrono>
+#include <memory>
+#include <vector>
 
 namespace mirvanto {
 
@@ -34,14 +39,16 @@ const QString kOpenSessionKey = QStringLiteral("sales:offline:open_session:v1");
 const QString kPaymentAccountsKey = QStringLiteral("sales:offline:payment_accounts:v1");
 const QString kBusinessSettingsKey = QStringLiteral("sales:offline:business_settings:v1");
 
-// The queue: an index of client ids and one key per invoice. The one-list form under
-// "pending_invoices" is read once and moved into this form.
+// The queue as earlier versions kept it in the preferences (an index of client ids and one key
+// per invoice; before that one list under "pending_invoices"), read once and moved into the
+// queue's journal. The session wipe keeps every key under the prefix until then.
 const QString kPendingPrefix = QStringLiteral("sales:offline:pending_");
 const QString kPendingIndexKey = QStringLiteral("sales:offline:pending_index:v1");
 const QString kPendingListKey = QStringLiteral("sales:offline:pending_invoices:v1");
 const QString kPendingRecordPrefix = QStringLiteral("sales:offline:pending_invoice:");
-// What the server holds for invoices that left the queue: a copy of one written again later
-// (an editor that still held it) updates that sale instead of making a second one.
+// What the server holds for invoices that left the queue (kept in the journal now): a copy of
+// one written again later (an editor that still held it) updates that sale instead of making a
+// second one.
 const QString kPushedKey = QStringLiteral("sales:offline:pending_pushed:v1");
 constexpr int kPushedKept = 500;
 // A product list past this size is no catalogue this client can use offline (about 100,000
@@ -293,23 +300,63 @@ QList<QJsonObject> mergeRows(const QList<QJsonObject> &cached, const QList<QJson
     return values;
 }
 
-// ---- The pending queue's mirror -----------------------------------------------------------
+// ---- The pending queue --------------------------------------------------------------------
+//
+// The queue lives in a journal file of its own beside the preferences (see RecordJournal): one
+// entry per invoice ("invoice:" and its client id; the record's JSON) and one per invoice that
+// left the queue after reaching the server ("pushed:" and its client id). A change of one
+// invoice is one record appended to that file and flushed; a start reads that one file.
+
+const QByteArray kInvoiceEntry = QByteArrayLiteral("invoice:");
+const QByteArray kPushedEntry = QByteArrayLiteral("pushed:");
 
 struct PendingMirror
 {
     bool loaded = false;
-    QString indexText; // the index as last read or written; another text means reload
     QStringList order;
     QHash<QString, QJsonObject> records;
     // Stored records that could not be read: shown by a stand-in, never written over, never
     // pushed, and kept as they are until a user removes them.
     QSet<QString> damaged;
+    // What the server holds for invoices that left the queue, the oldest first.
+    QHash<QString, QJsonObject> pushed;
+    QStringList pushedOrder;
 };
 
 PendingMirror &mirror()
 {
     static PendingMirror m;
     return m;
+}
+
+std::unique_ptr<RecordJournal> &journalHolder()
+{
+    static std::unique_ptr<RecordJournal> journal;
+    return journal;
+}
+
+RecordJournal &journal()
+{
+    auto &j = journalHolder();
+    if (!j)
+        j = std::make_unique<RecordJournal>(
+            PreferencesStore::journalPath(QStringLiteral("sales-offline-queue")));
+    return *j;
+}
+
+QByteArray invoiceEntry(const QString &clientId)
+{
+    return kInvoiceEntry + clientId.toUtf8();
+}
+
+QByteArray pushedEntry(const QString &clientId)
+{
+    return kPushedEntry + clientId.toUtf8();
+}
+
+QByteArray encodeObject(const QJsonObject &object)
+{
+    return QJsonDocument(object).toJson(QJsonDocument::Compact);
 }
 
 quint64 &epochCounter()
@@ -321,20 +368,6 @@ quint64 &epochCounter()
 QString clientIdOf(const QJsonObject &invoice)
 {
     return lenient::toString(invoice.value(kClientId)).trimmed();
-}
-
-void writeIndex(PendingMirror &m)
-{
-    QJsonArray ids;
-    for (const QString &id : std::as_const(m.order))
-        ids.push_back(id);
-    m.indexText = encode(ids);
-    PreferencesStore::setString(kPendingIndexKey, m.indexText);
-}
-
-void writeRecord(const QString &clientId, const QJsonObject &record)
-{
-    setJson(pendingRecordKey(clientId), record);
 }
 
 // What the queue shows for a stored invoice that cannot be read.
@@ -350,86 +383,208 @@ QJsonObject damagedStandIn(const QString &clientId)
     };
 }
 
+// The client id that a record key of the earlier layout was made from (pendingRecordKey).
+QString clientIdOfRecordKey(const QString &key)
+{
+    const QString safe = key.mid(kPendingRecordPrefix.size(),
+                                 key.size() - kPendingRecordPrefix.size() - kSuffix.size());
+    QByteArray utf8;
+    for (qsizetype i = 0; i < safe.size(); ++i) {
+        if (safe.at(i) == u'~' && i + 2 < safe.size()) {
+            bool ok = false;
+            const int byte = safe.mid(i + 1, 2).toInt(&ok, 16);
+            if (ok) {
+                utf8.append(char(byte));
+                i += 2;
+                continue;
+            }
+        }
+        utf8.append(safe.at(i).toLatin1());
+    }
+    return QString::fromUtf8(utf8);
+}
+
+// Earlier versions kept the queue in the preferences: an index of client ids and one key per
+// invoice (or, before that, one list), and a list of the pushed invoices. All of it is moved
+// into the journal as one record, and the old keys go only once that record is on disk; an
+// invoice the journal already holds (a move cut short) keeps the journal's copy. When the move
+// cannot be written, the old keys stay as they are for the next start.
+void moveEarlierQueue(RecordJournal &j)
+{
+    QStringList oldKeys;
+    for (const QString &key : PreferencesStore::keys()) {
+        if (key.startsWith(kPendingPrefix)) oldKeys.push_back(key);
+    }
+    if (oldKeys.isEmpty()) return;
+
+    QList<RecordJournal::Change> changes;
+    QSet<QString> moved;
+    const auto take = [&](const QString &id, const QByteArray &text) {
+        if (id.isEmpty() || moved.contains(id) || j.contains(invoiceEntry(id))) return;
+        moved.insert(id);
+        changes.push_back({invoiceEntry(id), text});
+    };
+    QSet<QString> listed;
+    for (const QJsonValue &v : readJson(kPendingIndexKey).toArray()) {
+        const QString id = lenient::toString(v).trimmed();
+        if (id.isEmpty()) continue;
+        const QString key = pendingRecordKey(id);
+        listed.insert(key);
+        // Listed but gone: nothing is left to keep.
+        if (const auto text = PreferencesStore::getString(key)) take(id, text->toUtf8());
+    }
+    // A record the index does not list: an invoice whose write stopped before the index's.
+    QStringList unlisted;
+    for (const QString &key : std::as_const(oldKeys)) {
+        if (key.startsWith(kPendingRecordPrefix) && key.endsWith(kSuffix) && !listed.contains(key))
+            unlisted.push_back(key);
+    }
+    unlisted.sort();
+    for (const QString &key : std::as_const(unlisted)) {
+        if (const auto text = PreferencesStore::getString(key))
+            take(clientIdOfRecordKey(key), text->toUtf8());
+    }
+    int unnamed = 0;
+    for (const QJsonObject &invoice : getList(kPendingListKey)) {
+        QString id = clientIdOf(invoice);
+        // Nothing may be lost: an invoice without a client id is kept (and never pushed) under
+        // a storage id of its own.
+        if (id.isEmpty()) {
+            do {
+                id = QStringLiteral("~unnamed-%1").arg(++unnamed);
+            } while (moved.contains(id) || j.contains(invoiceEntry(id)));
+        }
+        take(id, encodeObject(invoice));
+    }
+    for (const QJsonValue &v : readJson(kPushedKey).toArray()) {
+        const QJsonObject entry = v.toObject();
+        const QString id = lenient::toString(entry.value(kClientId));
+        if (!id.isEmpty() && !j.contains(pushedEntry(id)))
+            changes.push_back({pushedEntry(id), encodeObject(entry)});
+    }
+    if (!changes.isEmpty() && !j.apply(changes)) {
+        qCWarning(lcSalesOffline) << "the offline invoices kept by an earlier version could not "
+                                     "be moved; they stay where they are until the next start";
+        return;
+    }
+    for (const QString &key : std::as_const(oldKeys))
+        PreferencesStore::remove(key);
+    PreferencesStore::sync();
+}
+
+std::optional<QJsonObject> parseObject(const QByteArray &bytes)
+{
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
+    if (error.error != QJsonParseError::NoError || !doc.isObject()) return std::nullopt;
+    return doc.object();
+}
+
+// Parses every text, on the calling thread and on idle threads of the pool alike. The calling
+// thread never waits for a pool thread (on a busy machine one may not run for a while): a text
+// that a pool thread took but has not finished is parsed here as well, and whichever copy is
+// done first counts.
+QList<std::optional<QJsonObject>> parseAll(const QList<QByteArray> &texts)
+{
+    constexpr qsizetype kPerThread = 32;
+    const qsizetype count = texts.size();
+    QThreadPool *pool = QThreadPool::globalInstance();
+    const qsizetype helpers =
+        std::min<qsizetype>(pool->maxThreadCount() - 1, count / kPerThread - 1);
+    if (helpers < 1) {
+        QList<std::optional<QJsonObject>> out;
+        out.reserve(count);
+        for (const QByteArray &text : texts)
+            out.push_back(parseObject(text));
+        return out;
+    }
+
+    enum : int { Free, Writing, Done };
+    struct Work
+    {
+        explicit Work(const QList<QByteArray> &t)
+            : texts(t)
+            , results(size_t(t.size()))
+            , states(size_t(t.size()))
+        {}
+        const QList<QByteArray> texts;
+        std::vector<std::optional<QJsonObject>> results;
+        std::vector<std::atomic<int>> states;
+        std::atomic<qsizetype> next{0};
+
+        // Keeps a parsed copy unless another one is there first.
+        void publish(qsizetype i, std::optional<QJsonObject> &&parsed)
+        {
+            int expected = Free;
+            if (!states[size_t(i)].compare_exchange_strong(expected, Writing)) return;
+            results[size_t(i)] = std::move(parsed);
+            states[size_t(i)].store(Done, std::memory_order_release);
+        }
+        void run()
+        {
+            const qsizetype count = texts.size();
+            for (qsizetype i = next.fetch_add(1); i < count; i = next.fetch_add(1))
+                publish(i, parseObject(texts[i]));
+        }
+    };
+    const auto work = std::make_shared<Work>(texts);
+    for (qsizetype h = 0; h < helpers; ++h) {
+        if (!pool->tryStart([work] { work->run(); })) break;
+    }
+    work->run();
+    QList<std::optional<QJsonObject>> out;
+    out.reserve(count);
+    for (qsizetype i = 0; i < count; ++i) {
+        std::atomic<int> &state = work->states[size_t(i)];
+        if (state.load(std::memory_order_acquire) != Done) work->publish(i, parseObject(texts[i]));
+        // Another copy being stored: that takes a moment, not a parse.
+        while (state.load(std::memory_order_acquire) != Done)
+            QThread::yieldCurrentThread();
+        out.push_back(work->results[size_t(i)]);
+    }
+    return out;
+}
+
 PendingMirror &loadedMirror()
 {
     auto &m = mirror();
-    const QString text = PreferencesStore::getString(kPendingIndexKey).value_or(QString());
-    if (m.loaded && text == m.indexText) return m;
+    RecordJournal &j = journal();
+    if (m.loaded && !j.changedOnDisk()) return m;
 
     m = PendingMirror{};
     m.loaded = true;
-    m.indexText = text;
-    bool rewrite = false;
-    if (!text.trimmed().isEmpty()) {
-        const QJsonArray index = QJsonDocument::fromJson(text.toUtf8()).array();
-        QStringList ids;
-        QSet<QString> seen;
-        for (const QJsonValue &v : index) {
-            const QString id = lenient::toString(v).trimmed();
-            if (id.isEmpty() || seen.contains(id)) {
-                rewrite = true;
-                continue;
-            }
-            seen.insert(id);
-            ids.push_back(id);
-        }
-        // The texts are read here (the store is not shared across threads); parsing them, the
-        // bulk of a first read of a long queue, is spread over the thread pool.
-        QList<QByteArray> texts;
-        QList<bool> present;
-        texts.reserve(ids.size());
-        present.reserve(ids.size());
-        for (const QString &id : std::as_const(ids)) {
-            const std::optional<QString> text = PreferencesStore::getString(pendingRecordKey(id));
-            present.push_back(text.has_value());
-            texts.push_back(text.value_or(QString()).toUtf8());
-        }
-        const QList<std::optional<QJsonObject>> parsed =
-            QtConcurrent::blockingMapped(texts, [](const QByteArray &bytes) {
-                QJsonParseError error{};
-                const QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
-                if (error.error != QJsonParseError::NoError || !doc.isObject())
-                    return std::optional<QJsonObject>();
-                return std::optional<QJsonObject>(doc.object());
-            });
-        for (qsizetype i = 0; i < ids.size(); ++i) {
-            if (!present[i]) {
-                // Listed but gone: nothing is left to keep.
-                rewrite = true;
-                continue;
-            }
-            m.order.push_back(ids[i]);
-            if (parsed[i]) {
-                m.records.insert(ids[i], *parsed[i]);
-                continue;
-            }
-            qCWarning(lcSalesOffline)
-                << "stored offline invoice" << ids[i] << "cannot be read; it is kept as it is";
-            m.damaged.insert(ids[i]);
-            m.records.insert(ids[i], damagedStandIn(ids[i]));
+    if (!j.load())
+        qCWarning(lcSalesOffline) << "the offline invoices cannot be read from" << j.path();
+    moveEarlierQueue(j);
+
+    QStringList ids;
+    QList<QByteArray> texts;
+    ids.reserve(j.count());
+    texts.reserve(j.count());
+    for (const auto &[key, value] : j.entries()) {
+        if (key.startsWith(kInvoiceEntry)) {
+            ids.push_back(QString::fromUtf8(key.sliced(kInvoiceEntry.size())));
+            texts.push_back(value);
+        } else if (key.startsWith(kPushedEntry)) {
+            const QString id = QString::fromUtf8(key.sliced(kPushedEntry.size()));
+            m.pushed.insert(id, parseObject(value).value_or(QJsonObject()));
+            m.pushedOrder.push_back(id);
         }
     }
-    // Invoices kept as one list are moved into one key each.
-    if (PreferencesStore::contains(kPendingListKey)) {
-        int unnamed = 0;
-        for (const QJsonObject &invoice : getList(kPendingListKey)) {
-            QString id = clientIdOf(invoice);
-            // Nothing may be lost: an invoice without a client id is kept (and never pushed)
-            // under a storage id of its own.
-            if (id.isEmpty()) {
-                do {
-                    id = QStringLiteral("~unnamed-%1").arg(++unnamed);
-                } while (m.records.contains(id));
-            }
-            if (m.records.contains(id)) continue;
-            m.order.push_back(id);
-            m.records.insert(id, invoice);
-            writeRecord(id, invoice);
+    // Parsing the records is the bulk of a first read of a long queue.
+    const QList<std::optional<QJsonObject>> parsed = parseAll(texts);
+    m.records.reserve(ids.size());
+    for (qsizetype i = 0; i < ids.size(); ++i) {
+        m.order.push_back(ids[i]);
+        if (parsed[i]) {
+            m.records.insert(ids[i], *parsed[i]);
+            continue;
         }
-        PreferencesStore::remove(kPendingListKey);
-        rewrite = true;
+        qCWarning(lcSalesOffline) << "stored offline invoice" << ids[i]
+                                  << "cannot be read; it is kept as it is";
+        m.damaged.insert(ids[i]);
+        m.records.insert(ids[i], damagedStandIn(ids[i]));
     }
-    if (rewrite) writeIndex(m);
     return m;
 }
 
@@ -528,31 +683,50 @@ QJsonObject pushedIdsOf(const QJsonObject &record)
     return ids;
 }
 
-void rememberPushed(const QString &clientId, const QJsonObject &record)
+// The journal's changes that keep what the server holds for an invoice that leaves the queue
+// (in `entry`), the oldest entries past the cap dropped; none when it never reached the server.
+QList<RecordJournal::Change> pushedChanges(const PendingMirror &m, const QString &clientId,
+                                           const QJsonObject &record, QJsonObject &entry)
 {
-    if (!positive(record.value(kServerSaleId))) return;
-    QJsonArray pushed = readJson(kPushedKey).toArray();
-    for (qsizetype i = pushed.size() - 1; i >= 0; --i) {
-        if (lenient::toString(pushed.at(i).toObject().value(kClientId)) == clientId)
-            pushed.removeAt(i);
+    if (!positive(record.value(kServerSaleId))) return {};
+    entry = QJsonObject{{kClientId, clientId},
+                        {kServerSaleId, record.value(kServerSaleId)},
+                        {kItemServerIds, pushedIdsOf(record)},
+                        {kBusinessStamp, record.value(kBusinessStamp)}};
+    const bool known = m.pushed.contains(clientId);
+    QList<RecordJournal::Change> changes;
+    // Removed and put again, so that it counts as the newest.
+    if (known) changes.push_back({pushedEntry(clientId), std::nullopt});
+    changes.push_back({pushedEntry(clientId), encodeObject(entry)});
+    qsizetype count = m.pushed.size() + (known ? 0 : 1);
+    for (qsizetype i = 0; count > kPushedKept && i < m.pushedOrder.size(); ++i) {
+        if (m.pushedOrder.at(i) == clientId) continue;
+        changes.push_back({pushedEntry(m.pushedOrder.at(i)), std::nullopt});
+        --count;
     }
-    pushed.push_back(QJsonObject{{kClientId, clientId},
-                                 {kServerSaleId, record.value(kServerSaleId)},
-                                 {kItemServerIds, pushedIdsOf(record)},
-                                 {kBusinessStamp, record.value(kBusinessStamp)}});
-    while (pushed.size() > kPushedKept)
-        pushed.removeFirst();
-    setJson(kPushedKey, pushed);
+    return changes;
 }
 
-std::optional<QJsonObject> pushedRecord(const QString &clientId)
+// The mirror of what pushedChanges() wrote.
+void notePushed(PendingMirror &m, const QString &clientId, const QJsonObject &entry)
 {
-    const QJsonArray pushed = readJson(kPushedKey).toArray();
-    for (const QJsonValue &v : pushed) {
-        const QJsonObject entry = v.toObject();
-        if (lenient::toString(entry.value(kClientId)) == clientId) return entry;
+    m.pushedOrder.removeAll(clientId);
+    m.pushedOrder.push_back(clientId);
+    m.pushed.insert(clientId, entry);
+    for (qsizetype i = 0; m.pushedOrder.size() > kPushedKept && i < m.pushedOrder.size();) {
+        if (m.pushedOrder.at(i) == clientId) {
+            ++i;
+            continue;
+        }
+        m.pushed.remove(m.pushedOrder.takeAt(i));
     }
-    return std::nullopt;
+}
+
+std::optional<QJsonObject> pushedRecord(const PendingMirror &m, const QString &clientId)
+{
+    const auto it = m.pushed.constFind(clientId);
+    if (it == m.pushed.constEnd()) return std::nullopt;
+    return *it;
 }
 
 } // namespace
@@ -934,7 +1108,7 @@ std::optional<QJsonObject> SalesOfflineStore::upsertPendingInvoice(const QJsonOb
     QJsonObject record = invoice;
     if (!isNew)
         record = keepSyncState(*stored, invoice);
-    else if (const auto pushed = pushedRecord(id))
+    else if (const auto pushed = pushedRecord(m, id))
         record = keepSyncState(*pushed, invoice);
     record.insert(kClientId, id);
     record.insert(QStringLiteral("offline_pending_sync"), true);
@@ -942,12 +1116,9 @@ std::optional<QJsonObject> SalesOfflineStore::upsertPendingInvoice(const QJsonOb
     record.insert(kUpdatedAt, nowStamp());
     stampOrigin(record);
 
+    if (!journal().put(invoiceEntry(id), encodeObject(record))) return std::nullopt;
     m.records.insert(id, record);
-    writeRecord(id, record);
-    if (isNew) {
-        m.order.push_back(id);
-        writeIndex(m);
-    }
+    if (isNew) m.order.push_back(id);
     return record;
 }
 
@@ -958,11 +1129,17 @@ void SalesOfflineStore::removePendingInvoice(const QString &clientId)
     auto &m = loadedMirror();
     const auto it = m.records.constFind(id);
     if (it == m.records.constEnd()) return;
-    if (!m.damaged.remove(id)) rememberPushed(id, *it);
+    QList<RecordJournal::Change> changes{{invoiceEntry(id), std::nullopt}};
+    QJsonObject pushed;
+    if (!m.damaged.contains(id)) changes += pushedChanges(m, id, *it, pushed);
+    if (!journal().apply(changes)) {
+        qCWarning(lcSalesOffline) << "offline invoice" << id << "could not be removed";
+        return;
+    }
+    if (!pushed.isEmpty()) notePushed(m, id, pushed);
+    m.damaged.remove(id);
     m.records.remove(id);
     m.order.removeAll(id);
-    PreferencesStore::remove(pendingRecordKey(id));
-    writeIndex(m);
 }
 
 bool SalesOfflineStore::removePendingInvoiceIfUnchanged(const QString &clientId,
@@ -972,7 +1149,7 @@ bool SalesOfflineStore::removePendingInvoiceIfUnchanged(const QString &clientId,
     if (!current) return true; // already gone
     if (lenient::toString(current->value(kUpdatedAt)) != updatedAt) return false;
     removePendingInvoice(clientId);
-    return true;
+    return !pendingInvoice(clientId);
 }
 
 void SalesOfflineStore::markSyncError(const QString &clientId, const std::exception &error)
@@ -988,9 +1165,11 @@ void SalesOfflineStore::markSyncError(const QString &clientId, const QString &er
     if (m.damaged.contains(id)) return;
     const auto it = m.records.find(id);
     if (it == m.records.end()) return;
-    it->insert(QStringLiteral("offline_sync_error"), errorText);
-    it->insert(kUpdatedAt, nowStamp());
-    writeRecord(id, *it);
+    QJsonObject record = *it;
+    record.insert(QStringLiteral("offline_sync_error"), errorText);
+    record.insert(kUpdatedAt, nowStamp());
+    if (!journal().put(invoiceEntry(id), encodeObject(record))) return;
+    *it = record;
 }
 
 bool SalesOfflineStore::patchPendingInvoice(const QString &clientId,
@@ -1010,8 +1189,8 @@ bool SalesOfflineStore::patchPendingInvoice(const QString &clientId,
         record.insert(kUpdatedAt, it->value(kUpdatedAt));
     else
         record.remove(kUpdatedAt);
+    if (!journal().put(invoiceEntry(id), encodeObject(record))) return false;
     *it = record;
-    writeRecord(id, record);
     return true;
 }
 
@@ -1034,9 +1213,14 @@ SalesOfflineStore::changePendingInvoice(const QString &clientId,
                             "offline_last_attempt_at", "offline_sync_fatal"})
         record.remove(QLatin1String(key));
     record.insert(kUpdatedAt, nowStamp());
+    if (!journal().put(invoiceEntry(id), encodeObject(record))) return std::nullopt;
     *it = record;
-    writeRecord(id, record);
     return record;
+}
+
+QString SalesOfflineStore::queueFilePath()
+{
+    return journal().path();
 }
 
 // ---- Session ------------------------------------------------------------------------------
@@ -1061,6 +1245,7 @@ void SalesOfflineStore::onSessionEnded()
 void SalesOfflineStore::resetForTests()
 {
     mirror() = PendingMirror{};
+    journalHolder().reset();
     productListMemo().clear();
     lastMicros() = 0;
 }

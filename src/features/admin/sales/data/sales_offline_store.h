@@ -18,8 +18,10 @@ namespace mirvanto {
 // keys that begin "sales:offline:" and end ":v1"; the calls are synchronous, so one call's
 // read-change-write of an entry never interleaves with another's.
 //
-// The pending queue keeps one key per invoice plus an index of their client ids, mirrored in
-// memory: adding or changing one invoice writes that invoice only.
+// The pending queue is kept apart from the preferences, in a journal file of its own mirrored in
+// memory: adding, changing or removing one invoice appends that one change to the file and
+// flushes it to disk before the call returns, and a start reads that one file. A queue stored by
+// an earlier version (one key per invoice, or one list) is moved into it on the first read.
 class SalesOfflineStore
 {
 public:
@@ -109,6 +111,9 @@ public:
     static int pendingCount();
     // The pending invoice with this client id (trimmed), if any.
     static std::optional<QJsonObject> pendingInvoice(const QString &clientId);
+    // Every change below is on disk when the call returns; one that could not be written
+    // changes nothing, in memory either, and says so (none, false, or the invoice still there).
+    //
     // Stores a copy of the invoice under its "offline_client_id" (nothing when that is blank),
     // marked pending, with "offline_updated_at" moved to now (always later than the previous
     // stamp), in place of the stored one or appended. What the sync has learnt (the server
@@ -124,7 +129,8 @@ public:
     static void markSyncError(const QString &clientId, const std::exception &error);
     static void markSyncError(const QString &clientId, const QString &errorText);
     // The sync's own bookkeeping (server ids, markers, retry counts): changes the stored
-    // invoice in place without moving "offline_updated_at". False when it is not stored.
+    // invoice in place without moving "offline_updated_at". False when it is not stored or the
+    // change was not written.
     static bool patchPendingInvoice(const QString &clientId,
                                     const std::function<void(QJsonObject &)> &patch);
     // A user's change of the stored invoice, made on the stored record itself (never on a copy
@@ -136,7 +142,10 @@ public:
 
     // ---- Session ------------------------------------------------------------------------
 
-    // The key prefix of the pending queue, kept by the session wipe.
+    // The file that keeps the pending queue (for diagnostics and tests).
+    static QString queueFilePath();
+
+    // The key prefix of the pending queue of earlier versions, kept by the session wipe.
     static QString pendingKeyPrefix();
     // Counts session ends: a reply that comes back after a sign-out must not fill the next
     // session's caches. Callers take the epoch before a request and write only when it holds.

@@ -1,0 +1,117 @@
+#pragma once
+
+#include <QByteArray>
+#include <QFile>
+#include <QHash>
+#include <QList>
+#include <QMap>
+#include <QString>
+
+#include <optional>
+
+namespace mirvanto {
+
+// A small keyed store kept in one append-only file: every change (one or several puts and
+// removals) is appended as one checksummed record and flushed to disk before the call returns,
+// so a change costs one flushed write however many entries the store holds, and a start reads
+// one file. The file is grown ahead in steps of zeros, so that a flushed append only writes data
+// into room already there: no file size to commit, no wait for the file system's journal, which
+// is what makes a flush slow on a busy disk. A record cut short by a crash, or one whose checksum
+// fails, is skipped on reading; the records after it still count, and the next append writes
+// over what is left of it. When the dead records outweigh the live entries, the next change
+// writes a fresh file of the live entries instead (atomically, through QSaveFile).
+//
+// Entries keep the order of their first put; putting a key again changes its value in place.
+// The file is the owner's alone (0600). Not shared between threads.
+class RecordJournal
+{
+public:
+    struct Change
+    {
+        QByteArray key;
+        std::optional<QByteArray> value; // none removes the key
+    };
+
+    // What the last load() found in the file.
+    struct LoadReport
+    {
+        int records = 0;        // good records read
+        int damagedRecords = 0; // records skipped because their checksum or form failed
+        qint64 cutBytes = 0;    // bytes at the end that are no whole record (a torn write)
+        // Where a copy of the file was kept before anything of it is dropped (damaged records
+        // only; a torn tail is what an interrupted write leaves and needs no copy).
+        QString damagedCopy;
+    };
+
+    explicit RecordJournal(QString path);
+    ~RecordJournal();
+    RecordJournal(const RecordJournal &) = delete;
+    RecordJournal &operator=(const RecordJournal &) = delete;
+
+    QString path() const { return m_path; }
+
+    // Reads the file afresh (a missing file is an empty store). False when it exists but could
+    // not be read; the store is then empty and refuses changes, so nothing on disk is lost.
+    bool load();
+    bool isLoaded() const { return m_loaded; }
+    const LoadReport &lastLoad() const { return m_report; }
+    // Whether the file on disk is no longer the one last read or written here: removed, made,
+    // replaced or grown by someone else. One stat().
+    bool changedOnDisk() const;
+
+    qsizetype count() const { return m_entries.size(); }
+    bool contains(const QByteArray &key) const { return m_entries.contains(key); }
+    std::optional<QByteArray> value(const QByteArray &key) const;
+    // Every live entry, in the order of first put.
+    QList<std::pair<QByteArray, QByteArray>> entries() const;
+
+    // Applies the changes as one record: on disk (flushed) and in memory, or, when it gives
+    // false, neither. A removal of a missing key is left out; nothing left writes nothing.
+    bool apply(const QList<Change> &changes);
+    bool put(const QByteArray &key, const QByteArray &value) { return apply({{key, value}}); }
+    bool remove(const QByteArray &key) { return apply({{key, std::nullopt}}); }
+
+    // What the records take in the file (the room made ahead left out), and what the live
+    // entries would take in a fresh one.
+    qint64 fileBytes() const { return m_end; }
+    qint64 liveBytes() const { return m_liveBytes; }
+
+private:
+    struct Entry
+    {
+        quint64 seq = 0;
+        QByteArray value;
+    };
+
+    void clear();
+    void applyInMemory(const Change &change);
+    bool shouldCompactWith(const QList<Change> &changes) const;
+    bool append(const QByteArray &record);
+    bool rewrite(const QList<Change> &changes);
+    bool openForAppend();
+    void remember();
+
+    QString m_path;
+    QByteArray m_encodedPath;
+    bool m_loaded = false;
+    bool m_readable = true;
+    bool m_mustRewrite = false; // damaged records in the file: the next change writes it afresh
+    LoadReport m_report;
+
+    QHash<QByteArray, Entry> m_entries;
+    QMap<quint64, QByteArray> m_order; // seq -> key
+    quint64 m_nextSeq = 1;
+    qint64 m_liveBytes = 0;
+
+    QFile m_file;          // open for writing once the first change is written
+    qint64 m_end = 0;      // end of the last good record: the next one goes here
+    qint64 m_fileSize = 0; // past m_end the file holds zeros (room made ahead) or, after a
+    qint64 m_dirtyTo = 0;  // write cut short, bytes up to m_dirtyTo that are overwritten next
+    // The file as last seen, to tell another writer's change: -1 for no file.
+    qint64 m_seenSize = -1;
+    qint64 m_seenMtimeNs = 0;
+    quint64 m_seenInode = 0;
+    quint64 m_seenDevice = 0;
+};
+
+} // namespace mirvanto
