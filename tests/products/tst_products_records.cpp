@@ -249,6 +249,9 @@ private Q_SLOTS:
             << quoted("{'results':[{'name':'Tea ~'green~' ~~ ~/ ~u00e9~n~u0000',"
                       "'sku':'Caano \xe2\x98\x95 \xf0\x9d\x84\x9e \xc4\x9f'}]}")
             << true;
+        QTest::newRow("a byte order mark in a text")
+            << QByteArray("{\"results\":[{\"name\":\"\xef\xbb\xbfTea\",\"sku\":\"\xef\xbb\xbf\"}]}")
+            << true;
         QTest::newRow("escaped key") << quoted("{'results':[{'n~u0061me':'Tea'}]}") << true;
         QTest::newRow("count and next as texts")
             << quoted("{'results':[],'count':'12','next':' http://x/?page=2 '}") << true;
