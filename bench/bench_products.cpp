@@ -1,9 +1,11 @@
-// The products catalogue at scale: the table model with 10,000 products (load, sort, filter)
-// against parsing the same reply with QJsonDocument, and reading plus checking a 5,000-row
-// import workbook (the openpyxl yardstick reads the same file: scripts/bench).
+// The products catalogue at scale: the list reply of 10,000 products read into the table model
+// (read, load, sort, filter) against parsing the same reply with QJsonDocument, and reading plus
+// checking a 5,000-row import workbook (the openpyxl yardstick reads the same file: scripts/bench).
 
+#include "core/network/http_client.h"
 #include "features/admin/products/models/product.h"
 #include "features/admin/products/products_import_validator.h"
+#include "features/admin/products/products_service.h"
 #include "features/admin/products/products_table_model.h"
 #include "platform/xlsx/xlsx_writer.h"
 
@@ -111,22 +113,33 @@ void BM_ProductsModel10k(benchmark::State &state)
 }
 BENCHMARK(BM_ProductsModel10k)->Unit(benchmark::kMillisecond);
 
-// The whole road from the reply's bytes: parse, read every record leniently, then the model.
+// The whole road from the reply's bytes, as the products page takes it: the reply read into
+// products (straight from its bytes), then the model.
 void BM_ProductsReplyToModel10k(benchmark::State &state)
 {
-    const QByteArray &json = productsJson();
+    const HttpResponse reply(200, productsJson(), {}, QUrl(), "GET");
     for (auto _ : state) {
-        const QJsonArray rows = QJsonDocument::fromJson(json).object().value("results").toArray();
-        QList<Product> products;
-        products.reserve(rows.size());
-        for (const QJsonValue &row : rows)
-            products.push_back(Product::fromJson(row.toObject()));
+        ProductPage page = ProductsService::readPage(reply);
+        if (page.results.size() != kProducts) state.SkipWithError("the reply was not read");
         ProductsTableModel model;
-        model.setProducts(std::move(products));
+        model.setProducts(std::move(page.results));
         sortAndFilter(model);
     }
 }
 BENCHMARK(BM_ProductsReplyToModel10k)->Unit(benchmark::kMillisecond);
+
+// The same through QJsonDocument and Product::fromJson, the way any reply of another form goes.
+void BM_ProductsReplyToModel10kViaDocument(benchmark::State &state)
+{
+    const QByteArray &json = productsJson();
+    for (auto _ : state) {
+        ProductPage page = ProductsService::readPage(QJsonDocument::fromJson(json).object());
+        ProductsTableModel model;
+        model.setProducts(std::move(page.results));
+        sortAndFilter(model);
+    }
+}
+BENCHMARK(BM_ProductsReplyToModel10kViaDocument)->Unit(benchmark::kMillisecond);
 
 // The data() calls a screenful of the table makes (30 rows, every column).
 void BM_ProductsModelScreenful(benchmark::State &state)
@@ -190,6 +203,7 @@ int main(int argc, char **argv)
     // The model reads fonts and theme colours: a GUI application, offscreen unless told.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
+    productsJson(); // built before any benchmark, so that profiles of one leave it out
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();

@@ -1,7 +1,10 @@
+#include "core/network/http_client.h"
 #include "core/network/http_failure.h"
 #include "core/utils/json_text.h"
 #include "features/admin/products/models/category.h"
 #include "features/admin/products/models/product.h"
+#include "features/admin/products/models/product_list_reader.h"
+#include "features/admin/products/products_service.h"
 #include "support/test_main.h"
 
 #include <QJsonArray>
@@ -14,6 +17,28 @@ namespace {
 QJsonObject object(const char *json)
 {
     return QJsonDocument::fromJson(QByteArray(json)).object();
+}
+
+// JSON written with single quotes and "~" for a backslash, which read more easily in a test.
+QByteArray quoted(const char *text)
+{
+    return QByteArray(text).replace('\'', '"').replace('~', '\\');
+}
+
+// A page as text, or the failure it gave.
+template <typename Read> QString outcome(Read read)
+{
+    try {
+        const ProductPage page = read();
+        QStringList out{QString::number(page.count), page.next.value_or(QStringLiteral("-"))};
+        for (const Product &p : page.results)
+            out << p.toString();
+        return out.join(u'\n');
+    } catch (const HttpFailure &failure) {
+        return QStringLiteral("HttpFailure: ") + QString::fromUtf8(failure.what());
+    } catch (const UserFacingError &error) {
+        return QStringLiteral("UserFacingError: ") + QString::fromUtf8(error.what());
+    }
 }
 
 } // namespace
@@ -131,6 +156,12 @@ private Q_SLOTS:
         const QJsonValue value = p.toJson().value(field);
         const QByteArray written = json_text::write(value);
         QCOMPARE(QString::fromUtf8(written), expected);
+        // Read straight from the bytes of a list reply, the row gives the same product.
+        const auto listed = ProductListReader::read("[" + json.toUtf8() + "]");
+        QVERIFY(listed);
+        QCOMPARE(listed->products.size(), 1);
+        QCOMPARE(listed->products.first().toString(), p.toString());
+        QVERIFY(listed->products.first() == p);
     }
 
     void unitFields_data()
@@ -184,6 +215,99 @@ private Q_SLOTS:
         QCOMPARE(c.parent, std::optional<qint64>(2));
         QVERIFY(c.isActive);
         QCOMPARE(Category::fromJson(c.toJson()), c);
+    }
+
+    // A list reply read straight from its bytes gives what reply.json() and readPage give: the
+    // same page or the same failure. The forms the direct reader leaves alone go that way.
+    void listRepliesReadAlike_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<bool>("direct"); // read straight from the bytes
+
+        const QByteArray row =
+            R"({"id":7,"business":1,"category":{"id":3,"name":"Tea"},"name":"Green tea",)"
+            R"("sku":"SKU-7","barcode":"6150007","uom":"pcs","unit_family":"count",)"
+            R"("base_unit":"pcs","units":[{"id":2,"unit_code":"box","factor_to_base":"12"}],)"
+            R"("description":null,"image_url":null,"image":"/m/7.jpg","is_active":true,)"
+            R"("selling_price":"2.50","last_purchase_cost":1.2,"avg_cost":"x","min_level":3,)"
+            R"("reorder_point":" 6 ","price_currency":" usd","base_currency":"USD",)"
+            R"("base_currency_symbol":"$","secondary_currency":"slsh",)"
+            R"("enabled_currencies":["usd"," slsh ",""],"currency_symbols":{"usd":"$","SLSH":" Sh ","x":""},)"
+            R"("created_at":"2025-05-03T14:07:00Z","extra":{"deep":[1,{"x":null}],"n":-0.5}})";
+        const QByteArray other =
+            R"({"id":"8","name":12,"is_active":"true","created_at":"2025-05-03 14:07:00",)"
+            R"("enabled_currencies":"usd","units":[],"currency_symbols":{}})";
+        QTest::newRow("every field")
+            << QByteArray(R"({"count":2,"next":null,"results":[)" + row + "," + other + "]}")
+            << true;
+        QTest::newRow("bare list") << QByteArray("[" + row + "]") << true;
+        QTest::newRow("white space")
+            << QByteArray(" \v\n{ \"results\" : [ { \"id\" : 1 , \"name\" : \"a\" } ] ,\r\n"
+                          " \"count\" : \"1\" }\t\f ")
+            << true;
+        QTest::newRow("escapes and other scripts")
+            << quoted("{'results':[{'name':'Tea ~'green~' ~~ ~/ ~u00e9~n~u0000',"
+                      "'sku':'Caano \xe2\x98\x95 \xf0\x9d\x84\x9e \xc4\x9f'}]}")
+            << true;
+        QTest::newRow("a byte order mark in a text")
+            << QByteArray("{\"results\":[{\"name\":\"\xef\xbb\xbfTea\",\"sku\":\"\xef\xbb\xbf\"}]}")
+            << true;
+        QTest::newRow("escaped key") << quoted("{'results':[{'n~u0061me':'Tea'}]}") << true;
+        QTest::newRow("count and next as texts")
+            << quoted("{'results':[],'count':'12','next':' http://x/?page=2 '}") << true;
+        QTest::newRow("next that says null")
+            << QByteArray(R"({"results":[],"next":"null","count":[1]})") << true;
+        QTest::newRow("symbols that meet once cleaned")
+            << QByteArray(R"({"results":[{"currency_symbols":{"usd":"$","USD ":"US$"}}]})") << true;
+        QTest::newRow("symbols not all texts")
+            << QByteArray(R"({"results":[{"currency_symbols":{"usd":"$","sos":5}}]})") << true;
+        QTest::newRow("codes not all texts")
+            << QByteArray(R"({"results":[{"enabled_currencies":["usd",5,null,true,["x"]]}]})")
+            << true;
+        QTest::newRow("numbers")
+            << QByteArray(R"({"results":[{"id":-0,"selling_price":0.1,"min_level":-3,)"
+                          R"("reorder_point":12.50,"business":9007199254740993,"avg_cost":-0.0}]})")
+            << true;
+        QTest::newRow("an exponent")
+            << QByteArray(R"({"results":[{"selling_price":1e3}]})") << false;
+        QTest::newRow("a number past 64 bits")
+            << QByteArray(R"({"results":[{"id":99999999999999999999}]})") << false;
+        QTest::newRow("a key twice")
+            << QByteArray(R"({"results":[{"name":"a","name":"b"}]})") << false;
+        QTest::newRow("a page key twice")
+            << QByteArray(R"({"results":[],"results":[{"id":1}]})") << false;
+        QTest::newRow("a surrogate pair")
+            << quoted("{'results':[{'name':'~ud834~udd1e'}]}") << false;
+        QTest::newRow("a lone surrogate") << quoted("{'results':[{'name':'~ud800'}]}") << false;
+        QTest::newRow("broken UTF-8")
+            << QByteArray("{\"results\":[{\"name\":\"a\xff\xfe\"}]}") << false;
+        QTest::newRow("a control character")
+            << QByteArray("{\"results\":[{\"name\":\"a\tb\"}]}") << false;
+        QTest::newRow("a row not an object") << QByteArray(R"({"results":[{"id":1},2]})") << false;
+        QTest::newRow("units not objects")
+            << QByteArray(R"({"results":[{"id":1,"units":[1]}]})") << false;
+        QTest::newRow("units not objects, then broken")
+            << QByteArray(R"({"results":[{"id":1,"units":[1]}],})") << false;
+        QTest::newRow("results not a list") << QByteArray(R"({"results":null,"count":3})") << false;
+        QTest::newRow("no results") << QByteArray(R"({"count":3})") << false;
+        QTest::newRow("text after") << QByteArray(R"({"results":[]} x)") << false;
+        QTest::newRow("cut short") << QByteArray(R"({"results":[{"id":1)") << false;
+        QTest::newRow("a leading zero") << QByteArray(R"({"results":[{"id":01}]})") << false;
+        QTest::newRow("a trailing comma") << QByteArray(R"({"results":[{"id":1},]})") << false;
+        QTest::newRow("empty") << QByteArray() << false;
+        QTest::newRow("a scalar") << QByteArray("42") << false;
+        QTest::newRow("too deep") << QByteArray(R"({"results":[{"x":)" + QByteArray(70, '[') +
+                                                QByteArray(70, ']') + "}]}")
+                                  << false;
+    }
+    void listRepliesReadAlike()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(bool, direct);
+        QCOMPARE(ProductListReader::read(body).has_value(), direct);
+        const HttpResponse reply(200, body, {}, QUrl(QStringLiteral("http://x/products/")), "GET");
+        QCOMPARE(outcome([&] { return ProductsService::readPage(reply); }),
+                 outcome([&] { return ProductsService::readPage(reply.json()); }));
     }
 
     void unitsThatAreNotObjectsFailTheProduct()

@@ -130,6 +130,11 @@ QString numberText(const QJsonValue &v)
 
 } // namespace
 
+std::optional<double> decimalOfText(const QString &text)
+{
+    return parseDecimal(text);
+}
+
 std::optional<double> toDoubleOrNull(const QJsonValue &v)
 {
     return decimalOf(v, false);
@@ -355,7 +360,12 @@ QDateTime utcStamp(QStringView t)
 QDateTime toDateTime(const QJsonValue &v)
 {
     if (!v.isString()) return {};
-    QString text = v.toString().trimmed();
+    return dateTimeOfText(v.toString());
+}
+
+QDateTime dateTimeOfText(const QString &raw)
+{
+    QString text = raw.trimmed();
     if (const QDateTime stamp = utcStamp(text); stamp.isValid()) return stamp;
     if (text.size() < 10) return {};
     if (text.size() > 10 && text.at(10) == QLatin1Char(' ')) text[10] = QLatin1Char('T');

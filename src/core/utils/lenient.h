@@ -31,6 +31,8 @@ double toDouble(const QJsonValue &v, double def = 0.0);
 std::optional<double> toDoubleStrippingCommasOrNull(const QJsonValue &v);
 // toDoubleStrippingCommasOrNull, or def.
 double toDoubleStrippingCommas(const QJsonValue &v, double def = 0.0);
+// What toDoubleOrNull gives for a JSON string holding `text`, without making the QJsonValue.
+std::optional<double> decimalOfText(const QString &text);
 
 // ---- Whole numbers ------------------------------------------------------------------------
 // Results outside the range of the return type give none (or def).
@@ -102,6 +104,8 @@ QDate toDate(const QJsonValue &v);
 // An ISO 8601 timestamp ("2024-05-01T10:00:00Z", with or without fraction or offset; a blank in
 // place of "T" is accepted; a bare date is local midnight); an invalid QDateTime otherwise.
 QDateTime toDateTime(const QJsonValue &v);
+// What toDateTime gives for a JSON string holding `text`, without making the QJsonValue.
+QDateTime dateTimeOfText(const QString &text);
 
 // ---- Lists and pages ----------------------------------------------------------------------
 

@@ -7,6 +7,7 @@
 #include "core/utils/lenient.h"
 #include "core/utils/ordered_json.h"
 #include "features/admin/products/models/product_json.h"
+#include "features/admin/products/models/product_list_reader.h"
 #include "features/auth/auth_service.h"
 
 #include <QJsonArray>
@@ -161,6 +162,21 @@ ProductPage ProductsService::readPage(const QJsonValue &body)
     return page;
 }
 
+ProductPage ProductsService::readPage(const HttpResponse &reply)
+{
+    std::optional<ProductListReply> fast = ProductListReader::read(reply.bytes());
+    if (!fast) return readPage(reply.json());
+    ProductPage page;
+    page.results = std::move(fast->products);
+    if (fast->isPage) {
+        page.count = fast->count.value_or(0);
+        if (!fast->next.isEmpty()) page.next = fast->next;
+    } else {
+        page.count = int(page.results.size());
+    }
+    return page;
+}
+
 QString ProductsService::responseErrorMessage(int status, const QByteArray &body,
                                               const QString &fallback)
 {
@@ -223,7 +239,7 @@ QCoro::Task<ProductPage> ProductsService::listProductsPage(ProductFilters filter
     co_await ensureAuth();
     filters.includeUnits = false;
     const HttpResponse reply = co_await ApiClient::client().get(kProducts, filters.toQuery());
-    co_return readPage(reply.json());
+    co_return readPage(reply);
 }
 
 QCoro::Task<QList<Product>> ProductsService::listAllProducts() const

@@ -19,6 +19,7 @@
 namespace mirvanto {
 
 class HttpFailure;
+class HttpResponse;
 
 // One page of the product list.
 struct ProductPage
@@ -109,6 +110,10 @@ public:
 
     // A list reply: "results" of a page object, or a bare list; "count" and "next" of a page.
     static ProductPage readPage(const QJsonValue &body);
+    // The same from a list reply as it came: read straight from its bytes when they have the
+    // usual form (ProductListReader), else through reply.json(), which throws for a body that is
+    // not JSON.
+    static ProductPage readPage(const HttpResponse &reply);
     // A whole number as it is, a fraction truncated, a whole-number text; 0 for anything else.
     static int readCount(const QJsonValue &value);
     // The failure text of a rejected reply: `fallback` + " (" + status + "): " + the server's

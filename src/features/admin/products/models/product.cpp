@@ -20,13 +20,6 @@ bool activeFlag(const QJsonValue &v)
     return v.isBool() && v.toBool();
 }
 
-std::optional<QString> upperCodeOrNone(const QJsonValue &v)
-{
-    const QString code = lenient::textForm(v).trimmed().toUpper();
-    if (code.isEmpty()) return std::nullopt;
-    return code;
-}
-
 QJsonObject stringMapToJson(const QMap<QString, QString> &map)
 {
     QJsonObject out;
@@ -81,27 +74,112 @@ Product Product::newProduct(qint64 id, const QString &name, bool isActive)
     return p;
 }
 
+QLatin1StringView ProductRow::keyOf(Key key)
+{
+    static constexpr std::array<QLatin1StringView, KeyCount> keys{
+        QLatin1StringView("id"),
+        QLatin1StringView("business"),
+        QLatin1StringView("category"),
+        QLatin1StringView("name"),
+        QLatin1StringView("sku"),
+        QLatin1StringView("barcode"),
+        QLatin1StringView("uom"),
+        QLatin1StringView("unit_family"),
+        QLatin1StringView("base_unit"),
+        QLatin1StringView("units"),
+        QLatin1StringView("description"),
+        QLatin1StringView("image_url"),
+        QLatin1StringView("image"),
+        QLatin1StringView("is_active"),
+        QLatin1StringView("selling_price"),
+        QLatin1StringView("last_purchase_cost"),
+        QLatin1StringView("avg_cost"),
+        QLatin1StringView("min_level"),
+        QLatin1StringView("reorder_point"),
+        QLatin1StringView("price_currency"),
+        QLatin1StringView("base_currency"),
+        QLatin1StringView("base_currency_symbol"),
+        QLatin1StringView("secondary_currency"),
+        QLatin1StringView("enabled_currencies"),
+        QLatin1StringView("currency_symbols"),
+        QLatin1StringView("created_at"),
+    };
+    return keys[size_t(key)];
+}
+
 Product Product::fromJson(const QJsonObject &json)
 {
-    Product p;
-    p.id = lenient::idOf(json.value(QStringLiteral("id"))).value_or(0);
-    p.business = lenient::idOf(json.value(QStringLiteral("business")));
-    p.category = lenient::idOf(json.value(QStringLiteral("category")));
-    p.name = lenient::textForm(json.value(QStringLiteral("name")));
-    p.sku = lenient::textFormOrNull(json.value(QStringLiteral("sku")));
-    p.barcode = lenient::textFormOrNull(json.value(QStringLiteral("barcode")));
-    // Each key looked up once, a fallback only when needed: a list of thousands of products
-    // spends most of its reading in these look-ups.
-    const QJsonValue uom = json.value(QStringLiteral("uom"));
-    p.uom = lenient::textFormOrNull(uom);
-    p.unitFamily = lenient::textFormOrNull(json.value(QStringLiteral("unit_family")))
-                       .value_or(QStringLiteral("count"));
-    p.baseUnit = lenient::textFormOrNull(firstPresent(json.value(QStringLiteral("base_unit")), uom))
-                     .value_or(QStringLiteral("pcs"));
+    ProductRow row;
+    for (int k = 0; k < ProductRow::KeyCount; ++k) {
+        const QJsonValue v = json.value(ProductRow::keyOf(ProductRow::Key(k)));
+        ProductRow::Member &member = row.members[size_t(k)];
+        if (v.isString())
+            member.setText(v.toString());
+        else
+            member.json = v;
+    }
+    return fromRow(row);
+}
 
-    const QJsonValue units = json.value(QStringLiteral("units"));
-    if (units.isArray()) {
-        const QJsonArray list = units.toArray();
+namespace {
+
+using Member = ProductRow::Member;
+
+// The lenient readers on a member: a text goes the way a JSON string goes, without being made
+// into a QJsonValue again.
+std::optional<QString> textOrNone(const Member &m)
+{
+    if (m.isText) return m.text;
+    return lenient::textFormOrNull(m.json);
+}
+
+QString textOf(const Member &m)
+{
+    if (m.isText) return m.text;
+    return lenient::textForm(m.json);
+}
+
+std::optional<double> decimalOf(const Member &m)
+{
+    if (m.isText) return lenient::decimalOfText(m.text);
+    return lenient::toDoubleOrNull(m.json);
+}
+
+std::optional<qint64> idOf(const Member &m)
+{
+    return lenient::idOf(m.value());
+}
+
+const Member &firstPresent(const Member &a, const Member &b)
+{
+    return a.present() ? a : b;
+}
+
+QString upperCode(const Member &m, const QString &def)
+{
+    return textOrNone(m).value_or(def).trimmed().toUpper();
+}
+
+} // namespace
+
+Product Product::fromRow(const ProductRow &row)
+{
+    using K = ProductRow::Key;
+    Product p;
+    p.id = idOf(row[K::Id]).value_or(0);
+    p.business = idOf(row[K::Business]);
+    p.category = idOf(row[K::Category]);
+    p.name = textOf(row[K::Name]);
+    p.sku = textOrNone(row[K::Sku]);
+    p.barcode = textOrNone(row[K::Barcode]);
+    const Member &uom = row[K::Uom];
+    p.uom = textOrNone(uom);
+    p.unitFamily = textOrNone(row[K::UnitFamily]).value_or(QStringLiteral("count"));
+    p.baseUnit = textOrNone(firstPresent(row[K::BaseUnit], uom)).value_or(QStringLiteral("pcs"));
+
+    const Member &units = row[K::Units];
+    if (!units.isText && units.json.isArray()) {
+        const QJsonArray list = units.json.toArray();
         p.units.reserve(list.size());
         for (const QJsonValue &item : list) {
             if (!item.isObject())
@@ -111,38 +189,32 @@ Product Product::fromJson(const QJsonObject &json)
         }
     }
 
-    p.description = lenient::textFormOrNull(json.value(QStringLiteral("description")));
-    const QJsonValue imageUrl = json.value(QStringLiteral("image_url"));
-    p.imageUrl = lenient::textFormOrNull(imageUrl.isNull() || imageUrl.isUndefined()
-                                             ? json.value(QStringLiteral("image"))
-                                             : imageUrl);
-    p.isActive = activeFlag(json.value(QStringLiteral("is_active")));
-    p.sellingPrice = lenient::toDoubleOrNull(json.value(QStringLiteral("selling_price")));
-    p.lastPurchaseCost = lenient::toDoubleOrNull(json.value(QStringLiteral("last_purchase_cost")));
-    p.avgCost = lenient::toDoubleOrNull(json.value(QStringLiteral("avg_cost")));
-    p.minLevel = lenient::toDoubleOrNull(json.value(QStringLiteral("min_level")));
-    p.reorderPoint = lenient::toDoubleOrNull(json.value(QStringLiteral("reorder_point")));
+    p.description = textOrNone(row[K::Description]);
+    p.imageUrl = textOrNone(firstPresent(row[K::ImageUrl], row[K::Image]));
+    const Member &active = row[K::IsActive];
+    p.isActive = !active.isText && activeFlag(active.json);
+    p.sellingPrice = decimalOf(row[K::SellingPrice]);
+    p.lastPurchaseCost = decimalOf(row[K::LastPurchaseCost]);
+    p.avgCost = decimalOf(row[K::AvgCost]);
+    p.minLevel = decimalOf(row[K::MinLevel]);
+    p.reorderPoint = decimalOf(row[K::ReorderPoint]);
 
-    const QJsonValue price = json.value(QStringLiteral("price_currency"));
-    const QJsonValue base = json.value(QStringLiteral("base_currency"));
-    p.priceCurrency = lenient::textFormOrNull(firstPresent(price, base))
-                          .value_or(QStringLiteral("USD"))
-                          .trimmed()
-                          .toUpper();
-    p.baseCurrency = lenient::textFormOrNull(firstPresent(base, price))
-                         .value_or(QStringLiteral("USD"))
-                         .trimmed()
-                         .toUpper();
-    p.baseCurrencySymbol =
-        lenient::textFormOrNull(json.value(QStringLiteral("base_currency_symbol")));
-    p.secondaryCurrency = upperCodeOrNone(json.value(QStringLiteral("secondary_currency")));
-    p.enabledCurrencies = readStringList(json.value(QStringLiteral("enabled_currencies")));
-    if (p.enabledCurrencies.isEmpty()) p.enabledCurrencies = {QStringLiteral("USD")};
-    p.currencySymbols = readStringMap(json.value(QStringLiteral("currency_symbols")));
+    const Member &price = row[K::PriceCurrency];
+    const Member &base = row[K::BaseCurrency];
+    const QString usd = QStringLiteral("USD");
+    p.priceCurrency = upperCode(firstPresent(price, base), usd);
+    p.baseCurrency = upperCode(firstPresent(base, price), usd);
+    p.baseCurrencySymbol = textOrNone(row[K::BaseCurrencySymbol]);
+    if (const QString code = textOf(row[K::SecondaryCurrency]).trimmed().toUpper(); !code.isEmpty())
+        p.secondaryCurrency = code;
+    p.enabledCurrencies = row.enabledCurrencies ? *row.enabledCurrencies
+                                                : readStringList(row[K::EnabledCurrencies].value());
+    if (p.enabledCurrencies.isEmpty()) p.enabledCurrencies = {usd};
+    p.currencySymbols =
+        row.currencySymbols ? *row.currencySymbols : readStringMap(row[K::CurrencySymbols].value());
 
-    const QJsonValue created = json.value(QStringLiteral("created_at"));
-    if (const auto text = lenient::textFormOrNull(created)) {
-        const QDateTime when = lenient::toDateTime(QJsonValue(*text));
+    if (const auto text = textOrNone(row[K::CreatedAt])) {
+        const QDateTime when = lenient::dateTimeOfText(*text);
         if (when.isValid()) p.createdAt = when;
     }
     return p;

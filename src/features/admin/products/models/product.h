@@ -2,11 +2,14 @@
 
 #include <QDateTime>
 #include <QJsonObject>
+#include <QJsonValue>
+#include <QLatin1StringView>
 #include <QList>
 #include <QMap>
 #include <QString>
 #include <QStringList>
 
+#include <array>
 #include <optional>
 
 namespace mirvanto {
@@ -34,6 +37,70 @@ struct ProductUnitConversion
     QJsonObject toJson() const;
 
     bool operator==(const ProductUnitConversion &) const = default;
+};
+
+// The members of a product row that Product reads, each as the server sent it: a JSON string as
+// its text, any other value as a QJsonValue (undefined when the key is absent). Product::fromJson
+// fills one from a QJsonObject; ProductListReader fills one straight from a reply's bytes. Both
+// then go through Product::fromRow, so they read every row alike.
+struct ProductRow
+{
+    enum Key {
+        Id,
+        Business,
+        Category,
+        Name,
+        Sku,
+        Barcode,
+        Uom,
+        UnitFamily,
+        BaseUnit,
+        Units,
+        Description,
+        ImageUrl,
+        Image,
+        IsActive,
+        SellingPrice,
+        LastPurchaseCost,
+        AvgCost,
+        MinLevel,
+        ReorderPoint,
+        PriceCurrency,
+        BaseCurrency,
+        BaseCurrencySymbol,
+        SecondaryCurrency,
+        EnabledCurrencies,
+        CurrencySymbols,
+        CreatedAt,
+        KeyCount
+    };
+    struct Member
+    {
+        QJsonValue json{QJsonValue::Undefined}; // unused for a text
+        QString text;
+        bool isText = false;
+
+        // Neither null nor absent.
+        bool present() const { return isText || (!json.isNull() && !json.isUndefined()); }
+        QJsonValue value() const { return isText ? QJsonValue(text) : json; }
+        void setText(QString t)
+        {
+            text = std::move(t);
+            isText = true;
+        }
+    };
+
+    // The JSON key of a member.
+    static QLatin1StringView keyOf(Key key);
+
+    Member &operator[](Key key) { return members[size_t(key)]; }
+    const Member &operator[](Key key) const { return members[size_t(key)]; }
+
+    std::array<Member, KeyCount> members;
+    // Already read by a reader that met their usual form (a list of texts; an object of texts
+    // whose keys stay apart once cleaned), as readStringList and readStringMap would read them.
+    std::optional<QStringList> enabledCurrencies;
+    std::optional<QMap<QString, QString>> currencySymbols;
 };
 
 // A catalogue product with its units, prices, stock levels and currency fields.
@@ -72,6 +139,8 @@ struct Product
     // keys may be missing. Throws UserFacingError when "units" holds something that is not an
     // object: such a product cannot be read in part.
     static Product fromJson(const QJsonObject &json);
+    // The same from the members of a row.
+    static Product fromRow(const ProductRow &row);
     // All 25 keys, null where there is no value.
     QJsonObject toJson() const;
     // The compact JSON text of toJson().
