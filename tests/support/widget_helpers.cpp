@@ -29,9 +29,9 @@ QString describe(const QObject *object)
     return text;
 }
 
-void fail(const QString &message, const std::source_location &where)
+void fail(const QString &message, CallSite where)
 {
-    QTest::qFail(qPrintable(message), where.file_name(), int(where.line()));
+    QTest::qFail(qPrintable(message), where.file, where.line);
 }
 
 // "&Save" -> "Save", "Fish && Chips" -> "Fish & Chips".
@@ -51,7 +51,7 @@ QString withoutMnemonic(const QString &text)
 namespace detail {
 
 void reportMissing(const char *typeName, const QString &objectName, const QObject *parent,
-                   const std::source_location &where)
+                   CallSite where)
 {
     QString message = QStringLiteral("no %1 named \"%2\" %3")
                           .arg(QString::fromLatin1(typeName), objectName,
@@ -79,13 +79,13 @@ QObject *findTopLevel(const QMetaObject &type, const QString &objectName)
 
 } // namespace detail
 
-void click(QWidget *widget, const std::source_location &where)
+void click(QWidget *widget, CallSite where)
 {
     if (!widget) return fail(QStringLiteral("click on a null widget"), where);
     QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, widget->rect().center());
 }
 
-void typeText(QWidget *widget, const QString &text, bool replace, const std::source_location &where)
+void typeText(QWidget *widget, const QString &text, bool replace, CallSite where)
 {
     if (!widget) return fail(QStringLiteral("typing into a null widget"), where);
     if (auto *combo = qobject_cast<QComboBox *>(widget); combo && combo->lineEdit())
@@ -167,7 +167,7 @@ bool showsText(const QWidget *parent, const QString &text)
     return firstWithText(parent, text) != nullptr;
 }
 
-QWidget *findByText(const QWidget *parent, const QString &text, const std::source_location &where)
+QWidget *findByText(const QWidget *parent, const QString &text, CallSite where)
 {
     QWidget *found = firstWithText(parent, text);
     if (!found)

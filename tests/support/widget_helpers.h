@@ -5,13 +5,21 @@
 #include <QWidget>
 
 #include <functional>
-#include <source_location>
 
 namespace mirvanto::test {
 
+// The line a helper was called from, for its failure messages: a defaulted
+// `CallSite where = {__builtin_FILE(), __builtin_LINE()}` parameter takes the caller's. (Not
+// std::source_location: clang 14 cannot compile libstdc++ 12's.)
+struct CallSite
+{
+    const char *file;
+    int line;
+};
+
 namespace detail {
 void reportMissing(const char *typeName, const QString &objectName, const QObject *parent,
-                   const std::source_location &where);
+                   CallSite where);
 QObject *findTopLevel(const QMetaObject &type, const QString &objectName);
 } // namespace detail
 
@@ -21,7 +29,7 @@ QObject *findTopLevel(const QMetaObject &type, const QString &objectName);
 // test class QObject::findChild would hide it.)
 template <typename T = QWidget>
 T *findByName(const QObject *parent, const QString &objectName,
-              const std::source_location &where = std::source_location::current())
+              CallSite where = {__builtin_FILE(), __builtin_LINE()})
 {
     T *found = parent ? parent->findChild<T *>(objectName) : nullptr;
     if (!found) detail::reportMissing(T::staticMetaObject.className(), objectName, parent, where);
@@ -30,8 +38,7 @@ T *findByName(const QObject *parent, const QString &objectName,
 
 // Like findByName, over every top-level widget (dialogs and message boxes without a parent).
 template <typename T = QWidget>
-T *findInApp(const QString &objectName,
-             const std::source_location &where = std::source_location::current())
+T *findInApp(const QString &objectName, CallSite where = {__builtin_FILE(), __builtin_LINE()})
 {
     T *found = qobject_cast<T *>(detail::findTopLevel(T::staticMetaObject, objectName));
     if (!found) detail::reportMissing(T::staticMetaObject.className(), objectName, nullptr, where);
@@ -39,11 +46,11 @@ T *findInApp(const QString &objectName,
 }
 
 // A left click in the middle of the widget. Fails the test when `widget` is null.
-void click(QWidget *widget, const std::source_location &where = std::source_location::current());
+void click(QWidget *widget, CallSite where = {__builtin_FILE(), __builtin_LINE()});
 // Types `text` into a line edit, text edit or spin box as key presses. With `replace` the
 // current text is selected first, so it is replaced.
 void typeText(QWidget *widget, const QString &text, bool replace = true,
-              const std::source_location &where = std::source_location::current());
+              CallSite where = {__builtin_FILE(), __builtin_LINE()});
 // A key press and release; to the focus widget when `widget` is null.
 void pressKey(QWidget *widget, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
 
@@ -57,7 +64,7 @@ QString widgetText(const QWidget *widget);
 // The first widget under `parent` (or `parent` itself) that would be visible when its window
 // is shown and whose text, trimmed, equals `text`. Fails the test when there is none.
 QWidget *findByText(const QWidget *parent, const QString &text,
-                    const std::source_location &where = std::source_location::current());
+                    CallSite where = {__builtin_FILE(), __builtin_LINE()});
 // Whether such a widget exists; no failure either way.
 bool showsText(const QWidget *parent, const QString &text);
 

@@ -223,7 +223,7 @@ private Q_SLOTS:
     {
         m_server.on("POST", "customers/", FakeReply::json(201, QJsonObject{{"id", 71}}));
         m_server.on("PATCH", "customers/71/", FakeReply::json(500, QJsonObject{}));
-        DialogResponder::set([this](QDialog *d) {
+        DialogResponder::set([](QDialog *d) {
             auto *dialog = qobject_cast<AddNewCostumerDialog *>(d);
             if (!dialog) return;
             type(dialog, "addCustomerName", QStringLiteral("Ali Noor"));

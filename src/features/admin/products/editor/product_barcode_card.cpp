@@ -19,7 +19,6 @@ namespace mirvanto {
 namespace {
 
 constexpr int kBarsHeight = 76;
-const QColor kInk(0x11, 0x18, 0x27);
 
 } // namespace
 

@@ -146,7 +146,7 @@ PickItemsDialog::PickItemsDialog(QWidget *context, PickItemsOptions options)
     setDismissible(true);
     setFillWidth(true);
     setCardRadius(8);
-    setMaximumCardSize([this](const QSize &window) {
+    setMaximumCardSize([](const QSize &window) {
         const int margin = window.width() < kCompactWidth ? 8 : 16;
         return window - QSize(margin * 2, margin * 2);
     });
@@ -388,7 +388,7 @@ void PickItemsDialog::build()
 
     // Pages.
     m_pages = new QStackedWidget(m_body);
-    const auto centredText = [this](const QString &text, const QColor &color, QWidget *parent) {
+    const auto centredText = [](const QString &text, const QColor &color, QWidget *parent) {
         auto *label = new QLabel(text, parent);
         label->setAlignment(Qt::AlignCenter);
         label->setWordWrap(true);

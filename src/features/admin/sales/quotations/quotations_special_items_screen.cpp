@@ -134,8 +134,8 @@ QuotationsSpecialItemsScreen::QuotationsSpecialItemsScreen(QWidget *parent)
 
     m_tabs = new QTabWidget(this);
     m_tabs->setObjectName(QStringLiteral("specialTabs"));
-    const auto tab = [this](const QString &buttonLabel, const QString &icon, const QString &name,
-                            std::function<void()> onNew, QVBoxLayout *&box) {
+    const auto tab = [](const QString &buttonLabel, const QString &icon, const QString &name,
+                        std::function<void()> onNew, QVBoxLayout *&box) {
         auto *page = new QWidget;
         auto *v = new QVBoxLayout(page);
         auto *top = new QHBoxLayout;
