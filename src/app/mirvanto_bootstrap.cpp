@@ -51,20 +51,37 @@ MirvantoBootstrap::MirvantoBootstrap(QStringList arguments, QWidget *parent)
     setWindowTitle(QStringLiteral("Mirvanto"));
     setLocale(QLocale(QLocale::English, QLocale::UnitedStates));
     resize(1280, 800);
-    AppTextStyles::ensureFontsLoaded();
     wireProfileHooks();
     // Before the session restores, so the first sign-in already starts the offline sync.
     SalesOfflineSync::installSessionHooks();
     m_stack = new QStackedLayout(this);
     m_stack->setContentsMargins(0, 0, 0, 0);
+    QTimer::singleShot(0, this, [this] { boot(); });
+}
+
+void MirvantoBootstrap::setVisible(bool visible)
+{
+    // The window maps first; the start view (and the fonts it lays out its text with) is made
+    // right after, before the first frame is painted.
+    QWidget::setVisible(visible);
+    if (visible) ensureStartView();
+}
+
+void MirvantoBootstrap::ensureStartView()
+{
+    if (m_loading) return;
+    // The stored theme first, so the first frame already has its colours.
+    ThemeController::instance()->loadFromStorageNow();
+    AppTextStyles::ensureFontsLoaded();
     m_loading = new TilloraAppLoadingScreen(QStringLiteral("Starting Mirvanto..."), this);
     m_loading->setObjectName(QStringLiteral("startupLoadingView"));
-    m_stack->addWidget(m_loading);
-    QTimer::singleShot(0, this, [this] { boot(); });
+    m_stack->insertWidget(0, m_loading);
 }
 
 QCoro::Task<> MirvantoBootstrap::boot()
 {
+    // Shown or not, the application opens over the start view.
+    ensureStartView();
     QPointer self(this);
     // Both start steps run at once.
     auto client = ApiClient::ensureInitialized();

@@ -6,8 +6,8 @@ namespace mirvanto {
 // stack for sounds) are built as modules beside the client library and loaded on the first
 // use, so their dozens of libraries are not loaded and relocated while the window opens.
 //
-// Loads lib<module>.so from the folder of the client library (else by the loader's search
-// path), calls its `extern "C" const void *<entry>()` and returns the table it gives; nullptr
+// Loads lib<module>.so from the folder of the client library (else by the search path of the
+// program or library this file is built into), calls its `extern "C" const void *<entry>()` and returns the table it gives; nullptr
 // when the module or its entry is missing (the failure is logged once). The module stays
 // loaded for the life of the process; later calls return the same table. Any thread.
 const void *loadableModuleApi(const char *module, const char *entry);

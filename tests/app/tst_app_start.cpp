@@ -1,6 +1,8 @@
 #include "app/mirvanto_app.h"
 #include "app/mirvanto_bootstrap.h"
+#include "core/theme/theme_controller.h"
 #include "platform/navigator.h"
+#include "platform/preferences_store.h"
 #include "support/test_main.h"
 
 #include <QLabel>
@@ -25,6 +27,33 @@ private Q_SLOTS:
         }
         QVERIFY(found);
         QTRY_VERIFY(window.isReady());
+    }
+
+    // The window maps before the start view is made, and the view is there, in the stored
+    // theme, as soon as show() returns: before anything is painted or any event is handled.
+    void startViewIsReadyWhenShowReturns()
+    {
+        PreferencesStore::setString(QString::fromLatin1(ThemeController::kAppearanceModeKey),
+                                    QStringLiteral("dark"));
+        MirvantoBootstrap window;
+        QVERIFY(!window.findChild<QWidget *>(QStringLiteral("startupLoadingView")));
+        QVERIFY(!ThemeController::isDark());
+        window.show();
+        auto *view = window.findChild<QWidget *>(QStringLiteral("startupLoadingView"));
+        QVERIFY(view);
+        QVERIFY(view->isVisible());
+        QVERIFY(ThemeController::isDark());
+        QTRY_VERIFY(window.isReady());
+        QVERIFY(window.findChild<QWidget *>(QStringLiteral("startupLoadingView")));
+    }
+
+    // Never shown, the window still starts the application over its start view.
+    void startsWithoutBeingShown()
+    {
+        MirvantoBootstrap window;
+        QTRY_VERIFY(window.isReady());
+        QVERIFY(window.findChild<QWidget *>(QStringLiteral("startupLoadingView")));
+        QVERIFY(window.app());
     }
 
     // The first command-line argument names the first route; nothing is stacked under it.
