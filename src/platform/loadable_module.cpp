@@ -23,15 +23,23 @@ QByteArray clientLibraryFolder()
     return QFileInfo(QString::fromLocal8Bit(info.dli_fname)).absolutePath().toLocal8Bit();
 }
 
-const void *load(const char *module, const char *entry)
+const void *openModule(const char *module, const char *entry)
 {
     const QByteArray file = QByteArrayLiteral("lib") + module + QByteArrayLiteral(".so");
     const QByteArray folder = clientLibraryFolder();
     void *handle = nullptr;
-    if (!folder.isEmpty()) handle = dlopen((folder + '/' + file).constData(), RTLD_NOW);
+    QByteArray failure;
+    if (!folder.isEmpty()) {
+        const QByteArray path = folder + '/' + file;
+        handle = dlopen(path.constData(), RTLD_NOW);
+        // A module that is there but does not load says why; the search path is tried next.
+        if (!handle && QFileInfo::exists(QString::fromLocal8Bit(path))) failure = dlerror();
+    }
     if (!handle) handle = dlopen(file.constData(), RTLD_NOW);
     if (!handle) {
-        qWarning("The client module %s cannot be loaded: %s", file.constData(), dlerror());
+        if (failure.isEmpty()) failure = dlerror();
+        qWarning("The client module %s cannot be loaded: %s", file.constData(),
+                 failure.constData());
         return nullptr;
     }
     using Entry = const void *(*)();
@@ -53,7 +61,7 @@ const void *loadableModuleApi(const char *module, const char *entry)
     const QByteArray key = QByteArray(module) + '/' + entry;
     const auto found = loaded.constFind(key);
     if (found != loaded.constEnd()) return *found;
-    const void *api = load(module, entry);
+    const void *api = openModule(module, entry);
     loaded.insert(key, api);
     return api;
 }
