@@ -42,6 +42,7 @@ private Q_SLOTS:
     {
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("mirvanto_no_such_module.*loaded"));
         QVERIFY(!loadableModuleApi("mirvanto_no_such_module", "api"));
+        QTest::failOnWarning(QRegularExpression("mirvanto_no_such_module"));
         QVERIFY(!loadableModuleApi("mirvanto_no_such_module", "api"));
 
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("has no no_such_entry"));
