@@ -8,7 +8,10 @@
 #include "features/admin/sales/data/sales_offline_sync.h"
 #include "features/auth/auth_notifier.h"
 #include "features/auth/auth_service.h"
+#include "platform/loadable_module.h"
+#include "platform/pdf/pdf_raster_api.h"
 #include "platform/preferences_store.h"
+#include "platform/sound_output_api.h"
 #include "routes/app_routes.h"
 #include "routes/initial_route.h"
 #include "shared/ui/tillora_app_loading_screen.h"
@@ -17,9 +20,14 @@
 #include <QDebug>
 #include <QPointer>
 #include <QStackedLayout>
+#include <QThreadPool>
 #include <QTimer>
 
+#include <chrono>
+
 namespace mirvanto {
+
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -93,6 +101,14 @@ QCoro::Task<> MirvantoBootstrap::boot()
     m_ready = true;
     showApp();
     Q_EMIT ready();
+    // Once the first screen has settled, the sound and PDF modules load off the GUI thread, so
+    // the first beep or document picture does not wait for their libraries.
+    QTimer::singleShot(2s, this, [] {
+        QThreadPool::globalInstance()->start([] {
+            loadableModuleApi(kSoundOutputModule, kSoundOutputEntry);
+            loadableModuleApi(kPdfRasterModule, kPdfRasterEntry);
+        });
+    });
 }
 
 void MirvantoBootstrap::showApp()
