@@ -8,7 +8,10 @@
 #include "features/admin/sales/data/sales_offline_sync.h"
 #include "features/auth/auth_notifier.h"
 #include "features/auth/auth_service.h"
+#include "platform/loadable_module.h"
+#include "platform/pdf/pdf_raster_api.h"
 #include "platform/preferences_store.h"
+#include "platform/sound_output_api.h"
 #include "routes/app_routes.h"
 #include "routes/initial_route.h"
 #include "shared/ui/tillora_app_loading_screen.h"
@@ -17,9 +20,14 @@
 #include <QDebug>
 #include <QPointer>
 #include <QStackedLayout>
+#include <QThreadPool>
 #include <QTimer>
 
+#include <chrono>
+
 namespace mirvanto {
+
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -51,20 +59,37 @@ MirvantoBootstrap::MirvantoBootstrap(QStringList arguments, QWidget *parent)
     setWindowTitle(QStringLiteral("Mirvanto"));
     setLocale(QLocale(QLocale::English, QLocale::UnitedStates));
     resize(1280, 800);
-    AppTextStyles::ensureFontsLoaded();
     wireProfileHooks();
     // Before the session restores, so the first sign-in already starts the offline sync.
     SalesOfflineSync::installSessionHooks();
     m_stack = new QStackedLayout(this);
     m_stack->setContentsMargins(0, 0, 0, 0);
+    QTimer::singleShot(0, this, [this] { boot(); });
+}
+
+void MirvantoBootstrap::setVisible(bool visible)
+{
+    // The window maps first; the start view (and the fonts it lays out its text with) is made
+    // right after, before the first frame is painted.
+    QWidget::setVisible(visible);
+    if (visible) ensureStartView();
+}
+
+void MirvantoBootstrap::ensureStartView()
+{
+    if (m_loading) return;
+    // The stored theme first, so the first frame already has its colours.
+    ThemeController::instance()->loadFromStorageNow();
+    AppTextStyles::ensureFontsLoaded();
     m_loading = new TilloraAppLoadingScreen(QStringLiteral("Starting Mirvanto..."), this);
     m_loading->setObjectName(QStringLiteral("startupLoadingView"));
-    m_stack->addWidget(m_loading);
-    QTimer::singleShot(0, this, [this] { boot(); });
+    m_stack->insertWidget(0, m_loading);
 }
 
 QCoro::Task<> MirvantoBootstrap::boot()
 {
+    // Shown or not, the application opens over the start view.
+    ensureStartView();
     QPointer self(this);
     // Both start steps run at once.
     auto client = ApiClient::ensureInitialized();
@@ -76,6 +101,14 @@ QCoro::Task<> MirvantoBootstrap::boot()
     m_ready = true;
     showApp();
     Q_EMIT ready();
+    // Once the first screen has settled, the sound and PDF modules load off the GUI thread, so
+    // the first beep or document picture does not wait for their libraries.
+    QTimer::singleShot(2s, this, [] {
+        QThreadPool::globalInstance()->start([] {
+            loadableModuleApi(kSoundOutputModule, kSoundOutputEntry);
+            loadableModuleApi(kPdfRasterModule, kPdfRasterEntry);
+        });
+    });
 }
 
 void MirvantoBootstrap::showApp()

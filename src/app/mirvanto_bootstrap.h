@@ -23,10 +23,15 @@ public:
     // The root application once ready, or nullptr.
     MirvantoApp *app() const { return m_app; }
 
+    // Showing maps the window, then makes the start view in the stored theme before anything
+    // is painted.
+    void setVisible(bool visible) override;
+
 Q_SIGNALS:
     void ready();
 
 private:
+    void ensureStartView();
     QCoro::Task<> boot();
     void showApp();
 

@@ -36,6 +36,7 @@ struct LoadedFonts
 {
     bool attempted = false;
     bool complete = false;
+    bool pdfAttempted = false;
     QString uiFamily;
     QString pdfFamily;
 };
@@ -89,7 +90,6 @@ bool AppFonts::ensureLoaded()
     fonts.attempted = true;
     fonts.complete = true;
     fonts.uiFamily = registerFiles(kInterFiles, fonts.complete);
-    fonts.pdfFamily = registerFiles(kUbuntuFiles, fonts.complete);
     return fonts.complete;
 }
 
@@ -103,7 +103,14 @@ QString AppFonts::uiFamily()
 QString AppFonts::pdfFamily()
 {
     ensureLoaded();
-    const QString &family = loadedFonts().pdfFamily;
+    LoadedFonts &fonts = loadedFonts();
+    // Only documents use it: registered on the first ask, not while the window opens.
+    if (fonts.attempted && !fonts.pdfAttempted) {
+        fonts.pdfAttempted = true;
+        bool complete = true;
+        fonts.pdfFamily = registerFiles(kUbuntuFiles, complete);
+    }
+    const QString &family = fonts.pdfFamily;
     return family.isEmpty() ? kUbuntuFallback : family;
 }
 

@@ -15,14 +15,14 @@ void initAssetResources();
 class AppFonts
 {
 public:
-    // Registers Inter (Regular, Medium, SemiBold, Bold) and Ubuntu (Regular, Medium, Bold) with
-    // the application's font database the first time; later calls only report. True when every
-    // file registered.
+    // Registers Inter (Regular, Medium, SemiBold, Bold) with the application's font database
+    // the first time; later calls only report. True when every file registered.
     static bool ensureLoaded();
 
     // "Inter": the family the interface text styles use.
     static QString uiFamily();
-    // "Ubuntu": the family PDF documents embed.
+    // "Ubuntu": the family PDF documents embed; its files (Regular, Medium, Bold) register on
+    // the first call.
     static QString pdfFamily();
 
     // Resource path of the Ubuntu file nearest to weight (":/assets/fonts/Ubuntu-Medium.ttf"):

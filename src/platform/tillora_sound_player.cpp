@@ -1,11 +1,9 @@
 #include "platform/tillora_sound_player.h"
 
 #include "platform/app_fonts.h"
+#include "platform/loadable_module.h"
+#include "platform/sound_output_api.h"
 
-#include <QAudioDevice>
-#include <QAudioOutput>
-#include <QMediaDevices>
-#include <QMediaPlayer>
 #include <QUrl>
 
 namespace mirvanto {
@@ -16,6 +14,11 @@ std::function<void(const TilloraSoundPlayer::Play &)> &recorder()
 {
     static std::function<void(const TilloraSoundPlayer::Play &)> r;
     return r;
+}
+
+const SoundOutputApi *soundOutput()
+{
+    return loadableModule<SoundOutputApi>(kSoundOutputModule, kSoundOutputEntry);
 }
 
 } // namespace
@@ -30,7 +33,8 @@ TilloraSoundPlayer::~TilloraSoundPlayer() = default;
 
 bool TilloraSoundPlayer::hasAudioOutput()
 {
-    return !QMediaDevices::audioOutputs().isEmpty();
+    const SoundOutputApi *api = soundOutput();
+    return api && api->hasAudioOutput();
 }
 
 void TilloraSoundPlayer::setRecorderForTests(std::function<void(const Play &)> r)
@@ -54,27 +58,19 @@ bool TilloraSoundPlayer::ensurePlayer()
     // Configured once per run: a failure is not retried.
     if (m_configured) return false;
     m_configured = true;
-    if (!hasAudioOutput()) return false;
+    const SoundOutputApi *api = soundOutput();
+    if (!api || !api->hasAudioOutput()) return false;
     initAssetResources();
-    m_player = new QMediaPlayer(this);
-    m_output = new QAudioOutput(this);
-    m_output->setVolume(m_volume);
-    m_player->setAudioOutput(m_output);
-    // Failures (missing file, no decoder) are not the caller's business.
-    connect(m_player, &QMediaPlayer::errorOccurred, this,
-            [](QMediaPlayer::Error, const QString &) {});
     const QString path = m_source.startsWith(u':') ? m_source.mid(1) : m_source;
-    m_player->setSource(QUrl(QStringLiteral("qrc:") + path));
-    return true;
+    m_player = api->createPlayer(QUrl(QStringLiteral("qrc:") + path), this);
+    return m_player != nullptr;
 }
 
 void TilloraSoundPlayer::play()
 {
     if (const auto &record = recorder()) record(Play{m_source, m_volume});
     if (!ensurePlayer()) return;
-    m_output->setVolume(m_volume);
-    m_player->stop();
-    m_player->play();
+    soundOutput()->restart(m_player, m_volume);
 }
 
 } // namespace mirvanto

@@ -6,9 +6,6 @@
 
 #include <functional>
 
-class QAudioOutput;
-class QMediaPlayer;
-
 namespace mirvanto {
 
 // One short sound shipped with the client (a ":/sounds/..." resource) at a fixed volume. The
@@ -59,8 +56,8 @@ private:
     QString m_source;
     float m_volume;
     bool m_configured = false;
-    QMediaPlayer *m_player = nullptr;
-    QAudioOutput *m_output = nullptr;
+    // The audio module's player (Qt Multimedia is loaded with the first sound).
+    QObject *m_player = nullptr;
 };
 
 } // namespace mirvanto

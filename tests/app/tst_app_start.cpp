@@ -1,17 +1,60 @@
 #include "app/mirvanto_app.h"
 #include "app/mirvanto_bootstrap.h"
+#include "core/theme/theme_controller.h"
 #include "platform/navigator.h"
+#include "platform/preferences_store.h"
 #include "support/test_main.h"
 
 #include <QLabel>
 
+#include <link.h>
+
+#include <cstring>
+
 using namespace mirvanto;
+
+namespace {
+
+// Whether a shared object whose path ends with `file` is loaded in this process.
+bool loaded(const char *file)
+{
+    struct Search
+    {
+        const char *file;
+        bool found = false;
+    } search{file};
+    dl_iterate_phdr(
+        [](dl_phdr_info *info, size_t, void *data) {
+            auto *s = static_cast<Search *>(data);
+            const size_t n = std::strlen(info->dlpi_name), m = std::strlen(s->file);
+            if (n >= m && std::strcmp(info->dlpi_name + n - m, s->file) == 0) s->found = true;
+            return 0;
+        },
+        &search);
+    return search.found;
+}
+
+} // namespace
 
 class TestAppStart : public mirvanto::test::TestCase
 {
     Q_OBJECT
 
 private Q_SLOTS:
+    // The window opens without the sound and PDF modules; they load a moment after the app is
+    // up, so the first sound or document picture does not wait for them. (First: the windows
+    // of later functions would load them.)
+    void modulesLoadAfterTheStart()
+    {
+        MirvantoBootstrap window;
+        window.show();
+        QTRY_VERIFY(window.isReady());
+        QVERIFY(!loaded("/libmirvanto_sound_output.so"));
+        QVERIFY(!loaded("/libmirvanto_pdf_raster.so"));
+        QTRY_VERIFY_WITH_TIMEOUT(loaded("/libmirvanto_sound_output.so"), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(loaded("/libmirvanto_pdf_raster.so"), 10000);
+    }
+
     // The window comes up with the start-up message before anything else is ready.
     void showsStartupMessageFirst()
     {
@@ -25,6 +68,33 @@ private Q_SLOTS:
         }
         QVERIFY(found);
         QTRY_VERIFY(window.isReady());
+    }
+
+    // The window maps before the start view is made, and the view is there, in the stored
+    // theme, as soon as show() returns: before anything is painted or any event is handled.
+    void startViewIsReadyWhenShowReturns()
+    {
+        PreferencesStore::setString(QString::fromLatin1(ThemeController::kAppearanceModeKey),
+                                    QStringLiteral("dark"));
+        MirvantoBootstrap window;
+        QVERIFY(!window.findChild<QWidget *>(QStringLiteral("startupLoadingView")));
+        QVERIFY(!ThemeController::isDark());
+        window.show();
+        auto *view = window.findChild<QWidget *>(QStringLiteral("startupLoadingView"));
+        QVERIFY(view);
+        QVERIFY(view->isVisible());
+        QVERIFY(ThemeController::isDark());
+        QTRY_VERIFY(window.isReady());
+        QVERIFY(window.findChild<QWidget *>(QStringLiteral("startupLoadingView")));
+    }
+
+    // Never shown, the window still starts the application over its start view.
+    void startsWithoutBeingShown()
+    {
+        MirvantoBootstrap window;
+        QTRY_VERIFY(window.isReady());
+        QVERIFY(window.findChild<QWidget *>(QStringLiteral("startupLoadingView")));
+        QVERIFY(window.app());
     }
 
     // The first command-line argument names the first route; nothing is stacked under it.

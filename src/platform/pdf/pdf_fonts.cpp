@@ -94,6 +94,8 @@ const QPaintDevice *PdfFonts::layoutDevice()
 
 QFont PdfFonts::font(PdfFontWeight weight, double sizePt)
 {
+    // Every document gets the shipped files, whether or not its builder registered them.
+    ensureLoaded();
     QFont font;
     font.setFamilies({family(), QStringLiteral("DejaVu Sans")});
     font.setPointSizeF(sizePt);

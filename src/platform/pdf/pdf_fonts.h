@@ -23,7 +23,8 @@ public:
     // interface already registered them). Throws PdfError when a file cannot be read.
     static void ensureLoaded();
     // The font of `weight` at `sizePt` points, resolved for layout in points (72 dots per inch):
-    // no hinting, so its measures are the same on paper, in a PDF and in a picture.
+    // no hinting, so its measures are the same on paper, in a PDF and in a picture. Registers
+    // the files first (ensureLoaded), so it throws PdfError when one cannot be read.
     static QFont font(PdfFontWeight weight, double sizePt);
     // The device text is laid out against: 72 dots per inch, one unit a point. One per thread.
     static const QPaintDevice *layoutDevice();

@@ -1,45 +1,46 @@
 #include "platform/pdf/pdf_raster.h"
 
+#include "platform/loadable_module.h"
 #include "platform/pdf/pdf_error.h"
+#include "platform/pdf/pdf_raster_api.h"
 
 #include <QBuffer>
 #include <QImageWriter>
-
-#include <poppler-qt6.h>
-
-#include <memory>
 
 namespace mirvanto {
 
 namespace {
 
-std::unique_ptr<Poppler::Document> open(const QByteArray &pdf)
+const PdfRasterApi &poppler()
 {
-    std::unique_ptr<Poppler::Document> document = Poppler::Document::loadFromData(pdf);
-    if (!document || document->isLocked())
-        throw PdfError(QStringLiteral("The PDF cannot be read."));
-    return document;
+    const auto *api = loadableModule<PdfRasterApi>(kPdfRasterModule, kPdfRasterEntry);
+    if (!api) throw PdfError(QStringLiteral("The PDF reader of this installation is missing."));
+    return *api;
 }
 
 } // namespace
 
 int PdfRaster::pageCount(const QByteArray &pdf)
 {
-    return open(pdf)->numPages();
+    const int pages = poppler().pageCount(pdf);
+    if (pages < 0) throw PdfError(QStringLiteral("The PDF cannot be read."));
+    return pages;
 }
 
 QImage PdfRaster::renderPage(const QByteArray &pdf, int index, double dpi)
 {
-    const std::unique_ptr<Poppler::Document> document = open(pdf);
-    document->setRenderHint(Poppler::Document::Antialiasing);
-    document->setRenderHint(Poppler::Document::TextAntialiasing);
-    document->setPaperColor(Qt::white);
-    const std::unique_ptr<Poppler::Page> page =
-        index >= 0 && index < document->numPages() ? document->page(index) : nullptr;
-    if (!page) throw PdfError(QStringLiteral("The PDF has no page %1.").arg(index + 1));
-    QImage image = page->renderToImage(dpi, dpi);
-    if (image.isNull()) throw PdfError(QStringLiteral("The PDF page cannot be drawn."));
-    return image;
+    QImage image;
+    switch (poppler().renderPage(pdf, index, dpi, &image)) {
+    case PdfRasterApi::Drawn:
+        return image;
+    case PdfRasterApi::Unreadable:
+        throw PdfError(QStringLiteral("The PDF cannot be read."));
+    case PdfRasterApi::NoSuchPage:
+        throw PdfError(QStringLiteral("The PDF has no page %1.").arg(index + 1));
+    case PdfRasterApi::NotDrawn:
+        break;
+    }
+    throw PdfError(QStringLiteral("The PDF page cannot be drawn."));
 }
 
 QByteArray PdfRaster::toPng(const QImage &image)

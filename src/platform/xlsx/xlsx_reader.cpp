@@ -1,12 +1,12 @@
 #include "platform/xlsx/xlsx_reader.h"
 
+#include "platform/loadable_module.h"
 #include "platform/xlsx/xml_scanner.h"
+#include "platform/xlsx/zip_archive_api.h"
 
 #include <QHash>
 #include <QLocale>
 #include <QXmlStreamReader>
-
-#include <zip.h>
 
 #include <charconv>
 #include <cmath>
@@ -52,7 +52,8 @@ struct Relationship
 struct XlsxReader::Impl
 {
     QByteArray bytes;
-    zip_t *archive = nullptr;
+    const ZipArchiveApi *zip = nullptr;
+    void *archive = nullptr;
     struct Sheet
     {
         QString name;
@@ -70,46 +71,31 @@ struct XlsxReader::Impl
 
     ~Impl()
     {
-        if (archive) zip_discard(archive);
+        if (archive) zip->close(archive);
     }
 
     // The unpacked bytes of an entry; none when the archive has no such entry.
     std::optional<QByteArray> entry(const QString &name) const
     {
-        const QByteArray utf8 = name.toUtf8();
-        zip_int64_t index = zip_name_locate(archive, utf8.constData(), 0);
-        if (index < 0) index = zip_name_locate(archive, utf8.constData(), ZIP_FL_NOCASE);
-        if (index < 0) return std::nullopt;
-        zip_stat_t st;
-        zip_stat_init(&st);
-        if (zip_stat_index(archive, zip_uint64_t(index), 0, &st) != 0)
-            throw XlsxError(damaged(QStringLiteral("cannot read ") + name));
-        if ((st.valid & ZIP_STAT_SIZE) && st.size > zip_uint64_t(kMaxEntryBytes))
-            throw XlsxError(damaged(name + QStringLiteral(" is too large")));
-        zip_file_t *file = zip_fopen_index(archive, zip_uint64_t(index), 0);
-        if (!file) throw XlsxError(damaged(QStringLiteral("cannot open ") + name));
         QByteArray out;
-        if (st.valid & ZIP_STAT_SIZE) out.reserve(qsizetype(st.size));
-        char buffer[64 * 1024];
-        for (;;) {
-            const zip_int64_t n = zip_fread(file, buffer, sizeof buffer);
-            if (n < 0) {
-                zip_fclose(file);
-                throw XlsxError(damaged(QStringLiteral("cannot unpack ") + name));
-            }
-            if (n == 0) break;
-            if (control && control->cancel.load(std::memory_order_relaxed)) {
-                zip_fclose(file);
-                throw XlsxCancelled();
-            }
-            if (out.size() + n > kMaxEntryBytes) {
-                zip_fclose(file);
-                throw XlsxError(damaged(name + QStringLiteral(" is too large")));
-            }
-            out.append(buffer, qsizetype(n));
+        const std::atomic<bool> *cancel = control ? &control->cancel : nullptr;
+        switch (zip->entry(archive, name.toUtf8(), kMaxEntryBytes, cancel, &out)) {
+        case ZipArchiveApi::Read:
+            return out;
+        case ZipArchiveApi::Missing:
+            return std::nullopt;
+        case ZipArchiveApi::NotStated:
+            throw XlsxError(damaged(QStringLiteral("cannot read ") + name));
+        case ZipArchiveApi::TooLarge:
+            throw XlsxError(damaged(name + QStringLiteral(" is too large")));
+        case ZipArchiveApi::NotOpened:
+            throw XlsxError(damaged(QStringLiteral("cannot open ") + name));
+        case ZipArchiveApi::Cancelled:
+            throw XlsxCancelled();
+        case ZipArchiveApi::NotUnpacked:
+            break;
         }
-        zip_fclose(file);
-        return out;
+        throw XlsxError(damaged(QStringLiteral("cannot unpack ") + name));
     }
 
     QHash<QString, Relationship> relationships(const QString &relsPath) const
@@ -132,20 +118,11 @@ struct XlsxReader::Impl
 
     void open()
     {
-        zip_error_t error;
-        zip_error_init(&error);
-        zip_source_t *source =
-            zip_source_buffer_create(bytes.constData(), zip_uint64_t(bytes.size()), 0, &error);
-        if (!source) {
-            zip_error_fini(&error);
-            throw XlsxError(kNotAWorkbook);
-        }
-        archive = zip_open_from_source(source, ZIP_RDONLY, &error);
-        zip_error_fini(&error);
-        if (!archive) {
-            zip_source_free(source);
-            throw XlsxError(kNotAWorkbook);
-        }
+        zip = loadableModule<ZipArchiveApi>(kZipArchiveModule, kZipArchiveEntry);
+        if (!zip)
+            throw XlsxError(QStringLiteral("The workbook reader of this installation is missing."));
+        archive = zip->open(bytes);
+        if (!archive) throw XlsxError(kNotAWorkbook);
 
         // The workbook part: named by the package relationships, else the usual place.
         QString workbookPath = QStringLiteral("xl/workbook.xml");

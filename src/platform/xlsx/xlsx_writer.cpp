@@ -1,10 +1,11 @@
 #include "platform/xlsx/xlsx_writer.h"
 
+#include "platform/loadable_module.h"
+#include "platform/xlsx/xlsx_writer_api.h"
+
 #include <QFile>
 #include <QList>
 #include <QTemporaryDir>
-
-#include <xlsxwriter.h>
 
 #include <vector>
 
@@ -12,11 +13,19 @@ namespace mirvanto {
 
 namespace {
 
+const XlsxWriterApi &lxw()
+{
+    const auto *api = loadableModule<XlsxWriterApi>(kXlsxWriterModule, kXlsxWriterEntry);
+    if (!api)
+        throw XlsxError(QStringLiteral("The workbook writer of this installation is missing."));
+    return *api;
+}
+
 void check(lxw_error error, const char *what)
 {
     if (error == LXW_NO_ERROR) return;
     throw XlsxError(QStringLiteral("Could not write the workbook (%1): %2")
-                        .arg(QString::fromLatin1(what), QString::fromUtf8(lxw_strerror(error))));
+                        .arg(QString::fromLatin1(what), QString::fromUtf8(lxw().strerror(error))));
 }
 
 } // namespace
@@ -35,7 +44,7 @@ struct XlsxWriter::Impl
     ~Impl()
     {
         // A writer dropped before finish(): close quietly, the folder goes with it.
-        if (workbook) workbook_close(workbook);
+        if (workbook) lxw().workbookClose(workbook);
     }
 
     lxw_worksheet *sheet(int index) const
@@ -60,7 +69,7 @@ XlsxWriter::XlsxWriter(const Options &options)
     lxw_workbook_options lxwOptions{};
     lxwOptions.constant_memory = options.constantMemory ? LXW_TRUE : LXW_FALSE;
     lxwOptions.tmpdir = d->tmpdir.data();
-    d->workbook = workbook_new_opt(QFile::encodeName(d->path).constData(), &lxwOptions);
+    d->workbook = lxw().workbookNewOpt(QFile::encodeName(d->path).constData(), &lxwOptions);
     if (!d->workbook) throw XlsxError(QStringLiteral("Could not start the workbook."));
     if (!options.title.isEmpty() || !options.author.isEmpty()) {
         d->title = options.title.toUtf8();
@@ -68,7 +77,7 @@ XlsxWriter::XlsxWriter(const Options &options)
         lxw_doc_properties properties{};
         properties.title = d->title.isEmpty() ? nullptr : d->title.data();
         properties.author = d->author.isEmpty() ? nullptr : d->author.data();
-        check(workbook_set_properties(d->workbook, &properties), "properties");
+        check(lxw().workbookSetProperties(d->workbook, &properties), "properties");
     }
 }
 
@@ -78,9 +87,9 @@ int XlsxWriter::addSheet(const QString &name)
 {
     if (d->finished) throw XlsxError(QStringLiteral("The workbook is already finished."));
     const QByteArray utf8 = name.toUtf8();
-    if (workbook_validate_sheet_name(d->workbook, utf8.constData()) != LXW_NO_ERROR)
+    if (lxw().workbookValidateSheetName(d->workbook, utf8.constData()) != LXW_NO_ERROR)
         throw XlsxError(QStringLiteral("\"%1\" cannot name a sheet.").arg(name));
-    lxw_worksheet *sheet = workbook_add_worksheet(d->workbook, utf8.constData());
+    lxw_worksheet *sheet = lxw().workbookAddWorksheet(d->workbook, utf8.constData());
     if (!sheet) throw XlsxError(QStringLiteral("Could not add the sheet \"%1\".").arg(name));
     d->sheets.push_back(sheet);
     return int(d->sheets.size() - 1);
@@ -99,22 +108,21 @@ void XlsxWriter::write(int sheet, int row, int column, const XlsxValue &value)
 void XlsxWriter::writeString(int sheet, int row, int column, const QString &text)
 {
     const QByteArray utf8 = text.toUtf8();
-    check(worksheet_write_string(d->sheet(sheet), lxw_row_t(row), lxw_col_t(column),
-                                 utf8.constData(), nullptr),
+    check(lxw().writeString(d->sheet(sheet), lxw_row_t(row), lxw_col_t(column), utf8.constData(),
+                            nullptr),
           "text cell");
 }
 
 void XlsxWriter::writeNumber(int sheet, int row, int column, double value)
 {
-    check(
-        worksheet_write_number(d->sheet(sheet), lxw_row_t(row), lxw_col_t(column), value, nullptr),
-        "number cell");
+    check(lxw().writeNumber(d->sheet(sheet), lxw_row_t(row), lxw_col_t(column), value, nullptr),
+          "number cell");
 }
 
 void XlsxWriter::writeBool(int sheet, int row, int column, bool value)
 {
-    check(worksheet_write_boolean(d->sheet(sheet), lxw_row_t(row), lxw_col_t(column), value ? 1 : 0,
-                                  nullptr),
+    check(lxw().writeBoolean(d->sheet(sheet), lxw_row_t(row), lxw_col_t(column), value ? 1 : 0,
+                             nullptr),
           "flag cell");
 }
 
@@ -126,14 +134,13 @@ void XlsxWriter::writeRow(int sheet, int row, const XlsxRow &values)
 
 void XlsxWriter::freezeRows(int sheet, int rows)
 {
-    worksheet_freeze_panes(d->sheet(sheet), lxw_row_t(rows), 0);
+    lxw().freezePanes(d->sheet(sheet), lxw_row_t(rows), 0);
 }
 
 void XlsxWriter::setColumnWidth(int sheet, int column, double width)
 {
-    check(
-        worksheet_set_column(d->sheet(sheet), lxw_col_t(column), lxw_col_t(column), width, nullptr),
-        "column width");
+    check(lxw().setColumn(d->sheet(sheet), lxw_col_t(column), lxw_col_t(column), width, nullptr),
+          "column width");
 }
 
 void XlsxWriter::addListValidation(int sheet, int firstRow, int lastRow, int column,
@@ -152,8 +159,8 @@ void XlsxWriter::addListValidation(int sheet, int firstRow, int lastRow, int col
     validation.validate = LXW_VALIDATION_TYPE_LIST;
     validation.value_list = const_cast<char **>(list.data());
     if (!error.isEmpty()) validation.error_message = const_cast<char *>(error.constData());
-    check(worksheet_data_validation_range(d->sheet(sheet), lxw_row_t(firstRow), lxw_col_t(column),
-                                          lxw_row_t(lastRow), lxw_col_t(column), &validation),
+    check(lxw().dataValidationRange(d->sheet(sheet), lxw_row_t(firstRow), lxw_col_t(column),
+                                    lxw_row_t(lastRow), lxw_col_t(column), &validation),
           "list validation");
 }
 
@@ -166,8 +173,8 @@ void XlsxWriter::addMinimumValidation(int sheet, int firstRow, int lastRow, int 
     validation.criteria = LXW_VALIDATION_CRITERIA_GREATER_THAN_OR_EQUAL_TO;
     validation.value_number = minimum;
     if (!error.isEmpty()) validation.error_message = const_cast<char *>(error.constData());
-    check(worksheet_data_validation_range(d->sheet(sheet), lxw_row_t(firstRow), lxw_col_t(column),
-                                          lxw_row_t(lastRow), lxw_col_t(column), &validation),
+    check(lxw().dataValidationRange(d->sheet(sheet), lxw_row_t(firstRow), lxw_col_t(column),
+                                    lxw_row_t(lastRow), lxw_col_t(column), &validation),
           "number validation");
 }
 
@@ -177,7 +184,7 @@ QByteArray XlsxWriter::finish()
     d->finished = true;
     lxw_workbook *workbook = d->workbook;
     d->workbook = nullptr;
-    check(workbook_close(workbook), "close");
+    check(lxw().workbookClose(workbook), "close");
     QFile file(d->path);
     if (!file.open(QIODevice::ReadOnly))
         throw XlsxError(QStringLiteral("Could not read the finished workbook."));
