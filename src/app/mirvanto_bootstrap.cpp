@@ -64,15 +64,8 @@ MirvantoBootstrap::MirvantoBootstrap(QStringList arguments, QWidget *parent)
     SalesOfflineSync::installSessionHooks();
     m_stack = new QStackedLayout(this);
     m_stack->setContentsMargins(0, 0, 0, 0);
+    ensureStartView();
     QTimer::singleShot(0, this, [this] { boot(); });
-}
-
-void MirvantoBootstrap::setVisible(bool visible)
-{
-    // The window maps first; the start view (and the fonts it lays out its text with) is made
-    // right after, before the first frame is painted.
-    QWidget::setVisible(visible);
-    if (visible) ensureStartView();
 }
 
 void MirvantoBootstrap::ensureStartView()
@@ -88,8 +81,6 @@ void MirvantoBootstrap::ensureStartView()
 
 QCoro::Task<> MirvantoBootstrap::boot()
 {
-    // Shown or not, the application opens over the start view.
-    ensureStartView();
     QPointer self(this);
     // Both start steps run at once.
     auto client = ApiClient::ensureInitialized();

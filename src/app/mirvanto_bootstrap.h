@@ -25,7 +25,6 @@ public:
 
     // Showing maps the window, then makes the start view in the stored theme before anything
     // is painted.
-    void setVisible(bool visible) override;
 
 Q_SIGNALS:
     void ready();

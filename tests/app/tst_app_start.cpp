@@ -70,15 +70,15 @@ private Q_SLOTS:
         QTRY_VERIFY(window.isReady());
     }
 
-    // The window maps before the start view is made, and the view is there, in the stored
-    // theme, as soon as show() returns: before anything is painted or any event is handled.
+    // The start view is there, in the stored theme, before the window is shown: the first frame
+    // is painted in the right colours, before any event is handled.
     void startViewIsReadyWhenShowReturns()
     {
         PreferencesStore::setString(QString::fromLatin1(ThemeController::kAppearanceModeKey),
                                     QStringLiteral("dark"));
-        MirvantoBootstrap window;
-        QVERIFY(!window.findChild<QWidget *>(QStringLiteral("startupLoadingView")));
         QVERIFY(!ThemeController::isDark());
+        MirvantoBootstrap window;
+        QVERIFY(ThemeController::isDark());
         window.show();
         auto *view = window.findChild<QWidget *>(QStringLiteral("startupLoadingView"));
         QVERIFY(view);
