@@ -8,8 +8,23 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLayout>
 
 namespace mirvanto {
+
+InventoryErrorPanel *InventoryErrorPanel::showIn(QLayout *holder, const QString &message,
+                                                 std::function<void()> retry,
+                                                 const QString &objectName)
+{
+    while (QLayoutItem *item = holder->takeAt(0)) {
+        if (QWidget *old = item->widget()) old->deleteLater();
+        delete item;
+    }
+    auto *panel = new InventoryErrorPanel(message, std::move(retry));
+    panel->setObjectName(objectName);
+    holder->addWidget(panel);
+    return panel;
+}
 
 InventoryErrorPanel::InventoryErrorPanel(const QString &message, std::function<void()> retry,
                                          QWidget *parent)

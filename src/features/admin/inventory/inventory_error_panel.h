@@ -6,6 +6,8 @@
 
 #include <functional>
 
+class QLayout;
+
 namespace mirvanto {
 
 class TilloraButton;
@@ -19,6 +21,10 @@ class InventoryErrorPanel : public InventoryPanel
 public:
     InventoryErrorPanel(const QString &message, std::function<void()> retry,
                         QWidget *parent = nullptr);
+
+    // Replaces whatever `holder` shows with a new panel named `objectName`.
+    static InventoryErrorPanel *showIn(QLayout *holder, const QString &message,
+                                       std::function<void()> retry, const QString &objectName);
 
     QString message() const;
     TilloraButton *retryButton() const { return m_retry; }

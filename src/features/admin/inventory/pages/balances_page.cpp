@@ -634,15 +634,9 @@ void BalancesPage::showBody()
     const bool waiting = m_loading && none;
     const bool failed = !m_loading && m_error && none;
     m_loadingPanel->setVisible(waiting);
-    if (failed) {
-        while (QLayoutItem *item = m_errorLayout->takeAt(0)) {
-            if (QWidget *old = item->widget()) old->deleteLater();
-            delete item;
-        }
-        auto *panel = new InventoryErrorPanel(*m_error, [this] { load(); });
-        panel->setObjectName(QStringLiteral("balancesError"));
-        m_errorLayout->addWidget(panel);
-    }
+    if (failed)
+        InventoryErrorPanel::showIn(
+            m_errorLayout, *m_error, [this] { load(); }, QStringLiteral("balancesError"));
     m_errorHolder->setVisible(failed);
     const bool showsRows = !waiting && !failed && m_model->rowCount() > 0;
     m_empty->setVisible(!waiting && !failed && m_model->rowCount() == 0);

@@ -325,15 +325,9 @@ void HistoricalInventoryPage::showBody()
     const bool failed = !m_loading && m_error.has_value();
     const bool rows = !m_loading && !failed && !m_rows.isEmpty();
     m_loadingPanel->setVisible(m_loading);
-    if (failed) {
-        while (QLayoutItem *item = m_errorLayout->takeAt(0)) {
-            if (QWidget *old = item->widget()) old->deleteLater();
-            delete item;
-        }
-        auto *panel = new InventoryErrorPanel(*m_error, [this] { load(); });
-        panel->setObjectName(QStringLiteral("historicalError"));
-        m_errorLayout->addWidget(panel);
-    }
+    if (failed)
+        InventoryErrorPanel::showIn(
+            m_errorLayout, *m_error, [this] { load(); }, QStringLiteral("historicalError"));
     m_errorHolder->setVisible(failed);
     m_rowsView->setVisible(rows);
     m_empty->setVisible(!m_loading && !failed && m_rows.isEmpty());

@@ -380,15 +380,9 @@ void MovementsPage::showBody()
 {
     const bool failed = !m_loading && m_error.has_value();
     m_loadingPanel->setVisible(m_loading);
-    if (failed) {
-        while (QLayoutItem *item = m_errorLayout->takeAt(0)) {
-            if (QWidget *old = item->widget()) old->deleteLater();
-            delete item;
-        }
-        auto *panel = new InventoryErrorPanel(*m_error, [this] { load(); });
-        panel->setObjectName(QStringLiteral("movementsError"));
-        m_errorLayout->addWidget(panel);
-    }
+    if (failed)
+        InventoryErrorPanel::showIn(
+            m_errorLayout, *m_error, [this] { load(); }, QStringLiteral("movementsError"));
     m_errorHolder->setVisible(failed);
     m_empty->setVisible(!m_loading && !failed && m_rows.isEmpty());
     m_rowsView->setVisible(!m_loading && !failed && !m_rows.isEmpty());
