@@ -278,10 +278,20 @@ private Q_SLOTS:
         QCOMPARE(warehouse->count(), 3);
         QCOMPARE(warehouse->itemText(2), QStringLiteral("Back Room"));
 
-        // Search and category filter what is here, without a request.
+        // Search and category filter what is here, without a request. Typing makes only the
+        // lists again: the key figures and the charts stay.
+        const QPointer<QWidget> strip = dashboard->kpiStrip();
+        const QPointer<QWidget> trend =
+            findByName<InventoryTrendChart>(dashboard->grid(), "inventoryTrendChart");
+        const QPointer<QWidget> ring =
+            findByName<CategoryDonut>(dashboard->grid(), "categoryDonut");
+        QVERIFY(strip && trend && ring);
         typeText(dashboard->filters()->searchField()->lineEdit(), QStringLiteral("MANGO"));
         QCOMPARE(dashboard->query(), QStringLiteral("MANGO"));
         QCOMPARE(labelTexts(dashboard->grid(), "recentMoveTag"), (QStringList{"OUT"}));
+        QVERIFY(strip && trend && ring);
+        QCOMPARE(dashboard->kpiStrip(), strip.data());
+        QVERIFY(trend->isVisible() && ring->isVisible());
         auto *clear = findByName<QWidget>(dashboard->filters(), "dashboardSearchClear");
         QVERIFY(clear && clear->isVisible());
         click(clear);

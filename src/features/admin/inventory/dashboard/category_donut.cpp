@@ -5,16 +5,13 @@
 #include "features/admin/inventory/dashboard/dashboard_figures.h"
 #include "features/admin/inventory/dashboard/dashboard_panel.h"
 #include "features/admin/inventory/inventory_module_theme.h"
+#include "platform/charts_api.h"
+#include "platform/loadable_module.h"
 #include "shared/ui/tillora_label.h"
 
-#include <QChart>
-#include <QChartView>
-#include <QEasingCurve>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QPainter>
-#include <QPieSeries>
-#include <QPieSlice>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -111,33 +108,20 @@ CategoryDonut::CategoryDonut(const QList<QJsonObject> &rows, QWidget *parent)
     row->setSpacing(8);
 
     // The donut: 48 px hole, 30 px ring, 2 px between sections, the total in the middle.
-    auto *series = new QPieSeries;
-    series->setHoleSize(48.0 / 78.0);
-    series->setPieSize(1.0);
+    ChartDonut ring;
+    ring.holeSize = 48.0 / 78.0;
+    ring.border = inventorySurface();
+    ring.borderWidth = 2;
     for (const Slice &slice : std::as_const(m_slices)) {
-        QPieSlice *section = series->append(slice.name, std::max(0.0, slice.quantity));
-        section->setColor(slice.color);
-        section->setBorderColor(inventorySurface());
-        section->setBorderWidth(2);
-        section->setLabelVisible(false);
+        ring.values.push_back(slice.quantity);
+        ring.colours.push_back(slice.color);
     }
-    auto *chart = new QChart;
-    chart->addSeries(series);
-    chart->legend()->hide();
-    chart->setBackgroundVisible(false);
-    chart->setMargins(QMargins(0, 0, 0, 0));
-    chart->setAnimationOptions(QChart::SeriesAnimations);
-    chart->setAnimationDuration(150);
-    chart->setAnimationEasingCurve(QEasingCurve::Linear);
     auto *donut = new QWidget(this);
     auto *stack = new QGridLayout(donut);
     stack->setContentsMargins(0, 0, 0, 0);
-    m_view = new QChartView(chart, donut);
+    const auto *charts = loadableModule<ChartsApi>(kChartsModule, kChartsEntry);
+    m_view = charts ? charts->createDonut(ring, 150, donut) : new QWidget(donut);
     m_view->setObjectName(QStringLiteral("categoryDonutView"));
-    m_view->setRenderHint(QPainter::Antialiasing);
-    m_view->setInteractive(false);
-    m_view->setFrameShape(QFrame::NoFrame);
-    m_view->setStyleSheet(QStringLiteral("background: transparent"));
     m_view->setMinimumSize(156, 156);
     stack->addWidget(m_view, 0, 0);
     auto *centre = new QWidget(donut);

@@ -6,8 +6,6 @@
 #include <QString>
 #include <QWidget>
 
-class QChartView;
-
 namespace mirvanto {
 
 // The stock by category: a donut of the first six categories with the total in its middle, and
@@ -30,7 +28,8 @@ public:
     bool isEmpty() const { return m_slices.isEmpty(); }
     const QList<Slice> &slices() const { return m_slices; }
     double total() const { return m_total; }
-    QChartView *view() const { return m_view; }
+    // The ring (an empty widget when the charts module is missing).
+    QWidget *view() const { return m_view; }
 
     // The slices of the rows: the first six, coloured by place, with their shares of the total.
     static QList<Slice> slicesOf(const QList<QJsonObject> &rows, double *total = nullptr);
@@ -40,7 +39,7 @@ public:
 private:
     QList<Slice> m_slices;
     double m_total = 0;
-    QChartView *m_view = nullptr;
+    QWidget *m_view = nullptr;
 };
 
 } // namespace mirvanto

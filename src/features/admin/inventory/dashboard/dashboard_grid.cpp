@@ -54,6 +54,8 @@ QWidget *rangeBadge(int rangeDays)
 DashboardGrid::DashboardGrid(Rows rows, bool canViewCost, int rangeDays,
                              const InventoryCurrencyData &currency, QWidget *parent)
     : QWidget(parent)
+    , m_canViewCost(canViewCost)
+    , m_currency(currency)
 {
     setObjectName(QStringLiteral("dashboardGrid"));
     m_column = new QVBoxLayout(this);
@@ -64,15 +66,12 @@ DashboardGrid::DashboardGrid(Rows rows, bool canViewCost, int rangeDays,
                            rangeBadge(rangeDays), new InventoryTrendChart(rows.trend)),
         new DashboardPanel(QStringLiteral("Inventory by Category"), {}, nullptr,
                            new CategoryDonut(rows.categories)),
-        new DashboardPanel(QStringLiteral("Low Stock Alerts"), {}, nullptr,
-                           new LowStockList(firstOf(rows.lowStock, 5))),
-        new DashboardPanel(QStringLiteral("Recent Stock Movements"), {}, nullptr,
-                           new RecentMovements(firstOf(rows.recent, 5))),
-        new DashboardPanel(QStringLiteral("Top Inventory"), {}, nullptr,
-                           new TopInventoryTable(firstOf(rows.top, 6), canViewCost, currency)),
-        new DashboardPanel(QStringLiteral("Inventory Insights"), {}, nullptr,
-                           new InventoryInsights(rows.kpis, rows.expiry)),
+        new DashboardPanel(QStringLiteral("Low Stock Alerts"), {}, nullptr, nullptr),
+        new DashboardPanel(QStringLiteral("Recent Stock Movements"), {}, nullptr, nullptr),
+        new DashboardPanel(QStringLiteral("Top Inventory"), {}, nullptr, nullptr),
+        new DashboardPanel(QStringLiteral("Inventory Insights"), {}, nullptr, nullptr),
     };
+    setSearchedRows(rows);
     static const char *const names[] = {"trendPanel",  "categoryPanel", "lowStockPanel",
                                         "recentPanel", "topPanel",      "insightsPanel"};
     for (qsizetype i = 0; i < m_panels.size(); ++i) {
@@ -81,6 +80,14 @@ DashboardGrid::DashboardGrid(Rows rows, bool canViewCost, int rangeDays,
         m_panels[i]->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     }
     arrange(arrangementFor(parent ? parent->width() : 1280));
+}
+
+void DashboardGrid::setSearchedRows(const Rows &rows)
+{
+    m_panels[LowStock]->setBody(new LowStockList(firstOf(rows.lowStock, 5)));
+    m_panels[Recent]->setBody(new RecentMovements(firstOf(rows.recent, 5)));
+    m_panels[Top]->setBody(new TopInventoryTable(firstOf(rows.top, 6), m_canViewCost, m_currency));
+    m_panels[Insights]->setBody(new InventoryInsights(rows.kpis, rows.expiry));
 }
 
 DashboardGrid::Arrangement DashboardGrid::arrangementFor(int width)

@@ -36,6 +36,10 @@ public:
     DashboardGrid(Rows rows, bool canViewCost, int rangeDays, const InventoryCurrencyData &currency,
                   QWidget *parent = nullptr);
 
+    // The panels that follow the search (low stock, recent moves, top inventory, insights)
+    // show these rows; the charts stay as they are.
+    void setSearchedRows(const Rows &rows);
+
     enum class Arrangement { Wide, TwoColumns, OneColumn };
     Arrangement arrangement() const { return m_arrangement; }
     static Arrangement arrangementFor(int width);
@@ -47,6 +51,8 @@ protected:
 private:
     void arrange(Arrangement arrangement);
 
+    bool m_canViewCost = false;
+    InventoryCurrencyData m_currency;
     QList<DashboardPanel *> m_panels;
     QVBoxLayout *m_column = nullptr;
     Arrangement m_arrangement = Arrangement::OneColumn;

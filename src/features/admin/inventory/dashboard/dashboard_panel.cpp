@@ -32,6 +32,7 @@ DashboardPanel::DashboardPanel(const QString &title, const QString &subtitle, QW
     setObjectName(QStringLiteral("dashboardPanel"));
     auto *box = new QWidget;
     auto *column = new QVBoxLayout(box);
+    m_column = column;
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(2);
     auto *head = new QHBoxLayout;
@@ -62,6 +63,17 @@ DashboardPanel::DashboardPanel(const QString &title, const QString &subtitle, QW
 QString DashboardPanel::title() const
 {
     return m_title->plainText();
+}
+
+void DashboardPanel::setBody(QWidget *content)
+{
+    if (!content || content == m_body) return;
+    delete m_column->replaceWidget(m_body, content);
+    m_body->hide();
+    m_body->setParent(nullptr);
+    m_body->deleteLater();
+    m_body = content;
+    if (m_column->parentWidget()->isVisible()) m_body->show();
 }
 
 PanelEmpty::PanelEmpty(const QString &message, QWidget *parent)

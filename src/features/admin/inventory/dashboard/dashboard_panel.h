@@ -11,6 +11,8 @@
 
 #include <optional>
 
+class QVBoxLayout;
+
 namespace mirvanto {
 
 class TilloraLabel;
@@ -27,9 +29,12 @@ public:
 
     QString title() const;
     QWidget *body() const { return m_body; }
+    // Puts `content` where the body is; the old body goes.
+    void setBody(QWidget *content);
 
 private:
     TilloraLabel *m_title = nullptr;
+    QVBoxLayout *m_column = nullptr;
     QWidget *m_body = nullptr;
 };
 

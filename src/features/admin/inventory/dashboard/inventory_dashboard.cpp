@@ -176,7 +176,11 @@ void InventoryDashboard::setQuery(const QString &text)
     const QString trimmed = text.trimmed();
     if (trimmed == m_query) return;
     m_query = trimmed;
-    redraw();
+    // The key figures and the charts do not follow the search: only the lists are made again.
+    if (m_grid)
+        m_grid->setSearchedRows(preparedRows());
+    else
+        redraw();
 }
 
 void InventoryDashboard::setLoadingFlag(bool loading)

@@ -5,15 +5,10 @@
 #include "features/admin/inventory/dashboard/dashboard_figures.h"
 #include "features/admin/inventory/dashboard/dashboard_panel.h"
 #include "features/admin/inventory/inventory_module_theme.h"
+#include "platform/charts_api.h"
+#include "platform/loadable_module.h"
 #include "shared/ui/tillora_kit_style.h"
 
-#include <QAreaSeries>
-#include <QCategoryAxis>
-#include <QChart>
-#include <QChartView>
-#include <QEasingCurve>
-#include <QLineSeries>
-#include <QScatterSeries>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -49,6 +44,11 @@ QList<QPointF> smoothed(const QList<QPointF> &points)
     return out;
 }
 
+const ChartsApi *charts()
+{
+    return loadableModule<ChartsApi>(kChartsModule, kChartsEntry);
+}
+
 } // namespace
 
 InventoryTrendChart::InventoryTrendChart(const QList<QJsonObject> &rows, QWidget *parent)
@@ -69,110 +69,51 @@ InventoryTrendChart::InventoryTrendChart(const QList<QJsonObject> &rows, QWidget
     }
     m_step = DashboardFigures::chartInterval(m_values);
 
-    auto *chart = new QChart;
-    chart->legend()->hide();
-    chart->setBackgroundVisible(false);
-    chart->setMargins(QMargins(0, 4, 4, 0));
-    chart->setAnimationOptions(QChart::SeriesAnimations);
-    chart->setAnimationDuration(150);
-    chart->setAnimationEasingCurve(QEasingCurve::Linear);
-
-    const QList<QPointF> curve = smoothed(points);
-    m_line = new QLineSeries;
-    m_line->append(curve);
-    auto *floor = new QLineSeries;
+    ChartTrend trend;
+    trend.margins = QMargins(0, 4, 4, 0);
+    trend.curve = smoothed(points);
     const auto [low, high] = std::minmax_element(m_values.begin(), m_values.end());
-    const double bottom = std::floor(std::min(0.0, *low) / m_step) * m_step;
-    double top = std::ceil(std::max(0.0, *high) / m_step) * m_step;
-    if (top <= bottom) top = bottom + m_step;
-    for (const QPointF &p : curve)
-        floor->append(p.x(), bottom);
-    auto *area = new QAreaSeries(new QLineSeries, floor);
-    area->upperSeries()->append(curve);
-    chart->addSeries(area);
-    chart->addSeries(m_line);
-    if (points.size() < kDotLimit) {
-        m_dots = new QScatterSeries;
-        m_dots->append(points);
-        m_dots->setMarkerSize(7);
-        chart->addSeries(m_dots);
-    }
-
-    const TilloraTextStyle axisStyle = AppTextStyles::caption().withSize(10);
-    auto *yAxis = new QCategoryAxis;
-    yAxis->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
-    yAxis->setRange(bottom, top);
-    yAxis->setStartValue(bottom);
-    // A category axis takes each label once: a figure that rounds like the one below it is
-    // left unlabelled.
-    for (double v = bottom; v <= top + m_step / 2; v += m_step) {
-        const QString label = DashboardFigures::compactAxis(v);
-        if (!yAxis->categoriesLabels().contains(label)) yAxis->append(label, v);
-    }
-    auto *xAxis = new QCategoryAxis;
-    xAxis->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+    trend.bottom = std::floor(std::min(0.0, *low) / m_step) * m_step;
+    trend.top = std::ceil(std::max(0.0, *high) / m_step) * m_step;
+    if (trend.top <= trend.bottom) trend.top = trend.bottom + m_step;
+    if (points.size() < kDotLimit) trend.dots = points;
+    trend.labelsFont = AppTextStyles::caption().withSize(10).font();
+    for (double v = trend.bottom; v <= trend.top + m_step / 2; v += m_step)
+        trend.yLabels.push_back({DashboardFigures::compactAxis(v), v});
     const int last = int(rows.size()) - 1;
-    xAxis->setRange(0, std::max(last, 1));
-    xAxis->setStartValue(0);
+    trend.xMax = std::max(last, 1);
     const int every = rows.size() < 9 ? 1 : 2;
     for (int x = 0; x <= last; x += every) {
         const QString label = DashboardFigures::shortDate(rows.at(x).value(QStringLiteral("date")));
         m_xLabels.push_back(label);
-        if (!xAxis->categoriesLabels().contains(label)) xAxis->append(label, x);
+        trend.xLabels.push_back({label, double(x)});
     }
-    for (QAbstractAxis *axis :
-         {static_cast<QAbstractAxis *>(xAxis), static_cast<QAbstractAxis *>(yAxis)}) {
-        axis->setLabelsFont(axisStyle.font());
-        axis->setLineVisible(false);
-        axis->setTitleVisible(false);
-    }
-    chart->addAxis(xAxis, Qt::AlignBottom);
-    chart->addAxis(yAxis, Qt::AlignLeft);
-    for (QAbstractSeries *series : chart->series()) {
-        series->attachAxis(xAxis);
-        series->attachAxis(yAxis);
-    }
+    m_dots = !trend.dots.isEmpty();
 
-    m_view = new QChartView(chart, this);
-    m_view->setObjectName(QStringLiteral("inventoryTrendChartView"));
-    m_view->setRenderHint(QPainter::Antialiasing);
-    m_view->setInteractive(false);
-    m_view->setStyleSheet(QStringLiteral("background: transparent"));
-    m_view->setFrameShape(QFrame::NoFrame);
-    layout->addWidget(m_view);
-    paintColours();
-    followTheme(this, [this] { paintColours(); });
-}
-
-bool InventoryTrendChart::showsDots() const
-{
-    return m_dots != nullptr;
+    if (const ChartsApi *api = charts()) {
+        m_view = api->createTrend(trend, 150, this);
+        m_view->setObjectName(QStringLiteral("inventoryTrendChartView"));
+        layout->addWidget(m_view);
+        paintColours();
+        followTheme(this, [this] { paintColours(); });
+    } else {
+        layout->addWidget(new PanelEmpty(QStringLiteral("The chart could not be shown."), this));
+    }
 }
 
 void InventoryTrendChart::paintColours()
 {
-    if (!m_view) return;
-    QChart *chart = m_view->chart();
-    const QColor primary = ThemeController::palette().primary;
-    QColor fill = primary;
-    fill.setAlphaF(0.11);
-    QPen line(primary, 2.6);
-    line.setCapStyle(Qt::RoundCap);
-    for (QAbstractSeries *series : chart->series()) {
-        if (auto *area = qobject_cast<QAreaSeries *>(series)) {
-            area->setPen(Qt::NoPen);
-            area->setBrush(fill);
-        } else if (auto *dots = qobject_cast<QScatterSeries *>(series)) {
-            dots->setColor(primary);
-            dots->setBorderColor(inventorySurface());
-        } else if (auto *plain = qobject_cast<QLineSeries *>(series)) {
-            plain->setPen(line);
-        }
-    }
-    for (QAbstractAxis *axis : chart->axes()) {
-        axis->setGridLineColor(inventoryBorder());
-        axis->setLabelsColor(inventoryMutedText());
-    }
+    const ChartsApi *api = charts();
+    if (!m_view || !api) return;
+    ChartTrendColours colours;
+    colours.line = ThemeController::palette().primary;
+    colours.fill = colours.line;
+    colours.fill.setAlphaF(0.11);
+    colours.dots = colours.line;
+    colours.dotBorder = inventorySurface();
+    colours.grid = inventoryBorder();
+    colours.labels = inventoryMutedText();
+    api->paintTrend(m_view, colours);
 }
 
 } // namespace mirvanto

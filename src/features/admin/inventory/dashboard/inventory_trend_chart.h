@@ -5,11 +5,6 @@
 #include <QStringList>
 #include <QWidget>
 
-class QChart;
-class QChartView;
-class QLineSeries;
-class QScatterSeries;
-
 namespace mirvanto {
 
 // The stock trend: one point per row (x its place, y its "net_qty"), a smooth line in the
@@ -22,13 +17,14 @@ class InventoryTrendChart : public QWidget
 public:
     explicit InventoryTrendChart(const QList<QJsonObject> &rows, QWidget *parent = nullptr);
 
-    bool isEmpty() const { return m_view == nullptr; }
+    bool isEmpty() const { return m_values.isEmpty(); }
     QList<double> values() const { return m_values; }
-    bool showsDots() const;
+    bool showsDots() const { return m_dots; }
     double yStep() const { return m_step; }
     // The bottom axis's labels, left to right.
     QStringList xLabels() const { return m_xLabels; }
-    QChartView *view() const { return m_view; }
+    // The chart (null without rows, or when the charts module is missing).
+    QWidget *view() const { return m_view; }
 
     static constexpr int kDotLimit = 22;
 
@@ -38,9 +34,8 @@ private:
     QList<double> m_values;
     QStringList m_xLabels;
     double m_step = 1;
-    QChartView *m_view = nullptr;
-    QLineSeries *m_line = nullptr;
-    QScatterSeries *m_dots = nullptr;
+    QWidget *m_view = nullptr;
+    bool m_dots = false;
 };
 
 } // namespace mirvanto
