@@ -3,6 +3,7 @@
 #include "features/admin/daily_cash/session_history_pdf.h"
 #include "features/admin/daily_cash/session_history_tab.h"
 #include "features/admin/sales/sales_access.h"
+#include "platform/dialogs.h"
 #include "platform/pdf/pdf_raster.h"
 #include "platform/user_facing_error.h"
 #include "shared/ui/tillora_toasts.h"
@@ -392,6 +393,27 @@ private Q_SLOTS:
         waitForTask(tab->exportPdf());
         QVERIFY(printed.isEmpty());
         QCOMPARE(toastText(), QStringLiteral("No sessions found in this filter to export."));
+    }
+
+    // Without the seam the report goes to the system print dialog over the tab; cancelling it
+    // prints nothing and says nothing.
+    void exportOpensThePrintDialog()
+    {
+        QWidget window;
+        window.show();
+        SessionHistoryReport report;
+        report.sessions << row(session(1, QDateTime::currentDateTime()));
+        QByteArray shown;
+        QWidget *parent = nullptr;
+        DialogResponder::Scope responder([&](QDialog *dialog) {
+            shown = dialog->metaObject()->className();
+            parent = dialog->parentWidget();
+            dialog->reject();
+        });
+        waitForTask(exportSessionHistoryPdf(&window, report));
+        QCOMPARE(shown, QByteArray("QPrintDialog"));
+        QCOMPARE(parent, &window);
+        QVERIFY(toastText().isEmpty());
     }
 };
 

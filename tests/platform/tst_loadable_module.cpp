@@ -1,5 +1,6 @@
 #include "platform/loadable_module.h"
 #include "platform/pdf/pdf_raster_api.h"
+#include "platform/print_output_api.h"
 #include "platform/sound_output_api.h"
 #include "platform/xlsx/xlsx_writer_api.h"
 #include "platform/xlsx/zip_archive_api.h"
@@ -27,6 +28,8 @@ private Q_SLOTS:
             << QByteArray(kZipArchiveModule) << QByteArray(kZipArchiveEntry);
         QTest::newRow("xlsx writer")
             << QByteArray(kXlsxWriterModule) << QByteArray(kXlsxWriterEntry);
+        QTest::newRow("print output")
+            << QByteArray(kPrintOutputModule) << QByteArray(kPrintOutputEntry);
     }
     void modulesLoad()
     {
@@ -35,6 +38,18 @@ private Q_SLOTS:
         const void *api = loadableModuleApi(module.constData(), entry.constData());
         QVERIFY(api);
         QCOMPARE(loadableModuleApi(module.constData(), entry.constData()), api);
+    }
+
+    // The print module fills every entry of its table.
+    void printOutputTableComplete()
+    {
+        const auto *api = loadableModule<PrintOutputApi>(kPrintOutputModule, kPrintOutputEntry);
+        QVERIFY(api);
+        QVERIFY(api->createPrinter);
+        QVERIFY(api->destroyPrinter);
+        QVERIFY(api->createPrintDialog);
+        QVERIFY(api->printToPdfFile);
+        QVERIFY(api->print);
     }
 
     // A missing module or entry gives no table and says so once; later asks stay quiet.

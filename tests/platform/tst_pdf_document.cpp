@@ -1,3 +1,4 @@
+#include "platform/pdf/document_printer.h"
 #include "platform/pdf/pdf_codes.h"
 #include "platform/pdf/pdf_document.h"
 #include "platform/pdf/pdf_element.h"
@@ -9,7 +10,6 @@
 #include "support/test_main.h"
 
 #include <QFile>
-#include <QPrinter>
 #include <QTemporaryDir>
 #include <QtConcurrent>
 
@@ -224,22 +224,53 @@ private Q_SLOTS:
         QVERIFY(png.startsWith("\x89PNG"));
     }
 
-    // A printer gets the same pages (here a PDF printer, so the result can be read back).
-    void printsEveryPage()
+    // A printer gets the same pages, or the range asked for, through the print module (here a
+    // PDF printer, so the result can be read back).
+    void printsPages_data()
     {
+        QTest::addColumn<int>("fromPage");
+        QTest::addColumn<int>("toPage");
+        QTest::addColumn<int>("firstPrinted"); // from 1
+        QTest::addColumn<int>("lastPrinted");  // 0: the document's last page
+        QTest::newRow("every page") << 0 << 0 << 1 << 0;
+        QTest::newRow("a range") << 2 << 3 << 2 << 3;
+        QTest::newRow("one page") << 3 << 3 << 3 << 3;
+        QTest::newRow("a range past the end") << 2 << 99 << 2 << 0;
+    }
+    void printsPages()
+    {
+        QFETCH(int, fromPage);
+        QFETCH(int, toPage);
+        QFETCH(int, firstPrinted);
+        QFETCH(int, lastPrinted);
         QTemporaryDir folder;
-        QPrinter printer(QPrinter::HighResolution);
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(folder.filePath(QStringLiteral("printed.pdf")));
-        PdfDocument document = tableDocument(120, false);
+        const QString path = folder.filePath(QStringLiteral("printed.pdf"));
+        PdfDocument document = tableDocument(160, false);
+        document.setTitle(QStringLiteral("Statement"));
         const int count = document.pageCount();
+        QVERIFY(count >= 4);
+        const int printed = (lastPrinted > 0 ? lastPrinted : count) - firstPrinted + 1;
+        const auto whole = openPdf(document.toPdf());
+        QVERIFY(whole);
+
+        DocumentPrinter printer(QStringLiteral("Document"));
+        printer.setPdfFile(path, fromPage, toPage);
         document.print(printer);
-        QFile file(printer.outputFileName());
+
+        QFile file(path);
         QVERIFY(file.open(QIODevice::ReadOnly));
-        const auto pdf = openPdf(file.readAll());
+        const QByteArray bytes = file.readAll();
+        QVERIFY(bytes.startsWith("%PDF"));
+        const auto pdf = openPdf(bytes);
         QVERIFY(pdf);
-        QCOMPARE(pdf->numPages(), count);
-        QVERIFY(pageText(*pdf, count - 1).contains(QStringLiteral("Entry 120")));
+        QCOMPARE(pdf->numPages(), printed);
+        QCOMPARE(pdf->info(QStringLiteral("Title")), QStringLiteral("Statement"));
+        for (int page = 0; page < printed; ++page)
+            QCOMPARE(pageText(*pdf, page), pageText(*whole, firstPrinted - 1 + page));
+        // Printed at the printer's resolution, the page keeps the document's size in points.
+        const QSizeF size = pdf->page(0)->pageSizeF();
+        QCOMPARE(qRound(size.width()), qRound(PdfPageSetup::kA4Width));
+        QCOMPARE(qRound(size.height()), qRound(PdfPageSetup::kA4Height));
     }
 
     void notAPdf() { QVERIFY_THROWS_EXCEPTION(PdfError, PdfRaster::pageCount("hello")); }

@@ -1,5 +1,6 @@
 #include "platform/pdf/pdf_document.h"
 
+#include "platform/pdf/document_printer.h"
 #include "platform/pdf/pdf_error.h"
 
 #include <QBuffer>
@@ -7,7 +8,6 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QPrinter>
 
 #include <cmath>
 #include <vector>
@@ -233,31 +233,15 @@ QImage PdfDocument::renderPage(int index, double dpi)
     return image;
 }
 
-void PdfDocument::print(QPrinter &printer)
+void PdfDocument::print(DocumentPrinter &printer)
 {
     d->paginate();
-    printer.setFullPage(true);
-    printer.setPageLayout(QPageLayout(QPageSize(d->setup.size, QPageSize::Point),
-                                      QPageLayout::Portrait, QMarginsF()));
-    if (!d->title.isEmpty()) printer.setDocName(d->title);
-    const int count = int(d->pages.size());
-    int from = 1;
-    int to = count;
-    if (printer.printRange() == QPrinter::PageRange && printer.fromPage() > 0) {
-        from = std::max(1, printer.fromPage());
-        to = std::min(count, printer.toPage() > 0 ? printer.toPage() : count);
-    }
-    QPainter painter;
-    if (!painter.begin(&printer)) throw PdfError(QStringLiteral("The printer cannot be used."));
-    const double scale = printer.resolution() / 72.0;
-    for (int page = from; page <= to; ++page) {
-        if (page > from) printer.newPage();
-        painter.save();
-        painter.scale(scale, scale);
-        paintPage(painter, page - 1);
-        painter.restore();
-    }
-    painter.end();
+    PrintOutputApi::Pages pages;
+    pages.size = d->setup.size;
+    pages.title = d->title;
+    pages.count = int(d->pages.size());
+    pages.paint = [this](QPainter &painter, int index) { paintPage(painter, index); };
+    printer.print(pages);
 }
 
 } // namespace mirvanto

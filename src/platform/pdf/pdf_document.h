@@ -13,9 +13,10 @@
 #include <memory>
 
 class QPainter;
-class QPrinter;
 
 namespace mirvanto {
+
+class DocumentPrinter;
 
 struct PdfPageSetup
 {
@@ -72,8 +73,9 @@ public:
     QByteArray toPdf();
     // Page `index` painted straight into a white picture at `dpi`.
     QImage renderPage(int index, double dpi);
-    // Every page (or the printer's page range) to `printer`, scaled from points.
-    void print(QPrinter &printer);
+    // Every page (or the range chosen in the printer's dialog) to `printer`, scaled from
+    // points. Throws PdfError when the printer cannot be used.
+    void print(DocumentPrinter &printer);
 
 private:
     struct Private;

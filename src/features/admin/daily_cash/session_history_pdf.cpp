@@ -1,14 +1,13 @@
 #include "features/admin/daily_cash/session_history_pdf.h"
 
 #include "platform/dialogs.h"
+#include "platform/pdf/document_printer.h"
 #include "platform/pdf/pdf_element.h"
 #include "platform/pdf/pdf_table.h"
 #include "platform/pdf/pdf_worker.h"
 #include "shared/ui/tillora_toasts.h"
 
 #include <QPointer>
-#include <QPrintDialog>
-#include <QPrinter>
 
 #include <memory>
 
@@ -183,11 +182,15 @@ QCoro::Task<> exportSessionHistoryPdf(QWidget *context, SessionHistoryReport rep
         seam(bytes);
         co_return;
     }
-    auto printer = std::make_shared<QPrinter>(QPrinter::HighResolution);
-    printer->setDocName(QStringLiteral("Document"));
-    printer->setPageOrientation(QPageLayout::Landscape);
-    auto *dialog = new QPrintDialog(printer.get(), context);
-    QCoro::Task<int> asked = awaitDialog(dialog);
+    std::unique_ptr<DocumentPrinter> printer;
+    try {
+        printer =
+            std::make_unique<DocumentPrinter>(QStringLiteral("Document"), QPageLayout::Landscape);
+    } catch (const std::exception &e) {
+        showTilloraError(context, QString::fromUtf8(e.what()));
+        co_return;
+    }
+    QCoro::Task<int> asked = awaitDialog(printer->createDialog(context));
     const int answer = co_await asked;
     if (answer != QDialog::Accepted) co_return;
     try {
