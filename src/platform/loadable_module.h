@@ -3,9 +3,9 @@
 namespace mirvanto {
 
 // The parts of the client that only some screens need (Poppler for PDF pictures, the audio
-// stack for sounds, libzip and libxlsxwriter for workbooks) are built as modules beside the client
-// library and loaded on the first use, so their dozens of libraries are not loaded and relocated
-// while the window opens.
+// stack for sounds, libzip and libxlsxwriter for workbooks, Qt Charts for the dashboard charts,
+// Qt Print Support for printing) are built as modules beside the client library and loaded on the
+// first use, so their dozens of libraries are not loaded and relocated while the window opens.
 //
 // Loads lib<module>.so from the folder of the client library (else by the search path of the
 // program or library this file is built into), calls its `extern "C" const void *<entry>()` and
