@@ -3,6 +3,7 @@
 #include "platform/owner_only_files.h"
 
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QLoggingCategory>
@@ -12,13 +13,16 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstring>
+#include <thread>
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #include <nmmintrin.h>
 #endif
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -230,10 +234,12 @@ bool syncFolderOf(const QString &path)
 RecordJournal::RecordJournal(QString path)
     : m_path(std::move(path))
     , m_encodedPath(QFile::encodeName(m_path))
-    , m_lock(m_path + QStringLiteral(".lock"))
 {}
 
-RecordJournal::~RecordJournal() = default;
+RecordJournal::~RecordJournal()
+{
+    if (m_lockFd >= 0) ::close(m_lockFd);
+}
 
 void RecordJournal::clear()
 {
@@ -425,7 +431,7 @@ bool RecordJournal::load()
                 m_mustRewrite = !m_report.damagedCopy.isEmpty();
                 if (m_mustRewrite && rewrite({})) m_report.rewritten = true;
             }
-            m_lock.unlock();
+            unlock();
             if (!ok) return false;
         } else {
             keepDamagedCopy(data);
@@ -440,18 +446,59 @@ bool RecordJournal::load()
 
 bool RecordJournal::lock()
 {
-    if (!OwnerOnlyFiles::makeFolder(QFileInfo(m_path).absolutePath())) {
-        qCWarning(lcJournal) << "cannot make the folder of" << m_path;
-        return false;
+    const QByteArray lockPath = QFile::encodeName(this->lockPath());
+    const QDeadlineTimer deadline(m_lockWait);
+    std::chrono::milliseconds pause(1);
+    for (bool folderMade = false;;) {
+        if (m_lockFd < 0) {
+            m_lockFd = ::open(lockPath.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+            if (m_lockFd < 0 && errno == ENOENT && !folderMade) {
+                folderMade = true;
+                if (OwnerOnlyFiles::makeFolder(QFileInfo(m_path).absolutePath())) continue;
+            }
+            if (m_lockFd < 0) {
+                qCWarning(lcJournal) << "cannot write" << m_path
+                                     << ": its lock file cannot be made," << std::strerror(errno);
+                return false;
+            }
+        }
+        if (::flock(m_lockFd, LOCK_EX | LOCK_NB) == 0) {
+            // Held, unless the lock file was removed (or replaced) since it was opened: another
+            // writer would then lock the file now at the path.
+            struct stat held
+            {
+            };
+            struct stat atPath
+            {
+            };
+            if (::fstat(m_lockFd, &held) == 0 && ::stat(lockPath.constData(), &atPath) == 0 &&
+                held.st_ino == atPath.st_ino && held.st_dev == atPath.st_dev)
+                return true;
+            ::close(m_lockFd);
+            m_lockFd = -1;
+            continue;
+        }
+        if (errno != EWOULDBLOCK && errno != EINTR) {
+            qCWarning(lcJournal) << "cannot write" << m_path << ": its lock cannot be taken,"
+                                 << std::strerror(errno);
+            return false;
+        }
+        if (deadline.hasExpired()) {
+            qCWarning(lcJournal) << "cannot write" << m_path
+                                 << ": another program held its lock for" << m_lockWait.count()
+                                 << "ms; the change is not written";
+            return false;
+        }
+        // Holders keep it for one write, a few milliseconds: look again soon, then less often.
+        std::this_thread::sleep_for(std::min<std::chrono::milliseconds>(
+            pause, std::chrono::milliseconds(deadline.remainingTime() + 1)));
+        pause = std::min(pause * 2, std::chrono::milliseconds(50));
     }
-    if (m_lock.tryLock(int(m_lockWait.count()))) return true;
-    if (m_lock.error() == QLockFile::LockFailedError)
-        qCWarning(lcJournal) << "cannot write" << m_path << ": another program held its lock for"
-                             << m_lockWait.count() << "ms; the change is not written";
-    else
-        qCWarning(lcJournal) << "cannot write" << m_path << ": its lock file cannot be made"
-                             << "(error" << int(m_lock.error()) << "); the change is not written";
-    return false;
+}
+
+void RecordJournal::unlock()
+{
+    if (m_lockFd >= 0) ::flock(m_lockFd, LOCK_UN);
 }
 
 bool RecordJournal::tailTaken() const
@@ -514,7 +561,7 @@ bool RecordJournal::apply(const QList<Change> &changes)
     if (!m_readable) return false;
     if (!lock()) return false;
     const bool ok = applyLocked(changes);
-    m_lock.unlock();
+    unlock();
     return ok;
 }
 

@@ -4,7 +4,6 @@
 #include <QFile>
 #include <QHash>
 #include <QList>
-#include <QLockFile>
 #include <QMap>
 #include <QString>
 
@@ -29,12 +28,14 @@ namespace mirvanto {
 // bytes.
 //
 // Several programs (or several objects) may use one file. Every write, an append or a fresh
-// file, happens while holding `<file>.lock` (a QLockFile: a holder that died leaves a stale lock
-// that the next one takes over), waited for at most lockWait(). Under the lock the store first
-// reads again what another writer added since it last looked, so records are never interleaved
-// or written over and a change is made against the current contents. A change for which the
-// lock could not be had is refused like a failed write: nothing is written, nothing changes in
-// memory. Reading takes no lock.
+// file, happens while holding an exclusive flock() on `<file>.lock`, waited for at most
+// lockWait(). The lock file stays; the lock is the kernel's, so a holder that dies lets go of
+// it at once, and taking it writes nothing to disk (a lock made by creating a file would make
+// every change wait for the file system's journal). Under the lock the store first reads again
+// what another writer added since it last looked, so records are never interleaved or written
+// over and a change is made against the current contents. A change for which the lock could not
+// be had is refused like a failed write: nothing is written, nothing changes in memory. Reading
+// takes no lock.
 //
 // Entries keep the order of their first put; putting a key again changes its value in place.
 // The file is the owner's alone (0600). Not shared between threads.
@@ -114,6 +115,7 @@ private:
     bool read(QByteArray *data);
     void keepDamagedCopy(const QByteArray &data);
     bool lock();
+    void unlock();
     bool tailTaken() const;
     void applyInMemory(const Change &change);
     bool applyLocked(const QList<Change> &changes);
@@ -130,7 +132,7 @@ private:
     bool m_mustRewrite = false; // damaged records in the file: the next change writes it afresh
     LoadReport m_report;
     quint64 m_generation = 0;
-    QLockFile m_lock;
+    int m_lockFd = -1; // the lock file, kept open once made
     std::chrono::milliseconds m_lockWait = kDefaultLockWait;
 
     QHash<QByteArray, Entry> m_entries;

@@ -5,7 +5,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QLockFile>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -16,6 +15,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -49,18 +49,40 @@ QByteArrayList keysOf(const Entries &entries)
 // Set in a copy of this test started to hold the lock: the lock file's path.
 constexpr char kHolderVariable[] = "MIRVANTO_TEST_JOURNAL_LOCK_HOLDER";
 
+// The journal's lock, held the way another program holds it: its own open file, locked.
+class HeldLock
+{
+public:
+    explicit HeldLock(const QString &lockPath)
+        : m_fd(::open(QFile::encodeName(lockPath).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600))
+    {
+        if (m_fd >= 0 && ::flock(m_fd, LOCK_EX) != 0) release();
+    }
+    ~HeldLock() { release(); }
+    HeldLock(const HeldLock &) = delete;
+    HeldLock &operator=(const HeldLock &) = delete;
+    bool held() const { return m_fd >= 0; }
+    void release()
+    {
+        if (m_fd >= 0) ::close(m_fd);
+        m_fd = -1;
+    }
+
+private:
+    int m_fd = -1;
+};
+
 // The holder's part: take the lock, say so, keep it until the test closes our input.
 void holdLockUntilStdinCloses(const QString &lockPath)
 {
-    QLockFile lock(lockPath);
-    QVERIFY(lock.tryLock(5000));
+    HeldLock lock(lockPath);
+    QVERIFY(lock.held());
     std::fputs("lock held\n", stdout);
     std::fflush(stdout);
     pollfd input{0, POLLIN, 0};
     char byte = 0;
     while (::poll(&input, 1, 30000) > 0 && ::read(0, &byte, 1) > 0) {
     }
-    lock.unlock();
 }
 
 Entries reopened(const QString &path)
@@ -289,8 +311,8 @@ private Q_SLOTS:
     {
         writeThree();
         const QByteArray bytes = damageAt(int(kHeaderBytes + putBytes(100) + 40));
-        QLockFile other(m_path + QStringLiteral(".lock"));
-        QVERIFY(other.tryLock());
+        HeldLock other(m_path + QStringLiteral(".lock"));
+        QVERIFY(other.held());
 
         QString copy;
         for (int start = 0; start < 2; ++start) {
@@ -306,7 +328,7 @@ private Q_SLOTS:
             QCOMPARE(readFile(m_path), bytes);
         }
 
-        other.unlock();
+        other.release();
         RecordJournal journal(m_path);
         QVERIFY(journal.load());
         QVERIFY(journal.lastLoad().rewritten);
@@ -365,7 +387,6 @@ private Q_SLOTS:
         QCOMPARE(keysOf(reader.entries()), expected);
         QCOMPARE(reader.value("first-0"), QByteArray("back"));
         QCOMPARE(reader.entries(), first.entries());
-        QVERIFY(!QFile::exists(first.lockPath()));
     }
 
     // Another process holding the lock: a change waits its bounded time and is refused, the
