@@ -3,6 +3,8 @@
 #include "platform/owner_only_files.h"
 
 #include <QDateTime>
+#include <QDeadlineTimer>
+#include <QDir>
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QSaveFile>
@@ -11,13 +13,16 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstring>
+#include <thread>
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #include <nmmintrin.h>
 #endif
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -231,7 +236,10 @@ RecordJournal::RecordJournal(QString path)
     , m_encodedPath(QFile::encodeName(m_path))
 {}
 
-RecordJournal::~RecordJournal() = default;
+RecordJournal::~RecordJournal()
+{
+    if (m_lockFd >= 0) ::close(m_lockFd);
+}
 
 void RecordJournal::clear()
 {
@@ -281,13 +289,15 @@ bool RecordJournal::changedOnDisk() const
            m_seenInode != quint64(info.st_ino) || m_seenDevice != quint64(info.st_dev);
 }
 
-bool RecordJournal::load()
+bool RecordJournal::read(QByteArray *data)
 {
     m_file.close();
     clear();
     m_loaded = true;
     m_readable = true;
     m_report = {};
+    ++m_generation;
+    data->clear();
 
     QFile file(m_path);
     if (!file.exists()) {
@@ -300,9 +310,10 @@ bool RecordJournal::load()
         remember();
         return false;
     }
-    const QByteArray data = file.readAll();
+    *data = file.readAll();
     if (file.error() != QFileDevice::NoError) {
         qCWarning(lcJournal) << "cannot read" << m_path << file.errorString();
+        data->clear();
         m_readable = false;
         remember();
         return false;
@@ -312,11 +323,11 @@ bool RecordJournal::load()
     qsizetype pos = 0;
     qsizetype goodEnd = 0;
     // Without a good header (one cut short, or damaged) the records are looked for all the same.
-    if (data.startsWith(kHeader)) pos = goodEnd = kHeader.size();
+    if (data->startsWith(kHeader)) pos = goodEnd = kHeader.size();
     QList<Change> changes;
-    while (pos < data.size()) {
+    while (pos < data->size()) {
         qsizetype next = 0;
-        if (readRecord(data, pos, &next, changes)) {
+        if (readRecord(*data, pos, &next, changes)) {
             for (const Change &c : std::as_const(changes))
                 applyInMemory(c);
             ++m_report.records;
@@ -326,11 +337,11 @@ bool RecordJournal::load()
         // No good record here: go on from the next one that is, if any.
         qsizetype found = -1;
         for (qsizetype from = pos + 1;;) {
-            const qsizetype at = data.indexOf(kMark, from);
+            const qsizetype at = data->indexOf(kMark, from);
             if (at < 0) break;
             qsizetype after = 0;
             QList<Change> probe;
-            if (readRecord(data, at, &after, probe)) {
+            if (readRecord(*data, at, &after, probe)) {
                 found = at;
                 break;
             }
@@ -339,13 +350,13 @@ bool RecordJournal::load()
         if (found < 0) {
             // The tail: zeros are room made ahead; anything else before them is a write cut
             // short, or a last record damaged on disk, and is written over next.
-            qsizetype last = data.size();
-            while (last > pos && data.at(last - 1) == 0)
+            qsizetype last = data->size();
+            while (last > pos && data->at(last - 1) == 0)
                 --last;
             if (last > pos) {
                 m_report.cutBytes = last - pos;
                 m_dirtyTo = last;
-                if (isWholeRecord(data, pos, last)) {
+                if (isWholeRecord(*data, pos, last)) {
                     ++m_report.damagedRecords;
                     m_mustRewrite = true;
                 }
@@ -358,27 +369,153 @@ bool RecordJournal::load()
     }
     // Without a good record, a file cut short counts as none: the next write starts it again.
     m_end = goodEnd;
-    m_fileSize = data.size();
+    m_fileSize = data->size();
     m_dirtyTo = std::max<qint64>(m_dirtyTo, m_end);
+    remember();
+    return true;
+}
 
-    if (m_report.damagedRecords > 0) {
-        // The damaged bytes go with the next rewrite: keep them for whoever looks into it.
-        QString copy =
-            m_path + QStringLiteral(".damaged-") +
-            QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-hhmmss-zzz"));
-        if (QFile::copy(m_path, copy)) {
-            OwnerOnlyFiles::protectFile(copy);
-            m_report.damagedCopy = copy;
+void RecordJournal::keepDamagedCopy(const QByteArray &data)
+{
+    // The newest copy already holds these bytes when an earlier start could not write the file
+    // afresh: it serves again, and no copy is added.
+    const QFileInfo info(m_path);
+    const QString prefix = info.fileName() + QStringLiteral(".damaged-");
+    QStringList copies =
+        info.dir().entryList({prefix + u'*'}, QDir::Files | QDir::Hidden, QDir::Name);
+    // Only whole copies: a write of one cut short has a suffix of its own.
+    copies.removeIf([&](const QString &name) { return name.size() != prefix.size() + 19; });
+    if (!copies.isEmpty()) {
+        const QString newest = info.dir().filePath(copies.constLast());
+        QFile old(newest);
+        if (old.size() == data.size() && old.open(QIODevice::ReadOnly) && old.readAll() == data) {
+            m_report.damagedCopy = newest;
+            qCWarning(lcJournal) << m_path << "holds" << m_report.damagedRecords
+                                 << "damaged records; they are skipped, its bytes are kept in"
+                                 << newest;
+            return;
         }
-        qCWarning(lcJournal) << m_path << "holds" << m_report.damagedRecords
-                             << "damaged records; they are skipped, a copy of the file is"
-                             << (copy.isEmpty() ? QStringLiteral("not kept") : copy);
+    }
+
+    // Written and flushed whole before anything of the file is dropped.
+    const QString copy =
+        m_path + QStringLiteral(".damaged-") +
+        QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-hhmmss-zzz"));
+    QSaveFile out(copy);
+    bool ok = out.open(QIODevice::WriteOnly);
+    if (ok) {
+        OwnerOnlyFiles::protect(out);
+        ok = out.write(data) == data.size();
+        ok = ok ? out.commit() : (out.cancelWriting(), false);
+    }
+    if (ok) {
+        syncFolderOf(copy);
+        m_report.damagedCopy = copy;
+    }
+    qCWarning(lcJournal) << m_path << "holds" << m_report.damagedRecords
+                         << "damaged records; they are skipped, a copy of the file is"
+                         << (ok ? copy : QStringLiteral("not kept: ") + out.errorString());
+}
+
+bool RecordJournal::load()
+{
+    QByteArray data;
+    if (!read(&data)) return false;
+    if (m_report.damagedRecords > 0) {
+        // Looked at again under the lock, so that a write in progress elsewhere is not taken
+        // for damage, then copied once and written afresh without the damaged bytes.
+        if (lock()) {
+            const bool ok = read(&data);
+            if (ok && m_report.damagedRecords > 0) {
+                keepDamagedCopy(data);
+                m_mustRewrite = !m_report.damagedCopy.isEmpty();
+                if (m_mustRewrite && rewrite({})) m_report.rewritten = true;
+            }
+            unlock();
+            if (!ok) return false;
+        } else {
+            keepDamagedCopy(data);
+            m_mustRewrite = !m_report.damagedCopy.isEmpty();
+        }
     }
     if (m_report.cutBytes > 0 && m_report.damagedRecords == 0)
         qCInfo(lcJournal) << m_path << "ends in" << m_report.cutBytes
                           << "bytes of a write that was cut short; they are dropped";
-    remember();
     return true;
+}
+
+bool RecordJournal::lock()
+{
+    const QByteArray lockPath = QFile::encodeName(this->lockPath());
+    const QDeadlineTimer deadline(m_lockWait);
+    std::chrono::milliseconds pause(1);
+    for (bool folderMade = false;;) {
+        if (m_lockFd < 0) {
+            m_lockFd = ::open(lockPath.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+            if (m_lockFd < 0 && errno == ENOENT && !folderMade) {
+                folderMade = true;
+                if (OwnerOnlyFiles::makeFolder(QFileInfo(m_path).absolutePath())) continue;
+            }
+            if (m_lockFd < 0) {
+                qCWarning(lcJournal) << "cannot write" << m_path
+                                     << ": its lock file cannot be made," << std::strerror(errno);
+                return false;
+            }
+        }
+        if (::flock(m_lockFd, LOCK_EX | LOCK_NB) == 0) {
+            // Held, unless the lock file was removed (or replaced) since it was opened: another
+            // writer would then lock the file now at the path.
+            struct stat held
+            {
+            };
+            struct stat atPath
+            {
+            };
+            if (::fstat(m_lockFd, &held) == 0 && ::stat(lockPath.constData(), &atPath) == 0 &&
+                held.st_ino == atPath.st_ino && held.st_dev == atPath.st_dev)
+                return true;
+            ::close(m_lockFd);
+            m_lockFd = -1;
+            continue;
+        }
+        if (errno != EWOULDBLOCK && errno != EINTR) {
+            qCWarning(lcJournal) << "cannot write" << m_path << ": its lock cannot be taken,"
+                                 << std::strerror(errno);
+            return false;
+        }
+        if (deadline.hasExpired()) {
+            qCWarning(lcJournal) << "cannot write" << m_path
+                                 << ": another program held its lock for" << m_lockWait.count()
+                                 << "ms; the change is not written";
+            return false;
+        }
+        // Holders keep it for one write, a few milliseconds: look again soon, then less often.
+        std::this_thread::sleep_for(std::min<std::chrono::milliseconds>(
+            pause, std::chrono::milliseconds(deadline.remainingTime() + 1)));
+        pause = std::min(pause * 2, std::chrono::milliseconds(50));
+    }
+}
+
+void RecordJournal::unlock()
+{
+    if (m_lockFd >= 0) ::flock(m_lockFd, LOCK_UN);
+}
+
+bool RecordJournal::tailTaken() const
+{
+    // Another writer appends where the last good record ends, into room that held zeros (or
+    // what a write cut short left, which is read again all the same). The file's time alone
+    // cannot tell: it moves in steps coarser than two appends.
+    const bool open = m_file.isOpen();
+    const int fd = open ? m_file.handle() : ::open(m_encodedPath.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    char head[4] = {};
+    const ssize_t n = ::pread(fd, head, sizeof head, m_end);
+    if (!open) ::close(fd);
+    for (ssize_t i = 0; i < n; ++i) {
+        if (head[i] != 0) return true;
+    }
+    return false;
 }
 
 std::optional<QByteArray> RecordJournal::value(const QByteArray &key) const
@@ -422,6 +559,23 @@ bool RecordJournal::apply(const QList<Change> &changes)
 {
     if (!m_loaded) load();
     if (!m_readable) return false;
+    if (!lock()) return false;
+    const bool ok = applyLocked(changes);
+    unlock();
+    return ok;
+}
+
+bool RecordJournal::applyLocked(const QList<Change> &changes)
+{
+    // What another writer added since this one last looked comes first.
+    if (changedOnDisk() || tailTaken()) {
+        QByteArray data;
+        if (!read(&data)) return false;
+        if (m_report.damagedRecords > 0) {
+            keepDamagedCopy(data);
+            m_mustRewrite = !m_report.damagedCopy.isEmpty();
+        }
+    }
 
     // Removals of keys that are not there write nothing.
     QList<Change> effective;

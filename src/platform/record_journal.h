@@ -7,6 +7,7 @@
 #include <QMap>
 #include <QString>
 
+#include <chrono>
 #include <optional>
 
 namespace mirvanto {
@@ -20,6 +21,21 @@ namespace mirvanto {
 // fails, is skipped on reading; the records after it still count, and the next append writes
 // over what is left of it. When the dead records outweigh the live entries, the next change
 // writes a fresh file of the live entries instead (atomically, through QSaveFile).
+//
+// A file with damaged records is copied once (`<file>.damaged-<time>`, flushed) and, right
+// after, written afresh with its readable records, so the next start finds a clean file. When it
+// cannot be written afresh it stays as it is, and later starts keep no second copy of the same
+// bytes.
+//
+// Several programs (or several objects) may use one file. Every write, an append or a fresh
+// file, happens while holding an exclusive flock() on `<file>.lock`, waited for at most
+// lockWait(). The lock file stays; the lock is the kernel's, so a holder that dies lets go of
+// it at once, and taking it writes nothing to disk (a lock made by creating a file would make
+// every change wait for the file system's journal). Under the lock the store first reads again
+// what another writer added since it last looked, so records are never interleaved or written
+// over and a change is made against the current contents. A change for which the lock could not
+// be had is refused like a failed write: nothing is written, nothing changes in memory. Reading
+// takes no lock.
 //
 // Entries keep the order of their first put; putting a key again changes its value in place.
 // The file is the owner's alone (0600). Not shared between threads.
@@ -40,8 +56,13 @@ public:
         qint64 cutBytes = 0;    // bytes at the end that are no whole record (a torn write)
         // Where a copy of the file was kept before anything of it is dropped (damaged records
         // only; a torn tail is what an interrupted write leaves and needs no copy).
+        // Found earlier with the same bytes, the copy is that one, and no new copy is made.
         QString damagedCopy;
+        // The damaged records were dropped from the file at once: the next start reads it clean.
+        bool rewritten = false;
     };
+
+    static constexpr std::chrono::milliseconds kDefaultLockWait{2000};
 
     explicit RecordJournal(QString path);
     ~RecordJournal();
@@ -49,12 +70,19 @@ public:
     RecordJournal &operator=(const RecordJournal &) = delete;
 
     QString path() const { return m_path; }
+    QString lockPath() const { return m_path + QStringLiteral(".lock"); }
+    // How long a write waits for another holder of the lock before it is refused.
+    std::chrono::milliseconds lockWait() const { return m_lockWait; }
+    void setLockWait(std::chrono::milliseconds wait) { m_lockWait = wait; }
 
     // Reads the file afresh (a missing file is an empty store). False when it exists but could
     // not be read; the store is then empty and refuses changes, so nothing on disk is lost.
     bool load();
     bool isLoaded() const { return m_loaded; }
     const LoadReport &lastLoad() const { return m_report; }
+    // Counts the reads of the file, load() or one made before a write because another writer
+    // had changed it: a copy of the entries taken at one value is current while it stays.
+    quint64 generation() const { return m_generation; }
     // Whether the file on disk is no longer the one last read or written here: removed, made,
     // replaced or grown by someone else. One stat().
     bool changedOnDisk() const;
@@ -84,7 +112,13 @@ private:
     };
 
     void clear();
+    bool read(QByteArray *data);
+    void keepDamagedCopy(const QByteArray &data);
+    bool lock();
+    void unlock();
+    bool tailTaken() const;
     void applyInMemory(const Change &change);
+    bool applyLocked(const QList<Change> &changes);
     bool shouldCompactWith(const QList<Change> &changes) const;
     bool append(const QByteArray &record);
     bool rewrite(const QList<Change> &changes);
@@ -97,6 +131,9 @@ private:
     bool m_readable = true;
     bool m_mustRewrite = false; // damaged records in the file: the next change writes it afresh
     LoadReport m_report;
+    quint64 m_generation = 0;
+    int m_lockFd = -1; // the lock file, kept open once made
+    std::chrono::milliseconds m_lockWait = kDefaultLockWait;
 
     QHash<QByteArray, Entry> m_entries;
     QMap<quint64, QByteArray> m_order; // seq -> key

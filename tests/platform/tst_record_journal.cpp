@@ -2,14 +2,22 @@
 #include "support/test_main.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 
+#include <cstdio>
+#include <functional>
 #include <memory>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace mirvanto;
 
@@ -28,6 +36,53 @@ void writeFile(const QString &path, const QByteArray &bytes)
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     QCOMPARE(file.write(bytes), bytes.size());
+}
+
+QByteArrayList keysOf(const Entries &entries)
+{
+    QByteArrayList keys;
+    for (const auto &[key, value] : entries)
+        keys << key;
+    return keys;
+}
+
+// Set in a copy of this test started to hold the lock: the lock file's path.
+constexpr char kHolderVariable[] = "MIRVANTO_TEST_JOURNAL_LOCK_HOLDER";
+
+// The journal's lock, held the way another program holds it: its own open file, locked.
+class HeldLock
+{
+public:
+    explicit HeldLock(const QString &lockPath)
+        : m_fd(::open(QFile::encodeName(lockPath).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600))
+    {
+        if (m_fd >= 0 && ::flock(m_fd, LOCK_EX) != 0) release();
+    }
+    ~HeldLock() { release(); }
+    HeldLock(const HeldLock &) = delete;
+    HeldLock &operator=(const HeldLock &) = delete;
+    bool held() const { return m_fd >= 0; }
+    void release()
+    {
+        if (m_fd >= 0) ::close(m_fd);
+        m_fd = -1;
+    }
+
+private:
+    int m_fd = -1;
+};
+
+// The holder's part: take the lock, say so, keep it until the test closes our input.
+void holdLockUntilStdinCloses(const QString &lockPath)
+{
+    HeldLock lock(lockPath);
+    QVERIFY(lock.held());
+    std::fputs("lock held\n", stdout);
+    std::fflush(stdout);
+    pollfd input{0, POLLIN, 0};
+    char byte = 0;
+    while (::poll(&input, 1, 30000) > 0 && ::read(0, &byte, 1) > 0) {
+    }
 }
 
 Entries reopened(const QString &path)
@@ -67,6 +122,23 @@ private:
 
     // The file's records, without the room made ahead.
     QByteArray records() { return readFile(m_path).left(kHeaderBytes + 3 * putBytes(100)); }
+
+    // Flips one byte of the file; gives its new bytes.
+    QByteArray damageAt(int offset)
+    {
+        QByteArray bytes = readFile(m_path);
+        bytes[offset] = char(bytes.at(offset) ^ 0x5a);
+        writeFile(m_path, bytes);
+        return bytes;
+    }
+
+    QStringList damagedCopies() const
+    {
+        QStringList paths;
+        for (const QString &name : QDir(m_dir->path()).entryList({"queue.journal.damaged-*"}))
+            paths << m_dir->filePath(name);
+        return paths;
+    }
 
 protected:
     void setUp() override
@@ -185,8 +257,9 @@ private Q_SLOTS:
         QCOMPARE(again.count(), kept.size() + 1);
     }
 
-    // A record whose bytes changed on disk is skipped, the records around it still count, a
-    // copy of the file is kept, and the next change writes a clean file.
+    // A record whose bytes changed on disk is skipped, the records around it still count, one
+    // copy of the file is kept, and the file is written afresh at once: a second start reads it
+    // clean and keeps no second copy.
     void damagedRecord_data()
     {
         const int second = int(kHeaderBytes + putBytes(100));
@@ -205,30 +278,169 @@ private Q_SLOTS:
         QFETCH(int, offset);
         QFETCH(QByteArrayList, kept);
         writeThree();
-        QByteArray bytes = readFile(m_path);
-        bytes[offset] = char(bytes.at(offset) ^ 0x5a);
-        writeFile(m_path, bytes);
+        const QByteArray bytes = damageAt(offset);
 
         RecordJournal journal(m_path);
         QVERIFY(journal.load());
-        const auto keysOf = [](const Entries &entries) {
-            QByteArrayList keys;
-            for (const auto &[key, value] : entries)
-                keys << key;
-            return keys;
-        };
         QCOMPARE(keysOf(journal.entries()), kept);
         QCOMPARE(journal.lastLoad().damagedRecords, 1);
+        QVERIFY(journal.lastLoad().rewritten);
+        QCOMPARE(damagedCopies(), QStringList{journal.lastLoad().damagedCopy});
         QCOMPARE(readFile(journal.lastLoad().damagedCopy), bytes);
+        QCOMPARE(QFileInfo(journal.lastLoad().damagedCopy).permissions() & 0x0077, 0);
+
+        RecordJournal second(m_path);
+        QVERIFY(second.load());
+        QCOMPARE(second.lastLoad().damagedRecords, 0);
+        QCOMPARE(second.lastLoad().cutBytes, 0);
+        QVERIFY(second.lastLoad().damagedCopy.isEmpty());
+        QCOMPARE(second.entries(), journal.entries());
+        QCOMPARE(damagedCopies().size(), 1);
 
         QVERIFY(journal.put("d", "next"));
         RecordJournal again(m_path);
         QVERIFY(again.load());
         QCOMPARE(again.lastLoad().damagedRecords, 0);
-        QCOMPARE(again.lastLoad().cutBytes, 0);
         QCOMPARE(keysOf(again.entries()), kept + QByteArrayList{"d"});
     }
 
+    // While the file cannot be written afresh (here: another holder keeps the lock) it stays as
+    // it is, every start reads the same records, and the one copy serves them all; the first
+    // change once the lock is free drops the damaged bytes.
+    void damagedFileKeptWhileItCannotBeRewritten()
+    {
+        writeThree();
+        const QByteArray bytes = damageAt(int(kHeaderBytes + putBytes(100) + 40));
+        HeldLock other(m_path + QStringLiteral(".lock"));
+        QVERIFY(other.held());
+
+        QString copy;
+        for (int start = 0; start < 2; ++start) {
+            RecordJournal journal(m_path);
+            journal.setLockWait(std::chrono::milliseconds(20));
+            QVERIFY(journal.load());
+            QCOMPARE(keysOf(journal.entries()), (QByteArrayList{"a", "c"}));
+            QVERIFY(!journal.lastLoad().rewritten);
+            if (start == 0) copy = journal.lastLoad().damagedCopy;
+            QCOMPARE(journal.lastLoad().damagedCopy, copy);
+            QCOMPARE(damagedCopies(), QStringList{copy});
+            QVERIFY(!journal.put("d", "1"));
+            QCOMPARE(readFile(m_path), bytes);
+        }
+
+        other.release();
+        RecordJournal journal(m_path);
+        QVERIFY(journal.load());
+        QVERIFY(journal.lastLoad().rewritten);
+        QCOMPARE(damagedCopies(), QStringList{copy});
+        QCOMPARE(readFile(copy), bytes);
+        RecordJournal clean(m_path);
+        QVERIFY(clean.load());
+        QCOMPARE(clean.lastLoad().damagedRecords, 0);
+        QCOMPARE(keysOf(clean.entries()), (QByteArrayList{"a", "c"}));
+    }
+
+    // Two writers of one file (two running copies of the program) each read what the other
+    // added before writing, so no record is written over, even when the file's time does not
+    // move between their writes (it moves in clock ticks; here it is held still).
+    void twoWritersTakeTurns()
+    {
+        // A write that lands in the same clock tick as the one before: the file's time is put
+        // back to what it was.
+        const auto inOneTick = [this](const std::function<bool()> &write) {
+            struct stat before
+            {
+            };
+            const QByteArray path = QFile::encodeName(m_path);
+            const bool existed = ::stat(path.constData(), &before) == 0;
+            if (!write()) return false;
+            const timespec times[2] = {before.st_atim, before.st_mtim};
+            return !existed || ::utimensat(AT_FDCWD, path.constData(), times, 0) == 0;
+        };
+        RecordJournal first(m_path);
+        RecordJournal second(m_path);
+        QVERIFY(first.load());
+        QVERIFY(second.load());
+        QByteArrayList expected;
+        for (int i = 0; i < 40; ++i) {
+            RecordJournal &writer = i % 2 ? second : first;
+            const QByteArray key = (i % 2 ? "second-" : "first-") + QByteArray::number(i);
+            QVERIFY(inOneTick([&] { return writer.put(key, QByteArray(50 + i, 'x')); }));
+            expected << key;
+            QCOMPARE(keysOf(writer.entries()), expected);
+        }
+        // A removal of the other's entry, and a batch, against the current contents.
+        const quint64 before = first.generation();
+        QVERIFY(inOneTick([&] { return second.remove("first-0"); }));
+        QVERIFY(inOneTick([&] {
+            return first.apply({{"first-2", std::nullopt}, {"first-0", QByteArray("back")}});
+        }));
+        QCOMPARE(first.generation(), before + 1);
+        expected.removeAll("first-0");
+        expected.removeAll("first-2");
+        expected << "first-0";
+
+        RecordJournal reader(m_path);
+        QVERIFY(reader.load());
+        QCOMPARE(reader.lastLoad().damagedRecords, 0);
+        QCOMPARE(reader.lastLoad().cutBytes, 0);
+        QCOMPARE(keysOf(reader.entries()), expected);
+        QCOMPARE(reader.value("first-0"), QByteArray("back"));
+        QCOMPARE(reader.entries(), first.entries());
+    }
+
+    // Another process holding the lock: a change waits its bounded time and is refused, the
+    // file untouched; once the holder lets go, or dies holding it, the change is written.
+    void lockHeldByAnotherProcess_data()
+    {
+        QTest::addColumn<bool>("holderDies");
+        QTest::newRow("holder lets go") << false;
+        QTest::newRow("holder dies") << true;
+    }
+    void lockHeldByAnotherProcess()
+    {
+        const QString holderOf = qEnvironmentVariable(kHolderVariable);
+        if (!holderOf.isEmpty()) {
+            holdLockUntilStdinCloses(holderOf);
+            return;
+        }
+        QFETCH(bool, holderDies);
+        writeThree();
+        const QByteArray before = readFile(m_path);
+
+        QProcess holder;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QString::fromLatin1(kHolderVariable), m_path + QStringLiteral(".lock"));
+        holder.setProcessEnvironment(env);
+        holder.start(QCoreApplication::applicationFilePath(),
+                     {QStringLiteral("lockHeldByAnotherProcess:holder lets go")});
+        QVERIFY(holder.waitForStarted());
+        QByteArray said;
+        QTRY_VERIFY_WITH_TIMEOUT((said += holder.readAllStandardOutput()).contains("lock held"),
+                                 20000);
+
+        RecordJournal journal(m_path);
+        journal.setLockWait(std::chrono::milliseconds(300));
+        QVERIFY(journal.load());
+        QElapsedTimer waited;
+        waited.start();
+        QVERIFY(!journal.put("d", "1"));
+        QVERIFY(waited.elapsed() >= 300);
+        QVERIFY(waited.elapsed() < 5000);
+        QCOMPARE(journal.count(), 3);
+        QCOMPARE(readFile(m_path), before);
+
+        if (holderDies) {
+            holder.kill();
+            QVERIFY(holder.waitForFinished());
+        } else {
+            holder.closeWriteChannel();
+            QVERIFY(holder.waitForFinished(20000));
+            QCOMPARE(holder.exitCode(), 0);
+        }
+        QVERIFY(journal.put("d", "1"));
+        QCOMPARE(keysOf(reopened(m_path)), (QByteArrayList{"a", "b", "c", "d"}));
+    }
     // A change that cannot be written is refused and leaves nothing behind, in memory either.
     void failedWriteChangesNothing()
     {

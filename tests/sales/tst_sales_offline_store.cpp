@@ -3,6 +3,7 @@
 #include "features/admin/sales/data/sales_invoice_create_defaults.h"
 #include "features/admin/sales/data/sales_offline_store.h"
 #include "platform/preferences_store.h"
+#include "platform/record_journal.h"
 #include "sales/sales_test_support.h"
 #include "support/test_main.h"
 
@@ -12,6 +13,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRandomGenerator>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 
 using namespace mirvanto;
 
@@ -361,6 +365,30 @@ private Q_SLOTS:
         QVERIFY(QDir().mkpath(SalesOfflineStore::queueFilePath()));
         QVERIFY(!SalesOfflineStore::upsertPendingInvoice(invoice("offline-1")));
         QCOMPARE(SalesOfflineStore::pendingCount(), 0);
+    }
+
+    // An invoice that another running copy of the program adds (here in the same clock tick,
+    // so the file's time does not tell) is in the queue this one shows after its next write.
+    void invoicesOfAnotherCopyStayInView()
+    {
+        QVERIFY(SalesOfflineStore::upsertPendingInvoice(invoice("offline-1")));
+        const QByteArray path = QFile::encodeName(SalesOfflineStore::queueFilePath());
+        struct stat before
+        {
+        };
+        QCOMPARE(::stat(path.constData(), &before), 0);
+        RecordJournal other(SalesOfflineStore::queueFilePath());
+        QVERIFY(other.load());
+        QVERIFY(other.put("invoice:offline-2",
+                          QJsonDocument(invoice("offline-2")).toJson(QJsonDocument::Compact)));
+        const timespec times[2] = {before.st_atim, before.st_mtim};
+        QCOMPARE(::utimensat(AT_FDCWD, path.constData(), times, 0), 0);
+
+        QVERIFY(SalesOfflineStore::upsertPendingInvoice(invoice("offline-3")));
+        const QStringList all{"offline-1", "offline-2", "offline-3"};
+        QCOMPARE(clientIds(), all);
+        SalesOfflineStore::resetForTests();
+        QCOMPARE(clientIds(), all);
     }
 
     void queueFollowsAnOutsideWipe()

@@ -313,6 +313,7 @@ const QByteArray kPushedEntry = QByteArrayLiteral("pushed:");
 struct PendingMirror
 {
     bool loaded = false;
+    quint64 generation = 0; // the journal's read these entries come from
     QStringList order;
     QHash<QString, QJsonObject> records;
     // Stored records that could not be read: shown by a stand-in, never written over, never
@@ -549,13 +550,15 @@ PendingMirror &loadedMirror()
 {
     auto &m = mirror();
     RecordJournal &j = journal();
-    if (m.loaded && !j.changedOnDisk()) return m;
+    // The journal reads the file again by itself before a write when another program changed it.
+    if (m.loaded && m.generation == j.generation() && !j.changedOnDisk()) return m;
 
     m = PendingMirror{};
     m.loaded = true;
     if (!j.load())
         qCWarning(lcSalesOffline) << "the offline invoices cannot be read from" << j.path();
     moveEarlierQueue(j);
+    m.generation = j.generation();
 
     QStringList ids;
     QList<QByteArray> texts;
