@@ -97,6 +97,8 @@ PaymentNoteEditorDialog::PaymentNoteEditorDialog(QWidget *context, PaymentNoteEd
 {
     setObjectName(QStringLiteral("paymentNoteEditorDialog"));
     setFillWidth(true);
+    // Rows added or removed, the narrow or wide arrangement, a new header: the card follows.
+    setFollowContent(true);
     setMaximumCardSize([](const QSize &w) {
         const bool small = w.width() < 560;
         const int side = small ? 8 : 24;
@@ -121,7 +123,6 @@ PaymentNoteEditorDialog::PaymentNoteEditorDialog(QWidget *context, PaymentNoteEd
     // Half of the card's 16 px top and bottom margins lie outside the scroll area, so its bar
     // stays clear of the rounded corners.
     outer->setContentsMargins(0, 8, 0, 8);
-    card()->installEventFilter(this);
     auto *content = new QWidget;
     m_content = content;
     content->installEventFilter(this);
@@ -594,19 +595,6 @@ void PaymentNoteEditorDialog::layoutRows()
 bool PaymentNoteEditorDialog::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_content && event->type() == QEvent::Resize) layoutRows();
-    // Rows added or removed, the narrow or wide arrangement, a new header: the card follows
-    // the new height of its content, once for all the changes of one pass.
-    if (watched == card() && event->type() == QEvent::LayoutRequest && isVisible() &&
-        !m_refitQueued) {
-        m_refitQueued = true;
-        QMetaObject::invokeMethod(
-            this,
-            [this] {
-                m_refitQueued = false;
-                refit();
-            },
-            Qt::QueuedConnection);
-    }
     return TilloraDialogShell::eventFilter(watched, event);
 }
 

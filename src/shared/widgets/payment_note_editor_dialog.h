@@ -161,7 +161,6 @@ private:
     QList<Row> m_rows;
     bool m_fullPaid = false;
     bool m_closed = false;
-    bool m_refitQueued = false;
     int m_generation = 0; // of the row widgets
     std::optional<PaymentNoteEditorResult> m_result;
 
