@@ -27,6 +27,8 @@
 #include "support/widget_helpers.h"
 
 #include <QJsonArray>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -115,6 +117,9 @@ protected:
         m_server.stop();
         m_server.clearRoutes();
         m_server.clearRequests();
+        if (ThemeController::isDark())
+            waitForTask(
+                ThemeController::instance()->setAppearanceMode(TilloraAppearanceMode::light));
     }
 
     struct Opened
@@ -467,6 +472,58 @@ private Q_SLOTS:
         QCOMPARE(d.title, QStringLiteral("INV-5"));
         QCOMPARE(d.leftText, QStringLiteral("Amina"));
         QTEST(int(d.actions.size()), "buttons");
+    }
+
+    // The invoice information card keeps its rounded corners in either appearance (its content
+    // does not paint over them) and hugs its content, scrolling only on a window too low for it.
+    void invoiceInfoFitsItsCard_data()
+    {
+        QTest::addColumn<QSize>("window");
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<bool>("scrolls");
+        for (const bool dark : {false, true}) {
+            const char *tone = dark ? "dark" : "light";
+            QTest::addRow("wide_%s", tone) << QSize(1500, 900) << dark << false;
+            QTest::addRow("low_%s", tone) << QSize(1500, 380) << dark << true;
+        }
+    }
+    void invoiceInfoFitsItsCard()
+    {
+        QFETCH(QSize, window);
+        QFETCH(bool, dark);
+        QFETCH(bool, scrolls);
+        if (dark != ThemeController::isDark())
+            waitForTask(ThemeController::instance()->setAppearanceMode(
+                dark ? TilloraAppearanceMode::dark : TilloraAppearanceMode::light));
+        m_server.on("GET", "sales/5/", FakeReply::json(200, invoice()));
+        Opened o = openEditor(window.width());
+        o.scope->resize(window);
+        SaleEditorState *state = o.screen->state();
+        QTRY_VERIFY(state->sale && !state->busy && state->payments.buckets.size() == 2);
+        std::unique_ptr<SaleEditorInvoiceInfoDialog> dialog(
+            new SaleEditorInvoiceInfoDialog(o.screen, state));
+        dialog->show();
+        QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+        QTest::qWait(50);
+        QVERIFY(
+            !saveScreenshot(dialog.get(), QStringLiteral("sale_editor_invoice_info_%1")
+                                              .arg(QString::fromLatin1(QTest::currentDataTag())))
+                 .isEmpty());
+        QWidget *card = dialog->card();
+        QVERIFY(QRect(o.scope->mapToGlobal(QPoint()), o.scope->size())
+                    .contains(QRect(card->mapToGlobal(QPoint()), card->size())));
+        // Just inside the card's top-left corner lies outside its rounded edge.
+        const QImage face = dialog->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+        const QPoint corner = card->mapTo(dialog.get(), QPoint(1, 1)) * face.devicePixelRatio();
+        QVERIFY2(qAlpha(face.pixel(corner)) < 200,
+                 qPrintable(QColor(face.pixel(corner)).name(QColor::HexArgb)));
+        auto *scroll = card->findChild<QScrollArea *>();
+        QVERIFY(scroll);
+        QCOMPARE(scroll->verticalScrollBar()->maximum() > 0, scrolls);
+        if (scrolls) return;
+        QWidget *done = findByName<QWidget>(dialog.get(), "invoiceInfoDone");
+        const int gap = card->height() - done->mapTo(card, QPoint(0, done->height())).y();
+        QVERIFY2(gap >= 0 && gap <= 24, qPrintable(QString::number(gap)));
     }
 
     void screenshots()
