@@ -311,9 +311,10 @@ QString TilloraTheme::styleSheet() const
                " QAbstractSpinBox:disabled, QComboBox:disabled { color: %6; }\n"
                // The button of a drop-down and of a date field's calendar lies inside the
                // field's frame and shows the chevron of the kit's select fields.
-               "QComboBox::drop-down, QDateTimeEdit::drop-down { border: none; width: 28px; }\n"
+               "QComboBox::drop-down { border: none; width: 24px; }\n"
+               "QDateTimeEdit::drop-down { border: none; width: 20px; }\n"
                "QComboBox::down-arrow, QDateTimeEdit::down-arrow {"
-               " image: url(:/assets/icons/drop_down_arrow.svg); width: 20px; height: 20px; }\n"
+               " image: url(:/assets/icons/drop_down_arrow.svg); width: 18px; height: 18px; }\n"
                "QComboBox::down-arrow:disabled, QDateTimeEdit::down-arrow:disabled {"
                " image: url(:/assets/icons/drop_down_arrow_disabled.svg); }\n"
                "QComboBox QAbstractItemView { background-color: %7; color: %2; border: 1px solid"
