@@ -7,7 +7,9 @@
 #include "support/test_main.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QCoroTask>
+#include <QDateEdit>
 #include <QDir>
 #include <QHeaderView>
 #include <QLabel>
@@ -361,6 +363,62 @@ private Q_SLOTS:
         }
         QVERIFY(area.grab().save(screenshotDir() + QStringLiteral("/theme_scroll_bars_") + mode +
                                  QStringLiteral(".png")));
+    }
+
+    // Date fields with a calendar button and drop-downs draw their button inside their frame
+    // (the frame as whole on the right as on the left), show a chevron there, and a date field
+    // at its size hint shows its whole text, in every appearance.
+    void dropDownButtonsStayInsideTheFrame_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::newRow("light") << "light";
+        QTest::newRow("dark") << "dark";
+    }
+    void dropDownButtonsStayInsideTheFrame()
+    {
+        QFETCH(QString, mode);
+        waitForTask(
+            ThemeController::instance()->applyTheme(mode, QStringLiteral("tillora_purple")));
+        QWidget screen;
+        auto *column = new QVBoxLayout(&screen);
+        auto *date = new QDateEdit(QDate(2026, 12, 14));
+        date->setCalendarPopup(true);
+        date->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+        auto *combo = new QComboBox;
+        combo->addItems({QStringLiteral("Main till"), QStringLiteral("Shilling till")});
+        column->addWidget(date, 0, Qt::AlignLeft);
+        column->addWidget(combo);
+        screen.resize(320, 140);
+        screen.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&screen));
+        QCOMPARE(date->width(), date->sizeHint().width());
+        auto *edit = date->findChild<QLineEdit *>();
+        QVERIFY(edit);
+        QVERIFY2(edit->width() >= edit->fontMetrics().horizontalAdvance(date->text()),
+                 qPrintable(QStringLiteral("%1 px for %2").arg(edit->width()).arg(date->text())));
+        const auto differs = [](QColor a, QColor b) {
+            return qAbs(a.red() - b.red()) > 40 || qAbs(a.green() - b.green()) > 40 ||
+                   qAbs(a.blue() - b.blue()) > 40;
+        };
+        for (QWidget *field : std::initializer_list<QWidget *>{date, combo}) {
+            const QImage face = field->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+            const int w = face.width();
+            const int h = face.height();
+            for (int x = 0; x < 3; ++x)
+                for (int y = 0; y < h; ++y)
+                    QVERIFY2(!differs(face.pixelColor(x, y), face.pixelColor(w - 1 - x, y)),
+                             qPrintable(QStringLiteral("%1: column %2, row %3")
+                                            .arg(field->metaObject()->className())
+                                            .arg(x)
+                                            .arg(y)));
+            // The chevron: something other than the fill in the middle of the button.
+            const QColor fill = face.pixelColor(w / 2, 3);
+            bool chevron = false;
+            for (int x = w - 24; x < w - 6 && !chevron; ++x)
+                for (int y = h / 2 - 4; y <= h / 2 + 4 && !chevron; ++y)
+                    chevron = differs(face.pixelColor(x, y), fill);
+            QVERIFY2(chevron, field->metaObject()->className());
+        }
     }
 
     // A small sample screen in every palette and appearance, saved for looking at.

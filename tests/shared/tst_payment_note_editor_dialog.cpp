@@ -10,6 +10,8 @@
 
 #include <QCheckBox>
 #include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 using namespace mirvanto;
@@ -340,6 +342,67 @@ private Q_SLOTS:
             QCOMPARE(result->entries[0].currency, QStringLiteral("SLSH"));
             QCOMPARE(result->action, PaymentNoteEditorAction::primary);
         }
+    }
+
+    // The card hugs its content at the narrow and the wide size, also after rows come and go;
+    // content taller than the window scrolls inside a card of the window's height.
+    void cardHugsContent_data()
+    {
+        QTest::addColumn<QSize>("window");
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<bool>("scrolls");
+        QTest::newRow("wide") << QSize(900, 700) << 2 << false;
+        QTest::newRow("narrow") << QSize(400, 900) << 2 << false;
+        QTest::newRow("narrow, taller than the window") << QSize(400, 560) << 4 << true;
+    }
+    void cardHugsContent()
+    {
+        QFETCH(QSize, window);
+        QFETCH(int, rows);
+        QFETCH(bool, scrolls);
+        m_window->resize(window);
+        auto o = options(245.5);
+        o.secondaryLabel = QStringLiteral("Save & Approve");
+        for (int i = 0; i < rows; ++i)
+            o.initialEntries.append(PaymentNoteDraftEntry{
+                account(2 + i, "USD", QStringLiteral("Till %1").arg(i)), QString(), 10});
+        auto *d = open(o);
+        QVERIFY(QTest::qWaitForWindowExposed(d));
+        QWidget *card = d->card();
+        auto *scroll = card->findChild<QScrollArea *>();
+        QVERIFY(scroll);
+        // The space between the buttons and the card's bottom edge.
+        const auto gapBelowButtons = [d, card] {
+            QWidget *primary = findByName<QWidget>(d, "paymentNotePrimary");
+            return card->height() - primary->mapTo(card, QPoint(0, primary->height())).y();
+        };
+        const int margin = 16;
+        if (scrolls) {
+            QTRY_COMPARE(d->height(), d->maximumHeight());
+            QTRY_VERIFY(scroll->verticalScrollBar()->maximum() > 0);
+            const QRect onScreen(card->mapToGlobal(QPoint()), card->size());
+            QVERIFY(QRect(m_window->mapToGlobal(QPoint()), m_window->size()).contains(onScreen));
+            QVERIFY(gapBelowButtons() < 0);
+            scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+            QTRY_VERIFY(qAbs(gapBelowButtons() - margin) <= 2);
+            QVERIFY(!saveScreenshot(d, "payment_note_editor_dialog_narrow_scrolling").isEmpty());
+            return;
+        }
+        QTRY_VERIFY2(qAbs(gapBelowButtons() - margin) <= 2,
+                     qPrintable(QStringLiteral("%1 px below the buttons").arg(gapBelowButtons())));
+        QCOMPARE(scroll->verticalScrollBar()->maximum(), 0);
+        QVERIFY(!saveScreenshot(d, QStringLiteral("payment_note_editor_dialog_%1")
+                                       .arg(QString::fromLatin1(QTest::currentDataTag())))
+                     .isEmpty());
+        const int before = card->height();
+        d->addRow();
+        QTRY_VERIFY(card->height() > before + 30);
+        QTRY_VERIFY(qAbs(gapBelowButtons() - margin) <= 2);
+        d->removeRow(0);
+        d->removeRow(0);
+        QTRY_VERIFY(card->height() < before - 30);
+        QTRY_VERIFY2(qAbs(gapBelowButtons() - margin) <= 2,
+                     qPrintable(QStringLiteral("%1 px below the buttons").arg(gapBelowButtons())));
     }
 
     void screenshot()

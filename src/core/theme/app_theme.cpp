@@ -309,7 +309,14 @@ QString TilloraTheme::styleSheet() const
                " QComboBox:focus { border: 1px solid %5; }\n"
                "QLineEdit:disabled, QPlainTextEdit:disabled, QTextEdit:disabled,"
                " QAbstractSpinBox:disabled, QComboBox:disabled { color: %6; }\n"
+               // The button of a drop-down and of a date field's calendar lies inside the
+               // field's frame and shows the chevron of the kit's select fields.
                "QComboBox::drop-down { border: none; width: 24px; }\n"
+               "QDateTimeEdit::drop-down { border: none; width: 20px; }\n"
+               "QComboBox::down-arrow, QDateTimeEdit::down-arrow {"
+               " image: url(:/assets/icons/drop_down_arrow.svg); width: 18px; height: 18px; }\n"
+               "QComboBox::down-arrow:disabled, QDateTimeEdit::down-arrow:disabled {"
+               " image: url(:/assets/icons/drop_down_arrow_disabled.svg); }\n"
                "QComboBox QAbstractItemView { background-color: %7; color: %2; border: 1px solid"
                " %3; selection-background-color: %8; selection-color: %2; padding: 4px; }\n")
                .arg(cssColor(inputFill), cssColor(textColor), cssColor(inputBorder))

@@ -130,6 +130,16 @@ void TilloraDialogShell::setMaximumCardSize(std::function<QSize(const QSize &)> 
     m_maxRule = std::move(rule);
 }
 
+void TilloraDialogShell::setFollowContent(bool follow)
+{
+    if (follow == m_followContent) return;
+    m_followContent = follow;
+    if (follow)
+        m_card->installEventFilter(this);
+    else
+        m_card->removeEventFilter(this);
+}
+
 QSize TilloraDialogShell::hostSize() const
 {
     if (m_host && m_host->width() > 0) return m_host->size();
@@ -202,6 +212,17 @@ bool TilloraDialogShell::eventFilter(QObject *watched, QEvent *event)
     if (watched == m_host && event->type() == QEvent::Resize && isVisible()) {
         Q_EMIT hostResized(m_host->size());
         refit();
+    }
+    if (watched == m_card && event->type() == QEvent::LayoutRequest && m_followContent &&
+        isVisible() && !m_refitQueued) {
+        m_refitQueued = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                m_refitQueued = false;
+                if (isVisible()) refit();
+            },
+            Qt::QueuedConnection);
     }
     return QDialog::eventFilter(watched, event);
 }

@@ -37,6 +37,10 @@ public:
     void setFillWidth(bool fill);
     // The card's largest size for a window size; by default 24 px from every edge.
     void setMaximumCardSize(std::function<QSize(const QSize &window)> rule);
+    // On: while open, the card refits whenever its content asks for a new layout (rows added or
+    // removed, parts shown or hidden), once for all the changes of one pass. Off (the default):
+    // it fits when it opens and when the window changes size, and on refit().
+    void setFollowContent(bool follow);
 
     // The application window the dialog sizes itself against (the outermost window above the
     // context), or nullptr.
@@ -76,6 +80,8 @@ private:
     QColor m_barrierColor{0, 0, 0, 138};
     bool m_dismissible = true;
     bool m_fillWidth = false;
+    bool m_followContent = false;
+    bool m_refitQueued = false;
     bool m_flat = false; // drawn without the shadow margin: no transparency to show it
     int m_margin = 0;
     std::function<QSize(const QSize &)> m_maxRule;

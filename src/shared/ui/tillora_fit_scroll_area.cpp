@@ -1,5 +1,6 @@
 #include "shared/ui/tillora_fit_scroll_area.h"
 
+#include <QEvent>
 #include <QLayout>
 #include <QScrollBar>
 
@@ -46,6 +47,14 @@ QSize TilloraFitScrollArea::sizeHint() const
 QSize TilloraFitScrollArea::minimumSizeHint() const
 {
     return QSize(40, 40);
+}
+
+bool TilloraFitScrollArea::eventFilter(QObject *watched, QEvent *event)
+{
+    // The content asks for a new layout when what it holds changes; the layout around the area
+    // still holds the old measurements of the area until it is told.
+    if (m_fit && watched == widget() && event->type() == QEvent::LayoutRequest) updateGeometry();
+    return QScrollArea::eventFilter(watched, event);
 }
 
 } // namespace mirvanto

@@ -97,6 +97,8 @@ PaymentNoteEditorDialog::PaymentNoteEditorDialog(QWidget *context, PaymentNoteEd
 {
     setObjectName(QStringLiteral("paymentNoteEditorDialog"));
     setFillWidth(true);
+    // Rows added or removed, the narrow or wide arrangement, a new header: the card follows.
+    setFollowContent(true);
     setMaximumCardSize([](const QSize &w) {
         const bool small = w.width() < 560;
         const int side = small ? 8 : 24;
@@ -118,12 +120,14 @@ PaymentNoteEditorDialog::PaymentNoteEditorDialog(QWidget *context, PaymentNoteEd
     if (m_rows.isEmpty()) m_rows.append(Row{m_o.fallbackAccount, QString()});
 
     auto *outer = new QVBoxLayout(card());
-    outer->setContentsMargins(0, 0, 0, 0);
+    // Half of the card's 16 px top and bottom margins lie outside the scroll area, so its bar
+    // stays clear of the rounded corners.
+    outer->setContentsMargins(0, 8, 0, 8);
     auto *content = new QWidget;
     m_content = content;
     content->installEventFilter(this);
     auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(20, 16, 20, 16);
+    column->setContentsMargins(20, 8, 20, 8);
     column->setSpacing(12);
     auto *scroll = new TilloraFitScrollArea(content, card());
     outer->addWidget(scroll);
@@ -564,10 +568,8 @@ void PaymentNoteEditorDialog::layoutRows()
     // The blocks and the summary span the content less its 20 px margins.
     const int width = m_content->width() - 40;
     const bool wide = width >= 420;
-    bool changed = false;
     for (RowWidgets *w : std::as_const(m_rowWidgets)) {
         if (w->wide == wide && w->grid->count() == 3) continue;
-        changed = true;
         w->grid->removeWidget(w->amount);
         w->grid->removeWidget(w->account);
         w->grid->removeWidget(w->remove);
@@ -587,14 +589,7 @@ void PaymentNoteEditorDialog::layoutRows()
         w->wide = wide;
     }
     const auto direction = width >= 430 ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
-    if (m_summaryLayout->direction() != direction) {
-        m_summaryLayout->setDirection(direction);
-        changed = true;
-    }
-    // The card follows the new height of its content.
-    if (changed && isVisible())
-        QMetaObject::invokeMethod(
-            this, [this] { refit(); }, Qt::QueuedConnection);
+    if (m_summaryLayout->direction() != direction) m_summaryLayout->setDirection(direction);
 }
 
 bool PaymentNoteEditorDialog::eventFilter(QObject *watched, QEvent *event)

@@ -3,6 +3,7 @@
 #include "features/admin/sales/data/row_view_store.h"
 #include "features/admin/sales/data/sales_offline_store.h"
 #include "features/admin/sales/editor/combined_row.h"
+#include "features/admin/sales/editor/quick_unit_chooser.h"
 #include "features/admin/sales/editor/sale_editor_approval.h"
 #include "features/admin/sales/editor/sale_editor_header_pickers.h"
 #include "features/admin/sales/editor/sale_editor_invoice_info_dialog.h"
@@ -27,6 +28,8 @@
 #include "support/widget_helpers.h"
 
 #include <QJsonArray>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -115,6 +118,9 @@ protected:
         m_server.stop();
         m_server.clearRoutes();
         m_server.clearRequests();
+        if (ThemeController::isDark())
+            waitForTask(
+                ThemeController::instance()->setAppearanceMode(TilloraAppearanceMode::light));
     }
 
     struct Opened
@@ -467,6 +473,120 @@ private Q_SLOTS:
         QCOMPARE(d.title, QStringLiteral("INV-5"));
         QCOMPARE(d.leftText, QStringLiteral("Amina"));
         QTEST(int(d.actions.size()), "buttons");
+    }
+
+    // The invoice information card keeps its rounded corners in either appearance (its content
+    // does not paint over them) and hugs its content, scrolling only on a window too low for it.
+    void invoiceInfoFitsItsCard_data()
+    {
+        QTest::addColumn<QSize>("window");
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<bool>("scrolls");
+        for (const bool dark : {false, true}) {
+            const char *tone = dark ? "dark" : "light";
+            QTest::addRow("wide_%s", tone) << QSize(1500, 900) << dark << false;
+            QTest::addRow("low_%s", tone) << QSize(1500, 380) << dark << true;
+        }
+    }
+    void invoiceInfoFitsItsCard()
+    {
+        QFETCH(QSize, window);
+        QFETCH(bool, dark);
+        QFETCH(bool, scrolls);
+        if (dark != ThemeController::isDark())
+            waitForTask(ThemeController::instance()->setAppearanceMode(
+                dark ? TilloraAppearanceMode::dark : TilloraAppearanceMode::light));
+        m_server.on("GET", "sales/5/", FakeReply::json(200, invoice()));
+        Opened o = openEditor(window.width());
+        o.scope->resize(window);
+        SaleEditorState *state = o.screen->state();
+        QTRY_VERIFY(state->sale && !state->busy && state->payments.buckets.size() == 2);
+        std::unique_ptr<SaleEditorInvoiceInfoDialog> dialog(
+            new SaleEditorInvoiceInfoDialog(o.screen, state));
+        dialog->show();
+        QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+        QTest::qWait(50);
+        QVERIFY(
+            !saveScreenshot(dialog.get(), QStringLiteral("sale_editor_invoice_info_%1")
+                                              .arg(QString::fromLatin1(QTest::currentDataTag())))
+                 .isEmpty());
+        QWidget *card = dialog->card();
+        QVERIFY(QRect(o.scope->mapToGlobal(QPoint()), o.scope->size())
+                    .contains(QRect(card->mapToGlobal(QPoint()), card->size())));
+        // Just inside the card's top-left corner lies outside its rounded edge.
+        const QImage face = dialog->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+        const QPoint corner = card->mapTo(dialog.get(), QPoint(1, 1)) * face.devicePixelRatio();
+        QVERIFY2(qAlpha(face.pixel(corner)) < 200,
+                 qPrintable(QColor(face.pixel(corner)).name(QColor::HexArgb)));
+        auto *scroll = card->findChild<QScrollArea *>();
+        QVERIFY(scroll);
+        QCOMPARE(scroll->verticalScrollBar()->maximum() > 0, scrolls);
+        if (scrolls) return;
+        QWidget *done = findByName<QWidget>(dialog.get(), "invoiceInfoDone");
+        const int gap = card->height() - done->mapTo(card, QPoint(0, done->height())).y();
+        QVERIFY2(gap >= 0 && gap <= 24, qPrintable(QString::number(gap)));
+    }
+
+    // The account and unit choosers show the card's colour behind their rows in either
+    // appearance: their scrolling lists paint nothing of their own, and no account row is
+    // filled as the default button when none is chosen.
+    void choosersShowTheCardColour_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+    void choosersShowTheCardColour()
+    {
+        QFETCH(bool, dark);
+        if (dark != ThemeController::isDark())
+            waitForTask(ThemeController::instance()->setAppearanceMode(
+                dark ? TilloraAppearanceMode::dark : TilloraAppearanceMode::light));
+        QWidget host;
+        host.resize(900, 700);
+        host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        // The colour at a point of `inside` next to the colour of the card's left margin.
+        const auto colours = [](TilloraDialogShell *shell, QWidget *inside, QPoint at) {
+            const QImage face = shell->grab().toImage();
+            const qreal dpr = face.devicePixelRatio();
+            QWidget *card = shell->card();
+            return std::pair{
+                face.pixelColor(inside->mapTo(shell, at) * dpr),
+                face.pixelColor(card->mapTo(shell, QPoint(5, card->height() / 2)) * dpr)};
+        };
+        std::pair<QColor, QColor> account;
+        DialogResponder::Scope responder([&](QDialog *dialog) {
+            QTest::qWait(50);
+            QWidget *row = findByName<QWidget>(dialog, "saleEditorAccountRow_0");
+            QVERIFY(!saveScreenshot(dialog, QStringLiteral("sale_editor_account_chooser_%1")
+                                                .arg(QString::fromLatin1(QTest::currentDataTag())))
+                         .isEmpty());
+            account = colours(qobject_cast<TilloraDialogShell *>(dialog), row,
+                              QPoint(row->width() - 4, row->height() / 2));
+            dialog->reject();
+        });
+        const QList<QJsonObject> buckets{QJsonObject{{"id", 1}, {"name", "Main till"}},
+                                         QJsonObject{{"id", 2}, {"name", "Shilling till"}}};
+        waitForTask(SaleEditorHeaderPickers::chooseBucket(&host, buckets, std::nullopt,
+                                                          QStringLiteral("Default Account")));
+        QVERIFY(account.second.isValid());
+        QCOMPARE(account.first.name(), account.second.name());
+
+        QuickUnitChooser chooser(&host, "UOM", "Product 10",
+                                 {{"pcs", "Pieces", "factor 1"}, {"box", "Box", "factor 12"}},
+                                 QString());
+        chooser.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&chooser));
+        QTest::qWait(50);
+        // Between the two choices.
+        QWidget *first = findByName<QWidget>(&chooser, "choice_pcs");
+        const auto units =
+            colours(&chooser, first, QPoint(first->width() / 2, first->height() + 3));
+        QCOMPARE(units.first.name(), units.second.name());
+        QVERIFY(!saveScreenshot(&chooser, QStringLiteral("sale_quick_unit_chooser_%1")
+                                              .arg(QString::fromLatin1(QTest::currentDataTag())))
+                     .isEmpty());
     }
 
     void screenshots()

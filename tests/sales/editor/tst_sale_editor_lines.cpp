@@ -1,4 +1,5 @@
 #include "core/theme/app_text_styles.h"
+#include "core/theme/theme_controller.h"
 #include "features/admin/sales/data/sales_offline_store.h"
 #include "features/admin/sales/editor/quick_number_keypad.h"
 #include "features/admin/sales/editor/quick_unit_chooser.h"
@@ -21,10 +22,13 @@
 #include "support/widget_helpers.h"
 
 #include <QApplication>
+#include <QDateTimeEdit>
 #include <QElapsedTimer>
 #include <QJsonArray>
 #include <QLineEdit>
 #include <QRandomGenerator>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 #include <memory>
@@ -139,6 +143,9 @@ protected:
         m_server.clearRoutes();
         m_server.clearRequests();
         m_backend.reset();
+        if (ThemeController::isDark())
+            waitForTask(
+                ThemeController::instance()->setAppearanceMode(TilloraAppearanceMode::light));
     }
 
     Shown openServer(int width = 1600)
@@ -731,6 +738,106 @@ private Q_SLOTS:
         QVERIFY(savedAll);
         QCOMPARE(serverLines(serverSale()), editorLines(*s.state()));
         QVERIFY(m_backend->faultsInjected() > 0);
+    }
+
+    // The line editor shows its fields whole at its narrow and wide sizes, in either
+    // appearance: each field at its full height, the buttons inside the card, the fields
+    // scrolling between title and buttons when the window is too low for them, and the "Paid
+    // at" field's frame drawn whole, its calendar button inside it rather than over its edge.
+    void lineEditorShowsFieldsWhole_data()
+    {
+        QTest::addColumn<QSize>("window");
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<bool>("scrolls");
+        for (const bool dark : {false, true}) {
+            const char *tone = dark ? "dark" : "light";
+            QTest::addRow("narrow_%s", tone) << QSize(380, 640) << dark << false;
+            QTest::addRow("wide_%s", tone) << QSize(1200, 900) << dark << false;
+            QTest::addRow("low_%s", tone) << QSize(380, 480) << dark << true;
+        }
+    }
+    void lineEditorShowsFieldsWhole()
+    {
+        QFETCH(QSize, window);
+        QFETCH(bool, dark);
+        QFETCH(bool, scrolls);
+        if (dark != ThemeController::isDark())
+            waitForTask(ThemeController::instance()->setAppearanceMode(
+                dark ? TilloraAppearanceMode::dark : TilloraAppearanceMode::light));
+        auto s = openServer(window.width());
+        s.scope->resize(window);
+        const quint64 key = s.saver()->addPickedLine(picked(10), false);
+        QTRY_VERIFY(s.state()->rowByKey(key)->itemId.has_value());
+        QVERIFY(QTest::qWaitForWindowExposed(s.scope.get()));
+        std::unique_ptr<SaleLineEditorDialog> editor(
+            new SaleLineEditorDialog(s.screen, s.state(), s.saver(), key));
+        editor->show();
+        QVERIFY(QTest::qWaitForWindowExposed(editor.get()));
+        QTest::qWait(50);
+        QVERIFY(
+            !saveScreenshot(editor.get(), QStringLiteral("sale_line_editor_%1")
+                                              .arg(QString::fromLatin1(QTest::currentDataTag())))
+                 .isEmpty());
+        QWidget *card = editor->card();
+        QVERIFY(QRect(s.scope->mapToGlobal(QPoint()), s.scope->size())
+                    .contains(QRect(card->mapToGlobal(QPoint()), card->size())));
+        for (const char *button : {"lineCancel", "lineSubmit"}) {
+            QWidget *b = findByName<QWidget>(card, button);
+            QVERIFY2(card->rect().contains(QRect(b->mapTo(card, QPoint()), b->size())), button);
+        }
+        auto *scroll = card->findChild<QScrollArea *>();
+        QVERIFY(scroll);
+        for (QWidget *field : scroll->widget()->findChildren<QWidget *>()) {
+            if (!field->isVisibleTo(card) || field->parentWidget() != scroll->widget()) continue;
+            const QString what = field->objectName().isEmpty()
+                                     ? QString::fromLatin1(field->metaObject()->className())
+                                     : field->objectName();
+            QVERIFY2(scroll->widget()->rect().contains(field->geometry()), qPrintable(what));
+            QVERIFY2(field->height() >= field->minimumSizeHint().height(), qPrintable(what));
+        }
+        QCOMPARE(scroll->verticalScrollBar()->maximum() > 0, scrolls);
+        auto *time = findByName<QDateTimeEdit>(editor.get(), "lineTime");
+        QVERIFY(time);
+        QVERIFY(time->height() >= time->sizeHint().height());
+        // It is the last field: at the end of the scroll it shows whole.
+        scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+        QTRY_VERIFY(scroll->viewport()->rect().contains(
+            QRect(time->mapTo(scroll->viewport(), QPoint()), time->size())));
+        // The frame is as whole on the right as on the left.
+        const QImage face = time->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+        const auto differs = [](QRgb a, QRgb b) {
+            return qAbs(qRed(a) - qRed(b)) > 40 || qAbs(qGreen(a) - qGreen(b)) > 40 ||
+                   qAbs(qBlue(a) - qBlue(b)) > 40;
+        };
+        const int dpr = int(face.devicePixelRatio());
+        for (int x = 0; x < 3 * dpr; ++x)
+            for (int y = 0; y < face.height(); ++y)
+                QVERIFY2(!differs(face.pixel(x, y), face.pixel(face.width() - 1 - x, y)),
+                         qPrintable(QStringLiteral("column %1, row %2").arg(x).arg(y)));
+    }
+
+    // The card grows and shrinks with the notice of an invalid line.
+    void lineEditorFollowsInvalidNotice()
+    {
+        auto s = openServer(1200);
+        const quint64 key = s.saver()->addPickedLine(picked(10), false);
+        QTRY_VERIFY(s.state()->rowByKey(key)->itemId.has_value());
+        std::unique_ptr<SaleLineEditorDialog> editor(
+            new SaleLineEditorDialog(s.screen, s.state(), s.saver(), key));
+        editor->show();
+        QVERIFY(QTest::qWaitForWindowExposed(editor.get()));
+        QWidget *card = editor->card();
+        auto *scroll = card->findChild<QScrollArea *>();
+        auto *notice = findByName<QWidget>(editor.get(), "lineInvalid");
+        QVERIFY(scroll && notice && !notice->isVisible());
+        const int before = card->height();
+        typeText(findByName<QWidget>(editor.get(), "lineQty")->findChild<QLineEdit *>(), "0");
+        QTRY_VERIFY(notice->isVisible());
+        QTRY_VERIFY(card->height() >= before + notice->height());
+        QCOMPARE(scroll->verticalScrollBar()->maximum(), 0);
+        typeText(findByName<QWidget>(editor.get(), "lineQty")->findChild<QLineEdit *>(), "2");
+        QTRY_VERIFY(!notice->isVisible());
+        QTRY_COMPARE(card->height(), before);
     }
 
     void screenshots()

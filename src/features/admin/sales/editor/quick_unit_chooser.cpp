@@ -5,11 +5,11 @@
 #include "features/admin/sales/editor/combined_row.h"
 #include "features/admin/sales/editor/sale_editor_text.h"
 #include "shared/ui/tillora_button.h"
+#include "shared/ui/tillora_fit_scroll_area.h"
 #include "shared/ui/tillora_icon_button.h"
 #include "shared/ui/tillora_label.h"
 
 #include <QHBoxLayout>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace mirvanto {
@@ -41,11 +41,7 @@ QuickUnitChooser::QuickUnitChooser(QWidget *context, QString title, QString item
                                        AppTextStyles::caption(), TilloraLabel::onSurfaceVariant(),
                                        card()));
 
-    auto *scroll = new QScrollArea(card());
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setMaximumHeight(360);
-    auto *list = new QWidget(scroll);
+    auto *list = new QWidget;
     auto *rows = new QVBoxLayout(list);
     rows->setContentsMargins(0, 0, 0, 0);
     rows->setSpacing(6);
@@ -65,7 +61,9 @@ QuickUnitChooser::QuickUnitChooser(QWidget *context, QString title, QString item
         rows->addWidget(button);
     }
     rows->addStretch(1);
-    scroll->setWidget(list);
+    // Transparent over the card's colour; many units scroll past 360 px.
+    auto *scroll = new TilloraFitScrollArea(list, card());
+    scroll->setMaximumHeight(360);
     column->addWidget(scroll);
 }
 

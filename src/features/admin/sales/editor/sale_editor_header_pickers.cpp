@@ -14,12 +14,12 @@
 #include "platform/dialogs.h"
 #include "shared/ui/tillora_dialog_shell.h"
 #include "shared/ui/tillora_divider.h"
+#include "shared/ui/tillora_fit_scroll_area.h"
 #include "shared/ui/tillora_label.h"
 #include "shared/ui/tillora_toasts.h"
 #include "shared/widgets/tillora_async_search_picker.h"
 
 #include <QPushButton>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include <memory>
@@ -209,13 +209,11 @@ SaleEditorHeaderPickers::chooseBucket(QPointer<QWidget> parent, QList<QJsonObjec
     dialog->setObjectName(QStringLiteral("saleEditorAccountChooser"));
     dialog->setMaximumCardSize(
         [](const QSize &w) { return QSize(qMin(420, w.width() - 48), w.height() - 48); });
+    dialog->setFillWidth(true);
     auto *column = new QVBoxLayout(dialog->card());
     column->setContentsMargins(16, 14, 16, 14);
     column->addWidget(new TilloraLabel(title, AppTextStyles::subtitle(), TilloraLabel::onSurface(),
                                        dialog->card()));
-    auto *scroll = new QScrollArea(dialog->card());
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
     auto *list = new QWidget;
     auto *rows = new QVBoxLayout(list);
     rows->setContentsMargins(0, 0, 0, 0);
@@ -237,6 +235,8 @@ SaleEditorHeaderPickers::chooseBucket(QPointer<QWidget> parent, QList<QJsonObjec
                             list);
         row->setObjectName(QStringLiteral("saleEditorAccountRow_%1").arg(i));
         row->setFlat(true);
+        // Not the dialog's default button: that one is drawn filled, as if it were chosen.
+        row->setAutoDefault(false);
         row->setCheckable(true);
         row->setChecked(selected);
         row->setStyleSheet(QStringLiteral("text-align: left; padding: 6px 4px;"));
@@ -247,8 +247,8 @@ SaleEditorHeaderPickers::chooseBucket(QPointer<QWidget> parent, QList<QJsonObjec
         rows->addWidget(row);
     }
     rows->addStretch(1);
-    scroll->setWidget(list);
-    column->addWidget(scroll, 1);
+    // Transparent over the card's colour, as high as the rows, scrolling on a low window.
+    column->addWidget(new TilloraFitScrollArea(list, dialog->card()), 1);
     const int code = co_await awaitDialog(dialog);
     if (code != QDialog::Accepted || *chosen < 0 || *chosen >= buckets.size())
         co_return std::nullopt;

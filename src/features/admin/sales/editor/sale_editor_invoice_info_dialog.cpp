@@ -6,6 +6,7 @@
 #include "features/admin/sales/editor/sale_editor_state.h"
 #include "platform/dialogs.h"
 #include "shared/ui/tillora_button.h"
+#include "shared/ui/tillora_fit_scroll_area.h"
 #include "shared/ui/tillora_icon.h"
 #include "shared/ui/tillora_icon_button.h"
 #include "shared/ui/tillora_label.h"
@@ -13,7 +14,6 @@
 #include "shared/widgets/tillora_date_field.h"
 
 #include <QHBoxLayout>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace mirvanto {
@@ -59,13 +59,12 @@ SaleEditorInvoiceInfoDialog::SaleEditorInvoiceInfoDialog(QWidget *screen, SaleEd
         [](const QSize &w) { return QSize(qMin(620, w.width() - 36), w.height() - 48); });
     setFillWidth(true);
     auto *outer = new QVBoxLayout(card());
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto *scroll = new QScrollArea(card());
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
+    // Half of the 16 px top and bottom margins lie outside the scroll area, so its bar stays
+    // clear of the rounded corners.
+    outer->setContentsMargins(0, 8, 0, 8);
     auto *content = new QWidget;
     auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(20, 16, 20, 16);
+    column->setContentsMargins(20, 8, 20, 8);
     column->setSpacing(12);
 
     auto *head = new QHBoxLayout;
@@ -154,8 +153,8 @@ SaleEditorInvoiceInfoDialog::SaleEditorInvoiceInfoDialog(QWidget *screen, SaleEd
     column->addSpacing(4);
     column->addLayout(buttons);
     column->addStretch(1);
-    scroll->setWidget(content);
-    outer->addWidget(scroll);
+    // Transparent over the card's colour and rounded corners, and as high as the content.
+    outer->addWidget(new TilloraFitScrollArea(content, card()));
 
     if (m_state) connect(m_state, &SaleEditorState::changed, this, [this] { refresh(); });
     refresh();

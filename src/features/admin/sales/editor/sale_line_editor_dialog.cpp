@@ -8,6 +8,7 @@
 #include "features/admin/sales/editor/sale_editor_state.h"
 #include "features/admin/sales/editor/sale_editor_text.h"
 #include "shared/ui/tillora_button.h"
+#include "shared/ui/tillora_fit_scroll_area.h"
 #include "shared/ui/tillora_icon_button.h"
 #include "shared/ui/tillora_label.h"
 #include "shared/ui/tillora_text_field.h"
@@ -51,6 +52,8 @@ SaleLineEditorDialog::SaleLineEditorDialog(QWidget *context, SaleEditorState *st
     setObjectName(QStringLiteral("saleLineEditorDialog"));
     setCardRadius(14);
     setFillWidth(true);
+    // The invalid-line notice comes and goes with what the cashier types.
+    setFollowContent(true);
     setMaximumCardSize([](const QSize &window) {
         const int margin = window.width() >= 420 ? 12 : 8;
         const int top = window.height() < 720 ? 8 : 18;
@@ -76,11 +79,18 @@ bool SaleLineEditorDialog::readOnly() const
 void SaleLineEditorDialog::build()
 {
     CombinedRow *row = line();
-    auto *column = new QVBoxLayout(card());
-    column->setContentsMargins(18, 14, 18, 16);
+    // The title and the buttons stay in place; the fields between them scroll when the window
+    // is too low for them.
+    auto *outer = new QVBoxLayout(card());
+    outer->setContentsMargins(0, 14, 0, 16);
+    outer->setSpacing(10);
+    auto *content = new QWidget;
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(18, 0, 18, 0);
     column->setSpacing(10);
 
     auto *head = new QHBoxLayout;
+    head->setContentsMargins(18, 0, 18, 0);
     head->addSpacing(32);
     auto *title =
         new TilloraLabel(addMode() ? QStringLiteral("Add Item") : QStringLiteral("Edit Item"),
@@ -90,7 +100,8 @@ void SaleLineEditorDialog::build()
     head->addWidget(title, 1);
     head->addWidget(new TilloraIconButton(
         QStringLiteral("close"), QStringLiteral("Close"), [this] { reject(); }, card()));
-    column->addLayout(head);
+    outer->addLayout(head);
+    outer->addWidget(new TilloraFitScrollArea(content, card()), 1);
 
     // The item.
     const QString name =
@@ -98,7 +109,7 @@ void SaleLineEditorDialog::build()
     QStringList sub;
     if (row && row->sku && !row->sku->isEmpty()) sub << *row->sku;
     sub << (row && row->isService() ? QStringLiteral("Service") : QStringLiteral("Product"));
-    auto *itemCard = new QWidget(card());
+    auto *itemCard = new QWidget(content);
     itemCard->setObjectName(QStringLiteral("lineItemCard"));
     auto *itemColumn = new QVBoxLayout(itemCard);
     itemColumn->setContentsMargins(0, 0, 0, 0);
@@ -111,11 +122,11 @@ void SaleLineEditorDialog::build()
 
     // Currency.
     column->addWidget(new TilloraLabel(QStringLiteral("Currency"), AppTextStyles::caption(),
-                                       TilloraLabel::onSurfaceVariant(), card()));
+                                       TilloraLabel::onSurfaceVariant(), content));
     auto *currencies = new QHBoxLayout;
     currencies->setSpacing(6);
     for (const QString &code : m_state->currencies.lineCurrencies()) {
-        auto *b = new TilloraButton(code, card());
+        auto *b = new TilloraButton(code, content);
         b->setObjectName(QStringLiteral("lineCurrency_") + code);
         b->setOnPressed([this, code] {
             CombinedRow *r = line();
@@ -133,8 +144,8 @@ void SaleLineEditorDialog::build()
 
     // Account.
     column->addWidget(new TilloraLabel(QStringLiteral("Account"), AppTextStyles::caption(),
-                                       TilloraLabel::onSurfaceVariant(), card()));
-    m_account = new QComboBox(card());
+                                       TilloraLabel::onSurfaceVariant(), content));
+    m_account = new QComboBox(content);
     m_account->setObjectName(QStringLiteral("lineAccount"));
     connect(m_account, &QComboBox::activated, this, [this](int index) {
         CombinedRow *r = line();
@@ -147,7 +158,7 @@ void SaleLineEditorDialog::build()
 
     // Unit and quantity.
     auto *unitRow = new QHBoxLayout;
-    m_unit = new QComboBox(card());
+    m_unit = new QComboBox(content);
     m_unit->setObjectName(QStringLiteral("lineUnit"));
     if (row && !row->isService()) {
         for (const auto &o : QuickUnitChooser::unitOptions(*row))
@@ -166,13 +177,13 @@ void SaleLineEditorDialog::build()
     });
     m_unit->setVisible(m_unit->count() > 0);
     unitRow->addWidget(m_unit, 6);
-    m_qty = numberField(QStringLiteral("Qty"), card(), QStringLiteral("lineQty"));
+    m_qty = numberField(QStringLiteral("Qty"), content, QStringLiteral("lineQty"));
     unitRow->addWidget(m_qty, 5);
     column->addLayout(unitRow);
 
     auto *money = new QHBoxLayout;
-    m_price = numberField(QString(), card(), QStringLiteral("linePrice"));
-    m_total = numberField(QString(), card(), QStringLiteral("lineTotal"));
+    m_price = numberField(QString(), content, QStringLiteral("linePrice"));
+    m_total = numberField(QString(), content, QStringLiteral("lineTotal"));
     money->addWidget(m_price, 1);
     money->addWidget(m_total, 1);
     column->addLayout(money);
@@ -206,8 +217,8 @@ void SaleLineEditorDialog::build()
 
     if (row && row->itemId && !addMode()) {
         column->addWidget(new TilloraLabel(QStringLiteral("Paid at"), AppTextStyles::caption(),
-                                           TilloraLabel::onSurfaceVariant(), card()));
-        m_time = new QDateTimeEdit(card());
+                                           TilloraLabel::onSurfaceVariant(), content));
+        m_time = new QDateTimeEdit(content);
         m_time->setObjectName(QStringLiteral("lineTime"));
         m_time->setDisplayFormat(QStringLiteral("yyyy-MM-dd hh:mm AP"));
         m_time->setCalendarPopup(true);
@@ -223,12 +234,13 @@ void SaleLineEditorDialog::build()
         column->addWidget(m_time);
     }
 
-    m_invalid = new QLabel(QStringLiteral("Enter a valid quantity and unit price."), card());
+    m_invalid = new QLabel(QStringLiteral("Enter a valid quantity and unit price."), content);
     m_invalid->setObjectName(QStringLiteral("lineInvalid"));
     m_invalid->setStyleSheet(QStringLiteral("color: #d32f2f;"));
     column->addWidget(m_invalid);
 
     auto *footer = new QHBoxLayout;
+    footer->setContentsMargins(18, 0, 18, 0);
     footer->addStretch(1);
     auto *cancel = new TilloraButton(
         addMode() ? QStringLiteral("Cancel") : QStringLiteral("Close"), [this] { reject(); },
@@ -245,7 +257,7 @@ void SaleLineEditorDialog::build()
     m_submit->setMinimumWidth(180);
     footer->addWidget(m_submit);
     m_submit->setVisible(!readOnly());
-    column->addLayout(footer);
+    outer->addLayout(footer);
 }
 
 void SaleLineEditorDialog::refresh()
