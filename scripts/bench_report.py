@@ -83,7 +83,7 @@ def ratio_line(label, name, yardstick, target, limit):
            how(name, yardstick) + (f", {a:.1f} vs {y:.1f} ms" if r is not None else ""))
 
 
-runs = read("repetitions.txt").strip() or "?"
+runs = read("window-runs.txt").strip() or read("repetitions.txt").strip() or "?"
 window = read("window.txt")
 m = re.search(r"start ratio ([\d.]+), RSS ([+-][\d.]+) MB", window)
 t = re.search(r"tested:\s+(\d+) ms to window", window)
