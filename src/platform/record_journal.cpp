@@ -390,6 +390,7 @@ void RecordJournal::keepDamagedCopy(const QByteArray &data)
         QFile old(newest);
         if (old.size() == data.size() && old.open(QIODevice::ReadOnly) && old.readAll() == data) {
             m_report.damagedCopy = newest;
+            m_mustRewrite = true;
             qCWarning(lcJournal) << m_path << "holds" << m_report.damagedRecords
                                  << "damaged records; they are skipped, its bytes are kept in"
                                  << newest;
@@ -412,6 +413,8 @@ void RecordJournal::keepDamagedCopy(const QByteArray &data)
         syncFolderOf(copy);
         m_report.damagedCopy = copy;
     }
+    // The damaged bytes go with the next rewrite only once they are kept.
+    m_mustRewrite = ok;
     qCWarning(lcJournal) << m_path << "holds" << m_report.damagedRecords
                          << "damaged records; they are skipped, a copy of the file is"
                          << (ok ? copy : QStringLiteral("not kept: ") + out.errorString());
@@ -428,14 +431,12 @@ bool RecordJournal::load()
             const bool ok = read(&data);
             if (ok && m_report.damagedRecords > 0) {
                 keepDamagedCopy(data);
-                m_mustRewrite = !m_report.damagedCopy.isEmpty();
                 if (m_mustRewrite && rewrite({})) m_report.rewritten = true;
             }
             unlock();
             if (!ok) return false;
         } else {
             keepDamagedCopy(data);
-            m_mustRewrite = !m_report.damagedCopy.isEmpty();
         }
     }
     if (m_report.cutBytes > 0 && m_report.damagedRecords == 0)
@@ -573,7 +574,6 @@ bool RecordJournal::applyLocked(const QList<Change> &changes)
         if (!read(&data)) return false;
         if (m_report.damagedRecords > 0) {
             keepDamagedCopy(data);
-            m_mustRewrite = !m_report.damagedCopy.isEmpty();
         }
     }
 

@@ -113,6 +113,8 @@ private:
 
     void clear();
     bool read(QByteArray *data);
+    // Keeps the damaged file's bytes in a copy beside it; the file is rewritten without them
+    // (m_mustRewrite) only when the copy is there.
     void keepDamagedCopy(const QByteArray &data);
     bool lock();
     void unlock();

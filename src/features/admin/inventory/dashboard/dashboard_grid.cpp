@@ -66,12 +66,14 @@ DashboardGrid::DashboardGrid(Rows rows, bool canViewCost, int rangeDays,
                            rangeBadge(rangeDays), new InventoryTrendChart(rows.trend)),
         new DashboardPanel(QStringLiteral("Inventory by Category"), {}, nullptr,
                            new CategoryDonut(rows.categories)),
-        new DashboardPanel(QStringLiteral("Low Stock Alerts"), {}, nullptr, nullptr),
-        new DashboardPanel(QStringLiteral("Recent Stock Movements"), {}, nullptr, nullptr),
-        new DashboardPanel(QStringLiteral("Top Inventory"), {}, nullptr, nullptr),
-        new DashboardPanel(QStringLiteral("Inventory Insights"), {}, nullptr, nullptr),
+        new DashboardPanel(QStringLiteral("Low Stock Alerts"), {}, nullptr,
+                           searchedBody(LowStock, rows)),
+        new DashboardPanel(QStringLiteral("Recent Stock Movements"), {}, nullptr,
+                           searchedBody(Recent, rows)),
+        new DashboardPanel(QStringLiteral("Top Inventory"), {}, nullptr, searchedBody(Top, rows)),
+        new DashboardPanel(QStringLiteral("Inventory Insights"), {}, nullptr,
+                           searchedBody(Insights, rows)),
     };
-    setSearchedRows(rows);
     static const char *const names[] = {"trendPanel",  "categoryPanel", "lowStockPanel",
                                         "recentPanel", "topPanel",      "insightsPanel"};
     for (qsizetype i = 0; i < m_panels.size(); ++i) {
@@ -82,12 +84,24 @@ DashboardGrid::DashboardGrid(Rows rows, bool canViewCost, int rangeDays,
     arrange(arrangementFor(parent ? parent->width() : 1280));
 }
 
+QWidget *DashboardGrid::searchedBody(int panel, const Rows &rows) const
+{
+    switch (panel) {
+    case LowStock:
+        return new LowStockList(firstOf(rows.lowStock, 5));
+    case Recent:
+        return new RecentMovements(firstOf(rows.recent, 5));
+    case Top:
+        return new TopInventoryTable(firstOf(rows.top, 6), m_canViewCost, m_currency);
+    default:
+        return new InventoryInsights(rows.kpis, rows.expiry);
+    }
+}
+
 void DashboardGrid::setSearchedRows(const Rows &rows)
 {
-    m_panels[LowStock]->setBody(new LowStockList(firstOf(rows.lowStock, 5)));
-    m_panels[Recent]->setBody(new RecentMovements(firstOf(rows.recent, 5)));
-    m_panels[Top]->setBody(new TopInventoryTable(firstOf(rows.top, 6), m_canViewCost, m_currency));
-    m_panels[Insights]->setBody(new InventoryInsights(rows.kpis, rows.expiry));
+    for (const Panel panel : {LowStock, Recent, Top, Insights})
+        m_panels[panel]->setBody(searchedBody(panel, rows));
 }
 
 DashboardGrid::Arrangement DashboardGrid::arrangementFor(int width)

@@ -50,6 +50,8 @@ protected:
 
 private:
     void arrange(Arrangement arrangement);
+    // A new body of the low stock, recent moves, top inventory or insights panel.
+    QWidget *searchedBody(int panel, const Rows &rows) const;
 
     bool m_canViewCost = false;
     InventoryCurrencyData m_currency;
