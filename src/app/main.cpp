@@ -1,4 +1,4 @@
-#include "app/mirvanto_bootstrap.h"
+#include "app/mirvanto_start_window.h"
 
 #include <QApplication>
 
@@ -21,7 +21,10 @@ int main(int argc, char **argv)
     QStringList arguments = QApplication::arguments();
     arguments.removeFirst();
     fontconfig.join();
-    mirvanto::MirvantoBootstrap window(arguments);
+    // Only the start library and Qt Widgets are loaded so far: the window opens on the start
+    // view, and the client library loads beside its first frame.
+    mirvanto::MirvantoStartWindow window;
     window.show();
+    window.startClient(arguments);
     return app.exec();
 }

@@ -1,112 +1,24 @@
 #include "app/mirvanto_bootstrap.h"
 
-#include "app/mirvanto_app.h"
-#include "core/network/api_client.h"
-#include "core/theme/app_text_styles.h"
-#include "core/theme/theme_controller.h"
-#include "features/admin/notifications/tillora_notification_bell.h"
-#include "features/admin/sales/data/sales_offline_sync.h"
-#include "features/auth/auth_notifier.h"
-#include "features/auth/auth_service.h"
-#include "platform/loadable_module.h"
-#include "platform/pdf/pdf_raster_api.h"
-#include "platform/preferences_store.h"
-#include "platform/sound_output_api.h"
-#include "routes/app_routes.h"
-#include "routes/initial_route.h"
-#include "shared/ui/tillora_app_loading_screen.h"
-#include "shared/widgets/tillora_profile_hooks.h"
-
-#include <QDebug>
-#include <QPointer>
-#include <QStackedLayout>
-#include <QThreadPool>
-#include <QTimer>
-
-#include <chrono>
+#include "app/mirvanto_client_boot.h"
 
 namespace mirvanto {
 
-using namespace std::chrono_literals;
-
-namespace {
-
-// The kit's profile menu and headers reach the session and the routes through these hooks.
-void wireProfileHooks()
-{
-    TilloraProfileHooks::setProfileLoader([]() -> QCoro::Task<std::optional<QJsonObject>> {
-        const AuthService service;
-        co_return co_await service.currentUserProfile();
-    });
-    TilloraProfileHooks::setLogout([]() -> QCoro::Task<> { co_await authProvider()->logout(); });
-    TilloraProfileHooks::setSettingsRoute([] {
-        return AppRoutes::settingsRouteForRole(
-            PreferencesStore::getString(QStringLiteral("user_role")));
-    });
-    // A 401 to the session's token anywhere in the client asks the session whether it lives on.
-    ApiClient::setUnauthorizedHandler([] { authProvider()->sessionRefused(); });
-    TilloraProfileHooks::setNotificationBellFactory(
-        [](QWidget *parent) -> QWidget * { return new TilloraNotificationBell(22, parent); });
-}
-
-} // namespace
-
 MirvantoBootstrap::MirvantoBootstrap(QStringList arguments, QWidget *parent)
-    : QWidget(parent)
-    , m_arguments(std::move(arguments))
+    : MirvantoStartWindow(parent)
+    , m_boot(new MirvantoClientBoot(this, std::move(arguments)))
 {
-    setObjectName(QStringLiteral("mirvantoWindow"));
-    setWindowTitle(QStringLiteral("Mirvanto"));
-    setLocale(QLocale(QLocale::English, QLocale::UnitedStates));
-    resize(1280, 800);
-    wireProfileHooks();
-    // Before the session restores, so the first sign-in already starts the offline sync.
-    SalesOfflineSync::installSessionHooks();
-    m_stack = new QStackedLayout(this);
-    m_stack->setContentsMargins(0, 0, 0, 0);
-    ensureStartView();
-    QTimer::singleShot(0, this, [this] { boot(); });
+    connect(m_boot, &MirvantoClientBoot::ready, this, &MirvantoBootstrap::ready);
 }
 
-void MirvantoBootstrap::ensureStartView()
+bool MirvantoBootstrap::isReady() const
 {
-    if (m_loading) return;
-    // The stored theme first, so the first frame already has its colours.
-    ThemeController::instance()->loadFromStorageNow();
-    AppTextStyles::ensureFontsLoaded();
-    m_loading = new TilloraAppLoadingScreen(QStringLiteral("Starting Mirvanto..."), this);
-    m_loading->setObjectName(QStringLiteral("startupLoadingView"));
-    m_stack->insertWidget(0, m_loading);
+    return m_boot->isReady();
 }
 
-QCoro::Task<> MirvantoBootstrap::boot()
+MirvantoApp *MirvantoBootstrap::app() const
 {
-    QPointer self(this);
-    // Both start steps run at once.
-    auto client = ApiClient::ensureInitialized();
-    auto theme = ThemeController::instance()->loadFromStorage();
-    co_await client;
-    co_await theme;
-    if (!self) co_return;
-    qDebug().noquote() << "API BASE @BOOT =" << ApiClient::baseUrl().toString();
-    m_ready = true;
-    showApp();
-    Q_EMIT ready();
-    // Once the first screen has settled, the sound and PDF modules load off the GUI thread, so
-    // the first beep or document picture does not wait for their libraries.
-    QTimer::singleShot(2s, this, [] {
-        QThreadPool::globalInstance()->start([] {
-            loadableModuleApi(kSoundOutputModule, kSoundOutputEntry);
-            loadableModuleApi(kPdfRasterModule, kPdfRasterEntry);
-        });
-    });
-}
-
-void MirvantoBootstrap::showApp()
-{
-    m_app = new MirvantoApp(initialRouteFromArguments(m_arguments), this);
-    m_stack->addWidget(m_app);
-    m_stack->setCurrentWidget(m_app);
+    return m_boot->app();
 }
 
 } // namespace mirvanto

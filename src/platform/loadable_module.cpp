@@ -14,7 +14,8 @@ namespace mirvanto {
 
 namespace {
 
-// The folder of the shared object this function is in: the client library.
+// The folder of the shared object this function is in: the start library, beside the client
+// library and its modules.
 QByteArray clientLibraryFolder()
 {
     Dl_info info{};
@@ -23,19 +24,20 @@ QByteArray clientLibraryFolder()
     return QFileInfo(QString::fromLocal8Bit(info.dli_fname)).absolutePath().toLocal8Bit();
 }
 
-const void *openModule(const char *module, const char *entry)
+const void *openModule(const char *module, const char *entry, LoadableModuleScope scope)
 {
+    const int mode = RTLD_NOW | (scope == LoadableModuleScope::Global ? RTLD_GLOBAL : RTLD_LOCAL);
     const QByteArray file = QByteArrayLiteral("lib") + module + QByteArrayLiteral(".so");
     const QByteArray folder = clientLibraryFolder();
     void *handle = nullptr;
     QByteArray failure;
     if (!folder.isEmpty()) {
         const QByteArray path = folder + '/' + file;
-        handle = dlopen(path.constData(), RTLD_NOW);
+        handle = dlopen(path.constData(), mode);
         // A module that is there but does not load says why; the search path is tried next.
         if (!handle && QFileInfo::exists(QString::fromLocal8Bit(path))) failure = dlerror();
     }
-    if (!handle) handle = dlopen(file.constData(), RTLD_NOW);
+    if (!handle) handle = dlopen(file.constData(), mode);
     if (!handle) {
         if (failure.isEmpty()) failure = dlerror();
         qWarning("The client module %s cannot be loaded: %s", file.constData(),
@@ -53,7 +55,7 @@ const void *openModule(const char *module, const char *entry)
 
 } // namespace
 
-const void *loadableModuleApi(const char *module, const char *entry)
+const void *loadableModuleApi(const char *module, const char *entry, LoadableModuleScope scope)
 {
     static std::mutex mutex;
     static QHash<QByteArray, const void *> loaded;
@@ -61,7 +63,7 @@ const void *loadableModuleApi(const char *module, const char *entry)
     const QByteArray key = QByteArray(module) + '/' + entry;
     const auto found = loaded.constFind(key);
     if (found != loaded.constEnd()) return *found;
-    const void *api = openModule(module, entry);
+    const void *api = openModule(module, entry, scope);
     loaded.insert(key, api);
     return api;
 }

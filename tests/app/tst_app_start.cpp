@@ -1,11 +1,16 @@
 #include "app/mirvanto_app.h"
 #include "app/mirvanto_bootstrap.h"
+#include "app/mirvanto_start_window.h"
 #include "core/theme/theme_controller.h"
 #include "platform/navigator.h"
 #include "platform/preferences_store.h"
 #include "support/test_main.h"
 
+#include <QFileInfo>
 #include <QLabel>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QStackedLayout>
 
 #include <link.h>
 
@@ -111,6 +116,55 @@ private Q_SLOTS:
         MirvantoBootstrap plain;
         QTRY_VERIFY(plain.isReady());
         QCOMPARE(plain.app()->initialRoute(), QString("/"));
+    }
+
+    // The program's own path: the start window loads the client library (here already in the
+    // process, so it is found beside the start library and not loaded twice) and puts the
+    // application at the first route over the start view.
+    void startWindowLoadsTheClient()
+    {
+        MirvantoStartWindow window;
+        window.show();
+        window.startClient({QStringLiteral("#/landing")});
+        QCOMPARE(window.startMessage(), QString("Starting Mirvanto..."));
+        MirvantoApp *app = nullptr;
+        QTRY_VERIFY((app = window.findChild<MirvantoApp *>()));
+        QCOMPARE(app->initialRoute(), QString("/landing"));
+        QCOMPARE(window.findChild<QStackedLayout *>()->currentWidget(), app);
+        QVERIFY(window.findChild<QWidget *>(QStringLiteral("startupLoadingView")));
+    }
+
+    // Without its client library the window stays on the start view and says why.
+    void startWindowWithoutTheClient()
+    {
+        MirvantoStartWindow window;
+        QSignalSpy failed(&window, &MirvantoStartWindow::clientFailed);
+        QTest::ignoreMessage(
+            QtWarningMsg, QRegularExpression("libmirvanto_no_such_client\\.so cannot be loaded"));
+        window.startClient({}, "mirvanto_no_such_client");
+        QTRY_COMPARE(failed.count(), 1);
+        QVERIFY(window.startMessage().startsWith(QStringLiteral("Mirvanto could not start")));
+        QVERIFY(!window.findChild<MirvantoApp *>());
+    }
+
+    // The program links the start library and Qt Widgets only: linking the client library (and
+    // its network stack) again would put them all back before the first frame.
+    void programLinksOnlyTheStartLibrary()
+    {
+        const QString program = qEnvironmentVariable("MIRVANTO_APP_BINARY");
+        if (program.isEmpty() || !QFileInfo::exists(program))
+            QSKIP("the program is not built beside the tests");
+        QProcess trace;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        // The dynamic loader lists what it loads for the program, and stops before main.
+        environment.insert(QStringLiteral("LD_TRACE_LOADED_OBJECTS"), QStringLiteral("1"));
+        trace.setProcessEnvironment(environment);
+        trace.start(program, {});
+        QVERIFY(trace.waitForFinished(20000));
+        const QString loaded = QString::fromLocal8Bit(trace.readAllStandardOutput());
+        QVERIFY2(loaded.contains(QStringLiteral("libmirvanto_start.so")), qPrintable(loaded));
+        QVERIFY2(!loaded.contains(QStringLiteral("libmirvanto_lib.so")), qPrintable(loaded));
+        QVERIFY2(!loaded.contains(QStringLiteral("libQt6Network")), qPrintable(loaded));
     }
 };
 

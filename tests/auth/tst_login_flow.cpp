@@ -182,7 +182,8 @@ private Q_SLOTS:
         nav()->push(QStringLiteral("/auth/boot"));
         QCOMPARE(nav()->routeNames(), (QStringList{"/admin", "/auth/boot"}));
         QTRY_COMPARE(nav()->routeNames(), QStringList{"/admin"});
-        QVERIFY2(clock.elapsed() >= 800, qPrintable(QString::number(clock.elapsed())));
+        // The wait is a coarse timer, which Qt may fire up to 5% early.
+        QVERIFY2(clock.elapsed() >= 760, qPrintable(QString::number(clock.elapsed())));
         QVERIFY(!m_server.requestsTo("GET", "accounts/profile/").isEmpty());
     }
 

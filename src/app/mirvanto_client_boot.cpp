@@ -1,0 +1,97 @@
+#include "app/mirvanto_client_boot.h"
+
+#include "app/mirvanto_app.h"
+#include "app/mirvanto_start_window.h"
+#include "core/network/api_client.h"
+#include "core/theme/theme_controller.h"
+#include "features/admin/notifications/tillora_notification_bell.h"
+#include "features/admin/sales/data/sales_offline_sync.h"
+#include "features/auth/auth_notifier.h"
+#include "features/auth/auth_service.h"
+#include "platform/loadable_module.h"
+#include "platform/pdf/pdf_raster_api.h"
+#include "platform/preferences_store.h"
+#include "platform/sound_output_api.h"
+#include "routes/app_routes.h"
+#include "routes/initial_route.h"
+#include "shared/widgets/tillora_profile_hooks.h"
+
+#include <QDebug>
+#include <QPointer>
+#include <QThreadPool>
+#include <QTimer>
+
+#include <chrono>
+
+namespace mirvanto {
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// The kit's profile menu and headers reach the session and the routes through these hooks.
+void wireProfileHooks()
+{
+    TilloraProfileHooks::setProfileLoader([]() -> QCoro::Task<std::optional<QJsonObject>> {
+        const AuthService service;
+        co_return co_await service.currentUserProfile();
+    });
+    TilloraProfileHooks::setLogout([]() -> QCoro::Task<> { co_await authProvider()->logout(); });
+    TilloraProfileHooks::setSettingsRoute([] {
+        return AppRoutes::settingsRouteForRole(
+            PreferencesStore::getString(QStringLiteral("user_role")));
+    });
+    // A 401 to the session's token anywhere in the client asks the session whether it lives on.
+    ApiClient::setUnauthorizedHandler([] { authProvider()->sessionRefused(); });
+    TilloraProfileHooks::setNotificationBellFactory(
+        [](QWidget *parent) -> QWidget * { return new TilloraNotificationBell(22, parent); });
+}
+
+} // namespace
+
+MirvantoClientBoot::MirvantoClientBoot(MirvantoStartWindow *window, QStringList arguments)
+    : QObject(window)
+    , m_window(window)
+    , m_arguments(std::move(arguments))
+{
+    wireProfileHooks();
+    // Before the session restores, so the first sign-in already starts the offline sync.
+    SalesOfflineSync::installSessionHooks();
+    QTimer::singleShot(0, this, [this] { boot(); });
+}
+
+QCoro::Task<> MirvantoClientBoot::boot()
+{
+    QPointer self(this);
+    // Both start steps run at once.
+    auto client = ApiClient::ensureInitialized();
+    auto theme = ThemeController::instance()->loadFromStorage();
+    co_await client;
+    co_await theme;
+    if (!self) co_return;
+    qDebug().noquote() << "API BASE @BOOT =" << ApiClient::baseUrl().toString();
+    m_ready = true;
+    m_app = new MirvantoApp(initialRouteFromArguments(m_arguments), m_window);
+    m_window->showClient(m_app);
+    Q_EMIT ready();
+    // Once the first screen has settled, the sound and PDF modules load off the GUI thread, so
+    // the first beep or document picture does not wait for their libraries.
+    QTimer::singleShot(2s, this, [] {
+        QThreadPool::globalInstance()->start([] {
+            loadableModuleApi(kSoundOutputModule, kSoundOutputEntry);
+            loadableModuleApi(kPdfRasterModule, kPdfRasterEntry);
+        });
+    });
+}
+
+} // namespace mirvanto
+
+// The start window finds the client through this table once it has loaded the library.
+extern "C" Q_DECL_EXPORT const void *mirvantoClientApi()
+{
+    static const mirvanto::MirvantoClientApi api{
+        [](mirvanto::MirvantoStartWindow *window, const QStringList &arguments) {
+            new mirvanto::MirvantoClientBoot(window, arguments);
+        }};
+    return &api;
+}

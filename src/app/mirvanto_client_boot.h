@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QObject>
+#include <QStringList>
+
+namespace mirvanto {
+
+class MirvantoApp;
+class MirvantoStartWindow;
+
+// Starts the client in the program's window: wires the kit's hooks to the session, readies the
+// shared HTTP client and the stored theme (both at once), then puts the root application at the
+// first route over the start view: the route named by the first command-line argument, else "/".
+// A child of the window.
+class MirvantoClientBoot : public QObject
+{
+    Q_OBJECT
+public:
+    MirvantoClientBoot(MirvantoStartWindow *window, QStringList arguments);
+
+    bool isReady() const { return m_ready; }
+    // The root application once ready, or nullptr.
+    MirvantoApp *app() const { return m_app; }
+
+Q_SIGNALS:
+    void ready();
+
+private:
+    QCoro::Task<> boot();
+
+    MirvantoStartWindow *m_window = nullptr;
+    QStringList m_arguments;
+    MirvantoApp *m_app = nullptr;
+    bool m_ready = false;
+};
+
+} // namespace mirvanto

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QStringList>
+#include <QWidget>
+
+class QStackedLayout;
+
+namespace mirvanto {
+
+class MirvantoStartWindow;
+class TilloraAppLoadingScreen;
+
+// What the client library gives the start window once it is loaded.
+struct MirvantoClientApi
+{
+    // Starts the client in `window`: the session, the HTTP client, then the first route.
+    void (*start)(MirvantoStartWindow *window, const QStringList &arguments);
+};
+
+// The module and entry of the client library (libmirvanto_lib.so, beside the start library).
+inline constexpr char kClientModule[] = "mirvanto_lib";
+inline constexpr char kClientEntry[] = "mirvantoClientApi";
+
+// The program's window. Its first frame is the start view ("Starting Mirvanto...") in the
+// stored theme; only this small library and Qt Widgets are loaded by then. The client library
+// (the network stack, the session and every screen) loads on another thread while that frame is
+// painted, and its root widget then takes the window's place.
+class MirvantoStartWindow : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit MirvantoStartWindow(QWidget *parent = nullptr);
+
+    // Loads the client library off the GUI thread and starts it on this one. When it cannot be
+    // loaded, the start view says so.
+    void startClient(QStringList arguments, const char *module = kClientModule,
+                     const char *entry = kClientEntry);
+
+    // Puts the client's root widget in the window over the start view.
+    void showClient(QWidget *client);
+
+    // The start view's message ("Starting Mirvanto...").
+    QString startMessage() const;
+
+Q_SIGNALS:
+    // The client library could not be loaded; the start view tells the user.
+    void clientFailed();
+
+private:
+    void clientLoaded(const MirvantoClientApi *client, const QStringList &arguments);
+
+    QStackedLayout *m_stack = nullptr;
+    TilloraAppLoadingScreen *m_loading = nullptr;
+};
+
+} // namespace mirvanto
