@@ -16,10 +16,10 @@ namespace {
 
 // The folder of the shared object this function is in: the start library, beside the client
 // library and its modules.
-QByteArray clientLibraryFolder()
+QByteArray startLibraryFolder()
 {
     Dl_info info{};
-    if (!dladdr(reinterpret_cast<const void *>(&clientLibraryFolder), &info) || !info.dli_fname)
+    if (!dladdr(reinterpret_cast<const void *>(&startLibraryFolder), &info) || !info.dli_fname)
         return {};
     return QFileInfo(QString::fromLocal8Bit(info.dli_fname)).absolutePath().toLocal8Bit();
 }
@@ -28,7 +28,7 @@ const void *openModule(const char *module, const char *entry, LoadableModuleScop
 {
     const int mode = RTLD_NOW | (scope == LoadableModuleScope::Global ? RTLD_GLOBAL : RTLD_LOCAL);
     const QByteArray file = QByteArrayLiteral("lib") + module + QByteArrayLiteral(".so");
-    const QByteArray folder = clientLibraryFolder();
+    const QByteArray folder = startLibraryFolder();
     void *handle = nullptr;
     QByteArray failure;
     if (!folder.isEmpty()) {
