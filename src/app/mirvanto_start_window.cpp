@@ -38,12 +38,15 @@ void MirvantoStartWindow::startClient(QStringList arguments, const char *module,
                                           module = QByteArray(module), entry = QByteArray(entry)] {
         const auto *client = loadableModule<MirvantoClientApi>(
             module.constData(), entry.constData(), LoadableModuleScope::Global);
-        QMetaObject::invokeMethod(
-            qApp,
-            [window, arguments, client] {
-                if (window) window->clientLoaded(client, arguments);
-            },
-            Qt::QueuedConnection);
+        // The application is gone when the program was closed while the library loaded.
+        if (QCoreApplication *application = QCoreApplication::instance()) {
+            QMetaObject::invokeMethod(
+                application,
+                [window, arguments, client] {
+                    if (window) window->clientLoaded(client, arguments);
+                },
+                Qt::QueuedConnection);
+        }
     });
 }
 
