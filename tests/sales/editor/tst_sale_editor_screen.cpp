@@ -275,10 +275,21 @@ private Q_SLOTS:
         SaleEditorScreen *screen = shown.screen;
         QTRY_VERIFY(screen->state()->rows.size() == 3 && !screen->state()->busy);
         QTRY_VERIFY(screen->editor()->inputs().itemsHeaderInfo);
-        screen->redrawNow();
         const auto card = [screen] {
             return screen->findChild<QWidget *>(QStringLiteral("saleEditorCustomerCard"));
         };
+        // The settings, rates and accounts load beside the invoice and may land after its lines
+        // (on a slow machine): what the card shows is settled once a redraw keeps all three.
+        const auto redrawKeepsThem = [&] {
+            const QPointer<QWidget> before[] = {card(), screen->editor()->inputs().itemsHeaderInfo,
+                                                screen->editor()->inputs().itemsFooter};
+            screen->redrawNow();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return before[0] && before[0] == card() &&
+                   before[1] == screen->editor()->inputs().itemsHeaderInfo &&
+                   before[2] == screen->editor()->inputs().itemsFooter;
+        };
+        QTRY_VERIFY(redrawKeepsThem());
         QPointer<QWidget> cardBefore = card();
         QPointer<QWidget> info = screen->editor()->inputs().itemsHeaderInfo;
         QPointer<QWidget> footer = screen->editor()->inputs().itemsFooter;
