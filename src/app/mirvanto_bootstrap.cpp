@@ -104,6 +104,7 @@ QCoro::Task<> MirvantoBootstrap::boot()
 
 void MirvantoBootstrap::showApp()
 {
+    ThemeController::applyDeferred();
     m_app = new MirvantoApp(initialRouteFromArguments(m_arguments), this);
     m_stack->addWidget(m_app);
     m_stack->setCurrentWidget(m_app);
