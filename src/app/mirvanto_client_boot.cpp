@@ -71,6 +71,8 @@ QCoro::Task<> MirvantoClientBoot::boot()
     if (!self) co_return;
     qDebug().noquote() << "API BASE @BOOT =" << ApiClient::baseUrl().toString();
     m_ready = true;
+    // The start view was shown without the application style sheet; the screens need it.
+    ThemeController::applyDeferred();
     m_app = new MirvantoApp(initialRouteFromArguments(m_arguments), m_window);
     m_window->showClient(m_app);
     Q_EMIT ready();

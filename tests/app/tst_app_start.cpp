@@ -4,8 +4,13 @@
 #include "core/theme/theme_controller.h"
 #include "platform/navigator.h"
 #include "platform/preferences_store.h"
+#include "shared/ui/tillora_app_loading_screen.h"
+#include "shared/ui/tillora_kit_style.h"
 #include "support/test_main.h"
 
+#include <QApplication>
+#include <QChildEvent>
+#include <QDir>
 #include <QFileInfo>
 #include <QLabel>
 #include <QProcess>
@@ -15,6 +20,7 @@
 #include <link.h>
 
 #include <cstring>
+#include <optional>
 
 using namespace mirvanto;
 
@@ -37,6 +43,28 @@ bool loaded(const char *file)
         },
         &search);
     return search.found;
+}
+
+// The application style sheet at the moment the first widget is added to `window` (the
+// first client screen, once the start view is in place).
+class FirstChildWatch : public QObject
+{
+public:
+    std::optional<QString> styleSheet;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::ChildAdded && !styleSheet &&
+            static_cast<QChildEvent *>(event)->child()->isWidgetType())
+            styleSheet = qApp->styleSheet();
+        return false;
+    }
+};
+
+void storeAppearance(const QString &mode)
+{
+    PreferencesStore::setString(QString::fromLatin1(ThemeController::kAppearanceModeKey), mode);
 }
 
 } // namespace
@@ -91,6 +119,58 @@ private Q_SLOTS:
         QVERIFY(ThemeController::isDark());
         QTRY_VERIFY(window.isReady());
         QVERIFY(window.findChild<QWidget *>(QStringLiteral("startupLoadingView")));
+    }
+
+    // The start view is made and shown without the application style sheet (its parse and
+    // the polish of every widget by it), and looks the same as with it; the sheet arrives
+    // before the first client screen is made.
+    void styleSheetWaitsForTheFirstClientScreen()
+    {
+        storeAppearance(QStringLiteral("dark"));
+        qApp->setStyleSheet(QString()); // as at a first start
+        MirvantoBootstrap window;
+        QVERIFY(ThemeController::hasDeferred());
+        QVERIFY(qApp->styleSheet().isEmpty());
+        QVERIFY(ThemeController::isDark());
+        FirstChildWatch watch;
+        window.installEventFilter(&watch);
+        window.show();
+        QTRY_VERIFY(window.isReady());
+        QVERIFY(window.app());
+        QVERIFY(watch.styleSheet);
+        QCOMPARE(*watch.styleSheet, ThemeController::theme().styleSheet());
+        QVERIFY(!ThemeController::hasDeferred());
+    }
+
+    void startViewLooksTheSameWithoutTheStyleSheet_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::newRow("light") << QStringLiteral("light");
+        QTest::newRow("dark") << QStringLiteral("dark");
+    }
+
+    void startViewLooksTheSameWithoutTheStyleSheet()
+    {
+        QFETCH(QString, mode);
+        storeAppearance(mode);
+        qApp->setStyleSheet(QString());
+        ThemeController::instance()->loadFromStorageNow();
+        QVERIFY(qApp->styleSheet().isEmpty());
+        TilloraAppLoadingScreen held(QStringLiteral("Starting Mirvanto..."));
+        held.resize(640, 400);
+        const QImage plain = held.grab().toImage();
+        QCOMPARE(plain.pixelColor(4, 4), TilloraKitColors::current().background);
+
+        ThemeController::applyDeferred();
+        QCOMPARE(qApp->styleSheet(), ThemeController::theme().styleSheet());
+        TilloraAppLoadingScreen styled(QStringLiteral("Starting Mirvanto..."));
+        styled.resize(640, 400);
+        const QImage withSheet = styled.grab().toImage();
+        withSheet.save(QDir(qEnvironmentVariable("MIRVANTO_SCREENSHOT_DIR", QDir::tempPath()))
+                           .filePath(QStringLiteral("start_view_%1.png").arg(mode)));
+        QCOMPARE(withSheet, plain);
+        // The view already on screen when the sheet arrives does not change either.
+        QCOMPARE(held.grab().toImage(), plain);
     }
 
     // Never shown, the window still starts the application over its start view.

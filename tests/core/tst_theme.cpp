@@ -252,6 +252,36 @@ private Q_SLOTS:
         QCOMPARE(probe.palette().color(QPalette::Window), rgb(0xFF151B24));
     }
 
+    // The start holds the style sheet back (its view paints its own colours) but not the
+    // palette; a re-read keeps it held, a theme the user picks applies it at once, and what is
+    // held back arrives once.
+    void startHoldsOnlyTheStyleSheetBack()
+    {
+        PreferencesStore::setString(QString::fromLatin1(ThemeController::kAppearanceModeKey),
+                                    QStringLiteral("dark"));
+        qApp->setStyleSheet(QString());
+        ThemeController::instance()->loadFromStorageNow();
+        QVERIFY(ThemeController::hasDeferred());
+        QVERIFY(ThemeController::isDark());
+        QCOMPARE(QApplication::palette().color(QPalette::Window),
+                 ThemeController::theme().toQPalette().color(QPalette::Window));
+        QVERIFY(qApp->styleSheet().isEmpty());
+        waitForTask(ThemeController::instance()->loadFromStorage());
+        QVERIFY(ThemeController::hasDeferred());
+        QVERIFY(qApp->styleSheet().isEmpty());
+
+        waitForTask(ThemeController::instance()->applyTheme(QStringLiteral("light"),
+                                                            QStringLiteral("soft_red")));
+        QVERIFY(!ThemeController::hasDeferred());
+        QCOMPARE(qApp->styleSheet(), ThemeController::theme().styleSheet());
+        QVERIFY(qApp->styleSheet().contains(QStringLiteral("#c45858")));
+
+        // Nothing is held any more: a late call leaves the user's sheet alone.
+        qApp->setStyleSheet(QStringLiteral("QLabel { color: red; }"));
+        ThemeController::applyDeferred();
+        QCOMPARE(qApp->styleSheet(), QStringLiteral("QLabel { color: red; }"));
+    }
+
     void modeButtonSwitchesLive()
     {
         waitForTask(ThemeController::instance()->applyTheme(QStringLiteral("light"),

@@ -16,6 +16,8 @@ struct ThemeHolder
     TilloraTheme theme = state.theme();
     bool applyToApp = true;
     bool styleChosen = false;
+    // The start view is up without the application style sheet (loadFromStorageNow()).
+    bool styleSheetHeld = false;
 };
 
 ThemeHolder &holder()
@@ -27,6 +29,13 @@ ThemeHolder &holder()
 QString key(const char *name)
 {
     return QString::fromLatin1(name);
+}
+
+TilloraThemeState storedState()
+{
+    const auto name = PreferencesStore::getString(key(ThemeController::kThemeNameKey));
+    const auto mode = PreferencesStore::getString(key(ThemeController::kAppearanceModeKey));
+    return {themeNameFromStorage(name), appearanceModeFromStorage(mode)};
 }
 
 } // namespace
@@ -68,15 +77,30 @@ bool ThemeController::isDark()
 
 void ThemeController::loadFromStorageNow()
 {
-    const auto name = PreferencesStore::getString(key(kThemeNameKey));
-    const auto mode = PreferencesStore::getString(key(kAppearanceModeKey));
-    setState({themeNameFromStorage(name), appearanceModeFromStorage(mode)});
+    // The start view paints its own colours: the style sheet (its parse, and the polish of
+    // every widget by it) waits for the first client screen.
+    holder().styleSheetHeld = true;
+    setState(storedState(), Deferred::keep);
 }
 
 QCoro::Task<> ThemeController::loadFromStorage()
 {
-    loadFromStorageNow();
+    setState(storedState(), Deferred::keep);
     co_return;
+}
+
+void ThemeController::applyDeferred()
+{
+    ThemeHolder &h = holder();
+    if (!h.styleSheetHeld) return;
+    h.styleSheetHeld = false;
+    auto *app = qobject_cast<QApplication *>(QCoreApplication::instance());
+    if (h.applyToApp && app) app->setStyleSheet(h.theme.styleSheet());
+}
+
+bool ThemeController::hasDeferred()
+{
+    return holder().styleSheetHeld;
 }
 
 QCoro::Task<> ThemeController::applyTheme(const QString &appearanceMode, const QString &themeName)
@@ -98,11 +122,12 @@ QCoro::Task<> ThemeController::setAppearanceMode(TilloraAppearanceMode mode)
     co_return;
 }
 
-void ThemeController::setState(const TilloraThemeState &state)
+void ThemeController::setState(const TilloraThemeState &state, Deferred deferred)
 {
     ThemeHolder &h = holder();
     h.state = state;
     h.theme = state.theme();
+    if (deferred == Deferred::apply) h.styleSheetHeld = false;
     applyToApplication();
     Q_EMIT changed(h.state);
 }
@@ -129,7 +154,7 @@ void ThemeController::applyToApplication()
     font.setWeight(QFont::Normal);
     QApplication::setFont(font);
     QApplication::setPalette(h.theme.toQPalette());
-    app->setStyleSheet(h.theme.styleSheet());
+    if (!h.styleSheetHeld) app->setStyleSheet(h.theme.styleSheet());
 }
 
 void ThemeController::resetForTests()
@@ -137,6 +162,7 @@ void ThemeController::resetForTests()
     ThemeHolder &h = holder();
     h.state = TilloraThemeState{};
     h.theme = h.state.theme();
+    h.styleSheetHeld = false;
     applyToApplication();
 }
 

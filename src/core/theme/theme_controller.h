@@ -52,8 +52,15 @@ public:
     // Stores the mode alone and keeps the palette.
     QCoro::Task<> setAppearanceMode(TilloraAppearanceMode mode);
 
-    // Synchronous form of loadFromStorage for start-up code that is not a coroutine.
+    // The start-up form of loadFromStorage, for the start view before the first frame: the
+    // state, the application palette and font apply now; the application style sheet waits for
+    // applyDeferred(), which the start calls before it makes the first client screen (the start
+    // view paints its own colours). Until then loadFromStorage() keeps it waiting; applyTheme(),
+    // setAppearanceMode() and resetForTests() apply everything at once.
     void loadFromStorageNow();
+    // Applies the style sheet loadFromStorageNow() held back; a no-op when nothing is held back.
+    static void applyDeferred();
+    static bool hasDeferred();
 
     // Whether the controller pushes its theme onto qApp (palette + style sheet). On by default;
     // set before the first change to keep a test's application untouched.
@@ -65,12 +72,14 @@ public:
     static void resetForTests();
 
 Q_SIGNALS:
-    // After the state changed and the application palette and style sheet were replaced.
+    // After the state changed and the application palette and style sheet were replaced (the
+    // style sheet only later while the start holds it back).
     void changed(const mirvanto::TilloraThemeState &state);
 
 private:
     explicit ThemeController(QObject *parent = nullptr);
-    void setState(const TilloraThemeState &state);
+    enum class Deferred { keep, apply };
+    void setState(const TilloraThemeState &state, Deferred deferred = Deferred::apply);
 };
 
 // themeControllerProvider / appThemeProvider: the controller and the theme of its state.
