@@ -694,7 +694,11 @@ private Q_SLOTS:
     {
         QRandomGenerator rng(20261215);
         std::mutex m;
-        m_backend->setLateReplyMs(700);
+        // Every request on its own takes far less than the client's limit, also on a loaded
+        // machine, so only the planned late replies time out: a request that reached the server
+        // after its successor (after a time-out of its own) would leave an older value there.
+        SalesServiceApi::setTimeoutForTests(1500);
+        m_backend->setLateReplyMs(2200);
         m_backend->setFaultPlan([&](const FakeRequest &r) {
             std::lock_guard lock(m);
             if (r.method == "GET") return SalesFakeBackend::Fault::None;
