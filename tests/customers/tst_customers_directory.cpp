@@ -4,6 +4,7 @@
 #include "features/admin/customers/customers_list_page.h"
 #include "shared/ui/tillora_text_field.h"
 #include "shared/widgets/tillora_currency_display_scope.h"
+#include "support/appearance.h"
 #include "support/fake_server.h"
 #include "support/task_wait.h"
 #include "support/test_main.h"
@@ -332,8 +333,7 @@ private Q_SLOTS:
         QJsonArray rows = customers(20);
         m_server.on("GET", "customers/balances/", FakeReply::json(200, page(rows, 45, true)));
         for (const bool dark : {false, true}) {
-            waitForTask(ThemeController::instance()->setAppearanceMode(
-                dark ? TilloraAppearanceMode::dark : TilloraAppearanceMode::light));
+            useAppearance(dark);
             auto *p = open(1280, 820);
             QTRY_COMPARE(p->rows().size(), 20);
             QTRY_VERIFY(labelText(p, "customersCardBalanceValue") != QStringLiteral("..."));

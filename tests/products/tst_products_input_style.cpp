@@ -8,6 +8,7 @@
 #include "shared/ui/tillora_button.h"
 #include "shared/ui/tillora_input_decoration.h"
 #include "shared/ui/tillora_input_style.h"
+#include "support/appearance.h"
 #include "support/fake_server.h"
 #include "support/test_main.h"
 
@@ -34,12 +35,6 @@ QString shotDir()
 {
     const QString dir = qEnvironmentVariable("MIRVANTO_SCREENSHOT_DIR");
     return dir.isEmpty() ? QDir::tempPath() : dir;
-}
-
-void setDark(bool dark)
-{
-    waitForTask(ThemeController::instance()->setAppearanceMode(
-        dark ? TilloraAppearanceMode::dark : TilloraAppearanceMode::light));
 }
 
 bool near(const QColor &a, const QColor &b, int tolerance = 40)
@@ -80,10 +75,10 @@ private Q_SLOTS:
 protected:
     void setUp() override
     {
-        setDark(false);
+        mirvanto::test::useAppearance(false);
         mirvanto::test::signInAgainst(m_server, m_secrets);
     }
-    void tearDown() override { setDark(false); }
+    void tearDown() override { mirvanto::test::useAppearance(false); }
 
 private Q_SLOTS:
     // The border drawn is the kit's for the state, in the theme active when it is drawn (the
@@ -131,7 +126,7 @@ private Q_SLOTS:
         window.activateWindow();
         (focused ? input : static_cast<QWidget *>(other))->setFocus();
         QTRY_COMPARE(input->hasFocus(), focused);
-        setDark(dark);
+        mirvanto::test::useAppearance(dark);
 
         const TilloraInputDecoration d = tilloraInputDecoration(input);
         const QColor expected =
@@ -202,7 +197,7 @@ private Q_SLOTS:
         QTest::qWait(30);
         d->grab().save(shotDir() + "/products_editor_errors.png");
 
-        setDark(true);
+        mirvanto::test::useAppearance(true);
         QTest::qWait(30);
         QVERIFY(name->styleSheet().contains(cssColor(tilloraInputDecoration(name).fillColor)));
         d->grab().save(shotDir() + "/products_editor_errors_dark.png");
@@ -243,7 +238,7 @@ private Q_SLOTS:
         QVERIFY(tilloraInputHasError(selling));
         QTest::qWait(30);
         dialog->grab().save(shotDir() + "/products_fix_dialog.png");
-        setDark(true);
+        mirvanto::test::useAppearance(true);
         QTest::qWait(30);
         dialog->grab().save(shotDir() + "/products_fix_dialog_dark.png");
 

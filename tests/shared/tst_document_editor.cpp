@@ -1,3 +1,4 @@
+#include "support/appearance.h"
 #include "support/test_main.h"
 #include "support/widget_helpers.h"
 
@@ -319,9 +320,7 @@ protected:
     void tearDown() override
     {
         DocumentHighlightFades::setClockForTests({});
-        if (ThemeController::isDark())
-            waitForTask(
-                ThemeController::instance()->setAppearanceMode(TilloraAppearanceMode::light));
+        useAppearance(false);
     }
 
 private Q_SLOTS:
@@ -1504,9 +1503,7 @@ private Q_SLOTS:
         QFETCH(int, width);
         QFETCH(bool, dark);
         QFETCH(int, form);
-        if (dark != ThemeController::isDark())
-            waitForTask(ThemeController::instance()->setAppearanceMode(
-                dark ? TilloraAppearanceMode::dark : TilloraAppearanceMode::light));
+        useAppearance(dark);
         SampleDocument doc;
         TilloraDocumentEditorInputs in = doc.inputs(Form(form));
         in.sideSections = doc.sections();

@@ -6,6 +6,7 @@
 #include "core/network/api_client.h"
 #include "core/theme/theme_controller.h"
 #include "features/admin/inventory/inventory_currency_scope.h"
+#include "support/appearance.h"
 #include "support/fake_server.h"
 #include "support/task_wait.h"
 #include "support/widget_helpers.h"
@@ -48,13 +49,6 @@ public:
         m_scope->resize(width, height);
         m_scope->show();
         return page;
-    }
-
-    static void setDark(bool dark)
-    {
-        if (dark != ThemeController::isDark())
-            waitForTask(ThemeController::instance()->setAppearanceMode(
-                dark ? TilloraAppearanceMode::dark : TilloraAppearanceMode::light));
     }
 
     // Runs the layouts still pending, so a picture shows every widget at its place.

@@ -369,7 +369,7 @@ private Q_SLOTS:
     {
         QFETCH(int, width);
         QFETCH(bool, dark);
-        InventoryPagesHarness::setDark(dark);
+        useAppearance(dark);
         BalancesPage *page = open({}, true, width);
         QVERIFY(page);
         QTRY_VERIFY(page->rowsView()->isVisible());

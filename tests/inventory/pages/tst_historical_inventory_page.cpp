@@ -285,7 +285,7 @@ private Q_SLOTS:
     {
         QFETCH(int, width);
         QFETCH(bool, dark);
-        InventoryPagesHarness::setDark(dark);
+        useAppearance(dark);
         HistoricalInventoryPage *page = open(true, width);
         QVERIFY(page);
         QTRY_VERIFY(NetworkWatch::idle());

@@ -282,7 +282,7 @@ private Q_SLOTS:
     {
         QFETCH(int, width);
         QFETCH(bool, dark);
-        InventoryPagesHarness::setDark(dark);
+        useAppearance(dark);
         WarehousesPage *page = open(true, width);
         QVERIFY(page);
         QTRY_VERIFY(findByName<QWidget>(page, "warehousesList")->isVisible());

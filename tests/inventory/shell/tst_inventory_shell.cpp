@@ -20,6 +20,7 @@
 #include "shared/widgets/tillora_module_frame.h"
 #include "shared/widgets/tillora_module_header.h"
 #include "shared/widgets/tillora_sidebar.h"
+#include "support/appearance.h"
 #include "support/fake_server.h"
 #include "support/network_watch.h"
 #include "support/test_main.h"
@@ -389,9 +390,7 @@ private Q_SLOTS:
     {
         QFETCH(int, width);
         QFETCH(bool, dark);
-        if (dark != ThemeController::isDark())
-            waitForTask(ThemeController::instance()->setAppearanceMode(
-                dark ? TilloraAppearanceMode::dark : TilloraAppearanceMode::light));
+        useAppearance(dark);
         InventoryLayout *layout =
             open(kDashboard, InventoryAccess::admin(), width, width > 1000 ? 1000 : 2200);
         auto *dashboard = qobject_cast<InventoryDashboard *>(layout->currentPage());

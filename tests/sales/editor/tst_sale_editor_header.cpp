@@ -22,6 +22,7 @@
 #include "shared/ui/tillora_input_frame.h"
 #include "shared/ui/tillora_select_field.h"
 #include "shared/widgets/tillora_async_search_picker.h"
+#include "support/appearance.h"
 #include "support/fake_server.h"
 #include "support/task_wait.h"
 #include "support/test_main.h"
@@ -118,9 +119,7 @@ protected:
         m_server.stop();
         m_server.clearRoutes();
         m_server.clearRequests();
-        if (ThemeController::isDark())
-            waitForTask(
-                ThemeController::instance()->setAppearanceMode(TilloraAppearanceMode::light));
+        useAppearance(false);
     }
 
     struct Opened
@@ -493,9 +492,7 @@ private Q_SLOTS:
         QFETCH(QSize, window);
         QFETCH(bool, dark);
         QFETCH(bool, scrolls);
-        if (dark != ThemeController::isDark())
-            waitForTask(ThemeController::instance()->setAppearanceMode(
-                dark ? TilloraAppearanceMode::dark : TilloraAppearanceMode::light));
+        useAppearance(dark);
         m_server.on("GET", "sales/5/", FakeReply::json(200, invoice()));
         Opened o = openEditor(window.width());
         o.scope->resize(window);
@@ -539,9 +536,7 @@ private Q_SLOTS:
     void choosersShowTheCardColour()
     {
         QFETCH(bool, dark);
-        if (dark != ThemeController::isDark())
-            waitForTask(ThemeController::instance()->setAppearanceMode(
-                dark ? TilloraAppearanceMode::dark : TilloraAppearanceMode::light));
+        useAppearance(dark);
         QWidget host;
         host.resize(900, 700);
         host.show();

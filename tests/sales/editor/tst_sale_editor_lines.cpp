@@ -16,6 +16,7 @@
 #include "sales/sales_test_support.h"
 #include "shared/widgets/document_editor/tillora_document_editor.h"
 #include "shared/widgets/tillora_keyboard_wedge.h"
+#include "support/appearance.h"
 #include "support/fake_server.h"
 #include "support/task_wait.h"
 #include "support/test_main.h"
@@ -143,9 +144,7 @@ protected:
         m_server.clearRoutes();
         m_server.clearRequests();
         m_backend.reset();
-        if (ThemeController::isDark())
-            waitForTask(
-                ThemeController::instance()->setAppearanceMode(TilloraAppearanceMode::light));
+        useAppearance(false);
     }
 
     Shown openServer(int width = 1600)
@@ -765,9 +764,7 @@ private Q_SLOTS:
         QFETCH(QSize, window);
         QFETCH(bool, dark);
         QFETCH(bool, scrolls);
-        if (dark != ThemeController::isDark())
-            waitForTask(ThemeController::instance()->setAppearanceMode(
-                dark ? TilloraAppearanceMode::dark : TilloraAppearanceMode::light));
+        useAppearance(dark);
         auto s = openServer(window.width());
         s.scope->resize(window);
         const quint64 key = s.saver()->addPickedLine(picked(10), false);

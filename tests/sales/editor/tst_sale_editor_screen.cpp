@@ -10,6 +10,7 @@
 #include "shared/widgets/document_editor/tillora_document_editor.h"
 #include "shared/widgets/document_editor/tillora_document_editor_footer.h"
 #include "shared/widgets/document_editor/tillora_document_party_summary_panel.h"
+#include "support/appearance.h"
 #include "support/fake_server.h"
 #include "support/task_wait.h"
 #include "support/test_main.h"
@@ -160,9 +161,7 @@ protected:
     {
         m_server.stop();
         m_server.clearRoutes();
-        if (ThemeController::isDark())
-            waitForTask(
-                ThemeController::instance()->setAppearanceMode(TilloraAppearanceMode::light));
+        useAppearance(false);
     }
 
 private Q_SLOTS:
@@ -367,9 +366,7 @@ private Q_SLOTS:
         QFETCH(int, width);
         QFETCH(bool, dark);
         QFETCH(int, lines);
-        if (dark != ThemeController::isDark())
-            waitForTask(ThemeController::instance()->setAppearanceMode(
-                dark ? TilloraAppearanceMode::dark : TilloraAppearanceMode::light));
+        useAppearance(dark);
         m_server.on("GET", "sales/5/", FakeReply::json(200, invoice(5, lines)));
         auto shown = show(server(5), width);
         QTRY_VERIFY(shown.screen->state()->rows.size() == lines && !shown.screen->state()->busy);

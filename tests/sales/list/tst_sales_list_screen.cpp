@@ -10,6 +10,7 @@
 #include "features/admin/sales/list/sales_session_texts.h"
 #include "sales/list/sales_list_test_support.h"
 #include "shared/widgets/tillora_currency_display_scope.h"
+#include "support/appearance.h"
 #include "support/task_wait.h"
 #include "support/test_main.h"
 
@@ -133,9 +134,7 @@ private slots:
     {
         QFETCH(int, width);
         QFETCH(bool, dark);
-        if (dark != ThemeController::isDark())
-            waitForTask(ThemeController::instance()->setAppearanceMode(
-                dark ? TilloraAppearanceMode::dark : TilloraAppearanceMode::light));
+        useAppearance(dark);
         SalesListScreen *screen = show(width);
         QVERIFY(screen);
         const bool narrow = width < 900;
