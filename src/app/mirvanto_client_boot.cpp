@@ -63,11 +63,8 @@ MirvantoClientBoot::MirvantoClientBoot(MirvantoStartWindow *window, QStringList 
 QCoro::Task<> MirvantoClientBoot::boot()
 {
     QPointer self(this);
-    // Both start steps run at once.
-    auto client = ApiClient::ensureInitialized();
-    auto theme = ThemeController::instance()->loadFromStorage();
-    co_await client;
-    co_await theme;
+    // The stored theme is in place already: the start window put it there for its first frame.
+    co_await ApiClient::ensureInitialized();
     if (!self) co_return;
     qDebug().noquote() << "API BASE @BOOT =" << ApiClient::baseUrl().toString();
     m_ready = true;

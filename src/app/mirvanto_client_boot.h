@@ -10,7 +10,7 @@ class MirvantoApp;
 class MirvantoStartWindow;
 
 // Starts the client in the program's window: wires the kit's hooks to the session, readies the
-// shared HTTP client and the stored theme (both at once), then puts the root application at the
+// shared HTTP client, applies the theme's style sheet, then puts the root application at the
 // first route over the start view: the route named by the first command-line argument, else "/".
 // A child of the window.
 class MirvantoClientBoot : public QObject
