@@ -7,7 +7,9 @@
 #include "features/admin/purchases/purchase_editor_rules.h"
 #include "features/admin/purchases/purchase_header_dialog.h"
 #include "features/admin/purchases/purchase_invoice_create_screen.h"
+#include "features/admin/purchases/purchase_line_editor_dialog.h"
 #include "platform/dialogs.h"
+#include "shared/ui/tillora_button.h"
 #include "shared/ui/tillora_toasts.h"
 #include "shared/widgets/document_editor/tillora_document_editor.h"
 #include "shared/widgets/tillora_currency_display_scope.h"
@@ -19,6 +21,7 @@
 #include <QComboBox>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QLineEdit>
 
 #include <memory>
 
@@ -463,6 +466,220 @@ private Q_SLOTS:
         for (const TilloraDocumentAction &a : screen->footerActions(narrow, true))
             shown << a.label;
         QCOMPARE(shown, labels);
+    }
+
+    // ---- Lines: validity, currency, saving, scanning -----------------------------------------
+
+    void lineValidity_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("currency");
+        QTest::addColumn<QString>("qty");
+        QTest::addColumn<QString>("cost");
+        QTest::addColumn<QString>("rate");
+        QTest::addColumn<bool>("category");
+        QTest::addColumn<bool>("invalid");
+        QTest::newRow("base line") << "PRODUCT"
+                                   << "USD"
+                                   << "2"
+                                   << "5"
+                                   << "" << false << false;
+        QTest::newRow("no quantity") << "PRODUCT"
+                                     << "USD"
+                                     << "0"
+                                     << "5"
+                                     << "" << false << true;
+        QTest::newRow("no cost") << "PRODUCT"
+                                 << "USD"
+                                 << "2"
+                                 << ""
+                                 << "" << false << true;
+        QTest::newRow("foreign, cached rate") << "PRODUCT"
+                                              << "SLSH"
+                                              << "2"
+                                              << "5"
+                                              << "" << false << false;
+        QTest::newRow("foreign, no rate") << "PRODUCT"
+                                          << "KES"
+                                          << "2"
+                                          << "5"
+                                          << "" << false << true;
+        QTest::newRow("foreign, own rate") << "PRODUCT"
+                                           << "KES"
+                                           << "2"
+                                           << "5"
+                                           << "125" << false << false;
+        QTest::newRow("asset 2.5") << "FIXED_ASSET"
+                                   << "USD"
+                                   << "2.5"
+                                   << "5"
+                                   << "" << true << true;
+        QTest::newRow("asset no category") << "FIXED_ASSET"
+                                           << "USD"
+                                           << "2"
+                                           << "5"
+                                           << "" << false << true;
+        QTest::newRow("asset") << "FIXED_ASSET"
+                               << "USD"
+                               << "2"
+                               << "5"
+                               << "" << true << false;
+    }
+    void lineValidity()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, currency);
+        QFETCH(QString, qty);
+        QFETCH(QString, cost);
+        QFETCH(QString, rate);
+        QFETCH(bool, category);
+        QFETCH(bool, invalid);
+        PurchaseInvoiceCreateScreen::Args args;
+        args.purchaseId = 7;
+        PurchaseInvoiceCreateScreen *screen = open(args);
+        QTRY_VERIFY(!screen->isLoading());
+        PurchaseDraftLine line("Van", 1, currency, Decimal(), std::nullopt);
+        line.itemKind = kind;
+        line.setQtyText(qty);
+        line.setUnitCostText(cost);
+        line.fxRateText = rate;
+        if (category) line.assetCategoryId = 3;
+        QCOMPARE(screen->lineInvalid(line), invalid);
+    }
+
+    void currencyChangeReprices()
+    {
+        PurchaseInvoiceCreateScreen::Args args;
+        args.purchaseId = 7;
+        PurchaseInvoiceCreateScreen *screen = open(args);
+        QTRY_VERIFY(!screen->isLoading());
+        auto line = screen->savedLines().at(2); // SLSH at 8,500
+        line->setUnitCostText(QStringLiteral("8500"));
+        waitForTask(screen->changeDraftCurrency(line, "USD"));
+        QCOMPARE(line->unitCostText(), QStringLiteral("1"));
+        QVERIFY(line->fxRateText.isEmpty());
+        waitForTask(screen->changeDraftCurrency(line, "SLSH"));
+        QCOMPARE(line->unitCostText(), QStringLiteral("8,500"));
+        QCOMPARE(line->fxRateText, QStringLiteral("8500.000000"));
+        // To a currency without any rate: the same number, and no rate carried over.
+        waitForTask(screen->changeDraftCurrency(line, "KES"));
+        QCOMPARE(line->unitCostText(), QStringLiteral("8,500"));
+        QVERIFY(line->fxRateText.isEmpty());
+        QVERIFY(screen->lineInvalid(*line));
+    }
+
+    // Saved lines are written first, then pending ones; a failure half-way keeps what the
+    // server took, so the retry posts only what is left.
+    void savesLinesWithoutDuplicates()
+    {
+        m_server.on("GET", "purchase-items/", FakeReply::json(200, itemsJson(2)));
+        PurchaseInvoiceCreateScreen::Args args;
+        args.purchaseId = 7;
+        PurchaseInvoiceCreateScreen *screen = open(args);
+        QTRY_COMPARE(screen->savedLines().size(), 2);
+        m_server.on("PATCH", "purchase-items/1/", FakeReply::json(200, j("{'id':1}")));
+        m_server.on("PATCH", "purchase-items/2/", FakeReply::json(200, j("{'id':2}")));
+        m_server.on("PATCH", "purchase-items/101/", FakeReply::json(200, j("{'id':101}")));
+        int posts = 0;
+        m_server.on("POST", "purchase-items/", [&posts](const FakeRequest &) {
+            ++posts;
+            return posts == 2 ? FakeReply::json(500, j("{'detail':'Busy'}"))
+                              : FakeReply::json(201, QJsonObject{{"id", 100 + posts}});
+        });
+        // Two new lines, pending.
+        auto first = std::make_shared<PurchaseDraftLine>("Tea", 5, "USD", dec("2"), std::nullopt);
+        auto second = std::make_shared<PurchaseDraftLine>("Milk", 6, "USD", dec("3"), std::nullopt);
+        screen->appendPendingLine(first);
+        screen->appendPendingLine(second);
+        waitForTask(screen->saveLines());
+        QVERIFY(toastText().startsWith(QStringLiteral("Add item failed: Busy")));
+        QCOMPARE(m_server.requestsTo("PATCH", "purchase-items/1/").size(), 1);
+        QCOMPARE(screen->pendingLines().size(), 1);
+        QCOMPARE(screen->savedLines().size(), 3);
+        waitForTask(screen->saveLines());
+        QCOMPARE(posts, 3);
+        QVERIFY(screen->pendingLines().isEmpty());
+        QCOMPARE(screen->savedLines().size(), 4);
+        const auto reqs = m_server.requests();
+        QStringList order;
+        for (const FakeRequest &r : reqs)
+            if (r.method != "GET")
+                order << QString::fromLatin1(r.method) + QLatin1Char(' ') + r.path;
+        QCOMPARE(order.mid(0, 3),
+                 (QStringList{"PATCH /api/purchase-items/1/", "PATCH /api/purchase-items/2/",
+                              "POST /api/purchase-items/"}));
+    }
+
+    void baseLineOnForeignDocumentSendsOne()
+    {
+        m_server.on("GET", "purchases/7/",
+                    FakeReply::json(200, j("{'id':7,'supplier':1,'warehouse':1,'status':'DRAFT',"
+                                           "'currency':'SLSH'}")));
+        m_server.on("GET", "purchase-items/", FakeReply::json(200, j("[]")));
+        m_server.on("POST", "purchase-items/", FakeReply::json(201, j("{'id':9}")));
+        PurchaseInvoiceCreateScreen::Args args;
+        args.purchaseId = 7;
+        PurchaseInvoiceCreateScreen *screen = open(args);
+        QTRY_VERIFY(!screen->isLoading());
+        auto line = std::make_shared<PurchaseDraftLine>("Tea", 5, "USD", dec("2"), std::nullopt);
+        screen->appendPendingLine(line);
+        waitForTask(screen->saveLines());
+        const QJsonObject body =
+            m_server.requestsTo("POST", "purchase-items/").first().jsonObject();
+        QCOMPARE(body.value("fx_rate_used").toString(), QStringLiteral("1.000000"));
+    }
+
+    void lineEditorDialog()
+    {
+        useAppearance(true);
+        PurchaseInvoiceCreateScreen::Args args;
+        args.purchaseId = 7;
+        PurchaseInvoiceCreateScreen *screen = open(args);
+        QTRY_VERIFY(!screen->isLoading());
+        bool shown = false;
+        DialogResponder::set([&shown](QDialog *d) {
+            auto *dialog = qobject_cast<PurchaseLineEditorDialog *>(d);
+            if (!dialog) return;
+            shown = true;
+            QVERIFY(dialog->fxRateField()->isVisibleTo(dialog));
+            dialog->qtyField()->setText(QStringLiteral("0"));
+            Q_EMIT dialog->qtyField()->textEdited(QStringLiteral("0"));
+            QCOMPARE(dialog->message(), QStringLiteral("Enter quantity, unit cost and FX rate."));
+            QVERIFY(!dialog->applyButton()->isEnabled());
+            dialog->qtyField()->setText(QStringLiteral("3"));
+            Q_EMIT dialog->qtyField()->textEdited(QStringLiteral("3"));
+            QVERIFY(dialog->applyButton()->isEnabled());
+            saveScreenshot(dialog, QStringLiteral("purchases_line_editor_foreign_dark"));
+            dialog->reject();
+        });
+        QVERIFY(!waitForTask(screen->openLineEditor(screen->savedLines().at(2), false)));
+        QVERIFY(shown);
+        // "Close" keeps what was typed.
+        QCOMPARE(screen->savedLines().at(2)->qtyText(), QStringLiteral("3"));
+    }
+
+    void barcodeUnreachableIsNotNotFound()
+    {
+        PurchaseInvoiceCreateScreen::Args args;
+        args.purchaseId = 7;
+        PurchaseInvoiceCreateScreen *screen = open(args);
+        QTRY_VERIFY(!screen->isLoading());
+        m_server.on("GET", "inventory/balances/", FakeReply::dropped());
+        m_server.on("GET", "products/", FakeReply::dropped());
+        m_server.on("GET", "products/products/", FakeReply::dropped());
+        int dialogs = 0;
+        DialogResponder::set([&dialogs](QDialog *d) {
+            ++dialogs;
+            d->reject();
+        });
+        waitForTask(screen->handleBarcodeScan(QStringLiteral("6290001")));
+        QVERIFY(toastText().startsWith(QStringLiteral("Barcode scan failed: ")));
+        QCOMPARE(dialogs, 0);
+        m_server.on("GET", "inventory/balances/", FakeReply::json(200, j("[]")));
+        m_server.on("GET", "products/", FakeReply::json(200, j("[]")));
+        m_server.on("GET", "products/products/", FakeReply::json(200, j("[]")));
+        waitForTask(screen->handleBarcodeScan(QStringLiteral("6290001")));
+        QCOMPARE(dialogs, 1); // "Product not found", declined
     }
 
     void screens_data()

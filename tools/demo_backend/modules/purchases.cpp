@@ -440,6 +440,109 @@ DEMO_MODULE(purchases)
             DemoServer::reply(res, 200, rows);
         });
 
+    // Lines: a new line (product or fixed asset) of a draft, a changed line, a removed line. The
+    // document's total and line count follow.
+    const auto recount = [&server](qint64 purchase) {
+        auto doc = server.row(QStringLiteral("purchases"), purchase);
+        if (!doc) return;
+        double total = 0;
+        int count = 0;
+        const double docRate =
+            usdRate(server, idOf(doc->value(QStringLiteral("business"))), currencyOf(*doc));
+        for (const QJsonValue &v : server.table(QStringLiteral("purchase_items"))) {
+            const QJsonObject line = v.toObject();
+            if (idOf(line.value(QStringLiteral("purchase"))) != purchase) continue;
+            ++count;
+            const double amountNative = amount(line.value(QStringLiteral("qty_ordered"))) *
+                                        amount(line.value(QStringLiteral("unit_cost_native")));
+            const QString lineCurrency = upper(line.value(QStringLiteral("currency")));
+            const double lineRate =
+                usdRate(server, idOf(doc->value(QStringLiteral("business"))),
+                        lineCurrency.isEmpty() ? currencyOf(*doc) : lineCurrency);
+            total += lineRate > 0 && docRate > 0 ? amountNative / lineRate * docRate : 0;
+        }
+        doc->insert(QStringLiteral("grand_total"), money(total));
+        doc->insert(QStringLiteral("items_count"), count);
+        settle(*doc);
+        baseFigures(server, *doc);
+        server.putRow(QStringLiteral("purchases"), *doc);
+    };
+    const auto writeLine = [&server](QJsonObject &line, const QJsonObject &in) {
+        for (auto it = in.begin(); it != in.end(); ++it)
+            line.insert(it.key(), it.value());
+        if (upper(line.value(QStringLiteral("item_kind"))) == QStringLiteral("FIXED_ASSET")) {
+            line.remove(QStringLiteral("product"));
+            const auto category =
+                server.row(QStringLiteral("asset_categories"), idOf(line.value("asset_category")));
+            if (category)
+                line.insert(QStringLiteral("asset_category_name"), category->value("name"));
+        } else {
+            const auto product =
+                server.row(QStringLiteral("products"), idOf(line.value("product")));
+            if (product) {
+                line.insert(QStringLiteral("product_name"), product->value(QStringLiteral("name")));
+                line.insert(QStringLiteral("product_units"),
+                            product->value(QStringLiteral("units")));
+                line.insert(QStringLiteral("product_base_unit"),
+                            product->value(QStringLiteral("base_unit")));
+            }
+        }
+    };
+    server.post("/api/purchase-items/", [&server, recount, writeLine](const httplib::Request &req,
+                                                                      httplib::Response &res) {
+        const auto user = server.requireAuth(req, res);
+        if (!user) return;
+        const auto body = DemoServer::jsonBody(req, res);
+        if (!body) return;
+        const QJsonObject in = body->toObject();
+        const qint64 purchase = idOf(in.value(QStringLiteral("purchase")));
+        const auto doc = purchaseOf(server, businessOf(*user), purchase);
+        if (!doc) return DemoServer::replyDetail(res, 400, QStringLiteral("Unknown purchase."));
+        if (upper(doc->value(QStringLiteral("status"))) != QStringLiteral("DRAFT"))
+            return DemoServer::replyDetail(res, 400, QStringLiteral("Only a draft can be edited."));
+        if (!(amount(in.value(QStringLiteral("qty_ordered"))) > 0))
+            return DemoServer::reply(
+                res, 400,
+                QJsonObject{{QStringLiteral("qty_ordered"),
+                             QJsonArray{QStringLiteral("Enter a quantity.")}}});
+        QJsonObject line{{QStringLiteral("qty_received"), QStringLiteral("0.000")}};
+        writeLine(line, in);
+        line = server.putRow(QStringLiteral("purchase_items"), line);
+        recount(purchase);
+        DemoServer::reply(res, 201, line);
+    });
+    server.patch(
+        "/api/purchase-items/(\\d+)/",
+        [&server, recount, writeLine](const httplib::Request &req, httplib::Response &res) {
+            const auto user = server.requireAuth(req, res);
+            if (!user) return;
+            auto line = server.row(QStringLiteral("purchase_items"), captured(req));
+            if (!line) return DemoServer::replyDetail(res, 404, QStringLiteral("Not found."));
+            const qint64 purchase = idOf(line->value(QStringLiteral("purchase")));
+            if (!purchaseOf(server, businessOf(*user), purchase))
+                return DemoServer::replyDetail(res, 404, QStringLiteral("Not found."));
+            const auto body = DemoServer::jsonBody(req, res);
+            if (!body) return;
+            writeLine(*line, body->toObject());
+            server.putRow(QStringLiteral("purchase_items"), *line);
+            recount(purchase);
+            DemoServer::reply(res, 200, *line);
+        });
+    server.del("/api/purchase-items/(\\d+)/",
+               [&server, recount](const httplib::Request &req, httplib::Response &res) {
+                   const auto user = server.requireAuth(req, res);
+                   if (!user) return;
+                   const auto line = server.row(QStringLiteral("purchase_items"), captured(req));
+                   if (!line)
+                       return DemoServer::replyDetail(res, 404, QStringLiteral("Not found."));
+                   const qint64 purchase = idOf(line->value(QStringLiteral("purchase")));
+                   if (!purchaseOf(server, businessOf(*user), purchase))
+                       return DemoServer::replyDetail(res, 404, QStringLiteral("Not found."));
+                   server.removeRow(QStringLiteral("purchase_items"), captured(req));
+                   recount(purchase);
+                   res.status = 204;
+               });
+
     // The fixed-asset categories; "active" true leaves out the inactive ones.
     server.get("/api/asset-categories/", [&server](const httplib::Request &req,
                                                    httplib::Response &res) {

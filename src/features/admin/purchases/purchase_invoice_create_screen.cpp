@@ -8,10 +8,15 @@
 #include "core/utils/number_format.h"
 #include "features/admin/fixed_assets/fixed_assets_api.h"
 #include "features/admin/purchases/purchase_header_dialog.h"
+#include "features/admin/purchases/purchase_line_editor_dialog.h"
+#include "features/admin/sales/picker/barcode_lookup.h"
+#include "features/admin/sales/picker/pick_items_dialog.h"
+#include "features/admin/sales/picker/register_product_dialog.h"
 #include "platform/dialogs.h"
 #include "platform/user_facing_error.h"
 #include "shared/data/tillora_currencies.h"
 #include "shared/ui/tillora_button.h"
+#include "shared/ui/tillora_confirm_dialog.h"
 #include "shared/ui/tillora_icon.h"
 #include "shared/ui/tillora_label.h"
 #include "shared/ui/tillora_load_failure_panel.h"
@@ -23,9 +28,12 @@
 #include "shared/widgets/document_editor/tillora_document_editor_inputs.h"
 #include "shared/widgets/document_editor/tillora_document_notes_panel.h"
 #include "shared/widgets/document_editor/tillora_document_party_summary_panel.h"
+#include "shared/widgets/tillora_keyboard_wedge.h"
 
+#include <QApplication>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QJsonArray>
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QTextDocument>
@@ -116,6 +124,22 @@ PurchaseInvoiceCreateScreen::PurchaseInvoiceCreateScreen(Args args, QWidget *par
     m_editor->setObjectName(QStringLiteral("purchaseDocumentEditor"));
     m_stack->addWidget(m_editor);
 
+    TilloraKeyboardWedge::Settings scan;
+    scan.keyGapMs = 450;
+    scan.minLength = 4;
+    scan.consumeKeys = false;
+    scan.ignoreTextInputs = true;
+    m_wedge = new TilloraKeyboardWedge(this, scan, this);
+    QPointer<PurchaseInvoiceCreateScreen> self(this);
+    m_wedge->setActiveCondition([self] {
+        if (!self || !self->isVisible() || !self->canEditDraftInvoice() || self->m_scanning)
+            return false;
+        QWidget *active = QApplication::activeModalWidget();
+        return !active || active == self->window();
+    });
+    connect(m_wedge, &TilloraKeyboardWedge::scanned, this, [self](const QString &code) {
+        if (self) self->handleBarcodeScan(code);
+    });
     refresh();
     QTimer::singleShot(0, this, [this] { loadLookups(); });
 }
@@ -922,6 +946,484 @@ QList<TilloraDocumentAction> PurchaseInvoiceCreateScreen::footerActions(bool nar
     return actions;
 }
 
+// ---- Lines (adding, editing, saving)
+// -------------------------------------------------------------
+
+bool PurchaseInvoiceCreateScreen::isWholeQuantity(const Decimal &q)
+{
+    const Decimal diff = (q - q.rounded(0)).abs();
+    return diff < *Decimal::parse(u"0.000001");
+}
+
+bool PurchaseInvoiceCreateScreen::lineInvalid(const PurchaseDraftLine &line) const
+{
+    if (!line.qty().isPositive() || !line.unitCost().isPositive()) return true;
+    if (!m_currencies.isBase(line.currency)) {
+        const auto rate = m_currencies.lineFxRate(line);
+        if (!rate || !rate->isPositive()) return true;
+    }
+    if (!line.isFixedAsset()) return false;
+    return !isWholeQuantity(line.qty()) || line.assetCategoryId.value_or(0) < 1 ||
+           line.name.trimmed().isEmpty();
+}
+
+void PurchaseInvoiceCreateScreen::refreshLines()
+{
+    refreshEditor();
+}
+
+std::shared_ptr<PurchaseDraftLine> PurchaseInvoiceCreateScreen::lineAt(int index) const
+{
+    if (index < 0) return nullptr;
+    if (index < m_savedLines.size()) return m_savedLines.at(index);
+    index -= int(m_savedLines.size());
+    return index < m_pendingLines.size() ? m_pendingLines.at(index) : nullptr;
+}
+
+void PurchaseInvoiceCreateScreen::changeDraftUnit(PurchaseDraftLine &line, const QString &code)
+{
+    const auto rate = m_currencies.lineFxRate(line);
+    line.applyUnitCode(code, rate && rate->isPositive() ? rate : std::nullopt);
+    refreshEditor();
+}
+
+QCoro::Task<>
+PurchaseInvoiceCreateScreen::changeDraftCurrency(std::shared_ptr<PurchaseDraftLine> line,
+                                                 QString currency)
+{
+    QPointer self(this);
+    const QString from = m_currencies.normalize(line->currency);
+    const QString to = m_currencies.normalize(currency);
+    const Decimal u = line->unitCost();
+    const auto oldRate = m_currencies.lineFxRate(*line);
+    if (!m_currencies.isBase(to) && !m_currencies.fxRateForCurrency(to)) {
+        co_await ensureFxRateForCurrency(to);
+        if (!self) co_return;
+    }
+    bool converted = false;
+    if (from != to && u.isPositive() && oldRate && oldRate->isPositive()) {
+        const Decimal base = m_currencies.isBase(from) ? u : u / *oldRate;
+        const auto toRate = m_currencies.fxRateForCurrency(to);
+        if (toRate) {
+            const Decimal n = m_currencies.isBase(to) ? base : base * *toRate;
+            if (n.isValid() && n.isPositive()) {
+                line->setUnitCost(n, to);
+                converted = true;
+            }
+        }
+    }
+    if (!converted) line->formatForCurrency(to);
+    line->currency = to;
+    // A rate belongs to its currency: a line moved to a currency without a known rate asks for
+    // one instead of keeping the old currency's.
+    if (m_currencies.isBase(to)) {
+        line->fxRateText.clear();
+    } else if (const auto rate = m_currencies.fxRateForCurrency(to)) {
+        line->fxRateText = rate->fixed(6);
+    } else {
+        line->fxRateText.clear();
+    }
+    refreshEditor();
+}
+
+QCoro::Task<bool>
+PurchaseInvoiceCreateScreen::openLineEditor(std::shared_ptr<PurchaseDraftLine> line, bool addMode)
+{
+    QPointer self(this);
+    auto *dialog = new PurchaseLineEditorDialog(this, line, addMode);
+    auto reading = [](PurchaseLineEditorDialog *d) { return d->applied(); };
+    QCoro::Task<std::optional<bool>> showing = awaitDialogResult(dialog, reading);
+    const std::optional<bool> applied = co_await std::move(showing);
+    if (self) refreshEditor();
+    co_return applied.value_or(false);
+}
+
+QCoro::Task<> PurchaseInvoiceCreateScreen::editDocumentLine(int index)
+{
+    const auto line = lineAt(index);
+    if (!line || !canEditDraftInvoice()) co_return;
+    QPointer self(this);
+    QCoro::Task<bool> editing = openLineEditor(line, false);
+    const bool applied = co_await std::move(editing);
+    if (self && applied) co_await saveLines();
+}
+
+QCoro::Task<> PurchaseInvoiceCreateScreen::changeDocumentLineCurrency(int index, QString currency)
+{
+    const auto line = lineAt(index);
+    if (!line || !canEditDraftInvoice()) co_return;
+    QPointer self(this);
+    co_await changeDraftCurrency(line, currency);
+    if (self && line->itemId) co_await saveLines();
+}
+
+QCoro::Task<> PurchaseInvoiceCreateScreen::removeDocumentLine(int index)
+{
+    const auto line = lineAt(index);
+    if (!line || !canEditDraftInvoice()) co_return;
+    if (!line->itemId) {
+        m_pendingLines.removeAll(line);
+        refreshEditor();
+        co_return;
+    }
+    QPointer self(this);
+    try {
+        QCoro::Task<> deleting = PurchasesApi::deleteItem(*line->itemId);
+        co_await std::move(deleting);
+        if (!self) co_return;
+        co_await reloadItems();
+        if (!self) co_return;
+        if (m_args.onChanged) co_await m_args.onChanged();
+        if (!self) co_return;
+        showTilloraSuccess(this, QStringLiteral("Item removed."));
+    } catch (...) {
+        if (!self) co_return;
+        showTilloraError(this, QStringLiteral("Delete failed: ") +
+                                   tilloraErrorMessage(std::current_exception(),
+                                                       QStringLiteral("Network error")));
+    }
+}
+
+QCoro::Task<> PurchaseInvoiceCreateScreen::pickProduct()
+{
+    if (!canEditDraftInvoice() || m_addingItems) co_return;
+    if (!m_warehouseId) {
+        showTilloraWarning(this, QStringLiteral("Select warehouse first."));
+        co_return;
+    }
+    QPointer self(this);
+    if (!m_currencies.isBase(m_invoiceCurrency) && !moneyValue(m_invoiceFxRateText).isPositive()) {
+        co_await ensureFxRateForCurrency(m_invoiceCurrency);
+        if (!self) co_return;
+    }
+    PickItemsOptions o;
+    o.warehouseId = m_warehouseId;
+    o.productsOnly = true;
+    o.includeAllProducts = true;
+    o.allowCreateProduct = true;
+    o.currency = m_invoiceCurrency;
+    o.backendPriceBase = m_currencies.baseCurrency;
+    if (!m_currencies.isBase(m_invoiceCurrency))
+        if (const auto rate = m_currencies.fxRateForCurrency(m_invoiceCurrency))
+            o.fxRate = rate->toDouble();
+    QCoro::Task<std::optional<QJsonObject>> picking = showPickProductDialog(this, o);
+    const std::optional<QJsonObject> picked = co_await std::move(picking);
+    if (!self || !picked) co_return;
+    co_await addPickedProduct(*picked);
+}
+
+QCoro::Task<> PurchaseInvoiceCreateScreen::addPickedProduct(QJsonObject picked)
+{
+    if (!canEditDraftInvoice()) co_return;
+    const qint64 productId = asInt(picked.value(QStringLiteral("product_id")));
+    if (productId <= 0) {
+        showTilloraError(this, QStringLiteral("Product selection is missing an id."));
+        co_return;
+    }
+    const Decimal b = asDecimal(lenient::firstPresent(
+        picked, {"standing_raw", "product_last_purchase_cost", "product_avg_cost",
+                 "last_purchase_cost", "avg_cost", "selling_raw"}));
+    Decimal c = asDecimal(picked.value(QStringLiteral("fx_rate")));
+    if (c.isPositive() && !m_currencies.isBase(m_invoiceCurrency)) {
+        m_currencies.rates.insert(m_currencies.normalize(m_invoiceCurrency), c);
+        m_invoiceFxRateText = c.fixed(6);
+    } else {
+        c = m_currencies.fxRateForCurrency(m_invoiceCurrency).value_or(Decimal());
+    }
+    const QList<QJsonObject> units = purchase_units::purchaseUnitList(
+        picked.value(QStringLiteral("units")),
+        lenient::toString(picked.value(QStringLiteral("base_unit"))), b);
+    std::optional<QJsonObject> unit;
+    const QString preferred =
+        lenient::toString(picked.value(QStringLiteral("preferred_unit_code"))).trimmed().toLower();
+    if (!preferred.isEmpty())
+        for (const QJsonObject &u : units)
+            if (lenient::toString(u.value(QStringLiteral("unit_code"))).trimmed().toLower() ==
+                preferred)
+                unit = u;
+    if (!unit) unit = purchase_units::defaultPurchaseUnit(units);
+    const Decimal p = purchase_units::purchaseUnitCostUsd(unit, b);
+    Decimal cost = p;
+    if (!m_currencies.isBase(m_invoiceCurrency)) {
+        if (const auto rate = m_currencies.fxRateForCurrency(m_invoiceCurrency))
+            cost = p * *rate;
+        else if (c.isPositive())
+            cost = p * c;
+    }
+    QString name = lenient::toString(picked.value(QStringLiteral("name")));
+    if (name.isEmpty()) name = QStringLiteral("Product #") + QString::number(productId);
+    const std::optional<Decimal> lineRate =
+        m_currencies.isBase(m_invoiceCurrency) || !c.isPositive() ? std::nullopt
+                                                                  : std::optional<Decimal>(c);
+    auto line =
+        std::make_shared<PurchaseDraftLine>(name, productId, m_invoiceCurrency, cost, lineRate);
+    if (unit) {
+        line->unitCode = lenient::toString(unit->value(QStringLiteral("unit_code")));
+        line->unitName = lenient::toString(unit->value(QStringLiteral("unit_name")));
+    }
+    line->unitFactorToBase = purchase_units::purchaseUnitFactor(unit);
+    line->unitOptions = units;
+    line->baseCostUsd = b;
+    QPointer self(this);
+    QCoro::Task<bool> editing = openLineEditor(line, true);
+    const bool added = co_await std::move(editing);
+    if (!self || !added) co_return;
+    appendPendingLine(line);
+    co_await saveLines();
+}
+
+void PurchaseInvoiceCreateScreen::appendPendingLine(std::shared_ptr<PurchaseDraftLine> line)
+{
+    m_pendingLines << std::move(line);
+    refreshEditor();
+}
+
+QCoro::Task<> PurchaseInvoiceCreateScreen::saveLines()
+{
+    if (!canEditDraftInvoice() || m_addingItems) co_return;
+    if (!m_purchaseId) {
+        showTilloraWarning(this, QStringLiteral("Save ") + documentSingular().toLower() +
+                                     QStringLiteral(" first."));
+        co_return;
+    }
+    if (m_savedLines.isEmpty() && m_pendingLines.isEmpty()) {
+        showTilloraWarning(this, QStringLiteral("No pending changes."));
+        co_return;
+    }
+    const QString documentCurrency = m_currencyField.trimmed().isEmpty()
+                                         ? m_currencies.baseCurrency
+                                         : m_currencies.normalize(m_currencyField);
+    for (const auto &line : m_savedLines + m_pendingLines) {
+        const Decimal q = line->qty();
+        if (!q.isPositive() || !line->unitCost().isPositive()) {
+            showTilloraWarning(this, QStringLiteral("Enter valid quantity and cost."));
+            co_return;
+        }
+        if (line->isFixedAsset()) {
+            if (!isWholeQuantity(q)) {
+                showTilloraWarning(this,
+                                   QStringLiteral("Fixed asset quantity must be a whole number."));
+                co_return;
+            }
+            if (line->assetCategoryId.value_or(0) < 1) {
+                showTilloraWarning(
+                    this, QStringLiteral("Select an asset category for every fixed asset line."));
+                co_return;
+            }
+            if (line->name.trimmed().isEmpty()) {
+                showTilloraWarning(
+                    this, QStringLiteral("Enter an asset name for every fixed asset line."));
+                co_return;
+            }
+        } else if (line->productId <= 0) {
+            showTilloraWarning(this, QStringLiteral("Product selection is missing an id."));
+            co_return;
+        }
+        // The rule the line editor shows: a base line converts at 1, another at its own or
+        // the cached rate.
+        const auto rate = m_currencies.lineFxRate(*line);
+        if (line->currency.trimmed().toUpper() != documentCurrency &&
+            (!rate || !rate->isPositive())) {
+            showTilloraWarning(this, QStringLiteral("Enter FX rate for ") + line->currency +
+                                         QStringLiteral(" to ") + documentCurrency +
+                                         QStringLiteral("."));
+            co_return;
+        }
+    }
+    QPointer self(this);
+    m_addingItems = true;
+    refreshEditor();
+    try {
+        // Each line that the server took becomes a saved line at once, so a retry after a
+        // failure half-way never posts it twice.
+        const QList<std::shared_ptr<PurchaseDraftLine>> saved = m_savedLines;
+        for (const auto &line : saved) {
+            if (!line->itemId || *line->itemId < 1) continue;
+            PurchaseLineBody body = line->toBody(*m_purchaseId, documentCurrency);
+            if (line->currency.trimmed().toUpper() != documentCurrency)
+                body.fxRate = m_currencies.lineFxRate(*line);
+            QCoro::Task<QJsonObject> call = PurchasesApi::updateItem(*line->itemId, body);
+            const QJsonObject reply = co_await std::move(call);
+            if (!self) co_return;
+            const int at = int(m_savedLines.indexOf(line));
+            auto rebuilt = std::make_shared<PurchaseDraftLine>(PurchaseDraftLine::fromItem(
+                resultRow(reply, *line, true), line->name, documentCurrency));
+            if (at >= 0) m_savedLines[at] = rebuilt;
+        }
+        const QList<std::shared_ptr<PurchaseDraftLine>> pending = m_pendingLines;
+        for (const auto &line : pending) {
+            PurchaseLineBody body = line->toBody(*m_purchaseId, documentCurrency);
+            if (line->currency.trimmed().toUpper() != documentCurrency)
+                body.fxRate = m_currencies.lineFxRate(*line);
+            QCoro::Task<QJsonObject> call = PurchasesApi::addItem(body);
+            const QJsonObject reply = co_await std::move(call);
+            if (!self) co_return;
+            m_pendingLines.removeAll(line);
+            m_savedLines << std::make_shared<PurchaseDraftLine>(PurchaseDraftLine::fromItem(
+                resultRow(reply, *line, false), line->name, documentCurrency));
+        }
+        m_addingItems = false;
+        refreshEditor();
+    } catch (...) {
+        if (!self) co_return;
+        m_addingItems = false;
+        refreshEditor();
+        showTilloraError(this, QStringLiteral("Add item failed: ") +
+                                   tilloraErrorMessage(std::current_exception(),
+                                                       QStringLiteral("Network error")));
+    }
+}
+
+QJsonObject PurchaseInvoiceCreateScreen::resultRow(const QJsonObject &reply,
+                                                   const PurchaseDraftLine &line,
+                                                   bool updated) const
+{
+    QJsonObject row = reply;
+    auto fill = [&row](const QString &key, const QJsonValue &value) {
+        if (!row.contains(key) || row.value(key).isNull()) row.insert(key, value);
+    };
+    if (updated && line.itemId) fill(QStringLiteral("id"), *line.itemId);
+    fill(QStringLiteral("purchase"), m_purchaseId.value_or(0));
+    fill(QStringLiteral("item_kind"), line.itemKind);
+    fill(QStringLiteral("product"), line.productId);
+    fill(QStringLiteral("product_name"), reply.contains(QStringLiteral("name"))
+                                             ? reply.value(QStringLiteral("name"))
+                                             : QJsonValue(line.name));
+    fill(QStringLiteral("asset_name"), line.name);
+    if (line.assetCategoryId) fill(QStringLiteral("asset_category"), *line.assetCategoryId);
+    fill(QStringLiteral("asset_category_name"), line.assetCategoryName);
+    fill(QStringLiteral("qty_ordered"), PurchasesApi::plainDecimal(line.qty()));
+    fill(QStringLiteral("currency"), line.currency);
+    fill(QStringLiteral("unit_cost"), line.unitCost().fixed(4));
+    fill(QStringLiteral("unit_cost_native"), line.unitCost().fixed(4));
+    fill(QStringLiteral("fx_rate_used"), line.fxRateText);
+    fill(QStringLiteral("unit_code"), line.unitCode);
+    fill(QStringLiteral("unit_name"), line.unitName);
+    fill(QStringLiteral("unit_factor_to_base"), line.unitFactorToBase.toText());
+    fill(QStringLiteral("batch_no"), line.batchText);
+    fill(QStringLiteral("expiry_date"), line.expiryText);
+    QJsonArray units;
+    for (const QJsonObject &u : line.unitOptions)
+        units.append(u);
+    fill(QStringLiteral("product_units"), units);
+    fill(QStringLiteral("product_base_unit"), line.unitCode);
+    return row;
+}
+
+QCoro::Task<> PurchaseInvoiceCreateScreen::handleBarcodeScan(QString code)
+{
+    if (!canEditDraftInvoice() || m_scanning) co_return;
+    if (!m_warehouseId) {
+        showTilloraWarning(this, QStringLiteral("Select warehouse before scanning."));
+        co_return;
+    }
+    QPointer self(this);
+    m_scanning = true;
+    const QString wanted = code.trimmed().toLower();
+    try {
+        if (!m_currencies.isBase(m_invoiceCurrency) &&
+            !moneyValue(m_invoiceFxRateText).isPositive()) {
+            co_await ensureFxRateForCurrency(m_invoiceCurrency);
+            if (!self) co_return;
+        }
+        // A failure of every search path is a failure ("unreachable"), not "not found".
+        QCoro::Task<QList<QJsonObject>> searching =
+            PurchasesApi::products(code.trimmed(), m_warehouseId);
+        const QList<QJsonObject> rows = co_await std::move(searching);
+        if (!self) co_return;
+        auto unitMatch = [&wanted](const QJsonValue &units) -> QString {
+            for (const QJsonValue &v : units.toArray()) {
+                const QJsonObject u = v.toObject();
+                if (lenient::toString(u.value(QStringLiteral("barcode"))).trimmed().toLower() ==
+                    wanted)
+                    return lenient::toString(u.value(QStringLiteral("unit_code")));
+            }
+            return QString();
+        };
+        std::optional<QJsonObject> found;
+        QString preferredUnit;
+        for (const QJsonObject &row : rows) {
+            const QString barcode = lenient::toString(row.value(QStringLiteral("barcode")));
+            const QString sku = lenient::toString(row.value(QStringLiteral("sku")));
+            const QString unit = unitMatch(row.value(QStringLiteral("units")));
+            if (barcode.trimmed().toLower() == wanted || sku.trimmed().toLower() == wanted ||
+                !unit.isEmpty()) {
+                found = row;
+                preferredUnit = unit;
+                break;
+            }
+        }
+        std::optional<QJsonObject> detail;
+        if (!found) {
+            for (const QJsonObject &row : rows) {
+                QCoro::Task<std::optional<QJsonObject>> reading =
+                    PurchasesApi::productDetail(asInt(row.value(QStringLiteral("id"))));
+                detail = co_await std::move(reading);
+                if (!self) co_return;
+                if (!detail) continue;
+                preferredUnit = unitMatch(detail->value(QStringLiteral("units")));
+                if (!preferredUnit.isEmpty()) {
+                    found = row;
+                    break;
+                }
+                detail.reset();
+            }
+        }
+        if (found) {
+            const QJsonObject d = detail.value_or(QJsonObject());
+            QJsonObject picked{{"line_type", "PRODUCT"},
+                               {"product_id", found->value(QStringLiteral("id"))},
+                               {"name", found->value(QStringLiteral("name"))},
+                               {"sku", found->value(QStringLiteral("sku"))},
+                               {"barcode", found->value(QStringLiteral("barcode"))},
+                               {"base_unit", d.contains(QStringLiteral("base_unit"))
+                                                 ? d.value(QStringLiteral("base_unit"))
+                                                 : found->value(QStringLiteral("base_unit"))},
+                               {"units", d.contains(QStringLiteral("units"))
+                                             ? d.value(QStringLiteral("units"))
+                                             : found->value(QStringLiteral("units"))},
+                               {"balance", found->value(QStringLiteral("onhand"))},
+                               {"backend_price_base", m_currencies.baseCurrency}};
+            if (!preferredUnit.isEmpty())
+                picked.insert(QStringLiteral("preferred_unit_code"), preferredUnit);
+            QJsonValue standing = lenient::firstPresent(d, {"last_purchase_cost", "avg_cost"});
+            if (standing.isUndefined())
+                standing = lenient::firstPresent(
+                    *found, {"last_purchase_cost", "avg_cost", "cost_price", "selling_price"});
+            if (!standing.isUndefined()) picked.insert(QStringLiteral("standing_raw"), standing);
+            if (const auto rate = m_currencies.fxRateForCurrency(m_invoiceCurrency))
+                picked.insert(QStringLiteral("fx_rate"), rate->toText());
+            co_await addPickedProduct(picked);
+        } else {
+            // The look-ups answered and nothing matched: registering is offered.
+            QCoro::Task<bool> asking =
+                showTilloraConfirmDialog(this, QStringLiteral("Product not found"),
+                                         QStringLiteral("No product matched barcode ") +
+                                             code.trimmed() + QStringLiteral("."),
+                                         QStringLiteral("Register Product"));
+            const bool reg = co_await std::move(asking);
+            if (self && reg) {
+                QCoro::Task<std::optional<QJsonObject>> registering =
+                    showRegisterProductDialog(this, true, code.trimmed());
+                std::optional<QJsonObject> created = co_await std::move(registering);
+                if (self && created) {
+                    created->insert(QStringLiteral("backend_price_base"),
+                                    m_currencies.baseCurrency);
+                    if (const auto rate = m_currencies.fxRateForCurrency(m_invoiceCurrency))
+                        created->insert(QStringLiteral("fx_rate"), rate->toText());
+                    co_await addPickedProduct(*created);
+                }
+            }
+        }
+    } catch (...) {
+        if (self)
+            showTilloraError(this, QStringLiteral("Barcode scan failed: ") +
+                                       tilloraErrorMessage(std::current_exception(),
+                                                           QStringLiteral("Network error")));
+    }
+    if (self) m_scanning = false;
+}
+
 void PurchaseInvoiceCreateScreen::openDetailsSheet()
 {
     const QList<TilloraDocumentSideSection> sections = sideSections(!canEditDraftInvoice());
@@ -968,14 +1470,28 @@ void PurchaseInvoiceCreateScreen::refreshEditor()
     in.footerActions = footerActions(w < kWideFooter, readOnly);
     if (w >= kInfoRow) in.itemsHeaderInfo = itemsHeaderInfo();
     in.itemsFooter = itemsFooter(w < kInfoRow, readOnly);
-    // Adding and editing lines comes with the line editor.
-    in.onEditLine = [](const TilloraDocumentLine &) {};
+    QPointer self(this);
+    in.onEditLine = [self](const TilloraDocumentLine &line) {
+        if (self) self->editDocumentLine(line.source.toInt());
+    };
+    if (!readOnly) {
+        in.onRemoveLine = [self](const TilloraDocumentLine &line) {
+            if (self) self->removeDocumentLine(line.source.toInt());
+        };
+        in.onChangeLineCurrency = [self](const TilloraDocumentLine &line, const QString &code) {
+            if (self) self->changeDocumentLineCurrency(line.source.toInt(), code);
+        };
+        if (!m_addingItems)
+            in.onAddItem = [self] {
+                if (self) self->pickProduct();
+            };
+    }
+    in.showFooterAddItem = !readOnly && w >= kTableAdd;
     in.lineCurrencyOptions = m_currencies.lineCurrencyOptions(allLines());
     in.addItemLabel = QStringLiteral("Add Item");
     in.emptyItemsText = QStringLiteral("No items added yet.");
     in.readOnly = readOnly;
     in.busy = isBusy();
-    in.showFooterAddItem = false;
     in.wideFooterAddButton = true;
     in.addItemInHeader = false;
     in.stripedRows = false;

@@ -27,6 +27,7 @@ class QVBoxLayout;
 namespace mirvanto {
 
 class TilloraDocumentEditor;
+class TilloraKeyboardWedge;
 class TilloraLabel;
 class TilloraLoadFailurePanel;
 
@@ -131,6 +132,26 @@ public:
     // A supplier added from the header dialog: selected whether or not the list reloads.
     QCoro::Task<> adoptNewSupplier(qint64 id, QString name);
 
+    // ---- Lines ---------------------------------------------------------------------------------
+    static bool isWholeQuantity(const Decimal &q);
+    bool lineInvalid(const PurchaseDraftLine &line) const;
+    // The line at a position of allLines(), or none.
+    std::shared_ptr<PurchaseDraftLine> lineAt(int index) const;
+    void changeDraftUnit(PurchaseDraftLine &line, const QString &code);
+    QCoro::Task<> changeDraftCurrency(std::shared_ptr<PurchaseDraftLine> line, QString currency);
+    QCoro::Task<bool> openLineEditor(std::shared_ptr<PurchaseDraftLine> line, bool addMode);
+    QCoro::Task<> editDocumentLine(int index);
+    QCoro::Task<> changeDocumentLineCurrency(int index, QString currency);
+    QCoro::Task<> removeDocumentLine(int index);
+    QCoro::Task<> pickProduct();
+    QCoro::Task<> addPickedProduct(QJsonObject picked);
+    QCoro::Task<> saveLines();
+    // A line the user added, not saved yet.
+    void appendPendingLine(std::shared_ptr<PurchaseDraftLine> line);
+    QCoro::Task<> handleBarcodeScan(QString code);
+    // Redraws the lines and totals (the line editor calls it while the user types).
+    void refreshLines();
+
 protected:
     void resizeEvent(QResizeEvent *event) override;
 
@@ -146,6 +167,8 @@ private:
     void openDetailsSheet();
     void leaveEditor();
     void applyRecord(const QJsonObject &record);
+    QJsonObject resultRow(const QJsonObject &reply, const PurchaseDraftLine &line,
+                          bool updated) const;
 
     Args m_args;
     bool m_loading = true;
@@ -188,6 +211,8 @@ private:
     TilloraDocumentEditor *m_editor = nullptr;
     TilloraLabel *m_loadingLabel = nullptr;
     int m_lastWidthBand = -1;
+    bool m_scanning = false;
+    TilloraKeyboardWedge *m_wedge = nullptr;
 };
 
 } // namespace mirvanto
