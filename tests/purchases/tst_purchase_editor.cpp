@@ -353,8 +353,8 @@ private Q_SLOTS:
         const int asked = m_server.requestsTo("GET", "payments/fxrates/latest/").size();
         waitForTask(screen->ensureFxRateForCurrency("KES"));
         QCOMPARE(m_server.requestsTo("GET", "payments/fxrates/latest/").size(), asked);
-        waitForTask(screen->ensureFxRateForCurrency("ETB")); // missing both ways: no error
-        QVERIFY(!screen->currencies().fxRateForCurrency("ETB"));
+        // A code that is not enabled counts as the base currency.
+        QCOMPARE(screen->currencies().fxRateForCurrency("ETB")->toText(), QStringLiteral("1"));
     }
 
     void loadFailures_data()
@@ -417,7 +417,7 @@ private Q_SLOTS:
         QCOMPARE(body.value("invoice_date").toString(),
                  QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")));
         QTRY_COMPARE(m_changes, 1);
-        QCOMPARE(toastText(), QStringLiteral("Purchase Invoice saved."));
+        QTRY_COMPARE(toastText(), QStringLiteral("Purchase Invoice saved."));
     }
 
     void footerActions_data()
@@ -538,6 +538,7 @@ private Q_SLOTS:
         args.purchaseId = 7;
         PurchaseInvoiceCreateScreen *screen = open(args);
         QTRY_VERIFY(!screen->isLoading());
+        waitForTask(screen->ensureFxRateForCurrency("SLSH"));
         PurchaseDraftLine line("Van", 1, currency, Decimal(), std::nullopt);
         line.itemKind = kind;
         line.setQtyText(qty);

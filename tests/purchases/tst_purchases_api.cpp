@@ -27,11 +27,6 @@ QJsonValue val(const char *text)
     return QJsonDocument::fromJson("[" + j(text) + "]").array().first();
 }
 
-QJsonObject obj(const char *text)
-{
-    return val(text).toObject();
-}
-
 Decimal dec(const char *text)
 {
     return *Decimal::parse(QString::fromLatin1(text));

@@ -12,7 +12,9 @@
 #include "features/admin/purchases/purchases_module.h"
 #include "platform/dialogs.h"
 #include "shared/ui/tillora_confirm_dialog.h"
+#include "shared/ui/tillora_text_field.h"
 #include "shared/ui/tillora_toasts.h"
+#include "shared/widgets/tillora_currency_display_scope.h"
 #include "shared/widgets/tillora_module_frame.h"
 #include "support/appearance.h"
 #include "support/demo_backend_process.h"
@@ -247,7 +249,9 @@ private Q_SLOTS:
         QCOMPARE(module->section(), reports ? PurchasesModule::Section::dashboard
                                             : PurchasesModule::Section::invoices);
         QTRY_VERIFY(!module->invoices().loading);
-        QCOMPARE(findByName<QWidget>(module, "purchaseSummaryCards")->isVisibleTo(module), reports);
+        module->openSection(PurchasesModule::Section::invoices);
+        auto *list = findByName<QWidget>(module, "purchaseInvoiceList");
+        QCOMPARE(findByName<QWidget>(list, "purchaseSummaryCards")->isVisibleTo(list), reports);
         QCOMPARE(module->findChild<QWidget *>(QStringLiteral("purchaseListCreate")) != nullptr,
                  create);
     }
@@ -260,14 +264,15 @@ private Q_SLOTS:
         QCOMPARE(module->invoices().total.toText(), QStringLiteral("1205"));
         QCOMPARE(module->invoices().paid.toText(), QStringLiteral("602.5"));
         QVERIFY(module->invoices().hasNext && !module->invoices().hasPrevious);
-        const FakeRequest req = m_server.lastRequest();
+        const FakeRequest req = m_server.requestsTo("GET", "purchases/").last();
         QCOMPARE(req.queryValue("document_type"), QStringLiteral("INVOICE"));
         QCOMPARE(req.queryValue("page_size"), QStringLiteral("50"));
         const auto points = PurchaseDashboardScreen::chartPoints(module->summary(), false);
         QCOMPARE(points.size(), 2);
         QCOMPARE(points.at(1).amount, 305.0);
         module->nextPage(false);
-        QTRY_COMPARE(m_server.lastRequest().queryValue("page"), QStringLiteral("2"));
+        QTRY_COMPARE(m_server.requestsTo("GET", "purchases/").last().queryValue("page"),
+                     QStringLiteral("2"));
         // A reply without a summary zeroes the figures.
         m_server.on("GET", "purchases/", FakeReply::json(200, j("{'count':0,'results':[]}")));
         waitForTask(module->loadInvoices());
@@ -281,14 +286,17 @@ private Q_SLOTS:
         PurchasesModule *module = open(PurchasesAccess::admin());
         QTRY_VERIFY(!module->invoices().loading);
         m_server.on("GET", "purchases/", FakeReply::json(200, listReply(3)).delayed(300));
+        const int initial = m_server.requestsTo("GET", "purchases/").size();
         module->loadInvoices();
+        QTRY_COMPARE(m_server.requestsTo("GET", "purchases/").size(), initial + 1);
         m_server.on("GET", "purchases/?supplier=2", FakeReply::json(200, listReply(1)));
         const int before = m_server.requestsTo("GET", "purchases/").size();
         waitForTask(module->setFilters(QDate(2026, 11, 1), QDate(2026, 11, 30), 2));
         QCOMPARE(m_server.requestsTo("GET", "purchases/").size(), before + 1);
         QTest::qWait(450);
         QCOMPARE(module->invoices().rows.size(), 1);
-        QCOMPARE(m_server.lastRequest().queryValue("date_from"), QStringLiteral("2026-11-01"));
+        QCOMPARE(m_server.requestsTo("GET", "purchases/").last().queryValue("date_from"),
+                 QStringLiteral("2026-11-01"));
     }
 
     void opensDocuments_data()
@@ -435,6 +443,7 @@ private Q_SLOTS:
         PurchasesModule *module = open(PurchasesAccess::admin(), width);
         module->openSection(PurchasesModule::Section(section));
         QTRY_VERIFY(!module->invoices().loading && !module->orders().loading);
+        QTRY_VERIFY(TilloraCurrencyDisplayScope::of(module->currentPage()).loaded);
         QTest::qWait(50);
         saveScreenshot(m_window.get(), QStringLiteral("purchases_module_%1_%2_%3")
                                            .arg(section == 0   ? "dashboard"

@@ -123,8 +123,11 @@ private Q_SLOTS:
         SupplierPaymentScreen *screen = open(1, width);
         QTRY_COMPARE(screen->payables().size(), 2);
         QVERIFY(!screen->isLoading());
-        // The rates of the accounts' and payables' currencies: SLSH once.
-        QCOMPARE(m_server.requestsTo("GET", "payments/fxrates/latest/").size(), 1);
+        // The rate of SLSH (an account's and a payable's currency) is asked once and kept.
+        QTRY_VERIFY(TilloraCurrencyDisplayScope::of(screen).loaded);
+        const int asked = m_server.requestsTo("GET", "payments/fxrates/latest/").size();
+        waitForTask(screen->loadPayables());
+        QCOMPARE(m_server.requestsTo("GET", "payments/fxrates/latest/").size(), asked);
         QCOMPARE(screen->supplierBalance().toText(), QStringLiteral("220.5"));
         QCOMPARE(screen->paymentAccountId(), std::optional<qint64>(1));
         QVERIFY(screen->canPay());

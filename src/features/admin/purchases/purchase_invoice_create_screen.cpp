@@ -589,7 +589,10 @@ QCoro::Task<bool> PurchaseInvoiceCreateScreen::saveHeader()
         if (!self) co_return false;
         if (m_args.onChanged) co_await m_args.onChanged();
         if (!self) co_return false;
-        showTilloraSuccess(this, documentSingular() + QStringLiteral(" saved."));
+        // After the header dialog has closed: a toast shown over it would go with it.
+        QTimer::singleShot(0, this, [this, text = documentSingular() + QStringLiteral(" saved.")] {
+            showTilloraSuccess(this, text);
+        });
         co_return true;
     } catch (...) {
         if (!self) co_return false;

@@ -142,12 +142,13 @@ PurchasesModule::PurchasesModule(PurchasesAccess access, bool openNewInvoice, QW
 
     rebuildChrome();
     refreshPages();
-    loadSuppliers();
-    loadInvoices();
-    if (openNewInvoice && m_access.canCreate)
-        QTimer::singleShot(0, this, [self] {
-            if (self) self->openNewPurchaseDialog(false);
-        });
+    // The first loads wait for the module to be in its window, whose width sets the page size.
+    QTimer::singleShot(0, this, [self, openNewInvoice] {
+        if (!self) return;
+        self->loadSuppliers();
+        self->loadInvoices();
+        if (openNewInvoice && self->m_access.canCreate) self->openNewPurchaseDialog(false);
+    });
 }
 
 PurchasesModule::~PurchasesModule() = default;
@@ -172,6 +173,15 @@ QString PurchasesModule::titleFor(Section section)
         return QStringLiteral("Purchase Order");
     }
     return QString();
+}
+
+int PurchasesModule::windowWidth() const
+{
+    const QWidget *w = window();
+    if (w && w->isVisible()) return w->width();
+    for (const QWidget *top : QApplication::topLevelWidgets())
+        if (top->isVisible() && !top->inherits("QDialog")) return top->width();
+    return 0;
 }
 
 int PurchasesModule::pageSizeFor(int windowWidth)
@@ -243,7 +253,7 @@ void PurchasesModule::rebuildChrome()
 
 void PurchasesModule::refreshPages()
 {
-    const int pageSize = pageSizeFor(window() ? window()->width() : 0);
+    const int pageSize = pageSizeFor(windowWidth());
     m_invoices.pageSize = pageSize;
     m_orders.pageSize = pageSize;
     m_dashboard->setState(m_invoices, m_filters, m_summary, m_baseCurrency);
@@ -305,7 +315,7 @@ QCoro::Task<> PurchasesModule::loadList(bool orders)
     state.loading = true;
     state.error.clear();
     refreshPages();
-    const int pageSize = pageSizeFor(window() ? window()->width() : 0);
+    const int pageSize = pageSizeFor(windowWidth());
     try {
         QCoro::Task<PurchasePage> call = PurchasesApi::listPage(
             m_filters.from, m_filters.to, state.page, pageSize, m_filters.supplierId,

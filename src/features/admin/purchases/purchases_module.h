@@ -72,6 +72,8 @@ private:
     void rebuildChrome();
     void refreshPages();
     Section startSection() const;
+    // The width of the window the module is shown in (else the first window), 0 without one.
+    int windowWidth() const;
 
     PurchasesAccess m_access;
     Section m_section = Section::dashboard;

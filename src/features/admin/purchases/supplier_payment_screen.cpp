@@ -166,6 +166,7 @@ QWidget *SupplierPaymentScreen::buildBody()
         QStringLiteral("Pay Supplier"), [this] { openPaymentDialog(); },
         TilloraButtonVariant::primary, QStringLiteral("payments"), body);
     m_payButton->setObjectName(QStringLiteral("supplierPaymentPay"));
+    m_payButton->setMinimumWidth(170);
     controls->addWidget(m_payButton, 0, Qt::AlignBottom);
     controls->addStretch();
     column->addLayout(controls);
