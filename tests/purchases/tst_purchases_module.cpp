@@ -284,7 +284,8 @@ private Q_SLOTS:
     void filtersReloadOnce()
     {
         PurchasesModule *module = open(PurchasesAccess::admin());
-        QTRY_VERIFY(!module->invoices().loading);
+        QTRY_VERIFY(m_server.requestsTo("GET", "purchases/").size() == 1 &&
+                    !module->invoices().loading);
         m_server.on("GET", "purchases/", FakeReply::json(200, listReply(3)).delayed(300));
         const int initial = m_server.requestsTo("GET", "purchases/").size();
         module->loadInvoices();
@@ -392,7 +393,8 @@ private Q_SLOTS:
             dialog->accept();
         });
         PurchasesModule *module = open(PurchasesAccess::admin());
-        QTRY_VERIFY(!module->invoices().loading);
+        QTRY_VERIFY(m_server.requestsTo("GET", "purchases/").size() == 1 &&
+                    !module->invoices().loading);
         const int before = m_server.requestsTo("GET", "purchases/").size();
         waitForTask(module->openNewPurchaseDialog(false));
         QCOMPARE(module->section(), PurchasesModule::Section::invoices);
