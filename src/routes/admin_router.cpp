@@ -5,6 +5,7 @@
 #include "features/admin/home/admin_dashboard_screen.h"
 #include "features/admin/inventory/shell/inventory_app.h"
 #include "features/admin/products/products_module.h"
+#include "features/admin/purchases/purchases_module.h"
 #include "features/admin/sales/sales_module.h"
 #include "features/admin/suppliers/suppliers_module.h"
 
@@ -48,11 +49,6 @@ QWidget *missingArgumentsPage(const QString &text)
     label->setAlignment(Qt::AlignCenter);
     layout->addWidget(label);
     return page;
-}
-
-QString yesNo(bool flag)
-{
-    return flag ? QStringLiteral("yes") : QStringLiteral("no");
 }
 
 } // namespace
@@ -99,8 +95,9 @@ QWidget *AdminRouter::onGenerateRoute(const RouteArgs &args)
     if (name == QStringLiteral("/admin/suppliers"))
         return new Guard(AppRoutes::adminRoles(), [] { return createSuppliersModule(); });
     if (name == QStringLiteral("/admin/purchases"))
-        return adminPage(QObject::tr("Purchases"),
-                         QStringLiteral("Open a new invoice: %1").arg(yesNo(openNewInvoice(arg))));
+        return new Guard(AppRoutes::adminRoles(), [openNew = openNewInvoice(arg)] {
+            return createPurchasesModule(openNew);
+        });
     if (name == QStringLiteral("/admin/expenses"))
         return adminPage(
             QObject::tr("Expenses"),

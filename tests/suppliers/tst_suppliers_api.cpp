@@ -2,7 +2,6 @@
 #include "core/network/http_failure.h"
 #include "features/admin/suppliers/supplier.h"
 #include "features/admin/suppliers/supplier_display.h"
-#include "features/admin/suppliers/supplier_statement_api.h"
 #include "features/admin/suppliers/suppliers_api.h"
 #include "platform/user_facing_error.h"
 #include "support/fake_server.h"
@@ -313,32 +312,6 @@ private Q_SLOTS:
 
         m_server.on("GET", "suppliers/4/balance/", FakeReply::json(200, j("[]")));
         QVERIFY(failureText(SuppliersApi::fetchSupplierBalance(4)) != QStringLiteral("no failure"));
-    }
-
-    void statementCalls()
-    {
-        m_server.on("GET", "suppliers/",
-                    FakeReply::json(200, j("{'data':[{'pk':3,'company_name':'C'},{'id':4},"
-                                           "{'value':'5','label':' E '}]}")));
-        const auto choices = waitForTask(SupplierStatementApi::suppliers(QStringLiteral(" ac ")));
-        QCOMPARE(choices.size(), 2);
-        QCOMPARE(choices.at(1).label, QStringLiteral("E"));
-        FakeRequest req = m_server.lastRequest();
-        QCOMPARE(req.queryValue("search"), QStringLiteral("ac"));
-        QCOMPARE(req.queryValue("limit"), QStringLiteral("20"));
-
-        m_server.on("GET", "purchases/",
-                    FakeReply::json(200, j("{'count':'21','results':[{'id':1},2]}")));
-        const auto page = waitForTask(
-            SupplierStatementApi::listPage(QDate(2026, 1, 1), QDate(2026, 1, 31), 2, 20, 7));
-        QCOMPARE(page.count, 21);
-        QCOMPARE(page.rows.size(), 1);
-        req = m_server.lastRequest();
-        QCOMPARE(req.queryValue("supplier"), QStringLiteral("7"));
-        QCOMPARE(req.queryValue("date_from"), QStringLiteral("2026-01-01"));
-        QCOMPARE(req.queryValue("ordering"), QStringLiteral("-created_at"));
-        QCOMPARE(req.queryValue("page"), QStringLiteral("2"));
-        QVERIFY(!req.hasQuery("document_type"));
     }
 
     void displayRules_data()

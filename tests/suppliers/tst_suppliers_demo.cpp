@@ -2,7 +2,7 @@
 // edit that clears fields, balances that follow the purchase documents, and the statement.
 
 #include "core/network/api_client.h"
-#include "features/admin/suppliers/supplier_statement_api.h"
+#include "features/admin/purchases/purchases_api.h"
 #include "features/admin/suppliers/suppliers_api.h"
 #include "features/admin/suppliers/suppliers_page.h"
 #include "shared/widgets/tillora_currency_display_scope.h"
@@ -41,8 +41,9 @@ private Q_SLOTS:
         QCOMPARE(all.first().companyName, QStringLiteral("Acacia Wholesale"));
         const auto found = waitForTask(SuppliersApi::fetchSuppliers(QStringLiteral(" zamzam ")));
         QCOMPARE(found.size(), 1);
-        QCOMPARE(waitForTask(SupplierStatementApi::suppliers()).size(), 20);
-        QCOMPARE(waitForTask(SupplierStatementApi::suppliers(QStringLiteral("Zamzam"))).size(), 1);
+        // The purchases look-up reads every page, so a supplier past the twentieth is there too.
+        QCOMPARE(waitForTask(PurchasesApi::suppliers()).size(), all.size());
+        QCOMPARE(waitForTask(PurchasesApi::suppliers(QStringLiteral("Zamzam"))).size(), 1);
     }
 
     void createsAndClearsFields()
@@ -81,13 +82,12 @@ private Q_SLOTS:
         QVERIFY(!balance.note);
         QCOMPARE(balance.balanceCents, balance.originalTotalCents - balance.settledTotalCents);
         const QDate today = QDate::currentDate();
-        const auto page =
-            waitForTask(SupplierStatementApi::listPage(today.addDays(-30), today, 1, 20, 1));
+        const auto page = waitForTask(PurchasesApi::listPage(today.addDays(-30), today, 1, 20, 1));
         QVERIFY(page.count > 20); // the demo's first supplier has more than one page
-        QCOMPARE(page.rows.size(), 20);
-        QCOMPARE(waitForTask(SupplierStatementApi::listPage(today.addDays(-30), today, 2, 20, 1))
-                     .rows.size(),
-                 page.count - 20);
+        QCOMPARE(page.results.size(), 20);
+        QCOMPARE(
+            waitForTask(PurchasesApi::listPage(today.addDays(-30), today, 2, 20, 1)).results.size(),
+            page.count - 20);
     }
 
     void directoryLoads()

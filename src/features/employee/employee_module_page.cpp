@@ -5,6 +5,7 @@
 #include "features/admin/inventory/inventory_access.h"
 #include "features/admin/inventory/shell/inventory_app.h"
 #include "features/admin/products/products_module.h"
+#include "features/admin/purchases/purchases_module.h"
 #include "features/admin/sales/sales_access.h"
 #include "features/admin/suppliers/suppliers_module.h"
 #include "features/employee/employee_operations_access_message.h"
@@ -304,18 +305,24 @@ QWidget *createEmployeeSuppliersPage()
 
 QWidget *createEmployeePurchasesPage(bool openNewInvoice)
 {
-    return new EmployeeModulePage(placeholderSetup(
-        "employeePurchasesPage", "Purchases", "Loading purchase access...",
-        "Purchase access could not be loaded", employee_access::canOpenPurchases,
-        [openNewInvoice](const EmployeePermissionSnapshot &s) {
-            return flagLine(s, {{"create", "purchases.create"},
-                                {"receive", "purchases.receive"},
-                                {"pay", "purchases.payments"},
-                                {"view approved", "purchases.approved.view"},
-                                {"edit approved", "purchases.approved.edit"},
-                                {"reports", "reports.view"}}) +
-                   QStringLiteral("; open a new invoice: %1").arg(yesNo(openNewInvoice));
-        }));
+    EmployeeModulePage::Setup setup;
+    setup.name = QStringLiteral("employeePurchasesPage");
+    setup.loadingText = QObject::tr("Loading purchase access...");
+    setup.errorTitle = QObject::tr("Purchase access could not be loaded");
+    setup.entry = employee_access::canOpenPurchases;
+    setup.flags = [openNewInvoice](const EmployeePermissionSnapshot &s) {
+        return flagLine(s, {{"create", "purchases.create"},
+                            {"receive", "purchases.receive"},
+                            {"pay", "purchases.payments"},
+                            {"view approved", "purchases.approved.view"},
+                            {"edit approved", "purchases.approved.edit"},
+                            {"reports", "reports.view"}}) +
+               QStringLiteral("; open a new invoice: %1").arg(yesNo(openNewInvoice));
+    };
+    setup.build = [openNewInvoice](const EmployeePermissionSnapshot &s) {
+        return createEmployeePurchasesModule(s.permissions, s.isFullAccess, openNewInvoice);
+    };
+    return new EmployeeModulePage(std::move(setup));
 }
 
 QWidget *createEmployeeExpensesPage()

@@ -5,9 +5,8 @@
 
 #include <algorithm>
 
-// Suppliers: the business's suppliers, one supplier's balance, and the purchase documents the
-// supplier statement lists (GET purchases/, read-only here; the purchases module owns writing
-// them).
+// Suppliers: the business's suppliers and one supplier's balance (from the purchase documents
+// of the purchases module).
 //
 // Tables: suppliers, purchases. Rows carry "business"; a signed-in user sees only the rows of
 // the user's business. A purchase fixture row may give "days_ago" in place of "created_at", so
@@ -50,15 +49,6 @@ QJsonObject publicSupplier(QJsonObject row)
 {
     row.remove(QStringLiteral("business"));
     return row;
-}
-
-QString createdAt(const QJsonObject &purchase)
-{
-    const QString given = text(purchase.value(QStringLiteral("created_at")));
-    if (!given.isEmpty()) return given;
-    const int daysAgo = int(purchase.value(QStringLiteral("days_ago")).toDouble());
-    const QDate day = QDate::currentDate().addDays(-daysAgo);
-    return day.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral("T09:30:00Z");
 }
 
 // The field errors of a supplier body, as the server words them; empty when it is valid.
@@ -127,17 +117,32 @@ DEMO_MODULE(suppliers)
                 return descending ? c > 0 : c < 0;
             });
         const int limit = q.queryItemValue(QStringLiteral("limit")).toInt();
+        const int offset = std::max(0, q.queryItemValue(QStringLiteral("offset")).toInt());
         QJsonArray out;
-        for (const QJsonObject &row : rows) {
+        for (qsizetype i = limit > 0 ? offset : 0; i < rows.size(); ++i) {
             if (limit > 0 && out.size() >= limit) break;
-            out.push_back(row);
+            out.push_back(rows.at(i));
         }
-        if (limit > 0)
+        if (limit > 0) {
+            // The next window of "limit" rows, as a link on the address the request came to.
+            QJsonValue next;
+            if (offset + limit < rows.size()) {
+                QUrlQuery nextQuery = q;
+                nextQuery.removeAllQueryItems(QStringLiteral("offset"));
+                nextQuery.addQueryItem(QStringLiteral("offset"), QString::number(offset + limit));
+                const std::string host = req.has_header("Host")
+                                             ? req.get_header_value("Host")
+                                             : "127.0.0.1:" + std::to_string(req.local_port);
+                next = QStringLiteral("http://") + QString::fromStdString(host) +
+                       QStringLiteral("/api/suppliers/?") + nextQuery.toString(QUrl::FullyEncoded);
+            }
             DemoServer::reply(res, 200,
                               QJsonObject{{QStringLiteral("count"), int(rows.size())},
+                                          {QStringLiteral("next"), next},
                                           {QStringLiteral("results"), out}});
-        else
+        } else {
             DemoServer::reply(res, 200, out);
+        }
     });
 
     server.post("/api/suppliers/", [&server](const httplib::Request &req, httplib::Response &res) {
@@ -198,8 +203,14 @@ DEMO_MODULE(suppliers)
             const QJsonObject p = v.toObject();
             if (idOf(p.value(QStringLiteral("supplier"))) != id) continue;
             if (text(p.value(QStringLiteral("document_type"))) == QStringLiteral("ORDER")) continue;
-            total += amount(p.value(QStringLiteral("grand_total")));
-            paid += amount(p.value(QStringLiteral("paid_amount")));
+            // Figures in the base currency when the document is in another one.
+            const auto base = [&p](const char *key) {
+                const QString k = QString::fromLatin1(key);
+                const QJsonValue v = p.value(k + QStringLiteral("_base"));
+                return amount(v.isUndefined() ? p.value(k) : v);
+            };
+            total += base("grand_total");
+            paid += base("paid_amount");
         }
         const auto fixed = [](double v) { return QString::number(v, 'f', 2); };
         DemoServer::reply(res, 200,
@@ -207,43 +218,5 @@ DEMO_MODULE(suppliers)
                                       {QStringLiteral("balance"), fixed(total - paid)},
                                       {QStringLiteral("original_total"), fixed(total)},
                                       {QStringLiteral("settled_total"), fixed(paid)}});
-    });
-
-    // The purchase documents: "supplier", "date_from", "date_to" (by "created_at"),
-    // "document_type", newest first, paged by "page" and "page_size".
-    server.get("/api/purchases/", [&server](const httplib::Request &req, httplib::Response &res) {
-        const auto user = server.requireAuth(req, res);
-        if (!user) return;
-        const QUrlQuery q = DemoServer::query(req);
-        const qint64 supplier = q.queryItemValue(QStringLiteral("supplier")).toLongLong();
-        const QDate from = QDate::fromString(q.queryItemValue(QStringLiteral("date_from")),
-                                             QStringLiteral("yyyy-MM-dd"));
-        const QDate to = QDate::fromString(q.queryItemValue(QStringLiteral("date_to")),
-                                           QStringLiteral("yyyy-MM-dd"));
-        const QString type = q.queryItemValue(QStringLiteral("document_type")).trimmed().toUpper();
-        QList<QJsonObject> rows;
-        for (const QJsonValue &v : server.table(QStringLiteral("purchases"))) {
-            QJsonObject p = v.toObject();
-            if (idOf(p.value(QStringLiteral("business"))) != businessOf(*user)) continue;
-            if (supplier > 0 && idOf(p.value(QStringLiteral("supplier"))) != supplier) continue;
-            if (!type.isEmpty() && text(p.value(QStringLiteral("document_type"))) != type) continue;
-            const QString created = createdAt(p);
-            const QDate day = QDate::fromString(created.left(10), QStringLiteral("yyyy-MM-dd"));
-            if (from.isValid() && day < from) continue;
-            if (to.isValid() && day > to) continue;
-            p.remove(QStringLiteral("days_ago"));
-            p.remove(QStringLiteral("business"));
-            p.insert(QStringLiteral("created_at"), created);
-            rows << p;
-        }
-        std::stable_sort(rows.begin(), rows.end(), [](const QJsonObject &a, const QJsonObject &b) {
-            return text(a.value(QStringLiteral("created_at"))) >
-                   text(b.value(QStringLiteral("created_at")));
-        });
-        QJsonArray out;
-        for (const QJsonObject &row : rows)
-            out.push_back(row);
-        const int size = q.queryItemValue(QStringLiteral("page_size")).toInt();
-        DemoServer::replyPage(req, res, out, size > 0 ? size : 20);
     });
 }

@@ -105,8 +105,7 @@ constexpr int kBarBreakpoint = 620;
 
 QCoro::Task<QList<QJsonObject>> searchSupplierRows(std::optional<QString> query)
 {
-    QCoro::Task<QList<SupplierChoice>> call =
-        SupplierStatementApi::suppliers(query.value_or(QString()));
+    QCoro::Task<QList<SupplierChoice>> call = PurchasesApi::suppliers(query.value_or(QString()));
     const QList<SupplierChoice> choices = co_await std::move(call);
     QList<QJsonObject> rows;
     for (const SupplierChoice &c : choices)
@@ -516,7 +515,7 @@ QCoro::Task<> SupplierStatementScreen::loadSuppliers()
     setError(std::nullopt);
     render();
     try {
-        QCoro::Task<QList<SupplierChoice>> call = SupplierStatementApi::suppliers();
+        QCoro::Task<QList<SupplierChoice>> call = PurchasesApi::suppliers();
         QList<SupplierChoice> choices = co_await std::move(call);
         if (!self || !m_supplierLoads.isCurrent(ticket)) co_return;
         m_suppliers = std::move(choices);
@@ -539,11 +538,11 @@ QCoro::Task<> SupplierStatementScreen::fetchHistory(int page)
     m_page = page;
     render();
     try {
-        QCoro::Task<SupplierStatementPage> call =
-            SupplierStatementApi::listPage(m_range.start, m_range.end, page, kPageSize, supplierId);
-        SupplierStatementPage result = co_await std::move(call);
+        QCoro::Task<PurchasePage> call =
+            PurchasesApi::listPage(m_range.start, m_range.end, page, kPageSize, supplierId);
+        PurchasePage result = co_await std::move(call);
         if (!self || !m_historyLoads.isCurrent(ticket)) co_return;
-        m_rows = std::move(result.rows);
+        m_rows = std::move(result.results);
         m_total = result.count;
     } catch (const std::exception &) {
         if (!self || !m_historyLoads.isCurrent(ticket)) co_return;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/utils/load_serial.h"
-#include "features/admin/suppliers/supplier_statement_api.h"
+#include "features/admin/purchases/purchases_api.h"
 #include "features/admin/suppliers/suppliers_access.h"
 #include "shared/widgets/tillora_date_range.h"
 
@@ -21,6 +21,9 @@ class QTableWidget;
 class QVBoxLayout;
 
 namespace mirvanto {
+
+// A supplier to choose in the statement: its id and its label.
+using SupplierChoice = PurchaseIdLabel;
 
 class TilloraButton;
 class TilloraIconButton;

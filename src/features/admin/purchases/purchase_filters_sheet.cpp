@@ -1,0 +1,81 @@
+#include "features/admin/purchases/purchase_filters_sheet.h"
+
+#include "shared/ui/tillora_button.h"
+#include "shared/ui/tillora_input_style.h"
+#include "shared/widgets/tillora_date_range_field.h"
+
+#include <QComboBox>
+#include <QVBoxLayout>
+
+namespace mirvanto {
+
+PurchaseFiltersSheet::PurchaseFiltersSheet(QWidget *context, QDate from, QDate to,
+                                           std::optional<qint64> supplierId,
+                                           const QList<PurchaseIdLabel> &suppliers)
+    : TilloraTitledDialog(context,
+                          [] {
+                              TilloraTitledDialog::Options o;
+                              o.title = QStringLiteral("Purchase filters");
+                              o.icon = QStringLiteral("filter_list");
+                              o.maxWidth = 560;
+                              o.content = new QWidget;
+                              return o;
+                          }())
+    , m_from(from)
+    , m_to(to)
+    , m_supplierId(supplierId)
+{
+    setObjectName(QStringLiteral("purchaseFiltersSheet"));
+    auto *column = new QVBoxLayout(content());
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(12);
+    m_range = new TilloraDateRangeField(QStringLiteral("Date Range"));
+    m_range->setObjectName(QStringLiteral("purchaseFiltersRange"));
+    m_range->setBounds(QDate(2020, 1, 1), QDate(QDate::currentDate().year() + 2, 1, 1));
+    m_range->setValue(TilloraDateRange{from, to});
+    connect(m_range, &TilloraDateRangeField::rangeChanged, this, [this](const TilloraDateRange &r) {
+        m_from = r.start;
+        m_to = r.end;
+    });
+    m_range->setOnCleared([this] { resetToThisMonth(); });
+    column->addWidget(m_range);
+    m_supplier = new QComboBox(content());
+    m_supplier->setObjectName(QStringLiteral("purchaseFiltersSupplier"));
+    styleTilloraInput(m_supplier);
+    m_supplier->addItem(QStringLiteral("All suppliers"), QVariant());
+    for (const PurchaseIdLabel &s : suppliers)
+        m_supplier->addItem(s.label.isEmpty() ? QStringLiteral("-") : s.label, s.id);
+    if (supplierId) m_supplier->setCurrentIndex(std::max(0, m_supplier->findData(*supplierId)));
+    connect(m_supplier, &QComboBox::activated, this, [this](int index) {
+        const QVariant v = m_supplier->itemData(index);
+        m_supplierId = v.isValid() ? std::optional<qint64>(v.toLongLong()) : std::nullopt;
+    });
+    column->addWidget(m_supplier);
+    auto *apply = new TilloraButton(
+        QStringLiteral("Apply filters"), [this] { this->apply(); }, TilloraButtonVariant::primary,
+        QStringLiteral("filter_list"), content());
+    apply->setObjectName(QStringLiteral("purchaseFiltersApply"));
+    apply->setExpanded(true);
+    column->addWidget(apply);
+    auto *reset = new TilloraButton(
+        QStringLiteral("Reset to this month"), [this] { resetToThisMonth(); },
+        TilloraButtonVariant::ghost, QString(), content());
+    reset->setObjectName(QStringLiteral("purchaseFiltersReset"));
+    reset->setExpanded(true);
+    column->addWidget(reset);
+}
+
+void PurchaseFiltersSheet::apply()
+{
+    accept();
+}
+
+void PurchaseFiltersSheet::resetToThisMonth(const QDate &today)
+{
+    m_supplierId.reset();
+    m_from = QDate(today.year(), today.month(), 1);
+    m_to = QDate(today.year(), today.month(), today.daysInMonth());
+    accept();
+}
+
+} // namespace mirvanto

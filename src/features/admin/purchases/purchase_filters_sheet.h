@@ -1,0 +1,42 @@
+#pragma once
+
+#include "features/admin/purchases/purchases_api.h"
+#include "shared/ui/tillora_titled_dialog.h"
+
+#include <QDate>
+
+#include <optional>
+
+class QComboBox;
+
+namespace mirvanto {
+
+class TilloraDateRangeField;
+
+// The filter sheet of the purchase lists and the dashboard: a working date range and supplier;
+// "Apply filters" closes with both, "Reset to this month" with no supplier and this month.
+class PurchaseFiltersSheet : public TilloraTitledDialog
+{
+    Q_OBJECT
+public:
+    PurchaseFiltersSheet(QWidget *context, QDate from, QDate to, std::optional<qint64> supplierId,
+                         const QList<PurchaseIdLabel> &suppliers);
+
+    QDate from() const { return m_from; }
+    QDate to() const { return m_to; }
+    std::optional<qint64> supplierId() const { return m_supplierId; }
+    QComboBox *supplierBox() const { return m_supplier; }
+    TilloraDateRangeField *rangeField() const { return m_range; }
+
+    void apply();
+    void resetToThisMonth(const QDate &today = QDate::currentDate());
+
+private:
+    QDate m_from;
+    QDate m_to;
+    std::optional<qint64> m_supplierId;
+    QComboBox *m_supplier = nullptr;
+    TilloraDateRangeField *m_range = nullptr;
+};
+
+} // namespace mirvanto

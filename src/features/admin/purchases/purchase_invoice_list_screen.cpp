@@ -1,0 +1,338 @@
+#include "features/admin/purchases/purchase_invoice_list_screen.h"
+
+#include "core/theme/app_text_styles.h"
+#include "core/theme/operations_theme_colors.h"
+#include "features/admin/purchases/purchase_documents_model.h"
+#include "shared/ui/tillora_button.h"
+#include "shared/ui/tillora_icon_button.h"
+#include "shared/ui/tillora_label.h"
+#include "shared/ui/tillora_load_failure_panel.h"
+#include "shared/ui/tillora_loading_panel.h"
+#include "shared/widgets/tillora_currency_display_scope.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QStackedWidget>
+#include <QTableView>
+#include <QVBoxLayout>
+
+namespace mirvanto {
+
+namespace {
+
+constexpr int kCompact = 900;
+
+QFrame *card(const QString &icon, QColor accent, TilloraLabel *caption, TilloraLabel *value,
+             QWidget *parent)
+{
+    auto *box = new QFrame(parent);
+    box->setObjectName(QStringLiteral("purchaseSummaryCard"));
+    box->setStyleSheet(QStringLiteral("QFrame#purchaseSummaryCard { border: 1px solid %1; "
+                                      "border-radius: 8px; background: %2; }")
+                           .arg(OperationsThemeColors::operationsBorder().name(QColor::HexArgb),
+                                OperationsThemeColors::operationsSurface().name()));
+    box->setMinimumHeight(92);
+    auto *line = new QHBoxLayout(box);
+    line->setContentsMargins(14, 10, 14, 10);
+    auto *iconLabel = new TilloraButton(QString(), box);
+    iconLabel->setIconName(icon);
+    iconLabel->setVariant(TilloraButtonVariant::ghost);
+    iconLabel->setEnabled(false);
+    iconLabel->setFixedSize(40, 40);
+    Q_UNUSED(accent);
+    line->addWidget(iconLabel);
+    auto *column = new QVBoxLayout;
+    column->addWidget(caption);
+    column->addWidget(value);
+    line->addLayout(column, 1);
+    return box;
+}
+
+} // namespace
+
+QString PurchaseInvoiceListScreen::dateLabel(const QDate &from, const QDate &to)
+{
+    const QLocale c = QLocale::c();
+    return c.toString(from, QStringLiteral("MMM d")) + QStringLiteral(" - ") +
+           c.toString(to, QStringLiteral("MMM d"));
+}
+
+QString PurchaseInvoiceListScreen::supplierLabel(std::optional<qint64> id,
+                                                 const QList<PurchaseIdLabel> &rows)
+{
+    if (!id) return QStringLiteral("All suppliers");
+    for (const PurchaseIdLabel &r : rows)
+        if (r.id == *id) return r.label.isEmpty() ? QStringLiteral("Supplier") : r.label;
+    return QStringLiteral("Selected supplier");
+}
+
+QString PurchaseInvoiceListScreen::pagerText(int page, int pageSize, int count, int rowsOnPage)
+{
+    if (count <= 0) return QStringLiteral("0-0 of 0");
+    const int first = (page - 1) * pageSize + 1;
+    const int last = first + rowsOnPage - 1;
+    return QStringLiteral("%1-%2 of %3").arg(first).arg(last).arg(count);
+}
+
+PurchaseInvoiceListScreen::PurchaseInvoiceListScreen(bool invoices, bool showSummary,
+                                                     Actions actions, QWidget *parent)
+    : QWidget(parent)
+    , m_invoices(invoices)
+    , m_showSummary(showSummary)
+    , m_actions(std::move(actions))
+{
+    setObjectName(invoices ? QStringLiteral("purchaseInvoiceList")
+                           : QStringLiteral("purchaseOrderList"));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(28, 24, 28, 16);
+    column->setSpacing(16);
+
+    auto *controls = new QHBoxLayout;
+    controls->setSpacing(8);
+    m_datePill = new TilloraButton(
+        QString(),
+        [this] {
+            if (m_actions.openFilters) m_actions.openFilters();
+        },
+        TilloraButtonVariant::outline, QStringLiteral("calendar_month"), this);
+    m_datePill->setObjectName(QStringLiteral("purchaseDatePill"));
+    m_datePill->setButtonHeight(40);
+    m_supplierPill = new TilloraButton(
+        QString(),
+        [this] {
+            if (m_actions.openFilters) m_actions.openFilters();
+        },
+        TilloraButtonVariant::outline, QStringLiteral("local_shipping"), this);
+    m_supplierPill->setObjectName(QStringLiteral("purchaseSupplierPill"));
+    m_supplierPill->setButtonHeight(40);
+    m_supplierPill->setMaximumWidth(230);
+    controls->addWidget(m_datePill);
+    controls->addWidget(m_supplierPill);
+    controls->addStretch();
+    auto *filters = new TilloraIconButton(
+        QStringLiteral("filter_list"), QStringLiteral("Filters"),
+        [this] {
+            if (m_actions.openFilters) m_actions.openFilters();
+        },
+        this);
+    filters->setObjectName(QStringLiteral("purchaseFiltersButton"));
+    auto *refreshButton = new TilloraIconButton(
+        QStringLiteral("refresh"), QStringLiteral("Refresh"),
+        [this] {
+            if (m_actions.reload) m_actions.reload();
+        },
+        this);
+    refreshButton->setObjectName(QStringLiteral("purchaseRefreshButton"));
+    controls->addWidget(filters);
+    controls->addWidget(refreshButton);
+    column->addLayout(controls);
+
+    m_cards = new QWidget(this);
+    m_cards->setObjectName(QStringLiteral("purchaseSummaryCards"));
+    auto *grid = new QGridLayout(m_cards);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setSpacing(12);
+    struct Spec
+    {
+        const char *icon;
+        QRgb accent;
+    };
+    const QList<Spec> specs =
+        invoices ? QList<Spec>{{"receipt_long", 0xFF2563EB},
+                               {"shopping_bag", 0xFF0F766E},
+                               {"account_balance_wallet", 0xFF16A34A},
+                               {"account_balance", 0xFFF59E0B}}
+                 : QList<Spec>{{"receipt_long", 0xFF2563EB}, {"shopping_bag", 0xFF0F766E}};
+    int i = 0;
+    for (const Spec &s : specs) {
+        auto *caption = new TilloraLabel(
+            QString(), AppTextStyles::caption(),
+            [] { return OperationsThemeColors::operationsMuted(); }, m_cards);
+        auto *value = new TilloraLabel(
+            QString(), AppTextStyles::subtitle().withWeight(700),
+            i == 0 ? TilloraLabel::ColorRole([] { return OperationsThemeColors::operationsText(); })
+                   : TilloraLabel::fixed(QColor::fromRgba(s.accent)),
+            m_cards);
+        value->setObjectName(QStringLiteral("purchaseSummaryValue%1").arg(i));
+        m_cardCaptions << caption;
+        m_cardValues << value;
+        grid->addWidget(
+            card(QLatin1String(s.icon), QColor::fromRgba(s.accent), caption, value, m_cards), 0, i);
+        ++i;
+    }
+    m_cards->setVisible(showSummary);
+    column->addWidget(m_cards);
+
+    m_body = new QStackedWidget(this);
+    m_failure =
+        new TilloraLoadFailurePanel(invoices ? QStringLiteral("Could not load purchase invoices")
+                                             : QStringLiteral("Could not load purchase orders"),
+                                    220, m_body);
+    m_failure->setObjectName(QStringLiteral("purchaseListError"));
+    m_failure->setOnRetry([this] {
+        if (m_actions.reload) m_actions.reload();
+    });
+    m_body->addWidget(m_failure);
+    m_loadingPanel =
+        new TilloraLoadingPanel(QStringLiteral("Loading purchase invoices..."), 220, m_body);
+    m_body->addWidget(m_loadingPanel);
+    m_empty = new QLabel(QStringLiteral("No purchase ") +
+                             (invoices ? QStringLiteral("invoices") : QStringLiteral("orders")) +
+                             QStringLiteral(" found."),
+                         m_body);
+    m_empty->setObjectName(QStringLiteral("purchaseListEmpty"));
+    m_empty->setAlignment(Qt::AlignCenter);
+    m_body->addWidget(m_empty);
+
+    auto *tablePage = new QWidget(m_body);
+    auto *tableColumn = new QVBoxLayout(tablePage);
+    tableColumn->setContentsMargins(0, 0, 0, 0);
+    tableColumn->setSpacing(12);
+    m_model = new PurchaseDocumentsModel(invoices, this);
+    m_table = new QTableView(tablePage);
+    m_table->setObjectName(QStringLiteral("purchaseListTable"));
+    m_table->setModel(m_model);
+    m_table->verticalHeader()->hide();
+    m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_table->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_table->setShowGrid(false);
+    m_table->setWordWrap(false);
+    m_table->horizontalHeader()->setStretchLastSection(true);
+    m_table->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    m_table->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_table, &QTableView::doubleClicked, this, [this](const QModelIndex &index) {
+        if (!m_actions.open || !index.isValid()) return;
+        m_actions.open(m_model->rows().value(index.row()));
+    });
+    // A long press (here: the context menu request) asks to delete an empty draft.
+    connect(m_table, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
+        const QModelIndex index = m_table->indexAt(pos);
+        if (!index.isValid() || !m_actions.remove) return;
+        const QJsonObject row = m_model->rows().value(index.row());
+        if (purchase_rows::canDelete(row)) m_actions.remove(row);
+    });
+    tableColumn->addWidget(m_table, 1);
+    auto *pagerRow = new QHBoxLayout;
+    m_pager = new QLabel(tablePage);
+    m_pager->setObjectName(QStringLiteral("purchaseListPager"));
+    pagerRow->addWidget(m_pager, 1);
+    m_previous = new TilloraIconButton(
+        QStringLiteral("chevron_left"), QStringLiteral("Previous"),
+        [this] {
+            if (m_actions.previousPage) m_actions.previousPage();
+        },
+        tablePage);
+    m_previous->setObjectName(QStringLiteral("purchaseListPrevious"));
+    m_next = new TilloraIconButton(
+        QStringLiteral("chevron_right"), QStringLiteral("Next"),
+        [this] {
+            if (m_actions.nextPage) m_actions.nextPage();
+        },
+        tablePage);
+    m_next->setObjectName(QStringLiteral("purchaseListNext"));
+    pagerRow->addWidget(m_previous);
+    pagerRow->addWidget(m_next);
+    tableColumn->addLayout(pagerRow);
+    m_body->addWidget(tablePage);
+    column->addWidget(m_body, 1);
+
+    if (m_actions.create) {
+        auto *createRow = new QHBoxLayout;
+        createRow->addStretch();
+        m_create = new TilloraButton(
+            invoices ? QStringLiteral("New Invoice") : QStringLiteral("New Order"),
+            [this] { m_actions.create(); }, TilloraButtonVariant::primary, QStringLiteral("add"),
+            this);
+        m_create->setObjectName(QStringLiteral("purchaseListCreate"));
+        m_create->setButtonHeight(54);
+        m_create->setMinimumWidth(190);
+        createRow->addWidget(m_create);
+        column->addLayout(createRow);
+    }
+    TilloraCurrencyDisplayScope::watch(this, [this] { refresh(); });
+    refresh();
+}
+
+void PurchaseInvoiceListScreen::setState(const PurchaseListState &state,
+                                         const PurchaseListFilters &filters)
+{
+    m_state = state;
+    m_filters = filters;
+    refresh();
+}
+
+QString PurchaseInvoiceListScreen::pagerText() const
+{
+    return m_pager->text();
+}
+
+QString PurchaseInvoiceListScreen::dateLabel() const
+{
+    return m_datePill->label();
+}
+
+QString PurchaseInvoiceListScreen::supplierLabel() const
+{
+    return m_supplierPill->label();
+}
+
+void PurchaseInvoiceListScreen::refresh()
+{
+    const TilloraCurrencyDisplayData display = TilloraCurrencyDisplay::of(this);
+    m_datePill->setLabel(m_filters.from.isValid() ? dateLabel(m_filters.from, m_filters.to)
+                                                  : QStringLiteral("-"));
+    m_supplierPill->setLabel(supplierLabel(m_filters.supplierId, m_filters.suppliers));
+    const QStringList captions{m_invoices ? QStringLiteral("Invoices") : QStringLiteral("Orders"),
+                               display.columnLabel(QStringLiteral("Total")),
+                               display.columnLabel(QStringLiteral("Paid")),
+                               display.columnLabel(QStringLiteral("Balance"))};
+    const QStringList values{QString::number(m_state.count),
+                             display.moneyFromBase(m_state.total.toDouble(), true),
+                             display.moneyFromBase(m_state.paid.toDouble(), true),
+                             display.moneyFromBase(m_state.balance.toDouble(), true)};
+    for (int i = 0; i < m_cardValues.size(); ++i) {
+        m_cardCaptions.at(i)->setPlainText(captions.at(i));
+        m_cardValues.at(i)->setPlainText(values.at(i));
+    }
+    m_model->setDisplay(display);
+    m_model->setRows(m_state.rows, (m_state.page - 1) * m_state.pageSize + 1);
+    if (!m_state.error.isEmpty()) {
+        m_failure->setMessage(m_state.error);
+        m_body->setCurrentWidget(m_failure);
+    } else if (m_state.loading && m_state.rows.isEmpty()) {
+        m_body->setCurrentWidget(m_loadingPanel);
+    } else if (m_state.rows.isEmpty()) {
+        m_body->setCurrentWidget(m_empty);
+    } else {
+        m_body->setCurrentIndex(3);
+    }
+    m_pager->setText(
+        pagerText(m_state.page, m_state.pageSize, m_state.count, int(m_state.rows.size())));
+    m_previous->setEnabled(m_state.hasPrevious);
+    m_next->setEnabled(m_state.hasNext);
+}
+
+void PurchaseInvoiceListScreen::layoutCards()
+{
+    auto *grid = qobject_cast<QGridLayout *>(m_cards->layout());
+    if (!grid) return;
+    const bool narrow = width() < 560 + 56;
+    QList<QLayoutItem *> items;
+    while (grid->count() > 0)
+        items << grid->takeAt(0);
+    for (int i = 0; i < items.size(); ++i)
+        grid->addItem(items.at(i), narrow ? i / 2 : 0, narrow ? i % 2 : i);
+}
+
+void PurchaseInvoiceListScreen::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    const bool compact = width() < kCompact;
+    layout()->setContentsMargins(compact ? 12 : 28, compact ? 8 : 24, compact ? 12 : 28, 16);
+    layoutCards();
+}
+
+} // namespace mirvanto

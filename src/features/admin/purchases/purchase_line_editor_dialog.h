@@ -1,0 +1,69 @@
+#pragma once
+
+#include "features/admin/purchases/purchase_draft_line.h"
+#include "shared/ui/tillora_titled_dialog.h"
+
+#include <QPointer>
+
+#include <QCoroTask>
+
+#include <memory>
+
+class QComboBox;
+class QHBoxLayout;
+class QLabel;
+class QLineEdit;
+
+namespace mirvanto {
+
+class PurchaseInvoiceCreateScreen;
+class TilloraButton;
+
+// The line editor of the purchase editor: currency, purchase unit, quantity, unit cost and
+// total (each following the other), batch and expiry, the line's rate for a foreign line. It
+// works on the line itself: what is typed stays in the line, "Add"/"Apply" closes it as done.
+class PurchaseLineEditorDialog : public TilloraTitledDialog
+{
+    Q_OBJECT
+public:
+    PurchaseLineEditorDialog(PurchaseInvoiceCreateScreen *screen,
+                             std::shared_ptr<PurchaseDraftLine> line, bool addMode);
+
+    bool applied() const { return m_applied; }
+    QLineEdit *qtyField() const { return m_qty; }
+    QLineEdit *unitCostField() const { return m_unitCost; }
+    QLineEdit *totalField() const { return m_total; }
+    QLineEdit *fxRateField() const { return m_fxRate; }
+    QComboBox *unitBox() const { return m_unit; }
+    TilloraButton *applyButton() const { return m_apply; }
+    QString message() const;
+
+    // The user's actions.
+    QCoro::Task<> chooseCurrency(QString code);
+    void chooseUnit(const QString &code);
+    void apply();
+
+private:
+    void redraw();
+    void fillFields();
+
+    QPointer<PurchaseInvoiceCreateScreen> m_screen;
+    std::shared_ptr<PurchaseDraftLine> m_line;
+    bool m_addMode = false;
+    bool m_editable = true;
+    bool m_applied = false;
+    bool m_filling = false;
+    QHBoxLayout *m_currencies = nullptr;
+    QComboBox *m_unit = nullptr;
+    QLineEdit *m_qty = nullptr;
+    QLineEdit *m_unitCost = nullptr;
+    QLineEdit *m_total = nullptr;
+    QLineEdit *m_batch = nullptr;
+    QLineEdit *m_expiry = nullptr;
+    QLineEdit *m_fxRate = nullptr;
+    QWidget *m_fxRow = nullptr;
+    QLabel *m_message = nullptr;
+    TilloraButton *m_apply = nullptr;
+};
+
+} // namespace mirvanto

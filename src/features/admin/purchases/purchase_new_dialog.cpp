@@ -1,0 +1,183 @@
+#include "features/admin/purchases/purchase_new_dialog.h"
+
+#include "core/theme/app_text_styles.h"
+#include "shared/ui/tillora_button.h"
+#include "shared/ui/tillora_input_style.h"
+#include "shared/ui/tillora_label.h"
+#include "shared/ui/tillora_text_field.h"
+#include "shared/widgets/tillora_date_field.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QVBoxLayout>
+
+namespace mirvanto {
+
+namespace {
+
+QWidget *labelled(const QString &label, QWidget *field, QWidget *parent)
+{
+    auto *box = new QWidget(parent);
+    auto *column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(4);
+    column->addWidget(
+        new TilloraLabel(label, AppTextStyles::caption(), TilloraLabel::onSurfaceVariant(), box));
+    column->addWidget(field);
+    return box;
+}
+
+} // namespace
+
+PurchaseNewDialog::PurchaseNewDialog(
+    QWidget *context, bool order, QList<PurchaseIdLabel> suppliers,
+    QList<PurchaseIdLabel> warehouses, QStringList currencies, QString baseCurrency,
+    std::function<QCoro::Task<std::optional<PurchaseIdLabel>>()> addSupplier)
+    : TilloraTitledDialog(context,
+                          [order] {
+                              TilloraTitledDialog::Options o;
+                              o.title = order ? QStringLiteral("Create Purchase Order")
+                                              : QStringLiteral("Create Purchase Invoice");
+                              o.icon = QStringLiteral("receipt_long");
+                              o.maxWidth = 520;
+                              o.content = new QWidget;
+                              return o;
+                          }())
+    , m_order(order)
+    , m_baseCurrency(std::move(baseCurrency))
+    , m_addSupplier(std::move(addSupplier))
+{
+    setObjectName(QStringLiteral("purchaseNewDialog"));
+    QWidget *body = content();
+    auto *column = new QVBoxLayout(body);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(12);
+
+    auto *supplierRow = new QHBoxLayout;
+    m_supplier = new QComboBox(body);
+    m_supplier->setObjectName(QStringLiteral("purchaseNewSupplier"));
+    styleTilloraInput(m_supplier);
+    m_supplier->setPlaceholderText(QStringLiteral("Select supplier"));
+    for (const PurchaseIdLabel &s : suppliers)
+        m_supplier->addItem(s.label, s.id);
+    m_supplier->setCurrentIndex(-1);
+    supplierRow->addWidget(labelled(QStringLiteral("Supplier"), m_supplier, body), 1);
+    auto *add = new TilloraButton(
+        QStringLiteral("Add"), [this] { this->addSupplier(); }, TilloraButtonVariant::outline,
+        QStringLiteral("add"), body);
+    add->setObjectName(QStringLiteral("purchaseNewAddSupplier"));
+    supplierRow->addWidget(add, 0, Qt::AlignBottom);
+    column->addLayout(supplierRow);
+
+    m_warehouse = new QComboBox(body);
+    m_warehouse->setObjectName(QStringLiteral("purchaseNewWarehouse"));
+    styleTilloraInput(m_warehouse);
+    for (const PurchaseIdLabel &w : warehouses)
+        m_warehouse->addItem(w.label, w.id);
+    m_warehouse->setCurrentIndex(warehouses.isEmpty() ? -1 : 0);
+    column->addWidget(labelled(QStringLiteral("Warehouse"), m_warehouse, body));
+
+    TilloraTextField::Options no;
+    no.label = order ? QStringLiteral("Order no.") : QStringLiteral("Invoice no.");
+    if (order) no.hint = QStringLiteral("Leave blank to auto-generate from settings.");
+    m_number = new TilloraTextField(no, body);
+    m_number->setObjectName(QStringLiteral("purchaseNewNumber"));
+    if (order) {
+        column->addWidget(m_number);
+    } else {
+        auto *row = new QHBoxLayout;
+        row->addWidget(m_number, 1);
+        m_date = new TilloraDateField(QStringLiteral("Invoice Date"), QStringLiteral("Select date"),
+                                      QDate::currentDate(), body);
+        m_date->setObjectName(QStringLiteral("purchaseNewDate"));
+        row->addWidget(m_date, 1);
+        column->addLayout(row);
+    }
+
+    if (currencies.isEmpty()) currencies << m_baseCurrency;
+    m_currency = new QComboBox(body);
+    m_currency->setObjectName(QStringLiteral("purchaseNewCurrency"));
+    styleTilloraInput(m_currency);
+    for (const QString &c : currencies)
+        m_currency->addItem(c, c);
+    const int base = m_currency->findData(m_baseCurrency);
+    m_currency->setCurrentIndex(base >= 0 ? base : 0);
+    column->addWidget(labelled(QStringLiteral("Currency"), m_currency, body));
+
+    m_note = new QPlainTextEdit(body);
+    m_note->setObjectName(QStringLiteral("purchaseNewNote"));
+    styleTilloraInput(m_note);
+    m_note->setFixedHeight(64);
+    column->addWidget(labelled(QStringLiteral("Note"), m_note, body));
+
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    auto *cancel = new TilloraButton(
+        QStringLiteral("Cancel"), [this] { reject(); }, TilloraButtonVariant::ghost, QString(),
+        body);
+    cancel->setObjectName(QStringLiteral("purchaseNewCancel"));
+    m_create = new TilloraButton(
+        QStringLiteral("Create"),
+        [this] {
+            if (canCreate()) accept();
+        },
+        TilloraButtonVariant::primary, QStringLiteral("add"), body);
+    m_create->setObjectName(QStringLiteral("purchaseNewCreate"));
+    buttons->addWidget(cancel);
+    buttons->addWidget(m_create);
+    column->addLayout(buttons);
+    connect(m_supplier, &QComboBox::currentIndexChanged, this, [this] { refresh(); });
+    connect(m_warehouse, &QComboBox::currentIndexChanged, this, [this] { refresh(); });
+    refresh();
+}
+
+bool PurchaseNewDialog::canCreate() const
+{
+    return m_supplier->currentData().isValid() && m_warehouse->currentData().isValid();
+}
+
+void PurchaseNewDialog::refresh()
+{
+    m_create->setEnabled(canCreate());
+}
+
+void PurchaseNewDialog::selectSupplier(qint64 id)
+{
+    const int at = m_supplier->findData(id);
+    if (at >= 0) m_supplier->setCurrentIndex(at);
+}
+
+QCoro::Task<> PurchaseNewDialog::addSupplier()
+{
+    if (!m_addSupplier) co_return;
+    QPointer self(this);
+    QCoro::Task<std::optional<PurchaseIdLabel>> adding = m_addSupplier();
+    const std::optional<PurchaseIdLabel> added = co_await std::move(adding);
+    if (!self || !added) co_return;
+    if (m_supplier->findData(added->id) < 0) m_supplier->insertItem(0, added->label, added->id);
+    selectSupplier(added->id);
+}
+
+QJsonObject PurchaseNewDialog::body() const
+{
+    QJsonObject b;
+    b.insert(QStringLiteral("supplier"), m_supplier->currentData().toLongLong());
+    b.insert(QStringLiteral("warehouse"), m_warehouse->currentData().toLongLong());
+    b.insert(QStringLiteral("document_type"),
+             m_order ? QStringLiteral("ORDER") : QStringLiteral("INVOICE"));
+    b.insert(QStringLiteral("po_number"), m_order ? m_number->text().trimmed() : QString());
+    b.insert(QStringLiteral("supplier_invoice_no"),
+             m_order ? QString() : m_number->text().trimmed());
+    if (!m_order)
+        b.insert(
+            QStringLiteral("invoice_date"),
+            m_date->value().value_or(QDate::currentDate()).toString(QStringLiteral("yyyy-MM-dd")));
+    const QString currency = m_currency->currentData().toString();
+    b.insert(QStringLiteral("currency"), currency.isEmpty() ? m_baseCurrency : currency);
+    b.insert(QStringLiteral("note"), m_note->toPlainText().trimmed());
+    return b;
+}
+
+} // namespace mirvanto

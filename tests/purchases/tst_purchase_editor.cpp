@@ -1,0 +1,718 @@
+// The purchase editor, part 1: the draft line (units, the amount rule both ways, saved values),
+// the currency and status rules, totals and paid amounts, loading with its failures and the
+// header save, the footer per state and width, and screens of the editor.
+
+#include "core/network/api_client.h"
+#include "features/admin/purchases/purchase_draft_line.h"
+#include "features/admin/purchases/purchase_editor_rules.h"
+#include "features/admin/purchases/purchase_header_dialog.h"
+#include "features/admin/purchases/purchase_invoice_create_screen.h"
+#include "features/admin/purchases/purchase_line_editor_dialog.h"
+#include "platform/dialogs.h"
+#include "shared/ui/tillora_button.h"
+#include "shared/ui/tillora_toasts.h"
+#include "shared/widgets/document_editor/tillora_document_editor.h"
+#include "shared/widgets/tillora_currency_display_scope.h"
+#include "support/appearance.h"
+#include "support/fake_server.h"
+#include "support/test_main.h"
+#include "support/widget_helpers.h"
+
+#include <QComboBox>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLineEdit>
+
+#include <memory>
+
+using namespace mirvanto;
+using namespace mirvanto::test;
+
+namespace {
+
+QByteArray j(const char *text)
+{
+    return QByteArray(text).replace('\'', '"');
+}
+
+QJsonObject obj(const char *text)
+{
+    return QJsonDocument::fromJson(j(text)).object();
+}
+
+Decimal dec(const char *text)
+{
+    return *Decimal::parse(QString::fromLatin1(text));
+}
+
+QString toastText()
+{
+    QWidget *toast = TilloraToasts::activeToast();
+    return toast ? toast->property("message").toString() : QString();
+}
+
+QByteArray itemsJson(int count)
+{
+    QJsonArray items;
+    for (int i = count; i >= 1; --i) // unsorted on purpose
+        items.append(QJsonObject{{"id", i},
+                                 {"product", 100 + i},
+                                 {"product_name", QStringLiteral("Product line %1").arg(i)},
+                                 {"qty_ordered", QString::number(1 + i % 4)},
+                                 {"unit_code", "pcs"},
+                                 {"currency", i % 3 == 0 ? "SLSH" : "USD"},
+                                 {"unit_cost_native", i % 3 == 0 ? "25500" : "12.5"},
+                                 {"fx_rate_used", i % 3 == 0 ? "8500" : "0"}});
+    return QJsonDocument(items).toJson(QJsonDocument::Compact);
+}
+
+} // namespace
+
+class TestPurchaseEditor : public TestCase
+{
+    Q_OBJECT
+
+    FakeServer m_server;
+    std::unique_ptr<QWidget> m_window;
+    int m_changes = 0;
+
+    void serveLookups()
+    {
+        m_server.on("GET", "currencies/",
+                    FakeReply::json(200, j("[{'code':'USD'},{'code':'SLSH'},"
+                                           "{'code':'KES'}]")));
+        m_server.on("GET", "business-settings/me/",
+                    FakeReply::json(200, j("{'base_currency':'USD','enabled_currencies':"
+                                           "['USD','SLSH','KES']}")));
+        m_server.on("GET", "payments/fxrates/", FakeReply::json(200, j("[]")));
+        m_server.on("GET", "suppliers/",
+                    FakeReply::json(200, j("[{'id':1,'company_name':'Acacia Wholesale'}]")));
+        m_server.on(
+            "GET", "inventory/warehouses/",
+            FakeReply::json(200, j("[{'id':1,'name':'Main Store'},{'id':2,'name':'Harbour'}]")));
+        m_server.on("GET", "payments/accounts/",
+                    FakeReply::json(200, j("[{'id':1,'name':'Till','currency':'USD'}]")));
+        m_server.on("GET", "asset-categories/", FakeReply::json(200, j("{'results':[{'id':1}]}")));
+        m_server.on("GET", "payments/fxrates/latest/", FakeReply::json(404, j("{}")));
+        m_server.on("GET", "payments/fxrates/latest/?base=USD&quote=SLSH",
+                    FakeReply::json(200, j("{'rate':'8500'}")));
+        m_server.on("GET", "purchases/7/",
+                    FakeReply::json(200, j("{'id':7,'supplier':1,'warehouse':1,"
+                                           "'document_type':'INVOICE','status':'DRAFT',"
+                                           "'supplier_invoice_no':'SUP-9','currency':'USD',"
+                                           "'paid_amount':'10','payment_status':'PARTIAL'}")));
+        m_server.on("GET", "purchase-items/", FakeReply::json(200, itemsJson(3)));
+    }
+
+    PurchaseInvoiceCreateScreen *open(PurchaseInvoiceCreateScreen::Args args, int width = 1600)
+    {
+        args.onChanged = [this]() -> QCoro::Task<> {
+            ++m_changes;
+            co_return;
+        };
+        auto *scope = new TilloraCurrencyDisplayScope;
+        auto *screen = new PurchaseInvoiceCreateScreen(args, scope);
+        scope->setChild(screen);
+        m_window.reset(scope);
+        m_window->resize(width, 900);
+        m_window->show();
+        return screen;
+    }
+
+protected:
+    void setUp() override
+    {
+        QVERIFY(m_server.start());
+        ApiClient::setServerAddress(m_server.url());
+        ApiClient::setAuthToken(QStringLiteral("token"));
+        m_changes = 0;
+        serveLookups();
+    }
+    void tearDown() override
+    {
+        DialogResponder::clear();
+        m_window.reset();
+        m_server.stop();
+        m_server.clearRoutes();
+        m_server.clearRequests();
+        useAppearance(false);
+    }
+
+private Q_SLOTS:
+    // ---- The draft line ----------------------------------------------------------------------
+
+    void amountsFollowEachOther()
+    {
+        PurchaseDraftLine line(QStringLiteral("Rice"), 5, QStringLiteral("USD"), dec("2.5"),
+                               std::nullopt, dec("3"));
+        QCOMPARE(line.totalText(), QStringLiteral("7.50"));
+        line.setTotalText(QStringLiteral("10"));
+        QCOMPARE(line.unitCostText(), QStringLiteral("3.3333"));
+        QCOMPARE(line.totalText(), QStringLiteral("10")); // as typed
+        QCOMPARE(line.toBody(1, "USD").toJson().value("unit_cost").toString(),
+                 QStringLiteral("3.3333"));
+        PurchaseDraftLine rebuilt = PurchaseDraftLine::fromItem(
+            obj("{'id':1,'qty_ordered':'3','unit_cost_native':'3.3333'}"), "Rice", "USD");
+        QCOMPARE(rebuilt.totalText(), QStringLiteral("10.00"));
+
+        PurchaseDraftLine whole(QStringLiteral("Rice"), 5, QStringLiteral("SLSH"), dec("1"),
+                                std::nullopt, dec("3"));
+        whole.setTotalText(QStringLiteral("100"));
+        QCOMPARE(whole.unitCostText(), QStringLiteral("33"));
+        QCOMPARE(PurchaseDraftLine::fromItem(
+                     obj("{'qty_ordered':3,'unit_cost':33,'currency':'SLSH'}"), "x", "USD")
+                     .totalText(),
+                 QStringLiteral("99"));
+
+        PurchaseDraftLine none(QStringLiteral("Rice"), 5, QStringLiteral("USD"), dec("4"),
+                               std::nullopt, dec("0"));
+        none.setTotalText(QStringLiteral("50"));
+        QCOMPARE(none.unitCostText(), QStringLiteral("4"));
+        none.setUnitCostText(QStringLiteral("6"));
+        QCOMPARE(none.totalText(), QStringLiteral("0.00"));
+    }
+
+    void purchaseUnits()
+    {
+        using namespace purchase_units;
+        QList<QJsonObject> units =
+            purchaseUnitList(QJsonDocument::fromJson(j("[{'unit_code':'box','factor_to_base':12,"
+                                                       "'is_default_purchase':true}]"))
+                                 .array(),
+                             "pcs", Decimal());
+        QCOMPARE(units.size(), 2);
+        QCOMPARE(units.first().value("unit_code").toString(), QStringLiteral("pcs"));
+        QCOMPARE(defaultPurchaseUnit(units)->value("unit_code").toString(), QStringLiteral("pcs"));
+
+        units =
+            purchaseUnitList(QJsonDocument::fromJson(j("[{'unit_code':'pcs','is_base':true},"
+                                                       "{'unit_code':'pack','is_active':'False'},"
+                                                       "{'unit_code':'Box'},{'unit_code':' box'},"
+                                                       "{'unit_code':'crate',"
+                                                       "'factor_to_base':'1,000'}]"))
+                                 .array(),
+                             "pcs", Decimal());
+        QCOMPARE(units.size(), 3);
+        QCOMPARE(purchaseUnitFactor(units.at(2)).toText(), QStringLiteral("1000"));
+
+        PurchaseDraftLine line(QStringLiteral("Milk"), 1, QStringLiteral("SLSH"), dec("1"),
+                               dec("8000"));
+        line.unitOptions = {obj("{'unit_code':'pcs','factor_to_base':1}"),
+                            obj("{'unit_code':'box','factor_to_base':12,'cost_price':5}")};
+        line.applyUnitCode("BOX", dec("8000"));
+        QCOMPARE(line.unitCostText(), QStringLiteral("40,000"));
+        QCOMPARE(line.unitFactorToBase.toText(), QStringLiteral("12"));
+
+        PurchaseDraftLine base(QStringLiteral("Milk"), 1, QStringLiteral("USD"), dec("0.5"),
+                               std::nullopt);
+        base.baseCostUsd = dec("0.5");
+        base.unitOptions = {obj("{'unit_code':'box','factor_to_base':12}")};
+        base.applyUnitCode("box", dec("1"));
+        QCOMPARE(base.unitCostText(), QStringLiteral("6"));
+        base.applyUnitCode("crate");
+        QCOMPARE(base.unitCode, QStringLiteral("box"));
+        QCOMPARE(PurchaseDraftLine::fromItem(obj("{'item_kind':'FIXED_ASSET','unit_name':'Box'}"),
+                                             "Van", "USD")
+                     .unitDisplay(),
+                 QStringLiteral("asset"));
+    }
+
+    // ---- Rules ---------------------------------------------------------------------------------
+
+    void statusRules_data()
+    {
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<int>("shown");
+        QTest::newRow("draft") << "draft" << int(TilloraDocumentStatus::draft);
+        QTest::newRow("pending") << " PENDING " << int(TilloraDocumentStatus::pending);
+        QTest::newRow("partially received")
+            << "PARTIALLY_RECEIVED" << int(TilloraDocumentStatus::completed);
+        QTest::newRow("partial") << "PARTIAL" << int(TilloraDocumentStatus::approved);
+        QTest::newRow("cancelled") << "CANCELLED" << int(TilloraDocumentStatus::cancelled);
+        QTest::newRow("other") << "ODD" << int(TilloraDocumentStatus::draft);
+    }
+    void statusRules()
+    {
+        QFETCH(QString, status);
+        QFETCH(int, shown);
+        QCOMPARE(int(purchase_editor::documentStatus(status)), shown);
+    }
+
+    void namesDatesAndNumbers()
+    {
+        using namespace purchase_editor;
+        QCOMPARE(lineItemName(obj("{'product_name':{'name':'Tea'}}")), QStringLiteral("Tea"));
+        QCOMPARE(lineItemName(obj("{'product':12}")), QStringLiteral("Product #12"));
+        QCOMPARE(lineItemName(obj("{'item_kind':'FIXED_ASSET'}")), QStringLiteral("Fixed asset"));
+        QCOMPARE(parseApiDate(QJsonValue(QStringLiteral("2026-03-05T22:10:00Z"))),
+                 QDate(2026, 3, 5));
+        QVERIFY(!parseApiDate(QJsonValue(QStringLiteral(" "))).isValid());
+        QCOMPARE(documentNumber(true, "PO-1", "INV-1", 4), QStringLiteral("PO-1"));
+        QCOMPARE(documentNumber(false, "PO-1", "INV-1", 4), QStringLiteral("INV-1"));
+        QCOMPARE(documentNumber(false, " ", "", 4), QStringLiteral("PO4"));
+    }
+
+    void currenciesAndTotals()
+    {
+        PurchaseCurrencies c;
+        c.enabledCurrencies = {"USD", "KES", "SLSH"};
+        QCOMPARE(c.normalize(" eur "), QStringLiteral("USD")); // not enabled
+        PurchaseDraftLine usd("A", 1, "USD", dec("10"), std::nullopt, dec("2"));
+        PurchaseDraftLine kes("B", 2, "KES", dec("1000"), dec("2500"), dec("10"));
+        PurchaseDraftLine blank("C", 3, "SLSH", dec("100"), std::nullopt, dec("1"));
+        QList<const PurchaseDraftLine *> lines{&usd, &kes, &blank};
+        // 20 dollars, 10,000 shillings of Kenya at 2,500 (4 dollars), a line with no rate.
+        QCOMPARE(c.invoiceTotalForCurrency(lines, "USD").toText(), QStringLiteral("24"));
+        c.rates.insert("SLSH", dec("8500"));
+        QCOMPARE(c.invoiceTotalForCurrency(lines, "USD").toText(),
+                 QStringLiteral("24.011764705882"));
+        QCOMPARE(c.lineCurrencyOptions(lines), (QStringList{"USD", "KES", "SLSH"}));
+
+        using purchase_editor::paidBaseAmount;
+        QCOMPARE(paidBaseAmount(obj("{'paid_amount':'99.96'}"), dec("100")).toText(),
+                 QStringLiteral("100"));
+        QCOMPARE(paidBaseAmount(obj("{'paid_amount':'99.90'}"), dec("100")).toText(),
+                 QStringLiteral("99.9"));
+        QCOMPARE(paidBaseAmount(obj("{'payment_status':'PARTIAL','balance_amount':40}"), dec("100"))
+                     .toText(),
+                 QStringLiteral("60"));
+        QCOMPARE(
+            paidBaseAmount(obj("{'payment_status':'PARTIAL','balance_amount':'0.03'}"), dec("100"))
+                .toText(),
+            QStringLiteral("100"));
+        QCOMPARE(paidBaseAmount(obj("{'payment_status':'PAID','grand_total':'70'}"), dec("100"))
+                     .toText(),
+                 QStringLiteral("70"));
+    }
+
+    // ---- The screen ----------------------------------------------------------------------------
+
+    void loadsADocument()
+    {
+        PurchaseInvoiceCreateScreen::Args args;
+        args.purchaseId = 7;
+        args.canPay = true;
+        PurchaseInvoiceCreateScreen *screen = open(args);
+        QTRY_VERIFY(!screen->isLoading());
+        QVERIFY2(screen->loadError().isEmpty(), qPrintable(screen->loadError()));
+        QCOMPARE(screen->savedLines().size(), 3);
+        QCOMPARE(*screen->savedLines().first()->itemId, qint64(1)); // sorted by id
+        QCOMPARE(screen->supplierInvoiceNo(), QStringLiteral("SUP-9"));
+        QVERIFY(screen->canEditDraftInvoice());
+        // Line 3 is in shillings at its own rate: 4 x 25,500 / 8,500 = 12 dollars.
+        const QList<QPair<QString, QString>> rows = screen->totalRows();
+        QCOMPARE(rows.at(0), qMakePair(QStringLiteral("Total USD"), QStringLiteral("USD 62.50")));
+        QCOMPARE(rows.at(1),
+                 qMakePair(QStringLiteral("Total SLSH"), QStringLiteral("SLSH 102,000")));
+        QVERIFY(rows.contains(qMakePair(QStringLiteral("Subtotal"), QStringLiteral("USD 74.50"))));
+        QVERIFY(rows.contains(qMakePair(QStringLiteral("Balance"), QStringLiteral("USD 64.50"))));
+        QVERIFY(rows.contains(
+            qMakePair(QStringLiteral("FX SLSH"), QStringLiteral("1 USD = SLSH 8,500"))));
+        QVERIFY(findByName<QWidget>(screen, "purchaseApproveAction"));
+    }
+
+    // The document's own currency wins over "base_currency"; one not enabled reads as the base.
+    void documentCurrency_data()
+    {
+        QTest::addColumn<QByteArray>("record");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("invoice");
+        QTest::newRow("currency first")
+            << j("{'id':7,'base_currency':'USD','currency':'SLSH'}") << "SLSH"
+            << "SLSH";
+        QTest::newRow("base only") << j("{'id':7,'base_currency':'KES'}") << "KES"
+                                   << "KES";
+        QTest::newRow("not enabled") << j("{'id':7,'currency':'EUR'}") << "EUR"
+                                     << "USD";
+    }
+    void documentCurrency()
+    {
+        QFETCH(QByteArray, record);
+        QFETCH(QString, field);
+        QFETCH(QString, invoice);
+        m_server.on("GET", "purchases/7/", FakeReply::json(200, record));
+        PurchaseInvoiceCreateScreen::Args args;
+        args.purchaseId = 7;
+        PurchaseInvoiceCreateScreen *screen = open(args);
+        QTRY_VERIFY(!screen->isLoading());
+        QCOMPARE(screen->currencyField(), field);
+        QCOMPARE(screen->invoiceCurrency(), invoice);
+        if (invoice == QStringLiteral("SLSH"))
+            QCOMPARE(screen->invoiceFxRateText(), QStringLiteral("8500.000000"));
+    }
+
+    void ratesInverseAndCached()
+    {
+        m_server.on("GET", "payments/fxrates/latest/?base=KES&quote=USD",
+                    FakeReply::json(200, j("{'fx_rate':'0.008'}")));
+        PurchaseInvoiceCreateScreen::Args args;
+        PurchaseInvoiceCreateScreen *screen = open(args);
+        QTRY_VERIFY(!screen->isLoading());
+        waitForTask(screen->ensureFxRateForCurrency("kes"));
+        QCOMPARE(screen->currencies().fxRateForCurrency("KES")->toText(), QStringLiteral("125"));
+        const int asked = m_server.requestsTo("GET", "payments/fxrates/latest/").size();
+        waitForTask(screen->ensureFxRateForCurrency("KES"));
+        QCOMPARE(m_server.requestsTo("GET", "payments/fxrates/latest/").size(), asked);
+        // A code that is not enabled counts as the base currency.
+        QCOMPARE(screen->currencies().fxRateForCurrency("ETB")->toText(), QStringLiteral("1"));
+    }
+
+    void loadFailures_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<bool>("fails");
+        QTest::newRow("suppliers") << "suppliers/" << true;
+        QTest::newRow("warehouses") << "inventory/warehouses/" << true;
+        QTest::newRow("document") << "purchases/7/" << true;
+        QTest::newRow("items") << "purchase-items/" << true;
+        QTest::newRow("asset categories only") << "asset-categories/" << false;
+    }
+    void loadFailures()
+    {
+        QFETCH(QString, path);
+        QFETCH(bool, fails);
+        m_server.on("GET", path, FakeReply::json(500, j("{'detail':'Broken'}")));
+        PurchaseInvoiceCreateScreen::Args args;
+        args.purchaseId = 7;
+        PurchaseInvoiceCreateScreen *screen = open(args);
+        QTRY_VERIFY(!screen->isLoading());
+        QCOMPARE(!screen->loadError().isEmpty(), fails);
+        if (fails)
+            QCOMPARE(screen->loadError(), QStringLiteral("Broken"));
+        else
+            QVERIFY(screen->assetCategoriesFailure().contains(QStringLiteral("Broken")));
+    }
+
+    // A new invoice: the header dialog opens by itself and cannot be dismissed; the save
+    // creates the document, reads an id given as text and becomes that document.
+    void createsTheHeader()
+    {
+        useAppearance(true);
+        m_server.on(
+            "POST", "purchases/",
+            FakeReply::json(201, j("{'id':'41','status':'DRAFT','document_type':'INVOICE'}")));
+        m_server.on("GET", "purchase-items/", FakeReply::json(200, j("[]")));
+        bool shown = false;
+        DialogResponder::set([&shown](QDialog *d) {
+            auto *dialog = qobject_cast<PurchaseHeaderDialog *>(d);
+            if (!dialog || shown) return;
+            shown = true;
+            QVERIFY(!dialog->isDismissible());
+            saveScreenshot(dialog, QStringLiteral("purchases_header_dialog_dark"));
+            waitForTask(dialog->create()); // no supplier, no warehouse yet
+            QCOMPARE(toastText(), QStringLiteral("Select supplier and warehouse."));
+            dialog->supplierBox()->setCurrentIndex(1);
+            dialog->warehouseBox()->setCurrentIndex(2);
+            dialog->create();
+        });
+        PurchaseInvoiceCreateScreen::Args args;
+        PurchaseInvoiceCreateScreen *screen = open(args, 1200);
+        QTRY_VERIFY(shown);
+        QTRY_COMPARE(screen->purchaseId().value_or(0), qint64(41));
+        const QJsonObject body = m_server.requestsTo("POST", "purchases/").first().jsonObject();
+        QCOMPARE(body.value("supplier").toInt(), 1);
+        QCOMPARE(body.value("warehouse").toInt(), 2);
+        QCOMPARE(body.value("currency").toString(), QStringLiteral("USD"));
+        QVERIFY(body.contains("due_date") && body.value("due_date").isNull());
+        QCOMPARE(body.value("invoice_date").toString(),
+                 QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")));
+        QTRY_COMPARE(m_changes, 1);
+        QTRY_COMPARE(toastText(), QStringLiteral("Purchase Invoice saved."));
+    }
+
+    void footerActions_data()
+    {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<bool>("narrow");
+        QTest::addColumn<QStringList>("labels");
+        QTest::newRow("draft wide") << "INVOICE"
+                                    << "DRAFT" << false << QStringList{"Back", "Approve Invoice"};
+        QTest::newRow("approved wide")
+            << "INVOICE"
+            << "APPROVED" << false << QStringList{"Back", "Return to Draft", "Receive Items"};
+        QTest::newRow("approved narrow")
+            << "INVOICE"
+            << "APPROVED" << true << QStringList{"Details", "Return to Draft", "Receive Items"};
+        QTest::newRow("received wide")
+            << "INVOICE"
+            << "RECEIVED" << false << QStringList{"Back", "Return to Draft", "Approve Invoice"};
+        QTest::newRow("order wide")
+            << "ORDER"
+            << "DRAFT" << false << QStringList{"Back", "Convert to Invoice"};
+        QTest::newRow("order narrow") << "ORDER"
+                                      << "DRAFT" << true << QStringList{"Convert to Invoice"};
+    }
+    void footerActions()
+    {
+        QFETCH(QString, type);
+        QFETCH(QString, status);
+        QFETCH(bool, narrow);
+        QFETCH(QStringList, labels);
+        m_server.on("GET", "purchases/7/",
+                    FakeReply::json(200, QJsonObject{{"id", 7},
+                                                     {"supplier", 1},
+                                                     {"warehouse", 1},
+                                                     {"document_type", type},
+                                                     {"status", status}}));
+        PurchaseInvoiceCreateScreen::Args args;
+        args.purchaseId = 7;
+        args.canReceive = true;
+        args.canEditApproved = true;
+        args.documentType = type;
+        PurchaseInvoiceCreateScreen *screen = open(args);
+        QTRY_VERIFY(!screen->isLoading());
+        QStringList shown;
+        for (const TilloraDocumentAction &a : screen->footerActions(narrow, true))
+            shown << a.label;
+        QCOMPARE(shown, labels);
+    }
+
+    // ---- Lines: validity, currency, saving, scanning -----------------------------------------
+
+    void lineValidity_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("currency");
+        QTest::addColumn<QString>("qty");
+        QTest::addColumn<QString>("cost");
+        QTest::addColumn<QString>("rate");
+        QTest::addColumn<bool>("category");
+        QTest::addColumn<bool>("invalid");
+        QTest::newRow("base line") << "PRODUCT"
+                                   << "USD"
+                                   << "2"
+                                   << "5"
+                                   << "" << false << false;
+        QTest::newRow("no quantity") << "PRODUCT"
+                                     << "USD"
+                                     << "0"
+                                     << "5"
+                                     << "" << false << true;
+        QTest::newRow("no cost") << "PRODUCT"
+                                 << "USD"
+                                 << "2"
+                                 << ""
+                                 << "" << false << true;
+        QTest::newRow("foreign, cached rate") << "PRODUCT"
+                                              << "SLSH"
+                                              << "2"
+                                              << "5"
+                                              << "" << false << false;
+        QTest::newRow("foreign, no rate") << "PRODUCT"
+                                          << "KES"
+                                          << "2"
+                                          << "5"
+                                          << "" << false << true;
+        QTest::newRow("foreign, own rate") << "PRODUCT"
+                                           << "KES"
+                                           << "2"
+                                           << "5"
+                                           << "125" << false << false;
+        QTest::newRow("asset 2.5") << "FIXED_ASSET"
+                                   << "USD"
+                                   << "2.5"
+                                   << "5"
+                                   << "" << true << true;
+        QTest::newRow("asset no category") << "FIXED_ASSET"
+                                           << "USD"
+                                           << "2"
+                                           << "5"
+                                           << "" << false << true;
+        QTest::newRow("asset") << "FIXED_ASSET"
+                               << "USD"
+                               << "2"
+                               << "5"
+                               << "" << true << false;
+    }
+    void lineValidity()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, currency);
+        QFETCH(QString, qty);
+        QFETCH(QString, cost);
+        QFETCH(QString, rate);
+        QFETCH(bool, category);
+        QFETCH(bool, invalid);
+        PurchaseInvoiceCreateScreen::Args args;
+        args.purchaseId = 7;
+        PurchaseInvoiceCreateScreen *screen = open(args);
+        QTRY_VERIFY(!screen->isLoading());
+        waitForTask(screen->ensureFxRateForCurrency("SLSH"));
+        PurchaseDraftLine line("Van", 1, currency, Decimal(), std::nullopt);
+        line.itemKind = kind;
+        line.setQtyText(qty);
+        line.setUnitCostText(cost);
+        line.fxRateText = rate;
+        if (category) line.assetCategoryId = 3;
+        QCOMPARE(screen->lineInvalid(line), invalid);
+    }
+
+    void currencyChangeReprices()
+    {
+        PurchaseInvoiceCreateScreen::Args args;
+        args.purchaseId = 7;
+        PurchaseInvoiceCreateScreen *screen = open(args);
+        QTRY_VERIFY(!screen->isLoading());
+        auto line = screen->savedLines().at(2); // SLSH at 8,500
+        line->setUnitCostText(QStringLiteral("8500"));
+        waitForTask(screen->changeDraftCurrency(line, "USD"));
+        QCOMPARE(line->unitCostText(), QStringLiteral("1"));
+        QVERIFY(line->fxRateText.isEmpty());
+        waitForTask(screen->changeDraftCurrency(line, "SLSH"));
+        QCOMPARE(line->unitCostText(), QStringLiteral("8,500"));
+        QCOMPARE(line->fxRateText, QStringLiteral("8500.000000"));
+        // To a currency without any rate: the same number, and no rate carried over.
+        waitForTask(screen->changeDraftCurrency(line, "KES"));
+        QCOMPARE(line->unitCostText(), QStringLiteral("8,500"));
+        QVERIFY(line->fxRateText.isEmpty());
+        QVERIFY(screen->lineInvalid(*line));
+    }
+
+    // Saved lines are written first, then pending ones; a failure half-way keeps what the
+    // server took, so the retry posts only what is left.
+    void savesLinesWithoutDuplicates()
+    {
+        m_server.on("GET", "purchase-items/", FakeReply::json(200, itemsJson(2)));
+        PurchaseInvoiceCreateScreen::Args args;
+        args.purchaseId = 7;
+        PurchaseInvoiceCreateScreen *screen = open(args);
+        QTRY_COMPARE(screen->savedLines().size(), 2);
+        m_server.on("PATCH", "purchase-items/1/", FakeReply::json(200, j("{'id':1}")));
+        m_server.on("PATCH", "purchase-items/2/", FakeReply::json(200, j("{'id':2}")));
+        m_server.on("PATCH", "purchase-items/101/", FakeReply::json(200, j("{'id':101}")));
+        int posts = 0;
+        m_server.on("POST", "purchase-items/", [&posts](const FakeRequest &) {
+            ++posts;
+            return posts == 2 ? FakeReply::json(500, j("{'detail':'Busy'}"))
+                              : FakeReply::json(201, QJsonObject{{"id", 100 + posts}});
+        });
+        // Two new lines, pending.
+        auto first = std::make_shared<PurchaseDraftLine>("Tea", 5, "USD", dec("2"), std::nullopt);
+        auto second = std::make_shared<PurchaseDraftLine>("Milk", 6, "USD", dec("3"), std::nullopt);
+        screen->appendPendingLine(first);
+        screen->appendPendingLine(second);
+        waitForTask(screen->saveLines());
+        QVERIFY(toastText().startsWith(QStringLiteral("Add item failed: Busy")));
+        QCOMPARE(m_server.requestsTo("PATCH", "purchase-items/1/").size(), 1);
+        QCOMPARE(screen->pendingLines().size(), 1);
+        QCOMPARE(screen->savedLines().size(), 3);
+        waitForTask(screen->saveLines());
+        QCOMPARE(posts, 3);
+        QVERIFY(screen->pendingLines().isEmpty());
+        QCOMPARE(screen->savedLines().size(), 4);
+        const auto reqs = m_server.requests();
+        QStringList order;
+        for (const FakeRequest &r : reqs)
+            if (r.method != "GET")
+                order << QString::fromLatin1(r.method) + QLatin1Char(' ') + r.path;
+        QCOMPARE(order.mid(0, 3),
+                 (QStringList{"PATCH /api/purchase-items/1/", "PATCH /api/purchase-items/2/",
+                              "POST /api/purchase-items/"}));
+    }
+
+    void baseLineOnForeignDocumentSendsOne()
+    {
+        m_server.on("GET", "purchases/7/",
+                    FakeReply::json(200, j("{'id':7,'supplier':1,'warehouse':1,'status':'DRAFT',"
+                                           "'currency':'SLSH'}")));
+        m_server.on("GET", "purchase-items/", FakeReply::json(200, j("[]")));
+        m_server.on("POST", "purchase-items/", FakeReply::json(201, j("{'id':9}")));
+        PurchaseInvoiceCreateScreen::Args args;
+        args.purchaseId = 7;
+        PurchaseInvoiceCreateScreen *screen = open(args);
+        QTRY_VERIFY(!screen->isLoading());
+        auto line = std::make_shared<PurchaseDraftLine>("Tea", 5, "USD", dec("2"), std::nullopt);
+        screen->appendPendingLine(line);
+        waitForTask(screen->saveLines());
+        const QJsonObject body =
+            m_server.requestsTo("POST", "purchase-items/").first().jsonObject();
+        QCOMPARE(body.value("fx_rate_used").toString(), QStringLiteral("1.000000"));
+    }
+
+    void lineEditorDialog()
+    {
+        useAppearance(true);
+        PurchaseInvoiceCreateScreen::Args args;
+        args.purchaseId = 7;
+        PurchaseInvoiceCreateScreen *screen = open(args);
+        QTRY_VERIFY(!screen->isLoading());
+        bool shown = false;
+        DialogResponder::set([&shown](QDialog *d) {
+            auto *dialog = qobject_cast<PurchaseLineEditorDialog *>(d);
+            if (!dialog) return;
+            shown = true;
+            QVERIFY(dialog->fxRateField()->isVisibleTo(dialog));
+            dialog->qtyField()->setText(QStringLiteral("0"));
+            Q_EMIT dialog->qtyField()->textEdited(QStringLiteral("0"));
+            QCOMPARE(dialog->message(), QStringLiteral("Enter quantity, unit cost and FX rate."));
+            QVERIFY(!dialog->applyButton()->isEnabled());
+            dialog->qtyField()->setText(QStringLiteral("3"));
+            Q_EMIT dialog->qtyField()->textEdited(QStringLiteral("3"));
+            QVERIFY(dialog->applyButton()->isEnabled());
+            saveScreenshot(dialog, QStringLiteral("purchases_line_editor_foreign_dark"));
+            dialog->reject();
+        });
+        QVERIFY(!waitForTask(screen->openLineEditor(screen->savedLines().at(2), false)));
+        QVERIFY(shown);
+        // "Close" keeps what was typed.
+        QCOMPARE(screen->savedLines().at(2)->qtyText(), QStringLiteral("3"));
+    }
+
+    void barcodeUnreachableIsNotNotFound()
+    {
+        PurchaseInvoiceCreateScreen::Args args;
+        args.purchaseId = 7;
+        PurchaseInvoiceCreateScreen *screen = open(args);
+        QTRY_VERIFY(!screen->isLoading());
+        m_server.on("GET", "inventory/balances/", FakeReply::dropped());
+        m_server.on("GET", "products/", FakeReply::dropped());
+        m_server.on("GET", "products/products/", FakeReply::dropped());
+        int dialogs = 0;
+        DialogResponder::set([&dialogs](QDialog *d) {
+            ++dialogs;
+            d->reject();
+        });
+        waitForTask(screen->handleBarcodeScan(QStringLiteral("6290001")));
+        QVERIFY(toastText().startsWith(QStringLiteral("Barcode scan failed: ")));
+        QCOMPARE(dialogs, 0);
+        m_server.on("GET", "inventory/balances/", FakeReply::json(200, j("[]")));
+        m_server.on("GET", "products/", FakeReply::json(200, j("[]")));
+        m_server.on("GET", "products/products/", FakeReply::json(200, j("[]")));
+        waitForTask(screen->handleBarcodeScan(QStringLiteral("6290001")));
+        QCOMPARE(dialogs, 1); // "Product not found", declined
+    }
+
+    void screens_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<int>("lines");
+        QTest::newRow("700 light 3") << 700 << false << 3;
+        QTest::newRow("1200 dark 3") << 1200 << true << 3;
+        QTest::newRow("1600 light 40") << 1600 << false << 40;
+        QTest::newRow("1600 dark 3") << 1600 << true << 3;
+    }
+    void screens()
+    {
+        QFETCH(int, width);
+        QFETCH(bool, dark);
+        QFETCH(int, lines);
+        useAppearance(dark);
+        m_server.on("GET", "purchase-items/", FakeReply::json(200, itemsJson(lines)));
+        PurchaseInvoiceCreateScreen::Args args;
+        args.purchaseId = 7;
+        args.canPay = true;
+        PurchaseInvoiceCreateScreen *screen = open(args, width);
+        QTRY_VERIFY(!screen->isLoading());
+        QTRY_COMPARE(screen->savedLines().size(), lines);
+        QTest::qWait(50);
+        saveScreenshot(m_window.get(), QStringLiteral("purchases_editor_%1_%2_%3")
+                                           .arg(width)
+                                           .arg(dark ? "dark" : "light")
+                                           .arg(lines));
+    }
+};
+
+MIRVANTO_TEST_MAIN(TestPurchaseEditor)
+#include "tst_purchase_editor.moc"

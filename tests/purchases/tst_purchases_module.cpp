@@ -1,0 +1,509 @@
+// The purchases module: the start section and sidebar per right, list rows as the table shows
+// them, the summary, paging and filters (one reload, latest wins), opening and deleting
+// documents, the new-purchase dialog, the supplier chart, and a walk against the demo backend.
+
+#include "core/network/api_client.h"
+#include "features/admin/purchases/purchase_dashboard_screen.h"
+#include "features/admin/purchases/purchase_documents_model.h"
+#include "features/admin/purchases/purchase_filters_sheet.h"
+#include "features/admin/purchases/purchase_invoice_create_screen.h"
+#include "features/admin/purchases/purchase_invoice_list_screen.h"
+#include "features/admin/purchases/purchase_new_dialog.h"
+#include "features/admin/purchases/purchases_module.h"
+#include "platform/dialogs.h"
+#include "shared/ui/tillora_confirm_dialog.h"
+#include "shared/ui/tillora_text_field.h"
+#include "shared/ui/tillora_toasts.h"
+#include "shared/widgets/tillora_currency_display_scope.h"
+#include "shared/widgets/tillora_module_frame.h"
+#include "support/appearance.h"
+#include "support/demo_backend_process.h"
+#include "support/fake_server.h"
+#include "support/test_main.h"
+#include "support/widget_helpers.h"
+
+#include <QComboBox>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QTableView>
+
+#include <memory>
+
+using namespace mirvanto;
+using namespace mirvanto::test;
+
+namespace {
+
+QByteArray j(const char *text)
+{
+    return QByteArray(text).replace('\'', '"');
+}
+
+QJsonObject obj(const char *text)
+{
+    return QJsonDocument::fromJson(j(text)).object();
+}
+
+QString toastText()
+{
+    QWidget *toast = TilloraToasts::activeToast();
+    return toast ? toast->property("message").toString() : QString();
+}
+
+QStringList sidebarTitles(PurchasesModule *module)
+{
+    QStringList out;
+    for (const TilloraSidebarItem &e : module->frame()->entries())
+        out << e.title;
+    return out;
+}
+
+QByteArray listReply(int count, const char *status = "DRAFT")
+{
+    QJsonArray rows;
+    for (int i = 1; i <= count; ++i)
+        rows.append(QJsonObject{{"id", i},
+                                {"supplier_name", QStringLiteral("Supplier %1").arg(i % 5)},
+                                {"supplier_invoice_no", QStringLiteral("INV-%1").arg(i)},
+                                {"created_at", "2026-12-01T10:00:00Z"},
+                                {"status", status},
+                                {"payment_status", i % 2 ? "UNPAID" : "PAID"},
+                                {"grand_total", "120.50"},
+                                {"paid_amount", i % 2 ? "0" : "120.50"},
+                                {"balance_amount", i % 2 ? "120.50" : "0"},
+                                {"items_count", i % 3 ? 0 : 2}});
+    const QJsonObject summary{
+        {"base_currency", "usd"},
+        {"total_base", "1,205.00"},
+        {"paid_base", 602.5},
+        {"balance_base", "602.5"},
+        {"paid_count", 5},
+        {"partial_count", "0"},
+        {"unpaid_count", "5"},
+        {"top_suppliers", QJsonArray{QJsonObject{{"name", "Acacia"}, {"total_base", "900"}},
+                                     QJsonObject{{"name", "Berbera"}, {"total_base", 305}}}}};
+    return QJsonDocument(QJsonObject{{"count", count * 3},
+                                     {"next", "http://x/?page=2"},
+                                     {"previous", QJsonValue()},
+                                     {"results", rows},
+                                     {"summary", summary}})
+        .toJson(QJsonDocument::Compact);
+}
+
+} // namespace
+
+class TestPurchasesModule : public TestCase
+{
+    Q_OBJECT
+
+    FakeServer m_server;
+    std::unique_ptr<QWidget> m_window;
+
+    PurchasesModule *open(PurchasesAccess access, int width = 1300)
+    {
+        auto *module = new PurchasesModule(access, false);
+        m_window.reset(module);
+        m_window->resize(width, 860);
+        m_window->show();
+        return module;
+    }
+
+protected:
+    void setUp() override
+    {
+        QVERIFY(m_server.start());
+        ApiClient::setServerAddress(m_server.url());
+        ApiClient::setAuthToken(QStringLiteral("token"));
+        m_server.on("GET", "currencies/", FakeReply::json(200, j("[]")));
+        m_server.on("GET", "business-settings/me/",
+                    FakeReply::json(200, j("{'base_currency':'USD','enabled_currencies':"
+                                           "['USD','SLSH']}")));
+        m_server.on("GET", "payments/fxrates/", FakeReply::json(200, j("[]")));
+        m_server.on("GET", "suppliers/",
+                    FakeReply::json(200, j("[{'id':1,'company_name':'Acacia'},"
+                                           "{'id':2,'company_name':'Berbera'}]")));
+        m_server.on("GET", "inventory/warehouses/",
+                    FakeReply::json(200, j("[{'id':1,'name':'Main Store'}]")));
+        m_server.on("GET", "purchases/", FakeReply::json(200, listReply(10)));
+    }
+    void tearDown() override
+    {
+        DialogResponder::clear();
+        m_window.reset();
+        m_server.stop();
+        m_server.clearRoutes();
+        m_server.clearRequests();
+        useAppearance(false);
+    }
+
+private Q_SLOTS:
+    void rowRules_data()
+    {
+        QTest::addColumn<QByteArray>("row");
+        QTest::addColumn<QString>("number");
+        QTest::addColumn<QString>("date");
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<QString>("received");
+        QTest::addColumn<int>("items");
+        QTest::addColumn<bool>("deletable");
+        QTest::newRow("po when invoice no is blank")
+            << j("{'supplier_invoice_no':'  ','po_number':'PO-7','status':'DRAFT'}") << "PO-7"
+            << "-"
+            << "DRAFT"
+            << "NOT RECEIVED" << 0 << true;
+        QTest::newRow("id only") << j("{'id':12,'created_at':'2025-03-04T10:11:12Z'}") << "PO#12"
+                                 << "2025-03-04"
+                                 << "DRAFT"
+                                 << "NOT RECEIVED" << 0 << true;
+        QTest::newRow("short po date wins")
+            << j("{'po_date':'2025-3-4','created_at':'2025-03-09','items':[1,2]}") << "-"
+            << "2025-3-4"
+            << "DRAFT"
+            << "NOT RECEIVED" << 2 << false;
+        QTest::newRow("pending is itself") << j("{'status':'pending','items_count':'0'}") << "-"
+                                           << "-"
+                                           << "PENDING"
+                                           << "NOT RECEIVED" << 0 << false;
+        QTest::newRow("cancelled is itself") << j("{'status':'CANCELLED'}") << "-"
+                                             << "-"
+                                             << "CANCELLED"
+                                             << "NOT RECEIVED" << 0 << false;
+        QTest::newRow("received by status") << j("{'status':'RECEIVED','item_count':3.7}") << "-"
+                                            << "-"
+                                            << "APPROVED"
+                                            << "RECEIVED" << 3 << false;
+        QTest::newRow("partial by quantities")
+            << j("{'status':'APPROVED','ordered_qty_total':'10','qty_received_total':4}") << "-"
+            << "-"
+            << "APPROVED"
+            << "PARTIAL" << 0 << false;
+        QTest::newRow("receive status words")
+            << j("{'status':'APPROVED','receipt_status':'fully-received'}") << "-"
+            << "-"
+            << "APPROVED"
+            << "RECEIVED" << 0 << false;
+    }
+    void rowRules()
+    {
+        QFETCH(QByteArray, row);
+        QFETCH(QString, number);
+        QFETCH(QString, date);
+        QFETCH(QString, status);
+        QFETCH(QString, received);
+        QFETCH(int, items);
+        QFETCH(bool, deletable);
+        const QJsonObject r = QJsonDocument::fromJson(row).object();
+        QCOMPARE(purchase_rows::invoiceNo(r), number);
+        QCOMPARE(purchase_rows::shortDate(r), date);
+        QCOMPARE(purchase_rows::invoiceStatus(r), status);
+        QCOMPARE(purchase_rows::receiveStatus(r), received);
+        QCOMPARE(purchase_rows::itemsCount(r), items);
+        QCOMPARE(purchase_rows::canDelete(r), deletable);
+    }
+
+    void balanceColours()
+    {
+        QCOMPARE(purchase_rows::balanceColor(obj("{'balance_amount':'1,000'}")),
+                 std::optional<QColor>(QColor::fromRgba(0xFFDC2626)));
+        QCOMPARE(purchase_rows::balanceColor(obj("{'balance_amount_base':'0.5',"
+                                                 "'balance_amount':'900'}")),
+                 std::optional<QColor>(QColor::fromRgba(0xFFF59E0B)));
+        QVERIFY(!purchase_rows::balanceColor(obj("{'balance_amount':0}")));
+        QCOMPARE(PurchaseInvoiceListScreen::pagerText(3, 50, 107, 7),
+                 QStringLiteral("101-107 of 107"));
+        QCOMPARE(PurchaseInvoiceListScreen::pagerText(1, 50, 0, 0), QStringLiteral("0-0 of 0"));
+        QCOMPARE(PurchasesModule::pageSizeFor(700), 500);
+        QCOMPARE(PurchasesModule::pageSizeFor(780), 50);
+        QCOMPARE(PurchasesModule::pageSizeFor(0), 50);
+    }
+
+    void startSectionAndSidebar_data()
+    {
+        QTest::addColumn<bool>("reports");
+        QTest::addColumn<bool>("create");
+        QTest::addColumn<bool>("pay");
+        QTest::addColumn<QStringList>("entries");
+        QTest::newRow("owner") << true << true << true
+                               << QStringList{"Dashboard",      "New Invoice",
+                                              "New Order",      "Purchase Invoices",
+                                              "Purchase Order", "Supplier Payment",
+                                              "Back Home"};
+        QTest::newRow("clerk") << false << false << false
+                               << QStringList{"Purchase Invoices", "Purchase Order", "Back Home"};
+    }
+    void startSectionAndSidebar()
+    {
+        QFETCH(bool, reports);
+        QFETCH(bool, create);
+        QFETCH(bool, pay);
+        QFETCH(QStringList, entries);
+        PurchasesAccess access;
+        access.canViewReports = reports;
+        access.canCreate = create;
+        access.canPay = pay;
+        PurchasesModule *module = open(access);
+        QCOMPARE(sidebarTitles(module), entries);
+        QCOMPARE(module->section(), reports ? PurchasesModule::Section::dashboard
+                                            : PurchasesModule::Section::invoices);
+        module->openSection(PurchasesModule::Section::dashboard);
+        QCOMPARE(module->section(), reports ? PurchasesModule::Section::dashboard
+                                            : PurchasesModule::Section::invoices);
+        QTRY_VERIFY(!module->invoices().loading);
+        module->openSection(PurchasesModule::Section::invoices);
+        auto *list = findByName<QWidget>(module, "purchaseInvoiceList");
+        QCOMPARE(findByName<QWidget>(list, "purchaseSummaryCards")->isVisibleTo(list), reports);
+        QCOMPARE(module->findChild<QWidget *>(QStringLiteral("purchaseListCreate")) != nullptr,
+                 create);
+    }
+
+    void readsTheSummary()
+    {
+        PurchasesModule *module = open(PurchasesAccess::admin());
+        QTRY_COMPARE(module->invoices().rows.size(), 10);
+        QCOMPARE(module->invoices().count, 30);
+        QCOMPARE(module->invoices().total.toText(), QStringLiteral("1205"));
+        QCOMPARE(module->invoices().paid.toText(), QStringLiteral("602.5"));
+        QVERIFY(module->invoices().hasNext && !module->invoices().hasPrevious);
+        const FakeRequest req = m_server.requestsTo("GET", "purchases/").last();
+        QCOMPARE(req.queryValue("document_type"), QStringLiteral("INVOICE"));
+        QCOMPARE(req.queryValue("page_size"), QStringLiteral("50"));
+        const auto points = PurchaseDashboardScreen::chartPoints(module->summary(), false);
+        QCOMPARE(points.size(), 2);
+        QCOMPARE(points.at(1).amount, 305.0);
+        module->nextPage(false);
+        QTRY_COMPARE(m_server.requestsTo("GET", "purchases/").last().queryValue("page"),
+                     QStringLiteral("2"));
+        // A reply without a summary zeroes the figures.
+        m_server.on("GET", "purchases/", FakeReply::json(200, j("{'count':0,'results':[]}")));
+        waitForTask(module->loadInvoices());
+        QCOMPARE(module->invoices().total.toText(), QStringLiteral("0"));
+        QVERIFY(module->summary().isEmpty());
+    }
+
+    // Both filters at once: one request, and a slower earlier reply never wins.
+    void filtersReloadOnce()
+    {
+        PurchasesModule *module = open(PurchasesAccess::admin());
+        QTRY_VERIFY(m_server.requestsTo("GET", "purchases/").size() == 1 &&
+                    !module->invoices().loading);
+        m_server.on("GET", "purchases/", FakeReply::json(200, listReply(3)).delayed(300));
+        const int initial = m_server.requestsTo("GET", "purchases/").size();
+        module->loadInvoices();
+        QTRY_COMPARE(m_server.requestsTo("GET", "purchases/").size(), initial + 1);
+        m_server.on("GET", "purchases/?supplier=2", FakeReply::json(200, listReply(1)));
+        const int before = m_server.requestsTo("GET", "purchases/").size();
+        waitForTask(module->setFilters(QDate(2026, 11, 1), QDate(2026, 11, 30), 2));
+        QCOMPARE(m_server.requestsTo("GET", "purchases/").size(), before + 1);
+        QTest::qWait(450);
+        QCOMPARE(module->invoices().rows.size(), 1);
+        QCOMPARE(m_server.requestsTo("GET", "purchases/").last().queryValue("date_from"),
+                 QStringLiteral("2026-11-01"));
+    }
+
+    void opensDocuments_data()
+    {
+        QTest::addColumn<QByteArray>("row");
+        QTest::addColumn<bool>("viewApproved");
+        QTest::addColumn<bool>("opens");
+        QTest::addColumn<bool>("readOnly");
+        QTest::newRow("draft") << j("{'id':4,'status':'DRAFT'}") << false << true << false;
+        QTest::newRow("partial without right")
+            << j("{'id':4,'status':' partial '}") << false << false << false;
+        QTest::newRow("approved read-only")
+            << j("{'id':4,'status':'APPROVED'}") << true << true << true;
+        QTest::newRow("no id") << j("{'status':'DRAFT'}") << true << false << false;
+    }
+    void opensDocuments()
+    {
+        QFETCH(QByteArray, row);
+        QFETCH(bool, viewApproved);
+        QFETCH(bool, opens);
+        QFETCH(bool, readOnly);
+        PurchasesAccess access;
+        access.canCreate = true;
+        access.canViewApproved = viewApproved;
+        PurchasesModule *module = open(access);
+        module->openDocument(QJsonDocument::fromJson(row).object(), false);
+        QCOMPARE(module->section() == PurchasesModule::Section::invoiceEditor, opens);
+        if (opens) QCOMPARE(module->editorReadOnly(), readOnly);
+        if (!opens && viewApproved == false && row.contains("partial"))
+            QCOMPARE(toastText(), QStringLiteral("You do not have access to approved purchases."));
+    }
+
+    void deletesOnlyWithTheCreateRight()
+    {
+        m_server.on("DELETE", "purchases/3/", FakeReply::empty(204));
+        int asked = 0;
+        DialogResponder::set([&asked](QDialog *d) {
+            ++asked;
+            d->accept();
+        });
+        PurchasesAccess clerk;
+        PurchasesModule *module = open(clerk);
+        waitForTask(module->deleteDocument(obj("{'id':3,'status':'DRAFT'}")));
+        QCOMPARE(asked, 0);
+        QCOMPARE(m_server.requestsTo("DELETE", "purchases/3/").size(), 0);
+        module = open(PurchasesAccess::admin());
+        waitForTask(
+            module->deleteDocument(obj("{'id':3,'document_type':'order','po_number':'PO-3'}")));
+        QCOMPARE(asked, 1);
+        QCOMPARE(m_server.requestsTo("DELETE", "purchases/3/").size(), 1);
+        QCOMPARE(toastText(), QStringLiteral("Draft order deleted."));
+    }
+
+    void newPurchaseDialog()
+    {
+        useAppearance(true);
+        m_server.on("POST", "purchases/", FakeReply::json(201, j("{'id':55}")));
+        m_server.on("GET", "purchases/55/",
+                    FakeReply::json(200, j("{'id':55,'document_type':'ORDER'}")));
+        m_server.on("GET", "purchase-items/", FakeReply::json(200, j("[]")));
+        bool shown = false;
+        DialogResponder::set([&shown](QDialog *d) {
+            auto *dialog = qobject_cast<PurchaseNewDialog *>(d);
+            if (!dialog) return;
+            shown = true;
+            QVERIFY(!dialog->canCreate());
+            dialog->supplierBox()->setCurrentIndex(1);
+            QVERIFY(dialog->canCreate());
+            dialog->numberField()->setText(QStringLiteral(" PO-77 "));
+            saveScreenshot(dialog, QStringLiteral("purchases_new_order_dialog_dark"));
+            dialog->accept();
+        });
+        PurchasesModule *module = open(PurchasesAccess::admin());
+        waitForTask(module->openNewPurchaseDialog(true));
+        QVERIFY(shown);
+        const QJsonObject body = m_server.requestsTo("POST", "purchases/").first().jsonObject();
+        QCOMPARE(body.value("supplier").toInt(), 2);
+        QCOMPARE(body.value("document_type").toString(), QStringLiteral("ORDER"));
+        QCOMPARE(body.value("po_number").toString(), QStringLiteral("PO-77"));
+        QCOMPARE(body.value("supplier_invoice_no").toString(), QString());
+        QVERIFY(!body.contains("invoice_date"));
+        QCOMPARE(module->section(), PurchasesModule::Section::orderEditor);
+        QCOMPARE(module->editingId(), std::optional<qint64>(55));
+    }
+
+    void createWithoutIdReloadsTheList()
+    {
+        m_server.on("POST", "purchases/", FakeReply::json(201, j("{'status':'DRAFT'}")));
+        DialogResponder::set([](QDialog *d) {
+            auto *dialog = qobject_cast<PurchaseNewDialog *>(d);
+            if (!dialog) return;
+            dialog->supplierBox()->setCurrentIndex(0);
+            dialog->accept();
+        });
+        PurchasesModule *module = open(PurchasesAccess::admin());
+        QTRY_VERIFY(m_server.requestsTo("GET", "purchases/").size() == 1 &&
+                    !module->invoices().loading);
+        const int before = m_server.requestsTo("GET", "purchases/").size();
+        waitForTask(module->openNewPurchaseDialog(false));
+        QCOMPARE(module->section(), PurchasesModule::Section::invoices);
+        QTRY_VERIFY(m_server.requestsTo("GET", "purchases/").size() > before);
+        QVERIFY(toastText().contains(QStringLiteral("find it in the list")));
+        // A failed warehouse lookup is said, not swallowed.
+        m_server.on("GET", "inventory/warehouses/", FakeReply::json(500, j("{'detail':'Down'}")));
+        waitForTask(module->openNewPurchaseDialog(false));
+        QCOMPARE(toastText(), QStringLiteral("Warehouses could not be loaded: Down"));
+    }
+
+    void chartGeometry()
+    {
+        const QList<SupplierChartPoint> points{{"A", 500}, {"B", 1000}, {"C", 0}};
+        const auto wide = SupplierComparisonChart::geometry(QSize(600, 220), points);
+        QVERIFY(!wide.compact);
+        QCOMPARE(wide.left, 52.0);
+        QCOMPARE(wide.plotWidth, 532.0);
+        QCOMPARE(wide.plotHeight, 166.0);
+        QCOMPARE(wide.dots.at(1), QPointF(52 + 266, 20));
+        QCOMPARE(wide.dots.at(2).y(), 186.0);
+        const auto narrow = SupplierComparisonChart::geometry(QSize(400, 192), {{"A", 0.2}});
+        QVERIFY(narrow.compact);
+        QCOMPARE(narrow.scaleMax, 1.0);
+        QCOMPARE(narrow.dots.first().x(), 42 + (400 - 42 - 16) / 2.0);
+        QCOMPARE(SupplierComparisonChart::scaleLabel(1250000), QStringLiteral("1.3M"));
+        QCOMPARE(SupplierComparisonChart::scaleLabel(15400), QStringLiteral("15K"));
+        QCOMPARE(SupplierComparisonChart::scaleLabel(900), QStringLiteral("900"));
+    }
+
+    void screens_data()
+    {
+        QTest::addColumn<int>("section");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("dashboard wide light") << 0 << 1300 << false;
+        QTest::newRow("dashboard narrow dark") << 0 << 640 << true;
+        QTest::newRow("invoices wide dark") << 1 << 1300 << true;
+        QTest::newRow("invoices narrow light") << 1 << 640 << false;
+        QTest::newRow("orders wide light") << 2 << 1300 << false;
+    }
+    void screens()
+    {
+        QFETCH(int, section);
+        QFETCH(int, width);
+        QFETCH(bool, dark);
+        useAppearance(dark);
+        PurchasesModule *module = open(PurchasesAccess::admin(), width);
+        module->openSection(PurchasesModule::Section(section));
+        QTRY_VERIFY(!module->invoices().loading && !module->orders().loading);
+        QTRY_VERIFY(TilloraCurrencyDisplayScope::of(module->currentPage()).loaded);
+        QTest::qWait(50);
+        saveScreenshot(m_window.get(), QStringLiteral("purchases_module_%1_%2_%3")
+                                           .arg(section == 0   ? "dashboard"
+                                                : section == 1 ? "invoices"
+                                                               : "orders")
+                                           .arg(width < 900 ? "narrow" : "wide")
+                                           .arg(dark ? "dark" : "light"));
+        auto *sheet = new PurchaseFiltersSheet(module, QDate(2026, 12, 1), QDate(2026, 12, 16), 1,
+                                               module->filters().suppliers);
+        sheet->show();
+        QTest::qWait(30);
+        if (section == 1 && width > 900)
+            saveScreenshot(
+                sheet, QStringLiteral("purchases_filters_sheet_%1").arg(dark ? "dark" : "light"));
+        sheet->resetToThisMonth(QDate(2026, 2, 10));
+        QCOMPARE(sheet->from(), QDate(2026, 2, 1));
+        QCOMPARE(sheet->to(), QDate(2026, 2, 28));
+        QVERIFY(!sheet->supplierId());
+        sheet->deleteLater();
+    }
+
+    // As the owner against the demo backend: a new invoice from the sidebar's flow opens in the
+    // editor and shows up in the invoice list.
+    void demoWalkthrough()
+    {
+        if (!DemoBackendProcess::available()) QSKIP("no demo backend");
+        m_server.stop();
+        DemoBackendProcess backend;
+        QString error;
+        QVERIFY2(backend.startSignedIn(QStringLiteral("owner"), &error), qPrintable(error));
+        PurchasesModule *module = open(PurchasesAccess::admin());
+        QTRY_VERIFY_WITH_TIMEOUT(!module->invoices().rows.isEmpty(), 10000);
+        QVERIFY(!module->summary().value("top_suppliers").toArray().isEmpty());
+        DialogResponder::set([](QDialog *d) {
+            auto *dialog = qobject_cast<PurchaseNewDialog *>(d);
+            if (!dialog) return;
+            dialog->supplierBox()->setCurrentIndex(0);
+            dialog->numberField()->setText(QStringLiteral("WALK-1"));
+            dialog->accept();
+        });
+        waitForTask(module->openNewPurchaseDialog(false));
+        QCOMPARE(module->section(), PurchasesModule::Section::invoiceEditor);
+        auto *editor = qobject_cast<PurchaseInvoiceCreateScreen *>(module->currentPage());
+        QVERIFY(editor);
+        QTRY_VERIFY_WITH_TIMEOUT(!editor->isLoading(), 10000);
+        QCOMPARE(editor->supplierInvoiceNo(), QStringLiteral("WALK-1"));
+        module->openSection(PurchasesModule::Section::invoices);
+        QTRY_VERIFY_WITH_TIMEOUT(!module->invoices().loading, 10000);
+        bool found = false;
+        for (const QJsonObject &row : module->invoices().rows)
+            found =
+                found || row.value("supplier_invoice_no").toString() == QStringLiteral("WALK-1");
+        QVERIFY(found);
+        saveScreenshot(m_window.get(), QStringLiteral("purchases_module_demo_invoices"));
+        m_window.reset();
+        QVERIFY(backend.stop());
+    }
+};
+
+MIRVANTO_TEST_MAIN(TestPurchasesModule)
+#include "tst_purchases_module.moc"

@@ -1,0 +1,756 @@
+#include "../demo_server.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QJsonDocument>
+
+#include <algorithm>
+#include <cmath>
+
+// Purchases: purchase orders and invoices ("purchases/", shared with the supplier statement's
+// list in the suppliers module), their lines ("purchase-items/"), the supplier payables made
+// from approved invoices ("purchase-payables/") and the cash payments of an invoice, which are
+// saved unapproved and lower what is owed at once.
+//
+// Tables: purchases, purchase_items, purchase_payments. The base currency is USD; a document
+// or a payable in another currency converts through the business's "fx_rates".
+
+using mirvanto::demo::businessOf;
+using mirvanto::demo::captured;
+using mirvanto::demo::DemoServer;
+using mirvanto::demo::idOf;
+
+namespace {
+
+double amount(const QJsonValue &v)
+{
+    if (v.isDouble()) return v.toDouble();
+    return v.toString().remove(QLatin1Char(',')).trimmed().toDouble();
+}
+
+QString text(const QJsonValue &v)
+{
+    return v.isString() ? v.toString() : QString();
+}
+
+QString money(double v)
+{
+    return QString::number(std::round(v * 100) / 100, 'f', 2);
+}
+
+QString upper(const QJsonValue &v)
+{
+    return text(v).trimmed().toUpper();
+}
+
+// Units of `code` per one USD (1 for USD; 0 when the business has no rate).
+double usdRate(DemoServer &server, qint64 business, const QString &code)
+{
+    if (code.isEmpty() || code == QStringLiteral("USD")) return 1;
+    for (const QJsonValue &v : server.table(QStringLiteral("fx_rates"))) {
+        const QJsonObject r = v.toObject();
+        if (idOf(r.value(QStringLiteral("business"))) != business) continue;
+        const double rate = amount(r.value(QStringLiteral("rate")));
+        if (rate <= 0) continue;
+        if (upper(r.value(QStringLiteral("base"))) == QStringLiteral("USD") &&
+            upper(r.value(QStringLiteral("quote"))) == code)
+            return rate;
+        if (upper(r.value(QStringLiteral("quote"))) == QStringLiteral("USD") &&
+            upper(r.value(QStringLiteral("base"))) == code)
+            return 1 / rate;
+    }
+    return 0;
+}
+
+QString currencyOf(const QJsonObject &purchase)
+{
+    const QString c = upper(purchase.value(QStringLiteral("currency")));
+    return c.isEmpty() ? QStringLiteral("USD") : c;
+}
+
+QString createdAt(const QJsonObject &purchase)
+{
+    const QString given = text(purchase.value(QStringLiteral("created_at")));
+    if (!given.isEmpty()) return given;
+    const int daysAgo = int(purchase.value(QStringLiteral("days_ago")).toDouble());
+    const QDate day = QDate::currentDate().addDays(-daysAgo);
+    return day.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral("T09:30:00Z");
+}
+
+std::optional<QJsonObject> purchaseOf(DemoServer &server, qint64 business, qint64 id)
+{
+    const auto row = server.row(QStringLiteral("purchases"), id);
+    if (!row || idOf(row->value(QStringLiteral("business"))) != business) return std::nullopt;
+    return row;
+}
+
+QJsonObject publicPurchase(QJsonObject row)
+{
+    row.insert(QStringLiteral("created_at"), createdAt(row));
+    row.remove(QStringLiteral("days_ago"));
+    row.remove(QStringLiteral("business"));
+    if (!row.contains(QStringLiteral("currency")))
+        row.insert(QStringLiteral("currency"), QStringLiteral("USD"));
+    return row;
+}
+
+bool isOpenInvoice(const QJsonObject &p)
+{
+    if (upper(p.value(QStringLiteral("document_type"))) == QStringLiteral("ORDER")) return false;
+    const QString status = upper(p.value(QStringLiteral("status")));
+    return status == QStringLiteral("APPROVED") || status == QStringLiteral("RECEIVED") ||
+           status == QStringLiteral("PARTIAL");
+}
+
+// The payment status and balance of a document after its paid amount changed.
+void settle(QJsonObject &p)
+{
+    const double total = amount(p.value(QStringLiteral("grand_total")));
+    const double paid = amount(p.value(QStringLiteral("paid_amount")));
+    const double balance = std::max(0.0, total - paid);
+    p.insert(QStringLiteral("balance_amount"), money(balance));
+    p.insert(QStringLiteral("payment_status"),
+             balance <= 0.005
+                 ? QStringLiteral("PAID")
+                 : (paid > 0.005 ? QStringLiteral("PARTIAL") : QStringLiteral("UNPAID")));
+}
+
+// The document's figures in the base currency (USD), beside its own ones.
+void baseFigures(DemoServer &server, QJsonObject &p)
+{
+    const double rate = usdRate(server, idOf(p.value(QStringLiteral("business"))), currencyOf(p));
+    for (const char *key : {"grand_total", "paid_amount", "balance_amount"}) {
+        const QString k = QString::fromLatin1(key);
+        p.insert(k + QStringLiteral("_base"), money(rate > 0 ? amount(p.value(k)) / rate : 0));
+    }
+}
+
+// The payable of an approved invoice, as "purchase-payables/" lists it.
+QJsonObject payableOf(const QJsonObject &p)
+{
+    const double remaining = amount(p.value(QStringLiteral("balance_amount")));
+    const double paid = amount(p.value(QStringLiteral("paid_amount")));
+    return {{QStringLiteral("id"), p.value(QStringLiteral("id"))},
+            {QStringLiteral("purchase"), p.value(QStringLiteral("id"))},
+            {QStringLiteral("supplier"), p.value(QStringLiteral("supplier"))},
+            {QStringLiteral("supplier_name"), p.value(QStringLiteral("supplier_name"))},
+            {QStringLiteral("currency"), currencyOf(p)},
+            {QStringLiteral("original_amount"), p.value(QStringLiteral("grand_total"))},
+            {QStringLiteral("remaining_amount"), money(remaining)},
+            {QStringLiteral("status"), remaining <= 0.005 ? QStringLiteral("PAID")
+                                       : paid > 0.005     ? QStringLiteral("PARTIAL")
+                                                          : QStringLiteral("OPEN")},
+            {QStringLiteral("created_at"), createdAt(p)}};
+}
+
+const QStringList &headerKeys()
+{
+    static const QStringList keys = {QStringLiteral("supplier"),
+                                     QStringLiteral("warehouse"),
+                                     QStringLiteral("document_type"),
+                                     QStringLiteral("po_number"),
+                                     QStringLiteral("supplier_invoice_no"),
+                                     QStringLiteral("invoice_date"),
+                                     QStringLiteral("due_date"),
+                                     QStringLiteral("currency"),
+                                     QStringLiteral("note")};
+    return keys;
+}
+
+void applyHeader(DemoServer &server, QJsonObject &row, const QJsonObject &in)
+{
+    for (const QString &key : headerKeys())
+        if (in.contains(key)) row.insert(key, in.value(key));
+    const auto supplier = server.row(QStringLiteral("suppliers"), idOf(row.value("supplier")));
+    if (supplier)
+        row.insert(QStringLiteral("supplier_name"),
+                   supplier->value(QStringLiteral("company_name")));
+    const auto warehouse = server.row(QStringLiteral("warehouses"), idOf(row.value("warehouse")));
+    if (warehouse)
+        row.insert(QStringLiteral("warehouse_name"), warehouse->value(QStringLiteral("name")));
+    row.insert(QStringLiteral("currency"), currencyOf(row));
+}
+
+// A few invoices in shillings, so the supplier payment has two currencies to work with.
+void seedForeignInvoices(DemoServer &server)
+{
+    struct Seed
+    {
+        qint64 supplier;
+        int daysAgo;
+        double total;
+        double paid;
+    };
+    const Seed seeds[] = {{2, 12, 4250000, 0}, {2, 5, 2125000, 425000}, {3, 9, 850000, 0}};
+    int n = 0;
+    for (const Seed &s : seeds) {
+        const auto supplier = server.row(QStringLiteral("suppliers"), s.supplier);
+        QJsonObject row{
+            {QStringLiteral("business"), 1},
+            {QStringLiteral("supplier"), s.supplier},
+            {QStringLiteral("supplier_name"),
+             supplier ? supplier->value(QStringLiteral("company_name")) : QJsonValue()},
+            {QStringLiteral("warehouse"), 1},
+            {QStringLiteral("document_type"), QStringLiteral("INVOICE")},
+            {QStringLiteral("po_number"), QStringLiteral("PO-SL-%1").arg(101 + n)},
+            {QStringLiteral("supplier_invoice_no"), QStringLiteral("SL-INV-%1").arg(701 + n)},
+            {QStringLiteral("days_ago"), s.daysAgo},
+            {QStringLiteral("status"), QStringLiteral("APPROVED")},
+            {QStringLiteral("currency"), QStringLiteral("SLSH")},
+            {QStringLiteral("grand_total"), money(s.total)},
+            {QStringLiteral("paid_amount"), money(s.paid)}};
+        settle(row);
+        server.putRow(QStringLiteral("purchases"), row);
+        ++n;
+    }
+}
+
+// About three months of documents from five suppliers, some with lines, so the lists, the
+// dashboard and the editor have something to show.
+void seedDocuments(DemoServer &server)
+{
+    const QJsonArray products = server.table(QStringLiteral("products"));
+    const QStringList statuses{"DRAFT",   "APPROVED", "APPROVED", "RECEIVED",
+                               "PARTIAL", "RECEIVED", "APPROVED"};
+    for (int n = 0; n < 80; ++n) {
+        const bool order = n % 8 == 7;
+        const qint64 supplier = 1 + n % 5;
+        const auto supplierRow = server.row(QStringLiteral("suppliers"), supplier);
+        const QString status = statuses.at(n % statuses.size());
+        const double total = 150 + (n * 37) % 900 + (n % 3) * 0.25;
+        const double paid = status == QStringLiteral("DRAFT") ? 0
+                            : n % 3 == 0                      ? total
+                            : n % 3 == 1                      ? std::round(total * 40) / 100
+                                                              : 0;
+        QJsonObject row{
+            {QStringLiteral("business"), 1},
+            {QStringLiteral("supplier"), supplier},
+            {QStringLiteral("supplier_name"),
+             supplierRow ? supplierRow->value(QStringLiteral("company_name")) : QJsonValue()},
+            {QStringLiteral("warehouse"), 1 + n % 2},
+            {QStringLiteral("document_type"),
+             order ? QStringLiteral("ORDER") : QStringLiteral("INVOICE")},
+            {QStringLiteral("po_number"), QStringLiteral("PO-%1").arg(3001 + n)},
+            {QStringLiteral("supplier_invoice_no"),
+             order ? QString() : QStringLiteral("SUP-%1").arg(8001 + n)},
+            {QStringLiteral("days_ago"), (n * 7) % 88},
+            {QStringLiteral("status"), status},
+            {QStringLiteral("currency"), QStringLiteral("USD")},
+            {QStringLiteral("grand_total"), money(total)},
+            {QStringLiteral("paid_amount"), money(paid)}};
+        settle(row);
+        row = server.putRow(QStringLiteral("purchases"), row);
+        // Lines for every fourth document (drafts among them), summing to its total.
+        if (n % 4 != 0 || products.isEmpty()) {
+            row.insert(QStringLiteral("items_count"), 0);
+            server.putRow(QStringLiteral("purchases"), row);
+            continue;
+        }
+        const int lines = 2 + n % 3;
+        for (int l = 0; l < lines; ++l) {
+            const QJsonObject product = products.at((n + l * 13) % products.size()).toObject();
+            const double qty = 1 + (n + l) % 6;
+            const double cost = std::round(total / lines / qty * 10000) / 10000;
+            server.putRow(
+                QStringLiteral("purchase_items"),
+                QJsonObject{{QStringLiteral("purchase"), row.value(QStringLiteral("id"))},
+                            {QStringLiteral("item_kind"), QStringLiteral("PRODUCT")},
+                            {QStringLiteral("product"), product.value(QStringLiteral("id"))},
+                            {QStringLiteral("product_name"), product.value(QStringLiteral("name"))},
+                            {QStringLiteral("qty_ordered"), QString::number(qty, 'f', 3)},
+                            {QStringLiteral("qty_received"), status == QStringLiteral("RECEIVED")
+                                                                 ? QString::number(qty, 'f', 3)
+                                                                 : QStringLiteral("0.000")},
+                            {QStringLiteral("unit_code"), QStringLiteral("pcs")},
+                            {QStringLiteral("unit_name"), QStringLiteral("PCS")},
+                            {QStringLiteral("unit_factor_to_base"), QStringLiteral("1.000000")},
+                            {QStringLiteral("currency"), QStringLiteral("USD")},
+                            {QStringLiteral("unit_cost"), QString::number(cost, 'f', 4)},
+                            {QStringLiteral("unit_cost_native"), QString::number(cost, 'f', 4)}});
+        }
+        row.insert(QStringLiteral("items_count"), lines);
+        server.putRow(QStringLiteral("purchases"), row);
+    }
+    // A draft invoice in shillings with lines in two currencies.
+    QJsonObject draft{{QStringLiteral("business"), 1},
+                      {QStringLiteral("supplier"), 2},
+                      {QStringLiteral("supplier_name"), QStringLiteral("Berbera Port Traders")},
+                      {QStringLiteral("warehouse"), 1},
+                      {QStringLiteral("document_type"), QStringLiteral("INVOICE")},
+                      {QStringLiteral("po_number"), QStringLiteral("PO-SL-201")},
+                      {QStringLiteral("supplier_invoice_no"), QStringLiteral("SL-INV-901")},
+                      {QStringLiteral("days_ago"), 1},
+                      {QStringLiteral("status"), QStringLiteral("DRAFT")},
+                      {QStringLiteral("currency"), QStringLiteral("SLSH")},
+                      {QStringLiteral("grand_total"), QStringLiteral("1275000.00")},
+                      {QStringLiteral("paid_amount"), QStringLiteral("0.00")},
+                      {QStringLiteral("items_count"), 2}};
+    settle(draft);
+    draft = server.putRow(QStringLiteral("purchases"), draft);
+    if (products.size() >= 2) {
+        const QJsonObject a = products.at(0).toObject();
+        const QJsonObject b = products.at(1).toObject();
+        server.putRow(QStringLiteral("purchase_items"),
+                      QJsonObject{{"purchase", draft.value("id")},
+                                  {"item_kind", "PRODUCT"},
+                                  {"product", a.value("id")},
+                                  {"product_name", a.value("name")},
+                                  {"qty_ordered", "10.000"},
+                                  {"unit_code", "pcs"},
+                                  {"unit_name", "PCS"},
+                                  {"unit_factor_to_base", "1.000000"},
+                                  {"currency", "SLSH"},
+                                  {"unit_cost", "85000.0000"},
+                                  {"unit_cost_native", "85000.0000"},
+                                  {"fx_rate_used", "8500.000000"}});
+        server.putRow(QStringLiteral("purchase_items"),
+                      QJsonObject{{"purchase", draft.value("id")},
+                                  {"item_kind", "PRODUCT"},
+                                  {"product", b.value("id")},
+                                  {"product_name", b.value("name")},
+                                  {"qty_ordered", "5.000"},
+                                  {"unit_code", "box"},
+                                  {"unit_name", "Box of 12"},
+                                  {"unit_factor_to_base", "12.000000"},
+                                  {"currency", "USD"},
+                                  {"unit_cost", "50.0000"},
+                                  {"unit_cost_native", "50.0000"}});
+    }
+}
+
+QJsonArray enabledCurrencies(DemoServer &server, qint64 business)
+{
+    for (const QJsonValue &v : server.table(QStringLiteral("business_settings"))) {
+        const QJsonObject row = v.toObject();
+        if (idOf(row.value(QStringLiteral("business"))) != business) continue;
+        const QJsonArray list = row.value(QStringLiteral("enabled_currencies")).toArray();
+        if (!list.isEmpty()) return list;
+    }
+    return QJsonArray{QStringLiteral("USD"), QStringLiteral("SLSH")};
+}
+
+} // namespace
+
+DEMO_MODULE(purchases)
+{
+    seedForeignInvoices(server);
+    seedDocuments(server);
+    for (QJsonValueRef v : server.table(QStringLiteral("purchases"))) {
+        QJsonObject row = v.toObject();
+        baseFigures(server, row);
+        v = row;
+    }
+
+    // The documents: "document_type", "supplier", "date_from" and "date_to" (by
+    // "created_at"), newest first, paged by "page" and "page_size", with a "summary" of every
+    // matching document in the base currency.
+    server.get("/api/purchases/", [&server](const httplib::Request &req, httplib::Response &res) {
+        const auto user = server.requireAuth(req, res);
+        if (!user) return;
+        const QUrlQuery q = DemoServer::query(req);
+        const qint64 supplier = q.queryItemValue(QStringLiteral("supplier")).toLongLong();
+        const QDate from = QDate::fromString(q.queryItemValue(QStringLiteral("date_from")),
+                                             QStringLiteral("yyyy-MM-dd"));
+        const QDate to = QDate::fromString(q.queryItemValue(QStringLiteral("date_to")),
+                                           QStringLiteral("yyyy-MM-dd"));
+        const QString type = q.queryItemValue(QStringLiteral("document_type")).trimmed().toUpper();
+        QList<QJsonObject> rows;
+        for (const QJsonValue &v : server.table(QStringLiteral("purchases"))) {
+            const QJsonObject p = v.toObject();
+            if (idOf(p.value(QStringLiteral("business"))) != businessOf(*user)) continue;
+            if (supplier > 0 && idOf(p.value(QStringLiteral("supplier"))) != supplier) continue;
+            if (!type.isEmpty() && upper(p.value(QStringLiteral("document_type"))) != type)
+                continue;
+            const QString created = createdAt(p);
+            const QDate day = QDate::fromString(created.left(10), QStringLiteral("yyyy-MM-dd"));
+            if (from.isValid() && day < from) continue;
+            if (to.isValid() && day > to) continue;
+            rows << publicPurchase(p);
+        }
+        std::stable_sort(rows.begin(), rows.end(), [](const QJsonObject &a, const QJsonObject &b) {
+            return text(a.value(QStringLiteral("created_at"))) >
+                   text(b.value(QStringLiteral("created_at")));
+        });
+        double total = 0, paid = 0, balance = 0;
+        int paidCount = 0, partial = 0, unpaid = 0, drafts = 0, approved = 0, received = 0;
+        QHash<qint64, QPair<QString, double>> bySupplier;
+        QJsonArray out;
+        for (const QJsonObject &row : rows) {
+            out.push_back(row);
+            const double t = amount(row.value(QStringLiteral("grand_total_base")));
+            total += t;
+            paid += amount(row.value(QStringLiteral("paid_amount_base")));
+            balance += amount(row.value(QStringLiteral("balance_amount_base")));
+            const QString ps = upper(row.value(QStringLiteral("payment_status")));
+            paidCount += ps == QStringLiteral("PAID");
+            partial += ps == QStringLiteral("PARTIAL");
+            unpaid += ps == QStringLiteral("UNPAID");
+            const QString st = upper(row.value(QStringLiteral("status")));
+            drafts += st == QStringLiteral("DRAFT");
+            approved += st == QStringLiteral("APPROVED");
+            received += st == QStringLiteral("RECEIVED");
+            auto &entry = bySupplier[idOf(row.value(QStringLiteral("supplier")))];
+            entry.first = text(row.value(QStringLiteral("supplier_name")));
+            entry.second += t;
+        }
+        QList<QPair<QString, double>> top = bySupplier.values();
+        std::sort(top.begin(), top.end(),
+                  [](const auto &a, const auto &b) { return a.second > b.second; });
+        QJsonArray topRows;
+        for (const auto &t : top)
+            topRows.append(QJsonObject{{QStringLiteral("name"), t.first},
+                                       {QStringLiteral("total_base"), money(t.second)}});
+        const int size = q.queryItemValue(QStringLiteral("page_size")).toInt();
+        httplib::Response page;
+        DemoServer::replyPage(req, page, out, size > 0 ? size : 20);
+        if (page.status != 200) {
+            res.status = page.status;
+            res.set_content(page.body, "application/json");
+            return;
+        }
+        QJsonObject body = QJsonDocument::fromJson(QByteArray::fromStdString(page.body)).object();
+        body.insert(QStringLiteral("summary"),
+                    QJsonObject{{QStringLiteral("base_currency"), QStringLiteral("USD")},
+                                {QStringLiteral("total_base"), money(total)},
+                                {QStringLiteral("paid_base"), money(paid)},
+                                {QStringLiteral("balance_base"), money(balance)},
+                                {QStringLiteral("paid_count"), paidCount},
+                                {QStringLiteral("partial_count"), partial},
+                                {QStringLiteral("unpaid_count"), unpaid},
+                                {QStringLiteral("draft_count"), drafts},
+                                {QStringLiteral("approved_count"), approved},
+                                {QStringLiteral("received_count"), received},
+                                {QStringLiteral("not_received_count"), approved},
+                                {QStringLiteral("top_suppliers"), topRows}});
+        DemoServer::reply(res, 200, body);
+    });
+
+    server.get(
+        "/api/purchase-items/", [&server](const httplib::Request &req, httplib::Response &res) {
+            const auto user = server.requireAuth(req, res);
+            if (!user) return;
+            const qint64 purchase =
+                DemoServer::query(req).queryItemValue(QStringLiteral("purchase")).toLongLong();
+            if (!purchaseOf(server, businessOf(*user), purchase))
+                return DemoServer::reply(res, 200, QJsonArray());
+            QJsonArray rows;
+            for (const QJsonValue &v : server.table(QStringLiteral("purchase_items")))
+                if (idOf(v.toObject().value(QStringLiteral("purchase"))) == purchase)
+                    rows.append(v);
+            DemoServer::reply(res, 200, rows);
+        });
+
+    // Lines: a new line (product or fixed asset) of a draft, a changed line, a removed line. The
+    // document's total and line count follow.
+    const auto recount = [&server](qint64 purchase) {
+        auto doc = server.row(QStringLiteral("purchases"), purchase);
+        if (!doc) return;
+        double total = 0;
+        int count = 0;
+        const double docRate =
+            usdRate(server, idOf(doc->value(QStringLiteral("business"))), currencyOf(*doc));
+        for (const QJsonValue &v : server.table(QStringLiteral("purchase_items"))) {
+            const QJsonObject line = v.toObject();
+            if (idOf(line.value(QStringLiteral("purchase"))) != purchase) continue;
+            ++count;
+            const double amountNative = amount(line.value(QStringLiteral("qty_ordered"))) *
+                                        amount(line.value(QStringLiteral("unit_cost_native")));
+            const QString lineCurrency = upper(line.value(QStringLiteral("currency")));
+            const double lineRate =
+                usdRate(server, idOf(doc->value(QStringLiteral("business"))),
+                        lineCurrency.isEmpty() ? currencyOf(*doc) : lineCurrency);
+            total += lineRate > 0 && docRate > 0 ? amountNative / lineRate * docRate : 0;
+        }
+        doc->insert(QStringLiteral("grand_total"), money(total));
+        doc->insert(QStringLiteral("items_count"), count);
+        settle(*doc);
+        baseFigures(server, *doc);
+        server.putRow(QStringLiteral("purchases"), *doc);
+    };
+    const auto writeLine = [&server](QJsonObject &line, const QJsonObject &in) {
+        for (auto it = in.begin(); it != in.end(); ++it)
+            line.insert(it.key(), it.value());
+        if (upper(line.value(QStringLiteral("item_kind"))) == QStringLiteral("FIXED_ASSET")) {
+            line.remove(QStringLiteral("product"));
+            const auto category =
+                server.row(QStringLiteral("asset_categories"), idOf(line.value("asset_category")));
+            if (category)
+                line.insert(QStringLiteral("asset_category_name"), category->value("name"));
+        } else {
+            const auto product =
+                server.row(QStringLiteral("products"), idOf(line.value("product")));
+            if (product) {
+                line.insert(QStringLiteral("product_name"), product->value(QStringLiteral("name")));
+                line.insert(QStringLiteral("product_units"),
+                            product->value(QStringLiteral("units")));
+                line.insert(QStringLiteral("product_base_unit"),
+                            product->value(QStringLiteral("base_unit")));
+            }
+        }
+    };
+    server.post("/api/purchase-items/", [&server, recount, writeLine](const httplib::Request &req,
+                                                                      httplib::Response &res) {
+        const auto user = server.requireAuth(req, res);
+        if (!user) return;
+        const auto body = DemoServer::jsonBody(req, res);
+        if (!body) return;
+        const QJsonObject in = body->toObject();
+        const qint64 purchase = idOf(in.value(QStringLiteral("purchase")));
+        const auto doc = purchaseOf(server, businessOf(*user), purchase);
+        if (!doc) return DemoServer::replyDetail(res, 400, QStringLiteral("Unknown purchase."));
+        if (upper(doc->value(QStringLiteral("status"))) != QStringLiteral("DRAFT"))
+            return DemoServer::replyDetail(res, 400, QStringLiteral("Only a draft can be edited."));
+        if (!(amount(in.value(QStringLiteral("qty_ordered"))) > 0))
+            return DemoServer::reply(
+                res, 400,
+                QJsonObject{{QStringLiteral("qty_ordered"),
+                             QJsonArray{QStringLiteral("Enter a quantity.")}}});
+        QJsonObject line{{QStringLiteral("qty_received"), QStringLiteral("0.000")}};
+        writeLine(line, in);
+        line = server.putRow(QStringLiteral("purchase_items"), line);
+        recount(purchase);
+        DemoServer::reply(res, 201, line);
+    });
+    server.patch(
+        "/api/purchase-items/(\\d+)/",
+        [&server, recount, writeLine](const httplib::Request &req, httplib::Response &res) {
+            const auto user = server.requireAuth(req, res);
+            if (!user) return;
+            auto line = server.row(QStringLiteral("purchase_items"), captured(req));
+            if (!line) return DemoServer::replyDetail(res, 404, QStringLiteral("Not found."));
+            const qint64 purchase = idOf(line->value(QStringLiteral("purchase")));
+            if (!purchaseOf(server, businessOf(*user), purchase))
+                return DemoServer::replyDetail(res, 404, QStringLiteral("Not found."));
+            const auto body = DemoServer::jsonBody(req, res);
+            if (!body) return;
+            writeLine(*line, body->toObject());
+            server.putRow(QStringLiteral("purchase_items"), *line);
+            recount(purchase);
+            DemoServer::reply(res, 200, *line);
+        });
+    server.del("/api/purchase-items/(\\d+)/",
+               [&server, recount](const httplib::Request &req, httplib::Response &res) {
+                   const auto user = server.requireAuth(req, res);
+                   if (!user) return;
+                   const auto line = server.row(QStringLiteral("purchase_items"), captured(req));
+                   if (!line)
+                       return DemoServer::replyDetail(res, 404, QStringLiteral("Not found."));
+                   const qint64 purchase = idOf(line->value(QStringLiteral("purchase")));
+                   if (!purchaseOf(server, businessOf(*user), purchase))
+                       return DemoServer::replyDetail(res, 404, QStringLiteral("Not found."));
+                   server.removeRow(QStringLiteral("purchase_items"), captured(req));
+                   recount(purchase);
+                   res.status = 204;
+               });
+
+    // The fixed-asset categories; "active" true leaves out the inactive ones.
+    server.get("/api/asset-categories/", [&server](const httplib::Request &req,
+                                                   httplib::Response &res) {
+        const auto user = server.requireAuth(req, res);
+        if (!user) return;
+        const bool activeOnly = DemoServer::query(req).queryItemValue(QStringLiteral("active")) ==
+                                QStringLiteral("true");
+        QJsonArray rows;
+        for (const QJsonValue &v : server.table(QStringLiteral("asset_categories"))) {
+            const QJsonObject c = v.toObject();
+            if (activeOnly && !c.value(QStringLiteral("active")).toBool(true)) continue;
+            rows.append(c);
+        }
+        DemoServer::reply(
+            res, 200,
+            QJsonObject{{QStringLiteral("count"), rows.size()}, {QStringLiteral("results"), rows}});
+    });
+
+    server.post("/api/purchases/", [&server](const httplib::Request &req, httplib::Response &res) {
+        const auto user = server.requireAuth(req, res);
+        if (!user) return;
+        const auto body = DemoServer::jsonBody(req, res);
+        if (!body) return;
+        const QJsonObject in = body->toObject();
+        QJsonObject errors;
+        if (idOf(in.value(QStringLiteral("supplier"))) <= 0)
+            errors.insert(QStringLiteral("supplier"),
+                          QJsonArray{QStringLiteral("This field is required.")});
+        if (idOf(in.value(QStringLiteral("warehouse"))) <= 0)
+            errors.insert(QStringLiteral("warehouse"),
+                          QJsonArray{QStringLiteral("This field is required.")});
+        if (!errors.isEmpty()) return DemoServer::reply(res, 400, errors);
+        QJsonObject row{
+            {QStringLiteral("business"), businessOf(*user)},
+            {QStringLiteral("status"), QStringLiteral("DRAFT")},
+            {QStringLiteral("document_type"), QStringLiteral("INVOICE")},
+            {QStringLiteral("grand_total"), QStringLiteral("0.00")},
+            {QStringLiteral("paid_amount"), QStringLiteral("0.00")},
+            {QStringLiteral("items_count"), 0},
+            {QStringLiteral("created_at"), QDateTime::currentDateTimeUtc().toString(Qt::ISODate)}};
+        applyHeader(server, row, in);
+        row.insert(QStringLiteral("document_type"),
+                   upper(row.value("document_type")) == QStringLiteral("ORDER")
+                       ? QStringLiteral("ORDER")
+                       : QStringLiteral("INVOICE"));
+        settle(row);
+        baseFigures(server, row);
+        row = server.putRow(QStringLiteral("purchases"), row);
+        DemoServer::reply(res, 201, publicPurchase(row));
+    });
+
+    server.get("/api/purchases/(\\d+)/",
+               [&server](const httplib::Request &req, httplib::Response &res) {
+                   const auto user = server.requireAuth(req, res);
+                   if (!user) return;
+                   const auto row = purchaseOf(server, businessOf(*user), captured(req));
+                   if (!row) return DemoServer::replyDetail(res, 404, QStringLiteral("Not found."));
+                   QJsonObject out = publicPurchase(*row);
+                   out.insert(QStringLiteral("enabled_currencies"),
+                              enabledCurrencies(server, businessOf(*user)));
+                   DemoServer::reply(res, 200, out);
+               });
+
+    server.put("/api/purchases/(\\d+)/", [&server](const httplib::Request &req,
+                                                   httplib::Response &res) {
+        const auto user = server.requireAuth(req, res);
+        if (!user) return;
+        auto row = purchaseOf(server, businessOf(*user), captured(req));
+        if (!row) return DemoServer::replyDetail(res, 404, QStringLiteral("Not found."));
+        if (upper(row->value(QStringLiteral("status"))) != QStringLiteral("DRAFT"))
+            return DemoServer::replyDetail(res, 400, QStringLiteral("Only a draft can be edited."));
+        const auto body = DemoServer::jsonBody(req, res);
+        if (!body) return;
+        applyHeader(server, *row, body->toObject());
+        DemoServer::reply(res, 200,
+                          publicPurchase(server.putRow(QStringLiteral("purchases"), *row)));
+    });
+
+    server.del(
+        "/api/purchases/(\\d+)/", [&server](const httplib::Request &req, httplib::Response &res) {
+            const auto user = server.requireAuth(req, res);
+            if (!user) return;
+            const qint64 id = captured(req);
+            const auto row = purchaseOf(server, businessOf(*user), id);
+            if (!row) return DemoServer::replyDetail(res, 404, QStringLiteral("Not found."));
+            bool hasItems = false;
+            for (const QJsonValue &v : server.table(QStringLiteral("purchase_items")))
+                hasItems = hasItems || idOf(v.toObject().value(QStringLiteral("purchase"))) == id;
+            if (upper(row->value(QStringLiteral("status"))) != QStringLiteral("DRAFT") || hasItems)
+                return DemoServer::replyDetail(
+                    res, 400, QStringLiteral("Only a draft with no items can be deleted."));
+            server.removeRow(QStringLiteral("purchases"), id);
+            res.status = 204;
+        });
+
+    // Payables of approved invoices that still owe something: "supplier", "purchase", "status"
+    // (a comma list), "ordering" created_at,id (the default) or -id, "limit".
+    server.get("/api/purchase-payables/", [&server](const httplib::Request &req,
+                                                    httplib::Response &res) {
+        const auto user = server.requireAuth(req, res);
+        if (!user) return;
+        const QUrlQuery q = DemoServer::query(req);
+        const qint64 supplier = q.queryItemValue(QStringLiteral("supplier")).toLongLong();
+        const qint64 purchase = q.queryItemValue(QStringLiteral("purchase")).toLongLong();
+        const QStringList statuses =
+            q.queryItemValue(QStringLiteral("status")).toUpper().split(',', Qt::SkipEmptyParts);
+        QList<QJsonObject> rows;
+        for (const QJsonValue &v : server.table(QStringLiteral("purchases"))) {
+            const QJsonObject p = v.toObject();
+            if (idOf(p.value(QStringLiteral("business"))) != businessOf(*user)) continue;
+            if (!isOpenInvoice(p)) continue;
+            if (supplier > 0 && idOf(p.value(QStringLiteral("supplier"))) != supplier) continue;
+            if (purchase > 0 && idOf(p.value(QStringLiteral("id"))) != purchase) continue;
+            const QJsonObject payable = payableOf(p);
+            if (!statuses.isEmpty() && !statuses.contains(text(payable.value("status")))) continue;
+            rows << payable;
+        }
+        const bool newest = q.queryItemValue(QStringLiteral("ordering")) == QStringLiteral("-id");
+        std::stable_sort(
+            rows.begin(), rows.end(), [newest](const QJsonObject &a, const QJsonObject &b) {
+                if (newest) return idOf(a.value("id")) > idOf(b.value("id"));
+                const QString ca = text(a.value("created_at")), cb = text(b.value("created_at"));
+                return ca == cb ? idOf(a.value("id")) < idOf(b.value("id")) : ca < cb;
+            });
+        const int limit = q.queryItemValue(QStringLiteral("limit")).toInt();
+        QJsonArray out;
+        for (const QJsonObject &row : rows) {
+            if (limit > 0 && out.size() >= limit) break;
+            out.append(row);
+        }
+        DemoServer::reply(res, 200,
+                          QJsonObject{{QStringLiteral("count"), int(rows.size())},
+                                      {QStringLiteral("results"), out}});
+    });
+
+    // A cash payment from a money account: saved for approval; what the invoice owes goes down
+    // by the amount converted into the invoice's currency.
+    server.post("/api/purchases/(\\d+)/cash_payment/", [&server](const httplib::Request &req,
+                                                                 httplib::Response &res) {
+        const auto user = server.requireAuth(req, res);
+        if (!user) return;
+        const qint64 business = businessOf(*user);
+        auto row = purchaseOf(server, business, captured(req));
+        if (!row) return DemoServer::replyDetail(res, 404, QStringLiteral("Not found."));
+        if (!isOpenInvoice(*row))
+            return DemoServer::replyDetail(res, 400,
+                                           QStringLiteral("Only an approved invoice can be paid."));
+        const auto body = DemoServer::jsonBody(req, res);
+        if (!body) return;
+        const QJsonObject in = body->toObject();
+        const auto account =
+            server.row(QStringLiteral("money_accounts"), idOf(in.value("money_account")));
+        if (!account || idOf(account->value(QStringLiteral("business"))) != business)
+            return DemoServer::reply(
+                res, 400,
+                QJsonObject{{QStringLiteral("money_account"),
+                             QJsonArray{QStringLiteral("Select a valid money account.")}}});
+        const double paid = amount(in.value(QStringLiteral("amount")));
+        if (!(paid > 0))
+            return DemoServer::reply(
+                res, 400,
+                QJsonObject{{QStringLiteral("amount"),
+                             QJsonArray{QStringLiteral("Enter an amount above 0.")}}});
+        const QString from = upper(account->value(QStringLiteral("currency")));
+        const QString to = currencyOf(*row);
+        const double fromRate = usdRate(server, business, from.isEmpty() ? "USD" : from);
+        const double toRate = usdRate(server, business, to);
+        if (fromRate <= 0 || toRate <= 0)
+            return DemoServer::replyDetail(
+                res, 400, QStringLiteral("No exchange rate for %1/%2.").arg(from, to));
+        const double inDocument = paid / fromRate * toRate;
+        row->insert(QStringLiteral("paid_amount"),
+                    money(amount(row->value(QStringLiteral("paid_amount"))) + inDocument));
+        settle(*row);
+        baseFigures(server, *row);
+        server.putRow(QStringLiteral("purchases"), *row);
+        QJsonObject payment{
+            {QStringLiteral("business"), business},
+            {QStringLiteral("purchase"), row->value(QStringLiteral("id"))},
+            {QStringLiteral("money_account"), account->value(QStringLiteral("id"))},
+            {QStringLiteral("money_account_name"), account->value(QStringLiteral("name"))},
+            {QStringLiteral("currency"), from},
+            {QStringLiteral("amount"), in.value(QStringLiteral("amount"))},
+            {QStringLiteral("amount_in_document"), money(inDocument)},
+            {QStringLiteral("reference"), in.value(QStringLiteral("reference"))},
+            {QStringLiteral("note"), in.value(QStringLiteral("note"))},
+            {QStringLiteral("status"), QStringLiteral("DRAFT")},
+            {QStringLiteral("full_paid"), in.value(QStringLiteral("full_paid"))},
+            {QStringLiteral("created_at"), QDateTime::currentDateTimeUtc().toString(Qt::ISODate)}};
+        payment = server.putRow(QStringLiteral("purchase_payments"), payment);
+        payment.remove(QStringLiteral("business"));
+        DemoServer::reply(res, 201, payment);
+    });
+
+    server.get("/api/purchases/(\\d+)/payments/",
+               [&server](const httplib::Request &req, httplib::Response &res) {
+                   const auto user = server.requireAuth(req, res);
+                   if (!user) return;
+                   const qint64 id = captured(req);
+                   if (!purchaseOf(server, businessOf(*user), id))
+                       return DemoServer::replyDetail(res, 404, QStringLiteral("Not found."));
+                   QJsonArray rows;
+                   for (const QJsonValue &v : server.table(QStringLiteral("purchase_payments"))) {
+                       QJsonObject p = v.toObject();
+                       if (idOf(p.value(QStringLiteral("purchase"))) != id) continue;
+                       p.remove(QStringLiteral("business"));
+                       rows.append(p);
+                   }
+                   DemoServer::reply(res, 200, rows);
+               });
+}
