@@ -342,7 +342,12 @@ private Q_SLOTS:
                    return QJsonValue(waitForTask(api.patchCount(4, QString(), start)));
                })
             << QByteArray("PATCH") << "inventory/counts/4/" << QString()
-            << QJsonValue(QJsonObject{{"started_at", "2025-03-01T00:00:00.000"}});
+            << QJsonValue(QJsonObject{{"started_at", [] {
+                                           // The local moment with its offset from UTC.
+                                           const QDateTime start(QDate(2025, 3, 1), QTime(0, 0));
+                                           return start.toOffsetFromUtc(start.offsetFromUtc())
+                                               .toString(Qt::ISODateWithMs);
+                                       }()}});
         QTest::newRow("count item keeps the typed quantity")
             << Call([]() -> QJsonValue {
                    const InventoryApi api;

@@ -126,7 +126,8 @@ QCoro::Task<QJsonObject> InventoryApi::patchCount(qint64 countId, std::optional<
     QJsonObject body;
     if (status && !status->isEmpty()) body.insert(QStringLiteral("status"), *status);
     if (startedAt)
-        body.insert(QStringLiteral("started_at"), InventoryRequests::dateTimeText(*startedAt));
+        body.insert(QStringLiteral("started_at"),
+                    InventoryRequests::dateTimeWithOffset(*startedAt));
     if (items) body.insert(QStringLiteral("items"), *items);
     co_return co_await counts().patch(countId, body);
 }
