@@ -130,14 +130,19 @@ private Q_SLOTS:
 
     void thePageShowsThePeriods()
     {
+        // The signed-in owner's business, as the sign-in stores it.
+        if (!ApiClient::currentBusinessId())
+            ApiClient::client().headers().insert(QStringLiteral("X-Business-Id"),
+                                                 QStringLiteral("1"));
         QWidget host;
         auto *layout = new QVBoxLayout(&host);
         auto *page = static_cast<AccountingPage *>(createAccountingPage());
         layout->addWidget(page);
         host.resize(1400, 900);
         host.show();
-        QTRY_COMPARE(page->periods().size(), 4);
-        QVERIFY(!page->error());
+        QTRY_VERIFY(!page->isLoading());
+        QVERIFY2(!page->error(), qPrintable(page->error().value_or(QString())));
+        QCOMPARE(page->periods().size(), 4);
         saveScreenshot(&host, QStringLiteral("accounting_demo_periods"));
     }
 };

@@ -8,6 +8,7 @@
 #include "shared/ui/tillora_confirm_dialog.h"
 #include "shared/ui/tillora_snack_bar.h"
 #include "shared/ui/tillora_text_field.h"
+#include "shared/widgets/tillora_module_frame.h"
 #include "support/appearance.h"
 #include "support/fake_server.h"
 #include "support/test_main.h"
@@ -17,6 +18,7 @@
 #include <QJsonDocument>
 #include <QLabel>
 #include <QScrollArea>
+#include <QVBoxLayout>
 
 using namespace mirvanto;
 using namespace mirvanto::test;
@@ -76,18 +78,21 @@ QByteArray checklist(bool depreciation, bool stock, bool sales = false)
     blocker("INCONSISTENT_APPROVED_SALES", 2, sales, {});
     blocker("NEGATIVE_STOCK_BALANCES", 2, stock,
             QJsonArray{QJsonObject{{"product_name", "Sugar"}, {"qty", "-2.5"}}});
-    checks.push_back(QJsonObject{{"code", "CASH"}, {"label", "Cash variance"},
-                                 {"severity", "WARNING"}, {"count", 1}});
-    checks.push_back(QJsonObject{{"code", "INFO1"}, {"label", "Rates captured"},
-                                 {"severity", "INFO"}, {"count", 0}, {"cleared", true}});
+    checks.push_back(QJsonObject{
+        {"code", "CASH"}, {"label", "Cash variance"}, {"severity", "WARNING"}, {"count", 1}});
+    checks.push_back(QJsonObject{{"code", "INFO1"},
+                                 {"label", "Rates captured"},
+                                 {"severity", "INFO"},
+                                 {"count", 0},
+                                 {"cleared", true}});
     const int blockers = (depreciation ? 3 : 0) + (stock ? 2 : 0) + (sales ? 2 : 0);
     return QJsonDocument(QJsonObject{{"can_close", blockers == 0},
                                      {"blocker_records", blockers},
                                      {"checks", checks},
                                      {"preview_report",
-                                      QJsonDocument::fromJson(j(
-                                          "{'activity':{'sales':{'count':12,'grand_total_usd':"
-                                          "'2000'},'profit_and_loss':{'net_profit_usd':'-50'}}}"))
+                                      QJsonDocument::fromJson(
+                                          j("{'activity':{'sales':{'count':12,'grand_total_usd':"
+                                            "'2000'},'profit_and_loss':{'net_profit_usd':'-50'}}}"))
                                           .object()}})
         .toJson(QJsonDocument::Compact);
 }
@@ -141,7 +146,8 @@ protected:
         if (withOpen)
             rows.push_back(period(4, QStringLiteral("Current"), m_today.addDays(-10),
                                   m_today.addDays(3), QStringLiteral("OPEN")));
-        m_server.on("GET", "accounting-periods/", FakeReply::json(200, QJsonObject{{"results", rows}}));
+        m_server.on("GET", "accounting-periods/",
+                    FakeReply::json(200, QJsonObject{{"results", rows}}));
     }
 
     AccountingPage *showPage(QSize size = {1400, 900})
@@ -195,7 +201,7 @@ private Q_SLOTS:
         QVERIFY(!m_page->findChild<QWidget *>(QStringLiteral("thisYearButton")));
         // An open period keeps "New Period" from opening another.
         QVERIFY(!findByName<TilloraButton>(m_page, "newPeriodButton")->isEnabled());
-        QVERIFY(showsText(m_page, QStringLiteral("USD 1,250.5 | SLSH 300")));
+        QVERIFY(showsText(m_page, QStringLiteral("SLSH 300 | USD 1,250.5")));
         QVERIFY(showsText(m_page, QStringLiteral("2 negative stock balance(s)")));
         QVERIFY(showsText(m_page, QStringLiteral("USD 15 customer credits")));
         QVERIFY(showsText(m_page, QStringLiteral("2 FX rate(s) captured")));
@@ -236,7 +242,8 @@ private Q_SLOTS:
         QVERIFY(m_page->rangeLabel().contains(QStringLiteral(" - ")));
         QVERIFY(findByName<TilloraButton>(m_page, "thisYearButton"));
         m_page->setRange(QDate(year - 1, 5, 1), QDate(year - 1, 5, 2));
-        QVERIFY(showsText(m_page, QStringLiteral("No accounting periods in ") + m_page->rangeLabel()));
+        QVERIFY(
+            showsText(m_page, QStringLiteral("No accounting periods in ") + m_page->rangeLabel()));
         QCOMPARE(findByName<QLabel>(m_page, "accountingRangeCount")->text(),
                  QStringLiteral("0 of 4 period(s)"));
         m_page->showThisYear();
@@ -295,7 +302,8 @@ private Q_SLOTS:
         });
         click(findByName<TilloraButton>(m_page, "newPeriodButton"));
         QTRY_COMPARE(m_server.requestsTo("POST", "accounting-periods/").size(), 1);
-        const QJsonObject body = m_server.requestsTo("POST", "accounting-periods/").first().jsonObject();
+        const QJsonObject body =
+            m_server.requestsTo("POST", "accounting-periods/").first().jsonObject();
         QCOMPARE(body.value("name").toString(), QStringLiteral("July"));
         QCOMPARE(body.value("start_date").toString(), QStringLiteral("2026-07-01"));
         QCOMPARE(body.value("business").toInt(), 1);
@@ -307,7 +315,8 @@ private Q_SLOTS:
     {
         QVERIFY(showPage());
         m_server.on("POST", "accounting-periods/2/reopen/",
-                    FakeReply::json(200, QJsonObject{{"period", period(2, "x", m_today, m_today, "OPEN")}}));
+                    FakeReply::json(
+                        200, QJsonObject{{"period", period(2, "x", m_today, m_today, "OPEN")}}));
         // Only blanks: "Reopen Period" takes no press and nothing is sent.
         bool refused = false;
         DialogResponder::set([&](QDialog *dialog) {
@@ -327,7 +336,7 @@ private Q_SLOTS:
             if (!d) return;
             QCOMPARE(findByName<QLabel>(d, "accountingDialogTitle")->text(),
                      QStringLiteral("Reopen %1-02").arg(m_today.year()));
-            typeText(d->reasonField()->editor(), QStringLiteral(" wrong rate \n"));
+            typeText(d->reasonField()->editor(), QStringLiteral(" wrong rate "));
             click(d->reopenButton());
         });
         click(periodButton(2, "Reopen"));
@@ -408,8 +417,8 @@ private Q_SLOTS:
         m_server.on("POST", "accounting-periods/4/repair-sale-totals/",
                     FakeReply::json(400, j("{'reason':['Too short.']}")));
         m_server.on("POST", "accounting-periods/4/close/",
-                    FakeReply::json(200, QJsonObject{{"period", period(4, "c", m_today, m_today,
-                                                                       "CLOSED")}}));
+                    FakeReply::json(
+                        200, QJsonObject{{"period", period(4, "c", m_today, m_today, "CLOSED")}}));
         QPointer<PreCloseDialog> seen;
         DialogResponder::set([&](QDialog *dialog) {
             if (auto *d = qobject_cast<PreCloseDialog *>(dialog)) seen = d;
@@ -419,7 +428,8 @@ private Q_SLOTS:
         PreCloseDialog *d = seen;
         QTRY_VERIFY(d->isVisible());
         QVERIFY(!d->autoCorrectOffered());
-        QVERIFY(showsText(d, QStringLiteral("7 blocking record(s) must be resolved before closing.")));
+        QVERIFY(
+            showsText(d, QStringLiteral("7 blocking record(s) must be resolved before closing.")));
         QVERIFY(!showsText(d, QStringLiteral("No additional balances to review.")));
         QVERIFY(showsText(d, QStringLiteral("-2.50%")));
         auto *close = findByName<TilloraButton>(d, "closePeriodButton");
@@ -508,19 +518,20 @@ private Q_SLOTS:
         PreCloseDialog b(&host, p, read(checklist(true, true)), {}, {}, "USD");
         QVERIFY(!b.autoCorrectOffered());
         // Record lines by check code.
-        const auto stock = PreCloseDialog::recordLine(
-            AccountingCloseCheck::kNegativeStockBalances, QJsonObject{{"qty", "-2.5"}});
+        const auto stock = PreCloseDialog::recordLine(AccountingCloseCheck::kNegativeStockBalances,
+                                                      QJsonObject{{"qty", "-2.5"}});
         QCOMPARE(stock.title, QStringLiteral("-"));
         QCOMPARE(stock.value, QStringLiteral("-2.500"));
         QVERIFY(stock.nonZero);
-        const auto cash = PreCloseDialog::recordLine(QStringLiteral("CASH"), QJsonObject{{"id", 3}});
+        const auto cash =
+            PreCloseDialog::recordLine(QStringLiteral("CASH"), QJsonObject{{"id", 3}});
         QCOMPARE(cash.title, QStringLiteral("Daily Cash #3"));
         QCOMPARE(cash.detail, QStringLiteral("Expected $0.00  |  Counted $0.00"));
         QCOMPARE(cash.value, QStringLiteral("$0.00"));
         QVERIFY(!cash.nonZero);
-        const auto sale = PreCloseDialog::recordLine(AccountingCloseCheck::kInconsistentApprovedSales,
-                                                     QJsonObject{{"sale_id", 9},
-                                                                 {"sale_total_diff", "4.5"}});
+        const auto sale =
+            PreCloseDialog::recordLine(AccountingCloseCheck::kInconsistentApprovedSales,
+                                       QJsonObject{{"sale_id", 9}, {"sale_total_diff", "4.5"}});
         QCOMPARE(sale.title, QStringLiteral("Invoice #9"));
         QCOMPARE(sale.value, QStringLiteral("$4.50 diff"));
     }
@@ -575,9 +586,12 @@ private Q_SLOTS:
         p.endDate = QDate(2024, 1, 31);
         QCOMPARE(AccountingPeriodsView::periodDays(p), 31);
         p.endDate = QDate(2025, 3, 1);
-        QCOMPARE(AccountingPeriodsView::yearTagText(p, QDate(2025, 5, 1)), QStringLiteral("Current Year"));
-        QCOMPARE(AccountingPeriodsView::yearTagText(p, QDate(2026, 5, 1)), QStringLiteral("Previous Year"));
-        QCOMPARE(AccountingPeriodsView::yearTagText(p, QDate(2023, 5, 1)), QStringLiteral("Previous Year"));
+        QCOMPARE(AccountingPeriodsView::yearTagText(p, QDate(2025, 5, 1)),
+                 QStringLiteral("Current Year"));
+        QCOMPARE(AccountingPeriodsView::yearTagText(p, QDate(2026, 5, 1)),
+                 QStringLiteral("Previous Year"));
+        QCOMPARE(AccountingPeriodsView::yearTagText(p, QDate(2023, 5, 1)),
+                 QStringLiteral("Previous Year"));
     }
 };
 

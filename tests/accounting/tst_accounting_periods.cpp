@@ -147,8 +147,8 @@ private Q_SLOTS:
         QTest::newRow("fields in the server's order")
             << FakeReply::json(400, j("{'zeta':'  z ','alpha':['a'],'empty':[],'n':3}"))
             << "zeta: z | alpha: a";
-        QTest::newRow("detail as a list") << FakeReply::json(400, j("{'detail':['one','two']}"))
-                                          << "detail: one";
+        QTest::newRow("detail as a list")
+            << FakeReply::json(400, j("{'detail':['one','two']}")) << "detail: one";
         QTest::newRow("only a number") << FakeReply::json(400, j("{'code':5}")) << fallback;
         QTest::newRow("list body") << FakeReply::json(400, j("['x']")) << fallback;
         QTest::newRow("html page") << FakeReply::htmlErrorPage(502) << fallback;
@@ -195,8 +195,8 @@ private Q_SLOTS:
         QTest::newRow("unquoted") << QByteArray("attachment; filename=june.xlsx; size=3")
                                   << "june.xlsx";
         QTest::newRow("none") << QByteArray() << "accounting_period_report.xlsx";
-        QTest::newRow("empty name") << QByteArray("attachment; filename=\"\"")
-                                    << "accounting_period_report.xlsx";
+        QTest::newRow("empty name")
+            << QByteArray("attachment; filename=\"\"") << "accounting_period_report.xlsx";
     }
     void exportsTheWorkbook()
     {
@@ -251,15 +251,15 @@ private Q_SLOTS:
         QTest::addColumn<int>("left");
         QTest::addColumn<bool>("notice");
         QTest::addColumn<QString>("tag");
-        QTest::newRow("in a week") << QDate(2026, 6, 17) << 7 << true
-                                   << "Closing Soon · 7 Days Left";
+        QTest::newRow("in a week")
+            << QDate(2026, 6, 17) << 7 << true << "Closing Soon · 7 Days Left";
         QTest::newRow("in eight days") << QDate(2026, 6, 18) << 8 << false << "";
         QTest::newRow("tomorrow") << QDate(2026, 6, 11) << 1 << true << "Closing Soon · 1 Day Left";
         QTest::newRow("today") << QDate(2026, 6, 10) << 0 << true << "Closing Today";
-        QTest::newRow("yesterday") << QDate(2026, 6, 9) << -1 << true
-                                   << "Closing Overdue · 1 Day Late";
-        QTest::newRow("two days late") << QDate(2026, 6, 8) << -2 << true
-                                       << "Closing Overdue · 2 Days Late";
+        QTest::newRow("yesterday")
+            << QDate(2026, 6, 9) << -1 << true << "Closing Overdue · 1 Day Late";
+        QTest::newRow("two days late")
+            << QDate(2026, 6, 8) << -2 << true << "Closing Overdue · 2 Days Late";
     }
     void closingNoticeCountsCalendarDays()
     {
@@ -278,17 +278,19 @@ private Q_SLOTS:
 
     void readsFinancialPositionFallbacks()
     {
-        const Parsed bare = parse(j(
-            "{'base_currency':'USD','money_accounts':{'rows':[1,2],'totals_by_currency':"
-            "{'USD':100,'EUR':'50'}},'customers':{'receivable_total_usd':'20',"
-            "'credit_total_usd':5},'inventory':{'valuation_total_usd':'30','rows':'x'},"
-            "'supplier_payables':{'totals_by_currency':{'usd':'7','USD':'40'}},"
-            "'financial_position':{'fixed_assets_value_usd':null}}"));
-        const Parsed wrapped = parse(j("{'ignored':1,'balances':") + j("{'base_currency':'USD',"
-                                     "'money_accounts':{'totals_by_currency':{'USD':100,'EUR':'50'}},"
-                                     "'customers':{'receivable_total_usd':'20','credit_total_usd':5},"
-                                     "'inventory':{'valuation_total_usd':'30'},"
-                                     "'supplier_payables':{'totals_by_currency':{'usd':'7','USD':'40'}}}}"));
+        const Parsed bare =
+            parse(j("{'base_currency':'USD','money_accounts':{'rows':[1,2],'totals_by_currency':"
+                    "{'USD':100,'EUR':'50'}},'customers':{'receivable_total_usd':'20',"
+                    "'credit_total_usd':5},'inventory':{'valuation_total_usd':'30','rows':'x'},"
+                    "'supplier_payables':{'totals_by_currency':{'usd':'7','USD':'40'}},"
+                    "'financial_position':{'fixed_assets_value_usd':null}}"));
+        const Parsed wrapped =
+            parse(j("{'ignored':1,'balances':") +
+                  j("{'base_currency':'USD',"
+                    "'money_accounts':{'totals_by_currency':{'USD':100,'EUR':'50'}},"
+                    "'customers':{'receivable_total_usd':'20','credit_total_usd':5},"
+                    "'inventory':{'valuation_total_usd':'30'},"
+                    "'supplier_payables':{'totals_by_currency':{'usd':'7','USD':'40'}}}}"));
         for (const Parsed *p : {&bare, &wrapped}) {
             const auto s = AccountingBalancesSnapshot::fromJson(p->root(), QStringLiteral("SLSH"));
             const AccountingFinancialPosition &f = s.financialPosition;
@@ -315,14 +317,14 @@ private Q_SLOTS:
 
     void readsChecklists()
     {
-        const Parsed p = parse(j(
-            "{'can_close':'true','blocker_records':'3','checks':["
-            "{'code':'NEGATIVE_STOCK_BALANCES','severity':'BLOCKER','count':2,'records':[{'qty':-1}]},"
-            "{'code':'A','severity':'BLOCKER','cleared':true},"
-            "{'code':'W1','severity':'WARNING','cleared':'true'},"
-            "{'code':'W2','severity':'WARNING','cleared':true},"
-            "{'code':'I1','severity':'INFO','cleared':true},"
-            "{'code':'X','severity':'blocker'}, 5]}"));
+        const Parsed p = parse(j("{'can_close':'true','blocker_records':'3','checks':["
+                                 "{'code':'NEGATIVE_STOCK_BALANCES','severity':'BLOCKER','count':2,"
+                                 "'records':[{'qty':-1}]},"
+                                 "{'code':'A','severity':'BLOCKER','cleared':true},"
+                                 "{'code':'W1','severity':'WARNING','cleared':'true'},"
+                                 "{'code':'W2','severity':'WARNING','cleared':true},"
+                                 "{'code':'I1','severity':'INFO','cleared':true},"
+                                 "{'code':'X','severity':'blocker'}, 5]}"));
         const auto c = AccountingPreCloseChecklist::fromJson(p.root(), QStringLiteral("USD"));
         QVERIFY(!c.canClose);
         QCOMPARE(c.blockerRecords, 3);
@@ -342,13 +344,14 @@ private Q_SLOTS:
 
     void readsReportFallbacks()
     {
-        const Parsed p = parse(j(
-            "{'activity':{'sales':{'grand_total_usd':100,'cogs_usd':'50','count':'4'},"
-            "'sale_returns':{'total_usd':10},'expenses':{'totals_by_currency':{'USD':10,'EUR':5},"
-            "'unconverted_count':1},'service_expenses':{'total_usd':5,'totals_by_currency':{'EUR':9}},"
-            "'inventory':{'adjustment_gain_usd':30,'adjustment_loss_usd':'45'},"
-            "'daily_cash':{'difference_usd':'-12.5'},"
-            "'sales_trend':[{'date':'nope','net_sales_usd':3},7,{'date':'2024-02-03'}]}}"));
+        const Parsed p = parse(
+            j("{'activity':{'sales':{'grand_total_usd':100,'cogs_usd':'50','count':'4'},"
+              "'sale_returns':{'total_usd':10},'expenses':{'totals_by_currency':{'USD':10,'EUR':5},"
+              "'unconverted_count':1},'service_expenses':{'total_usd':5,'totals_by_currency':{'EUR'"
+              ":9}},"
+              "'inventory':{'adjustment_gain_usd':30,'adjustment_loss_usd':'45'},"
+              "'daily_cash':{'difference_usd':'-12.5'},"
+              "'sales_trend':[{'date':'nope','net_sales_usd':3},7,{'date':'2024-02-03'}]}}"));
         const auto r = AccountingClosingReport::fromJson(p.root(), QStringLiteral("USD"));
         const AccountingProfitAndLoss &pl = r.profitAndLoss;
         QCOMPARE(pl.grossSalesUsd, QStringLiteral("100"));
@@ -388,12 +391,18 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("amount");
-        QTest::newRow("two decimals kept") << "1234.567" << "1,234.57";
-        QTest::newRow("zeros dropped") << "1234.50" << "1,234.5";
-        QTest::newRow("negative") << "-1250" << "-1,250";
-        QTest::newRow("junk") << "x" << "0";
-        QTest::newRow("empty") << "" << "0";
-        QTest::newRow("millions") << "12500000" << "12,500,000";
+        QTest::newRow("two decimals kept") << "1234.567"
+                                           << "1,234.57";
+        QTest::newRow("zeros dropped") << "1234.50"
+                                       << "1,234.5";
+        QTest::newRow("negative") << "-1250"
+                                  << "-1,250";
+        QTest::newRow("junk") << "x"
+                              << "0";
+        QTest::newRow("empty") << ""
+                               << "0";
+        QTest::newRow("millions") << "12500000"
+                                  << "12,500,000";
     }
     void formatsAmounts()
     {

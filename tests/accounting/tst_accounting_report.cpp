@@ -26,6 +26,7 @@
 #include <QLabel>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QVBoxLayout>
 
 using namespace mirvanto;
 using namespace mirvanto::test;
@@ -94,13 +95,13 @@ QByteArray fullReport()
              .object()},
     };
     QJsonObject withTrend = report;
-    QJsonObject activity = QJsonDocument::fromJson(
-                               j("{'sales':{'count':180,'grand_total_usd':'200'},'purchases':{"
-                                 "'count':7,'total_usd':'15840','totals_by_currency':{'USD':"
-                                 "'14200','SLSH':'13940000'}},'profit_and_loss':{"
-                                 "'gross_sales_usd':'200','net_profit_usd':'-50',"
-                                 "'unconverted_expense_count':3}}"))
-                               .object();
+    QJsonObject activity =
+        QJsonDocument::fromJson(j("{'sales':{'count':180,'grand_total_usd':'200'},'purchases':{"
+                                  "'count':7,'total_usd':'15840','totals_by_currency':{'USD':"
+                                  "'14200','SLSH':'13940000'}},'profit_and_loss':{"
+                                  "'gross_sales_usd':'200','net_profit_usd':'-50',"
+                                  "'unconverted_expense_count':3}}"))
+            .object();
     activity.insert("sales_trend", trend);
     withTrend.insert("activity", activity);
     return QJsonDocument(withTrend).toJson(QJsonDocument::Compact);
@@ -109,8 +110,12 @@ QByteArray fullReport()
 QJsonObject account(int id, const char *code, const char *type, QJsonValue parent = {},
                     bool system = false, bool posting = true)
 {
-    return QJsonObject{{"id", id},        {"code", code},         {"name", QString("Account %1").arg(id)},
-                       {"account_type", type}, {"parent", parent}, {"is_system", system},
+    return QJsonObject{{"id", id},
+                       {"code", code},
+                       {"name", QString("Account %1").arg(id)},
+                       {"account_type", type},
+                       {"parent", parent},
+                       {"is_system", system},
                        {"is_posting", posting}};
 }
 
@@ -226,9 +231,10 @@ private Q_SLOTS:
     {
         const AccountingClosingReport report = readReport(fullReport());
         const auto lines = accounting_report::financialLines(report, "USD");
-        QCOMPARE(lines.first().label, QStringLiteral("Cash Drawers"));
-        QCOMPARE(lines.at(1).label, QStringLiteral("BANK"));
-        QCOMPARE(lines.at(1).value, QStringLiteral("USD 11,000"));
+        // In the reply's order (this reply was written by QJsonObject, so sorted by key).
+        QCOMPARE(lines.first().label, QStringLiteral("BANK"));
+        QCOMPARE(lines.first().value, QStringLiteral("USD 11,000"));
+        QCOMPARE(lines.at(1).label, QStringLiteral("Cash Drawers"));
         QVERIFY(std::any_of(lines.begin(), lines.end(),
                             [](const auto &l) { return l.label == "Customer Credits"; }));
         QVERIFY(lines.last().emphasised && lines.last().negative);
@@ -247,35 +253,40 @@ private Q_SLOTS:
         QVERIFY(showsText(zero, QStringLiteral("0.00%")));
         QVERIFY(!zero->findChild<QWidget *>(QStringLiteral("openProfitLossButton")));
         QVERIFY(!showsText(zero, QStringLiteral("could not be converted")));
-        QWidget *full = accounting_report::profitAndLossPanel(report, "USD", [] {}, parent);
+        QWidget *full = accounting_report::profitAndLossPanel(
+            report, "USD", [] {}, parent);
         QVERIFY(showsText(full, QStringLiteral("-25.00%")));
         QVERIFY(showsText(full, QStringLiteral("100.00%")));
         QVERIFY(showsText(full, QStringLiteral("3 expense(s) could not be converted to USD and are "
                                                "not included in net profit.")));
         QVERIFY(full->findChild<QWidget *>(QStringLiteral("openProfitLossButton")));
         QWidget *position = accounting_report::financialPositionPanel(report, "USD", {}, parent);
-        QVERIFY(showsText(position, QStringLiteral("2 non-USD balance bucket(s) are not included in "
-                                                   "the USD net position.")));
+        QVERIFY(
+            showsText(position, QStringLiteral("2 non-USD balance bucket(s) are not included in "
+                                               "the USD net position.")));
         QWidget *trend = accounting_report::dailySalesTrendPanel(plain, parent);
-        QVERIFY(showsText(trend, QStringLiteral("Daily sales trend is not available for this period.")));
+        QVERIFY(showsText(trend,
+                          QStringLiteral("Daily sales trend is not available for this period.")));
     }
 
     void reportDialogWideAndCompact()
     {
         QWidget *parent = host({1440, 900});
-        auto *dialog = new AccountingReportDialog(parent, closedPeriod(), readReport(fullReport()), "USD");
+        auto *dialog =
+            new AccountingReportDialog(parent, closedPeriod(), readReport(fullReport()), "USD");
         awaitDialog(dialog);
         QTRY_VERIFY(dialog->isVisible());
         QVERIFY(!dialog->isCompact());
         QVERIFY(dialog->findChild<TilloraButton *>(QStringLiteral("exportExcelButton")));
         QVERIFY(dialog->findChild<SalesTrendChart *>());
-        QVERIFY(showsText(dialog, QStringLiteral("USD 15,840")));
-        QVERIFY(showsText(dialog, QStringLiteral("USD 14,200 | SLSH 13,940,000")));
+        QTRY_VERIFY(showsText(dialog, QStringLiteral("USD 15,840")));
+        QVERIFY(showsText(dialog, QStringLiteral("SLSH 13,940,000 | USD 14,200")));
         saveScreenshot(dialog, QStringLiteral("accounting_report_wide_light"));
         dialog->reject();
         useAppearance(true);
         QWidget *narrow = host({600, 900});
-        auto *compact = new AccountingReportDialog(narrow, closedPeriod(), readReport(fullReport()), "USD");
+        auto *compact =
+            new AccountingReportDialog(narrow, closedPeriod(), readReport(fullReport()), "USD");
         awaitDialog(compact);
         QTRY_VERIFY(compact->isVisible());
         QVERIFY(compact->isCompact());
@@ -316,7 +327,8 @@ private Q_SLOTS:
     void detailDialogShowsItsTables()
     {
         QWidget *parent = host({1400, 900});
-        auto *dialog = new AccountingReportDialog(parent, closedPeriod(), readReport(fullReport()), "USD");
+        auto *dialog =
+            new AccountingReportDialog(parent, closedPeriod(), readReport(fullReport()), "USD");
         awaitDialog(dialog);
         QTRY_VERIFY(dialog->isVisible());
         QPointer<QDialog> detail;
@@ -393,9 +405,10 @@ private Q_SLOTS:
         QJsonArray first{account(2, "2000", "LIABILITY"), account(1, "1000", "ASSET"), 7};
         m_server.on("GET", "ledger/accounts/?page=1",
                     FakeReply::json(200, QJsonObject{{"results", first}, {"next", "page=2"}}));
-        m_server.on("GET", "ledger/accounts/?page=2",
-                    FakeReply::json(200, QJsonObject{{"results", QJsonArray{account(3, "200", "ASSET")}},
-                                                     {"next", QJsonValue()}}));
+        m_server.on(
+            "GET", "ledger/accounts/?page=2",
+            FakeReply::json(200, QJsonObject{{"results", QJsonArray{account(3, "200", "ASSET")}},
+                                             {"next", QJsonValue()}}));
         AccountingLedgerService service;
         const auto accounts = waitForTask(service.list(QStringLiteral("  cash ")));
         QCOMPARE(accounts.size(), 3);
@@ -406,13 +419,15 @@ private Q_SLOTS:
         QCOMPARE(m_server.lastRequest().queryValue("ordering"), QStringLiteral("code"));
 
         m_server.clearRequests();
-        m_server.on("GET", "ledger/accounts/", FakeReply::json(200, QJsonArray{account(1, "1", "ASSET")}));
+        m_server.on("GET", "ledger/accounts/",
+                    FakeReply::json(200, QJsonArray{account(1, "1", "ASSET")}));
         QCOMPARE(waitForTask(service.list(QStringLiteral("   "))).size(), 1);
         QCOMPARE(m_server.requestCount(), 1);
         QVERIFY(!m_server.lastRequest().hasQuery("q"));
 
         // Defaults without a list in the reply: one full listing follows.
-        m_server.on("POST", "ledger/accounts/ensure-defaults/", FakeReply::json(200, j("{'ok':1}")));
+        m_server.on("POST", "ledger/accounts/ensure-defaults/",
+                    FakeReply::json(200, j("{'ok':1}")));
         m_server.clearRequests();
         QCOMPARE(waitForTask(service.ensureDefaults()).size(), 1);
         QCOMPARE(m_server.requestCount(), 2);
@@ -468,20 +483,20 @@ private Q_SLOTS:
 
     void chartOfAccountsPage()
     {
-        m_server.on("GET", "ledger/accounts/",
-                    FakeReply::json(200, QJsonObject{{"results", QJsonArray()}, {"next", QJsonValue()}}));
+        m_server.on(
+            "GET", "ledger/accounts/",
+            FakeReply::json(200, QJsonObject{{"results", QJsonArray()}, {"next", QJsonValue()}}));
         QWidget *parent = host({1200, 800});
         auto *layout = new QVBoxLayout(parent);
         auto *page = new ChartOfAccountsPage;
         layout->addWidget(page);
         QTRY_VERIFY(!page->isLoading());
-        QVERIFY(showsText(page, QStringLiteral("No ledger accounts found")));
+        QTRY_VERIFY(showsText(page, QStringLiteral("No ledger accounts found")));
         QCOMPARE(findByName<QLabel>(page, "ledgerChipCount")->text(), QStringLiteral("0"));
 
         QJsonArray chart{account(1, "1000", "ASSET", {}, true, false),
                          account(2, "1100", "ASSET", 1, false, true),
-                         account(3, "4000", "INCOME", {}, true, true),
-                         account(4, "9000", "MEMO")};
+                         account(3, "4000", "INCOME", {}, true, true), account(4, "9000", "MEMO")};
         m_server.on("POST", "ledger/accounts/ensure-defaults/",
                     FakeReply::json(200, QJsonObject{{"results", chart}}));
         typeText(page->searchField()->editor(), QStringLiteral("zzz"));
@@ -492,7 +507,8 @@ private Q_SLOTS:
         const auto counts = page->typeCounts();
         QCOMPARE(counts.value("ASSET"), 2);
         QCOMPARE(counts.value("MEMO"), 1);
-        QCOMPARE(ChartOfAccountsPage::kindsText(page->accounts().at(0)), QStringLiteral("Header / System"));
+        QCOMPARE(ChartOfAccountsPage::kindsText(page->accounts().at(0)),
+                 QStringLiteral("Header / System"));
         QCOMPARE(ChartOfAccountsPage::kindsText(page->accounts().at(1)), QStringLiteral("Posting"));
         QCOMPARE(ChartOfAccountsPage::kindsText(page->accounts().at(2)), QStringLiteral("System"));
         QCOMPARE(ChartOfAccountsPage::typeIcon("MEMO"), QStringLiteral("account_tree"));
@@ -501,7 +517,8 @@ private Q_SLOTS:
         QCOMPARE(ChartOfAccountsPage::accountSubline(child), QString());
         child.parentCode = QStringLiteral("1000");
         child.description = QStringLiteral("Tills");
-        QCOMPARE(ChartOfAccountsPage::accountSubline(child), QStringLiteral("Parent: 1000 Cash | Tills"));
+        QCOMPARE(ChartOfAccountsPage::accountSubline(child),
+                 QStringLiteral("Parent: 1000 Cash | Tills"));
         QTRY_VERIFY(page->findChild<QWidget *>(QStringLiteral("ledgerTable")));
         saveScreenshot(parent, QStringLiteral("accounting_chart_light"));
         useAppearance(true);
@@ -549,13 +566,15 @@ private Q_SLOTS:
 
     void accountDialogSaves()
     {
-        m_server.on("POST", "ledger/accounts/",
-                    FakeReply::json(400, j("{'code':['An account with this code already exists.']}")));
+        m_server.on(
+            "POST", "ledger/accounts/",
+            FakeReply::json(400, j("{'code':['An account with this code already exists.']}")));
         QWidget *parent = host({1200, 800});
         auto *dialog = new LedgerAccountDialog(parent, AccountingLedgerService(), std::nullopt, {});
         bool saved = false;
         bool done = false;
-        QCoro::Task<> waiting = [](LedgerAccountDialog *d, bool &savedOut, bool &doneOut) -> QCoro::Task<> {
+        QCoro::Task<> waiting = [](LedgerAccountDialog *d, bool &savedOut,
+                                   bool &doneOut) -> QCoro::Task<> {
             const int code = co_await awaitDialog(d);
             savedOut = code == QDialog::Accepted;
             doneOut = true;
@@ -572,10 +591,12 @@ private Q_SLOTS:
         saveScreenshot(dialog, QStringLiteral("accounting_account_dialog_light"));
         click(dialog->saveButton());
         QTRY_VERIFY(dialog->error().has_value());
-        QCOMPARE(*dialog->error(), QStringLiteral("code: An account with this code already exists."));
-        QCOMPARE(m_server.lastRequest().body,
-                 j("{'parent':null,'code':'AB-1','name':'Petty Cash','account_type':'ASSET',"
-                   "'normal_balance':'DEBIT','description':'','is_posting':true,'is_active':true}"));
+        QCOMPARE(*dialog->error(),
+                 QStringLiteral("code: An account with this code already exists."));
+        QCOMPARE(
+            m_server.lastRequest().body,
+            j("{'parent':null,'code':'AB-1','name':'Petty Cash','account_type':'ASSET',"
+              "'normal_balance':'DEBIT','description':'','is_posting':true,'is_active':true}"));
         QVERIFY(dialog->isVisible());
         m_server.on("POST", "ledger/accounts/", FakeReply::json(201, account(9, "AB-1", "ASSET")));
         click(dialog->saveButton());
@@ -583,7 +604,8 @@ private Q_SLOTS:
         QVERIFY(saved);
 
         useAppearance(true);
-        LedgerAccount system = LedgerAccount::fromJson(account(1, "1000", "ASSET", {}, true, false));
+        LedgerAccount system =
+            LedgerAccount::fromJson(account(1, "1000", "ASSET", {}, true, false));
         auto *dark = new LedgerAccountDialog(parent, AccountingLedgerService(), system, {system});
         awaitDialog(dark);
         QTRY_VERIFY(dark->isVisible());

@@ -93,9 +93,9 @@ private Q_SLOTS:
 
     void writesActionBodies()
     {
-        for (const char *path : {"fixed-assets/5/activate/", "fixed-assets/5/transfer/",
-                                 "fixed-assets/5/impair/", "fixed-assets/5/dispose/",
-                                 "fixed-assets/5/write-off/", "asset-depreciation-runs/"})
+        for (const char *path :
+             {"fixed-assets/5/activate/", "fixed-assets/5/transfer/", "fixed-assets/5/impair/",
+              "fixed-assets/5/dispose/", "fixed-assets/5/write-off/", "asset-depreciation-runs/"})
             m_server.on("POST", QString::fromLatin1(path), FakeReply::json(200, j("{'id':5}")));
         m_server.on("DELETE", "fixed-assets/5/", FakeReply::empty(204));
 

@@ -5,7 +5,6 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-#include <QTimeZone>
 
 #include <xlsxwriter.h>
 
@@ -38,7 +37,7 @@ QString day(const QDate &date)
 
 QString stamp(const QDate &date, int hour, int minute)
 {
-    return QDateTime(date, QTime(hour, minute), QTimeZone::UTC).toString(Qt::ISODate);
+    return QDateTime(date, QTime(hour, minute), Qt::UTC).toString(Qt::ISODate);
 }
 
 QString nowStamp()
@@ -61,8 +60,8 @@ QJsonObject openingSnapshot(const QDate &capturedOn, double scale)
         {"inventory", QJsonObject{{"rows", QJsonArray{1, 2, 3, 4, 5, 6, 7}},
                                   {"valuation_total_usd", money(48230.75)},
                                   {"negative_stock_count", 2}}},
-        {"customers", QJsonObject{{"receivable_total_usd", money(6320)},
-                                  {"credit_total_usd", money(410.25)}}},
+        {"customers",
+         QJsonObject{{"receivable_total_usd", money(6320)}, {"credit_total_usd", money(410.25)}}},
         {"supplier_payables",
          QJsonObject{{"rows", QJsonArray{1, 2, 3}},
                      {"totals_by_currency", QJsonObject{{"USD", money(9100)}}}}},
@@ -117,11 +116,11 @@ void seed(DemoServer &server)
     const QDate monthBefore = thisMonth.addMonths(-2);
     const int lastYear = today.year() - 1;
     const auto monthName = [](const QDate &d) { return d.toString(QStringLiteral("yyyy-MM")); };
-    server.putRow(kTable, periodRow(1, QStringLiteral("FY %1 H1").arg(lastYear),
-                                    QDate(lastYear, 1, 1), QDate(lastYear, 6, 30),
+    server.putRow(kTable,
+                  periodRow(1, QStringLiteral("FY %1 H1").arg(lastYear), QDate(lastYear, 1, 1),
+                            QDate(lastYear, 6, 30), QStringLiteral("LOCKED"), false));
+    server.putRow(kTable, periodRow(2, monthName(monthBefore), monthBefore, lastMonth.addDays(-1),
                                     QStringLiteral("LOCKED"), false));
-    server.putRow(kTable, periodRow(2, monthName(monthBefore), monthBefore,
-                                    lastMonth.addDays(-1), QStringLiteral("LOCKED"), false));
     server.putRow(kTable, periodRow(3, monthName(lastMonth), lastMonth, thisMonth.addDays(-1),
                                     QStringLiteral("CLOSED"), false));
     server.putRow(kTable, periodRow(4, monthName(thisMonth), thisMonth, today.addDays(5),
@@ -178,42 +177,41 @@ QJsonArray checksOf(const QJsonObject &period)
                                               QJsonObject{{"asset_code", "FA-0002"}},
                                               QJsonObject{{"asset_code", "FA-0007"}}}
                                  : QJsonArray()}});
-    checks.push_back(QJsonObject{
-        {"code", "INCONSISTENT_APPROVED_SALES"},
-        {"label", "Approved sales whose totals differ from their lines"},
-        {"severity", "BLOCKER"},
-        {"count", sales ? 2 : 0},
-        {"cleared", !sales},
-        {"detail", "Cached invoice totals must match their lines before closing."},
-        {"records",
-         sales ? QJsonArray{QJsonObject{{"invoice_no", "INV-00412"},
-                                        {"sale_id", 412},
-                                        {"sale_grand_total_usd", "125.00"},
-                                        {"items_line_total_usd", "120.50"},
-                                        {"cogs_diff", "0.00"},
-                                        {"profit_diff", "4.50"},
-                                        {"sale_total_diff", "4.50"}},
-                            QJsonObject{{"sale_id", 419},
-                                        {"sale_grand_total_usd", "88.00"},
-                                        {"items_line_total_usd", "90.00"},
-                                        {"cogs_diff", "1.25"},
-                                        {"profit_diff", "-2.00"},
-                                        {"sale_total_diff", "-2.00"}}}
-               : QJsonArray()}});
-    checks.push_back(QJsonObject{
-        {"code", "NEGATIVE_STOCK_BALANCES"},
-        {"label", "Products with negative stock"},
-        {"severity", "BLOCKER"},
-        {"count", stock ? 2 : 0},
-        {"cleared", !stock},
-        {"detail", "Negative balances distort the closing valuation."},
-        {"records", stock ? QJsonArray{QJsonObject{{"product_name", "Sugar 50kg"},
-                                                   {"warehouse_name", "Main Store"},
-                                                   {"qty", "-2.5"}},
-                                       QJsonObject{{"product_name", "Cooking Oil 5L"},
-                                                   {"warehouse_name", "Branch Store"},
-                                                   {"qty", "-4"}}}
-                          : QJsonArray()}});
+    checks.push_back(
+        QJsonObject{{"code", "INCONSISTENT_APPROVED_SALES"},
+                    {"label", "Approved sales whose totals differ from their lines"},
+                    {"severity", "BLOCKER"},
+                    {"count", sales ? 2 : 0},
+                    {"cleared", !sales},
+                    {"detail", "Cached invoice totals must match their lines before closing."},
+                    {"records", sales ? QJsonArray{QJsonObject{{"invoice_no", "INV-00412"},
+                                                               {"sale_id", 412},
+                                                               {"sale_grand_total_usd", "125.00"},
+                                                               {"items_line_total_usd", "120.50"},
+                                                               {"cogs_diff", "0.00"},
+                                                               {"profit_diff", "4.50"},
+                                                               {"sale_total_diff", "4.50"}},
+                                                   QJsonObject{{"sale_id", 419},
+                                                               {"sale_grand_total_usd", "88.00"},
+                                                               {"items_line_total_usd", "90.00"},
+                                                               {"cogs_diff", "1.25"},
+                                                               {"profit_diff", "-2.00"},
+                                                               {"sale_total_diff", "-2.00"}}}
+                                      : QJsonArray()}});
+    checks.push_back(
+        QJsonObject{{"code", "NEGATIVE_STOCK_BALANCES"},
+                    {"label", "Products with negative stock"},
+                    {"severity", "BLOCKER"},
+                    {"count", stock ? 2 : 0},
+                    {"cleared", !stock},
+                    {"detail", "Negative balances distort the closing valuation."},
+                    {"records", stock ? QJsonArray{QJsonObject{{"product_name", "Sugar 50kg"},
+                                                               {"warehouse_name", "Main Store"},
+                                                               {"qty", "-2.5"}},
+                                                   QJsonObject{{"product_name", "Cooking Oil 5L"},
+                                                               {"warehouse_name", "Branch Store"},
+                                                               {"qty", "-4"}}}
+                                      : QJsonArray()}});
     checks.push_back(QJsonObject{
         {"code", "DAILY_CASH_VARIANCE"},
         {"label", "Cash counts with a variance"},
@@ -271,17 +269,20 @@ QJsonObject reportOf(const QJsonObject &period)
     const double services = 640.00;
     const auto m = [](double v) { return QString::number(v, 'f', 2); };
     const QJsonObject activity{
-        {"sales", QJsonObject{{"count", i * 6}, {"grand_total_usd", m(gross)}, {"cogs_usd", m(cogs)}}},
+        {"sales",
+         QJsonObject{{"count", i * 6}, {"grand_total_usd", m(gross)}, {"cogs_usd", m(cogs)}}},
         {"sale_returns", QJsonObject{{"total_usd", m(returns)}}},
         {"customer_payments", QJsonObject{{"count", 18}, {"amount_usd", m(4210.5)}}},
         {"purchases", QJsonObject{{"count", 7},
                                   {"total_usd", m(15840)},
                                   {"totals_by_currency",
                                    QJsonObject{{"USD", m(14200)}, {"SLSH", m(13940000)}}}}},
-        {"expenses", QJsonObject{{"count", 12}, {"total_usd", m(expenses)}, {"unconverted_count", 0}}},
+        {"expenses",
+         QJsonObject{{"count", 12}, {"total_usd", m(expenses)}, {"unconverted_count", 0}}},
         {"service_expenses", QJsonObject{{"count", 3}, {"total_usd", m(services)}}},
         {"money_transactions", QJsonObject{{"approved_count", 9}}},
-        {"inventory", QJsonObject{{"applied_stock_move_count", 164}, {"adjustment_net_usd", "-38.40"}}},
+        {"inventory",
+         QJsonObject{{"applied_stock_move_count", 164}, {"adjustment_net_usd", "-38.40"}}},
         {"daily_cash", QJsonObject{{"approved_count", 22}, {"cash_variance_usd", "-12.50"}}},
         {"sales_trend", trend},
         {"profit_and_loss",
@@ -299,92 +300,136 @@ QJsonObject reportOf(const QJsonObject &period)
     const QJsonObject details{
         {"account_movements",
          QJsonObject{
-             {"rows",
-              QJsonArray{QJsonObject{{"account_name", "Front Till"}, {"account_type", "CASH_DRAWER"},
-                                     {"currency", "USD"}, {"opening_balance", "850.00"},
-                                     {"receipts", m(gross * 0.55)}, {"payments", "1200.00"},
-                                     {"transfers_in", "0"}, {"transfers_out", m(gross * 0.4)},
-                                     {"net_movement", m(gross * 0.15 - 1200)},
-                                     {"closing_balance", m(850 + gross * 0.15 - 1200)}},
-                         QJsonObject{{"account_name", "Main Safe"}, {"account_type", "SAFE"},
-                                     {"currency", "USD"}, {"opening_balance", "5000.00"},
-                                     {"receipts", "0"}, {"payments", "950.40"},
-                                     {"transfers_in", m(gross * 0.4)}, {"transfers_out", "0"},
-                                     {"net_movement", m(gross * 0.4 - 950.4)},
-                                     {"closing_balance", m(5000 + gross * 0.4 - 950.4)}},
-                         QJsonObject{{"account_name", "Mobile Wallet"},
-                                     {"account_type", "MOBILE_MONEY"}, {"currency", "SLSH"},
-                                     {"opening_balance", "1250000"}, {"receipts", "3400000"},
-                                     {"payments", "600000"}, {"transfers_in", "0"},
-                                     {"transfers_out", "0"}, {"net_movement", "2800000"},
-                                     {"closing_balance", "4050000"}}}},
-             {"transactions",
-              QJsonArray{QJsonObject{{"date", stamp(mid, 9, 15)}, {"type", "TRANSFER"},
-                                     {"from_account", "Front Till"}, {"from_currency", "USD"},
-                                     {"amount_from", "1500.00"}, {"to_account", "Main Safe"},
-                                     {"to_currency", "USD"}, {"amount_to", "1500.00"},
-                                     {"reference", "Evening drop"}},
-                         QJsonObject{{"date", stamp(start.addDays(1), 11, 0)}, {"type", "RECEIPT"},
-                                     {"from_account", ""}, {"from_currency", ""},
-                                     {"amount_from", "0"}, {"to_account", "Mobile Wallet"},
-                                     {"to_currency", "SLSH"}, {"amount_to", "850000"},
-                                     {"reference", "Owner deposit"}},
-                         QJsonObject{{"date", stamp(mid.addDays(2), 14, 40)}, {"type", "PAYMENT"},
-                                     {"from_account", "Main Safe"}, {"from_currency", "USD"},
-                                     {"amount_from", "950.40"}, {"to_account", ""},
-                                     {"to_currency", ""}, {"amount_to", "0"},
-                                     {"reference", "Rent"}}}}}},
+             {"rows", QJsonArray{QJsonObject{{"account_name", "Front Till"},
+                                             {"account_type", "CASH_DRAWER"},
+                                             {"currency", "USD"},
+                                             {"opening_balance", "850.00"},
+                                             {"receipts", m(gross * 0.55)},
+                                             {"payments", "1200.00"},
+                                             {"transfers_in", "0"},
+                                             {"transfers_out", m(gross * 0.4)},
+                                             {"net_movement", m(gross * 0.15 - 1200)},
+                                             {"closing_balance", m(850 + gross * 0.15 - 1200)}},
+                                 QJsonObject{{"account_name", "Main Safe"},
+                                             {"account_type", "SAFE"},
+                                             {"currency", "USD"},
+                                             {"opening_balance", "5000.00"},
+                                             {"receipts", "0"},
+                                             {"payments", "950.40"},
+                                             {"transfers_in", m(gross * 0.4)},
+                                             {"transfers_out", "0"},
+                                             {"net_movement", m(gross * 0.4 - 950.4)},
+                                             {"closing_balance", m(5000 + gross * 0.4 - 950.4)}},
+                                 QJsonObject{{"account_name", "Mobile Wallet"},
+                                             {"account_type", "MOBILE_MONEY"},
+                                             {"currency", "SLSH"},
+                                             {"opening_balance", "1250000"},
+                                             {"receipts", "3400000"},
+                                             {"payments", "600000"},
+                                             {"transfers_in", "0"},
+                                             {"transfers_out", "0"},
+                                             {"net_movement", "2800000"},
+                                             {"closing_balance", "4050000"}}}},
+             {"transactions", QJsonArray{QJsonObject{{"date", stamp(mid, 9, 15)},
+                                                     {"type", "TRANSFER"},
+                                                     {"from_account", "Front Till"},
+                                                     {"from_currency", "USD"},
+                                                     {"amount_from", "1500.00"},
+                                                     {"to_account", "Main Safe"},
+                                                     {"to_currency", "USD"},
+                                                     {"amount_to", "1500.00"},
+                                                     {"reference", "Evening drop"}},
+                                         QJsonObject{{"date", stamp(start.addDays(1), 11, 0)},
+                                                     {"type", "RECEIPT"},
+                                                     {"from_account", ""},
+                                                     {"from_currency", ""},
+                                                     {"amount_from", "0"},
+                                                     {"to_account", "Mobile Wallet"},
+                                                     {"to_currency", "SLSH"},
+                                                     {"amount_to", "850000"},
+                                                     {"reference", "Owner deposit"}},
+                                         QJsonObject{{"date", stamp(mid.addDays(2), 14, 40)},
+                                                     {"type", "PAYMENT"},
+                                                     {"from_account", "Main Safe"},
+                                                     {"from_currency", "USD"},
+                                                     {"amount_from", "950.40"},
+                                                     {"to_account", ""},
+                                                     {"to_currency", ""},
+                                                     {"amount_to", "0"},
+                                                     {"reference", "Rent"}}}}}},
         {"inventory",
          QJsonObject{
-             {"valuation_rows",
-              QJsonArray{QJsonObject{{"warehouse_name", "Main Store"}, {"product_name", "Rice 25kg"},
-                                     {"qty", "140"}, {"avg_cost", "18.5"}, {"valuation_usd", "2590"}},
-                         QJsonObject{{"warehouse_name", "Main Store"},
-                                     {"product_name", "Cooking Oil 5L"}, {"qty", "96"},
-                                     {"avg_cost", "7.25"}, {"valuation_usd", "696"}},
-                         QJsonObject{{"warehouse_name", "Branch Store"},
-                                     {"product_name", "Sugar 50kg"}, {"qty", "38"},
-                                     {"avg_cost", "31.4"}, {"valuation_usd", "1193.2"}}}},
+             {"valuation_rows", QJsonArray{QJsonObject{{"warehouse_name", "Main Store"},
+                                                       {"product_name", "Rice 25kg"},
+                                                       {"qty", "140"},
+                                                       {"avg_cost", "18.5"},
+                                                       {"valuation_usd", "2590"}},
+                                           QJsonObject{{"warehouse_name", "Main Store"},
+                                                       {"product_name", "Cooking Oil 5L"},
+                                                       {"qty", "96"},
+                                                       {"avg_cost", "7.25"},
+                                                       {"valuation_usd", "696"}},
+                                           QJsonObject{{"warehouse_name", "Branch Store"},
+                                                       {"product_name", "Sugar 50kg"},
+                                                       {"qty", "38"},
+                                                       {"avg_cost", "31.4"},
+                                                       {"valuation_usd", "1193.2"}}}},
              {"movement_summary",
               QJsonArray{QJsonObject{{"type", "SALE"}, {"count", 120}, {"qty", "-860"}},
                          QJsonObject{{"type", "PURCHASE"}, {"count", 28}, {"qty", "1240"}},
                          QJsonObject{{"type", "ADJUSTMENT"}, {"count", 16}, {"qty", "-12.5"}}}},
-             {"adjustments",
-              QJsonArray{QJsonObject{{"date", stamp(mid, 16, 20)}, {"warehouse", "Main Store"},
-                                     {"reason", "DAMAGE"}, {"note", "Torn bags"},
-                                     {"item_count", 3}, {"gain_usd", "0"}, {"loss_usd", "42.60"}},
-                         QJsonObject{{"date", stamp(mid.addDays(3), 10, 5)},
-                                     {"warehouse", "Branch Store"}, {"reason", "COUNT"},
-                                     {"note", "Recount"}, {"item_count", 1}, {"gain_usd", "4.20"},
-                                     {"loss_usd", "0"}}}}}},
-        {"receivables", QJsonArray{QJsonObject{{"full_name", "Amina Hassan"}, {"balance_usd", "1240.00"}},
-                                   QJsonObject{{"full_name", "Blue Sky Cafe"}, {"balance_usd", "2960.00"}},
-                                   QJsonObject{{"full_name", "Omar Ali"}, {"balance_usd", "2120.00"}}}},
+             {"adjustments", QJsonArray{QJsonObject{{"date", stamp(mid, 16, 20)},
+                                                    {"warehouse", "Main Store"},
+                                                    {"reason", "DAMAGE"},
+                                                    {"note", "Torn bags"},
+                                                    {"item_count", 3},
+                                                    {"gain_usd", "0"},
+                                                    {"loss_usd", "42.60"}},
+                                        QJsonObject{{"date", stamp(mid.addDays(3), 10, 5)},
+                                                    {"warehouse", "Branch Store"},
+                                                    {"reason", "COUNT"},
+                                                    {"note", "Recount"},
+                                                    {"item_count", 1},
+                                                    {"gain_usd", "4.20"},
+                                                    {"loss_usd", "0"}}}}}},
+        {"receivables",
+         QJsonArray{QJsonObject{{"full_name", "Amina Hassan"}, {"balance_usd", "1240.00"}},
+                    QJsonObject{{"full_name", "Blue Sky Cafe"}, {"balance_usd", "2960.00"}},
+                    QJsonObject{{"full_name", "Omar Ali"}, {"balance_usd", "2120.00"}}}},
         {"customer_credits",
          QJsonArray{QJsonObject{{"full_name", "Lina Omar"}, {"credit_usd", "410.25"}}}},
-        {"payables", QJsonArray{QJsonObject{{"supplier_name", "Acacia Wholesale"}, {"purchase_id", "PO-118"},
-                                            {"currency", "USD"}, {"remaining_amount", "5400.00"}},
-                                QJsonObject{{"supplier_name", "Horizon Foods"}, {"purchase_id", "PO-121"},
-                                            {"currency", "USD"}, {"remaining_amount", "3700.00"}}}},
+        {"payables", QJsonArray{QJsonObject{{"supplier_name", "Acacia Wholesale"},
+                                            {"purchase_id", "PO-118"},
+                                            {"currency", "USD"},
+                                            {"remaining_amount", "5400.00"}},
+                                QJsonObject{{"supplier_name", "Horizon Foods"},
+                                            {"purchase_id", "PO-121"},
+                                            {"currency", "USD"},
+                                            {"remaining_amount", "3700.00"}}}},
         {"expenses",
          QJsonObject{
              {"operating",
-              QJsonObject{{"rows",
-                           QJsonArray{QJsonObject{{"date", stamp(start.addDays(2), 9, 0)},
-                                                  {"category", "Rent"}, {"description", "Shop rent"},
-                                                  {"account", "Main Safe"}, {"currency", "USD"},
-                                                  {"amount", "950.40"}, {"amount_usd", "950.40"}},
-                                      QJsonObject{{"date", stamp(mid, 13, 30)},
-                                                  {"category", "Utilities"},
-                                                  {"description", "Electricity"},
-                                                  {"account", "Mobile Wallet"}, {"currency", "SLSH"},
-                                                  {"amount", "10200000"}, {"amount_usd", "1200.00"}}}}}},
+              QJsonObject{{"rows", QJsonArray{QJsonObject{{"date", stamp(start.addDays(2), 9, 0)},
+                                                          {"category", "Rent"},
+                                                          {"description", "Shop rent"},
+                                                          {"account", "Main Safe"},
+                                                          {"currency", "USD"},
+                                                          {"amount", "950.40"},
+                                                          {"amount_usd", "950.40"}},
+                                              QJsonObject{{"date", stamp(mid, 13, 30)},
+                                                          {"category", "Utilities"},
+                                                          {"description", "Electricity"},
+                                                          {"account", "Mobile Wallet"},
+                                                          {"currency", "SLSH"},
+                                                          {"amount", "10200000"},
+                                                          {"amount_usd", "1200.00"}}}}}},
              {"service",
               QJsonObject{{"rows", QJsonArray{QJsonObject{{"date", stamp(mid.addDays(1), 15, 0)},
                                                           {"category", "Repairs"},
                                                           {"description", "Freezer service"},
                                                           {"account", "Front Till"},
-                                                          {"currency", "USD"}, {"amount", "640.00"},
+                                                          {"currency", "USD"},
+                                                          {"amount", "640.00"},
                                                           {"amount_usd", "640.00"}}}}}}}},
         {"audit", QJsonObject{{"checks", checksOf(period)},
                               {"events", QJsonArray{QJsonObject{{"type", "OPENED"},
@@ -436,17 +481,20 @@ DEMO_MODULE(accounting)
 {
     seed(server);
 
-    server.get("/api/accounting-periods/", [&server](const httplib::Request &req,
-                                                     httplib::Response &res) {
-        const auto user = server.requireAuth(req, res);
-        if (!user) return;
-        QJsonArray rows;
-        for (const QJsonValue &v : server.table(kTable))
-            if (idOf(v.toObject().value("business")) == businessOf(*user))
-                rows.push_back(publicPeriod(v.toObject()));
-        DemoServer::reply(res, 200, QJsonObject{{"count", rows.size()}, {"next", QJsonValue()},
-                                                {"previous", QJsonValue()}, {"results", rows}});
-    });
+    server.get("/api/accounting-periods/",
+               [&server](const httplib::Request &req, httplib::Response &res) {
+                   const auto user = server.requireAuth(req, res);
+                   if (!user) return;
+                   QJsonArray rows;
+                   for (const QJsonValue &v : server.table(kTable))
+                       if (idOf(v.toObject().value("business")) == businessOf(*user))
+                           rows.push_back(publicPeriod(v.toObject()));
+                   DemoServer::reply(res, 200,
+                                     QJsonObject{{"count", rows.size()},
+                                                 {"next", QJsonValue()},
+                                                 {"previous", QJsonValue()},
+                                                 {"results", rows}});
+               });
 
     server.post("/api/accounting-periods/", [&server](const httplib::Request &req,
                                                       httplib::Response &res) {
@@ -503,12 +551,12 @@ DEMO_MODULE(accounting)
         DemoServer::reply(res, 201, publicPeriod(server.putRow(kTable, row)));
     });
 
-    server.get("/api/accounting-periods/(\\d+)/pre-close/", [&server](const httplib::Request &req,
-                                                                      httplib::Response &res) {
-        const auto period = periodOf(server, req, res);
-        if (!period) return;
-        DemoServer::reply(res, 200, checklistOf(*period));
-    });
+    server.get("/api/accounting-periods/(\\d+)/pre-close/",
+               [&server](const httplib::Request &req, httplib::Response &res) {
+                   const auto period = periodOf(server, req, res);
+                   if (!period) return;
+                   DemoServer::reply(res, 200, checklistOf(*period));
+               });
 
     server.post("/api/accounting-periods/(\\d+)/post-fixed-asset-depreciation/",
                 [&server](const httplib::Request &req, httplib::Response &res) {
@@ -527,24 +575,23 @@ DEMO_MODULE(accounting)
                                                   {"checklist", checklistOf(*period)}});
                 });
 
-    server.post("/api/accounting-periods/(\\d+)/repair-sale-totals/",
-                [&server](const httplib::Request &req, httplib::Response &res) {
-                    auto period = periodOf(server, req, res);
-                    if (!period) return;
-                    const auto body = DemoServer::jsonBody(req, res);
-                    if (!body) return;
-                    if (body->toObject().value("reason").toString().trimmed().isEmpty()) {
-                        DemoServer::reply(
-                            res, 400,
-                            QJsonObject{{"reason", QJsonArray{"This field may not be blank."}}});
-                        return;
-                    }
-                    period->insert("demo_sales_inconsistent", false);
-                    server.putRow(kTable, *period);
-                    DemoServer::reply(res, 200,
-                                      QJsonObject{{"repaired", 2},
-                                                  {"checklist", checklistOf(*period)}});
-                });
+    server.post(
+        "/api/accounting-periods/(\\d+)/repair-sale-totals/",
+        [&server](const httplib::Request &req, httplib::Response &res) {
+            auto period = periodOf(server, req, res);
+            if (!period) return;
+            const auto body = DemoServer::jsonBody(req, res);
+            if (!body) return;
+            if (body->toObject().value("reason").toString().trimmed().isEmpty()) {
+                DemoServer::reply(
+                    res, 400, QJsonObject{{"reason", QJsonArray{"This field may not be blank."}}});
+                return;
+            }
+            period->insert("demo_sales_inconsistent", false);
+            server.putRow(kTable, *period);
+            DemoServer::reply(res, 200,
+                              QJsonObject{{"repaired", 2}, {"checklist", checklistOf(*period)}});
+        });
 
     server.post("/api/accounting-periods/(\\d+)/close/", [&server](const httplib::Request &req,
                                                                    httplib::Response &res) {
@@ -572,9 +619,9 @@ DEMO_MODULE(accounting)
                 return;
             }
             if (in.value("auto_correct_reason").toString().trimmed().isEmpty()) {
-                DemoServer::reply(res, 400,
-                                  QJsonObject{{"auto_correct_reason",
-                                               QJsonArray{"A reason is required."}}});
+                DemoServer::reply(
+                    res, 400,
+                    QJsonObject{{"auto_correct_reason", QJsonArray{"A reason is required."}}});
                 return;
             }
             period->insert("demo_negative_stock", false);
@@ -614,47 +661,45 @@ DEMO_MODULE(accounting)
         DemoServer::reply(res, 200, QJsonObject{{"period", publicPeriod(*period)}});
     });
 
-    server.post("/api/accounting-periods/(\\d+)/lock/", [&server](const httplib::Request &req,
-                                                                  httplib::Response &res) {
-        const auto user = server.requireAuth(req, res);
-        if (!user) return;
-        auto period = periodOf(server, req, res);
-        if (!period) return;
-        if (period->value("status").toString() != QStringLiteral("CLOSED")) {
-            DemoServer::replyDetail(res, 400, QStringLiteral("Only a closed period can be locked."));
-            return;
-        }
-        period->insert("status", "LOCKED");
-        period->insert("locked_at", nowStamp());
-        period->insert("locked_by_name", userName(*user));
-        server.putRow(kTable, *period);
-        DemoServer::reply(res, 200, QJsonObject{{"period", publicPeriod(*period)}});
-    });
+    server.post("/api/accounting-periods/(\\d+)/lock/",
+                [&server](const httplib::Request &req, httplib::Response &res) {
+                    const auto user = server.requireAuth(req, res);
+                    if (!user) return;
+                    auto period = periodOf(server, req, res);
+                    if (!period) return;
+                    if (period->value("status").toString() != QStringLiteral("CLOSED")) {
+                        DemoServer::replyDetail(
+                            res, 400, QStringLiteral("Only a closed period can be locked."));
+                        return;
+                    }
+                    period->insert("status", "LOCKED");
+                    period->insert("locked_at", nowStamp());
+                    period->insert("locked_by_name", userName(*user));
+                    server.putRow(kTable, *period);
+                    DemoServer::reply(res, 200, QJsonObject{{"period", publicPeriod(*period)}});
+                });
 
-    server.get("/api/accounting-periods/(\\d+)/report/", [&server](const httplib::Request &req,
-                                                                   httplib::Response &res) {
-        const auto period = periodOf(server, req, res);
-        if (!period) return;
-        DemoServer::reply(res, 200, reportOf(*period));
-    });
+    server.get("/api/accounting-periods/(\\d+)/report/",
+               [&server](const httplib::Request &req, httplib::Response &res) {
+                   const auto period = periodOf(server, req, res);
+                   if (!period) return;
+                   DemoServer::reply(res, 200, reportOf(*period));
+               });
 
     server.get("/api/accounting-periods/(\\d+)/report-export-excel/",
                [&server](const httplib::Request &req, httplib::Response &res) {
                    const auto period = periodOf(server, req, res);
                    if (!period) return;
                    const QJsonObject report = reportOf(*period);
-                   const QJsonObject pl = report.value("activity")
-                                              .toObject()
-                                              .value("profit_and_loss")
-                                              .toObject();
+                   const QJsonObject pl =
+                       report.value("activity").toObject().value("profit_and_loss").toObject();
                    QTemporaryDir dir;
                    const QByteArray path = QDir(dir.path()).filePath("report.xlsx").toLocal8Bit();
                    lxw_workbook *workbook = workbook_new(path.constData());
                    lxw_worksheet *sheet = workbook_add_worksheet(workbook, "Profit & Loss");
                    worksheet_write_string(sheet, 0, 0, "Accounting period", nullptr);
-                   worksheet_write_string(sheet, 0, 1,
-                                          period->value("name").toString().toUtf8().constData(),
-                                          nullptr);
+                   worksheet_write_string(
+                       sheet, 0, 1, period->value("name").toString().toUtf8().constData(), nullptr);
                    int row = 2;
                    for (const QString &key : pl.keys()) {
                        worksheet_write_string(sheet, row, 0, key.toUtf8().constData(), nullptr);
@@ -674,10 +719,9 @@ DEMO_MODULE(accounting)
                    const QByteArray bytes = file.readAll();
                    const QString fileName =
                        QStringLiteral("accounting_period_%1.xlsx").arg(idOf(period->value("id")));
-                   res.set_header("Content-Disposition",
-                                  QStringLiteral("attachment; filename=\"%1\"")
-                                      .arg(fileName)
-                                      .toStdString());
+                   res.set_header(
+                       "Content-Disposition",
+                       QStringLiteral("attachment; filename=\"%1\"").arg(fileName).toStdString());
                    res.set_content(bytes.constData(), size_t(bytes.size()),
                                    "application/vnd.openxmlformats-officedocument."
                                    "spreadsheetml.sheet");

@@ -142,16 +142,17 @@ void addDefaults(DemoServer &server, qint64 business, bool all)
         if (*s.parent)
             if (const auto p = byCode(server, business, QString::fromLatin1(s.parent)))
                 parent = p->value("id");
-        server.putRow(kTable, QJsonObject{{"business", business},
-                                          {"parent", parent},
-                                          {"code", s.code},
-                                          {"name", s.name},
-                                          {"account_type", s.type},
-                                          {"normal_balance", normalFor(QString::fromLatin1(s.type))},
-                                          {"description", s.description},
-                                          {"is_posting", s.posting},
-                                          {"is_system", s.system},
-                                          {"is_active", true}});
+        server.putRow(kTable,
+                      QJsonObject{{"business", business},
+                                  {"parent", parent},
+                                  {"code", s.code},
+                                  {"name", s.name},
+                                  {"account_type", s.type},
+                                  {"normal_balance", normalFor(QString::fromLatin1(s.type))},
+                                  {"description", s.description},
+                                  {"is_posting", s.posting},
+                                  {"is_system", s.system},
+                                  {"is_active", true}});
     }
 }
 
@@ -203,32 +204,32 @@ DEMO_MODULE(ledger)
 {
     if (server.table(kTable).isEmpty()) addDefaults(server, 1, false);
 
-    server.get("/api/ledger/accounts/", [&server](const httplib::Request &req,
-                                                  httplib::Response &res) {
-        const auto user = server.requireAuth(req, res);
-        if (!user) return;
-        const QString q = DemoServer::query(req).queryItemValue("q").trimmed();
-        DemoServer::replyPage(req, res, chartOf(server, businessOf(*user), q), 20);
-    });
+    server.get("/api/ledger/accounts/",
+               [&server](const httplib::Request &req, httplib::Response &res) {
+                   const auto user = server.requireAuth(req, res);
+                   if (!user) return;
+                   const QString q = DemoServer::query(req).queryItemValue("q").trimmed();
+                   DemoServer::replyPage(req, res, chartOf(server, businessOf(*user), q), 20);
+               });
 
-    server.post("/api/ledger/accounts/", [&server](const httplib::Request &req,
-                                                   httplib::Response &res) {
-        const auto user = server.requireAuth(req, res);
-        if (!user) return;
-        const auto body = DemoServer::jsonBody(req, res);
-        if (!body) return;
-        const qint64 business = businessOf(*user);
-        QJsonObject in = body->toObject();
-        const QJsonObject errors = errorsOf(server, business, in, 0);
-        if (!errors.isEmpty()) {
-            DemoServer::reply(res, 400, errors);
-            return;
-        }
-        in.remove("id");
-        in.insert("business", business);
-        in.insert("is_system", false);
-        DemoServer::reply(res, 201, shown(server, server.putRow(kTable, in)));
-    });
+    server.post("/api/ledger/accounts/",
+                [&server](const httplib::Request &req, httplib::Response &res) {
+                    const auto user = server.requireAuth(req, res);
+                    if (!user) return;
+                    const auto body = DemoServer::jsonBody(req, res);
+                    if (!body) return;
+                    const qint64 business = businessOf(*user);
+                    QJsonObject in = body->toObject();
+                    const QJsonObject errors = errorsOf(server, business, in, 0);
+                    if (!errors.isEmpty()) {
+                        DemoServer::reply(res, 400, errors);
+                        return;
+                    }
+                    in.remove("id");
+                    in.insert("business", business);
+                    in.insert("is_system", false);
+                    DemoServer::reply(res, 201, shown(server, server.putRow(kTable, in)));
+                });
 
     server.patch("/api/ledger/accounts/(\\d+)/", [&server](const httplib::Request &req,
                                                            httplib::Response &res) {

@@ -2,8 +2,8 @@
 
 #include "core/network/api_client.h"
 #include "core/network/error_message.h"
-#include "core/network/http_failure.h"
 #include "core/network/http_client.h"
+#include "core/network/http_failure.h"
 #include "core/utils/lenient.h"
 #include "core/utils/ordered_json.h"
 #include "platform/user_facing_error.h"
@@ -49,8 +49,9 @@ QString textOf(const QJsonObject &o, const char *key, const QString &fallback = 
 
 void sortByCode(QList<LedgerAccount> &accounts)
 {
-    std::stable_sort(accounts.begin(), accounts.end(),
-                     [](const LedgerAccount &a, const LedgerAccount &b) { return a.code < b.code; });
+    std::stable_sort(
+        accounts.begin(), accounts.end(),
+        [](const LedgerAccount &a, const LedgerAccount &b) { return a.code < b.code; });
 }
 
 QList<LedgerAccount> accountsOf(const QJsonArray &rows)
@@ -129,11 +130,10 @@ AccountingLedgerService::AccountingLedgerService()
 
 QByteArray AccountingLedgerService::bodyText(const QJsonObject &body)
 {
-    static const QStringList order{
-        QStringLiteral("parent"),         QStringLiteral("code"),
-        QStringLiteral("name"),           QStringLiteral("account_type"),
-        QStringLiteral("normal_balance"), QStringLiteral("description"),
-        QStringLiteral("is_posting"),     QStringLiteral("is_active")};
+    static const QStringList order{QStringLiteral("parent"),         QStringLiteral("code"),
+                                   QStringLiteral("name"),           QStringLiteral("account_type"),
+                                   QStringLiteral("normal_balance"), QStringLiteral("description"),
+                                   QStringLiteral("is_posting"),     QStringLiteral("is_active")};
     QByteArray out("{");
     bool first = true;
     const auto add = [&](const QString &key) {
@@ -197,7 +197,8 @@ QCoro::Task<QList<LedgerAccount>> AccountingLedgerService::ensureDefaults() cons
         co_await ApiClient::client().post(kAccounts + QStringLiteral("ensure-defaults/"));
     const QJsonValue json = reply.json();
     if (json.isObject() && json.toObject().value(QStringLiteral("results")).isArray()) {
-        QList<LedgerAccount> out = accountsOf(json.toObject().value(QStringLiteral("results")).toArray());
+        QList<LedgerAccount> out =
+            accountsOf(json.toObject().value(QStringLiteral("results")).toArray());
         sortByCode(out);
         co_return out;
     }

@@ -6,8 +6,8 @@
 #include "features/admin/accounting/accounting_period_dialogs.h"
 #include "features/admin/accounting/accounting_periods_view.h"
 #include "features/admin/accounting/accounting_report_dialog.h"
-#include "features/admin/accounting/chart_of_accounts_page.h"
 #include "features/admin/accounting/accounting_ui.h"
+#include "features/admin/accounting/chart_of_accounts_page.h"
 #include "features/admin/accounting/pre_close_dialog.h"
 #include "platform/dialogs.h"
 #include "platform/navigator.h"
@@ -167,8 +167,8 @@ void AccountingPage::rebuildSidebar()
 void AccountingPage::rebuildHeader()
 {
     TilloraModuleHeader::Fields fields;
-    fields.title = m_section == 1 ? QStringLiteral("Chart of Accounts")
-                                  : QStringLiteral("Accounting Periods");
+    fields.title =
+        m_section == 1 ? QStringLiteral("Chart of Accounts") : QStringLiteral("Accounting Periods");
     fields.desktop = m_frame->isWide();
     QPointer<AccountingPage> self(this);
     if (!fields.desktop) {
@@ -320,9 +320,9 @@ QCoro::Task<> AccountingPage::openNewPeriod()
     render();
     rebuildHeader();
     try {
-        QCoro::Task<AccountingPeriod> call = m_service.create(
-            *m_businessId, request->name, request->startDate, request->endDate,
-            request->openingNote);
+        QCoro::Task<AccountingPeriod> call =
+            m_service.create(*m_businessId, request->name, request->startDate, request->endDate,
+                             request->openingNote);
         co_await std::move(call);
         if (!self) co_return;
         m_creating = false;

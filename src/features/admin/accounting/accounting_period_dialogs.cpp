@@ -28,8 +28,7 @@ void frameDialog(TilloraDialogShell *dialog, int maxWidth)
     });
 }
 
-QVBoxLayout *dialogColumn(TilloraDialogShell *dialog, const QString &title,
-                          const QString &subtitle)
+QVBoxLayout *dialogColumn(TilloraDialogShell *dialog, const QString &title, const QString &subtitle)
 {
     auto *column = new QVBoxLayout(dialog->card());
     column->setContentsMargins(16, 16, 16, 16);
@@ -45,8 +44,8 @@ QVBoxLayout *dialogColumn(TilloraDialogShell *dialog, const QString &title,
     return column;
 }
 
-TilloraTextField *textField(const QString &label, const QString &hint, int minLines,
-                            int maxLines, const QString &name)
+TilloraTextField *textField(const QString &label, const QString &hint, int minLines, int maxLines,
+                            const QString &name)
 {
     TilloraTextField::Options options;
     options.label = label;
@@ -187,8 +186,9 @@ ReasonDialog::ReasonDialog(QWidget *context, const QString &periodName)
 {
     setObjectName(QStringLiteral("reopenReasonDialog"));
     frameDialog(this, 480);
-    auto *column = dialogColumn(this, QStringLiteral("Reopen ") + periodName,
-                                QStringLiteral("Record why this closed period needs a correction."));
+    auto *column =
+        dialogColumn(this, QStringLiteral("Reopen ") + periodName,
+                     QStringLiteral("Record why this closed period needs a correction."));
     m_reason = textField(QStringLiteral("Reason"), {}, 2, 4, QStringLiteral("reopenReasonField"));
     connect(m_reason, &TilloraTextField::changed, this, [this] { refresh(); });
     column->addWidget(m_reason);

@@ -1,10 +1,10 @@
 #include "features/admin/accounting/accounting_periods_service.h"
 
 #include "core/network/api_client.h"
-#include "core/utils/lenient.h"
 #include "core/network/http_client.h"
-#include "shared/data/tillora_currencies.h"
+#include "core/utils/lenient.h"
 #include "platform/user_facing_error.h"
+#include "shared/data/tillora_currencies.h"
 
 #include <QRegularExpression>
 
@@ -82,8 +82,7 @@ QString AccountingPeriodsService::dateOnly(const QDate &date)
         .arg(date.day(), 2, 10, QLatin1Char('0'));
 }
 
-QString AccountingPeriodsService::errorMessage(const std::exception &error,
-                                               const QString &fallback)
+QString AccountingPeriodsService::errorMessage(const std::exception &error, const QString &fallback)
 {
     const auto *failure = dynamic_cast<const HttpFailure *>(&error);
     if (!failure || !failure->hasResponse()) return fallback;
@@ -101,8 +100,8 @@ QString AccountingPeriodsService::errorMessage(const std::exception &error,
         const QString &key = body.keys.at(qsizetype(i));
         if (value.isArray() && !value.items.empty()) {
             const OrderedJson &first = value.items.front();
-            const QJsonValue json = first.type == OrderedJson::Type::Scalar ? first.scalar
-                                                                              : first.toJson();
+            const QJsonValue json =
+                first.type == OrderedJson::Type::Scalar ? first.scalar : first.toJson();
             parts.push_back(key + QStringLiteral(": ") +
                             lenient::textForm(json, QStringLiteral("null")));
         } else if (value.type == OrderedJson::Type::Scalar && value.scalar.isString()) {
@@ -121,9 +120,9 @@ QString AccountingPeriodsService::fileNameFromDisposition(const QString &header)
     return match.captured(1);
 }
 
-
 QCoro::Task<QList<AccountingPeriod>> AccountingPeriodsService::list() const
 {
+    const QString base = m_base; // the service may be gone after an await
     HttpResponse reply;
     try {
         reply = co_await client().get(kPeriods);
@@ -136,7 +135,7 @@ QCoro::Task<QList<AccountingPeriod>> AccountingPeriodsService::list() const
     if (rows.isObject()) rows = rows[QStringLiteral("results")];
     QList<AccountingPeriod> out;
     for (const AccountingJson &row : rows.elements())
-        if (row.isObject()) out.push_back(AccountingPeriod::fromJson(row, m_base));
+        if (row.isObject()) out.push_back(AccountingPeriod::fromJson(row, base));
     co_return out;
 }
 
@@ -144,6 +143,7 @@ QCoro::Task<AccountingPeriod> AccountingPeriodsService::create(qint64 businessId
                                                                QDate startDate, QDate endDate,
                                                                QString openingNote) const
 {
+    const QString base = m_base; // the service may be gone after an await
     const QByteArray body = orderedBody({
         {QStringLiteral("business"), QJsonValue(businessId)},
         {QStringLiteral("name"), name.trimmed()},
@@ -153,18 +153,19 @@ QCoro::Task<AccountingPeriod> AccountingPeriodsService::create(qint64 businessId
     });
     HttpResponse reply;
     try {
-        reply = co_await client().sendBytes("POST", kPeriods, body,
-                                            QStringLiteral("application/json"));
+        reply =
+            co_await client().sendBytes("POST", kPeriods, body, QStringLiteral("application/json"));
     } catch (const HttpFailure &failure) {
         throw UserFacingError(
             errorMessage(failure, QStringLiteral("Unable to open accounting period.")));
     }
     const ParsedReply parsed = parse(reply);
-    co_return AccountingPeriod::fromJson(objectOrThrow(parsed.root()), m_base);
+    co_return AccountingPeriod::fromJson(objectOrThrow(parsed.root()), base);
 }
 
 QCoro::Task<AccountingClosingReport> AccountingPeriodsService::report(qint64 id) const
 {
+    const QString base = m_base; // the service may be gone after an await
     HttpResponse reply;
     try {
         reply = co_await client().get(periodPath(id, "/report/"));
@@ -173,24 +174,27 @@ QCoro::Task<AccountingClosingReport> AccountingPeriodsService::report(qint64 id)
             errorMessage(failure, QStringLiteral("Unable to load accounting period report.")));
     }
     const ParsedReply parsed = parse(reply);
-    co_return AccountingClosingReport::fromJson(parsed.root(), m_base);
+    co_return AccountingClosingReport::fromJson(parsed.root(), base);
 }
 
 QCoro::Task<AccountingPreCloseChecklist> AccountingPeriodsService::preClose(qint64 id) const
 {
+    const QString base = m_base; // the service may be gone after an await
     HttpResponse reply;
     try {
         reply = co_await client().get(periodPath(id, "/pre-close/"));
     } catch (const HttpFailure &failure) {
-        throw UserFacingError(errorMessage(failure, QStringLiteral("Unable to run closing review.")));
+        throw UserFacingError(
+            errorMessage(failure, QStringLiteral("Unable to run closing review.")));
     }
     const ParsedReply parsed = parse(reply);
-    co_return AccountingPreCloseChecklist::fromJson(objectOrThrow(parsed.root()), m_base);
+    co_return AccountingPreCloseChecklist::fromJson(objectOrThrow(parsed.root()), base);
 }
 
 QCoro::Task<AccountingPreCloseChecklist>
 AccountingPeriodsService::postFixedAssetDepreciation(qint64 id) const
 {
+    const QString base = m_base; // the service may be gone after an await
     HttpResponse reply;
     try {
         reply = co_await client().post(periodPath(id, "/post-fixed-asset-depreciation/"));
@@ -200,12 +204,13 @@ AccountingPeriodsService::postFixedAssetDepreciation(qint64 id) const
     }
     const ParsedReply parsed = parse(reply);
     const AccountingJson checklist = objectOrThrow(parsed.root())[QStringLiteral("checklist")];
-    co_return AccountingPreCloseChecklist::fromJson(objectOrThrow(checklist), m_base);
+    co_return AccountingPreCloseChecklist::fromJson(objectOrThrow(checklist), base);
 }
 
-QCoro::Task<AccountingPreCloseChecklist> AccountingPeriodsService::repairSaleTotals(qint64 id,
-                                                                                    QString reason) const
+QCoro::Task<AccountingPreCloseChecklist>
+AccountingPeriodsService::repairSaleTotals(qint64 id, QString reason) const
 {
+    const QString base = m_base; // the service may be gone after an await
     const QJsonObject body{{QStringLiteral("reason"), reason.trimmed()}};
     HttpResponse reply;
     try {
@@ -216,7 +221,7 @@ QCoro::Task<AccountingPreCloseChecklist> AccountingPeriodsService::repairSaleTot
     }
     const ParsedReply parsed = parse(reply);
     const AccountingJson checklist = objectOrThrow(parsed.root())[QStringLiteral("checklist")];
-    co_return AccountingPreCloseChecklist::fromJson(objectOrThrow(checklist), m_base);
+    co_return AccountingPreCloseChecklist::fromJson(objectOrThrow(checklist), base);
 }
 
 namespace {
@@ -233,6 +238,7 @@ AccountingPeriod periodFromAction(const HttpResponse &reply, const QString &base
 QCoro::Task<AccountingPeriod> AccountingPeriodsService::close(qint64 id, bool autoCorrect,
                                                               QString reason) const
 {
+    const QString base = m_base; // the service may be gone after an await
     QList<QPair<QString, QJsonValue>> members{
         {QStringLiteral("note"), QStringLiteral("Closed from Accounting dashboard.")}};
     if (autoCorrect) {
@@ -248,11 +254,12 @@ QCoro::Task<AccountingPeriod> AccountingPeriodsService::close(qint64 id, bool au
         throw UserFacingError(
             errorMessage(failure, QStringLiteral("Unable to close accounting period.")));
     }
-    co_return periodFromAction(reply, m_base);
+    co_return periodFromAction(reply, base);
 }
 
 QCoro::Task<AccountingPeriod> AccountingPeriodsService::reopen(qint64 id, QString reason) const
 {
+    const QString base = m_base; // the service may be gone after an await
     const QJsonObject body{{QStringLiteral("reason"), reason.trimmed()}};
     HttpResponse reply;
     try {
@@ -261,12 +268,14 @@ QCoro::Task<AccountingPeriod> AccountingPeriodsService::reopen(qint64 id, QStrin
         throw UserFacingError(
             errorMessage(failure, QStringLiteral("Unable to reopen accounting period.")));
     }
-    co_return periodFromAction(reply, m_base);
+    co_return periodFromAction(reply, base);
 }
 
 QCoro::Task<AccountingPeriod> AccountingPeriodsService::lock(qint64 id) const
 {
-    const QJsonObject body{{QStringLiteral("reason"), QStringLiteral("Locked from Accounting dashboard.")}};
+    const QString base = m_base; // the service may be gone after an await
+    const QJsonObject body{
+        {QStringLiteral("reason"), QStringLiteral("Locked from Accounting dashboard.")}};
     HttpResponse reply;
     try {
         reply = co_await client().post(periodPath(id, "/lock/"), body);
@@ -274,7 +283,7 @@ QCoro::Task<AccountingPeriod> AccountingPeriodsService::lock(qint64 id) const
         throw UserFacingError(
             errorMessage(failure, QStringLiteral("Unable to lock accounting period.")));
     }
-    co_return periodFromAction(reply, m_base);
+    co_return periodFromAction(reply, base);
 }
 
 QCoro::Task<AccountingReportExport> AccountingPeriodsService::exportExcel(qint64 id) const

@@ -42,7 +42,8 @@ public:
     // An empty workbook is a failed export.
     QCoro::Task<AccountingReportExport> exportExcel(qint64 id) const;
 
-    static inline const QString kDefaultWorkbookName = QStringLiteral("accounting_period_report.xlsx");
+    static inline const QString kDefaultWorkbookName =
+        QStringLiteral("accounting_period_report.xlsx");
     // The file name a "Content-Disposition" header names, or the default one.
     static QString fileNameFromDisposition(const QString &header);
     // The failure text of a call: the server's "detail", else its field messages joined by

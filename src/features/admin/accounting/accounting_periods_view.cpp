@@ -129,9 +129,10 @@ QLabel *initialsBadge(const QString &label)
     badge->setFixedSize(38, 38);
     badge->setAlignment(Qt::AlignCenter);
     badge->setFont(tilloraFont(13, 700));
-    badge->setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; border-radius: 19px; }")
-                             .arg(ui::primary().name(QColor::HexArgb),
-                                  ui::withAlpha(ui::primary(), 0.12).name(QColor::HexArgb)));
+    badge->setStyleSheet(
+        QStringLiteral("QLabel { color: %1; background: %2; border-radius: 19px; }")
+            .arg(ui::primary().name(QColor::HexArgb),
+                 ui::withAlpha(ui::primary(), 0.12).name(QColor::HexArgb)));
     return badge;
 }
 
@@ -147,9 +148,12 @@ struct Column
 const QList<Column> &columns()
 {
     static const QList<Column> list{
-        {QStringLiteral("Period"), 0, 4},     {QStringLiteral("Date Range"), 0, 3},
-        {QStringLiteral("Days"), 70, 0, Qt::AlignRight}, {QStringLiteral("Status"), 0, 2},
-        {QStringLiteral("Opened By"), 0, 3},  {QStringLiteral("Closed By"), 0, 3},
+        {QStringLiteral("Period"), 0, 4},
+        {QStringLiteral("Date Range"), 0, 3},
+        {QStringLiteral("Days"), 70, 0, Qt::AlignRight},
+        {QStringLiteral("Status"), 0, 2},
+        {QStringLiteral("Opened By"), 0, 3},
+        {QStringLiteral("Closed By"), 0, 3},
         {QStringLiteral("Actions"), 170, 0},
     };
     return list;
@@ -263,7 +267,8 @@ void AccountingPeriodsView::rebuild()
         column->addWidget(ui::errorPanel(*m_data.error, m_actions.reload));
     } else {
         column->addWidget(periodsCard());
-        if (m_data.openPeriod) column->addWidget(openingSnapshot(m_data.openPeriod->openingSnapshot));
+        if (m_data.openPeriod)
+            column->addWidget(openingSnapshot(m_data.openPeriod->openingSnapshot));
     }
     column->addStretch(1);
     // The old content may hold the button whose press led here: it goes after this event.
@@ -341,8 +346,8 @@ QWidget *AccountingPeriodsView::periodsCard()
 QWidget *AccountingPeriodsView::dateRangeBanner()
 {
     const QColor primary = ui::primary();
-    auto *banner = ui::box(QStringLiteral("accountingRangeBanner"), 8,
-                           ui::withAlpha(primary, 0.06), ui::withAlpha(primary, 0.12));
+    auto *banner = ui::box(QStringLiteral("accountingRangeBanner"), 8, ui::withAlpha(primary, 0.06),
+                           ui::withAlpha(primary, 0.12));
     auto *flow = new TilloraFlowLayout(banner, 12);
     flow->setContentsMargins(12, 10, 12, 10);
     auto *labelRow = new QWidget(banner);
@@ -355,10 +360,9 @@ QWidget *AccountingPeriodsView::dateRangeBanner()
     flow->addWidget(ui::label(fmt::detailDate(m_data.rangeStart) + QStringLiteral(" - ") +
                                   fmt::detailDate(m_data.rangeEnd),
                               13, 500, {}, banner));
-    auto *count = ui::label(QStringLiteral("%1 of %2 period(s)")
-                                .arg(m_data.periods.size())
-                                .arg(m_data.totalCount),
-                            13, 400, ui::muted(), banner);
+    auto *count = ui::label(
+        QStringLiteral("%1 of %2 period(s)").arg(m_data.periods.size()).arg(m_data.totalCount), 13,
+        400, ui::muted(), banner);
     count->setObjectName(QStringLiteral("accountingRangeCount"));
     flow->addWidget(count);
     return banner;
@@ -431,10 +435,10 @@ QWidget *AccountingPeriodsView::desktopTable()
                                       .arg(ui::primary().name(QColor::HexArgb)));
         } else {
             square->setPixmap(TilloraIcons::pixmap(text, ui::muted(), 20));
-            square->setStyleSheet(QStringLiteral("QLabel { background: %1; border: 1px solid %2; "
-                                                 "border-radius: 8px; }")
-                                      .arg(ui::surface().name(QColor::HexArgb),
-                                           ui::border().name(QColor::HexArgb)));
+            square->setStyleSheet(
+                QStringLiteral("QLabel { background: %1; border: 1px solid %2; "
+                               "border-radius: 8px; }")
+                    .arg(ui::surface().name(QColor::HexArgb), ui::border().name(QColor::HexArgb)));
         }
         return square;
     };
@@ -494,8 +498,8 @@ QWidget *AccountingPeriodsView::mobileCard(const AccountingPeriod &period)
     auto *facts = new TilloraFlowLayout(nullptr, 12);
     facts->addWidget(dateRangeCell(period));
     facts->addWidget(ui::statusPill(period.status));
-    facts->addWidget(ui::label(QStringLiteral("%1 days").arg(periodDays(period)), 12, 600,
-                               ui::muted()));
+    facts->addWidget(
+        ui::label(QStringLiteral("%1 days").arg(periodDays(period)), 12, 600, ui::muted()));
     column->addLayout(facts);
     auto *people = new TilloraFlowLayout(nullptr, 12);
     for (QWidget *cell : {personCell(period.openedByName, period.openedAt),
@@ -571,8 +575,8 @@ QWidget *AccountingPeriodsView::personCell(const std::optional<QString> &name,
     texts->addWidget(who);
     texts->addWidget(ui::label(fmt::detailDate(at), 12, 400, ui::muted()));
     if (at && at->isValid())
-        texts->addWidget(ui::label(QLocale::c().toString(at->time(), QStringLiteral("h:mm AP")),
-                                   12, 400, ui::muted()));
+        texts->addWidget(ui::label(QLocale::c().toString(at->time(), QStringLiteral("h:mm AP")), 12,
+                                   400, ui::muted()));
     row->addLayout(texts, 1);
     return cell;
 }

@@ -9,8 +9,8 @@
 
 #include <QBoxLayout>
 #include <QHeaderView>
-#include <QScrollBar>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTableView>
 
 namespace mirvanto {
@@ -73,7 +73,9 @@ ReportTable expenses(const QString &title, const QString &icon, const QString &e
                      int descriptionWidth, const QList<AccountingExpenseDetailRow> &rows,
                      const QString &base)
 {
-    ReportTable t{title, icon, emptyText,
+    ReportTable t{title,
+                  icon,
+                  emptyText,
                   {{QStringLiteral("Date"), 110},
                    {QStringLiteral("Category"), 160},
                    {QStringLiteral("Description"), descriptionWidth},
@@ -163,7 +165,8 @@ QList<ReportTable> detailTables(AccountingReportTab tab, const AccountingClosing
                               {}};
         for (const AccountingInventoryValuationRow &r : d.inventoryValuation)
             valuation.rows.push_back({r.warehouseName, r.productName, fmt::amount(r.qty),
-                                      fmt::money(r.avgCost, base), fmt::money(r.valuationUsd, base)});
+                                      fmt::money(r.avgCost, base),
+                                      fmt::money(r.valuationUsd, base)});
         out.push_back(valuation);
         ReportTable summary{QStringLiteral("Inventory Movement Summary"),
                             QStringLiteral("compare_arrows"),
@@ -175,7 +178,8 @@ QList<ReportTable> detailTables(AccountingReportTab tab, const AccountingClosing
         for (const AccountingInventoryMovementSummary &r : d.inventoryMovementSummary)
             summary.rows.push_back({r.type, QString::number(r.count), fmt::amount(r.qty)});
         out.push_back(summary);
-        ReportTable adjustments{QStringLiteral("Stock Adjustments"), QStringLiteral("tune"),
+        ReportTable adjustments{QStringLiteral("Stock Adjustments"),
+                                QStringLiteral("tune"),
                                 QStringLiteral("No stock adjustments were recorded."),
                                 {{QStringLiteral("Date"), 110},
                                  {QStringLiteral("Warehouse"), 180},
@@ -193,24 +197,26 @@ QList<ReportTable> detailTables(AccountingReportTab tab, const AccountingClosing
         break;
     }
     case AccountingReportTab::receivables: {
-        ReportTable receivables{QStringLiteral("Accounts Receivable"),
-                                QStringLiteral("person_search"),
-                                QStringLiteral("No customer receivables remain at period close."),
-                                {{QStringLiteral("Customer"), 320},
-                                 {QStringLiteral("Balance ") + base, 150, true}},
-                                {}};
+        ReportTable receivables{
+            QStringLiteral("Accounts Receivable"),
+            QStringLiteral("person_search"),
+            QStringLiteral("No customer receivables remain at period close."),
+            {{QStringLiteral("Customer"), 320}, {QStringLiteral("Balance ") + base, 150, true}},
+            {}};
         for (const AccountingPartyBalanceRow &r : d.receivables)
             receivables.rows.push_back({r.fullName, fmt::money(r.balanceUsd, base)});
         out.push_back(receivables);
-        ReportTable credits{QStringLiteral("Customer Credits"), QStringLiteral("credit_score"),
-                            QStringLiteral("No customer credits remain at period close."),
-                            {{QStringLiteral("Customer"), 320},
-                             {QStringLiteral("Credit ") + base, 150, true}},
-                            {}};
+        ReportTable credits{
+            QStringLiteral("Customer Credits"),
+            QStringLiteral("credit_score"),
+            QStringLiteral("No customer credits remain at period close."),
+            {{QStringLiteral("Customer"), 320}, {QStringLiteral("Credit ") + base, 150, true}},
+            {}};
         for (const AccountingPartyBalanceRow &r : d.customerCredits)
             credits.rows.push_back({r.fullName, fmt::money(r.creditUsd, base)});
         out.push_back(credits);
-        ReportTable payables{QStringLiteral("Supplier Payables"), QStringLiteral("local_shipping"),
+        ReportTable payables{QStringLiteral("Supplier Payables"),
+                             QStringLiteral("local_shipping"),
                              QStringLiteral("No supplier payables remain at period close."),
                              {{QStringLiteral("Supplier"), 300},
                               {QStringLiteral("Purchase"), 120},
@@ -224,7 +230,8 @@ QList<ReportTable> detailTables(AccountingReportTab tab, const AccountingClosing
         break;
     }
     case AccountingReportTab::audit: {
-        ReportTable checks{QStringLiteral("Closing Checks"), QStringLiteral("fact_check"),
+        ReportTable checks{QStringLiteral("Closing Checks"),
+                           QStringLiteral("fact_check"),
                            QStringLiteral("No closing checklist was saved for this period."),
                            {{QStringLiteral("Check"), 310},
                             {QStringLiteral("Severity"), 120},
@@ -237,7 +244,8 @@ QList<ReportTable> detailTables(AccountingReportTab tab, const AccountingClosing
                                    c.cleared ? QStringLiteral("Cleared") : QStringLiteral("Review"),
                                    c.detail});
         out.push_back(checks);
-        ReportTable events{QStringLiteral("Audit Trail"), QStringLiteral("history"),
+        ReportTable events{QStringLiteral("Audit Trail"),
+                           QStringLiteral("history"),
                            QStringLiteral("No audit events were recorded."),
                            {{QStringLiteral("Date"), 150},
                             {QStringLiteral("Event"), 110},
@@ -296,8 +304,9 @@ QWidget *tableSection(const ReportTable &table)
                      ui::muted().name(QColor::HexArgb)));
         // Every row shows: the list grows with its rows and the dialog scrolls.
         const int rows = int(table.rows.size());
-        view->setFixedHeight(38 + rows * 40 + 2 +
-                             (view->horizontalScrollBar() ? view->horizontalScrollBar()->sizeHint().height() : 0));
+        view->setFixedHeight(
+            38 + rows * 40 + 2 +
+            (view->horizontalScrollBar() ? view->horizontalScrollBar()->sizeHint().height() : 0));
         content = view;
     }
     return ui::section(table.title, table.icon, content);
@@ -306,8 +315,9 @@ QWidget *tableSection(const ReportTable &table)
 class AccountingDetailDialog : public TilloraDialogShell
 {
 public:
-    AccountingDetailDialog(QWidget *context, AccountingReportTab tab, const AccountingPeriod &period,
-                           const AccountingClosingReport &report, const QString &base)
+    AccountingDetailDialog(QWidget *context, AccountingReportTab tab,
+                           const AccountingPeriod &period, const AccountingClosingReport &report,
+                           const QString &base)
         : TilloraDialogShell(context)
     {
         setObjectName(QStringLiteral("accountingDetailDialog"));
@@ -332,17 +342,17 @@ public:
         titles->addWidget(ui::label(QStringLiteral("Detailed accounting period records"), 13, 400,
                                     ui::muted(), card()));
         header->addLayout(titles, 1);
-        auto *close = new TilloraIconButton(QStringLiteral("close"), QStringLiteral("Close details"),
-                                            [this] { reject(); }, card());
+        auto *close = new TilloraIconButton(
+            QStringLiteral("close"), QStringLiteral("Close details"), [this] { reject(); }, card());
         close->setObjectName(QStringLiteral("closeDetailsButton"));
         header->addWidget(close, 0, Qt::AlignTop);
         column->addLayout(header);
         auto *divider = new QFrame(card());
         divider->setFixedHeight(1);
-        divider->setStyleSheet(
-            QStringLiteral("background: %1; border: none;").arg(ui::border().name(QColor::HexArgb)));
+        divider->setStyleSheet(QStringLiteral("background: %1; border: none;")
+                                   .arg(ui::border().name(QColor::HexArgb)));
         column->addWidget(divider);
-        auto *scroll = new QScrollArea(card());
+        auto *scroll = new ui::FillScrollArea(card());
         scroll->setWidgetResizable(true);
         scroll->setFrameShape(QFrame::NoFrame);
         scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

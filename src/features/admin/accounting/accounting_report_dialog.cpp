@@ -71,8 +71,8 @@ void AccountingReportDialog::build()
     header->setSpacing(8);
     auto *titles = new QVBoxLayout;
     titles->setSpacing(2);
-    titles->addWidget(
-        ui::label(QStringLiteral("Accounting Period Report"), m_compact ? 20 : 24, 700, {}, m_body));
+    titles->addWidget(ui::label(QStringLiteral("Accounting Period Report"), m_compact ? 20 : 24,
+                                700, {}, m_body));
     auto *subtitle = ui::label(QStringLiteral("Detailed closing report for ") + m_period.name +
                                    QStringLiteral("."),
                                13, 400, ui::muted(), m_body);
@@ -102,8 +102,8 @@ void AccountingReportDialog::build()
         m_exportButton->setButtonHeight(40);
         header->addWidget(m_exportButton, 0, Qt::AlignTop);
     }
-    auto *close = new TilloraIconButton(QStringLiteral("close"), QStringLiteral("Close report"),
-                                        [this] { accept(); }, m_body);
+    auto *close = new TilloraIconButton(
+        QStringLiteral("close"), QStringLiteral("Close report"), [this] { accept(); }, m_body);
     close->setObjectName(QStringLiteral("closeReportButton"));
     header->addWidget(close, 0, Qt::AlignTop);
     column->addLayout(header);
@@ -113,7 +113,7 @@ void AccountingReportDialog::build()
         QStringLiteral("background: %1; border: none;").arg(ui::border().name(QColor::HexArgb)));
     column->addWidget(divider);
 
-    auto *scroll = new QScrollArea(m_body);
+    auto *scroll = new ui::FillScrollArea(m_body);
     scroll->setObjectName(QStringLiteral("accountingReportScroll"));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
@@ -128,8 +128,8 @@ void AccountingReportDialog::build()
     const auto open = [self](AccountingReportTab tab) {
         if (self) self->showDetailedReport(tab);
     };
-    QWidget *profit =
-        rep::profitAndLossPanel(m_report, m_base, [open] { open(AccountingReportTab::profitLoss); });
+    QWidget *profit = rep::profitAndLossPanel(m_report, m_base,
+                                              [open] { open(AccountingReportTab::profitLoss); });
     QWidget *position = rep::financialPositionPanel(m_report, m_base, open);
     if (m_sideBySide) {
         auto *row = new QHBoxLayout;
@@ -143,8 +143,8 @@ void AccountingReportDialog::build()
     }
     panels->addWidget(rep::dailySalesTrendPanel(m_report, list));
     panels->addWidget(rep::activityPanel(m_report, m_base, list));
-    panels->addWidget(
-        rep::auditPanel(m_period, m_report, [open] { open(AccountingReportTab::audit); }, list));
+    panels->addWidget(rep::auditPanel(
+        m_period, m_report, [open] { open(AccountingReportTab::audit); }, list));
     if (m_report.legacyActivityRecalculated) {
         panels->addSpacing(8 - 12);
         panels->addWidget(ui::noteBox(QStringLiteral("This legacy period uses its saved closing "
@@ -193,9 +193,11 @@ QCoro::Task<> AccountingReportDialog::exportExcel()
         showTilloraSnackBar(this, bar);
     } catch (...) {
         if (!self) co_return;
-        showTilloraSnackBar(this, tilloraSnackBar(failureOwnText(std::current_exception(),
-                                                                 QStringLiteral("Unable to export accounting period report.")),
-                                                  true));
+        showTilloraSnackBar(
+            this, tilloraSnackBar(
+                      failureOwnText(std::current_exception(),
+                                     QStringLiteral("Unable to export accounting period report.")),
+                      true));
     }
     m_exporting = false;
     refreshExport();
@@ -208,7 +210,7 @@ QCoro::Task<> AccountingReportDialog::showDetailedReport(AccountingReportTab tab
 }
 
 QCoro::Task<> AccountingReportDialog::present(QWidget *context, AccountingPeriod period,
-                                           AccountingClosingReport report, QString baseCurrency)
+                                              AccountingClosingReport report, QString baseCurrency)
 {
     co_await awaitDialog(new AccountingReportDialog(context, std::move(period), std::move(report),
                                                     std::move(baseCurrency)));

@@ -36,7 +36,7 @@ public:
     QCoro::Task<> showDetailedReport(AccountingReportTab tab);
 
     static QCoro::Task<> present(QWidget *context, AccountingPeriod period,
-                              AccountingClosingReport report, QString baseCurrency);
+                                 AccountingClosingReport report, QString baseCurrency);
 
 protected:
     void resizeEvent(QResizeEvent *event) override;

@@ -88,8 +88,8 @@ QString baseOf(const AccountingClosingReport &report, const QString &fallback)
     return report.balances.baseCurrency.isEmpty() ? fallback : report.balances.baseCurrency;
 }
 
-QWidget *periodBar(const AccountingPeriod &period, const AccountingClosingReport &report,
-                   bool wide, QWidget *parent)
+QWidget *periodBar(const AccountingPeriod &period, const AccountingClosingReport &report, bool wide,
+                   QWidget *parent)
 {
     auto *bar = ui::box(QStringLiteral("reportPeriodBar"), 12, {}, {}, parent);
     if (wide) {
@@ -194,7 +194,8 @@ QWidget *profitAndLossPanel(const AccountingClosingReport &report, const QString
         row->setObjectName(QStringLiteral("reportStatementLine"));
         row->setStyleSheet(
             QStringLiteral("QFrame#reportStatementLine { background: %1; border: none; %2 }")
-                .arg(header ? ui::tableHeader().name(QColor::HexArgb) : QStringLiteral("transparent"),
+                .arg(header ? ui::tableHeader().name(QColor::HexArgb)
+                            : QStringLiteral("transparent"),
                      last ? QString()
                           : QStringLiteral("border-bottom: 1px solid %1;")
                                 .arg(ui::border().name(QColor::HexArgb))));
@@ -202,19 +203,18 @@ QWidget *profitAndLossPanel(const AccountingClosingReport &report, const QString
         layout->setContentsMargins(12, 9, 12, 9);
         layout->setSpacing(12);
         const int px = header ? 12 : 13;
-        layout->addWidget(ui::label(label, px, weight, mutedLabel || header ? ui::muted() : ui::text(),
-                                    row),
-                          1);
-        auto *amountLabel = ui::label(amount, px, weight,
-                                      header ? ui::muted() : (valueColor.isValid() ? valueColor : ui::text()),
-                                      row);
+        layout->addWidget(
+            ui::label(label, px, weight, mutedLabel || header ? ui::muted() : ui::text(), row), 1);
+        auto *amountLabel =
+            ui::label(amount, px, weight,
+                      header ? ui::muted() : (valueColor.isValid() ? valueColor : ui::text()), row);
         amountLabel->setObjectName(QStringLiteral("reportStatementAmount"));
         amountLabel->setFixedWidth(120);
         amountLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         layout->addWidget(amountLabel);
-        auto *percentLabel = ui::label(percent, px, weight,
-                                       header ? ui::muted() : (valueColor.isValid() ? valueColor : ui::text()),
-                                       row);
+        auto *percentLabel =
+            ui::label(percent, px, weight,
+                      header ? ui::muted() : (valueColor.isValid() ? valueColor : ui::text()), row);
         percentLabel->setObjectName(QStringLiteral("reportStatementPercent"));
         percentLabel->setFixedWidth(74);
         percentLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -336,16 +336,17 @@ QWidget *financialPositionPanel(const AccountingClosingReport &report, const QSt
                 .arg(unconverted)
                 .arg(base),
             ui::kAmber, QStringLiteral("warning_amber")));
-    return ui::section(QStringLiteral("Financial Position"), QStringLiteral("account_balance_wallet"),
-                       content, nullptr, parent);
+    return ui::section(QStringLiteral("Financial Position"),
+                       QStringLiteral("account_balance_wallet"), content, nullptr, parent);
 }
 
 QWidget *dailySalesTrendPanel(const AccountingClosingReport &report, QWidget *parent)
 {
     QWidget *content = nullptr;
     if (report.activity.salesTrend.isEmpty()) {
-        auto *empty = ui::label(QStringLiteral("Daily sales trend is not available for this period."),
-                                13, 400, ui::muted());
+        auto *empty =
+            ui::label(QStringLiteral("Daily sales trend is not available for this period."), 13,
+                      400, ui::muted());
         empty->setObjectName(QStringLiteral("reportTrendEmpty"));
         content = empty;
     } else {

@@ -21,8 +21,8 @@ namespace accounting_report {
 // The base currency of a report: the one its balances name, else `fallback`.
 QString baseOf(const AccountingClosingReport &report, const QString &fallback);
 
-QWidget *periodBar(const AccountingPeriod &period, const AccountingClosingReport &report,
-                   bool wide, QWidget *parent = nullptr);
+QWidget *periodBar(const AccountingPeriod &period, const AccountingClosingReport &report, bool wide,
+                   QWidget *parent = nullptr);
 QWidget *kpiRow(const AccountingClosingReport &report, const QString &base,
                 QWidget *parent = nullptr);
 QWidget *profitAndLossPanel(const AccountingClosingReport &report, const QString &base,

@@ -108,10 +108,10 @@ QLabel *statusPill(const QString &status, QWidget *parent)
     pill->setObjectName(QStringLiteral("accountingStatusPill"));
     pill->setTextFormat(Qt::PlainText);
     pill->setFont(tilloraFont(12, 600));
-    pill->setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; border-radius: 11px; "
-                                       "padding: 4px 8px; }")
-                            .arg(color.name(QColor::HexArgb),
-                                 withAlpha(color, 0.10).name(QColor::HexArgb)));
+    pill->setStyleSheet(
+        QStringLiteral("QLabel { color: %1; background: %2; border-radius: 11px; "
+                       "padding: 4px 8px; }")
+            .arg(color.name(QColor::HexArgb), withAlpha(color, 0.10).name(QColor::HexArgb)));
     pill->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     return pill;
 }
@@ -203,8 +203,8 @@ int GridLayout::doLayout(const QRect &rect, bool apply) const
         for (qsizetype i = start; i < std::min<qsizetype>(start + columns, m_items.size()); ++i) {
             QLayoutItem *item = m_items.at(i);
             const int w = int(std::floor(width));
-            const int h = item->hasHeightForWidth() ? item->heightForWidth(w)
-                                                    : item->sizeHint().height();
+            const int h =
+                item->hasHeightForWidth() ? item->heightForWidth(w) : item->sizeHint().height();
             rowHeight = std::max(rowHeight, std::max(h, item->minimumSize().height()));
         }
         if (apply) {
@@ -249,8 +249,8 @@ QWidget *metricGrid(const QList<MetricData> &metrics, QWidget *parent)
     return grid;
 }
 
-QFrame *section(const QString &title, const QString &icon, QWidget *content,
-                QWidget *headerAction, QWidget *parent)
+QFrame *section(const QString &title, const QString &icon, QWidget *content, QWidget *headerAction,
+                QWidget *parent)
 {
     auto *frame = box(QStringLiteral("accountingSection"), 12, {}, {}, parent);
     auto *column = new QVBoxLayout(frame);

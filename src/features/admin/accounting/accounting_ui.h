@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QLayout>
 #include <QList>
+#include <QScrollArea>
 #include <QString>
 
 #include <functional>
@@ -48,8 +49,7 @@ QColor statusColor(const QString &status);
 // The status text as it came, in its colour on a 10 % tint, in a pill.
 QLabel *statusPill(const QString &status, QWidget *parent = nullptr);
 // A card with the error icon, the text and a "Retry" button running `retry`.
-QFrame *errorPanel(const QString &message, std::function<void()> retry,
-                   QWidget *parent = nullptr);
+QFrame *errorPanel(const QString &message, std::function<void()> retry, QWidget *parent = nullptr);
 
 // The columns of a grid `width` wide: 4 from `four`, 2 from `two`, else 1.
 int gridColumns(int width, int four = 920, int two = 520);
@@ -102,6 +102,14 @@ QFrame *section(const QString &title, const QString &icon, QWidget *content,
 // A coloured note box (the colour at 8 % with a 30 % border) with the text in that colour.
 QFrame *noteBox(const QString &text, const QColor &color, const QString &icon = {},
                 QWidget *parent = nullptr);
+
+// A scroll area that asks for all the height a dialog allows, so the dialog takes its full size.
+class FillScrollArea : public QScrollArea
+{
+public:
+    using QScrollArea::QScrollArea;
+    QSize sizeHint() const override { return QSize(800, 100000); }
+};
 
 } // namespace accounting_ui
 

@@ -221,11 +221,11 @@ QWidget *ChartOfAccountsPage::toolbar()
            QStringLiteral("ledgerSearchButton"), m_loading ? std::function<void()>() : reload);
     button(QStringLiteral("Refresh"), TilloraButtonVariant::outline, QStringLiteral("refresh"),
            QStringLiteral("ledgerRefreshButton"), m_loading ? std::function<void()>() : reload);
-    auto *defaults = button(QStringLiteral("Defaults"), TilloraButtonVariant::outline,
-                            QStringLiteral("auto_fix_high"), QStringLiteral("ledgerDefaultsButton"),
-                            [self] {
-                                if (self) self->ensureDefaults();
-                            });
+    auto *defaults =
+        button(QStringLiteral("Defaults"), TilloraButtonVariant::outline,
+               QStringLiteral("auto_fix_high"), QStringLiteral("ledgerDefaultsButton"), [self] {
+                   if (self) self->ensureDefaults();
+               });
     defaults->setLoading(m_ensuring);
     if (m_ensuring) defaults->setOnPressed({});
     button(QStringLiteral("Add Account"), TilloraButtonVariant::primary, QStringLiteral("add"),
@@ -233,8 +233,8 @@ QWidget *ChartOfAccountsPage::toolbar()
                if (self) self->openAccountDialog();
            });
 
-    auto *searchRow = new QBoxLayout(m_wideToolbar ? QBoxLayout::LeftToRight
-                                                   : QBoxLayout::TopToBottom);
+    auto *searchRow =
+        new QBoxLayout(m_wideToolbar ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
     searchRow->setSpacing(m_wideToolbar ? 12 : 8);
     m_search->setParent(card);
     m_search->show();
@@ -337,9 +337,8 @@ QWidget *ChartOfAccountsPage::table()
         typeRow->setContentsMargins(0, 0, 0, 0);
         typeRow->setSpacing(4);
         typeRow->addWidget(ui::glyph(typeIcon(account.accountType), ui::muted(), 16, typeCell));
-        typeRow->addWidget(ui::label(LedgerAccount::typeLabel(account.accountType), 14, 400, {},
-                                     typeCell),
-                           1);
+        typeRow->addWidget(
+            ui::label(LedgerAccount::typeLabel(account.accountType), 14, 400, {}, typeCell), 1);
         typeCell->setFixedWidth(132);
         layout->addWidget(typeCell);
         layout->addWidget(fixedCell(
@@ -349,17 +348,16 @@ QWidget *ChartOfAccountsPage::table()
         auto *statusColumn = new QVBoxLayout(status);
         statusColumn->setContentsMargins(0, 0, 0, 0);
         statusColumn->setSpacing(3);
-        statusColumn->addWidget(ui::label(account.isActive ? QStringLiteral("Active")
-                                                           : QStringLiteral("Inactive"),
-                                          14, 600, account.isActive ? ui::text() : ui::muted(),
-                                          status));
+        statusColumn->addWidget(
+            ui::label(account.isActive ? QStringLiteral("Active") : QStringLiteral("Inactive"), 14,
+                      600, account.isActive ? ui::text() : ui::muted(), status));
         auto *kinds = ui::label(kindsText(account), 12, 400, ui::muted(), status);
         kinds->setObjectName(QStringLiteral("ledgerKinds"));
         statusColumn->addWidget(kinds);
         status->setFixedWidth(154);
         layout->addWidget(status);
-        auto *editButton = new TilloraIconButton(QStringLiteral("edit"), QStringLiteral("Edit account"),
-                                                 [self, account] {
+        auto *editButton = new TilloraIconButton(QStringLiteral("edit"),
+                                                 QStringLiteral("Edit account"), [self, account] {
                                                      if (self) self->openAccountDialog(account);
                                                  });
         editButton->setObjectName(QStringLiteral("ledgerEditButton"));
@@ -438,10 +436,12 @@ QCoro::Task<> ChartOfAccountsPage::ensureDefaults()
         m_loads.invalidate();
         m_loading = false;
         m_accounts = std::move(accounts);
-        showTilloraSnackBar(this, tilloraSnackBar(QStringLiteral("Default chart of accounts is ready.")));
+        showTilloraSnackBar(this,
+                            tilloraSnackBar(QStringLiteral("Default chart of accounts is ready.")));
     } catch (...) {
         if (!self) co_return;
-        showTilloraSnackBar(this, tilloraSnackBar(ledgerErrorMessage(std::current_exception()), true));
+        showTilloraSnackBar(this,
+                            tilloraSnackBar(ledgerErrorMessage(std::current_exception()), true));
     }
     m_ensuring = false;
     render();

@@ -12,8 +12,8 @@
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QPointer>
-#include <QSet>
 #include <QScrollArea>
+#include <QSet>
 
 #include <functional>
 
@@ -123,16 +123,18 @@ LedgerAccountDialog::LedgerAccountDialog(QWidget *context, AccountingLedgerServi
     };
     m_code = field(QStringLiteral("Code"), 1, !locked, QStringLiteral("ledgerCodeField"),
                    [](const QString &text) -> std::optional<QString> {
-                       if (text.trimmed().isEmpty()) return QStringLiteral("Enter an account code.");
+                       if (text.trimmed().isEmpty())
+                           return QStringLiteral("Enter an account code.");
                        return std::nullopt;
                    });
     m_name = field(QStringLiteral("Name"), 1, true, QStringLiteral("ledgerNameField"),
                    [](const QString &text) -> std::optional<QString> {
-                       if (text.trimmed().isEmpty()) return QStringLiteral("Enter an account name.");
+                       if (text.trimmed().isEmpty())
+                           return QStringLiteral("Enter an account name.");
                        return std::nullopt;
                    });
-    m_description = field(QStringLiteral("Description"), 3, true,
-                          QStringLiteral("ledgerDescriptionField"), {});
+    m_description =
+        field(QStringLiteral("Description"), 3, true, QStringLiteral("ledgerDescriptionField"), {});
     if (m_account) {
         m_code->setText(m_account->code);
         m_name->setText(m_account->name);

@@ -64,14 +64,14 @@ public:
         column->setSpacing(8);
         auto *header = new QHBoxLayout;
         header->addWidget(ui::label(check.label, 18, 700, {}, card()), 1);
-        auto *close = new TilloraIconButton(QStringLiteral("close"), QStringLiteral("Close"),
-                                            [this] { reject(); }, card());
+        auto *close = new TilloraIconButton(
+            QStringLiteral("close"), QStringLiteral("Close"), [this] { reject(); }, card());
         close->setObjectName(QStringLiteral("checkRecordsCloseButton"));
         header->addWidget(close);
         column->addLayout(header);
-        column->addWidget(ui::label(
-            QStringLiteral("%1 record(s) need attention.").arg(check.records.size()), 13, 400,
-            ui::muted(), card()));
+        column->addWidget(
+            ui::label(QStringLiteral("%1 record(s) need attention.").arg(check.records.size()), 13,
+                      400, ui::muted(), card()));
         auto *scroll = new QScrollArea(card());
         scroll->setWidgetResizable(true);
         scroll->setFrameShape(QFrame::NoFrame);
@@ -121,11 +121,11 @@ CheckRecordLine PreCloseDialog::recordLine(const QString &code, const QJsonObjec
         line.nonZero = fmt::isPositive(number("qty")) || fmt::isNegative(number("qty"));
     } else if (code == AccountingCloseCheck::kInconsistentApprovedSales) {
         const QString invoice = memberText(record, "invoice_no", QString());
-        line.title = record.contains(QStringLiteral("invoice_no")) &&
-                             !record.value(QStringLiteral("invoice_no")).isNull()
-                         ? invoice
-                         : QStringLiteral("Invoice #") +
-                               memberText(record, "sale_id", QStringLiteral("-"));
+        line.title =
+            record.contains(QStringLiteral("invoice_no")) &&
+                    !record.value(QStringLiteral("invoice_no")).isNull()
+                ? invoice
+                : QStringLiteral("Invoice #") + memberText(record, "sale_id", QStringLiteral("-"));
         const QString zero = QStringLiteral("0.00");
         line.detail = QStringLiteral("Sale $") + memberText(record, "sale_grand_total_usd", zero) +
                       QStringLiteral(" | Lines $") +
@@ -137,17 +137,17 @@ CheckRecordLine PreCloseDialog::recordLine(const QString &code, const QJsonObjec
         line.nonZero = fmt::isPositive(number("sale_total_diff")) ||
                        fmt::isNegative(number("sale_total_diff"));
     } else {
-        line.title = record.contains(QStringLiteral("account_name")) &&
-                             !record.value(QStringLiteral("account_name")).isNull()
-                         ? memberText(record, "account_name", QString())
-                         : QStringLiteral("Daily Cash #") +
-                               memberText(record, "id", QStringLiteral("-"));
+        line.title =
+            record.contains(QStringLiteral("account_name")) &&
+                    !record.value(QStringLiteral("account_name")).isNull()
+                ? memberText(record, "account_name", QString())
+                : QStringLiteral("Daily Cash #") + memberText(record, "id", QStringLiteral("-"));
         const QString zero = QStringLiteral("0.00");
         line.detail = QStringLiteral("Expected $") + memberText(record, "expected_usd", zero) +
                       QStringLiteral("  |  Counted $") + memberText(record, "counted_usd", zero);
         line.value = QStringLiteral("$") + fmt::fixedNumber(number("difference_usd"), 2);
-        line.nonZero = fmt::isPositive(number("difference_usd")) ||
-                       fmt::isNegative(number("difference_usd"));
+        line.nonZero =
+            fmt::isPositive(number("difference_usd")) || fmt::isNegative(number("difference_usd"));
     }
     return line;
 }
@@ -180,8 +180,8 @@ PreCloseDialog::PreCloseDialog(QWidget *context, AccountingPeriod period,
     titles->addWidget(ui::label(QStringLiteral("Closing Review"), 20, 700, {}, card()));
     titles->addWidget(ui::label(m_period.name, 12, 400, ui::muted(), card()));
     header->addLayout(titles, 1);
-    auto *closeIcon = new TilloraIconButton(QStringLiteral("close"), QStringLiteral("Close"),
-                                            [this] { reject(); }, card());
+    auto *closeIcon = new TilloraIconButton(
+        QStringLiteral("close"), QStringLiteral("Close"), [this] { reject(); }, card());
     closeIcon->setObjectName(QStringLiteral("preCloseCloseIcon"));
     m_closeIcon = closeIcon;
     header->addWidget(closeIcon, 0, Qt::AlignTop);
@@ -299,9 +299,9 @@ PreCloseDialog::PreCloseDialog(QWidget *context, AccountingPeriod period,
                       QStringLiteral("preCloseCancelButton"));
     m_recalculate = button(QStringLiteral("Recalculate"), TilloraButtonVariant::primary,
                            QStringLiteral("receipt_long"), QStringLiteral("recalculateButton"));
-    m_post = button(QStringLiteral("Post Depreciation"), TilloraButtonVariant::primary,
-                    QStringLiteral("account_balance_wallet"),
-                    QStringLiteral("postDepreciationButton"));
+    m_post =
+        button(QStringLiteral("Post Depreciation"), TilloraButtonVariant::primary,
+               QStringLiteral("account_balance_wallet"), QStringLiteral("postDepreciationButton"));
     m_close = button(QStringLiteral("Close Period"), TilloraButtonVariant::primary,
                      QStringLiteral("lock_clock"), QStringLiteral("closePeriodButton"));
     column->addWidget(buttons);
@@ -379,7 +379,8 @@ void PreCloseDialog::refresh()
                                                : std::function<void()>());
 
     m_post->setVisible(assets.has_value());
-    m_post->setLabel(m_posting ? QStringLiteral("Posting...") : QStringLiteral("Post Depreciation"));
+    m_post->setLabel(m_posting ? QStringLiteral("Posting...")
+                               : QStringLiteral("Post Depreciation"));
     m_post->setLoading(m_posting);
     m_post->setOnPressed(m_posting ? std::function<void()>() : [this] { postAssetDepreciation(); });
 
@@ -445,7 +446,8 @@ QWidget *PreCloseDialog::reportPreview(QWidget *parent)
          QStringLiteral("%1 stock movements").arg(a.appliedStockMoveCount)},
         {QStringLiteral("Fixed Assets"), money(f.fixedAssetsValueUsd),
          QStringLiteral("Net book value")},
-        {QStringLiteral("Receivables"), money(f.receivablesUsd), QStringLiteral("Customer balances")},
+        {QStringLiteral("Receivables"), money(f.receivablesUsd),
+         QStringLiteral("Customer balances")},
         {QStringLiteral("Supplier Payables"), money(f.supplierPayablesUsd),
          QStringLiteral("Outstanding payables")},
         {QStringLiteral("Cash Variance"), money(a.cashVarianceUsd),
@@ -471,8 +473,7 @@ QWidget *PreCloseDialog::reportPreview(QWidget *parent)
 
 QWidget *PreCloseDialog::checklistGroup(const QString &title, const QString &emptyText,
                                         const QList<AccountingCloseCheck> &checks,
-                                        const QColor &accent, bool includeCleared,
-                                        QWidget *parent)
+                                        const QColor &accent, bool includeCleared, QWidget *parent)
 {
     auto *group = new QWidget(parent);
     group->setObjectName(QStringLiteral("checklistGroup"));
@@ -495,10 +496,10 @@ QWidget *PreCloseDialog::checklistGroup(const QString &title, const QString &emp
         row->setParent(group);
         row->setObjectName(QStringLiteral("checklistRow"));
         row->setProperty("checkCode", check.code);
-        row->setStyleSheet(QStringLiteral("QFrame#checklistRow { background: %1; border: 1px "
-                                          "solid %2; border-radius: 8px; }")
-                               .arg(ui::surface().name(QColor::HexArgb),
-                                    ui::border().name(QColor::HexArgb)));
+        row->setStyleSheet(
+            QStringLiteral("QFrame#checklistRow { background: %1; border: 1px "
+                           "solid %2; border-radius: 8px; }")
+                .arg(ui::surface().name(QColor::HexArgb), ui::border().name(QColor::HexArgb)));
         auto *layout = new QHBoxLayout(row);
         layout->setContentsMargins(10, 8, 10, 8);
         layout->setSpacing(8);
@@ -594,12 +595,13 @@ void PreCloseDialog::autoCorrectAndClose()
 }
 
 QCoro::Task<std::optional<PreCloseDecision>>
-PreCloseDialog::ask(QWidget *context, AccountingPeriod period, AccountingPreCloseChecklist checklist,
-                    RepairAction repair, DepreciationAction depreciation, QString baseCurrency)
+PreCloseDialog::ask(QWidget *context, AccountingPeriod period,
+                    AccountingPreCloseChecklist checklist, RepairAction repair,
+                    DepreciationAction depreciation, QString baseCurrency)
 {
-    auto *dialog = new PreCloseDialog(context, std::move(period), std::move(checklist),
-                                      std::move(repair), std::move(depreciation),
-                                      std::move(baseCurrency));
+    auto *dialog =
+        new PreCloseDialog(context, std::move(period), std::move(checklist), std::move(repair),
+                           std::move(depreciation), std::move(baseCurrency));
     co_return co_await awaitDialogResult(dialog, [](PreCloseDialog *d) { return d->decision(); });
 }
 

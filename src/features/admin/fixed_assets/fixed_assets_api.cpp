@@ -89,7 +89,8 @@ QCoro::Task<QList<QJsonObject>> FixedAssetsApi::depreciationRuns() const
 
 QCoro::Task<QList<QJsonObject>> FixedAssetsApi::counts() const
 {
-    const HttpResponse reply = co_await client().get(QStringLiteral("asset-counts/"), pageSize(100));
+    const HttpResponse reply =
+        co_await client().get(QStringLiteral("asset-counts/"), pageSize(100));
     co_return rows(reply.json());
 }
 
@@ -225,9 +226,8 @@ QCoro::Task<QJsonObject> FixedAssetsApi::impair(qint64 id, QString effectiveDate
 }
 
 QCoro::Task<QJsonObject> FixedAssetsApi::dispose(qint64 id, QString effectiveDate,
-                                                 std::optional<qint64> moneyAccountId,
-                                                 QString note, bool writeOff,
-                                                 Decimal proceeds) const
+                                                 std::optional<qint64> moneyAccountId, QString note,
+                                                 bool writeOff, Decimal proceeds) const
 {
     QList<QPair<QString, QJsonValue>> members{
         {QStringLiteral("effective_date"), effectiveDate},
@@ -246,7 +246,8 @@ QCoro::Task<QJsonObject> FixedAssetsApi::saveCategory(QJsonObject payload,
                                                       std::optional<qint64> id) const
 {
     if (id) {
-        const HttpResponse reply = co_await client().patch(idPath("asset-categories/", *id), payload);
+        const HttpResponse reply =
+            co_await client().patch(idPath("asset-categories/", *id), payload);
         co_return map(reply.json());
     }
     const HttpResponse reply = co_await client().post(QStringLiteral("asset-categories/"), payload);
@@ -265,8 +266,8 @@ QCoro::Task<QJsonObject> FixedAssetsApi::createDepreciationRun(QString throughDa
 {
     const QByteArray body = orderedBody(
         {{QStringLiteral("through_date"), throughDate}, {QStringLiteral("note"), QString()}});
-    const HttpResponse reply =
-        co_await client().sendBytes("POST", QStringLiteral("asset-depreciation-runs/"), body, kJson);
+    const HttpResponse reply = co_await client().sendBytes(
+        "POST", QStringLiteral("asset-depreciation-runs/"), body, kJson);
     co_return map(reply.json());
 }
 
@@ -316,7 +317,8 @@ QCoro::Task<QJsonObject> FixedAssetsApi::saveMaintenance(QJsonObject payload,
             co_await client().patch(idPath("asset-maintenance/", *id), payload);
         co_return map(reply.json());
     }
-    const HttpResponse reply = co_await client().post(QStringLiteral("asset-maintenance/"), payload);
+    const HttpResponse reply =
+        co_await client().post(QStringLiteral("asset-maintenance/"), payload);
     co_return map(reply.json());
 }
 

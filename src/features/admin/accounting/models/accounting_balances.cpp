@@ -27,9 +27,9 @@ AccountingFinancialPosition AccountingFinancialPosition::fromJson(
     p.fixedAssetsValueUsd = amountOr("fixed_assets_value_usd", std::nullopt);
     p.supplierPayablesUsd =
         amountOr("supplier_payables_usd", amountMapValue(supplierPayablesByCurrency, base));
-    const QString assets = plus(plus(plus(p.accountBalancesUsd, p.receivablesUsd),
-                                     p.inventoryValueUsd),
-                                p.fixedAssetsValueUsd);
+    const QString assets =
+        plus(plus(plus(p.accountBalancesUsd, p.receivablesUsd), p.inventoryValueUsd),
+             p.fixedAssetsValueUsd);
     const QString liabilities = plus(p.supplierPayablesUsd, p.customerCreditsUsd);
     p.netPositionUsd = amountOr("net_position_usd", minus(assets, liabilities));
     if (o.has(QStringLiteral("unconverted_currency_count")))
@@ -56,8 +56,8 @@ AccountingBalancesSnapshot AccountingBalancesSnapshot::fromJson(const Accounting
 
     const AccountingJson inventory = o[QStringLiteral("inventory")];
     s.stockItemCount = countOf(inventory[QStringLiteral("rows")]);
-    s.valuationTotalUsd = asText(inventory[QStringLiteral("valuation_total_usd")],
-                                 QStringLiteral("0"));
+    s.valuationTotalUsd =
+        asText(inventory[QStringLiteral("valuation_total_usd")], QStringLiteral("0"));
     s.negativeStockCount = asInt(inventory[QStringLiteral("negative_stock_count")]);
 
     const AccountingJson customers = o[QStringLiteral("customers")];

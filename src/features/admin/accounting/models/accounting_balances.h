@@ -25,13 +25,11 @@ struct AccountingFinancialPosition
 
     // `v` is the "financial_position" member; the rest are the enclosing snapshot's figures
     // that fill the gaps of older replies.
-    static AccountingFinancialPosition fromJson(const AccountingJson &v,
-                                                const AccountingAmountMap &moneyTotalsByCurrency,
-                                                const QString &receivableTotalUsd,
-                                                const QString &creditTotalUsd,
-                                                const QString &valuationTotalUsd,
-                                                const AccountingAmountMap &supplierPayablesByCurrency,
-                                                const QString &base);
+    static AccountingFinancialPosition
+    fromJson(const AccountingJson &v, const AccountingAmountMap &moneyTotalsByCurrency,
+             const QString &receivableTotalUsd, const QString &creditTotalUsd,
+             const QString &valuationTotalUsd,
+             const AccountingAmountMap &supplierPayablesByCurrency, const QString &base);
 };
 
 // The balances the server captured: a period's opening snapshot, or a report's balances. The

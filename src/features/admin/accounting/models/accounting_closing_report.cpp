@@ -22,8 +22,7 @@ QString groupTotal(const AccountingJson &group, const QString &base)
         .value_or(QStringLiteral("0"));
 }
 
-template <typename Row, typename Read>
-QList<Row> rowsOf(const AccountingJson &v, Read read)
+template <typename Row, typename Read> QList<Row> rowsOf(const AccountingJson &v, Read read)
 {
     QList<Row> out;
     for (const AccountingJson &element : v.elements())
@@ -116,8 +115,8 @@ AccountingProfitAndLoss AccountingProfitAndLoss::fromJson(const AccountingJson &
     p.operatingExpensesUsd = amountOr("operating_expenses_usd", a.expensesTotalUsd);
     p.serviceExpensesUsd = amountOr("service_expenses_usd", a.serviceExpensesTotalUsd);
     p.netProfitUsd =
-        amountOr("net_profit_usd", minus(minus(p.grossProfitUsd, p.operatingExpensesUsd),
-                                         p.serviceExpensesUsd));
+        amountOr("net_profit_usd",
+                 minus(minus(p.grossProfitUsd, p.operatingExpensesUsd), p.serviceExpensesUsd));
     p.unconvertedExpenseCount = v.has(QStringLiteral("unconverted_expense_count"))
                                     ? asInt(v[QStringLiteral("unconverted_expense_count")])
                                     : a.unconvertedExpenseCount;
@@ -250,9 +249,9 @@ AccountingReportDetails AccountingReportDetails::fromJson(const AccountingJson &
         movements[QStringLiteral("transactions")], &AccountingMoneyTransactionRow::fromJson);
     d.inventoryValuation = rowsOf<AccountingInventoryValuationRow>(
         inventory[QStringLiteral("valuation_rows")], &AccountingInventoryValuationRow::fromJson);
-    d.inventoryMovementSummary = rowsOf<AccountingInventoryMovementSummary>(
-        inventory[QStringLiteral("movement_summary")],
-        &AccountingInventoryMovementSummary::fromJson);
+    d.inventoryMovementSummary =
+        rowsOf<AccountingInventoryMovementSummary>(inventory[QStringLiteral("movement_summary")],
+                                                   &AccountingInventoryMovementSummary::fromJson);
     d.inventoryAdjustments = rowsOf<AccountingInventoryAdjustmentRow>(
         inventory[QStringLiteral("adjustments")], &AccountingInventoryAdjustmentRow::fromJson);
     d.receivables = rowsOf<AccountingPartyBalanceRow>(v[QStringLiteral("receivables")],

@@ -75,8 +75,7 @@ struct AccountingAccountMovement
 struct AccountingMoneyTransactionRow
 {
     std::optional<QDateTime> date;
-    QString type, fromAccount, fromCurrency, amountFrom, toAccount, toCurrency, amountTo,
-        reference;
+    QString type, fromAccount, fromCurrency, amountFrom, toAccount, toCurrency, amountTo, reference;
     static AccountingMoneyTransactionRow fromJson(const AccountingJson &v);
 };
 
