@@ -1,5 +1,6 @@
 #include "routes/admin_router.h"
 
+#include "features/admin/accounting/accounting_page.h"
 #include "features/admin/customers/customers_module.h"
 #include "features/admin/daily_cash/daily_cash_module.h"
 #include "features/admin/home/admin_dashboard_screen.h"
@@ -91,7 +92,8 @@ QWidget *AdminRouter::onGenerateRoute(const RouteArgs &args)
         return new Guard(AppRoutes::adminRoles(), [] { return createProductsModule(); });
     if (name == QStringLiteral("/admin/products/data-quality"))
         return new Guard(AppRoutes::adminRoles(), [] { return createProductsDataQualityModule(); });
-    if (name == QStringLiteral("/admin/accounting")) return adminPage(QObject::tr("Accounting"));
+    if (name == QStringLiteral("/admin/accounting"))
+        return new Guard(AppRoutes::adminRoles(), [] { return createAccountingPage(); });
     if (name == QStringLiteral("/admin/suppliers"))
         return new Guard(AppRoutes::adminRoles(), [] { return createSuppliersModule(); });
     if (name == QStringLiteral("/admin/purchases"))

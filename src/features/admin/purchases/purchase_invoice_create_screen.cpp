@@ -307,7 +307,8 @@ QCoro::Task<> PurchaseInvoiceCreateScreen::loadLookups()
         QList<QJsonObject> categories;
         QString categoriesFailure;
         try {
-            QCoro::Task<QList<QJsonObject>> categoriesCall = FixedAssetsApi::categories(true);
+            const FixedAssetsApi assetsApi;
+            QCoro::Task<QList<QJsonObject>> categoriesCall = assetsApi.categories(true);
             categories = co_await std::move(categoriesCall);
         } catch (...) {
             categoriesFailure =
