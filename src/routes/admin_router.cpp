@@ -8,6 +8,7 @@
 #include "features/admin/products/products_module.h"
 #include "features/admin/purchases/purchases_module.h"
 #include "features/admin/sales/sales_module.h"
+#include "features/admin/services/services_screen.h"
 #include "features/admin/suppliers/suppliers_module.h"
 
 #include "features/placeholder/placeholder_page.h"
@@ -128,8 +129,9 @@ QWidget *AdminRouter::onGenerateRoute(const RouteArgs &args)
         });
     }
     if (name == QStringLiteral("/admin/services"))
-        return adminPage(QObject::tr("Services"),
-                         QStringLiteral("Module route %1").arg(servicesInitialRoute(arg)));
+        return new Guard(AppRoutes::adminRoles(), [route = servicesInitialRoute(arg)] {
+            return createServicesModule(route);
+        });
     if (name == QStringLiteral("/admin/customers"))
         return new Guard(AppRoutes::adminRoles(), [] { return createCustomersModule(); });
     if (name == QStringLiteral("/admin/employees")) return adminPage(QObject::tr("Employees"));

@@ -17,6 +17,7 @@
 #include "routes/admin_router.h"
 #include "routes/app_routes.h"
 #include "routes/guard.h"
+#include "routes/module_hooks.h"
 #include "routes/route_readers.h"
 
 #include <QLabel>
@@ -209,6 +210,7 @@ QWidget *AppRouter::onGenerateRoute(const RouteArgs &args)
 
 void AppRouter::install(Navigator *navigator)
 {
+    installModuleHooks();
     for (const QString &name : routeNames())
         navigator->registerRoute(name, &AppRouter::onGenerateRoute);
     navigator->setUnknownRouteFactory(&AppRouter::onGenerateRoute);

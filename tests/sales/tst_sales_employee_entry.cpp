@@ -1,6 +1,7 @@
 // The employee's branch in the sales workspace and the business id of the service-usage pages.
 
 #include "core/branch/branch_model.h"
+#include "core/business/business_id_detector.h"
 #include "core/network/api_client.h"
 #include "features/admin/sales/employee_sales_module.h"
 #include "platform/preferences_store.h"
@@ -96,7 +97,7 @@ private Q_SLOTS:
         if (!storedJson.isEmpty())
             PreferencesStore::setString(QStringLiteral("business_json"), storedJson);
 
-        QCOMPARE(detectSalesBusinessId(id(page)), id(expected));
+        QCOMPARE(BusinessIdDetector::detectAndApply(id(page)), id(expected));
         if (expected) {
             QCOMPARE(findHeader(headers, QStringLiteral("X-Business")),
                      std::optional(QString::number(expected)));

@@ -7,6 +7,7 @@
 #include "features/admin/products/products_module.h"
 #include "features/admin/purchases/purchases_module.h"
 #include "features/admin/sales/sales_access.h"
+#include "features/admin/services/services_screen.h"
 #include "features/admin/suppliers/suppliers_module.h"
 #include "features/employee/employee_operations_access_message.h"
 #include "features/employee/employee_permission_redirect.h"
@@ -337,15 +338,23 @@ QWidget *createEmployeeExpensesPage()
 
 QWidget *createEmployeeServicesPage()
 {
-    EmployeeModulePage::Setup setup =
-        placeholderSetup("employeeServicesPage", "Services", "Loading service access...",
-                         "Service access could not be loaded", employee_access::canOpenServices,
-                         [](const EmployeePermissionSnapshot &s) {
-                             return flagLine(s, {{"manage", "services.manage"},
-                                                 {"usage", "services.usage.create"},
-                                                 {"expenses", "services.expenses.create"},
-                                                 {"reports", "services.reports"}});
-                         });
+    EmployeeModulePage::Setup setup;
+    setup.name = QStringLiteral("employeeServicesPage");
+    setup.loadingText = QObject::tr("Loading service access...");
+    setup.errorTitle = QObject::tr("Service access could not be loaded");
+    setup.entry = employee_access::canOpenServices;
+    setup.flags = [](const EmployeePermissionSnapshot &s) {
+        return flagLine(s, {{"view", "services.view"},
+                            {"manage", "services.manage"},
+                            {"usage", "services.usage.create"},
+                            {"approve usage", "services.usage.approve"},
+                            {"expenses", "services.expenses.create"},
+                            {"approve expenses", "services.expenses.approve"},
+                            {"reports", "services.reports"}});
+    };
+    setup.build = [](const EmployeePermissionSnapshot &s) {
+        return createEmployeeServicesModule(s.permissions, s.isFullAccess);
+    };
     setup.blocked = [] { return !TilloraBusinessSettingsState::snapshot().servicesEnabled; };
     setup.blockedView = []() -> QWidget * {
         auto holder = std::make_shared<QPointer<QWidget>>();

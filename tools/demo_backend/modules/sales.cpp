@@ -7,8 +7,8 @@
 // the customers module). Cash sessions and shifts live in the daily cash module, warehouses in
 // the inventory module.
 //
-// Tables: sales (one row per invoice, without its lines), sale_items, sale_payment_lines,
-// service_items (and reads cash_sessions). Rows carry "business"; a
+// Tables: sales (one row per invoice, without its lines), sale_items, sale_payment_lines
+// (and reads cash_sessions). Rows carry "business"; a
 // signed-in user sees only the rows of the user's business. A draft posted with an
 // "offline_client_id" that the business already has answers that draft again instead of making a
 // second one (the sales list module serves "GET sales/", which finds it by "offline_client_id").
@@ -27,36 +27,6 @@ QJsonArray rowsOfBusiness(DemoServer &server, const QString &table, qint64 busin
         if (idOf(row.toObject().value(QStringLiteral("business"))) == business) out.push_back(row);
     }
     return out;
-}
-
-// Rows whose fields contain the "search" text (any case); all rows without one.
-QJsonArray searched(const QJsonArray &rows, const QUrlQuery &q, const QStringList &fields)
-{
-    const QString search = q.queryItemValue(QStringLiteral("search"), QUrl::FullyDecoded).trimmed();
-    if (search.isEmpty()) return rows;
-    QJsonArray out;
-    for (const QJsonValue &v : rows) {
-        const QJsonObject row = v.toObject();
-        for (const QString &field : fields) {
-            const QJsonValue value = row.value(field);
-            const QString text =
-                value.isString() ? value.toString() : QString::number(value.toDouble());
-            if (text.contains(search, Qt::CaseInsensitive)) {
-                out.push_back(row);
-                break;
-            }
-        }
-    }
-    return out;
-}
-
-// "page_size", else "limit", is the page size.
-void replyList(const httplib::Request &req, httplib::Response &res, const QJsonArray &rows)
-{
-    const QUrlQuery q = DemoServer::query(req);
-    int size = q.queryItemValue(QStringLiteral("page_size")).toInt();
-    if (size <= 0) size = q.queryItemValue(QStringLiteral("limit")).toInt();
-    DemoServer::replyPage(req, res, rows, size > 0 ? size : 20);
 }
 
 double amount(const QJsonValue &v)
@@ -325,12 +295,5 @@ DEMO_MODULE(sales)
 
     // Look-ups. (Cash sessions and shifts are served by the daily cash module.)
     // (Customers are served by the customers module.)
-    server.get("/api/service-items/",
-               authed(server, [&server](const QJsonObject &user, const httplib::Request &req,
-                                        httplib::Response &res) {
-                   replyList(req, res,
-                             searched(rowsOfBusiness(server, QStringLiteral("service_items"),
-                                                     businessOf(user)),
-                                      DemoServer::query(req), {"name", "code", "category"}));
-               }));
+    // (Service items are served by the services module.)
 }

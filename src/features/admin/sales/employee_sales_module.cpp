@@ -3,10 +3,15 @@
 #include "core/branch/branch_controller.h"
 #include "core/branch/branch_model.h"
 #include "core/branch/branch_state.h"
+#include "core/business/business_id_detector.h"
 #include "core/network/api_client.h"
 #include "core/theme/app_text_styles.h"
+#include "features/admin/sales/sales_access.h"
 #include "features/admin/sales/sales_module.h"
+#include "features/admin/sales/sales_nav.h"
 #include "features/admin/sales/sales_placeholder_page.h"
+#include "features/admin/sales/sales_service_usage_hooks.h"
+#include "features/admin/services/services_access.h"
 #include "features/employee/employee_permission_snapshot.h"
 #include "platform/navigator.h"
 #include "platform/preferences_store.h"
@@ -16,6 +21,8 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
+#include <QPointer>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -156,57 +163,76 @@ void EmployeeSalesModule::selectEmployeeBranch()
     QTimer::singleShot(0, this, [branch] { BranchController::instance()->selectBranchId(branch); });
 }
 
-std::optional<qint64> detectSalesBusinessId(std::optional<qint64> id)
+namespace {
+
+// "/service-usage": the services product expense list once the services module installed it,
+// with the sales access turned into services rights; without any services right, the message.
+class SalesServiceUsageListPage : public QWidget
 {
-    if (!id || *id < 1) {
-        id.reset();
-        const auto header =
-            findHeader(ApiClient::client().headers(), QStringLiteral("X-Business-Id"));
-        if (header) {
-            bool ok = false;
-            const qint64 n = header->trimmed().toLongLong(&ok);
-            if (ok && n > 0) id = n;
-        }
+public:
+    SalesServiceUsageListPage(std::optional<qint64> businessId, QVariantMap shown, QWidget *parent)
+        : QWidget(parent)
+        , m_businessId(businessId)
+        , m_shown(std::move(shown))
+    {
+        setObjectName(QStringLiteral("salesServiceUsagePage"));
+        auto *layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        QPointer<SalesServiceUsageListPage> self(this);
+        QTimer::singleShot(0, this, [self] {
+            if (self) self->build();
+        });
     }
-    if (!id) {
-        const auto stored = PreferencesStore::getInt(QStringLiteral("business_id"));
-        if (stored && *stored >= 1) {
-            id = stored;
+
+private:
+    void build()
+    {
+        const SalesAccessPtr access = SalesAccessScope::of(this);
+        const auto services = ServicesAccess::fromPermissionCodes(
+            access->codes(), access->fullAccess(), access->homeRoute());
+        QWidget *content = nullptr;
+        if (!services.hasModuleAccess()) {
+            auto *label = new QLabel(QStringLiteral("Your account cannot open services."), this);
+            label->setObjectName(QStringLiteral("salesServicesDenied"));
+            label->setAlignment(Qt::AlignCenter);
+            content = label;
         } else {
-            const QString json =
-                PreferencesStore::getString(QStringLiteral("business_json")).value_or(QString());
-            if (!json.trimmed().isEmpty()) {
-                const QJsonDocument doc = QJsonDocument::fromJson(json.toUtf8());
-                if (doc.isObject()) {
-                    const QJsonValue v = doc.object().value(QStringLiteral("id"));
-                    if (v.isDouble() && v.toDouble() == double(qint64(v.toDouble())))
-                        id = qint64(v.toDouble());
-                    else if (v.isString()) {
-                        bool ok = false;
-                        const qint64 n = v.toString().trimmed().toLongLong(&ok);
-                        if (ok) id = n;
-                    }
-                }
-            }
+            SalesServiceUsageArgs args;
+            args.businessId = m_businessId;
+            args.codes = access->codes();
+            args.fullAccess = access->fullAccess();
+            args.homeRoute = access->homeRoute();
+            args.openProductExpense = [](std::optional<qint64> usageId) -> QCoro::Task<> {
+                QVariantMap arguments;
+                if (usageId) arguments.insert(QStringLiteral("usageId"), *usageId);
+                QCoro::Task<QVariant> pushing =
+                    SalesNav::go(QStringLiteral("/service-usage/new"), arguments);
+                co_await std::move(pushing);
+            };
+            content = SalesServiceUsageHooks::list(args, this);
+            if (!content)
+                content = new SalesPlaceholderPage(QStringLiteral("Services"),
+                                                   QStringLiteral("/service-usage"), m_shown, this);
         }
+        layout()->addWidget(content);
     }
-    if (!id || *id < 1) return std::nullopt;
-    setHeader(ApiClient::client().headers(), QStringLiteral("X-Business"), QString::number(*id));
-    setHeader(ApiClient::client().headers(), QStringLiteral("X-Business-Id"), QString::number(*id));
-    return id;
-}
+
+    std::optional<qint64> m_businessId;
+    QVariantMap m_shown;
+};
+
+} // namespace
 
 QWidget *createSalesServiceUsagePage(const QString &route, const QVariantMap &args, QWidget *parent)
 {
     QVariantMap shown = args;
-    const auto business =
-        detectSalesBusinessId(SalesModule::readInt(args.value(QStringLiteral("businessId"))));
+    const auto business = BusinessIdDetector::detectAndApply(
+        SalesModule::readInt(args.value(QStringLiteral("businessId"))));
     shown.insert(QStringLiteral("businessId"),
                  business ? QVariant(*business) : QVariant(QStringLiteral("none")));
-    const QString title = route == QStringLiteral("/service-usage/new")
-                              ? QStringLiteral("Create Service")
-                              : QStringLiteral("Services");
-    return new SalesPlaceholderPage(title, route, shown, parent);
+    if (route == QStringLiteral("/service-usage"))
+        return new SalesServiceUsageListPage(business, shown, parent);
+    return new SalesPlaceholderPage(QStringLiteral("Create Service"), route, shown, parent);
 }
 
 } // namespace mirvanto

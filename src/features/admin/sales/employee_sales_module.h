@@ -46,11 +46,6 @@ private:
     QString m_state;
 };
 
-// The business id the service-usage pages use: the page's id when above 0, else the shared
-// client's "X-Business-Id" header, else the stored "business_id", else the "id" of the stored
-// "business_json". When found, "X-Business" and "X-Business-Id" are set on the shared client.
-std::optional<qint64> detectSalesBusinessId(std::optional<qint64> pageBusinessId);
-
 // The pages of "/service-usage" and "/service-usage/new" inside the sales navigator.
 QWidget *createSalesServiceUsagePage(const QString &route, const QVariantMap &args,
                                      QWidget *parent = nullptr);

@@ -1,0 +1,322 @@
+#include "features/admin/services/services_currency.h"
+
+#include "core/business/tillora_business_settings_state.h"
+#include "core/currency/tillora_currency_state.h"
+#include "core/network/api_client.h"
+#include "core/user/tillora_user_settings_state.h"
+#include "platform/ancestor_watch.h"
+#include "shared/data/tillora_currencies.h"
+
+#include <QJsonObject>
+#include <QTimer>
+#include <QUrlQuery>
+#include <QVBoxLayout>
+
+#include <vector>
+
+namespace mirvanto {
+
+namespace {
+
+const QString kUsd = QStringLiteral("USD");
+
+QJsonObject businessFlags(const TilloraBusinessCurrencySettings &settings)
+{
+    return QJsonObject{
+        {QStringLiteral("services_enabled"), settings.servicesEnabled},
+        {QStringLiteral("auto_currency_exchange_enabled"), settings.autoCurrencyExchangeEnabled},
+    };
+}
+
+QStringList currencyCodes(const TilloraBusinessCurrencySettings &settings)
+{
+    QList<std::optional<QString>> candidates{kUsd, settings.baseCurrency,
+                                             settings.secondaryCurrency};
+    for (const QString &code : settings.enabledCurrencies)
+        candidates.push_back(code);
+    return TilloraCurrencyState::normalizeCodes(candidates);
+}
+
+QCoro::Task<QHash<QString, Decimal>> loadRates(QStringList codes)
+{
+    QHash<QString, Decimal> rates;
+    rates.insert(kUsd, Decimal::fromInt(1));
+    QStringList quotes;
+    std::vector<QCoro::Task<std::optional<Decimal>>> requests;
+    for (const QString &code : codes) {
+        if (code == kUsd) continue;
+        quotes.push_back(code);
+        requests.push_back(ServicesCurrencyScope::latestUsdRate(code));
+    }
+    for (qsizetype i = 0; i < quotes.size(); ++i) {
+        std::optional<Decimal> rate = co_await requests[size_t(i)];
+        if (rate) rates.insert(quotes[i], *rate);
+    }
+    co_return rates;
+}
+
+QString groupDigits(const QString &plain)
+{
+    const bool negative = plain.startsWith(QLatin1Char('-'));
+    QString body = negative ? plain.mid(1) : plain;
+    const qsizetype point = body.indexOf(QLatin1Char('.'));
+    QString whole = point < 0 ? body : body.left(point);
+    const QString fraction = point < 0 ? QString() : body.mid(point);
+    for (qsizetype i = whole.size() - 3; i > 0; i -= 3)
+        whole.insert(i, QLatin1Char(','));
+    return (negative ? QStringLiteral("-") : QString()) + whole + fraction;
+}
+
+} // namespace
+
+// ---- ServicesCurrencyData ---------------------------------------------------------------
+
+QString ServicesCurrencyData::normalize(const QString &code)
+{
+    const QString c = code.trimmed().toUpper();
+    return c.isEmpty() ? kUsd : c;
+}
+
+QString ServicesCurrencyData::displayCurrencyLabel() const
+{
+    return autoExchange ? normalize(displayCurrency) : kUsd;
+}
+
+QString ServicesCurrencyData::columnLabel(const QString &label) const
+{
+    return label + QStringLiteral(" (") + displayCurrencyLabel() + QLatin1Char(')');
+}
+
+QString ServicesCurrencyData::symbolFor(const QString &code) const
+{
+    const QString c = normalize(code);
+    const QString symbol = symbols.value(c).trimmed();
+    if (!symbol.isEmpty()) return symbol;
+    return TilloraCurrencies::defaultSymbolFor(c);
+}
+
+std::optional<Decimal> ServicesCurrencyData::toUsd(Decimal value, const QString &code) const
+{
+    if (code == kUsd) return value;
+    const Decimal rate = usdRates.value(code);
+    if (!rate.isValid() || !rate.isPositive()) return std::nullopt;
+    return value / rate;
+}
+
+std::optional<Decimal> ServicesCurrencyData::fromUsd(Decimal value, const QString &code) const
+{
+    if (code == kUsd) return value;
+    const Decimal rate = usdRates.value(code);
+    if (!rate.isValid() || !rate.isPositive()) return std::nullopt;
+    return value * rate;
+}
+
+ServicesCurrencyData::Shown ServicesCurrencyData::shown(Decimal value,
+                                                        const QString &sourceCurrency) const
+{
+    const QString source = normalize(sourceCurrency);
+    const QString target = displayCurrencyLabel();
+    if (source == target) return {value, source};
+    const auto usd = toUsd(value, source);
+    if (!usd) return {value, source};
+    if (target == kUsd) return {*usd, kUsd};
+    const auto converted = fromUsd(*usd, target);
+    if (!converted) return {*usd, kUsd};
+    return {*converted, target};
+}
+
+Decimal ServicesCurrencyData::valueInCurrency(Decimal value, const QString &sourceCurrency) const
+{
+    return shown(value, sourceCurrency).value;
+}
+
+QString ServicesCurrencyData::groupedFixed(Decimal value, int decimals)
+{
+    return groupDigits(value.fixed(decimals));
+}
+
+std::optional<QString> ServicesCurrencyData::compactText(Decimal value)
+{
+    const Decimal a = value.abs();
+    struct Step
+    {
+        qint64 size;
+        QChar letter;
+    };
+    const Step steps[] = {
+        {1000000000, QLatin1Char('B')}, {1000000, QLatin1Char('M')}, {1000, QLatin1Char('K')}};
+    for (const Step &step : steps) {
+        const Decimal size = Decimal::fromInt(step.size);
+        if (a < size) continue;
+        const Decimal scaled = value / size;
+        const QString number = scaled.abs() >= Decimal::fromInt(100)
+                                   ? groupDigits(scaled.rounded(0).toText())
+                                   : groupDigits(scaled.rounded(1).toText());
+        return number + step.letter;
+    }
+    return std::nullopt;
+}
+
+QString ServicesCurrencyData::money(Decimal value, const QString &sourceCurrency,
+                                    bool compact) const
+{
+    if (!loaded) return QStringLiteral("...");
+    const Shown s = shown(value, sourceCurrency);
+    const QString symbol = symbolFor(s.currency);
+    const QString suffix = symbol.isEmpty() ? s.currency : symbol;
+    if (compact && compactDisplay) {
+        if (const auto text = compactText(s.value)) return *text + suffix;
+    }
+    return groupedFixed(s.value, TilloraCurrencies::decimalPlacesFor(s.currency)) + suffix;
+}
+
+QString ServicesCurrencyData::moneyFromUsd(Decimal value, bool compact) const
+{
+    return money(value, kUsd, compact);
+}
+
+double ServicesCurrencyData::chartValueFromUsd(Decimal value) const
+{
+    return valueInCurrency(value, kUsd).toDouble();
+}
+
+// ---- ServicesCurrencyScope --------------------------------------------------------------
+
+ServicesCurrencyScope::ServicesCurrencyScope(QWidget *child, QWidget *parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("servicesCurrencyScope"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    setChild(child);
+    connect(&TilloraCurrencyState::changes(), &ChangeCounter::changed, this,
+            &ServicesCurrencyScope::reload);
+    connect(&TilloraBusinessSettingsState::changes(), &ChangeCounter::changed, this,
+            &ServicesCurrencyScope::reload);
+    connect(&TilloraUserSettingsState::changes(), &ChangeCounter::changed, this,
+            &ServicesCurrencyScope::reload);
+    QTimer::singleShot(0, this, &ServicesCurrencyScope::reload);
+}
+
+void ServicesCurrencyScope::setChild(QWidget *child)
+{
+    if (m_child == child) return;
+    if (m_child) {
+        layout()->removeWidget(m_child);
+        m_child->deleteLater();
+    }
+    m_child = child;
+    if (child) layout()->addWidget(child);
+}
+
+ServicesCurrencyScope *ServicesCurrencyScope::find(const QWidget *widget)
+{
+    return nearestAncestor<ServicesCurrencyScope>(widget);
+}
+
+void ServicesCurrencyScope::watch(QWidget *widget, std::function<void()> onChanged)
+{
+    watchNearestAncestor<ServicesCurrencyScope>(widget, std::move(onChanged));
+}
+
+ServicesCurrencyData ServicesCurrency::of(const QWidget *widget)
+{
+    const ServicesCurrencyScope *scope = ServicesCurrencyScope::find(widget);
+    return scope ? scope->data() : ServicesCurrencyData{};
+}
+
+std::optional<Decimal> ServicesCurrencyScope::rateFromReply(const QJsonValue &reply)
+{
+    if (!reply.isObject()) return std::nullopt;
+    const QJsonObject o = reply.toObject();
+    const QJsonValue v =
+        o.contains(QStringLiteral("rate")) ? o.value(QStringLiteral("rate")) : o.value("fx_rate");
+    const auto rate = Decimal::fromJson(v, Decimal::Commas::Reject);
+    if (!rate || !rate->isValid() || !rate->isPositive()) return std::nullopt;
+    return rate;
+}
+
+QCoro::Task<std::optional<Decimal>> ServicesCurrencyScope::latestUsdRate(QString code)
+{
+    try {
+        const HttpClient client = ApiClient::scoped(QStringLiteral("payments/"));
+        QUrlQuery query;
+        query.addQueryItem(QStringLiteral("base"), kUsd);
+        query.addQueryItem(QStringLiteral("quote"), code);
+        const HttpResponse reply = co_await client.get(QStringLiteral("fxrates/latest/"), query);
+        co_return rateFromReply(reply.json());
+    } catch (...) {
+        co_return std::nullopt;
+    }
+}
+
+void ServicesCurrencyScope::reload()
+{
+    load();
+}
+
+void ServicesCurrencyScope::setData(ServicesCurrencyData data)
+{
+    if (data == m_data) return;
+    m_data = std::move(data);
+    update();
+    for (QWidget *w : findChildren<QWidget *>())
+        w->update();
+    Q_EMIT changed();
+}
+
+QCoro::Task<> ServicesCurrencyScope::load()
+{
+    QPointer<ServicesCurrencyScope> self(this);
+    const int ticket = ++m_loads;
+    try {
+        co_await TilloraCurrencyState::restore();
+        co_await TilloraBusinessSettingsState::restore();
+        co_await TilloraUserSettingsState::restore();
+        TilloraUserSettingsSnapshot user;
+        try {
+            user = co_await TilloraUserSettingsState::load();
+        } catch (...) {
+            user = TilloraUserSettingsState::snapshot();
+        }
+        co_await ApiClient::ensureInitialized();
+        const TilloraBusinessCurrencySettings settings =
+            co_await TilloraCurrencies::businessSettingsOrConfig();
+        co_await TilloraBusinessSettingsState::apply(businessFlags(settings));
+
+        const QStringList codes = currencyCodes(settings);
+        const bool autoExchange =
+            settings.autoCurrencyExchangeEnabled && user.autoExchangeMoneyDisplay;
+        QString display = kUsd;
+        if (autoExchange) display = co_await TilloraCurrencyState::ensureSelection(codes, kUsd);
+
+        QHash<QString, Decimal> rates = co_await loadRates(codes);
+
+        QHash<QString, QString> symbols;
+        for (auto it = settings.currencySymbols.constBegin();
+             it != settings.currencySymbols.constEnd(); ++it)
+            symbols.insert(it.key(), it.value());
+        if (!settings.baseCurrencySymbol.trimmed().isEmpty())
+            symbols.insert(settings.baseCurrency.trimmed().toUpper(),
+                           settings.baseCurrencySymbol.trimmed());
+
+        if (!self || ticket != m_loads) co_return;
+        ServicesCurrencyData data;
+        data.loaded = true;
+        data.autoExchange = autoExchange;
+        data.compactDisplay = user.compactMoneyDisplay;
+        data.displayCurrency = display;
+        data.symbols = std::move(symbols);
+        data.usdRates = std::move(rates);
+        setData(std::move(data));
+    } catch (...) {
+        if (!self || ticket != m_loads) co_return;
+        ServicesCurrencyData data;
+        data.loaded = true;
+        data.compactDisplay = TilloraUserSettingsState::snapshot().compactMoneyDisplay;
+        setData(std::move(data));
+    }
+}
+
+} // namespace mirvanto

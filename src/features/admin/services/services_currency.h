@@ -1,0 +1,121 @@
+#pragma once
+
+// The services module's money formatter (`ServicesCurrencyData`) and the scope that loads it
+// (`ServicesCurrencyScope`). The services records carry their figures in US dollars ("_usd");
+// rates are units of a currency per one US dollar, and the dollar is the pivot of every
+// conversion whatever the business's base currency is.
+
+#include "core/money/decimal.h"
+
+#include <QHash>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <QCoroTask>
+
+#include <functional>
+#include <optional>
+
+namespace mirvanto {
+
+struct ServicesCurrencyData
+{
+    bool loaded = false;
+    bool autoExchange = false;
+    bool compactDisplay = false;
+    QString displayCurrency = QStringLiteral("USD");
+    QHash<QString, QString> symbols;
+    // Units of the code per one US dollar; "USD" is 1 once loaded.
+    QHash<QString, Decimal> usdRates;
+
+    // An amount as it is shown: its value and the currency it is in. A conversion that lacks a
+    // rate leaves the amount in the last currency it reached (its own, or dollars).
+    struct Shown
+    {
+        Decimal value;
+        QString currency;
+    };
+
+    // Trimmed and upper-cased; empty gives "USD".
+    static QString normalize(const QString &code);
+
+    // The display currency with automatic exchange, else "USD".
+    QString displayCurrencyLabel() const;
+    // "AMOUNT" -> "AMOUNT (USD)".
+    QString columnLabel(const QString &label) const;
+    // The business's symbol of the code (blank ones ignored), else the built-in one.
+    QString symbolFor(const QString &code) const;
+
+    Shown shown(Decimal value, const QString &sourceCurrency = QStringLiteral("USD")) const;
+    // The value in the display currency label when every rate it needs is known, else the value
+    // in the currency shown() reaches.
+    Decimal valueInCurrency(Decimal value,
+                            const QString &sourceCurrency = QStringLiteral("USD")) const;
+    // "1,234.50$", "13,579,500SLSH", compact (with the user's setting on) "1.2M$"; "..." until
+    // loaded. An amount that cannot be converted is written in its own currency and symbol.
+    QString money(Decimal value, const QString &sourceCurrency = QStringLiteral("USD"),
+                  bool compact = false) const;
+    QString moneyFromUsd(Decimal value, bool compact = false) const;
+    // For charts only.
+    double chartValueFromUsd(Decimal value) const;
+
+    // "#,##0" with `decimals` fixed decimals: 1234.5 with 2 gives "1,234.50".
+    static QString groupedFixed(Decimal value, int decimals);
+    // 1.2M, 150K, -2.5K; none below 1,000.
+    static std::optional<QString> compactText(Decimal value);
+
+    bool operator==(const ServicesCurrencyData &other) const = default;
+
+private:
+    std::optional<Decimal> toUsd(Decimal value, const QString &code) const;
+    std::optional<Decimal> fromUsd(Decimal value, const QString &code) const;
+};
+
+// Loads the business currency settings, the user's display settings and the rates per US
+// dollar for the services screens inside it, and again whenever the display currency, the
+// business settings or the user settings change; the latest load wins. Screens read the data
+// with ServicesCurrency::of(this) and follow it with ServicesCurrencyScope::watch.
+class ServicesCurrencyScope : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit ServicesCurrencyScope(QWidget *child = nullptr, QWidget *parent = nullptr);
+
+    void setChild(QWidget *child);
+    QWidget *child() const { return m_child; }
+    const ServicesCurrencyData &data() const { return m_data; }
+    int loadCount() const { return m_loads; }
+
+    static ServicesCurrencyScope *find(const QWidget *widget);
+    static void watch(QWidget *widget, std::function<void()> onChanged);
+
+    // The latest rate of one currency per US dollar from "payments/fxrates/latest/"; none for a
+    // failure or a rate that is not positive. Never throws.
+    static QCoro::Task<std::optional<Decimal>> latestUsdRate(QString code);
+    // The rate of a reply: "rate", else "fx_rate", when positive.
+    static std::optional<Decimal> rateFromReply(const QJsonValue &reply);
+
+    void reload();
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    QCoro::Task<> load();
+    void setData(ServicesCurrencyData data);
+
+    QPointer<QWidget> m_child;
+    ServicesCurrencyData m_data;
+    int m_loads = 0;
+};
+
+class ServicesCurrency
+{
+public:
+    ServicesCurrency() = delete;
+    // The data of the nearest scope; the unloaded default (money texts "...") without one.
+    static ServicesCurrencyData of(const QWidget *widget);
+};
+
+} // namespace mirvanto

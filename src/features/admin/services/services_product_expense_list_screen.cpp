@@ -1,0 +1,844 @@
+#include "features/admin/services/services_product_expense_list_screen.h"
+
+#include "core/network/error_message.h"
+#include "core/network/http_failure.h"
+#include "core/theme/operations_theme_colors.h"
+#include "features/admin/services/api/service_records.h"
+#include "features/admin/services/models/product_expense_rows.h"
+#include "features/admin/services/services_currency.h"
+#include "features/admin/services/services_nav.h"
+#include "features/admin/services/services_tab_expense_new.h"
+#include "features/admin/services/services_ui.h"
+#include "platform/dialogs.h"
+#include "shared/ui/tillora_button.h"
+#include "shared/ui/tillora_confirm_dialog.h"
+#include "shared/ui/tillora_dialog_shell.h"
+#include "shared/ui/tillora_icon_button.h"
+#include "shared/ui/tillora_text_field.h"
+#include "shared/ui/tillora_titled_dialog.h"
+#include "shared/ui/tillora_toasts.h"
+#include "shared/widgets/tillora_date_range_field.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QStackedWidget>
+#include <QStyledItemDelegate>
+#include <QTableView>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace mirvanto {
+
+using namespace product_expense_rows;
+
+namespace {
+
+std::optional<QDate> &todayOverride()
+{
+    static std::optional<QDate> day;
+    return day;
+}
+
+const QColor kGreen(0x38, 0x8E, 0x3C);
+const QColor kRed(0xD3, 0x2F, 0x2F);
+
+// The status badge, and the APPROVE column's "Approve" and "Delete" links.
+class ExpenseCellDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    static QRect approveRect(const QRect &cell)
+    {
+        return QRect(cell.left() + 6, cell.top(), 62, cell.height());
+    }
+    static QRect deleteRect(const QRect &cell)
+    {
+        return QRect(cell.left() + 72, cell.top(), 54, cell.height());
+    }
+
+    void paint(QPainter *p, const QStyleOptionViewItem &option,
+               const QModelIndex &index) const override
+    {
+        p->save();
+        p->fillRect(option.rect, OperationsThemeColors::operationsSurface());
+        p->setPen(OperationsThemeColors::operationsBorder());
+        p->drawLine(option.rect.bottomLeft(), option.rect.bottomRight());
+        QFont f = option.font;
+        f.setPixelSize(13);
+        const QJsonObject row = index.data(ProductExpenseRowsModel::RowRole).value<QJsonObject>();
+        if (index.column() == ProductExpenseRowsModel::StatusColumn) {
+            const QColor color =
+                index.data(ProductExpenseRowsModel::StatusColorRole).value<QColor>();
+            f.setPixelSize(11);
+            f.setBold(true);
+            p->setFont(f);
+            const QString text = index.data().toString();
+            const int w = QFontMetrics(f).horizontalAdvance(text) + 18;
+            const QRect pill(option.rect.left() + 8, option.rect.center().y() - 11, w, 22);
+            p->setRenderHint(QPainter::Antialiasing);
+            p->setPen(Qt::NoPen);
+            p->setBrush(services_ui::withAlpha(color, 0.08));
+            p->drawRoundedRect(pill, 11, 11);
+            p->setPen(color);
+            p->drawText(pill, Qt::AlignCenter, text);
+        } else if (index.column() == ProductExpenseRowsModel::ActionsColumn) {
+            f.setWeight(QFont::DemiBold);
+            p->setFont(f);
+            if (service_records::isDraft(row)) {
+                const bool canApprove =
+                    index.data(ProductExpenseRowsModel::CanApproveRole).toBool();
+                p->setPen(canApprove ? kGreen : OperationsThemeColors::operationsMuted());
+                p->drawText(approveRect(option.rect), Qt::AlignLeft | Qt::AlignVCenter,
+                            QStringLiteral("Approve"));
+            }
+            if (index.data(ProductExpenseRowsModel::CanDeleteRole).toBool()) {
+                p->setPen(kRed);
+                p->drawText(deleteRect(option.rect), Qt::AlignLeft | Qt::AlignVCenter,
+                            QStringLiteral("Delete"));
+            }
+        } else {
+            if (index.column() == ProductExpenseRowsModel::InvoiceColumn) f.setBold(true);
+            p->setFont(f);
+            p->setPen(index.data(Qt::ForegroundRole).value<QColor>());
+            const QRect text = option.rect.adjusted(8, 0, -8, 0);
+            p->drawText(
+                text, index.data(Qt::TextAlignmentRole).toInt(),
+                QFontMetrics(f).elidedText(index.data().toString(), Qt::ElideRight, text.width()));
+        }
+        p->restore();
+    }
+};
+
+QString failureText(std::exception_ptr error)
+{
+    try {
+        if (error) std::rethrow_exception(error);
+    } catch (const HttpFailure &failure) {
+        const QString status =
+            failure.hasResponse() ? QString::number(failure.status()) : QStringLiteral("null");
+        QString body = failure.rawText().trimmed();
+        if (!failure.hasResponse() && body.isEmpty()) body = QStringLiteral("null");
+        return QStringLiteral("HTTP ") + status + QLatin1Char(' ') + body;
+    } catch (...) {
+        return failureOwnText(std::current_exception(), QStringLiteral("Request failed"));
+    }
+    return QStringLiteral("Request failed");
+}
+
+} // namespace
+
+void ServicesProductExpenseListScreen::setTodayForTests(std::optional<QDate> today)
+{
+    todayOverride() = today;
+}
+
+QDate ServicesProductExpenseListScreen::today()
+{
+    return todayOverride().value_or(QDate::currentDate());
+}
+
+ServicesProductExpenseListScreen::ServicesProductExpenseListScreen(
+    ProductExpenseListOptions options, QWidget *parent)
+    : QWidget(parent)
+    , m_o(std::move(options))
+{
+    setObjectName(QStringLiteral("servicesProductExpenseList"));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    if (!m_o.businessId) {
+        auto *label =
+            services_ui::label(QStringLiteral("Select Business first."), 14, 500, {}, this);
+        label->setObjectName(QStringLiteral("productExpenseNoBusiness"));
+        label->setAlignment(Qt::AlignCenter);
+        column->addWidget(label, 1);
+        return;
+    }
+
+    auto *header = new QWidget(this);
+    auto *headerRow = new QHBoxLayout(header);
+    headerRow->setContentsMargins(12, 10, 12, 6);
+    m_rangeLabel =
+        services_ui::label(QString(), 13, 500, OperationsThemeColors::operationsMuted(), header);
+    m_rangeLabel->setObjectName(QStringLiteral("productExpenseRange"));
+    headerRow->addWidget(m_rangeLabel, 1);
+    auto *refresh = new TilloraIconButton(
+        QStringLiteral("refresh"), QStringLiteral("Refresh"), [this] { fetch(); }, header);
+    refresh->setObjectName(QStringLiteral("productExpenseRefresh"));
+    headerRow->addWidget(refresh);
+    auto *filters = new TilloraIconButton(
+        QStringLiteral("filter_list"), QStringLiteral("Filters"), [this] { openFiltersPopup(); },
+        header);
+    filters->setObjectName(QStringLiteral("productExpenseFilters"));
+    headerRow->addWidget(filters);
+    column->addWidget(header);
+
+    m_cards = new QWidget(this);
+    m_cards->setObjectName(QStringLiteral("productExpenseCards"));
+    auto *grid = new QGridLayout(m_cards);
+    grid->setContentsMargins(12, 0, 12, 8);
+    grid->setSpacing(8);
+    const struct
+    {
+        const char *title;
+        QColor color;
+    } cards[] = {{"Expenses", OperationsThemeColors::operationsText()},
+                 {"Total", kGreen},
+                 {"Draft", QColor(0xEF, 0x6C, 0x00)},
+                 {"Approved", QColor(0x00, 0x79, 0x6B)},
+                 {"Money / Product", QColor(0x5E, 0x35, 0xB1)}};
+    int i = 0;
+    for (const auto &card : cards) {
+        auto *box =
+            services_ui::box(QStringLiteral("productExpenseCard%1").arg(i), 10, {}, m_cards);
+        auto *inner = new QVBoxLayout(box);
+        inner->setContentsMargins(10, 8, 10, 8);
+        auto *title = services_ui::label(QString::fromLatin1(card.title), 12, 500,
+                                         OperationsThemeColors::operationsMuted(), box);
+        title->setObjectName(QStringLiteral("productExpenseCardTitle%1").arg(i));
+        inner->addWidget(title);
+        auto *value = services_ui::label(QStringLiteral("0"), 16, 700, card.color, box);
+        value->setObjectName(QStringLiteral("productExpenseCardValue%1").arg(i));
+        inner->addWidget(value);
+        m_cardValues << value;
+        grid->addWidget(box, i / 2, i % 2);
+        ++i;
+    }
+    column->addWidget(m_cards);
+
+    m_content = new QStackedWidget(this);
+    m_spinner = services_ui::spinner(m_content);
+    m_content->addWidget(m_spinner);
+    m_empty = services_ui::label(QStringLiteral("No expenses."), 14, 500, {}, m_content);
+    m_empty->setAlignment(Qt::AlignCenter);
+    m_content->addWidget(m_empty);
+    m_errorView = new QWidget(m_content);
+    auto *errorColumn = new QVBoxLayout(m_errorView);
+    errorColumn->addStretch(1);
+    m_errorText = services_ui::label(QString(), 13, 500, kRed, m_errorView);
+    m_errorText->setObjectName(QStringLiteral("productExpenseError"));
+    m_errorText->setWordWrap(true);
+    m_errorText->setAlignment(Qt::AlignCenter);
+    errorColumn->addWidget(m_errorText);
+    auto *reload = new TilloraButton(
+        QStringLiteral("Reload"), [this] { fetch(); }, TilloraButtonVariant::outline,
+        QStringLiteral("refresh"), m_errorView);
+    reload->setObjectName(QStringLiteral("productExpenseReload"));
+    errorColumn->addWidget(reload, 0, Qt::AlignHCenter);
+    errorColumn->addStretch(1);
+    m_content->addWidget(m_errorView);
+
+    m_model = new ProductExpenseRowsModel(this);
+    m_model->setMoneyLabel(m_o.moneyLabel);
+    m_model->setTotalText([this](const QJsonObject &row) { return totalText(row); });
+    m_model->setPermissions([this](const QJsonObject &row) { return canApprove(row); },
+                            [this](const QJsonObject &row) { return canDelete(row); });
+    m_table = new QTableView(m_content);
+    m_table->setObjectName(QStringLiteral("productExpenseTable"));
+    m_table->setModel(m_model);
+    m_table->setItemDelegate(new ExpenseCellDelegate(m_table));
+    m_table->verticalHeader()->hide();
+    m_table->verticalHeader()->setDefaultSectionSize(44);
+    m_table->setShowGrid(false);
+    m_table->setSelectionMode(QAbstractItemView::NoSelection);
+    m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_table->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    m_table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_table->setStyleSheet(
+        QStringLiteral("QTableView#productExpenseTable { background: %1; border: 1px solid %2; "
+                       "margin: 0 12px 90px 12px; }"
+                       "QHeaderView::section { background: %3; color: %4; font-weight: 700; "
+                       "font-size: 12px; border: none; border-bottom: 1px solid %2; "
+                       "padding: 6px 8px; }")
+            .arg(OperationsThemeColors::operationsSurface().name(),
+                 OperationsThemeColors::operationsBorder().name(QColor::HexArgb),
+                 OperationsThemeColors::operationsTableHeader().name(QColor::HexArgb),
+                 OperationsThemeColors::operationsText().name()));
+    m_table->horizontalHeader()->setSectionsClickable(false);
+    m_table->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    connect(m_table, &QTableView::clicked, this, [this](const QModelIndex &index) {
+        onTableClicked(index, m_table->viewport()->mapFromGlobal(QCursor::pos()));
+    });
+    m_content->addWidget(m_table);
+    column->addWidget(m_content, 1);
+
+    if (m_o.access.canCreateAnyExpense()) {
+        m_newButton = new TilloraButton(
+            QStringLiteral("New Expense"), [this] { openExpenseTypePicker(); },
+            TilloraButtonVariant::primary, QStringLiteral("add"), this);
+        m_newButton->setObjectName(QStringLiteral("productExpenseNew"));
+    }
+    ServicesCurrencyScope::watch(this, [this] {
+        if (!m_model) return;
+        m_model->setTotalHeading(ServicesCurrency::of(this).columnLabel(QStringLiteral("TOTAL")));
+        m_model->refreshMoney();
+        showState();
+    });
+    m_model->setTotalHeading(ServicesCurrency::of(this).columnLabel(QStringLiteral("TOTAL")));
+    const QDate day = today();
+    m_from = QDate(day.year(), day.month(), 1);
+    m_to = m_from->addMonths(1).addDays(-1);
+    m_preset = QStringLiteral("month");
+    showState();
+    QPointer self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (self) self->fetch();
+    });
+}
+
+bool ServicesProductExpenseListScreen::canApprove(const QJsonObject &row) const
+{
+    if (!service_records::isDraft(row)) return false;
+    if (isMoney(row)) return m_o.access.canApproveExpenses();
+    return m_o.access.canApproveUsage() && !service_records::linesOf(row).isEmpty();
+}
+
+bool ServicesProductExpenseListScreen::canDelete(const QJsonObject &row) const
+{
+    if (!isEmptyDraft(row)) return false;
+    return isMoney(row) ? m_o.access.canCreateExpenses() : m_o.access.canCreateUsage();
+}
+
+QString ServicesProductExpenseListScreen::totalText(const QJsonObject &row) const
+{
+    const ServicesCurrencyData data = ServicesCurrency::of(this);
+    return data.money(total(row), totalCurrency(row));
+}
+
+ServicesProductExpenseListScreen::Summary ServicesProductExpenseListScreen::summary() const
+{
+    Summary s;
+    if (!m_model) return s;
+    const ServicesCurrencyData data = ServicesCurrency::of(this);
+    Decimal sum;
+    QString shownIn;
+    for (const QJsonObject &row : m_model->rows()) {
+        ++s.count;
+        if (service_records::statusOf(row) == QStringLiteral("APPROVED"))
+            ++s.approved;
+        else
+            ++s.drafts;
+        if (isMoney(row))
+            ++s.money;
+        else
+            ++s.products;
+        sum += data.valueInCurrency(total(row), totalCurrency(row));
+    }
+    s.total = data.money(sum, data.displayCurrencyLabel(), true);
+    return s;
+}
+
+void ServicesProductExpenseListScreen::showState()
+{
+    if (!m_content) return;
+    const Summary s = summary();
+    const QStringList values{QString::number(s.count), s.total, QString::number(s.drafts),
+                             QString::number(s.approved),
+                             QStringLiteral("%1 / %2").arg(s.money).arg(s.products)};
+    for (int i = 0; i < m_cardValues.size(); ++i)
+        m_cardValues[i]->setText(values.value(i));
+    if (auto *title = findChild<QLabel *>(QStringLiteral("productExpenseCardTitle1")))
+        title->setText(ServicesCurrency::of(this).columnLabel(QStringLiteral("Total")));
+    if (m_rangeLabel) {
+        m_rangeLabel->setText(m_from && m_to ? QStringLiteral("%1 - %2").arg(
+                                                   m_from->toString(QStringLiteral("MMM d, yyyy")),
+                                                   m_to->toString(QStringLiteral("MMM d, yyyy")))
+                                             : QStringLiteral("All dates"));
+    }
+    if (!m_error.isEmpty()) {
+        m_errorText->setText(QStringLiteral("Error: ") + m_error);
+        m_content->setCurrentWidget(m_errorView);
+    } else if (m_loading) {
+        m_content->setCurrentWidget(m_spinner);
+    } else if (m_model->rowCount() == 0) {
+        m_content->setCurrentWidget(m_empty);
+    } else {
+        m_content->setCurrentWidget(m_table);
+    }
+    if (m_newButton) {
+        m_newButton->setEnabled(!m_loading);
+        m_newButton->raise();
+    }
+    layoutForWidth();
+}
+
+void ServicesProductExpenseListScreen::layoutForWidth()
+{
+    if (!m_table) return;
+    const bool compact = width() < kCompactBreakpoint;
+    m_cards->setVisible(compact);
+    using M = ProductExpenseRowsModel;
+    const QList<std::pair<int, double>> wide{{M::TypeColumn, 0.9},   {M::InvoiceColumn, 1.1},
+                                             {M::DateColumn, 1.1},   {M::StoreColumn, 2.1},
+                                             {M::DetailColumn, 2.8}, {M::TotalColumn, 1.4},
+                                             {M::StatusColumn, 1.2}, {M::ActionsColumn, 1.1}};
+    const QList<std::pair<int, double>> narrow{{M::InvoiceColumn, 2.1},
+                                               {M::TypeColumn, 1.1},
+                                               {M::TotalColumn, 1.5},
+                                               {M::StatusColumn, 1.2}};
+    const auto &flex = compact ? narrow : wide;
+    for (int c = 0; c < M::ColumnCount; ++c) {
+        bool shown = false;
+        for (const auto &[col, f] : flex)
+            shown = shown || col == c;
+        m_table->setColumnHidden(c, !shown);
+    }
+    // Columns in the order of the layout.
+    QHeaderView *head = m_table->horizontalHeader();
+    for (int visual = 0; visual < flex.size(); ++visual)
+        head->moveSection(head->visualIndex(flex[visual].first), visual);
+    double totalFlex = 0;
+    for (const auto &[c, f] : flex)
+        totalFlex += f;
+    const int available = qMax(300, m_table->viewport()->width());
+    int used = 0;
+    for (qsizetype k = 0; k < flex.size(); ++k) {
+        const int w =
+            k + 1 == flex.size() ? available - used : int(available * flex[k].second / totalFlex);
+        m_table->setColumnWidth(flex[k].first, w);
+        used += w;
+    }
+    if (m_newButton) {
+        m_newButton->setLabel(compact ? QStringLiteral("New") : QStringLiteral("New Expense"));
+        m_newButton->adjustSize();
+        m_newButton->move(width() - m_newButton->width() - 20,
+                          height() - m_newButton->height() - 20);
+        m_newButton->raise();
+    }
+}
+
+void ServicesProductExpenseListScreen::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    layoutForWidth();
+}
+
+void ServicesProductExpenseListScreen::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_F5) {
+        fetch();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void ServicesProductExpenseListScreen::onTableClicked(const QModelIndex &index, const QPoint &pos)
+{
+    if (!index.isValid()) return;
+    const QJsonObject row = m_model->rows().at(index.row());
+    const bool compact = width() < kCompactBreakpoint;
+    if (compact) {
+        if (idOf(row) < 1) return;
+        if (canDelete(row) || (!isMoney(row) && m_o.access.canCreateUsage()))
+            handleRowTap(row, true);
+        return;
+    }
+    if (index.column() == ProductExpenseRowsModel::ActionsColumn) {
+        const QRect cell = m_table->visualRect(index);
+        if (ExpenseCellDelegate::approveRect(cell).contains(pos) && canApprove(row))
+            approve(row);
+        else if (ExpenseCellDelegate::deleteRect(cell).contains(pos) && canDelete(row))
+            deleteDraft(row);
+        return;
+    }
+    handleRowTap(row, false);
+}
+
+QCoro::Task<> ServicesProductExpenseListScreen::fetch()
+{
+    if (!m_o.businessId) {
+        if (m_model) m_model->setRows({});
+        m_error.clear();
+        co_return;
+    }
+    QPointer self(this);
+    const int ticket = m_loads.next();
+    ++m_loadCount;
+    m_loading = true;
+    m_error.clear();
+    showState();
+    ServiceRequestContext context;
+    context.businessHeaders = m_o.businessId;
+    context.expenseContext = m_o.expenseContext;
+    const qint64 business = *m_o.businessId;
+    try {
+        QCoro::Task<QList<QJsonObject>> usagesTask = ServiceUsagesApi::list(
+            ServiceUsagesApi::productListQuery(business, m_from, m_to), context);
+        const QList<QJsonObject> usages = co_await std::move(usagesTask);
+        if (!self || !m_loads.isCurrent(ticket)) co_return;
+        QCoro::Task<QList<QJsonObject>> moneyTask = ServiceExpensesApi::list(
+            ServiceExpensesApi::productListQuery(business, m_from, m_to), context);
+        const QList<QJsonObject> money = co_await std::move(moneyTask);
+        if (!self || !m_loads.isCurrent(ticket)) co_return;
+        m_model->setRows(merge(usages, money, m_o.moneyLabel, m_search));
+    } catch (...) {
+        if (!self || !m_loads.isCurrent(ticket)) co_return;
+        m_error = failureText(std::current_exception());
+    }
+    m_loading = false;
+    showState();
+}
+
+void ServicesProductExpenseListScreen::setRange(std::optional<QDate> from, std::optional<QDate> to,
+                                                const QString &preset)
+{
+    if (from && to && *to < *from) std::swap(from, to);
+    m_from = from;
+    m_to = to;
+    m_preset = preset;
+    fetch();
+}
+
+void ServicesProductExpenseListScreen::quickToday()
+{
+    const QDate day = today();
+    setRange(day, day, QStringLiteral("today"));
+}
+
+void ServicesProductExpenseListScreen::quickThisWeek()
+{
+    const QDate start = startOfWeekSat(today());
+    setRange(start, start.addDays(6), QStringLiteral("week"));
+}
+
+void ServicesProductExpenseListScreen::quickThisMonth()
+{
+    const QDate day = today();
+    const QDate first(day.year(), day.month(), 1);
+    setRange(first, first.addMonths(1).addDays(-1), QStringLiteral("month"));
+}
+
+QCoro::Task<> ServicesProductExpenseListScreen::handleRowTap(QJsonObject row, bool deleteEmptyDraft)
+{
+    if (deleteEmptyDraft && isEmptyDraft(row)) {
+        QCoro::Task<> deleting = deleteDraft(row);
+        co_await std::move(deleting);
+        co_return;
+    }
+    if (!isMoney(row) && m_o.access.canCreateUsage() && idOf(row) > 0) {
+        QCoro::Task<> opening = openCreate(idOf(row));
+        co_await std::move(opening);
+    }
+}
+
+QCoro::Task<> ServicesProductExpenseListScreen::openCreate(std::optional<qint64> usageId)
+{
+    if (!m_o.access.canCreateUsage()) {
+        showTilloraWarning(this, QStringLiteral("Your account cannot create product expenses."));
+        co_return;
+    }
+    QPointer self(this);
+    if (m_o.opener) {
+        QCoro::Task<> opening = m_o.opener(usageId);
+        co_await std::move(opening);
+    } else {
+        QVariantMap args;
+        if (usageId) args.insert(QStringLiteral("usageId"), *usageId);
+        QCoro::Task<QVariant> pushing = ServicesNav::go(ServicesNav::kProductExpenseNew, args);
+        co_await std::move(pushing);
+    }
+    if (self) fetch();
+}
+
+QCoro::Task<> ServicesProductExpenseListScreen::openCreateMoney()
+{
+    if (!m_o.access.canCreateExpenses()) {
+        showTilloraWarning(this,
+                           QStringLiteral("Your account cannot create service money expenses."));
+        co_return;
+    }
+    QPointer self(this);
+    auto *dialog = new TilloraDialogShell(this);
+    dialog->setObjectName(QStringLiteral("moneyExpenseDialog"));
+    dialog->setDismissible(false);
+    dialog->setFillWidth(true);
+    dialog->setMaximumCardSize(
+        [](const QSize &w) { return QSize(qMin(1120, w.width() - 28), int(w.height() * 0.88)); });
+    auto *layout = new QVBoxLayout(dialog->card());
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *closeRow = new QHBoxLayout;
+    closeRow->addStretch(1);
+    auto *close = new TilloraIconButton(
+        QStringLiteral("close"), QStringLiteral("Close"), [dialog] { dialog->reject(); },
+        dialog->card());
+    close->setObjectName(QStringLiteral("moneyExpenseDialogClose"));
+    closeRow->addWidget(close);
+    layout->addLayout(closeRow);
+    ServicesExpenseEditorOptions editor;
+    editor.businessId = m_o.businessId;
+    editor.mode = ExpenseMode::money;
+    editor.access = m_o.access;
+    editor.requiresServiceItem = m_o.requiresServiceItem;
+    editor.requiresMoneyServiceItem = m_o.moneyLabel.toLower().contains(QStringLiteral("service"));
+    editor.productLabel = m_o.productLabel;
+    editor.moneyLabel = m_o.moneyLabel;
+    editor.expenseContext = m_o.expenseContext;
+    auto *form = new ServicesTabExpenseNew(editor, dialog->card());
+    layout->addWidget(form, 1);
+    connect(form, &ServicesTabExpenseNew::saved, dialog, [dialog] { dialog->accept(); });
+    // While the form saves, neither the close button nor Escape ends the dialog.
+    QTimer *watch = new QTimer(dialog);
+    watch->setInterval(100);
+    connect(watch, &QTimer::timeout, dialog, [dialog, form, close] {
+        close->setEnabled(!form->isSaving());
+        dialog->setDismissible(false);
+    });
+    watch->start();
+    QCoro::Task<int> showing = awaitDialog(dialog);
+    const int result = co_await std::move(showing);
+    if (!self || result != QDialog::Accepted) co_return;
+    QCoro::Task<> reload = fetch();
+    co_await std::move(reload);
+    if (self) showTilloraSuccess(this, QStringLiteral("Money expense saved."));
+}
+
+QCoro::Task<> ServicesProductExpenseListScreen::openExpenseTypePicker()
+{
+    if (!m_o.access.canCreateAnyExpense()) {
+        showTilloraWarning(this, QStringLiteral("Your account cannot create service expenses."));
+        co_return;
+    }
+    QPointer self(this);
+    auto *content = new QWidget;
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(8);
+    TilloraTitledDialog::Options o;
+    o.title = QStringLiteral("Choose Expense Type");
+    o.icon = QStringLiteral("add_circle");
+    o.content = content;
+    auto *dialog = new TilloraTitledDialog(this, o);
+    dialog->setObjectName(QStringLiteral("expenseTypePicker"));
+    auto choice = std::make_shared<QString>();
+    const auto tile = [&](const QString &name, const QString &title, const QString &subtitle,
+                          const QString &answer) {
+        auto *button = new TilloraButton(
+            title,
+            [dialog, choice, answer] {
+                *choice = answer;
+                dialog->accept();
+            },
+            TilloraButtonVariant::outline, QString(), content);
+        button->setObjectName(name);
+        button->setExpanded(true);
+        button->setButtonHeight(48);
+        button->setToolTip(subtitle);
+        column->addWidget(button);
+        auto *sub = services_ui::label(subtitle, 12, 400, OperationsThemeColors::operationsMuted(),
+                                       content);
+        column->addWidget(sub);
+    };
+    if (m_o.access.canCreateUsage())
+        tile(QStringLiteral("expenseTypeProduct"), m_o.productLabel,
+             QStringLiteral("Products deducted from inventory"), QStringLiteral("product"));
+    if (m_o.access.canCreateExpenses())
+        tile(QStringLiteral("expenseTypeMoney"), m_o.moneyLabel,
+             m_o.moneyLabel.toLower().contains(QStringLiteral("service"))
+                 ? QStringLiteral("Service cost paid from an account")
+                 : QStringLiteral("Money paid from an account"),
+             QStringLiteral("money"));
+    QCoro::Task<int> asking = awaitDialog(dialog);
+    const int result = co_await std::move(asking);
+    if (!self || result != QDialog::Accepted || choice->isEmpty()) co_return;
+    if (*choice == QStringLiteral("product")) {
+        QCoro::Task<> opening = openCreate();
+        co_await std::move(opening);
+    } else {
+        QCoro::Task<> opening = openCreateMoney();
+        co_await std::move(opening);
+    }
+}
+
+QCoro::Task<> ServicesProductExpenseListScreen::openFiltersPopup()
+{
+    QPointer self(this);
+    auto *content = new QWidget;
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(10);
+    TilloraTextField::Options s;
+    s.label = QStringLiteral("Invoice No");
+    auto *search = new TilloraTextField(s, content);
+    search->setObjectName(QStringLiteral("productExpenseSearch"));
+    search->setText(m_search);
+    column->addWidget(search);
+    auto *range = new TilloraDateRangeField(
+        QStringLiteral("Date Range"), QStringLiteral("Select date range"), std::nullopt, content);
+    range->setObjectName(QStringLiteral("productExpenseRangeField"));
+    range->setBounds(QDate(2020, 1, 1), QDate(today().year() + 5, 12, 31));
+    if (m_from && m_to) range->setValue(TilloraDateRange{*m_from, *m_to});
+    column->addWidget(range);
+    auto *buttons = new QHBoxLayout;
+    auto *apply = new TilloraButton(QStringLiteral("Apply"), content);
+    apply->setObjectName(QStringLiteral("productExpenseApply"));
+    apply->setIconName(QStringLiteral("filter_list"));
+    auto *clear = new TilloraButton(QStringLiteral("Clear"), content);
+    clear->setObjectName(QStringLiteral("productExpenseClear"));
+    clear->setVariant(TilloraButtonVariant::outline);
+    clear->setIconName(QStringLiteral("clear"));
+    buttons->addWidget(apply, 1);
+    buttons->addWidget(clear, 1);
+    column->addLayout(buttons);
+    auto *presets = new QHBoxLayout;
+    column->addLayout(presets);
+
+    TilloraTitledDialog::Options o;
+    o.title = QStringLiteral("Filters");
+    o.icon = QStringLiteral("filter_list");
+    o.content = content;
+    o.maxWidth = 460;
+    auto *dialog = new TilloraTitledDialog(this, o);
+    dialog->setObjectName(QStringLiteral("productExpenseFiltersDialog"));
+    connect(search, &TilloraTextField::submitted, this, [this, search] {
+        m_search = search->text();
+        fetch();
+    });
+    connect(range, &TilloraDateRangeField::rangeChanged, this,
+            [this](const TilloraDateRange &r) { setRange(r.start, r.end, QString()); });
+    range->setOnCleared([this] { setRange(std::nullopt, std::nullopt, QString()); });
+    connect(apply, &QAbstractButton::clicked, dialog, [this, search, dialog] {
+        m_search = search->text();
+        dialog->accept();
+    });
+    connect(clear, &QAbstractButton::clicked, dialog, [this, dialog] {
+        m_search.clear();
+        m_from.reset();
+        m_to.reset();
+        m_preset.clear();
+        dialog->done(2);
+    });
+    const struct
+    {
+        const char *key;
+        const char *label;
+    } keys[] = {{"today", "Today"}, {"week", "This Week"}, {"month", "This Month"}};
+    for (const auto &k : keys) {
+        auto *link = new TilloraButton(QString::fromLatin1(k.label), content);
+        link->setObjectName(QStringLiteral("productExpensePreset_") + QLatin1String(k.key));
+        link->setVariant(m_preset == QLatin1String(k.key) ? TilloraButtonVariant::secondary
+                                                          : TilloraButtonVariant::ghost);
+        link->setButtonHeight(32);
+        const QString key = QString::fromLatin1(k.key);
+        connect(link, &QAbstractButton::clicked, dialog, [dialog, key] {
+            dialog->setProperty("preset", key);
+            dialog->done(3);
+        });
+        presets->addWidget(link);
+    }
+    presets->addStretch(1);
+    QString preset;
+    const auto read = [&preset](QDialog *d, int) { preset = d->property("preset").toString(); };
+    QCoro::Task<int> asking = awaitDialog(dialog, read);
+    const int result = co_await std::move(asking);
+    if (!self) co_return;
+    if (result == QDialog::Accepted || result == 2) {
+        QCoro::Task<> loading = fetch();
+        co_await std::move(loading);
+    } else if (result == 3) {
+        if (preset == QStringLiteral("today"))
+            quickToday();
+        else if (preset == QStringLiteral("week"))
+            quickThisWeek();
+        else
+            quickThisMonth();
+    }
+}
+
+QCoro::Task<> ServicesProductExpenseListScreen::deleteDraft(QJsonObject row)
+{
+    if (m_busy || !canDelete(row) || idOf(row) <= 0) co_return;
+    QPointer self(this);
+    QCoro::Task<bool> asking =
+        showTilloraConfirmDialog(this, QStringLiteral("Delete draft invoice?"),
+                                 invoiceNo(row) + QStringLiteral(" will be permanently deleted."),
+                                 QStringLiteral("Delete"), true);
+    const bool yes = co_await std::move(asking);
+    if (!self || !yes) co_return;
+    m_busy = true;
+    m_loading = true;
+    showState();
+    ServiceRequestContext context;
+    context.businessHeaders = m_o.businessId;
+    context.expenseContext = m_o.expenseContext;
+    QString failure;
+    try {
+        if (isMoney(row)) {
+            QCoro::Task<> removing = ServiceExpensesApi::remove(idOf(row), context);
+            co_await std::move(removing);
+        } else {
+            QCoro::Task<> removing = ServiceUsagesApi::remove(idOf(row), context);
+            co_await std::move(removing);
+        }
+    } catch (...) {
+        failure = failureText(std::current_exception());
+    }
+    if (!self) co_return;
+    m_busy = false;
+    if (!failure.isEmpty()) {
+        m_loading = false;
+        showState();
+        showTilloraError(this, QStringLiteral("Delete failed: ") + failure);
+        co_return;
+    }
+    QCoro::Task<> reload = fetch();
+    co_await std::move(reload);
+    if (self) showTilloraSuccess(this, QStringLiteral("Deleted."));
+}
+
+QCoro::Task<> ServicesProductExpenseListScreen::approve(QJsonObject row)
+{
+    if (m_busy || idOf(row) <= 0) co_return;
+    const bool money = isMoney(row);
+    if (money ? !m_o.access.canApproveExpenses() : !m_o.access.canApproveUsage()) co_return;
+    if (!money && service_records::linesOf(row).isEmpty()) {
+        showTilloraWarning(this, QStringLiteral("Add products before approving."));
+        co_return;
+    }
+    QPointer self(this);
+    QCoro::Task<bool> asking = showTilloraConfirmDialog(
+        this,
+        QStringLiteral("Approve ") + typeLabel(row, m_o.moneyLabel) + QStringLiteral(" Expense?"),
+        invoiceNo(row) + (money ? QStringLiteral(" will deduct money from the selected account.")
+                                : QStringLiteral(" will deduct products from inventory.")),
+        QStringLiteral("Approve"));
+    const bool yes = co_await std::move(asking);
+    if (!self || !yes) co_return;
+    m_busy = true;
+    m_loading = true;
+    showState();
+    ServiceRequestContext context;
+    context.businessHeaders = m_o.businessId;
+    context.expenseContext = m_o.expenseContext;
+    QString failure;
+    try {
+        if (money) {
+            QCoro::Task<> approving = ServiceExpensesApi::approve(idOf(row), context);
+            co_await std::move(approving);
+        } else {
+            QCoro::Task<QJsonObject> approving = ServiceUsagesApi::approve(idOf(row), context);
+            co_await std::move(approving);
+        }
+    } catch (...) {
+        failure = failureText(std::current_exception());
+    }
+    if (!self) co_return;
+    m_busy = false;
+    if (!failure.isEmpty()) {
+        m_loading = false;
+        showState();
+        showTilloraError(this, QStringLiteral("Approve failed: ") + failure);
+        co_return;
+    }
+    QCoro::Task<> reload = fetch();
+    co_await std::move(reload);
+    if (self) showTilloraSuccess(this, QStringLiteral("Approved."));
+}
+
+} // namespace mirvanto

@@ -1,0 +1,705 @@
+#include "features/admin/services/services_tab_expense_list.h"
+
+#include "core/network/error_message.h"
+#include "core/network/http_failure.h"
+#include "core/theme/operations_theme_colors.h"
+#include "features/admin/services/api/service_records.h"
+#include "features/admin/services/services_currency.h"
+#include "features/admin/services/services_ui.h"
+#include "shared/ui/tillora_button.h"
+#include "shared/ui/tillora_confirm_dialog.h"
+#include "shared/ui/tillora_toasts.h"
+
+#include <QHeaderView>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QStackedWidget>
+#include <QStyledItemDelegate>
+#include <QTableView>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace mirvanto {
+
+using namespace service_records;
+
+namespace services_expense_list {
+
+bool isUsageRow(const QJsonObject &row)
+{
+    return row.value(QStringLiteral("_kind")).toString() == QStringLiteral("usage_line");
+}
+
+bool isDraftExpense(const QJsonObject &row)
+{
+    return !isUsageRow(row) && isDraft(row);
+}
+
+QString lineDescription(const QJsonObject &line)
+{
+    const auto text = [&line](const char *key, const char *fallback = nullptr) {
+        QJsonValue v = line.value(QLatin1String(key));
+        if ((v.isUndefined() || v.isNull()) && fallback) v = line.value(QLatin1String(fallback));
+        if (v.isString()) return v.toString();
+        if (v.isDouble()) return QString::number(v.toDouble());
+        return QString();
+    };
+    QStringList parts;
+    const QString product = text("product_name", "product");
+    if (!product.isEmpty()) parts << product;
+    const QString service = text("service_item_name");
+    if (!service.isEmpty()) parts << QStringLiteral("for ") + service;
+    const QString store = text("warehouse_name", "warehouse");
+    if (!store.isEmpty()) parts << QStringLiteral("(@ ") + store + QLatin1Char(')');
+    const QString qty = text("qty");
+    if (!qty.isEmpty()) parts << QStringLiteral("x ") + qty;
+    return parts.join(QLatin1Char(' '));
+}
+
+QList<QJsonObject> buildRows(const QList<QJsonObject> &expenses,
+                             const QList<std::pair<QJsonObject, QList<QJsonObject>>> &usages)
+{
+    QHash<qint64, QList<QJsonObject>> byUsage;
+    QList<QJsonObject> rows;
+    for (QJsonObject e : expenses) {
+        const QJsonValue usage = e.value(QStringLiteral("usage"));
+        if (!usage.isNull() && !usage.isUndefined()) {
+            const auto id = intOf(usage);
+            if (!id)
+                throw UserFacingError(
+                    QStringLiteral("An expense names a usage that is not a number."));
+            byUsage[*id] << e;
+        }
+        e.insert(QStringLiteral("_kind"), QStringLiteral("expense"));
+        rows << e;
+    }
+    for (const auto &[usage, lines] : usages) {
+        const auto id = intOf(usage.value(QStringLiteral("id")));
+        if (!usage.value(QStringLiteral("id")).isDouble() || !id) continue;
+        Decimal autoTotal;
+        Decimal moneyTotal;
+        for (const QJsonObject &e : byUsage.value(*id)) {
+            const auto amount =
+                Decimal::fromJson(e.value(QStringLiteral("amount")), Decimal::Commas::Reject);
+            const Decimal value = amount && amount->isValid() ? *amount : Decimal();
+            if (isAutoUsageLineNote(e))
+                autoTotal += value;
+            else
+                moneyTotal += value;
+        }
+        Decimal linesTotal;
+        QStringList descriptions;
+        for (const QJsonObject &line : lines) {
+            const auto qty = Decimal::fromJson(line.value(QStringLiteral("qty")));
+            const auto cost = Decimal::fromJson(line.value(QStringLiteral("unit_cost_usd")));
+            if (qty && cost && qty->isValid() && cost->isValid()) linesTotal += *qty * *cost;
+            const QString d = lineDescription(line);
+            if (!d.isEmpty()) descriptions << d;
+        }
+        QJsonObject row;
+        row.insert(QStringLiteral("_kind"), QStringLiteral("usage_line"));
+        row.insert(QStringLiteral("_usage_id"), *id);
+        row.insert(QStringLiteral("_usage_title"), usage.value(QStringLiteral("title")).toString());
+        row.insert(QStringLiteral("id"), QStringLiteral("u%1").arg(*id));
+        row.insert(QStringLiteral("service_item_name"),
+                   usage.value(QStringLiteral("service_item_name")).toString());
+        QString description;
+        if (descriptions.isEmpty()) {
+            description = QStringLiteral("No products yet");
+        } else {
+            description = descriptions.mid(0, 4).join(QStringLiteral(", "));
+            if (descriptions.size() >= 5)
+                description += QStringLiteral(" +%1").arg(descriptions.size() - 4);
+        }
+        row.insert(QStringLiteral("description"), description);
+        row.insert(QStringLiteral("amount"), QJsonValue());
+        row.insert(QStringLiteral("currency"), QStringLiteral("USD"));
+        row.insert(QStringLiteral("status"), QStringLiteral("USAGE(DRAFT)"));
+        const Decimal prod = autoTotal.isPositive() ? autoTotal : linesTotal;
+        row.insert(QStringLiteral("_prod_total"), prod.toText());
+        row.insert(QStringLiteral("_money_total"), moneyTotal.toText());
+        row.insert(QStringLiteral("_line_count"), int(lines.size()));
+        rows << row;
+    }
+    return rows;
+}
+
+QString descriptionCell(const QJsonObject &row)
+{
+    if (!isUsageRow(row)) return row.value(QStringLiteral("description")).toString();
+    QStringList parts;
+    parts << QStringLiteral("SU#%1").arg(row.value(QStringLiteral("_usage_id")).toInteger());
+    const QString title = row.value(QStringLiteral("_usage_title")).toString();
+    if (!title.isEmpty()) parts << QStringLiteral("• ") + title;
+    const QString service = row.value(QStringLiteral("service_item_name")).toString();
+    if (!service.isEmpty()) parts << QStringLiteral("• (") + service + QLatin1Char(')');
+    const QString description = row.value(QStringLiteral("description")).toString();
+    if (!description.isEmpty()) parts << QStringLiteral("— ") + description;
+    const int count = row.value(QStringLiteral("_line_count")).toInt();
+    if (count > 0) parts << QStringLiteral("%1 products").arg(count);
+    return parts.join(QLatin1Char(' '));
+}
+
+} // namespace services_expense_list
+
+using namespace services_expense_list;
+
+namespace {
+
+QColor statusColor(const QString &status)
+{
+    if (status == QStringLiteral("APPROVED")) return QColor(0x43, 0xA0, 0x47);
+    if (status == QStringLiteral("DRAFT") || status == QStringLiteral("USAGE(DRAFT)"))
+        return QColor(0xF5, 0x7C, 0x00);
+    if (status == QStringLiteral("REJECTED")) return QColor(0xE5, 0x39, 0x35);
+    return QColor(0x45, 0x5A, 0x64);
+}
+
+QString rowStatus(const QJsonObject &row)
+{
+    return isUsageRow(row) ? QStringLiteral("USAGE(DRAFT)") : statusOf(row);
+}
+
+QString failureText(std::exception_ptr error)
+{
+    try {
+        if (error) std::rethrow_exception(error);
+    } catch (const HttpFailure &failure) {
+        const QString status =
+            failure.hasResponse() ? QString::number(failure.status()) : QStringLiteral("null");
+        QString body = failure.rawText().trimmed();
+        if (body.isEmpty()) body = QStringLiteral("null");
+        return QStringLiteral("HTTP ") + status + QLatin1Char(' ') + body;
+    } catch (...) {
+        return failureOwnText(std::current_exception(), QStringLiteral("Request failed"));
+    }
+    return QStringLiteral("Request failed");
+}
+
+// The actions of a row, as (label, key) in the order they are drawn.
+QList<std::pair<QString, QString>> actionsOf(const QJsonObject &row, const ServicesAccess &access)
+{
+    QList<std::pair<QString, QString>> out;
+    if (isUsageRow(row)) {
+        if (access.canApproveUsage())
+            out << std::pair{QStringLiteral("Approve"), QStringLiteral("approve")};
+        return out;
+    }
+    if (isDraftExpense(row)) {
+        if (access.canCreateExpenses())
+            out << std::pair{QStringLiteral("Save"), QStringLiteral("save")};
+        if (access.canApproveExpenses())
+            out << std::pair{QStringLiteral("Approve"), QStringLiteral("approve")};
+        if (access.canCreateExpenses())
+            out << std::pair{QStringLiteral("Delete"), QStringLiteral("delete")};
+        return out;
+    }
+    out << std::pair{QStringLiteral("Read-only"), QString()};
+    return out;
+}
+
+QList<QRect> actionRects(const QRect &cell, const QList<std::pair<QString, QString>> &actions,
+                         const QFont &font)
+{
+    QList<QRect> rects;
+    int x = cell.left() + 8;
+    const QFontMetrics fm(font);
+    for (const auto &[label, key] : actions) {
+        const int w = fm.horizontalAdvance(label) + 16;
+        rects << QRect(x, cell.center().y() - 13, w, 26);
+        x += w + 6;
+    }
+    return rects;
+}
+
+class ExpenseListDelegate : public QStyledItemDelegate
+{
+public:
+    ExpenseListDelegate(const ServicesAccess *access, QObject *parent)
+        : QStyledItemDelegate(parent)
+        , m_access(access)
+    {}
+
+    void paint(QPainter *p, const QStyleOptionViewItem &option,
+               const QModelIndex &index) const override
+    {
+        const QJsonObject row = index.data(ServicesExpenseListModel::RowRole).value<QJsonObject>();
+        p->save();
+        p->fillRect(option.rect, OperationsThemeColors::operationsSurface());
+        p->setPen(OperationsThemeColors::operationsBorder());
+        p->drawRect(option.rect.adjusted(0, 0, -1, -1));
+        QFont f = option.font;
+        f.setPixelSize(12);
+        p->setRenderHint(QPainter::Antialiasing);
+        const bool editable = index.flags() & Qt::ItemIsEditable;
+        if (index.column() == ServicesExpenseListModel::StatusColumn) {
+            const QString status = rowStatus(row);
+            const QColor color = statusColor(status);
+            f.setWeight(QFont::DemiBold);
+            p->setFont(f);
+            const int w = QFontMetrics(f).horizontalAdvance(status) + 18;
+            const QRect pill(option.rect.left() + 8, option.rect.center().y() - 11, w, 22);
+            p->setPen(services_ui::withAlpha(color, 0.25));
+            p->setBrush(services_ui::withAlpha(color, 0.08));
+            p->drawRoundedRect(pill, 11, 11);
+            p->setPen(color);
+            p->drawText(pill, Qt::AlignCenter, status);
+        } else if (index.column() == ServicesExpenseListModel::ActionsColumn) {
+            f.setWeight(QFont::DemiBold);
+            p->setFont(f);
+            const auto actions = actionsOf(row, *m_access);
+            const auto rects = actionRects(option.rect, actions, f);
+            for (qsizetype i = 0; i < actions.size(); ++i) {
+                const bool enabled = !actions[i].second.isEmpty();
+                const QColor color = !enabled ? OperationsThemeColors::operationsMuted()
+                                     : actions[i].second == QStringLiteral("delete")
+                                         ? QColor(0xD3, 0x2F, 0x2F)
+                                         : palette(option).color(QPalette::Highlight);
+                p->setPen(services_ui::withAlpha(color, 0.5));
+                p->setBrush(actions[i].second == QStringLiteral("approve")
+                                ? services_ui::withAlpha(color, 0.12)
+                                : QColor(Qt::transparent));
+                p->drawRoundedRect(rects[i], 6, 6);
+                p->setPen(color);
+                p->drawText(rects[i], Qt::AlignCenter, actions[i].first);
+            }
+        } else {
+            p->setFont(f);
+            QRect text = option.rect.adjusted(8, 0, -8, 0);
+            if (editable) {
+                p->setPen(services_ui::withAlpha(palette(option).color(QPalette::Highlight), 0.45));
+                p->setBrush(Qt::NoBrush);
+                p->drawRoundedRect(option.rect.adjusted(4, 6, -4, -6), 5, 5);
+                text = option.rect.adjusted(10, 0, -10, 0);
+            }
+            p->setPen(OperationsThemeColors::operationsText());
+            p->drawText(
+                text, index.data(Qt::TextAlignmentRole).toInt(),
+                QFontMetrics(f).elidedText(index.data().toString(), Qt::ElideRight, text.width()));
+        }
+        p->restore();
+    }
+
+private:
+    static QPalette palette(const QStyleOptionViewItem &option) { return option.palette; }
+    const ServicesAccess *m_access;
+};
+
+} // namespace
+
+// ---- the model --------------------------------------------------------------------------
+
+ServicesExpenseListModel::ServicesExpenseListModel(QObject *parent)
+    : QAbstractTableModel(parent)
+{}
+
+void ServicesExpenseListModel::setRows(QList<QJsonObject> rows)
+{
+    beginResetModel();
+    m_rows = std::move(rows);
+    endResetModel();
+}
+
+void ServicesExpenseListModel::setAmountText(std::function<QString(const QJsonObject &)> text)
+{
+    m_amountText = std::move(text);
+    if (!m_rows.isEmpty())
+        Q_EMIT dataChanged(index(0, AmountColumn), index(int(m_rows.size()) - 1, AmountColumn));
+}
+
+void ServicesExpenseListModel::setAmountHeading(const QString &heading)
+{
+    m_amountHeading = heading;
+    Q_EMIT headerDataChanged(Qt::Horizontal, AmountColumn, AmountColumn);
+}
+
+void ServicesExpenseListModel::setEdit(int row, const QString &description, const QString &amount)
+{
+    if (row < 0 || row >= m_rows.size()) return;
+    m_rows[row].insert(QStringLiteral("_edit_description"), description);
+    m_rows[row].insert(QStringLiteral("_edit_amount"), amount);
+    Q_EMIT dataChanged(index(row, DescriptionColumn), index(row, AmountColumn));
+}
+
+int ServicesExpenseListModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_rows.size());
+}
+
+int ServicesExpenseListModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : ColumnCount;
+}
+
+Qt::ItemFlags ServicesExpenseListModel::flags(const QModelIndex &index) const
+{
+    Qt::ItemFlags f = QAbstractTableModel::flags(index);
+    if (index.isValid() && isDraftExpense(m_rows.at(index.row())) &&
+        (index.column() == DescriptionColumn || index.column() == AmountColumn))
+        f |= Qt::ItemIsEditable;
+    return f;
+}
+
+QVariant ServicesExpenseListModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_rows.size()) return {};
+    const QJsonObject &row = m_rows.at(index.row());
+    if (role == RowRole) return QVariant::fromValue(row);
+    if (role == Qt::TextAlignmentRole)
+        return int((index.column() == AmountColumn ? Qt::AlignRight : Qt::AlignLeft) |
+                   Qt::AlignVCenter);
+    if (role != Qt::DisplayRole && role != Qt::EditRole) return {};
+    const bool draft = isDraftExpense(row);
+    switch (index.column()) {
+    case TypeColumn:
+        return isUsageRow(row) ? QStringLiteral("Usage") : QStringLiteral("Expense");
+    case IdColumn:
+        if (isUsageRow(row))
+            return QStringLiteral("SU#%1").arg(row.value(QStringLiteral("_usage_id")).toInteger());
+        return row.value(QStringLiteral("id")).toVariant().toString();
+    case DescriptionColumn:
+        if (draft && row.contains(QStringLiteral("_edit_description")))
+            return row.value(QStringLiteral("_edit_description")).toString();
+        return descriptionCell(row);
+    case AmountColumn:
+        if (draft) {
+            if (row.contains(QStringLiteral("_edit_amount")))
+                return row.value(QStringLiteral("_edit_amount")).toString();
+            const auto amount = decimalOf(row.value(QStringLiteral("amount")));
+            return ServicesCurrencyData::groupedFixed(amount.value_or(Decimal()), 2);
+        }
+        return m_amountText ? m_amountText(row) : QString();
+    case StatusColumn:
+        return rowStatus(row);
+    default:
+        return {};
+    }
+}
+
+bool ServicesExpenseListModel::setData(const QModelIndex &index, const QVariant &value, int role)
+{
+    if (role != Qt::EditRole || !(flags(index) & Qt::ItemIsEditable)) return false;
+    QJsonObject &row = m_rows[index.row()];
+    if (index.column() == DescriptionColumn)
+        row.insert(QStringLiteral("_edit_description"), value.toString());
+    else
+        row.insert(QStringLiteral("_edit_amount"), value.toString());
+    Q_EMIT dataChanged(index, index);
+    return true;
+}
+
+QVariant ServicesExpenseListModel::headerData(int section, Qt::Orientation orientation,
+                                              int role) const
+{
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
+    switch (section) {
+    case TypeColumn:
+        return QStringLiteral("TYPE");
+    case IdColumn:
+        return QStringLiteral("ID");
+    case DescriptionColumn:
+        return QStringLiteral("DESCRIPTION");
+    case AmountColumn:
+        return m_amountHeading;
+    case StatusColumn:
+        return QStringLiteral("STATUS");
+    case ActionsColumn:
+        return QStringLiteral("ACTIONS");
+    default:
+        return {};
+    }
+}
+
+// ---- the page ---------------------------------------------------------------------------
+
+ServicesTabExpenseList::ServicesTabExpenseList(std::optional<qint64> businessId,
+                                               ServicesAccess access, QWidget *parent)
+    : QWidget(parent)
+    , m_businessId(businessId)
+    , m_access(std::move(access))
+{
+    setObjectName(QStringLiteral("servicesTabExpenseList"));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(10, 10, 10, 10);
+    if (!m_businessId) {
+        auto *label =
+            services_ui::label(QStringLiteral("Select Business first."), 14, 500, {}, this);
+        label->setAlignment(Qt::AlignCenter);
+        column->addWidget(label, 1);
+        return;
+    }
+    m_content = new QStackedWidget(this);
+    m_spinner = services_ui::spinner(m_content);
+    m_content->addWidget(m_spinner);
+    m_message = new QWidget(m_content);
+    auto *messageColumn = new QVBoxLayout(m_message);
+    messageColumn->addStretch(1);
+    m_messageText = services_ui::label(QString(), 13, 500, {}, m_message);
+    m_messageText->setObjectName(QStringLiteral("servicesExpenseListMessage"));
+    m_messageText->setAlignment(Qt::AlignCenter);
+    m_messageText->setWordWrap(true);
+    messageColumn->addWidget(m_messageText);
+    auto *reload = new TilloraButton(
+        QStringLiteral("Reload"), [this] { fetch(); }, TilloraButtonVariant::outline,
+        QStringLiteral("refresh"), m_message);
+    reload->setObjectName(QStringLiteral("servicesExpenseListReload"));
+    messageColumn->addWidget(reload, 0, Qt::AlignHCenter);
+    messageColumn->addStretch(1);
+    m_content->addWidget(m_message);
+
+    m_model = new ServicesExpenseListModel(this);
+    m_model->setAmountText([this](const QJsonObject &row) {
+        const ServicesCurrencyData data = ServicesCurrency::of(this);
+        if (isUsageRow(row))
+            return QStringLiteral("Prod ") +
+                   data.moneyFromUsd(decimalOr0(row.value(QStringLiteral("_prod_total")))) +
+                   QStringLiteral("   Money ") +
+                   data.moneyFromUsd(decimalOr0(row.value(QStringLiteral("_money_total"))));
+        const QString currency = row.value(QStringLiteral("currency")).toString().trimmed();
+        return data.money(decimalOr0(row.value(QStringLiteral("amount"))),
+                          currency.isEmpty() ? QStringLiteral("USD") : currency);
+    });
+    m_table = new QTableView(m_content);
+    m_table->setObjectName(QStringLiteral("servicesExpenseTable"));
+    m_table->setModel(m_model);
+    m_table->setItemDelegate(new ExpenseListDelegate(&m_access, m_table));
+    m_table->verticalHeader()->hide();
+    m_table->verticalHeader()->setDefaultSectionSize(46);
+    m_table->setShowGrid(false);
+    m_table->setSelectionMode(QAbstractItemView::NoSelection);
+    m_table->setEditTriggers(QAbstractItemView::AllEditTriggers);
+    m_table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_table->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    m_table->setStyleSheet(
+        QStringLiteral("QTableView#servicesExpenseTable { background: %1; border: 1px solid %2; }"
+                       "QHeaderView::section { background: %3; color: %4; font-weight: 600; "
+                       "font-size: 12px; border: none; border-right: 1px solid %2; "
+                       "border-bottom: 1px solid %2; padding: 8px; }")
+            .arg(OperationsThemeColors::operationsSurface().name(),
+                 OperationsThemeColors::operationsBorder().name(QColor::HexArgb),
+                 OperationsThemeColors::operationsTableHeader().name(QColor::HexArgb),
+                 OperationsThemeColors::operationsText().name()));
+    connect(m_table, &QTableView::clicked, this, &ServicesTabExpenseList::onClicked);
+    m_content->addWidget(m_table);
+    column->addWidget(m_content, 1);
+    ServicesCurrencyScope::watch(this, [this] {
+        m_model->setAmountHeading(ServicesCurrency::of(this).columnLabel(QStringLiteral("AMOUNT")));
+        m_table->viewport()->update();
+    });
+    m_model->setAmountHeading(ServicesCurrency::of(this).columnLabel(QStringLiteral("AMOUNT")));
+    showState();
+    QPointer self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (self) self->fetch();
+    });
+}
+
+void ServicesTabExpenseList::showState()
+{
+    if (!m_content) return;
+    if (m_loading) {
+        m_content->setCurrentWidget(m_spinner);
+    } else if (!m_error.isEmpty()) {
+        m_messageText->setText(QStringLiteral("Error: ") + m_error);
+        m_messageText->setStyleSheet(QStringLiteral("color: #D32F2F; background: transparent;"));
+        m_content->setCurrentWidget(m_message);
+    } else if (m_model->rowCount() == 0) {
+        m_messageText->setText(QStringLiteral("No expenses/usages."));
+        m_messageText->setStyleSheet(QStringLiteral("color: %1; background: transparent;")
+                                         .arg(OperationsThemeColors::operationsText().name()));
+        m_content->setCurrentWidget(m_message);
+    } else {
+        m_content->setCurrentWidget(m_table);
+    }
+    layoutColumns();
+}
+
+void ServicesTabExpenseList::layoutColumns()
+{
+    if (!m_table) return;
+    const double flex[] = {0.9, 0.9, 2.8, 2.2, 1.4, 2.2};
+    double total = 0;
+    for (double f : flex)
+        total += f;
+    const int available = qMax(600, m_table->viewport()->width());
+    int used = 0;
+    for (int c = 0; c < ServicesExpenseListModel::ColumnCount; ++c) {
+        const int w = c + 1 == ServicesExpenseListModel::ColumnCount
+                          ? available - used
+                          : int(available * flex[c] / total);
+        m_table->setColumnWidth(c, w);
+        used += w;
+    }
+}
+
+void ServicesTabExpenseList::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    layoutColumns();
+}
+
+void ServicesTabExpenseList::onClicked(const QModelIndex &index)
+{
+    if (!index.isValid() || index.column() != ServicesExpenseListModel::ActionsColumn) return;
+    const QJsonObject row = m_model->rows().at(index.row());
+    const auto actions = actionsOf(row, m_access);
+    QFont f = font();
+    f.setPixelSize(12);
+    f.setWeight(QFont::DemiBold);
+    const auto rects = actionRects(m_table->visualRect(index), actions, f);
+    const QPoint pos = m_table->viewport()->mapFromGlobal(QCursor::pos());
+    for (qsizetype i = 0; i < actions.size(); ++i) {
+        if (!rects[i].contains(pos)) continue;
+        const QString key = actions[i].second;
+        if (key == QStringLiteral("save")) save(index.row());
+        if (key == QStringLiteral("approve")) approve(index.row());
+        if (key == QStringLiteral("delete")) deleteExpense(index.row());
+    }
+}
+
+QCoro::Task<> ServicesTabExpenseList::fetch()
+{
+    if (!m_businessId) co_return;
+    QPointer self(this);
+    const int ticket = m_loads.next();
+    m_loading = true;
+    m_error.clear();
+    showState();
+    ServiceRequestContext context;
+    context.businessHeaders = m_businessId;
+    try {
+        QCoro::Task<QList<QJsonObject>> listing =
+            ServiceExpensesApi::list(ServiceExpensesApi::servicesListQuery(*m_businessId), context);
+        const QList<QJsonObject> expenses = co_await std::move(listing);
+        if (!self || !m_loads.isCurrent(ticket)) co_return;
+        QCoro::Task<QList<QJsonObject>> drafts =
+            ServiceUsagesApi::list(ServiceUsagesApi::draftsQuery(*m_businessId), context);
+        const QList<QJsonObject> usages = co_await std::move(drafts);
+        if (!self || !m_loads.isCurrent(ticket)) co_return;
+        QList<std::pair<QJsonObject, QList<QJsonObject>>> withLines;
+        for (const QJsonObject &usage : usages) {
+            const QJsonValue id = usage.value(QStringLiteral("id"));
+            if (!id.isDouble()) continue;
+            QCoro::Task<QList<QJsonObject>> reading =
+                ServiceUsagesApi::lines(qint64(id.toDouble()), context);
+            QList<QJsonObject> lines = co_await std::move(reading);
+            if (!self || !m_loads.isCurrent(ticket)) co_return;
+            withLines.push_back({usage, std::move(lines)});
+        }
+        m_model->setRows(buildRows(expenses, withLines));
+    } catch (...) {
+        if (!self || !m_loads.isCurrent(ticket)) co_return;
+        m_error = failureText(std::current_exception());
+    }
+    m_loading = false;
+    showState();
+}
+
+QCoro::Task<> ServicesTabExpenseList::save(int rowIndex)
+{
+    if (m_busy || rowIndex < 0 || rowIndex >= m_model->rowCount()) co_return;
+    if (!m_access.canCreateExpenses()) co_return;
+    const QJsonObject row = m_model->rows().at(rowIndex);
+    if (!isDraftExpense(row)) co_return;
+    const auto id = intOf(row.value(QStringLiteral("id")));
+    if (!id) co_return;
+    const QString description =
+        m_model->index(rowIndex, ServicesExpenseListModel::DescriptionColumn).data().toString();
+    const QString amount =
+        m_model->index(rowIndex, ServicesExpenseListModel::AmountColumn).data().toString();
+    QPointer self(this);
+    m_busy = true;
+    QString failure;
+    ServiceRequestContext context;
+    context.businessHeaders = m_businessId;
+    try {
+        QCoro::Task<> updating = ServiceExpensesApi::update(
+            *id, description, amount, row.value(QStringLiteral("currency")).toString(),
+            m_businessId, context);
+        co_await std::move(updating);
+    } catch (...) {
+        failure = tilloraErrorMessage(std::current_exception(), QStringLiteral("Request failed"));
+    }
+    if (!self) co_return;
+    m_busy = false;
+    if (!failure.isEmpty()) {
+        showTilloraError(this, QStringLiteral("Update failed: ") + failure);
+        co_return;
+    }
+    QCoro::Task<> reload = fetch();
+    co_await std::move(reload);
+    if (self) showTilloraSuccess(this, QStringLiteral("Updated."));
+}
+
+QCoro::Task<> ServicesTabExpenseList::approve(int rowIndex)
+{
+    if (m_busy || rowIndex < 0 || rowIndex >= m_model->rowCount()) co_return;
+    const QJsonObject row = m_model->rows().at(rowIndex);
+    const bool usage = isUsageRow(row);
+    if (usage ? !m_access.canApproveUsage() : !m_access.canApproveExpenses()) co_return;
+    QPointer self(this);
+    m_busy = true;
+    QString failure;
+    ServiceRequestContext context;
+    context.businessHeaders = m_businessId;
+    try {
+        if (usage) {
+            QCoro::Task<QJsonObject> approving = ServiceUsagesApi::approve(
+                row.value(QStringLiteral("_usage_id")).toInteger(), context);
+            co_await std::move(approving);
+        } else {
+            QCoro::Task<> approving = ServiceExpensesApi::approve(
+                intOf(row.value(QStringLiteral("id"))).value_or(0), context);
+            co_await std::move(approving);
+        }
+    } catch (...) {
+        failure = tilloraErrorMessage(std::current_exception(), QStringLiteral("Request failed"));
+    }
+    if (!self) co_return;
+    m_busy = false;
+    if (!failure.isEmpty()) {
+        showTilloraError(this, QStringLiteral("Approve failed: ") + failure);
+        co_return;
+    }
+    QCoro::Task<> reload = fetch();
+    co_await std::move(reload);
+    if (self) showTilloraSuccess(this, QStringLiteral("Approved."));
+}
+
+QCoro::Task<> ServicesTabExpenseList::deleteExpense(int rowIndex)
+{
+    if (m_busy || rowIndex < 0 || rowIndex >= m_model->rowCount()) co_return;
+    const QJsonObject row = m_model->rows().at(rowIndex);
+    if (!m_access.canCreateExpenses() || !isDraftExpense(row)) co_return;
+    const auto id = intOf(row.value(QStringLiteral("id")));
+    if (!id) co_return;
+    QPointer self(this);
+    QCoro::Task<bool> asking = showTilloraConfirmDialog(
+        this, QStringLiteral("Delete draft?"),
+        QStringLiteral("Expense #%1 will be permanently deleted.").arg(*id),
+        QStringLiteral("Delete"), true);
+    const bool yes = co_await std::move(asking);
+    if (!self || !yes) co_return;
+    m_busy = true;
+    QString failure;
+    ServiceRequestContext context;
+    context.businessHeaders = m_businessId;
+    try {
+        QCoro::Task<> removing = ServiceExpensesApi::remove(*id, context);
+        co_await std::move(removing);
+    } catch (...) {
+        failure = tilloraErrorMessage(std::current_exception(), QStringLiteral("Request failed"));
+    }
+    if (!self) co_return;
+    m_busy = false;
+    if (!failure.isEmpty()) {
+        showTilloraError(this, QStringLiteral("Delete failed: ") + failure);
+        co_return;
+    }
+    QCoro::Task<> reload = fetch();
+    co_await std::move(reload);
+    if (self) showTilloraSuccess(this, QStringLiteral("Deleted."));
+}
+
+} // namespace mirvanto

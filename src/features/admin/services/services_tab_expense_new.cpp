@@ -1,0 +1,1012 @@
+#include "features/admin/services/services_tab_expense_new.h"
+
+#include "core/network/api_client.h"
+#include "core/network/error_message.h"
+#include "core/network/http_failure.h"
+#include "core/theme/operations_theme_colors.h"
+#include "features/admin/services/api/service_items_api.h"
+#include "features/admin/services/services_ui.h"
+#include "platform/dialogs.h"
+#include "platform/navigator.h"
+#include "shared/data/tillora_currencies.h"
+#include "shared/ui/tillora_button.h"
+#include "shared/ui/tillora_icon.h"
+#include "shared/ui/tillora_icon_button.h"
+#include "shared/ui/tillora_text_field.h"
+#include "shared/ui/tillora_titled_dialog.h"
+#include "shared/widgets/payment_note_editor_dialog.h"
+#include "shared/widgets/tillora_async_search_picker.h"
+
+#include <QComboBox>
+#include <QDebug>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QScrollArea>
+#include <QTimer>
+#include <QUrlQuery>
+#include <QVBoxLayout>
+
+namespace mirvanto {
+
+using namespace services_expense_rules;
+
+namespace {
+
+const QString kUsd = QStringLiteral("USD");
+
+std::optional<qint64> asInt(const QJsonValue &v)
+{
+    return service_records::intOf(v);
+}
+
+QString failureText(std::exception_ptr error)
+{
+    return tilloraErrorMessage(error, QStringLiteral("Request failed"));
+}
+
+} // namespace
+
+ServicesTabExpenseNew::ServicesTabExpenseNew(ServicesExpenseEditorOptions options, QWidget *parent)
+    : QWidget(parent)
+    , m_o(std::move(options))
+{
+    setObjectName(QStringLiteral("servicesTabExpenseNew"));
+    if (m_o.mode == ExpenseMode::money)
+        buildMoneyView();
+    else
+        buildProductsPlaceholder();
+    QPointer self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (!self) return;
+        self->loadWarehouses();
+        self->loadAccounts();
+        self->loadExpenseCategories();
+        self->loadCurrencySettings();
+    });
+}
+
+bool ServicesTabExpenseNew::isReadOnly() const
+{
+    if (!m_o.businessId) return true;
+    return m_o.mode == ExpenseMode::money ? !m_o.access.canCreateExpenses()
+                                          : !m_o.access.canCreateUsage();
+}
+
+ServiceRequestContext ServicesTabExpenseNew::svcContext() const
+{
+    ServiceRequestContext c;
+    c.expenseContext = m_o.expenseContext;
+    return c;
+}
+
+void ServicesTabExpenseNew::toast(const QString &message, std::optional<TilloraMessageType> type)
+{
+    showTilloraMessage(this, message, type.value_or(messageTypeFor(message)));
+}
+
+// ---- loaders ----------------------------------------------------------------------------
+
+QCoro::Task<> ServicesTabExpenseNew::loadWarehouses()
+{
+    m_warehouses.clear();
+    if (!m_o.businessId) co_return;
+    QPointer self(this);
+    try {
+        QUrlQuery q;
+        q.addQueryItem(QStringLiteral("business"), QString::number(*m_o.businessId));
+        q.addQueryItem(QStringLiteral("active"), QStringLiteral("1"));
+        q.addQueryItem(QStringLiteral("limit"), QStringLiteral("200"));
+        const HttpClient client = ApiClient::scoped(QStringLiteral("inventory/"));
+        const HttpResponse reply = co_await client.get(QStringLiteral("warehouses/"), q);
+        const QList<QJsonObject> rows = service_records::rowsOf(reply.json());
+        if (!self) co_return;
+        m_warehouses = rows;
+        if (!m_warehouses.isEmpty() && !m_selectedWarehouse)
+            m_selectedWarehouse = m_warehouses.first();
+    } catch (...) {
+        qDebug().noquote() << "WAREHOUSES ERR:" << failureText(std::current_exception());
+    }
+}
+
+QCoro::Task<> ServicesTabExpenseNew::loadAccounts()
+{
+    m_accounts.clear();
+    if (!m_o.businessId) co_return;
+    QPointer self(this);
+    try {
+        QUrlQuery q;
+        q.addQueryItem(QStringLiteral("business"), QString::number(*m_o.businessId));
+        q.addQueryItem(QStringLiteral("active"), QStringLiteral("1"));
+        q.addQueryItem(QStringLiteral("limit"), QStringLiteral("200"));
+        const HttpClient client = ApiClient::scoped(QStringLiteral("payments/"));
+        const HttpResponse reply = co_await client.get(QStringLiteral("accounts/"), q);
+        const QList<QJsonObject> rows = service_records::rowsOf(reply.json());
+        if (!self) co_return;
+        m_accounts = rows;
+        refreshPayments();
+    } catch (...) {
+        qDebug().noquote() << "ACCOUNTS ERR:" << failureText(std::current_exception());
+    }
+}
+
+QCoro::Task<> ServicesTabExpenseNew::loadExpenseCategories()
+{
+    if (!m_o.businessId) co_return;
+    QPointer self(this);
+    try {
+        QCoro::Task<QList<QJsonObject>> listing = ExpenseCategoriesApi::list(200);
+        QList<QJsonObject> rows = co_await std::move(listing);
+        if (!self) co_return;
+        m_categories = std::move(rows);
+        if (m_selectedCategoryId) {
+            bool found = false;
+            for (const QJsonObject &c : m_categories)
+                found = found || asInt(c.value(QStringLiteral("id"))) == m_selectedCategoryId;
+            if (!found) m_selectedCategoryId.reset();
+        }
+        refreshCategories();
+    } catch (...) {
+        qDebug().noquote() << "EXPENSE CATEGORIES ERR:" << failureText(std::current_exception());
+    }
+}
+
+QCoro::Task<> ServicesTabExpenseNew::loadCurrencySettings()
+{
+    QPointer self(this);
+    std::optional<TilloraBusinessCurrencySettings> settings;
+    try {
+        std::optional<HttpResponse> reply;
+        try {
+            QUrlQuery q;
+            if (m_o.businessId)
+                q.addQueryItem(QStringLiteral("business"), QString::number(*m_o.businessId));
+            reply = co_await ApiClient::client().get(QStringLiteral("business-settings/me/"), q);
+        } catch (const HttpFailure &) {
+        }
+        if (!reply)
+            reply = co_await ApiClient::client().get(QStringLiteral("products/products/config/"));
+        const QJsonValue body = reply->json();
+        settings = TilloraBusinessCurrencySettings::fromMap(body.isObject() ? body.toObject()
+                                                                            : QJsonObject());
+    } catch (...) {
+        qDebug().noquote() << "CURRENCY SETTINGS ERR:" << failureText(std::current_exception());
+    }
+    if (!self) co_return;
+    if (settings) {
+        QList<QJsonValue> values{settings->baseCurrency};
+        if (settings->secondaryCurrency) values << *settings->secondaryCurrency;
+        for (const QString &c : settings->enabledCurrencies)
+            values << c;
+        const QStringList codes = uniqueCurrencyCodes(values);
+        m_baseCurrency = settings->baseCurrency.trimmed().toUpper();
+        m_enabledCurrencies = codes.isEmpty() ? QStringList{kUsd} : codes;
+    } else {
+        if (m_accounts.isEmpty()) {
+            QCoro::Task<> accounts = loadAccounts();
+            co_await std::move(accounts);
+            if (!self) co_return;
+        }
+        QList<QJsonValue> values{m_baseCurrency};
+        for (const QJsonObject &a : m_accounts)
+            values << accountCurrency(a);
+        const QStringList codes = uniqueCurrencyCodes(values);
+        m_baseCurrency = codes.isEmpty() ? kUsd : codes.first();
+        m_enabledCurrencies = codes.isEmpty() ? QStringList{kUsd} : codes;
+    }
+    m_currencySettingsLoaded = true;
+    fetchAllRates();
+}
+
+QCoro::Task<> ServicesTabExpenseNew::fetchAllRates()
+{
+    QPointer self(this);
+    QList<QJsonValue> values{kUsd};
+    for (const QString &c : m_enabledCurrencies)
+        values << c;
+    bool any = false;
+    for (const QString &code : uniqueCurrencyCodes(values)) {
+        if (code == kUsd) continue;
+        try {
+            QCoro::Task<UsdFxRate> fetching = fetchRate(code, true);
+            co_await std::move(fetching);
+            any = true;
+        } catch (...) {
+            qDebug().noquote() << "FX" << code << "ERR:" << failureText(std::current_exception());
+        }
+        if (!self) co_return;
+    }
+    if (any) refreshPayments();
+}
+
+std::optional<UsdFxRate> ServicesTabExpenseNew::knownRate(const QString &code) const
+{
+    const QString c = code.trimmed().toUpper();
+    if (c.isEmpty() || c == kUsd) return UsdFxRate{Decimal::fromInt(1), false};
+    const auto it = m_rates.constFind(c);
+    if (it == m_rates.constEnd() || !it->rate.isValid() || !it->rate.isPositive())
+        return std::nullopt;
+    return *it;
+}
+
+QCoro::Task<UsdFxRate> ServicesTabExpenseNew::fetchRate(QString code, bool force)
+{
+    const QString c = code.trimmed().toUpper();
+    if (c.isEmpty() || c == kUsd) co_return UsdFxRate{Decimal::fromInt(1), false};
+    if (!force) {
+        if (const auto known = knownRate(c)) co_return *known;
+    }
+    QPointer self(this);
+    const HttpClient client = ApiClient::scoped(QStringLiteral("payments/"));
+    std::optional<UsdFxRate> rate;
+    bool requestFailed = false;
+    try {
+        QUrlQuery q;
+        q.addQueryItem(QStringLiteral("base"), kUsd);
+        q.addQueryItem(QStringLiteral("quote"), c);
+        const HttpResponse reply = co_await client.get(QStringLiteral("fxrates/latest/"), q);
+        const QJsonValue body = reply.json();
+        if (!body.isObject())
+            throw UserFacingError(QStringLiteral("FX rate unavailable for %1.").arg(c));
+        const auto value =
+            service_records::decimalOf(body.toObject().value(QStringLiteral("rate")));
+        if (value) rate = UsdFxRate{*value, false};
+    } catch (const HttpFailure &) {
+        requestFailed = true;
+    }
+    if (requestFailed) {
+        QUrlQuery q;
+        q.addQueryItem(QStringLiteral("base"), c);
+        q.addQueryItem(QStringLiteral("quote"), kUsd);
+        const HttpResponse reply = co_await client.get(QStringLiteral("fxrates/latest/"), q);
+        const QJsonValue body = reply.json();
+        const auto value =
+            service_records::decimalOf(body.toObject().value(QStringLiteral("rate")));
+        if (value && value->isPositive()) rate = UsdFxRate{*value, true};
+    }
+    if (!rate || !rate->rate.isValid() || !rate->rate.isPositive())
+        throw UserFacingError(QStringLiteral("FX rate unavailable for %1.").arg(c));
+    if (self) m_rates.insert(c, *rate);
+    co_return *rate;
+}
+
+std::optional<Decimal> ServicesTabExpenseNew::nativeToUsd(Decimal amount, const QString &code) const
+{
+    if (!amount.isPositive()) return Decimal();
+    const auto rate = knownRate(code);
+    if (!rate) return std::nullopt;
+    return rate->toUsd(amount);
+}
+
+std::optional<Decimal> ServicesTabExpenseNew::usdToNative(Decimal usd, const QString &code) const
+{
+    if (!usd.isPositive()) return Decimal();
+    const auto rate = knownRate(code);
+    if (!rate) return std::nullopt;
+    return rate->fromUsd(usd);
+}
+
+std::optional<Decimal> ServicesTabExpenseNew::paymentsUsdTotal() const
+{
+    Decimal total;
+    for (const MoneyPaymentEntry &e : m_payments) {
+        if (!e.amount.isPositive()) continue;
+        const auto usd = nativeToUsd(e.amount, e.currency);
+        if (!usd) return std::nullopt;
+        total += *usd;
+    }
+    return total;
+}
+
+// ---- state setters ----------------------------------------------------------------------
+
+void ServicesTabExpenseNew::setSelectedCategoryId(std::optional<qint64> id)
+{
+    m_selectedCategoryId = id;
+    refreshCategories();
+}
+
+void ServicesTabExpenseNew::setSelectedServiceItem(std::optional<QJsonObject> item)
+{
+    m_serviceItem = std::move(item);
+    if (m_serviceItem && m_o.requiresMoneyServiceItem && description().trimmed().isEmpty())
+        setDescription(m_serviceItem->value(QStringLiteral("name")).toString());
+    refresh();
+}
+
+QString ServicesTabExpenseNew::description() const
+{
+    return m_description ? m_description->text() : QString();
+}
+
+void ServicesTabExpenseNew::setDescription(const QString &text)
+{
+    if (m_description) m_description->setText(text);
+}
+
+void ServicesTabExpenseNew::setReference(const QString &text)
+{
+    m_reference = text;
+    refreshPayments();
+}
+
+void ServicesTabExpenseNew::setPayments(QList<MoneyPaymentEntry> payments)
+{
+    m_payments = std::move(payments);
+    refreshPayments();
+}
+
+std::optional<QJsonObject> ServicesTabExpenseNew::defaultAccount() const
+{
+    if (m_accounts.isEmpty()) return std::nullopt;
+    for (const QJsonObject &a : m_accounts)
+        if (accountCurrency(a) == kUsd) return a;
+    return m_accounts.first();
+}
+
+// ---- the money view ---------------------------------------------------------------------
+
+void ServicesTabExpenseNew::buildProductsPlaceholder()
+{
+    auto *layout = new QVBoxLayout(this);
+    auto *label = services_ui::label(
+        QStringLiteral("%1: the product expense document opens here.").arg(m_o.productLabel), 14,
+        500, OperationsThemeColors::operationsMuted(), this);
+    label->setObjectName(QStringLiteral("productExpensePending"));
+    label->setAlignment(Qt::AlignCenter);
+    layout->addWidget(label, 1);
+}
+
+void ServicesTabExpenseNew::buildMoneyView()
+{
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto *scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    outer->addWidget(scroll);
+    auto *page = new QWidget;
+    page->setObjectName(QStringLiteral("moneyExpensePage"));
+    auto *column = new QVBoxLayout(page);
+    column->setContentsMargins(16, 12, 16, 16);
+    column->setSpacing(12);
+    scroll->setWidget(page);
+
+    auto *header = new QHBoxLayout;
+    header->setSpacing(8);
+    QPointer self(this);
+    auto *back = new TilloraIconButton(
+        QStringLiteral("arrow_back"), QStringLiteral("Back"),
+        [self] {
+            if (!self) return;
+            if (Navigator *nav = Navigator::of(self)) nav->pop();
+        },
+        page);
+    back->setObjectName(QStringLiteral("moneyExpenseBack"));
+    back->setVisible(false);
+    QTimer::singleShot(0, back, [back] {
+        Navigator *nav = Navigator::of(back);
+        back->setVisible(nav && nav->canPop());
+    });
+    header->addWidget(back);
+    header->addWidget(new TilloraIcon(QStringLiteral("payments"), 22, false, page));
+    header->addWidget(services_ui::label(m_o.moneyLabel, 18, 700, {}, page));
+    header->addStretch(1);
+    if (!m_o.businessId) {
+        auto *missing = services_ui::label(QStringLiteral("Business could not be resolved"), 13,
+                                           600, QColor(0xE6, 0x51, 0x00), page);
+        missing->setObjectName(QStringLiteral("moneyExpenseBusinessMissing"));
+        header->addWidget(missing);
+    }
+    column->addLayout(header);
+
+    auto *card = services_ui::box(QStringLiteral("moneyExpenseCard"), 12, {}, page);
+    auto *form = new QVBoxLayout(card);
+    form->setContentsMargins(16, 14, 16, 16);
+    form->setSpacing(12);
+    auto *titleRow = new QHBoxLayout;
+    titleRow->addWidget(new TilloraIcon(QStringLiteral("receipt_long"), 20, false, card));
+    titleRow->addWidget(services_ui::label(m_o.moneyLabel, 15, 700, {}, card));
+    titleRow->addStretch(1);
+    form->addLayout(titleRow);
+
+    // Expense category.
+    form->addWidget(services_ui::label(m_o.expenseContext ? QStringLiteral("Expense Category *")
+                                                          : QStringLiteral("Expense Category"),
+                                       12, 600, OperationsThemeColors::operationsMuted(), card));
+    m_category = new QComboBox(card);
+    m_category->setObjectName(QStringLiteral("moneyExpenseCategory"));
+    m_category->setMinimumHeight(38);
+    connect(m_category, qOverload<int>(&QComboBox::activated), this, [this](int index) {
+        if (m_updatingCategories) return;
+        const qint64 value = m_category->itemData(index).toLongLong();
+        if (value == -1) {
+            refreshCategories();
+            addExpenseCategory();
+            return;
+        }
+        m_selectedCategoryId = value;
+    });
+    form->addWidget(m_category);
+
+    // Service item.
+    form->addWidget(services_ui::label(m_o.requiresMoneyServiceItem
+                                           ? QStringLiteral("Service Item *")
+                                           : QStringLiteral("Service Item (optional)"),
+                                       12, 600, OperationsThemeColors::operationsMuted(), card));
+    m_serviceBox = new QWidget(card);
+    m_serviceBox->setObjectName(QStringLiteral("moneyExpenseServiceBox"));
+    new QHBoxLayout(m_serviceBox);
+    m_serviceBox->layout()->setContentsMargins(0, 0, 0, 0);
+    form->addWidget(m_serviceBox);
+
+    // Description and the payments button.
+    auto *descriptionRow = new QHBoxLayout;
+    descriptionRow->setSpacing(10);
+    TilloraTextField::Options d;
+    d.label = QStringLiteral("Description *");
+    d.validator = [](const QString &text) -> std::optional<QString> {
+        if (text.trimmed().isEmpty()) return QStringLiteral("Required");
+        return std::nullopt;
+    };
+    m_description = new TilloraTextField(d, card);
+    m_description->setObjectName(QStringLiteral("moneyExpenseDescription"));
+    descriptionRow->addWidget(m_description, 1);
+    m_paymentsButton = new TilloraButton(
+        QStringLiteral("Add Payments"), [this] { openPaymentsDialog(); },
+        TilloraButtonVariant::outline, QStringLiteral("payments"), card);
+    m_paymentsButton->setObjectName(QStringLiteral("moneyExpensePaymentsButton"));
+    descriptionRow->addWidget(m_paymentsButton, 0, Qt::AlignTop);
+    form->addLayout(descriptionRow);
+
+    // The payments panel.
+    m_panel = services_ui::box(QStringLiteral("moneyExpensePayments"), 10, {}, card);
+    auto *panel = new QVBoxLayout(m_panel);
+    panel->setContentsMargins(12, 10, 12, 10);
+    panel->setSpacing(6);
+    auto *summaryRow = new QHBoxLayout;
+    summaryRow->addWidget(new TilloraIcon(QStringLiteral("payments"), 18, true, m_panel));
+    m_summary = services_ui::label(QString(), 13, 500, {}, m_panel);
+    m_summary->setObjectName(QStringLiteral("moneyExpenseSummary"));
+    m_summary->setWordWrap(true);
+    summaryRow->addWidget(m_summary, 1);
+    m_total = services_ui::label(QString(), 13, 700, {}, m_panel);
+    m_total->setObjectName(QStringLiteral("moneyExpenseTotal"));
+    m_total->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
+    summaryRow->addWidget(m_total);
+    panel->addLayout(summaryRow);
+    m_panelRows = new QVBoxLayout;
+    m_panelRows->setSpacing(4);
+    panel->addLayout(m_panelRows);
+    m_panelPaymentsButton = new TilloraButton(
+        QStringLiteral("Add Payments"), [this] { openPaymentsDialog(); },
+        TilloraButtonVariant::outline, QStringLiteral("add"), m_panel);
+    m_panelPaymentsButton->setObjectName(QStringLiteral("moneyExpensePanelPaymentsButton"));
+    m_panelPaymentsButton->setButtonHeight(34);
+    panel->addWidget(m_panelPaymentsButton, 0, Qt::AlignLeft);
+    form->addWidget(m_panel);
+
+    m_save = new TilloraButton(
+        QStringLiteral("Save"), [this] { saveMoneyExpense(); }, TilloraButtonVariant::primary,
+        QStringLiteral("save"), card);
+    m_save->setObjectName(QStringLiteral("moneyExpenseSave"));
+    form->addWidget(m_save, 0, Qt::AlignRight);
+    column->addWidget(card);
+    column->addStretch(1);
+    refreshCategories();
+    refresh();
+}
+
+void ServicesTabExpenseNew::refreshCategories()
+{
+    if (!m_category) return;
+    m_updatingCategories = true;
+    m_category->clear();
+    m_category->addItem(QStringLiteral("＋ Add new Category"), qint64(-1));
+    int selected = -1;
+    for (const QJsonObject &c : m_categories) {
+        const qint64 id = asInt(c.value(QStringLiteral("id"))).value_or(0);
+        m_category->addItem(ExpenseCategoriesApi::labelOf(c), id);
+        if (m_selectedCategoryId && id == *m_selectedCategoryId) selected = m_category->count() - 1;
+    }
+    m_category->setCurrentIndex(selected);
+    if (selected < 0) m_category->setPlaceholderText(QStringLiteral("Select category"));
+    m_updatingCategories = false;
+    m_category->setEnabled(!isReadOnly() && !m_saving);
+}
+
+void ServicesTabExpenseNew::refresh()
+{
+    if (!m_serviceBox) return;
+    const bool editable = !isReadOnly() && !m_saving;
+    auto *row = static_cast<QHBoxLayout *>(m_serviceBox->layout());
+    while (QLayoutItem *item = row->takeAt(0)) {
+        if (item->widget()) item->widget()->deleteLater();
+        delete item;
+    }
+    if (!m_serviceItem) {
+        auto *choose = new TilloraButton(
+            QStringLiteral("Choose Service Item"),
+            editable ? std::function<void()>([this] { pickServiceItem(); })
+                     : std::function<void()>(),
+            TilloraButtonVariant::outline, QStringLiteral("search"), m_serviceBox);
+        choose->setObjectName(QStringLiteral("moneyExpenseChooseService"));
+        choose->setButtonHeight(36);
+        row->addWidget(choose);
+    } else {
+        auto *chip = services_ui::box(
+            QStringLiteral("moneyExpenseServiceChip"), 14,
+            services_ui::withAlpha(palette().color(QPalette::Highlight), 0.10), m_serviceBox);
+        auto *chipRow = new QHBoxLayout(chip);
+        chipRow->setContentsMargins(10, 2, 4, 2);
+        chipRow->addWidget(services_ui::label(
+            m_serviceItem->value(QStringLiteral("name")).toString(), 13, 600, {}, chip));
+        auto *clear = new TilloraIconButton(
+            QStringLiteral("close"), QStringLiteral("Clear"),
+            editable ? std::function<void()>([this] { setSelectedServiceItem(std::nullopt); })
+                     : std::function<void()>(),
+            chip);
+        clear->setObjectName(QStringLiteral("moneyExpenseClearService"));
+        chipRow->addWidget(clear);
+        row->addWidget(chip);
+        auto *change =
+            new TilloraButton(QStringLiteral("Change"),
+                              editable ? std::function<void()>([this] { pickServiceItem(); })
+                                       : std::function<void()>(),
+                              TilloraButtonVariant::ghost, QStringLiteral("edit"), m_serviceBox);
+        change->setButtonHeight(34);
+        row->addWidget(change);
+    }
+    row->addStretch(1);
+    m_description->setReadOnly(!editable);
+    m_category->setEnabled(editable);
+    refreshPayments();
+}
+
+void ServicesTabExpenseNew::refreshPayments()
+{
+    if (!m_panel) return;
+    const bool editable = !isReadOnly() && !m_saving;
+    const QString label =
+        m_payments.isEmpty() ? QStringLiteral("Add Payments") : QStringLiteral("Edit Payments");
+    const auto open = editable ? std::function<void()>([this] { openPaymentsDialog(); })
+                               : std::function<void()>();
+    m_paymentsButton->setLabel(label);
+    m_paymentsButton->setOnPressed(open);
+    m_panelPaymentsButton->setLabel(label);
+    m_panelPaymentsButton->setIconName(m_payments.isEmpty() ? QStringLiteral("add")
+                                                            : QStringLiteral("edit"));
+    m_panelPaymentsButton->setOnPressed(open);
+    m_summary->setText(paymentSummary(m_payments, m_reference));
+    const auto total = paymentsUsdTotal();
+    m_total->setText(!m_payments.isEmpty() && total ? moneyText(*total, kUsd) : QString());
+
+    while (QLayoutItem *item = m_panelRows->takeAt(0)) {
+        if (item->widget()) item->widget()->deleteLater();
+        delete item;
+    }
+    if (!m_payments.isEmpty()) {
+        auto *divider = new QFrame(m_panel);
+        divider->setFixedHeight(1);
+        divider->setStyleSheet(
+            QStringLiteral("background: %1; border: none;")
+                .arg(OperationsThemeColors::operationsBorder().name(QColor::HexArgb)));
+        m_panelRows->addWidget(divider);
+        divider->show();
+    }
+    QStringList otherCodes;
+    for (int i = 0; i < m_payments.size(); ++i) {
+        const MoneyPaymentEntry &e = m_payments.at(i);
+        if (e.currency != kUsd && !otherCodes.contains(e.currency)) otherCodes << e.currency;
+        auto *rowWidget = new QWidget(m_panel);
+        rowWidget->setObjectName(QStringLiteral("moneyPaymentRow%1").arg(i + 1));
+        auto *row = new QHBoxLayout(rowWidget);
+        row->setContentsMargins(0, 2, 0, 2);
+        row->addWidget(services_ui::label(QString::number(i + 1), 13, 700, {}, rowWidget));
+        auto *texts = new QVBoxLayout;
+        texts->setSpacing(0);
+        texts->addWidget(services_ui::label(
+            moneyText(e.amount, e.currency) + (e.posted ? QStringLiteral("  ✓ saved") : QString()),
+            13, 600, {}, rowWidget));
+        texts->addWidget(services_ui::label(
+            e.account.isEmpty() ? e.currency + QStringLiteral(" Account") : accountName(e.account),
+            12, 400, OperationsThemeColors::operationsMuted(), rowWidget));
+        row->addLayout(texts, 1);
+        auto *badge = services_ui::label(e.currency, 11, 700, {}, rowWidget);
+        badge->setStyleSheet(
+            QStringLiteral("border: 1px solid %1; border-radius: 8px; "
+                           "padding: 1px 8px; color: %2;")
+                .arg(OperationsThemeColors::operationsBorder().name(QColor::HexArgb),
+                     OperationsThemeColors::operationsText().name()));
+        row->addWidget(badge);
+        auto *remove =
+            new TilloraIconButton(QStringLiteral("delete"), QStringLiteral("Remove payment"),
+                                  editable && !e.posted ? std::function<void()>([this, i] {
+                                      if (i < m_payments.size()) m_payments.removeAt(i);
+                                      refreshPayments();
+                                  })
+                                                        : std::function<void()>(),
+                                  rowWidget);
+        remove->setObjectName(QStringLiteral("moneyPaymentRemove%1").arg(i + 1));
+        row->addWidget(remove);
+        m_panelRows->addWidget(rowWidget);
+        rowWidget->show();
+    }
+    for (const QString &code : otherCodes) {
+        const auto rate = knownRate(code);
+        QString text;
+        if (rate)
+            text = QStringLiteral("FX: 1 USD = ") +
+                   moneyText(rate->fromUsd(Decimal::fromInt(1)), code);
+        else
+            text = QStringLiteral("FX required for ") + code;
+        auto *line =
+            services_ui::label(text, 11, 400, OperationsThemeColors::operationsMuted(), m_panel);
+        QFont f = line->font();
+        f.setItalic(true);
+        line->setFont(f);
+        m_panelRows->addWidget(line);
+        line->show();
+    }
+    bool anyOpen = false;
+    for (const MoneyPaymentEntry &e : m_payments)
+        anyOpen = anyOpen || !e.posted;
+    m_save->setOnPressed(editable && anyOpen ? std::function<void()>([this] { saveMoneyExpense(); })
+                                             : std::function<void()>());
+    m_save->setLoading(m_saving);
+}
+
+// ---- actions ----------------------------------------------------------------------------
+
+QCoro::Task<> ServicesTabExpenseNew::pickServiceItem()
+{
+    if (isReadOnly() || m_saving) co_return;
+    QPointer self(this);
+    const std::optional<qint64> business = m_o.businessId;
+    const bool context = m_o.expenseContext;
+    TilloraAsyncSearchPicker::Options options;
+    options.title = QStringLiteral("Choose Service Item");
+    options.icon = QStringLiteral("home_repair_service");
+    options.itemTitle = [](const QJsonObject &row) {
+        return row.value(QStringLiteral("name")).toString();
+    };
+    options.itemSubtitle = [](const QJsonObject &row) {
+        QStringList parts;
+        const QString code = row.value(QStringLiteral("code")).toString();
+        const QString category = row.value(QStringLiteral("category")).toString();
+        if (!code.isEmpty()) parts << QStringLiteral("Code: ") + code;
+        if (!category.isEmpty()) parts << QStringLiteral("Cat: ") + category;
+        return parts.join(QStringLiteral("  •  "));
+    };
+    options.loader = [business,
+                      context](std::optional<QString> query) -> QCoro::Task<QList<QJsonObject>> {
+        if (!business) co_return QList<QJsonObject>();
+        QCoro::Task<QList<QJsonObject>> search =
+            ServiceItemsApi::searchActive(*business, query.value_or(QString()), context);
+        co_return co_await std::move(search);
+    };
+    auto *picker = new TilloraAsyncSearchPicker(this, options);
+    const auto read = [](TilloraAsyncSearchPicker *p) { return p->picked(); };
+    auto picking = awaitDialogResult(picker, read);
+    const auto result = co_await std::move(picking);
+    if (!self || !result || !*result) co_return;
+    setSelectedServiceItem(**result);
+}
+
+QCoro::Task<> ServicesTabExpenseNew::addExpenseCategory()
+{
+    if (isReadOnly() || m_saving) co_return;
+    QPointer self(this);
+    auto *content = new QWidget;
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    TilloraTextField::Options n;
+    n.label = QStringLiteral("Category name");
+    auto *name = new TilloraTextField(n, content);
+    name->setObjectName(QStringLiteral("categoryName"));
+    TilloraTextField::Options c;
+    c.label = QStringLiteral("Code (optional)");
+    auto *code = new TilloraTextField(c, content);
+    code->setObjectName(QStringLiteral("categoryCode"));
+    column->addWidget(name);
+    column->addWidget(code);
+    TilloraTitledDialog::Options o;
+    o.title = QStringLiteral("Add New Category");
+    o.icon = QStringLiteral("category");
+    o.content = content;
+    auto *cancel = new TilloraButton(QStringLiteral("Cancel"));
+    cancel->setVariant(TilloraButtonVariant::ghost);
+    auto *saveButton = new TilloraButton(QStringLiteral("Save"));
+    saveButton->setObjectName(QStringLiteral("categorySave"));
+    o.actions = {cancel, saveButton};
+    auto *dialog = new TilloraTitledDialog(this, o);
+    dialog->setObjectName(QStringLiteral("addCategoryDialog"));
+    connect(cancel, &QAbstractButton::clicked, dialog, &QDialog::reject);
+    connect(saveButton, &QAbstractButton::clicked, dialog, &QDialog::accept);
+    QTimer::singleShot(0, name, [name] {
+        if (name->editor()) name->editor()->setFocus();
+    });
+    struct Typed
+    {
+        QString name;
+        QString code;
+    };
+    const auto read = [name, code](TilloraTitledDialog *) {
+        return Typed{name->text(), code->text()};
+    };
+    auto asking = awaitDialogResult(dialog, read);
+    const auto typed = co_await std::move(asking);
+    if (!self || !typed) co_return;
+    try {
+        QCoro::Task<QJsonObject> creating = ExpenseCategoriesApi::create(typed->name, typed->code);
+        const QJsonObject created = co_await std::move(creating);
+        if (!self) co_return;
+        QCoro::Task<> reload = loadExpenseCategories();
+        co_await std::move(reload);
+        if (!self) co_return;
+        setSelectedCategoryId(asInt(created.value(QStringLiteral("id"))));
+        toast(QStringLiteral("Category created."), TilloraMessageType::success);
+    } catch (...) {
+        if (self)
+            toast(QStringLiteral("Create category failed: ") +
+                      failureText(std::current_exception()),
+                  TilloraMessageType::error);
+    }
+}
+
+QCoro::Task<std::optional<QJsonObject>> ServicesTabExpenseNew::chooseAccount()
+{
+    QPointer self(this);
+    if (m_accounts.isEmpty()) {
+        QCoro::Task<> loading = loadAccounts();
+        co_await std::move(loading);
+        if (!self) co_return std::nullopt;
+    }
+    if (m_accounts.isEmpty()) {
+        toast(QStringLiteral("No active payment account is available."), TilloraMessageType::info);
+        co_return std::nullopt;
+    }
+    auto *list = new QListWidget;
+    list->setObjectName(QStringLiteral("accountList"));
+    list->setMinimumWidth(320);
+    for (const QJsonObject &a : m_accounts)
+        list->addItem(QStringLiteral("%1    %2").arg(accountName(a), accountCurrency(a)));
+    TilloraTitledDialog::Options o;
+    o.title = QStringLiteral("Select Account");
+    o.icon = QStringLiteral("account_balance_wallet");
+    o.content = list;
+    auto *dialog = new TilloraTitledDialog(this, o);
+    dialog->setObjectName(QStringLiteral("selectAccountDialog"));
+    connect(list, &QListWidget::itemClicked, dialog, [dialog] { dialog->accept(); });
+    const auto read = [list](TilloraTitledDialog *) { return list->currentRow(); };
+    auto asking = awaitDialogResult(dialog, read);
+    const auto row = co_await std::move(asking);
+    if (!self || !row || *row < 0 || *row >= m_accounts.size()) co_return std::nullopt;
+    co_return m_accounts.at(*row);
+}
+
+QCoro::Task<> ServicesTabExpenseNew::openPaymentsDialog()
+{
+    if (!m_o.businessId || m_saving) co_return;
+    QPointer self(this);
+    if (m_accounts.isEmpty()) {
+        QCoro::Task<> loading = loadAccounts();
+        co_await std::move(loading);
+        if (!self) co_return;
+    }
+    if (m_accounts.isEmpty()) {
+        toast(QStringLiteral("No active payment account is available."), TilloraMessageType::info);
+        co_return;
+    }
+    std::optional<QJsonObject> fallback;
+    for (const MoneyPaymentEntry &e : m_payments)
+        if (!e.account.isEmpty()) {
+            fallback = e.account;
+            break;
+        }
+    if (!fallback) fallback = defaultAccount();
+
+    PaymentNoteEditorOptions o;
+    o.accountCurrency = [](const QVariant &account) {
+        return accountCurrency(account.value<QJsonObject>());
+    };
+    o.accountId = [](const QVariant &account) -> QVariant {
+        if (!account.isValid()) return {};
+        const auto id = asInt(account.value<QJsonObject>().value(QStringLiteral("id")));
+        return id ? QVariant(*id) : QVariant();
+    };
+    o.accountLabel = [](const QVariant &account) {
+        const QString name =
+            account.value<QJsonObject>().value(QStringLiteral("name")).toString().trimmed();
+        return name.isEmpty() ? QStringLiteral("Select account") : name;
+    };
+    o.amountInputText = [](double amount, const QString &code) {
+        return amountInputText(Decimal::fromDouble(amount).value_or(Decimal()), code);
+    };
+    o.baseCurrency = kUsd;
+    const auto total = paymentsUsdTotal();
+    o.availableBaseAmount = !m_payments.isEmpty() && total ? total->toDouble() : 0.0;
+    o.baseToNative = [self](double base, const QString &code) -> std::optional<double> {
+        if (!self) return std::nullopt;
+        const auto v = self->usdToNative(Decimal::fromDouble(base).value_or(Decimal()), code);
+        if (!v) return std::nullopt;
+        return v->toDouble();
+    };
+    o.nativeToBase = [self](double amount, const QString &code) -> std::optional<double> {
+        if (!self) return std::nullopt;
+        const auto v = self->nativeToUsd(Decimal::fromDouble(amount).value_or(Decimal()), code);
+        if (!v) return std::nullopt;
+        return v->toDouble();
+    };
+    o.ensureFxRate = [self](QString code) -> QCoro::Task<> {
+        if (!self) co_return;
+        try {
+            QCoro::Task<UsdFxRate> fetching = self->fetchRate(code.trimmed().toUpper(), false);
+            co_await std::move(fetching);
+        } catch (...) {
+        }
+    };
+    o.fallbackAccount = fallback ? QVariant::fromValue(*fallback) : QVariant();
+    o.initialFullPaid = false;
+    for (const MoneyPaymentEntry &e : m_payments) {
+        PaymentNoteDraftEntry entry;
+        entry.account =
+            QVariant::fromValue(e.account.isEmpty() && fallback ? *fallback : e.account);
+        entry.currency = e.currency;
+        entry.amount = e.amount.toDouble();
+        o.initialEntries << entry;
+    }
+    o.moneyText = [](double amount, const QString &code) {
+        return moneyText(Decimal::fromDouble(amount).value_or(Decimal()), code);
+    };
+    o.chooseAccount = [self]() -> QCoro::Task<QVariant> {
+        if (!self) co_return QVariant();
+        QCoro::Task<std::optional<QJsonObject>> choosing = self->chooseAccount();
+        const auto account = co_await std::move(choosing);
+        co_return account ? QVariant::fromValue(*account) : QVariant();
+    };
+    o.initialReference = m_reference;
+    o.zeroDecimalCurrency = [](const QString &code) { return zeroDecimalCurrency(code); };
+    o.title = QStringLiteral("Service Money Expense");
+    o.referenceHint = QStringLiteral("Expense note or reference...");
+    o.primaryLabel = QStringLiteral("Apply");
+    o.limitToAvailable = false;
+    o.showFullPaid = false;
+
+    QCoro::Task<std::optional<PaymentNoteEditorResult>> dialog =
+        showPaymentNoteEditorDialog(this, std::move(o));
+    const auto result = co_await std::move(dialog);
+    if (!self || !result) co_return;
+    QList<MoneyPaymentEntry> next;
+    for (const PaymentNoteDraftEntry &entry : result->entries) {
+        MoneyPaymentEntry e;
+        e.account = entry.account.value<QJsonObject>();
+        e.accountId = asInt(e.account.value(QStringLiteral("id")));
+        if (!e.accountId) {
+            toast(QStringLiteral("Select an account for each payment."),
+                  TilloraMessageType::warning);
+            co_return;
+        }
+        e.currency = entry.currency.trimmed().toUpper();
+        if (e.currency.isEmpty()) e.currency = accountCurrency(e.account);
+        // The dialog's amounts come as the shortest decimal text of what was typed.
+        e.amount = Decimal::fromDouble(entry.amount).value_or(Decimal());
+        next << e;
+    }
+    m_payments = std::move(next);
+    m_reference = result->reference;
+    refreshPayments();
+}
+
+QCoro::Task<> ServicesTabExpenseNew::saveMoneyExpense()
+{
+    if (m_saving) co_return;
+    if (!m_o.access.canCreateExpenses()) {
+        toast(QStringLiteral("Your account cannot create service money expenses."),
+              TilloraMessageType::info);
+        co_return;
+    }
+    if (!m_o.businessId) {
+        toast(QStringLiteral("Select Business first."), TilloraMessageType::warning);
+        co_return;
+    }
+    if (m_o.requiresMoneyServiceItem && !m_serviceItem) {
+        toast(QStringLiteral("Select a service first."), TilloraMessageType::warning);
+        co_return;
+    }
+    if (m_o.expenseContext && !m_selectedCategoryId) {
+        toast(QStringLiteral("Please select Expense Category."), TilloraMessageType::warning);
+        co_return;
+    }
+    if (!m_description->validate()) co_return;
+    QList<int> toSave;
+    for (int i = 0; i < m_payments.size(); ++i)
+        if (m_payments.at(i).amount.isPositive()) toSave << i;
+    if (toSave.isEmpty()) {
+        toast(QStringLiteral("Add at least one payment."), TilloraMessageType::warning);
+        co_return;
+    }
+    for (int i : toSave) {
+        const MoneyPaymentEntry &e = m_payments.at(i);
+        if (!asInt(e.account.value(QStringLiteral("id")))) {
+            toast(QStringLiteral("Select an account for each payment."),
+                  TilloraMessageType::warning);
+            co_return;
+        }
+        const QString currency = e.currency.isEmpty() ? accountCurrency(e.account) : e.currency;
+        if (currency != accountCurrency(e.account)) {
+            toast(QStringLiteral("The account currency must match each payment currency."),
+                  TilloraMessageType::info);
+            co_return;
+        }
+    }
+
+    QPointer self(this);
+    m_saving = true;
+    refresh();
+    const int n = int(toSave.size());
+    const qint64 business = *m_o.businessId;
+    const QString description = m_description->text();
+    const QString reference = m_reference;
+    const std::optional<qint64> category = m_selectedCategoryId;
+    const QJsonValue serviceItem = m_serviceItem ? m_serviceItem->value(QStringLiteral("id"))
+                                                 : QJsonValue(QJsonValue::Undefined);
+    QString failure;
+    int postedNow = 0;
+    try {
+        for (int j = 0; j < n; ++j) {
+            const int index = toSave.at(j);
+            if (m_payments.at(index).posted) continue;
+            const MoneyPaymentEntry e = m_payments.at(index);
+            const QString currency = e.currency.isEmpty() ? accountCurrency(e.account) : e.currency;
+            ServiceMoneyExpenseDraft draft;
+            draft.business = business;
+            draft.category = category;
+            draft.serviceItem = serviceItem;
+            draft.description = description;
+            draft.amount = e.amount;
+            draft.currency = currency;
+            draft.note = paymentNote(reference, j + 1, n, e.amount, currency,
+                                     currency == kUsd ? std::optional<Decimal>()
+                                                      : nativeToUsd(e.amount, currency));
+            draft.payFromAccount = *asInt(e.account.value(QStringLiteral("id")));
+            QCoro::Task<> creating = ServiceExpensesApi::create(draft, svcContext());
+            co_await std::move(creating);
+            if (!self) co_return;
+            m_payments[index].posted = true;
+            ++postedNow;
+        }
+    } catch (...) {
+        failure = failureText(std::current_exception());
+    }
+    if (!self) co_return;
+    m_saving = false;
+    if (!failure.isEmpty()) {
+        int saved = 0;
+        for (int i : toSave)
+            saved += m_payments.at(i).posted ? 1 : 0;
+        QString text = QStringLiteral("Save failed: ") + failure;
+        if (saved > 0)
+            text += QStringLiteral(" (%1 of %2 payments saved; saving again sends only the rest.)")
+                        .arg(saved)
+                        .arg(n);
+        refresh();
+        toast(text, TilloraMessageType::error);
+        co_return;
+    }
+    Q_UNUSED(postedNow);
+    m_description->setText(QString());
+    m_reference.clear();
+    m_serviceItem.reset();
+    m_payments.clear();
+    refresh();
+    toast(n == 1 ? QStringLiteral("Expense saved (DRAFT).")
+                 : QStringLiteral("%1 expense payments saved (DRAFT).").arg(n),
+          TilloraMessageType::success);
+    Q_EMIT saved();
+    if (Navigator *nav = Navigator::of(this); nav && nav->canPop() && nav->currentPage() == this)
+        nav->pop(true);
+}
+
+} // namespace mirvanto

@@ -1,0 +1,551 @@
+// Service money expenses and usages: the records against the fake server, the money editor's
+// loaders, rates and save (with a failure in the middle and its retry), the product expense
+// list and the services expenses list's grouping.
+
+#include "core/network/api_client.h"
+#include "features/admin/services/api/service_records.h"
+#include "features/admin/services/models/product_expense_rows.h"
+#include "features/admin/services/services_access.h"
+#include "features/admin/services/services_currency.h"
+#include "features/admin/services/services_expense_rules.h"
+#include "features/admin/services/services_product_expense_list_screen.h"
+#include "features/admin/services/services_tab_expense_list.h"
+#include "features/admin/services/services_tab_expense_new.h"
+#include "platform/dialogs.h"
+#include "shared/ui/tillora_text_field.h"
+#include "shared/ui/tillora_toasts.h"
+#include "support/appearance.h"
+#include "support/fake_server.h"
+#include "support/task_wait.h"
+#include "support/test_main.h"
+#include "support/widget_helpers.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QTableView>
+#include <QVBoxLayout>
+
+#include <atomic>
+
+using namespace mirvanto;
+using namespace mirvanto::test;
+
+namespace {
+
+QByteArray j(const char *text)
+{
+    return QByteArray(text).replace('\'', '"');
+}
+
+QJsonObject obj(const char *text)
+{
+    return QJsonDocument::fromJson(j(text)).object();
+}
+
+QList<QJsonObject> objs(const char *text)
+{
+    QList<QJsonObject> out;
+    for (const QJsonValue &v : QJsonDocument::fromJson(j(text)).array())
+        out << v.toObject();
+    return out;
+}
+
+Decimal d(const char *text)
+{
+    return *Decimal::parse(QString::fromLatin1(text));
+}
+
+ServicesAccess only(std::initializer_list<QString> codes)
+{
+    return ServicesAccess::fromPermissionCodes(QSet<QString>(codes), false,
+                                               QStringLiteral("/admin"));
+}
+
+} // namespace
+
+class TestServiceExpenses : public TestCase
+{
+    Q_OBJECT
+
+    FakeServer m_server;
+    std::unique_ptr<QWidget> m_host;
+
+protected:
+    void setUp() override
+    {
+        QVERIFY(m_server.start());
+        ApiClient::setServerAddress(m_server.url());
+        ApiClient::setAuthToken(QStringLiteral("token"));
+        m_server.on("GET", "business-settings/me/",
+                    FakeReply::json(200, j("{'base_currency':'USD','enabled_currencies':['USD',"
+                                           "'SOS']}")));
+        m_server.on("GET", "accounts/profile/", FakeReply::json(200, j("{}")));
+        m_server.on("GET", "payments/accounts/",
+                    FakeReply::json(200, j("[{'id':1,'name':'Cash USD','currency':'USD'},"
+                                           "{'id':2,'name':'Cash SOS','currency':'SOS'}]")));
+        m_server.on("GET", "inventory/warehouses/",
+                    FakeReply::json(200, j("[{'id':4,'name':'Main'}]")));
+        m_server.on("GET", "expense-categories/",
+                    FakeReply::json(200, j("{'results':[{'id':3,'name':'Repairs','code':'R'}]}")));
+        m_server.on("GET", "payments/fxrates/latest/", FakeReply::json(200, j("{'rate':'25000'}")));
+        ServicesProductExpenseListScreen::setTodayForTests(QDate(2026, 12, 16));
+    }
+    void tearDown() override
+    {
+        DialogResponder::clear();
+        ServicesProductExpenseListScreen::setTodayForTests(std::nullopt);
+        m_host.reset();
+        m_server.stop();
+        m_server.clearRoutes();
+        m_server.clearRequests();
+    }
+
+    template <typename W> W *host(W *widget, QSize size = {1200, 760})
+    {
+        m_host = std::make_unique<QWidget>();
+        auto *layout = new QVBoxLayout(m_host.get());
+        layout->setContentsMargins(0, 0, 0, 0);
+        auto *scope = new ServicesCurrencyScope(nullptr, m_host.get());
+        scope->setChild(widget);
+        layout->addWidget(scope);
+        m_host->resize(size);
+        m_host->show();
+        return widget;
+    }
+
+private Q_SLOTS:
+    void readers_data()
+    {
+        QTest::addColumn<QString>("usage");
+        QTest::addColumn<QString>("total");
+        QTest::addColumn<QString>("status");
+        QTest::newRow("no status, no lines") << "{}"
+                                             << "0"
+                                             << "DRAFT";
+        QTest::newRow("lower-case status") << "{'status':'approved','lines':null}"
+                                           << "0"
+                                           << "APPROVED";
+        QTest::newRow("commas in qty, missing cost")
+            << "{'lines':[{'qty':'1,5','unit_cost_usd':'2'},{'qty':3},7]}"
+            << "30"
+            << "DRAFT";
+        QTest::newRow("numbers as texts") << "{'lines':[{'qty':'2','unit_cost_usd':'6.50'}]}"
+                                          << "13"
+                                          << "DRAFT";
+    }
+    void readers()
+    {
+        QFETCH(QString, usage);
+        QFETCH(QString, total);
+        QFETCH(QString, status);
+        const QJsonObject o = obj(usage.toLatin1().constData());
+        QCOMPARE(service_records::usageTotalUsd(o).toText(), total);
+        QCOMPARE(service_records::statusOf(o), status);
+        QCOMPARE(
+            service_records::rowsOf(QJsonDocument::fromJson(j("{'data':[{'id':1},2]}")).object())
+                .size(),
+            1);
+        QCOMPARE(service_records::rowsOf(QJsonValue(3)).size(), 0);
+    }
+
+    void createBodies_data()
+    {
+        QTest::addColumn<bool>("withCategory");
+        QTest::addColumn<QString>("amount");
+        QTest::addColumn<QString>("currency");
+        QTest::addColumn<QString>("sent");
+        QTest::newRow("USD with category and item") << true << "1250.5"
+                                                    << "usd"
+                                                    << "1250.50";
+        QTest::newRow("SOS without either") << false << "15000"
+                                            << "SOS"
+                                            << "15000";
+    }
+    void createBodies()
+    {
+        QFETCH(bool, withCategory);
+        QFETCH(QString, amount);
+        QFETCH(QString, currency);
+        QFETCH(QString, sent);
+        m_server.on("POST", "service-expenses/", FakeReply::json(201, j("{'id':9}")));
+        ServiceMoneyExpenseDraft draft;
+        draft.business = 1;
+        if (withCategory) {
+            draft.category = 3;
+            draft.serviceItem = 8;
+        }
+        draft.description = QStringLiteral("  Fix ");
+        draft.amount = *Decimal::parse(amount);
+        draft.currency = currency;
+        draft.note = QString(300, QLatin1Char('n'));
+        draft.payFromAccount = 2;
+        ServiceRequestContext context;
+        context.expenseContext = true;
+        waitForTask(ServiceExpensesApi::create(draft, context));
+        const FakeRequest request = m_server.lastRequest();
+        const QJsonObject body = request.jsonObject();
+        QVERIFY(body.contains("usage") && body.value("usage").isNull());
+        QCOMPARE(body.contains("category"), withCategory);
+        QCOMPARE(body.contains("service_item"), withCategory);
+        QCOMPARE(body.value("amount").toString(), sent);
+        QCOMPARE(body.value("currency").toString(), currency.toUpper());
+        QCOMPARE(body.value("description").toString(), QStringLiteral("Fix"));
+        QCOMPARE(body.value("note").toString().size(), 255);
+        QCOMPARE(request.header("X-Expense-Context"), QStringLiteral("1"));
+    }
+
+    void listQueriesAndHeaders()
+    {
+        m_server.on("GET", "service-usages/", FakeReply::json(200, j("[]")));
+        m_server.on("GET", "service-expenses/", FakeReply::json(200, j("{'results':[]}")));
+        ServiceRequestContext context;
+        context.businessHeaders = 7;
+        waitForTask(ServiceUsagesApi::list(
+            ServiceUsagesApi::productListQuery(7, QDate(2026, 12, 1), QDate(2026, 12, 31)),
+            context));
+        FakeRequest r = m_server.lastRequest();
+        QCOMPARE(r.queryValue("ordering"), QStringLiteral("-performed_at,-id"));
+        QCOMPARE(r.queryValue("from"), QStringLiteral("2026-12-01"));
+        QCOMPARE(r.header("X-Business-Id"), QStringLiteral("7"));
+        QVERIFY(!r.hasHeader("X-Expense-Context"));
+        waitForTask(ServiceExpensesApi::list(
+            ServiceExpensesApi::productListQuery(7, std::nullopt, std::nullopt), context));
+        r = m_server.lastRequest();
+        QCOMPARE(r.queryValue("money_only"), QStringLiteral("1"));
+        QCOMPARE(r.queryValue("has_usage"), QStringLiteral("0"));
+        QVERIFY(!r.hasQuery("from"));
+    }
+
+    void rules()
+    {
+        using namespace services_expense_rules;
+        QCOMPARE(messageTypeFor(QStringLiteral("Created, then failed")),
+                 TilloraMessageType::success);
+        QCOMPARE(messageTypeFor(
+                     QStringLiteral("The account currency must match each payment currency.")),
+                 TilloraMessageType::info);
+        QCOMPARE(messageTypeFor(QStringLiteral("Select Business first.")),
+                 TilloraMessageType::warning);
+        QCOMPARE(uniqueCurrencyCodes({QStringLiteral(" usd"), QStringLiteral("USD"), QString(),
+                                      QJsonValue(), QStringLiteral("sos")}),
+                 (QStringList{"USD", "SOS"}));
+        QCOMPARE(moneyText(d("12000"), QStringLiteral("sos")), QStringLiteral("SOS 12,000"));
+        QCOMPARE(moneyText(d("5"), QString()), QStringLiteral("USD 5.00"));
+        QCOMPARE(formatWholeDigits(QStringLiteral("0012345")), QStringLiteral("12,345"));
+        QCOMPARE(formatWholeDigits(QStringLiteral("000")), QStringLiteral("0"));
+        QCOMPARE(formatUsdInput(QStringLiteral("1234.5")), QStringLiteral("1,234.50"));
+        QCOMPARE(formatUsdInput(QStringLiteral(".5")), QStringLiteral("0.50"));
+        QCOMPARE(formatUsdInput(QStringLiteral("1234.567")), QStringLiteral("1,234.56"));
+        QCOMPARE(formatUsdInput(QStringLiteral("7")), QStringLiteral("7.00"));
+        QCOMPARE(amountInputText(d("1499.6"), QStringLiteral("SOS")), QStringLiteral("1,500"));
+        QList<MoneyPaymentEntry> entries(3);
+        entries[0].currency = QStringLiteral("USD");
+        entries[0].amount = d("10");
+        entries[1].currency = QStringLiteral("USD");
+        entries[1].amount = d("4");
+        entries[2].currency = QStringLiteral("SOS");
+        entries[2].amount = d("5000");
+        QCOMPARE(paymentSummary(entries, QStringLiteral(" R1 ")),
+                 QStringLiteral("3 payments  |  USD 14.00  |  SOS 5,000  |  Ref: R1"));
+        QCOMPARE(paymentSummary({}, QString()), QStringLiteral("No payments added"));
+        QCOMPARE(
+            paymentNote(QStringLiteral("R-7"), 2, 2, d("150000"), QStringLiteral("SOS"), d("6")),
+            QStringLiteral("R-7 | Payment 2/2: SOS 150,000 | USD equivalent 6.00"));
+        QCOMPARE(paymentNote(QString(), 1, 1, d("20"), QStringLiteral("USD"), d("20")), QString());
+    }
+
+    // The rate by the inverse pair is kept as the server gave it and divided by.
+    void ratesAndFallbacks()
+    {
+        m_server.on("GET", "payments/fxrates/latest/?base=USD&quote=SOS",
+                    FakeReply::json(404, j("{'detail':'none'}")));
+        m_server.on("GET", "payments/fxrates/latest/?base=SOS&quote=USD",
+                    FakeReply::json(200, j("{'rate':'0.0001'}")));
+        m_server.on("GET", "business-settings/me/", FakeReply::json(500, j("{'detail':'x'}")));
+        m_server.on(
+            "GET", "products/products/config/",
+            FakeReply::json(200, j("{'base_currency':'USD','enabled_currencies':['SOS']}")));
+        ServicesExpenseEditorOptions o;
+        o.businessId = 1;
+        o.access = ServicesAccess::admin();
+        auto *editor = host(new ServicesTabExpenseNew(o));
+        QTRY_VERIFY(editor->currencySettingsLoaded());
+        QCOMPARE(editor->enabledCurrencies(), (QStringList{"USD", "SOS"}));
+        QTRY_VERIFY(editor->knownRate(QStringLiteral("SOS")).has_value());
+        QCOMPARE(editor->nativeToUsd(d("150000"), QStringLiteral("SOS")), std::optional(d("15")));
+        QCOMPARE(editor->usdToNative(d("1"), QStringLiteral("SOS")), std::optional(d("10000")));
+        QTRY_COMPARE(editor->categories().size(), 1);
+        QCOMPARE(editor->warehouses().size(), 1);
+
+        m_server.on("GET", "payments/fxrates/latest/?base=USD&quote=KES",
+                    FakeReply::json(200, j("{'rate':0}")));
+        bool failed = false;
+        try {
+            waitForTask(editor->fetchRate(QStringLiteral("KES"), true));
+        } catch (const std::exception &e) {
+            failed = QString::fromUtf8(e.what()).contains(
+                QStringLiteral("FX rate unavailable for KES."));
+        }
+        QVERIFY(failed);
+        QCOMPARE(m_server.requestsTo("GET", "payments/fxrates/latest/").last().queryValue("base"),
+                 QStringLiteral("USD"));
+    }
+
+    // Two payments; the second fails, the retry sends only it.
+    void moneySaveRetriesOnlyTheRest()
+    {
+        std::atomic<int> posts{0};
+        m_server.on("POST", "service-expenses/", [&posts](const FakeRequest &) {
+            const int n = ++posts;
+            if (n == 2) return FakeReply::json(500, j("{'detail':'Server busy'}"));
+            return FakeReply::json(201, j("{'id':1}"));
+        });
+        ServicesExpenseEditorOptions o;
+        o.businessId = 1;
+        o.access = ServicesAccess::admin();
+        auto *editor = host(new ServicesTabExpenseNew(o));
+        QTRY_VERIFY(editor->knownRate(QStringLiteral("SOS")).has_value());
+        editor->setDescription(QStringLiteral("Generator repair"));
+        editor->setReference(QStringLiteral("R-7"));
+        MoneyPaymentEntry usd;
+        usd.account = obj("{'id':1,'name':'Cash USD','currency':'USD'}");
+        usd.accountId = 1;
+        usd.currency = QStringLiteral("USD");
+        usd.amount = d("100");
+        MoneyPaymentEntry sos = usd;
+        sos.account = obj("{'id':2,'name':'Cash SOS','currency':'SOS'}");
+        sos.accountId = 2;
+        sos.currency = QStringLiteral("SOS");
+        sos.amount = d("150000");
+        editor->setPayments({usd, sos});
+        useAppearance(false);
+        saveScreenshot(m_host.get(), QStringLiteral("services_money_form_light"));
+        waitForTask(editor->saveMoneyExpense());
+        QCOMPARE(posts.load(), 2);
+        QVERIFY(editor->payments().at(0).posted);
+        QVERIFY(!editor->payments().at(1).posted);
+        QVERIFY(TilloraToasts::activeToast()->property("message").toString().contains(
+            QStringLiteral("1 of 2 payments saved")));
+        QCOMPARE(TilloraToasts::activeToast()->property("kind").toInt(),
+                 int(TilloraMessageType::error));
+
+        QSignalSpy saved(editor, &ServicesTabExpenseNew::saved);
+        waitForTask(editor->saveMoneyExpense());
+        QCOMPARE(posts.load(), 3);
+        QCOMPARE(saved.count(), 1);
+        const QList<FakeRequest> sent = m_server.requestsTo("POST", "service-expenses/");
+        QCOMPARE(sent.at(0).jsonObject().value("note").toString(),
+                 QStringLiteral("R-7 | Payment 1/2: USD 100.00"));
+        QCOMPARE(sent.at(2).jsonObject().value("note").toString(),
+                 QStringLiteral("R-7 | Payment 2/2: SOS 150,000 | USD equivalent 6.00"));
+        QCOMPARE(sent.at(2).jsonObject().value("amount").toString(), QStringLiteral("150000"));
+        QCOMPARE(TilloraToasts::activeToast()->property("message").toString(),
+                 QStringLiteral("2 expense payments saved (DRAFT)."));
+        QVERIFY(editor->payments().isEmpty());
+    }
+
+    void moneySaveChecksBeforeSending()
+    {
+        ServicesExpenseEditorOptions o;
+        o.businessId = 1;
+        o.access = ServicesAccess::admin();
+        o.requiresMoneyServiceItem = true;
+        auto *editor = host(new ServicesTabExpenseNew(o));
+        waitForTask(editor->saveMoneyExpense());
+        QCOMPARE(TilloraToasts::activeToast()->property("message").toString(),
+                 QStringLiteral("Select a service first."));
+        editor->setSelectedServiceItem(obj("{'id':4,'name':'Car wash'}"));
+        QCOMPARE(editor->description(), QStringLiteral("Car wash"));
+        MoneyPaymentEntry wrong;
+        wrong.account = obj("{'id':1,'currency':'USD'}");
+        wrong.currency = QStringLiteral("SOS");
+        wrong.amount = d("5000");
+        editor->setPayments({wrong});
+        waitForTask(editor->saveMoneyExpense());
+        QCOMPARE(TilloraToasts::activeToast()->property("message").toString(),
+                 QStringLiteral("The account currency must match each payment currency."));
+        QCOMPARE(m_server.requestsTo("POST", "service-expenses/").size(), 0);
+    }
+
+    void rowsOfTheProductList()
+    {
+        using namespace product_expense_rows;
+        const QList<QJsonObject> usages =
+            objs("[{'id':12,'performed_at':'2026-12-10T09:00:00','lines':["
+                 "{'product_name':'A','warehouse_name':'Main','qty':'1','unit_cost_usd':'2'},"
+                 "{'product_name':'B','warehouse_name':'Back'},{'product_name':'C','warehouse_name'"
+                 ":'Third'},"
+                 "{'product_name':'D'},{'product_name':'E'}]},"
+                 "{'id':3,'created_at':'2024/05/06 10:00','status':'DRAFT'}]");
+        const QList<QJsonObject> money =
+            objs("[{'id':7,'created_at':'2026-12-11T08:00:00','pay_from_account':7,'amount':'5',"
+                 "'currency':'sos'},{'id':0,'status':'void'}]");
+        const QList<QJsonObject> rows = merge(usages, money, QStringLiteral("Service Expense"), {});
+        QCOMPARE(rows.size(), 4);
+        QCOMPARE(invoiceNo(rows.at(0)), QStringLiteral("ME#7"));
+        QCOMPARE(typeLabel(rows.at(0), QStringLiteral("Service Expense")),
+                 QStringLiteral("Service"));
+        QCOMPARE(storeNames(rows.at(0)), QStringLiteral("Account #7"));
+        QCOMPARE(itemsPreview(rows.at(0)), QStringLiteral("Money expense"));
+        QCOMPARE(totalCurrency(rows.at(0)), QStringLiteral("SOS"));
+        QCOMPARE(invoiceNo(rows.at(1)), QStringLiteral("SU#12"));
+        QCOMPARE(itemsPreview(rows.at(1)), QStringLiteral("A, B, C +2"));
+        QCOMPARE(storeNames(rows.at(1)), QStringLiteral("Main, Back"));
+        QCOMPARE(total(rows.at(1)), d("2"));
+        // Unparsable and missing dates sort as the oldest.
+        QCOMPARE(dateText(rows.at(2)), QStringLiteral("2024/05/06"));
+        QCOMPARE(invoiceNo(rows.at(3)), QStringLiteral("Draft"));
+        QCOMPARE(statusColor(QStringLiteral("void")), QColor(0xD3, 0x2F, 0x2F));
+        QVERIFY(isEmptyDraft(usages.at(1)));
+        QCOMPARE(
+            merge(usages, money, QStringLiteral("Money Expense"), QStringLiteral(" su#12 ")).size(),
+            1);
+        QCOMPARE(startOfWeekSat(QDate(2026, 12, 19)), QDate(2026, 12, 19)); // a Saturday
+        QCOMPARE(startOfWeekSat(QDate(2026, 12, 18)), QDate(2026, 12, 12)); // a Friday
+    }
+
+    void productListLoadsApprovesAndDeletes()
+    {
+        m_server.on("GET", "service-usages/",
+                    FakeReply::json(
+                        200, j("[{'id':5,'status':'DRAFT','performed_at':'2026-12-15T10:00:00',"
+                               "'lines':[{'product_name':'Oil','qty':'2','unit_cost_usd':'3'}]},"
+                               "{'id':6,'status':'DRAFT','performed_at':'2026-12-14T10:00:00'}]")));
+        m_server.on("GET", "service-expenses/",
+                    FakeReply::json(
+                        200, j("[{'id':8,'status':'APPROVED','created_at':'2026-12-13T10:00:00',"
+                               "'amount':'12.5','currency':'USD','description':'Fuel'}]")));
+        m_server.on("POST", "service-usages/5/approve/", FakeReply::json(200, j("{'id':5}")));
+        m_server.on("DELETE", "service-usages/6/", FakeReply::empty(204));
+        ProductExpenseListOptions o;
+        o.businessId = 1;
+        o.access = ServicesAccess::admin();
+        auto *list = host(new ServicesProductExpenseListScreen(o));
+        QTRY_COMPARE(list->model()->rowCount(), 3);
+        const FakeRequest first = m_server.requestsTo("GET", "service-usages/").first();
+        QCOMPARE(first.queryValue("from"), QStringLiteral("2026-12-01"));
+        QCOMPARE(first.queryValue("to"), QStringLiteral("2026-12-31"));
+        QCOMPARE(first.header("X-Business"), QStringLiteral("1"));
+        const QJsonObject withLines = list->model()->rows().at(0);
+        const QJsonObject empty = list->model()->rows().at(1);
+        QVERIFY(list->canApprove(withLines));
+        QVERIFY(!list->canApprove(empty));
+        QVERIFY(list->canDelete(empty));
+        QVERIFY(!list->canDelete(list->model()->rows().at(2)));
+        useAppearance(false);
+        saveScreenshot(m_host.get(), QStringLiteral("services_product_expenses_wide_light"));
+
+        DialogResponder::Scope yes([](QDialog *dialog) { dialog->accept(); });
+        waitForTask(list->approve(withLines));
+        QCOMPARE(m_server.requestsTo("POST", "service-usages/5/approve/").size(), 1);
+        waitForTask(list->deleteDraft(empty));
+        QCOMPARE(m_server.requestsTo("DELETE", "service-usages/6/").size(), 1);
+
+        // Without the rights neither acts.
+        ProductExpenseListOptions viewer = o;
+        viewer.access = only({ServicesAccess::kView});
+        auto *readOnly = host(new ServicesProductExpenseListScreen(viewer), {700, 760});
+        QTRY_COMPARE(readOnly->model()->rowCount(), 3);
+        QVERIFY(!readOnly->canApprove(readOnly->model()->rows().at(0)));
+        QVERIFY(!readOnly->canDelete(readOnly->model()->rows().at(1)));
+        QTRY_COMPARE(readOnly->summary().count, 3);
+        QCOMPARE(readOnly->summary().approved, 1);
+        QCOMPARE(readOnly->summary().money, 1);
+        useAppearance(true);
+        saveScreenshot(m_host.get(), QStringLiteral("services_product_expenses_compact_dark"));
+        useAppearance(false);
+
+        readOnly->quickThisWeek();
+        QTRY_COMPARE(m_server.requestsTo("GET", "service-usages/").last().queryValue("from"),
+                     QStringLiteral("2026-12-12"));
+    }
+
+    void productListReportsFailures()
+    {
+        m_server.on("GET", "service-usages/", FakeReply::json(400, j("{'detail':'Bad range'}")));
+        ProductExpenseListOptions o;
+        o.businessId = 1;
+        o.access = ServicesAccess::admin();
+        auto *list = host(new ServicesProductExpenseListScreen(o));
+        QTRY_VERIFY(list->errorText().startsWith(QStringLiteral("HTTP 400 ")));
+        QVERIFY(showsText(list, QStringLiteral("Reload")));
+    }
+
+    void servicesListGroupsUsages_data()
+    {
+        QTest::addColumn<QString>("lines");
+        QTest::addColumn<QString>("prod");
+        QTest::addColumn<QString>("money");
+        QTest::addColumn<QString>("description");
+        QTest::newRow("two lines, no linked money")
+            << "[{'product_name':'Cable','warehouse_name':'Main','qty':'2','unit_cost_usd':'5.00'},"
+               "{'product_name':'Tape','warehouse_name':'Main','qty':'1','unit_cost_usd':'3.50'}]"
+            << "13.5"
+            << "3"
+            << "SU#7 • Product Expense — Cable (@ Main) x 2, Tape (@ Main) x 1 2 products";
+        QTest::newRow("no lines") << "[]"
+                                  << "0"
+                                  << "3"
+                                  << "SU#7 • Product Expense — No products yet";
+    }
+    void servicesListGroupsUsages()
+    {
+        QFETCH(QString, lines);
+        QFETCH(QString, prod);
+        QFETCH(QString, money);
+        QFETCH(QString, description);
+        const QList<QJsonObject> expenses =
+            objs("[{'id':20,'usage':7,'amount':'3','note':'','status':'DRAFT'},"
+                 "{'id':21,'usage':null,'amount':'9','status':'approved'}]");
+        QList<QJsonObject> lineRows;
+        for (const QJsonValue &v : QJsonDocument::fromJson(j(lines.toLatin1().constData())).array())
+            lineRows << v.toObject();
+        const auto rows = services_expense_list::buildRows(
+            expenses, {{obj("{'id':7,'title':'Product Expense'}"), lineRows}});
+        QCOMPARE(rows.size(), 3);
+        const QJsonObject group = rows.at(2);
+        QCOMPARE(Decimal::parse(group.value("_prod_total").toString())->toText(), prod);
+        QCOMPARE(Decimal::parse(group.value("_money_total").toString())->toText(), money);
+        QCOMPARE(services_expense_list::descriptionCell(group), description);
+        QVERIFY(services_expense_list::isDraftExpense(rows.at(0)));
+        QVERIFY(!services_expense_list::isDraftExpense(rows.at(1)));
+    }
+
+    void servicesListAutoLinesAndFailures()
+    {
+        const QList<QJsonObject> expenses =
+            objs("[{'id':1,'usage':7,'amount':'8','note':'[auto-su-line:1]'},"
+                 "{'id':2,'usage':7,'amount':'6','note':'x [auto-su-line:2]'},"
+                 "{'id':3,'usage':7,'amount':'4','note':''}]");
+        const auto rows = services_expense_list::buildRows(
+            expenses,
+            {{obj("{'id':7}"), objs("[{'product_name':'A','qty':'1','unit_cost_usd':'1'}]")}});
+        QCOMPARE(rows.size(), 4);
+        QCOMPARE(rows.at(3).value("_prod_total").toString(), QStringLiteral("14"));
+        QCOMPARE(rows.at(3).value("_money_total").toString(), QStringLiteral("4"));
+
+        m_server.on("GET", "service-expenses/",
+                    FakeReply::json(
+                        200, j("[{'id':1,'status':'DRAFT','amount':'5','description':'Old'}]")));
+        m_server.on("GET", "service-usages/", FakeReply::json(200, j("[]")));
+        m_server.on("PATCH", "service-expenses/1/", FakeReply::json(200, j("{'id':1}")));
+        m_server.on("POST", "service-expenses/1/approve/",
+                    FakeReply::json(400, j("{'detail':'Insufficient balance'}")));
+        auto *list = host(new ServicesTabExpenseList(qint64(1), ServicesAccess::admin()));
+        QTRY_COMPARE(list->model()->rowCount(), 1);
+        list->model()->setEdit(0, QStringLiteral(" New "), QStringLiteral("1,250.5"));
+        waitForTask(list->save(0));
+        const QJsonObject patch =
+            m_server.requestsTo("PATCH", "service-expenses/1/").first().jsonObject();
+        QCOMPARE(patch.value("amount").toString(), QStringLiteral("1250.5"));
+        QCOMPARE(patch.value("description").toString(), QStringLiteral("New"));
+        QCOMPARE(patch.value("business").toInt(), 1);
+        waitForTask(list->approve(0));
+        QVERIFY(TilloraToasts::activeToast()->property("message").toString().startsWith(
+            QStringLiteral("Approve failed: ")));
+        saveScreenshot(m_host.get(), QStringLiteral("services_expenses_list"));
+    }
+};
+
+MIRVANTO_TEST_MAIN(TestServiceExpenses)
+#include "tst_service_expenses.moc"

@@ -1,0 +1,372 @@
+// The services module's shell: its access object and route table, the first stack and titles,
+// the disabled message, the currency data and its scope.
+
+#include "core/business/tillora_business_settings_state.h"
+#include "core/network/api_client.h"
+#include "features/admin/services/services_access.h"
+#include "features/admin/services/services_currency.h"
+#include "features/admin/services/services_nav.h"
+#include "features/admin/services/services_screen.h"
+#include "platform/navigator.h"
+#include "platform/preferences_store.h"
+#include "shared/data/tillora_currencies.h"
+#include "shared/widgets/tillora_module_frame.h"
+#include "shared/widgets/tillora_module_header.h"
+#include "support/appearance.h"
+#include "support/fake_server.h"
+#include "support/test_main.h"
+#include "support/widget_helpers.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QLabel>
+#include <QVBoxLayout>
+
+#include <atomic>
+
+using namespace mirvanto;
+using namespace mirvanto::test;
+
+namespace {
+
+QByteArray j(const char *text)
+{
+    return QByteArray(text).replace('\'', '"');
+}
+
+QSet<QString> codes(const QStringList &list)
+{
+    return QSet<QString>(list.begin(), list.end());
+}
+
+Decimal d(const char *text)
+{
+    return *Decimal::parse(QString::fromLatin1(text));
+}
+
+ServicesCurrencyData data(bool autoExchange, const QString &display, QHash<QString, Decimal> rates,
+                          bool compact = false)
+{
+    ServicesCurrencyData data;
+    data.loaded = true;
+    data.autoExchange = autoExchange;
+    data.compactDisplay = compact;
+    data.displayCurrency = display;
+    data.symbols = {{QStringLiteral("USD"), QStringLiteral("$")},
+                    {QStringLiteral("SLSH"), QStringLiteral("SLSH")}};
+    rates.insert(QStringLiteral("USD"), Decimal::fromInt(1));
+    data.usdRates = std::move(rates);
+    return data;
+}
+
+} // namespace
+
+class TestServicesShell : public TestCase
+{
+    Q_OBJECT
+
+    FakeServer m_server;
+    std::unique_ptr<QWidget> m_host;
+    bool m_servicesEnabled = true;
+
+protected:
+    void setUp() override
+    {
+        QVERIFY(m_server.start());
+        ApiClient::setServerAddress(m_server.url());
+        ApiClient::setAuthToken(QStringLiteral("token"));
+        m_servicesEnabled = true;
+        m_server.on("GET", "business-settings/me/", [this](const FakeRequest &) {
+            return FakeReply::json(200,
+                                   QJsonObject{{"services_enabled", m_servicesEnabled},
+                                               {"base_currency", "USD"},
+                                               {"enabled_currencies", QJsonArray{"USD", "SLSH"}}});
+        });
+        m_server.on("GET", "accounts/profile/", FakeReply::json(200, j("{}")));
+        m_server.on("GET", "service-items/", FakeReply::json(200, j("[]")));
+        m_server.on("GET", "currencies/", FakeReply::json(200, j("[]")));
+    }
+    void tearDown() override
+    {
+        m_host.reset();
+        m_server.stop();
+        m_server.clearRoutes();
+        m_server.clearRequests();
+    }
+
+    ServicesScreen *openScreen(const QString &route, ServicesAccess access,
+                               QSize size = {1280, 760})
+    {
+        m_host = std::make_unique<QWidget>();
+        auto *layout = new QVBoxLayout(m_host.get());
+        layout->setContentsMargins(0, 0, 0, 0);
+        auto *screen = new ServicesScreen(route, std::move(access));
+        layout->addWidget(screen);
+        m_host->resize(size);
+        m_host->show();
+        if (!waitFor([&] { return screen->isReady(); })) return nullptr;
+        return screen;
+    }
+
+private Q_SLOTS:
+    void accessResolvesRoutes_data()
+    {
+        QTest::addColumn<QStringList>("granted");
+        QTest::addColumn<bool>("full");
+        QTest::addColumn<QString>("route");
+        QTest::addColumn<QString>("resolved");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("nothing: the fallback is not tested again")
+            << QStringList{} << false << "/dashboard"
+            << "/product-expense"
+            << "Service Usage";
+        QTest::newRow("full access, empty codes") << QStringList{} << true << "/money-expense/new"
+                                                  << "/money-expense/new"
+                                                  << "Create Money Expense";
+        QTest::newRow("reports: dashboard first") << QStringList{"services.reports"} << false << "/"
+                                                  << "/dashboard"
+                                                  << "Services Dashboard";
+        QTest::newRow("reports opens the lists")
+            << QStringList{"services.reports"} << false << "/services"
+            << "/services"
+            << "List Services";
+        QTest::newRow("usage create: its editor")
+            << QStringList{"services.usage.create"} << false << "/product-expense/new"
+            << "/product-expense/new"
+            << "Product Expense";
+        QTest::newRow("usage create: no money editor")
+            << QStringList{"services.usage.create"} << false << "/money-expense/new"
+            << "/product-expense"
+            << "Service Usage";
+        QTest::newRow("unknown route") << QStringList{"services.view"} << false << "/nowhere"
+                                       << "/product-expense"
+                                       << "Service Usage";
+        QTest::newRow("expenses list") << QStringList{"services.view"} << false << "/expenses"
+                                       << "/expenses"
+                                       << "Expenses List";
+        QTest::newRow("letter case grants nothing")
+            << QStringList{"Services.view", " services.view"} << false << "/services"
+            << "/product-expense"
+            << "Service Usage";
+    }
+    void accessResolvesRoutes()
+    {
+        QFETCH(QStringList, granted);
+        QFETCH(bool, full);
+        QFETCH(QString, route);
+        QFETCH(QString, resolved);
+        QFETCH(QString, title);
+        const auto access =
+            ServicesAccess::fromPermissionCodes(codes(granted), full, QStringLiteral("/employee"));
+        QCOMPARE(access.resolveRoute(route), resolved);
+        QCOMPARE(access.titleForRoute(route), title);
+        QCOMPARE(access.resolveRoute(std::nullopt), access.preferredInitialRoute());
+    }
+
+    void accessGetters()
+    {
+        const auto none = ServicesAccess::fromPermissionCodes({}, false, QStringLiteral("/admin"));
+        QVERIFY(!none.hasModuleAccess());
+        QVERIFY(!none.canCreateAnyExpense());
+        const auto manage = ServicesAccess::fromPermissionCodes({ServicesAccess::kManage}, false,
+                                                                QStringLiteral("/admin"));
+        QVERIFY(manage.canManageCatalog());
+        QVERIFY(manage.canViewServices());
+        QVERIFY(!manage.canCreateUsage());
+        QVERIFY(!manage.canViewDashboard());
+        const auto money = ServicesAccess::fromPermissionCodes({ServicesAccess::kExpensesCreate},
+                                                               false, QStringLiteral("/admin"));
+        QVERIFY(money.canCreateAnyExpense());
+        QVERIFY(ServicesAccess::admin().fullAccess());
+        QCOMPARE(ServicesAccess::admin().homeRoute(), QStringLiteral("/admin"));
+    }
+
+    void routeArguments()
+    {
+        QCOMPARE(ServicesScreen::initialRouteOf(QVariant()), QStringLiteral("/dashboard"));
+        QCOMPARE(ServicesScreen::initialRouteOf(QStringLiteral("/money-expense/new")),
+                 QStringLiteral("/money-expense/new"));
+        QCOMPARE(ServicesScreen::initialRouteOf(
+                     QVariantMap{{"initialRoute", QStringLiteral("/services")}}),
+                 QStringLiteral("/services"));
+        QCOMPARE(ServicesScreen::usageIdOf({{"usageId", 12}}), std::optional<qint64>(12));
+        QCOMPARE(ServicesScreen::usageIdOf({{"usageId", QStringLiteral("12")}}),
+                 std::optional<qint64>(12));
+        QCOMPARE(ServicesScreen::usageIdOf({{"usageId", QStringLiteral("x")}}), std::nullopt);
+        QCOMPARE(ServicesScreen::usageIdOf({}), std::nullopt);
+        QCOMPARE(ServicesScreen::initialStack(QStringLiteral("/money-expense/new")),
+                 (QStringList{"/", "/money-expense", "/money-expense/new"}));
+        QVERIFY(ServicesScreen::routeHidesSidebar(QStringLiteral("/product-expense/new")));
+        QVERIFY(!ServicesScreen::routeHidesSidebar(QStringLiteral("/product-expense")));
+    }
+
+    void firstStackAndTitles_data()
+    {
+        QTest::addColumn<QString>("route");
+        QTest::addColumn<QStringList>("stack");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("dashboard") << "/dashboard" << QStringList{"/"} << "Services Dashboard";
+        QTest::newRow("money editor")
+            << "/money-expense/new" << QStringList{"/", "/money-expense", "/money-expense/new"}
+            << "Create Money Expense";
+        QTest::newRow("catalogue")
+            << "/services" << QStringList{"/", "/services"} << "List Services";
+    }
+    void firstStackAndTitles()
+    {
+        QFETCH(QString, route);
+        QFETCH(QStringList, stack);
+        QFETCH(QString, title);
+        ServicesScreen *screen = openScreen(route, ServicesAccess::admin());
+        QVERIFY(screen && screen->servicesEnabled());
+        QVERIFY(screen->navigator());
+        QTRY_COMPARE(screen->navigator()->routeNames(), stack);
+        QTRY_COMPARE(screen->title(), title);
+    }
+
+    void headersAndSidebarFollowTheBusiness()
+    {
+        PreferencesStore::setInt(QStringLiteral("business_id"), 7);
+        ServicesScreen *screen = openScreen(QStringLiteral("/services"), ServicesAccess::admin());
+        QVERIFY(screen);
+        QCOMPARE(screen->businessId(), std::optional<qint64>(7));
+        QCOMPARE(findHeader(ApiClient::client().headers(), QStringLiteral("X-Business-Id")),
+                 std::optional<QString>(QStringLiteral("7")));
+        QStringList titles;
+        for (const auto &entry : screen->frame()->entries())
+            titles << entry.title;
+        QCOMPARE(titles, (QStringList{"Dashboard", "Service Usage", "Money Expenses",
+                                      "List Services", "Back Home"}));
+        QTRY_VERIFY(!m_server.requestsTo("GET", "service-items/").isEmpty());
+        QCOMPARE(m_server.requestsTo("GET", "service-items/").first().queryValue("business"),
+                 QStringLiteral("7"));
+        saveScreenshot(m_host.get(), QStringLiteral("services_shell_wide"));
+
+        const auto viewOnly = ServicesAccess::fromPermissionCodes({ServicesAccess::kView}, false,
+                                                                  QStringLiteral("/employee"));
+        screen = openScreen(QStringLiteral("/services"), viewOnly, {900, 700});
+        QVERIFY(screen);
+        titles.clear();
+        for (const auto &entry : screen->frame()->entries())
+            titles << entry.title;
+        QCOMPARE(titles,
+                 (QStringList{"Service Usage", "Money Expenses", "List Services", "Back Home"}));
+        QVERIFY(!screen->frame()->isWide());
+        saveScreenshot(m_host.get(), QStringLiteral("services_shell_narrow"));
+    }
+
+    void disabledServicesShowTheMessage()
+    {
+        m_servicesEnabled = false;
+        ServicesScreen *screen = openScreen(QStringLiteral("/services"), ServicesAccess::admin());
+        QVERIFY(screen);
+        QVERIFY(!screen->servicesEnabled());
+        QVERIFY(!screen->navigator());
+        QVERIFY(showsText(screen, QStringLiteral("Services are disabled")));
+        QVERIFY(showsText(
+            screen, QStringLiteral("Turn on Services in Business Settings to use this module.")));
+        QVERIFY(findByName<QWidget>(screen, QStringLiteral("servicesDisabledBackHome")));
+        saveScreenshot(m_host.get(), QStringLiteral("services_disabled"));
+    }
+
+    void currencyTexts_data()
+    {
+        QTest::addColumn<bool>("autoExchange");
+        QTest::addColumn<QString>("display");
+        QTest::addColumn<QString>("slshRate");
+        QTest::addColumn<bool>("compact");
+        QTest::addColumn<QString>("amount");
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("exchange off, SLSH converted to dollars") << false << "USD"
+                                                                 << "11000" << false << "10000"
+                                                                 << "SLSH"
+                                                                 << "0.91$";
+        QTest::newRow("exchange off, no rate: its own currency") << false << "USD"
+                                                                 << "" << false << "10000"
+                                                                 << "SLSH"
+                                                                 << "10,000SLSH";
+        QTest::newRow("exchange on, dollars into SLSH") << true << "SLSH"
+                                                        << "11000" << false << "1234.5"
+                                                        << "USD"
+                                                        << "13,579,500SLSH";
+        QTest::newRow("exchange on, no rate: dollars stay dollars") << true << "SLSH"
+                                                                    << "" << false << "1234.5"
+                                                                    << "USD"
+                                                                    << "1,234.50$";
+        QTest::newRow("compact millions") << false << "USD"
+                                          << "" << true << "1234567"
+                                          << "USD"
+                                          << "1.2M$";
+        QTest::newRow("compact thousands") << false << "USD"
+                                           << "" << true << "150000"
+                                           << "USD"
+                                           << "150K$";
+        QTest::newRow("compact negative") << false << "USD"
+                                          << "" << true << "-2500"
+                                          << "USD"
+                                          << "-2.5K$";
+        QTest::newRow("compact below a thousand") << false << "USD"
+                                                  << "" << true << "999"
+                                                  << "USD"
+                                                  << "999.00$";
+    }
+    void currencyTexts()
+    {
+        QFETCH(bool, autoExchange);
+        QFETCH(QString, display);
+        QFETCH(QString, slshRate);
+        QFETCH(bool, compact);
+        QFETCH(QString, amount);
+        QFETCH(QString, source);
+        QFETCH(QString, text);
+        QHash<QString, Decimal> rates;
+        if (!slshRate.isEmpty()) rates.insert(QStringLiteral("SLSH"), *Decimal::parse(slshRate));
+        const ServicesCurrencyData currency = data(autoExchange, display, rates, compact);
+        QCOMPARE(currency.money(*Decimal::parse(amount), source, true), text);
+    }
+
+    void currencyDefaultsAndLabels()
+    {
+        const ServicesCurrencyData none;
+        QCOMPARE(none.money(d("12")), QStringLiteral("..."));
+        QCOMPARE(none.columnLabel(QStringLiteral("AMOUNT")), QStringLiteral("AMOUNT (USD)"));
+        QCOMPARE(ServicesCurrency::of(nullptr).loaded, false);
+        ServicesCurrencyData blank = data(true, QStringLiteral("slsh"), {});
+        blank.symbols.insert(QStringLiteral("SLSH"), QStringLiteral("  "));
+        QCOMPARE(blank.displayCurrencyLabel(), QStringLiteral("SLSH"));
+        QCOMPARE(blank.symbolFor(QStringLiteral("SLSH")),
+                 TilloraCurrencies::defaultSymbolFor(QStringLiteral("SLSH")));
+        QCOMPARE(ServicesCurrencyScope::rateFromReply(QJsonObject{{"rate", "0"}}), std::nullopt);
+        QCOMPARE(ServicesCurrencyScope::rateFromReply(QJsonObject{{"rate", "-3"}}), std::nullopt);
+        QCOMPARE(ServicesCurrencyScope::rateFromReply(QJsonObject{{"rate", "abc"}}), std::nullopt);
+        QCOMPARE(ServicesCurrencyScope::rateFromReply(QJsonObject{{"fx_rate", "11000"}}),
+                 std::optional<Decimal>(d("11000")));
+    }
+
+    // Two loads in quick succession: the later one's data stays, even when its reply comes
+    // first.
+    void theLatestScopeLoadWins()
+    {
+        m_server.on("GET", "accounts/profile/",
+                    FakeReply::json(200, j("{'auto_exchange_money_display': true}")));
+        std::atomic<int> calls{0};
+        m_server.on("GET", "payments/fxrates/latest/", [&calls](const FakeRequest &) {
+            const int n = ++calls;
+            if (n == 1) return FakeReply::json(200, j("{'rate':'9000'}")).delayed(600);
+            return FakeReply::json(200, j("{'rate':'11000'}"));
+        });
+        ServicesCurrencyScope scope;
+        scope.show();
+        QTRY_COMPARE(calls.load(), 1);
+        scope.reload();
+        QTRY_VERIFY(scope.data().loaded);
+        QCOMPARE(scope.data().usdRates.value(QStringLiteral("SLSH")), d("11000"));
+        QTest::qWait(800);
+        QCOMPARE(scope.data().usdRates.value(QStringLiteral("SLSH")), d("11000"));
+        QVERIFY(scope.loadCount() >= 2);
+    }
+};
+
+MIRVANTO_TEST_MAIN(TestServicesShell)
+#include "tst_services_shell.moc"
