@@ -2,6 +2,8 @@
 
 #include "core/theme/operations_theme_colors.h"
 #include "features/admin/payments/tab_accounts.h"
+#include "features/admin/payments/tab_fx.h"
+#include "features/admin/payments/tab_transactions.h"
 #include "platform/navigator.h"
 #include "routes/app_routes.h"
 #include "shared/ui/tillora_icon_button.h"
@@ -101,12 +103,9 @@ QWidget *PaymentsPage::buildPage(int section)
 {
     switch (section) {
     case PaymentsRoutes::kTransactions:
-    case PaymentsRoutes::kFxRates: {
-        auto *label = new QLabel(QStringLiteral("%1 will be available here soon.").arg(title()));
-        label->setObjectName(QStringLiteral("paymentsSectionPlaceholder"));
-        label->setAlignment(Qt::AlignCenter);
-        return label;
-    }
+        return new TransactionsTab;
+    case PaymentsRoutes::kFxRates:
+        return new FxTab;
     default: {
         AccountsTab::Config config;
         config.manageMode = false;
