@@ -5,6 +5,7 @@
 #include "features/admin/daily_cash/daily_cash_module.h"
 #include "features/admin/home/admin_dashboard_screen.h"
 #include "features/admin/inventory/shell/inventory_app.h"
+#include "features/admin/payments/payments_page.h"
 #include "features/admin/products/products_module.h"
 #include "features/admin/purchases/purchases_module.h"
 #include "features/admin/sales/sales_module.h"
@@ -111,14 +112,14 @@ QWidget *AdminRouter::onGenerateRoute(const RouteArgs &args)
                              return createAdminInventoryApp(route);
                          });
     if (name == QStringLiteral("/admin/payments"))
-        return adminPage(QObject::tr("Payments"),
-                         QStringLiteral("Tab %1").arg(paymentsInitialTab(arg)));
+        return new Guard(AppRoutes::adminRoles(),
+                         [tab = paymentsInitialTab(arg)] { return createPaymentsModule(tab); });
     if (name == QStringLiteral("/admin/reports")) return adminPage(QObject::tr("Reports"));
     if (name == QStringLiteral("/admin/sessions"))
         return new Guard(AppRoutes::adminRoles(), [] { return createDailyCashModule(); });
     if (name == QStringLiteral("/admin/settings/business"))
-        return adminPage(QObject::tr("Business settings"),
-                         QStringLiteral("Section %1").arg(settingsInitialSection(arg)));
+        // Until the business settings page stands, its route manages the money accounts.
+        return new Guard(AppRoutes::adminRoles(), [] { return createMoneyAccountsSettingsPage(); });
     if (name == QStringLiteral("/admin/fixed-assets"))
         return adminPage(QObject::tr("Fixed assets"));
     if (name == QStringLiteral("/admin/sales")) {

@@ -236,10 +236,12 @@ private Q_SLOTS:
         QTest::addColumn<QVariantMap>("args");
         QTest::addColumn<QString>("shows");
         using route_readers::routeValueArgs;
-        QTest::newRow("payments, integer tab") << "/admin/payments" << routeValueArgs(2) << "Tab 2";
+        QTest::newRow("payments, integer tab")
+            << "/admin/payments" << routeValueArgs(2) << "Transactions";
         QTest::newRow("payments, map tab")
-            << "/admin/payments" << QVariantMap{{"initialTab", 2}} << "Tab 2";
-        QTest::newRow("payments, text tab") << "/admin/payments" << routeValueArgs("2") << "Tab 0";
+            << "/admin/payments" << QVariantMap{{"initialTab", 4}} << "FX Rates";
+        QTest::newRow("payments, text tab")
+            << "/admin/payments" << routeValueArgs("2") << "Money Accounts";
         QTest::newRow("plans, text business id")
             << "/admin/plans" << QVariantMap{{"businessId", "5"}} << "Plans route needs businessId";
         QTest::newRow("plans, blank section")

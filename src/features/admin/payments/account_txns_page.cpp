@@ -1,0 +1,484 @@
+#include "features/admin/payments/account_txns_page.h"
+
+#include "core/network/error_message.h"
+#include "core/theme/operations_theme_colors.h"
+#include "core/theme/theme_controller.h"
+#include "core/utils/lenient.h"
+#include "features/admin/payments/account_statement_pdf.h"
+#include "features/admin/payments/account_txn_rows.h"
+#include "features/admin/payments/payments_format.h"
+#include "platform/dialogs.h"
+#include "shared/data/tillora_money_accounts.h"
+#include "shared/ui/tillora_button.h"
+#include "shared/ui/tillora_dialog_shell.h"
+#include "shared/ui/tillora_icon_button.h"
+#include "shared/ui/tillora_icons.h"
+#include "shared/ui/tillora_loading_panel.h"
+#include "shared/widgets/tillora_date_range_dialog.h"
+
+#include <QBoxLayout>
+#include <QLabel>
+#include <QListView>
+#include <QPainter>
+#include <QStackedWidget>
+#include <QStyledItemDelegate>
+#include <QTabBar>
+#include <QTimer>
+
+namespace mirvanto {
+
+namespace {
+
+QLabel *makeLabel(const QString &text, int px, int weight, const QColor &color, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    QFont font = label->font();
+    font.setPixelSize(px);
+    font.setWeight(QFont::Weight(weight));
+    label->setFont(font);
+    QPalette pal = label->palette();
+    pal.setColor(QPalette::WindowText, color);
+    label->setPalette(pal);
+    return label;
+}
+
+// One transaction: the direction arrow, the path, the reference and time, the signed amount.
+class TxnRowDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &) const override
+    {
+        return QSize(option.rect.width(), 60);
+    }
+
+    void paint(QPainter *p, const QStyleOptionViewItem &option,
+               const QModelIndex &index) const override
+    {
+        p->save();
+        p->setRenderHint(QPainter::Antialiasing);
+        const QRect r = option.rect;
+        p->fillRect(r, OperationsThemeColors::operationsSurface());
+        p->setPen(QPen(OperationsThemeColors::operationsBorder(), 1));
+        p->drawLine(r.bottomLeft(), r.bottomRight());
+        const QString amount = index.data(AccountTxnsModel::AmountRole).toString();
+        const QColor color = index.data(AccountTxnsModel::ColorRole).value<QColor>();
+        const bool in = amount.startsWith(QLatin1Char('+'));
+        p->setFont(TilloraIcons::font(22));
+        p->setPen(color);
+        p->drawText(QRect(r.left() + 12, r.top(), 28, r.height()), Qt::AlignCenter,
+                    TilloraIcons::glyph(in ? QStringLiteral("call_received")
+                                           : QStringLiteral("call_made")));
+        QFont amountFont;
+        amountFont.setPixelSize(12);
+        amountFont.setBold(true);
+        const int amountWidth = QFontMetrics(amountFont).horizontalAdvance(amount) + 8;
+        p->setFont(amountFont);
+        p->drawText(QRect(r.right() - 12 - amountWidth, r.top(), amountWidth, r.height()),
+                    Qt::AlignRight | Qt::AlignVCenter, amount);
+        const int left = r.left() + 52;
+        const int textWidth = r.right() - 24 - amountWidth - left;
+        QFont title;
+        title.setPixelSize(14);
+        title.setWeight(QFont::Medium);
+        p->setFont(title);
+        p->setPen(OperationsThemeColors::operationsText());
+        p->drawText(
+            QRect(left, r.top() + 10, textWidth, 20), Qt::AlignLeft | Qt::AlignVCenter,
+            QFontMetrics(title).elidedText(index.data(AccountTxnsModel::TitleRole).toString(),
+                                           Qt::ElideRight, textWidth));
+        QFont sub;
+        sub.setPixelSize(11);
+        p->setFont(sub);
+        p->setPen(OperationsThemeColors::operationsMuted());
+        p->drawText(
+            QRect(left, r.top() + 32, textWidth, 16), Qt::AlignLeft | Qt::AlignVCenter,
+            QFontMetrics(sub).elidedText(index.data(AccountTxnsModel::SubtitleRole).toString(),
+                                         Qt::ElideRight, textWidth));
+        p->restore();
+    }
+};
+
+} // namespace
+
+// ---- Model --------------------------------------------------------------------------------
+
+AccountTxnsModel::AccountTxnsModel(std::optional<qint64> accountId, QObject *parent)
+    : QAbstractListModel(parent)
+    , m_accountId(accountId)
+{}
+
+AccountTxnsModel::Line AccountTxnsModel::lineOf(const QJsonObject &row) const
+{
+    return Line{account_txns::fromName(row) + QStringLiteral(" -> ") + account_txns::toName(row),
+                account_txns::subtitleOf(row),
+                account_txns::amountLineForAccount(row, m_accountId)};
+}
+
+void AccountTxnsModel::setRows(const QList<QJsonObject> &rows)
+{
+    beginResetModel();
+    m_lines.clear();
+    for (const QJsonObject &row : rows)
+        m_lines.append(lineOf(row));
+    endResetModel();
+}
+
+void AccountTxnsModel::appendRows(const QList<QJsonObject> &rows)
+{
+    if (rows.isEmpty()) return;
+    beginInsertRows({}, int(m_lines.size()), int(m_lines.size() + rows.size() - 1));
+    for (const QJsonObject &row : rows)
+        m_lines.append(lineOf(row));
+    endInsertRows();
+}
+
+int AccountTxnsModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_lines.size());
+}
+
+QVariant AccountTxnsModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_lines.size()) return {};
+    const Line &line = m_lines.at(index.row());
+    switch (role) {
+    case Qt::DisplayRole:
+    case TitleRole:
+        return line.title;
+    case SubtitleRole:
+        return line.subtitle;
+    case AmountRole:
+        return line.amount;
+    case ColorRole:
+        return account_txns::amountColor(line.amount);
+    default:
+        return {};
+    }
+}
+
+// ---- Page ---------------------------------------------------------------------------------
+
+AccountTxnsPage::AccountTxnsPage(QJsonObject account, QWidget *parent)
+    : QWidget(parent)
+    , m_account(std::move(account))
+{
+    setObjectName(QStringLiteral("accountTxnsPage"));
+    setAutoFillBackground(true);
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    auto *appBar = new QWidget(this);
+    auto *barRow = new QHBoxLayout(appBar);
+    barRow->setContentsMargins(18, 12, 12, 4);
+    auto *titleLabel = makeLabel(title(), 17, 700, OperationsThemeColors::operationsText(), appBar);
+    titleLabel->setObjectName(QStringLiteral("accountTxnsTitle"));
+    barRow->addWidget(titleLabel, 1);
+    QPointer self(this);
+    m_pdf = new TilloraIconButton(
+        QStringLiteral("picture_as_pdf"), QStringLiteral("Export PDF (Statement)"),
+        [self] {
+            if (self) self->exportPdf();
+        },
+        appBar);
+    m_pdf->setObjectName(QStringLiteral("accountTxnsPdfButton"));
+    barRow->addWidget(m_pdf);
+    auto *close = new TilloraIconButton(
+        QStringLiteral("close"), QStringLiteral("Close"),
+        [self] {
+            if (self) Q_EMIT self->closeRequested();
+        },
+        appBar);
+    close->setObjectName(QStringLiteral("accountTxnsClose"));
+    barRow->addWidget(close);
+    column->addWidget(appBar);
+
+    m_tabs = new QTabBar(this);
+    m_tabs->setObjectName(QStringLiteral("accountTxnsTabs"));
+    m_tabs->addTab(QStringLiteral("All"));
+    m_tabs->addTab(QStringLiteral("Incoming"));
+    m_tabs->addTab(QStringLiteral("Outgoing"));
+    m_tabs->setExpanding(true);
+    m_tabs->setDrawBase(false);
+    connect(m_tabs, &QTabBar::currentChanged, this, [self] {
+        if (self) self->fetch(true);
+    });
+    column->addWidget(m_tabs);
+
+    auto *toolbar = new QWidget(this);
+    auto *toolRow = new QHBoxLayout(toolbar);
+    toolRow->setContentsMargins(16, 8, 12, 8);
+    m_rangeButton = new TilloraButton(
+        rangeLabel(),
+        [self] {
+            if (self) self->pickRange();
+        },
+        TilloraButtonVariant::outline, QStringLiteral("date_range"));
+    m_rangeButton->setObjectName(QStringLiteral("accountTxnsRange"));
+    m_rangeButton->setButtonHeight(40);
+    toolRow->addWidget(m_rangeButton);
+    m_clearButton = new TilloraButton(
+        QStringLiteral("Clear"),
+        [self] {
+            if (self) self->clearRange();
+        },
+        TilloraButtonVariant::outline, QStringLiteral("clear"));
+    m_clearButton->setObjectName(QStringLiteral("accountTxnsClearRange"));
+    m_clearButton->setButtonHeight(40);
+    toolRow->addWidget(m_clearButton);
+    toolRow->addStretch(1);
+    auto *refresh = new TilloraIconButton(
+        QStringLiteral("refresh"), QStringLiteral("Refresh"),
+        [self] {
+            if (self) self->fetch(true);
+        },
+        toolbar);
+    refresh->setObjectName(QStringLiteral("accountTxnsRefresh"));
+    toolRow->addWidget(refresh);
+    column->addWidget(toolbar);
+    auto *divider = new QFrame(this);
+    divider->setFrameShape(QFrame::HLine);
+    divider->setStyleSheet(
+        QStringLiteral("color: %1;")
+            .arg(OperationsThemeColors::operationsBorder().name(QColor::HexArgb)));
+    column->addWidget(divider);
+
+    m_stack = new QStackedWidget(this);
+    m_loadingView = new TilloraLoadingPanel(QStringLiteral("Loading account transactions..."), 160);
+    m_stack->addWidget(m_loadingView);
+    m_errorLabel = makeLabel(QString(), 14, 500, ThemeController::theme().scheme.error, nullptr);
+    m_errorLabel->setObjectName(QStringLiteral("accountTxnsError"));
+    m_errorLabel->setAlignment(Qt::AlignCenter);
+    m_errorLabel->setWordWrap(true);
+    m_stack->addWidget(m_errorLabel);
+    m_emptyLabel = makeLabel(QStringLiteral("No transactions found"), 14, 400,
+                             OperationsThemeColors::operationsMuted(), nullptr);
+    m_emptyLabel->setObjectName(QStringLiteral("accountTxnsEmpty"));
+    m_emptyLabel->setAlignment(Qt::AlignCenter);
+    m_stack->addWidget(m_emptyLabel);
+
+    m_listHolder = new QWidget;
+    auto *listColumn = new QVBoxLayout(m_listHolder);
+    listColumn->setContentsMargins(0, 0, 0, 0);
+    listColumn->setSpacing(0);
+    m_model = new AccountTxnsModel(accId(), this);
+    m_list = new QListView(m_listHolder);
+    m_list->setObjectName(QStringLiteral("accountTxnsList"));
+    m_list->setModel(m_model);
+    m_list->setItemDelegate(new TxnRowDelegate(m_list));
+    m_list->setUniformItemSizes(true);
+    m_list->setSelectionMode(QAbstractItemView::NoSelection);
+    m_list->setFocusPolicy(Qt::NoFocus);
+    m_list->setFrameShape(QFrame::NoFrame);
+    m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    listColumn->addWidget(m_list, 1);
+    m_endLabel = makeLabel(QStringLiteral("End of transactions"), 12, 400,
+                           OperationsThemeColors::operationsMuted(), m_listHolder);
+    m_endLabel->setObjectName(QStringLiteral("accountTxnsEnd"));
+    m_endLabel->setAlignment(Qt::AlignCenter);
+    m_endLabel->setFixedHeight(56);
+    listColumn->addWidget(m_endLabel);
+    m_loadMore = new TilloraButton(
+        QStringLiteral("Load more"),
+        [self] {
+            if (self) self->loadMore();
+        },
+        TilloraButtonVariant::outline, QStringLiteral("expand_more"));
+    m_loadMore->setObjectName(QStringLiteral("accountTxnsLoadMore"));
+    m_loadMore->setButtonHeight(40);
+    listColumn->addWidget(m_loadMore, 0, Qt::AlignHCenter);
+    listColumn->addSpacing(8);
+    m_stack->addWidget(m_listHolder);
+    column->addWidget(m_stack, 1);
+
+    render();
+    QTimer::singleShot(0, this, [self] {
+        if (self) self->fetch(true);
+    });
+}
+
+QString AccountTxnsPage::accName() const
+{
+    return lenient::toString(m_account.value(QStringLiteral("name")));
+}
+
+QString AccountTxnsPage::accCcy() const
+{
+    return TilloraMoneyAccounts::currencyCode(m_account);
+}
+
+std::optional<qint64> AccountTxnsPage::accId() const
+{
+    return payments::idValue(m_account.value(QStringLiteral("id")));
+}
+
+QString AccountTxnsPage::title() const
+{
+    return accName() + QStringLiteral(" (") + accCcy() + QStringLiteral(")");
+}
+
+int AccountTxnsPage::tab() const
+{
+    return m_tabs->currentIndex();
+}
+
+void AccountTxnsPage::setTab(int tab)
+{
+    m_tabs->setCurrentIndex(tab);
+}
+
+QString AccountTxnsPage::rangeLabel() const
+{
+    return statementRangeText(m_rangeStart, m_rangeEnd);
+}
+
+void AccountTxnsPage::setRange(std::optional<QDate> start, std::optional<QDate> end)
+{
+    m_rangeStart = start;
+    m_rangeEnd = end;
+    fetch(true);
+}
+
+QCoro::Task<> AccountTxnsPage::fetch(bool reset)
+{
+    QPointer self(this);
+    const int ticket = m_loads.next();
+    if (reset) {
+        m_rows.clear();
+        m_model->setRows({});
+        m_page = 1;
+        m_nextPage.reset();
+    }
+    m_loading = true;
+    m_errorText.clear();
+    render();
+    const int tabIndex = tab();
+    const int page = m_page;
+    // "All" asks for this account's transactions on either side; the other tabs for one side.
+    std::optional<qint64> from;
+    std::optional<qint64> to;
+    std::optional<qint64> either;
+    if (tabIndex == Incoming) to = accId();
+    if (tabIndex == Outgoing) from = accId();
+    if (tabIndex == All) either = accId();
+    try {
+        QCoro::Task<HttpResponse> call =
+            m_api.listTxns(m_rangeStart, m_rangeEnd, from, page, to, either);
+        const HttpResponse reply = co_await std::move(call);
+        if (!self || !m_loads.isCurrent(ticket)) co_return;
+        const payments::ListPage read = payments::readListPage(reply);
+        QList<QJsonObject> kept;
+        const auto id = accId();
+        for (const QJsonObject &row : read.rows) {
+            if (tabIndex == All) {
+                const auto fromId = payments::idValue(row.value(QStringLiteral("from_account")));
+                const auto toId = payments::idValue(row.value(QStringLiteral("to_account")));
+                if (!id || (fromId != id && toId != id)) continue;
+            }
+            kept.append(row);
+        }
+        m_rows.append(kept);
+        m_model->appendRows(kept);
+        if (read.hasNext)
+            m_nextPage = page + 1;
+        else
+            m_nextPage.reset();
+    } catch (...) {
+        if (!self || !m_loads.isCurrent(ticket)) co_return;
+        m_errorText = failureOwnText(std::current_exception());
+    }
+    m_loading = false;
+    render();
+}
+
+QCoro::Task<> AccountTxnsPage::loadMore()
+{
+    if (m_loading || !m_nextPage) co_return;
+    m_page = *m_nextPage;
+    QCoro::Task<> call = fetch(false);
+    co_await std::move(call);
+}
+
+QCoro::Task<> AccountTxnsPage::pickRange()
+{
+    QPointer self(this);
+    const QDate today = QDate::currentDate();
+    const QDate first(today.year() - 3, 1, 1);
+    const QDate last(today.year() + 1, 1, 1);
+    TilloraDateRange initial{m_rangeStart.value_or(QDate(today.year(), today.month(), 1)),
+                             m_rangeEnd.value_or(today)};
+    QCoro::Task<std::optional<TilloraDateRangeResult>> picker =
+        showTilloraDateRangePickerResult(this, first, initial, last);
+    const auto result = co_await std::move(picker);
+    if (!self || !result) co_return;
+    if (result->cleared) {
+        clearRange();
+        co_return;
+    }
+    if (!result->range) co_return;
+    setRange(result->range->start, result->range->end);
+}
+
+void AccountTxnsPage::clearRange()
+{
+    m_rangeStart.reset();
+    m_rangeEnd.reset();
+    fetch(true);
+}
+
+QCoro::Task<> AccountTxnsPage::exportPdf()
+{
+    if (m_rows.isEmpty()) co_return;
+    AccountStatementInput input;
+    input.account = m_account;
+    input.rows = m_rows;
+    input.rangeStart = m_rangeStart;
+    input.rangeEnd = m_rangeEnd;
+    input.businessName = statementBusinessName(m_account);
+    input.exportedAt = QDateTime::currentDateTime();
+    QCoro::Task<> print = printAccountStatement(this, std::move(input));
+    co_await std::move(print);
+}
+
+void AccountTxnsPage::render()
+{
+    m_pdf->setEnabled(!m_rows.isEmpty());
+    m_rangeButton->setLabel(rangeLabel());
+    m_clearButton->setVisible(m_rangeStart || m_rangeEnd);
+    if (m_loading && m_rows.isEmpty()) {
+        m_stack->setCurrentWidget(m_loadingView);
+    } else if (!m_errorText.isEmpty()) {
+        m_errorLabel->setText(QStringLiteral("Error: ") + m_errorText);
+        m_stack->setCurrentWidget(m_errorLabel);
+    } else if (m_rows.isEmpty()) {
+        m_stack->setCurrentWidget(m_emptyLabel);
+    } else {
+        m_stack->setCurrentWidget(m_listHolder);
+    }
+    m_endLabel->setVisible(!m_nextPage);
+    m_loadMore->setVisible(m_nextPage.has_value());
+    m_loadMore->setLoading(m_loading);
+}
+
+QCoro::Task<> showAccountTxnsSheet(QWidget *context, QJsonObject account)
+{
+    auto *sheet = new TilloraDialogShell(context);
+    sheet->setObjectName(QStringLiteral("accountTxnsSheet"));
+    sheet->setCardRadius(16);
+    sheet->setFillWidth(true);
+    sheet->setMaximumCardSize([](const QSize &window) {
+        return QSize(qMin(window.width() - 24, 980), window.height() - 24);
+    });
+    auto *layout = new QVBoxLayout(sheet->card());
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *page = new AccountTxnsPage(std::move(account), sheet->card());
+    page->setMinimumHeight(480);
+    layout->addWidget(page);
+    QObject::connect(page, &AccountTxnsPage::closeRequested, sheet, &QDialog::reject);
+    QCoro::Task<int> closing = awaitDialog(sheet);
+    co_await std::move(closing);
+}
+
+} // namespace mirvanto

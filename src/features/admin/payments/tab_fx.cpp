@@ -1,0 +1,573 @@
+#include "features/admin/payments/tab_fx.h"
+
+#include "core/theme/operations_theme_colors.h"
+#include "core/theme/theme_controller.h"
+#include "core/utils/lenient.h"
+#include "features/admin/payments/payments_format.h"
+#include "platform/dialogs.h"
+#include "shared/ui/tillora_button.h"
+#include "shared/ui/tillora_fit_scroll_area.h"
+#include "shared/ui/tillora_floating_button.h"
+#include "shared/ui/tillora_icon_button.h"
+#include "shared/ui/tillora_icons.h"
+#include "shared/ui/tillora_loading_bar.h"
+#include "shared/ui/tillora_loading_panel.h"
+#include "shared/ui/tillora_text_field.h"
+#include "shared/widgets/tillora_currency_picker.h"
+
+#include <QBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLocale>
+#include <QResizeEvent>
+#include <QStackedWidget>
+#include <QTableView>
+#include <QTimer>
+
+namespace mirvanto {
+
+namespace {
+
+QLabel *makeLabel(const QString &text, int px, int weight, const QColor &color, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    QFont font = label->font();
+    font.setPixelSize(px);
+    font.setWeight(QFont::Weight(weight));
+    label->setFont(font);
+    QPalette pal = label->palette();
+    pal.setColor(QPalette::WindowText, color);
+    label->setPalette(pal);
+    return label;
+}
+
+QString codeOf(const QJsonValue &value)
+{
+    return value.isNull() || value.isUndefined() ? QString() : lenient::toString(value);
+}
+
+} // namespace
+
+namespace fx_display {
+
+QString rateLabel(const QJsonObject &row)
+{
+    const QJsonValue raw = row.value(QStringLiteral("rate"));
+    const QString text = raw.isUndefined() || raw.isNull() ? QString() : lenient::toString(raw);
+    const auto rate = Decimal::parse(text);
+    const QString shown = rate ? rate->rounded(6).toText() : text;
+    return QStringLiteral("1 ") + codeOf(row.value(QStringLiteral("base_currency"))) +
+           QStringLiteral(" = ") + shown + QLatin1Char(' ') +
+           codeOf(row.value(QStringLiteral("quote_currency")));
+}
+
+QPair<QString, QString> dateParts(const QJsonValue &asOf)
+{
+    if (asOf.isNull() || asOf.isUndefined()) return {QStringLiteral("-"), QStringLiteral("-")};
+    const QString text = lenient::toString(asOf);
+    const QDateTime time = lenient::dateTimeOfText(text);
+    if (!time.isValid()) return {text, QStringLiteral("-")};
+    const QDateTime local = time.toLocalTime();
+    return {QLocale::c().toString(local.date(), QStringLiteral("MMM d, yyyy")),
+            QLocale::c().toString(local.time(), QStringLiteral("h:mm AP"))};
+}
+
+QString createdBy(const QJsonObject &row)
+{
+    const QString name = lenient::toString(row.value(QStringLiteral("created_by_name"))).trimmed();
+    if (!name.isEmpty()) return name;
+    const QJsonValue by = row.value(QStringLiteral("created_by"));
+    const QString id = by.isNull() || by.isUndefined() ? QString() : lenient::toString(by);
+    return id.isEmpty() ? QStringLiteral("-") : id;
+}
+
+} // namespace fx_display
+
+// ---- Model --------------------------------------------------------------------------------
+
+FxRatesModel::FxRatesModel(QObject *parent)
+    : QAbstractTableModel(parent)
+{}
+
+void FxRatesModel::setCompact(bool compact)
+{
+    if (compact == m_compact) return;
+    beginResetModel();
+    m_compact = compact;
+    endResetModel();
+}
+
+void FxRatesModel::setRows(const QList<QJsonObject> &rows)
+{
+    beginResetModel();
+    m_rows = rows;
+    endResetModel();
+}
+
+void FxRatesModel::appendRows(const QList<QJsonObject> &rows)
+{
+    if (rows.isEmpty()) return;
+    beginInsertRows({}, int(m_rows.size()), int(m_rows.size() + rows.size() - 1));
+    m_rows.append(rows);
+    endInsertRows();
+}
+
+int FxRatesModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_rows.size());
+}
+
+int FxRatesModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : (m_compact ? 2 : 6);
+}
+
+QVariant FxRatesModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_rows.size()) return {};
+    const QJsonObject &row = m_rows.at(index.row());
+    int column = index.column();
+    if (m_compact && column == 1) column = 2;
+    if (role == Qt::FontRole && column == 2) {
+        QFont font;
+        font.setWeight(QFont::DemiBold);
+        return font;
+    }
+    if (role == Qt::ForegroundRole) return QBrush(OperationsThemeColors::operationsText());
+    if (role != Qt::DisplayRole) return {};
+    switch (column) {
+    case 0:
+        return fx_display::dateParts(row.value(QStringLiteral("as_of"))).first;
+    case 1:
+        return fx_display::dateParts(row.value(QStringLiteral("as_of"))).second;
+    case 2:
+        return fx_display::rateLabel(row);
+    case 3: {
+        const QJsonValue source = row.value(QStringLiteral("source"));
+        return source.isNull() || source.isUndefined() ? QStringLiteral("-")
+                                                       : lenient::toString(source);
+    }
+    case 4:
+        return lenient::toString(row.value(QStringLiteral("note")));
+    case 5:
+        return fx_display::createdBy(row);
+    default:
+        return {};
+    }
+}
+
+QVariant FxRatesModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
+    static const QStringList headings{QStringLiteral("Date"),    QStringLiteral("Time"),
+                                      QStringLiteral("FX Rate"), QStringLiteral("Source"),
+                                      QStringLiteral("Note"),    QStringLiteral("By")};
+    int column = section;
+    if (m_compact && column == 1) column = 2;
+    return column < headings.size() ? headings.at(column).toUpper() : QVariant();
+}
+
+// ---- Tab ----------------------------------------------------------------------------------
+
+FxTab::FxTab(QWidget *parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("fxTab"));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(12, 8, 12, 8);
+    column->setSpacing(8);
+    QPointer self(this);
+    const auto create = [self] {
+        if (self) self->openCreate();
+    };
+    m_toolbar = new QWidget(this);
+    auto *bar = new QHBoxLayout(m_toolbar);
+    bar->setContentsMargins(0, 0, 0, 0);
+    auto *add = new TilloraButton(QStringLiteral("New Exchange"), create,
+                                  TilloraButtonVariant::primary, QStringLiteral("add"));
+    add->setObjectName(QStringLiteral("newExchangeButton"));
+    add->setButtonHeight(40);
+    bar->addWidget(add);
+    bar->addStretch(1);
+    auto *refresh =
+        new TilloraIconButton(QStringLiteral("refresh"), QStringLiteral("Refresh"), [self] {
+            if (self) self->fetch(true);
+        });
+    refresh->setObjectName(QStringLiteral("fxRefresh"));
+    bar->addWidget(refresh);
+    column->addWidget(m_toolbar);
+
+    m_stack = new QStackedWidget(this);
+    m_loadingView = new TilloraLoadingPanel(QStringLiteral("Loading FX rates..."), 160);
+    m_stack->addWidget(m_loadingView);
+    m_errorLabel = makeLabel(QString(), 14, 500, ThemeController::theme().scheme.error, nullptr);
+    m_errorLabel->setObjectName(QStringLiteral("fxError"));
+    m_errorLabel->setAlignment(Qt::AlignCenter);
+    m_errorLabel->setWordWrap(true);
+    m_stack->addWidget(m_errorLabel);
+    m_emptyLabel = makeLabel(QStringLiteral("No FX rates found."), 14, 400,
+                             OperationsThemeColors::operationsMuted(), nullptr);
+    m_emptyLabel->setObjectName(QStringLiteral("fxEmpty"));
+    m_emptyLabel->setAlignment(Qt::AlignCenter);
+    m_stack->addWidget(m_emptyLabel);
+
+    m_listHolder = new QWidget;
+    auto *listColumn = new QVBoxLayout(m_listHolder);
+    listColumn->setContentsMargins(0, 0, 0, 0);
+    listColumn->setSpacing(6);
+    m_bar = new TilloraLoadingBar(3, std::nullopt, m_listHolder);
+    listColumn->addWidget(m_bar);
+    m_model = new FxRatesModel(this);
+    m_table = new QTableView(m_listHolder);
+    m_table->setObjectName(QStringLiteral("fxTable"));
+    m_table->setModel(m_model);
+    m_table->verticalHeader()->hide();
+    m_table->verticalHeader()->setDefaultSectionSize(44);
+    m_table->setShowGrid(false);
+    m_table->setSelectionMode(QAbstractItemView::NoSelection);
+    m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_table->setFocusPolicy(Qt::NoFocus);
+    m_table->setAlternatingRowColors(false);
+    m_table->horizontalHeader()->setStretchLastSection(true);
+    m_table->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    m_table->horizontalHeader()->setMinimumSectionSize(90);
+    m_table->horizontalHeader()->setHighlightSections(false);
+    m_table->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    listColumn->addWidget(m_table, 1);
+    m_loadMore = new TilloraButton(
+        QStringLiteral("Load more"),
+        [self] {
+            if (self) self->loadMore();
+        },
+        TilloraButtonVariant::outline, QStringLiteral("expand_more"));
+    m_loadMore->setObjectName(QStringLiteral("fxLoadMore"));
+    m_loadMore->setButtonHeight(40);
+    listColumn->addWidget(m_loadMore, 0, Qt::AlignHCenter);
+    m_stack->addWidget(m_listHolder);
+    column->addWidget(m_stack, 1);
+
+    m_fab = new TilloraFloatingButton(QStringLiteral("New Exchange"), QStringLiteral("add"), 56,
+                                      create, this);
+    m_fab->setObjectName(QStringLiteral("fxFabAdd"));
+    m_fab->setToolTip(QStringLiteral("New Exchange"));
+    render();
+    QTimer::singleShot(0, this, [self] {
+        if (self) self->fetch(true);
+    });
+}
+
+QString FxTab::errorLine() const
+{
+    return m_error ? QStringLiteral("Error: ") + *m_error : QString();
+}
+
+QCoro::Task<> FxTab::fetch(bool reset)
+{
+    QPointer self(this);
+    // The newest fetch wins: an older one that answers late adds nothing.
+    const int ticket = m_loads.next();
+    m_loading = true;
+    m_error.reset();
+    if (reset) {
+        m_model->setRows({});
+        m_page = 1;
+        m_nextPage.reset();
+    }
+    render();
+    const int page = m_page;
+    try {
+        QCoro::Task<HttpResponse> call = m_api.list(page);
+        const HttpResponse reply = co_await std::move(call);
+        if (!self || !m_loads.isCurrent(ticket)) co_return;
+        const payments::ListPage read = payments::readListPage(reply);
+        m_model->appendRows(read.rows);
+        if (read.hasNext)
+            m_nextPage = page + 1;
+        else
+            m_nextPage.reset();
+    } catch (...) {
+        if (!self || !m_loads.isCurrent(ticket)) co_return;
+        m_error = payments::failureTextForm(std::current_exception());
+    }
+    m_loading = false;
+    render();
+}
+
+QCoro::Task<> FxTab::loadMore()
+{
+    if (m_loading || !m_nextPage) co_return;
+    m_page = *m_nextPage;
+    QCoro::Task<> call = fetch(false);
+    co_await std::move(call);
+}
+
+QCoro::Task<> FxTab::openCreate()
+{
+    QPointer self(this);
+    QCoro::Task<std::optional<bool>> dialog = showNewFxDialog(this, m_api);
+    const auto saved = co_await std::move(dialog);
+    if (!self || saved != true) co_return;
+    QCoro::Task<> reload = fetch(true);
+    co_await std::move(reload);
+}
+
+void FxTab::render()
+{
+    const bool compact = width() < kCompactBelow;
+    m_toolbar->setVisible(!compact);
+    m_fab->setVisible(compact);
+    m_model->setCompact(compact);
+    m_table->setStyleSheet(
+        QStringLiteral("QTableView#fxTable { background: %1; border: 1px solid %2; "
+                       "border-radius: 10px; color: %5; }"
+                       "QTableView#fxTable::item { border-bottom: 1px solid %2; padding: 0 8px; }"
+                       "QHeaderView::section { background: %3; color: %4; font-weight: 600; "
+                       "font-size: 12px; border: none; border-bottom: 1px solid %2; "
+                       "padding: 0 8px; height: 40px; }")
+            .arg(OperationsThemeColors::operationsSurface().name(),
+                 OperationsThemeColors::operationsBorder().name(QColor::HexArgb),
+                 OperationsThemeColors::operationsTableHeader().name(QColor::HexArgb),
+                 OperationsThemeColors::operationsMuted().name(),
+                 OperationsThemeColors::operationsText().name()));
+    const bool empty = m_model->rowCount() == 0;
+    if (m_loading && empty)
+        m_stack->setCurrentWidget(m_loadingView);
+    else if (empty && m_error) {
+        m_errorLabel->setText(errorLine());
+        m_stack->setCurrentWidget(m_errorLabel);
+    } else if (empty)
+        m_stack->setCurrentWidget(m_emptyLabel);
+    else
+        m_stack->setCurrentWidget(m_listHolder);
+    m_bar->setVisible(m_loading);
+    m_loadMore->setVisible(m_nextPage.has_value());
+    m_loadMore->setEnabled(!m_loading);
+}
+
+void FxTab::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    render();
+    m_fab->move(width() - 16 - 56, height() - 16 - 56);
+    m_fab->raise();
+}
+
+// ---- New-rate dialog ----------------------------------------------------------------------
+
+NewFxDialog::NewFxDialog(QWidget *context, FxApi api)
+    : TilloraDialogShell(context)
+    , m_api(std::move(api))
+{
+    setObjectName(QStringLiteral("newFxDialog"));
+    setCardRadius(16);
+    setFollowContent(true);
+    auto *column = new QVBoxLayout(card());
+    column->setContentsMargins(20, 16, 20, 16);
+    column->setSpacing(12);
+    column->addWidget(makeLabel(QStringLiteral("New Exchange Rate"), 16, 600,
+                                OperationsThemeColors::operationsText(), card()));
+    auto *body = new QWidget;
+    body->setFixedWidth(420);
+    auto *form = new QVBoxLayout(body);
+    form->setContentsMargins(0, 0, 0, 0);
+    form->setSpacing(10);
+    auto *pair = new QHBoxLayout;
+    TilloraCurrencyPicker::Options baseOptions;
+    baseOptions.label = QStringLiteral("Base");
+    baseOptions.value = m_base;
+    baseOptions.compact = true;
+    baseOptions.enabled = false;
+    baseOptions.onChanged = [this](const QString &code) { setBase(code); };
+    m_basePicker = new TilloraCurrencyPicker(baseOptions, body);
+    m_basePicker->setObjectName(QStringLiteral("fxBasePicker"));
+    pair->addWidget(m_basePicker, 1);
+    auto *arrow = new QLabel(body);
+    arrow->setPixmap(TilloraIcons::pixmap(QStringLiteral("arrow_forward"),
+                                          OperationsThemeColors::operationsMuted(), 20));
+    pair->addWidget(arrow);
+    TilloraCurrencyPicker::Options quoteOptions = baseOptions;
+    quoteOptions.label = QStringLiteral("Quote");
+    quoteOptions.value = m_quote;
+    quoteOptions.onChanged = [this](const QString &code) { setQuote(code); };
+    m_quotePicker = new TilloraCurrencyPicker(quoteOptions, body);
+    m_quotePicker->setObjectName(QStringLiteral("fxQuotePicker"));
+    pair->addWidget(m_quotePicker, 1);
+    form->addLayout(pair);
+    m_bar = new TilloraLoadingBar(3, std::nullopt, body);
+    form->addWidget(m_bar);
+    const auto field = [body, form](const QString &label, const QString &hint,
+                                    const QString &name) {
+        TilloraTextField::Options options;
+        options.label = label;
+        options.hint = hint;
+        auto *f = new TilloraTextField(options, body);
+        f->setObjectName(name);
+        form->addWidget(f);
+        return f;
+    };
+    m_rate = field(QStringLiteral("Rate"), QStringLiteral("Example: 10000"),
+                   QStringLiteral("fxRateField"));
+    m_source = field(QStringLiteral("Source"), QStringLiteral("Optional"),
+                     QStringLiteral("fxSourceField"));
+    m_source->setText(QStringLiteral("manual"));
+    m_note =
+        field(QStringLiteral("Note"), QStringLiteral("Optional"), QStringLiteral("fxNoteField"));
+    m_errorLabel = makeLabel(QString(), 12, 500, ThemeController::theme().scheme.error, body);
+    m_errorLabel->setObjectName(QStringLiteral("fxDialogError"));
+    m_errorLabel->setWordWrap(true);
+    form->addWidget(m_errorLabel);
+    column->addWidget(new TilloraFitScrollArea(body, card()), 1);
+    auto *actions = new QHBoxLayout;
+    actions->addStretch(1);
+    m_cancel = new TilloraButton(
+        QStringLiteral("Cancel"), [this] { done(kCancelled); }, TilloraButtonVariant::outline);
+    m_cancel->setObjectName(QStringLiteral("fxDialogCancel"));
+    actions->addWidget(m_cancel);
+    m_saveButton = new TilloraButton(
+        QStringLiteral("Save"), [this] { save(); }, TilloraButtonVariant::primary,
+        QStringLiteral("check"));
+    m_saveButton->setObjectName(QStringLiteral("fxDialogSave"));
+    actions->addWidget(m_saveButton);
+    column->addLayout(actions);
+    refresh();
+    QPointer self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (self) self->loadCurrencies();
+    });
+}
+
+void NewFxDialog::setBase(const QString &code)
+{
+    m_base = code;
+    refresh();
+}
+
+void NewFxDialog::setQuote(const QString &code)
+{
+    m_quote = code;
+    refresh();
+}
+
+QString NewFxDialog::errorLine() const
+{
+    return m_error.isEmpty() ? QString() : QStringLiteral("Error: ") + m_error;
+}
+
+QCoro::Task<> NewFxDialog::loadCurrencies()
+{
+    QPointer self(this);
+    try {
+        QCoro::Task<TilloraCurrencyBundle> call = TilloraCurrencies::businessBundle();
+        const TilloraCurrencyBundle bundle = co_await std::move(call);
+        if (!self) co_return;
+        m_options = bundle.enabledOptions();
+        const TilloraBusinessCurrencySettings &settings = bundle.settings;
+        QString candidate;
+        if (settings.secondaryCurrency && !settings.secondaryCurrency->trimmed().isEmpty()) {
+            candidate = *settings.secondaryCurrency;
+        } else {
+            for (const QString &code : settings.enabledCurrencies)
+                if (code.trimmed().toUpper() != settings.baseCurrency.trimmed().toUpper()) {
+                    candidate = code;
+                    break;
+                }
+            if (candidate.isEmpty()) candidate = QStringLiteral("SLSH");
+        }
+        m_base =
+            TilloraCurrencies::normalize(settings.baseCurrency, m_options, QStringLiteral("USD"));
+        m_quote = TilloraCurrencies::normalize(candidate, m_options, settings.baseCurrency);
+    } catch (...) {
+        if (!self) co_return;
+        m_error = payments::failureTextForm(std::current_exception());
+    }
+    m_loadingCurrencies = false;
+    refresh();
+}
+
+std::optional<QString> NewFxDialog::check() const
+{
+    if (m_options.isEmpty()) return QStringLiteral("Currency list is not loaded.");
+    const auto rate = Decimal::parse(m_rate->text().trimmed());
+    if (!rate || !rate->isPositive())
+        return QStringLiteral("Enter a valid rate greater than zero.");
+    if (m_base == m_quote) return QStringLiteral("Base and quote currencies must differ.");
+    return std::nullopt;
+}
+
+QJsonObject NewFxDialog::body() const
+{
+    const QString rate = m_rate->text().trimmed();
+    QString source = m_source->text().trimmed();
+    if (source.isEmpty()) source = QStringLiteral("manual");
+    QString note = m_note->text().trimmed();
+    if (note.isEmpty())
+        note = QStringLiteral("1 ") + m_base + QStringLiteral(" = ") + rate + QLatin1Char(' ') +
+               m_quote;
+    return QJsonObject{{QStringLiteral("base_currency"), m_base},
+                       {QStringLiteral("quote_currency"), m_quote},
+                       {QStringLiteral("rate"), rate},
+                       {QStringLiteral("source"), source},
+                       {QStringLiteral("note"), note}};
+}
+
+QCoro::Task<> NewFxDialog::save()
+{
+    if (m_saving) co_return;
+    if (const auto problem = check()) {
+        m_error = *problem;
+        refresh();
+        co_return;
+    }
+    QPointer self(this);
+    m_saving = true;
+    m_error.clear();
+    refresh();
+    try {
+        QCoro::Task<HttpResponse> call = m_api.create(body());
+        co_await std::move(call);
+        if (!self) co_return;
+        m_saving = false;
+        accept();
+        co_return;
+    } catch (...) {
+        if (!self) co_return;
+        m_error = payments::failureTextForm(std::current_exception());
+    }
+    m_saving = false;
+    refresh();
+}
+
+void NewFxDialog::reject()
+{
+    if (m_saving) return;
+    TilloraDialogShell::reject();
+}
+
+void NewFxDialog::refresh()
+{
+    setDismissible(!m_saving);
+    m_basePicker->setCurrencyOptions(m_options);
+    m_quotePicker->setCurrencyOptions(m_options);
+    m_basePicker->setValue(m_base);
+    m_quotePicker->setValue(m_quote);
+    m_basePicker->setFieldEnabled(!m_loadingCurrencies);
+    m_quotePicker->setFieldEnabled(!m_loadingCurrencies);
+    m_bar->setVisible(m_loadingCurrencies);
+    m_errorLabel->setVisible(!m_error.isEmpty());
+    m_errorLabel->setText(errorLine());
+    m_cancel->setEnabled(!m_saving);
+    m_saveButton->setEnabled(!m_saving);
+    m_saveButton->setLoading(m_saving);
+}
+
+QCoro::Task<std::optional<bool>> showNewFxDialog(QWidget *context, FxApi api)
+{
+    auto *dialog = new NewFxDialog(context, std::move(api));
+    QCoro::Task<int> closing = awaitDialog(dialog);
+    const int code = co_await std::move(closing);
+    if (code == QDialog::Accepted) co_return true;
+    if (code == NewFxDialog::kCancelled) co_return false;
+    co_return std::nullopt;
+}
+
+} // namespace mirvanto

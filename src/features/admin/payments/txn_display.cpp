@@ -1,0 +1,139 @@
+#include "features/admin/payments/txn_display.h"
+
+#include "core/utils/lenient.h"
+#include "features/admin/payments/payments_format.h"
+#include "shared/data/tillora_currencies.h"
+
+namespace mirvanto::txn_display {
+
+namespace {
+
+const QColor kGreen(0xFF16A34A);
+const QColor kRed(0xFFDC2626);
+
+QString textOf(const QJsonValue &value)
+{
+    if (value.isNull() || value.isUndefined()) return QString();
+    return lenient::toString(value);
+}
+
+} // namespace
+
+QString originLabel(const QJsonObject &row)
+{
+    const QString type = textOf(row.value(QStringLiteral("txn_type")));
+    const QString s = (textOf(row.value(QStringLiteral("reference"))) + QStringLiteral(" | ") +
+                       textOf(row.value(QStringLiteral("note"))))
+                          .toLower();
+    if (type == QStringLiteral("TRANSFER")) return QStringLiteral("Transfer");
+    if (s.contains(QStringLiteral("svce#")) || s.contains(QStringLiteral("serviceexpense")))
+        return QStringLiteral("Service Expense");
+    if (s.contains(QStringLiteral(" po:")) || s.contains(QStringLiteral("po#")))
+        return QStringLiteral("Purchase Order");
+    if (s.contains(QStringLiteral("exp:")) || s.contains(QStringLiteral("expense")))
+        return QStringLiteral("Expense");
+    if (type == QStringLiteral("RECEIPT")) return QStringLiteral("Customer Payment");
+    if (type == QStringLiteral("PAYMENT")) return QStringLiteral("Expense");
+    return QStringLiteral("Transaction");
+}
+
+QString accountName(const QList<QJsonObject> &accounts, const QJsonValue &id)
+{
+    if (id.isNull() || id.isUndefined()) return QStringLiteral("-");
+    const auto wanted = payments::idValue(id);
+    for (const QJsonObject &account : accounts) {
+        if (!wanted || payments::idValue(account.value(QStringLiteral("id"))) != wanted) continue;
+        const QString name = textOf(account.value(QStringLiteral("name")));
+        if (!name.isEmpty()) return name;
+        break;
+    }
+    return QStringLiteral("#") + lenient::toString(id);
+}
+
+QString pathLine(const QList<QJsonObject> &accounts, const QJsonObject &row)
+{
+    const QString type = textOf(row.value(QStringLiteral("txn_type")));
+    const QJsonValue fromId = row.value(QStringLiteral("from_account"));
+    const QString from = accountName(accounts, fromId);
+    const QString to = accountName(accounts, row.value(QStringLiteral("to_account")));
+    if (type == QStringLiteral("RECEIPT"))
+        return QStringLiteral("Source: ") +
+               (fromId.isNull() || fromId.isUndefined() ? QStringLiteral("Customer/External")
+                                                        : from) +
+               QStringLiteral("  •  To: ") + to;
+    if (type == QStringLiteral("PAYMENT"))
+        return QStringLiteral("From: ") + from + QStringLiteral("  •  Destination: ") + to;
+    return QStringLiteral("From: ") + from + QStringLiteral("  →  To: ") + to;
+}
+
+int currencyDecimals(const QString &code)
+{
+    return TilloraCurrencies::decimalPlacesFor(code.trimmed().toUpper());
+}
+
+QString fmtByCcy(Decimal amount, const QString &code)
+{
+    int decimals = 0;
+    if (code == QStringLiteral("USD"))
+        decimals = 2;
+    else if (code == QStringLiteral("SLSH"))
+        decimals = 0;
+    else
+        decimals = currencyDecimals(code);
+    return payments::groupedFixed(amount, decimals).trimmed();
+}
+
+QString fmtByCcy(const QJsonValue &amount, const QString &code)
+{
+    return fmtByCcy(payments::amountOf(amount).value_or(Decimal()), code);
+}
+
+QList<Run> amountRuns(const QJsonObject &row)
+{
+    const QString type = textOf(row.value(QStringLiteral("txn_type")));
+    const auto side = [&row](const char *amountKey, const char *currencyKey) {
+        const QString code = textOf(row.value(QLatin1String(currencyKey)));
+        return (fmtByCcy(row.value(QLatin1String(amountKey)), code) + QLatin1Char(' ') + code)
+            .trimmed();
+    };
+    if (type == QStringLiteral("RECEIPT"))
+        return {Run{(QStringLiteral("+ ") + side("amount_to", "currency_to")).trimmed(), kGreen}};
+    if (type == QStringLiteral("PAYMENT"))
+        return {Run{(QStringLiteral("- ") + side("amount_from", "currency_from")).trimmed(), kRed}};
+    return {Run{QStringLiteral("- "), kRed}, Run{side("amount_from", "currency_from"), kRed},
+            Run{QStringLiteral("   ->   "), QColor(), 600}, Run{QStringLiteral("+ "), kGreen},
+            Run{side("amount_to", "currency_to"), kGreen}};
+}
+
+QString amountText(const QJsonObject &row)
+{
+    QString text;
+    for (const Run &run : amountRuns(row))
+        text += run.text;
+    return text;
+}
+
+QString titleLine(const QJsonObject &row)
+{
+    const QJsonValue reference = row.value(QStringLiteral("reference"));
+    return originLabel(row) + QStringLiteral("  •  ") +
+           textOf(row.value(QStringLiteral("txn_type"))) + QStringLiteral("  •  Ref: ") +
+           (reference.isNull() || reference.isUndefined() ? QStringLiteral("-")
+                                                          : lenient::toString(reference));
+}
+
+QString detailLine(const QList<QJsonObject> &accounts, const QJsonObject &row)
+{
+    const QJsonValue created = row.value(QStringLiteral("created_at"));
+    return pathLine(accounts, row) + QStringLiteral("  •  Created: ") +
+           (created.isNull() || created.isUndefined() ? QStringLiteral("-")
+                                                      : lenient::toString(created));
+}
+
+bool isApproved(const QJsonObject &row)
+{
+    const QJsonValue status = row.value(QStringLiteral("status"));
+    return status.isString() && status.toString() == QStringLiteral("APPROVED");
+}
+
+} // namespace mirvanto::txn_display

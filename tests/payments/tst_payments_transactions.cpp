@@ -1,0 +1,566 @@
+#include "core/network/api_client.h"
+#include "features/admin/payments/approve_dialog.h"
+#include "features/admin/payments/payments_api.h"
+#include "features/admin/payments/tab_fx.h"
+#include "features/admin/payments/tab_transactions.h"
+#include "features/admin/payments/txn_dialog.h"
+#include "features/admin/payments/txn_display.h"
+#include "platform/dialogs.h"
+#include "shared/ui/tillora_text_field.h"
+#include "shared/ui/tillora_toasts.h"
+#include "support/appearance.h"
+#include "support/fake_server.h"
+#include "support/task_wait.h"
+#include "support/test_main.h"
+#include "support/widget_helpers.h"
+
+#include <QBoxLayout>
+#include <QCheckBox>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLabel>
+#include <QListView>
+#include <QTableView>
+
+#include <atomic>
+
+using namespace mirvanto;
+using namespace mirvanto::test;
+
+namespace {
+
+QByteArray j(const char *text)
+{
+    return QByteArray(text).replace('\'', '"');
+}
+
+QJsonObject obj(const char *text)
+{
+    return QJsonDocument::fromJson(j(text)).object();
+}
+
+QJsonObject page(const QJsonArray &rows, QJsonValue next = QJsonValue())
+{
+    return QJsonObject{{"results", rows}, {"next", next}};
+}
+
+const QList<QJsonObject> kAccounts{
+    obj("{'id':1,'name':'Main Safe','currency':'USD','is_shared':true,'balance':'1250'}"),
+    obj("{'id':2,'name':'Shilling drawer','currency':'SLSH','branch':5,'branch_name':'East',"
+        "'balance_slsh':'8500000'}"),
+    obj("{'id':3,'name':'Second USD','currency':'USD','branch':{'id':6,'display_name':'West'}}"),
+    obj("{'id':4,'name':'Euro','currency':'EUR','branch':6}"),
+    obj("{'id':5,'name':'No currency','branch':6}")};
+
+} // namespace
+
+// The transactions tab, the transaction and approval dialogs, the FX tab and its dialog.
+class TestPaymentsTransactions : public TestCase
+{
+    Q_OBJECT
+
+    FakeServer m_server;
+    std::unique_ptr<QWidget> m_window;
+
+protected:
+    void setUp() override
+    {
+        QVERIFY(m_server.start());
+        ApiClient::setServerAddress(m_server.url());
+        ApiClient::setAuthToken(QStringLiteral("token"));
+        m_window = std::make_unique<QWidget>();
+        new QVBoxLayout(m_window.get());
+        m_window->resize(1100, 760);
+        m_window->show();
+    }
+    void tearDown() override
+    {
+        DialogResponder::clear();
+        m_window.reset();
+        useAppearance(false);
+        m_server.stop();
+        m_server.clearRoutes();
+        m_server.clearRequests();
+    }
+
+    template <typename T> T *place(T *widget)
+    {
+        m_window->layout()->addWidget(widget);
+        return widget;
+    }
+
+    TxnDialog *openDialog()
+    {
+        auto *dialog = new TxnDialog(m_window.get(), kAccounts, TxnApi());
+        dialog->show();
+        return dialog;
+    }
+
+private Q_SLOTS:
+    // ---- Row texts ------------------------------------------------------------------------
+
+    void originLabels_data()
+    {
+        QTest::addColumn<QByteArray>("row");
+        QTest::addColumn<QString>("label");
+        QTest::newRow("transfer") << j("{'txn_type':'TRANSFER','reference':'PO#1'}") << "Transfer";
+        QTest::newRow("service") << j("{'txn_type':'PAYMENT','reference':'SVCE#4'}")
+                                 << "Service Expense";
+        QTest::newRow("po in note")
+            << j("{'txn_type':'PAYMENT','note':'PO: 12'}") << "Purchase Order";
+        QTest::newRow("po in reference")
+            << j("{'txn_type':'PAYMENT','reference':'PO: 12'}") << "Expense";
+        QTest::newRow("po#") << j("{'txn_type':'RECEIPT','note':'po#12'}") << "Purchase Order";
+        QTest::newRow("expense") << j("{'txn_type':'RECEIPT','reference':'Exp:rent'}") << "Expense";
+        QTest::newRow("receipt") << j("{'txn_type':'RECEIPT'}") << "Customer Payment";
+        QTest::newRow("payment") << j("{'txn_type':'PAYMENT'}") << "Expense";
+        QTest::newRow("other") << j("{'txn_type':'receipt'}") << "Transaction";
+    }
+    void originLabels()
+    {
+        QFETCH(QByteArray, row);
+        QFETCH(QString, label);
+        QCOMPARE(txn_display::originLabel(QJsonDocument::fromJson(row).object()), label);
+    }
+
+    void amountsAndPaths_data()
+    {
+        QTest::addColumn<QByteArray>("row");
+        QTest::addColumn<QString>("amount");
+        QTest::addColumn<QString>("path");
+        QTest::newRow("receipt")
+            << j("{'txn_type':'RECEIPT','from_account':null,'to_account':1,'amount_to':'1234.5',"
+                 "'currency_to':'USD'}")
+            << "+ 1,234.50 USD"
+            << "Source: Customer/External  •  To: Main Safe";
+        QTest::newRow("payment, SLSH rounds")
+            << j("{'txn_type':'PAYMENT','from_account':2,'to_account':null,'amount_from':2500.5,"
+                 "'currency_from':'SLSH'}")
+            << "- 2,501 SLSH"
+            << "From: Shilling drawer  •  Destination: -";
+        QTest::newRow("transfer, unknown account")
+            << j("{'txn_type':'TRANSFER','from_account':1,'to_account':12,'amount_from':'100',"
+                 "'currency_from':'USD','amount_to':'850000','currency_to':'SLSH'}")
+            << "- 100.00 USD   ->   + 850,000 SLSH"
+            << "From: Main Safe  →  To: #12";
+        QTest::newRow("other codes")
+            << j("{'txn_type':'PAYMENT','amount_from':'7.5','currency_from':'SOS'}") << "- 8 SOS"
+            << "From: -  •  Destination: -";
+        QTest::newRow("lower case and unreadable")
+            << j("{'txn_type':'RECEIPT','amount_to':'x','currency_to':'usd'}") << "+ 0.00 usd"
+            << "Source: Customer/External  •  To: -";
+    }
+    void amountsAndPaths()
+    {
+        QFETCH(QByteArray, row);
+        QFETCH(QString, amount);
+        QFETCH(QString, path);
+        const QJsonObject r = QJsonDocument::fromJson(row).object();
+        QCOMPARE(txn_display::amountText(r), amount);
+        QCOMPARE(txn_display::pathLine(kAccounts, r), path);
+    }
+
+    // ---- Tab ------------------------------------------------------------------------------
+
+    void tabPagesAndReadsEveryAccount()
+    {
+        m_server.on("GET", "payments/accounts/?page=1",
+                    FakeReply::json(200, page({kAccounts.at(0)}, "more")));
+        m_server.on("GET", "payments/accounts/?page=2",
+                    FakeReply::json(200, page({kAccounts.at(1)})));
+        QJsonArray first;
+        for (int i = 0; i < 20; ++i)
+            first.append(QJsonObject{{"id", 100 + i},
+                                     {"txn_type", "RECEIPT"},
+                                     {"status", i % 2 ? "APPROVED" : "approved"},
+                                     {"to_account", 2},
+                                     {"amount_to", "1000"},
+                                     {"currency_to", "SLSH"},
+                                     {"reference", "R"},
+                                     {"created_at", "2026-01-05T10:00:00Z"}});
+        m_server.on("GET", "payments/transactions/?page=1", FakeReply::json(200, page(first, "")));
+        m_server.on("GET", "payments/transactions/?page=2",
+                    FakeReply::json(503, j("{'detail':'Busy'}")));
+        auto *tab = place(new TransactionsTab);
+        QTRY_VERIFY(!tab->isLoading());
+        QCOMPARE(tab->accounts().size(), 2);
+        QCOMPARE(tab->rows().size(), 20);
+        // Only the exact "APPROVED" is verified.
+        QCOMPARE(tab->model()->index(0).data(TransactionsModel::ApprovedRole).toBool(), false);
+        QCOMPARE(tab->model()->index(1).data(TransactionsModel::ApprovedRole).toBool(), true);
+        QVERIFY(tab->model()
+                    ->index(0)
+                    .data(TransactionsModel::DetailRole)
+                    .toString()
+                    .contains("To: Shilling drawer"));
+        // An empty "next" text still offers a page; its failure stops paging with a toast.
+        QCOMPARE(tab->nextPage(), std::optional<int>(2));
+        tab->list()->scrollToBottom();
+        QTRY_VERIFY(!tab->nextPage());
+        QTRY_VERIFY(TilloraToasts::activeToast());
+        QCOMPARE(TilloraToasts::activeToast()->property("message").toString(),
+                 QStringLiteral("Busy"));
+        QCOMPARE(tab->rows().size(), 20);
+        saveScreenshot(m_window.get(), "payments_transactions_wide_light");
+        useAppearance(true);
+        saveScreenshot(m_window.get(), "payments_transactions_wide_dark");
+        m_window->resize(420, 760);
+        QTRY_VERIFY(findByName<QWidget>(tab, "transactionsFabAdd")->isVisible());
+        saveScreenshot(m_window.get(), "payments_transactions_narrow_dark");
+    }
+
+    void createGoesOnTopAndApprovalReplacesTheRow()
+    {
+        m_server.on("GET", "payments/accounts/", FakeReply::json(200, page({kAccounts.at(0)})));
+        m_server.on("GET", "payments/transactions/",
+                    FakeReply::json(200, page({obj("{'id':7,'txn_type':'PAYMENT','status':'DRAFT',"
+                                                   "'from_account':1,'amount_from':'5',"
+                                                   "'currency_from':'USD'}")})));
+        m_server.on("POST", "payments/transactions/",
+                    FakeReply::json(201, j("{'id':9,'txn_type':'RECEIPT','status':'DRAFT'}")));
+        m_server.on("POST", "payments/transactions/7/approve/",
+                    FakeReply::json(200, j("{'id':7,'txn_type':'PAYMENT','status':'APPROVED'}")));
+        auto *tab = place(new TransactionsTab);
+        QTRY_VERIFY(!tab->isLoading());
+        DialogResponder::set([](QDialog *d) {
+            if (auto *txn = qobject_cast<TxnDialog *>(d)) {
+                txn->chooseType("RECEIPT");
+                waitForTask(txn->setToAccount(1));
+                txn->amountTo()->setText("12");
+                txn->submit();
+            } else if (auto *approve = qobject_cast<ApproveDialog *>(d)) {
+                approve->submit();
+            }
+        });
+        waitForTask(tab->openCreate());
+        QCOMPARE(tab->rows().first().value("id").toInt(), 9);
+        waitForTask(tab->approve(tab->rows().at(1)));
+        QCOMPARE(tab->rows().at(1).value("status").toString(), QStringLiteral("APPROVED"));
+        QCOMPARE(TilloraToasts::activeToast()->property("message").toString(),
+                 QStringLiteral("Transaction approved."));
+    }
+
+    // ---- Transaction dialog -----------------------------------------------------------------
+
+    void validation_data()
+    {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<int>("from");
+        QTest::addColumn<int>("to");
+        QTest::addColumn<QString>("amountFrom");
+        QTest::addColumn<QString>("amountTo");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("receipt account") << "RECEIPT" << 0 << 0 << ""
+                                         << "5"
+                                         << "For RECEIPT: To Account is required.";
+        QTest::newRow("receipt amount") << "RECEIPT" << 0 << 1 << ""
+                                        << " "
+                                        << "For RECEIPT: Amount To is required.";
+        QTest::newRow("payment account") << "PAYMENT" << 0 << 0 << "5"
+                                         << ""
+                                         << "For PAYMENT: From Account is required.";
+        QTest::newRow("payment amount") << "PAYMENT" << 1 << 0 << ""
+                                        << ""
+                                        << "For PAYMENT: Amount From is required.";
+        QTest::newRow("transfer sides") << "TRANSFER" << 1 << 0 << "5"
+                                        << ""
+                                        << "For TRANSFER: From & To are required.";
+        QTest::newRow("transfer same") << "TRANSFER" << 1 << 1 << ""
+                                       << ""
+                                       << "From and To account cannot be the same.";
+        QTest::newRow("transfer amount") << "TRANSFER" << 1 << 3 << ""
+                                         << ""
+                                         << "For TRANSFER: Amount From is required.";
+        QTest::newRow("missing currency") << "TRANSFER" << 1 << 5 << "5"
+                                          << ""
+                                          << "Cross-currency TRANSFER requires Exchange Rate.";
+        QTest::newRow("fine") << "TRANSFER" << 1 << 3 << "5"
+                              << ""
+                              << "";
+    }
+    void validation()
+    {
+        QFETCH(QString, type);
+        QFETCH(int, from);
+        QFETCH(int, to);
+        QFETCH(QString, amountFrom);
+        QFETCH(QString, amountTo);
+        QFETCH(QString, message);
+        auto *dialog = openDialog();
+        dialog->chooseType(type);
+        if (from) waitForTask(dialog->setFromAccount(from));
+        if (to) waitForTask(dialog->setToAccount(to));
+        dialog->amountFrom()->setText(amountFrom);
+        if (!amountTo.isEmpty()) dialog->amountTo()->setText(amountTo);
+        QCOMPARE(dialog->validate().value_or(QString()), message);
+        delete dialog;
+    }
+
+    void bodiesByType()
+    {
+        auto *dialog = openDialog();
+        dialog->chooseType("RECEIPT");
+        waitForTask(dialog->setToAccount(1));
+        dialog->amountTo()->setText(" 12.5 ");
+        dialog->reference()->setText("   ");
+        dialog->note()->setText(" paid ");
+        QCOMPARE(dialog->body(), obj("{'txn_type':'RECEIPT','to_account':1,'amount_to':'12.5',"
+                                     "'note':'paid'}"));
+        dialog->changeType();
+        QVERIFY(dialog->note()->text().isEmpty());
+        dialog->chooseType("PAYMENT");
+        waitForTask(dialog->setFromAccount(2));
+        dialog->amountFrom()->setText("5000");
+        QCOMPARE(dialog->body(),
+                 obj("{'txn_type':'PAYMENT','from_account':2,'amount_from':'5000'}"));
+        dialog->changeType();
+        // Same currency: Amount To follows with two decimals; the typed amount is sent.
+        dialog->chooseType("TRANSFER");
+        waitForTask(dialog->setFromAccount(1));
+        waitForTask(dialog->setToAccount(3));
+        typeText(dialog->amountFrom()->lineEdit(), "100.5");
+        QCOMPARE(dialog->amountTo()->text(), QStringLiteral("100.50"));
+        QCOMPARE(dialog->body(), obj("{'txn_type':'TRANSFER','from_account':1,'to_account':3,"
+                                     "'amount_from':'100.5','amount_to':'100.5'}"));
+        // A missing currency needs a typed rate, sent as typed; Amount To is only a preview.
+        waitForTask(dialog->setToAccount(5));
+        QVERIFY(dialog->exchangeRate()->isVisibleTo(dialog));
+        QVERIFY(dialog->amountTo()->lineEdit()->isReadOnly());
+        typeText(dialog->exchangeRate()->lineEdit(), "2");
+        QCOMPARE(dialog->amountTo()->text(), QStringLiteral("201.00"));
+        QCOMPARE(dialog->body().value("exchange_rate").toString(), QStringLiteral("2"));
+        QVERIFY(!dialog->body().contains("amount_to"));
+        delete dialog;
+    }
+
+    void crossCurrencyRateAsTheServerGaveIt()
+    {
+        m_server.on("POST", "payments/fxrates/convert/",
+                    FakeReply::json(200, j("{'rate':'8500.0000001234','rate_at':'2026-01-05',"
+                                           "'via_currency':'EUR'}")));
+        auto *dialog = openDialog();
+        dialog->chooseType("TRANSFER");
+        waitForTask(dialog->setFromAccount(1));
+        waitForTask(dialog->setToAccount(2));
+        QVERIFY(dialog->hasRate());
+        QCOMPARE(m_server.lastRequest().jsonObject(),
+                 obj("{'amount':'1','base':'USD','quote':'SLSH','allow_inverse':true}"));
+        QCOMPARE(dialog->fxLine(),
+                 QStringLiteral("FX auto: 1 USD = 8500 SLSH  (via EUR)  (as of 2026-01-05)"));
+        typeText(dialog->amountFrom()->lineEdit(), "1000");
+        QCOMPARE(dialog->amountTo()->text(), QStringLiteral("8500000.00"));
+        const QJsonObject body = dialog->body();
+        QCOMPARE(body.value("exchange_rate").toString(), QStringLiteral("8500.0000001234"));
+        QCOMPARE(body.value("rate_at").toString(), QStringLiteral("2026-01-05"));
+        QVERIFY(!body.contains("amount_to"));
+        saveScreenshot(dialog, "payments_txn_dialog_transfer");
+        delete dialog;
+    }
+
+    void aLateRateCountsOnlyForItsPair()
+    {
+        m_server.on("POST", "payments/fxrates/convert/", [](const FakeRequest &r) {
+            if (r.jsonObject().value("quote") == "SLSH")
+                return FakeReply::json(200, j("{'rate':'8500'}")).delayed(400);
+            return FakeReply::json(200, j("{'rate':'0.92'}"));
+        });
+        auto *dialog = openDialog();
+        dialog->chooseType("TRANSFER");
+        waitForTask(dialog->setFromAccount(1));
+        auto slow = dialog->setToAccount(2);  // USD → SLSH, answers late
+        waitForTask(dialog->setToAccount(4)); // USD → EUR
+        waitForTask(std::move(slow));
+        QCOMPARE(dialog->rate(), Decimal::parse(QStringLiteral("0.92")));
+        QCOMPARE(dialog->body().value("exchange_rate").toString(), QStringLiteral("0.92"));
+        delete dialog;
+    }
+
+    void saveFailsWithTheServersWords()
+    {
+        m_server.on("POST", "payments/transactions/",
+                    FakeReply::json(400, j("{'amount_from':['Enter an amount above zero.']}")));
+        auto *dialog = openDialog();
+        dialog->chooseType("PAYMENT");
+        waitForTask(dialog->setFromAccount(1));
+        dialog->amountFrom()->setText("0");
+        waitForTask(dialog->submit());
+        QCOMPARE(dialog->errorText(), QStringLiteral("Amount from: Enter an amount above zero."));
+        QVERIFY(dialog->isVisible());
+        QVERIFY(!dialog->isSaving());
+        useAppearance(true);
+        saveScreenshot(dialog, "payments_txn_dialog_error_dark");
+        delete dialog;
+    }
+
+    // ---- Approval ---------------------------------------------------------------------------
+
+    void approvalRefusedThenRetriedWithOverdraft()
+    {
+        std::atomic<int> calls{0};
+        m_server.on("POST", "payments/transactions/12/approve/", [&calls](const FakeRequest &r) {
+            ++calls;
+            if (!r.jsonObject().value("allow_overdraft").toBool())
+                return FakeReply::json(400,
+                                       j("{'detail':'Insufficient balance.','code':'overdraft'}"));
+            return FakeReply::json(200, j("{'id':12,'status':'APPROVED'}"));
+        });
+        auto *dialog = new ApproveDialog(
+            m_window.get(), obj("{'id':12,'txn_type':'PAYMENT','reference':'','from_account':3}"),
+            TxnApi());
+        dialog->show();
+        QCOMPARE(dialog->detailLines(),
+                 (QStringList{"Type: PAYMENT", "Ref: ", "From: 3", "To: -"}));
+        waitForTask(dialog->submit());
+        QCOMPARE(dialog->errorLine(),
+                 QStringLiteral("Error: {detail: Insufficient balance., code: overdraft}"));
+        saveScreenshot(dialog, "payments_approve_dialog_refused");
+        findByName<QCheckBox>(dialog, "approveAllowOverdraft")->setChecked(true);
+        waitForTask(dialog->submit());
+        QCOMPARE(calls.load(), 2);
+        QCOMPARE(dialog->result().value("status").toString(), QStringLiteral("APPROVED"));
+        delete dialog;
+    }
+
+    // ---- FX -------------------------------------------------------------------------------
+
+    void fxRateLabels_data()
+    {
+        QTest::addColumn<QByteArray>("row");
+        QTest::addColumn<QString>("label");
+        QTest::newRow("12.5") << j("{'base_currency':'USD','quote_currency':'SLSH','rate':'12.5'}")
+                              << "1 USD = 12.5 SLSH";
+        QTest::newRow("3000") << j("{'base_currency':'USD','quote_currency':'SLSH','rate':3000}")
+                              << "1 USD = 3000 SLSH";
+        QTest::newRow("small")
+            << j("{'base_currency':'SLSH','quote_currency':'USD','rate':'0.000125'}")
+            << "1 SLSH = 0.000125 USD";
+        QTest::newRow("tiny") << j("{'base_currency':'A','quote_currency':'B','rate':'0.0000004'}")
+                              << "1 A = 0 B";
+        QTest::newRow("text") << j("{'base_currency':'USD','quote_currency':'SLSH','rate':'abc'}")
+                              << "1 USD = abc SLSH";
+    }
+    void fxRateLabels()
+    {
+        QFETCH(QByteArray, row);
+        QFETCH(QString, label);
+        QCOMPARE(fx_display::rateLabel(QJsonDocument::fromJson(row).object()), label);
+    }
+
+    void fxCells()
+    {
+        QCOMPARE(fx_display::dateParts(QJsonValue()), qMakePair(QString("-"), QString("-")));
+        QCOMPARE(fx_display::dateParts(QJsonValue("soon")),
+                 qMakePair(QString("soon"), QString("-")));
+        QCOMPARE(fx_display::dateParts(QJsonValue("2025-03-05T14:07:00")).first,
+                 QStringLiteral("Mar 5, 2025"));
+        QCOMPARE(fx_display::createdBy(obj("{'created_by_name':'  ','created_by':7}")),
+                 QStringLiteral("7"));
+        QCOMPARE(fx_display::createdBy(obj("{}")), QStringLiteral("-"));
+    }
+
+    void fxTabLatestFetchWins()
+    {
+        m_server.on("GET", "payments/fxrates/", [](const FakeRequest &) {
+            static int n = 0;
+            ++n;
+            const QJsonObject row{{"base_currency", "USD"},
+                                  {"quote_currency", "SLSH"},
+                                  {"rate", QString::number(8000 + n)},
+                                  {"as_of", "2026-01-05T10:00:00Z"},
+                                  {"source", "manual"},
+                                  {"created_by_name", "Olivia"}};
+            return FakeReply::json(200, page({row}, n == 1 ? QJsonValue("x") : QJsonValue()))
+                .delayed(n == 2 ? 400 : 0);
+        });
+        auto *tab = place(new FxTab);
+        QTRY_VERIFY(!tab->isLoading());
+        QCOMPARE(tab->rows().size(), 1);
+        QVERIFY(tab->nextPage());
+        auto slow = tab->fetch(true);
+        waitForTask(tab->fetch(true));
+        waitForTask(std::move(slow));
+        QCOMPARE(tab->rows().size(), 1);
+        QCOMPARE(tab->table()->model()->columnCount(), 6);
+        QCOMPARE(tab->table()->model()->headerData(2, Qt::Horizontal).toString(),
+                 QStringLiteral("FX RATE"));
+        saveScreenshot(m_window.get(), "payments_fx_wide_light");
+        m_window->resize(699, 700);
+        QTRY_COMPARE(tab->table()->model()->columnCount(), 2);
+        useAppearance(true);
+        saveScreenshot(m_window.get(), "payments_fx_narrow_dark");
+    }
+
+    void fxTabErrorAndEmpty()
+    {
+        m_server.on("GET", "payments/fxrates/", FakeReply::json(200, j("{}")));
+        auto *tab = place(new FxTab);
+        QTRY_VERIFY(!tab->isLoading());
+        QVERIFY(findByName<QLabel>(tab, "fxEmpty")->isVisible());
+        m_server.on("GET", "payments/fxrates/",
+                    FakeReply::json(403, j("{'detail':'Not allowed'}")));
+        waitForTask(tab->fetch(true));
+        QCOMPARE(tab->errorLine(), QStringLiteral("Error: {detail: Not allowed}"));
+    }
+
+    void newRateChecksAndBody_data()
+    {
+        QTest::addColumn<QString>("rate");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("zero") << "0"
+                              << "Enter a valid rate greater than zero.";
+        QTest::newRow("negative") << "-3"
+                                  << "Enter a valid rate greater than zero.";
+        QTest::newRow("comma") << "1,5"
+                               << "Enter a valid rate greater than zero.";
+        QTest::newRow("fine") << " 2500 "
+                              << "";
+    }
+    void newRateChecksAndBody()
+    {
+        QFETCH(QString, rate);
+        QFETCH(QString, message);
+        m_server.on("GET", "currencies/",
+                    FakeReply::json(200, j("[{'code':'USD'},{'code':'SLSH','decimal_places':0}]")));
+        m_server.on(
+            "GET", "business-settings/me/",
+            FakeReply::json(200, j("{'base_currency':'USD','enabled_currencies':['USD','SLSH']}")));
+        auto *dialog = new NewFxDialog(m_window.get(), FxApi());
+        dialog->show();
+        QTRY_VERIFY(!dialog->isLoadingCurrencies());
+        QCOMPARE(dialog->quoteCode(), QStringLiteral("SLSH"));
+        dialog->rateField()->setText(rate);
+        dialog->sourceField()->setText("  ");
+        QCOMPARE(dialog->check().value_or(QString()), message);
+        if (message.isEmpty())
+            QCOMPARE(dialog->body(),
+                     obj("{'base_currency':'USD','quote_currency':'SLSH','rate':'2500',"
+                         "'source':'manual','note':'1 USD = 2500 SLSH'}"));
+        if (message.isEmpty()) saveScreenshot(dialog, "payments_new_fx_dialog");
+        delete dialog;
+    }
+
+    void newRateWithOnlyTheBaseCurrency()
+    {
+        m_server.on("GET", "currencies/", FakeReply::json(200, j("[{'code':'USD'}]")));
+        m_server.on(
+            "GET", "business-settings/me/",
+            FakeReply::json(200, j("{'base_currency':'USD','enabled_currencies':['USD']}")));
+        auto *dialog = new NewFxDialog(m_window.get(), FxApi());
+        dialog->show();
+        QTRY_VERIFY(!dialog->isLoadingCurrencies());
+        QCOMPARE(dialog->quoteCode(), QStringLiteral("USD"));
+        dialog->rateField()->setText("5");
+        QCOMPARE(*dialog->check(), QStringLiteral("Base and quote currencies must differ."));
+        delete dialog;
+        m_server.on("GET", "currencies/", FakeReply::json(500, j("{'detail':'down'}")));
+        dialog = new NewFxDialog(m_window.get(), FxApi());
+        dialog->show();
+        QTRY_VERIFY(!dialog->isLoadingCurrencies());
+        QCOMPARE(*dialog->check(), QStringLiteral("Currency list is not loaded."));
+        QCOMPARE(dialog->errorLine(), QStringLiteral("Error: {detail: down}"));
+        delete dialog;
+    }
+};
+
+MIRVANTO_TEST_MAIN(TestPaymentsTransactions)
+#include "tst_payments_transactions.moc"
