@@ -3,6 +3,7 @@
 #include "features/admin/accounting/accounting_page.h"
 #include "features/admin/customers/customers_module.h"
 #include "features/admin/daily_cash/daily_cash_module.h"
+#include "features/admin/employees/employees_layout.h"
 #include "features/admin/home/admin_dashboard_screen.h"
 #include "features/admin/inventory/shell/inventory_app.h"
 #include "features/admin/payments/payments_page.h"
@@ -10,6 +11,7 @@
 #include "features/admin/purchases/purchases_module.h"
 #include "features/admin/sales/sales_module.h"
 #include "features/admin/services/services_screen.h"
+#include "features/admin/settings/business_settings_page.h"
 #include "features/admin/suppliers/suppliers_module.h"
 
 #include "features/placeholder/placeholder_page.h"
@@ -118,8 +120,9 @@ QWidget *AdminRouter::onGenerateRoute(const RouteArgs &args)
     if (name == QStringLiteral("/admin/sessions"))
         return new Guard(AppRoutes::adminRoles(), [] { return createDailyCashModule(); });
     if (name == QStringLiteral("/admin/settings/business"))
-        // Until the business settings page stands, its route manages the money accounts.
-        return new Guard(AppRoutes::adminRoles(), [] { return createMoneyAccountsSettingsPage(); });
+        return new Guard(AppRoutes::adminRoles(), [section = settingsInitialSection(arg)] {
+            return createBusinessSettingsPage(section, QStringLiteral("/admin"), false);
+        });
     if (name == QStringLiteral("/admin/fixed-assets"))
         return adminPage(QObject::tr("Fixed assets"));
     if (name == QStringLiteral("/admin/sales")) {
@@ -135,7 +138,8 @@ QWidget *AdminRouter::onGenerateRoute(const RouteArgs &args)
         });
     if (name == QStringLiteral("/admin/customers"))
         return new Guard(AppRoutes::adminRoles(), [] { return createCustomersModule(); });
-    if (name == QStringLiteral("/admin/employees")) return adminPage(QObject::tr("Employees"));
+    if (name == QStringLiteral("/admin/employees"))
+        return new Guard(AppRoutes::adminRoles(), [] { return createEmployeesLayout(); });
     if (name == QStringLiteral("/admin/plans") ||
         name == QStringLiteral("/admin/plans/tasks-dashboard")) {
         const bool plans = name == QStringLiteral("/admin/plans");
