@@ -323,17 +323,21 @@ private Q_SLOTS:
         QVERIFY(card() && card()->isVisible());
     }
 
+    // The side sections (customer, totals, notes, download) are there at every width: beside
+    // the lines where the rail fits, else behind "Invoice Details"; without the rail the
+    // totals also show under the lines.
     void widths_data()
     {
         QTest::addColumn<int>("width");
         QTest::addColumn<bool>("rail");
+        QTest::addColumn<bool>("totalsStrip");
         QTest::addColumn<bool>("headerInfo");
         QTest::addColumn<QStringList>("actions");
-        QTest::newRow("600") << 600 << false << false
+        QTest::newRow("600") << 600 << false << false << false
                              << QStringList{"Add payment", "Add", "Approve"};
-        QTest::newRow("1200") << 1200 << false << true
+        QTest::newRow("1200") << 1200 << false << true << true
                               << QStringList{"Add payment", "Add", "Approve"};
-        QTest::newRow("1500") << 1500 << true << true
+        QTest::newRow("1500") << 1500 << true << false << true
                               << QStringList{"Invoice settings", "Back", "Approve Invoice"};
     }
     void widths()
@@ -344,7 +348,16 @@ private Q_SLOTS:
         QTRY_VERIFY(shown.screen->state()->rows.size() == 3 && !shown.screen->state()->busy);
         QTRY_COMPARE(shown.screen->editor()->inputs().lines.size(), 3);
         const auto &in = shown.screen->editor()->inputs();
-        QTEST(!in.sideSections.isEmpty(), "rail");
+        QVERIFY(!in.sideSections.isEmpty());
+        QVERIFY(shown.screen->findChild<QWidget *>(QStringLiteral("saleEditorDownload")));
+        QTEST(shown.screen->editor()->showsSideRail(), "rail");
+        QFETCH(bool, totalsStrip);
+        auto *strip = shown.screen->findChild<QWidget *>(QStringLiteral("saleEditorTotalsStrip"));
+        QTRY_COMPARE(strip != nullptr && strip->isVisible(), totalsStrip);
+        if (totalsStrip) {
+            QVERIFY(showsText(strip, QStringLiteral("Amount Paid")));
+            QVERIFY(showsText(strip, QStringLiteral("Balance")));
+        }
         QTEST(in.itemsHeaderInfo != nullptr, "headerInfo");
         QTEST(actionLabels(*shown.screen), "actions");
         QCOMPARE(in.compactFooter, width < 1440);
@@ -356,7 +369,7 @@ private Q_SLOTS:
         QTest::addColumn<bool>("dark");
         QTest::addColumn<int>("lines");
         for (const int lines : {3, 40})
-            for (const int width : {600, 1100, 1600})
+            for (const int width : {600, 1100, 1280, 1600})
                 for (const bool dark : {false, true})
                     QTest::addRow("%d_%s_%d", width, dark ? "dark" : "light", lines)
                         << width << dark << lines;
@@ -373,6 +386,13 @@ private Q_SLOTS:
         QTRY_COMPARE(shown.screen->editor()->inputs().lines.size(), lines);
         QVERIFY(QTest::qWaitForWindowExposed(shown.scope.get()));
         QTest::qWait(50);
+        // The totals are in sight from 1000 px: in the rail, else under the lines.
+        if (width >= 1000) {
+            auto *strip =
+                shown.screen->findChild<QWidget *>(QStringLiteral("saleEditorTotalsStrip"));
+            auto *totals = shown.screen->findChild<QWidget *>(QStringLiteral("saleEditorTotals"));
+            QTRY_VERIFY((strip && strip->isVisible()) || (totals && totals->isVisible()));
+        }
         const QString name = QStringLiteral("sale_editor_%1_%2_%3_lines")
                                  .arg(width)
                                  .arg(dark ? QStringLiteral("dark") : QStringLiteral("light"))

@@ -211,12 +211,18 @@ void SaleEditorLoader::applyHeaderFromSale(SaleEditorState &state)
     state.invoiceNo = lenient::toString(s.value(QStringLiteral("invoice_no")));
     state.note->setPlainText(lenient::toString(s.value(QStringLiteral("note"))));
 
-    const QJsonValue warehouseName = s.value(QStringLiteral("warehouse_name"));
+    // The warehouse's own name: the sale's, else the one the device keeps for its id.
+    QJsonValue warehouseName = s.value(QStringLiteral("warehouse_name"));
+    if (lenient::toString(warehouseName).trimmed().isEmpty()) {
+        const auto id = lenient::idOf(s.value(QStringLiteral("warehouse")));
+        const auto known = id ? SalesOfflineStore::loadWarehouse(*id) : std::nullopt;
+        const QString name =
+            known ? lenient::toString(known->value(QStringLiteral("name"))).trimmed() : QString();
+        warehouseName = name.isEmpty() ? QJsonValue(QStringLiteral("Warehouse")) : QJsonValue(name);
+    }
     state.warehouse =
         QJsonObject{{QStringLiteral("id"), s.value(QStringLiteral("warehouse"))},
-                    {QStringLiteral("name"), warehouseName.isUndefined() || warehouseName.isNull()
-                                                 ? QJsonValue(QStringLiteral("Warehouse"))
-                                                 : warehouseName},
+                    {QStringLiteral("name"), warehouseName},
                     {QStringLiteral("business"), s.value(QStringLiteral("business"))}};
 
     const QJsonValue customer = s.value(QStringLiteral("customer"));
