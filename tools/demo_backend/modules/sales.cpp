@@ -98,6 +98,18 @@ QJsonObject fullSale(DemoServer &server, QJsonObject sale)
         const double line =
             qty * price * (1 - amount(item.value(QStringLiteral("discount_percent"))) / 100);
         item.insert(QStringLiteral("line_total_usd"), money(line));
+        // The names joined as the server does: the line carries what it sold.
+        if (item.value(QStringLiteral("product_name")).toString().isEmpty()) {
+            if (const auto product = server.row(QStringLiteral("products"),
+                                                idOf(item.value(QStringLiteral("product")))))
+                item.insert(QStringLiteral("product_name"), product->value(QStringLiteral("name")));
+        }
+        if (item.value(QStringLiteral("service_item_name")).toString().isEmpty()) {
+            if (const auto service = server.row(QStringLiteral("service_items"),
+                                                idOf(item.value(QStringLiteral("service_item")))))
+                item.insert(QStringLiteral("service_item_name"),
+                            service->value(QStringLiteral("name")));
+        }
         total += line;
         items.push_back(item);
     }
@@ -113,6 +125,9 @@ QJsonObject fullSale(DemoServer &server, QJsonObject sale)
     }
     sale.insert(QStringLiteral("items"), items);
     sale.insert(QStringLiteral("payment_lines"), payments);
+    if (const auto warehouse =
+            server.row(QStringLiteral("warehouses"), idOf(sale.value(QStringLiteral("warehouse")))))
+        sale.insert(QStringLiteral("warehouse_name"), warehouse->value(QStringLiteral("name")));
     sale.insert(QStringLiteral("grand_total_usd"), money(total));
     sale.insert(QStringLiteral("amount_paid_usd"), money(paid));
     sale.insert(QStringLiteral("amount_due_usd"), money(total - paid));
