@@ -248,6 +248,43 @@ private Q_SLOTS:
         QVERIFY(!shown.screen->state()->loadError);
     }
 
+    // A sale whose id is not a server id, or whose amounts or quantities the exact amount type
+    // cannot hold, is a failed load: the notice, never an editable draft with Approve.
+    void unreadableInvoiceIsAFailedLoad_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QJsonValue>("value");
+        QTest::addColumn<bool>("onLine");
+        QTest::newRow("negative id") << "id" << QJsonValue(-7) << false;
+        QTest::newRow("total out of range") << "grand_total_usd" << QJsonValue(1e308) << false;
+        QTest::newRow("quantity not a number") << "qty" << QJsonValue("abc") << true;
+        QTest::newRow("price past range") << "unit_price_usd" << QJsonValue("1e400") << true;
+    }
+    void unreadableInvoiceIsAFailedLoad()
+    {
+        QFETCH(QString, key);
+        QFETCH(QJsonValue, value);
+        QFETCH(bool, onLine);
+        QJsonObject sale = invoice(9, 2);
+        if (onLine) {
+            QJsonArray items = sale.value("items").toArray();
+            QJsonObject first = items.first().toObject();
+            first.insert(key, value);
+            items.replace(0, first);
+            sale.insert("items", items);
+        } else {
+            sale.insert(key, value);
+        }
+        m_server.on("GET", "sales/9/", FakeReply::json(200, sale));
+        auto shown = show(server(9));
+        QTRY_VERIFY(shown.screen->notice()->isVisible());
+        const auto *text = shown.screen->findChild<QLabel *>("saleEditorNoticeText");
+        QVERIFY2(text->text().contains(QStringLiteral("cannot be read")), qPrintable(text->text()));
+        QVERIFY(!shown.screen->editor()->isVisible());
+        QVERIFY(!shown.screen->state()->sale);
+        QVERIFY(shown.screen->state()->rows.isEmpty());
+    }
+
     void readOnlyForUserWithoutCreate()
     {
         m_server.on("GET", "sales/6/", FakeReply::json(200, invoice(6, 2, "APPROVED")));

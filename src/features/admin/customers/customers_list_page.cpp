@@ -360,8 +360,9 @@ QCoro::Task<> CustomersListPage::fetch()
             query.pageSize = kWidePageSize;
             QCoro::Task<CustomerBalancePage> loading = CustomersApi::balances(query);
             const CustomerBalancePage page = co_await loading;
-            rows = page.rows;
-            total = page.count >= 1 ? page.count : int(rows.size());
+            // A page holds at most the rows asked for, whatever the server sent.
+            rows = page.rows.mid(0, kWidePageSize);
+            total = page.count >= 1 ? page.count : int(page.rows.size());
         } else {
             query.pageSize = kCompactPageSize;
             for (int n = 1;; ++n) {

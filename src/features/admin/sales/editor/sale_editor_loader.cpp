@@ -2,10 +2,12 @@
 
 #include "core/utils/lenient.h"
 #include "features/admin/sales/data/row_view_store.h"
+#include "features/admin/sales/data/sale_record_check.h"
 #include "features/admin/sales/data/sales_offline_store.h"
 #include "features/admin/sales/editor/sale_editor_state.h"
 #include "features/admin/sales/editor/sale_editor_text.h"
 #include "features/admin/sales/sales_service_api.h"
+#include "platform/user_facing_error.h"
 
 #include <QJsonArray>
 #include <QTextDocument>
@@ -255,6 +257,11 @@ QCoro::Task<std::optional<QString>> SaleEditorLoader::loadSale(State state)
     try {
         QJsonObject sale = co_await SalesServiceApi::getSale(saleId);
         if (!state) co_return std::nullopt;
+        // A sale that cannot be read as one is a failed load: never an editable draft.
+        if (const auto problem = SaleRecordCheck::problem(sale))
+            throw UserFacingError(QStringLiteral("The server sent an invoice that cannot be "
+                                                 "read: ") +
+                                  *problem + QStringLiteral("."));
         state->sale = sale;
         state->currencies.applyFromInvoice(sale);
         co_await loadBusinessSettings(state);
@@ -384,6 +391,7 @@ QCoro::Task<> SaleEditorLoader::refreshSaleTotals(State state)
     try {
         QJsonObject sale = co_await SalesServiceApi::getSale(*id);
         if (!state) co_return;
+        if (SaleRecordCheck::problem(sale)) co_return; // the totals shown stay
         state->sale = sale;
         state->redraw();
     } catch (...) {

@@ -25,6 +25,7 @@
 #include <QDebug>
 #include <QLabel>
 #include <QPointer>
+#include <QShortcut>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -59,6 +60,11 @@ SaleEditorScreen::SaleEditorScreen(Params params, QWidget *parent)
     m_editor = new TilloraDocumentEditor(this);
     m_editor->setObjectName(QStringLiteral("saleEditorDocument"));
     column->addWidget(m_editor);
+    // Escape leaves as "Back" does, through the same guard for unsaved work.
+    auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    escape->setObjectName(QStringLiteral("saleEditorEscape"));
+    escape->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(escape, &QShortcut::activated, this, [this] { leaveEditor(); });
 
     m_notice = new QWidget(this);
     m_notice->setObjectName(QStringLiteral("saleEditorNotice"));

@@ -3,6 +3,7 @@
 #include "core/network/error_message.h"
 #include "core/network/http_failure.h"
 #include "core/utils/lenient.h"
+#include "features/admin/sales/data/sale_record_check.h"
 #include "features/admin/sales/data/sales_offline_store.h"
 #include "features/admin/sales/data/sales_offline_sync.h"
 #include "features/admin/sales/documents/invoice_pdf.h"
@@ -212,7 +213,15 @@ QCoro::Task<> SalesListState::fetch()
     SalesListRows::buildDraftPaymentMap(drafts, figures);
     QList<QJsonObject> visible;
     visible.reserve(merged.size());
+    int unreadable = 0;
     for (QJsonObject &row : merged) {
+        // A row that cannot be read as an invoice is never shown as figures, nor offered
+        // for approval: it is counted and said.
+        const bool pendingHere = SalesListFigures::statusOf(row) == QStringLiteral("PENDING_SYNC");
+        if (SaleRecordCheck::problem(row, !pendingHere)) {
+            ++unreadable;
+            continue;
+        }
         if (canSeeInvoiceRow(row)) visible.push_back(std::move(row));
     }
     SalesListRows::sortByOpenedOrder(visible);
@@ -220,6 +229,11 @@ QCoro::Task<> SalesListState::fetch()
     if (reply.offline) {
         loadError = QStringLiteral(
             "The server cannot be reached: showing the invoices saved on this device.");
+    } else if (unreadable > 0) {
+        loadError = QStringLiteral("%1 invoice(s) from the server could not be read and are not "
+                                   "shown.")
+                        .arg(unreadable);
+        lastUpdatedAt = now();
     } else {
         loadError.reset();
         lastUpdatedAt = now();
@@ -300,7 +314,7 @@ SalesListState::sessionsWithSelection(QList<QJsonObject> list, bool selectFirst)
         withCurrent += list;
         co_return Result{current, withCurrent};
     }
-    if (list.isEmpty()) co_return Result{std::nullopt, list};
+    if (!selectFirst || list.isEmpty()) co_return Result{std::nullopt, list};
     co_return Result{list.first(), list};
 }
 
