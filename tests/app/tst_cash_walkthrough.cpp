@@ -11,6 +11,8 @@
 #include "features/admin/daily_cash/new_session_tab.h"
 #include "features/admin/daily_cash/session_history_tab.h"
 #include "features/admin/daily_cash/session_screen.h"
+#include "features/admin/sales/documents/invoice_document_loader.h"
+#include "features/admin/sales/documents/standard_invoice_pdf.h"
 #include "features/admin/sales/list/sales_list_screen.h"
 #include "features/admin/sales/list/sales_list_state.h"
 #include "features/admin/sales/picker/picker_catalogue.h"
@@ -31,8 +33,24 @@
 
 #include <memory>
 
+#include <poppler-qt6.h>
+
 using namespace mirvanto;
 using namespace mirvanto::test;
+
+namespace {
+
+QString pdfText(const QByteArray &bytes)
+{
+    auto doc = Poppler::Document::loadFromData(bytes);
+    if (!doc) return QString();
+    QStringList out;
+    for (int i = 0; i < doc->numPages(); ++i)
+        out << doc->page(i)->text(QRectF()).simplified();
+    return out.join(u' ');
+}
+
+} // namespace
 
 class TestCashWalkthrough : public TestCase
 {
@@ -161,6 +179,19 @@ private Q_SLOTS:
         QCOMPARE(approved.object().value("status").toString(), QStringLiteral("APPROVED"));
         const QJsonValue expected = waitForTask(DailyCashApi::expectedPreview(m_session));
         QCOMPARE(expected.toObject().value("expected_usd").toString(), QStringLiteral("25.00"));
+
+        // The invoice's PDF, read back: the business from its profile, the line by its name,
+        // and a subtotal that agrees with the total.
+        const LoadedInvoice loaded =
+            waitForTask(InvoiceDocumentLoader::loadInvoiceData(m_sale), 20000);
+        const QByteArray pdf = waitForTask(
+            buildStandardInvoicePdf(loaded.business, loaded.logo, false, loaded.sale), 30000);
+        const QString text = pdfText(pdf);
+        QVERIFY2(text.contains(QStringLiteral("Demo Traders")), qPrintable(text));
+        QVERIFY2(text.contains(product.value("name").toString()), qPrintable(text));
+        QVERIFY2(text.contains(m_invoiceNo), qPrintable(text));
+        QVERIFY2(!text.contains(QStringLiteral("Subtotal 0.00")), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("25.00")), qPrintable(text));
     }
 
     // What the owner's sales list reads: the approved invoice with its payment.

@@ -6,6 +6,7 @@
 #include "app/mirvanto_app.h"
 #include "app/mirvanto_bootstrap.h"
 #include "auth/session_fixture.h"
+#include "core/theme/theme_controller.h"
 #include "features/admin/home/admin_dashboard_screen.h"
 #include "features/admin/products/admin_products_page.h"
 #include "features/admin/sales/data/sales_offline_sync.h"
@@ -13,8 +14,10 @@
 #include "features/auth/login_screen.h"
 #include "features/employee/employee_dashboard_screen.h"
 #include "features/employee/employee_permission_snapshot.h"
+#include "platform/dialogs.h"
 #include "platform/navigator.h"
 #include "shared/ui/tillora_text_field.h"
+#include "shared/widgets/tillora_user_profile_button.h"
 #include "support/demo_backend_process.h"
 #include "support/network_watch.h"
 #include "support/test_main.h"
@@ -157,6 +160,46 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(NetworkWatch::idle(), 30000);
         saveScreenshot(m_window.get(), "employee_dashboard_employee");
         waitForTask(authProvider()->logout());
+    }
+
+    // Signing out applies the stored appearance to the whole program again while the session's
+    // screens still stand (the tiles follow the theme): from the cashier's home by its Logout
+    // tile, and from the profile menu of an open module, with the style sheet really applied
+    // and after a dark session with a resize.
+    void theCashierLogsOutFromTheHomeAndFromAModule()
+    {
+        ThemeController::setApplyToApplication(true);
+        const auto confirm = [](QDialog *dialog) {
+            if (dialog->objectName() == QStringLiteral("tilloraConfirmDialog") ||
+                dialog->objectName() == QStringLiteral("logoutDialog"))
+                click(findByName<QWidget>(dialog, "confirmButton"));
+        };
+        for (const bool fromModule : {false, true}) {
+            signIn("cashier", "demo-cashier", "/employee");
+            EmployeeDashboardScreen *home = nullptr;
+            QTRY_VERIFY_WITH_TIMEOUT((home = dashboard()) && home->tileLabels().contains("Logout"),
+                                     10000);
+            waitForTask(ThemeController::instance()->setAppearanceMode(
+                fromModule ? TilloraAppearanceMode::light : TilloraAppearanceMode::dark));
+            m_window->resize(fromModule ? 900 : 1400, 800);
+            QTRY_VERIFY(dashboard());
+            DialogResponder::Scope respond(confirm);
+            if (fromModule) {
+                nav()->push(QStringLiteral("/employee/sales"));
+                EmployeeSalesModule *entry = nullptr;
+                QTRY_VERIFY((entry = m_window->findChild<EmployeeSalesModule *>()));
+                QTRY_COMPARE_WITH_TIMEOUT(entry->state(), QString("module"), 10000);
+                TilloraUserProfileButton *profile = nullptr;
+                QTRY_VERIFY((profile = entry->findChild<TilloraUserProfileButton *>()));
+                waitForTask(profile->confirmLogout(), 20000);
+            } else {
+                click(home->tileGrid()->tiles().last());
+            }
+            QTRY_VERIFY_WITH_TIMEOUT(!authProvider()->state().isAuthenticated, 10000);
+            QTRY_COMPARE_WITH_TIMEOUT(nav()->routeNames(), QStringList{"/landing"}, 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(NetworkWatch::idle(), 30000);
+        }
+        ThemeController::setApplyToApplication(false);
     }
 };
 

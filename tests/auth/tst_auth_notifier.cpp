@@ -88,7 +88,7 @@ private Q_SLOTS:
         m_server.on("POST", kLogin,
                     FakeReply::json(401, QJsonObject{{"detail", "No active account found"}}));
         waitForTask(notifier()->login("olivia", "secret-1"));
-        QCOMPARE(state().error, std::optional(QString("Exception: No active account found")));
+        QCOMPARE(state().error, std::optional(QString("No active account found")));
         QVERIFY(!state().isAuthenticated);
         QVERIFY(!state().loading);
     }
@@ -105,7 +105,7 @@ private Q_SLOTS:
         m_server.on("POST", kVerify,
                     FakeReply::json(400, QJsonObject{{"detail", "Invalid verification code."}}));
         waitForTask(notifier()->completeTwoStepLogin("ch-9", "111111", std::nullopt, false));
-        QCOMPARE(state().error, std::optional(QString("Exception: Invalid verification code.")));
+        QCOMPARE(state().error, std::optional(QString("Invalid verification code.")));
         QVERIFY(state().twoStepRequired);
         QCOMPARE(state().challengeToken, std::optional(QString("ch-9")));
 

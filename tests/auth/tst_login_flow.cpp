@@ -195,9 +195,8 @@ private Q_SLOTS:
         QVERIFY(screen);
         fillIn(screen, "olivia", "secret-1");
         click(findByName(screen, "loginButton"));
-        QTRY_COMPARE(screen->bannerText(),
-                     std::optional(QString("Exception: No active account found")));
-        QVERIFY(showsText(screen, "Exception: No active account found"));
+        QTRY_COMPARE(screen->bannerText(), std::optional(QString("No active account found")));
+        QVERIFY(showsText(screen, "No active account found"));
         saveScreenshot(m_window.get(), "login_error");
         click(findByName(screen, "loginErrorDismissButton"));
         QTRY_VERIFY(!screen->bannerText());
@@ -274,8 +273,7 @@ private Q_SLOTS:
         code = findByName<TilloraTextField>(dialog, "authenticatorCodeField");
         typeText(code->lineEdit(), "654321");
         pressKey(code->lineEdit(), Qt::Key_Return);
-        QTRY_COMPARE(dialog->errorText(),
-                     std::optional(QString("Exception: Invalid verification code.")));
+        QTRY_COMPARE(dialog->errorText(), std::optional(QString("Invalid verification code.")));
         QVERIFY(!dialog->isVerifying());
         typeText(code->lineEdit(), "123456");
         click(findByName(dialog, "twoStepVerifyButton"));

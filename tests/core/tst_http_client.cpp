@@ -1,5 +1,6 @@
 #include "core/network/http_client.h"
 #include "support/fake_server.h"
+#include "support/task_wait.h"
 #include "support/test_main.h"
 
 #include <QCoroTask>
@@ -144,6 +145,26 @@ private Q_SLOTS:
         QCOMPARE(failure->kind(), kind);
         QCOMPARE(failure->status(), status);
         QVERIFY(QString::fromUtf8(failure->what()).startsWith("HttpFailure ["));
+    }
+
+    // A reply past the bound is dropped while it streams and fails with a clear text; a
+    // transfer (a file the user downloads) takes a larger one, and what was read is let go.
+    void replyBodiesAreBounded()
+    {
+        QByteArray big(40 * 1024 * 1024, 'x');
+        m_server.on("GET", "big/", FakeReply::bytes(200, big));
+        big.clear();
+        auto failure = failureOf(client().get("big/"));
+        QVERIFY(failure);
+        QCOMPARE(failure->kind(), HttpFailure::Kind::BadResponse);
+        QVERIFY2(failure->message().contains("too large"), qPrintable(failure->message()));
+        QVERIFY(failure->rawText().isEmpty());
+
+        HttpOptions transfer;
+        transfer.deadlineMs = HttpClient::kTransferDeadlineMs;
+        const HttpResponse file =
+            mirvanto::test::waitForTask(client().get("big/", transfer), 60000);
+        QCOMPARE(file.bytes().size(), 40 * 1024 * 1024);
     }
 
     void failureBodyIsParsedOrRaw()

@@ -2,6 +2,8 @@
 #include "core/theme/theme_controller.h"
 #include "features/admin/customers/customer_statement_dialog.h"
 #include "features/admin/customers/customers_list_page.h"
+#include "shared/ui/tillora_button.h"
+#include "shared/ui/tillora_load_failure_panel.h"
 #include "shared/ui/tillora_text_field.h"
 #include "shared/widgets/tillora_currency_display_scope.h"
 #include "support/appearance.h"
@@ -239,8 +241,10 @@ private Q_SLOTS:
                     FakeReply::json(500, QJsonObject{{"detail", "Balances are offline."}}));
         auto *p = open(1200);
         QTRY_COMPARE(p->error().value_or(QString()), QStringLiteral("Balances are offline."));
-        QTRY_VERIFY(findByName<QLabel>(p, "customersErrorBox")->isVisible());
-        QCOMPARE(labelText(p, "customersErrorBox"), QStringLiteral("Balances are offline."));
+        auto *failure = findByName<TilloraLoadFailurePanel>(p, "customersErrorBox");
+        QTRY_VERIFY(failure->isVisible());
+        QCOMPARE(failure->message(), QStringLiteral("Balances are offline."));
+        QVERIFY(failure->retryButton()->isVisible());
 
         m_server.on("GET", "customers/balances/",
                     FakeReply::json(200, page(customers(3), 3, false)));

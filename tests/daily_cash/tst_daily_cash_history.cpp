@@ -6,6 +6,8 @@
 #include "platform/dialogs.h"
 #include "platform/pdf/pdf_raster.h"
 #include "platform/user_facing_error.h"
+#include "shared/ui/tillora_button.h"
+#include "shared/ui/tillora_load_failure_panel.h"
 #include "shared/ui/tillora_toasts.h"
 #include "support/fake_server.h"
 #include "support/network_watch.h"
@@ -297,7 +299,13 @@ private Q_SLOTS:
             return;
         }
         QCOMPARE(tab->errorText().value_or(QString()), message);
-        QCOMPARE(findByName<QLabel>(tab, "sessionHistoryError")->text(), message);
+        auto *failure = findByName<TilloraLoadFailurePanel>(tab, "sessionHistoryError");
+        QCOMPARE(failure->message(), message);
+        // Retry loads again.
+        m_server.on("GET", "sessions/", FakeReply::json(200, QByteArray("[]")));
+        click(failure->retryButton());
+        QTRY_COMPARE(watch.finished(QStringLiteral("/sessions/")), 2);
+        QTRY_VERIFY(!tab->isLoading() && !tab->errorText());
     }
 
     // A slow first load that answers after a later one changes nothing.

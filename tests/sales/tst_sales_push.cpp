@@ -1,5 +1,7 @@
 #include "features/admin/sales/data/sales_offline_store.h"
 #include "features/admin/sales/data/sales_offline_sync.h"
+#include "platform/process_lock.h"
+#include "platform/user_facing_error.h"
 #include "sales/sales_fake_backend.h"
 #include "sales/sales_test_support.h"
 #include "support/fake_server.h"
@@ -101,6 +103,31 @@ private Q_SLOTS:
         const auto cached = SalesOfflineStore::loadSalesRows(0);
         QCOMPARE(cached.size(), 1);
         QCOMPARE(countItems(cached.first()), 2);
+    }
+
+    // Another copy of the client under the same user is pushing this queue (it holds the push
+    // lock beside the queue's file): this copy sends nothing, the invoice stays queued and
+    // "Sync Draft" says why. Once the lock is free the invoice goes, once.
+    void anotherCopyPushingHoldsThisOneBack()
+    {
+        SalesOfflineStore::upsertPendingInvoice(
+            pendingInvoice(QStringLiteral("offline-2"), {productItem(-1, 7, "1.000")}));
+        {
+            const auto other =
+                ProcessLock::tryTake(SalesOfflineStore::queueFilePath() + ".push.lock");
+            QVERIFY(other);
+            QVERIFY(!ProcessLock::tryTake(other->path()));
+            QCOMPARE(pushAll(), (SalesOfflineSyncResult{0, 0, 0}));
+            QVERIFY_THROWS_EXCEPTION(UserFacingError,
+                                     waitForTask(SalesOfflineSync::syncPendingInvoiceByClientId(
+                                         QStringLiteral("offline-2"))));
+            QVERIFY(m_server.requests().isEmpty());
+            QCOMPARE(SalesOfflineStore::pendingCount(), 1);
+        }
+        QCOMPARE(pushAll(), (SalesOfflineSyncResult{1, 1, 0}));
+        QCOMPARE(m_server.requestsTo("POST", "sales/").size(), 1);
+        QCOMPARE(m_server.requestsTo("POST", "sales/101/add_item/").size(), 1);
+        QCOMPARE(SalesOfflineStore::pendingCount(), 0);
     }
 
     void countsSyncedFailedAndSkipped()

@@ -141,6 +141,50 @@ private Q_SLOTS:
         QCOMPARE(titles(module.layout()->dockedSidebar()->items()), expected);
     }
 
+    // The entry of the page shown is the selected one, an editor's list for an editor; the
+    // module follows its navigator.
+    void sidebarSelectsTheShownPage_data()
+    {
+        QTest::addColumn<QString>("route");
+        QTest::addColumn<QString>("selected");
+        QTest::newRow("invoices") << "/sales"
+                                  << "Invoices";
+        QTest::newRow("invoice editor") << "/sale-editor"
+                                        << "Invoices";
+        QTest::newRow("receipts") << "/customer-payments"
+                                  << "Receipts";
+        QTest::newRow("quotation editor") << "/quotation-editor"
+                                          << "Quotations";
+        QTest::newRow("returns") << "/sale-returns"
+                                 << "Returns";
+        QTest::newRow("none") << "/" << QString();
+    }
+    void sidebarSelectsTheShownPage()
+    {
+        QFETCH(QString, route);
+        QFETCH(QString, selected);
+        QStringList chosen;
+        for (const TilloraSidebarItem &item :
+             SalesSidebar::buildItems(*SalesAccess::admin(), {}, route))
+            if (item.selected) chosen << item.title;
+        QCOMPARE(chosen, selected.isEmpty() ? QStringList{} : QStringList{selected});
+    }
+    void theModuleSelectsItsPage()
+    {
+        SalesModule module(SalesAccess::admin(), QStringLiteral("/sales"));
+        module.resize(1280, 800);
+        module.show();
+        const auto selected = [&module] {
+            QStringList out;
+            for (const TilloraSidebarItem &item : module.layout()->dockedSidebar()->items())
+                if (item.selected) out << item.title;
+            return out;
+        };
+        QTRY_COMPARE(selected(), QStringList{"Invoices"});
+        module.navigator()->push(QStringLiteral("/customer-payments"));
+        QTRY_COMPARE(selected(), QStringList{"Receipts"});
+    }
+
     void accessFailsClosed()
     {
         QWidget orphan;

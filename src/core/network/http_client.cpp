@@ -206,12 +206,17 @@ QString transportMessage(QNetworkReply *reply)
     }
 }
 
+// Bounds on a reply's body while it streams: an answer, and a file a transfer brings back.
+constexpr qint64 kMaxReplyBytes = 32LL * 1024 * 1024;
+constexpr qint64 kMaxTransferBytes = 512LL * 1024 * 1024;
+
 struct Prepared
 {
     HttpRequest request;
     int connectTimeoutMs = 0;
     int receiveTimeoutMs = 0;
     int deadlineMs = 0;
+    qint64 maxReplyBytes = kMaxReplyBytes;
     HttpRedirects redirects = HttpRedirects::SameOrigin;
     int hops = 0;
     std::shared_ptr<HttpCancelToken> cancel;
@@ -300,6 +305,7 @@ QCoro::Task<HttpResponse> perform(Prepared prepared)
     {
         bool timedOut = false;
         bool cancelled = false;
+        bool tooLarge = false;
         QUrl refusedRedirect;
     };
     auto flags = std::make_shared<Flags>();
@@ -323,6 +329,22 @@ QCoro::Task<HttpResponse> perform(Prepared prepared)
                          if (sent > 0) progressed();
                      });
     if (prepared.connectTimeoutMs > 0) timer->start(prepared.connectTimeoutMs);
+    // The body is bounded while it streams: a reply that says or grows past the bound is
+    // dropped at once, and what was read of it goes with the reply.
+    const qint64 maxBytes = prepared.maxReplyBytes;
+    if (maxBytes > 0) {
+        const auto tooLarge = [flags, reply, maxBytes](qint64 bytes) {
+            if (bytes <= maxBytes || flags->tooLarge) return;
+            flags->tooLarge = true;
+            reply->abort();
+        };
+        QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, tooLarge] {
+            const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+            if (length.isValid()) tooLarge(length.toLongLong());
+        });
+        QObject::connect(reply, &QNetworkReply::downloadProgress, reply,
+                         [tooLarge](qint64 received, qint64) { tooLarge(received); });
+    }
     // However the bytes trickle in, the whole request ends by its deadline.
     if (prepared.deadlineMs > 0) {
         auto *deadline = new QTimer(reply);
@@ -365,6 +387,14 @@ QCoro::Task<HttpResponse> perform(Prepared prepared)
     // An aborted reply (time-out, cancel) is closed and has nothing to read.
     const QByteArray body = reply->isOpen() ? reply->readAll() : QByteArray();
 
+    if (flags->tooLarge) {
+        qCInfo(lcHttp).noquote() << method << urlText << "reply larger than" << maxBytes
+                                 << "bytes, dropped";
+        throw HttpFailure(HttpFailure::Kind::BadResponse,
+                          QStringLiteral("The server's answer is too large (more than %1 MB).")
+                              .arg(maxBytes / (1024 * 1024)),
+                          status, {}, method, urlText);
+    }
     if (flags->timedOut) {
         throw HttpFailure(HttpFailure::Kind::Timeout,
                           QStringLiteral("The server did not answer in time."), 0, {}, method,
@@ -459,6 +489,8 @@ QCoro::Task<HttpResponse> HttpClient::sendBytes(QByteArray method, const QString
     prepared.deadlineMs = options.deadlineMs.value_or(m_deadlineMs);
     prepared.redirects = options.redirects;
     prepared.cancel = options.cancel;
+    // Uploads and downloads of files (an overall limit of a transfer) may bring a file back.
+    if (prepared.deadlineMs >= kTransferDeadlineMs) prepared.maxReplyBytes = kMaxTransferBytes;
     prepared.failureListeners = m_failureListeners;
     return perform(std::move(prepared));
 }

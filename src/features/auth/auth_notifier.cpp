@@ -81,11 +81,10 @@ void AuthNotifier::setState(AuthState next)
 
 QString AuthNotifier::printable(const std::exception &error)
 {
-    if (const auto *user = dynamic_cast<const UserFacingError *>(&error))
-        return QStringLiteral("Exception: ") + user->message();
-    if (const auto *http = dynamic_cast<const HttpFailure *>(&error))
-        return QStringLiteral("Exception: ") + http->message();
-    return QStringLiteral("Exception: ") + QString::fromUtf8(error.what());
+    // The user's words only: no "Exception: " before them.
+    if (const auto *user = dynamic_cast<const UserFacingError *>(&error)) return user->message();
+    if (const auto *http = dynamic_cast<const HttpFailure *>(&error)) return http->message();
+    return QString::fromUtf8(error.what());
 }
 
 int AuthNotifier::refreshDelaySeconds(qint64 secondsLeft)

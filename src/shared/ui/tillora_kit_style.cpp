@@ -12,6 +12,7 @@
 #include <QPainterPath>
 #include <QPointer>
 #include <QTextLayout>
+#include <QTimer>
 #include <QWidget>
 #include <QtMath>
 
@@ -266,9 +267,18 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
+        // Not at once: these events come while Qt repolishes every widget of the application
+        // for a new style sheet, from a list it took before; an apply that rebuilds children
+        // there would leave that list pointing at deleted widgets.
         if (watched == m_widget &&
             (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange)) {
-            if (!m_refreshing) refresh();
+            if (!m_refreshing && !m_pending) {
+                m_pending = true;
+                QTimer::singleShot(0, this, [this] {
+                    m_pending = false;
+                    refresh();
+                });
+            }
         }
         return false;
     }
@@ -286,6 +296,7 @@ private:
     QPointer<QWidget> m_widget;
     std::function<void()> m_apply;
     bool m_refreshing = false;
+    bool m_pending = false;
 };
 
 } // namespace

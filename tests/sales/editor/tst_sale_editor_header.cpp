@@ -31,6 +31,7 @@
 #include <QJsonArray>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QTest>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -429,6 +430,16 @@ private Q_SLOTS:
         waitForTask(screen->leaveEditor());
         QTRY_COMPARE(nav->currentRouteName(), QStringLiteral("/sales"));
         QCOMPARE(nav->depth(), 1);
+
+        // Escape leaves as Back does.
+        auto again = nav->push("/sale-editor", {{"saleId", 5}});
+        screen = qobject_cast<SaleEditorScreen *>(nav->currentPage());
+        QTRY_VERIFY(screen->state()->sale && !screen->state()->busy);
+        auto *escape = screen->findChild<QShortcut *>(QStringLiteral("saleEditorEscape"));
+        QVERIFY(escape);
+        QCOMPARE(escape->key(), QKeySequence(Qt::Key_Escape));
+        Q_EMIT escape->activated();
+        QTRY_COMPARE(nav->currentRouteName(), QStringLiteral("/sales"));
     }
 
     // The narrow header: its texts, and which buttons it offers to whom.

@@ -180,6 +180,35 @@ private Q_SLOTS:
         QTEST(SaleEditorPaymentNotes::summaryText(s), "text");
     }
 
+    // The dialog's balance counts every payment the invoice holds: its lines' own payments (in
+    // any currency, at their rate) and payments made, beside a stale paid figure; the notes
+    // being edited are left out. The footer link then says what is paid.
+    void balanceCountsEveryHeldPayment()
+    {
+        QJsonObject onLine = draftLine(21, "USD", "12.60");
+        onLine.insert("sale_item", 100);
+        QJsonObject onLineShillings{
+            {"id", 22},          {"status", "DRAFT"},        {"sale_item", 100},     {"account", 2},
+            {"currency", "SOS"}, {"amount_native", "3,000"}, {"fx_rate_used", "500"}};
+        SaleEditorState s;
+        openInvoice(s, 24.60,
+                    QJsonArray{onLine, onLineShillings, draftLine(23, "USD", "4.00", "R-1")},
+                    QJsonObject{{"paid_usd", "2.40"}});
+        // 24.60 less 12.60 and 3,000 SOS at 500 (6.00); the 4.00 note is the dialog's own.
+        QCOMPARE(SaleEditorPaymentNotes::availableUsd(s), 6.0);
+        QVERIFY(SaleEditorPaymentNotes::isFull(s) == false);
+
+        SaleEditorState fresh;
+        openInvoice(fresh, 24.60, QJsonArray{onLine, onLineShillings});
+        QCOMPARE(SaleEditorPaymentNotes::summaryText(fresh),
+                 QStringLiteral("Paid: 18.60$  |  Add payment"));
+        // Without a list of payment lines the sale's own paid figure stands.
+        SaleEditorState bare;
+        openInvoice(bare, 24.60, {}, QJsonObject{{"paid_usd", "2.40"}});
+        bare.sale->remove("payment_lines");
+        QCOMPARE(SaleEditorPaymentNotes::availableUsd(bare), 22.2);
+    }
+
     // A payment in a currency without any known rate cannot be converted: nothing can be
     // saved, the invoice counts as unsaved, and the paid figure keeps the other payments.
     void unconvertiblePayment()

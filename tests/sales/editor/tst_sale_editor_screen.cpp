@@ -248,6 +248,43 @@ private Q_SLOTS:
         QVERIFY(!shown.screen->state()->loadError);
     }
 
+    // A sale whose id is not a server id, or whose amounts or quantities the exact amount type
+    // cannot hold, is a failed load: the notice, never an editable draft with Approve.
+    void unreadableInvoiceIsAFailedLoad_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QJsonValue>("value");
+        QTest::addColumn<bool>("onLine");
+        QTest::newRow("negative id") << "id" << QJsonValue(-7) << false;
+        QTest::newRow("total out of range") << "grand_total_usd" << QJsonValue(1e308) << false;
+        QTest::newRow("quantity not a number") << "qty" << QJsonValue("abc") << true;
+        QTest::newRow("price past range") << "unit_price_usd" << QJsonValue("1e400") << true;
+    }
+    void unreadableInvoiceIsAFailedLoad()
+    {
+        QFETCH(QString, key);
+        QFETCH(QJsonValue, value);
+        QFETCH(bool, onLine);
+        QJsonObject sale = invoice(9, 2);
+        if (onLine) {
+            QJsonArray items = sale.value("items").toArray();
+            QJsonObject first = items.first().toObject();
+            first.insert(key, value);
+            items.replace(0, first);
+            sale.insert("items", items);
+        } else {
+            sale.insert(key, value);
+        }
+        m_server.on("GET", "sales/9/", FakeReply::json(200, sale));
+        auto shown = show(server(9));
+        QTRY_VERIFY(shown.screen->notice()->isVisible());
+        const auto *text = shown.screen->findChild<QLabel *>("saleEditorNoticeText");
+        QVERIFY2(text->text().contains(QStringLiteral("cannot be read")), qPrintable(text->text()));
+        QVERIFY(!shown.screen->editor()->isVisible());
+        QVERIFY(!shown.screen->state()->sale);
+        QVERIFY(shown.screen->state()->rows.isEmpty());
+    }
+
     void readOnlyForUserWithoutCreate()
     {
         m_server.on("GET", "sales/6/", FakeReply::json(200, invoice(6, 2, "APPROVED")));
@@ -323,17 +360,21 @@ private Q_SLOTS:
         QVERIFY(card() && card()->isVisible());
     }
 
+    // The side sections (customer, totals, notes, download) are there at every width: beside
+    // the lines where the rail fits, else behind "Invoice Details"; without the rail the
+    // totals also show under the lines.
     void widths_data()
     {
         QTest::addColumn<int>("width");
         QTest::addColumn<bool>("rail");
+        QTest::addColumn<bool>("totalsStrip");
         QTest::addColumn<bool>("headerInfo");
         QTest::addColumn<QStringList>("actions");
-        QTest::newRow("600") << 600 << false << false
+        QTest::newRow("600") << 600 << false << false << false
                              << QStringList{"Add payment", "Add", "Approve"};
-        QTest::newRow("1200") << 1200 << false << true
+        QTest::newRow("1200") << 1200 << false << true << true
                               << QStringList{"Add payment", "Add", "Approve"};
-        QTest::newRow("1500") << 1500 << true << true
+        QTest::newRow("1500") << 1500 << true << false << true
                               << QStringList{"Invoice settings", "Back", "Approve Invoice"};
     }
     void widths()
@@ -344,7 +385,16 @@ private Q_SLOTS:
         QTRY_VERIFY(shown.screen->state()->rows.size() == 3 && !shown.screen->state()->busy);
         QTRY_COMPARE(shown.screen->editor()->inputs().lines.size(), 3);
         const auto &in = shown.screen->editor()->inputs();
-        QTEST(!in.sideSections.isEmpty(), "rail");
+        QVERIFY(!in.sideSections.isEmpty());
+        QVERIFY(shown.screen->findChild<QWidget *>(QStringLiteral("saleEditorDownload")));
+        QTEST(shown.screen->editor()->showsSideRail(), "rail");
+        QFETCH(bool, totalsStrip);
+        auto *strip = shown.screen->findChild<QWidget *>(QStringLiteral("saleEditorTotalsStrip"));
+        QTRY_COMPARE(strip != nullptr && strip->isVisible(), totalsStrip);
+        if (totalsStrip) {
+            QVERIFY(showsText(strip, QStringLiteral("Amount Paid")));
+            QVERIFY(showsText(strip, QStringLiteral("Balance")));
+        }
         QTEST(in.itemsHeaderInfo != nullptr, "headerInfo");
         QTEST(actionLabels(*shown.screen), "actions");
         QCOMPARE(in.compactFooter, width < 1440);
@@ -356,7 +406,7 @@ private Q_SLOTS:
         QTest::addColumn<bool>("dark");
         QTest::addColumn<int>("lines");
         for (const int lines : {3, 40})
-            for (const int width : {600, 1100, 1600})
+            for (const int width : {600, 1100, 1280, 1600})
                 for (const bool dark : {false, true})
                     QTest::addRow("%d_%s_%d", width, dark ? "dark" : "light", lines)
                         << width << dark << lines;
@@ -373,6 +423,13 @@ private Q_SLOTS:
         QTRY_COMPARE(shown.screen->editor()->inputs().lines.size(), lines);
         QVERIFY(QTest::qWaitForWindowExposed(shown.scope.get()));
         QTest::qWait(50);
+        // The totals are in sight from 1000 px: in the rail, else under the lines.
+        if (width >= 1000) {
+            auto *strip =
+                shown.screen->findChild<QWidget *>(QStringLiteral("saleEditorTotalsStrip"));
+            auto *totals = shown.screen->findChild<QWidget *>(QStringLiteral("saleEditorTotals"));
+            QTRY_VERIFY((strip && strip->isVisible()) || (totals && totals->isVisible()));
+        }
         const QString name = QStringLiteral("sale_editor_%1_%2_%3_lines")
                                  .arg(width)
                                  .arg(dark ? QStringLiteral("dark") : QStringLiteral("light"))

@@ -97,6 +97,41 @@ private slots:
         QCOMPARE(toastText(), QStringLiteral("Fetch error: Database is down."));
     }
 
+    // A load that fails shows as a failure and keeps the time of the last one that did not; a
+    // reply without a list, or rows that cannot be read as invoices, are failures too.
+    void failuresShowAsFailures()
+    {
+        m_server.on("GET", "sales/", FakeReply::json(200, QJsonArray{invoiceRow(3, 5)}));
+        ListHarness list;
+        list.state->selectedSessionId = 5;
+        waitForTask(list.state->fetch());
+        QVERIFY(!list.state->loadError);
+        const auto good = list.state->lastUpdatedAt;
+        QVERIFY(good);
+
+        for (const FakeReply &reply :
+             {FakeReply::json(500, QJsonObject{{"detail", "Database is down."}}),
+              FakeReply::json(200, QJsonObject{{"results", QJsonObject{{"id", 3}}}}),
+              FakeReply::html(200, "<html>Maintenance</html>")}) {
+            m_server.on("GET", "sales/", reply);
+            waitForTask(list.state->fetch());
+            QVERIFY(list.state->loadError);
+            QCOMPARE(list.state->lastUpdatedAt, good);
+            QCOMPARE(numbers(list.state->rows), QStringList{"INV-3"});
+        }
+
+        QJsonObject huge = invoiceRow(4, 5);
+        huge.insert("grand_total_usd", 1e308);
+        QJsonObject noId = invoiceRow(5, 5);
+        noId.insert("id", -7);
+        m_server.on("GET", "sales/",
+                    FakeReply::json(200, QJsonArray{invoiceRow(3, 5), huge, noId}));
+        waitForTask(list.state->fetch());
+        QCOMPARE(numbers(list.state->rows), QStringList{"INV-3"});
+        QVERIFY(list.state->loadError &&
+                list.state->loadError->startsWith(QStringLiteral("2 invoice(s)")));
+    }
+
     void offlineFallsBackToTheCachesSilently()
     {
         SalesOfflineStore::cacheSalesRows(

@@ -129,6 +129,23 @@ private slots:
         QVERIFY(list.state->rows.isEmpty());
     }
 
+    // The user's own open session, opened before the range's first day, stays offered and
+    // selected across a Refresh, with its invoices.
+    void theOwnOpenSessionSurvivesARefresh()
+    {
+        m_server.on("GET", "sessions/", FakeReply::json(200, QJsonArray{}));
+        m_server.on("GET", "sessions/current/",
+                    FakeReply::json(200, QJsonObject{{"id", 77}, {"status", "OPEN"}}));
+        m_server.on("GET", "sales/", FakeReply::json(200, QJsonArray{invoiceRow(3, 77)}));
+        ListHarness list;
+        waitForTask(list.state->loadSessionsForRange(true));
+        QCOMPARE(list.state->selectedSessionId, std::optional<qint64>(77));
+        waitForTask(list.state->refresh());
+        QCOMPARE(list.state->selectedSessionId, std::optional<qint64>(77));
+        QCOMPARE(list.state->rows.size(), 1);
+        QVERIFY(!list.state->loadError);
+    }
+
     void selectionSurvivesOnlyWhileListed()
     {
         m_server.on("GET", "sessions/",

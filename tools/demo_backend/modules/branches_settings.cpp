@@ -6,6 +6,7 @@
 // Tables: branches, branch_staff (user -> branch), business_settings (one row per business),
 // user_settings (one row per user).
 
+using mirvanto::demo::captured;
 using mirvanto::demo::DemoServer;
 
 namespace {
@@ -96,6 +97,32 @@ DEMO_MODULE(branches_settings)
                    const qint64 business = idOf(user->value(QStringLiteral("business")));
                    if (business == 0) {
                        DemoServer::replyDetail(res, 404, QStringLiteral("No business."));
+                       return;
+                   }
+                   DemoServer::reply(res, 200, withoutKeys(settingsFor(server, business), {"id"}));
+               });
+
+    // One business and its settings by id, as invoice documents read them: the user's own only.
+    server.get("/api/businesses/(\\d+)/",
+               [&server](const httplib::Request &req, httplib::Response &res) {
+                   const auto user = server.requireAuth(req, res);
+                   if (!user) return;
+                   const qint64 business = idOf(user->value(QStringLiteral("business")));
+                   auto row = server.row(QStringLiteral("businesses"), business);
+                   if (!row) row = server.row(QStringLiteral("business"), business);
+                   if (!row || business != captured(req)) {
+                       DemoServer::replyDetail(res, 404, QStringLiteral("Not found."));
+                       return;
+                   }
+                   DemoServer::reply(res, 200, *row);
+               });
+    server.get("/api/business-settings/(\\d+)/",
+               [&server](const httplib::Request &req, httplib::Response &res) {
+                   const auto user = server.requireAuth(req, res);
+                   if (!user) return;
+                   const qint64 business = idOf(user->value(QStringLiteral("business")));
+                   if (business == 0 || business != captured(req)) {
+                       DemoServer::replyDetail(res, 404, QStringLiteral("Not found."));
                        return;
                    }
                    DemoServer::reply(res, 200, withoutKeys(settingsFor(server, business), {"id"}));

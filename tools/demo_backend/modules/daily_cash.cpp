@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 
+#include <algorithm>
 #include <cmath>
 
 // Daily cash: the business's shifts and cash sessions (opening, the open one, the list), the
@@ -222,6 +223,19 @@ DEMO_MODULE(daily_cash)
     const QString sessions = QStringLiteral("cash_sessions");
     const QString counts = QStringLiteral("cash_counts");
     const QString buckets = QStringLiteral("cash_buckets");
+
+    // The seed's open sessions were opened this morning, whatever day the demo runs: the sales
+    // list and the count start from today.
+    for (const QJsonValue &v : server.table(sessions)) {
+        QJsonObject s = v.toObject();
+        if (s.value(QStringLiteral("status")).toString() != QStringLiteral("OPEN")) continue;
+        const QDateTime now = QDateTime::currentDateTime();
+        const QDateTime morning(now.date(), QTime(0, 0));
+        const QDateTime opened = std::max(morning, now.addSecs(-3600));
+        s.insert(QStringLiteral("opened_at"), opened.toUTC().toString(Qt::ISODate));
+        s.insert(QStringLiteral("session_date"), now.date().toString(Qt::ISODate));
+        server.putRow(sessions, s);
+    }
 
     server.get(
         "/api/shifts/", authed(server, [&server](const QJsonObject &user, const httplib::Request &,

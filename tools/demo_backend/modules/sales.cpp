@@ -58,6 +58,7 @@ QJsonObject fullSale(DemoServer &server, QJsonObject sale)
     const qint64 id = idOf(sale.value(QStringLiteral("id")));
     QJsonArray items;
     double total = 0;
+    double gross = 0; // before the lines' discounts
     for (const QJsonValue &v : server.table(QStringLiteral("sale_items"))) {
         QJsonObject item = v.toObject();
         if (idOf(item.value(QStringLiteral("sale"))) != id) continue;
@@ -68,6 +69,19 @@ QJsonObject fullSale(DemoServer &server, QJsonObject sale)
         const double line =
             qty * price * (1 - amount(item.value(QStringLiteral("discount_percent"))) / 100);
         item.insert(QStringLiteral("line_total_usd"), money(line));
+        gross += qty * price;
+        // The names joined as the server does: the line carries what it sold.
+        if (item.value(QStringLiteral("product_name")).toString().isEmpty()) {
+            if (const auto product = server.row(QStringLiteral("products"),
+                                                idOf(item.value(QStringLiteral("product")))))
+                item.insert(QStringLiteral("product_name"), product->value(QStringLiteral("name")));
+        }
+        if (item.value(QStringLiteral("service_item_name")).toString().isEmpty()) {
+            if (const auto service = server.row(QStringLiteral("service_items"),
+                                                idOf(item.value(QStringLiteral("service_item")))))
+                item.insert(QStringLiteral("service_item_name"),
+                            service->value(QStringLiteral("name")));
+        }
         total += line;
         items.push_back(item);
     }
@@ -83,6 +97,17 @@ QJsonObject fullSale(DemoServer &server, QJsonObject sale)
     }
     sale.insert(QStringLiteral("items"), items);
     sale.insert(QStringLiteral("payment_lines"), payments);
+    if (const auto warehouse =
+            server.row(QStringLiteral("warehouses"), idOf(sale.value(QStringLiteral("warehouse")))))
+        sale.insert(QStringLiteral("warehouse_name"), warehouse->value(QStringLiteral("name")));
+    if (const auto customer =
+            server.row(QStringLiteral("customers"), idOf(sale.value(QStringLiteral("customer"))))) {
+        sale.insert(QStringLiteral("customer_name"), customer->value(QStringLiteral("full_name")));
+        sale.insert(QStringLiteral("customer_phone"), customer->value(QStringLiteral("phone")));
+        sale.insert(QStringLiteral("customer_email"), customer->value(QStringLiteral("email")));
+    }
+    sale.insert(QStringLiteral("subtotal_usd"), money(gross));
+    sale.insert(QStringLiteral("discount_total_usd"), money(gross - total));
     sale.insert(QStringLiteral("grand_total_usd"), money(total));
     sale.insert(QStringLiteral("amount_paid_usd"), money(paid));
     sale.insert(QStringLiteral("amount_due_usd"), money(total - paid));

@@ -2,6 +2,7 @@
 
 #include "core/network/api_client.h"
 #include "core/network/http_client.h"
+#include "core/network/http_failure.h"
 #include "core/utils/lenient.h"
 #include "features/admin/customers/customer_readers.h"
 
@@ -45,9 +46,14 @@ CustomerBalancePage CustomersApi::readBalancePage(const QJsonValue &reply)
         page.count = int(page.rows.size());
         return page;
     }
-    if (!reply.isObject()) return page;
+    // An answer that holds no list is a failure to read it, never "no customers".
+    const std::optional<QJsonArray> rows =
+        lenient::listOrNull(reply, lenient::PageRows::ResultsOrData);
+    if (!rows)
+        throw HttpFailure(HttpFailure::Kind::BadData,
+                          QStringLiteral("The server's answer holds no list of customers."));
     const QJsonObject o = reply.toObject();
-    page.rows = lenient::objectsOf(lenient::listOf(o, lenient::PageRows::ResultsOrData));
+    page.rows = lenient::objectsOf(*rows);
     const QJsonValue count = o.value(QStringLiteral("count"));
     page.count = count.isUndefined() ? int(page.rows.size())
                                      : int(lenient::toDoubleStrippingCommas(count, 0.0));

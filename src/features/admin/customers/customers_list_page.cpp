@@ -22,6 +22,7 @@
 #include "shared/ui/tillora_icon_button.h"
 #include "shared/ui/tillora_initials_avatar.h"
 #include "shared/ui/tillora_label.h"
+#include "shared/ui/tillora_load_failure_panel.h"
 #include "shared/ui/tillora_loading_bar.h"
 #include "shared/ui/tillora_loading_panel.h"
 #include "shared/ui/tillora_snack_bar.h"
@@ -152,21 +153,10 @@ void CustomersListPage::build()
     m_loadingView = new TilloraLoadingPanel(QStringLiteral("Loading customers..."), 160);
     m_stack->addWidget(m_loadingView);
 
-    m_errorBox = new QLabel;
+    m_errorBox = new TilloraLoadFailurePanel(QStringLiteral("Could not load customers"), 160);
     m_errorBox->setObjectName(QStringLiteral("customersErrorBox"));
-    m_errorBox->setAlignment(Qt::AlignCenter);
-    m_errorBox->setWordWrap(true);
-    m_errorBox->setMaximumWidth(520);
-    const QColor error = ThemeController::theme().scheme.error;
-    QColor border = error;
-    border.setAlphaF(0.35);
-    m_errorBox->setStyleSheet(QStringLiteral("QLabel{color:%1;border:1px solid %2;"
-                                             "border-radius:8px;padding:16px;}")
-                                  .arg(error.name(), border.name(QColor::HexArgb)));
-    auto *errorHolder = new QWidget;
-    auto *errorLayout = new QVBoxLayout(errorHolder);
-    errorLayout->addWidget(m_errorBox, 0, Qt::AlignCenter);
-    m_stack->addWidget(errorHolder);
+    m_errorBox->setOnRetry([this] { fetch(); });
+    m_stack->addWidget(m_errorBox);
 
     m_main = new QWidget;
     auto *column = new QVBoxLayout(m_main);
@@ -370,8 +360,9 @@ QCoro::Task<> CustomersListPage::fetch()
             query.pageSize = kWidePageSize;
             QCoro::Task<CustomerBalancePage> loading = CustomersApi::balances(query);
             const CustomerBalancePage page = co_await loading;
-            rows = page.rows;
-            total = page.count >= 1 ? page.count : int(rows.size());
+            // A page holds at most the rows asked for, whatever the server sent.
+            rows = page.rows.mid(0, kWidePageSize);
+            total = page.count >= 1 ? page.count : int(page.rows.size());
         } else {
             query.pageSize = kCompactPageSize;
             for (int n = 1;; ++n) {
@@ -403,7 +394,7 @@ void CustomersListPage::render()
         return;
     }
     if (m_error && m_rows.isEmpty()) {
-        m_errorBox->setText(*m_error);
+        m_errorBox->setMessage(*m_error);
         m_stack->setCurrentIndex(1);
         return;
     }

@@ -22,6 +22,7 @@ class QHBoxLayout;
 namespace mirvanto {
 
 class TilloraLabel;
+class TilloraLoadFailurePanel;
 class TilloraLoadingBar;
 class TilloraTextField;
 
@@ -90,7 +91,7 @@ private:
 
     QStackedWidget *m_stack = nullptr;
     QWidget *m_loadingView = nullptr;
-    QLabel *m_errorBox = nullptr;
+    TilloraLoadFailurePanel *m_errorBox = nullptr;
     QWidget *m_main = nullptr;
     TilloraLabel *m_cardCount = nullptr;
     TilloraLabel *m_cardBalance = nullptr;

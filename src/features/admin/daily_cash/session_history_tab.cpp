@@ -12,6 +12,7 @@
 #include "shared/ui/tillora_button.h"
 #include "shared/ui/tillora_divider.h"
 #include "shared/ui/tillora_icon_button.h"
+#include "shared/ui/tillora_load_failure_panel.h"
 #include "shared/ui/tillora_loading_panel.h"
 #include "shared/ui/tillora_toasts.h"
 #include "shared/widgets/tillora_currency_display_scope.h"
@@ -314,8 +315,12 @@ void SessionHistoryTab::rebuild()
     } else if (m_loading) {
         content = new TilloraLoadingPanel(QStringLiteral("Loading sessions..."), 160, this);
     } else if (m_error) {
-        content = centred(*m_error, ThemeController::semantic().danger,
-                          QStringLiteral("sessionHistoryError"));
+        auto *failure =
+            new TilloraLoadFailurePanel(QStringLiteral("Could not load sessions"), 160, this);
+        failure->setObjectName(QStringLiteral("sessionHistoryError"));
+        failure->setMessage(*m_error);
+        failure->setOnRetry([this] { refresh(); });
+        content = failure;
     } else if (m_sessions.isEmpty()) {
         content = centred(QStringLiteral("No sessions have been recorded yet."),
                           OperationsThemeColors::operationsMuted(),

@@ -146,8 +146,10 @@ int ProductsService::readCount(const QJsonValue &value)
 ProductPage ProductsService::readPage(const QJsonValue &body)
 {
     const lenient::Page reply = lenient::pageOf(body, lenient::PageRows::ResultsOnly);
+    // No list in the answer is a failure to read it, not an empty catalogue.
+    if (!reply.rows) throwShape(QStringLiteral("a list of products"));
     ProductPage page;
-    const QJsonArray items = reply.rows.value_or(QJsonArray());
+    const QJsonArray items = *reply.rows;
     page.results.reserve(items.size());
     for (const QJsonValue &item : items) {
         if (!item.isObject()) throwShape(QStringLiteral("a product"));

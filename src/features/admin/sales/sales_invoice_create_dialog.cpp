@@ -271,6 +271,9 @@ SalesInvoiceCreateDialog::SalesInvoiceCreateDialog(QWidget *context,
     connect(this, &TilloraDialogShell::hostResized, this, [this] { layoutFields(); });
     refreshView();
     refreshDefaults();
+    // The number shown is the server's next one now, not the one kept since the last sync:
+    // another invoice may have taken that.
+    loadNextInvoiceNumber(std::nullopt);
 }
 
 QString SalesInvoiceCreateDialog::headerNumberText() const

@@ -72,8 +72,25 @@ TilloraSidebarItem item(const QString &icon, const QString &title, std::function
 }
 } // namespace
 
+namespace {
+
+// The list a route belongs to in the sidebar: an editor counts as its list.
+QString sidebarRouteOf(const QString &route)
+{
+    if (route == QStringLiteral("/sale-editor")) return QStringLiteral("/sales");
+    if (route == QStringLiteral("/quotation-editor") ||
+        route == QStringLiteral("/quotations-special-items"))
+        return QStringLiteral("/quotations");
+    if (route == QStringLiteral("/sale-return-editor")) return QStringLiteral("/sale-returns");
+    if (route.startsWith(QStringLiteral("/service-usage"))) return QStringLiteral("/service-usage");
+    return route;
+}
+
+} // namespace
+
 QList<TilloraSidebarItem> SalesSidebar::buildItems(const SalesAccess &access,
-                                                   const Actions &actions)
+                                                   const Actions &actions,
+                                                   const QString &currentRoute)
 {
     auto open = [actions](const QString &route, QVariantMap args = {}) {
         return [actions, route, args] {
@@ -135,6 +152,21 @@ QList<TilloraSidebarItem> SalesSidebar::buildItems(const SalesAccess &access,
     items.append(item(QStringLiteral("home"), QStringLiteral("Home"), [actions] {
         if (actions.backHome) actions.backHome();
     }));
+    const QString section = sidebarRouteOf(currentRoute);
+    static const QList<std::pair<QString, QString>> routeOfTitle = {
+        {QStringLiteral("Dashboard"), QStringLiteral("/dashboard")},
+        {QStringLiteral("Invoices"), QStringLiteral("/sales")},
+        {QStringLiteral("Quotations"), QStringLiteral("/quotations")},
+        {QStringLiteral("Services"), QStringLiteral("/service-usage")},
+        {QStringLiteral("Receipts"), QStringLiteral("/customer-payments")},
+        {QStringLiteral("Returns"), QStringLiteral("/sale-returns")},
+        {QStringLiteral("Cash Sessions"), QStringLiteral("/sessions")},
+        {QStringLiteral("Session Closing"), QStringLiteral("/daily-cash-finalize")},
+        {QStringLiteral("Daily Cash Settings"), QStringLiteral("/daily-cash-buckets")}};
+    for (TilloraSidebarItem &entry : items) {
+        for (const auto &[title, route] : routeOfTitle)
+            if (entry.title == title) entry.selected = !section.isEmpty() && route == section;
+    }
     return items;
 }
 
@@ -243,7 +275,14 @@ void SalesLayout::refreshSidebars()
         // An editor with unsaved work is asked first.
         if (Navigator *root = Navigator::rootOf(self)) root->replaceAllIfAllowed(home);
     };
-    m_frame->setEntries(SalesSidebar::buildItems(*SalesAccessScope::of(this), actions));
+    m_frame->setEntries(SalesSidebar::buildItems(*SalesAccessScope::of(this), actions, m_route));
+}
+
+void SalesLayout::setCurrentRoute(const QString &route)
+{
+    if (route == m_route) return;
+    m_route = route;
+    refreshSidebars();
 }
 
 void SalesLayout::rebuildHeader()

@@ -49,8 +49,10 @@ public:
 
     SalesSidebar() = delete;
 
-    // The entries for an access (pure; the tests read the titles).
-    static QList<TilloraSidebarItem> buildItems(const SalesAccess &access, const Actions &actions);
+    // The entries for an access (pure; the tests read the titles); the entry of the page at
+    // `currentRoute` (an editor counts as its list) is the selected one.
+    static QList<TilloraSidebarItem> buildItems(const SalesAccess &access, const Actions &actions,
+                                                const QString &currentRoute = {});
 };
 
 // The frame of every sales page: the kit's module frame with the sales menu, the module header,
@@ -86,6 +88,8 @@ public:
                             std::optional<double> delta = {});
     // Rebuilds the sidebar entries (the access in scope changed).
     void refreshSidebars();
+    // The nested navigator's top route: its sidebar entry shows selected.
+    void setCurrentRoute(const QString &route);
     // Follows the scroll areas of the page in front (called when the page changes).
     void watchScrolling();
 
@@ -96,6 +100,7 @@ private:
     void rebuildHeader();
 
     QString m_title;
+    QString m_route;
     std::optional<SalesMobileHeaderData> m_mobileHeader;
     TilloraModuleFrame *m_frame = nullptr;
     TilloraModuleHeader *m_header = nullptr;

@@ -241,7 +241,8 @@ SalesModule::SalesModule(SalesAccessPtr access, std::optional<QString> initialRo
     for (const QString &route : salesRoutes())
         m_navigator->registerRoute(route, factory);
     m_navigator->setUnknownRouteFactory(factory);
-    connect(m_navigator, &Navigator::routeChanged, this, [this](const QString &) {
+    connect(m_navigator, &Navigator::routeChanged, this, [this](const QString &name) {
+        m_layout->setCurrentRoute(name);
         QPointer<SalesModule> self(this);
         QTimer::singleShot(0, this, [self] {
             if (self) self->reportRoute();

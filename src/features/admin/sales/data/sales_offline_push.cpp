@@ -11,6 +11,7 @@
 #include "features/admin/sales/data/sales_offline_sync.h"
 #include "features/admin/sales/data/sales_offline_sync_p.h"
 #include "features/admin/sales/sales_service_api.h"
+#include "platform/process_lock.h"
 
 #include <QJsonArray>
 #include <QSet>
@@ -25,6 +26,13 @@ using sales_sync::state;
 using sales_sync::Stopped;
 
 namespace sales_sync {
+
+// The lock one program holds while it pushes the queue, beside the queue's file: two copies of
+// the client under one user never send the same invoice at once.
+QString pushLockPath()
+{
+    return SalesOfflineStore::queueFilePath() + QStringLiteral(".push.lock");
+}
 
 std::optional<qint64> invoiceBusiness(const QJsonObject &invoice)
 {
@@ -807,6 +815,9 @@ QCoro::Task<SalesOfflineSyncResult> pushPending(std::optional<qint64> businessId
 {
     auto &st = state();
     if (st.pushRunning) co_return SalesOfflineSyncResult{};
+    // Another copy of the client pushing this queue: it sends them; this round is skipped.
+    const std::unique_ptr<ProcessLock> pushLock = ProcessLock::tryTake(pushLockPath());
+    if (!pushLock) co_return SalesOfflineSyncResult{};
     st.pushRunning = true;
     const quint64 gen = st.generation;
     if (businessId) st.rememberedBusiness = businessId;
@@ -876,6 +887,13 @@ QCoro::Task<QJsonObject> SalesOfflineSync::syncPendingInvoiceByClientId(QString 
     if (st.pushRunning) throw UserFacingError(QStringLiteral("Offline sync is already running."));
     if (!sales_sync::belongsTo(*stored, sales_sync::currentBusiness(std::nullopt)))
         throw UserFacingError(QStringLiteral("This offline invoice was made in another business."));
+    const std::unique_ptr<ProcessLock> pushLock = ProcessLock::tryTake(sales_sync::pushLockPath());
+    if (!pushLock)
+        throw UserFacingError(QStringLiteral("Another Mirvanto window is sending offline "
+                                             "invoices. Try again in a moment."));
+    // Read again under the lock: the other window may have sent it meanwhile.
+    if (!SalesOfflineStore::pendingInvoice(id))
+        throw UserFacingError(QStringLiteral("Offline invoice was not found."));
 
     st.pushRunning = true;
     const quint64 gen = st.generation;

@@ -1,5 +1,6 @@
 #include "features/admin/sales/documents/invoice_document_data.h"
 
+#include "core/money/decimal.h"
 #include "core/network/api_client.h"
 #include "core/theme/tillora_theme_palette.h"
 #include "core/utils/lenient.h"
@@ -392,10 +393,17 @@ InvoiceDocumentData InvoiceDocumentData::from(const QJsonObject &b, const QJsonO
 
     v.subtotal = num(firstPresent({{&d, "subtotal_usd"}, {&d, "combined_grand_usd"}}));
     v.discount = num(d.value(QStringLiteral("discount_total_usd")));
-    v.discountPercent = v.subtotal > 0 ? v.discount / v.subtotal * 100 : 0;
     v.tax = num(d.value(QStringLiteral("tax_total_usd")));
     v.grandTotal = num(firstPresent(
         {{&d, "grand_total_usd"}, {&d, "combined_grand_usd"}, {&d, "amount_due_usd"}}));
+    // Without a subtotal of its own the invoice's is its total before discounts: the two
+    // figures never disagree on the page.
+    if (!(v.subtotal > 0) && v.grandTotal > 0) {
+        const Decimal grand = Decimal::fromDouble(v.grandTotal).value_or(Decimal());
+        const Decimal discount = Decimal::fromDouble(v.discount).value_or(Decimal());
+        v.subtotal = (grand + discount).toDouble();
+    }
+    v.discountPercent = v.subtotal > 0 ? v.discount / v.subtotal * 100 : 0;
     v.amountPaid = num(firstPresent({{&d, "amount_paid_usd"}, {&d, "paid_usd"}}));
     v.balance = num(firstPresent({{&d, "balance_usd"}, {&d, "amount_due_usd"}}));
     v.fxRateUsed = num(

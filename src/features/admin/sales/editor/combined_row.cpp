@@ -2,6 +2,7 @@
 
 #include "core/utils/lenient.h"
 #include "core/utils/number_format.h"
+#include "features/admin/sales/data/sales_offline_store.h"
 
 #include <QJsonArray>
 
@@ -246,6 +247,38 @@ CombinedRow CombinedRow::fromPicker(const QJsonObject &picked, const QString &fa
     return row;
 }
 
+namespace {
+
+// The name of a saved line that came without one: the nested record's, else the one this device
+// keeps for the product (its details, the picker's catalogue).
+std::optional<QString> knownName(const QJsonObject &item, std::optional<qint64> productId)
+{
+    for (const char *key : {"product", "service_item"}) {
+        const QJsonValue nested = item.value(QString::fromLatin1(key));
+        if (!nested.isObject()) continue;
+        const QString name =
+            lenient::toString(nested.toObject().value(QStringLiteral("name"))).trimmed();
+        if (!name.isEmpty()) return name;
+    }
+    const auto nameOf = [](const QJsonObject &o) {
+        return lenient::toString(o.value(QStringLiteral("name"))).trimmed();
+    };
+    if (productId && *productId > 0) {
+        if (const auto detail = SalesOfflineStore::loadProductDetail(*productId)) {
+            if (const QString name = nameOf(*detail); !name.isEmpty()) return name;
+        }
+        for (const QJsonObject &p : SalesOfflineStore::loadProducts(true)) {
+            const auto id = lenient::idOf(p.contains(QStringLiteral("product_id"))
+                                              ? p.value(QStringLiteral("product_id"))
+                                              : p.value(QStringLiteral("id")));
+            if (id == productId && !nameOf(p).isEmpty()) return nameOf(p);
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
 CombinedRow CombinedRow::fromSaved(const QJsonObject &item, const QString &baseCurrency,
                                    std::optional<double> fxRate)
 {
@@ -305,6 +338,7 @@ CombinedRow CombinedRow::fromSaved(const QJsonObject &item, const QString &baseC
         return QString();
     };
     row.name = nonEmpty(firstText({"product_name", "service_item_name", "name"}));
+    if (!row.name) row.name = knownName(item, row.productId);
     row.sku = nonEmpty(firstText({"product_sku", "sku", "code"}));
     row.description = nonEmpty(firstText({"product_description", "description"}).trimmed());
 

@@ -622,10 +622,24 @@ QCoro::Task<> SaleEditorApproval::download(QString choice)
         const bool saved = co_await saveDraftChanges();
         if (!self || !saved || !shown()) co_return;
     }
+    if (m_state->downloading) co_return;
     const bool images = choice.endsWith(QStringLiteral("_images"));
     const QString kind = QString(choice).replace(QStringLiteral("_images"), QString());
     QPointer<QWidget> screen = m_screen;
-    co_await downloadInvoiceDocument(screen, kind, images, *saleId);
+    const QPointer<SaleEditorState> state = m_state;
+    state->downloading = true;
+    state->redraw();
+    std::exception_ptr failed;
+    try {
+        co_await downloadInvoiceDocument(screen, kind, images, *saleId);
+    } catch (...) {
+        failed = std::current_exception();
+    }
+    if (state) {
+        state->downloading = false;
+        if (screen) state->redraw();
+    }
+    if (failed) std::rethrow_exception(failed);
 }
 
 } // namespace mirvanto

@@ -9,6 +9,7 @@
 #include "shared/ui/tillora_flow_layout.h"
 #include "shared/ui/tillora_icon_button.h"
 #include "shared/ui/tillora_label.h"
+#include "shared/widgets/document_editor/document_editor_widths.h"
 #include "shared/widgets/document_editor/tillora_document_details_list.h"
 #include "shared/widgets/document_editor/tillora_document_notes_panel.h"
 #include "shared/widgets/document_editor/tillora_document_party_summary_panel.h"
@@ -175,13 +176,41 @@ QWidget *SaleEditorLayout::keptHeaderInfo(Kept &kept) const
     return kept.headerInfo;
 }
 
+bool SaleEditorLayout::sideRailShown() const
+{
+    const int editor = m_editorWidth >= 0 ? m_editorWidth : m_width;
+    return editor >= DocumentEditorWidths::kWide;
+}
+
+QList<QPair<QString, QString>> SaleEditorLayout::totalsStrip() const
+{
+    const QString base = m_state.currencies.baseCurrency;
+    const SaleEditorState::Figures f = m_state.figures();
+    QList<QPair<QString, QString>> out;
+    for (const QString &code : f.currencies)
+        out.append({QStringLiteral("Total ") + code,
+                    m_state.moneyText(m_state.currencyTotal(code), code)});
+    out.append({QStringLiteral("Amount Paid"), m_state.moneyText(f.paid + f.draftPaid, base)});
+    out.append({QStringLiteral("Balance"), m_state.moneyText(f.balance, base)});
+    return out;
+}
+
 QWidget *SaleEditorLayout::keptItemsFooter(const Actions &actions, Kept &kept) const
 {
-    if (!m_state.hasInvoice() || !canEdit()) return nullptr;
+    if (!m_state.hasInvoice()) return nullptr;
+    const bool totals = !sideRailShown();
+    // The compact footer of a narrow window carries "Add payment" itself.
+    const bool link = canEdit() && !narrow();
+    if (!totals && !link) return nullptr;
     const bool enabled = !m_state.busy && can("sales.create") && !m_state.isApprovedInvoice();
-    const QStringList key{SaleEditorPaymentNotes::summaryText(m_state),
-                          enabled && actions.openPaymentNotes ? QStringLiteral("on") : QString(),
-                          compact() && m_width < 680 ? QStringLiteral("fill") : QString()};
+    QStringList key{SaleEditorPaymentNotes::summaryText(m_state),
+                    enabled && actions.openPaymentNotes ? QStringLiteral("on") : QString(),
+                    compact() && m_width < 680 ? QStringLiteral("fill") : QString(),
+                    link ? QStringLiteral("link") : QString(), m_primary.name()};
+    if (totals) {
+        for (const auto &[label, value] : totalsStrip())
+            key << label << value;
+    }
     if (!kept.itemsFooter || kept.itemsFooterKey != key) {
         kept.itemsFooter = buildItemsFooter(actions);
         kept.itemsFooterKey = key;
@@ -194,11 +223,38 @@ QWidget *SaleEditorLayout::keptItemsFooter(const Actions &actions, Kept &kept) c
 
 QWidget *SaleEditorLayout::buildItemsFooter(const Actions &actions) const
 {
-    if (!m_state.hasInvoice() || !canEdit()) return nullptr;
+    if (!m_state.hasInvoice()) return nullptr;
     auto *box = new QWidget;
     box->setObjectName(QStringLiteral("saleEditorItemsFooter"));
     auto *row = new QHBoxLayout(box);
     row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(16);
+    if (!sideRailShown()) {
+        auto *strip = new QWidget(box);
+        strip->setObjectName(QStringLiteral("saleEditorTotalsStrip"));
+        auto *flow = new TilloraFlowLayout(strip, 20);
+        flow->setContentsMargins(0, 0, 0, 0);
+        for (const auto &[labelText, value] : totalsStrip()) {
+            const bool balance = labelText == QStringLiteral("Balance");
+            auto *pair = new QWidget(strip);
+            pair->setObjectName(QStringLiteral("saleEditorTotal_") + labelText);
+            auto *column = new QVBoxLayout(pair);
+            column->setContentsMargins(0, 0, 0, 0);
+            column->setSpacing(2);
+            column->addWidget(new TilloraLabel(labelText, AppTextStyles::caption(),
+                                               TilloraLabel::onSurfaceVariant(), pair));
+            auto *v = new TilloraLabel(
+                value,
+                balance ? AppTextStyles::subtitle().withWeight(700)
+                        : AppTextStyles::body().withWeight(700),
+                balance ? TilloraLabel::fixed(m_primary) : TilloraLabel::onSurface(), pair);
+            v->setObjectName(QStringLiteral("value"));
+            column->addWidget(v);
+            flow->addWidget(pair);
+        }
+        row->addWidget(strip, 1);
+    }
+    if (!canEdit() || narrow()) return box;
     auto *link = new TilloraButton(SaleEditorPaymentNotes::summaryText(m_state), box);
     link->setObjectName(QStringLiteral("saleEditorPaymentLink"));
     link->setVariant(TilloraButtonVariant::ghost);
@@ -210,8 +266,8 @@ QWidget *SaleEditorLayout::buildItemsFooter(const Actions &actions) const
         link->setExpanded(true);
         row->addWidget(link);
     } else {
-        row->addStretch(1);
-        row->addWidget(link);
+        if (sideRailShown()) row->addStretch(1);
+        row->addWidget(link, 0, Qt::AlignVCenter);
     }
     return box;
 }
@@ -327,7 +383,62 @@ QList<TilloraDocumentSideSection> SaleEditorLayout::sideSections(const Actions &
         kept.notesEnabled = !readOnly;
     }
     sections.append({QStringLiteral("Invoice Notes"), QStringLiteral("sticky_note_2"), kept.notes});
+
+    if (m_state.hasInvoice() && !m_state.isOfflineDraft()) {
+        const bool enabled = !m_state.busy && !m_state.downloading && bool(actions.download);
+        const QStringList key{m_state.downloading ? QStringLiteral("downloading") : QString(),
+                              enabled ? QStringLiteral("on") : QString()};
+        if (!kept.download || kept.downloadKey != key) {
+            kept.download = buildDownloadMenu(actions);
+            kept.downloadKey = key;
+        }
+        sections.append({QString(), QString(), kept.download});
+    }
     return sections;
+}
+
+QWidget *SaleEditorLayout::buildDownloadMenu(const Actions &actions) const
+{
+    auto *box = new QWidget;
+    box->setObjectName(QStringLiteral("saleEditorDownload"));
+    auto *row = new QHBoxLayout(box);
+    row->setContentsMargins(0, 0, 0, 0);
+    auto *button = new TilloraButton(m_state.downloading ? QStringLiteral("Downloading...")
+                                                         : QStringLiteral("Download Invoice"),
+                                     box);
+    button->setObjectName(QStringLiteral("saleEditorDownloadButton"));
+    button->setVariant(TilloraButtonVariant::outline);
+    button->setIconName(QStringLiteral("download"));
+    button->setButtonHeight(40);
+    button->setToolTip(QStringLiteral("Download invoice"));
+    const bool enabled = !m_state.busy && !m_state.downloading && bool(actions.download);
+    button->setEnabled(enabled);
+    if (enabled) {
+        QPointer<TilloraButton> guard(button);
+        const auto download = actions.download;
+        button->setOnPressed([guard, download] {
+            if (!guard) return;
+            auto *menu = new QMenu(guard);
+            menu->setObjectName(QStringLiteral("saleEditorDownloadMenu"));
+            menu->setAttribute(Qt::WA_DeleteOnClose);
+            const std::pair<const char *, const char *> choices[] = {
+                {"PDF", "pdf"},
+                {"PNG", "png"},
+                {"PDF + Images", "pdf_images"},
+                {"PNG + Images", "png_images"}};
+            for (const auto &[label, value] : choices) {
+                QAction *a = menu->addAction(QString::fromLatin1(label));
+                a->setData(QString::fromLatin1(value));
+                const QString choice = QString::fromLatin1(value);
+                QObject::connect(a, &QAction::triggered, menu,
+                                 [download, choice] { download(choice); });
+            }
+            menu->popup(guard->mapToGlobal(QPoint(0, guard->height())));
+        });
+    }
+    row->addWidget(button);
+    row->addStretch(1);
+    return box;
 }
 
 QList<TilloraDocumentAction> SaleEditorLayout::footerActions(const Actions &actions) const
@@ -453,7 +564,8 @@ TilloraDocumentEditorInputs SaleEditorLayout::inputs(const Actions &actions, Kep
     in.status = m_state.documentStatus();
     in.lines = documentLines();
     // A kept widget that these inputs leave out is deleted by the editor: it is not offered again.
-    if (invoice && !narrow())
+    // On every width: where no rail fits beside the lines they open from "Invoice Details".
+    if (invoice)
         in.sideSections = sideSections(actions, kept);
     else
         kept.party.clear();
@@ -461,7 +573,7 @@ TilloraDocumentEditorInputs SaleEditorLayout::inputs(const Actions &actions, Kep
         in.itemsHeaderInfo = keptHeaderInfo(kept);
     else
         kept.headerInfo.clear();
-    in.itemsFooter = invoice && !narrow() ? keptItemsFooter(actions, kept) : nullptr;
+    in.itemsFooter = invoice && !compact() ? keptItemsFooter(actions, kept) : nullptr;
     if (!in.itemsFooter) kept.itemsFooter.clear();
     in.footerActions = footerActions(actions);
     in.onBack = actions.leave;

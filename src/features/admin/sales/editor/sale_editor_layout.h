@@ -39,6 +39,8 @@ public:
         std::function<void()> unapprove;
         std::function<void()> convertToQuotation;
         std::function<void()> editInvoiceInfo;
+        // "Download Invoice": "pdf", "png", "pdf_images" or "png_images".
+        std::function<void(const QString &choice)> download;
         DocumentLineCallback openLine;
         DocumentLineFieldCallback editLineField;
         DocumentLineCallback removeLine;
@@ -59,6 +61,8 @@ public:
         QStringList headerInfoKey;
         QPointer<QWidget> itemsFooter;
         QStringList itemsFooterKey;
+        QPointer<QWidget> download;
+        QStringList downloadKey;
     };
 
     SaleEditorLayout(const SaleEditorState &state, SalesAccessPtr access, int windowWidth,
@@ -66,6 +70,11 @@ public:
 
     bool compact() const { return m_width < kCompactWidth; }
     bool narrow() const { return m_width < kNarrowWidth; }
+    // The editor's own width (the window's less the module's sidebar): the side rail stands
+    // beside the lines only from the document editor's wide width; narrower, the totals show
+    // under the lines and the side sections open from "Invoice Details".
+    void setEditorWidth(int width) { m_editorWidth = width; }
+    bool sideRailShown() const;
     bool canEdit() const;
 
     TilloraDocumentEditorInputs inputs(const Actions &actions, Kept &kept) const;
@@ -87,6 +96,9 @@ public:
 private:
     QWidget *buildHeaderInfo() const;
     QWidget *buildItemsFooter(const Actions &actions) const;
+    // "Total <code>", "Amount Paid" and "Balance" in one wrapping row, for the items footer.
+    QList<QPair<QString, QString>> totalsStrip() const;
+    QWidget *buildDownloadMenu(const Actions &actions) const;
     QWidget *keptHeaderInfo(Kept &kept) const;
     QWidget *keptItemsFooter(const Actions &actions, Kept &kept) const;
     QList<TilloraDocumentSideSection> sideSections(const Actions &actions, Kept &kept) const;
@@ -95,6 +107,7 @@ private:
     const SaleEditorState &m_state;
     SalesAccessPtr m_access;
     int m_width;
+    int m_editorWidth = -1;
     QColor m_primary;
 };
 

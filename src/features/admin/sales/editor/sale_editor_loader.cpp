@@ -2,10 +2,12 @@
 
 #include "core/utils/lenient.h"
 #include "features/admin/sales/data/row_view_store.h"
+#include "features/admin/sales/data/sale_record_check.h"
 #include "features/admin/sales/data/sales_offline_store.h"
 #include "features/admin/sales/editor/sale_editor_state.h"
 #include "features/admin/sales/editor/sale_editor_text.h"
 #include "features/admin/sales/sales_service_api.h"
+#include "platform/user_facing_error.h"
 
 #include <QJsonArray>
 #include <QTextDocument>
@@ -211,12 +213,18 @@ void SaleEditorLoader::applyHeaderFromSale(SaleEditorState &state)
     state.invoiceNo = lenient::toString(s.value(QStringLiteral("invoice_no")));
     state.note->setPlainText(lenient::toString(s.value(QStringLiteral("note"))));
 
-    const QJsonValue warehouseName = s.value(QStringLiteral("warehouse_name"));
+    // The warehouse's own name: the sale's, else the one the device keeps for its id.
+    QJsonValue warehouseName = s.value(QStringLiteral("warehouse_name"));
+    if (lenient::toString(warehouseName).trimmed().isEmpty()) {
+        const auto id = lenient::idOf(s.value(QStringLiteral("warehouse")));
+        const auto known = id ? SalesOfflineStore::loadWarehouse(*id) : std::nullopt;
+        const QString name =
+            known ? lenient::toString(known->value(QStringLiteral("name"))).trimmed() : QString();
+        warehouseName = name.isEmpty() ? QJsonValue(QStringLiteral("Warehouse")) : QJsonValue(name);
+    }
     state.warehouse =
         QJsonObject{{QStringLiteral("id"), s.value(QStringLiteral("warehouse"))},
-                    {QStringLiteral("name"), warehouseName.isUndefined() || warehouseName.isNull()
-                                                 ? QJsonValue(QStringLiteral("Warehouse"))
-                                                 : warehouseName},
+                    {QStringLiteral("name"), warehouseName},
                     {QStringLiteral("business"), s.value(QStringLiteral("business"))}};
 
     const QJsonValue customer = s.value(QStringLiteral("customer"));
@@ -249,6 +257,11 @@ QCoro::Task<std::optional<QString>> SaleEditorLoader::loadSale(State state)
     try {
         QJsonObject sale = co_await SalesServiceApi::getSale(saleId);
         if (!state) co_return std::nullopt;
+        // A sale that cannot be read as one is a failed load: never an editable draft.
+        if (const auto problem = SaleRecordCheck::problem(sale))
+            throw UserFacingError(QStringLiteral("The server sent an invoice that cannot be "
+                                                 "read: ") +
+                                  *problem + QStringLiteral("."));
         state->sale = sale;
         state->currencies.applyFromInvoice(sale);
         co_await loadBusinessSettings(state);
@@ -378,6 +391,7 @@ QCoro::Task<> SaleEditorLoader::refreshSaleTotals(State state)
     try {
         QJsonObject sale = co_await SalesServiceApi::getSale(*id);
         if (!state) co_return;
+        if (SaleRecordCheck::problem(sale)) co_return; // the totals shown stay
         state->sale = sale;
         state->redraw();
     } catch (...) {

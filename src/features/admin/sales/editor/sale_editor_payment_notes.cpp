@@ -1,5 +1,6 @@
 #include "features/admin/sales/editor/sale_editor_payment_notes.h"
 
+#include "core/money/decimal.h"
 #include "core/utils/lenient.h"
 #include "features/admin/sales/editor/sale_editor_header_pickers.h"
 #include "features/admin/sales/editor/sale_editor_loader.h"
@@ -50,6 +51,47 @@ double paidOf(const QJsonObject &sale)
     return num(sale.contains(QStringLiteral("paid_usd"))
                    ? sale.value(QStringLiteral("paid_usd"))
                    : sale.value(QStringLiteral("amount_paid_usd")));
+}
+
+// What the sale's payment lines already pay in the base currency, the invoice-level drafts
+// (the notes the dialog edits) left out: payments made, and the payments of single lines. None
+// when the sale carries no list of payment lines.
+std::optional<Decimal> heldPaymentsUsd(const QJsonObject &sale, const QString &baseCurrency)
+{
+    const QJsonValue lines = sale.value(kLines);
+    if (!lines.isArray()) return std::nullopt;
+    Decimal held;
+    for (const QJsonValue &v : lines.toArray()) {
+        const QJsonObject line = v.toObject();
+        if (!v.isObject() || SaleEditorPaymentNotes::isInvoiceDraftLine(line)) continue;
+        if (const auto usd =
+                lenient::toDecimalStrippingCommasOrNull(line.value(QStringLiteral("amount_usd")))) {
+            held += *usd;
+            continue;
+        }
+        const Decimal native =
+            lenient::toDecimalStrippingCommas(line.value(QStringLiteral("amount_native")));
+        const QString currency =
+            lenient::toString(line.value(QStringLiteral("currency"))).trimmed().toUpper();
+        if (currency.isEmpty() || currency == baseCurrency.trimmed().toUpper()) {
+            held += native;
+            continue;
+        }
+        const Decimal rate =
+            lenient::toDecimalStrippingCommas(line.value(QStringLiteral("fx_rate_used")));
+        if (rate.isPositive())
+            held += Decimal::convert(native, rate, Decimal::RateDirection::Divide);
+    }
+    return held.isValid() ? std::optional<Decimal>(held) : std::nullopt;
+}
+
+// The part of the grand total the invoice's payments already cover: every payment the server
+// holds (per-line payments too) except the notes being edited; the sale's paid figure when
+// it lists no payment lines.
+double coveredUsd(const QJsonObject &sale, const QString &baseCurrency)
+{
+    if (const auto held = heldPaymentsUsd(sale, baseCurrency)) return held->toDouble();
+    return paidOf(sale);
 }
 
 QVariant accountVariant(const std::optional<QJsonObject> &bucket)
@@ -269,9 +311,10 @@ double SaleEditorPaymentNotes::availableUsd(const SaleEditorState &s,
     if (sale) {
         available = num(firstPresent(*sale, {"combined_grand_usd", "combinedGrandUsd",
                                              "grand_total_usd", "grandTotalUsd"})) -
-                    paidOf(*sale);
+                    coveredUsd(*sale, s.currencies.baseCurrency);
     } else {
-        available = s.editorGrandUsd() - (s.sale ? paidOf(*s.sale) : 0.0);
+        available =
+            s.editorGrandUsd() - (s.sale ? coveredUsd(*s.sale, s.currencies.baseCurrency) : 0.0);
     }
     return available > 0 ? available : 0.0;
 }
@@ -390,7 +433,16 @@ QString SaleEditorPaymentNotes::summaryText(const SaleEditorState &s)
         ++count;
     }
     const QString reference = s.draftPaymentReference.trimmed();
-    if (count == 0 && reference.isEmpty()) return QStringLiteral("Add payment");
+    if (count == 0 && reference.isEmpty()) {
+        // Payments already on the invoice (its lines' own) show here too.
+        const auto held =
+            s.sale ? heldPaymentsUsd(*s.sale, s.currencies.baseCurrency) : std::optional<Decimal>();
+        if (held && held->isPositive())
+            return QStringLiteral("Paid: ") +
+                   s.moneyText(held->toDouble(), s.currencies.baseCurrency) +
+                   QStringLiteral("  |  Add payment");
+        return QStringLiteral("Add payment");
+    }
     QStringList parts;
     if (count > 1) parts << QString::number(count) + QStringLiteral(" payments");
     for (const QString &c : std::as_const(currencies))

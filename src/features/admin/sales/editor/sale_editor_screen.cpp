@@ -17,12 +17,15 @@
 #include "shared/ui/tillora_dialog_shell.h"
 #include "shared/ui/tillora_toasts.h"
 #include "shared/widgets/document_editor/document_details_sheet.h"
+#include "shared/widgets/document_editor/document_editor_widths.h"
 #include "shared/widgets/document_editor/document_theme.h"
 #include "shared/widgets/document_editor/tillora_document_editor.h"
 #include "shared/widgets/tillora_currency_display_scope.h"
 
+#include <QDebug>
 #include <QLabel>
 #include <QPointer>
+#include <QShortcut>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -57,6 +60,11 @@ SaleEditorScreen::SaleEditorScreen(Params params, QWidget *parent)
     m_editor = new TilloraDocumentEditor(this);
     m_editor->setObjectName(QStringLiteral("saleEditorDocument"));
     column->addWidget(m_editor);
+    // Escape leaves as "Back" does, through the same guard for unsaved work.
+    auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    escape->setObjectName(QStringLiteral("saleEditorEscape"));
+    escape->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(escape, &QShortcut::activated, this, [this] { leaveEditor(); });
 
     m_notice = new QWidget(this);
     m_notice->setObjectName(QStringLiteral("saleEditorNotice"));
@@ -224,6 +232,17 @@ QCoro::Task<> SaleEditorScreen::openPaymentNotes()
     co_await dialog;
 }
 
+QCoro::Task<> SaleEditorScreen::download(QString choice)
+{
+    try {
+        auto downloading = m_approval->download(choice);
+        co_await downloading;
+    } catch (const std::exception &error) {
+        // The document's own download has told the user already.
+        qWarning().noquote() << "invoice download failed:" << error.what();
+    }
+}
+
 QCoro::Task<> SaleEditorScreen::openInvoiceInfo()
 {
     if (!m_state->sale) co_return;
@@ -342,6 +361,9 @@ SaleEditorLayout::Actions SaleEditorScreen::actions()
     a.convertToQuotation = [self] {
         if (self) self->m_approval->convertToQuotation();
     };
+    a.download = [self](const QString &choice) {
+        if (self) self->download(choice);
+    };
     addLineActions(a);
     return a;
 }
@@ -400,11 +422,10 @@ void SaleEditorScreen::redraw()
     m_editor->show();
     m_state->compactMoney = TilloraCurrencyDisplayScope::of(this).compact;
     const int width = window() ? window()->width() : this->width();
-    m_lastWidthClass = width < SaleEditorLayout::kCompactWidth  ? 0
-                       : width < SaleEditorLayout::kNarrowWidth ? 1
-                                                                : 2;
-    const SaleEditorLayout layout(*m_state, SalesAccessScope::of(this), width,
-                                  DocumentTheme::current().primary);
+    m_lastWidthClass = widthClass();
+    SaleEditorLayout layout(*m_state, SalesAccessScope::of(this), width,
+                            DocumentTheme::current().primary);
+    layout.setEditorWidth(m_editor->width());
     m_editor->setInputs(layout.inputs(actions(), m_kept));
 }
 
@@ -434,11 +455,18 @@ QCoro::Task<> SaleEditorScreen::openCreated(std::optional<qint64> saleId, QStrin
 void SaleEditorScreen::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
+    if (widthClass() != m_lastWidthClass) scheduleRedraw();
+}
+
+int SaleEditorScreen::widthClass() const
+{
     const int width = window() ? window()->width() : this->width();
-    const int widthClass = width < SaleEditorLayout::kCompactWidth  ? 0
-                           : width < SaleEditorLayout::kNarrowWidth ? 1
-                                                                    : 2;
-    if (widthClass != m_lastWidthClass) scheduleRedraw();
+    const int windowClass = width < SaleEditorLayout::kCompactWidth  ? 0
+                            : width < SaleEditorLayout::kNarrowWidth ? 1
+                                                                     : 2;
+    // The editor's own width decides whether the side rail stands beside the lines.
+    const bool rail = m_editor->width() >= DocumentEditorWidths::kWide;
+    return windowClass * 2 + (rail ? 1 : 0);
 }
 
 } // namespace mirvanto

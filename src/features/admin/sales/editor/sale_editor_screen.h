@@ -78,6 +78,8 @@ public:
     // ---- Header, payment notes and leaving ------------------------------------------------
     // The payment-note dialog of the open invoice.
     QCoro::Task<> openPaymentNotes();
+    // "Download Invoice" of the side sections: saves the draft when asked, then the document.
+    QCoro::Task<> download(QString choice);
     // "Invoice Information": customer, dates and default account of the open invoice.
     QCoro::Task<> openInvoiceInfo();
     // The narrow window's details sheet (the side sections) and settings menu.
@@ -118,6 +120,8 @@ Q_SIGNALS:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    // The window's width class and whether the side rail fits: a change redraws.
+    int widthClass() const;
 
 private:
     void start();

@@ -39,6 +39,7 @@ public:
 
     std::optional<QJsonObject> sale;
     bool busy = false;
+    bool downloading = false; // one invoice download at a time
     bool loadingOffline = false;
     bool offlineNotFound = false;
     // The last load failed before an invoice was shown; the screen offers a retry.

@@ -170,7 +170,7 @@ QString InvoiceSummaryCards::sessionMetricLabel(std::optional<qint64> sessionId)
 
 QString InvoiceSummaryCards::lastUpdatedLabel(std::optional<QDateTime> at, const QDateTime &now)
 {
-    if (!at) return QStringLiteral("Just now");
+    if (!at) return QStringLiteral("-"); // nothing loaded yet
     const qint64 seconds = at->secsTo(now);
     if (seconds < 60) return QStringLiteral("Just now");
     if (seconds < 3600) return QStringLiteral("%1m ago").arg(seconds / 60);

@@ -29,7 +29,12 @@ bool isUnknownAddress(const HttpFailure &failure)
 
 QList<QJsonObject> SalesListApi::rowsOf(const QJsonValue &body)
 {
-    return lenient::objectsOf(lenient::listOf(body));
+    // An answer without a list is a failure to read it, never an empty list.
+    const std::optional<QJsonArray> rows = lenient::listOrNull(body);
+    if (!rows)
+        throw HttpFailure(HttpFailure::Kind::BadData,
+                          QStringLiteral("The server's answer holds no list."));
+    return lenient::objectsOf(*rows);
 }
 
 QCoro::Task<SalesListReply> SalesListApi::listSales(qint64 sessionId)

@@ -49,7 +49,8 @@ public:
     // POST sales/{id}/approve/ with {}; the reply is not read.
     static QCoro::Task<> approveSale(qint64 saleId);
 
-    // The rows of a list reply: a bare list, or "results", else "data"; objects only.
+    // The rows of a list reply: a bare list, or "results", else "data"; objects only. A reply
+    // that holds no list fails (BadData).
     static QList<QJsonObject> rowsOf(const QJsonValue &body);
 };
 

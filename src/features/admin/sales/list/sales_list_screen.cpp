@@ -16,6 +16,7 @@
 #include "shared/ui/tillora_button.h"
 #include "shared/ui/tillora_icon_button.h"
 #include "shared/ui/tillora_icons.h"
+#include "shared/ui/tillora_load_failure_panel.h"
 #include "shared/ui/tillora_loading_bar.h"
 #include "shared/ui/tillora_select_field.h"
 #include "shared/ui/tillora_toasts.h"
@@ -76,6 +77,11 @@ SalesListScreen::SalesListScreen(QWidget *parent)
     m_loadingBar = new TilloraLoadingBar(3, std::nullopt, this);
     m_loadingBar->setObjectName(QStringLiteral("invoiceLoadingBar"));
     m_outer->addWidget(m_loadingBar);
+    m_failure = new TilloraLoadFailurePanel(QStringLiteral("Could not load invoices"), 0, this);
+    m_failure->setObjectName(QStringLiteral("invoiceLoadFailure"));
+    m_failure->setOnRetry([this] { m_state->refresh(); });
+    m_failure->hide();
+    m_outer->addWidget(m_failure);
 
     m_body = new QStackedWidget(this);
     m_outer->addWidget(m_body, 1);
@@ -300,6 +306,7 @@ QString SalesListScreen::bodyMessage() const
 {
     if (!m_state->rows.isEmpty()) return {};
     if (m_state->loading) return QStringLiteral("Loading invoices...");
+    if (m_state->loadError) return QStringLiteral("No invoices to show.");
     if (!m_state->selectedSessionId) return QStringLiteral("Select a session to view invoices.");
     return QStringLiteral("No sales found.");
 }
@@ -360,6 +367,8 @@ void SalesListScreen::refreshView()
                                             : QStringLiteral("Sync Pending"));
     }
     m_loadingBar->setVisible(s.loading && !s.rows.isEmpty());
+    m_failure->setVisible(s.loadError.has_value() && !s.loading);
+    if (s.loadError) m_failure->setMessage(*s.loadError);
 
     // The body.
     m_body->setCurrentWidget(m_narrow ? static_cast<QWidget *>(m_narrowPage) : m_wideScroll);

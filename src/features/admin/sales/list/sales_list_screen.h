@@ -18,6 +18,7 @@ namespace mirvanto {
 class InvoiceMobileDelegate;
 class InvoicePager;
 class InvoiceSummaryCards;
+class TilloraLoadFailurePanel;
 class InvoiceTableDelegate;
 class SalesListState;
 class SalesListTableModel;
@@ -74,6 +75,7 @@ private:
     TilloraIconButton *m_refresh = nullptr;
     TilloraIconButton *m_sync = nullptr;
     TilloraLoadingBar *m_loadingBar = nullptr;
+    TilloraLoadFailurePanel *m_failure = nullptr;
     QStackedWidget *m_body = nullptr;
     QScrollArea *m_wideScroll = nullptr;
     InvoiceSummaryCards *m_cards = nullptr;

@@ -3,6 +3,7 @@
 #include "core/network/error_message.h"
 #include "core/network/http_failure.h"
 #include "core/utils/lenient.h"
+#include "features/admin/sales/data/sale_record_check.h"
 #include "features/admin/sales/data/sales_offline_store.h"
 #include "features/admin/sales/data/sales_offline_sync.h"
 #include "features/admin/sales/documents/invoice_pdf.h"
@@ -35,6 +36,18 @@ std::function<QDateTime()> &clockHook()
 QString failureText(const std::exception_ptr &error)
 {
     return tilloraErrorMessage(error, QStringLiteral("Unknown error."));
+}
+
+// The server no longer knows the sign-in (it restarted, or the session expired).
+bool endedSession(const std::exception_ptr &error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const HttpFailure &failure) {
+        return failure.status() == 401;
+    } catch (...) {
+    }
+    return false;
 }
 
 } // namespace
@@ -181,6 +194,8 @@ QCoro::Task<> SalesListState::fetch()
     if (!self || !m_fetches.isCurrent(ticket) || selectedSessionId != id) co_return;
     if (error) {
         loading = false;
+        // The rows of the last good load stay; the failure shows beside them.
+        loadError = QStringLiteral("Could not load invoices: ") + failureText(error);
         Q_EMIT changed();
         showTilloraError(m_context, QStringLiteral("Fetch error: ") + failureText(error));
         co_return;
@@ -198,12 +213,31 @@ QCoro::Task<> SalesListState::fetch()
     SalesListRows::buildDraftPaymentMap(drafts, figures);
     QList<QJsonObject> visible;
     visible.reserve(merged.size());
+    int unreadable = 0;
     for (QJsonObject &row : merged) {
+        // A row that cannot be read as an invoice is never shown as figures, nor offered
+        // for approval: it is counted and said.
+        const bool pendingHere = SalesListFigures::statusOf(row) == QStringLiteral("PENDING_SYNC");
+        if (SaleRecordCheck::problem(row, !pendingHere)) {
+            ++unreadable;
+            continue;
+        }
         if (canSeeInvoiceRow(row)) visible.push_back(std::move(row));
     }
     SalesListRows::sortByOpenedOrder(visible);
     setRows(std::move(visible));
-    lastUpdatedAt = now();
+    if (reply.offline) {
+        loadError = QStringLiteral(
+            "The server cannot be reached: showing the invoices saved on this device.");
+    } else if (unreadable > 0) {
+        loadError = QStringLiteral("%1 invoice(s) from the server could not be read and are not "
+                                   "shown.")
+                        .arg(unreadable);
+        lastUpdatedAt = now();
+    } else {
+        loadError.reset();
+        lastUpdatedAt = now();
+    }
     if (totalPages() < page) page = totalPages();
     loading = false;
     Q_EMIT changed();
@@ -262,13 +296,17 @@ SalesListState::sessionsWithSelection(QList<QJsonObject> list, bool selectFirst)
             if (SalesListRows::sessionId(row) == *selectedSessionId) co_return Result{row, list};
         }
     }
-    if (!selectFirst) co_return Result{std::nullopt, list};
+    // The user's own open session stays offered and selected whatever the date range: it may
+    // have been opened before the range's first day.
+    const std::optional<qint64> kept = selectedSessionId;
+    if (!selectFirst && !kept) co_return Result{std::nullopt, list};
     QPointer<SalesListState> self(this);
     auto currentTask = SalesListApi::currentSession();
     const std::optional<QJsonObject> current = co_await currentTask;
     if (!self) co_return Result{std::nullopt, list};
     if (current && SalesListRows::sessionId(*current) > 0) {
         const qint64 currentId = SalesListRows::sessionId(*current);
+        if (!selectFirst && currentId != *kept) co_return Result{std::nullopt, list};
         for (const QJsonObject &row : list) {
             if (SalesListRows::sessionId(row) == currentId) co_return Result{row, list};
         }
@@ -276,7 +314,7 @@ SalesListState::sessionsWithSelection(QList<QJsonObject> list, bool selectFirst)
         withCurrent += list;
         co_return Result{current, withCurrent};
     }
-    if (list.isEmpty()) co_return Result{std::nullopt, list};
+    if (!selectFirst || list.isEmpty()) co_return Result{std::nullopt, list};
     co_return Result{list.first(), list};
 }
 
@@ -313,6 +351,7 @@ QCoro::Task<> SalesListState::loadSessions(bool latest, bool selectFirst)
         selectedSessionId =
             selected ? std::optional<qint64>(SalesListRows::sessionId(*selected)) : std::nullopt;
         page = 1;
+        loadError.reset();
         if (!selectedSessionId) clearRowsAndDrafts(true);
         Q_EMIT changed();
         fetchAfter = selectedSessionId.has_value();
@@ -345,6 +384,7 @@ QCoro::Task<> SalesListState::loadSessions(bool latest, bool selectFirst)
                          : latest
                              ? QStringLiteral("Offline mode: no cached recent sessions.")
                              : QStringLiteral("Offline mode: no cached session for this range.");
+        loadError = QStringLiteral("The server cannot be reached. ") + sessionsNotice;
         Q_EMIT changed();
         fetchAfter = selectedSessionId.has_value();
     } else if (error) {
@@ -356,8 +396,11 @@ QCoro::Task<> SalesListState::loadSessions(bool latest, bool selectFirst)
         setRows({});
         sessionsNotice = latest ? QStringLiteral("Could not load recent sessions.")
                                 : QStringLiteral("Could not load sessions.");
+        loadError = sessionsNotice + QStringLiteral(" ") + failureText(error);
         Q_EMIT changed();
-        showTilloraError(m_context, QStringLiteral("Sessions error: ") + failureText(error));
+        // A session that ended is said once, by the sign-in; not again here.
+        if (!endedSession(error))
+            showTilloraError(m_context, QStringLiteral("Sessions error: ") + failureText(error));
     }
     if (fetchAfter) {
         auto load = fetch();

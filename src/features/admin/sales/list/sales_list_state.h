@@ -52,7 +52,11 @@ public:
     std::optional<QJsonObject> selectedSession;
     QList<QJsonObject> sessions;
     QString sessionsNotice;
+    // The last time a load from the server succeeded; a failed one leaves it.
     std::optional<QDateTime> lastUpdatedAt;
+    // Why the last load did not come from the server (a failure, or the device's saved rows
+    // shown offline); none after a load that did. The screen shows it with Retry.
+    std::optional<QString> loadError;
     // The last rate, the draft payment maps and the base currency.
     InvoiceFigureContext figures;
 

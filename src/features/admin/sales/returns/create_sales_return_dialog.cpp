@@ -647,10 +647,13 @@ void CreateSalesReturnDialog::refreshTotal()
 
 QCoro::Task<bool> showCreateSalesReturnDialog(QWidget *context, std::optional<QJsonObject> invoice)
 {
+    QPointer<QWidget> host(context);
     auto *dialog = new CreateSalesReturnDialog(std::move(invoice), context);
     auto closing = awaitDialog(dialog);
     const int code = co_await closing;
-    co_return code == QDialog::Accepted;
+    const bool created = code == QDialog::Accepted;
+    if (created && host) showTilloraSuccess(host, QStringLiteral("Sales return created."));
+    co_return created;
 }
 
 } // namespace mirvanto
