@@ -155,6 +155,26 @@ double toDoubleStrippingCommas(const QJsonValue &v, double def)
     return toDoubleStrippingCommasOrNull(v).value_or(def);
 }
 
+std::optional<Decimal> toDecimalOrNull(const QJsonValue &v)
+{
+    return Decimal::fromJson(v, Decimal::Commas::Reject);
+}
+
+Decimal toDecimal(const QJsonValue &v, Decimal def)
+{
+    return toDecimalOrNull(v).value_or(def);
+}
+
+std::optional<Decimal> toDecimalStrippingCommasOrNull(const QJsonValue &v)
+{
+    return Decimal::fromJson(v, Decimal::Commas::Strip);
+}
+
+Decimal toDecimalStrippingCommas(const QJsonValue &v, Decimal def)
+{
+    return toDecimalStrippingCommasOrNull(v).value_or(def);
+}
+
 std::optional<int> toIntOrNull(const QJsonValue &v)
 {
     return narrowed(wholeOf(v, WholeRule::TruncateNumbers));
@@ -419,6 +439,26 @@ Page pageOf(const QJsonValue &v, PageRows rows)
     page.next = nextLink(v);
     if (v.isObject()) page.count = toIntOrNull(v.toObject().value(QStringLiteral("count")));
     return page;
+}
+
+std::optional<Decimal> toDecimalOrNull(const QJsonObject &o, const QString &key)
+{
+    return toDecimalOrNull(o.value(key));
+}
+
+Decimal toDecimal(const QJsonObject &o, const QString &key, Decimal def)
+{
+    return toDecimal(o.value(key), def);
+}
+
+std::optional<Decimal> toDecimalStrippingCommasOrNull(const QJsonObject &o, const QString &key)
+{
+    return toDecimalStrippingCommasOrNull(o.value(key));
+}
+
+Decimal toDecimalStrippingCommas(const QJsonObject &o, const QString &key, Decimal def)
+{
+    return toDecimalStrippingCommas(o.value(key), def);
 }
 
 std::optional<double> toDoubleOrNull(const QJsonObject &o, const QString &key)

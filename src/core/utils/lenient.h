@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/money/decimal.h"
+
 #include <QDate>
 #include <QDateTime>
 #include <QJsonArray>
@@ -33,6 +35,18 @@ std::optional<double> toDoubleStrippingCommasOrNull(const QJsonValue &v);
 double toDoubleStrippingCommas(const QJsonValue &v, double def = 0.0);
 // What toDoubleOrNull gives for a JSON string holding `text`, without making the QJsonValue.
 std::optional<double> decimalOfText(const QString &text);
+
+// ---- Exact amounts ------------------------------------------------------------------------
+// Amounts, quantities and rates read exactly (Decimal::fromJson): a JSON number or a decimal
+// text; none for anything else, and for a value too large for Decimal to hold.
+
+std::optional<Decimal> toDecimalOrNull(const QJsonValue &v);
+// toDecimalOrNull, or def.
+Decimal toDecimal(const QJsonValue &v, Decimal def = {});
+// As toDecimalOrNull, after every "," of a text is removed: "1,234.5" gives 1234.5.
+std::optional<Decimal> toDecimalStrippingCommasOrNull(const QJsonValue &v);
+// toDecimalStrippingCommasOrNull, or def.
+Decimal toDecimalStrippingCommas(const QJsonValue &v, Decimal def = {});
 
 // ---- Whole numbers ------------------------------------------------------------------------
 // Results outside the range of the return type give none (or def).
@@ -142,6 +156,10 @@ std::optional<double> toDoubleOrNull(const QJsonObject &o, const QString &key);
 double toDouble(const QJsonObject &o, const QString &key, double def = 0.0);
 std::optional<double> toDoubleStrippingCommasOrNull(const QJsonObject &o, const QString &key);
 double toDoubleStrippingCommas(const QJsonObject &o, const QString &key, double def = 0.0);
+std::optional<Decimal> toDecimalOrNull(const QJsonObject &o, const QString &key);
+Decimal toDecimal(const QJsonObject &o, const QString &key, Decimal def = {});
+std::optional<Decimal> toDecimalStrippingCommasOrNull(const QJsonObject &o, const QString &key);
+Decimal toDecimalStrippingCommas(const QJsonObject &o, const QString &key, Decimal def = {});
 std::optional<int> toIntOrNull(const QJsonObject &o, const QString &key);
 int toInt(const QJsonObject &o, const QString &key, int def = 0);
 std::optional<int> toIntFromDecimalOrNull(const QJsonObject &o, const QString &key);
