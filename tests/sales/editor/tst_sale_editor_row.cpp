@@ -332,16 +332,17 @@ private Q_SLOTS:
             << "box"
             << R"json({"base_qty":"30","discount_percent":"0.00","line_type":"PRODUCT","note":"Cash sale (USD)","product":5,"qty":"2.5","service_item":null,"tax_percent":"0","unit_code":"box","unit_currency":"USD","unit_factor_to_base":"12","unit_name":"Box","unit_price_usd":"13.5"})json"
             << R"json({"base_qty":"30","discount_percent":"0.00","line_type":"PRODUCT","product":5,"qty":"2.5","service_item":null,"tax_percent":"0","unit_code":"box","unit_currency":"USD","unit_factor_to_base":"12","unit_name":"Box","unit_price_usd":"13.5"})json";
-        QTest::newRow("base USD half unit priced by factor") << false
-                                                             << QJsonObject{{"product_id", 5},
-                                                                            {"selling_raw", "1.25"},
-                                                                            {"base_unit", "pcs"},
-                                                                            {"units", boxes}}
-                                                             << "USD" << 0.0 << "3"
-                                                             << ""
-                                                             << "half"
-                                                             << R"json({"base_qty":"1.5","discount_percent":"0.00","line_type":"PRODUCT","note":"Cash sale (USD)","product":5,"qty":"3","service_item":null,"tax_percent":"0","unit_code":"half","unit_currency":"USD","unit_factor_to_base":"0.5","unit_name":"HALF","unit_price_usd":"1.25"})json"
-                                                             << R"json({"base_qty":"1.5","discount_percent":"0.00","line_type":"PRODUCT","product":5,"qty":"3","service_item":null,"tax_percent":"0","unit_code":"half","unit_currency":"USD","unit_factor_to_base":"0.5","unit_name":"HALF","unit_price_usd":"1.25"})json";
+        QTest::newRow("base USD half unit priced by factor")
+            << false
+            << QJsonObject{{"product_id", 5},
+                           {"selling_raw", "1.25"},
+                           {"base_unit", "pcs"},
+                           {"units", boxes}}
+            << "USD" << 0.0 << "3"
+            << ""
+            << "half"
+            << R"json({"base_qty":"1.5","discount_percent":"0.00","line_type":"PRODUCT","note":"Cash sale (USD)","product":5,"qty":"3","service_item":null,"tax_percent":"0","unit_code":"half","unit_currency":"USD","unit_factor_to_base":"0.5","unit_name":"HALF","unit_price_usd":"1.25"})json"
+            << R"json({"base_qty":"1.5","discount_percent":"0.00","line_type":"PRODUCT","product":5,"qty":"3","service_item":null,"tax_percent":"0","unit_code":"half","unit_currency":"USD","unit_factor_to_base":"0.5","unit_name":"HALF","unit_price_usd":"1.25"})json";
         QTest::newRow("base USD tiny qty")
             << false << QJsonObject{{"product_id", 1}, {"selling_raw", "0.07"}} << "USD" << 0.0
             << "0.0005"
@@ -410,15 +411,16 @@ private Q_SLOTS:
             << ""
             << R"json({"base_qty":"2","discount_percent":"0.00","line_type":"PRODUCT","note":"Cash sale (USD)","product":1,"qty":"2","service_item":null,"tax_percent":"0","unit_code":"unit","unit_currency":"USD","unit_factor_to_base":"1","unit_name":"UNIT","unit_price":"1.16"})json"
             << R"json({"base_qty":"2","discount_percent":"0.00","line_type":"PRODUCT","product":1,"qty":"2","service_item":null,"tax_percent":"0","unit_code":"unit","unit_currency":"USD","unit_factor_to_base":"1","unit_name":"UNIT","unit_price":"1.16"})json";
-        QTest::newRow("service at its base price") << false
-                                                   << QJsonObject{{"line_type", "SERVICE"},
-                                                                  {"service_item_id", 9},
-                                                                  {"base_price_raw", "25"}}
-                                                   << "USD" << 0.0 << "1"
-                                                   << ""
-                                                   << ""
-                                                   << R"json({"discount_percent":"0.00","line_type":"SERVICE","note":"Cash sale (USD)","product":null,"qty":"1","service_item":9,"tax_percent":"0","unit_currency":"USD","unit_price_usd":"25"})json"
-                                                   << R"json({"discount_percent":"0.00","line_type":"SERVICE","product":null,"qty":"1","service_item":9,"tax_percent":"0","unit_currency":"USD","unit_price_usd":"25"})json";
+        QTest::newRow("service at its base price")
+            << false
+            << QJsonObject{{"line_type", "SERVICE"},
+                           {"service_item_id", 9},
+                           {"base_price_raw", "25"}}
+            << "USD" << 0.0 << "1"
+            << ""
+            << ""
+            << R"json({"discount_percent":"0.00","line_type":"SERVICE","note":"Cash sale (USD)","product":null,"qty":"1","service_item":9,"tax_percent":"0","unit_currency":"USD","unit_price_usd":"25"})json"
+            << R"json({"discount_percent":"0.00","line_type":"SERVICE","product":null,"qty":"1","service_item":9,"tax_percent":"0","unit_currency":"USD","unit_price_usd":"25"})json";
         QTest::newRow("saved base line with a stored discount")
             << true
             << QJsonObject{{"id", 11},
@@ -431,33 +433,35 @@ private Q_SLOTS:
             << ""
             << R"json({"base_qty":"2","discount_percent":"12.50","line_type":"PRODUCT","note":"Cash sale (USD)","product":3,"qty":"2","service_item":null,"tax_percent":"0","unit_code":"","unit_currency":"USD","unit_factor_to_base":"1","unit_name":"","unit_price_usd":"10"})json"
             << R"json({"base_qty":"2","discount_percent":"12.50","line_type":"PRODUCT","product":3,"qty":"2","service_item":null,"tax_percent":"0","unit_code":"","unit_currency":"USD","unit_factor_to_base":"1","unit_name":"","unit_price_usd":"10"})json";
-        QTest::newRow("saved SLSH line retyped") << true
-                                                 << QJsonObject{{"id", 12},
-                                                                {"product", 3},
-                                                                {"unit_currency", "SLSH"},
-                                                                {"unit_price", "1,600"},
-                                                                {"unit_price_usd", "0.2"},
-                                                                {"qty", "1.500"}}
-                                                 << "USD" << 8000.0 << "4"
-                                                 << "1500"
-                                                 << ""
-                                                 << R"json({"base_qty":"4","discount_percent":"6.25","line_type":"PRODUCT","note":"Cash sale (SLSH)","product":3,"qty":"4","service_item":null,"tax_percent":"0","unit_code":"","unit_currency":"SLSH","unit_factor_to_base":"1","unit_name":"","unit_price":"1600.00"})json"
-                                                 << R"json({"base_qty":"4","discount_percent":"6.25","line_type":"PRODUCT","product":3,"qty":"4","service_item":null,"tax_percent":"0","unit_code":"","unit_currency":"SLSH","unit_factor_to_base":"1","unit_name":"","unit_price":"1600.00"})json";
-        QTest::newRow("saved line in a box unit") << true
-                                                  << QJsonObject{{"id", 13},
-                                                                 {"product", 5},
-                                                                 {"unit_code", "box"},
-                                                                 {"unit_name", "Box"},
-                                                                 {"unit_factor_to_base", "12.0000"},
-                                                                 {"unit_price_usd", "13.5"},
-                                                                 {"qty", "3"},
-                                                                 {"product_base_unit", "pcs"},
-                                                                 {"product_units", boxes}}
-                                                  << "USD" << 0.0 << ""
-                                                  << ""
-                                                  << "half"
-                                                  << R"json({"base_qty":"1.5","discount_percent":"0.00","line_type":"PRODUCT","note":"Cash sale (USD)","product":5,"qty":"3","service_item":null,"tax_percent":"0","unit_code":"half","unit_currency":"USD","unit_factor_to_base":"0.5","unit_name":"HALF","unit_price_usd":"13.5"})json"
-                                                  << R"json({"base_qty":"1.5","discount_percent":"0.00","line_type":"PRODUCT","product":5,"qty":"3","service_item":null,"tax_percent":"0","unit_code":"half","unit_currency":"USD","unit_factor_to_base":"0.5","unit_name":"HALF","unit_price_usd":"13.5"})json";
+        QTest::newRow("saved SLSH line retyped")
+            << true
+            << QJsonObject{{"id", 12},
+                           {"product", 3},
+                           {"unit_currency", "SLSH"},
+                           {"unit_price", "1,600"},
+                           {"unit_price_usd", "0.2"},
+                           {"qty", "1.500"}}
+            << "USD" << 8000.0 << "4"
+            << "1500"
+            << ""
+            << R"json({"base_qty":"4","discount_percent":"6.25","line_type":"PRODUCT","note":"Cash sale (SLSH)","product":3,"qty":"4","service_item":null,"tax_percent":"0","unit_code":"","unit_currency":"SLSH","unit_factor_to_base":"1","unit_name":"","unit_price":"1600.00"})json"
+            << R"json({"base_qty":"4","discount_percent":"6.25","line_type":"PRODUCT","product":3,"qty":"4","service_item":null,"tax_percent":"0","unit_code":"","unit_currency":"SLSH","unit_factor_to_base":"1","unit_name":"","unit_price":"1600.00"})json";
+        QTest::newRow("saved line in a box unit")
+            << true
+            << QJsonObject{{"id", 13},
+                           {"product", 5},
+                           {"unit_code", "box"},
+                           {"unit_name", "Box"},
+                           {"unit_factor_to_base", "12.0000"},
+                           {"unit_price_usd", "13.5"},
+                           {"qty", "3"},
+                           {"product_base_unit", "pcs"},
+                           {"product_units", boxes}}
+            << "USD" << 0.0 << ""
+            << ""
+            << "half"
+            << R"json({"base_qty":"1.5","discount_percent":"0.00","line_type":"PRODUCT","note":"Cash sale (USD)","product":5,"qty":"3","service_item":null,"tax_percent":"0","unit_code":"half","unit_currency":"USD","unit_factor_to_base":"0.5","unit_name":"HALF","unit_price_usd":"13.5"})json"
+            << R"json({"base_qty":"1.5","discount_percent":"0.00","line_type":"PRODUCT","product":5,"qty":"3","service_item":null,"tax_percent":"0","unit_code":"half","unit_currency":"USD","unit_factor_to_base":"0.5","unit_name":"HALF","unit_price_usd":"13.5"})json";
     }
     void payloadBodies()
     {
