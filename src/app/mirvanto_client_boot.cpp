@@ -2,6 +2,7 @@
 
 #include "app/mirvanto_app.h"
 #include "app/mirvanto_start_window.h"
+#include "app/module_seams.h"
 #include "core/network/api_client.h"
 #include "core/theme/theme_controller.h"
 #include "features/admin/notifications/tillora_notification_bell.h"
@@ -57,6 +58,7 @@ MirvantoClientBoot::MirvantoClientBoot(MirvantoStartWindow *window, QStringList 
     wireProfileHooks();
     // The supplier screens open the purchase screens through their hooks.
     installPurchaseScreens();
+    installModuleSeams();
     // Before the session restores, so the first sign-in already starts the offline sync.
     SalesOfflineSync::installSessionHooks();
     QTimer::singleShot(0, this, [this] { boot(); });
