@@ -9,7 +9,6 @@
 #include "features/admin/fixed_assets/fixed_assets_api.h"
 #include "features/admin/purchases/purchase_header_dialog.h"
 #include "features/admin/purchases/purchase_line_editor_dialog.h"
-#include "shared/widgets/product_picker.h"
 #include "features/admin/sales/picker/register_product_dialog.h"
 #include "platform/dialogs.h"
 #include "platform/user_facing_error.h"
@@ -27,6 +26,7 @@
 #include "shared/widgets/document_editor/tillora_document_editor_inputs.h"
 #include "shared/widgets/document_editor/tillora_document_notes_panel.h"
 #include "shared/widgets/document_editor/tillora_document_party_summary_panel.h"
+#include "shared/widgets/product_picker.h"
 #include "shared/widgets/tillora_keyboard_wedge.h"
 
 #include <QApplication>
