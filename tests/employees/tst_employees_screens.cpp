@@ -16,6 +16,7 @@
 #include "shared/ui/tillora_text_field.h"
 #include "shared/ui/tillora_toasts.h"
 #include "shared/widgets/tillora_module_frame.h"
+#include "shared/widgets/tillora_sidebar.h"
 #include "shared/widgets/tillora_time_picker.h"
 #include "support/appearance.h"
 #include "support/demo_backend_process.h"
@@ -523,7 +524,7 @@ private Q_SLOTS:
         layout->selectSection(EmployeesLayout::Section::list);
         layout->frame()->openDrawer();
         QTRY_VERIFY(layout->frame()->isDrawerOpen());
-        click(findByText(layout->frame()->drawer(), QStringLiteral("Permissions")));
+        click(findByText(layout->frame()->drawerSidebar(), QStringLiteral("Permissions")));
         QTRY_COMPARE(layout->section(), EmployeesLayout::Section::permissions);
         QVERIFY(!layout->frame()->isDrawerOpen());
         useAppearance(false);

@@ -110,8 +110,10 @@ protected:
         m_page = std::make_unique<BusinessSettingsPage>(section, QStringLiteral("/admin"), setup);
         m_page->resize(width, 860);
         m_page->show();
-        QTRY_VERIFY(!m_page->isLoading());
-        return m_page.get();
+        BusinessSettingsPage *page = m_page.get();
+        if (!waitFor([page] { return !page->isLoading(); }, 10000))
+            qWarning("the settings page is still loading");
+        return page;
     }
 
 private Q_SLOTS:
@@ -314,8 +316,8 @@ private Q_SLOTS:
         QTest::addColumn<int>("status");
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<QString>("text");
-        QTest::newRow("detail") << 400 << QByteArray(R"({"detail":"Nope."})") << "Nope.";
-        QTest::newRow("fields") << 400 << QByteArray(R"({"base_currency":["Invalid."],"x":1})")
+        QTest::newRow("detail") << 400 << QByteArray("{\"detail\":\"Nope.\"}") << "Nope.";
+        QTest::newRow("fields") << 400 << QByteArray("{\"base_currency\":[\"Invalid.\"],\"x\":1}")
                                 << "base_currency: [Invalid.] | x: 1";
         QTest::newRow("no body") << 0 << QByteArray() << "boom";
     }

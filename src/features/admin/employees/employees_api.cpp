@@ -21,7 +21,9 @@ HttpClient employeesClient()
 QCoro::Task<> postAction(qint64 id, QString action)
 {
     const HttpClient client = employeesClient();
-    QCoro::Task<HttpResponse> sending = client.post(EmployeesApi::itemPath(id, action));
+    // No body at all (a default QJsonValue would be sent as "null").
+    QCoro::Task<HttpResponse> sending =
+        client.post(EmployeesApi::itemPath(id, action), QJsonValue(QJsonValue::Undefined));
     co_await sending;
 }
 

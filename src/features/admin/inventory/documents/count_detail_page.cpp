@@ -230,6 +230,8 @@ CountDetailPage::CountDetailPage(qint64 countId, bool mayCount, bool mayViewCost
     close->setObjectName(QStringLiteral("countClose"));
     titleRow->addWidget(close);
     headerColumn->addLayout(titleRow);
+    m_titleRow = titleRow;
+    m_headerColumn = headerColumn;
     m_headerPanel = new InventoryPanel(header, QMargins(14, 10, 10, 10));
     column->addWidget(m_headerPanel);
 
@@ -373,7 +375,8 @@ void CountDetailPage::redraw()
     m_add->setEnabled(!m_busy);
     if (m_add->isVisible()) {
         m_add->adjustSize();
-        m_add->move(width() - m_add->width() - 24, height() - m_add->height() - 24);
+        // Above the table's pager.
+        m_add->move(width() - m_add->width() - 24, height() - m_add->height() - 76);
         m_add->raise();
     }
 }
@@ -655,11 +658,17 @@ QCoro::Task<> CountDetailPage::upload()
     if (!canEditItems() || !begin()) co_return;
     QPointer<CountDetailPage> self(this);
     auto *popup = new CountUploadExcelPopup(this, m_id);
-    QCoro::Task<int> closing = awaitDialog(popup);
+    std::optional<QJsonObject> result;
+    bool sent = false;
+    // Read before the popup goes.
+    DialogFinishedHook read = [&result, &sent](QDialog *dialog, int) {
+        const auto *upload = static_cast<CountUploadExcelPopup *>(dialog);
+        result = upload->result();
+        sent = upload->uploadWasSent();
+    };
+    QCoro::Task<int> closing = awaitDialog(popup, std::move(read));
     co_await std::move(closing);
     if (!self) co_return;
-    const std::optional<QJsonObject> result = popup->result();
-    const bool sent = popup->uploadWasSent();
     m_busy = false;
     if (result)
         showTilloraSuccess(this,

@@ -102,6 +102,8 @@ private:
     TilloraLabel *m_subtitle = nullptr;
     StockStatusPill *m_pill = nullptr;
     QWidget *m_actionsRow = nullptr;
+    QHBoxLayout *m_titleRow = nullptr;
+    QVBoxLayout *m_headerColumn = nullptr;
     QHBoxLayout *m_actionsLayout = nullptr;
     QStringList m_actionLabels;
     CountItemsTable *m_table = nullptr;

@@ -235,6 +235,7 @@ CountItemsTable::CountItemsTable(bool editable, bool mayViewCost, QWidget *paren
     m_clear->setVisible(false);
     searchOptions.suffixIcon = m_clear;
     m_search = new TilloraTextField(searchOptions);
+    m_clear->setVisible(false);
     m_search->setObjectName(QStringLiteral("countSearch"));
     connect(m_search, &TilloraTextField::changed, this, [this](const QString &text) {
         m_clear->setVisible(!text.isEmpty());
@@ -250,9 +251,9 @@ CountItemsTable::CountItemsTable(bool editable, bool mayViewCost, QWidget *paren
     tiles->setContentsMargins(0, 0, 0, 0);
     tiles->setSpacing(10);
     for (int i = 0; i < 3; ++i) {
-        auto *tile =
-            new TilloraLabel(QString(), AppTextStyles::caption(), [] { return inventoryText(); });
+        auto *tile = new QLabel;
         tile->setTextFormat(Qt::RichText);
+        tile->setFont(AppTextStyles::caption().font());
         tile->setObjectName(QStringLiteral("countSummaryTile%1").arg(i));
         m_tiles << tile;
         auto *panel = new InventoryPanel(tile, QMargins(12, 8, 12, 8));
@@ -302,6 +303,7 @@ CountItemsTable::CountItemsTable(bool editable, bool mayViewCost, QWidget *paren
     m_cards->setSelectionMode(QAbstractItemView::NoSelection);
     m_cards->setFrameShape(QFrame::NoFrame);
     m_cards->setUniformItemSizes(true);
+    m_cards->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_cards->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     m_cards->viewport()->installEventFilter(this);
     m_cards->viewport()->setAutoFillBackground(false);
@@ -528,7 +530,7 @@ void CountItemsTable::relayout()
     m_rowsPerPage->setVisible(!compact);
     m_pageText->setVisible(!compact);
     QHeaderView *header = m_table->horizontalHeader();
-    const int stretch[] = {4, 2, 3, 3, 2, 2, 2, 2, 2, 2, 1, 1};
+    const int stretch[] = {4, 2, 3, 3, 2, 2, 2, 3, 3, 3, 1, 1};
     int total = 0;
     for (int c = 0; c < CountItemsModel::ColumnCount; ++c) {
         const bool costColumn = c >= CountItemsModel::AvgCost && c <= CountItemsModel::DiffValue;

@@ -88,7 +88,7 @@ private:
     TilloraIconButton *m_clear = nullptr;
     QWidget *m_top = nullptr;
     QWidget *m_summary = nullptr;
-    QList<TilloraLabel *> m_tiles;
+    QList<QLabel *> m_tiles;
     QStackedWidget *m_stack = nullptr;
     QTableView *m_table = nullptr;
     QListView *m_cards = nullptr;
