@@ -1,6 +1,8 @@
 #include "core/network/api_client.h"
+#include "core/network/http_failure.h"
 #include "features/admin/payments/approve_dialog.h"
 #include "features/admin/payments/payments_api.h"
+#include "features/admin/payments/payments_format.h"
 #include "features/admin/payments/tab_fx.h"
 #include "features/admin/payments/tab_transactions.h"
 #include "features/admin/payments/txn_dialog.h"
@@ -9,6 +11,7 @@
 #include "shared/ui/tillora_text_field.h"
 #include "shared/ui/tillora_toasts.h"
 #include "support/appearance.h"
+#include "support/demo_backend_process.h"
 #include "support/fake_server.h"
 #include "support/task_wait.h"
 #include "support/test_main.h"
@@ -19,6 +22,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListView>
 #include <QTableView>
 
@@ -537,6 +541,61 @@ private Q_SLOTS:
                          "'source':'manual','note':'1 USD = 2500 SLSH'}"));
         if (message.isEmpty()) saveScreenshot(dialog, "payments_new_fx_dialog");
         delete dialog;
+    }
+
+    // The demo backend's road: accounts, a receipt, a USD to SLSH transfer with the server's rate,
+    // an approval refused for an overdraft and then allowed, a new rate on top.
+    void demoBackendWalkthrough()
+    {
+        if (!DemoBackendProcess::available()) QSKIP("no demo backend");
+        DemoBackendProcess backend;
+        QString error;
+        QVERIFY2(backend.startSignedIn(QStringLiteral("owner"), &error), qPrintable(error));
+        const TxnApi txns;
+        const auto accounts = payments::readListPage(waitForTask(txns.listAccounts(1)));
+        QVERIFY(!accounts.rows.isEmpty());
+        std::optional<qint64> usd;
+        std::optional<qint64> slsh;
+        for (const QJsonObject &row : accounts.rows) {
+            const QString currency = row.value("currency").toString();
+            if (!usd && currency == "USD") usd = row.value("id").toInteger();
+            if (!slsh && currency == "SLSH") slsh = row.value("id").toInteger();
+        }
+        QVERIFY(usd && slsh);
+        const QJsonObject receipt = payments::readObject(waitForTask(txns.create(QJsonObject{
+            {"txn_type", "RECEIPT"}, {"to_account", double(*usd)}, {"amount_to", "25"}})));
+        QCOMPARE(receipt.value("status").toString(), QStringLiteral("DRAFT"));
+
+        const QJsonObject rate = payments::readObject(
+            waitForTask(txns.convertFx(QStringLiteral("USD"), QStringLiteral("SLSH"))));
+        QVERIFY(payments::amountOf(rate.value("rate")).value_or(Decimal()).isPositive());
+        const QJsonObject transfer = payments::readObject(
+            waitForTask(txns.create(QJsonObject{{"txn_type", "TRANSFER"},
+                                                {"from_account", double(*usd)},
+                                                {"to_account", double(*slsh)},
+                                                {"amount_from", "999999"},
+                                                {"exchange_rate", rate.value("rate")}})));
+        QVERIFY(payments::amountOf(transfer.value("amount_to")).value_or(Decimal()).isPositive());
+        const qint64 id = transfer.value("id").toInteger();
+        bool refused = false;
+        try {
+            waitForTask(txns.approve(id, false));
+        } catch (const HttpFailure &failure) {
+            refused = failure.status() == 400;
+        }
+        QVERIFY(refused);
+        const QJsonObject approved = payments::readObject(waitForTask(txns.approve(id, true)));
+        QCOMPARE(approved.value("status").toString(), QStringLiteral("APPROVED"));
+
+        const FxApi fx;
+        waitForTask(fx.create(QJsonObject{{"base_currency", "USD"},
+                                          {"quote_currency", "KES"},
+                                          {"rate", "130.5"},
+                                          {"source", "manual"},
+                                          {"note", ""}}));
+        const auto rates = payments::readListPage(waitForTask(fx.list(1)));
+        QCOMPARE(rates.rows.first().value("quote_currency").toString(), QStringLiteral("KES"));
+        QVERIFY(backend.stop());
     }
 
     void newRateWithOnlyTheBaseCurrency()

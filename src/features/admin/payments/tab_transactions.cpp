@@ -279,6 +279,7 @@ TransactionsTab::TransactionsTab(QWidget *parent)
     m_list->setFrameShape(QFrame::NoFrame);
     m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     m_list->setMouseTracking(true);
+    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     connect(m_list->verticalScrollBar(), &QScrollBar::valueChanged, this,
             [this] { maybeFetchMore(); });
     listColumn->addWidget(m_list, 1);

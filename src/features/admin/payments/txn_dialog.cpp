@@ -156,6 +156,7 @@ TxnDialog::TxnDialog(QWidget *context, QList<QJsonObject> accounts, TxnApi api)
 {
     setObjectName(QStringLiteral("txnDialog"));
     setCardRadius(16);
+    setFillWidth(true);
     setFollowContent(true);
     setMaximumCardSize([](const QSize &window) {
         return QSize(qMin(window.width() - 24, 568), int(window.height() * 0.74) + 140);
