@@ -175,10 +175,12 @@ const QByteArray &importWorkbook()
                              QStringLiteral("Imported product number %1").arg(i), true});
         }
         QByteArray out = writer.finish();
-        // Left for the openpyxl yardstick.
-        const QString dir = qEnvironmentVariable("MIRVANTO_BENCH_DIR", QDir::tempPath());
-        QFile file(QDir(dir).filePath("import-5000.xlsx"));
-        if (file.open(QIODevice::WriteOnly)) file.write(out);
+        // Left for the openpyxl yardstick of scripts/bench; a bare run leaves nothing behind.
+        const QString dir = qEnvironmentVariable("MIRVANTO_BENCH_DIR");
+        if (!dir.isEmpty()) {
+            QFile file(QDir(dir).filePath("import-5000.xlsx"));
+            if (file.open(QIODevice::WriteOnly)) file.write(out);
+        }
         return out;
     }();
     return bytes;

@@ -16,7 +16,6 @@
 #include "routes/initial_route.h"
 #include "shared/widgets/tillora_profile_hooks.h"
 
-#include <QDebug>
 #include <QPointer>
 #include <QThreadPool>
 #include <QTimer>
@@ -66,7 +65,6 @@ QCoro::Task<> MirvantoClientBoot::boot()
     // The stored theme is in place already: the start window put it there for its first frame.
     co_await ApiClient::ensureInitialized();
     if (!self) co_return;
-    qDebug().noquote() << "API BASE @BOOT =" << ApiClient::baseUrl().toString();
     m_ready = true;
     // The start view was shown without the application style sheet; the screens need it.
     ThemeController::applyDeferred();

@@ -298,13 +298,25 @@ QCoro::Task<JobOutcome> runJob(QKeychain::Job *job, QString *text = nullptr)
 void switchToFile()
 {
     if (state().backend == SecretStore::Backend::File) return;
-    qCInfo(lcSecretStore) << "no credential store answers; secrets go to the owner-only file"
+    qCInfo(lcSecretStore) << "no credential store: keeping the session in an owner-only file"
                           << SecretStore::fallbackFilePath();
     state().backend = SecretStore::Backend::File;
 }
 
+// Without a session bus the credential store cannot answer, and asking it would only make the
+// keyring library try to start a bus of its own and complain on the console.
+bool sessionBusKnown()
+{
+#ifdef Q_OS_LINUX
+    return !qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS");
+#else
+    return true;
+#endif
+}
+
 bool usesKeychain()
 {
+    if (state().backend == SecretStore::Backend::Undecided && !sessionBusKnown()) switchToFile();
     return state().backend != SecretStore::Backend::File;
 }
 

@@ -8,6 +8,7 @@
 #include "features/employee/employee_dashboard_screen.h"
 #include "features/employee/employee_module_page.h"
 #include "features/employee/employee_permission_route_gate.h"
+#include "features/landing/landing_router.h"
 #include "features/onboarding/business_setup_wizard.h"
 #include "features/operator/operator_dashboard_screen.h"
 #include "features/placeholder/placeholder_page.h"
@@ -211,11 +212,6 @@ void AppRouter::install(Navigator *navigator)
     for (const QString &name : routeNames())
         navigator->registerRoute(name, &AppRouter::onGenerateRoute);
     navigator->setUnknownRouteFactory(&AppRouter::onGenerateRoute);
-}
-
-QWidget *LandingRouter::onGenerateRoute(const RouteArgs &)
-{
-    return new PublicHomePlaceholder;
 }
 
 } // namespace mirvanto

@@ -21,12 +21,4 @@ public:
     static QStringList routeNames();
 };
 
-// The public site's table until that site is built: the public home for every name.
-class LandingRouter
-{
-public:
-    LandingRouter() = delete;
-    static QWidget *onGenerateRoute(const RouteArgs &args);
-};
-
 } // namespace mirvanto

@@ -32,6 +32,20 @@ std::optional<QStringList> AppRoutes::guardRolesFor(const QString &route)
     return std::nullopt;
 }
 
+bool AppRoutes::isPublicPage(const QString &route)
+{
+    static const QStringList pages = {
+        QStringLiteral("features"),   QStringLiteral("pricing"),  QStringLiteral("solutions"),
+        QStringLiteral("industries"), QStringLiteral("security"), QStringLiteral("partners"),
+        QStringLiteral("blog"),       QStringLiteral("contact"),  QStringLiteral("faq"),
+    };
+    for (const QString &page : pages) {
+        if (route == QLatin1Char('/') + page || route == kLanding + QLatin1Char('/') + page)
+            return true;
+    }
+    return false;
+}
+
 QStringList AppRoutes::adminRoles()
 {
     return {QStringLiteral("admin"), QStringLiteral("manager"), QStringLiteral("staff")};

@@ -43,6 +43,9 @@ public:
     // The roles of the guard in front of a signed-in route ("/admin...", "/employee...",
     // "/operator", "/auth/business-setup"); none for the public and sign-in routes.
     static std::optional<QStringList> guardRolesFor(const QString &route);
+    // Whether `route` names one of the public site's own pages other than its home ("/pricing",
+    // "/landing/faq", ...): a signed-out start there opens that page.
+    static bool isPublicPage(const QString &route);
 
     static QStringList adminRoles();         // admin, manager, staff
     static QStringList employeeRoles();      // employee, cashier

@@ -7,6 +7,7 @@
 #include "shared/ui/tillora_app_loading_screen.h"
 #include "shared/ui/tillora_kit_style.h"
 #include "support/test_main.h"
+#include "support/widget_helpers.h"
 
 #include <QApplication>
 #include <QChildEvent>
@@ -166,7 +167,7 @@ private Q_SLOTS:
         TilloraAppLoadingScreen styled(QStringLiteral("Starting Mirvanto..."));
         styled.resize(640, 400);
         const QImage withSheet = styled.grab().toImage();
-        withSheet.save(QDir(qEnvironmentVariable("MIRVANTO_SCREENSHOT_DIR", QDir::tempPath()))
+        withSheet.save(QDir(mirvanto::test::screenshotFolder())
                            .filePath(QStringLiteral("start_view_%1.png").arg(mode)));
         QCOMPARE(withSheet, plain);
         // The view already on screen when the sheet arrives does not change either.

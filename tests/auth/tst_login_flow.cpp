@@ -434,7 +434,7 @@ private Q_SLOTS:
         QVERIFY(m_server.requestsTo("POST", kRefresh).size() >= 1);
         QCOMPARE(storedSecret("jwt_token").has_value(), signedIn);
         if (landsOn == "/landing") {
-            QTRY_VERIFY(m_window->findChild<QWidget *>("publicHomePage"));
+            QTRY_VERIFY(m_window->findChild<QWidget *>("landingHomePage"));
             saveScreenshot(m_window.get(), "public_home");
         }
         if (QTest::currentDataTag() == QStringLiteral("expired token is refreshed")) {

@@ -380,6 +380,13 @@ private Q_SLOTS:
         QTest::newRow("no session, a signed-in page")
             << QVariant() << "/employee/sales" << QStringList{"/auth/login"};
         QTest::newRow("no session, no start") << QVariant() << "" << QStringList{"/landing"};
+        QTest::newRow("no session, a public page")
+            << QVariant() << "/landing/faq" << QStringList{"/landing/faq"};
+        QTest::newRow("no session, pricing") << QVariant() << "/pricing" << QStringList{"/pricing"};
+        QTest::newRow("no session, an unlisted page")
+            << QVariant() << "/nowhere" << QStringList{"/landing"};
+        QTest::newRow("owner, a public page")
+            << QVariant("business_owner") << "/pricing" << QStringList{"/admin"};
     }
     void startAddressAfterRestore()
     {

@@ -411,6 +411,11 @@ private Q_SLOTS:
         QProcess holder;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QString::fromLatin1(kHolderVariable), m_path + QStringLiteral(".lock"));
+        // The holder's own temporary folders go inside this test's, which removes them even
+        // when the holder is killed before it cleans up.
+        const QString holderTemp = m_dir->filePath(QStringLiteral("holder-tmp"));
+        QVERIFY(QDir().mkpath(holderTemp));
+        env.insert(QStringLiteral("TMPDIR"), holderTemp);
         holder.setProcessEnvironment(env);
         holder.start(QCoreApplication::applicationFilePath(),
                      {QStringLiteral("lockHeldByAnotherProcess:holder lets go")});

@@ -9,6 +9,7 @@
 #include "products/products_test_support.h"
 #include "support/fake_server.h"
 #include "support/test_main.h"
+#include "support/widget_helpers.h"
 
 #include "shared/ui/tillora_button.h"
 
@@ -79,8 +80,7 @@ QImage noise(int w, int h)
 
 QString shotDir()
 {
-    const QString dir = qEnvironmentVariable("MIRVANTO_SCREENSHOT_DIR");
-    return dir.isEmpty() ? QDir::tempPath() : dir;
+    return mirvanto::test::screenshotFolder();
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "support/appearance.h"
 #include "support/fake_server.h"
 #include "support/test_main.h"
+#include "support/widget_helpers.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -33,8 +34,7 @@ namespace {
 
 QString shotDir()
 {
-    const QString dir = qEnvironmentVariable("MIRVANTO_SCREENSHOT_DIR");
-    return dir.isEmpty() ? QDir::tempPath() : dir;
+    return mirvanto::test::screenshotFolder();
 }
 
 bool near(const QColor &a, const QColor &b, int tolerance = 40)

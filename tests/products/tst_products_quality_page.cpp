@@ -7,6 +7,7 @@
 #include "shared/ui/tillora_button.h"
 #include "support/fake_server.h"
 #include "support/test_main.h"
+#include "support/widget_helpers.h"
 
 #include <QComboBox>
 #include <QDialog>
@@ -83,8 +84,7 @@ private Q_SLOTS:
         QTRY_VERIFY(!page.isLoading());
         QCOMPARE(page.qualityRows().size(), 2);
         QCOMPARE(page.qualityRows().first().product.id, 2); // errors first
-        const QString dir = qEnvironmentVariable("MIRVANTO_SCREENSHOT_DIR");
-        page.grab().save((dir.isEmpty() ? QDir::tempPath() : dir) + "/products_data_quality.png");
+        page.grab().save(mirvanto::test::screenshotFolder() + "/products_data_quality.png");
         const int getsBefore = m_server.requestsTo("GET", "products/products/").size();
 
         auto task = page.openEditor(page.qualityRows().first().product);
@@ -215,8 +215,7 @@ private Q_SLOTS:
         QCOMPARE(page.model()->headerData(1, Qt::Horizontal), QVariant(QStringLiteral("Image")));
         QVERIFY(page.table()->isVisible());
         QVERIFY(page.findChild<QWidget *>("quality-refresh")->isVisible());
-        const QString dir = qEnvironmentVariable("MIRVANTO_SCREENSHOT_DIR");
-        const QString base = dir.isEmpty() ? QDir::tempPath() : dir;
+        const QString base = mirvanto::test::screenshotFolder();
         page.grab().save(base + "/products_data_quality_wide_dark.png");
         // A new size switches the form only: the rows are not built again.
         QSignalSpy resets(page.model(), &QAbstractItemModel::modelReset);

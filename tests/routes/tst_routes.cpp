@@ -206,12 +206,16 @@ private Q_SLOTS:
         QTest::addColumn<QString>("pageName");
         QTest::newRow("under /admin") << "/admin/nowhere"
                                       << "adminHomePage";
-        QTest::newRow("elsewhere") << "/pricing"
-                                   << "publicHomePage";
+        QTest::newRow("elsewhere") << "/nowhere"
+                                   << "landingHomePage";
+        QTest::newRow("a public page") << "/pricing"
+                                       << "landingPricingPage";
+        QTest::newRow("unlisted under /auth") << "/auth/nowhere"
+                                              << "landingHomePage";
         QTest::newRow("/landing") << "/landing"
-                                  << "publicHomePage";
+                                  << "landingHomePage";
         QTest::newRow("under /employee") << "/employee/nowhere"
-                                         << "publicHomePage";
+                                         << "landingHomePage";
     }
     void unlistedNames()
     {

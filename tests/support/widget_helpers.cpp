@@ -177,14 +177,19 @@ QWidget *findByText(const QWidget *parent, const QString &text, CallSite where)
     return found;
 }
 
+QString screenshotFolder()
+{
+    const QString folder = qEnvironmentVariable("MIRVANTO_SCREENSHOT_DIR");
+    return folder.isEmpty() ? QDir::currentPath() : folder;
+}
+
 QString saveScreenshot(QWidget *widget, const QString &name)
 {
     if (!widget) {
         qWarning("saveScreenshot: null widget");
         return {};
     }
-    QString folder = qEnvironmentVariable("MIRVANTO_SCREENSHOT_DIR");
-    if (folder.isEmpty()) folder = QDir::currentPath();
+    const QString folder = screenshotFolder();
     if (!QDir().mkpath(folder)) {
         qWarning("saveScreenshot: cannot make %s", qPrintable(folder));
         return {};

@@ -68,6 +68,10 @@ QWidget *findByText(const QWidget *parent, const QString &text,
 // Whether such a widget exists; no failure either way.
 bool showsText(const QWidget *parent, const QString &text);
 
+// Where screenshots go: MIRVANTO_SCREENSHOT_DIR, or the current folder (never the temporary
+// folder, which would keep them after the run).
+QString screenshotFolder();
+
 // Grabs the widget into <MIRVANTO_SCREENSHOT_DIR or the current folder>/<name>.png (the
 // folder is made). Returns the file path; empty (with a warning) when saving failed.
 QString saveScreenshot(QWidget *widget, const QString &name);

@@ -24,6 +24,7 @@
 #include <QPixmap>
 #include <QResizeEvent>
 #include <QScrollArea>
+#include <QShortcut>
 #include <QStackedLayout>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -174,6 +175,21 @@ LoginScreen::LoginScreen(QWidget *parent)
     setObjectName(QStringLiteral("loginScreen"));
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
+    // Opened over another page (the public site): a way back, also by Alt+Left.
+    const auto goBack = [this] {
+        if (auto *nav = Navigator::of(this); nav && nav->canPop()) nav->pop();
+    };
+    m_back = new TilloraButton(tr("Back"), goBack, TilloraButtonVariant::ghost,
+                               QStringLiteral("arrow_back"), this);
+    m_back->setObjectName(QStringLiteral("loginBackButton"));
+    m_back->hide();
+    auto *backRow = new QHBoxLayout;
+    backRow->setContentsMargins(12, 8, 12, 0);
+    backRow->addWidget(m_back);
+    backRow->addStretch(1);
+    outer->addLayout(backRow);
+    auto *backKey = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_Left), this);
+    connect(backKey, &QShortcut::activated, this, goBack);
     auto *scroll = new QScrollArea(this);
     scroll->setObjectName(QStringLiteral("loginScroll"));
     scroll->setWidgetResizable(true);
@@ -319,6 +335,13 @@ QCoro::Task<> LoginScreen::submit()
     co_await authProvider()->login(m_identity->text().trimmed(), m_password->text());
     if (!self) co_return;
     followLoading(authProvider()->state().loading);
+}
+
+void LoginScreen::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    auto *nav = Navigator::of(this);
+    m_back->setVisible(nav && nav->canPop());
 }
 
 void LoginScreen::onStateChanged(const AuthState &previous, const AuthState &next)

@@ -34,6 +34,9 @@ public:
 
     QCoro::Task<> submit();
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     void onStateChanged(const AuthState &previous, const AuthState &next);
     void setBanner(const std::optional<QString> &text);
@@ -49,6 +52,7 @@ private:
     TilloraButton *m_login = nullptr;
     TilloraButton *m_signup = nullptr;
     TilloraButton *m_forgot = nullptr;
+    TilloraButton *m_back = nullptr;
     std::optional<QString> m_bannerText;
     bool m_hidePassword = true;
     bool m_twoStepOpen = false;

@@ -111,44 +111,4 @@ QCoro::Task<> PlaceholderPage::signOut()
     if (auto *nav = Navigator::of(this)) nav->replaceAll(AppRoutes::kLanding);
 }
 
-PublicHomePlaceholder::PublicHomePlaceholder(QWidget *parent)
-    : QWidget(parent)
-{
-    setObjectName(QStringLiteral("publicHomePage"));
-    QVBoxLayout *column = nullptr;
-    QWidget *box = centredColumn(this, &column);
-
-    auto *brand = centredLabel(QStringLiteral("Mirvanto"), AppTextStyles::display(),
-                               TilloraLabel::onSurface(), box);
-    brand->setObjectName(QStringLiteral("publicHomeTitle"));
-    column->addWidget(brand);
-    column->addWidget(centredLabel(tr("Sales, stock, money and people of your business in one "
-                                      "place."),
-                                   AppTextStyles::subtitle(), TilloraLabel::onSurfaceVariant(),
-                                   box));
-    column->addSpacing(16);
-
-    auto *buttons = new QHBoxLayout;
-    buttons->setSpacing(8);
-    buttons->addStretch(1);
-    auto *login = new TilloraButton(
-        tr("Login"),
-        [this] {
-            if (auto *nav = Navigator::of(this)) nav->push(AppRoutes::kLogin);
-        },
-        TilloraButtonVariant::primary, QStringLiteral("login"), box);
-    login->setObjectName(QStringLiteral("publicLoginButton"));
-    buttons->addWidget(login);
-    auto *signup = new TilloraButton(
-        tr("Signup"),
-        [this] {
-            if (auto *nav = Navigator::of(this)) nav->push(AppRoutes::kSignup);
-        },
-        TilloraButtonVariant::outline, QStringLiteral("person_add"), box);
-    signup->setObjectName(QStringLiteral("publicSignupButton"));
-    buttons->addWidget(signup);
-    buttons->addStretch(1);
-    column->addLayout(buttons);
-}
-
 } // namespace mirvanto

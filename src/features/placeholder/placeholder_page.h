@@ -43,13 +43,4 @@ private:
     TilloraButton *m_logout = nullptr;
 };
 
-// The public home until the public site is built: the brand, a line on the product, and the
-// ways to "/auth/login" and "/auth/signup".
-class PublicHomePlaceholder : public QWidget
-{
-    Q_OBJECT
-public:
-    explicit PublicHomePlaceholder(QWidget *parent = nullptr);
-};
-
 } // namespace mirvanto

@@ -61,7 +61,10 @@ QStringList SplashScreen::routesAfterRestore(bool signedIn, const std::optional<
                                              const QString &startRoute)
 {
     const auto roles = AppRoutes::guardRolesFor(startRoute);
-    if (!signedIn) return {roles ? AppRoutes::kLogin : AppRoutes::kLanding};
+    if (!signedIn) {
+        if (roles) return {AppRoutes::kLogin};
+        return {AppRoutes::isPublicPage(startRoute) ? startRoute : AppRoutes::kLanding};
+    }
     const QString home = targetForRole(role);
     if (!roles || startRoute == home || !AppRoutes::admits(*roles, role)) return {home};
     return {home, startRoute};

@@ -145,11 +145,20 @@ private Q_SLOTS:
         Shown s = show();
         m_server.clearRequests();
         answerDialogs(true);
+        // A second press while it runs sends nothing: pressed the moment the approval starts,
+        // however fast its answer comes.
+        QList<qint64> started;
+        bool secondPressRan = false;
+        connect(s.widget, &SalesReturnListScreen::approvalStarted, this, [&](qint64 id) {
+            started.append(id);
+            QCOMPARE(s.widget->approvingId(), std::optional<qint64>(id));
+            auto second = s.widget->approveReturn(returnRow(5));
+            secondPressRan = second.isReady();
+        });
         auto approving = s.widget->approveReturn(returnRow(4));
-        QTRY_VERIFY(s.widget->approvingId().has_value());
-        // A second press while it runs sends nothing.
-        waitForTask(s.widget->approveReturn(returnRow(5)));
         waitForTask(std::move(approving));
+        QCOMPARE(started, QList<qint64>{4});
+        QVERIFY(secondPressRan);
         QCOMPARE(toastText(), toast);
         QCOMPARE(m_server.requestsTo("POST", "sale-returns/4/approve/").size(), 1);
         QCOMPARE(m_server.requestsTo("POST", "sale-returns/5/approve/").size(), 0);

@@ -228,6 +228,8 @@ QCoro::Task<> SalesReturnListScreen::approveReturn(QJsonObject row)
     if (!yes || m_approvingId) co_return;
     m_approvingId = id;
     redraw();
+    Q_EMIT approvalStarted(id);
+    if (!self) co_return;
     auto request = SalesReturnApproval::approve(id);
     const SalesReturnApproval::Result result = co_await request;
     if (!self) co_return;

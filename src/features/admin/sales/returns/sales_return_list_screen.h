@@ -59,6 +59,10 @@ public:
     // Tests: today's date (none: the clock).
     static void setTodayForTests(std::optional<QDate> today);
 
+Q_SIGNALS:
+    // An approval has been sent for the return `id`; approvingId() holds it until it ends.
+    void approvalStarted(qint64 id);
+
 protected:
     void resizeEvent(QResizeEvent *event) override;
 

@@ -1,0 +1,356 @@
+#include "features/landing/landing_pricing_page.h"
+
+#include "core/theme/app_text_styles.h"
+#include "core/theme/theme_controller.h"
+#include "features/landing/landing_kit.h"
+#include "features/landing/landing_palette.h"
+#include "features/landing/landing_scaffold.h"
+#include "platform/navigator.h"
+#include "shared/ui/tillora_label.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPainterPath>
+#include <QResizeEvent>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace mirvanto {
+
+namespace lp = landing_palette;
+
+namespace {
+
+struct Plan
+{
+    const char *name;
+    const char *audience;
+    const char *price;
+    const char *badge;
+    QList<const char *> included;
+    QList<const char *> excluded;
+    bool highlighted;
+};
+
+const QList<Plan> &plans()
+{
+    static const QList<Plan> list = {
+        {"Starter",
+         "Ganacsiyada yaryar",
+         "$9.99",
+         "Starter",
+         {"2 Users", "Sales", "Products", "Inventory", "Customers", "Basic Reports", "1 Branch"},
+         {"WhatsApp", "AI", "Multi Branch", "Advanced Reports"},
+         false},
+        {"Professional",
+         "Ganacsiyada koraya",
+         "$49.99",
+         "Most Popular",
+         {"5 Users", "Sales", "Inventory", "Customers", "Suppliers", "Expenses", "Accounting",
+          "Advanced Reports", "2 Branches", "WhatsApp Manual Messaging"},
+         {"AI", "Automation"},
+         true},
+        {"Business",
+         "Ganacsiyada waaweyn",
+         "$149.99",
+         "Business",
+         {"15 Users", "Multi Branch", "Accounting Full", "Employee Management", "Advanced Reports",
+          "Audit Logs", "Role Permissions", "WhatsApp Integration", "Automated Messages",
+          "Scheduled Reports"},
+         {"AI Assistant"},
+         false},
+        {"Enterprise",
+         "Shirkadaha waaweyn",
+         "$299.00",
+         "Enterprise",
+         {"Unlimited Users", "Unlimited Branches", "Full Accounting", "Full Reporting",
+          "API Access", "WhatsApp Integration", "Auto Messages", "AI Assistant", "AI Reports",
+          "AI Insights", "Priority Support", "Custom Features"},
+         {},
+         false},
+    };
+    return list;
+}
+
+QString q(const char *t)
+{
+    return QString::fromUtf8(t);
+}
+
+// The intro card of the pricing and contact pages, with its two faint circles.
+class HeroCard : public LandingFrame
+{
+public:
+    HeroCard(bool compact, QWidget *parent)
+        : LandingFrame(
+              {Qt::white, lp::brand(0.08), 1, 30, LandingShadow{QColor(0, 0, 0, 8), 10, 24}},
+              parent)
+        , m_compact(compact)
+    {}
+
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        LandingFrame::paintEvent(event);
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        QPainterPath clip;
+        clip.addRoundedRect(QRectF(rect()), 30, 30);
+        p.setClipPath(clip);
+        p.setPen(Qt::NoPen);
+        const int big = m_compact ? 110 : 150;
+        const int small = m_compact ? 90 : 120;
+        p.setBrush(lp::brand(0.05));
+        p.drawEllipse(QRect(width() - big + 10, -20, big, big));
+        p.setBrush(lp::brand(0.03));
+        p.drawEllipse(QRect(-15, height() - small + 35, small, small));
+    }
+
+private:
+    bool m_compact;
+};
+
+QWidget *chip(const QString &text, QWidget *parent)
+{
+    auto *frame = new LandingFrame({lp::brand(0.08), QColor(), 0, 14, std::nullopt}, parent);
+    auto *row = new QHBoxLayout(frame);
+    row->setContentsMargins(12, 7, 12, 7);
+    auto *label = landingText(text, 11, 700, lp::brand(), frame);
+    label->setWordWrap(false);
+    row->addWidget(label);
+    frame->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+    return frame;
+}
+
+QWidget *heroCard(bool compact, QWidget *parent)
+{
+    auto *card = new HeroCard(compact, parent);
+    auto *c = new QVBoxLayout(card);
+    const int pad = compact ? 18 : 28;
+    c->setContentsMargins(pad, pad, pad, pad);
+    c->setSpacing(0);
+    c->addWidget(chip(QStringLiteral("PRICING"), card), 0, Qt::AlignLeft);
+    c->addSpacing(14);
+    c->addWidget(landingText(QStringLiteral("Simple pricing for every business"), compact ? 26 : 34,
+                             700, lp::gray900(), card, 1.15));
+    c->addSpacing(10);
+    auto *text = landingText(
+        QStringLiteral("Choose the Mirvanto plan that fits your business. Start small, grow "
+                       "smoothly, and upgrade whenever you are ready."),
+        compact ? 14 : 15, 400, lp::gray600(), card, 1.65);
+    text->setMaximumWidth(760);
+    c->addWidget(text);
+    return card;
+}
+
+// The badge of the highlighted plan: square but for the card's corner and the one facing it.
+class Ribbon : public QWidget
+{
+public:
+    Ribbon(const QString &text, QWidget *parent)
+        : QWidget(parent)
+        , m_text(text)
+    {
+        setObjectName(QStringLiteral("landingPlanRibbon"));
+        TilloraTextStyle style = AppTextStyles::body();
+        style.size = 11;
+        style.weight = 700;
+        m_font = style.font();
+        const QFontMetrics fm(m_font);
+        setFixedSize(fm.horizontalAdvance(text) + 24, fm.height() + 14);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QRectF r = rect();
+        QPainterPath path;
+        path.moveTo(r.topLeft());
+        path.lineTo(r.right() - 24, r.top());
+        path.quadTo(r.topRight(), QPointF(r.right(), r.top() + 24));
+        path.lineTo(r.bottomRight());
+        path.lineTo(r.left() + 18, r.bottom());
+        path.quadTo(r.bottomLeft(), QPointF(r.left(), r.bottom() - 18));
+        path.closeSubpath();
+        p.fillPath(path, lp::brand());
+        p.setFont(m_font);
+        p.setPen(Qt::white);
+        p.drawText(rect(), Qt::AlignCenter, m_text);
+    }
+
+private:
+    QString m_text;
+    QFont m_font;
+};
+
+QWidget *planCard(const Plan &plan, bool compact, QWidget *page, QWidget *parent)
+{
+    LandingFrame::Look look;
+    if (plan.highlighted)
+        look = {Qt::white, lp::brand(0.18), 1.4, 24, LandingShadow{QColor(0, 0, 0, 15), 10, 24}};
+    else
+        look = {Qt::white, lp::gray200(), 1, 24, LandingShadow{QColor(0, 0, 0, 9), 10, 16}};
+    auto *card = new LandingFrame(look, parent);
+    card->setObjectName(QStringLiteral("landingPlan-") + q(plan.name));
+    auto *c = new QVBoxLayout(card);
+    c->setContentsMargins(20, 20, 20, compact ? 18 : 20);
+    c->setSpacing(0);
+    const double size = compact ? 13 : 14;
+    if (!plan.highlighted) {
+        auto *badge = chip(q(plan.badge), card);
+        badge->setObjectName(QStringLiteral("landingPlanChip"));
+        c->addWidget(badge, 0, Qt::AlignLeft);
+        c->addSpacing(14);
+    }
+    c->addWidget(landingText(q(plan.name), compact ? 20 : 22, 700, lp::gray900(), card, 1.15));
+    c->addSpacing(6);
+    c->addWidget(landingText(q(plan.audience), size, 600, lp::gray500(), card, 1.35));
+    c->addSpacing(10);
+    auto *price = new QWidget(card);
+    auto *pr = new QHBoxLayout(price);
+    pr->setContentsMargins(0, 0, 0, 0);
+    pr->setSpacing(0);
+    auto *amount = landingText(q(plan.price), compact ? 28 : 34, 800, lp::brand(), price, 1.05);
+    amount->setWordWrap(false);
+    pr->addWidget(amount, 0, Qt::AlignBottom);
+    auto *period =
+        landingText(QStringLiteral(" Monthly"), compact ? 13 : 15, 600, lp::brand(), price);
+    period->setWordWrap(false);
+    period->setObjectName(QStringLiteral("landingPlanPeriod"));
+    pr->addWidget(period, 0, Qt::AlignBottom);
+    pr->addStretch(1);
+    c->addWidget(price);
+    c->addSpacing(14);
+    c->addWidget(landingText(QStringLiteral("Included"), size, 600, lp::gray500(), card));
+    c->addSpacing(12);
+    auto addRow = [&](const char *text, bool included) {
+        auto *row = new QWidget(card);
+        if (!included) row->setObjectName(QStringLiteral("landingPlanExcluded"));
+        auto *h = new QHBoxLayout(row);
+        h->setContentsMargins(0, 0, 0, 0);
+        h->setSpacing(10);
+        h->addWidget(new LandingIconBox(included ? QStringLiteral("check_circle")
+                                                 : QStringLiteral("remove_circle_outline"),
+                                        18, 18, Qt::transparent,
+                                        included ? lp::brand() : lp::gray400(), 0, row),
+                     0, Qt::AlignTop);
+        h->addWidget(
+            landingText(q(text), size, 400, included ? lp::gray600() : lp::gray500(), row, 1.45),
+            1);
+        c->addWidget(row);
+        c->addSpacing(10);
+    };
+    for (const char *f : plan.included)
+        addRow(f, true);
+    if (!plan.excluded.isEmpty()) {
+        c->addSpacing(4);
+        for (const char *f : plan.excluded)
+            addRow(f, false);
+    }
+    c->addSpacing(8);
+    c->addStretch(1);
+    const TilloraThemePalette &palette = ThemeController::palette();
+    LandingButton::Look buttonLook;
+    buttonLook.fill = palette.buttonBackground;
+    buttonLook.foreground = palette.buttonForeground;
+    buttonLook.radius = 16;
+    buttonLook.textSize = 14;
+    buttonLook.weight = 600;
+    buttonLook.fullWidth = true;
+    buttonLook.padding = compact ? QMargins(16, 14, 16, 14) : QMargins(16, 16, 16, 16);
+    const bool enterprise = QLatin1String(plan.name) == QLatin1String("Enterprise");
+    auto *button = new LandingButton(
+        enterprise ? QStringLiteral("Contact Sales") : QStringLiteral("Choose Plan"), buttonLook,
+        [page] {
+            if (auto *nav = Navigator::of(page)) nav->push(QStringLiteral("/contact"));
+        },
+        card);
+    button->setObjectName(QStringLiteral("landingPlanButton"));
+    c->addWidget(button);
+    if (!plan.highlighted) return card;
+    // The ribbon lies over the card's top right corner.
+    auto *holder = new QWidget(parent);
+    holder->setObjectName(card->objectName() + QStringLiteral("-holder"));
+    auto *stack = new QGridLayout(holder);
+    stack->setContentsMargins(0, 0, 0, 0);
+    card->setParent(holder);
+    stack->addWidget(card, 0, 0);
+    stack->addWidget(new Ribbon(q(plan.badge), holder), 0, 0, Qt::AlignTop | Qt::AlignRight);
+    return holder;
+}
+
+} // namespace
+
+LandingPricingPage::LandingPricingPage(QWidget *parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("landingPricingPage"));
+    m_holder = new QWidget;
+    auto *holderLayout = new QVBoxLayout(m_holder);
+    holderLayout->setContentsMargins(0, 0, 0, 0);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_scaffold = new LandingScaffold(m_holder, 2, this);
+    layout->addWidget(m_scaffold);
+    m_class = width() < 700 ? 0 : (width() < 1100 ? 1 : 2);
+    build();
+}
+
+void LandingPricingPage::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    const int w = event->size().width();
+    const int cls = w < 700 ? 0 : (w < 1100 ? 1 : 2);
+    if (cls == m_class) return;
+    m_class = cls;
+    build();
+}
+
+void LandingPricingPage::build()
+{
+    QLayout *holderLayout = m_holder->layout();
+    while (QLayoutItem *item = holderLayout->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    const bool compact = m_class == 0;
+    auto *list = new QWidget;
+    auto *c = new QVBoxLayout(list);
+    c->setContentsMargins(compact ? 16 : 24, compact ? 18 : 28, compact ? 16 : 24,
+                          compact ? 18 : 28);
+    c->setSpacing(0);
+    c->addWidget(heroCard(compact, list));
+    c->addSpacing(20);
+    auto *grid = new QWidget(list);
+    grid->setObjectName(QStringLiteral("landingPlanGrid"));
+    if (compact) {
+        auto *column = new QVBoxLayout(grid);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(14);
+        for (const Plan &plan : plans())
+            column->addWidget(planCard(plan, true, this, grid));
+    } else {
+        auto *flow = new LandingGridLayout(LandingGridLayout::Mode::FixedWidth,
+                                           m_class == 1 ? 300 : 310, grid);
+        for (const Plan &plan : plans())
+            flow->addWidget(planCard(plan, false, this, grid));
+        QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        grid->setSizePolicy(policy);
+    }
+    c->addWidget(grid);
+    c->addSpacing(18);
+    QColor note = lp::gray600();
+    note.setAlphaF(0.72f);
+    c->addWidget(landingText(QStringLiteral("Note: Pricing may vary based on business needs, "
+                                            "taxes, and additional services."),
+                             compact ? 12 : 13, 400, note, list, 1.5));
+    c->addStretch(1);
+    const int maxWidth = m_class == 0 ? 0 : (m_class == 1 ? 980 : 1320);
+    holderLayout->addWidget(landingScroll(landingCentred(list, maxWidth), m_holder));
+}
+
+} // namespace mirvanto

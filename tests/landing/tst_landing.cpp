@@ -1,0 +1,517 @@
+#include "features/landing/landing_contact_page.h"
+#include "features/landing/landing_faq_page.h"
+#include "features/landing/landing_home_page.h"
+#include "features/landing/landing_kit.h"
+#include "features/landing/landing_marketing_page.h"
+#include "features/landing/landing_pricing_page.h"
+#include "features/landing/landing_router.h"
+#include "features/landing/landing_scaffold.h"
+#include "platform/navigator.h"
+#include "routes/app_router.h"
+#include "shared/ui/tillora_label.h"
+#include "shared/ui/tillora_snack_bar.h"
+#include "support/appearance.h"
+#include "support/test_main.h"
+#include "support/widget_helpers.h"
+
+#include <QAbstractButton>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+
+using namespace mirvanto;
+using namespace mirvanto::test;
+
+Q_DECLARE_METATYPE(mirvanto::LandingPage)
+
+namespace {
+
+// A navigator in a window of `width` holding the app's route table, opened on `route`.
+struct Site
+{
+    std::unique_ptr<Navigator> nav;
+    explicit Site(const QString &route, int width = 1280, int height = 900)
+        : nav(std::make_unique<Navigator>())
+    {
+        AppRouter::install(nav.get());
+        nav->resize(width, height);
+        nav->show();
+        nav->replaceAll(route);
+    }
+    LandingScaffold *scaffold() const
+    {
+        return nav->currentPage() ? nav->currentPage()->findChild<LandingScaffold *>() : nullptr;
+    }
+};
+
+QAbstractButton *button(QWidget *root, const QString &name)
+{
+    auto *b = root->findChild<QAbstractButton *>(name);
+    if (!b) qWarning("no button %s", qPrintable(name));
+    return b;
+}
+
+QStringList tileLabels(LandingMenu *menu)
+{
+    QStringList labels;
+    for (QAbstractButton *tile : menu->tiles())
+        labels << tile->text();
+    return labels;
+}
+
+} // namespace
+
+class TestLanding : public TestCase
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void routeTable_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<LandingPage>("page");
+        QTest::addColumn<int>("active");
+        QTest::newRow("home") << "/landing" << LandingPage::Home << 0;
+        QTest::newRow("pricing") << "/pricing" << LandingPage::Pricing << 2;
+        QTest::newRow("pricing alias") << "/landing/pricing" << LandingPage::Pricing << 2;
+        QTest::newRow("contact alias") << "/landing/contact" << LandingPage::Contact << 8;
+        QTest::newRow("faq") << "/faq" << LandingPage::Faq << 9;
+        QTest::newRow("faq alias") << "/landing/faq" << LandingPage::Faq << 9;
+        QTest::newRow("features") << "/features" << LandingPage::Features << 1;
+        QTest::newRow("solutions alias") << "/landing/solutions" << LandingPage::Solutions << 3;
+        QTest::newRow("industries") << "/industries" << LandingPage::Industries << 4;
+        QTest::newRow("security alias") << "/landing/security" << LandingPage::Security << 5;
+        QTest::newRow("partners") << "/partners" << LandingPage::Partners << 6;
+        QTest::newRow("blog alias") << "/landing/blog" << LandingPage::Blog << 7;
+        QTest::newRow("trailing slash") << "/landing/" << LandingPage::Home << 0;
+        QTest::newRow("unlisted sub-path") << "/landing/careers" << LandingPage::Home << 0;
+        QTest::newRow("capitalised") << "/Pricing" << LandingPage::Home << 0;
+        QTest::newRow("unlisted") << "/nowhere" << LandingPage::Home << 0;
+        QTest::newRow("missing") << "" << LandingPage::Home << 0;
+        QTest::newRow("unlisted employee name") << "/employee/nowhere" << LandingPage::Home << 0;
+        QTest::newRow("unlisted auth name") << "/auth/nowhere" << LandingPage::Home << 0;
+    }
+    void routeTable()
+    {
+        QFETCH(QString, name);
+        QFETCH(LandingPage, page);
+        QFETCH(int, active);
+        QCOMPARE(LandingRouter::pageFor(name), page);
+        Site site(name);
+        QTRY_VERIFY(site.scaffold());
+        QCOMPARE(site.scaffold()->activeIndex(), active);
+        QCOMPARE(site.nav->currentRouteName(), name);
+    }
+
+    void appKeepsItsOwnNames()
+    {
+        Site site(QStringLiteral("/auth/login"));
+        QTRY_VERIFY(site.nav->currentPage());
+        QVERIFY(!site.scaffold());
+        QTRY_VERIFY(site.nav->currentPage()->findChild<QWidget *>("loginScreen"));
+    }
+
+    void activeEntry_data()
+    {
+        QTest::addColumn<QString>("route");
+        QTest::addColumn<QString>("activeItem"); // "" none of the inline items
+        QTest::addColumn<bool>("moreActive");
+        QTest::newRow("home") << "/landing"
+                              << "landingNav-landing" << false;
+        QTest::newRow("security") << "/security"
+                                  << "" << true;
+        QTest::newRow("contact") << "/contact"
+                                 << "landingNav-contact" << false;
+        QTest::newRow("faq") << "/faq"
+                             << "" << true;
+        QTest::newRow("blog alias") << "/landing/blog"
+                                    << "" << true;
+    }
+    void activeEntry()
+    {
+        QFETCH(QString, route);
+        QFETCH(QString, activeItem);
+        QFETCH(bool, moreActive);
+        Site site(route, 1280);
+        QTRY_VERIFY(site.scaffold());
+        LandingScaffold *s = site.scaffold();
+        QVERIFY(s->hasWideHeader());
+        for (int index : landingPrimaryDesktopNav()) {
+            const QString name =
+                QStringLiteral("landingNav-") + landingNavEntries().at(index).route.mid(1);
+            QCOMPARE(button(s, name)->property("active").toBool(), name == activeItem);
+        }
+        QCOMPARE(button(s, "landingMoreButton")->property("active").toBool(), moreActive);
+        // On a narrow window the menu button shows active on every page.
+        site.nav->resize(700, 900);
+        QTRY_VERIFY(!s->hasWideHeader());
+        QVERIFY(button(s, "landingMenuButton")->property("active").toBool());
+        QVERIFY(button(s, "landingMenuButton")->isVisible());
+    }
+
+    void headerFormFollowsTheWindow_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("wide");
+        QTest::newRow("1119") << 1119 << false;
+        QTest::newRow("1120") << 1120 << true;
+        QTest::newRow("420") << 420 << false;
+    }
+    void headerFormFollowsTheWindow()
+    {
+        QFETCH(int, width);
+        QFETCH(bool, wide);
+        Site site(QStringLiteral("/features"), width);
+        QTRY_VERIFY(site.scaffold());
+        QTRY_COMPARE(site.scaffold()->hasWideHeader(), wide);
+        QCOMPARE(site.scaffold()->findChild<QWidget *>("landingWideHeader")->isVisible(), wide);
+        QCOMPARE(site.scaffold()->findChild<QWidget *>("landingNarrowHeader")->isVisible(), !wide);
+    }
+
+    void menuEntriesAndPlacement()
+    {
+        Site wide(QStringLiteral("/security"), 1300);
+        QTRY_VERIFY(wide.scaffold());
+        LandingMenu *menu = wide.scaffold()->openMenu();
+        QVERIFY(!menu->isMobile());
+        QCOMPARE(tileLabels(menu),
+                 (QStringList{"Industries", "Security", "Partners", "Blog", "FAQ"}));
+        QVERIFY(menu->tiles().at(1)->property("active").toBool());
+        const QRect panel = menu->panel()->geometry();
+        QCOMPARE(panel.top(), 56);
+        QCOMPARE(1300 - panel.right() - 1, 72);
+        QVERIFY(panel.width() <= 360);
+        QCOMPARE(LandingScaffold::wideMenuRightMargin(1248), 24);
+        QCOMPARE(LandingScaffold::wideMenuRightMargin(1300), 72);
+        saveScreenshot(wide.nav.get(), QStringLiteral("landing_menu_wide"));
+        menu->close();
+
+        Site narrow(QStringLiteral("/faq"), 700, 900);
+        QTRY_VERIFY(narrow.scaffold());
+        LandingMenu *sheet = narrow.scaffold()->openMenu();
+        QVERIFY(sheet->isMobile());
+        QCOMPARE(sheet->tiles().size(), 10);
+        QStringList expected;
+        for (const LandingNavEntry &e : landingNavEntries())
+            expected << e.label;
+        QCOMPARE(tileLabels(sheet), expected);
+        // Two a row: Home and Features first, Contact and FAQ last.
+        const auto tiles = sheet->tiles();
+        QCOMPARE(tiles[0]->y(), tiles[1]->y());
+        QVERIFY(tiles[0]->x() < tiles[1]->x());
+        QCOMPARE(tiles[8]->y(), tiles[9]->y());
+        QVERIFY(tiles[9]->property("active").toBool());
+        QTRY_COMPARE(sheet->panel()->geometry().bottom() + 1, 900 - 10);
+        QCOMPARE(sheet->panel()->geometry().left(), (700 - 560) / 2);
+        QCOMPARE(LandingMenu::panelGeometry(QSize(420, 800), true, 500).left(), 12);
+        QCOMPARE(LandingMenu::panelGeometry(QSize(420, 800), true, 500).width(), 420 - 24);
+        QVERIFY(sheet->panel()->height() <= int(900 * 0.78));
+        saveScreenshot(narrow.nav.get(), QStringLiteral("landing_menu_narrow"));
+    }
+
+    void navigationNeverDeepensTheStack()
+    {
+        Site site(QStringLiteral("/landing/features"), 1280);
+        QTRY_VERIFY(site.scaffold());
+        QCOMPARE(site.nav->depth(), 1);
+        // A header entry replaces the page, even the one of the page shown under its alias.
+        button(site.scaffold(), "landingNav-features")->click();
+        QTRY_COMPARE(site.nav->currentRouteName(), QString("/features"));
+        QCOMPARE(site.nav->depth(), 1);
+        QWidget *before = site.nav->currentPage();
+        // The page already shown: nothing happens.
+        button(site.scaffold(), "landingNav-features")->click();
+        QTest::qWait(20);
+        QCOMPARE(site.nav->currentPage(), before);
+        // The menu: closes, then replaces.
+        LandingMenu *menu = site.scaffold()->openMenu();
+        QPointer<LandingMenu> guard(menu);
+        menu->tiles().at(4)->click(); // FAQ
+        QTRY_VERIFY(!guard);
+        QTRY_COMPARE(site.nav->currentRouteName(), QString("/faq"));
+        QCOMPARE(site.nav->depth(), 1);
+        // Login from the menu adds one route; back returns to the public page.
+        site.scaffold()->openMenu();
+        button(site.scaffold()->menu(), "landingLoginButton")->click();
+        QTRY_COMPARE(site.nav->routeNames(), (QStringList{"/faq", "/auth/login"}));
+        QTRY_VERIFY(site.nav->currentPage()->findChild<QWidget *>("loginBackButton"));
+        QTRY_VERIFY(site.nav->currentPage()->findChild<QWidget *>("loginBackButton")->isVisible());
+        qobject_cast<QAbstractButton *>(
+            site.nav->currentPage()->findChild<QWidget *>("loginBackButton"))
+            ->click();
+        QTRY_COMPARE(site.nav->routeNames(), QStringList{"/faq"});
+        // The header's sign-in button does the same.
+        button(site.scaffold(), "landingLoginButton")->click();
+        QTRY_COMPARE(site.nav->depth(), 2);
+    }
+
+    void pushedPagesGoBack()
+    {
+        Site site(QStringLiteral("/landing"), 1280);
+        QTRY_VERIFY(site.scaffold());
+        QVERIFY(!site.scaffold()->findChild<QWidget *>("landingBackButton")->isVisible());
+        button(site.nav->currentPage(), "landingViewPricing")->click();
+        QTRY_COMPARE(site.nav->routeNames(), (QStringList{"/landing", "/pricing"}));
+        QTRY_VERIFY(site.scaffold() && site.scaffold()->activeIndex() == 2);
+        // A plan opens the contact page on top; back returns to pricing.
+        button(site.nav->currentPage(), "landingPlanButton")->click();
+        QTRY_COMPARE(site.nav->routeNames(), (QStringList{"/landing", "/pricing", "/contact"}));
+        QTRY_VERIFY(site.scaffold() && site.scaffold()->activeIndex() == 8);
+        QTRY_VERIFY(site.scaffold()->findChild<QWidget *>("landingBackButton")->isVisible());
+        site.nav->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(site.nav.get()));
+        QTest::keyClick(site.nav->currentPage(), Qt::Key_Left, Qt::AltModifier);
+        QTRY_COMPARE(site.nav->routeNames(), (QStringList{"/landing", "/pricing"}));
+    }
+
+    void gridRules_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("minTile");
+        QTest::addColumn<int>("columns");
+        QTest::newRow("1180 pricing") << 1180 << 310 << 3;
+        QTest::newRow("1180 modules") << 1180 << 260 << 3;
+        QTest::newRow("652 features") << 652 << 300 << 2;
+        QTest::newRow("259 modules") << 259 << 260 << 1;
+        QTest::newRow("559 marketing") << 559 << 280 << 1;
+        QTest::newRow("560 marketing") << 560 << 280 << 2;
+        QTest::newRow("zero") << 0 << 300 << 1;
+    }
+    void gridRules()
+    {
+        QFETCH(int, width);
+        QFETCH(int, minTile);
+        QFETCH(int, columns);
+        QCOMPARE(landingGridColumns(width, minTile), columns);
+        LandingGridLayout grid(LandingGridLayout::Mode::MinimumWidth, minTile);
+        QCOMPARE(grid.tileWidthAt(width), (width - (columns - 1) * 18) / columns);
+    }
+
+    void homeForms_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("heroCompact");
+        QTest::addColumn<bool>("footerCompact");
+        QTest::newRow("700") << 700 << true << true;
+        QTest::newRow("760") << 760 << false << true;
+        QTest::newRow("780") << 780 << false << true;
+        QTest::newRow("808") << 808 << false << false;
+    }
+    void homeForms()
+    {
+        QFETCH(int, width);
+        QFETCH(bool, heroCompact);
+        QFETCH(bool, footerCompact);
+        LandingHomePage page;
+        page.resize(width, 900);
+        page.show();
+        QTRY_COMPARE(page.heroIsCompact(), heroCompact);
+        QCOMPARE(page.footerIsCompact(), footerCompact);
+        QCOMPARE(page.findChild<QWidget *>("landingHeroCompact")->isVisible(), heroCompact);
+    }
+
+    void homePricingCards()
+    {
+        LandingHomePage page;
+        page.resize(1280, 900);
+        page.show();
+        const auto pill = page.findChildren<QWidget *>("landingBestPill");
+        QCOMPARE(pill.size(), 1);
+        QVERIFY(page.findChild<QWidget *>("landingHomePlan-Professional")->isAncestorOf(pill[0]));
+        auto *enterprise = page.findChild<QWidget *>("landingHomePlan-Enterprise");
+        QVERIFY(enterprise->findChildren<QWidget *>("landingExcluded").isEmpty());
+        QCOMPARE(enterprise->findChild<QAbstractButton *>("landingPlanAction")->text(),
+                 QStringLiteral("Request pricing"));
+        QCOMPARE(page.findChild<QWidget *>("landingHomePlan-Professional")
+                     ->findChild<QAbstractButton *>("landingPlanAction")
+                     ->text(),
+                 QStringLiteral("Talk to sales"));
+        // Four cards at 1180 px: three, then the fourth alone at the left.
+        auto *grid = page.findChild<QWidget *>("landingPricingGrid");
+        QTRY_COMPARE(grid->width(), 1180);
+        auto *starter = page.findChild<QWidget *>("landingHomePlan-Starter");
+        QCOMPARE(enterprise->x(), starter->x());
+        QVERIFY(enterprise->y() > starter->y());
+    }
+
+    void ledgerLines()
+    {
+        QCOMPARE(LandingLedgerGrid::linePositions(120), (QList<int>{0, 54, 108}));
+        QCOMPARE(LandingLedgerGrid::linePositions(108), (QList<int>{0, 54}));
+        QVERIFY(LandingLedgerGrid::linePositions(0).isEmpty());
+    }
+
+    void faqTilesOpenAlone()
+    {
+        for (int home = 0; home < 2; ++home) {
+            std::unique_ptr<QWidget> page(home ? static_cast<QWidget *>(new LandingHomePage)
+                                               : static_cast<QWidget *>(new LandingFaqPage));
+            page->resize(900, 900);
+            page->show();
+            auto tiles = page->findChildren<LandingFaqTile *>();
+            QCOMPARE(tiles.size(), home ? 5 : 8);
+            tiles[1]->toggle();
+            QVERIFY(tiles[1]->isOpen());
+            for (int i = 0; i < tiles.size(); ++i)
+                QCOMPARE(tiles[i]->isOpen(), i == 1);
+            tiles[1]->toggle();
+            QVERIFY(!tiles[1]->isOpen());
+        }
+        // The FAQ page keeps which cards are open when the window crosses a width class.
+        LandingFaqPage faq;
+        faq.resize(900, 900);
+        faq.show();
+        faq.findChildren<LandingFaqTile *>()[3]->toggle();
+        faq.resize(1200, 900);
+        QTRY_COMPARE(faq.sizeClass(), 2);
+        QTRY_VERIFY(faq.findChildren<LandingFaqTile *>().size() == 8);
+        QVERIFY(faq.findChildren<LandingFaqTile *>()[3]->isOpen());
+        QCOMPARE(LandingFaqPage::maxContentWidth(LandingFaqPage::sizeClassOf(699)), 0);
+        QCOMPARE(LandingFaqPage::maxContentWidth(LandingFaqPage::sizeClassOf(700)), 980);
+        QCOMPARE(LandingFaqPage::maxContentWidth(LandingFaqPage::sizeClassOf(1100)), 1240);
+    }
+
+    void marketingPages_data()
+    {
+        QTest::addColumn<LandingPage>("page");
+        QTest::addColumn<QString>("eyebrow");
+        QTest::addColumn<QString>("cta");
+        QTest::addColumn<int>("cards");
+        QTest::newRow("security") << LandingPage::Security << "SECURITY"
+                                  << "Ready to improve security?" << 4;
+        QTest::newRow("blog") << LandingPage::Blog << "BLOG"
+                              << "Ready to improve blog?" << 4;
+        QTest::newRow("features") << LandingPage::Features << "FEATURES"
+                                  << "Ready to improve features?" << 6;
+    }
+    void marketingPages()
+    {
+        QFETCH(LandingPage, page);
+        QFETCH(QString, eyebrow);
+        QFETCH(QString, cta);
+        QFETCH(int, cards);
+        LandingMarketingPage p(LandingMarketingSpec::of(page));
+        p.resize(800, 900);
+        p.show();
+        QCOMPARE(p.scaffold()->activeIndex(), LandingRouter::navIndexOf(page));
+        QCOMPARE(p.findChild<TilloraLabel *>("landingMarketingEyebrow")->plainText(), eyebrow);
+        QCOMPARE(p.findChild<TilloraLabel *>("landingCtaTitle")->plainText(), cta);
+        QCOMPARE(p.findChildren<QWidget *>("landingMarketingCard").size(), cards * 1);
+        // 800 px: wide hero, stacked detail, column call to action.
+        QTRY_VERIFY(!p.heroIsCompact());
+        QVERIFY(p.detailIsStacked());
+        QVERIFY(p.ctaIsColumn());
+        p.resize(1280, 900);
+        QTRY_VERIFY(!p.detailIsStacked());
+        QVERIFY(!p.ctaIsColumn());
+    }
+
+    void pricingPlans()
+    {
+        LandingPricingPage page;
+        page.resize(1280, 900);
+        page.show();
+        QCOMPARE(page.findChildren<QWidget *>("landingPlanRibbon").size(), 1);
+        auto *pro = page.findChild<QWidget *>("landingPlan-Professional");
+        QVERIFY(!pro->findChild<QWidget *>("landingPlanChip"));
+        auto *starter = page.findChild<QWidget *>("landingPlan-Starter");
+        QCOMPARE(starter->findChild<QWidget *>("landingPlanChip")
+                     ->findChild<TilloraLabel *>()
+                     ->plainText(),
+                 QStringLiteral("Starter"));
+        QStringList buttons;
+        for (auto *b : page.findChildren<QAbstractButton *>("landingPlanButton"))
+            buttons << b->text();
+        QCOMPARE(buttons.count(QStringLiteral("Contact Sales")), 1);
+        QCOMPARE(buttons.count(QStringLiteral("Choose Plan")), 3);
+        QVERIFY(page.findChild<QWidget *>("landingPlan-Enterprise")
+                    ->findChildren<QWidget *>("landingPlanExcluded")
+                    .isEmpty());
+        QCOMPARE(page.findChildren<QWidget *>("landingPlanPeriod").size(), 4);
+        page.resize(699, 900);
+        QTRY_COMPARE(page.sizeClass(), 0);
+    }
+
+    void contactChecks_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("required");
+        QTest::addColumn<QString>("email");
+        QTest::newRow("empty") << ""
+                               << "This field is required"
+                               << "Email is required";
+        QTest::newRow("blanks") << "   "
+                                << "This field is required"
+                                << "Email is required";
+        QTest::newRow("no at sign") << "ana.example.com"
+                                    << ""
+                                    << "Enter a valid email";
+        QTest::newRow("no dot") << "ana@example"
+                                << ""
+                                << "Enter a valid email";
+        QTest::newRow("valid with blanks") << "  ana@example.com "
+                                           << ""
+                                           << "";
+        QTest::newRow("signs in any order") << "a.b@c"
+                                            << ""
+                                            << "";
+    }
+    void contactChecks()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, required);
+        QFETCH(QString, email);
+        QCOMPARE(LandingContactPage::required(text).value_or(QString()), required);
+        QCOMPARE(LandingContactPage::email(text).value_or(QString()), email);
+    }
+
+    void contactFormSaysItSendsNothing()
+    {
+        LandingContactPage page;
+        page.resize(1280, 900);
+        page.show();
+        QVERIFY(!page.send());
+        QCOMPARE(page.errors(), (QStringList{"This field is required", "Email is required",
+                                             "This field is required", "This field is required"}));
+        page.findChild<QLineEdit *>("contactName")->setText(QStringLiteral("Ana"));
+        page.findChild<QLineEdit *>("contactEmail")->setText(QStringLiteral("ana@example.com"));
+        page.findChild<QLineEdit *>("contactBusiness")->setText(QStringLiteral("Ana's shop"));
+        page.findChild<QPlainTextEdit *>("contactMessage")->setPlainText(QStringLiteral("Hi"));
+        // A width class change keeps what was typed.
+        page.resize(600, 900);
+        QTRY_COMPARE(page.sizeClass(), 0);
+        QCOMPARE(page.findChild<QLineEdit *>("contactName")->text(), QStringLiteral("Ana"));
+        button(&page, "contactSend")->click();
+        QCOMPARE(page.errors(), (QStringList{"", "", "", ""}));
+        QWidget *bar = activeTilloraSnackBar(&page);
+        QVERIFY(bar);
+        const QString said = bar->property("text").toString();
+        QVERIFY(said.contains(QStringLiteral("does not send")));
+        QVERIFY(said.contains(LandingContactDetails::email()));
+        QVERIFY(said.contains(LandingContactDetails::phone()));
+        QCOMPARE(page.findChild<QLineEdit *>("contactEmail")->text(),
+                 QStringLiteral("ana@example.com"));
+    }
+
+    void screenshots()
+    {
+        const QStringList routes = {"/landing",  "/features", "/pricing",
+                                    "/security", "/contact",  "/faq"};
+        for (int width : {420, 800, 1280}) {
+            for (const QString &route : routes) {
+                Site site(route, width, 900);
+                QTRY_VERIFY(site.scaffold());
+                QTest::qWait(10);
+                saveScreenshot(site.nav.get(),
+                               QStringLiteral("landing_%1_%2").arg(route.mid(1)).arg(width));
+            }
+        }
+        useAppearance(true);
+        Site dark(QStringLiteral("/landing"), 1280, 900);
+        QTRY_VERIFY(dark.scaffold());
+        saveScreenshot(dark.nav.get(), QStringLiteral("landing_landing_1280_dark"));
+        useAppearance(false);
+    }
+};
+
+MIRVANTO_TEST_MAIN(TestLanding)
+#include "tst_landing.moc"
