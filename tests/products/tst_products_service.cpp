@@ -124,8 +124,6 @@ private Q_SLOTS:
             << QByteArray(j("{'results':[],'count':'120'}")) << 0 << 120 << "";
         QTest::newRow("count with fraction")
             << QByteArray(j("{'results':[],'count':120.7}")) << 0 << 120 << "";
-        QTest::newRow("results not a list")
-            << QByteArray(j("{'results':{'id':1},'count':1}")) << 0 << 1 << "";
         QTest::newRow("next link") << QByteArray(j("{'results':[],'next':'http://x/?page=2'}")) << 0
                                    << 0 << "http://x/?page=2";
     }
@@ -145,6 +143,11 @@ private Q_SLOTS:
     void badListRepliesFail()
     {
         m_server.on("GET", "products/products/", FakeReply::json(200, j("{'results':[1,2]}")));
+        QVERIFY(
+            failureText(m_service.listProductsPage(ProductFilters())).contains("unexpected form"));
+        // A page whose rows are no list is a failure, never an empty catalogue.
+        m_server.on("GET", "products/products/",
+                    FakeReply::json(200, j("{'results':{'id':1},'count':1}")));
         QVERIFY(
             failureText(m_service.listProductsPage(ProductFilters())).contains("unexpected form"));
         m_server.on("GET", "products/products/", FakeReply::htmlErrorPage(502));

@@ -143,15 +143,16 @@ private Q_SLOTS:
         SaleEditorState lines;
         openInvoice(
             lines, 40,
-            {draftLine(8, "USD", "39.97", "Reference: R-1"),
+            {draftLine(8, "USD", "36.97", "Reference: R-1"),
              QJsonObject{
                  {"id", 9}, {"status", "DRAFT"}, {"sale_item", 100}, {"amount_native", "3"}}},
             {{"draft_amount_paid_usd", "12.5"}});
         QCOMPARE(lines.draftPaymentEntries.size(), 1); // the line payment is not a note
         QCOMPARE(lines.draftPaymentEntries[0].id, std::optional<qint64>(8));
         QCOMPARE(lines.draftPaymentReference, QStringLiteral("R-1"));
-        QVERIFY(lines.draftPaymentFullPaid); // within 0.05 of 40
-        QCOMPARE(SaleEditorPaymentNotes::amountPaidUsdForSave(lines), std::optional<double>(40));
+        // The line's payment is held already: the balance is 37, and the note within 0.05 of it.
+        QVERIFY(lines.draftPaymentFullPaid);
+        QCOMPARE(SaleEditorPaymentNotes::amountPaidUsdForSave(lines), std::optional<double>(37));
     }
 
     void summaryText_data()
