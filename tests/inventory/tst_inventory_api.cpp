@@ -231,6 +231,65 @@ private Q_SLOTS:
             << QByteArray("PATCH") << "inventory/transfers/9/" << QString()
             << QJsonValue(
                    QJsonObject{{"items", QJsonArray{QJsonObject{{"product", 3}, {"qty", "2.5"}}}}});
+        QTest::newRow("transfers, every filter")
+            << Call([]() -> QJsonValue {
+                   const TransfersApi api;
+                   return rowsValue(waitForTask(
+                       api.listTransfers(QString(" tea "), QString("APPROVED"), qint64(1), 2)));
+               })
+            << QByteArray("GET") << "inventory/transfers/"
+            << "page=1&page_size=100&ordering=-created_at&search=tea&status=APPROVED"
+               "&warehouse_from=1&warehouse_to=2"
+            << none;
+        QTest::newRow("transfers, no filter") << Call([]() -> QJsonValue {
+            const TransfersApi api;
+            return rowsValue(waitForTask(api.listTransfers()));
+        }) << QByteArray("GET") << "inventory/transfers/"
+                                              << "page=1&page_size=100&ordering=-created_at"
+                                              << none;
+        QTest::newRow("approve transfer, no body") << Call([]() -> QJsonValue {
+            const TransfersApi api;
+            return QJsonValue(waitForTask(api.approveTransfer(7)));
+        }) << QByteArray("POST") << "inventory/transfers/7/approve/"
+                                                   << QString() << none;
+        QTest::newRow("adjustment posting date only")
+            << Call([]() -> QJsonValue {
+                   const AdjustmentsApi api;
+                   return QJsonValue(waitForTask(api.patchAdjustment(3, QDate(2025, 3, 7))));
+               })
+            << QByteArray("PATCH") << "inventory/adjustments/3/" << QString()
+            << QJsonValue(QJsonObject{{"effective_date", "2025-03-07"}});
+        QTest::newRow("adjustment items only")
+            << Call([]() -> QJsonValue {
+                   const AdjustmentsApi api;
+                   const QJsonArray items = transferItems();
+                   return QJsonValue(waitForTask(api.patchAdjustment(3, std::nullopt, items)));
+               })
+            << QByteArray("PATCH") << "inventory/adjustments/3/" << QString()
+            << QJsonValue(
+                   QJsonObject{{"items", QJsonArray{QJsonObject{{"product", 3}, {"qty", "2.5"}}}}});
+        QTest::newRow("approve adjustment") << Call([]() -> QJsonValue {
+            const AdjustmentsApi api;
+            return QJsonValue(waitForTask(api.approveAdjustment(3)));
+        }) << QByteArray("POST") << "inventory/adjustments/3/approve/"
+                                            << QString() << none;
+        QTest::newRow("get adjustment") << Call([]() -> QJsonValue {
+            const AdjustmentsApi api;
+            return QJsonValue(waitForTask(api.getAdjustment(3)));
+        }) << QByteArray("GET") << "inventory/adjustments/3/"
+                                        << QString() << none;
+        QTest::newRow("create count, note")
+            << Call([]() -> QJsonValue {
+                   const InventoryApi api;
+                   return QJsonValue(waitForTask(api.createCount(QString("Shelf A"), 2)));
+               })
+            << QByteArray("POST") << "inventory/counts/" << QString()
+            << QJsonValue(QJsonObject{{"warehouse", 2}, {"note", "Shelf A"}});
+        QTest::newRow("apply count") << Call([]() -> QJsonValue {
+            const InventoryApi api;
+            return QJsonValue(waitForTask(api.applyCount(4)));
+        }) << QByteArray("POST") << "inventory/counts/4/apply/"
+                                     << QString() << none;
         QTest::newRow("create warehouse, empty code")
             << Call([]() -> QJsonValue {
                    const InventoryApi api;
@@ -283,7 +342,12 @@ private Q_SLOTS:
                    return QJsonValue(waitForTask(api.patchCount(4, QString(), start)));
                })
             << QByteArray("PATCH") << "inventory/counts/4/" << QString()
-            << QJsonValue(QJsonObject{{"started_at", "2025-03-01T00:00:00.000"}});
+            << QJsonValue(QJsonObject{{"started_at", [] {
+                                           // The local moment with its offset from UTC.
+                                           const QDateTime start(QDate(2025, 3, 1), QTime(0, 0));
+                                           return start.toOffsetFromUtc(start.offsetFromUtc())
+                                               .toString(Qt::ISODateWithMs);
+                                       }()}});
         QTest::newRow("count item keeps the typed quantity")
             << Call([]() -> QJsonValue {
                    const InventoryApi api;

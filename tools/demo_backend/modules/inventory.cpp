@@ -1,4 +1,5 @@
 #include "../demo_server.h"
+#include "inventory_stock.h"
 
 #include <QDateTime>
 
@@ -25,6 +26,25 @@ namespace {
 
 const QString kWarehouses = QStringLiteral("warehouses");
 const QString kMoves = QStringLiteral("inventory_moves");
+// What approved stock documents added to a balance: {"product", "warehouse", "delta"}.
+const QString kStockChanges = QStringLiteral("stock_changes");
+
+QString stockKey(qint64 productId, qint64 warehouseId)
+{
+    return QString::number(productId) + QLatin1Char(':') + QString::number(warehouseId);
+}
+
+QHash<QString, double> stockChanges(DemoServer &server)
+{
+    QHash<QString, double> out;
+    for (const QJsonValue &v : server.table(kStockChanges)) {
+        const QJsonObject c = v.toObject();
+        out[stockKey(idOf(c.value(QStringLiteral("product"))),
+                     idOf(c.value(QStringLiteral("warehouse"))))] +=
+            c.value(QStringLiteral("delta")).toDouble();
+    }
+    return out;
+}
 
 QString queryText(const QUrlQuery &q, const QString &key)
 {
@@ -88,11 +108,22 @@ QHash<qint64, QString> categoryNames(DemoServer &server)
     return names;
 }
 
-// Stock of a product in a warehouse: most products have some, every fifth has none.
-std::optional<double> stockOf(qint64 productId, qint64 warehouseId)
+// Stock of a product in a warehouse before any stock document: most products have some, every
+// fifth has none.
+std::optional<double> seededStockOf(qint64 productId, qint64 warehouseId)
 {
     if ((productId + warehouseId) % 5 == 0) return std::nullopt;
     return double((productId * 7 + warehouseId * 3) % 48);
+}
+
+// The seeded stock with the changes of approved documents.
+std::optional<double> stockOf(const QHash<QString, double> &changes, qint64 productId,
+                              qint64 warehouseId)
+{
+    const std::optional<double> seeded = seededStockOf(productId, warehouseId);
+    const auto change = changes.constFind(stockKey(productId, warehouseId));
+    if (change == changes.constEnd()) return seeded;
+    return seeded.value_or(0) + *change;
 }
 
 QJsonObject balanceRow(const QJsonObject &p, const QJsonObject &warehouse, double qty,
@@ -151,7 +182,7 @@ void addExpiry(QJsonObject &row, qint64 productId)
 // (so older days show less, and some of them show a negative balance).
 double historicalStockOf(qint64 productId, qint64 warehouseId, QDate asOf)
 {
-    const double now = stockOf(productId, warehouseId).value_or(0);
+    const double now = seededStockOf(productId, warehouseId).value_or(0);
     const qint64 daysAgo = std::max<qint64>(0, asOf.daysTo(QDate::currentDate()));
     return now - double((productId * 3 + warehouseId + daysAgo) % 13) + 4;
 }
@@ -284,11 +315,12 @@ void registerBalances(DemoServer &server)
                 double qty;
             };
             QList<Stock> stock;
+            const QHash<QString, double> changes = stockChanges(server);
             for (qsizetype p = 0; p < products.size(); ++p) {
                 const qint64 id = idOf(products.at(p).value(QStringLiteral("id")));
                 for (qsizetype w = 0; w < warehouses.size(); ++w) {
                     const auto qty =
-                        stockOf(id, idOf(warehouses.at(w).value(QStringLiteral("id"))));
+                        stockOf(changes, id, idOf(warehouses.at(w).value(QStringLiteral("id"))));
                     if (qty) stock.push_back({p, w, *qty});
                 }
             }
@@ -393,9 +425,19 @@ void registerMoves(DemoServer &server)
             for (const QJsonValue &v : server.table(kMoves)) {
                 QJsonObject m = v.toObject();
                 if (idOf(m.value(QStringLiteral("business"))) != business) continue;
-                const int offset = int(idOf(m.value(QStringLiteral("product_offset"))));
-                if (offset < 0 || offset >= products.size()) continue;
-                const QJsonObject &p = products.at(offset);
+                // Seeded moves name their product by its place in the catalogue, moves of stock
+                // documents by its id.
+                QJsonObject p;
+                if (m.contains(QStringLiteral("product_offset"))) {
+                    const int offset = int(idOf(m.value(QStringLiteral("product_offset"))));
+                    if (offset < 0 || offset >= products.size()) continue;
+                    p = products.at(offset);
+                } else {
+                    const auto found = server.row(QStringLiteral("products"),
+                                                  idOf(m.value(QStringLiteral("product"))));
+                    if (!found) continue;
+                    p = *found;
+                }
                 const qint64 productId = idOf(p.value(QStringLiteral("id")));
                 const qint64 warehouseId = idOf(m.value(QStringLiteral("warehouse")));
                 const QDateTime at = QDateTime::fromString(
@@ -436,6 +478,39 @@ void registerMoves(DemoServer &server)
 }
 
 } // namespace
+
+namespace mirvanto::demo {
+
+std::optional<double> inventoryStock(DemoServer &server, qint64 productId, qint64 warehouseId)
+{
+    return stockOf(stockChanges(server), productId, warehouseId);
+}
+
+void moveInventoryStock(DemoServer &server, const QJsonObject &user, qint64 productId,
+                        qint64 warehouseId, double delta, const QString &moveType,
+                        const QString &reference, const QJsonValue &unitCost)
+{
+    server.putRow(
+        kStockChanges,
+        QJsonObject{{"product", productId}, {"warehouse", warehouseId}, {"delta", delta}});
+    server.putRow(kMoves, QJsonObject{{"business", businessOf(user)},
+                                      {"warehouse", warehouseId},
+                                      {"product", productId},
+                                      {"move_type", moveType},
+                                      {"qty", QString::number(delta, 'f', 3)},
+                                      {"unit_cost", unitCost},
+                                      {"reference", reference},
+                                      {"applied", true},
+                                      {"effective_at",
+                                       QDateTime::currentDateTimeUtc().toString(Qt::ISODate)}});
+}
+
+QList<QJsonObject> inventoryProducts(DemoServer &server, qint64 business)
+{
+    return productsOf(server, business);
+}
+
+} // namespace mirvanto::demo
 
 DEMO_MODULE(inventory)
 {

@@ -12,8 +12,9 @@
 
 namespace mirvanto {
 
-// The REST client of stock adjustments and the warehouse list of the adjustment pages. Plain
-// maps back; failures are the HTTP client's after one session renewal on 401.
+// The REST client of stock adjustments (over the shared StockDocumentsApi) and the warehouse
+// list of the adjustment pages. Plain maps back; failures are the HTTP client's after one
+// session renewal on 401.
 class AdjustmentsApi
 {
 public:

@@ -2,6 +2,7 @@
 
 #include "core/network/api_client.h"
 #include "features/admin/inventory/api/inventory_requests.h"
+#include "features/admin/inventory/api/stock_documents_api.h"
 
 #include <QUrlQuery>
 
@@ -13,6 +14,11 @@ const QString kWarehouses = QStringLiteral("inventory/warehouses/");
 const QString kBalances = QStringLiteral("inventory/balances/");
 const QString kCounts = QStringLiteral("inventory/counts/");
 
+StockDocumentsApi counts()
+{
+    return StockDocumentsApi(kCounts);
+}
+
 QCoro::Task<HttpResponse> post(QString path, QJsonValue body = {})
 {
     co_return co_await ApiClient::client().post(path, body);
@@ -21,11 +27,6 @@ QCoro::Task<HttpResponse> post(QString path, QJsonValue body = {})
 QCoro::Task<HttpResponse> patch(QString path, QJsonValue body)
 {
     co_return co_await ApiClient::client().patch(path, body);
-}
-
-QCoro::Task<HttpResponse> get(QString path)
-{
-    co_return co_await ApiClient::client().get(path);
 }
 
 // The upload sends the whole file in one body, so its progress is told at the start and the end.
@@ -45,10 +46,7 @@ QCoro::Task<HttpResponse> sendUpload(QString path, HttpMultipart form,
 
 QCoro::Task<QList<QJsonObject>> InventoryApi::listWarehousesAll(int pageSize) const
 {
-    QUrlQuery query;
-    query.addQueryItem(QStringLiteral("page_size"), QString::number(pageSize));
-    query.addQueryItem(QStringLiteral("ordering"), QStringLiteral("name"));
-    co_return co_await InventoryRequests::allPages(kWarehouses, query);
+    co_return co_await StockDocumentsApi::listWarehouses(pageSize);
 }
 
 QCoro::Task<QList<QJsonObject>> InventoryApi::listWarehouses() const
@@ -105,7 +103,7 @@ QCoro::Task<QList<QJsonObject>> InventoryApi::listCounts() const
 {
     QUrlQuery query;
     query.addQueryItem(QStringLiteral("ordering"), QStringLiteral("-started_at"));
-    co_return co_await InventoryRequests::firstPage(kCounts, query);
+    co_return co_await counts().list(query);
 }
 
 QCoro::Task<QJsonObject> InventoryApi::createCount(QString note, qint64 warehouseId) const
@@ -113,15 +111,12 @@ QCoro::Task<QJsonObject> InventoryApi::createCount(QString note, qint64 warehous
     QJsonObject body;
     body.insert(QStringLiteral("warehouse"), warehouseId);
     if (!note.isEmpty()) body.insert(QStringLiteral("note"), note);
-    InventoryRequests::Action action = [body] { return post(kCounts, body); };
-    co_return co_await InventoryRequests::object(std::move(action));
+    co_return co_await counts().create(body);
 }
 
 QCoro::Task<QJsonObject> InventoryApi::getCount(qint64 countId) const
 {
-    const QString path = InventoryRequests::itemPath(kCounts, countId);
-    InventoryRequests::Action action = [path] { return get(path); };
-    co_return co_await InventoryRequests::object(std::move(action));
+    co_return co_await counts().get(countId);
 }
 
 QCoro::Task<QJsonObject> InventoryApi::patchCount(qint64 countId, std::optional<QString> status,
@@ -131,11 +126,10 @@ QCoro::Task<QJsonObject> InventoryApi::patchCount(qint64 countId, std::optional<
     QJsonObject body;
     if (status && !status->isEmpty()) body.insert(QStringLiteral("status"), *status);
     if (startedAt)
-        body.insert(QStringLiteral("started_at"), InventoryRequests::dateTimeText(*startedAt));
+        body.insert(QStringLiteral("started_at"),
+                    InventoryRequests::dateTimeWithOffset(*startedAt));
     if (items) body.insert(QStringLiteral("items"), *items);
-    const QString path = InventoryRequests::itemPath(kCounts, countId);
-    InventoryRequests::Action action = [path, body] { return patch(path, body); };
-    co_return co_await InventoryRequests::object(std::move(action));
+    co_return co_await counts().patch(countId, body);
 }
 
 QCoro::Task<QJsonObject> InventoryApi::addItemToCount(qint64 countId, std::optional<QString> note,
@@ -145,24 +139,17 @@ QCoro::Task<QJsonObject> InventoryApi::addItemToCount(qint64 countId, std::optio
     body.insert(QStringLiteral("product"), productId);
     body.insert(QStringLiteral("qty_counted"), qtyCounted);
     if (note && !note->isEmpty()) body.insert(QStringLiteral("note"), *note);
-    const QString path = InventoryRequests::itemPath(kCounts, countId, QStringLiteral("add_item"));
-    InventoryRequests::Action action = [path, body] { return post(path, body); };
-    co_return co_await InventoryRequests::object(std::move(action));
+    co_return co_await counts().act(countId, QStringLiteral("add_item"), body);
 }
 
 QCoro::Task<QJsonObject> InventoryApi::applyCount(qint64 countId) const
 {
-    const QString path = InventoryRequests::itemPath(kCounts, countId, QStringLiteral("apply"));
-    InventoryRequests::Action action = [path] { return post(path); };
-    co_return co_await InventoryRequests::object(std::move(action));
+    co_return co_await counts().act(countId, QStringLiteral("apply"));
 }
 
 QCoro::Task<> InventoryApi::refreshCountSnapshots(qint64 countId) const
 {
-    const QString path =
-        InventoryRequests::itemPath(kCounts, countId, QStringLiteral("refresh_snapshots"));
-    InventoryRequests::Action action = [path] { return post(path); };
-    co_await InventoryRequests::send(std::move(action));
+    co_await counts().actIgnoringReply(countId, QStringLiteral("refresh_snapshots"));
 }
 
 QCoro::Task<QJsonObject> InventoryApi::uploadCountExcel(qint64 countId, HttpMultipart::File file,

@@ -47,7 +47,7 @@ public:
     QCoro::Task<QJsonObject> createCount(QString note, qint64 warehouseId) const;
     QCoro::Task<QJsonObject> getCount(qint64 countId) const;
     // PATCH "inventory/counts/<id>/" with "status" (when given and not empty), "started_at"
-    // (when given) and "items" (when given).
+    // (when given; local time with its UTC offset) and "items" (when given).
     QCoro::Task<QJsonObject> patchCount(qint64 countId, std::optional<QString> status = {},
                                         std::optional<QDateTime> startedAt = {},
                                         std::optional<QJsonArray> items = {}) const;

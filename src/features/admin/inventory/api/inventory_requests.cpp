@@ -128,4 +128,10 @@ QString InventoryRequests::dateTimeText(const QDateTime &dateTime)
     return dateTime.toLocalTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
 }
 
+QString InventoryRequests::dateTimeWithOffset(const QDateTime &dateTime)
+{
+    const QDateTime local = dateTime.toLocalTime();
+    return local.toOffsetFromUtc(local.offsetFromUtc()).toString(Qt::ISODateWithMs);
+}
+
 } // namespace mirvanto

@@ -53,6 +53,9 @@ public:
     static QString dateText(const QDate &date);
     // "2025-03-01T00:00:00.000": local time with milliseconds and no zone designator.
     static QString dateTimeText(const QDateTime &dateTime);
+    // "2025-03-01T09:30:00.000+03:00": local time with milliseconds and its UTC offset ("Z" at
+    // UTC), so the server reads the moment it was.
+    static QString dateTimeWithOffset(const QDateTime &dateTime);
 };
 
 } // namespace mirvanto

@@ -1,6 +1,7 @@
 #include "features/admin/inventory/api/movements_api.h"
 
 #include "features/admin/inventory/api/inventory_requests.h"
+#include "features/admin/inventory/api/stock_documents_api.h"
 
 #include <QUrlQuery>
 
@@ -31,10 +32,7 @@ QCoro::Task<QList<QJsonObject>> MovementsApi::listMovements(Filter filter) const
 
 QCoro::Task<QList<QJsonObject>> MovementsApi::listWarehouses() const
 {
-    QUrlQuery query;
-    query.addQueryItem(QStringLiteral("page_size"), QStringLiteral("500"));
-    query.addQueryItem(QStringLiteral("ordering"), QStringLiteral("name"));
-    co_return co_await InventoryRequests::allPages(QStringLiteral("inventory/warehouses/"), query);
+    co_return co_await StockDocumentsApi::listWarehouses(500);
 }
 
 } // namespace mirvanto

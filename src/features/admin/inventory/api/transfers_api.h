@@ -11,8 +11,9 @@
 
 namespace mirvanto {
 
-// The REST client of stock transfers and the warehouse list of the transfer pages. Plain maps
-// back; failures are the HTTP client's after one session renewal on 401.
+// The REST client of stock transfers (over the shared StockDocumentsApi) and the warehouse list
+// of the transfer pages. Plain maps back; failures are the HTTP client's after one session
+// renewal on 401.
 class TransfersApi
 {
 public:

@@ -1,11 +1,112 @@
 #include "features/admin/inventory/documents/counts_page.h"
 
+#include "core/theme/app_text_styles.h"
+#include "core/theme/theme_controller.h"
+#include "core/utils/lenient.h"
+#include "features/admin/inventory/api/inventory_api.h"
+#include "features/admin/inventory/documents/count_detail_page.h"
+#include "features/admin/inventory/documents/count_text.h"
+#include "features/admin/inventory/documents/new_count_sheet.h"
+#include "features/admin/inventory/documents/stock_document_text.h"
+#include "features/admin/inventory/documents/stock_status_pill.h"
+#include "features/admin/inventory/inventory_currency.h"
 #include "features/admin/inventory/inventory_empty_panel.h"
+#include "features/admin/inventory/inventory_error_panel.h"
+#include "features/admin/inventory/inventory_floating_action.h"
+#include "features/admin/inventory/inventory_module_theme.h"
 #include "features/admin/inventory/inventory_page.h"
+#include "features/admin/inventory/inventory_panel.h"
+#include "platform/dialogs.h"
+#include "shared/ui/tillora_button.h"
+#include "shared/ui/tillora_divider.h"
+#include "shared/ui/tillora_icons.h"
+#include "shared/ui/tillora_label.h"
+#include "shared/ui/tillora_loading_panel.h"
 
+#include <QHBoxLayout>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QStackedWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace mirvanto {
+
+namespace {
+
+// The checklist badge at the start of a row.
+class CountBadge : public QWidget
+{
+public:
+    explicit CountBadge(QWidget *parent)
+        : QWidget(parent)
+    {
+        setFixedSize(42, 42);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        QColor fill = tilloraPalette().primary;
+        fill.setAlphaF(0.10f);
+        p.setPen(Qt::NoPen);
+        p.setBrush(fill);
+        p.drawRoundedRect(rect(), 8, 8);
+        p.drawPixmap((width() - 22) / 2, (height() - 22) / 2,
+                     TilloraIcons::pixmap(QStringLiteral("checklist"),
+                                          ThemeController::theme().iconColor, 22,
+                                          devicePixelRatioF()));
+    }
+};
+
+class CountRow : public QWidget
+{
+public:
+    CountRow(const QStringList &texts, const QColor &color, std::function<void()> open,
+             QWidget *parent)
+        : QWidget(parent)
+        , m_open(std::move(open))
+    {
+        setCursor(Qt::PointingHandCursor);
+        auto *line = new QHBoxLayout(this);
+        line->setContentsMargins(16, 10, 16, 10);
+        line->setSpacing(14);
+        line->addWidget(new CountBadge(this));
+        auto *column = new QVBoxLayout;
+        column->setSpacing(2);
+        auto *title = new TilloraLabel(
+            texts.value(0), AppTextStyles::body().withWeight(600), [] { return inventoryText(); },
+            this);
+        title->setObjectName(QStringLiteral("countRowTitle"));
+        column->addWidget(title);
+        auto *subtitle = new TilloraLabel(
+            texts.value(1), AppTextStyles::caption(), [] { return inventoryMutedText(); }, this);
+        subtitle->setObjectName(QStringLiteral("countRowSubtitle"));
+        column->addWidget(subtitle);
+        line->addLayout(column, 1);
+        line->addWidget(new StockStatusPill(texts.value(2), color, this));
+    }
+
+protected:
+    void mouseReleaseEvent(QMouseEvent *event) override
+    {
+        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+            m_open();
+        QWidget::mouseReleaseEvent(event);
+    }
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.fillRect(rect(), inventorySurface());
+    }
+
+private:
+    std::function<void()> m_open;
+};
+
+} // namespace
 
 CountsPage::CountsPage(bool canCount, bool canViewCost, QWidget *parent)
     : QWidget(parent)
@@ -13,14 +114,166 @@ CountsPage::CountsPage(bool canCount, bool canViewCost, QWidget *parent)
     , m_canViewCost(canViewCost)
 {
     setObjectName(QStringLiteral("countsPage"));
+    auto *content = new QWidget;
+    m_content = new QVBoxLayout(content);
+    m_content->setContentsMargins(0, 0, 0, 0);
+
     InventoryPage::Options options;
     options.title = QStringLiteral("Stock Counts");
-    options.content =
-        new InventoryEmptyPanel(QStringLiteral("Nothing to show yet"),
-                                QStringLiteral("Stock counts open here in a later version."));
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new InventoryPage(options, this));
+    options.subtitle = QStringLiteral("Count warehouse stock and review quantity differences.");
+    options.content = content;
+    options.refresh = [this] { return load(); };
+    if (m_canCount) {
+        options.floatingAction =
+            new InventoryFloatingAction(QStringLiteral("playlist_add_check"),
+                                        QStringLiteral("New Count"), [this] { openNewCount(); });
+        options.floatingAction->setObjectName(QStringLiteral("newCountAction"));
+    }
+    m_page = new InventoryPage(options, this);
+    m_stack = new QStackedWidget(this);
+    m_stack->addWidget(inventoryThemedRoute(m_page));
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(m_stack);
+    InventoryCurrency::watch(this, [this] {
+        if (!m_loading) showBody();
+    });
+    showBody();
+    QTimer::singleShot(0, this, [this] { load(); });
+}
+
+CountsPage::~CountsPage()
+{
+    m_loads.invalidate();
+}
+
+QStringList CountsPage::rowTexts(const QJsonObject &count) const
+{
+    QStringList subtitle{
+        count_text::warehouseText(count),
+        stock_document_text::localDateTime(count.value(QStringLiteral("started_at")))};
+    if (m_canViewCost)
+        subtitle << QStringLiteral("Value ") + InventoryCurrency::of(this).money(QJsonValue(
+                                                   count_text::countedValueTotal(count).toText()));
+    return {count_text::title(count), subtitle.join(QStringLiteral(" | ")),
+            count_text::listLabel(count)};
+}
+
+QCoro::Task<> CountsPage::load()
+{
+    QPointer<CountsPage> self(this);
+    const int ticket = m_loads.next();
+    m_loading = true;
+    m_error.reset();
+    showBody();
+    try {
+        QCoro::Task<QList<QJsonObject>> request = InventoryApi().listCounts();
+        QList<QJsonObject> rows = co_await std::move(request);
+        if (!self || !m_loads.isCurrent(ticket)) co_return;
+        m_counts = std::move(rows);
+    } catch (...) {
+        if (!self || !m_loads.isCurrent(ticket)) co_return;
+        m_error = stock_document_text::failureText(std::current_exception());
+    }
+    m_loading = false;
+    showBody();
+}
+
+void CountsPage::showBody()
+{
+    while (QLayoutItem *item = m_content->takeAt(0)) {
+        if (QWidget *w = item->widget()) w->deleteLater();
+        delete item;
+    }
+    if (m_loading) {
+        auto *panel = new TilloraLoadingPanel(QStringLiteral("Loading stock counts..."), 160);
+        panel->setObjectName(QStringLiteral("countsLoading"));
+        m_content->addWidget(panel);
+        return;
+    }
+    if (m_error) {
+        auto *panel = new InventoryErrorPanel(*m_error, [this] { load(); });
+        panel->setObjectName(QStringLiteral("countsError"));
+        m_content->addWidget(panel);
+        return;
+    }
+    if (m_counts.isEmpty()) {
+        TilloraButton *action = nullptr;
+        if (m_canCount) {
+            action = new TilloraButton(
+                QStringLiteral("New Count"), [this] { openNewCount(); },
+                TilloraButtonVariant::primary, QStringLiteral("playlist_add_check"));
+            action->setObjectName(QStringLiteral("newCountButton"));
+        }
+        auto *empty = new InventoryEmptyPanel(
+            QStringLiteral("No stock counts yet"),
+            QStringLiteral("Start a count by selecting a warehouse."), action);
+        empty->setObjectName(QStringLiteral("countsEmpty"));
+        m_content->addWidget(empty);
+        return;
+    }
+    auto *list = new QWidget;
+    auto *rows = new QVBoxLayout(list);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(0);
+    const QColor secondary = tilloraPalette().secondary;
+    const QColor muted = inventoryMutedText();
+    for (qsizetype i = 0; i < m_counts.size(); ++i) {
+        const QJsonObject count = m_counts.at(i);
+        const auto id = lenient::toInt64OrNull(count.value(QStringLiteral("id")));
+        auto *row = new CountRow(
+            rowTexts(count), count_text::listColor(count_text::status(count), secondary, muted),
+            [this, id] {
+                if (id) openCount(*id);
+            },
+            list);
+        row->setObjectName(QStringLiteral("countRow%1").arg(i));
+        rows->addWidget(row);
+        if (i + 1 < m_counts.size()) rows->addWidget(new TilloraDivider(Qt::Horizontal, 0, list));
+    }
+    auto *panel = new InventoryPanel(list, QMargins(1, 1, 1, 1));
+    panel->setObjectName(QStringLiteral("countsList"));
+    m_content->addWidget(panel);
+}
+
+QCoro::Task<> CountsPage::openNewCount()
+{
+    if (!m_canCount || m_creating) co_return;
+    QPointer<CountsPage> self(this);
+    m_creating = true;
+    auto *sheet = new NewCountSheet(this);
+    QCoro::Task<std::optional<std::optional<QJsonObject>>> asking =
+        awaitDialogResult(sheet, [](NewCountSheet *s) { return s->created(); });
+    const std::optional<std::optional<QJsonObject>> answer = co_await std::move(asking);
+    if (!self) co_return;
+    m_creating = false;
+    if (!answer || !*answer) co_return;
+    const auto id = lenient::toInt64OrNull((*answer)->value(QStringLiteral("id")));
+    if (!id) co_return;
+    m_counts.prepend(**answer);
+    showBody();
+    openCount(*id);
+}
+
+void CountsPage::openCount(qint64 id)
+{
+    if (m_detail) return;
+    // Inside this page, the count sees the list's currency data.
+    m_detail = new CountDetailPage(id, m_canCount, m_canViewCost);
+    connect(m_detail, &CountDetailPage::closeRequested, this, [this] { closeCount(); });
+    m_stack->addWidget(inventoryThemedRoute(m_detail));
+    m_stack->setCurrentWidget(m_detail);
+}
+
+void CountsPage::closeCount()
+{
+    if (!m_detail) return;
+    QWidget *detail = m_detail;
+    m_detail = nullptr;
+    m_stack->setCurrentIndex(0);
+    m_stack->removeWidget(detail);
+    detail->deleteLater();
+    load();
 }
 
 } // namespace mirvanto

@@ -1,0 +1,714 @@
+#include "features/admin/inventory/documents/count_detail_page.h"
+
+#include "core/theme/app_text_styles.h"
+#include "core/theme/operations_theme_colors.h"
+#include "core/theme/theme_controller.h"
+#include "core/utils/lenient.h"
+#include "features/admin/inventory/api/inventory_api.h"
+#include "features/admin/inventory/documents/count_items_table.h"
+#include "features/admin/inventory/documents/count_text.h"
+#include "features/admin/inventory/documents/stock_document_text.h"
+#include "features/admin/inventory/documents/stock_status_pill.h"
+#include "features/admin/inventory/inventory_dialog.h"
+#include "features/admin/inventory/inventory_error_panel.h"
+#include "features/admin/inventory/inventory_floating_action.h"
+#include "features/admin/inventory/inventory_module_theme.h"
+#include "features/admin/inventory/inventory_panel.h"
+#include "features/admin/inventory/widgets/count_upload_excel_popup.h"
+#include "features/admin/inventory/widgets/inventory_product_picker.h"
+#include "platform/dialogs.h"
+#include "shared/ui/tillora_amount_input_formatter.h"
+#include "shared/ui/tillora_button.h"
+#include "shared/ui/tillora_confirm_dialog.h"
+#include "shared/ui/tillora_icon_button.h"
+#include "shared/ui/tillora_icons.h"
+#include "shared/ui/tillora_label.h"
+#include "shared/ui/tillora_loading_panel.h"
+#include "shared/ui/tillora_text_field.h"
+#include "shared/ui/tillora_toasts.h"
+
+#include <QHBoxLayout>
+#include <QJsonArray>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace mirvanto {
+
+namespace {
+
+// The quantity and note of one count line: "Add Item" for a picked product, "Edit Item" for a
+// line on the count. Quantities are grouped as they are typed, with at most four decimals.
+class CountLineDialog : public InventoryDialog
+{
+public:
+    CountLineDialog(QWidget *context, const QString &title, const QString &icon,
+                    const QString &productText, const QString &sku, const QString &qty,
+                    const QString &note, const QString &confirmLabel, const QString &confirmIcon,
+                    bool requireQty)
+        : InventoryDialog(context, title, icon, new QWidget, {},
+                          requireQty ? InventoryDialog::kWidth : InventoryDialog::kWideWidth)
+        , m_requireQty(requireQty)
+    {
+        setObjectName(requireQty ? QStringLiteral("editCountItem")
+                                 : QStringLiteral("addCountItem"));
+        auto *column = new QVBoxLayout(content());
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(12);
+        auto *product = new QWidget;
+        auto *productColumn = new QVBoxLayout(product);
+        productColumn->setContentsMargins(0, 0, 0, 0);
+        auto *name = new TilloraLabel(
+            productText, AppTextStyles::body().withWeight(600), [] { return inventoryText(); },
+            product);
+        name->setWordWrap(true);
+        name->setObjectName(QStringLiteral("countItemProduct"));
+        productColumn->addWidget(name);
+        if (!sku.trimmed().isEmpty())
+            productColumn->addWidget(new TilloraLabel(QStringLiteral("SKU: ") + sku,
+                                                      AppTextStyles::caption(),
+                                                      [] { return inventoryMutedText(); }));
+        column->addWidget(requireQty ? product
+                                     : new InventoryPanel(product, QMargins(12, 10, 12, 10)));
+
+        TilloraTextField::Options qtyOptions;
+        qtyOptions.label = QStringLiteral("Qty");
+        m_qty = new TilloraTextField(qtyOptions, content());
+        m_qty->setObjectName(QStringLiteral("countItemQty"));
+        m_qty->setText(qty);
+        static const TilloraAmountInputFormatter formatter(
+            TilloraAmountInputFormatter::Kind::groupedDecimal, 4);
+        formatter.attach(m_qty->lineEdit());
+        m_qty->lineEdit()->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+        column->addWidget(m_qty);
+        TilloraTextField::Options noteOptions;
+        noteOptions.label = QStringLiteral("Note (optional)");
+        m_note = new TilloraTextField(noteOptions, content());
+        m_note->setObjectName(QStringLiteral("countItemNote"));
+        m_note->setText(note);
+        column->addWidget(m_note);
+
+        auto *buttons = new QHBoxLayout;
+        buttons->addStretch(1);
+        auto *cancel = new TilloraButton(
+            QStringLiteral("Cancel"), [this] { reject(); }, TilloraButtonVariant::outline);
+        cancel->setObjectName(QStringLiteral("countItemCancel"));
+        buttons->addWidget(cancel);
+        auto *confirmButton = new TilloraButton(
+            confirmLabel, [this] { confirm(); }, TilloraButtonVariant::primary, confirmIcon);
+        confirmButton->setObjectName(QStringLiteral("countItemConfirm"));
+        buttons->addWidget(confirmButton);
+        column->addLayout(buttons);
+        connect(m_qty, &TilloraTextField::submitted, this, [this] { confirm(); });
+        connect(m_note, &TilloraTextField::submitted, this, [this] { confirm(); });
+        QTimer::singleShot(0, m_qty->lineEdit(), [edit = m_qty->lineEdit()] {
+            edit->setFocus();
+            edit->selectAll();
+        });
+    }
+
+    QString qtyText() const { return m_qty->text(); }
+    QString noteText() const { return m_note->text(); }
+
+    void confirm()
+    {
+        if (m_requireQty && !count_text::parseQuantity(m_qty->text())) {
+            showTilloraWarning(this, QStringLiteral("Enter a valid quantity"));
+            return;
+        }
+        accept();
+    }
+
+private:
+    bool m_requireQty = false;
+    TilloraTextField *m_qty = nullptr;
+    TilloraTextField *m_note = nullptr;
+};
+
+QString productNameOf(const QJsonObject &line)
+{
+    const QString name = lenient::textForm(line.value(QStringLiteral("product_name")));
+    if (!name.isEmpty()) return name;
+    return QStringLiteral("Product #") + lenient::textForm(line.value(QStringLiteral("product")));
+}
+
+// The line an edit writes back: the product as it was, the new quantity, the note when there
+// is one.
+QJsonObject editedLine(const QJsonObject &old, const Decimal &qty, const QString &note)
+{
+    QJsonObject out{{"product", old.value(QStringLiteral("product"))},
+                    {"qty_counted", count_text::quantityJson(qty)}};
+    if (!note.isEmpty()) out.insert(QStringLiteral("note"), note);
+    return out;
+}
+
+QJsonArray arrayOf(const QList<QJsonObject> &lines)
+{
+    QJsonArray out;
+    for (const QJsonObject &line : lines)
+        out.append(line);
+    return out;
+}
+
+} // namespace
+
+CountDetailPage::CountDetailPage(qint64 countId, bool mayCount, bool mayViewCost, QWidget *parent)
+    : QWidget(parent)
+    , m_id(countId)
+    , m_picker([](QWidget *context, bool cost, qint64 warehouse) {
+        InventoryProductPicker::Options options;
+        options.allowCreateProduct = true;
+        options.includeAllProducts = true;
+        return showInventoryProductPicker(context, cost, warehouse, options);
+    })
+    , m_mayCount(mayCount)
+    , m_mayViewCost(mayViewCost)
+{
+    setObjectName(QStringLiteral("countDetailPage"));
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, OperationsThemeColors::operationsBackground());
+    setPalette(pal);
+
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(16, 16, 16, 16);
+    m_stack = new QStackedWidget(this);
+    outer->addWidget(m_stack);
+
+    m_loadingPanel = new TilloraLoadingPanel(QStringLiteral("Loading stock count..."), 160);
+    m_loadingPanel->setObjectName(QStringLiteral("countLoading"));
+    m_stack->addWidget(m_loadingPanel);
+    m_errorHolder = new QWidget;
+    m_errorLayout = new QVBoxLayout(m_errorHolder);
+    m_errorLayout->setContentsMargins(0, 0, 0, 0);
+    m_errorLayout->setAlignment(Qt::AlignTop);
+    m_stack->addWidget(m_errorHolder);
+
+    m_content = new QWidget;
+    auto *column = new QVBoxLayout(m_content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(12);
+
+    auto *header = new QWidget;
+    auto *headerColumn = new QVBoxLayout(header);
+    headerColumn->setContentsMargins(0, 0, 0, 0);
+    headerColumn->setSpacing(8);
+    auto *titleRow = new QHBoxLayout;
+    titleRow->setSpacing(12);
+    auto *icon = new QLabel(header);
+    icon->setPixmap(TilloraIcons::pixmap(
+        QStringLiteral("checklist"), ThemeController::theme().iconColor, 26, devicePixelRatioF()));
+    titleRow->addWidget(icon);
+    auto *titles = new QVBoxLayout;
+    titles->setSpacing(2);
+    m_title = new TilloraLabel(
+        QString(), AppTextStyles::body().withSize(16).withWeight(700),
+        [] { return inventoryText(); }, header);
+    m_title->setObjectName(QStringLiteral("countTitle"));
+    titles->addWidget(m_title);
+    m_subtitle = new TilloraLabel(
+        QString(), AppTextStyles::caption(), [] { return inventoryMutedText(); }, header);
+    m_subtitle->setObjectName(QStringLiteral("countSubtitle"));
+    titles->addWidget(m_subtitle);
+    titleRow->addLayout(titles, 1);
+    m_actionsRow = new QWidget(header);
+    m_actionsRow->setObjectName(QStringLiteral("countActions"));
+    m_actionsLayout = new QHBoxLayout(m_actionsRow);
+    m_actionsLayout->setContentsMargins(0, 0, 0, 0);
+    m_actionsLayout->setSpacing(8);
+    titleRow->addWidget(m_actionsRow, 0);
+    m_pill = new StockStatusPill(QString(), QColor(), QColor(), header);
+    m_pill->setObjectName(QStringLiteral("countStatus"));
+    titleRow->addWidget(m_pill);
+    auto *close = new TilloraIconButton(
+        QStringLiteral("close"), QStringLiteral("Close"), [this] { Q_EMIT closeRequested(); },
+        header);
+    close->setObjectName(QStringLiteral("countClose"));
+    titleRow->addWidget(close);
+    headerColumn->addLayout(titleRow);
+    m_titleRow = titleRow;
+    m_headerColumn = headerColumn;
+    m_headerPanel = new InventoryPanel(header, QMargins(14, 10, 10, 10));
+    column->addWidget(m_headerPanel);
+
+    m_table = new CountItemsTable(false, m_mayViewCost, m_content);
+    connect(m_table, &CountItemsTable::editRequested, this, [this](int line) { editItem(line); });
+    connect(m_table, &CountItemsTable::deleteRequested, this,
+            [this](int line) { deleteItem(line); });
+    column->addWidget(m_table, 1);
+    m_stack->addWidget(m_content);
+
+    auto *add = new InventoryFloatingAction(
+        QStringLiteral("add"), QStringLiteral("Add Product"), [this] { openProductPicker(); },
+        this);
+    add->setObjectName(QStringLiteral("countAddProduct"));
+    add->setToolTip(QStringLiteral("Add Product"));
+    m_add = add;
+    m_add->hide();
+
+    redraw();
+    QTimer::singleShot(0, this, [this] { load(); });
+}
+
+CountDetailPage::~CountDetailPage()
+{
+    ++m_loadTicket;
+}
+
+QString CountDetailPage::status() const
+{
+    return m_count ? count_text::status(*m_count) : QString();
+}
+
+bool CountDetailPage::canEditItems() const
+{
+    const QString s = status();
+    return m_mayCount && (s == QStringLiteral("DRAFT") || s == QStringLiteral("COUNTING") ||
+                          s == QStringLiteral("REVIEW"));
+}
+
+bool CountDetailPage::canApply() const
+{
+    return m_mayCount && status() == QStringLiteral("REVIEW");
+}
+
+QString CountDetailPage::titleText() const
+{
+    return count_text::title(m_count.value_or(QJsonObject()), m_id);
+}
+
+QString CountDetailPage::subtitleText() const
+{
+    const QJsonObject c = m_count.value_or(QJsonObject());
+    const QString name = lenient::textForm(c.value(QStringLiteral("warehouse_name"))).trimmed();
+    QString warehouse = name;
+    if (warehouse.isEmpty()) {
+        const QJsonValue w = c.value(QStringLiteral("warehouse"));
+        warehouse = QStringLiteral("Warehouse #") +
+                    (w.isUndefined() || w.isNull() ? QStringLiteral("-") : lenient::textForm(w));
+    }
+    const QJsonValue id = c.value(QStringLiteral("id"));
+    return warehouse + QStringLiteral(" | Count #") +
+           (id.isUndefined() || id.isNull() ? QStringLiteral("-") : lenient::textForm(id));
+}
+
+QStringList CountDetailPage::actionLabels() const
+{
+    return m_actionLabels;
+}
+
+void CountDetailPage::setCount(QJsonObject count)
+{
+    m_count = std::move(count);
+    // The table gets a new list only when the count itself changed.
+    m_table->setEditable(canEditItems());
+    m_table->setLines(stock_document_text::itemsOf(*m_count));
+}
+
+void CountDetailPage::rebuildActions()
+{
+    while (QLayoutItem *item = m_actionsLayout->takeAt(0)) {
+        if (QWidget *w = item->widget()) w->deleteLater();
+        delete item;
+    }
+    m_actionLabels.clear();
+    const QString s = status();
+    const auto add = [this](const QString &label, const QString &icon, TilloraButtonVariant look,
+                            std::function<void()> action, const QString &name) {
+        auto *button = new TilloraButton(label, std::move(action), look, icon, m_actionsRow);
+        button->setObjectName(name);
+        button->setEnabled(!m_busy);
+        m_actionsLayout->addWidget(button);
+        m_actionLabels << label;
+    };
+    if (m_mayCount && s == QStringLiteral("DRAFT"))
+        add(
+            QStringLiteral("Start Count"), QStringLiteral("play_arrow"),
+            TilloraButtonVariant::primary, [this] { setStatus(QStringLiteral("COUNTING")); },
+            QStringLiteral("countStart"));
+    if (m_mayCount && s == QStringLiteral("COUNTING"))
+        add(
+            QStringLiteral("Review"), QStringLiteral("rate_review"), TilloraButtonVariant::primary,
+            [this] { setStatus(QStringLiteral("REVIEW")); }, QStringLiteral("countReview"));
+    if (canEditItems()) {
+        add(
+            QStringLiteral("Refresh Snapshots"), QStringLiteral("refresh"),
+            TilloraButtonVariant::outline, [this] { refreshSnapshots(); },
+            QStringLiteral("countRefreshSnapshots"));
+        add(
+            QStringLiteral("Upload Excel"), QStringLiteral("upload_file"),
+            TilloraButtonVariant::outline, [this] { upload(); }, QStringLiteral("countUpload"));
+    }
+    if (canApply())
+        add(
+            QStringLiteral("Apply Count"), QStringLiteral("done_all"),
+            TilloraButtonVariant::primary, [this] { apply(); }, QStringLiteral("countApply"));
+    m_actionsRow->setVisible(!m_actionLabels.isEmpty());
+}
+
+void CountDetailPage::redraw()
+{
+    if (m_loading) {
+        m_stack->setCurrentWidget(m_loadingPanel);
+        m_add->hide();
+        return;
+    }
+    if (m_error) {
+        InventoryErrorPanel::showIn(
+            m_errorLayout, *m_error, [this] { load(); }, QStringLiteral("countError"));
+        m_stack->setCurrentWidget(m_errorHolder);
+        m_add->hide();
+        return;
+    }
+    m_stack->setCurrentWidget(m_content);
+    m_title->setPlainText(titleText());
+    m_subtitle->setPlainText(subtitleText());
+    const count_text::StatusLook look =
+        count_text::detailLook(lenient::textForm(m_count->value(QStringLiteral("status"))));
+    m_pill->set(look.label, look.text, look.fill);
+    rebuildActions();
+    m_add->setVisible(canEditItems());
+    m_add->setEnabled(!m_busy);
+    if (m_add->isVisible()) {
+        m_add->adjustSize();
+        // Above the table's pager.
+        m_add->move(width() - m_add->width() - 24, height() - m_add->height() - 76);
+        m_add->raise();
+    }
+}
+
+void CountDetailPage::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    redraw();
+}
+
+bool CountDetailPage::begin()
+{
+    if (m_busy || m_loading) return false;
+    m_busy = true;
+    redraw();
+    return true;
+}
+
+void CountDetailPage::end()
+{
+    m_busy = false;
+    redraw();
+}
+
+QCoro::Task<QJsonObject> CountDetailPage::fresh() const
+{
+    co_return co_await InventoryApi().getCount(m_id);
+}
+
+QCoro::Task<> CountDetailPage::load()
+{
+    QPointer<CountDetailPage> self(this);
+    const int ticket = ++m_loadTicket;
+    m_loading = true;
+    m_error.reset();
+    redraw();
+    try {
+        QCoro::Task<QJsonObject> request = InventoryApi().getCount(m_id);
+        QJsonObject count = co_await std::move(request);
+        if (!self || ticket != m_loadTicket) co_return;
+        setCount(std::move(count));
+    } catch (...) {
+        if (!self || ticket != m_loadTicket) co_return;
+        m_error = stock_document_text::failureText(std::current_exception());
+    }
+    m_loading = false;
+    redraw();
+}
+
+QCoro::Task<> CountDetailPage::setStatus(QString target)
+{
+    if (!m_mayCount || !begin()) co_return;
+    QPointer<CountDetailPage> self(this);
+    try {
+        std::optional<QDateTime> startedAt;
+        if (target.toUpper() == QStringLiteral("COUNTING"))
+            startedAt = QDateTime::currentDateTime();
+        QCoro::Task<QJsonObject> request = InventoryApi().patchCount(m_id, target, startedAt);
+        QJsonObject count = co_await std::move(request);
+        if (!self) co_return;
+        setCount(std::move(count));
+    } catch (...) {
+        if (!self) co_return;
+        showTilloraError(this, QStringLiteral("Error: ") +
+                                   stock_document_text::failureText(std::current_exception()));
+    }
+    end();
+}
+
+QCoro::Task<> CountDetailPage::openProductPicker()
+{
+    if (!canEditItems() || !begin()) co_return;
+    QPointer<CountDetailPage> self(this);
+    const auto warehouse = lenient::toInt64OrNull(m_count->value(QStringLiteral("warehouse")));
+    if (!warehouse) {
+        showTilloraError(this, QStringLiteral("Warehouse was not found"));
+        end();
+        co_return;
+    }
+    QCoro::Task<std::optional<QJsonObject>> picking = m_picker(this, m_mayViewCost, *warehouse);
+    const std::optional<QJsonObject> picked = co_await std::move(picking);
+    if (!self) co_return;
+    if (!picked) {
+        end();
+        co_return;
+    }
+    const QJsonValue rawId = picked->value(QStringLiteral("product"));
+    std::optional<qint64> product;
+    if (rawId.isDouble())
+        product = qint64(rawId.toDouble());
+    else
+        product = lenient::toInt64OrNull(QJsonValue(lenient::textForm(rawId).trimmed()));
+    if (!product || *product < 1) {
+        showTilloraError(this, QStringLiteral("Product selection is missing an id"));
+        end();
+        co_return;
+    }
+    const QString name = lenient::textForm(picked->value(QStringLiteral("product_name")));
+    auto *dialog = new CountLineDialog(
+        this, QStringLiteral("Add Item"), QStringLiteral("inventory_2"),
+        name.isEmpty() ? QStringLiteral("Product #%1").arg(*product) : name,
+        lenient::textForm(picked->value(QStringLiteral("sku"))), QStringLiteral("1"), QString(),
+        QStringLiteral("Add"), QStringLiteral("add"), false);
+    using Typed = QPair<QString, QString>;
+    QCoro::Task<std::optional<Typed>> asking = awaitDialogResult(
+        dialog, [](CountLineDialog *d) { return Typed(d->qtyText(), d->noteText()); });
+    const std::optional<Typed> typed = co_await std::move(asking);
+    if (!self) co_return;
+    m_busy = false;
+    if (!typed) {
+        redraw();
+        co_return;
+    }
+    QCoro::Task<> adding = addItem(*product, typed->first, typed->second);
+    co_await std::move(adding);
+}
+
+QCoro::Task<> CountDetailPage::addItem(qint64 productId, QString qtyText, QString note)
+{
+    if (!canEditItems() || m_busy) co_return;
+    const std::optional<Decimal> qty = count_text::parseQuantity(qtyText);
+    if (!qty) {
+        showTilloraWarning(this, QStringLiteral("Quantity must be greater than zero"));
+        co_return;
+    }
+    if (!begin()) co_return;
+    QPointer<CountDetailPage> self(this);
+    try {
+        const QString trimmed = note.trimmed();
+        QCoro::Task<QJsonObject> request = InventoryApi().addItemToCount(
+            m_id, trimmed.isEmpty() ? std::nullopt : std::optional<QString>(trimmed), productId,
+            count_text::quantityJson(*qty));
+        const QJsonObject line = co_await std::move(request);
+        if (!self) co_return;
+        QJsonObject count = *m_count;
+        QJsonArray items = count.value(QStringLiteral("items")).toArray();
+        items.append(line);
+        count.insert(QStringLiteral("items"), items);
+        setCount(std::move(count));
+    } catch (...) {
+        if (!self) co_return;
+        showTilloraError(this, QStringLiteral("Error: ") +
+                                   stock_document_text::failureText(std::current_exception()));
+    }
+    end();
+}
+
+int CountDetailPage::matchLine(const QList<QJsonObject> &mine, int line,
+                               const QList<QJsonObject> &items)
+{
+    if (line < 0 || line >= mine.size()) return -1;
+    const QJsonValue product = mine.at(line).value(QStringLiteral("product"));
+    int occurrence = 0;
+    for (int i = 0; i < line; ++i)
+        if (mine.at(i).value(QStringLiteral("product")) == product) ++occurrence;
+    for (int i = 0; i < items.size(); ++i) {
+        if (items.at(i).value(QStringLiteral("product")) != product) continue;
+        if (occurrence-- == 0) return i;
+    }
+    return -1;
+}
+
+QCoro::Task<> CountDetailPage::editItem(int line)
+{
+    if (!canEditItems() || !begin()) co_return;
+    QPointer<CountDetailPage> self(this);
+    const QList<QJsonObject> mine = stock_document_text::itemsOf(*m_count);
+    if (line < 0 || line >= mine.size()) {
+        end();
+        co_return;
+    }
+    const QJsonObject old = mine.at(line);
+    auto *dialog = new CountLineDialog(
+        this, QStringLiteral("Edit Item"), QStringLiteral("edit"), productNameOf(old), QString(),
+        count_text::formatQuantity(lenient::textForm(old.value(QStringLiteral("qty_counted")))),
+        lenient::textForm(old.value(QStringLiteral("note"))), QStringLiteral("Save"),
+        QStringLiteral("save"), true);
+    using Typed = QPair<QString, QString>;
+    QCoro::Task<std::optional<Typed>> asking = awaitDialogResult(
+        dialog, [](CountLineDialog *d) { return Typed(d->qtyText(), d->noteText()); });
+    const std::optional<Typed> typed = co_await std::move(asking);
+    if (!self) co_return;
+    if (!typed) {
+        end();
+        co_return;
+    }
+    const std::optional<Decimal> qty = count_text::parseQuantity(typed->first);
+    if (!qty) {
+        end();
+        co_return;
+    }
+    try {
+        // Written over the server's list as it is now, not the page's copy.
+        QCoro::Task<QJsonObject> reading = fresh();
+        const QJsonObject current = co_await std::move(reading);
+        if (!self) co_return;
+        QList<QJsonObject> items = stock_document_text::itemsOf(current);
+        const int at = matchLine(mine, line, items);
+        if (at < 0) {
+            setCount(current);
+            end();
+            co_return;
+        }
+        items[at] = editedLine(items.at(at), *qty, typed->second.trimmed());
+        QCoro::Task<QJsonObject> request =
+            InventoryApi().patchCount(m_id, std::nullopt, std::nullopt, arrayOf(items));
+        QJsonObject count = co_await std::move(request);
+        if (!self) co_return;
+        setCount(std::move(count));
+    } catch (...) {
+        if (!self) co_return;
+        showTilloraError(this, QStringLiteral("Edit error: ") +
+                                   stock_document_text::failureText(std::current_exception()));
+    }
+    end();
+}
+
+QCoro::Task<> CountDetailPage::deleteItem(int line)
+{
+    if (!canEditItems() || !begin()) co_return;
+    QPointer<CountDetailPage> self(this);
+    const QList<QJsonObject> mine = stock_document_text::itemsOf(*m_count);
+    if (line < 0 || line >= mine.size()) {
+        end();
+        co_return;
+    }
+    QCoro::Task<bool> asking = showTilloraConfirmDialog(
+        this, QStringLiteral("Delete item?"),
+        QStringLiteral("Delete ") + productNameOf(mine.at(line)) + QStringLiteral("?"),
+        QStringLiteral("Delete"), true);
+    const bool yes = co_await std::move(asking);
+    if (!self) co_return;
+    if (!yes) {
+        end();
+        co_return;
+    }
+    try {
+        QCoro::Task<QJsonObject> reading = fresh();
+        const QJsonObject current = co_await std::move(reading);
+        if (!self) co_return;
+        QList<QJsonObject> items = stock_document_text::itemsOf(current);
+        const int at = matchLine(mine, line, items);
+        if (at >= 0) items.removeAt(at);
+        QCoro::Task<QJsonObject> request =
+            InventoryApi().patchCount(m_id, std::nullopt, std::nullopt, arrayOf(items));
+        QJsonObject count = co_await std::move(request);
+        if (!self) co_return;
+        setCount(std::move(count));
+    } catch (...) {
+        if (!self) co_return;
+        showTilloraError(this, QStringLiteral("Delete error: ") +
+                                   stock_document_text::failureText(std::current_exception()));
+    }
+    end();
+}
+
+QCoro::Task<> CountDetailPage::refreshSnapshots()
+{
+    if (!canEditItems() || !begin()) co_return;
+    QPointer<CountDetailPage> self(this);
+    try {
+        QCoro::Task<> request = InventoryApi().refreshCountSnapshots(m_id);
+        co_await std::move(request);
+        if (!self) co_return;
+    } catch (...) {
+        if (!self) co_return;
+        showTilloraError(this, QStringLiteral("Error: ") +
+                                   stock_document_text::failureText(std::current_exception()));
+        end();
+        co_return;
+    }
+    m_busy = false;
+    QCoro::Task<> again = load();
+    co_await std::move(again);
+}
+
+QCoro::Task<> CountDetailPage::upload()
+{
+    if (!canEditItems() || !begin()) co_return;
+    QPointer<CountDetailPage> self(this);
+    auto *popup = new CountUploadExcelPopup(this, m_id);
+    std::optional<QJsonObject> result;
+    bool sent = false;
+    // Read before the popup goes.
+    DialogFinishedHook read = [&result, &sent](QDialog *dialog, int) {
+        const auto *upload = static_cast<CountUploadExcelPopup *>(dialog);
+        result = upload->result();
+        sent = upload->uploadWasSent();
+    };
+    QCoro::Task<int> closing = awaitDialog(popup, std::move(read));
+    co_await std::move(closing);
+    if (!self) co_return;
+    m_busy = false;
+    if (result)
+        showTilloraSuccess(this,
+                           QStringLiteral("Excel imported | added: %1 | updated: %2")
+                               .arg(lenient::toInt64(result->value(QStringLiteral("added")), 0))
+                               .arg(lenient::toInt64(result->value(QStringLiteral("updated")), 0)));
+    // Whatever the popup ended with, a sent file may have changed the lines.
+    if (result || sent) {
+        QCoro::Task<> again = load();
+        co_await std::move(again);
+        co_return;
+    }
+    redraw();
+}
+
+QCoro::Task<> CountDetailPage::apply()
+{
+    if (!canApply() || !begin()) co_return;
+    QPointer<CountDetailPage> self(this);
+    QCoro::Task<bool> asking = showTilloraConfirmDialog(
+        this, QStringLiteral("Apply count?"), QStringLiteral("This cannot be undone. Continue?"),
+        QStringLiteral("Apply"));
+    const bool yes = co_await std::move(asking);
+    if (!self) co_return;
+    if (!yes) {
+        end();
+        co_return;
+    }
+    try {
+        QCoro::Task<QJsonObject> request = InventoryApi().applyCount(m_id);
+        QJsonObject count = co_await std::move(request);
+        if (!self) co_return;
+        setCount(std::move(count));
+        showTilloraSuccess(this, QStringLiteral("Stock count applied"));
+    } catch (...) {
+        if (!self) co_return;
+        showTilloraError(this, QStringLiteral("Error: ") +
+                                   stock_document_text::failureText(std::current_exception()));
+    }
+    end();
+}
+
+} // namespace mirvanto

@@ -1,0 +1,113 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+#include <QWidget>
+
+#include <QCoroTask>
+
+#include <exception>
+#include <functional>
+#include <optional>
+
+class QHBoxLayout;
+class QStackedWidget;
+class QVBoxLayout;
+
+namespace mirvanto {
+
+class CountItemsTable;
+class InventoryPanel;
+class StockStatusPill;
+class TilloraLabel;
+
+// One stock count: its header (title, warehouse and number, the actions its status allows,
+// the status, close), its lines in the items table, and "Add Product" while lines may change.
+// Every action runs one at a time; the edit and delete of a line and the upload read the count
+// again first, so what they write back is the server's list, not the page's copy.
+class CountDetailPage : public QWidget
+{
+    Q_OBJECT
+public:
+    using ProductPicker = std::function<QCoro::Task<std::optional<QJsonObject>>(
+        QWidget *context, bool allowCostView, qint64 warehouseId)>;
+
+    CountDetailPage(qint64 countId, bool mayCount, bool mayViewCost, QWidget *parent = nullptr);
+    ~CountDetailPage() override;
+
+    // Replaces the inventory product picker (tests).
+    void setProductPicker(ProductPicker picker) { m_picker = std::move(picker); }
+
+    qint64 countId() const { return m_id; }
+    const std::optional<QJsonObject> &count() const { return m_count; }
+    bool isLoading() const { return m_loading; }
+    bool isBusy() const { return m_busy; }
+    std::optional<QString> error() const { return m_error; }
+    QString status() const;
+    bool canEditItems() const;
+    bool canApply() const;
+    QString titleText() const;
+    QString subtitleText() const;
+    QStringList actionLabels() const;
+    CountItemsTable *itemsTable() const { return m_table; }
+    StockStatusPill *statusPill() const { return m_pill; }
+    QWidget *addButton() const { return m_add; }
+
+    QCoro::Task<> load();
+    QCoro::Task<> setStatus(QString target);
+    QCoro::Task<> openProductPicker();
+    // Adds the chosen product with the typed quantity and note.
+    QCoro::Task<> addItem(qint64 productId, QString qtyText, QString note);
+    QCoro::Task<> editItem(int line);
+    QCoro::Task<> deleteItem(int line);
+    QCoro::Task<> refreshSnapshots();
+    QCoro::Task<> upload();
+    QCoro::Task<> apply();
+
+Q_SIGNALS:
+    void closeRequested();
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void setCount(QJsonObject count);
+    void redraw();
+    void rebuildActions();
+    bool begin();
+    void end();
+    // The count as the server holds it now.
+    QCoro::Task<QJsonObject> fresh() const;
+    // Where `line` of the page's copy sits in `items`: the same product at the same occurrence.
+    static int matchLine(const QList<QJsonObject> &mine, int line, const QList<QJsonObject> &items);
+
+    qint64 m_id = 0;
+    ProductPicker m_picker;
+    bool m_mayCount = false;
+    bool m_mayViewCost = false;
+    std::optional<QJsonObject> m_count;
+    bool m_loading = true;
+    bool m_busy = false;
+    std::optional<QString> m_error;
+    int m_loadTicket = 0;
+
+    QStackedWidget *m_stack = nullptr;
+    QWidget *m_loadingPanel = nullptr;
+    QWidget *m_errorHolder = nullptr;
+    QVBoxLayout *m_errorLayout = nullptr;
+    QWidget *m_content = nullptr;
+    InventoryPanel *m_headerPanel = nullptr;
+    TilloraLabel *m_title = nullptr;
+    TilloraLabel *m_subtitle = nullptr;
+    StockStatusPill *m_pill = nullptr;
+    QWidget *m_actionsRow = nullptr;
+    QHBoxLayout *m_titleRow = nullptr;
+    QVBoxLayout *m_headerColumn = nullptr;
+    QHBoxLayout *m_actionsLayout = nullptr;
+    QStringList m_actionLabels;
+    CountItemsTable *m_table = nullptr;
+    QWidget *m_add = nullptr;
+};
+
+} // namespace mirvanto

@@ -1,0 +1,179 @@
+#include "features/admin/inventory/documents/stock_documents_page.h"
+
+#include "features/admin/inventory/documents/stock_document_dialog.h"
+#include "features/admin/inventory/documents/stock_document_text.h"
+#include "features/admin/inventory/inventory_currency.h"
+#include "features/admin/inventory/inventory_empty_panel.h"
+#include "features/admin/inventory/inventory_error_panel.h"
+#include "features/admin/inventory/inventory_floating_action.h"
+#include "features/admin/inventory/inventory_module_theme.h"
+#include "features/admin/inventory/inventory_page.h"
+#include "features/admin/inventory/pages/inventory_rows_model.h"
+#include "features/admin/inventory/pages/inventory_rows_view.h"
+#include "features/admin/inventory/pages/inventory_stock_text.h"
+#include "platform/dialogs.h"
+#include "shared/ui/tillora_loading_panel.h"
+
+#include <QListView>
+#include <QPointer>
+#include <QTableView>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace mirvanto {
+
+StockDocumentsPage::StockDocumentsPage(bool mayEdit, bool mayViewCost, Texts texts, QWidget *parent)
+    : QWidget(parent)
+    , m_mayEdit(mayEdit)
+    , m_mayViewCost(mayViewCost)
+    , m_texts(std::move(texts))
+{
+    setObjectName(m_texts.objectName);
+}
+
+StockDocumentsPage::~StockDocumentsPage()
+{
+    m_loads.invalidate();
+}
+
+void StockDocumentsPage::build(QWidget *filterBar)
+{
+    auto *content = new QWidget;
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(12);
+    if (filterBar) column->addWidget(filterBar);
+
+    m_loadingPanel = new TilloraLoadingPanel(m_texts.loading, 160);
+    m_loadingPanel->setObjectName(m_texts.objectName + QStringLiteral("Loading"));
+    column->addWidget(m_loadingPanel);
+    m_errorHolder = new QWidget;
+    m_errorLayout = new QVBoxLayout(m_errorHolder);
+    m_errorLayout->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(m_errorHolder);
+    m_empty = new InventoryEmptyPanel(m_texts.emptyTitle, m_texts.emptyMessage);
+    m_empty->setObjectName(m_texts.objectName + QStringLiteral("Empty"));
+    column->addWidget(m_empty);
+
+    m_model = new InventoryRowsModel(this);
+    m_model->setColumns(columns());
+    m_model->setCardOf([this](const QJsonObject &row) { return card(row); });
+    InventoryRowsView::Options view;
+    view.narrowBelow = kTableFrom;
+    view.rowHeight = 56;
+    m_rowsView = new InventoryRowsView(m_model, view);
+    m_rowsView->setObjectName(m_texts.objectName + QStringLiteral("Rows"));
+    column->addWidget(m_rowsView);
+    auto openIndex = [this](const QModelIndex &index) {
+        if (index.isValid() && index.row() < m_rows.size()) open(m_rows.at(index.row()));
+    };
+    connect(m_rowsView->table(), &QAbstractItemView::clicked, this, openIndex);
+    connect(m_rowsView->cards(), &QAbstractItemView::clicked, this, openIndex);
+
+    InventoryPage::Options options;
+    options.title = m_texts.title;
+    options.subtitle = m_texts.subtitle;
+    options.content = content;
+    options.refresh = [this] { return load(); };
+    if (m_mayEdit) {
+        options.floatingAction =
+            new InventoryFloatingAction(m_texts.newIcon, m_texts.newLabel, [this] { create(); });
+        options.floatingAction->setObjectName(m_texts.objectName + QStringLiteral("New"));
+    }
+    m_page = new InventoryPage(options, this);
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(inventoryThemedRoute(m_page));
+
+    InventoryCurrency::watch(this, [this] { m_model->setColumns(columns()); });
+    showBody();
+    QTimer::singleShot(0, this, [this] { bootstrap(); });
+}
+
+QString StockDocumentsPage::warehouseName(const QJsonValue &value) const
+{
+    return stock_document_text::warehouseName(m_warehouses, value);
+}
+
+QCoro::Task<> StockDocumentsPage::bootstrap()
+{
+    QPointer<StockDocumentsPage> self(this);
+    const int ticket = m_loads.next();
+    m_loading = true;
+    m_error.reset();
+    showBody();
+    try {
+        QCoro::Task<QList<QJsonObject>> request = fetchWarehouses();
+        QList<QJsonObject> warehouses = co_await std::move(request);
+        if (!self) co_return;
+        m_warehouses = std::move(warehouses);
+        warehousesChanged();
+    } catch (...) {
+        if (!self || !m_loads.isCurrent(ticket)) co_return;
+        m_error = stock_document_text::failureText(std::current_exception());
+        m_loading = false;
+        showBody();
+        co_return;
+    }
+    if (!m_loads.isCurrent(ticket)) co_return;
+    QCoro::Task<> first = load();
+    co_await std::move(first);
+}
+
+QCoro::Task<> StockDocumentsPage::load()
+{
+    QPointer<StockDocumentsPage> self(this);
+    const int ticket = m_loads.next();
+    m_loading = true;
+    m_error.reset();
+    showBody();
+    try {
+        QCoro::Task<QList<QJsonObject>> request = fetchRows();
+        QList<QJsonObject> rows = co_await std::move(request);
+        if (!self || !m_loads.isCurrent(ticket)) co_return;
+        m_rows = std::move(rows);
+        m_model->setRows(m_rows);
+    } catch (...) {
+        if (!self || !m_loads.isCurrent(ticket)) co_return;
+        m_error = stock_document_text::failureText(std::current_exception());
+    }
+    m_loading = false;
+    showBody();
+}
+
+QCoro::Task<> StockDocumentsPage::open(const QJsonObject &row)
+{
+    const auto id = inventory_text::idOf(row.value(QStringLiteral("id")));
+    if (!id) co_return;
+    QCoro::Task<> opening = openId(*id);
+    co_await std::move(opening);
+}
+
+QCoro::Task<> StockDocumentsPage::openId(qint64 id)
+{
+    if (m_dialog) co_return;
+    QPointer<StockDocumentsPage> self(this);
+    // Parented to this page, the dialog finds the page's currency data above it.
+    m_dialog = makeDialog(id);
+    QCoro::Task<int> closing = awaitDialog(m_dialog);
+    co_await std::move(closing);
+    if (!self) co_return;
+    m_dialog = nullptr;
+    QCoro::Task<> again = load();
+    co_await std::move(again);
+}
+
+void StockDocumentsPage::showBody()
+{
+    const bool failed = !m_loading && m_error.has_value();
+    m_loadingPanel->setVisible(m_loading);
+    if (failed)
+        InventoryErrorPanel::showIn(
+            m_errorLayout, *m_error, [this] { load(); },
+            m_texts.objectName + QStringLiteral("Error"));
+    m_errorHolder->setVisible(failed);
+    m_empty->setVisible(!m_loading && !failed && m_rows.isEmpty());
+    m_rowsView->setVisible(!m_loading && !failed && !m_rows.isEmpty());
+}
+
+} // namespace mirvanto

@@ -1,0 +1,126 @@
+#include "features/admin/inventory/documents/stock_line_prompt.h"
+
+#include "core/utils/lenient.h"
+#include "platform/dialogs.h"
+#include "shared/ui/tillora_button.h"
+#include "shared/ui/tillora_text_field.h"
+
+#include <QLineEdit>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace mirvanto {
+
+namespace {
+
+// The cost a line may carry: every digit the amount type keeps.
+constexpr int kCostDecimals = 12;
+
+QString productTitle(const QJsonObject &picked)
+{
+    for (const char *key : {"product_name", "name"}) {
+        const QString text = lenient::textForm(picked.value(QLatin1String(key)));
+        if (!text.isEmpty()) return text;
+    }
+    return QStringLiteral("-");
+}
+
+} // namespace
+
+StockLinePrompt::StockLinePrompt(QWidget *context, const QJsonObject &picked,
+                                 const Options &options)
+    : InventoryDialog(context, productTitle(picked), QStringLiteral("inventory_2"), new QWidget)
+    , m_picked(picked)
+    , m_options(options)
+{
+    setObjectName(QStringLiteral("stockLinePrompt"));
+    auto *column = new QVBoxLayout(content());
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(12);
+
+    TilloraTextField::Options qty;
+    qty.label = options.qtyLabel;
+    m_qty = new TilloraTextField(qty, content());
+    m_qty->setObjectName(QStringLiteral("lineQty"));
+    m_qty->setText(options.qtyInitial);
+    m_qty->lineEdit()->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    column->addWidget(m_qty);
+
+    if (options.showCost) {
+        TilloraTextField::Options cost;
+        cost.label = QStringLiteral("Unit Cost (optional)");
+        m_cost = new TilloraTextField(cost, content());
+        m_cost->setObjectName(QStringLiteral("lineCost"));
+        m_cost->setText(lenient::textForm(picked.value(QStringLiteral("standing_raw"))));
+        m_cost->lineEdit()->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+        column->addWidget(m_cost);
+    }
+
+    TilloraTextField::Options note;
+    note.label = QStringLiteral("Note (optional)");
+    m_note = new TilloraTextField(note, content());
+    m_note->setObjectName(QStringLiteral("lineNote"));
+    column->addWidget(m_note);
+
+    auto *cancel = new TilloraButton(
+        QStringLiteral("Cancel"), [this] { reject(); }, TilloraButtonVariant::outline, {},
+        content());
+    cancel->setObjectName(QStringLiteral("lineCancel"));
+    auto *addButton = new TilloraButton(
+        QStringLiteral("Add"), [this] { add(); }, TilloraButtonVariant::primary,
+        QStringLiteral("add"), content());
+    addButton->setObjectName(QStringLiteral("lineAdd"));
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(cancel);
+    buttons->addWidget(addButton);
+    column->addLayout(buttons);
+
+    connect(m_qty, &TilloraTextField::submitted, this, [this] { add(); });
+    QTimer::singleShot(0, m_qty->lineEdit(), [edit = m_qty->lineEdit()] {
+        edit->setFocus();
+        edit->selectAll();
+    });
+}
+
+std::optional<Decimal> StockLinePrompt::acceptedQty(const QString &text, bool signedQty)
+{
+    const std::optional<Decimal> qty = Decimal::parse(text.trimmed());
+    if (!qty || !qty->isValid() || qty->isZero()) return std::nullopt;
+    if (!signedQty && qty->isNegative()) return std::nullopt;
+    return qty;
+}
+
+std::optional<StockDocumentLine> StockLinePrompt::line() const
+{
+    const std::optional<Decimal> qty = acceptedQty(m_qty->text(), m_options.signedQty);
+    if (!qty) return std::nullopt;
+    StockDocumentLine line;
+    line.product =
+        lenient::toInt64OrNull(lenient::firstPresent(m_picked, {"product", "product_id", "id"}));
+    line.qty = *qty;
+    if (m_cost) {
+        const std::optional<Decimal> cost = Decimal::parse(m_cost->text().trimmed());
+        if (cost && cost->isValid()) line.costOverride = cost->toJsonNumber(kCostDecimals);
+    }
+    line.note = m_note->text().trimmed();
+    return line;
+}
+
+void StockLinePrompt::add()
+{
+    if (line()) accept();
+}
+
+QCoro::Task<std::optional<StockDocumentLine>> promptStockLine(QWidget *context, QJsonObject picked,
+                                                              StockLinePrompt::Options options)
+{
+    auto *prompt = new StockLinePrompt(context, picked, options);
+    QCoro::Task<std::optional<std::optional<StockDocumentLine>>> asking =
+        awaitDialogResult(prompt, [](StockLinePrompt *p) { return p->line(); });
+    const std::optional<std::optional<StockDocumentLine>> answer = co_await std::move(asking);
+    if (!answer) co_return std::nullopt;
+    co_return *answer;
+}
+
+} // namespace mirvanto

@@ -1,0 +1,663 @@
+// Stock counts: titles and generated titles, statuses, the counted value, the quantity input,
+// line normalisation, the items table (sort, search, paging, the value summary), the upload
+// preview and the reload after an upload, the detail page's actions against the fake server,
+// and screenshots.
+
+#include "features/admin/inventory/documents/count_detail_page.h"
+#include "features/admin/inventory/documents/count_items_model.h"
+#include "features/admin/inventory/documents/count_items_table.h"
+#include "features/admin/inventory/documents/count_text.h"
+#include "features/admin/inventory/documents/counts_page.h"
+#include "features/admin/inventory/documents/new_count_sheet.h"
+#include "features/admin/inventory/documents/stock_status_pill.h"
+#include "features/admin/inventory/pages/inventory_filter_select.h"
+#include "features/admin/inventory/widgets/count_upload_excel_popup.h"
+#include "inventory/pages/inventory_pages_test_support.h"
+#include "platform/dialogs.h"
+#include "platform/xlsx/xlsx_writer.h"
+#include "shared/ui/tillora_button.h"
+#include "shared/ui/tillora_icon_button.h"
+#include "shared/ui/tillora_text_field.h"
+#include "support/test_main.h"
+
+#include <QJsonArray>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTableView>
+#include <QTableWidget>
+#include <QTest>
+#include <QTimer>
+
+using namespace mirvanto;
+using namespace mirvanto::test;
+
+namespace {
+
+QJsonObject countLine(int i)
+{
+    return QJsonObject{
+        {"product", 100 + i},
+        {"product_name",
+         QStringLiteral("Item %1 - %2").arg(i, 2, 10, QChar('0')).arg(i % 2 ? "PK" : "Fresh")},
+        {"product_sku", QStringLiteral("SKU-%1").arg(i)},
+        {"barcode", QStringLiteral("95%1").arg(i, 4, 10, QChar('0'))},
+        {"category_name", i % 3 ? "Grocery" : "Drinks"},
+        {"system_qty_snapshot", QString::number(i % 7 + 3)},
+        {"qty_counted", i % 7 + 3 + (i % 3) - 1},
+        {"avg_cost", 1.25 + i % 4}};
+}
+
+QJsonArray countLines(int n)
+{
+    QJsonArray out;
+    for (int i = 0; i < n; ++i)
+        out.append(countLine(i));
+    return out;
+}
+
+QList<QJsonObject> objects(const QJsonArray &rows)
+{
+    QList<QJsonObject> out;
+    for (const QJsonValue &v : rows)
+        out << v.toObject();
+    return out;
+}
+
+QJsonObject count(const QString &status, const QJsonArray &items = {})
+{
+    return QJsonObject{{"id", 12},
+                       {"status", status},
+                       {"warehouse", 7},
+                       {"warehouse_name", "Main Store"},
+                       {"count_name", "Stock Count #12"},
+                       {"note", "Shelf A"},
+                       {"started_at", "2025-03-07T14:05:00Z"},
+                       {"items", items}};
+}
+
+QByteArray workbook(const QList<QList<XlsxRow>> &sheets)
+{
+    XlsxWriter writer;
+    for (int s = 0; s < sheets.size(); ++s) {
+        const int sheet = writer.addSheet(QStringLiteral("Sheet%1").arg(s + 1));
+        for (int r = 0; r < sheets.at(s).size(); ++r)
+            writer.writeRow(sheet, r, sheets.at(s).at(r));
+    }
+    return writer.finish();
+}
+
+} // namespace
+
+class TestInventoryCounts : public mirvanto::test::TestCase
+{
+    Q_OBJECT
+
+private:
+    InventoryPagesHarness m_harness;
+
+protected:
+    void setUp() override { QVERIFY(m_harness.start()); }
+    void tearDown() override
+    {
+        DialogResponder::clear();
+        m_harness.stop();
+    }
+
+private Q_SLOTS:
+    // ---- Texts -------------------------------------------------------------------------------
+
+    void titles_data()
+    {
+        QTest::addColumn<QJsonObject>("record");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("only the generated name")
+            << QJsonObject{{"id", 12}, {"note", "Stock count #12"}} << "Stock Count";
+        QTest::newRow("generated in any case and spacing")
+            << QJsonObject{{"id", 12}, {"count_name", "  COUNT   #12 "}} << "Stock Count";
+        QTest::newRow("another number is a title")
+            << QJsonObject{{"id", 12}, {"count_name", "Count #12b"}} << "Count #12b";
+        QTest::newRow("blank name, the note")
+            << QJsonObject{{"id", 3}, {"count_name", " "}, {"note", "Shelf A"}} << "Shelf A";
+        QTest::newRow("no id, nothing is generated")
+            << QJsonObject{{"name", "Stock Count #"}} << "Stock Count #";
+        QTest::newRow("nothing") << QJsonObject{{"id", 1}} << "Stock Count";
+    }
+    void titles()
+    {
+        QFETCH(QJsonObject, record);
+        QFETCH(QString, title);
+        QCOMPARE(count_text::title(record), title);
+    }
+
+    void statusesAndWarehouses()
+    {
+        const QColor secondary(0xFF123456);
+        const QColor muted(0xFF777777);
+        QCOMPARE(count_text::listColor("counting", secondary, muted), QColor(0xFF2563EB));
+        QCOMPARE(count_text::listColor("REVIEW", secondary, muted), secondary);
+        QCOMPARE(count_text::listColor("LOST", secondary, muted), muted);
+        QCOMPARE(count_text::detailLook("counting").label, QString("Counting"));
+        QCOMPARE(count_text::detailLook("CANCELLED").label, QString("CANCELLED"));
+        QCOMPARE(count_text::listLabel(
+                     QJsonObject{{"status", "COUNTING"}, {"status_label", "Counting"}}),
+                 QString("Counting"));
+        QCOMPARE(count_text::warehouseText(QJsonObject{{"warehouse_name", " "}, {"warehouse", 3}}),
+                 QString("Warehouse #3"));
+        QCOMPARE(count_text::warehouseText(QJsonObject{{"warehouse", QJsonObject{{"name", "A"}}}}),
+                 QString("A"));
+        QCOMPARE(count_text::warehouseText(QJsonObject{}), QString("-"));
+    }
+
+    void countedValue()
+    {
+        QCOMPARE(count_text::countedValueTotal(QJsonObject{}), Decimal());
+        const QJsonObject record{
+            {"items",
+             QJsonArray{QJsonObject{{"counted_value", 0}, {"qty_counted", 4}, {"avg_cost", 2.5}},
+                        QJsonObject{{"counted_value", "1,000.10"}}, 7}}};
+        QCOMPARE(count_text::countedValueTotal(record).toText(), QString("1010.1"));
+    }
+
+    void quantityInput_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("parsed"); // empty: refused
+        QTest::addColumn<QString>("json");
+        QTest::newRow("grouped decimal") << "1,234.5"
+                                         << "1234.5"
+                                         << "1234.5";
+        QTest::newRow("whole") << "12"
+                               << "12"
+                               << "12";
+        QTest::newRow("zero") << "0"
+                              << ""
+                              << "";
+        QTest::newRow("zero decimals") << "0.000"
+                                       << ""
+                                       << "";
+        QTest::newRow("empty") << ""
+                               << ""
+                               << "";
+        QTest::newRow("negative") << "-3"
+                                  << ""
+                                  << "";
+        QTest::newRow("letters") << "abc"
+                                 << ""
+                                 << "";
+    }
+    void quantityInput()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, parsed);
+        QFETCH(QString, json);
+        const auto qty = count_text::parseQuantity(typed);
+        QCOMPARE(qty.has_value(), !parsed.isEmpty());
+        if (!qty) return;
+        QCOMPARE(qty->toText(), parsed);
+        const QJsonValue wire = count_text::quantityJson(*qty);
+        QVERIFY(wire.isDouble());
+        QCOMPARE(QString::number(wire.toDouble(), 'g', 15), json);
+    }
+
+    void quantityFormatting()
+    {
+        QCOMPARE(count_text::formatQuantity("1234.5000"), QString("1,234.5"));
+        QCOMPARE(count_text::formatQuantity("1234567"), QString("1,234,567"));
+        QCOMPARE(count_text::formatQuantity("0.12345"), QString("0.1235"));
+        QCOMPARE(count_text::formatQuantity("many"), QString());
+    }
+
+    // ---- Normalisation -------------------------------------------------------------------------
+
+    void normalisation_data()
+    {
+        QTest::addColumn<QJsonObject>("line");
+        QTest::addColumn<QString>("product");
+        QTest::addColumn<QString>("system");
+        QTest::addColumn<QString>("counted");
+        QTest::addColumn<QString>("diff");
+        QTest::addColumn<QString>("countedValue");
+        QTest::newRow("name through the product object")
+            << QJsonObject{{"product", QJsonObject{{"name", "Sugar 1kg #12"}}},
+                           {"system_qty_snapshot", "12.5"},
+                           {"qty_counted", 10}}
+            << "Sugar 1kg"
+            << "12.5"
+            << "10"
+            << "-2.5"
+            << "0";
+        QTest::newRow("a grouped text reads as nothing")
+            << QJsonObject{{"product_name", "Cola 330ml - 24PK"}, {"qty_counted", "1,234"}}
+            << "Cola 330ml"
+            << "0"
+            << "0"
+            << "0"
+            << "0";
+        QTest::newRow("value from quantity and cost") << QJsonObject{{"name", "Rice - Grains"},
+                                                                     {"category_name", "grains"},
+                                                                     {"counted_value", 0},
+                                                                     {"avg_cost", 2.5},
+                                                                     {"qty_counted", 4}}
+                                                      << "Rice"
+                                                      << "0"
+                                                      << "4"
+                                                      << "4"
+                                                      << "10";
+        QTest::newRow("a tail in lower case stays")
+            << QJsonObject{{"product_name", "Rice - 5kg"}, {"system", 2}, {"counted", "3"}}
+            << "Rice - 5kg"
+            << "2"
+            << "3"
+            << "1"
+            << "0";
+    }
+    void normalisation()
+    {
+        QFETCH(QJsonObject, line);
+        QFETCH(QString, product);
+        QFETCH(QString, system);
+        QFETCH(QString, counted);
+        QFETCH(QString, diff);
+        QFETCH(QString, countedValue);
+        const CountItemRow row = CountItemRow::from(line, 0);
+        QCOMPARE(row.product, product);
+        QCOMPARE(row.system.toText(), system);
+        QCOMPARE(row.counted.toText(), counted);
+        QCOMPARE(row.diff.toText(), diff);
+        QCOMPARE(row.countedValue.toText(), countedValue);
+    }
+
+    // ---- The items table -----------------------------------------------------------------------
+
+    void sortSearchAndPaging()
+    {
+        CountItemsTable table(true, true);
+        table.resize(1200, 700);
+        table.setLines(objects(countLines(230)));
+        CountItemsPage *page = table.pageModel();
+        QCOMPARE(page->rangeLabel(), QString("1-50 of 230"));
+        table.setRowsPerPage(100);
+        table.goLast();
+        QCOMPARE(page->rangeLabel(), QString("201-230 of 230"));
+        QCOMPARE(page->pageIndex(), 2);
+        table.search("sku-1");
+        QCOMPARE(page->pageIndex(), 0);
+        // "ab 12" style: a blank joins two fields.
+        table.search("sku-12 9500");
+        QCOMPARE(page->viewCount(), 1);
+        table.search(QString());
+
+        table.sortBy("counted");
+        table.sortBy("counted");
+        const auto rows = table.proxy()->viewRows();
+        for (qsizetype i = 1; i < rows.size(); ++i) {
+            QVERIFY(!(rows.at(i - 1)->counted < rows.at(i)->counted));
+            if (rows.at(i - 1)->counted == rows.at(i)->counted)
+                QVERIFY(rows.at(i - 1)->product.toLower() >= rows.at(i)->product.toLower());
+        }
+        table.search("no such thing");
+        QCOMPARE(page->rangeLabel(), QString("0 of 0"));
+        QCOMPARE(page->pageCount(), 1);
+    }
+
+    void summaryFollowsTheSearch()
+    {
+        CountItemsTable table(false, true);
+        table.setLines({QJsonObject{{"product_name", "Tea"},
+                                    {"system_qty_snapshot", 4},
+                                    {"qty_counted", 2},
+                                    {"avg_cost", 1.5}},
+                        QJsonObject{{"product_name", "Coffee"},
+                                    {"system_qty_snapshot", 1},
+                                    {"qty_counted", 3},
+                                    {"avg_cost", 2}}});
+        QCOMPARE(table.summary().diff.toText(), QString("0"));
+        table.search("tea");
+        const CountItemsTable::Summary s = table.summary();
+        QCOMPARE(s.diff.toText(), QString("-2"));
+        QCOMPARE(s.diffValue.toText(), QString("-3"));
+        QCOMPARE(table.summaryTexts().at(7), QString("Qty -2.000"));
+    }
+
+    // ---- The upload preview ------------------------------------------------------------------
+
+    void previews_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<int>("width");
+        QList<XlsxRow> hundred;
+        for (int i = 0; i < 100; ++i)
+            hundred << XlsxRow{QStringLiteral("P%1").arg(i), double(i)};
+        hundred << XlsxRow{QString("a"), QString("b"), QString("c"), QString("d")};
+        QTest::newRow("a long sheet shows 30, as wide as its widest row")
+            << workbook({hundred}) << 30 << 4;
+        QTest::newRow("ragged rows are filled")
+            << workbook({{XlsxRow{QString("SKU"), QString("Qty"), QString("Note")},
+                          XlsxRow{QString("A-1")}}})
+            << 2 << 3;
+        QTest::newRow("only the first sheet")
+            << workbook({{XlsxRow{QString("first")}},
+                         {XlsxRow{QString("x"), QString("y")}, XlsxRow{QString("z")}}})
+            << 1 << 1;
+        QTest::newRow("an empty sheet") << workbook({{}}) << 0 << 0;
+    }
+    void previews()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, rows);
+        QFETCH(int, width);
+        const QList<QStringList> preview = CountUploadExcelPopup::previewOf(bytes);
+        QCOMPARE(preview.size(), rows);
+        for (const QStringList &row : preview)
+            QCOMPARE(row.size(), width);
+    }
+
+    // A file that is no workbook is refused and the former one stays; a failed upload keeps the
+    // file for a second try; the popup cannot be closed while it uploads.
+    void uploadPopup()
+    {
+        useAppearance(false);
+        QWidget host;
+        host.resize(1000, 760);
+        host.show();
+        auto *popup = new CountUploadExcelPopup(&host, 6);
+        popup->show();
+        const QByteArray good =
+            workbook({{XlsxRow{QString("SKU"), QString("Qty")}, XlsxRow{QString("SKU-1"), 4.0}}});
+        waitForTask(popup->selectFile("count.xlsx", good));
+        QCOMPARE(popup->fileName(), std::optional<QString>("count.xlsx"));
+        waitForTask(popup->selectFile("notes.xlsx", "not a zip"));
+        QCOMPARE(popup->fileName(), std::optional<QString>("count.xlsx"));
+        QCOMPARE(popup->preview().size(), 2);
+        waitForTask(popup->selectFile("empty.xlsx", {}));
+        QCOMPARE(popup->fileName(), std::optional<QString>("count.xlsx"));
+        QCOMPARE(popup->grid()->columnCount(), 2);
+        QVERIFY(!saveScreenshot(popup, "count_upload_popup").isEmpty());
+
+        m_harness.server().on("POST", "inventory/counts/6/upload-excel/",
+                              FakeReply::json(500, QJsonObject{{"detail", "Boom"}}).delayed(300));
+        DialogResponder::Scope yes([](QDialog *dialog) {
+            if (auto *confirm = dialog->findChild<QWidget *>(QStringLiteral("confirmButton")))
+                click(confirm);
+        });
+        auto sending = popup->upload();
+        QTRY_VERIFY(popup->isUploading());
+        QMetaObject::invokeMethod(popup, "reject");
+        QVERIFY(popup->isVisible());
+        QVERIFY(!popup->closeButton()->isEnabled());
+        waitForTask(std::move(sending));
+        QVERIFY(!popup->isUploading());
+        QVERIFY(popup->isVisible());
+        QVERIFY(popup->uploadButton()->isEnabled());
+        QVERIFY(popup->uploadWasSent());
+        const auto posts =
+            m_harness.server().requestsTo("POST", "inventory/counts/6/upload-excel/");
+        QCOMPARE(posts.size(), 1);
+        QCOMPARE(posts.first().part("file")->data, good);
+        delete popup;
+    }
+
+    // ---- The detail page -----------------------------------------------------------------------
+
+    void startCountSendsTheStatusWithAnOffset()
+    {
+        m_harness.server().on("GET", "inventory/counts/12/", FakeReply::json(200, count("draft")));
+        m_harness.server().on("PATCH", "inventory/counts/12/",
+                              FakeReply::json(200, count("COUNTING")));
+        auto *page = m_harness.show(new CountDetailPage(12, true, true), 1200);
+        QTRY_VERIFY(page->count().has_value());
+        QCOMPARE(page->titleText(), QString("Shelf A"));
+        QCOMPARE(page->subtitleText(), QString("Main Store | Count #12"));
+        QCOMPARE(page->actionLabels(),
+                 (QStringList{"Start Count", "Refresh Snapshots", "Upload Excel"}));
+        waitForTask(page->setStatus("COUNTING"));
+        const QJsonObject body =
+            m_harness.server().requestsTo("PATCH", "inventory/counts/12/").first().jsonObject();
+        QCOMPARE(body.value("status"), QJsonValue("COUNTING"));
+        const QString started = body.value("started_at").toString();
+        const QDateTime at = QDateTime::fromString(started, Qt::ISODateWithMs);
+        QVERIFY(at.isValid());
+        QVERIFY(at.timeSpec() != Qt::LocalTime);
+        QVERIFY(qAbs(at.secsTo(QDateTime::currentDateTime())) < 60);
+        QCOMPARE(page->actionLabels(),
+                 (QStringList{"Review", "Refresh Snapshots", "Upload Excel"}));
+        QCOMPARE(page->statusPill()->label(), QString("Counting"));
+    }
+
+    void statusRules_data()
+    {
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<bool>("may");
+        QTest::addColumn<QStringList>("actions");
+        QTest::addColumn<bool>("editable");
+        QTest::newRow("review") << "REVIEW" << true
+                                << QStringList{"Refresh Snapshots", "Upload Excel", "Apply Count"}
+                                << true;
+        QTest::newRow("applied") << "APPLIED" << true << QStringList{} << false;
+        QTest::newRow("cancelled") << "CANCELLED" << true << QStringList{} << false;
+        QTest::newRow("may not count") << "DRAFT" << false << QStringList{} << false;
+    }
+    void statusRules()
+    {
+        QFETCH(QString, status);
+        QFETCH(bool, may);
+        QFETCH(QStringList, actions);
+        QFETCH(bool, editable);
+        m_harness.server().on("GET", "inventory/counts/12/",
+                              FakeReply::json(200, count(status, countLines(2))));
+        auto *page = m_harness.show(new CountDetailPage(12, may, true), 1200);
+        QTRY_VERIFY(page->count().has_value());
+        QCOMPARE(page->actionLabels(), actions);
+        QCOMPARE(page->canEditItems(), editable);
+        QCOMPARE(page->addButton()->isVisible(), editable);
+        QCOMPARE(page->itemsTable()->table()->isColumnHidden(CountItemsModel::Edit), !editable);
+    }
+
+    // An edit reads the count again and writes the server's list back, the edited line
+    // reduced to product, quantity and note; a redraw does not send the table to page 1.
+    void editWritesTheServersList()
+    {
+        int gets = 0;
+        m_harness.server().on("GET", "inventory/counts/12/", [&gets](const FakeRequest &) {
+            ++gets;
+            QJsonArray items = countLines(2);
+            if (gets > 1) items.append(countLine(9));
+            return FakeReply::json(200, count("COUNTING", items));
+        });
+        m_harness.server().on("PATCH", "inventory/counts/12/",
+                              FakeReply::json(200, count("COUNTING", countLines(3))));
+        auto *page = m_harness.show(new CountDetailPage(12, true, true), 1200);
+        QTRY_VERIFY(page->count().has_value());
+        DialogResponder::Scope answer([](QDialog *dialog) {
+            auto *qty = dialog->findChild<TilloraTextField *>(QStringLiteral("countItemQty"));
+            if (!qty) return;
+            QCOMPARE(qty->text(), QString("2"));
+            qty->setText(QStringLiteral("1,234.5"));
+            dialog->findChild<TilloraTextField *>(QStringLiteral("countItemNote"))->setText("  ");
+            click(dialog->findChild<QWidget *>(QStringLiteral("countItemConfirm")));
+        });
+        waitForTask(page->editItem(0));
+        const auto patches = m_harness.server().requestsTo("PATCH", "inventory/counts/12/");
+        QCOMPARE(patches.size(), 1);
+        const QJsonArray sent = patches.first().jsonObject().value("items").toArray();
+        QCOMPARE(sent.size(), 3);
+        QCOMPARE(sent.at(0).toObject(), (QJsonObject{{"product", 100}, {"qty_counted", 1234.5}}));
+        QCOMPARE(sent.at(1).toObject(), countLine(1));
+        QCOMPARE(sent.at(2).toObject(), countLine(9));
+
+        // A resize keeps the page of the table.
+        page->itemsTable()->setLines(objects(countLines(120)));
+        page->itemsTable()->goNext();
+        m_harness.scope()->resize(900, 700);
+        InventoryPagesHarness::settle();
+        QCOMPARE(page->itemsTable()->pageModel()->pageIndex(), 1);
+    }
+
+    void addingAndRefusals()
+    {
+        m_harness.server().on("GET", "inventory/counts/12/",
+                              FakeReply::json(200, count("DRAFT", countLines(1))));
+        m_harness.server().on("POST", "inventory/counts/12/add_item/",
+                              FakeReply::json(201, countLine(5)));
+        auto *page = m_harness.show(new CountDetailPage(12, true, true), 1200);
+        QTRY_VERIFY(page->count().has_value());
+        waitForTask(page->addItem(105, "0", QString()));
+        QCOMPARE(m_harness.server().requestsTo("POST", "inventory/counts/12/add_item/").size(), 0);
+        waitForTask(page->addItem(105, "12", " shelf "));
+        const auto posts = m_harness.server().requestsTo("POST", "inventory/counts/12/add_item/");
+        QCOMPARE(posts.size(), 1);
+        QCOMPARE(posts.first().jsonObject(),
+                 (QJsonObject{{"product", 105}, {"qty_counted", 12}, {"note", "shelf"}}));
+        QCOMPARE(page->itemsTable()->model()->rows().size(), 2);
+
+        // A count without a whole-number warehouse stops before the picker.
+        bool picked = false;
+        page->setProductPicker(
+            [&picked](QWidget *, bool, qint64) -> QCoro::Task<std::optional<QJsonObject>> {
+                picked = true;
+                co_return std::nullopt;
+            });
+        m_harness.server().on("GET", "inventory/counts/12/", FakeReply::json(200, [] {
+                                  QJsonObject c = count("DRAFT");
+                                  c.insert("warehouse", "main");
+                                  return c;
+                              }()));
+        waitForTask(page->load());
+        waitForTask(page->openProductPicker());
+        QVERIFY(!picked);
+    }
+
+    // An upload that was sent reloads the count, whatever the popup ended with.
+    void aSentUploadReloads()
+    {
+        m_harness.server().on("GET", "inventory/counts/12/",
+                              FakeReply::json(200, count("COUNTING", countLines(1))));
+        m_harness.server().on("POST", "inventory/counts/12/upload-excel/",
+                              FakeReply::json(200, QJsonObject{{"added", 2}}));
+        auto *page = m_harness.show(new CountDetailPage(12, true, true), 1200);
+        QTRY_VERIFY(page->count().has_value());
+        const QByteArray file =
+            workbook({{XlsxRow{QString("SKU"), QString("Qty")}, XlsxRow{QString("S"), 1.0}}});
+        DialogResponder::Scope answer([file](QDialog *dialog) {
+            if (auto *popup = qobject_cast<CountUploadExcelPopup *>(dialog)) {
+                popup->selectFile("c.xlsx", file);
+                // Uploads once the preview is built.
+                auto *poll = new QTimer(popup);
+                QObject::connect(poll, &QTimer::timeout, popup, [popup, poll] {
+                    if (popup->isReading() || !popup->fileName()) return;
+                    poll->stop();
+                    popup->upload();
+                });
+                poll->start(20);
+                return;
+            }
+            if (auto *confirm = dialog->findChild<QWidget *>(QStringLiteral("confirmButton")))
+                click(confirm);
+        });
+        waitForTask(page->upload(), 10000);
+        QCOMPARE(m_harness.requestsTo("inventory/counts/12/").size(), 2);
+    }
+
+    // ---- The list ------------------------------------------------------------------------------
+
+    void listRowsAndNewCount()
+    {
+        QJsonObject numbered = count("COUNTING", countLines(3));
+        numbered.insert("status_label", "Counting");
+        numbered.insert("note", "");
+        m_harness.server().on("GET", "inventory/counts/",
+                              FakeReply::json(200, QJsonArray{numbered}));
+        m_harness.server().on(
+            "GET", "inventory/warehouses/",
+            FakeReply::json(
+                200, page({warehouseRow(1, "Main"),
+                           QJsonObject{
+                               {"id", 2}, {"name", "Old"}, {"code", " "}, {"is_active", false}}})));
+        auto *list = m_harness.show(new CountsPage(true, false), 1000);
+        QTRY_VERIFY(!list->isLoading());
+        QCOMPARE(list->rowTexts(list->counts().first()),
+                 (QStringList{"Stock Count",
+                              "Main Store | " + QDateTime(QDate(2025, 3, 7), QTime(14, 5), Qt::UTC)
+                                                    .toLocalTime()
+                                                    .toString("yyyy-MM-dd HH:mm"),
+                              "Counting"}));
+        QCOMPARE(NewCountSheet::warehouseLabel(
+                     QJsonObject{{"name", "Old"}, {"code", "W2"}, {"is_active", false}}),
+                 QString("Old (W2) | inactive"));
+
+        auto *sheet = new NewCountSheet(list);
+        sheet->show();
+        QTRY_COMPARE(sheet->warehouseSelect()->itemTexts().size(), 3);
+        waitForTask(sheet->save());
+        QCOMPARE(sheet->warehouseError(), QString("Select a warehouse"));
+        QCOMPARE(m_harness.server().requestsTo("POST", "inventory/counts/").size(), 0);
+        delete sheet;
+    }
+
+    // ---- Screenshots
+    // -----------------------------------------------------------------------------
+
+    void screens_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("cost");
+        QTest::newRow("light wide cost") << false << 1280 << true;
+        QTest::newRow("dark wide no cost") << true << 1100 << false;
+        QTest::newRow("light narrow cost") << false << 460 << true;
+        QTest::newRow("dark narrow no cost") << true << 460 << false;
+    }
+    void screens()
+    {
+        QFETCH(bool, dark);
+        QFETCH(int, width);
+        QFETCH(bool, cost);
+        useAppearance(dark);
+        QJsonArray counts;
+        const QStringList statuses{"DRAFT", "COUNTING", "REVIEW", "APPLIED"};
+        for (int i = 0; i < 4; ++i) {
+            QJsonObject c = count(statuses.at(i), countLines(i * 3));
+            c.insert("id", i + 1);
+            c.insert("status_label", statuses.at(i).left(1) + statuses.at(i).mid(1).toLower());
+            c.insert("note", i == 1 ? "Front shelves" : "");
+            counts.append(c);
+        }
+        m_harness.server().on("GET", "inventory/counts/", FakeReply::json(200, counts));
+        m_harness.server().on("GET", "inventory/counts/12/",
+                              FakeReply::json(200, count("REVIEW", countLines(60))));
+        const QString suffix = QStringLiteral("_%1_%2_%3")
+                                   .arg(dark ? "dark" : "light")
+                                   .arg(width)
+                                   .arg(cost ? "cost" : "nocost");
+        auto *list = m_harness.show(new CountsPage(true, cost), width, 720);
+        QTRY_VERIFY(!list->isLoading());
+        InventoryPagesHarness::settle();
+        QVERIFY(!saveScreenshot(m_harness.scope(), "counts_list" + suffix).isEmpty());
+
+        list->openCount(12);
+        QTRY_VERIFY(list->detail() && list->detail()->count().has_value());
+        InventoryPagesHarness::settle();
+        QCOMPARE(list->detail()->itemsTable()->isCompact(), width < 800);
+        QVERIFY(!saveScreenshot(m_harness.scope(), "count_detail" + suffix).isEmpty());
+
+        if (width > 1000 && cost) {
+            DialogResponder::Scope shoot([](QDialog *dialog) {
+                saveScreenshot(dialog, QStringLiteral("count_quick_add"));
+                dialog->reject();
+            });
+            list->detail()->setProductPicker(
+                [](QWidget *, bool, qint64) -> QCoro::Task<std::optional<QJsonObject>> {
+                    co_return QJsonObject{
+                        {"product", 9}, {"product_name", "Tea 500g"}, {"sku", "TEA-500"}};
+                });
+            waitForTask(list->detail()->openProductPicker());
+        }
+        list->closeCount();
+        QTRY_VERIFY(!list->detail());
+        useAppearance(false);
+    }
+};
+
+MIRVANTO_TEST_MAIN(TestInventoryCounts)
+#include "tst_inventory_counts.moc"
