@@ -2,10 +2,12 @@
 
 #include "features/admin/customers/customers_module.h"
 #include "features/admin/daily_cash/daily_cash_module.h"
+#include "features/admin/employees/employees_layout.h"
 #include "features/admin/home/admin_dashboard_screen.h"
 #include "features/admin/inventory/shell/inventory_app.h"
 #include "features/admin/products/products_module.h"
 #include "features/admin/sales/sales_module.h"
+#include "features/admin/settings/business_settings_page.h"
 #include "features/admin/suppliers/suppliers_module.h"
 
 #include "features/placeholder/placeholder_page.h"
@@ -117,8 +119,9 @@ QWidget *AdminRouter::onGenerateRoute(const RouteArgs &args)
     if (name == QStringLiteral("/admin/sessions"))
         return new Guard(AppRoutes::adminRoles(), [] { return createDailyCashModule(); });
     if (name == QStringLiteral("/admin/settings/business"))
-        return adminPage(QObject::tr("Business settings"),
-                         QStringLiteral("Section %1").arg(settingsInitialSection(arg)));
+        return new Guard(AppRoutes::adminRoles(), [section = settingsInitialSection(arg)] {
+            return createBusinessSettingsPage(section, QStringLiteral("/admin"), false);
+        });
     if (name == QStringLiteral("/admin/fixed-assets"))
         return adminPage(QObject::tr("Fixed assets"));
     if (name == QStringLiteral("/admin/sales")) {
@@ -133,7 +136,8 @@ QWidget *AdminRouter::onGenerateRoute(const RouteArgs &args)
                          QStringLiteral("Module route %1").arg(servicesInitialRoute(arg)));
     if (name == QStringLiteral("/admin/customers"))
         return new Guard(AppRoutes::adminRoles(), [] { return createCustomersModule(); });
-    if (name == QStringLiteral("/admin/employees")) return adminPage(QObject::tr("Employees"));
+    if (name == QStringLiteral("/admin/employees"))
+        return new Guard(AppRoutes::adminRoles(), [] { return createEmployeesLayout(); });
     if (name == QStringLiteral("/admin/plans") ||
         name == QStringLiteral("/admin/plans/tasks-dashboard")) {
         const bool plans = name == QStringLiteral("/admin/plans");

@@ -2,6 +2,7 @@
 
 #include "features/admin/sales/employee_sales_module.h"
 #include "features/admin/sales/sales_module.h"
+#include "features/admin/settings/business_settings_page.h"
 #include "features/auth/auth_service.h"
 #include "features/auth/login_session_gate.h"
 #include "features/employee/employee_access_gate.h"
@@ -148,7 +149,8 @@ QWidget *employeeModulePage(const QString &name, const QVariant &arg)
         return employeeModuleRoute(canOpenFixedAssets, "Loading fixed asset access...",
                                    [] { return new PlaceholderPage(QObject::tr("Fixed assets")); });
     if (name == QStringLiteral("/employee/settings"))
-        return employeeRoute([] { return new PlaceholderPage(QObject::tr("Business settings")); });
+        return employeeRoute(
+            [] { return createBusinessSettingsPage(0, QStringLiteral("/employee"), false); });
     return nullptr;
 }
 

@@ -9,10 +9,17 @@
 //              "opens_in_minutes" minutes (default 90) from the request;
 //   blocked  - access refused with no opening time (a blocked employee);
 //   failing  - the check itself fails with 503.
-// A user without a row is allowed. POST "accounts/access-status/demo/" {"mode": ...,
-// "opens_in_minutes": n} sets the signed-in user's own row, to try the gate by hand.
+// A user without a row, or with "allowed", follows the access rule of the employee whose login
+// they are (table employees, "access_rule": a suspended employee or "BLOCKED" is refused, a
+// temporary block until "blocked_until" gates, "SCHEDULED" opens inside the weekly windows of
+// the machine's local time); anyone else is allowed. POST "accounts/access-status/demo/" {"mode":
+// ..., "opens_in_minutes": n} sets the signed-in user's own row, to try the gate by hand.
 
 #include <QDateTime>
+#include <QJsonArray>
+#include <QTime>
+
+#include <optional>
 
 using mirvanto::demo::DemoServer;
 
@@ -25,6 +32,73 @@ int rowIndex(const QJsonArray &table, qint64 userId)
             return i;
     }
     return -1;
+}
+
+QTime timeOf(const QJsonValue &v)
+{
+    const QString text = v.toString();
+    QTime t = QTime::fromString(text.left(5), QStringLiteral("HH:mm"));
+    return t;
+}
+
+// The employee rule's answer for a user, or none when it allows access.
+std::optional<QJsonObject> ruleAnswer(DemoServer &server, qint64 userId)
+{
+    for (const QJsonValue &value : server.table(QStringLiteral("employees"))) {
+        const QJsonObject employee = value.toObject();
+        if (mirvanto::demo::idOf(employee.value(QStringLiteral("user"))) != userId) continue;
+        if (!employee.value(QStringLiteral("is_active")).toBool(true))
+            return QJsonObject{{"access_allowed", false},
+                               {"gate_required", false},
+                               {"message", "Your employee account is suspended."}};
+        const QJsonObject rule = employee.value(QStringLiteral("access_rule")).toObject();
+        const QString reason = rule.value(QStringLiteral("block_reason")).toString();
+        const QDateTime now = QDateTime::currentDateTime();
+        const QDateTime until = QDateTime::fromString(
+            rule.value(QStringLiteral("blocked_until")).toString(), Qt::ISODateWithMs);
+        if (until.isValid() && until > now)
+            return QJsonObject{{"access_allowed", false},
+                               {"gate_required", true},
+                               {"next_allowed_at", until.toUTC().toString(Qt::ISODate)},
+                               {"message", reason.isEmpty()
+                                               ? QStringLiteral("You are blocked for now.")
+                                               : reason}};
+        const QString mode = rule.value(QStringLiteral("mode")).toString();
+        if (mode == QStringLiteral("BLOCKED"))
+            return QJsonObject{
+                {"access_allowed", false},
+                {"gate_required", false},
+                {"message", reason.isEmpty()
+                                ? QStringLiteral("Your access is blocked. Contact your manager.")
+                                : reason}};
+        if (mode != QStringLiteral("SCHEDULED")) return std::nullopt;
+        const QJsonArray windows = rule.value(QStringLiteral("shift_windows")).toArray();
+        if (windows.isEmpty()) return std::nullopt;
+        std::optional<QDateTime> next;
+        for (int offset = -1; offset <= 7; ++offset) {
+            const QDate day = now.date().addDays(offset);
+            for (const QJsonValue &w : windows) {
+                const QJsonObject o = w.toObject();
+                if (o.value(QStringLiteral("day_of_week")).toInt(-1) != day.dayOfWeek() - 1)
+                    continue;
+                const QTime from = timeOf(o.value(QStringLiteral("start_time")));
+                const QTime to = timeOf(o.value(QStringLiteral("end_time")));
+                if (!from.isValid() || !to.isValid()) continue;
+                const QDateTime start(day, from);
+                const QDateTime end =
+                    to > from ? QDateTime(day, to) : QDateTime(day.addDays(1), to);
+                if (start <= now && now < end) return std::nullopt;
+                if (start > now && (!next || start < *next)) next = start;
+            }
+        }
+        QJsonObject answer{{"access_allowed", false},
+                           {"gate_required", true},
+                           {"message", "Your shift has not started yet."}};
+        if (next)
+            answer.insert(QStringLiteral("next_allowed_at"), next->toUTC().toString(Qt::ISODate));
+        return answer;
+    }
+    return std::nullopt;
 }
 
 } // namespace
@@ -60,6 +134,10 @@ DEMO_MODULE(access_time)
                                           {"gate_required", false},
                                           {"message", "Your access is blocked. Contact your "
                                                       "manager."}});
+            return;
+        }
+        if (const auto answer = ruleAnswer(server, userId)) {
+            DemoServer::reply(res, 200, *answer);
             return;
         }
         DemoServer::reply(res, 200,

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QList>
+#include <QWidget>
+
+#include <QCoroTask>
+
+#include <optional>
+
+class QComboBox;
+class QStackedLayout;
+
+namespace mirvanto {
+
+class TilloraButton;
+class TilloraTextField;
+
+// The "Password" section: an active employee and a new sign-in password for that login. The
+// password is never read back, logged or shown; it leaves the field only after a success.
+class EmployeePasswordTab : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit EmployeePasswordTab(QWidget *parent = nullptr);
+
+    bool isBusy() const { return m_busy; }
+    const QList<QJsonObject> &employees() const { return m_employees; }
+    std::optional<qint64> selectedId() const { return m_selected; }
+
+    QCoro::Task<> loadEmployees();
+    QCoro::Task<> save();
+
+private:
+    void refresh();
+
+    bool m_busy = false;
+    QList<QJsonObject> m_employees;
+    std::optional<qint64> m_selected;
+    QStackedLayout *m_stack = nullptr;
+    QWidget *m_loadingView = nullptr;
+    QWidget *m_formView = nullptr;
+    QComboBox *m_employee = nullptr;
+    TilloraTextField *m_password = nullptr;
+    TilloraButton *m_save = nullptr;
+};
+
+} // namespace mirvanto

@@ -1,0 +1,449 @@
+#include "features/admin/employees/employee_permissions_tab.h"
+
+#include "core/network/error_message.h"
+#include "core/network/http_failure.h"
+#include "core/theme/operations_theme_colors.h"
+#include "features/admin/employees/employees_api.h"
+#include "features/admin/employees/employees_ui.h"
+#include "shared/ui/tillora_button.h"
+#include "shared/ui/tillora_flow_layout.h"
+#include "shared/ui/tillora_icon.h"
+#include "shared/ui/tillora_icon_button.h"
+#include "shared/ui/tillora_loading_panel.h"
+#include "shared/ui/tillora_toasts.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPointer>
+#include <QResizeEvent>
+#include <QScrollArea>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace mirvanto {
+
+namespace {
+
+const QString kLoadFallback = QStringLiteral("Unable to load employee permissions.");
+const QString kSaveFallback = QStringLiteral("Unable to save employee permissions.");
+
+QString iconFor(const QString &key)
+{
+    static const QHash<QString, QString> icons{
+        {QStringLiteral("products"), QStringLiteral("inventory_2")},
+        {QStringLiteral("sales"), QStringLiteral("point_of_sale")},
+        {QStringLiteral("dailycash_sessions"), QStringLiteral("event_repeat")},
+        {QStringLiteral("dailycash"), QStringLiteral("account_balance_wallet")},
+        {QStringLiteral("inventory"), QStringLiteral("inventory_2")},
+        {QStringLiteral("purchases"), QStringLiteral("shopping_cart_checkout")},
+        {QStringLiteral("customers"), QStringLiteral("groups")},
+        {QStringLiteral("suppliers"), QStringLiteral("local_shipping")},
+        {QStringLiteral("finance"), QStringLiteral("account_balance_wallet")},
+        {QStringLiteral("sensitive"), QStringLiteral("visibility")},
+        {QStringLiteral("admin"), QStringLiteral("admin_panel_settings")},
+    };
+    return icons.value(key, QStringLiteral("folder_open"));
+}
+
+// A cell filled with a colour read when painted (the table's stripes and header).
+class TintCell : public QWidget
+{
+public:
+    TintCell(std::function<QColor()> color, QWidget *parent)
+        : QWidget(parent)
+        , m_color(std::move(color))
+    {}
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.fillRect(rect(), m_color());
+        p.setPen(OperationsThemeColors::operationsBorder());
+        p.drawLine(rect().bottomLeft(), rect().bottomRight());
+    }
+
+private:
+    std::function<QColor()> m_color;
+};
+
+} // namespace
+
+EmployeePermissionsTab::EmployeePermissionsTab(QWidget *parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("employeePermissionsTab"));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(16, 16, 16, 16);
+    m_scroll = new QScrollArea(this);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    column->addWidget(m_scroll);
+    render();
+    QPointer<EmployeePermissionsTab> self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (self) self->loadPage();
+    });
+}
+
+bool EmployeePermissionsTab::tableReady() const
+{
+    return m_selected && m_loadedFor == m_selected && !isSelectedLoading();
+}
+
+void EmployeePermissionsTab::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    const bool narrow = width() - 32 < kNarrowBar;
+    if (narrow == m_narrow) return;
+    m_narrow = narrow;
+    render();
+}
+
+QCoro::Task<> EmployeePermissionsTab::loadPage()
+{
+    QPointer<EmployeePermissionsTab> self(this);
+    m_pageLoading = true;
+    m_error.reset();
+    render();
+    try {
+        QCoro::Task<QJsonValue> listing = EmployeesApi::list();
+        QCoro::Task<QJsonValue> cataloguing = EmployeesApi::permissionCatalog();
+        const QJsonValue list = co_await listing;
+        const QJsonValue catalog = co_await cataloguing;
+        if (!self) co_return;
+        m_employees = employeeRowsOf(list);
+        m_catalog = PermissionCatalog::fromJson(catalog);
+        m_selected = keepOrFirstEmployee(m_employees, m_selected);
+        m_role.reset();
+        m_codes.clear();
+        m_loadedFor.reset();
+        if (m_selected) {
+            QCoro::Task<> loading = loadPermissions(*m_selected);
+            co_await loading;
+            if (!self) co_return;
+        }
+    } catch (const HttpFailure &failure) {
+        if (!self) co_return;
+        m_error = tilloraErrorMessage(failure, kLoadFallback);
+    } catch (...) {
+        if (!self) co_return;
+    }
+    m_pageLoading = false;
+    render();
+}
+
+QCoro::Task<> EmployeePermissionsTab::loadPermissions(qint64 id)
+{
+    QPointer<EmployeePermissionsTab> self(this);
+    m_loadingFor = id;
+    m_error.reset();
+    render();
+    try {
+        QCoro::Task<QJsonValue> loading = EmployeesApi::permissions(id);
+        const QJsonValue reply = co_await loading;
+        if (!self) co_return;
+        if (m_selected == id) {
+            const EmployeePermissionSet set = EmployeePermissionSet::fromJson(reply);
+            m_role = set.role;
+            m_codes = set.codes;
+            m_loadedFor = id;
+        }
+    } catch (const HttpFailure &failure) {
+        if (!self) co_return;
+        if (m_selected == id) {
+            m_error = tilloraErrorMessage(failure, kLoadFallback);
+            m_loadedFor.reset();
+        }
+    } catch (...) {
+        if (!self) co_return;
+    }
+    if (m_loadingFor == id) m_loadingFor.reset();
+    render();
+}
+
+QCoro::Task<> EmployeePermissionsTab::changeEmployee(qint64 id)
+{
+    if (m_selected == id) co_return;
+    m_selected = id;
+    m_role.reset();
+    m_codes.clear();
+    m_loadedFor.reset();
+    QCoro::Task<> loading = loadPermissions(id);
+    co_await loading;
+}
+
+QCoro::Task<> EmployeePermissionsTab::changeRole(QString value)
+{
+    if (!tableReady()) co_return;
+    m_role = value.isEmpty() ? std::nullopt : std::optional<QString>(value);
+    if (const PermissionRole *role = m_catalog.role(value))
+        m_codes = QSet<QString>(role->permissions.begin(), role->permissions.end());
+    render();
+    QCoro::Task<> saving = save(false);
+    co_await saving;
+}
+
+QCoro::Task<> EmployeePermissionsTab::togglePermission(QString code, bool on)
+{
+    if (!tableReady() || m_saving || code.isEmpty() || isHiddenPermissionCode(code)) co_return;
+    if (on)
+        m_codes.insert(code);
+    else
+        m_codes.remove(code);
+    render();
+    QCoro::Task<> saving = save(false);
+    co_await saving;
+}
+
+QCoro::Task<> EmployeePermissionsTab::save(bool showToast)
+{
+    QPointer<EmployeePermissionsTab> self(this);
+    if (!m_selected || !tableReady()) co_return;
+    if (m_saving) {
+        m_saveAgain = true;
+        co_return;
+    }
+    const qint64 id = *m_selected;
+    bool failed = false;
+    m_saving = true;
+    render();
+    try {
+        do {
+            m_saveAgain = false;
+            const QStringList codes(m_codes.begin(), m_codes.end());
+            QCoro::Task<QJsonValue> sending = EmployeesApi::savePermissions(id, codes, m_role);
+            co_await sending;
+            if (!self) co_return;
+        } while (m_saveAgain && m_selected == id);
+        if (showToast) showTilloraSuccess(this, QStringLiteral("Employee permissions saved."));
+    } catch (const HttpFailure &failure) {
+        if (!self) co_return;
+        showTilloraError(this, tilloraErrorMessage(failure, kSaveFallback));
+        failed = true;
+    } catch (...) {
+        if (!self) co_return;
+    }
+    if (failed) {
+        // Back to what the server holds.
+        m_saveAgain = false;
+        m_saving = false;
+        QCoro::Task<> reloading = loadPermissions(id);
+        co_await reloading;
+        if (!self) co_return;
+    }
+    m_saveAgain = false;
+    m_saving = false;
+    render();
+}
+
+void EmployeePermissionsTab::render()
+{
+    auto *body = new QWidget;
+    body->setObjectName(QStringLiteral("permissionsBody"));
+    auto *column = new QVBoxLayout(body);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(12);
+    if (m_pageLoading && m_employees.isEmpty() && !m_error) {
+        column->addWidget(
+            new TilloraLoadingPanel(QStringLiteral("Loading employee permissions..."), 160, body));
+        column->addStretch(1);
+        employees_ui::replaceBody(m_scroll, body);
+        return;
+    }
+    column->addWidget(controls(body));
+    if (m_error) {
+        auto *panel = new QFrame(body);
+        panel->setObjectName(QStringLiteral("permissionsError"));
+        panel->setStyleSheet(QStringLiteral("#permissionsError { background: #FEF2F2; border: 1px "
+                                            "solid #FECACA; border-radius: 8px; }"));
+        auto *line = new QHBoxLayout(panel);
+        line->setContentsMargins(12, 8, 8, 8);
+        auto *icon = new TilloraIcon(QStringLiteral("error"), 20, false, panel);
+        line->addWidget(icon);
+        auto *text = new TilloraLabel(*m_error, TilloraTextStyle{}.withSize(13),
+                                      TilloraLabel::fixed(QColor(0xDC2626)), panel);
+        text->setObjectName(QStringLiteral("permissionsErrorText"));
+        text->setWordWrap(true);
+        line->addWidget(text, 1);
+        QPointer<EmployeePermissionsTab> self(this);
+        auto *retry = new TilloraIconButton(
+            QStringLiteral("refresh"), QStringLiteral("Retry"),
+            [self] {
+                if (self) self->loadPage();
+            },
+            panel);
+        retry->setObjectName(QStringLiteral("permissionsRetry"));
+        line->addWidget(retry);
+        column->addWidget(panel);
+    }
+    if (m_employees.isEmpty()) {
+        auto *empty = new employees_ui::Panel(body, 24);
+        empty->setObjectName(QStringLiteral("permissionsEmpty"));
+        auto *icon = new TilloraIcon(QStringLiteral("groups"), 32, true, empty);
+        empty->layout()->addWidget(icon);
+        empty->layout()->setAlignment(icon, Qt::AlignHCenter);
+        auto *text = employees_ui::muted(QStringLiteral("No employees found."), 14, empty);
+        text->setAlignment(Qt::AlignCenter);
+        empty->layout()->addWidget(text);
+        column->addWidget(empty);
+    } else if (isSelectedLoading() || m_pageLoading) {
+        column->addWidget(new TilloraLoadingPanel(
+            QStringLiteral("Loading selected employee permissions..."), 160, body));
+    } else if (tableReady()) {
+        auto *head = new QHBoxLayout;
+        head->addWidget(employees_ui::title(QStringLiteral("Permission Groups"), 15, body), 1);
+        auto *count =
+            employees_ui::muted(QStringLiteral("%1 selected").arg(m_codes.size()), 13, body);
+        count->setObjectName(QStringLiteral("permissionsCount"));
+        head->addWidget(count);
+        column->addLayout(head);
+        column->addWidget(table(body));
+    }
+    column->addStretch(1);
+    employees_ui::replaceBody(m_scroll, body);
+}
+
+QWidget *EmployeePermissionsTab::controls(QWidget *parent)
+{
+    auto *bar = new QFrame(parent);
+    bar->setObjectName(QStringLiteral("permissionsControls"));
+    const QColor tint = OperationsThemeColors::operationsTableHeader();
+    bar->setStyleSheet(QStringLiteral("#permissionsControls { background: %1; border: 1px solid %2;"
+                                      " border-radius: 8px; }")
+                           .arg(tint.name(QColor::HexArgb),
+                                OperationsThemeColors::operationsBorder().name(QColor::HexArgb)));
+    QPointer<EmployeePermissionsTab> self(this);
+    auto *employee = employees_ui::dropdown(QStringLiteral("permissionsEmployee"), bar);
+    for (const QJsonObject &row : m_employees) {
+        const auto id = employeeIdOf(row);
+        if (!id) continue;
+        employee->addItem(QStringLiteral("%1 (#%2)").arg(employeeNameOf(row)).arg(*id), *id);
+    }
+    employee->setCurrentIndex(m_selected ? employee->findData(*m_selected) : -1);
+    employee->setEnabled(!isSelectedLoading() && !m_pageLoading);
+    connect(employee, &QComboBox::activated, this, [self, employee](int index) {
+        if (self) self->changeEmployee(employee->itemData(index).toLongLong());
+    });
+
+    auto *role = employees_ui::dropdown(QStringLiteral("permissionsRole"), bar);
+    role->setPlaceholderText(QStringLiteral("Role"));
+    for (const PermissionRole &r : m_catalog.roles)
+        role->addItem(r.label, r.value);
+    role->setCurrentIndex(m_role ? role->findData(*m_role) : -1);
+    role->setEnabled(tableReady() && !m_saving && !m_catalog.roles.isEmpty());
+    connect(role, &QComboBox::activated, this, [self, role](int index) {
+        if (self) self->changeRole(role->itemData(index).toString());
+    });
+
+    auto *refresh =
+        new TilloraIconButton(QStringLiteral("refresh"), QStringLiteral("Refresh"), bar);
+    refresh->setObjectName(QStringLiteral("permissionsRefresh"));
+    if (!isSelectedLoading() && !m_saving && !m_pageLoading)
+        refresh->setOnPressed([self] {
+            if (self) self->loadPage();
+        });
+    auto *saveButton = new TilloraButton(QStringLiteral("Save Permissions"), bar);
+    saveButton->setObjectName(QStringLiteral("permissionsSave"));
+    saveButton->setIconName(QStringLiteral("check"));
+    saveButton->setLoading(m_saving);
+    if (tableReady() && !m_saving)
+        saveButton->setOnPressed([self] {
+            if (self) self->save(true);
+        });
+
+    auto *employeeBox = employees_ui::labelled(QStringLiteral("Employee"), employee, bar);
+    auto *roleBox = employees_ui::labelled(QStringLiteral("Role"), role, bar);
+    if (m_narrow) {
+        auto *column = new QVBoxLayout(bar);
+        column->setContentsMargins(12, 12, 12, 12);
+        column->setSpacing(8);
+        column->addWidget(employeeBox);
+        column->addWidget(roleBox);
+        auto *line = new QHBoxLayout;
+        line->addWidget(refresh);
+        saveButton->setExpanded(true);
+        line->addWidget(saveButton, 1);
+        column->addLayout(line);
+    } else {
+        auto *line = new QHBoxLayout(bar);
+        line->setContentsMargins(12, 12, 12, 12);
+        line->setSpacing(8);
+        line->addWidget(employeeBox, 1);
+        line->addWidget(roleBox, 1);
+        line->addWidget(refresh, 0, Qt::AlignBottom);
+        line->addWidget(saveButton, 0, Qt::AlignBottom);
+    }
+    return bar;
+}
+
+QWidget *EmployeePermissionsTab::table(QWidget *parent)
+{
+    auto *frame = new employees_ui::Panel(parent, 1);
+    frame->setObjectName(QStringLiteral("permissionsTable"));
+    auto *grid = new QGridLayout;
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setSpacing(0);
+    grid->setColumnStretch(0, 9);
+    grid->setColumnStretch(1, 31);
+    static_cast<QVBoxLayout *>(frame->layout())->addLayout(grid);
+    auto headCell = [frame](const QString &text) {
+        auto *cell =
+            new TintCell([] { return OperationsThemeColors::operationsTableHeader(); }, frame);
+        auto *line = new QHBoxLayout(cell);
+        line->setContentsMargins(10, 8, 10, 8);
+        line->addWidget(employees_ui::muted(text, 12, cell));
+        return cell;
+    };
+    grid->addWidget(headCell(QStringLiteral("Group")), 0, 0);
+    grid->addWidget(headCell(QStringLiteral("Permissions")), 0, 1);
+    QPointer<EmployeePermissionsTab> self(this);
+    int index = 0;
+    for (const PermissionGroup &group : m_catalog.groups) {
+        const int stripe = index;
+        auto colour = [stripe] { return OperationsThemeColors::operationsTableStripe(stripe); };
+        auto *groupCell = new TintCell(colour, frame);
+        auto *gline = new QHBoxLayout(groupCell);
+        gline->setContentsMargins(10, 8, 10, 8);
+        gline->setSpacing(6);
+        auto *icon = new TilloraIcon(iconFor(group.key), 18, false, groupCell);
+        gline->addWidget(icon, 0, Qt::AlignTop);
+        auto *label = employees_ui::title(group.label, 13, groupCell);
+        label->setWordWrap(false);
+        gline->addWidget(label, 1, Qt::AlignTop);
+        grid->addWidget(groupCell, index + 1, 0);
+
+        auto *cell = new TintCell(colour, frame);
+        auto *flow = new TilloraFlowLayout(cell, 2);
+        flow->setContentsMargins(6, 6, 6, 6);
+        for (const PermissionRow &permission : group.permissions) {
+            if (isHiddenPermissionCode(permission.code)) continue;
+            auto *check = new QCheckBox(permission.label, cell);
+            check->setObjectName(QStringLiteral("permission:") + permission.code);
+            check->setFixedSize(124, 24);
+            check->setChecked(!permission.code.isEmpty() && m_codes.contains(permission.code));
+            QFont font = check->font();
+            font.setPixelSize(12);
+            font.setWeight(check->isChecked() ? QFont::DemiBold : QFont::Normal);
+            check->setFont(font);
+            if (!permission.description.trimmed().isEmpty())
+                check->setToolTip(permission.description);
+            check->setEnabled(!m_saving && !permission.code.isEmpty());
+            const QString code = permission.code;
+            connect(check, &QCheckBox::clicked, this, [self, code](bool on) {
+                if (self) self->togglePermission(code, on);
+            });
+            flow->addWidget(check);
+        }
+        grid->addWidget(cell, index + 1, 1);
+        ++index;
+    }
+    return frame;
+}
+
+} // namespace mirvanto

@@ -1,0 +1,253 @@
+#include "features/admin/employees/employees_api.h"
+
+#include "core/network/api_client.h"
+#include "core/network/http_client.h"
+#include "core/utils/lenient.h"
+
+#include <QSet>
+#include <QUrl>
+
+#include <algorithm>
+
+namespace mirvanto {
+
+namespace {
+
+HttpClient employeesClient()
+{
+    return ApiClient::scoped(QStringLiteral("hr/employees/"));
+}
+
+QCoro::Task<> postAction(qint64 id, QString action)
+{
+    const HttpClient client = employeesClient();
+    // No body at all (a default QJsonValue would be sent as "null").
+    QCoro::Task<HttpResponse> sending =
+        client.post(EmployeesApi::itemPath(id, action), QJsonValue(QJsonValue::Undefined));
+    co_await sending;
+}
+
+} // namespace
+
+QString EmployeesApi::itemPath(qint64 id, const QString &rest)
+{
+    return QString::number(id) + QLatin1Char('/') + rest;
+}
+
+QCoro::Task<QJsonValue> EmployeesApi::list(QUrlQuery query)
+{
+    const HttpClient client = employeesClient();
+    QCoro::Task<HttpResponse> loading = client.get(QString(), query);
+    const HttpResponse reply = co_await loading;
+    co_return reply.json();
+}
+
+QCoro::Task<QList<QJsonObject>> EmployeesApi::fetchAll(QUrlQuery query)
+{
+    const HttpClient client = employeesClient();
+    if (!query.hasQueryItem(QStringLiteral("page_size")))
+        query.addQueryItem(QStringLiteral("page_size"), QString::number(kFetchAllPageSize));
+    QList<QJsonObject> rows;
+    QSet<QString> asked;
+    QString next;
+    for (int request = 0; request < kFetchAllMaxRequests; ++request) {
+        QJsonValue body;
+        if (request == 0) {
+            QCoro::Task<HttpResponse> loading = client.get(QString(), query);
+            const HttpResponse reply = co_await loading;
+            body = reply.json();
+            asked.insert(client.resolve(QString(), query).toString());
+        } else {
+            QCoro::Task<HttpResponse> loading = client.get(next);
+            const HttpResponse reply = co_await loading;
+            body = reply.json();
+        }
+        rows.append(lenient::objectsOf(lenient::listOf(body, lenient::PageRows::ResultsOnly)));
+        const QString link = lenient::nextLink(body);
+        if (link.isEmpty()) break;
+        next = ApiClient::rebaseApiUri(link).toString();
+        if (asked.contains(next)) break;
+        asked.insert(next);
+    }
+    co_return rows;
+}
+
+QCoro::Task<> EmployeesApi::activate(qint64 id)
+{
+    return postAction(id, QStringLiteral("activate/"));
+}
+
+QCoro::Task<> EmployeesApi::suspend(qint64 id)
+{
+    return postAction(id, QStringLiteral("suspend/"));
+}
+
+QCoro::Task<> EmployeesApi::enableLogin(qint64 id)
+{
+    return postAction(id, QStringLiteral("enable-login/"));
+}
+
+QCoro::Task<> EmployeesApi::disableLogin(qint64 id)
+{
+    return postAction(id, QStringLiteral("disable-login/"));
+}
+
+QCoro::Task<> EmployeesApi::remove(qint64 id)
+{
+    const HttpClient client = employeesClient();
+    QCoro::Task<HttpResponse> sending = client.deleteResource(itemPath(id));
+    co_await sending;
+}
+
+QCoro::Task<> EmployeesApi::setPassword(qint64 id, QString newPassword)
+{
+    const HttpClient client = employeesClient();
+    const QJsonObject body{{QStringLiteral("new_password"), newPassword}};
+    QCoro::Task<HttpResponse> sending =
+        client.post(itemPath(id, QStringLiteral("set-password/")), body);
+    co_await sending;
+}
+
+QCoro::Task<QJsonValue> EmployeesApi::accessRule(qint64 id)
+{
+    const HttpClient client = employeesClient();
+    QCoro::Task<HttpResponse> loading = client.get(itemPath(id, QStringLiteral("access-rule/")));
+    const HttpResponse reply = co_await loading;
+    co_return reply.json();
+}
+
+QCoro::Task<> EmployeesApi::saveAccessRule(qint64 id, QJsonObject body)
+{
+    const HttpClient client = employeesClient();
+    QCoro::Task<HttpResponse> sending =
+        client.patch(itemPath(id, QStringLiteral("access-rule/")), body);
+    co_await sending;
+}
+
+QCoro::Task<> EmployeesApi::blockUntil(qint64 id, QString blockedUntil, QString reason)
+{
+    const HttpClient client = employeesClient();
+    const QJsonObject body{{QStringLiteral("blocked_until"), blockedUntil},
+                           {QStringLiteral("reason"), reason}};
+    QCoro::Task<HttpResponse> sending =
+        client.post(itemPath(id, QStringLiteral("block-until/")), body);
+    co_await sending;
+}
+
+QCoro::Task<> EmployeesApi::unblock(qint64 id)
+{
+    return postAction(id, QStringLiteral("unblock/"));
+}
+
+QCoro::Task<> EmployeesApi::replaceShifts(qint64 id, QJsonArray windows)
+{
+    const HttpClient client = employeesClient();
+    const QJsonObject body{{QStringLiteral("windows"), windows}};
+    QCoro::Task<HttpResponse> sending =
+        client.post(itemPath(id, QStringLiteral("shifts/replace/")), body);
+    co_await sending;
+}
+
+QCoro::Task<> EmployeesApi::clearShifts(qint64 id)
+{
+    return postAction(id, QStringLiteral("shifts/clear/"));
+}
+
+QCoro::Task<QJsonValue> EmployeesApi::create(QJsonObject body)
+{
+    const HttpClient client = employeesClient();
+    QCoro::Task<HttpResponse> sending = client.post(QString(), body);
+    const HttpResponse reply = co_await sending;
+    // A 2xx reply whose body is not JSON still created the employee: it reads as null.
+    QJsonValue value;
+    try {
+        value = reply.json();
+    } catch (const HttpFailure &) {
+        value = QJsonValue();
+    }
+    co_return value;
+}
+
+QCoro::Task<QJsonValue> EmployeesApi::update(qint64 id, QJsonObject body)
+{
+    const HttpClient client = employeesClient();
+    QCoro::Task<HttpResponse> sending = client.patch(itemPath(id), body);
+    const HttpResponse reply = co_await sending;
+    co_return reply.json();
+}
+
+namespace {
+
+QCoro::Task<bool> available(QString path, QString key, QString value)
+{
+    QUrlQuery query;
+    query.addQueryItem(key, value);
+    QCoro::Task<HttpResponse> asking = ApiClient::client().get(path, query);
+    const HttpResponse reply = co_await asking;
+    QJsonValue body;
+    try {
+        body = reply.json();
+    } catch (const HttpFailure &) {
+        co_return false;
+    }
+    const QJsonValue flag = body.toObject().value(QStringLiteral("available"));
+    co_return flag.isBool() && flag.toBool();
+}
+
+} // namespace
+
+QCoro::Task<bool> EmployeesApi::usernameAvailable(QString username)
+{
+    return available(QStringLiteral("accounts/check-username/"), QStringLiteral("username"),
+                     username);
+}
+
+QCoro::Task<bool> EmployeesApi::emailAvailable(QString email)
+{
+    return available(QStringLiteral("accounts/check-email/"), QStringLiteral("email"), email);
+}
+
+QCoro::Task<QJsonValue> EmployeesApi::permissionCatalog()
+{
+    const HttpClient client = employeesClient();
+    QCoro::Task<HttpResponse> loading = client.get(QStringLiteral("permissions/catalog/"));
+    const HttpResponse reply = co_await loading;
+    co_return reply.json();
+}
+
+QCoro::Task<QJsonValue> EmployeesApi::permissions(qint64 id)
+{
+    const HttpClient client = employeesClient();
+    QCoro::Task<HttpResponse> loading = client.get(itemPath(id, QStringLiteral("permissions/")));
+    const HttpResponse reply = co_await loading;
+    co_return reply.json();
+}
+
+QJsonObject EmployeesApi::permissionsBody(QStringList codes, const std::optional<QString> &role)
+{
+    // Sorted by character codes, as the server compares them.
+    std::sort(codes.begin(), codes.end(),
+              [](const QString &a, const QString &b) { return a.compare(b) < 0; });
+    QJsonObject body{{QStringLiteral("permissions"), QJsonArray::fromStringList(codes)}};
+    if (role && !role->isEmpty()) body.insert(QStringLiteral("role"), *role);
+    return body;
+}
+
+QCoro::Task<QJsonValue> EmployeesApi::savePermissions(qint64 id, QStringList codes,
+                                                      std::optional<QString> role)
+{
+    const HttpClient client = employeesClient();
+    const QJsonObject body = permissionsBody(std::move(codes), role);
+    QCoro::Task<HttpResponse> sending =
+        client.patch(itemPath(id, QStringLiteral("permissions/")), body);
+    const HttpResponse reply = co_await sending;
+    QJsonValue value;
+    try {
+        value = reply.json();
+    } catch (const HttpFailure &) {
+        value = QJsonValue();
+    }
+    co_return value;
+}
+
+} // namespace mirvanto

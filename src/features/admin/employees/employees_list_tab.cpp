@@ -1,0 +1,280 @@
+#include "features/admin/employees/employees_list_tab.h"
+
+#include "core/network/http_failure.h"
+#include "core/utils/lenient.h"
+#include "features/admin/employees/employees_api.h"
+#include "features/admin/employees/employees_ui.h"
+#include "features/admin/employees/models/employee_rows.h"
+#include "shared/ui/tillora_confirm_dialog.h"
+#include "shared/ui/tillora_icon.h"
+#include "shared/ui/tillora_icon_button.h"
+#include "shared/ui/tillora_loading_panel.h"
+#include "shared/ui/tillora_switch.h"
+#include "shared/ui/tillora_toasts.h"
+
+#include <QBoxLayout>
+#include <QHBoxLayout>
+#include <QPointer>
+#include <QScrollArea>
+#include <QShortcut>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace mirvanto {
+
+namespace {
+
+QString detailText(const QJsonObject &row)
+{
+    const QString position = lenient::toTrimmedString(row, QStringLiteral("position"));
+    auto orDash = [&row](const char *key) {
+        const QString text = lenient::textForm(row.value(QLatin1String(key)));
+        return text.isEmpty() ? QStringLiteral("-") : text;
+    };
+    return QStringLiteral("%1  •  Username: %2  •  Email: %3")
+        .arg(position.isEmpty() ? QStringLiteral("Employee") : position, orDash("username"),
+             orDash("email"));
+}
+
+// A labelled switch whose position follows only the data: a click asks for the change and
+// puts the switch back.
+QWidget *rowSwitch(const QString &label, bool value, bool enabled, const QString &name,
+                   std::function<void(bool)> onChanged, QWidget *parent)
+{
+    auto *box = new QWidget(parent);
+    auto *line = new QHBoxLayout(box);
+    line->setContentsMargins(0, 0, 0, 0);
+    line->setSpacing(6);
+    line->addWidget(employees_ui::muted(label, 13, box));
+    auto *toggle = new TilloraSwitch(value, box);
+    toggle->setObjectName(name);
+    toggle->setEnabled(enabled);
+    QObject::connect(toggle, &QAbstractButton::clicked, box,
+                     [toggle, value, onChanged = std::move(onChanged)](bool requested) {
+                         toggle->setChecked(value);
+                         onChanged(requested);
+                     });
+    line->addWidget(toggle);
+    return box;
+}
+
+} // namespace
+
+EmployeesListTab::EmployeesListTab(QWidget *parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("employeesListTab"));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(16, 12, 16, 12);
+    column->setSpacing(8);
+    auto *bar = new QHBoxLayout;
+    bar->addWidget(employees_ui::title(QStringLiteral("Employee List"), 16, this), 1);
+    auto *refresh = new TilloraIconButton(
+        QStringLiteral("refresh"), QStringLiteral("Refresh"), [this] { reload(); }, this);
+    refresh->setObjectName(QStringLiteral("employeesListRefresh"));
+    bar->addWidget(refresh);
+    column->addLayout(bar);
+    auto *f5 = new QShortcut(QKeySequence(Qt::Key_F5), this);
+    f5->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(f5, &QShortcut::activated, this, [this] { reload(); });
+
+    m_scroll = new QScrollArea(this);
+    m_scroll->setObjectName(QStringLiteral("employeesListScroll"));
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->viewport()->setAutoFillBackground(false);
+    column->addWidget(m_scroll, 1);
+    render();
+    QPointer<EmployeesListTab> self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (self) self->reload();
+    });
+}
+
+QCoro::Task<> EmployeesListTab::reload()
+{
+    QPointer<EmployeesListTab> self(this);
+    const int ticket = m_loads.next();
+    m_loading = true;
+    render();
+    try {
+        QCoro::Task<QJsonValue> loading = EmployeesApi::list();
+        const QJsonValue reply = co_await loading;
+        if (!self) co_return;
+        if (m_loads.isCurrent(ticket)) m_rows = employeeRowsOf(reply);
+    } catch (const HttpFailure &) {
+        if (!self) co_return;
+        if (m_loads.isCurrent(ticket))
+            showTilloraError(this, QStringLiteral("Unable to load employees."));
+    } catch (...) {
+        if (!self) co_return;
+    }
+    if (m_loads.isCurrent(ticket)) m_loading = false;
+    render();
+}
+
+void EmployeesListTab::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    const bool wide = width() - 32 >= kWideCardWidth;
+    if (wide == m_wide) return;
+    m_wide = wide;
+    render();
+}
+
+void EmployeesListTab::render()
+{
+    auto *body = new QWidget;
+    body->setObjectName(QStringLiteral("employeesListBody"));
+    auto *column = new QVBoxLayout(body);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(8);
+    if (m_loading && m_rows.isEmpty()) {
+        column->addWidget(
+            new TilloraLoadingPanel(QStringLiteral("Loading employees..."), 160, body));
+    } else if (m_rows.isEmpty()) {
+        auto *empty = new employees_ui::Panel(body, 24);
+        empty->setObjectName(QStringLiteral("employeesListEmpty"));
+        auto *icon = new TilloraIcon(QStringLiteral("groups"), 32, true, empty);
+        empty->layout()->addWidget(icon);
+        empty->layout()->setAlignment(icon, Qt::AlignHCenter);
+        auto *text = employees_ui::muted(QStringLiteral("No employees found."), 14, empty);
+        text->setAlignment(Qt::AlignCenter);
+        empty->layout()->addWidget(text);
+        column->addWidget(empty);
+    } else {
+        for (int i = 0; i < m_rows.size(); ++i)
+            column->addWidget(card(m_rows.at(i), i, body));
+    }
+    column->addStretch(1);
+    employees_ui::replaceBody(m_scroll, body);
+}
+
+QWidget *EmployeesListTab::card(const QJsonObject &row, int index, QWidget *parent)
+{
+    const auto id = employeeIdOf(row);
+    const QString name = employeeNameOf(row);
+    const bool busy = !id || m_busy.contains(*id);
+    auto *card = new employees_ui::Panel(parent);
+    card->setObjectName(QStringLiteral("employeeCard%1").arg(index));
+    const bool wide = m_wide;
+    auto *line = new QBoxLayout(wide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+    line->setSpacing(8);
+    static_cast<QVBoxLayout *>(card->layout())->addLayout(line);
+
+    auto *details = new QWidget(card);
+    auto *text = new QVBoxLayout(details);
+    text->setContentsMargins(0, 0, 0, 0);
+    text->setSpacing(2);
+    auto *title = employees_ui::title(name, 15, details);
+    title->setObjectName(QStringLiteral("employeeName%1").arg(index));
+    text->addWidget(title);
+    auto *meta = employees_ui::muted(detailText(row), 12, details);
+    meta->setObjectName(QStringLiteral("employeeMeta%1").arg(index));
+    text->addWidget(meta);
+    line->addWidget(details, 1);
+
+    auto *controls = new QHBoxLayout;
+    controls->setSpacing(12);
+    QPointer<EmployeesListTab> self(this);
+    const qint64 rowId = id.value_or(0);
+    const bool active = lenient::toBoolStrict(row, "is_active");
+    const bool login = lenient::toBoolStrict(row, "can_login");
+    controls->addWidget(rowSwitch(
+        QStringLiteral("Active"), active, !busy, QStringLiteral("employeeActive%1").arg(index),
+        [self, rowId, name](bool on) {
+            if (self) self->switchActive(rowId, name, on);
+        },
+        card));
+    controls->addWidget(rowSwitch(
+        QStringLiteral("Login"), login, !busy, QStringLiteral("employeeLogin%1").arg(index),
+        [self, rowId, name](bool on) {
+            if (self) self->switchLogin(rowId, name, on);
+        },
+        card));
+    auto *remove =
+        new TilloraIconButton(QStringLiteral("delete"), QStringLiteral("Delete employee"), card);
+    remove->setObjectName(QStringLiteral("employeeDelete%1").arg(index));
+    remove->setDanger(true);
+    if (!busy)
+        remove->setOnPressed([self, rowId, name] {
+            if (self) self->deleteRow(rowId, name);
+        });
+    controls->addWidget(remove);
+    if (!wide) controls->addStretch(1);
+    line->addLayout(controls);
+    return card;
+}
+
+QCoro::Task<> EmployeesListTab::switchActive(qint64 id, QString name, bool on)
+{
+    if (on)
+        return withRowBusy(id, QStringLiteral("Activate employee?"),
+                           QStringLiteral("Allow %1 to work in this business?").arg(name),
+                           [id] { return EmployeesApi::activate(id); });
+    return withRowBusy(id, QStringLiteral("Suspend employee?"),
+                       QStringLiteral("Suspend %1 from this business?").arg(name),
+                       [id] { return EmployeesApi::suspend(id); });
+}
+
+QCoro::Task<> EmployeesListTab::switchLogin(qint64 id, QString name, bool on)
+{
+    if (on)
+        return withRowBusy(id, QStringLiteral("Enable login?"),
+                           QStringLiteral("Allow %1 to sign in?").arg(name),
+                           [id] { return EmployeesApi::enableLogin(id); });
+    return withRowBusy(id, QStringLiteral("Disable login?"),
+                       QStringLiteral("Prevent %1 from signing in?").arg(name),
+                       [id] { return EmployeesApi::disableLogin(id); });
+}
+
+QCoro::Task<> EmployeesListTab::withRowBusy(qint64 id, QString title, QString message,
+                                            std::function<QCoro::Task<>()> action)
+{
+    QPointer<EmployeesListTab> self(this);
+    if (m_busy.contains(id)) co_return;
+    QCoro::Task<bool> asking =
+        showTilloraConfirmDialog(this, title, message, QStringLiteral("Confirm"));
+    const bool confirmed = co_await asking;
+    if (!self || !confirmed || m_busy.contains(id)) co_return;
+    m_busy.insert(id);
+    render();
+    try {
+        QCoro::Task<> running = action();
+        co_await running;
+        if (!self) co_return;
+        QCoro::Task<> reloading = reload();
+        co_await reloading;
+    } catch (const HttpFailure &) {
+        if (self) showTilloraError(this, QStringLiteral("Unable to update employee."));
+    } catch (...) {
+    }
+    if (!self) co_return;
+    m_busy.remove(id);
+    render();
+}
+
+QCoro::Task<> EmployeesListTab::deleteRow(qint64 id, QString name)
+{
+    QPointer<EmployeesListTab> self(this);
+    if (m_busy.contains(id)) co_return;
+    QCoro::Task<bool> asking =
+        showTilloraConfirmDialog(this, QStringLiteral("Delete employee?"),
+                                 QStringLiteral("Delete %1 from employee management?").arg(name),
+                                 QStringLiteral("Confirm"), true);
+    const bool confirmed = co_await asking;
+    if (!self || !confirmed) co_return;
+    try {
+        QCoro::Task<> removing = EmployeesApi::remove(id);
+        co_await removing;
+        if (!self) co_return;
+        QCoro::Task<> reloading = reload();
+        co_await reloading;
+        if (self) showTilloraSuccess(this, QStringLiteral("Employee deleted."));
+    } catch (const HttpFailure &) {
+        if (self) showTilloraError(this, QStringLiteral("Unable to delete employee."));
+    } catch (...) {
+    }
+}
+
+} // namespace mirvanto

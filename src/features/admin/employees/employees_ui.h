@@ -1,0 +1,42 @@
+#pragma once
+
+#include "shared/ui/tillora_label.h"
+
+#include <QFrame>
+#include <QString>
+
+class QComboBox;
+class QScrollArea;
+
+namespace mirvanto {
+
+// Small views the employees tabs share.
+namespace employees_ui {
+
+// A box in the module surface colour with a 1 px border in the module border colour, corners
+// of 8; follows the theme.
+class Panel : public QFrame
+{
+    Q_OBJECT
+public:
+    explicit Panel(QWidget *parent = nullptr, int padding = 12);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+};
+
+TilloraLabel *title(const QString &text, int size = 16, QWidget *parent = nullptr);
+TilloraLabel *muted(const QString &text, int size = 12, QWidget *parent = nullptr);
+// A drop-down in the kit's input look, under a small caption.
+QWidget *labelled(const QString &caption, QWidget *field, QWidget *parent = nullptr);
+QComboBox *dropdown(const QString &objectName, QWidget *parent = nullptr);
+// Puts `body` into the scroll area in place of its current widget (kept scroll position); the
+// old one leaves the widget tree at once and is deleted later, so a control that asked for the
+// change may still be running.
+void replaceBody(QScrollArea *area, QWidget *body);
+// A success toast, or an error toast with `error`.
+void message(QWidget *context, const QString &text, bool error = false);
+
+} // namespace employees_ui
+
+} // namespace mirvanto

@@ -1,0 +1,123 @@
+#pragma once
+
+#include "features/admin/settings/models/settings_values.h"
+#include "features/admin/settings/settings_access.h"
+
+#include <QJsonObject>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <QCoroTask>
+
+#include <functional>
+#include <optional>
+
+class QScrollArea;
+class QStackedWidget;
+
+namespace mirvanto {
+
+class TilloraModuleFrame;
+
+// The business settings page: nine sections, each opened only with the access it needs, the
+// company row and the business settings loaded once when it opens, each panel saved on its own
+// with a partial update. In setup mode it is the first-run wizard (numbered steps, Back, Skip
+// and Next).
+class BusinessSettingsPage : public QWidget
+{
+    Q_OBJECT
+public:
+    BusinessSettingsPage(int initialSection, QString homeRoute, bool setup,
+                         QWidget *parent = nullptr);
+    ~BusinessSettingsPage() override;
+
+    static constexpr int kSectionCount = 9;
+    static constexpr int kWideBreakpoint = 1000;
+
+    // Views other modules supply for a section (profile, security, the money accounts list);
+    // none: a short notice stands there.
+    using SectionFactory = std::function<QWidget *(BusinessSettingsPage *page)>;
+    static void setProfileFactory(SectionFactory factory);
+    static void setSecurityFactory(SectionFactory factory);
+    static void setMoneyAccountsFactory(SectionFactory factory);
+
+    bool isLoading() const { return m_loading; }
+    bool isSaving() const { return m_saving; }
+    bool isSetup() const { return m_setup; }
+    int section() const { return m_section; }
+    const SettingsAccess &access() const { return m_access; }
+    const BusinessSettingsValues &values() const { return m_values; }
+    BusinessSettingsValues &values() { return m_values; }
+    const QJsonObject &settingsMap() const { return m_settings; }
+    const QJsonObject &business() const { return m_business; }
+    std::optional<QString> loadError() const { return m_loadError; }
+    bool currenciesFailed() const { return m_currenciesFailed; }
+    const QList<SettingsOption> &warehouseOptions() const { return m_warehouses; }
+    const QList<SettingsOption> &accountOptions() const { return m_accounts; }
+
+    // The wizard.
+    QList<int> wizardSteps() const { return m_access.openSections(); }
+    int wizardPosition() const;
+    QString wizardProgressLabel() const;
+    double wizardProgress() const;
+    void wizardNext();
+    void wizardBack();
+
+    QCoro::Task<> load();
+    QCoro::Task<> reloadCurrencies();
+    void selectSection(int index);
+    void goHome();
+    // The shared save of every settings panel (one at a time).
+    QCoro::Task<> saveSettings(QJsonObject body);
+    QCoro::Task<> saveAppearance();
+    QCoro::Task<> saveBranchDefaults(BranchDefaultsValue value);
+    QCoro::Task<> reloadWarehouseOptions();
+    QCoro::Task<> reloadMoneyAccountOptions();
+    QCoro::Task<> addCurrency();
+    // Redraws the shown section from the page's values.
+    void render();
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    QCoro::Task<SettingsAccess> loadAccess();
+    void message(const QString &text, bool error = false);
+    void rebuildChrome();
+    QWidget *sectionBody(int index, QWidget *parent);
+    QWidget *saveButton(const QString &name, std::function<void()> onSave, QWidget *parent,
+                        bool enabled = true);
+    QWidget *moneySection(QWidget *parent);
+    QWidget *currencyPanel(QWidget *parent);
+    QWidget *operationsSection(QWidget *parent);
+    QWidget *appearanceSection(QWidget *parent);
+    QWidget *generalSection(QWidget *parent);
+    QWidget *notice(const QString &title, const QString &text, QWidget *parent);
+    QWidget *wizardFooter(QWidget *parent);
+
+    int m_section = 0;
+    QString m_homeRoute;
+    bool m_setup = false;
+    bool m_loading = true;
+    bool m_saving = false;
+    bool m_currenciesFailed = false;
+    bool m_wide = true;
+    std::optional<QString> m_loadError;
+    SettingsAccess m_access;
+    QJsonObject m_business;
+    QJsonObject m_settings;
+    QList<SettingsOption> m_warehouses;
+    QList<SettingsOption> m_accounts;
+    BusinessSettingsValues m_values;
+    TilloraModuleFrame *m_frame = nullptr;
+    QStackedWidget *m_stack = nullptr;
+    QScrollArea *m_scroll = nullptr;
+    QWidget *m_footerHolder = nullptr;
+};
+
+// "/admin/settings/business", "/employee/settings" and the setup wizard.
+QWidget *createBusinessSettingsPage(int initialSection, const QString &homeRoute, bool setup,
+                                    QWidget *parent = nullptr);
+
+} // namespace mirvanto

@@ -1,0 +1,110 @@
+#include "features/admin/settings/settings_api.h"
+
+#include "core/network/api_client.h"
+#include "core/network/error_message.h"
+#include "core/network/http_failure.h"
+#include "core/utils/lenient.h"
+#include "core/utils/ordered_json.h"
+#include "platform/user_facing_error.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QUrlQuery>
+
+namespace mirvanto {
+
+namespace {
+
+QJsonObject mapOf(const QJsonValue &value)
+{
+    return value.isObject() ? value.toObject() : QJsonObject();
+}
+
+QCoro::Task<QList<SettingsOption>> options(QString path)
+{
+    QUrlQuery query;
+    query.addQueryItem(QStringLiteral("page_size"), QString::number(SettingsApi::kOptionsPageSize));
+    QCoro::Task<HttpResponse> loading = ApiClient::client().get(path, query);
+    const HttpResponse reply = co_await loading;
+    co_return settings_readers::optionsOf(reply.json());
+}
+
+// A value's text: a scalar's own text, a list in brackets, an object as compact JSON.
+QString textOf(const OrderedJson &value)
+{
+    if (value.type == OrderedJson::Type::Array) {
+        QStringList items;
+        for (const OrderedJson &item : value.items)
+            items << textOf(item);
+        return QLatin1Char('[') + items.join(QStringLiteral(", ")) + QLatin1Char(']');
+    }
+    if (value.type == OrderedJson::Type::Object)
+        return QString::fromUtf8(
+            QJsonDocument(value.toJson().toObject()).toJson(QJsonDocument::Compact));
+    return lenient::textForm(value.scalar);
+}
+
+} // namespace
+
+QCoro::Task<QJsonObject> SettingsApi::business()
+{
+    QCoro::Task<HttpResponse> loading = ApiClient::client().get(QStringLiteral("businesses/"));
+    const HttpResponse reply = co_await loading;
+    const QList<QJsonObject> rows = settings_readers::listOf(reply.json());
+    if (rows.isEmpty())
+        throw UserFacingError(QStringLiteral("No business is assigned to this account."));
+    co_return rows.first();
+}
+
+QCoro::Task<QJsonObject> SettingsApi::settings()
+{
+    QCoro::Task<HttpResponse> loading =
+        ApiClient::client().get(QStringLiteral("business-settings/me/"));
+    const HttpResponse reply = co_await loading;
+    co_return mapOf(reply.json());
+}
+
+QCoro::Task<QJsonObject> SettingsApi::patchSettings(QJsonObject body)
+{
+    QCoro::Task<HttpResponse> sending =
+        ApiClient::client().patch(QStringLiteral("business-settings/me/"), body);
+    const HttpResponse reply = co_await sending;
+    co_return mapOf(reply.json());
+}
+
+QCoro::Task<QList<SettingsOption>> SettingsApi::warehouses()
+{
+    return options(QStringLiteral("inventory/warehouses/"));
+}
+
+QCoro::Task<QList<SettingsOption>> SettingsApi::accounts()
+{
+    return options(QStringLiteral("payments/accounts/"));
+}
+
+QString SettingsApi::message(std::exception_ptr error)
+{
+    try {
+        if (error) std::rethrow_exception(error);
+    } catch (const HttpFailure &failure) {
+        const OrderedJson body = OrderedJson::body(failure.rawBody(), failure.body());
+        if (body.isObject()) {
+            const OrderedJson *detail = body.value(QStringLiteral("detail"));
+            if (detail && !(detail->type == OrderedJson::Type::Scalar && detail->scalar.isNull()))
+                return textOf(*detail);
+            QStringList parts;
+            for (int i = 0; i < body.keys.size(); ++i)
+                parts << body.keys.at(i) + QStringLiteral(": ") + textOf(body.items.at(size_t(i)));
+            if (!parts.isEmpty()) return parts.join(QStringLiteral(" | "));
+        }
+        const QString own = failure.message().trimmed();
+        return own.isEmpty() ? QStringLiteral("Network request failed.") : own;
+    } catch (...) {
+    }
+    QString text = failureOwnText(error, QStringLiteral("Network request failed."));
+    const int at = int(text.indexOf(QStringLiteral("Exception: ")));
+    if (at >= 0) text.remove(at, 11);
+    return text;
+}
+
+} // namespace mirvanto

@@ -1,0 +1,625 @@
+// The employees administration's five sections against the fake server (list actions, access
+// rules with their load guard, schedule, password, creation, permissions), their screenshots,
+// and a walk through the demo backend: create a login with a role, schedule and block it.
+
+#include "core/network/api_client.h"
+#include "core/network/http_client.h"
+#include "features/admin/employees/employee_access_tab.h"
+#include "features/admin/employees/employee_create_tab.h"
+#include "features/admin/employees/employee_password_tab.h"
+#include "features/admin/employees/employee_permissions_tab.h"
+#include "features/admin/employees/employees_layout.h"
+#include "features/admin/employees/employees_list_tab.h"
+#include "platform/dialogs.h"
+#include "platform/preferences_store.h"
+#include "shared/ui/tillora_button.h"
+#include "shared/ui/tillora_text_field.h"
+#include "shared/ui/tillora_toasts.h"
+#include "shared/widgets/tillora_module_frame.h"
+#include "shared/widgets/tillora_sidebar.h"
+#include "shared/widgets/tillora_time_picker.h"
+#include "support/appearance.h"
+#include "support/demo_backend_process.h"
+#include "support/fake_server.h"
+#include "support/task_wait.h"
+#include "support/test_main.h"
+#include "support/widget_helpers.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QJsonArray>
+#include <QLineEdit>
+#include <QTest>
+
+#include <memory>
+
+using namespace mirvanto;
+using namespace mirvanto::test;
+
+namespace {
+
+QJsonArray staff()
+{
+    return QJsonArray{
+        QJsonObject{{"id", 1},
+                    {"full_name", "Amina Ali"},
+                    {"position", "Cashier"},
+                    {"username", "amina.ali"},
+                    {"email", "amina@example.com"},
+                    {"is_active", true},
+                    {"can_login", true}},
+        QJsonObject{{"id", 2},
+                    {"full_name", "Hodan Warsame"},
+                    {"position", ""},
+                    {"is_active", "true"},
+                    {"can_login", false}},
+    };
+}
+
+QString toastText()
+{
+    QWidget *toast = TilloraToasts::activeToast();
+    return toast ? toast->property("message").toString() : QString();
+}
+
+DialogResponder::Respond press(const char *button)
+{
+    return [button](QDialog *dialog) {
+        click(findByName<QWidget>(dialog, QString::fromLatin1(button)));
+    };
+}
+
+QJsonObject catalogue()
+{
+    return QJsonObject{
+        {"groups",
+         QJsonArray{
+             QJsonObject{{"key", "sales"},
+                         {"label", "Sales"},
+                         {"permissions",
+                          QJsonArray{QJsonObject{{"code", "sales.view"}, {"label", "View"}},
+                                     QJsonObject{{"code", "sales.payments"}, {"label", "Pay"}},
+                                     QJsonObject{{"code", "sales.create"}, {"label", "Create"}},
+                                     QJsonObject{{"label", "No code"}}}}},
+             QJsonObject{{"key", "customers"},
+                         {"label", "Customers"},
+                         {"permissions", QJsonArray{QJsonObject{{"code", "customers.view"},
+                                                                {"label", "View"}}}}}}},
+        {"roles",
+         QJsonArray{QJsonObject{{"value", "cashier"},
+                                {"label", "Cashier"},
+                                {"permissions", QJsonArray{"sales.view", "customers.view"}}}}}};
+}
+
+} // namespace
+
+class TestEmployeesScreens : public TestCase
+{
+    Q_OBJECT
+
+    FakeServer m_server;
+    std::unique_ptr<QWidget> m_host;
+
+protected:
+    void setUp() override
+    {
+        QVERIFY(m_server.start());
+        m_server.clearRoutes();
+        m_server.clearRequests();
+        ApiClient::resetForTests();
+        ApiClient::setServerAddress(m_server.url());
+        ApiClient::setAuthToken(QStringLiteral("token"));
+        TilloraToasts::setTimeScaleForTests(100);
+        m_server.on("GET", "hr/employees/",
+                    FakeReply::json(200, QJsonObject{{"results", staff()}}));
+    }
+    void tearDown() override
+    {
+        m_host.reset();
+        TilloraToasts::setTimeScaleForTests(1);
+    }
+
+    template <typename T> T *show(T *widget, int width = 1280, int height = 820)
+    {
+        m_host.reset(widget);
+        widget->resize(width, height);
+        widget->show();
+        return widget;
+    }
+
+private Q_SLOTS:
+    // Cards show the details and fallbacks; only the boolean true turns a switch on.
+    void listShowsRows()
+    {
+        auto *tab = show(new EmployeesListTab);
+        QTRY_COMPARE(tab->rows().size(), 2);
+        QTRY_VERIFY(tab->findChild<QWidget *>("employeeMeta1") != nullptr);
+        QCOMPARE(widgetText(findByName<QWidget>(tab, "employeeMeta1")),
+                 QStringLiteral("Employee  •  Username: -  •  Email: -"));
+        QVERIFY(findByName<QAbstractButton>(tab, "employeeActive0")->isChecked());
+        QVERIFY(!findByName<QAbstractButton>(tab, "employeeActive1")->isChecked());
+        saveScreenshot(tab, QStringLiteral("employees_list_tab"));
+    }
+
+    // A switch asks first: Cancel sends nothing; Confirm with a failure toasts and the switch
+    // stays where the data says; a confirmed delete reloads and toasts.
+    void listActionsAskFirst()
+    {
+        m_server.on("POST", "hr/employees/1/disable-login/", FakeReply::json(200, QJsonObject{}));
+        m_server.on("POST", "hr/employees/1/suspend/",
+                    FakeReply::json(500, QJsonObject{{"detail", "x"}}));
+        m_server.on("DELETE", "hr/employees/2/", FakeReply::empty(204));
+        auto *tab = show(new EmployeesListTab);
+        QTRY_COMPARE(tab->rows().size(), 2);
+        {
+            DialogResponder::Scope scope(press("cancelButton"));
+            click(findByName<QWidget>(tab, "employeeLogin0"));
+            QTest::qWait(50);
+        }
+        QVERIFY(m_server.requestsTo("POST", "hr/employees/1/disable-login/").isEmpty());
+        QVERIFY(findByName<QAbstractButton>(tab, "employeeLogin0")->isChecked());
+        {
+            DialogResponder::Scope scope(press("confirmButton"));
+            click(findByName<QWidget>(tab, "employeeActive0"));
+            QTRY_COMPARE(m_server.requestsTo("POST", "hr/employees/1/suspend/").size(), 1);
+            QTRY_COMPARE(toastText(), QStringLiteral("Unable to update employee."));
+            QTRY_VERIFY(!tab->isBusy(1));
+        }
+        QVERIFY(findByName<QAbstractButton>(tab, "employeeActive0")->isChecked());
+        {
+            DialogResponder::Scope scope(press("confirmButton"));
+            click(findByName<QWidget>(tab, "employeeDelete1"));
+            QTRY_COMPARE(toastText(), QStringLiteral("Employee deleted."));
+        }
+        QCOMPARE(m_server.requestsTo("DELETE", "hr/employees/2/").size(), 1);
+    }
+
+    // A failed first load: the toast, then the empty box.
+    void listFailedLoad()
+    {
+        m_server.on("GET", "hr/employees/", FakeReply::htmlErrorPage(502));
+        auto *tab = show(new EmployeesListTab);
+        QTRY_COMPARE(toastText(), QStringLiteral("Unable to load employees."));
+        QTRY_VERIFY(!tab->isLoading());
+        QVERIFY(showsText(tab, QStringLiteral("No employees found.")));
+    }
+
+    // Choosing another employee while a rule loads: only the chosen one's rule is applied.
+    void accessRuleForChangedSelection()
+    {
+        m_server.on("GET", "hr/employees/1/access-rule/",
+                    FakeReply::json(200, QJsonObject{{"mode", "BLOCKED"}, {"block_reason", "old"}})
+                        .delayed(600));
+        m_server.on("GET", "hr/employees/2/access-rule/",
+                    FakeReply::json(200, QJsonObject{{"blocked_until", "2030-01-02T03:04:00Z"}}));
+        auto *tab = show(new EmployeeAccessTab);
+        QTRY_VERIFY(m_server.requestsTo("GET", "hr/employees/1/access-rule/").size() == 1);
+        waitForTask(tab->changeEmployee(2));
+        QTRY_VERIFY(tab->ruleReady());
+        QCOMPARE(tab->selectedId(), std::optional<qint64>(2));
+        QTest::qWait(800);
+        QCOMPARE(tab->mode(), QStringLiteral("ALWAYS"));
+        QVERIFY(tab->blockReason().isEmpty());
+        QVERIFY(tab->blockPanelOpen());
+        QCOMPARE(tab->blockedUntilDisplay(), QDateTime(QDate(2030, 1, 2), QTime(3, 4), Qt::UTC)
+                                                 .toLocalTime()
+                                                 .toString("yyyy-MM-dd HH:mm"));
+    }
+
+    // A failed rule load keeps nothing of the previous employee saveable: no Save, a Retry.
+    void accessFailedRuleBlocksSaving()
+    {
+        m_server.on("GET", "hr/employees/1/access-rule/",
+                    FakeReply::json(200, QJsonObject{{"mode", "BLOCKED"}}));
+        m_server.on("GET", "hr/employees/2/access-rule/",
+                    FakeReply::json(500, QJsonObject{{"detail", "down"}}));
+        auto *tab = show(new EmployeeAccessTab);
+        QTRY_VERIFY(tab->ruleReady());
+        waitForTask(tab->changeEmployee(2));
+        QVERIFY(tab->ruleFailed());
+        QVERIFY(!tab->ruleReady());
+        QCOMPARE(toastText(), QStringLiteral("Unable to load access rules."));
+        QVERIFY(!tab->findChild<QWidget *>("accessSave"));
+        waitForTask(tab->saveAccessRule());
+        QVERIFY(m_server.requestsTo("PATCH", "hr/employees/2/access-rule/").isEmpty());
+        QVERIFY(findByName<QWidget>(tab, "accessRuleFailure"));
+        m_server.on("GET", "hr/employees/2/access-rule/",
+                    FakeReply::json(200, QJsonObject{{"mode", "ALWAYS"}}));
+        click(findByText(tab, QStringLiteral("Retry")));
+        QTRY_VERIFY(tab->ruleReady());
+        QVERIFY(findByName<QWidget>(tab, "accessSave"));
+    }
+
+    // "Save Changes": the rule with its zone and trimmed reason, or only the schedule.
+    void accessSaves()
+    {
+        m_server.on("GET", "hr/employees/1/access-rule/",
+                    FakeReply::json(200, QJsonObject{{"mode", "ALWAYS"}}));
+        m_server.on("PATCH", "hr/employees/1/access-rule/", FakeReply::json(200, QJsonObject{}));
+        m_server.on("POST", "hr/employees/1/shifts/replace/", FakeReply::json(200, QJsonObject{}));
+        auto *tab = show(new EmployeeAccessTab);
+        QTRY_VERIFY(tab->ruleReady());
+        tab->setMode(QStringLiteral("BLOCKED"));
+        tab->setBlockReason(QStringLiteral("  leave  "));
+        waitForTask(tab->saveAccessRule());
+        QCOMPARE(toastText(), QStringLiteral("Access rule saved."));
+        QCOMPARE(m_server.requestsTo("PATCH", "hr/employees/1/access-rule/").first().jsonObject(),
+                 (QJsonObject{{"mode", "BLOCKED"},
+                              {"timezone_name", "Africa/Mogadishu"},
+                              {"blocked_until", QJsonValue()},
+                              {"block_reason", "leave"}}));
+        QTRY_VERIFY(tab->ruleReady());
+        tab->setMode(QStringLiteral("SCHEDULED"));
+        tab->schedule().toggleBreak(0);
+        waitForTask(tab->saveAccessRule());
+        QCOMPARE(m_server.requestsTo("PATCH", "hr/employees/1/access-rule/").size(), 1);
+        const QJsonArray windows = m_server.requestsTo("POST", "hr/employees/1/shifts/replace/")
+                                       .first()
+                                       .jsonObject()
+                                       .value("windows")
+                                       .toArray();
+        QCOMPARE(windows.size(), 7);
+        QCOMPARE(toastText(), QStringLiteral("Weekly access schedule saved."));
+        // No working day: refused locally.
+        QTRY_VERIFY(tab->ruleReady());
+        tab->setMode(QStringLiteral("SCHEDULED"));
+        tab->schedule().workingDays.clear();
+        waitForTask(tab->saveAccessRule());
+        QCOMPARE(toastText(), QStringLiteral("Choose at least one working day."));
+        QCOMPARE(m_server.requestsTo("POST", "hr/employees/1/shifts/replace/").size(), 1);
+    }
+
+    // A picked block time is held with its UTC offset and read back in local time.
+    void blockedUntilCarriesItsOffset()
+    {
+        const QDateTime local(QDate(2026, 12, 31), QTime(23, 0));
+        const QString text = EmployeeAccessTab::blockedUntilText(local);
+        const QDateTime back = QDateTime::fromString(text, Qt::ISODateWithMs);
+        QVERIFY(back.isValid());
+        QCOMPARE(back.toMSecsSinceEpoch(), local.toMSecsSinceEpoch());
+        QVERIFY(text.endsWith(QLatin1Char('Z')) ||
+                text.contains(QRegularExpression("[+-]\\d\\d:\\d\\d$")));
+        QCOMPARE(EmployeeAccessTab::blockedUntilDisplayOf(text),
+                 QStringLiteral("2026-12-31 23:00"));
+        QCOMPARE(EmployeeAccessTab::blockedUntilDisplayOf(QStringLiteral("soon")), QString());
+    }
+
+    // The time picker: OK gives the chosen time, Cancel none.
+    void timePickerAnswers()
+    {
+        auto *host = show(new QWidget, 400, 300);
+        {
+            DialogResponder::Scope scope([](QDialog *dialog) {
+                static_cast<TilloraTimeDialog *>(dialog)->setSelectedTime(QTime(17, 45));
+                click(findByName<QWidget>(dialog, "timePickerOk"));
+            });
+            const auto picked = waitForTask(showTilloraTimePicker(host, QTime(8, 0)));
+            QCOMPARE(picked, std::optional<QTime>(QTime(17, 45)));
+        }
+        {
+            DialogResponder::Scope scope(press("timePickerCancel"));
+            QVERIFY(!waitForTask(showTilloraTimePicker(host, QTime(8, 0))));
+        }
+        QCOMPARE(tilloraTimeText(QTime(7, 5)), QStringLiteral("07:05"));
+    }
+
+    // The password tab: active employees only, local refusals, the field cleared on success only.
+    void passwordRules()
+    {
+        m_server.on("GET", "hr/employees/?active=1",
+                    FakeReply::json(200, QJsonArray{staff().first()}));
+        m_server.on("POST", "hr/employees/1/set-password/",
+                    FakeReply::json(400, QJsonObject{{"detail", "no"}}));
+        auto *tab = show(new EmployeePasswordTab, 900);
+        QTRY_COMPARE(tab->employees().size(), 1);
+        QCOMPARE(m_server.requestsTo("GET", "hr/employees/").first().queryValue("active"),
+                 QStringLiteral("1"));
+        auto *field = findByName<TilloraTextField>(tab, "passwordNew");
+        field->setText(QStringLiteral("  abcde  "));
+        waitForTask(tab->save());
+        QCOMPARE(toastText(), QStringLiteral("Use a password with at least 6 characters."));
+        field->setText(QStringLiteral("  abcdef  "));
+        waitForTask(tab->save());
+        QCOMPARE(toastText(), QStringLiteral("Unable to update password."));
+        QCOMPARE(field->text(), QStringLiteral("  abcdef  "));
+        QCOMPARE(m_server.lastRequest().jsonObject(), (QJsonObject{{"new_password", "abcdef"}}));
+        m_server.on("POST", "hr/employees/1/set-password/", FakeReply::json(200, QJsonObject{}));
+        waitForTask(tab->save());
+        QCOMPARE(toastText(), QStringLiteral("Password updated."));
+        QVERIFY(field->text().isEmpty());
+        QCOMPARE(tab->selectedId(), std::optional<qint64>(1));
+    }
+
+    // The new-employee form: the body with the login off, the suggestion, the refusal mapping,
+    // and a creation that got no answer asks before it is sent again.
+    void createForm()
+    {
+        PreferencesStore::setInt(QStringLiteral("business_id"), 7);
+        PreferencesStore::setInt(QStringLiteral("user_id"), 1234);
+        m_server.on("GET", "accounts/check-username/",
+                    FakeReply::json(200, QJsonObject{{"available", true}}));
+        m_server.on("GET", "accounts/check-email/",
+                    FakeReply::json(200, QJsonObject{{"available", true}}));
+        m_server.on("POST", "hr/employees/", FakeReply::json(201, QJsonObject{{"id", 42}}));
+        auto *tab = show(new EmployeeCreateTab);
+        auto *name = findByName<TilloraTextField>(tab, "create_full_name");
+        typeText(name->lineEdit(), QStringLiteral("Amina Yusuf Ali"));
+        QCOMPARE(findByName<TilloraTextField>(tab, "create_username")->text(),
+                 QStringLiteral("amina.ali"));
+        QTRY_COMPARE(tab->usernameAvailability(), std::optional<bool>(true));
+        // Validation: errors under the fields, nothing sent.
+        waitForTask(tab->submit());
+        QCOMPARE(tab->banner(), QStringLiteral("Please check the highlighted fields."));
+        QVERIFY(tab->fieldError("email"));
+        QVERIFY(tab->fieldError("password"));
+        QVERIFY(m_server.requestsTo("POST", "hr/employees/").isEmpty());
+        // Login off: no login keys even though the fields hold text.
+        findByName<TilloraTextField>(tab, "create_email")
+            ->setText(QStringLiteral("amina@example.com"));
+        tab->setCreateLogin(false);
+        waitForTask(tab->submit());
+        QCOMPARE(toastText(), QStringLiteral("Employee #42 created successfully."));
+        const QJsonObject body = m_server.requestsTo("POST", "hr/employees/").first().jsonObject();
+        QCOMPARE(body.value("business").toInt(), 7);
+        QCOMPARE(body.value("manager").toInt(), 1234);
+        QCOMPARE(body.value("create_login").toBool(), false);
+        QVERIFY(!body.contains("username") && !body.contains("email") &&
+                !body.contains("password"));
+        QVERIFY(!body.contains("hired_at"));
+        QVERIFY(tab->createLogin());
+        QVERIFY(findByName<TilloraTextField>(tab, "create_full_name")->text().isEmpty());
+
+        // A dropped connection: the form says the employee may exist and asks next time.
+        m_server.on("POST", "hr/employees/", FakeReply::dropped());
+        typeText(name->lineEdit(), QStringLiteral("Hodan Warsame"));
+        tab->setCreateLogin(false);
+        waitForTask(tab->submit());
+        QVERIFY(tab->mayHaveCreated());
+        QVERIFY(tab->banner().contains(QStringLiteral("may have been created")));
+        const int sent = m_server.requestsTo("POST", "hr/employees/").size();
+        {
+            DialogResponder::Scope scope(press("cancelButton"));
+            waitForTask(tab->submit());
+        }
+        QCOMPARE(m_server.requestsTo("POST", "hr/employees/").size(), sent);
+        // A refusal with field errors lands under the fields and marks the e-mail taken.
+        m_server.on("POST", "hr/employees/",
+                    FakeReply::json(
+                        400, QJsonObject{{"email", QJsonArray{"Enter a valid email address."}}}));
+        tab->setCreateLogin(true);
+        findByName<TilloraTextField>(tab, "create_username")->setText(QStringLiteral("hodan.w"));
+        findByName<TilloraTextField>(tab, "create_email")
+            ->setText(QStringLiteral("hodan@example.com"));
+        findByName<TilloraTextField>(tab, "create_password")->setText(QStringLiteral("secret1"));
+        QTRY_COMPARE(tab->emailAvailability(), std::optional<bool>(true));
+        {
+            DialogResponder::Scope scope(press("confirmButton"));
+            waitForTask(tab->submit());
+        }
+        QCOMPARE(tab->fieldError("email").value_or(QString()),
+                 QStringLiteral("That email format looks off. Try amina@example.com."));
+        QCOMPARE(tab->emailAvailability(), std::optional<bool>(false));
+        saveScreenshot(tab, QStringLiteral("employees_create_errors"));
+    }
+
+    // Checks answered out of order: only the answer for the text the field holds counts.
+    void createChecksOutOfOrder()
+    {
+        PreferencesStore::setInt(QStringLiteral("business_id"), 1);
+        PreferencesStore::setInt(QStringLiteral("user_id"), 1);
+        m_server.on("GET", "accounts/check-username/?username=slow.one",
+                    FakeReply::json(200, QJsonObject{{"available", false}}).delayed(700));
+        m_server.on("GET", "accounts/check-username/?username=fast.one",
+                    FakeReply::json(200, QJsonObject{{"available", true}}));
+        auto *tab = show(new EmployeeCreateTab);
+        auto *username = findByName<TilloraTextField>(tab, "create_username");
+        username->setText(QStringLiteral("slow.one"));
+        QTRY_COMPARE(m_server.requestsTo("GET", "accounts/check-username/").size(), 1);
+        username->setText(QStringLiteral("fast.one"));
+        QTRY_COMPARE(tab->usernameAvailability(), std::optional<bool>(true));
+        QTest::qWait(900);
+        QCOMPARE(tab->usernameAvailability(), std::optional<bool>(true));
+    }
+
+    // Permissions: the hidden code stays, ticks during a save collapse into one more PATCH,
+    // a role preset replaces the ticks.
+    void permissionsTicksAndRoles()
+    {
+        m_server.on("GET", "hr/employees/permissions/catalog/", FakeReply::json(200, catalogue()));
+        m_server.on("GET", "hr/employees/1/permissions/",
+                    FakeReply::json(200, QJsonObject{{"permissions", QJsonArray{"sales.payments",
+                                                                                "other.code"}}}));
+        m_server.on("PATCH", "hr/employees/1/permissions/",
+                    FakeReply::json(200, QJsonObject{}).delayed(300));
+        auto *tab = show(new EmployeePermissionsTab);
+        QTRY_VERIFY(tab->tableReady());
+        QVERIFY(!tab->findChild<QWidget *>("permission:sales.payments"));
+        QCOMPARE(widgetText(findByName<QWidget>(tab, "permissionsCount")),
+                 QStringLiteral("2 selected"));
+        QVERIFY(!findByName<QCheckBox>(tab, "permission:")->isEnabled());
+        tab->togglePermission(QStringLiteral("sales.view"), true);
+        QTRY_VERIFY(tab->isSaving());
+        tab->save(false);
+        tab->save(false);
+        QTRY_VERIFY(!tab->isSaving());
+        const auto patches = m_server.requestsTo("PATCH", "hr/employees/1/permissions/");
+        QCOMPARE(patches.size(), 2);
+        QCOMPARE(patches.last().jsonObject(),
+                 (QJsonObject{
+                     {"permissions", QJsonArray{"other.code", "sales.payments", "sales.view"}}}));
+        waitForTask(tab->changeRole(QStringLiteral("cashier")));
+        QCOMPARE(m_server.requestsTo("PATCH", "hr/employees/1/permissions/").last().jsonObject(),
+                 (QJsonObject{{"permissions", QJsonArray{"customers.view", "sales.view"}},
+                              {"role", "cashier"}}));
+        QVERIFY(!TilloraToasts::activeToast());
+        waitForTask(tab->save(true));
+        QCOMPARE(toastText(), QStringLiteral("Employee permissions saved."));
+    }
+
+    // A failed permissions load: no table, no save, the error with Retry.
+    void permissionsFailedLoadBlocksSaving()
+    {
+        m_server.on("GET", "hr/employees/permissions/catalog/", FakeReply::json(200, catalogue()));
+        m_server.on("GET", "hr/employees/1/permissions/",
+                    FakeReply::json(503, QJsonObject{{"detail", "Busy."}}));
+        auto *tab = show(new EmployeePermissionsTab, 600);
+        QTRY_VERIFY(!tab->isPageLoading());
+        QCOMPARE(tab->errorText(), std::optional<QString>(QStringLiteral("Busy.")));
+        QVERIFY(!tab->tableReady());
+        QVERIFY(!tab->findChild<QWidget *>("permissionsTable"));
+        waitForTask(tab->togglePermission(QStringLiteral("sales.view"), true));
+        waitForTask(tab->save(true));
+        waitForTask(tab->changeRole(QStringLiteral("cashier")));
+        QVERIFY(m_server.requestsTo("PATCH", "hr/employees/1/permissions/").isEmpty());
+        QVERIFY(findByName<QWidget>(tab, "permissionsRetry"));
+    }
+
+    // The layout: "Permissions" chosen in the drawer of a narrow window; the five sections in
+    // both forms and both appearances.
+    void layoutScreenshots_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+    void layoutScreenshots()
+    {
+        QFETCH(bool, dark);
+        useAppearance(dark);
+        m_server.on("GET", "hr/employees/permissions/catalog/", FakeReply::json(200, catalogue()));
+        m_server.on("GET", "hr/employees/1/permissions/",
+                    FakeReply::json(200, QJsonObject{{"permissions", QJsonArray{"sales.view"}},
+                                                     {"role", "cashier"}}));
+        m_server.on(
+            "GET", "hr/employees/1/access-rule/",
+            FakeReply::json(200, QJsonObject{{"mode", "SCHEDULED"},
+                                             {"shift_windows",
+                                              QJsonArray{QJsonObject{{"day_of_week", 0},
+                                                                     {"start_time", "08:00"},
+                                                                     {"end_time", "12:00"}},
+                                                         QJsonObject{{"day_of_week", 0},
+                                                                     {"start_time", "13:00"},
+                                                                     {"end_time", "17:00"}},
+                                                         QJsonObject{{"day_of_week", 5},
+                                                                     {"start_time", "09:00"},
+                                                                     {"end_time", "15:00"}}}}}));
+        auto *layout = show(new EmployeesLayout, 1400, 900);
+        QCOMPARE(layout->section(), EmployeesLayout::Section::list);
+        const QString suffix = dark ? QStringLiteral("_dark") : QStringLiteral("_light");
+        const QStringList names{"create", "list", "password", "access", "permissions"};
+        for (int width : {1400, 900}) {
+            layout->resize(width, 900);
+            QTest::qWait(50);
+            for (int i = 0; i < 5; ++i) {
+                layout->selectSection(EmployeesLayout::Section(i));
+                QTest::qWait(i == 3 || i == 4 ? 400 : 150);
+                saveScreenshot(layout, QStringLiteral("employees_%1_%2%3")
+                                           .arg(names.at(i))
+                                           .arg(width == 1400 ? "wide" : "narrow")
+                                           .arg(suffix));
+            }
+        }
+        QVERIFY(!layout->frame()->isWide());
+        layout->selectSection(EmployeesLayout::Section::list);
+        layout->frame()->openDrawer();
+        QTRY_VERIFY(layout->frame()->isDrawerOpen());
+        click(findByText(layout->frame()->drawerSidebar(), QStringLiteral("Permissions")));
+        QTRY_COMPARE(layout->section(), EmployeesLayout::Section::permissions);
+        QVERIFY(!layout->frame()->isDrawerOpen());
+        useAppearance(false);
+    }
+
+    // Against the demo backend: the owner creates a login, gives it the cashier role and a
+    // schedule, the employee signs in with the role's codes; a block shuts the gate.
+    void demoWalkthrough()
+    {
+        if (!DemoBackendProcess::available()) QSKIP("no demo backend");
+        DemoBackendProcess backend;
+        QString error;
+        QVERIFY2(backend.startSignedIn(QStringLiteral("owner"), &error), qPrintable(error));
+        PreferencesStore::setInt(QStringLiteral("business_id"), 1);
+        PreferencesStore::setInt(QStringLiteral("user_id"), 1);
+        auto *layout = show(new EmployeesLayout, 1400, 900);
+        auto *list =
+            static_cast<EmployeesListTab *>(layout->sectionView(EmployeesLayout::Section::list));
+        QTRY_VERIFY(list->rows().size() >= 10);
+        auto *create =
+            static_cast<EmployeeCreateTab *>(layout->sectionView(EmployeesLayout::Section::create));
+        layout->selectSection(EmployeesLayout::Section::create);
+        typeText(findByName<TilloraTextField>(create, "create_full_name")->lineEdit(),
+                 QStringLiteral("Nimco Abdi Hirsi"));
+        QCOMPARE(findByName<TilloraTextField>(create, "create_username")->text(),
+                 QStringLiteral("nimco.hirsi"));
+        findByName<TilloraTextField>(create, "create_email")
+            ->setText(QStringLiteral("nimco@demo-traders.example"));
+        findByName<TilloraTextField>(create, "create_password")
+            ->setText(QStringLiteral("demo-nimco.hirsi"));
+        QTRY_COMPARE(create->usernameAvailability(), std::optional<bool>(true));
+        QTRY_COMPARE(create->emailAvailability(), std::optional<bool>(true));
+        waitForTask(create->submit());
+        QVERIFY2(toastText().contains(QStringLiteral("created successfully")),
+                 qPrintable(toastText()));
+
+        auto *permissions = static_cast<EmployeePermissionsTab *>(
+            layout->sectionView(EmployeesLayout::Section::permissions));
+        waitForTask(permissions->loadPage());
+        std::optional<qint64> id;
+        for (const QJsonObject &row : permissions->employees())
+            if (row.value("full_name").toString() == QStringLiteral("Nimco Abdi Hirsi"))
+                id = row.value("id").toInteger();
+        QVERIFY(id);
+        waitForTask(permissions->changeEmployee(*id));
+        waitForTask(permissions->changeRole(QStringLiteral("cashier")));
+        QTRY_VERIFY(!permissions->isSaving());
+
+        auto *access =
+            static_cast<EmployeeAccessTab *>(layout->sectionView(EmployeesLayout::Section::access));
+        waitForTask(access->loadEmployees());
+        waitForTask(access->changeEmployee(*id));
+        access->setMode(QStringLiteral("SCHEDULED"));
+        for (int day = 0; day < 7; ++day) {
+            access->schedule().workingDays.insert(day);
+            access->schedule().start[day] = QStringLiteral("00:00");
+            access->schedule().end[day] = QStringLiteral("23:59");
+        }
+        waitForTask(access->saveAccessRule());
+        QCOMPARE(toastText(), QStringLiteral("Weekly access schedule saved."));
+        QCOMPARE(access->mode(), QStringLiteral("SCHEDULED"));
+
+        // The employee signs in: the role's codes, and the gate open inside the schedule.
+        const QString ownerToken = ApiClient::authToken().value_or(QString());
+        const auto login = waitForTask(ApiClient::client().post(
+            QStringLiteral("accounts/login/"),
+            QJsonObject{{"identity", "nimco.hirsi"}, {"password", "demo-nimco.hirsi"}}));
+        const QString employeeToken = login.object().value("access").toString();
+        QVERIFY(!employeeToken.isEmpty());
+        ApiClient::setAuthToken(employeeToken);
+        const QJsonObject snapshot =
+            waitForTask(ApiClient::client().get(QStringLiteral("hr/permissions/me/"))).object();
+        QVERIFY(snapshot.value("permissions").toArray().contains(QStringLiteral("sales.create")));
+        QVERIFY(waitForTask(ApiClient::client().get(QStringLiteral("accounts/access-status/")))
+                    .object()
+                    .value("access_allowed")
+                    .toBool());
+
+        // The owner blocks the employee until tomorrow: the gate shuts.
+        ApiClient::setAuthToken(ownerToken);
+        access->setBlockedUntil(
+            EmployeeAccessTab::blockedUntilText(QDateTime::currentDateTime().addDays(1)));
+        waitForTask(access->blockUntil());
+        QCOMPARE(toastText(), QStringLiteral("Temporary block saved."));
+        ApiClient::setAuthToken(employeeToken);
+        const QJsonObject gate =
+            waitForTask(ApiClient::client().get(QStringLiteral("accounts/access-status/")))
+                .object();
+        QCOMPARE(gate.value("access_allowed").toBool(true), false);
+        QVERIFY(gate.value("gate_required").toBool());
+        ApiClient::setAuthToken(ownerToken);
+        m_host.reset();
+        QVERIFY(backend.stop());
+    }
+};
+
+MIRVANTO_TEST_MAIN(TestEmployeesScreens)
+#include "tst_employees_screens.moc"

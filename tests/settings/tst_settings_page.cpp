@@ -1,0 +1,511 @@
+// The business settings page: who opens what, the wizard, reading the stored settings (the
+// currency and document-theme rules), each panel's body, the shared save, the appearance save
+// and the failure texts; screenshots of the panels.
+
+#include "core/network/api_client.h"
+#include "core/network/http_failure.h"
+#include "core/theme/theme_controller.h"
+#include "features/admin/settings/business_settings_page.h"
+#include "features/admin/settings/models/settings_values.h"
+#include "features/admin/settings/settings_access.h"
+#include "features/admin/settings/settings_api.h"
+#include "features/admin/settings/theme_pickers.h"
+#include "features/auth/auth_notifier.h"
+#include "features/employee/employee_permission_snapshot.h"
+#include "platform/dialogs.h"
+#include "platform/preferences_store.h"
+#include "platform/user_facing_error.h"
+#include "shared/ui/tillora_toasts.h"
+#include "support/appearance.h"
+#include "support/fake_server.h"
+#include "support/task_wait.h"
+#include "support/test_main.h"
+#include "support/widget_helpers.h"
+
+#include <QJsonArray>
+#include <QTest>
+
+#include <memory>
+
+using namespace mirvanto;
+using namespace mirvanto::test;
+
+namespace {
+
+QList<TilloraCurrencyOption> options(const QStringList &codes)
+{
+    QList<TilloraCurrencyOption> out;
+    for (const QString &code : codes) {
+        TilloraCurrencyOption o;
+        o.code = code;
+        o.name = code;
+        o.symbol = code == "USD" ? "$" : code;
+        out.append(o);
+    }
+    return out;
+}
+
+QJsonArray currencyRows()
+{
+    return QJsonArray{
+        QJsonObject{{"code", "USD"}, {"name", "US Dollar"}, {"symbol", "$"}},
+        QJsonObject{{"code", "SLSH"}, {"name", "Somaliland Shilling"}, {"symbol", "Sl"}},
+        QJsonObject{{"code", "EUR"}, {"name", "Euro"}, {"symbol", "€"}}};
+}
+
+QString toastText()
+{
+    QWidget *toast = TilloraToasts::activeToast();
+    return toast ? toast->property("message").toString() : QString();
+}
+
+} // namespace
+
+class TestSettingsPage : public TestCase
+{
+    Q_OBJECT
+
+    FakeServer m_server;
+    std::unique_ptr<BusinessSettingsPage> m_page;
+
+protected:
+    void setUp() override
+    {
+        QVERIFY(m_server.start());
+        m_server.clearRoutes();
+        m_server.clearRequests();
+        ApiClient::resetForTests();
+        ApiClient::setServerAddress(m_server.url());
+        ApiClient::setAuthToken(QStringLiteral("token"));
+        TilloraToasts::setTimeScaleForTests(100);
+        m_server.on("GET", "businesses/",
+                    FakeReply::json(200, QJsonArray{QJsonObject{{"id", 1}, {"name", "Demo"}}}));
+        m_server.on(
+            "GET", "business-settings/me/",
+            FakeReply::json(200, QJsonObject{{"base_currency", "USD"},
+                                             {"enabled_currencies", QJsonArray{"USD", "SLSH"}},
+                                             {"services_enabled", true}}));
+        m_server.on("GET", "currencies/", FakeReply::json(200, currencyRows()));
+        m_server.on("GET", "inventory/warehouses/",
+                    FakeReply::json(200, QJsonArray{QJsonObject{{"id", 3}, {"name", "Main"}}}));
+        m_server.on("GET", "payments/accounts/",
+                    FakeReply::json(200, QJsonArray{QJsonObject{{"id", 9}, {"name", "Cash"}}}));
+    }
+    void tearDown() override
+    {
+        m_page.reset();
+        TilloraToasts::setTimeScaleForTests(1);
+    }
+
+    void signIn(const QString &role)
+    {
+        AuthState state = authProvider()->state();
+        state.isAuthenticated = true;
+        state.role = role;
+        authProvider()->setStateForTests(state);
+    }
+
+    BusinessSettingsPage *open(int section, bool setup = false, int width = 1280)
+    {
+        m_page = std::make_unique<BusinessSettingsPage>(section, QStringLiteral("/admin"), setup);
+        m_page->resize(width, 860);
+        m_page->show();
+        BusinessSettingsPage *page = m_page.get();
+        if (!waitFor([page] { return !page->isLoading(); }, 10000))
+            qWarning("the settings page is still loading");
+        return page;
+    }
+
+private Q_SLOTS:
+    // Sections per access: owner-like roles all nine, the rest what the snapshot holds.
+    void sectionsPerAccess_data()
+    {
+        QTest::addColumn<bool>("full");
+        QTest::addColumn<QStringList>("codes");
+        QTest::addColumn<QList<int>>("sections");
+        QTest::newRow("full") << true << QStringList{} << QList<int>{0, 1, 2, 3, 4, 5, 6, 7, 8};
+        QTest::newRow("nothing") << false << QStringList{} << QList<int>{0, 8};
+        QTest::newRow("dailycash.settings")
+            << false << QStringList{"dailycash.settings"} << QList<int>{0, 5, 8};
+        QTest::newRow("employees.manage")
+            << false << QStringList{"employees.manage"} << QList<int>{0, 2, 8};
+        QTest::newRow("inventory.warehouses")
+            << false << QStringList{"inventory.warehouses"} << QList<int>{0, 2, 8};
+        QTest::newRow("settings.manage")
+            << false << QStringList{"settings.manage"} << QList<int>{0, 1, 2, 3, 4, 5, 6, 7, 8};
+    }
+    void sectionsPerAccess()
+    {
+        QFETCH(bool, full);
+        QFETCH(QStringList, codes);
+        QFETCH(QList<int>, sections);
+        SettingsAccess access;
+        access.fullAccess = full;
+        access.codes = QSet<QString>(codes.begin(), codes.end());
+        QCOMPARE(access.openSections(), sections);
+        QCOMPARE(access.coerce(3), sections.contains(3) ? 3 : 0);
+        QCOMPARE(access.coerce(12), 0);
+    }
+
+    void ownerLikeRoles_data()
+    {
+        QTest::addColumn<QString>("role");
+        QTest::addColumn<bool>("full");
+        for (const char *r :
+             {"business_owner", " Admin ", "staff", "branch_manager", "platform_operator"})
+            QTest::newRow(r) << QString::fromLatin1(r) << true;
+        for (const char *r : {"employee", "cashier", "inventory_manager", ""})
+            QTest::newRow(r[0] ? r : "empty") << QString::fromLatin1(r) << false;
+    }
+    void ownerLikeRoles()
+    {
+        QFETCH(QString, role);
+        QFETCH(bool, full);
+        QCOMPARE(SettingsAccess::roleHasFullAccess(role), full);
+    }
+
+    // The stored currencies as the page reads them.
+    void currencyHydrate_data()
+    {
+        QTest::addColumn<QJsonObject>("stored");
+        QTest::addColumn<QStringList>("enabled");
+        QTest::addColumn<QString>("base");
+        QTest::addColumn<QJsonValue>("secondary");
+        QTest::newRow("cleaned list")
+            << QJsonObject{{"base_currency", "usd"},
+                           {"enabled_currencies", QJsonArray{" slsh ", "XXX", "USD", "SLSH"}},
+                           {"secondary_currency", "EUR"}}
+            << QStringList{"SLSH", "USD"} << "USD" << QJsonValue("SLSH");
+        QTest::newRow("base put first")
+            << QJsonObject{{"base_currency", "EUR"}, {"enabled_currencies", QJsonArray{"USD"}}}
+            << QStringList{"EUR", "USD"} << "EUR" << QJsonValue("USD");
+        QTest::newRow("null text secondary") << QJsonObject{{"secondary_currency", "null"}}
+                                             << QStringList{"USD"} << "USD" << QJsonValue();
+        QTest::newRow("unknown base")
+            << QJsonObject{{"base_currency", "XYZ"}} << QStringList{"USD"} << "USD" << QJsonValue();
+    }
+    void currencyHydrate()
+    {
+        QFETCH(QJsonObject, stored);
+        QFETCH(QStringList, enabled);
+        QFETCH(QString, base);
+        QFETCH(QJsonValue, secondary);
+        BusinessSettingsValues v;
+        v.currencyOptions = options({"EUR", "SLSH", "USD"});
+        v.hydrate(stored);
+        QCOMPARE(v.enabledCurrencies, enabled);
+        QCOMPARE(v.baseCurrency, base);
+        QCOMPARE(v.currenciesBody().value("secondary_currency"), secondary);
+    }
+
+    // Table operations: remove the base, change the base row, symbols left out when blank.
+    void currencyOperations()
+    {
+        BusinessSettingsValues v;
+        v.currencyOptions = options({"EUR", "KES", "SLSH", "SOS", "USD"});
+        v.hydrate(QJsonObject{{"base_currency", "SLSH"},
+                              {"enabled_currencies", QJsonArray{"SLSH", "USD"}},
+                              {"currency_symbols", QJsonObject{{"usd", " $ "}, {"SLSH", "Sl"}}}});
+        v.removeCurrency("SLSH");
+        QCOMPARE(v.baseCurrency, QStringLiteral("USD"));
+        QVERIFY(!v.secondaryForSave());
+        v.removeCurrency("USD");
+        QCOMPARE(v.enabledCurrencies, QStringList{"USD"});
+        v.changeCurrency("USD", "eur");
+        QCOMPARE(v.enabledCurrencies, QStringList{"EUR"});
+        QCOMPARE(v.baseCurrency, QStringLiteral("EUR"));
+        QVERIFY(!v.currencySymbols.contains("USD"));
+        v.addCurrency("KES");
+        v.addCurrency("SOS");
+        QCOMPARE(v.secondaryCurrency, std::optional<QString>("KES"));
+        v.changeCurrency("SOS", "KES");
+        QCOMPARE(v.enabledCurrencies, (QStringList{"EUR", "KES", "SOS"}));
+        v.symbolTexts["KES"] = QStringLiteral("  KSh ");
+        v.symbolTexts["SOS"] = QStringLiteral("   ");
+        v.setBaseCurrency("SOS");
+        const QJsonObject body = v.currenciesBody();
+        QCOMPARE(body.keys(), (QStringList{"base_currency", "currency_symbols",
+                                           "enabled_currencies", "secondary_currency"}));
+        QCOMPARE(body.value("currency_symbols").toObject(), (QJsonObject{{"KES", "KSh"}}));
+        QCOMPARE(body.value("secondary_currency").toString(), QStringLiteral("EUR"));
+        QCOMPARE(v.availableFor(std::optional<QString>("KES")).size(),
+                 3); // SLSH, USD and KES itself
+    }
+
+    // Document themes fall back to the invoice's, then the accent; unknown keys read purple.
+    void documentThemes_data()
+    {
+        QTest::addColumn<QJsonObject>("stored");
+        QTest::addColumn<QString>("quotation");
+        QTest::addColumn<QString>("invoice");
+        QTest::newRow("invoice fallback")
+            << QJsonObject{{"sales_invoice_theme_name", "ocean_blue"}} << "ocean_blue"
+            << "ocean_blue";
+        QTest::newRow("accent fallback") << QJsonObject{{"theme_name", "soft_red"}} << "soft_red"
+                                         << "soft_red";
+        QTest::newRow("unknown") << QJsonObject{{"quotation_theme_name", "nope"}}
+                                 << "tillora_purple"
+                                 << "tillora_purple";
+    }
+    void documentThemes()
+    {
+        QFETCH(QJsonObject, stored);
+        QFETCH(QString, quotation);
+        QFETCH(QString, invoice);
+        BusinessSettingsValues v;
+        v.hydrate(stored);
+        QCOMPARE(storageKey(v.quotationTheme), quotation);
+        QCOMPARE(storageKey(v.salesInvoiceTheme), invoice);
+        QCOMPARE(v.documentsBody().value("quotation_theme_name").toString(), quotation);
+    }
+
+    // Each panel's body holds exactly its keys; defaults send only the three languages.
+    void panelBodies()
+    {
+        BusinessSettingsValues v;
+        v.hydrate(QJsonObject{{"dailycash_mode", "WEEKLY"},
+                              {"sales_allow_discount", "true"},
+                              {"services_enabled", "true"}});
+        QCOMPARE(v.salesRulesBody().value("dailycash_mode").toString(), QStringLiteral("WEEKLY"));
+        QVERIFY(v.salesAllowDiscount); // only the boolean false turns it off
+        QVERIFY(!v.servicesEnabled);   // only the boolean true turns it on
+        QCOMPARE(v.modulesBody().keys(),
+                 (QStringList{"auto_currency_exchange_enabled", "services_enabled"}));
+        QCOMPARE(v.inventoryBody().keys(),
+                 (QStringList{"inventory_allow_negative", "inventory_consumption_mode",
+                              "product_images_enabled"}));
+        v.salesDefaultTaxRate = QStringLiteral(" 5.00 ");
+        QCOMPARE(v.salesRulesBody().value("sales_default_tax_rate").toString(),
+                 QStringLiteral("5.00"));
+        QCOMPARE(v.appearanceBody().keys(), (QStringList{"appearance_mode", "theme_name"}));
+        QCOMPARE(v.documentsBody().size(), 13);
+        BranchDefaultsValue d;
+        d.language = QStringLiteral("german");
+        const QJsonObject defaults = BusinessSettingsValues::branchDefaultsBody(d);
+        QCOMPARE(defaults.value("default_language").toString(), QStringLiteral("english"));
+        QVERIFY(defaults.value("default_sales_warehouse").isNull());
+        QCOMPARE(defaults.size(), 6);
+        v.hydrate(QJsonObject{{"default_language", "french"}});
+        QCOMPARE(v.defaults.language, QStringLiteral("somali"));
+    }
+
+    void mediaUrls_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("url");
+        QTest::newRow("relative") << "media/logo.png"
+                                  << "http://10.0.0.1:8000/media/logo.png";
+        QTest::newRow("leading slash") << "/media/logo.png"
+                                       << "http://10.0.0.1:8000/media/logo.png";
+        QTest::newRow("absolute") << "https://cdn.example/logo.png"
+                                  << "https://cdn.example/logo.png";
+        QTest::newRow("empty") << "  "
+                               << "";
+    }
+    void mediaUrls()
+    {
+        QFETCH(QString, stored);
+        QFETCH(QString, url);
+        QCOMPARE(settings_readers::absoluteMediaUrl(stored, QUrl("http://10.0.0.1:8000/api/")),
+                 url);
+    }
+
+    // The failure texts.
+    void messages_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("detail") << 400 << QByteArray("{\"detail\":\"Nope.\"}") << "Nope.";
+        QTest::newRow("fields") << 400 << QByteArray("{\"base_currency\":[\"Invalid.\"],\"x\":1}")
+                                << "base_currency: [Invalid.] | x: 1";
+        QTest::newRow("no body") << 0 << QByteArray() << "boom";
+    }
+    void messages()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(QString, text);
+        const HttpFailure failure(status ? HttpFailure::Kind::BadResponse
+                                         : HttpFailure::Kind::Connection,
+                                  QStringLiteral("boom"), status, body);
+        QCOMPARE(SettingsApi::message(std::make_exception_ptr(failure)), text);
+        QCOMPARE(SettingsApi::message(std::make_exception_ptr(
+                     UserFacingError("No business is assigned to this account."))),
+                 QStringLiteral("No business is assigned to this account."));
+    }
+
+    // The owner's page loads everything; an empty company list fails the load with its text.
+    void ownerLoadsAndEmptyCompanyFails()
+    {
+        signIn(QStringLiteral("business_owner"));
+        auto *page = open(12);
+        QCOMPARE(page->section(), 8);
+        QCOMPARE(page->values().enabledCurrencies, (QStringList{"USD", "SLSH"}));
+        QCOMPARE(page->warehouseOptions().size(), 1);
+        QCOMPARE(page->accountOptions().size(), 1);
+        m_server.on("GET", "businesses/",
+                    FakeReply::json(200, QJsonObject{{"results", QJsonArray{}}}));
+        waitForTask(page->load());
+        QCOMPARE(page->loadError(), std::optional<QString>(QStringLiteral(
+                                        "No business is assigned to this account.")));
+        QVERIFY(findByName<QWidget>(page, "settingsRetry"));
+    }
+
+    // A snapshot user: the section coerced; a failed first snapshot fails the load.
+    void snapshotUser()
+    {
+        signIn(QStringLiteral("employee"));
+        m_server.on(
+            "GET", "hr/permissions/me/",
+            FakeReply::json(200, QJsonObject{{"permissions", QJsonArray{"dailycash.settings"}}}));
+        auto *page = open(3);
+        QCOMPARE(page->section(), 0);
+        QCOMPARE(page->access().openSections(), (QList<int>{0, 5, 8}));
+        QVERIFY(m_server.requestsTo("GET", "business-settings/me/").isEmpty());
+        m_page.reset();
+        EmployeePermissionsProvider::resetForTests();
+        m_server.on("GET", "hr/permissions/me/", FakeReply::json(500, QJsonObject{}));
+        auto *failed = open(0);
+        QVERIFY(failed->loadError());
+    }
+
+    // The wizard: steps, labels, Next to the end and home.
+    void wizardSteps()
+    {
+        signIn(QStringLiteral("business_owner"));
+        auto *page = open(2, true);
+        QCOMPARE(page->wizardProgressLabel(), QStringLiteral("Step 3 of 9"));
+        QVERIFY(qAbs(page->wizardProgress() - 3.0 / 9) < 1e-9);
+        page->wizardBack();
+        QCOMPARE(page->section(), 1);
+        page->selectSection(8);
+        QCOMPARE(page->wizardProgressLabel(), QStringLiteral("Step 9 of 9"));
+        QVERIFY(findByName<QWidget>(page, "wizardNext"));
+        QCOMPARE(widgetText(findByName<QWidget>(page, "wizardNext")),
+                 QStringLiteral("Finish Setup"));
+        QVERIFY(!page->findChild<QWidget *>("wizardSkip"));
+    }
+
+    // One save at a time; the body is the panel's; a failed save keeps the edits.
+    void sharedSave()
+    {
+        signIn(QStringLiteral("business_owner"));
+        m_server.on("PATCH", "business-settings/me/",
+                    FakeReply::json(200, QJsonObject{{"services_enabled", false}}).delayed(300));
+        auto *page = open(4);
+        page->values().servicesEnabled = false;
+        auto first = page->saveSettings(page->values().modulesBody());
+        waitForTask(page->saveSettings(page->values().inventoryBody()));
+        waitForTask(std::move(first));
+        QCOMPARE(m_server.requestsTo("PATCH", "business-settings/me/").size(), 1);
+        QCOMPARE(m_server.lastRequest().jsonObject().keys(),
+                 (QStringList{"auto_currency_exchange_enabled", "services_enabled"}));
+        QCOMPARE(toastText(), QStringLiteral("Settings saved."));
+        m_server.on("PATCH", "business-settings/me/",
+                    FakeReply::json(400, QJsonObject{{"detail", "Locked."}}));
+        page->values().salesDefaultTaxRate = QStringLiteral("7.5");
+        waitForTask(page->saveSettings(page->values().salesRulesBody()));
+        QCOMPARE(toastText(), QStringLiteral("Locked."));
+        QCOMPARE(page->values().salesDefaultTaxRate, QStringLiteral("7.5"));
+    }
+
+    // The currency list failing: a failure with Retry and no save until it loads.
+    void currenciesFailedBlocksSave()
+    {
+        signIn(QStringLiteral("business_owner"));
+        m_server.on("GET", "currencies/", FakeReply::json(500, QJsonObject{}));
+        auto *page = open(3);
+        QVERIFY(page->currenciesFailed());
+        QVERIFY(findByName<QWidget>(page, "currenciesFailure"));
+        click(findByName<QWidget>(page, "saveCurrencies"));
+        QTest::qWait(50);
+        QVERIFY(m_server.requestsTo("PATCH", "business-settings/me/").isEmpty());
+        m_server.on("GET", "currencies/", FakeReply::json(200, currencyRows()));
+        waitForTask(page->reloadCurrencies());
+        QVERIFY(!page->currenciesFailed());
+        QCOMPARE(page->values().enabledCurrencies, (QStringList{"USD", "SLSH"}));
+    }
+
+    // The appearance save switches the running theme and stores it.
+    void appearanceSaveSwitches()
+    {
+        signIn(QStringLiteral("business_owner"));
+        m_server.on("PATCH", "business-settings/me/",
+                    FakeReply::json(200, QJsonObject{{"theme_name", "ocean_blue"},
+                                                     {"appearance_mode", "dark"}}));
+        auto *page = open(6);
+        page->values().themeName = TilloraThemeName::oceanBlue;
+        page->values().appearanceMode = TilloraAppearanceMode::dark;
+        QVERIFY(!ThemeController::isDark());
+        waitForTask(page->saveAppearance());
+        QCOMPARE(toastText(), QStringLiteral("Appearance saved."));
+        QCOMPARE(m_server.lastRequest().jsonObject(),
+                 (QJsonObject{{"theme_name", "ocean_blue"}, {"appearance_mode", "dark"}}));
+        QVERIFY(ThemeController::isDark());
+        QCOMPARE(PreferencesStore::getString("theme_name"), std::optional<QString>("ocean_blue"));
+        useAppearance(false);
+    }
+
+    // The document colour dialog: Cancel keeps, Apply gives the tile.
+    void documentDialog()
+    {
+        QWidget host;
+        host.resize(800, 600);
+        host.show();
+        {
+            DialogResponder::Scope scope([](QDialog *d) {
+                click(findByName<QWidget>(d, "documentThemeTile_teal_clean"));
+                QTimer::singleShot(0, d,
+                                   [d] { click(findByName<QWidget>(d, "documentThemeCancel")); });
+            });
+            QVERIFY(!waitForTask(
+                showDocumentThemeDialog(&host, "Service Receipt", TilloraThemeName::softRed)));
+        }
+        {
+            DialogResponder::Scope scope([](QDialog *d) {
+                QCOMPARE(static_cast<DocumentThemeDialog *>(d)->title(),
+                         QStringLiteral("Choose Service Receipt Color"));
+                static_cast<DocumentThemeDialog *>(d)->select(TilloraThemeName::tealClean);
+                saveScreenshot(d, QStringLiteral("settings_document_color_dialog"));
+                click(findByName<QWidget>(d, "documentThemeApply"));
+            });
+            QCOMPARE(waitForTask(showDocumentThemeDialog(&host, "Service Receipt",
+                                                         TilloraThemeName::softRed)),
+                     std::optional<TilloraThemeName>(TilloraThemeName::tealClean));
+        }
+    }
+
+    void screenshots_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+    void screenshots()
+    {
+        QFETCH(bool, dark);
+        useAppearance(dark);
+        signIn(QStringLiteral("business_owner"));
+        const QString suffix = dark ? QStringLiteral("_dark") : QStringLiteral("_light");
+        for (int width : {1280, 760}) {
+            auto *page = open(3, false, width);
+            for (int section : {3, 4, 6}) {
+                page->selectSection(section);
+                QTest::qWait(80);
+                saveScreenshot(page, QStringLiteral("settings_%1_%2%3")
+                                         .arg(settingsSections().at(section).key)
+                                         .arg(width == 1280 ? "wide" : "narrow")
+                                         .arg(suffix));
+            }
+            m_page.reset();
+        }
+        auto *wizard = open(2, true, 1280);
+        QTest::qWait(80);
+        saveScreenshot(wizard, QStringLiteral("settings_wizard_step3%1").arg(suffix));
+        useAppearance(false);
+    }
+};
+
+MIRVANTO_TEST_MAIN(TestSettingsPage)
+#include "tst_settings_page.moc"
