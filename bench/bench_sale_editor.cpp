@@ -3,6 +3,7 @@
 // lines, from the request for the invoice to the first painted frame, and a scanned barcode to its
 // saved line.
 
+#include "app/module_seams.h"
 #include "core/network/api_client.h"
 #include "core/theme/app_text_styles.h"
 #include "features/admin/sales/editor/sale_editor_line_saver.h"
@@ -243,6 +244,7 @@ int main(int argc, char **argv)
     QStandardPaths::setTestModeEnabled(true);
     QApplication app(argc, argv);
     AppTextStyles::ensureFontsLoaded();
+    installModuleSeams();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();

@@ -2,6 +2,7 @@
 
 #include "app/mirvanto_app.h"
 #include "app/mirvanto_start_window.h"
+#include "app/module_seams.h"
 #include "core/network/api_client.h"
 #include "core/theme/theme_controller.h"
 #include "features/admin/notifications/tillora_notification_bell.h"
@@ -54,6 +55,7 @@ MirvantoClientBoot::MirvantoClientBoot(MirvantoStartWindow *window, QStringList 
     , m_arguments(std::move(arguments))
 {
     wireProfileHooks();
+    installModuleSeams();
     // Before the session restores, so the first sign-in already starts the offline sync.
     SalesOfflineSync::installSessionHooks();
     QTimer::singleShot(0, this, [this] { boot(); });

@@ -1,5 +1,5 @@
 #include "core/network/api_client.h"
-#include "features/admin/daily_cash/daily_cash_session.h"
+#include "features/admin/daily_cash/models/daily_cash_session.h"
 #include "features/admin/daily_cash/new_session_tab.h"
 #include "platform/dialogs.h"
 #include "platform/user_facing_error.h"

@@ -1,5 +1,6 @@
 #include "support/test_main.h"
 
+#include "app/module_seams.h"
 #include "core/branch/branch_controller.h"
 #include "core/business/tillora_business_settings_state.h"
 #include "core/currency/tillora_currency_state.h"
@@ -55,6 +56,8 @@ void prepareEnvironment(const char *testName)
 void prepareApplication()
 {
     QLocale::setDefault(QLocale::c());
+    // The factories the app installs at start-up, so a module's screen finds the others'.
+    installModuleSeams();
     resetProcessState();
 }
 

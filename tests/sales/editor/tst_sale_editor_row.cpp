@@ -2,6 +2,7 @@
 #include "support/test_main.h"
 
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QTest>
 
 using namespace mirvanto;
@@ -23,6 +24,11 @@ QStringList codes(const QList<CombinedRow::Unit> &units)
     for (const auto &u : units)
         out << u.value("unit_code").toString();
     return out;
+}
+
+QString compact(const QJsonObject &body)
+{
+    return QString::fromUtf8(QJsonDocument(body).toJson(QJsonDocument::Compact));
 }
 
 } // namespace
@@ -272,6 +278,212 @@ private Q_SLOTS:
         QCOMPARE(body.value("product").toInteger(), 2);
         QVERIFY(body.value("service_item").isNull());
         QCOMPARE(body.value("unit_code").toString(), QStringLiteral("pcs"));
+    }
+
+    // The bodies a line sends, byte for byte, on a table of sources, units, currencies, rates,
+    // typed quantities and prices and the automatic discount. The expected bodies were taken
+    // from the editor before its arithmetic moved to exact amounts; they must never change.
+    void payloadBodies_data()
+    {
+        QTest::addColumn<bool>("saved");
+        QTest::addColumn<QJsonObject>("source");
+        QTest::addColumn<QString>("base");
+        QTest::addColumn<double>("fx");
+        QTest::addColumn<QString>("qty");
+        QTest::addColumn<QString>("price");
+        QTest::addColumn<QString>("unitCode");
+        QTest::addColumn<QString>("add");
+        QTest::addColumn<QString>("patch");
+
+        const QJsonArray boxes{unit("pcs", 1, true, true),
+                               QJsonObject{{"unit_code", "box"},
+                                           {"unit_name", "Box"},
+                                           {"factor_to_base", "12"},
+                                           {"selling_price", "13.5"}},
+                               QJsonObject{{"unit_code", "half"}, {"factor_to_base", "0.5"}}};
+        QTest::newRow("base USD four-decimal price")
+            << false << QJsonObject{{"product_id", 1}, {"selling_raw", "1.2345"}} << "USD" << 0.0
+            << "3"
+            << ""
+            << ""
+            << R"json({"base_qty":"3","discount_percent":"0.36","line_type":"PRODUCT","note":"Cash sale (USD)","product":1,"qty":"3","service_item":null,"tax_percent":"0","unit_code":"unit","unit_currency":"USD","unit_factor_to_base":"1","unit_name":"UNIT","unit_price_usd":"1.2345"})json"
+            << R"json({"base_qty":"3","discount_percent":"0.36","line_type":"PRODUCT","product":1,"qty":"3","service_item":null,"tax_percent":"0","unit_code":"unit","unit_currency":"USD","unit_factor_to_base":"1","unit_name":"UNIT","unit_price_usd":"1.2345"})json";
+        QTest::newRow("base USD grouped qty, typed price")
+            << false << QJsonObject{{"product_id", 1}, {"selling_raw", "2"}} << "USD" << 0.0
+            << "1,250.5"
+            << "0.333"
+            << ""
+            << R"json({"base_qty":"1250.5","discount_percent":"83.35","line_type":"PRODUCT","note":"Cash sale (USD)","product":1,"qty":"1250.5","service_item":null,"tax_percent":"0","unit_code":"unit","unit_currency":"USD","unit_factor_to_base":"1","unit_name":"UNIT","unit_price_usd":"2"})json"
+            << R"json({"base_qty":"1250.5","discount_percent":"83.35","line_type":"PRODUCT","product":1,"qty":"1250.5","service_item":null,"tax_percent":"0","unit_code":"unit","unit_currency":"USD","unit_factor_to_base":"1","unit_name":"UNIT","unit_price_usd":"2"})json";
+        QTest::newRow("base USD typed below registered: discount")
+            << false << QJsonObject{{"product_id", 4}, {"selling_raw", "3"}} << "USD" << 0.0 << "7"
+            << "2"
+            << ""
+            << R"json({"base_qty":"7","discount_percent":"33.33","line_type":"PRODUCT","note":"Cash sale (USD)","product":4,"qty":"7","service_item":null,"tax_percent":"0","unit_code":"unit","unit_currency":"USD","unit_factor_to_base":"1","unit_name":"UNIT","unit_price_usd":"3"})json"
+            << R"json({"base_qty":"7","discount_percent":"33.33","line_type":"PRODUCT","product":4,"qty":"7","service_item":null,"tax_percent":"0","unit_code":"unit","unit_currency":"USD","unit_factor_to_base":"1","unit_name":"UNIT","unit_price_usd":"3"})json";
+        QTest::newRow("base USD box unit with its own price")
+            << false
+            << QJsonObject{{"product_id", 5},
+                           {"selling_raw", "1.25"},
+                           {"base_unit", "pcs"},
+                           {"units", boxes}}
+            << "USD" << 0.0 << "2.5"
+            << ""
+            << "box"
+            << R"json({"base_qty":"30","discount_percent":"0.00","line_type":"PRODUCT","note":"Cash sale (USD)","product":5,"qty":"2.5","service_item":null,"tax_percent":"0","unit_code":"box","unit_currency":"USD","unit_factor_to_base":"12","unit_name":"Box","unit_price_usd":"13.5"})json"
+            << R"json({"base_qty":"30","discount_percent":"0.00","line_type":"PRODUCT","product":5,"qty":"2.5","service_item":null,"tax_percent":"0","unit_code":"box","unit_currency":"USD","unit_factor_to_base":"12","unit_name":"Box","unit_price_usd":"13.5"})json";
+        QTest::newRow("base USD half unit priced by factor")
+            << false
+            << QJsonObject{{"product_id", 5},
+                           {"selling_raw", "1.25"},
+                           {"base_unit", "pcs"},
+                           {"units", boxes}}
+            << "USD" << 0.0 << "3"
+            << ""
+            << "half"
+            << R"json({"base_qty":"1.5","discount_percent":"0.00","line_type":"PRODUCT","note":"Cash sale (USD)","product":5,"qty":"3","service_item":null,"tax_percent":"0","unit_code":"half","unit_currency":"USD","unit_factor_to_base":"0.5","unit_name":"HALF","unit_price_usd":"1.25"})json"
+            << R"json({"base_qty":"1.5","discount_percent":"0.00","line_type":"PRODUCT","product":5,"qty":"3","service_item":null,"tax_percent":"0","unit_code":"half","unit_currency":"USD","unit_factor_to_base":"0.5","unit_name":"HALF","unit_price_usd":"1.25"})json";
+        QTest::newRow("base USD tiny qty")
+            << false << QJsonObject{{"product_id", 1}, {"selling_raw", "0.07"}} << "USD" << 0.0
+            << "0.0005"
+            << ""
+            << ""
+            << R"json({"base_qty":"0.0005","discount_percent":"0.00","line_type":"PRODUCT","note":"Cash sale (USD)","product":1,"qty":"0.0005","service_item":null,"tax_percent":"0","unit_code":"unit","unit_currency":"USD","unit_factor_to_base":"1","unit_name":"UNIT","unit_price_usd":"0.07"})json"
+            << R"json({"base_qty":"0.0005","discount_percent":"0.00","line_type":"PRODUCT","product":1,"qty":"0.0005","service_item":null,"tax_percent":"0","unit_code":"unit","unit_currency":"USD","unit_factor_to_base":"1","unit_name":"UNIT","unit_price_usd":"0.07"})json";
+        QTest::newRow("base USD negative qty")
+            << false << QJsonObject{{"product_id", 1}, {"selling_raw", "4.10"}} << "USD" << 0.0
+            << "-2"
+            << ""
+            << ""
+            << R"json({"base_qty":"-2","discount_percent":"0.00","line_type":"PRODUCT","note":"Cash sale (USD)","product":1,"qty":"-2","service_item":null,"tax_percent":"0","unit_code":"unit","unit_currency":"USD","unit_factor_to_base":"1","unit_name":"UNIT","unit_price_usd":"4.1"})json"
+            << R"json({"base_qty":"-2","discount_percent":"0.00","line_type":"PRODUCT","product":1,"qty":"-2","service_item":null,"tax_percent":"0","unit_code":"unit","unit_currency":"USD","unit_factor_to_base":"1","unit_name":"UNIT","unit_price_usd":"4.1"})json";
+        QTest::newRow("base USD largest amounts")
+            << false << QJsonObject{{"product_id", 1}, {"selling_raw", "999999.99"}} << "USD" << 0.0
+            << "1000"
+            << ""
+            << ""
+            << R"json({"base_qty":"1000","discount_percent":"0.00","line_type":"PRODUCT","note":"Cash sale (USD)","product":1,"qty":"1000","service_item":null,"tax_percent":"0","unit_code":"unit","unit_currency":"USD","unit_factor_to_base":"1","unit_name":"UNIT","unit_price_usd":"999999.99"})json"
+            << R"json({"base_qty":"1000","discount_percent":"0.00","line_type":"PRODUCT","product":1,"qty":"1000","service_item":null,"tax_percent":"0","unit_code":"unit","unit_currency":"USD","unit_factor_to_base":"1","unit_name":"UNIT","unit_price_usd":"999999.99"})json";
+        QTest::newRow("SLSH native rounds to hundreds")
+            << false
+            << QJsonObject{{"product_id", 1}, {"ui_currency", "SLSH"}, {"selling_raw", "1.2345"}}
+            << "USD" << 8600.0 << "2"
+            << ""
+            << ""
+            << R"json({"base_qty":"2","discount_percent":"0.00","line_type":"PRODUCT","note":"Cash sale (SLSH)","product":1,"qty":"2","service_item":null,"tax_percent":"0","unit_code":"unit","unit_currency":"SLSH","unit_factor_to_base":"1","unit_name":"UNIT","unit_price":"10600.00"})json"
+            << R"json({"base_qty":"2","discount_percent":"0.00","line_type":"PRODUCT","product":1,"qty":"2","service_item":null,"tax_percent":"0","unit_code":"unit","unit_currency":"SLSH","unit_factor_to_base":"1","unit_name":"UNIT","unit_price":"10600.00"})json";
+        QTest::newRow("SLSH native typed below registered")
+            << false
+            << QJsonObject{{"product_id", 1}, {"ui_currency", "SLSH"}, {"selling_raw", "0.1"}}
+            << "USD" << 8600.0 << "3"
+            << "700"
+            << ""
+            << R"json({"base_qty":"3","discount_percent":"22.22","line_type":"PRODUCT","note":"Cash sale (SLSH)","product":1,"qty":"3","service_item":null,"tax_percent":"0","unit_code":"unit","unit_currency":"SLSH","unit_factor_to_base":"1","unit_name":"UNIT","unit_price":"900.00"})json"
+            << R"json({"base_qty":"3","discount_percent":"22.22","line_type":"PRODUCT","product":1,"qty":"3","service_item":null,"tax_percent":"0","unit_code":"unit","unit_currency":"SLSH","unit_factor_to_base":"1","unit_name":"UNIT","unit_price":"900.00"})json";
+        QTest::newRow("ETB native keeps cents")
+            << false << QJsonObject{{"product_id", 1}, {"ui_currency", "ETB"}, {"selling_raw", 2}}
+            << "USD" << 57.25 << "1.5"
+            << ""
+            << ""
+            << R"json({"base_qty":"1.5","discount_percent":"0.00","line_type":"PRODUCT","note":"Cash sale (ETB)","product":1,"qty":"1.5","service_item":null,"tax_percent":"0","unit_code":"unit","unit_currency":"ETB","unit_factor_to_base":"1","unit_name":"UNIT","unit_price":"114.50"})json"
+            << R"json({"base_qty":"1.5","discount_percent":"0.00","line_type":"PRODUCT","product":1,"qty":"1.5","service_item":null,"tax_percent":"0","unit_code":"unit","unit_currency":"ETB","unit_factor_to_base":"1","unit_name":"UNIT","unit_price":"114.50"})json";
+        QTest::newRow("JPY native, a zero-decimal currency")
+            << false
+            << QJsonObject{{"product_id", 1}, {"ui_currency", "JPY"}, {"selling_raw", "3.99"}}
+            << "USD" << 151.37 << "4"
+            << ""
+            << ""
+            << R"json({"base_qty":"4","discount_percent":"0.00","line_type":"PRODUCT","note":"Cash sale (JPY)","product":1,"qty":"4","service_item":null,"tax_percent":"0","unit_code":"unit","unit_currency":"JPY","unit_factor_to_base":"1","unit_name":"UNIT","unit_price":"603.97"})json"
+            << R"json({"base_qty":"4","discount_percent":"0.00","line_type":"PRODUCT","product":1,"qty":"4","service_item":null,"tax_percent":"0","unit_code":"unit","unit_currency":"JPY","unit_factor_to_base":"1","unit_name":"UNIT","unit_price":"603.97"})json";
+        QTest::newRow("KWD native, a three-decimal currency")
+            << false
+            << QJsonObject{{"product_id", 1}, {"ui_currency", "KWD"}, {"selling_raw", "10"}}
+            << "USD" << 0.3071 << "1"
+            << ""
+            << ""
+            << R"json({"base_qty":"1","discount_percent":"0.03","line_type":"PRODUCT","note":"Cash sale (KWD)","product":1,"qty":"1","service_item":null,"tax_percent":"0","unit_code":"unit","unit_currency":"KWD","unit_factor_to_base":"1","unit_name":"UNIT","unit_price":"3.07"})json"
+            << R"json({"base_qty":"1","discount_percent":"0.03","line_type":"PRODUCT","product":1,"qty":"1","service_item":null,"tax_percent":"0","unit_code":"unit","unit_currency":"KWD","unit_factor_to_base":"1","unit_name":"UNIT","unit_price":"3.07"})json";
+        QTest::newRow("KES base, USD native")
+            << false
+            << QJsonObject{{"product_id", 1}, {"ui_currency", "USD"}, {"selling_raw", "150"}}
+            << "KES" << 0.0077 << "2"
+            << ""
+            << ""
+            << R"json({"base_qty":"2","discount_percent":"0.00","line_type":"PRODUCT","note":"Cash sale (USD)","product":1,"qty":"2","service_item":null,"tax_percent":"0","unit_code":"unit","unit_currency":"USD","unit_factor_to_base":"1","unit_name":"UNIT","unit_price":"1.16"})json"
+            << R"json({"base_qty":"2","discount_percent":"0.00","line_type":"PRODUCT","product":1,"qty":"2","service_item":null,"tax_percent":"0","unit_code":"unit","unit_currency":"USD","unit_factor_to_base":"1","unit_name":"UNIT","unit_price":"1.16"})json";
+        QTest::newRow("service at its base price")
+            << false
+            << QJsonObject{{"line_type", "SERVICE"},
+                           {"service_item_id", 9},
+                           {"base_price_raw", "25"}}
+            << "USD" << 0.0 << "1"
+            << ""
+            << ""
+            << R"json({"discount_percent":"0.00","line_type":"SERVICE","note":"Cash sale (USD)","product":null,"qty":"1","service_item":9,"tax_percent":"0","unit_currency":"USD","unit_price_usd":"25"})json"
+            << R"json({"discount_percent":"0.00","line_type":"SERVICE","product":null,"qty":"1","service_item":9,"tax_percent":"0","unit_currency":"USD","unit_price_usd":"25"})json";
+        QTest::newRow("saved base line with a stored discount")
+            << true
+            << QJsonObject{{"id", 11},
+                           {"product", 3},
+                           {"qty", "2"},
+                           {"unit_price_usd", "10"},
+                           {"discount_percent", "12.5"}}
+            << "USD" << 0.0 << ""
+            << ""
+            << ""
+            << R"json({"base_qty":"2","discount_percent":"12.50","line_type":"PRODUCT","note":"Cash sale (USD)","product":3,"qty":"2","service_item":null,"tax_percent":"0","unit_code":"","unit_currency":"USD","unit_factor_to_base":"1","unit_name":"","unit_price_usd":"10"})json"
+            << R"json({"base_qty":"2","discount_percent":"12.50","line_type":"PRODUCT","product":3,"qty":"2","service_item":null,"tax_percent":"0","unit_code":"","unit_currency":"USD","unit_factor_to_base":"1","unit_name":"","unit_price_usd":"10"})json";
+        QTest::newRow("saved SLSH line retyped")
+            << true
+            << QJsonObject{{"id", 12},
+                           {"product", 3},
+                           {"unit_currency", "SLSH"},
+                           {"unit_price", "1,600"},
+                           {"unit_price_usd", "0.2"},
+                           {"qty", "1.500"}}
+            << "USD" << 8000.0 << "4"
+            << "1500"
+            << ""
+            << R"json({"base_qty":"4","discount_percent":"6.25","line_type":"PRODUCT","note":"Cash sale (SLSH)","product":3,"qty":"4","service_item":null,"tax_percent":"0","unit_code":"","unit_currency":"SLSH","unit_factor_to_base":"1","unit_name":"","unit_price":"1600.00"})json"
+            << R"json({"base_qty":"4","discount_percent":"6.25","line_type":"PRODUCT","product":3,"qty":"4","service_item":null,"tax_percent":"0","unit_code":"","unit_currency":"SLSH","unit_factor_to_base":"1","unit_name":"","unit_price":"1600.00"})json";
+        QTest::newRow("saved line in a box unit")
+            << true
+            << QJsonObject{{"id", 13},
+                           {"product", 5},
+                           {"unit_code", "box"},
+                           {"unit_name", "Box"},
+                           {"unit_factor_to_base", "12.0000"},
+                           {"unit_price_usd", "13.5"},
+                           {"qty", "3"},
+                           {"product_base_unit", "pcs"},
+                           {"product_units", boxes}}
+            << "USD" << 0.0 << ""
+            << ""
+            << "half"
+            << R"json({"base_qty":"1.5","discount_percent":"0.00","line_type":"PRODUCT","note":"Cash sale (USD)","product":5,"qty":"3","service_item":null,"tax_percent":"0","unit_code":"half","unit_currency":"USD","unit_factor_to_base":"0.5","unit_name":"HALF","unit_price_usd":"13.5"})json"
+            << R"json({"base_qty":"1.5","discount_percent":"0.00","line_type":"PRODUCT","product":5,"qty":"3","service_item":null,"tax_percent":"0","unit_code":"half","unit_currency":"USD","unit_factor_to_base":"0.5","unit_name":"HALF","unit_price_usd":"13.5"})json";
+    }
+    void payloadBodies()
+    {
+        QFETCH(bool, saved);
+        QFETCH(QJsonObject, source);
+        QFETCH(QString, base);
+        QFETCH(double, fx);
+        QFETCH(QString, qty);
+        QFETCH(QString, price);
+        QFETCH(QString, unitCode);
+        const std::optional<double> rate = fx > 0 ? std::optional<double>(fx) : std::nullopt;
+        CombinedRow row = saved ? CombinedRow::fromSaved(source, base, rate)
+                                : CombinedRow::fromPicker(source, base, base, rate);
+        if (!unitCode.isEmpty()) row.applyUnitCode(unitCode, rate);
+        if (!qty.isEmpty()) row.qtyText = qty;
+        if (!price.isEmpty()) (row.isBaseLine() ? row.usdText : row.slshText) = price;
+        if (qEnvironmentVariableIsSet("MIRVANTO_PRINT_BODIES"))
+            qInfo().noquote() << QTest::currentDataTag() << "\n"
+                              << compact(row.buildAddPayload(rate)) << "\n"
+                              << compact(row.buildPatchPayload(rate));
+        QTEST(compact(row.buildAddPayload(rate)), "add");
+        QTEST(compact(row.buildPatchPayload(rate)), "patch");
     }
 
     void changeDetection()

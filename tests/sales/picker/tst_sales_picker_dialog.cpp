@@ -137,11 +137,11 @@ private Q_SLOTS:
         PickItemsOptions options;
         options.productsOnly = productsOnly;
         options.extraTabLabel = extraLabel;
-        options.extraTabBuilder = [](PickItemsDialog *d) {
+        options.extraTabBuilder = [](ProductPickerHost *host) {
             auto *w = new QWidget;
             w->setObjectName("extraContent");
-            QObject::connect(w, &QObject::objectNameChanged, d, [d] {
-                d->finishWith(QJsonObject{{"line_type", "FIXED_ASSET_REQUEST"}});
+            QObject::connect(w, &QObject::objectNameChanged, w, [host] {
+                host->finishWith(QJsonObject{{"line_type", "FIXED_ASSET_REQUEST"}});
             });
             return w;
         };

@@ -9,7 +9,7 @@
 #include "features/admin/customers/customer_history_pdf.h"
 #include "features/admin/customers/customer_readers.h"
 #include "features/admin/customers/customers_api.h"
-#include "features/admin/sales/editor/sale_editor_screen.h"
+#include "features/admin/customers/customers_seams.h"
 #include "features/admin/sales/sales_access.h"
 #include "platform/dialogs.h"
 #include "shared/data/tillora_currencies.h"
@@ -475,9 +475,9 @@ QCoro::Task<> CustomerHistoryScreen::openInvoice(QJsonObject row)
     close->setOnPressed([dialog] { dialog->reject(); });
     head->addWidget(close);
     column->addLayout(head);
-    SaleEditorScreen::Params params;
+    SaleEditorRequest params;
     params.saleId = *sale;
-    auto *editor = new SaleEditorScreen(params, dialog->card());
+    QWidget *editor = CustomersSeams::saleEditor(params, dialog->card());
     editor->setObjectName(QStringLiteral("customerHistorySaleEditor"));
     column->addWidget(editor, 1);
     QCoro::Task<int> closing = awaitDialog(dialog);

@@ -7,7 +7,6 @@
 #include "features/admin/customers/customers_list_page.h"
 #include "features/admin/customers/customers_nav.h"
 #include "features/admin/customers/customers_seams.h"
-#include "features/admin/sales/editor/sale_editor_screen.h"
 #include "features/admin/sales/sales_access.h"
 #include "shared/widgets/tillora_currency_display_scope.h"
 #include "shared/widgets/tillora_module_frame.h"
@@ -175,7 +174,7 @@ QWidget *CustomersModule::generate(const RouteArgs &requested)
         request.filterHistoryByCustomer = filter.typeId() == QMetaType::Bool && filter.toBool();
         page = CustomersSeams::paymentsPage(request);
     } else if (route == CustomersNav::kNewInvoice || route == CustomersNav::kSaleEditor) {
-        SaleEditorScreen::Params params;
+        SaleEditorRequest params;
         params.saleId = intOrNull(args.value(QStringLiteral("saleId")));
         params.customerId = intOrNull(args.value(QStringLiteral("customerId")));
         params.customerName =
@@ -185,7 +184,7 @@ QWidget *CustomersModule::generate(const RouteArgs &requested)
         params.customerEmail =
             stringOrNull(args.value(QStringLiteral("customerEmail"))).value_or(QString());
         params.offlineClientId = args.value(QStringLiteral("offlineClientId")).toString();
-        page = new SaleEditorScreen(params);
+        page = CustomersSeams::saleEditor(params);
     } else if (route == CustomersNav::kStatements || route == CustomersNav::kSales) {
         page = CustomersSeams::salesList(args);
     } else {

@@ -1,7 +1,6 @@
 #include "features/admin/customers/customers_seams.h"
 
-#include "features/admin/sales/customer_payments/costumer_payments_page.h"
-#include "features/admin/sales/list/sales_list_screen.h"
+#include "features/placeholder/placeholder_page.h"
 
 namespace mirvanto {
 
@@ -19,7 +18,28 @@ CustomersSeams::SalesListFactory &salesListFactory()
     return factory;
 }
 
+CustomersSeams::SaleEditorFactory &saleEditorFactory()
+{
+    static CustomersSeams::SaleEditorFactory factory;
+    return factory;
+}
+
+QWidget *placeholder(const QString &title, const QString &name, const QString &detail,
+                     QWidget *parent = nullptr)
+{
+    PlaceholderPage::Options options;
+    options.detail = detail;
+    auto *page = new PlaceholderPage(title, options, parent);
+    page->setObjectName(name);
+    return page;
+}
+
 } // namespace
+
+void CustomersSeams::setSaleEditorFactory(SaleEditorFactory factory)
+{
+    saleEditorFactory() = std::move(factory);
+}
 
 void CustomersSeams::setPaymentsFactory(PaymentsFactory factory)
 {
@@ -35,29 +55,34 @@ void CustomersSeams::resetForTests()
 {
     payments() = {};
     salesListFactory() = {};
+    saleEditorFactory() = {};
 }
 
 QWidget *CustomersSeams::paymentsPage(const CustomerPaymentsRequest &request)
 {
     if (payments()) return payments()(request);
-    CostumerPaymentsPageArgs args;
-    args.customerId = request.customerId;
-    if (!request.customerName.isEmpty()) args.customerName = request.customerName;
-    args.customerBalanceUsd = request.customerBalanceUsd;
-    args.autoOpenPayment = request.autoOpenPayment;
-    args.filterHistoryBySelectedCustomer = request.filterHistoryByCustomer;
-    args.popupOnly = request.popupOnly;
-    args.closeAfterPayment = request.closeAfterPayment;
-    auto *page = new CostumerPaymentsPage(args);
-    if (request.close)
-        QObject::connect(page, &CostumerPaymentsPage::closeRequested, page, request.close);
-    return page;
+    return placeholder(QObject::tr("Customer payments"),
+                       QStringLiteral("customerPaymentsPlaceholder"),
+                       QStringLiteral("Customer %1")
+                           .arg(request.customerId ? QString::number(*request.customerId)
+                                                   : QStringLiteral("none")));
 }
 
 QWidget *CustomersSeams::salesList(const QVariantMap &args)
 {
     if (salesListFactory()) return salesListFactory()(args);
-    return new SalesListScreen;
+    return placeholder(QObject::tr("Sales"), QStringLiteral("customerSalesListPlaceholder"),
+                       QString());
+}
+
+QWidget *CustomersSeams::saleEditor(const SaleEditorRequest &request, QWidget *parent)
+{
+    if (saleEditorFactory()) return saleEditorFactory()(request, parent);
+    return placeholder(
+        QObject::tr("Invoice Editor"), QStringLiteral("customerSaleEditorPlaceholder"),
+        QStringLiteral("Invoice %1")
+            .arg(request.saleId ? QString::number(*request.saleId) : QStringLiteral("new")),
+        parent);
 }
 
 } // namespace mirvanto

@@ -23,20 +23,36 @@ struct CustomerPaymentsRequest
     std::function<void(bool saved)> close;
 };
 
-// The pages the customers module shows but other areas build: the customer payments page and
-// the sales list (tests may put pages of their own in their place).
+// What the customers module asks of the sale editor (a new invoice for a customer, or an
+// invoice of the customer's history).
+struct SaleEditorRequest
+{
+    std::optional<qint64> saleId;
+    std::optional<qint64> customerId;
+    QString customerName;
+    QString customerPhone;
+    QString customerEmail;
+    QString offlineClientId;
+};
+
+// The pages the customers module shows but the sales module builds: the customer payments
+// page, the sales list and the sale editor. The app installs the sales module's screens at
+// start-up; unwired, each is a placeholder page that names what it was asked for.
 class CustomersSeams
 {
 public:
     using PaymentsFactory = std::function<QWidget *(const CustomerPaymentsRequest &)>;
     using SalesListFactory = std::function<QWidget *(const QVariantMap &args)>;
+    using SaleEditorFactory = std::function<QWidget *(const SaleEditorRequest &, QWidget *parent)>;
 
     CustomersSeams() = delete;
 
     static void setPaymentsFactory(PaymentsFactory factory);
     static void setSalesListFactory(SalesListFactory factory);
+    static void setSaleEditorFactory(SaleEditorFactory factory);
     static QWidget *paymentsPage(const CustomerPaymentsRequest &request);
     static QWidget *salesList(const QVariantMap &args);
+    static QWidget *saleEditor(const SaleEditorRequest &request, QWidget *parent = nullptr);
     static void resetForTests();
 };
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/network/http_client.h"
-#include "features/admin/daily_cash/daily_cash_session.h"
+#include "features/admin/daily_cash/models/daily_cash_session.h"
 
 #include <QJsonObject>
 #include <QJsonValue>

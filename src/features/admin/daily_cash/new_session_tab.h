@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/admin/daily_cash/daily_cash_session.h"
+#include "features/admin/daily_cash/models/daily_cash_session.h"
 
 #include <QList>
 #include <QWidget>

@@ -2,7 +2,6 @@
 
 #include "core/business/tillora_business_settings_state.h"
 #include "core/user/tillora_user_settings_state.h"
-#include "features/admin/notifications/tillora_notification_bell.h"
 #include "platform/navigator.h"
 #include "platform/preferences_store.h"
 #include "routes/app_routes.h"
@@ -10,6 +9,7 @@
 #include "shared/ui/tillora_label.h"
 #include "shared/ui/tillora_snack_bar.h"
 #include "shared/widgets/dashboard_header.h"
+#include "shared/widgets/tillora_profile_hooks.h"
 #include "shared/widgets/tillora_theme_mode_button.h"
 #include "shared/widgets/tillora_user_profile_button.h"
 #include "shared/widgets/tillora_window_size_watch.h"
@@ -345,8 +345,10 @@ ResponsiveAdminDashboardHeader::ResponsiveAdminDashboardHeader(bool themeModeBut
     bellBox->setFixedWidth(48);
     auto *bellLayout = new QHBoxLayout(bellBox);
     bellLayout->setContentsMargins(0, 0, 0, 0);
-    m_bell = new TilloraNotificationBell(22, bellBox);
-    bellLayout->addWidget(m_bell, 0, Qt::AlignLeft | Qt::AlignVCenter);
+    if (const auto &bell = TilloraProfileHooks::notificationBellFactory()) {
+        m_bell = bell(bellBox);
+        if (m_bell) bellLayout->addWidget(m_bell, 0, Qt::AlignLeft | Qt::AlignVCenter);
+    }
     bellLayout->addStretch(1);
     row->addWidget(bellBox);
 

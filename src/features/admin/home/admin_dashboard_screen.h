@@ -21,8 +21,6 @@ namespace mirvanto {
 
 class TilloraWindowSizeWatch;
 
-class TilloraNotificationBell;
-
 // One module tile of the admin home.
 class AdminHomeTile : public QAbstractButton
 {
@@ -89,7 +87,8 @@ public:
     ResponsiveAdminDashboardHeader(bool themeModeButton, QWidget *parent);
 
     QString businessName() const { return m_name; }
-    TilloraNotificationBell *bell() const { return m_bell; }
+    // The notification bell the app wires (TilloraProfileHooks); none when unwired.
+    QWidget *bell() const { return m_bell; }
 
     // The stored "business_name" trimmed, else the "name" (or "business_name") of the stored
     // "business_json", else "Business Name".
@@ -104,7 +103,7 @@ private:
 
     QString m_name = QStringLiteral("Business Name");
     QWidget *m_nameLabel = nullptr;
-    TilloraNotificationBell *m_bell = nullptr;
+    QWidget *m_bell = nullptr;
 };
 
 // The page of "/admin": the owner's dashboard in "pro" dashboard mode, else the lite home (a

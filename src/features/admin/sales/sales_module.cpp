@@ -1,9 +1,5 @@
 #include "features/admin/sales/sales_module.h"
 
-#include "features/admin/daily_cash/daily_buckets_page.h"
-#include "features/admin/daily_cash/daily_cash_closing_page.h"
-#include "features/admin/daily_cash/daily_cash_nav.h"
-#include "features/admin/daily_cash/session_screen.h"
 #include "features/admin/sales/customer_payments/add_new_costumer_dialog.h"
 #include "features/admin/sales/customer_payments/costumer_payments_page.h"
 #include "features/admin/sales/editor/sale_editor_header_pickers.h"
@@ -17,6 +13,7 @@
 #include "features/admin/sales/returns/sales_return_list_screen.h"
 #include "features/admin/sales/sales_nav.h"
 #include "features/admin/sales/sales_placeholder_page.h"
+#include "features/admin/sales/sales_screen_hooks.h"
 #include "shared/widgets/tillora_branch_change_listener.h"
 #include "shared/widgets/tillora_currency_display_scope.h"
 
@@ -337,9 +334,8 @@ QWidget *SalesModule::pageFor(const QString &route, const QVariantMap &args, QWi
     if (route == QStringLiteral("/sale-returns")) return new SalesReturnListScreen(parent);
     if (route == QStringLiteral("/sale-return-editor"))
         return new SalesReturnEditorScreen(SalesReturnEditorScreen::idFromRouteArgs(args), parent);
-    if (route == DailyCashNav::kBuckets) return new DailyBucketsPage(parent);
-    if (route == DailyCashNav::kClosing) return new DailyCashSessionClosingPage(parent);
-    if (route == DailyCashNav::kSessions) return new SessionScreen(parent);
+    // The daily cash pages come from the daily cash module, through the hook the app wires.
+    if (QWidget *page = SalesScreenHooks::dailyCashPage(route, parent)) return page;
     return new SalesPlaceholderPage(titleForSalesRoute(route), route, args, parent);
 }
 

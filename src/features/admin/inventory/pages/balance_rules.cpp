@@ -1,8 +1,8 @@
 #include "features/admin/inventory/pages/balance_rules.h"
 
+#include "core/money/decimal.h"
 #include "core/utils/lenient.h"
 #include "features/admin/inventory/pages/inventory_stock_text.h"
-#include "features/admin/sales/quotations/quote_decimal.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -15,9 +15,16 @@ namespace mirvanto::balance_rules {
 
 namespace {
 
-QuoteDecimal decimalOf(const QJsonObject &row, const char *key)
+// A number, or a text with or without thousands separators; 0 for anything else.
+Decimal decimalOf(const QJsonObject &row, const char *key)
 {
-    return QuoteDecimal::read(row.value(QLatin1String(key)));
+    return lenient::toDecimalStrippingCommas(row.value(QLatin1String(key)));
+}
+
+// Stock values are shown and summed at four decimals, each line rounded first.
+Decimal lineValue(const QJsonObject &row)
+{
+    return (decimalOf(row, "qty") * decimalOf(row, "avg_cost")).rounded(4);
 }
 
 QString lowerText(const QJsonValue &value)
@@ -30,9 +37,9 @@ QString lowerText(const QJsonValue &value)
 
 bool isLowStock(const QJsonObject &row)
 {
-    const QuoteDecimal qty = decimalOf(row, "qty");
-    const QuoteDecimal reorder = decimalOf(row, "reorder_point");
-    return qty.isPositive() && reorder.isPositive() && qty.units() <= reorder.units();
+    const Decimal qty = decimalOf(row, "qty");
+    const Decimal reorder = decimalOf(row, "reorder_point");
+    return qty.isPositive() && reorder.isPositive() && qty <= reorder;
 }
 
 bool isOutOfStock(const QJsonObject &row)
@@ -141,7 +148,8 @@ QString expiryTooltip(const QJsonObject &row)
                               : lenient::textForm(batchValue).trimmed();
     if (!batch.isEmpty()) parts << QStringLiteral("Batch ") + batch;
     const QJsonValue batchQty = row.value(QStringLiteral("nearest_batch_qty"));
-    if (QuoteDecimal::read(batchQty).isPositive()) parts << inventory_text::quantity(batchQty);
+    if (lenient::toDecimalStrippingCommas(batchQty).isPositive())
+        parts << inventory_text::quantity(batchQty);
     return parts.join(QStringLiteral(" | "));
 }
 
@@ -188,14 +196,14 @@ QList<QPair<qint64, QString>> categories(const QList<QJsonObject> &rows)
 
 QString valueText(const QJsonObject &row)
 {
-    return (decimalOf(row, "qty") * decimalOf(row, "avg_cost")).fixed(4);
+    return lineValue(row).fixed(4);
 }
 
 QString totalValueText(const QList<QJsonObject> &rows)
 {
-    QuoteDecimal total;
+    Decimal total;
     for (const QJsonObject &row : rows)
-        total += decimalOf(row, "qty") * decimalOf(row, "avg_cost");
+        total += lineValue(row);
     return total.fixed(4);
 }
 

@@ -1,8 +1,8 @@
 #include "features/admin/inventory/pages/inventory_stock_text.h"
 
+#include "core/money/decimal.h"
 #include "core/utils/lenient.h"
 #include "core/utils/number_format.h"
-#include "features/admin/sales/quotations/quote_decimal.h"
 
 namespace mirvanto::inventory_text {
 
@@ -13,7 +13,8 @@ QString quantity(const QJsonValue &value)
 
 bool isNegative(const QJsonValue &value)
 {
-    return QuoteDecimal::read(value).units() < 0;
+    // Below zero at the four decimals stock is kept in.
+    return lenient::toDecimalStrippingCommas(value).rounded(4).isNegative();
 }
 
 QString textOr(const QJsonObject &row, const QString &key, const QString &fallback)

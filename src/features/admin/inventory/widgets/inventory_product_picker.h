@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/admin/sales/picker/pick_items_dialog.h"
+#include "shared/widgets/product_picker.h"
 
 #include <QJsonObject>
 

@@ -9,12 +9,11 @@
 #include "features/admin/sales/editor/sale_editor_state.h"
 #include "features/admin/sales/editor/sale_editor_text.h"
 #include "features/admin/sales/editor/sale_line_editor_dialog.h"
-#include "features/admin/sales/picker/barcode_lookup.h"
-#include "features/admin/sales/picker/pick_items_dialog.h"
 #include "features/admin/sales/sales_access.h"
 #include "platform/dialogs.h"
 #include "shared/ui/tillora_confirm_dialog.h"
 #include "shared/ui/tillora_toasts.h"
+#include "shared/widgets/product_picker.h"
 #include "shared/widgets/tillora_keyboard_wedge.h"
 
 #include <QApplication>

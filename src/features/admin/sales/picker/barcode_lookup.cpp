@@ -5,7 +5,6 @@
 #include "features/admin/sales/picker/picker_catalogue.h"
 
 #include <QJsonArray>
-#include <QRegularExpression>
 
 namespace mirvanto {
 
@@ -36,14 +35,7 @@ std::optional<QString> matchingUnitCode(const QJsonValue &units, const QString &
 
 } // namespace
 
-bool looksLikeProductLookupCode(const QString &text)
-{
-    static const QRegularExpression pattern(QStringLiteral("^[A-Za-z0-9._-]+$"));
-    const QString code = text.trimmed();
-    return code.size() >= 4 && pattern.match(code).hasMatch();
-}
-
-QCoro::Task<std::optional<QJsonObject>> lookupProductForBarcodeScan(BarcodeLookup lookup)
+QCoro::Task<std::optional<QJsonObject>> lookupSalesCatalogueBarcode(BarcodeLookup lookup)
 {
     if (!looksLikeProductLookupCode(lookup.code)) co_return std::nullopt;
     const QString trimmed = lookup.code.trimmed();

@@ -1400,8 +1400,8 @@ void PickItemsDialog::openImagePreview(const QJsonObject &row)
 
 namespace mirvanto {
 
-QCoro::Task<std::optional<QJsonObject>> showPickProductDialog(QWidget *context,
-                                                              PickItemsOptions options)
+QCoro::Task<std::optional<QJsonObject>> openPickItemsDialog(QWidget *context,
+                                                            PickItemsOptions options)
 {
     auto *dialog = new PickItemsDialog(context, std::move(options));
     const auto result =

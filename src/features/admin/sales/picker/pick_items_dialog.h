@@ -5,6 +5,7 @@
 #include "features/admin/sales/picker/picker_search_index.h"
 #include "features/admin/sales/picker/picker_table_prefs.h"
 #include "shared/ui/tillora_dialog_shell.h"
+#include "shared/widgets/product_picker.h"
 
 #include <QDateTime>
 #include <QJsonObject>
@@ -29,48 +30,18 @@ class QModelIndex;
 
 namespace mirvanto {
 
-class PickItemsDialog;
 class PickerTableModel;
 class TilloraButton;
 class TilloraKeyboardWedge;
 class TilloraLoadingBar;
 class TilloraTextField;
 
-// How an editor opens the picker.
-struct PickItemsOptions
-{
-    std::optional<qint64> warehouseId;
-    bool productsOnly = false;
-    // Cost figures may be shown and returned.
-    bool allowCostView = true;
-    // Stock may be shown and returned ("balance").
-    bool allowInventoryView = true;
-    // The business whose service items are listed; resolved when none.
-    std::optional<qint64> businessId;
-    // The caller's currency: the first display currency.
-    QString currency = QStringLiteral("USD");
-    // The currency of the server's prices and costs.
-    QString backendPriceBase = QStringLiteral("USD");
-    // Units of `currency` per one `backendPriceBase` unit.
-    std::optional<double> fxRate;
-    // The whole catalogue (with the warehouse's stock) instead of the warehouse's stock rows.
-    bool includeAllProducts = false;
-    // Offers "Register Product".
-    bool allowCreateProduct = false;
-    // The display currency may follow the app-wide one.
-    bool allowAutoDisplayCurrency = true;
-    // With productsOnly: a second tab of the caller's; its content closes the picker itself with
-    // PickItemsDialog::finishWith.
-    QString extraTabLabel;
-    std::function<QWidget *(PickItemsDialog *dialog)> extraTabBuilder;
-};
-
 // The product and service picker: a modal dialog over the window with the products (and the
 // service items, or a caller's tab), searched locally on every keystroke and on the server
 // 250 ms after the last one, priced in a display currency of the user's choice. It closes with
 // a picked-line record (PickedLine), an extra tab's map, or nothing. A barcode scanner typing
 // into it picks the scanned product at once.
-class PickItemsDialog : public TilloraDialogShell
+class PickItemsDialog : public TilloraDialogShell, public ProductPickerHost
 {
     Q_OBJECT
 public:
@@ -87,7 +58,7 @@ public:
     // The record the dialog closed with.
     std::optional<QJsonObject> result() const { return m_result; }
     // Closes the dialog (accepted) with `record`.
-    void finishWith(const QJsonObject &record);
+    void finishWith(const QJsonObject &record) override;
 
     // ---- State --------------------------------------------------------------------------
     bool hasExtraTab() const;
@@ -244,8 +215,9 @@ private:
 };
 
 // Opens the picker over `context` and completes with what it closed with: a picked-line record,
-// an extra tab's map, or none.
-QCoro::Task<std::optional<QJsonObject>> showPickProductDialog(QWidget *context,
-                                                              PickItemsOptions options);
+// an extra tab's map, or none. What the app installs as showPickProductDialog
+// (shared/widgets/product_picker.h), which every editor calls.
+QCoro::Task<std::optional<QJsonObject>> openPickItemsDialog(QWidget *context,
+                                                            PickItemsOptions options);
 
 } // namespace mirvanto

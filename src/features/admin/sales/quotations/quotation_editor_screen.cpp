@@ -4,7 +4,6 @@
 #include "core/utils/lenient.h"
 #include "features/admin/sales/documents/invoice_pdf.h"
 #include "features/admin/sales/editor/combined_row.h"
-#include "features/admin/sales/picker/pick_items_dialog.h"
 #include "features/admin/sales/quotations/quotation_header_dialog.h"
 #include "features/admin/sales/quotations/quotation_line_dialog.h"
 #include "features/admin/sales/sales_access.h"
@@ -22,6 +21,7 @@
 #include "shared/widgets/document_editor/tillora_document_editor.h"
 #include "shared/widgets/document_editor/tillora_document_notes_panel.h"
 #include "shared/widgets/document_editor/tillora_document_party_summary_panel.h"
+#include "shared/widgets/product_picker.h"
 #include "shared/widgets/tillora_async_search_picker.h"
 #include "shared/widgets/tillora_currency_display_scope.h"
 

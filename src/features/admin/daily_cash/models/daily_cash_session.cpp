@@ -1,4 +1,4 @@
-#include "features/admin/daily_cash/daily_cash_session.h"
+#include "features/admin/daily_cash/models/daily_cash_session.h"
 
 #include "core/utils/lenient.h"
 #include "core/utils/number_format.h"

@@ -1,0 +1,69 @@
+#include "app/module_seams.h"
+
+#include "features/admin/customers/customers_seams.h"
+#include "features/admin/daily_cash/daily_buckets_page.h"
+#include "features/admin/daily_cash/daily_cash_closing_page.h"
+#include "features/admin/daily_cash/daily_cash_nav.h"
+#include "features/admin/daily_cash/session_screen.h"
+#include "features/admin/sales/customer_payments/costumer_payments_page.h"
+#include "features/admin/sales/editor/sale_editor_screen.h"
+#include "features/admin/sales/list/sales_list_screen.h"
+#include "features/admin/sales/picker/barcode_lookup.h"
+#include "features/admin/sales/picker/pick_items_dialog.h"
+#include "features/admin/sales/sales_screen_hooks.h"
+#include "shared/widgets/product_picker.h"
+
+namespace mirvanto {
+
+namespace {
+
+QWidget *customerPaymentsPage(const CustomerPaymentsRequest &request)
+{
+    CostumerPaymentsPageArgs args;
+    args.customerId = request.customerId;
+    if (!request.customerName.isEmpty()) args.customerName = request.customerName;
+    args.customerBalanceUsd = request.customerBalanceUsd;
+    args.autoOpenPayment = request.autoOpenPayment;
+    args.filterHistoryBySelectedCustomer = request.filterHistoryByCustomer;
+    args.popupOnly = request.popupOnly;
+    args.closeAfterPayment = request.closeAfterPayment;
+    auto *page = new CostumerPaymentsPage(args);
+    if (request.close)
+        QObject::connect(page, &CostumerPaymentsPage::closeRequested, page, request.close);
+    return page;
+}
+
+QWidget *saleEditor(const SaleEditorRequest &request, QWidget *parent)
+{
+    SaleEditorScreen::Params params;
+    params.saleId = request.saleId;
+    params.customerId = request.customerId;
+    params.customerName = request.customerName;
+    params.customerPhone = request.customerPhone;
+    params.customerEmail = request.customerEmail;
+    params.offlineClientId = request.offlineClientId;
+    return new SaleEditorScreen(params, parent);
+}
+
+QWidget *dailyCashPage(const QString &route, QWidget *parent)
+{
+    if (route == DailyCashNav::kBuckets) return new DailyBucketsPage(parent);
+    if (route == DailyCashNav::kClosing) return new DailyCashSessionClosingPage(parent);
+    if (route == DailyCashNav::kSessions) return new SessionScreen(parent);
+    return nullptr;
+}
+
+} // namespace
+
+void installModuleSeams()
+{
+    ProductPickerHooks::setDialog(openPickItemsDialog);
+    ProductPickerHooks::setBarcodeLookup(lookupSalesCatalogueBarcode);
+    CustomersSeams::setPaymentsFactory(customerPaymentsPage);
+    CustomersSeams::setSalesListFactory(
+        [](const QVariantMap &) -> QWidget * { return new SalesListScreen; });
+    CustomersSeams::setSaleEditorFactory(saleEditor);
+    SalesScreenHooks::setDailyCashPageFactory(dailyCashPage);
+}
+
+} // namespace mirvanto

@@ -1,0 +1,63 @@
+#include "shared/widgets/product_picker.h"
+
+#include <QRegularExpression>
+
+namespace mirvanto {
+
+namespace {
+
+ProductPickerHooks::Dialog &dialogHook()
+{
+    static ProductPickerHooks::Dialog hook;
+    return hook;
+}
+
+ProductPickerHooks::Lookup &lookupHook()
+{
+    static ProductPickerHooks::Lookup hook;
+    return hook;
+}
+
+} // namespace
+
+bool looksLikeProductLookupCode(const QString &text)
+{
+    static const QRegularExpression pattern(QStringLiteral("^[A-Za-z0-9._-]+$"));
+    const QString code = text.trimmed();
+    return code.size() >= 4 && pattern.match(code).hasMatch();
+}
+
+void ProductPickerHooks::setDialog(Dialog dialog)
+{
+    dialogHook() = std::move(dialog);
+}
+
+void ProductPickerHooks::setBarcodeLookup(Lookup lookup)
+{
+    lookupHook() = std::move(lookup);
+}
+
+bool ProductPickerHooks::isWired()
+{
+    return dialogHook() && lookupHook();
+}
+
+QCoro::Task<std::optional<QJsonObject>> showPickProductDialog(QWidget *context,
+                                                              PickItemsOptions options)
+{
+    if (!dialogHook()) co_return std::nullopt;
+    // A copy: the hook may be replaced while the dialog is open.
+    const ProductPickerHooks::Dialog dialog = dialogHook();
+    QCoro::Task<std::optional<QJsonObject>> picking = dialog(context, std::move(options));
+    co_return co_await std::move(picking);
+}
+
+QCoro::Task<std::optional<QJsonObject>> lookupProductForBarcodeScan(BarcodeLookup lookup)
+{
+    if (!lookupHook() || !looksLikeProductLookupCode(lookup.code)) co_return std::nullopt;
+    const ProductPickerHooks::Lookup find = lookupHook();
+    QCoro::Task<std::optional<QJsonObject>> finding = find(std::move(lookup));
+    co_return co_await std::move(finding);
+}
+
+} // namespace mirvanto
