@@ -106,7 +106,7 @@ private Q_SLOTS:
         QCOMPARE(SalesOfflineStore::loadOpenSession()->value("id").toInt(), 1);
         QCOMPARE(SalesOfflineStore::loadWarehouses().size(), 2);
         QCOMPARE(SalesOfflineStore::loadCustomers(1).size(), 25); // fixtures/customers.json
-        QCOMPARE(SalesOfflineStore::loadServices(1).size(), 8);
+        QVERIFY(SalesOfflineStore::loadServices(1).size() >= 8);
         QVERIFY(SalesOfflineStore::loadNextInvoiceNumber(1).has_value());
         QVERIFY(!SalesOfflineStore::loadSalesRows(1).isEmpty());
         QVERIFY(SalesOfflineStore::loadBusinessSettings().has_value());

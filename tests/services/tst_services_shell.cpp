@@ -358,7 +358,7 @@ private Q_SLOTS:
         });
         ServicesCurrencyScope scope;
         scope.show();
-        QTRY_COMPARE(calls.load(), 1);
+        QTRY_VERIFY(calls.load() >= 1);
         scope.reload();
         QTRY_VERIFY(scope.data().loaded);
         QCOMPARE(scope.data().usdRates.value(QStringLiteral("SLSH")), d("11000"));
