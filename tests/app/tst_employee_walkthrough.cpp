@@ -105,8 +105,10 @@ private Q_SLOTS:
         EmployeeDashboardScreen *home = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT((home = dashboard()) && home->tileLabels().contains("Sales"),
                                  10000);
-        QCOMPARE(home->tileLabels(),
-                 (QStringList{"Sales", "Currencies", "Settings", "Plans", "Logout"}));
+        // The tiles follow the permission snapshot, which may still be arriving.
+        QTRY_COMPARE_WITH_TIMEOUT(
+            home->tileLabels(), (QStringList{"Sales", "Currencies", "Settings", "Plans", "Logout"}),
+            10000);
         QTRY_VERIFY_WITH_TIMEOUT(NetworkWatch::idle(), 30000);
         saveScreenshot(m_window.get(), "employee_dashboard_cashier");
     }
