@@ -50,41 +50,9 @@ QString fieldStyle(bool error, bool multiLine)
         .arg(type, border, multiLine ? QStringLiteral("12") : QStringLiteral("11"), focus);
 }
 
-class HeroCard : public LandingFrame
-{
-public:
-    HeroCard(bool compact, QWidget *parent)
-        : LandingFrame(
-              {Qt::white, lp::brand(0.08), 1, 30, LandingShadow{QColor(0, 0, 0, 8), 10, 24}},
-              parent)
-        , m_compact(compact)
-    {}
-
-protected:
-    void paintEvent(QPaintEvent *event) override
-    {
-        LandingFrame::paintEvent(event);
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        QPainterPath clip;
-        clip.addRoundedRect(QRectF(rect()), 30, 30);
-        p.setClipPath(clip);
-        p.setPen(Qt::NoPen);
-        const int big = m_compact ? 110 : 150;
-        const int small = m_compact ? 90 : 120;
-        p.setBrush(lp::brand(0.05));
-        p.drawEllipse(QRect(width() - big + 10, -20, big, big));
-        p.setBrush(lp::brand(0.03));
-        p.drawEllipse(QRect(-10, height() - small + 30, small, small));
-    }
-
-private:
-    bool m_compact;
-};
-
 QWidget *hero(bool compact, QWidget *parent)
 {
-    auto *card = new HeroCard(compact, parent);
+    auto *card = new LandingHeroCard(compact, QPoint(10, 30), parent);
     auto *c = new QVBoxLayout(card);
     const int pad = compact ? 18 : 28;
     c->setContentsMargins(pad, pad, pad, pad);

@@ -103,6 +103,33 @@ void LandingFrame::paintEvent(QPaintEvent *)
     p.drawRoundedRect(box, m_look.radius, m_look.radius);
 }
 
+// ---- LandingHeroCard ----------------------------------------------------------------------------
+
+LandingHeroCard::LandingHeroCard(bool compact, QPoint lowCircle, QWidget *parent)
+    : LandingFrame({Qt::white, landing_palette::brand(0.08), 1, 30,
+                    LandingShadow{QColor(0, 0, 0, 8), 10, 24}},
+                   parent)
+    , m_compact(compact)
+    , m_lowCircle(lowCircle)
+{}
+
+void LandingHeroCard::paintEvent(QPaintEvent *event)
+{
+    LandingFrame::paintEvent(event);
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath clip;
+    clip.addRoundedRect(QRectF(rect()), 30, 30);
+    p.setClipPath(clip);
+    p.setPen(Qt::NoPen);
+    const int big = m_compact ? 110 : 150;
+    const int small = m_compact ? 90 : 120;
+    p.setBrush(landing_palette::brand(0.05));
+    p.drawEllipse(QRect(width() - big + 10, -20, big, big));
+    p.setBrush(landing_palette::brand(0.03));
+    p.drawEllipse(QRect(-m_lowCircle.x(), height() - small + m_lowCircle.y(), small, small));
+}
+
 // ---- bands -----------------------------------------------------------------------------------
 
 namespace {

@@ -60,6 +60,21 @@ private:
     Look m_look;
 };
 
+// The introductory card of the pricing and contact pages: white, 30 px corners, and two faint
+// brand circles behind its text, the second set `lowCircle` beyond the left edge and below.
+class LandingHeroCard : public LandingFrame
+{
+public:
+    LandingHeroCard(bool compact, QPoint lowCircle, QWidget *parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    bool m_compact;
+    QPoint m_lowCircle;
+};
+
 // A full-width band in one colour; its content is centred and at most `maxWidth` wide.
 QWidget *landingBand(const QColor &color, QWidget *content, const QMargins &insets, int maxWidth,
                      QWidget *parent = nullptr);

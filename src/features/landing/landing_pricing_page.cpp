@@ -78,39 +78,6 @@ QString q(const char *t)
     return QString::fromUtf8(t);
 }
 
-// The intro card of the pricing and contact pages, with its two faint circles.
-class HeroCard : public LandingFrame
-{
-public:
-    HeroCard(bool compact, QWidget *parent)
-        : LandingFrame(
-              {Qt::white, lp::brand(0.08), 1, 30, LandingShadow{QColor(0, 0, 0, 8), 10, 24}},
-              parent)
-        , m_compact(compact)
-    {}
-
-protected:
-    void paintEvent(QPaintEvent *event) override
-    {
-        LandingFrame::paintEvent(event);
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        QPainterPath clip;
-        clip.addRoundedRect(QRectF(rect()), 30, 30);
-        p.setClipPath(clip);
-        p.setPen(Qt::NoPen);
-        const int big = m_compact ? 110 : 150;
-        const int small = m_compact ? 90 : 120;
-        p.setBrush(lp::brand(0.05));
-        p.drawEllipse(QRect(width() - big + 10, -20, big, big));
-        p.setBrush(lp::brand(0.03));
-        p.drawEllipse(QRect(-15, height() - small + 35, small, small));
-    }
-
-private:
-    bool m_compact;
-};
-
 QWidget *chip(const QString &text, QWidget *parent)
 {
     auto *frame = new LandingFrame({lp::brand(0.08), QColor(), 0, 14, std::nullopt}, parent);
@@ -125,7 +92,7 @@ QWidget *chip(const QString &text, QWidget *parent)
 
 QWidget *heroCard(bool compact, QWidget *parent)
 {
-    auto *card = new HeroCard(compact, parent);
+    auto *card = new LandingHeroCard(compact, QPoint(15, 35), parent);
     auto *c = new QVBoxLayout(card);
     const int pad = compact ? 18 : 28;
     c->setContentsMargins(pad, pad, pad, pad);
