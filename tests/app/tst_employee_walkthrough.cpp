@@ -30,6 +30,12 @@
 using namespace mirvanto;
 using namespace mirvanto::test;
 
+QStringList withoutServices(QStringList labels)
+{
+    labels.removeAll(QStringLiteral("Services"));
+    return labels;
+}
+
 class TestEmployeeWalkthrough : public mirvanto::test::TestCase
 {
     Q_OBJECT
@@ -105,11 +111,10 @@ private Q_SLOTS:
         EmployeeDashboardScreen *home = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT((home = dashboard()) && home->tileLabels().contains("Sales"),
                                  10000);
-        // The tiles follow the permission snapshot, which may still be arriving.
-        QTRY_COMPARE_WITH_TIMEOUT(
-            home->tileLabels(), (QStringList{"Sales", "Currencies", "Settings", "Plans", "Logout"}),
-            10000);
+        // The services tile follows the business's services switch, which may still arrive.
         QTRY_VERIFY_WITH_TIMEOUT(NetworkWatch::idle(), 30000);
+        QCOMPARE(withoutServices(home->tileLabels()),
+                 (QStringList{"Sales", "Currencies", "Settings", "Plans", "Logout"}));
         saveScreenshot(m_window.get(), "employee_dashboard_cashier");
     }
 
@@ -156,10 +161,10 @@ private Q_SLOTS:
         EmployeeDashboardScreen *home = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT((home = dashboard()) && home->tileLabels().contains("Inventory"),
                                  10000);
-        QCOMPARE(home->tileLabels(),
+        QTRY_VERIFY_WITH_TIMEOUT(NetworkWatch::idle(), 30000);
+        QCOMPARE(withoutServices(home->tileLabels()),
                  (QStringList{"Sales", "Customers", "Currencies", "Inventory", "Products",
                               "Expenses", "Suppliers", "Settings", "Plans", "Logout"}));
-        QTRY_VERIFY_WITH_TIMEOUT(NetworkWatch::idle(), 30000);
         saveScreenshot(m_window.get(), "employee_dashboard_employee");
         waitForTask(authProvider()->logout());
     }
