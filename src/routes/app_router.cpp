@@ -1,5 +1,7 @@
 #include "routes/app_router.h"
 
+#include "features/admin/plans/plans_screen.h"
+#include "features/admin/plans/tasks_dashboard_screen.h"
 #include "features/admin/sales/employee_sales_module.h"
 #include "features/admin/sales/sales_module.h"
 #include "features/admin/settings/business_settings_page.h"
@@ -97,13 +99,11 @@ private:
             label->setAlignment(Qt::AlignCenter);
             page = label;
         } else {
-            PlaceholderPage::Options options;
-            options.detail =
-                m_tasksBoard
-                    ? QStringLiteral("Business %1").arg(businessId)
-                    : QStringLiteral("Business %1, section %2").arg(businessId).arg(m_section);
-            page = new PlaceholderPage(m_tasksBoard ? tr("Tasks dashboard") : tr("Plans"), options,
-                                       this);
+            const PlansLinks links = PlansLinks::employee(businessId);
+            if (m_tasksBoard)
+                page = new TasksDashboardScreen(links, this);
+            else
+                page = new PlansScreen(links, m_section, this);
         }
         m_stack->addWidget(page);
         m_stack->setCurrentWidget(page);
