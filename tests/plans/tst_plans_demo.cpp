@@ -5,12 +5,24 @@
 
 #include "core/network/api_client.h"
 #include "core/network/http_failure.h"
+#include "features/admin/plans/new_plan_form.h"
+#include "features/admin/plans/plan_report_screen.h"
+#include "features/admin/plans/plan_report_stats.h"
+#include "features/admin/plans/plans_screen.h"
 #include "features/admin/plans/plans_service.h"
+#include "features/admin/plans/task_form.h"
+#include "features/admin/plans/task_status_overrides.h"
+#include "features/admin/plans/tasks_dashboard_screen.h"
 #include "support/demo_backend_process.h"
 #include "support/task_wait.h"
 #include "support/test_main.h"
+#include "support/widget_helpers.h"
 
+#include <QComboBox>
 #include <QJsonArray>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
 
 using namespace mirvanto;
 using namespace mirvanto::test;
@@ -141,6 +153,92 @@ private Q_SLOTS:
         QVERIFY_THROWS_EXCEPTION(HttpFailure, waitForTask(m_service.createPlan(body)));
     }
 
+    // The owner creates a shared plan from the plans screen, then ticks today's tasks.
+    void ownerCreatesASharedPlanAndTicksToday()
+    {
+        QWidget host;
+        host.resize(1280, 860);
+        auto *layout = new QVBoxLayout(&host);
+        auto *screen = new PlansScreen(PlansLinks::admin(1), QStringLiteral("overview"));
+        layout->addWidget(screen);
+        host.show();
+        QTRY_VERIFY(!screen->isLoading());
+        const qsizetype before = screen->plans().size();
+        screen->showPlanForm();
+        NewPlanForm *form = nullptr;
+        QTRY_VERIFY((form = host.findChild<NewPlanForm *>()) && form->isVisible());
+        QVERIFY(findByName<QComboBox>(form, "planScopeField"));
+        findByName<QLineEdit>(form, "planNameField")->setText(QStringLiteral("Floor team"));
+        form->setScope(QStringLiteral("SHARED"));
+        form->toggleUser(2, true);
+        click(findByName<QPushButton>(form, "planCreate"));
+        QTRY_COMPARE(screen->plans().size(), before + 1);
+
+        auto *board = new TasksDashboardScreen(PlansLinks::admin(1));
+        layout->addWidget(board);
+        screen->hide();
+        QTRY_VERIFY(!board->isLoading());
+        QVERIFY(!board->tasks().isEmpty());
+        std::optional<TaskItem> open;
+        for (const TaskItem &t : board->tasks())
+            if (board->effectiveStatus(t) != QStringLiteral("DONE")) open = t;
+        QVERIFY(open);
+        waitForTask(board->tickTask(*open, QStringLiteral("DONE")));
+        waitForTask(board->load());
+        bool done = false;
+        for (const TaskItem &t : board->tasks())
+            if (t.id == open->id) done = t.todayStatus() == QStringLiteral("DONE");
+        QVERIFY(done);
+        QCOMPARE(TaskStatusOverrides::size(), 0);
+    }
+
+    // The report of the shared plan: a weekly task added today, ticked on the board, then
+    // found in the dots, the chart and the recent activity.
+    void reportFollowsAWeeklyTaskTickedOnTheBoard()
+    {
+        const QList<PlanItem> plans = waitForTask(m_service.listPlans());
+        const PlanItem *shared = named(plans, QStringLiteral("Team Sales Push"));
+        QVERIFY(shared);
+        QWidget host;
+        host.resize(1280, 860);
+        auto *layout = new QVBoxLayout(&host);
+        auto *report = new PlanReportScreen(1, shared->id);
+        layout->addWidget(report);
+        host.show();
+        QTRY_VERIFY(!report->isLoading() && report->plan());
+        const PlanReportStats before(*report->plan(), report->tasks());
+        report->showTaskForm();
+        TaskForm *form = nullptr;
+        QTRY_VERIFY((form = host.findChild<TaskForm *>()) && form->isVisible());
+        form->titleField()->setText(QStringLiteral("Weekly window display"));
+        form->applyTaskType(QStringLiteral("WEEKLY"));
+        form->toggleDay(PlanReportStats::dayCode(QDate::currentDate()));
+        click(form->primaryButton());
+        QTRY_COMPARE(report->tasks().size(), before.tasks().size() + 1);
+        qint64 added = 0;
+        for (const TaskItem &t : report->tasks())
+            if (t.title == QStringLiteral("Weekly window display")) added = t.id;
+        QVERIFY(added > 0);
+
+        TasksDashboardScreen board(PlansLinks::admin(1));
+        QTRY_VERIFY(!board.isLoading());
+        std::optional<TaskItem> today;
+        for (const TaskItem &t : board.tasks())
+            if (t.id == added) today = t;
+        QVERIFY(today);
+        waitForTask(board.tickTask(*today, QStringLiteral("DONE")));
+
+        waitForTask(report->load());
+        const PlanReportStats after(*report->plan(), report->tasks());
+        const int n = int(before.plan().startDate.date().daysTo(QDate::currentDate())) + 1;
+        QVERIFY(after.progressUntilDay(n) != before.progressUntilDay(n) ||
+                after.doneLogs() == before.doneLogs() + 1);
+        QCOMPARE(after.doneLogs(), before.doneLogs() + 1);
+        QCOMPARE(after.recentActivity().first().title, QStringLiteral("Weekly window display"));
+        for (const TaskItem &t : after.tasks())
+            if (t.id == added) QCOMPARE(after.statusOnDate(t, QDate::currentDate()), "DONE");
+    }
+
     void employeeSeesSharedPlansOnly()
     {
         QString error;
@@ -154,7 +252,22 @@ private Q_SLOTS:
         QVERIFY(!users.allowed);
         for (const TaskItem &t : waitForTask(m_service.listTasks(shared.id)))
             QVERIFY(!t.canEdit && !t.canDelete);
-        // A personal plan of their own, without "assigned_users".
+        // A personal plan of their own through the form, which offers no sharing.
+        QWidget host;
+        host.resize(1100, 800);
+        auto *layout = new QVBoxLayout(&host);
+        auto *screen = new PlansScreen(PlansLinks::employee(1), QStringLiteral("overview"));
+        layout->addWidget(screen);
+        host.show();
+        QTRY_VERIFY(!screen->isLoading());
+        screen->showPlanForm();
+        NewPlanForm *form = nullptr;
+        QTRY_VERIFY((form = host.findChild<NewPlanForm *>()) && form->isVisible());
+        QVERIFY(!form->findChild<QComboBox *>("planScopeField"));
+        findByName<QLineEdit>(form, "planNameField")->setText(QStringLiteral("My days"));
+        click(findByName<QPushButton>(form, "planCreate"));
+        QTRY_COMPARE(screen->plans().size(), 2);
+        // And one more straight through the client, without "assigned_users".
         const QDate start = QDate::currentDate();
         const PlanItem own = waitForTask(
             m_service.createPlan(QJsonObject{{"business", 1},
@@ -166,7 +279,7 @@ private Q_SLOTS:
                                              {"scope", "PERSONAL"},
                                              {"is_active", true}}));
         QVERIFY(own.canEdit && !own.isShared());
-        QCOMPARE(waitForTask(m_service.listPlans()).size(), 2);
+        QCOMPARE(waitForTask(m_service.listPlans()).size(), 3);
     }
 };
 

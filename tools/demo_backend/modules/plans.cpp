@@ -352,7 +352,10 @@ void seed(DemoServer &server)
                 else if (roll % 11 == 0)
                     status = QStringLiteral("SKIPPED");
                 if (status.isEmpty() || (back == 0 && roll % 2 == 0)) continue;
-                const QDateTime at(day, QTime(8 + int(roll % 10), int(roll % 60)));
+                // Ticks of today are never later than the start.
+                const QDateTime at =
+                    std::min(QDateTime(day, QTime(8 + int(roll % 10), int(roll % 60))),
+                             QDateTime::currentDateTime().addSecs(-60));
                 logs.append(QJsonObject{{"id", ++logId},
                                         {"task", taskId},
                                         {"date", dayText(day)},

@@ -3,6 +3,7 @@
 #include "core/network/error_message.h"
 #include "features/admin/plans/plans_ui.h"
 #include "platform/dialogs.h"
+#include "shared/ui/tillora_fit_scroll_area.h"
 #include "shared/ui/tillora_flow_layout.h"
 #include "shared/ui/tillora_icons.h"
 #include "shared/ui/tillora_kit_style.h"
@@ -41,13 +42,13 @@ QString chipStyle(bool selected)
         const TilloraGradient g = TilloraKitColors::current().palette.brandGradient;
         const QColor a = g.colors.isEmpty() ? ui::primary() : g.colors.first();
         const QColor b = g.colors.size() > 1 ? g.colors.last() : a;
-        return QStringLiteral("QPushButton { color: white; border: none; border-radius: 16px; "
+        return QStringLiteral("QPushButton { color: white; border: none; border-radius: 12px; "
                               "padding: 6px 14px; background: qlineargradient(x1:0, y1:0, x2:1, "
                               "y2:0, stop:0 %1, stop:1 %2); font-weight: 600; }")
             .arg(a.name(), b.name());
     }
     return QStringLiteral("QPushButton { color: %1; background: %2; border: 1px solid %3; "
-                          "border-radius: 16px; padding: 6px 14px; }")
+                          "border-radius: 12px; padding: 6px 14px; }")
         .arg(ui::text().name(), ui::surface().name(), ui::border().name());
 }
 
@@ -91,15 +92,9 @@ void NewPlanForm::build()
 {
     auto *outer = new QVBoxLayout(card());
     outer->setContentsMargins(0, 0, 0, 0);
-    auto *scroll = new QScrollArea(card());
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
-    outer->addWidget(scroll);
     auto *body = new QWidget;
     body->setObjectName(QStringLiteral("newPlanBody"));
     body->setStyleSheet(QStringLiteral("QWidget#newPlanBody { background: transparent; }"));
-    scroll->setWidget(body);
     auto *column = new QVBoxLayout(body);
     column->setContentsMargins(24, 22, 24, 20);
     column->setSpacing(10);
@@ -233,6 +228,7 @@ void NewPlanForm::build()
     buttons->addStretch(1);
     buttons->addWidget(m_create);
     column->addLayout(buttons);
+    outer->addWidget(new TilloraFitScrollArea(body, card()));
 }
 
 void NewPlanForm::refresh()

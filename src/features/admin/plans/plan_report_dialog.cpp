@@ -1,6 +1,7 @@
 #include "features/admin/plans/plan_report_dialog.h"
 
 #include "features/admin/plans/plans_ui.h"
+#include "shared/ui/tillora_fit_scroll_area.h"
 #include "shared/ui/tillora_icons.h"
 #include "shared/ui/tillora_kit_style.h"
 
@@ -44,16 +45,10 @@ PlanReportDialog::PlanReportDialog(QWidget *context, int maxWidth, const QString
     });
     m_outer = new QVBoxLayout(card());
     m_outer->setContentsMargins(0, 0, 0, 0);
-    auto *scroll = new QScrollArea(card());
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     auto *body = new QWidget;
     body->setObjectName(QStringLiteral("planReportDialogBody"));
     body->setStyleSheet(
         QStringLiteral("QWidget#planReportDialogBody { background: transparent; }"));
-    scroll->setWidget(body);
-    m_outer->addWidget(scroll);
     auto *column = new QVBoxLayout(body);
     const int pad = isCompact() ? 14 : 18;
     column->setContentsMargins(pad, pad, pad, pad);
@@ -81,6 +76,8 @@ PlanReportDialog::PlanReportDialog(QWidget *context, int maxWidth, const QString
     m_form = new QVBoxLayout;
     m_form->setSpacing(10);
     column->addLayout(m_form);
+    m_outer->addWidget(new TilloraFitScrollArea(body, card()));
+    setFollowContent(true);
 }
 
 bool PlanReportDialog::isCompact() const

@@ -83,7 +83,6 @@ private:
     std::optional<QString> m_selectedPlan;
     QString m_filter = QStringLiteral("ALL");
     LoadSerial m_loads;
-    bool m_renderQueued = false;
     bool m_lastCompact = false;
 
     TilloraModuleFrame *m_frame = nullptr;
