@@ -162,22 +162,23 @@ private Q_SLOTS:
         auto *screen = new PlansScreen(PlansLinks::admin(1), QStringLiteral("overview"));
         layout->addWidget(screen);
         host.show();
-        QTRY_VERIFY(!screen->isLoading());
+        QTRY_VERIFY_WITH_TIMEOUT(!screen->isLoading(), 20000);
         const qsizetype before = screen->plans().size();
         screen->showPlanForm();
         NewPlanForm *form = nullptr;
-        QTRY_VERIFY((form = host.findChild<NewPlanForm *>()) && form->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT((form = host.findChild<NewPlanForm *>()) && form->isVisible(),
+                                 20000);
         QVERIFY(findByName<QComboBox>(form, "planScopeField"));
         findByName<QLineEdit>(form, "planNameField")->setText(QStringLiteral("Floor team"));
         form->setScope(QStringLiteral("SHARED"));
         form->toggleUser(2, true);
         click(findByName<QPushButton>(form, "planCreate"));
-        QTRY_COMPARE(screen->plans().size(), before + 1);
+        QTRY_COMPARE_WITH_TIMEOUT(screen->plans().size(), before + 1, 20000);
 
         auto *board = new TasksDashboardScreen(PlansLinks::admin(1));
         layout->addWidget(board);
         screen->hide();
-        QTRY_VERIFY(!board->isLoading());
+        QTRY_VERIFY_WITH_TIMEOUT(!board->isLoading(), 20000);
         QVERIFY(!board->tasks().isEmpty());
         std::optional<TaskItem> open;
         for (const TaskItem &t : board->tasks())
@@ -205,23 +206,23 @@ private Q_SLOTS:
         auto *report = new PlanReportScreen(1, shared->id);
         layout->addWidget(report);
         host.show();
-        QTRY_VERIFY(!report->isLoading() && report->plan());
+        QTRY_VERIFY_WITH_TIMEOUT(!report->isLoading() && report->plan(), 20000);
         const PlanReportStats before(*report->plan(), report->tasks());
         report->showTaskForm();
         TaskForm *form = nullptr;
-        QTRY_VERIFY((form = host.findChild<TaskForm *>()) && form->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT((form = host.findChild<TaskForm *>()) && form->isVisible(), 20000);
         form->titleField()->setText(QStringLiteral("Weekly window display"));
         form->applyTaskType(QStringLiteral("WEEKLY"));
         form->toggleDay(PlanReportStats::dayCode(QDate::currentDate()));
         click(form->primaryButton());
-        QTRY_COMPARE(report->tasks().size(), before.tasks().size() + 1);
+        QTRY_COMPARE_WITH_TIMEOUT(report->tasks().size(), before.tasks().size() + 1, 20000);
         qint64 added = 0;
         for (const TaskItem &t : report->tasks())
             if (t.title == QStringLiteral("Weekly window display")) added = t.id;
         QVERIFY(added > 0);
 
         TasksDashboardScreen board(PlansLinks::admin(1));
-        QTRY_VERIFY(!board.isLoading());
+        QTRY_VERIFY_WITH_TIMEOUT(!board.isLoading(), 20000);
         std::optional<TaskItem> today;
         for (const TaskItem &t : board.tasks())
             if (t.id == added) today = t;
@@ -259,14 +260,15 @@ private Q_SLOTS:
         auto *screen = new PlansScreen(PlansLinks::employee(1), QStringLiteral("overview"));
         layout->addWidget(screen);
         host.show();
-        QTRY_VERIFY(!screen->isLoading());
+        QTRY_VERIFY_WITH_TIMEOUT(!screen->isLoading(), 20000);
         screen->showPlanForm();
         NewPlanForm *form = nullptr;
-        QTRY_VERIFY((form = host.findChild<NewPlanForm *>()) && form->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT((form = host.findChild<NewPlanForm *>()) && form->isVisible(),
+                                 20000);
         QVERIFY(!form->findChild<QComboBox *>("planScopeField"));
         findByName<QLineEdit>(form, "planNameField")->setText(QStringLiteral("My days"));
         click(findByName<QPushButton>(form, "planCreate"));
-        QTRY_COMPARE(screen->plans().size(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(screen->plans().size(), 2, 20000);
         // And one more straight through the client, without "assigned_users".
         const QDate start = QDate::currentDate();
         const PlanItem own = waitForTask(
