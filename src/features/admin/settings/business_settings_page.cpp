@@ -6,9 +6,11 @@
 #include "core/theme/theme_controller.h"
 #include "features/admin/settings/backup_restore_section.h"
 #include "features/admin/settings/company_profile_section.h"
+#include "features/admin/settings/security_settings_content.h"
 #include "features/admin/settings/session_shifts_section.h"
 #include "features/admin/settings/settings_api.h"
 #include "features/admin/settings/theme_pickers.h"
+#include "features/admin/settings/user_profile_settings_content.h"
 #include "features/auth/auth_notifier.h"
 #include "features/employee/employee_permission_snapshot.h"
 #include "platform/navigator.h"
@@ -379,11 +381,17 @@ BackupRestoreSection *BusinessSettingsPage::backupSection() const
 
 QWidget *BusinessSettingsPage::keptSection(const QString &key)
 {
-    QPointer<QWidget> &slot =
-        key == QStringLiteral("session_shifts") ? m_shiftsSection : m_backupSection;
+    QPointer<QWidget> &slot = key == QStringLiteral("session_shifts") ? m_shiftsSection
+                              : key == QStringLiteral("profile")      ? m_profileSection
+                              : key == QStringLiteral("security")     ? m_securitySection
+                                                                      : m_backupSection;
     if (!slot) {
         if (key == QStringLiteral("session_shifts"))
             slot = new SessionShiftsSettingsSection(this);
+        else if (key == QStringLiteral("profile"))
+            slot = new UserProfileSettingsContent(this);
+        else if (key == QStringLiteral("security"))
+            slot = new SecuritySettingsContent(this);
         else
             slot = new BackupRestoreSection(this);
         slot->setParent(this);
@@ -721,7 +729,8 @@ void BusinessSettingsPage::render()
     const int scroll = m_scroll->verticalScrollBar()->value();
     QWidget *old = m_scroll->takeWidget();
     // Sections that keep their own state outlive the body they were shown in.
-    for (QWidget *kept : {m_shiftsSection.data(), m_backupSection.data()}) {
+    for (QWidget *kept : {m_shiftsSection.data(), m_backupSection.data(), m_profileSection.data(),
+                          m_securitySection.data()}) {
         if (kept && old && old->isAncestorOf(kept) && !body->isAncestorOf(kept)) {
             kept->hide();
             kept->setParent(this);
@@ -844,13 +853,11 @@ QWidget *BusinessSettingsPage::sectionBody(int index, QWidget *parent)
     };
     if (key == QStringLiteral("profile")) {
         if (profileFactory()) return profileFactory()(this);
-        return notice(QStringLiteral("My Profile"), QStringLiteral("Your profile is edited here."),
-                      parent);
+        return keptSection(key);
     }
     if (key == QStringLiteral("security")) {
         if (securityFactory()) return securityFactory()(this);
-        return notice(QStringLiteral("Security"),
-                      QStringLiteral("Your sign-in security is managed here."), parent);
+        return keptSection(key);
     }
     if (key == QStringLiteral("money")) return moneySection(parent);
     if (key == QStringLiteral("operations")) return operationsSection(parent);

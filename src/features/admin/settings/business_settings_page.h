@@ -93,6 +93,8 @@ public:
     // The sections that keep their own state (made when first shown).
     SessionShiftsSettingsSection *shiftsSection() const;
     BackupRestoreSection *backupSection() const;
+    QWidget *profileSection() const { return m_profileSection; }
+    QWidget *securitySection() const { return m_securitySection; }
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -130,6 +132,8 @@ private:
     CompanyProfileValues m_profile;
     QPointer<QWidget> m_shiftsSection;
     QPointer<QWidget> m_backupSection;
+    QPointer<QWidget> m_profileSection;
+    QPointer<QWidget> m_securitySection;
     TilloraModuleFrame *m_frame = nullptr;
     QStackedWidget *m_stack = nullptr;
     QScrollArea *m_scroll = nullptr;

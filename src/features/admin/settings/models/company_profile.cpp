@@ -2,6 +2,7 @@
 
 #include "core/utils/lenient.h"
 #include "features/admin/settings/models/settings_values.h"
+#include "shared/data/tillora_countries.h"
 
 #include <QJsonValue>
 
@@ -36,28 +37,7 @@ const QStringList &CompanyProfileValues::countries()
 
 QStringList CompanyProfileValues::areasOf(const std::optional<QString> &country)
 {
-    if (!country) return {};
-    if (*country == QLatin1String("Somalia"))
-        return {"Mogadishu", "Kismaayo",     "Baidoa",    "Beledweyne", "Jowhar", "Marka",
-                "Baraawe",   "Afgooye",      "Garoowe",   "Boosaaso",   "Qardho", "Eyl",
-                "Galkacyo",  "Dhuusamareeb", "Cadaado",   "Guriceel",   "Hobyo",  "Belet Xaawo",
-                "Doolow",    "Luuq",         "Bardheere", "Bu'aale",    "Saakow", "Jilib"};
-    if (*country == QLatin1String("Somaliland"))
-        return {"Hargeisa", "Berbera",     "Burco",     "Borama",      "Ceerigaabo", "Laascaanood",
-                "Gabiley",  "Sheikh",      "Odweyne",   "Saylac",      "Baki",       "Lughaya",
-                "Oog",      "Ceel Afweyn", "Buuhoodle", "Baligubadle", "Salahlay",   "Garadag"};
-    if (*country == QLatin1String("Ethiopia"))
-        return {"Addis Ababa", "Dire Dawa", "Mekelle",     "Gondar",       "Adama (Nazret)",
-                "Hawassa",     "Bahir Dar", "Jimma",       "Jijiga",       "Harar",
-                "Shashamane",  "Dessie",    "Arba Minch",  "Debre Birhan", "Debre Markos",
-                "Asella",      "Weldiya",   "Nekemte",     "Hosaena",      "Gambela",
-                "Dilla",       "Bule Hora", "Wolaita Sodo"};
-    if (*country == QLatin1String("Kenya"))
-        return {"Nairobi",       "Central", "Coast",       "Eastern",
-                "North Eastern", "Nyanza",  "Rift Valley", "Western"};
-    if (*country == QLatin1String("Djibouti"))
-        return {"Djibouti City", "Arta", "Ali Sabieh", "Dikhil", "Obock", "Tadjourah"};
-    return {};
+    return country ? TilloraCountries::areasOf(*country) : QStringList();
 }
 
 const QList<QPair<QString, QString>> &CompanyProfileValues::languages()
