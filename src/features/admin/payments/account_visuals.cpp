@@ -2,7 +2,7 @@
 
 #include "core/theme/theme_controller.h"
 #include "core/utils/lenient.h"
-#include "features/admin/payments/payments_format.h"
+#include "features/admin/payments/models/payments_format.h"
 #include "shared/ui/tillora_icons.h"
 
 #include <QPainter>

@@ -10,7 +10,7 @@
 #include "features/admin/payments/account_txns_page.h"
 #include "features/admin/payments/account_visuals.h"
 #include "features/admin/payments/accounts_table_model.h"
-#include "features/admin/payments/payments_format.h"
+#include "features/admin/payments/models/payments_format.h"
 #include "shared/data/tillora_money_accounts.h"
 #include "shared/ui/tillora_button.h"
 #include "shared/ui/tillora_floating_button.h"

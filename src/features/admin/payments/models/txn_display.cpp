@@ -1,7 +1,7 @@
-#include "features/admin/payments/txn_display.h"
+#include "features/admin/payments/models/txn_display.h"
 
 #include "core/utils/lenient.h"
-#include "features/admin/payments/payments_format.h"
+#include "features/admin/payments/models/payments_format.h"
 #include "shared/data/tillora_currencies.h"
 
 namespace mirvanto::txn_display {
