@@ -29,6 +29,8 @@
 #include <QListView>
 #include <QPointer>
 #include <QStackedWidget>
+#include <QTcpServer>
+#include <QTcpSocket>
 
 #include <atomic>
 #include <mutex>
@@ -98,6 +100,50 @@ private:
     };
     std::vector<Timer> m_timers;
     qint64 m_now = 0;
+};
+
+// A TCP relay in front of a server that can be taken down (connections refused and cut) and
+// brought back on the same port, as a server that stops and starts again.
+class TcpRelay : public QObject
+{
+public:
+    bool listen(quint16 target)
+    {
+        m_target = target;
+        connect(&m_server, &QTcpServer::newConnection, this, [this] { accept(); });
+        if (!m_server.listen(QHostAddress::LocalHost, 0)) return false;
+        m_port = m_server.serverPort();
+        return true;
+    }
+    QString url() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_port); }
+    void goDown()
+    {
+        m_server.close();
+        for (const QPointer<QTcpSocket> &socket : std::as_const(m_sockets))
+            if (socket) socket->abort();
+        m_sockets.clear();
+    }
+    bool comeBack() { return m_server.listen(QHostAddress::LocalHost, m_port); }
+
+private:
+    void accept()
+    {
+        while (QTcpSocket *in = m_server.nextPendingConnection()) {
+            auto *out = new QTcpSocket(in);
+            m_sockets << in << out;
+            connect(in, &QTcpSocket::readyRead, out, [in, out] { out->write(in->readAll()); });
+            connect(out, &QTcpSocket::readyRead, in, [in, out] { in->write(out->readAll()); });
+            connect(out, &QTcpSocket::connected, out, [in, out] { out->write(in->readAll()); });
+            connect(in, &QTcpSocket::disconnected, in, &QObject::deleteLater);
+            connect(out, &QTcpSocket::disconnected, in, [in] { in->disconnectFromHost(); });
+            out->connectToHost(QHostAddress::LocalHost, m_target);
+        }
+    }
+
+    QTcpServer m_server;
+    quint16 m_target = 0;
+    quint16 m_port = 0;
+    QList<QPointer<QTcpSocket>> m_sockets;
 };
 
 const wallet::Currencies kCurrencies{QStringLiteral("USD"), QStringLiteral("$"),
@@ -883,6 +929,33 @@ private Q_SLOTS:
             if (row.value("id") == draft.value("id"))
                 verified = row.value("status").toString() == "APPROVED";
         QVERIFY(verified);
+
+        // The server goes away for ten seconds and comes back: every tab recovers by itself.
+        TcpRelay relay;
+        QVERIFY(relay.listen(quint16(QUrl(backend.url()).port())));
+        ApiClient::setServerAddress(relay.url());
+        delete page;
+        page = openPage(clock);
+        QVERIFY(page->home()->errorText().isEmpty());
+        relay.goDown();
+        click(findByName<TilloraButton>(page, "walletSeeAll"));
+        QTRY_VERIFY(!page->home()->errorText().isEmpty());
+        waitForTask(page->transactions()->fetch(true));
+        waitForTask(page->approvals()->bootstrap());
+        QVERIFY(!page->transactions()->errorText().isEmpty());
+        QVERIFY(!page->approvals()->errorText().isEmpty());
+        for (int second = 0; second < 10; ++second) {
+            QTest::qWait(1000);
+            clock.advance(1000);
+        }
+        QVERIFY(!page->home()->errorText().isEmpty());
+        QVERIFY(relay.comeBack());
+        clock.advance(3000);
+        QTRY_VERIFY(page->home()->errorText().isEmpty());
+        QTRY_VERIFY(page->transactions()->errorText().isEmpty());
+        QTRY_VERIFY(page->approvals()->errorText().isEmpty());
+        QVERIFY(!page->home()->accounts().isEmpty());
+        QVERIFY(!page->transactions()->transactions().isEmpty());
         delete page;
         QVERIFY(backend.stop());
     }

@@ -5,6 +5,8 @@
 #include "features/admin/payments/models/payments_format.h"
 #include "features/admin/wallet/wallet_kit.h"
 #include "shared/ui/tillora_button.h"
+#include "shared/ui/tillora_input_decoration.h"
+#include "shared/ui/tillora_input_style.h"
 #include "shared/ui/tillora_text_field.h"
 
 #include <QBoxLayout>
@@ -55,6 +57,32 @@ public:
             QRect(r.left(), r.top(), nameWidth, r.height()), Qt::AlignLeft | Qt::AlignVCenter,
             fm.elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight, nameWidth));
         p->restore();
+    }
+};
+
+// The chosen account with its balance at the right, as in the open list.
+class AccountChoiceBox : public QComboBox
+{
+public:
+    using QComboBox::QComboBox;
+
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        QComboBox::paintEvent(event);
+        const QString balance =
+            currentIndex() < 0 ? QString() : currentData(kBalanceRole).toString();
+        if (balance.isEmpty()) return;
+        QPainter p(this);
+        const QFont font = wallet::pxFont(13, 400);
+        p.setFont(font);
+        p.setPen(OperationsThemeColors::operationsMuted());
+        const int w = QFontMetrics(font).horizontalAdvance(balance) + 4;
+        // Over the end of a long name, in the field's own fill.
+        p.fillRect(QRect(width() - 40 - w - 8, 4, w + 8, height() - 8),
+                   tilloraInputDecoration(this).fillColor);
+        p.drawText(QRect(width() - 40 - w, 0, w, height()), Qt::AlignRight | Qt::AlignVCenter,
+                   balance);
     }
 };
 
@@ -119,7 +147,10 @@ void WalletMoneyDialog::build()
     const auto choice = [this, column](const QString &caption, const QString &name) {
         column->addWidget(
             wallet::label(caption, 12, 600, OperationsThemeColors::operationsMuted(), card()));
-        QComboBox *box = wallet::choiceBox(name, card());
+        auto *box = new AccountChoiceBox(card());
+        box->setObjectName(name);
+        styleTilloraInput(box, 13);
+        box->setMinimumHeight(42);
         box->setItemDelegate(new AccountItemDelegate(box));
         box->setMinimumWidth(320);
         column->addWidget(box);

@@ -179,13 +179,17 @@ WalletTransactionsTab::WalletTransactionsTab(WalletClock &clock, QWidget *parent
         if (self) self->refreshLive();
     });
     render();
-    [](QPointer<WalletTransactionsTab> tab) -> QCoro::Task<> {
-        QCoro::Task<> accounts = tab->loadAccounts();
-        co_await std::move(accounts);
-        if (!tab) co_return;
-        QCoro::Task<> rows = tab->fetch(true);
-        co_await std::move(rows);
-    }(self);
+    start();
+}
+
+QCoro::Task<> WalletTransactionsTab::start()
+{
+    QPointer self(this);
+    QCoro::Task<> accounts = loadAccounts();
+    co_await std::move(accounts);
+    if (!self) co_return;
+    QCoro::Task<> rows = fetch(true);
+    co_await std::move(rows);
 }
 
 QCoro::Task<> WalletTransactionsTab::loadAccounts()

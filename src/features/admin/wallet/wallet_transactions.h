@@ -90,6 +90,8 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    // The accounts, then the first page.
+    QCoro::Task<> start();
     QCoro::Task<> loadAccounts();
     void render();
 
