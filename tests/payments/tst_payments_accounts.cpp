@@ -520,6 +520,9 @@ private Q_SLOTS:
         AccountDialog plain(m_window.get(), fields);
         QCOMPARE(plain.currency(), QStringLiteral("ETB"));
         QCOMPARE(plain.branch(), std::nullopt);
+        // Choosing a type keeps the business's base currency.
+        plain.selectAccountType(visualForAccountType("BANK"));
+        QCOMPARE(plain.currency(), QStringLiteral("ETB"));
     }
 
     void dialogEditsReadTheRowLeniently()

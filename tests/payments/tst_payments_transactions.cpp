@@ -598,6 +598,26 @@ private Q_SLOTS:
         QVERIFY(backend.stop());
     }
 
+    // The proposed pair is the business's: its base (even when the currency list lacks it) and
+    // the other currency it uses.
+    void newRateProposesTheBusinessPair()
+    {
+        m_server.on("GET", "currencies/",
+                    FakeReply::json(200, j("[{'code':'TZS'},{'code':'UGX'},{'code':'USD'}]")));
+        m_server.on("GET", "business-settings/me/",
+                    FakeReply::json(200, j("{'base_currency':'KES','enabled_currencies':['KES',"
+                                           "'UGX']}")));
+        auto *dialog = new NewFxDialog(m_window.get(), FxApi());
+        dialog->show();
+        QTRY_VERIFY(!dialog->isLoadingCurrencies());
+        QCOMPARE(dialog->baseCode(), QStringLiteral("KES"));
+        QCOMPARE(dialog->quoteCode(), QStringLiteral("UGX"));
+        dialog->rateField()->setText("27.5");
+        QVERIFY(!dialog->check());
+        QCOMPARE(dialog->body().value("base_currency").toString(), QStringLiteral("KES"));
+        delete dialog;
+    }
+
     void newRateWithOnlyTheBaseCurrency()
     {
         m_server.on("GET", "currencies/", FakeReply::json(200, j("[{'code':'USD'}]")));

@@ -342,7 +342,7 @@ QString AccountsTab::amountText(const QString &rawCode, Decimal amount) const
 {
     const QString code = rawCode.trimmed().toUpper();
     const auto option = currencyOption(code);
-    const int decimals = option ? option->decimalPlaces : (code == QStringLiteral("SLSH") ? 0 : 2);
+    const int decimals = option ? option->decimalPlaces : TilloraCurrencies::decimalPlacesFor(code);
     const QString number = payments::groupedFixed(amount, decimals).trimmed();
     QString suffix;
     if (!code.isEmpty()) {

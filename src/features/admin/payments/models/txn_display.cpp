@@ -73,14 +73,7 @@ int currencyDecimals(const QString &code)
 
 QString fmtByCcy(Decimal amount, const QString &code)
 {
-    int decimals = 0;
-    if (code == QStringLiteral("USD"))
-        decimals = 2;
-    else if (code == QStringLiteral("SLSH"))
-        decimals = 0;
-    else
-        decimals = currencyDecimals(code);
-    return payments::groupedFixed(amount, decimals).trimmed();
+    return payments::groupedFixed(amount, currencyDecimals(code)).trimmed();
 }
 
 QString fmtByCcy(const QJsonValue &amount, const QString &code)
