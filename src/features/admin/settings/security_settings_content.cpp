@@ -1,8 +1,8 @@
 #include "features/admin/settings/security_settings_content.h"
 
 #include "core/network/error_message.h"
-#include "core/utils/lenient.h"
 #include "core/theme/operations_theme_colors.h"
+#include "core/utils/lenient.h"
 #include "features/admin/settings/settings_ui.h"
 #include "platform/dialogs.h"
 #include "shared/ui/tillora_button.h"
