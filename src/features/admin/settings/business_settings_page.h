@@ -95,6 +95,7 @@ public:
     BackupRestoreSection *backupSection() const;
     QWidget *profileSection() const { return m_profileSection; }
     QWidget *securitySection() const { return m_securitySection; }
+    QWidget *branchesSectionWidget() const { return m_branchesSection; }
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -103,6 +104,7 @@ private:
     QCoro::Task<SettingsAccess> loadAccess();
     void message(const QString &text, bool error = false);
     QWidget *keptSection(const QString &key);
+    QWidget *branchesSection();
     void rebuildChrome();
     QWidget *sectionBody(int index, QWidget *parent);
     QWidget *saveButton(const QString &name, std::function<void()> onSave, QWidget *parent,
@@ -111,7 +113,6 @@ private:
     QWidget *currencyPanel(QWidget *parent);
     QWidget *operationsSection(QWidget *parent);
     QWidget *appearanceSection(QWidget *parent);
-    QWidget *generalSection(QWidget *parent);
     QWidget *notice(const QString &title, const QString &text, QWidget *parent);
     QWidget *wizardFooter(QWidget *parent);
 
@@ -134,6 +135,7 @@ private:
     QPointer<QWidget> m_backupSection;
     QPointer<QWidget> m_profileSection;
     QPointer<QWidget> m_securitySection;
+    QPointer<QWidget> m_branchesSection;
     TilloraModuleFrame *m_frame = nullptr;
     QStackedWidget *m_stack = nullptr;
     QScrollArea *m_scroll = nullptr;
