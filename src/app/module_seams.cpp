@@ -5,6 +5,8 @@
 #include "features/admin/daily_cash/daily_cash_closing_page.h"
 #include "features/admin/daily_cash/daily_cash_nav.h"
 #include "features/admin/daily_cash/session_screen.h"
+#include "features/admin/home/admin_dashboard_screen.h"
+#include "features/admin/home/pro/admin_pro_dashboard_screen.h"
 #include "features/admin/sales/customer_payments/costumer_payments_page.h"
 #include "features/admin/sales/editor/sale_editor_screen.h"
 #include "features/admin/sales/list/sales_list_screen.h"
@@ -64,6 +66,8 @@ void installModuleSeams()
         [](const QVariantMap &) -> QWidget * { return new SalesListScreen; });
     CustomersSeams::setSaleEditorFactory(saleEditor);
     SalesScreenHooks::setDailyCashPageFactory(dailyCashPage);
+    AdminDashboardScreen::setProDashboardFactory(
+        [](QWidget *parent) -> QWidget * { return new AdminProDashboardScreen(parent); });
 }
 
 } // namespace mirvanto

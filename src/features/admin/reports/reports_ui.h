@@ -8,6 +8,8 @@
 #include <QString>
 #include <QWidget>
 
+#include "shared/ui/tillora_ratio_grid_layout.h"
+
 #include <functional>
 
 namespace mirvanto {
@@ -70,35 +72,7 @@ private:
     int m_height;
 };
 
-// Lays its items out in a grid whose column count follows the width (`columns`), `gap` apart
-// both ways. With a ratio for the column count (width / height above 0) every item is that
-// shape; otherwise a row is as tall as its tallest item.
-class RatioGridLayout : public QLayout
-{
-public:
-    using Columns = std::function<int(int width)>;
-    using Ratio = std::function<double(int columns)>;
-    RatioGridLayout(Columns columns, Ratio ratio, int gap = 12, QWidget *parent = nullptr);
-    ~RatioGridLayout() override;
-    void addItem(QLayoutItem *item) override;
-    int count() const override { return int(m_items.size()); }
-    QLayoutItem *itemAt(int index) const override { return m_items.value(index); }
-    QLayoutItem *takeAt(int index) override;
-    Qt::Orientations expandingDirections() const override { return Qt::Horizontal; }
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override;
-    void setGeometry(const QRect &rect) override;
-    QSize sizeHint() const override;
-    QSize minimumSize() const override;
-    int columnsAt(int width) const { return std::max(1, m_columns(width)); }
-
-private:
-    int doLayout(const QRect &rect, bool apply) const;
-    QList<QLayoutItem *> m_items;
-    Columns m_columns;
-    Ratio m_ratio;
-    int m_gap;
-};
+using RatioGridLayout = TilloraRatioGridLayout;
 
 // Two items side by side (flex 5 and 4, `gap` apart, top-aligned) from `sideBySideFrom` px,
 // else one over the other. The second may be absent.
