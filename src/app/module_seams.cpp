@@ -6,6 +6,8 @@
 #include "features/admin/daily_cash/daily_cash_nav.h"
 #include "features/admin/daily_cash/session_screen.h"
 #include "features/admin/employees/employee_access_tab.h"
+#include "features/admin/home/admin_dashboard_screen.h"
+#include "features/admin/home/pro/admin_pro_dashboard_screen.h"
 #include "features/admin/sales/customer_payments/costumer_payments_page.h"
 #include "features/admin/sales/editor/sale_editor_screen.h"
 #include "features/admin/sales/list/sales_list_screen.h"
@@ -69,6 +71,8 @@ void installModuleSeams()
     SettingsSeams::setAccessRulesFactory([](qint64 employeeId, QWidget *parent) -> QWidget * {
         return new EmployeeAccessTab(employeeId, true, parent);
     });
+    AdminDashboardScreen::setProDashboardFactory(
+        [](QWidget *parent) -> QWidget * { return new AdminProDashboardScreen(parent); });
 }
 
 } // namespace mirvanto

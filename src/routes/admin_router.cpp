@@ -12,6 +12,7 @@
 #include "features/admin/plans/tasks_dashboard_screen.h"
 #include "features/admin/products/products_module.h"
 #include "features/admin/purchases/purchases_module.h"
+#include "features/admin/reports/reports_page.h"
 #include "features/admin/sales/sales_module.h"
 #include "features/admin/services/services_screen.h"
 #include "features/admin/settings/business_settings_page.h"
@@ -122,7 +123,8 @@ QWidget *AdminRouter::onGenerateRoute(const RouteArgs &args)
     if (name == QStringLiteral("/admin/payments"))
         return new Guard(AppRoutes::adminRoles(),
                          [tab = paymentsInitialTab(arg)] { return createPaymentsModule(tab); });
-    if (name == QStringLiteral("/admin/reports")) return adminPage(QObject::tr("Reports"));
+    if (name == QStringLiteral("/admin/reports"))
+        return new Guard(AppRoutes::adminRoles(), [] { return createReportsPage(); });
     if (name == QStringLiteral("/admin/sessions"))
         return new Guard(AppRoutes::adminRoles(), [] { return createDailyCashModule(); });
     if (name == QStringLiteral("/admin/settings/business"))

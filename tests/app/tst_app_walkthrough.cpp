@@ -110,7 +110,7 @@ private Q_SLOTS:
         nav()->push(QStringLiteral("/admin/sales"));
         SalesModule *module = nullptr;
         QTRY_VERIFY((module = m_window->findChild<SalesModule *>()) && module->isVisible());
-        QTRY_VERIFY(visiblePage("salesPlaceholderPage"));
+        QTRY_VERIFY(visiblePage("salesDashboardPage"));
         QTRY_VERIFY_WITH_TIMEOUT(NetworkWatch::idle(), 30000);
         saveScreenshot(m_window.get(), "walkthrough_sales");
         nav()->pop();

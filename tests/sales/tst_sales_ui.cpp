@@ -81,6 +81,8 @@ protected:
         QVERIFY(m_server.start());
         resetSales(m_server.url());
         SalesOfflineStore::cacheWarehouses({warehouse()});
+        // The workspace opens on its dashboard: an empty month.
+        m_server.on("GET", "sales/dashboard/", FakeReply::json(200, QJsonObject{}));
     }
     void tearDown() override
     {

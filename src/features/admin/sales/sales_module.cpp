@@ -2,6 +2,7 @@
 
 #include "features/admin/sales/customer_payments/add_new_costumer_dialog.h"
 #include "features/admin/sales/customer_payments/costumer_payments_page.h"
+#include "features/admin/sales/dashboard/sales_dashboard_page.h"
 #include "features/admin/sales/editor/sale_editor_header_pickers.h"
 #include "features/admin/sales/editor/sale_editor_screen.h"
 #include "features/admin/sales/employee_sales_module.h"
@@ -322,6 +323,8 @@ QWidget *SalesModule::pageFor(const QString &route, const QVariantMap &args, QWi
     }
     if (route == QStringLiteral("/customer-payments"))
         return new CostumerPaymentsPage(CostumerPaymentsPageArgs::fromRouteArgs(args), parent);
+    if (route == QStringLiteral("/") || route == QStringLiteral("/dashboard"))
+        return new SalesDashboardPage(readInt(args.value(QStringLiteral("businessId"))), parent);
     if (route == QStringLiteral("/sales")) return new SalesListScreen(parent);
     if (route == QStringLiteral("/quotations")) return new QuotationListScreen(parent);
     if (route == QStringLiteral("/quotation-editor")) {

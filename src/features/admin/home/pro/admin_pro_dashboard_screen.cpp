@@ -1,0 +1,969 @@
+#include "features/admin/home/pro/admin_pro_dashboard_screen.h"
+
+#include "core/business/business_id_detector.h"
+#include "core/business/tillora_business_settings_state.h"
+#include "core/network/api_client.h"
+#include "core/theme/operations_theme_colors.h"
+#include "core/theme/theme_controller.h"
+#include "core/utils/number_format.h"
+#include "features/admin/home/admin_dashboard_screen.h"
+#include "features/admin/home/pro/admin_pro_dashboard_charts.h"
+#include "platform/navigator.h"
+#include "routes/app_routes.h"
+#include "shared/data/tillora_currencies.h"
+#include "shared/data/tillora_currency_display_data.h"
+#include "shared/ui/tillora_button.h"
+#include "shared/ui/tillora_flow_layout.h"
+#include "shared/ui/tillora_icon_button.h"
+#include "shared/ui/tillora_icons.h"
+#include "shared/ui/tillora_kit_style.h"
+#include "shared/ui/tillora_loading_panel.h"
+#include "shared/ui/tillora_ratio_grid_layout.h"
+#include "shared/ui/tillora_snack_bar.h"
+#include "shared/widgets/tillora_currency_display_scope.h"
+#include "shared/widgets/tillora_currency_selector.h"
+#include "shared/widgets/tillora_module_frame.h"
+#include "shared/widgets/tillora_profile_hooks.h"
+#include "shared/widgets/tillora_sidebar_item.h"
+#include "shared/widgets/tillora_theme_mode_button.h"
+
+#include <QBoxLayout>
+#include <QLabel>
+#include <QLocale>
+#include <QScrollArea>
+#include <QTimer>
+
+namespace mirvanto {
+
+using namespace pro_dashboard;
+
+namespace {
+
+QColor primary()
+{
+    return ThemeController::palette().primary;
+}
+QColor secondary()
+{
+    return ThemeController::palette().secondary;
+}
+QColor success()
+{
+    return ThemeController::semantic().success;
+}
+QColor warning()
+{
+    return ThemeController::semantic().warning;
+}
+QColor danger()
+{
+    return ThemeController::semantic().danger;
+}
+QColor info()
+{
+    return ThemeController::semantic().info;
+}
+QColor mutedColor()
+{
+    return OperationsThemeColors::operationsMuted();
+}
+
+QColor tint(const QColor &c, double a)
+{
+    QColor out = c;
+    out.setAlphaF(float(a));
+    return out;
+}
+
+QLabel *label(const QString &value, int px, int weight = 400, const QColor &color = {},
+              QWidget *parent = nullptr)
+{
+    auto *l = new QLabel(value, parent);
+    l->setTextFormat(Qt::PlainText);
+    l->setFont(tilloraFont(px, weight));
+    const QColor c = color.isValid() ? color : OperationsThemeColors::operationsText();
+    l->setStyleSheet(QStringLiteral("color: %1; background: transparent; border: none;")
+                         .arg(c.name(QColor::HexArgb)));
+    return l;
+}
+
+QFrame *surface(const QString &name, QWidget *parent = nullptr)
+{
+    auto *f = new QFrame(parent);
+    f->setObjectName(name);
+    f->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border: 1px solid %3; "
+                                    "border-radius: 8px; }")
+                         .arg(name, OperationsThemeColors::operationsSurface().name(),
+                              OperationsThemeColors::operationsBorder().name()));
+    return f;
+}
+
+QLabel *quietEmpty(const QString &message)
+{
+    auto *l = label(message, 13, 400, mutedColor());
+    l->setObjectName(QStringLiteral("proQuietEmpty"));
+    l->setAlignment(Qt::AlignCenter);
+    return l;
+}
+
+QWidget *panel(const QString &name, const QString &title, QWidget *trailing, QWidget *body,
+               int bodyHeight)
+{
+    auto *card = surface(name);
+    card->setProperty("panelTitle", title);
+    auto *v = new QVBoxLayout(card);
+    v->setContentsMargins(14, 12, 14, 12);
+    v->setSpacing(10);
+    auto *head = new QHBoxLayout;
+    auto *t = label(title, 14, 700, {}, card);
+    t->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    head->addWidget(t, 1);
+    if (trailing) {
+        trailing->setParent(card);
+        head->addWidget(trailing);
+    }
+    v->addLayout(head);
+    body->setParent(card);
+    body->setFixedHeight(bodyHeight);
+    v->addWidget(body);
+    return card;
+}
+
+QWidget *textLink(const QString &t)
+{
+    return label(t, 12, 600, primary());
+}
+
+QWidget *smallSelect()
+{
+    auto *box = new QFrame;
+    box->setObjectName(QStringLiteral("proSmallSelect"));
+    box->setStyleSheet(
+        QStringLiteral("QFrame#proSmallSelect { border: 1px solid %1; border-radius: 6px; }")
+            .arg(OperationsThemeColors::operationsBorder().name()));
+    auto *h = new QHBoxLayout(box);
+    h->setContentsMargins(8, 2, 4, 2);
+    h->addWidget(label(QStringLiteral("This Month"), 12, 500, {}, box));
+    auto *arrow = new QLabel(box);
+    arrow->setPixmap(TilloraIcons::pixmap(QStringLiteral("expand_more"), mutedColor(), 16));
+    arrow->setStyleSheet(QStringLiteral("background: transparent; border: none;"));
+    h->addWidget(arrow);
+    return box;
+}
+
+// Column heads in capitals with width shares; the rows below use the same shares.
+QWidget *tableRow(const QStringList &cells, const QList<int> &shares, bool head,
+                  const QList<QColor> &colors = {}, const QList<bool> &endAligned = {})
+{
+    auto *row = new QFrame;
+    row->setObjectName(head ? QStringLiteral("proTableHead") : QStringLiteral("proTableRow"));
+    row->setStyleSheet(
+        QStringLiteral("QFrame#%1 { border: none; border-bottom: 1px solid %2; }")
+            .arg(row->objectName(),
+                 tint(OperationsThemeColors::operationsBorder(), 0.7).name(QColor::HexArgb)));
+    auto *h = new QHBoxLayout(row);
+    h->setContentsMargins(0, head ? 2 : 6, 0, head ? 4 : 6);
+    h->setSpacing(8);
+    for (int i = 0; i < cells.size(); ++i) {
+        auto *cell = label(head ? cells[i].toUpper() : cells[i], head ? 10 : 12, head ? 700 : 400,
+                           head ? mutedColor() : colors.value(i), row);
+        cell->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        if (endAligned.value(i)) cell->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        h->addWidget(cell, shares.value(i, 1));
+    }
+    return row;
+}
+
+QString nativeMoney(const TilloraCurrencyDisplayData &data, const QString &code, Decimal amount)
+{
+    QString c = code.trimmed().toUpper();
+    if (c.isEmpty()) c = data.baseCurrencyLabel();
+    const int decimals = TilloraCurrencies::decimalPlacesFor(c);
+    const QString symbol = data.symbolFor(c).trimmed();
+    return NumberFormat::formatFixed(amount.rounded(decimals).toDouble(), decimals) +
+           (symbol.isEmpty() ? c : symbol);
+}
+
+QString dateText(const QJsonValue &value)
+{
+    const QString key = dateKey(value);
+    const QDate d = QDate::fromString(key, Qt::ISODate);
+    return d.isValid() ? QLocale::c().toString(d, QStringLiteral("MMM d")) : QStringLiteral("-");
+}
+
+QString moneyCompact(const TilloraCurrencyDisplayData &data, Decimal amount)
+{
+    return data.moneyFromBase(TilloraAmount(amount.toText()), true);
+}
+
+// A panel whose read failed says so in place of looking empty.
+QWidget *failedBody()
+{
+    auto *l = label(QStringLiteral("Could not load this panel. Refresh to try again."), 13, 400,
+                    danger());
+    l->setObjectName(QStringLiteral("proPanelFailed"));
+    l->setAlignment(Qt::AlignCenter);
+    l->setWordWrap(true);
+    return l;
+}
+
+} // namespace
+
+AdminProDashboardScreen::AdminProDashboardScreen(QWidget *parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("adminProDashboard"));
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    m_scope = new TilloraCurrencyDisplayScope(nullptr, this);
+    outer->addWidget(m_scope);
+    TilloraModuleFrame::Options options;
+    options.name = QStringLiteral("proDashboard");
+    options.sidebarTitle = QStringLiteral("Admin Dashboard");
+    options.wideBreakpoint = kDockedFrom;
+    options.sidebarWidth = 244;
+    options.background = OperationsThemeColors::operationsBackground();
+    m_frame = new TilloraModuleFrame(options);
+    m_scope->setChild(m_frame);
+    m_scroll = new QScrollArea;
+    m_scroll->setObjectName(QStringLiteral("proDashboardCanvas"));
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    m_frame->setContent(m_scroll);
+    connect(m_frame, &TilloraModuleFrame::wideChanged, this, [this] {
+        rebuildSidebar();
+        rebuildHeader();
+    });
+    connect(m_scope, &TilloraCurrencyDisplayScope::changed, this, [this] { render(); });
+    connect(&ApiClient::branchChanges(), &ChangeCounter::changed, this, [this] { refresh(); });
+    connect(&TilloraBusinessSettingsState::changes(), &ChangeCounter::changed, this,
+            [this] { rebuildSidebar(); });
+    followTheme(this, [this] { render(); });
+    m_businessName = ResponsiveAdminDashboardHeader::loadBusinessName();
+    if (m_businessName == QLatin1String("Business Name"))
+        m_businessName = QStringLiteral("Dashboard");
+    rebuildSidebar();
+    rebuildHeader();
+    render();
+    QPointer<AdminProDashboardScreen> self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (self) self->refresh();
+    });
+}
+
+AdminProDashboardScreen::~AdminProDashboardScreen() = default;
+
+int AdminProDashboardScreen::kpiColumns(int width)
+{
+    if (width >= 1120) return 5;
+    if (width >= 800) return 3;
+    if (width >= 620) return 2;
+    return 1;
+}
+
+double AdminProDashboardScreen::kpiRatio(int width)
+{
+    if (width >= 1120) return 2.35;
+    if (width >= 620) return 2.55;
+    return 3.35;
+}
+
+QString AdminProDashboardScreen::changeText(Decimal change)
+{
+    if (change.isZero()) return QStringLiteral("No change");
+    return change.abs().fixed(1) + QLatin1Char('%');
+}
+
+QString AdminProDashboardScreen::titleCase(const QString &text)
+{
+    QString t = text;
+    t.replace(QLatin1Char('_'), QLatin1Char(' '));
+    t = t.trimmed().toLower();
+    if (t.isEmpty()) return QStringLiteral("-");
+    QStringList words = t.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+    for (QString &w : words)
+        w[0] = w[0].toUpper();
+    return words.join(QLatin1Char(' '));
+}
+
+void AdminProDashboardScreen::refresh()
+{
+    reload();
+}
+
+QCoro::Task<> AdminProDashboardScreen::reload()
+{
+    QPointer<AdminProDashboardScreen> self(this);
+    const int ticket = ++m_loadTicket;
+    m_loading = true;
+    rebuildHeader();
+    if (!m_data) render();
+    std::optional<Data> loaded;
+    try {
+        auto loading = pro_dashboard::load();
+        loaded = co_await loading;
+    } catch (...) {
+    }
+    if (!self || ticket != m_loadTicket) co_return;
+    m_loading = false;
+    // Every read failing is the unavailable state, as a failed load is.
+    m_failed = !loaded || loaded->allFailed();
+    m_data = m_failed ? std::nullopt : loaded;
+    rebuildHeader();
+    render();
+}
+
+void AdminProDashboardScreen::openRoute(const QString &route, const QVariant &arguments)
+{
+    Navigator *navigator = Navigator::of(this);
+    if (!navigator) return;
+    QVariantMap args;
+    if (arguments.typeId() == QMetaType::QVariantMap)
+        args = arguments.toMap();
+    else if (arguments.isValid())
+        args.insert(QStringLiteral("_routeValue"), arguments); // the route table's single value
+    navigator->push(route, args);
+}
+
+void AdminProDashboardScreen::openPlansOverview()
+{
+    const auto id = AdminDashboardScreen::readBusinessId();
+    if (!id) {
+        showTilloraSnackBar(this,
+                            tilloraSnackBar(QStringLiteral("Business ID lama helin. Fadlan dib "
+                                                           "u gal ama business-ka hubi.")));
+        return;
+    }
+    openRoute(QStringLiteral("/admin/plans"), QVariantMap{{QStringLiteral("businessId"), *id}});
+}
+
+void AdminProDashboardScreen::rebuildSidebar()
+{
+    QPointer<AdminProDashboardScreen> self(this);
+    const bool docked = m_frame->isWide();
+    const auto go = [self](QString route, QVariant args = {}) {
+        return [self, route, args] {
+            if (self) self->openRoute(route, args);
+        };
+    };
+    QList<TilloraSidebarItem> items;
+    QPointer<TilloraModuleFrame> frame(m_frame);
+    items.append(sidebarItem(
+        QStringLiteral("dashboard"), QStringLiteral("Dashboard"),
+        [frame] {
+            if (frame && frame->isDrawerOpen()) frame->closeDrawer();
+        },
+        true));
+    items.append(
+        sidebarItem(QStringLiteral("point_of_sale"), QStringLiteral("Sales"), go("/admin/sales")));
+    if (TilloraBusinessSettingsState::snapshot().servicesEnabled)
+        items.append(sidebarItem(QStringLiteral("design_services"), QStringLiteral("Services"),
+                                 go("/admin/services")));
+    items.append(sidebarItem(QStringLiteral("shopping_cart"), QStringLiteral("Purchases"),
+                             go("/admin/purchases")));
+    items.append(
+        sidebarItem(QStringLiteral("group"), QStringLiteral("Customers"), go("/admin/customers")));
+    if (docked)
+        items.append(sidebarItem(QStringLiteral("account_balance_wallet"),
+                                 QStringLiteral("Money Accounts"), go("/admin/payments")));
+    else
+        items.append(sidebarItem(QStringLiteral("account_balance_wallet"), QStringLiteral("Wallet"),
+                                 go("/admin/wallet")));
+    items.append(sidebarItem(QStringLiteral("inventory_2"), QStringLiteral("Inventory"),
+                             go("/admin/inventory")));
+    items.append(
+        sidebarItem(QStringLiteral("category"), QStringLiteral("Products"), go("/admin/products")));
+    items.append(sidebarItem(QStringLiteral("query_stats"), QStringLiteral("Reporting"),
+                             go("/admin/reports")));
+    items.append(sidebarItem(QStringLiteral("analytics"), QStringLiteral("Expenses"),
+                             go("/admin/expenses")));
+    items.append(sidebarItem(QStringLiteral("local_shipping"), QStringLiteral("Suppliers"),
+                             go("/admin/suppliers")));
+    items.append(sidebarItem(
+        QStringLiteral("settings"), QStringLiteral("Settings"),
+        go("/admin/settings/business", QVariantMap{{QStringLiteral("initialSection"), 0}})));
+    items.append(
+        sidebarItem(QStringLiteral("groups"), QStringLiteral("HRM"), go("/admin/employees")));
+    items.append(sidebarItem(QStringLiteral("account_balance"), QStringLiteral("Accounting"),
+                             go("/admin/accounting")));
+    items.append(sidebarItem(QStringLiteral("precision_manufacturing"),
+                             QStringLiteral("Fixed Assets"), go("/admin/fixed-assets")));
+    items.append(sidebarItem(QStringLiteral("task_alt"), QStringLiteral("Plans"), [self] {
+        if (self) self->openPlansOverview();
+    }));
+    m_frame->setEntries(items);
+}
+
+void AdminProDashboardScreen::rebuildHeader()
+{
+    const int windowWidth = window() ? window()->width() : width();
+    const bool compact = windowWidth > 0 && windowWidth < 760;
+    QPointer<AdminProDashboardScreen> self(this);
+    auto *bar = new QFrame;
+    bar->setObjectName(QStringLiteral("proHeader"));
+    bar->setStyleSheet(
+        QStringLiteral("QFrame#proHeader { background: %1; border: none; border-bottom: "
+                       "1px solid %2; }")
+            .arg(OperationsThemeColors::operationsSurface().name(),
+                 OperationsThemeColors::operationsBorder().name()));
+    auto *h = new QHBoxLayout(bar);
+    h->setContentsMargins(14, 10, 14, 10);
+    h->setSpacing(8);
+    if (!m_frame->isWide()) {
+        QPointer<TilloraModuleFrame> frame(m_frame);
+        auto *menu = new TilloraIconButton(
+            QStringLiteral("menu"), QStringLiteral("Menu"),
+            [frame] {
+                if (frame) frame->openDrawer();
+            },
+            bar);
+        menu->setObjectName(QStringLiteral("proMenuButton"));
+        h->addWidget(menu);
+    }
+    auto *titles = new QVBoxLayout;
+    titles->setSpacing(0);
+    titles->addWidget(label(QStringLiteral("Dashboard"), 20, 700, {}, bar));
+    auto *name = label(m_businessName, 12, 400, mutedColor(), bar);
+    name->setObjectName(QStringLiteral("proBusinessName"));
+    titles->addWidget(name);
+    h->addLayout(titles, 1);
+    if (!compact) {
+        auto *pill = new QFrame(bar);
+        pill->setObjectName(QStringLiteral("proMonthPill"));
+        pill->setStyleSheet(
+            QStringLiteral("QFrame#proMonthPill { border: 1px solid %1; border-radius: 16px; }")
+                .arg(OperationsThemeColors::operationsBorder().name()));
+        auto *ph = new QHBoxLayout(pill);
+        ph->setContentsMargins(10, 4, 8, 4);
+        auto *cal = new QLabel(pill);
+        cal->setPixmap(TilloraIcons::pixmap(QStringLiteral("calendar_today"), mutedColor(), 14));
+        cal->setStyleSheet(QStringLiteral("background: transparent; border: none;"));
+        ph->addWidget(cal);
+        ph->addWidget(label(m_data ? m_data->range.label() : QStringLiteral("This Month"), 12, 500,
+                            {}, pill));
+        h->addWidget(pill);
+    }
+    auto *refresh =
+        new TilloraIconButton(QStringLiteral("refresh"), QStringLiteral("Refresh"),
+                              m_loading ? std::function<void()>() : std::function<void()>([self] {
+                                  if (self) self->refresh();
+                              }),
+                              bar);
+    refresh->setObjectName(QStringLiteral("proRefreshButton"));
+    h->addWidget(refresh);
+    if (!compact) {
+        auto *search = new TilloraIconButton(
+            QStringLiteral("search"), QStringLiteral("Search"), [] {}, bar);
+        h->addWidget(search);
+        if (const auto &bell = TilloraProfileHooks::notificationBellFactory())
+            if (QWidget *b = bell(bar)) h->addWidget(b);
+    }
+    h->addWidget(new TilloraCurrencySelector(compact, compact ? 54 : 98, bar));
+    h->addWidget(new TilloraThemeModeButton(compact, bar));
+    auto *settings = new TilloraIconButton(
+        QStringLiteral("settings"), QStringLiteral("Settings"),
+        [self] {
+            if (self)
+                self->openRoute(QStringLiteral("/admin/settings/business"),
+                                QVariantMap{{QStringLiteral("initialSection"), 0}});
+        },
+        bar);
+    h->addWidget(settings);
+    if (!compact) {
+        auto *invoice = new TilloraButton(
+            QStringLiteral("New Invoice"),
+            [self] {
+                if (self) self->openRoute(QStringLiteral("/admin/sales"));
+            },
+            TilloraButtonVariant::primary, QStringLiteral("add"), bar);
+        invoice->setObjectName(QStringLiteral("proNewInvoice"));
+        invoice->setButtonHeight(38);
+        h->addWidget(invoice);
+    }
+    m_frame->setHeader(bar);
+}
+
+void AdminProDashboardScreen::render()
+{
+    auto *body = new QWidget;
+    body->setObjectName(QStringLiteral("proCanvasBody"));
+    body->setStyleSheet(QStringLiteral("QWidget#proCanvasBody { background: transparent; }"));
+    auto *v = new QVBoxLayout(body);
+    v->setContentsMargins(16, 14, 16, 20);
+    if (m_data) {
+        v->addWidget(buildCanvas(*m_data));
+        v->addStretch();
+    } else if (m_loading || !m_failed) {
+        v->addWidget(new TilloraLoadingPanel(QString(), 200, body), 1);
+    } else {
+        auto *card = surface(QStringLiteral("proUnavailable"), body);
+        card->setMaximumWidth(420);
+        auto *cv = new QVBoxLayout(card);
+        cv->setContentsMargins(24, 24, 24, 24);
+        cv->setSpacing(10);
+        auto *icon = new QLabel(card);
+        icon->setPixmap(TilloraIcons::pixmap(QStringLiteral("cloud_off"), mutedColor(), 42));
+        icon->setAlignment(Qt::AlignCenter);
+        icon->setStyleSheet(QStringLiteral("background: transparent; border: none;"));
+        cv->addWidget(icon);
+        auto *title = label(QStringLiteral("Dashboard data is unavailable"), 16, 700, {}, card);
+        title->setAlignment(Qt::AlignCenter);
+        cv->addWidget(title);
+        auto *msg =
+            label(QStringLiteral("Refresh the page to try loading the accounting summary again."),
+                  13, 400, mutedColor(), card);
+        msg->setWordWrap(true);
+        msg->setAlignment(Qt::AlignCenter);
+        cv->addWidget(msg);
+        QPointer<AdminProDashboardScreen> self(this);
+        auto *again = new TilloraButton(
+            QStringLiteral("Refresh"),
+            [self] {
+                if (self) self->refresh();
+            },
+            TilloraButtonVariant::primary, QStringLiteral("refresh"), card);
+        again->setObjectName(QStringLiteral("proUnavailableRefresh"));
+        cv->addWidget(again, 0, Qt::AlignHCenter);
+        v->addStretch();
+        v->addWidget(card, 0, Qt::AlignHCenter);
+        v->addStretch();
+    }
+    if (QWidget *old = m_scroll->takeWidget()) old->deleteLater();
+    m_scroll->setWidget(body);
+}
+
+QWidget *AdminProDashboardScreen::buildCanvas(const Data &d)
+{
+    const TilloraCurrencyDisplayData money = m_scope->data();
+    const int canvasWidth = std::max(300, m_scroll->viewport()->width() - 32);
+    const bool wide = canvasWidth >= kWideCanvasFrom;
+    const bool shortCanvas =
+        m_scroll->viewport()->height() > 0 && m_scroll->viewport()->height() < 760;
+    const int gap = wide ? 10 : 12;
+    QPointer<AdminProDashboardScreen> self(this);
+    auto *canvas = new QWidget;
+    canvas->setObjectName(QStringLiteral("proCanvas"));
+    canvas->setProperty("wide", wide);
+    auto *v = new QVBoxLayout(canvas);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(gap);
+
+    // Key figures.
+    const Metrics m = d.metrics(money);
+    auto *kpis = new QWidget(canvas);
+    kpis->setObjectName(QStringLiteral("proKpiGrid"));
+    auto *grid = new TilloraRatioGridLayout(
+        &AdminProDashboardScreen::kpiColumns,
+        [](int columns) { return columns == 5   ? 2.35
+                                 : columns >= 2 ? 2.55
+                                                : 3.35; }, 12, kpis);
+    struct Kpi
+    {
+        QString icon, label;
+        Decimal value, change;
+        QColor accent;
+        bool lowerIsBetter;
+    };
+    const Decimal profitChange = d.profitChange();
+    const QList<Kpi> cards{
+        {QStringLiteral("shopping_cart"), QStringLiteral("Total Sales"), m.totalSales,
+         d.salesChange(), primary(), false},
+        {QStringLiteral("local_mall"),
+         QStringLiteral("Total Purchases"),
+         m.totalPurchases,
+         {},
+         info(),
+         false},
+        {QStringLiteral("account_balance_wallet"), QStringLiteral("Gross Profit"), m.grossProfit,
+         profitChange, success(), false},
+        {QStringLiteral("receipt_long"), QStringLiteral("Total Expenses"), m.totalExpenses,
+         d.expensesChange(), warning(), true},
+        {QStringLiteral("trending_up"), QStringLiteral("Net Profit"), m.netProfit, profitChange,
+         m.netProfit.isNegative() ? danger() : secondary(), false},
+    };
+    for (const Kpi &k : cards) {
+        auto *card = surface(QStringLiteral("proKpiCard"), kpis);
+        card->setProperty("kpiLabel", k.label);
+        const QString value = moneyCompact(money, k.value);
+        card->setProperty("kpiValue", value);
+        card->setProperty("kpiChange", changeText(k.change));
+        const bool good = k.lowerIsBetter ? !k.change.isPositive() : !k.change.isNegative();
+        card->setProperty("kpiGood", good);
+        auto *h = new QHBoxLayout(card);
+        h->setContentsMargins(14, 10, 14, 10);
+        h->setSpacing(12);
+        auto *tile = new QLabel(card);
+        tile->setFixedSize(46, 46);
+        tile->setAlignment(Qt::AlignCenter);
+        tile->setPixmap(TilloraIcons::pixmap(k.icon, k.accent, 24));
+        tile->setStyleSheet(QStringLiteral("background: %1; border-radius: 10px; border: none;")
+                                .arg(tint(k.accent, 0.12).name(QColor::HexArgb)));
+        h->addWidget(tile, 0, Qt::AlignVCenter);
+        auto *col = new QVBoxLayout;
+        col->setSpacing(2);
+        col->addStretch();
+        col->addWidget(label(k.label.toUpper(), 11, 600, mutedColor(), card));
+        auto *val = label(value, 20, 700, {}, card);
+        val->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        col->addWidget(val);
+        auto *changeRow = new QHBoxLayout;
+        const QColor c = good ? success() : danger();
+        auto *arrow = new QLabel(card);
+        arrow->setPixmap(TilloraIcons::pixmap(k.change.isNegative()
+                                                  ? QStringLiteral("arrow_downward")
+                                                  : QStringLiteral("arrow_upward"),
+                                              c, 14));
+        arrow->setStyleSheet(QStringLiteral("background: transparent; border: none;"));
+        changeRow->addWidget(arrow);
+        changeRow->addWidget(label(changeText(k.change), 12, 600, c, card));
+        changeRow->addStretch();
+        col->addLayout(changeRow);
+        col->addStretch();
+        h->addLayout(col, 1);
+        grid->addWidget(card);
+    }
+    v->addWidget(kpis);
+
+    // Charts: cash flow, expenses, money accounts.
+    const auto bodyHeight = [&](int wideHeight, int shortHeight, int narrowHeight) {
+        return wide ? (shortCanvas ? shortHeight : wideHeight) : narrowHeight;
+    };
+    const int chartsHeight = bodyHeight(228, 208, 240);
+
+    auto *flow = new QWidget;
+    auto *fv = new QVBoxLayout(flow);
+    fv->setContentsMargins(0, 0, 0, 0);
+    if (d.readFailed(Read::Dashboard) && d.expenses.isEmpty() && d.purchases.isEmpty()) {
+        fv->addWidget(failedBody());
+    } else {
+        auto *legend = new TilloraFlowLayout(nullptr, 12);
+        for (const auto &[name, colour] :
+             QList<QPair<QString, QColor>>{{QStringLiteral("Cash In"), success()},
+                                           {QStringLiteral("Cash Out"), danger()},
+                                           {QStringLiteral("Net Cash Flow"), secondary()}}) {
+            auto *item = new QWidget(flow);
+            auto *ih = new QHBoxLayout(item);
+            ih->setContentsMargins(0, 0, 0, 0);
+            ih->setSpacing(6);
+            auto *swatch = new QFrame(item);
+            swatch->setFixedSize(18, 3);
+            swatch->setStyleSheet(
+                QStringLiteral("background: %1; border: none;").arg(colour.name()));
+            ih->addWidget(swatch);
+            ih->addWidget(label(name, 12, 400, mutedColor(), item));
+            legend->addWidget(item);
+        }
+        fv->addLayout(legend);
+        fv->addWidget(
+            new CashFlowChart(d.cashFlowPoints(money),
+                              {success(), danger(), secondary(),
+                               tint(OperationsThemeColors::operationsBorder(), 0.8), mutedColor()},
+                              flow),
+            1);
+    }
+    QWidget *cashPanel =
+        panel(QStringLiteral("proCashFlowPanel"), QStringLiteral("Cash Flow Overview"),
+              smallSelect(), flow, chartsHeight);
+
+    QList<ExpenseSlice> slices = d.expenseBreakdown(money);
+    const QList<QColor> palette{primary(), secondary(), warning(), success(), info(), danger()};
+    Decimal total;
+    for (int i = 0; i < slices.size(); ++i) {
+        slices[i].color = palette[i % 6];
+        total += slices[i].amount;
+    }
+    QWidget *expenseBody = nullptr;
+    if (slices.isEmpty()) {
+        expenseBody = d.readFailed(Read::Expenses)
+                          ? failedBody()
+                          : quietEmpty(QStringLiteral("No expenses in this month"));
+    } else {
+        auto *box = new QWidget;
+        auto *h = new QHBoxLayout(box);
+        h->setContentsMargins(0, 0, 0, 0);
+        const bool narrowBody = (wide ? canvasWidth * 4 / 15 : canvasWidth) < 360;
+        const int side = narrowBody ? 136 : 156;
+        auto *donut = new ExpenseDonut(slices, box);
+        donut->setFixedSize(side, side);
+        auto *centre = new QVBoxLayout(donut);
+        centre->addStretch();
+        auto *code = label(money.displayCurrencyLabel(), 11, 600, mutedColor(), donut);
+        code->setAlignment(Qt::AlignCenter);
+        centre->addWidget(code);
+        auto *sum = label(moneyCompact(money, total), 13, 700, {}, donut);
+        sum->setObjectName(QStringLiteral("proDonutTotal"));
+        sum->setAlignment(Qt::AlignCenter);
+        centre->addWidget(sum);
+        centre->addStretch();
+        h->addWidget(donut);
+        auto *list = new QVBoxLayout;
+        list->setSpacing(7);
+        for (int i = 0; i < std::min<qsizetype>(narrowBody ? 5 : 6, slices.size()); ++i) {
+            auto *row = new QHBoxLayout;
+            auto *dot = new QFrame(box);
+            dot->setFixedSize(9, 9);
+            dot->setStyleSheet(
+                QStringLiteral("background: %1; border-radius: 4px;").arg(slices[i].color.name()));
+            row->addWidget(dot);
+            auto *name = label(slices[i].label, 12, 400, {}, box);
+            name->setObjectName(QStringLiteral("proSliceLabel"));
+            name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+            row->addWidget(name, 1);
+            const Decimal share =
+                total.isPositive() ? slices[i].amount * Decimal::fromInt(100) / total : Decimal();
+            row->addWidget(label(share.fixed(1) + QLatin1Char('%'), 12, 600, {}, box));
+            list->addLayout(row);
+        }
+        list->addStretch();
+        h->addLayout(list, 1);
+        expenseBody = box;
+    }
+    QWidget *expensePanel =
+        panel(QStringLiteral("proExpensePanel"), QStringLiteral("Expenses by Category"),
+              smallSelect(), expenseBody, chartsHeight);
+
+    QList<QJsonObject> accounts = d.accounts;
+    std::stable_sort(
+        accounts.begin(), accounts.end(), [](const QJsonObject &a, const QJsonObject &b) {
+            return num(a.value(QLatin1String("balance"))) > num(b.value(QLatin1String("balance")));
+        });
+    QWidget *accountsBody = nullptr;
+    if (accounts.isEmpty()) {
+        accountsBody = d.readFailed(Read::Accounts)
+                           ? failedBody()
+                           : quietEmpty(QStringLiteral("No money accounts found"));
+    } else {
+        auto *box = new QWidget;
+        auto *bv = new QVBoxLayout(box);
+        bv->setContentsMargins(0, 0, 0, 0);
+        auto *scroll = new QScrollArea(box);
+        scroll->setWidgetResizable(true);
+        scroll->setFrameShape(QFrame::NoFrame);
+        auto *list = new QWidget;
+        auto *lv = new QVBoxLayout(list);
+        lv->setContentsMargins(0, 0, 0, 0);
+        lv->setSpacing(4);
+        Decimal sum;
+        const QString base = money.baseCurrencyLabel();
+        for (const QJsonObject &a : accounts) {
+            const QString code = text(a.value(QLatin1String("currency")), base);
+            const Decimal balance = num(a.value(QLatin1String("balance")));
+            sum += toBase(money, balance, code);
+            auto *row = new QHBoxLayout;
+            auto *n = label(text(a.value(QLatin1String("name")), QStringLiteral("Account")) +
+                                QStringLiteral(" (") + code + QLatin1Char(')'),
+                            12, 400, {}, list);
+            n->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+            row->addWidget(n, 1);
+            row->addWidget(label(nativeMoney(money, code, balance), 12, 600,
+                                 balance.isNegative() ? danger() : success(), list));
+            lv->addLayout(row);
+        }
+        lv->addStretch();
+        scroll->setWidget(list);
+        bv->addWidget(scroll, 1);
+        bv->addWidget(tableRow({}, {}, false));
+        auto *totalRow = new QHBoxLayout;
+        totalRow->addWidget(
+            label(QStringLiteral("Total (") + base + QLatin1Char(')'), 13, 700, {}, box), 1);
+        auto *totalValue = label(nativeMoney(money, base, sum), 13, 700,
+                                 sum.isNegative() ? danger() : success(), box);
+        totalValue->setObjectName(QStringLiteral("proAccountsTotal"));
+        totalRow->addWidget(totalValue);
+        bv->addLayout(totalRow);
+        accountsBody = box;
+    }
+    QWidget *accountsPanel =
+        panel(QStringLiteral("proAccountsPanel"), QStringLiteral("Money Accounts"),
+              textLink(QString::number(accounts.size()) + QStringLiteral(" total")), accountsBody,
+              chartsHeight);
+
+    if (wide) {
+        auto *row = new QHBoxLayout;
+        row->setSpacing(gap);
+        row->addWidget(cashPanel, 6);
+        row->addWidget(expensePanel, 4);
+        row->addWidget(accountsPanel, 5);
+        v->addLayout(row);
+    } else {
+        v->addWidget(cashPanel);
+        v->addWidget(expensePanel);
+        delete accountsPanel;
+    }
+
+    // Lists: transactions, top customers, overdue receivables.
+    const int listHeight = wide ? (shortCanvas ? 204 : 224) : 260;
+    const int txnRows = wide ? (shortCanvas ? 4 : 5) : 6;
+    QWidget *txBody = nullptr;
+    if (d.transactions.isEmpty()) {
+        txBody = d.readFailed(Read::Transactions)
+                     ? failedBody()
+                     : quietEmpty(QStringLiteral("No recent transactions"));
+    } else {
+        auto *box = new QWidget;
+        auto *bv = new QVBoxLayout(box);
+        bv->setContentsMargins(0, 0, 0, 0);
+        bv->setSpacing(0);
+        const QList<int> shares{2, 2, 3, 3, 2, 2};
+        bv->addWidget(
+            tableRow({QStringLiteral("Date"), QStringLiteral("Type"), QStringLiteral("Reference"),
+                      QStringLiteral("Party"), QStringLiteral("Amount"), QStringLiteral("Status")},
+                     shares, true, {}, {false, false, false, false, true, false}));
+        for (int i = 0; i < std::min<qsizetype>(txnRows, d.transactions.size()); ++i) {
+            const QJsonObject &t = d.transactions[i];
+            const QString type = text(t.value(QLatin1String("txn_type")));
+            const Decimal from = num(t.value(QLatin1String("amount_from")));
+            const Decimal to = num(t.value(QLatin1String("amount_to")));
+            const bool incoming = type.toUpper().contains(QLatin1String("IN")) || to >= from;
+            const QString currency = text(
+                t.value(incoming ? QLatin1String("currency_to") : QLatin1String("currency_from")),
+                money.baseCurrencyLabel());
+            QString party = text(t.value(QLatin1String("customer_name")));
+            if (party.isEmpty()) party = text(t.value(QLatin1String("to_account_name")));
+            if (party.isEmpty())
+                party = text(t.value(QLatin1String("from_account_name")), QStringLiteral("-"));
+            const QString status =
+                text(t.value(QLatin1String("status")), QStringLiteral("PENDING"));
+            const bool done = status.toUpper() == QLatin1String("APPROVED") ||
+                              status.toUpper() == QLatin1String("PAID");
+            bv->addWidget(tableRow(
+                {dateText(t.value(QLatin1String("created_at"))), titleCase(type),
+                 text(t.value(QLatin1String("reference")), QStringLiteral("-")), party,
+                 money.money(TilloraAmount((incoming ? to : from).toText()), currency, true),
+                 titleCase(status)},
+                shares, false,
+                {QColor(), QColor(), QColor(), QColor(), QColor(), done ? success() : warning()},
+                {false, false, false, false, true, false}));
+        }
+        bv->addStretch();
+        txBody = box;
+    }
+    QWidget *txPanel =
+        panel(QStringLiteral("proTransactionsPanel"), QStringLiteral("Recent Transactions"),
+              textLink(QStringLiteral("View All")), txBody, listHeight);
+
+    const QList<QJsonObject> customers =
+        rows(d.dashboard.value(QLatin1String("top_customers"))).mid(0, 5);
+    QWidget *customersBody = nullptr;
+    if (customers.isEmpty()) {
+        customersBody = d.readFailed(Read::Dashboard)
+                            ? failedBody()
+                            : quietEmpty(QStringLiteral("No sales this month"));
+    } else {
+        auto *box = new QWidget;
+        auto *bv = new QVBoxLayout(box);
+        bv->setContentsMargins(0, 0, 0, 0);
+        bv->setSpacing(0);
+        bv->addWidget(tableRow({QStringLiteral("Customer"), QStringLiteral("Sales")}, {3, 2}, true,
+                               {}, {false, true}));
+        for (const QJsonObject &c : customers)
+            bv->addWidget(
+                tableRow({text(c.value(QLatin1String("customer")), QStringLiteral("Customer")),
+                          moneyCompact(money, num(c.value(QLatin1String("total_sales_usd"))))},
+                         {3, 2}, false, {}, {false, true}));
+        bv->addStretch();
+        customersBody = box;
+    }
+    QWidget *customersPanel =
+        panel(QStringLiteral("proTopCustomersPanel"), QStringLiteral("Top Customers"),
+              textLink(QStringLiteral("View All")), customersBody, listHeight);
+
+    const QJsonObject aging = asMap(d.dashboard.value(QLatin1String("aging")));
+    QList<QPair<QString, Decimal>> buckets;
+    for (const auto &[key, name] :
+         QList<QPair<QString, QString>>{{QStringLiteral("0-30"), QStringLiteral("0-30 days")},
+                                        {QStringLiteral("31-60"), QStringLiteral("31-60 days")},
+                                        {QStringLiteral("61-90"), QStringLiteral("61-90 days")},
+                                        {QStringLiteral("90+"), QStringLiteral("90+ days")}}) {
+        const Decimal amount = num(aging.value(key));
+        if (amount.isPositive()) buckets.push_back({name, amount});
+    }
+    QWidget *agingBody = nullptr;
+    if (buckets.isEmpty()) {
+        agingBody = d.readFailed(Read::Dashboard)
+                        ? failedBody()
+                        : quietEmpty(QStringLiteral("No overdue receivables"));
+    } else {
+        auto *box = new QWidget;
+        auto *bv = new QVBoxLayout(box);
+        bv->setContentsMargins(0, 0, 0, 0);
+        bv->setSpacing(0);
+        bv->addWidget(tableRow({QStringLiteral("Age"), QStringLiteral("Amount")}, {2, 2}, true, {},
+                               {false, true}));
+        for (const auto &[name, amount] : buckets)
+            bv->addWidget(tableRow({name, moneyCompact(money, amount)}, {2, 2}, false,
+                                   {QColor(), danger()}, {false, true}));
+        bv->addStretch();
+        agingBody = box;
+    }
+    QWidget *agingPanel =
+        panel(QStringLiteral("proOverduePanel"), QStringLiteral("Overdue Invoices"),
+              textLink(QStringLiteral("View All")), agingBody, listHeight);
+    if (wide) {
+        auto *row = new QHBoxLayout;
+        row->setSpacing(gap);
+        row->addWidget(txPanel, 7);
+        row->addWidget(customersPanel, 4);
+        row->addWidget(agingPanel, 4);
+        v->addLayout(row);
+    } else {
+        v->addWidget(txPanel);
+        auto *pair =
+            new QBoxLayout(canvasWidth >= 820 ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+        pair->setSpacing(gap);
+        pair->addWidget(customersPanel, 1);
+        pair->addWidget(agingPanel, 1);
+        v->addLayout(pair);
+    }
+
+    // Quick actions.
+    auto *quick = surface(QStringLiteral("proQuickActions"), canvas);
+    auto *qh = new QHBoxLayout(quick);
+    qh->setContentsMargins(14, 12, 14, 12);
+    qh->addWidget(label(QStringLiteral("Quick Actions"), 14, 700, {}, quick));
+    auto *actions = new TilloraFlowLayout(nullptr, 8);
+    struct Action
+    {
+        QString icon, name, route;
+        QVariant args;
+    };
+    for (const Action &a :
+         QList<Action>{{QStringLiteral("post_add"),
+                        QStringLiteral("New Invoice"),
+                        QStringLiteral("/admin/sales"),
+                        {}},
+                       {QStringLiteral("receipt_long"), QStringLiteral("New Expense"),
+                        QStringLiteral("/admin/expenses"), QStringLiteral("/expenses/new")},
+                       {QStringLiteral("local_shipping"), QStringLiteral("New Purchase"),
+                        QStringLiteral("/admin/purchases"),
+                        QVariantMap{{QStringLiteral("openNewInvoice"), true}}},
+                       {QStringLiteral("person_add_alt_1"),
+                        QStringLiteral("Add Supplier"),
+                        QStringLiteral("/admin/suppliers"),
+                        {}},
+                       {QStringLiteral("group_add"),
+                        QStringLiteral("Add Customer"),
+                        QStringLiteral("/admin/customers"),
+                        {}},
+                       {QStringLiteral("query_stats"),
+                        QStringLiteral("View Reports"),
+                        QStringLiteral("/admin/reports"),
+                        {}}}) {
+        auto *button = new TilloraButton(
+            a.name,
+            [self, a] {
+                if (self) self->openRoute(a.route, a.args);
+            },
+            TilloraButtonVariant::outline, a.icon, quick);
+        button->setObjectName(QStringLiteral("proQuickAction"));
+        button->setButtonHeight(38);
+        actions->addWidget(button);
+    }
+    qh->addLayout(actions, 1);
+    v->addWidget(quick);
+    return canvas;
+}
+
+} // namespace mirvanto

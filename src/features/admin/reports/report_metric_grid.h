@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QColor>
+#include <QList>
+#include <QString>
+#include <QWidget>
+
+namespace mirvanto {
+
+// One key figure of a report: its caption, the value already written, a detail line, its
+// colour and icon.
+struct ReportMetric
+{
+    QString label;
+    QString value;
+    QString detail;
+    QColor color;
+    QString icon;
+};
+
+// The key figures in a grid: 4 columns from 1100 px, 2 from 700 px, else 1, 12 px apart; each
+// card 4.2 times as wide as high in one column, 2.65 otherwise.
+class ReportMetricGrid : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit ReportMetricGrid(const QList<ReportMetric> &metrics, QWidget *parent = nullptr);
+
+    static int columnsFor(int width);
+    static double cardRatio(int columns);
+    int columnsNow() const { return columnsFor(width()); }
+    const QList<ReportMetric> &metrics() const { return m_metrics; }
+
+private:
+    QList<ReportMetric> m_metrics;
+};
+
+} // namespace mirvanto

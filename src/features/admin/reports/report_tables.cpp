@@ -1,0 +1,600 @@
+#include "features/admin/reports/report_tables.h"
+
+#include "features/admin/reports/models/report_reply.h"
+#include "features/admin/reports/reports_ui.h"
+#include "platform/dialogs.h"
+#include "shared/ui/tillora_dialog_shell.h"
+#include "shared/ui/tillora_icon_button.h"
+#include "shared/ui/tillora_kit_style.h"
+
+#include <QBoxLayout>
+#include <QHeaderView>
+#include <QHelpEvent>
+#include <QListView>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QScrollBar>
+#include <QStyledItemDelegate>
+#include <QTableView>
+#include <QToolTip>
+
+namespace mirvanto {
+
+namespace ui = reports_ui;
+using namespace report_reply;
+
+struct CompactReportGeometry
+{
+    QStringList shown;
+    QStringList hidden;
+    QList<double> widths;
+    TilloraCurrencyDisplayData data;
+};
+
+namespace {
+
+using CompactGeometry = CompactReportGeometry;
+
+const QString kNoRows = QStringLiteral("No rows for the selected filters.");
+
+QString titleOf(const QJsonObject &section)
+{
+    const QString title = textOf(section.value(QLatin1String("title")));
+    return title.isEmpty() ? QStringLiteral("Details") : title;
+}
+
+QString rowType(const QJsonObject &row)
+{
+    return textOf(row.value(QLatin1String("row_type")));
+}
+
+// ---- Compact rows ------------------------------------------------------------------------
+
+class CompactRowsModel : public QAbstractListModel
+{
+public:
+    CompactRowsModel(QList<QJsonObject> rows, QObject *parent)
+        : QAbstractListModel(parent)
+        , m_rows(std::move(rows))
+    {}
+    int rowCount(const QModelIndex &parent = {}) const override
+    {
+        return parent.isValid() ? 0 : int(m_rows.size());
+    }
+    QVariant data(const QModelIndex &, int) const override { return {}; }
+    const QJsonObject &row(int i) const { return m_rows[i]; }
+
+private:
+    QList<QJsonObject> m_rows;
+};
+
+class CompactRowDelegate : public QStyledItemDelegate
+{
+public:
+    CompactRowDelegate(const CompactGeometry *geometry, QObject *parent)
+        : QStyledItemDelegate(parent)
+        , m_g(geometry)
+    {}
+
+    static constexpr int kPad = 8;
+    static constexpr int kMinHeight = 38;
+
+    QFont cellFont(bool strong) const { return tilloraFont(12, strong ? 700 : 500); }
+
+    // The hidden columns' "Label: text" items of a row.
+    QList<QPair<QString, QString>> detailItems(const QJsonObject &row) const
+    {
+        QList<QPair<QString, QString>> out;
+        for (const QString &label : m_g->hidden) {
+            const QString text = cellText(m_g->data, row, label).trimmed();
+            if (!text.isEmpty()) out.push_back({label + QStringLiteral(": "), text});
+        }
+        return out;
+    }
+
+    int cellsHeight(const QJsonObject &row) const
+    {
+        const bool strong = ReportRowsModel::isTotalRow(row) || ReportRowsModel::isHeadingRow(row);
+        const QFontMetrics fm(cellFont(strong));
+        int lines = 1;
+        for (qsizetype i = 0; i < m_g->shown.size(); ++i) {
+            const QString text = cellText(m_g->data, row, m_g->shown[i]);
+            const int maxLines = compactCellMaxLines(m_g->shown[i]);
+            if (maxLines <= 1) continue;
+            const int w = std::max(10, int(m_g->widths.value(i)) - 2 * kPad);
+            lines = std::max(lines, int(elidedLines(text, cellFont(strong), w, maxLines).size()));
+        }
+        return std::max(kMinHeight, lines * fm.height() + 2 * kPad);
+    }
+
+    // The detail items laid out side by side, 12 apart, wrapping; their rectangles.
+    QList<QRect> detailRects(const QList<QPair<QString, QString>> &items, int width) const
+    {
+        QList<QRect> out;
+        const QFontMetrics strong(tilloraFont(12, 600));
+        const QFontMetrics plain(tilloraFont(12, 400));
+        const int avail = std::max(40, width - 16);
+        int x = 0, y = 0;
+        const int lineHeight = plain.height();
+        for (const auto &[label, text] : items) {
+            const int w = std::min(avail, strong.horizontalAdvance(label) +
+                                              plain.horizontalAdvance(text) + 2);
+            if (x > 0 && x + w > avail) {
+                x = 0;
+                y += lineHeight + 4;
+            }
+            out.push_back(QRect(8 + x, y, w, lineHeight));
+            x += w + 12;
+        }
+        return out;
+    }
+
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        const auto *model = static_cast<const CompactRowsModel *>(index.model());
+        const QJsonObject &row = model->row(index.row());
+        int h = cellsHeight(row);
+        const auto items = detailItems(row);
+        if (!items.isEmpty()) {
+            const auto rects = detailRects(
+                items, option.rect.width() > 0
+                           ? option.rect.width()
+                           : int(std::accumulate(m_g->widths.begin(), m_g->widths.end(), 0.0)));
+            h += rects.last().bottom() + 1 + 8;
+        }
+        return QSize(int(std::accumulate(m_g->widths.begin(), m_g->widths.end(), 0.0)), h);
+    }
+
+    void paint(QPainter *p, const QStyleOptionViewItem &option,
+               const QModelIndex &index) const override
+    {
+        const auto *model = static_cast<const CompactRowsModel *>(index.model());
+        const QJsonObject &row = model->row(index.row());
+        const bool total = ReportRowsModel::isTotalRow(row);
+        const bool heading = ReportRowsModel::isHeadingRow(row);
+        QColor background = ui::surface();
+        if (heading)
+            background = ui::withAlpha(ui::primary(), 0.08);
+        else if (total)
+            background = ui::withAlpha(ui::container(), 0.32 / 0.32);
+        else if (index.row() % 2 == 1)
+            background = ui::withAlpha(ui::container(), 0.5);
+        p->save();
+        p->fillRect(option.rect, ui::surface());
+        p->fillRect(option.rect, background);
+        QPen rule(ui::withAlpha(ui::divider(), 0.55));
+        rule.setWidthF(0.6);
+        p->setPen(rule);
+        p->drawLine(QPointF(option.rect.left(), option.rect.bottom() + 0.5),
+                    QPointF(option.rect.right(), option.rect.bottom() + 0.5));
+        const int cellsH = cellsHeight(row);
+        double x = option.rect.left();
+        const QFont font = cellFont(total || heading);
+        p->setFont(font);
+        p->setPen(ui::text());
+        const QFontMetrics fm(font);
+        for (qsizetype i = 0; i < m_g->shown.size(); ++i) {
+            const double w = m_g->widths.value(i);
+            const QString text = cellText(m_g->data, row, m_g->shown[i]);
+            const QStringList lines = elidedLines(text, font, std::max(10.0, w - 2 * kPad),
+                                                  compactCellMaxLines(m_g->shown[i]));
+            const int blockH = int(lines.size()) * fm.height();
+            int y = option.rect.top() + (cellsH - blockH) / 2;
+            for (const QString &line : lines) {
+                p->drawText(QRectF(x + kPad, y, w - 2 * kPad, fm.height()),
+                            Qt::AlignLeft | Qt::AlignVCenter, line);
+                y += fm.height();
+            }
+            x += w;
+        }
+        const auto items = detailItems(row);
+        if (!items.isEmpty()) {
+            const auto rects = detailRects(items, option.rect.width());
+            const QFont strong = tilloraFont(12, 600);
+            const QFont plain = tilloraFont(12, 400);
+            p->setPen(ui::muted());
+            for (qsizetype i = 0; i < items.size(); ++i) {
+                QRect r = rects[i].translated(option.rect.left(), option.rect.top() + cellsH);
+                p->setFont(strong);
+                const int lw = QFontMetrics(strong).horizontalAdvance(items[i].first);
+                p->drawText(r, Qt::AlignLeft | Qt::AlignVCenter, items[i].first);
+                p->setFont(plain);
+                const QRect rest(r.left() + lw, r.top(), std::max(0, r.width() - lw), r.height());
+                p->drawText(
+                    rest, Qt::AlignLeft | Qt::AlignVCenter,
+                    QFontMetrics(plain).elidedText(items[i].second, Qt::ElideRight, rest.width()));
+            }
+        }
+        p->restore();
+    }
+
+    bool helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
+                   const QModelIndex &index) override
+    {
+        if (event->type() != QEvent::ToolTip || !index.isValid())
+            return QStyledItemDelegate::helpEvent(event, view, option, index);
+        const auto *model = static_cast<const CompactRowsModel *>(index.model());
+        double x = option.rect.left();
+        for (qsizetype i = 0; i < m_g->shown.size(); ++i) {
+            const double w = m_g->widths.value(i);
+            if (event->pos().x() >= x && event->pos().x() < x + w) {
+                const QString text = cellText(m_g->data, model->row(index.row()), m_g->shown[i]);
+                if (CompactReportSection::wantsTooltip(text)) {
+                    QToolTip::showText(event->globalPos(), text, view);
+                    return true;
+                }
+                break;
+            }
+            x += w;
+        }
+        QToolTip::hideText();
+        return true;
+    }
+
+private:
+    const CompactGeometry *m_g;
+};
+
+class CompactHeader : public QWidget
+{
+public:
+    CompactHeader(const CompactGeometry *geometry, QWidget *parent)
+        : QWidget(parent)
+        , m_g(geometry)
+    {
+        setFixedHeight(36);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.fillRect(rect(), ui::surface());
+        p.fillRect(rect(), ui::withAlpha(ui::container(), 1.0));
+        p.setPen(ui::divider());
+        p.drawLine(rect().bottomLeft(), rect().bottomRight());
+        const QFont font = tilloraFont(12, 600);
+        p.setFont(font);
+        p.setPen(ui::muted());
+        double x = 0;
+        for (qsizetype i = 0; i < m_g->shown.size(); ++i) {
+            const double w = m_g->widths.value(i);
+            const QRectF cell(x + 8, 0, w - 16, height());
+            p.drawText(cell, Qt::AlignLeft | Qt::AlignVCenter,
+                       QFontMetrics(font).elidedText(m_g->shown[i].toUpper(), Qt::ElideRight,
+                                                     int(cell.width())));
+            x += w;
+        }
+    }
+
+private:
+    const CompactGeometry *m_g;
+};
+
+} // namespace
+
+// ---- Full table --------------------------------------------------------------------------
+
+ReportRowsModel::ReportRowsModel(const QJsonObject &section, const TilloraCurrencyDisplayData &data,
+                                 QObject *parent)
+    : QAbstractTableModel(parent)
+    , m_rows(asRows(section.value(QLatin1String("rows"))))
+    , m_labels(asStringList(section.value(QLatin1String("columns"))))
+    , m_data(data)
+{}
+
+int ReportRowsModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_rows.size());
+}
+
+int ReportRowsModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_labels.size());
+}
+
+QVariant ReportRowsModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid()) return {};
+    const QJsonObject &row = m_rows[index.row()];
+    if (role == Qt::DisplayRole || role == Qt::ToolTipRole)
+        return cellText(m_data, row, m_labels[index.column()]);
+    if (role == Qt::FontRole)
+        return tilloraFont(13, isTotalRow(row) || isHeadingRow(row) ? 700 : 400);
+    if (role == Qt::TextAlignmentRole) return int(Qt::AlignLeft | Qt::AlignVCenter);
+    return {};
+}
+
+QVariant ReportRowsModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation == Qt::Horizontal && role == Qt::DisplayRole) return m_labels.value(section);
+    if (orientation == Qt::Horizontal && role == Qt::FontRole) return tilloraFont(12, 700);
+    return QAbstractTableModel::headerData(section, orientation, role);
+}
+
+bool ReportRowsModel::isTotalRow(const QJsonObject &row)
+{
+    const QString type = rowType(row);
+    return type == QLatin1String("subtotal") || type == QLatin1String("total");
+}
+
+bool ReportRowsModel::isHeadingRow(const QJsonObject &row)
+{
+    return rowType(row) == QLatin1String("heading");
+}
+
+ReportSectionTable::ReportSectionTable(const QJsonObject &section,
+                                       const TilloraCurrencyDisplayData &data, bool showTitle,
+                                       QWidget *parent)
+    : QFrame(parent)
+{
+    setObjectName(QStringLiteral("reportSectionTable"));
+    setStyleSheet(
+        QStringLiteral("QFrame#reportSectionTable { background: %1; border: 1px solid "
+                       "%2; border-radius: 16px; }")
+            .arg(ui::surface().name(QColor::HexArgb), ui::divider().name(QColor::HexArgb)));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    if (showTitle) {
+        auto *title = ui::label(titleOf(section), 14, 700, {}, this);
+        title->setObjectName(QStringLiteral("reportSectionTitle"));
+        title->setContentsMargins(12, 12, 12, 12);
+        layout->addWidget(title);
+    }
+    m_model = new ReportRowsModel(section, data, this);
+    if (m_model->rowCount() == 0 || m_model->columnCount() == 0) {
+        auto *empty = ui::label(kNoRows, 12, 400, ui::muted(), this);
+        empty->setObjectName(QStringLiteral("reportSectionEmpty"));
+        empty->setContentsMargins(12, showTitle ? 0 : 12, 12, 12);
+        layout->addWidget(empty);
+        return;
+    }
+    m_table = new QTableView(this);
+    m_table->setObjectName(QStringLiteral("reportSectionRows"));
+    m_table->setModel(m_model);
+    m_table->setFrameShape(QFrame::NoFrame);
+    m_table->setSelectionMode(QAbstractItemView::NoSelection);
+    m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_table->setWordWrap(false);
+    m_table->setShowGrid(false);
+    m_table->setTextElideMode(Qt::ElideRight);
+    m_table->verticalHeader()->hide();
+    m_table->verticalHeader()->setDefaultSectionSize(46);
+    m_table->horizontalHeader()->setFixedHeight(44);
+    m_table->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    m_table->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_table->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_table->setStyleSheet(
+        QStringLiteral("QTableView { background: transparent; color: %1; border: none; } "
+                       "QTableView::item { padding: 0 10px; border-bottom: 1px solid %2; } "
+                       "QHeaderView::section { background: %3; color: %4; "
+                       "border: none; border-bottom: 1px solid %2; padding: 0 10px; }")
+            .arg(ui::text().name(QColor::HexArgb), ui::divider().name(QColor::HexArgb),
+                 ui::container().name(QColor::HexArgb), ui::muted().name(QColor::HexArgb)));
+    m_table->resizeColumnsToContents();
+    for (int c = 0; c < m_model->columnCount(); ++c)
+        m_table->setColumnWidth(c, std::clamp(m_table->columnWidth(c) + 16, 80, 240));
+    m_table->horizontalHeader()->setStretchLastSection(true);
+    const int height =
+        44 + m_model->rowCount() * 46 + m_table->horizontalScrollBar()->sizeHint().height() + 2;
+    m_table->setFixedHeight(height);
+    layout->addWidget(m_table);
+}
+
+// ---- Compact section ---------------------------------------------------------------------
+
+CompactReportSection::CompactReportSection(const QJsonObject &section,
+                                           const TilloraCurrencyDisplayData &data, bool showTitle,
+                                           QWidget *parent)
+    : QFrame(parent)
+{
+    setObjectName(QStringLiteral("compactReportSection"));
+    setStyleSheet(
+        QStringLiteral("QFrame#compactReportSection { background: %1; border: 1px "
+                       "solid %2; border-radius: 16px; }")
+            .arg(ui::surface().name(QColor::HexArgb), ui::divider().name(QColor::HexArgb)));
+    const QStringList labels = asStringList(section.value(QLatin1String("columns")));
+    m_shown = compactReportColumns(section);
+    for (const QString &label : labels)
+        if (!m_shown.contains(label)) m_hidden.push_back(label);
+    for (const QString &label : m_shown)
+        m_base.push_back(compactColumnWidth(label));
+
+    m_geometry = std::make_unique<CompactReportGeometry>(
+        CompactReportGeometry{m_shown, m_hidden, m_base, data});
+    CompactReportGeometry *geometry = m_geometry.get();
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(1, 1, 1, 1);
+    layout->setSpacing(0);
+    if (showTitle) {
+        auto *title = ui::label(titleOf(section), 14, 700, {}, this);
+        title->setContentsMargins(12, 12, 12, 12);
+        layout->addWidget(title);
+    }
+    const QList<QJsonObject> rows = asRows(section.value(QLatin1String("rows")));
+    if (rows.isEmpty() || m_shown.isEmpty()) {
+        auto *empty = ui::label(kNoRows, 14, 400, ui::muted(), this);
+        empty->setObjectName(QStringLiteral("compactReportEmpty"));
+        empty->setAlignment(Qt::AlignCenter);
+        empty->setContentsMargins(24, 24, 24, 24);
+        layout->addWidget(empty, 1);
+        return;
+    }
+    m_header = new CompactHeader(geometry, this);
+    m_header->setObjectName(QStringLiteral("compactReportHeader"));
+    layout->addWidget(m_header);
+    m_list = new QListView(this);
+    m_list->setObjectName(QStringLiteral("compactReportRows"));
+    m_list->setModel(new CompactRowsModel(rows, m_list));
+    m_list->setItemDelegate(new CompactRowDelegate(geometry, m_list));
+    m_list->setFrameShape(QFrame::NoFrame);
+    m_list->setSelectionMode(QAbstractItemView::NoSelection);
+    m_list->setUniformItemSizes(false);
+    m_list->setLayoutMode(QListView::Batched);
+    m_list->setBatchSize(40);
+    m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_list->setVerticalScrollBarPolicy(rows.size() > 10 ? Qt::ScrollBarAlwaysOn
+                                                        : Qt::ScrollBarAsNeeded);
+    m_list->setStyleSheet(QStringLiteral("QListView { background: transparent; border: none; }"));
+    m_list->setMouseTracking(true);
+    layout->addWidget(m_list, 1);
+    m_list->viewport()->installEventFilter(this);
+}
+
+bool CompactReportSection::eventFilter(QObject *watched, QEvent *event)
+{
+    if (m_list && watched == m_list->viewport() && event->type() == QEvent::Resize) updateScale();
+    return QFrame::eventFilter(watched, event);
+}
+
+CompactReportSection::~CompactReportSection() = default;
+
+QList<double> CompactReportSection::columnWidths() const
+{
+    QList<double> out;
+    for (const double w : m_base)
+        out.push_back(w * m_scale);
+    return out;
+}
+
+void CompactReportSection::resizeEvent(QResizeEvent *event)
+{
+    QFrame::resizeEvent(event);
+    updateScale();
+}
+
+void CompactReportSection::updateScale()
+{
+    double total = 0;
+    for (const double w : m_base)
+        total += w;
+    const double available = m_list ? m_list->viewport()->width() : double(width() - 2);
+    m_scale = total > 0 && available > 0 ? available / total : 1;
+    CompactReportGeometry *geometry = m_geometry.get();
+    if (!geometry || geometry->widths == columnWidths()) return;
+    geometry->widths = columnWidths();
+    if (m_header) m_header->update();
+    if (m_list) {
+        m_list->reset();
+        m_list->doItemsLayout();
+    }
+}
+
+// ---- Supporting details ------------------------------------------------------------------
+
+ReportDetailsPanel::ReportDetailsPanel(const QList<QJsonObject> &sections,
+                                       const TilloraCurrencyDisplayData &data, QWidget *parent)
+    : QFrame(parent)
+{
+    setObjectName(QStringLiteral("reportDetailsPanel"));
+    if (sections.isEmpty()) {
+        hide();
+        return;
+    }
+    setStyleSheet(
+        QStringLiteral("QFrame#reportDetailsPanel { background: %1; border: 1px solid "
+                       "%2; border-radius: 16px; }")
+            .arg(ui::surface().name(QColor::HexArgb), ui::divider().name(QColor::HexArgb)));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(12, 12, 12, 12);
+    layout->setSpacing(0);
+    layout->addWidget(ui::label(QStringLiteral("Supporting Details"), 14, 700, {}, this));
+    layout->addSpacing(4);
+    layout->addWidget(
+        ui::label(QStringLiteral("Open each schedule in a popup."), 12, 400, ui::muted(), this));
+    layout->addSpacing(12);
+    QPointer<ReportDetailsPanel> self(this);
+    for (qsizetype i = 0; i < sections.size(); ++i) {
+        const QJsonObject section = sections[i];
+        const QString title = titleOf(section);
+        const int count = int(asRows(section.value(QLatin1String("rows"))).size());
+        auto *tile = new ui::ClickableFrame(this);
+        tile->setObjectName(QStringLiteral("reportDetailTile"));
+        tile->setProperty("sectionTitle", title);
+        tile->setCursor(Qt::PointingHandCursor);
+        auto *box =
+            ui::card(QStringLiteral("reportDetailTileBox"), 16, ui::withAlpha(ui::container(), 1.0),
+                     ui::withAlpha(ui::divider(), 0.75), tile);
+        auto *tileLayout = new QVBoxLayout(tile);
+        tileLayout->setContentsMargins(0, 0, 0, 0);
+        tileLayout->addWidget(box);
+        auto *row = new QHBoxLayout(box);
+        row->setContentsMargins(12, 12, 12, 12);
+        row->setSpacing(8);
+        row->addWidget(ui::badge(financialDetailIcon(title), ui::primary(), 36, 0.12, 20, box));
+        auto *texts = new QVBoxLayout;
+        texts->setSpacing(2);
+        auto *name = ui::label(title, 14, 700, {}, box);
+        name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        texts->addWidget(name);
+        texts->addWidget(ui::label(QString::number(count) + QStringLiteral(" row(s)"), 12, 400,
+                                   ui::muted(), box));
+        row->addLayout(texts, 1);
+        row->addWidget(ui::glyph(QStringLiteral("open_in_new"), ui::muted(), 18, box));
+        connect(tile, &ui::ClickableFrame::clicked, this, [self, section, data] {
+            if (self) showReportSectionPopup(self, section, data);
+        });
+        if (i > 0) layout->addSpacing(8);
+        layout->addWidget(tile);
+    }
+}
+
+// ---- Popup -------------------------------------------------------------------------------
+
+QCoro::Task<> showReportSectionPopup(QWidget *context, QJsonObject section,
+                                     TilloraCurrencyDisplayData data)
+{
+    if (!context) co_return;
+    const QString title = titleOf(section);
+    const int count = int(asRows(section.value(QLatin1String("rows"))).size());
+    const QStringList columns = compactReportColumns(section);
+    auto *shell = new TilloraDialogShell(context);
+    shell->setObjectName(QStringLiteral("reportSectionPopup"));
+    shell->setProperty("sectionTitle", title);
+    shell->setCardRadius(16);
+    shell->setCardBorder(ui::divider(), 1);
+    shell->setCardShadow(ui::withAlpha(TilloraKitColors::current().shadow, 0.18), QPointF(0, 18),
+                         28);
+    shell->setBarrierColor(ui::withAlpha(Qt::black, 0.42));
+    shell->setFillWidth(true);
+    shell->setMaximumCardSize([columns](const QSize &window) {
+        return QSize(int(reportPopupWidth(window.width(), columns)), int(window.height() * 0.94));
+    });
+    auto *layout = new QVBoxLayout(shell->card());
+    layout->setContentsMargins(24, 24, 24, 24);
+    layout->setSpacing(0);
+    auto *header = new QHBoxLayout;
+    header->setSpacing(8);
+    header->addWidget(
+        ui::badge(financialDetailIcon(title), ui::primary(), 36, 0.12, 20, shell->card()));
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    auto *name = ui::label(title, 20, 600, {}, shell->card());
+    name->setObjectName(QStringLiteral("reportPopupTitle"));
+    name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    texts->addWidget(name);
+    texts->addWidget(ui::label(QString::number(count) + QStringLiteral(" row(s)"), 12, 400,
+                               ui::muted(), shell->card()));
+    header->addLayout(texts, 1);
+    QPointer<TilloraDialogShell> guard(shell);
+    auto *close = new TilloraIconButton(
+        QStringLiteral("close"), QStringLiteral("Close"),
+        [guard] {
+            if (guard) guard->reject();
+        },
+        shell->card());
+    close->setObjectName(QStringLiteral("reportPopupClose"));
+    header->addWidget(close, 0, Qt::AlignTop);
+    layout->addLayout(header);
+    layout->addSpacing(12);
+    auto *table = new CompactReportSection(section, data, false, shell->card());
+    table->setMinimumHeight(200);
+    layout->addWidget(table, 1);
+    co_await awaitDialog(shell);
+}
+
+} // namespace mirvanto

@@ -1,0 +1,115 @@
+#pragma once
+
+#include "shared/data/tillora_currency_display_data.h"
+
+#include <QAbstractListModel>
+#include <QAbstractTableModel>
+#include <QFrame>
+#include <QJsonObject>
+#include <QList>
+#include <QStringList>
+
+#include <QCoroTask>
+
+#include <memory>
+
+class QListView;
+class QTableView;
+
+namespace mirvanto {
+
+struct CompactReportGeometry;
+
+// The rows of a report section as a table: one column per label, cell texts as the report
+// views write them; headings, subtotals and totals in bold.
+class ReportRowsModel : public QAbstractTableModel
+{
+    Q_OBJECT
+public:
+    ReportRowsModel(const QJsonObject &section, const TilloraCurrencyDisplayData &data,
+                    QObject *parent = nullptr);
+    int rowCount(const QModelIndex &parent = {}) const override;
+    int columnCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+    const QList<QJsonObject> &rows() const { return m_rows; }
+    const QStringList &labels() const { return m_labels; }
+    // "subtotal"/"total" rows and "heading" rows.
+    static bool isTotalRow(const QJsonObject &row);
+    static bool isHeadingRow(const QJsonObject &row);
+
+private:
+    QList<QJsonObject> m_rows;
+    QStringList m_labels;
+    TilloraCurrencyDisplayData m_data;
+};
+
+// A section as a full table in a card: the title (optional), then a table that scrolls
+// sideways, or "No rows for the selected filters.".
+class ReportSectionTable : public QFrame
+{
+    Q_OBJECT
+public:
+    ReportSectionTable(const QJsonObject &section, const TilloraCurrencyDisplayData &data,
+                       bool showTitle = true, QWidget *parent = nullptr);
+    QTableView *table() const { return m_table; }
+    ReportRowsModel *model() const { return m_model; }
+
+private:
+    QTableView *m_table = nullptr;
+    ReportRowsModel *m_model = nullptr;
+};
+
+// A section as a compact table that fills the height it is given: at most seven columns scaled
+// to the width, the other columns' values in a detail line under each row, rows made as they
+// scroll into view.
+class CompactReportSection : public QFrame
+{
+    Q_OBJECT
+public:
+    CompactReportSection(const QJsonObject &section, const TilloraCurrencyDisplayData &data,
+                         bool showTitle = false, QWidget *parent = nullptr);
+    ~CompactReportSection() override;
+
+    const QStringList &shownColumns() const { return m_shown; }
+    const QStringList &hiddenColumns() const { return m_hidden; }
+    // The shown columns' widths at the present width.
+    QList<double> columnWidths() const;
+    QListView *list() const { return m_list; }
+    // Whether a cell of this text shows the whole text on hover.
+    static bool wantsTooltip(const QString &text) { return text.size() > 18; }
+    // It takes all the height it is given.
+    QSize sizeHint() const override { return QSize(600, 100000); }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void updateScale();
+
+    QStringList m_shown;
+    QStringList m_hidden;
+    QList<double> m_base;
+    double m_scale = 1;
+    QWidget *m_header = nullptr;
+    QListView *m_list = nullptr;
+    std::unique_ptr<CompactReportGeometry> m_geometry;
+};
+
+// "Supporting Details": one tile per section, each opening the section's popup. Nothing when
+// there are no sections.
+class ReportDetailsPanel : public QFrame
+{
+    Q_OBJECT
+public:
+    ReportDetailsPanel(const QList<QJsonObject> &sections, const TilloraCurrencyDisplayData &data,
+                       QWidget *parent = nullptr);
+};
+
+// Opens a section as a compact table in a popup over the window of `context`.
+QCoro::Task<> showReportSectionPopup(QWidget *context, QJsonObject section,
+                                     TilloraCurrencyDisplayData data);
+
+} // namespace mirvanto

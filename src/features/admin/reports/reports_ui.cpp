@@ -1,0 +1,287 @@
+#include "features/admin/reports/reports_ui.h"
+
+#include "core/theme/operations_theme_colors.h"
+#include "shared/ui/tillora_icons.h"
+#include "shared/ui/tillora_kit_style.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <algorithm>
+
+namespace mirvanto::reports_ui {
+
+QColor primary()
+{
+    return TilloraKitColors::current().palette.primary;
+}
+
+QColor text()
+{
+    return OperationsThemeColors::operationsText();
+}
+
+QColor muted()
+{
+    return OperationsThemeColors::operationsMuted();
+}
+
+QColor surface()
+{
+    return OperationsThemeColors::operationsSurface();
+}
+
+QColor divider()
+{
+    return OperationsThemeColors::operationsBorder();
+}
+
+QColor container()
+{
+    return OperationsThemeColors::operationsTableHeader();
+}
+
+QColor withAlpha(const QColor &color, double alpha)
+{
+    QColor c = color;
+    c.setAlphaF(float(alpha * color.alphaF()));
+    return c;
+}
+
+QLabel *label(const QString &text, int px, int weight, const QColor &color, QWidget *parent)
+{
+    auto *l = new QLabel(text, parent);
+    l->setTextFormat(Qt::PlainText);
+    l->setFont(tilloraFont(px, weight));
+    const QColor c = color.isValid() ? color : reports_ui::text();
+    l->setStyleSheet(QStringLiteral("color: %1; background: transparent; border: none;")
+                         .arg(c.name(QColor::HexArgb)));
+    return l;
+}
+
+QFrame *card(const QString &objectName, int radius, const QColor &fill, const QColor &border,
+             QWidget *parent)
+{
+    auto *frame = new QFrame(parent);
+    frame->setObjectName(objectName);
+    const QColor f = fill.isValid() ? fill : surface();
+    const QColor b = border.isValid() ? border : divider();
+    frame->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border: 1px solid %3; "
+                                        "border-radius: %4px; }")
+                             .arg(objectName, f.name(QColor::HexArgb), b.name(QColor::HexArgb))
+                             .arg(radius));
+    return frame;
+}
+
+QLabel *glyph(const QString &name, const QColor &color, int size, QWidget *parent)
+{
+    auto *l = new QLabel(parent);
+    l->setPixmap(TilloraIcons::pixmap(name, color, size));
+    l->setFixedSize(size, size);
+    l->setProperty("glyph", name);
+    l->setStyleSheet(QStringLiteral("background: transparent; border: none;"));
+    return l;
+}
+
+QWidget *badge(const QString &icon, const QColor &color, int diameter, double alpha, int glyphSize,
+               QWidget *parent)
+{
+    auto *box = new QLabel(parent);
+    box->setFixedSize(diameter, diameter);
+    box->setAlignment(Qt::AlignCenter);
+    box->setPixmap(TilloraIcons::pixmap(icon, color, glyphSize));
+    box->setProperty("glyph", icon);
+    box->setStyleSheet(QStringLiteral("background: %1; border-radius: %2px; border: none;")
+                           .arg(withAlpha(color, alpha).name(QColor::HexArgb))
+                           .arg(diameter / 2));
+    return box;
+}
+
+ClickableFrame::ClickableFrame(QWidget *parent)
+    : QFrame(parent)
+{
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::TabFocus);
+}
+
+void ClickableFrame::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+        Q_EMIT clicked();
+    QFrame::mouseReleaseEvent(event);
+}
+
+void ClickableFrame::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter ||
+        event->key() == Qt::Key_Space) {
+        Q_EMIT clicked();
+        return;
+    }
+    QFrame::keyPressEvent(event);
+}
+
+ValueBar::ValueBar(double fraction, const QColor &color, int height, QWidget *parent)
+    : QWidget(parent)
+    , m_fraction(std::clamp(fraction, 0.0, 1.0))
+    , m_color(color)
+    , m_height(height)
+{
+    setFixedHeight(height);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+void ValueBar::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    const QRectF track = rect();
+    const qreal r = track.height() / 2;
+    p.setBrush(withAlpha(m_color, 0.10));
+    p.drawRoundedRect(track, r, r);
+    if (m_fraction <= 0) return;
+    QRectF fill = track;
+    fill.setWidth(std::max(track.height(), track.width() * m_fraction));
+    p.setBrush(m_color);
+    p.drawRoundedRect(fill, r, r);
+}
+
+int itemHeight(QLayoutItem *item, int width)
+{
+    if (!item || item->isEmpty()) return 0;
+    if (item->hasHeightForWidth()) return item->heightForWidth(width);
+    return item->sizeHint().height();
+}
+
+SplitLayout::SplitLayout(int sideBySideFrom, int gap, QWidget *parent)
+    : QLayout(parent)
+    , m_from(sideBySideFrom)
+    , m_gap(gap)
+{
+    setContentsMargins(0, 0, 0, 0);
+}
+
+SplitLayout::~SplitLayout()
+{
+    while (QLayoutItem *item = takeAt(0))
+        delete item;
+}
+
+void SplitLayout::addItem(QLayoutItem *item)
+{
+    m_items.push_back(item);
+}
+
+QLayoutItem *SplitLayout::takeAt(int index)
+{
+    if (index < 0 || index >= m_items.size()) return nullptr;
+    return m_items.takeAt(index);
+}
+
+int SplitLayout::heightForWidth(int width) const
+{
+    return doLayout(QRect(0, 0, width, 0), false);
+}
+
+void SplitLayout::setGeometry(const QRect &rect)
+{
+    QLayout::setGeometry(rect);
+    doLayout(rect, true);
+}
+
+QSize SplitLayout::sizeHint() const
+{
+    return QSize(400, heightForWidth(400));
+}
+
+QSize SplitLayout::minimumSize() const
+{
+    return QSize(100, 0);
+}
+
+int SplitLayout::doLayout(const QRect &rect, bool apply) const
+{
+    QLayoutItem *first = m_items.value(0);
+    QLayoutItem *second = m_items.value(1);
+    if (!first) return 0;
+    if (second && sideBySide(rect.width())) {
+        const double share = (rect.width() - m_gap) / 9.0;
+        const int w1 = int(share * 5);
+        const int w2 = rect.width() - m_gap - w1;
+        const int h1 = itemHeight(first, w1);
+        const int h2 = itemHeight(second, w2);
+        if (apply) {
+            first->setGeometry(QRect(rect.x(), rect.y(), w1, h1));
+            second->setGeometry(QRect(rect.x() + w1 + m_gap, rect.y(), w2, h2));
+        }
+        return std::max(h1, h2);
+    }
+    const int h1 = itemHeight(first, rect.width());
+    if (apply) first->setGeometry(QRect(rect.x(), rect.y(), rect.width(), h1));
+    if (!second) return h1;
+    const int h2 = itemHeight(second, rect.width());
+    if (apply) second->setGeometry(QRect(rect.x(), rect.y() + h1 + m_gap, rect.width(), h2));
+    return h1 + m_gap + h2;
+}
+
+WidthGateLayout::WidthGateLayout(int from, int gapBelow, QWidget *parent)
+    : QLayout(parent)
+    , m_from(from)
+    , m_gap(gapBelow)
+{
+    setContentsMargins(0, 0, 0, 0);
+}
+
+WidthGateLayout::~WidthGateLayout()
+{
+    delete m_item;
+}
+
+void WidthGateLayout::addItem(QLayoutItem *item)
+{
+    delete m_item;
+    m_item = item;
+}
+
+QLayoutItem *WidthGateLayout::takeAt(int index)
+{
+    if (index != 0 || !m_item) return nullptr;
+    QLayoutItem *item = m_item;
+    m_item = nullptr;
+    return item;
+}
+
+int WidthGateLayout::heightForWidth(int width) const
+{
+    if (!m_item || width < m_from) return 0;
+    QWidget *widget = m_item->widget();
+    const int h = widget && widget->layout() && widget->layout()->hasHeightForWidth()
+                      ? widget->layout()->totalHeightForWidth(width)
+                      : (widget ? (widget->hasHeightForWidth() ? widget->heightForWidth(width)
+                                                               : widget->sizeHint().height())
+                                : m_item->sizeHint().height());
+    return h + m_gap;
+}
+
+void WidthGateLayout::setGeometry(const QRect &rect)
+{
+    QLayout::setGeometry(rect);
+    if (!m_item) return;
+    const bool open = rect.width() >= m_from;
+    if (QWidget *widget = m_item->widget()) {
+        if (widget->isHidden() == open) widget->setVisible(open);
+        if (open)
+            widget->setGeometry(
+                QRect(rect.x(), rect.y(), rect.width(), std::max(0, rect.height() - m_gap)));
+    }
+}
+
+QSize WidthGateLayout::sizeHint() const
+{
+    return QSize(0, heightForWidth(m_from));
+}
+
+} // namespace mirvanto::reports_ui

@@ -1,0 +1,131 @@
+#pragma once
+
+#include <QColor>
+#include <QFrame>
+#include <QLabel>
+#include <QLayout>
+#include <QList>
+#include <QString>
+#include <QWidget>
+
+#include "shared/ui/tillora_ratio_grid_layout.h"
+
+#include <functional>
+
+namespace mirvanto {
+
+// Building blocks of the report views: colours of the active theme, labels, cards, the round
+// icon badge, the value bar, and the width-driven layouts (metric grids, statement beside its
+// insights, parts shown only from a width).
+namespace reports_ui {
+
+QColor primary();
+QColor text();
+QColor muted();
+QColor surface();
+QColor divider();
+// The highest surface container (a faint tint over the surface).
+QColor container();
+QColor withAlpha(const QColor &color, double alpha);
+
+QLabel *label(const QString &text, int px, int weight = 400, const QColor &color = {},
+              QWidget *parent = nullptr);
+// A card: `fill` (invalid: surface), a 1 px border (invalid: the divider colour).
+QFrame *card(const QString &objectName, int radius = 16, const QColor &fill = {},
+             const QColor &border = {}, QWidget *parent = nullptr);
+QLabel *glyph(const QString &name, const QColor &color, int size, QWidget *parent = nullptr);
+// A circle of `diameter` filled with `color` at `alpha`, holding the glyph in `color`.
+QWidget *badge(const QString &icon, const QColor &color, int diameter, double alpha, int glyphSize,
+               QWidget *parent = nullptr);
+
+// A frame that can be clicked (and activated with Return or Space when focused).
+class ClickableFrame : public QFrame
+{
+    Q_OBJECT
+public:
+    explicit ClickableFrame(QWidget *parent = nullptr);
+
+Q_SIGNALS:
+    void clicked();
+
+protected:
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+};
+
+// A bar `height` high with fully rounded ends: `fraction` (held in 0..1) of it in `color`, the
+// rest in `color` at 10 %.
+class ValueBar : public QWidget
+{
+    Q_OBJECT
+public:
+    ValueBar(double fraction, const QColor &color, int height = 7, QWidget *parent = nullptr);
+    double fraction() const { return m_fraction; }
+    QSize sizeHint() const override { return QSize(120, m_height); }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    double m_fraction;
+    QColor m_color;
+    int m_height;
+};
+
+using RatioGridLayout = TilloraRatioGridLayout;
+
+// Two items side by side (flex 5 and 4, `gap` apart, top-aligned) from `sideBySideFrom` px,
+// else one over the other. The second may be absent.
+class SplitLayout : public QLayout
+{
+public:
+    explicit SplitLayout(int sideBySideFrom, int gap = 12, QWidget *parent = nullptr);
+    ~SplitLayout() override;
+    void addItem(QLayoutItem *item) override;
+    int count() const override { return int(m_items.size()); }
+    QLayoutItem *itemAt(int index) const override { return m_items.value(index); }
+    QLayoutItem *takeAt(int index) override;
+    Qt::Orientations expandingDirections() const override { return Qt::Horizontal; }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    void setGeometry(const QRect &rect) override;
+    QSize sizeHint() const override;
+    QSize minimumSize() const override;
+    bool sideBySide(int width) const { return width >= m_from; }
+
+private:
+    int doLayout(const QRect &rect, bool apply) const;
+    QList<QLayoutItem *> m_items;
+    int m_from;
+    int m_gap;
+};
+
+// One item that takes space (its height plus `gapBelow`) and shows only from `from` px.
+class WidthGateLayout : public QLayout
+{
+public:
+    WidthGateLayout(int from, int gapBelow, QWidget *parent = nullptr);
+    ~WidthGateLayout() override;
+    void addItem(QLayoutItem *item) override;
+    int count() const override { return m_item ? 1 : 0; }
+    QLayoutItem *itemAt(int index) const override { return index == 0 ? m_item : nullptr; }
+    QLayoutItem *takeAt(int index) override;
+    Qt::Orientations expandingDirections() const override { return Qt::Horizontal; }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    void setGeometry(const QRect &rect) override;
+    QSize sizeHint() const override;
+    QSize minimumSize() const override { return QSize(0, 0); }
+
+private:
+    QLayoutItem *m_item = nullptr;
+    int m_from;
+    int m_gap;
+};
+
+// The height an item asks for at `width`.
+int itemHeight(QLayoutItem *item, int width);
+
+} // namespace reports_ui
+
+} // namespace mirvanto

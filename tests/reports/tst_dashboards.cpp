@@ -1,0 +1,642 @@
+// The sales dashboard and the owner's dashboard: their queries, readers and figures, layouts
+// by width, loads and failures, and screenshots of both.
+
+#include "core/network/api_client.h"
+#include "features/admin/home/pro/admin_pro_dashboard_charts.h"
+#include "features/admin/home/pro/admin_pro_dashboard_data.h"
+#include "features/admin/home/pro/admin_pro_dashboard_screen.h"
+#include "features/admin/sales/dashboard/sales_dashboard_data.h"
+#include "features/admin/sales/dashboard/sales_dashboard_page.h"
+#include "shared/data/tillora_currency_display_data.h"
+#include "shared/widgets/tillora_currency_display_scope.h"
+#include "shared/widgets/tillora_module_frame.h"
+#include "support/appearance.h"
+#include "support/fake_server.h"
+#include "support/task_wait.h"
+#include "support/test_main.h"
+#include "support/widget_helpers.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVBoxLayout>
+
+using namespace mirvanto;
+using namespace mirvanto::test;
+using namespace mirvanto::sales_dashboard;
+
+namespace {
+
+QByteArray j(const char *text)
+{
+    return QByteArray(text).replace('\'', '"');
+}
+
+QJsonObject obj(const QByteArray &text)
+{
+    return QJsonDocument::fromJson(text).object();
+}
+
+TilloraCurrencyDisplayData usdData()
+{
+    TilloraCurrencyDisplayData d;
+    d.loaded = true;
+    d.rates = {{QStringLiteral("USD"), 1.0}, {QStringLiteral("SLSH"), 8500.0}};
+    d.symbols = {{QStringLiteral("KES"), QStringLiteral("KSh")}};
+    return d;
+}
+
+QByteArray dashboardReply()
+{
+    QJsonArray trends;
+    QJsonArray services;
+    const QDate first(QDate::currentDate().year(), QDate::currentDate().month(), 1);
+    for (int i = 0; i < 16; ++i) {
+        const QString day = first.addDays(i).toString(Qt::ISODate);
+        trends.push_back(QJsonObject{{"date", day},
+                                     {"sales", 300 + (i * 137) % 500},
+                                     {"collected", 200 + (i * 91) % 400},
+                                     {"profit", 60 + (i * 37) % 120}});
+        services.push_back(QJsonObject{{"date", day},
+                                       {"revenue_usd", QString::number((i * 53) % 90)},
+                                       {"usage_count", i % 3}});
+    }
+    QJsonArray customers;
+    QJsonArray products;
+    for (int i = 0; i < 12; ++i) {
+        customers.push_back(QJsonObject{{"customer", QStringLiteral("Customer %1").arg(i + 1)},
+                                        {"invoice_count", 12 - i},
+                                        {"total_sales_usd", QString::number(2400 - i * 150)}});
+        products.push_back(QJsonObject{{"product", QStringLiteral("Product %1").arg(i + 1)},
+                                       {"qty", 40 - i * 2},
+                                       {"sales_usd", 1800 - i * 120},
+                                       {"image_url", "null"}});
+    }
+    QJsonObject reply{
+        {"sales_summary", QJsonObject{{"total_sales_usd", "12500.50"},
+                                      {"total_collected_usd", 9000},
+                                      {"customer_payments_usd", 700},
+                                      {"total_outstanding_usd", 3500.5},
+                                      {"total_profit_usd", 3100},
+                                      {"collection_rate_percent", 72.04},
+                                      {"invoice_count", 148},
+                                      {"sales_returns_usd", 120},
+                                      {"average_invoice_usd", 84.46},
+                                      {"debt_payment_count", 9}}},
+        {"service_summary", QJsonObject{{"revenue_usd", 800},
+                                        {"expenses_usd", 200},
+                                        {"profit_usd", 600},
+                                        {"usage_count", 31.7}}},
+        {"product_vs_service", QJsonObject{{"product_revenue_usd", 11700.5},
+                                           {"service_revenue_usd", 800},
+                                           {"product_lines", 412}}},
+        {"session_closing_summary", QJsonObject{{"closing_count", "2"},
+                                                {"period_received_usd", 9500},
+                                                {"invoice_paid_usd", 8800},
+                                                {"customer_debt_payments_usd", 700},
+                                                {"counted_usd", 9480},
+                                                {"expected_usd", 9500},
+                                                {"difference_usd", -20}}},
+        {"money_breakdown",
+         QJsonArray{
+             QJsonObject{{"account", "Main drawer"}, {"currency", "USD"}, {"counted_native", 4200}},
+             QJsonObject{{"account", "Shilling drawer"},
+                         {"currency", "SLSH"},
+                         {"counted_native", "21250000"}},
+             QJsonObject{{"account", "Zaad"}, {"currency", ""}, {"total_received_usd", 900}},
+             QJsonObject{{"account", "Idle"}, {"counted_usd", 0}}}},
+        {"sales_trends", trends},
+        {"service_trends", services},
+        {"top_customers", customers},
+        {"top_products", products},
+        {"monthly_comparison",
+         QJsonObject{{"range_type", "month"},
+                     {"previous_period_start", "2026-11-01"},
+                     {"previous_period_end", "2026-11-30"},
+                     {"sales", QJsonObject{{"current_period_total_usd", 12500.5},
+                                           {"previous_period_total_usd", 11000},
+                                           {"difference_usd", 1500.5},
+                                           {"percent_change", -7.26}}},
+                     {"service", QJsonObject{{"current_month_revenue_usd", 800},
+                                             {"last_month_revenue_usd", 650},
+                                             {"revenue_difference_usd", 150},
+                                             {"revenue_percent_change", 23.08}}}}}};
+    return QJsonDocument(reply).toJson(QJsonDocument::Compact);
+}
+
+} // namespace
+
+class TestDashboards : public TestCase
+{
+    Q_OBJECT
+
+    FakeServer m_server;
+    std::unique_ptr<QWidget> m_host;
+
+protected:
+    void setUp() override
+    {
+        QVERIFY(m_server.start());
+        ApiClient::setServerAddress(m_server.url());
+        ApiClient::setAuthToken(QStringLiteral("token"));
+        m_server.on("GET", "business-settings/me/",
+                    FakeReply::json(200, j("{'base_currency':'USD'}")));
+    }
+    void tearDown() override
+    {
+        m_host.reset();
+        m_server.stop();
+        m_server.clearRoutes();
+        m_server.clearRequests();
+        useAppearance(false);
+    }
+
+    SalesDashboardPage *openSales(QSize size)
+    {
+        m_host = std::make_unique<QWidget>();
+        m_host->resize(size);
+        auto *layout = new QVBoxLayout(m_host.get());
+        layout->setContentsMargins(0, 0, 0, 0);
+        auto *scope = new TilloraCurrencyDisplayScope(nullptr, m_host.get());
+        auto *page = new SalesDashboardPage(std::nullopt);
+        scope->setChild(page);
+        layout->addWidget(scope);
+        m_host->show();
+        return page;
+    }
+
+private Q_SLOTS:
+    void queriesPerRange()
+    {
+        DashboardRange month = DashboardRange::currentMonth(QDate(2025, 3, 17));
+        QCOMPARE(month.query().toString(), QStringLiteral("range=month&month=2025-03"));
+        QCOMPARE(month.label(), QStringLiteral("March 2025"));
+        DashboardRange custom = month;
+        custom.type = DashboardRangeType::custom;
+        QCOMPARE(custom.query().toString(), QStringLiteral("range=custom"));
+        QCOMPARE(custom.label(), QStringLiteral("Custom range"));
+        custom.customStart = QDate(2025, 3, 1);
+        custom.customEnd = QDate(2025, 3, 15);
+        QCOMPARE(custom.query().toString(),
+                 QStringLiteral("range=custom&start_date=2025-03-01&end_date=2025-03-15"));
+        QCOMPARE(custom.label(), QStringLiteral("2025-03-01 - 2025-03-15"));
+    }
+
+    void readers_data()
+    {
+        QTest::addColumn<QByteArray>("value");
+        QTest::addColumn<QString>("number");
+        QTest::newRow("number") << j("12") << "12";
+        QTest::newRow("text") << j("'12.50'") << "12.5";
+        QTest::newRow("grouped text") << j("'1,200.50'") << "0";
+        QTest::newRow("letters") << j("'12a'") << "0";
+        QTest::newRow("flag") << j("true") << "0";
+        QTest::newRow("null") << j("null") << "0";
+        QTest::newRow("list") << j("[1]") << "0";
+    }
+    void readers()
+    {
+        QFETCH(QByteArray, value);
+        QFETCH(QString, number);
+        const QJsonValue v = QJsonDocument::fromJson("[" + value + "]").array().first();
+        QCOMPARE(asNum(v).toText(), number);
+        QVERIFY(asMap(QJsonValue(QJsonArray{1})).isEmpty());
+        QCOMPARE(asListOfMap(QJsonArray{1, QJsonObject{{"a", 1}}}).size(), 2);
+    }
+
+    void figures_data()
+    {
+        QTest::addColumn<QByteArray>("reply");
+        QTest::addColumn<QString>("collected");
+        QTest::addColumn<bool>("service");
+        QTest::addColumn<QString>("margin");
+        QTest::newRow("closings as text")
+            << j("{'session_closing_summary':{'closing_count':'2','period_received_usd':80},"
+                 "'sales_summary':{'total_collected_usd':500}}")
+            << "80" << false << "0";
+        QTest::newRow("closing count of letters")
+            << j("{'session_closing_summary':{'closing_count':'x','period_received_usd':80},"
+                 "'sales_summary':{'total_collected_usd':500}}")
+            << "500" << false << "0";
+        QTest::newRow("received key present but null")
+            << j("{'sales_summary':{'total_received_usd':null,'total_collected_usd':500}}") << "0"
+            << false << "0";
+        QTest::newRow("a service loss")
+            << j("{'service_summary':{'revenue_usd':0,'expenses_usd':0,'profit_usd':-20},"
+                 "'sales_summary':{'total_sales_usd':1000,'total_profit_usd':270}}")
+            << "0" << true << "25";
+        QTest::newRow("service trend as text") << j("{'service_trends':[{'revenue':'15'}],'sales_"
+                                                    "summary':{'gross_margin_percent':12.5}}")
+                                               << "0" << true << "12.5";
+    }
+    void figures()
+    {
+        QFETCH(QByteArray, reply);
+        QFETCH(QString, collected);
+        QFETCH(bool, service);
+        QFETCH(QString, margin);
+        const DashboardFigures f = DashboardFigures::fromReply(obj(reply));
+        QCOMPARE(f.collected().toText(), collected);
+        QCOMPARE(f.hasService, service);
+        QCOMPARE(f.profitMargin().toText(), margin);
+    }
+
+    void moneyTexts()
+    {
+        const TilloraCurrencyDisplayData data = usdData();
+        QCOMPARE(fmtNativeMoney(data, Decimal::fromInt(3500), QStringLiteral("slsh")),
+                 QStringLiteral("3,500"));
+        QCOMPARE(fmtNativeMoney(data, Decimal::fromInt(7), QStringLiteral(" usd ")),
+                 QStringLiteral("7.00$"));
+        QCOMPARE(fmtNativeMoney(data, Decimal::fromInt(7), QString()), QStringLiteral("7.00$"));
+        QCOMPARE(fmtNativeMoney(data, Decimal::fromInt(12), QStringLiteral("KES")),
+                 QStringLiteral("12.00KSh"));
+        QCOMPARE(fmtBaseMoney(data, *Decimal::parse(u"1234.5")), QStringLiteral("1,234.50USD"));
+        const QList<QJsonObject> rows{obj(j("{'currency':'USD','counted_native':100}")),
+                                      obj(j("{'currency':'SLSH','counted_native':5000}")),
+                                      obj(j("{'currency':'usd','total_received_usd':20}")),
+                                      obj(j("{'currency':' ','counted_native':5}")),
+                                      obj(j("{'counted_native':null,'total_received_usd':9}"))};
+        const auto totals = currencyTotals(data, rows);
+        QCOMPARE(totals.size(), 2);
+        QCOMPARE(totals[0].first, QStringLiteral("SLSH"));
+        QCOMPARE(fmtNativeMoney(data, totals[1].second, totals[1].first),
+                 QStringLiteral("125.00$"));
+        QCOMPARE(moneyRowAmount(rows[4]), Decimal());
+        QCOMPARE(safePercent(Decimal::fromInt(200), Decimal::fromInt(100)).toText(),
+                 QStringLiteral("200"));
+        QCOMPARE(safePercent(Decimal::fromInt(2000), Decimal::fromInt(100)).toText(),
+                 QStringLiteral("999"));
+        QCOMPARE(safePercent(Decimal::fromInt(-5), Decimal::fromInt(100)).toText(),
+                 QStringLiteral("0"));
+        QCOMPARE(safeProgress(Decimal::fromInt(5), Decimal()), 0.0);
+        QCOMPARE(fmtPercent(*Decimal::parse(u"12.34")), QStringLiteral("12.3%"));
+        QVERIFY(!hasMoneyActivity(obj(j("{'counted_usd':0,'total_received_usd':-4}"))));
+    }
+
+    void layoutsByWidth()
+    {
+        using L = SalesDashboardPage::Layout;
+        QCOMPARE(SalesDashboardPage::layoutFor(899, false, true), L::Compact);
+        QCOMPARE(SalesDashboardPage::layoutFor(900, false, true), L::Desktop);
+        QCOMPARE(SalesDashboardPage::layoutFor(599, false, true), L::Narrow);
+        QCOMPARE(SalesDashboardPage::layoutFor(600, false, true), L::Compact);
+        QCOMPARE(SalesDashboardPage::layoutFor(1400, false, false), L::Empty);
+        QCOMPARE(SalesDashboardPage::layoutFor(1400, true, true), L::Loading);
+    }
+
+    void loadsAndShowsTheLatest()
+    {
+        m_server.on("GET", "sales/dashboard/?range=month",
+                    FakeReply::json(200, dashboardReply()).delayed(500));
+        m_server.on("GET", "sales/dashboard/?range=custom",
+                    FakeReply::json(200, j("{'sales_summary':{'total_sales_usd':5}}")));
+        SalesDashboardPage *page = openSales(QSize(1400, 1000));
+        QTRY_VERIFY(page->isLoading());
+        QVERIFY(m_server.waitForRequests(1));
+        page->setCustomRange(QDate(2026, 3, 1), QDate(2026, 3, 15));
+        QTRY_VERIFY(!page->isLoading());
+        QCOMPARE(page->data()->value("sales_summary").toObject().value("total_sales_usd").toInt(),
+                 5);
+        QTest::qWait(700); // the slower month reply arrives and is dropped
+        QCOMPARE(page->data()->value("sales_summary").toObject().value("total_sales_usd").toInt(),
+                 5);
+        const FakeRequest last = m_server.requestsTo("GET", "sales/dashboard/").last();
+        QCOMPARE(last.queryValue("start_date"), QStringLiteral("2026-03-01"));
+    }
+
+    void failureKeepsWhatWasShown()
+    {
+        m_server.on("GET", "sales/dashboard/", FakeReply::json(500, j("{}")));
+        SalesDashboardPage *page = openSales(QSize(700, 900));
+        QTRY_VERIFY(m_server.requestsTo("GET", "sales/dashboard/").size() == 1);
+        QTRY_VERIFY(!page->isLoading());
+        QCOMPARE(page->layoutShown(), SalesDashboardPage::Layout::Empty);
+        QVERIFY(showsText(page, QStringLiteral("No data available")));
+        QTRY_VERIFY(showsText(m_host.get(), QStringLiteral("Failed to load sales dashboard.")) ||
+                    findInApp<QWidget>(QStringLiteral("tilloraToast")) != nullptr);
+    }
+
+    void desktopFigures()
+    {
+        m_server.on("GET", "sales/dashboard/", FakeReply::json(200, dashboardReply()));
+        SalesDashboardPage *page = openSales(QSize(1400, 1400));
+        QTRY_COMPARE(page->layoutShown(), SalesDashboardPage::Layout::Desktop);
+        QHash<QString, QWidget *> kpis;
+        for (QWidget *card : page->findChildren<QWidget *>("salesDashboardKpi"))
+            kpis.insert(card->property("kpiTitle").toString(), card);
+        QCOMPARE(kpis.size(), 5);
+        QCOMPARE(kpis["Total Sales"]->property("kpiCaption").toString(),
+                 QStringLiteral("vs 11-01 - 11-30"));
+        QCOMPARE(findByName<QLabel>(kpis["Total Sales"], "salesDashboardKpiChange")->text(),
+                 QStringLiteral("7.3%"));
+        QVERIFY(kpis.contains("Profit"));
+        QCOMPARE(kpis["Collected"]->property("kpiCaption").toString(),
+                 QStringLiteral("Rate 72.0%"));
+        QCOMPARE(kpis["Total Sales"]->y(), kpis["Profit"]->y());
+        // Closings exist, so collected is the closings' figure.
+        QCOMPARE(DashboardFigures::fromReply(*page->data()).collected().toText(),
+                 QStringLiteral("9500"));
+        const auto rows = page->findChildren<QWidget *>("salesDashboardTopRow");
+        QCOMPARE(rows.size(), 20);
+        QCOMPARE(page->findChildren<QLabel *>("salesDashboardMoneyRowAmount").size(), 3);
+        click(rows[2]);
+        auto *detail = findInApp<QWidget>("salesDashboardTopDetail");
+        QVERIFY(detail);
+        QTRY_VERIFY(detail->isVisible());
+        QCOMPARE(findByName<QLabel>(detail, "salesDashboardTopDetailValue")->text(),
+                 QStringLiteral("#3"));
+        click(findByName(detail, "salesDashboardTopDetailClose"));
+        QTRY_VERIFY(!detail->isVisible());
+    }
+
+    void screenshots_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("dark");
+        for (int width : {700, 1100, 1500})
+            for (bool dark : {false, true})
+                QTest::addRow("%d-%s", width, dark ? "dark" : "light") << width << dark;
+    }
+    void screenshots()
+    {
+        QFETCH(int, width);
+        QFETCH(bool, dark);
+        useAppearance(dark);
+        m_server.on("GET", "sales/dashboard/", FakeReply::json(200, dashboardReply()));
+        SalesDashboardPage *page = openSales(QSize(width, 1500));
+        QTRY_VERIFY(page->data().has_value() && !page->isLoading());
+        QTRY_VERIFY_WITH_TIMEOUT(TilloraCurrencyDisplayScope::of(page).loaded, 10000);
+        QTRY_VERIFY(!showsText(page, QStringLiteral("...")));
+        QCoreApplication::processEvents();
+        QVERIFY(!saveScreenshot(m_host.get(),
+                                QStringLiteral("sales_dashboard_%1_%2")
+                                    .arg(width)
+                                    .arg(dark ? QStringLiteral("dark") : QStringLiteral("light")))
+                     .isEmpty());
+    }
+
+    // ---- Owner's dashboard -----------------------------------------------------------------
+
+    void monthRanges()
+    {
+        const auto dec = pro_dashboard::MonthRange::current(QDate(2026, 12, 9));
+        QCOMPARE(dec.end, QDate(2026, 12, 31));
+        QCOMPARE(dec.monthParam(), QStringLiteral("2026-12"));
+        const auto feb = pro_dashboard::MonthRange::current(QDate(2028, 2, 3));
+        pro_dashboard::Data none =
+            pro_dashboard::fromReplies(feb, QList<std::optional<QJsonValue>>(7));
+        QVERIFY(none.allFailed());
+        QCOMPARE(none.cashFlowPoints(usdData()).size(), 29);
+        QCOMPARE(pro_dashboard::MonthRange::current(QDate(2026, 3, 4)).label(),
+                 QStringLiteral("Mar 1 - Mar 31, 2026"));
+        const auto m = none.metrics(usdData());
+        QVERIFY(m.totalSales.isZero() && m.netProfit.isZero());
+        QVERIFY(none.expenseBreakdown(usdData()).isEmpty());
+    }
+
+    void ownerReaders()
+    {
+        QCOMPARE(pro_dashboard::num(QJsonValue("1,250.50")).toText(), QStringLiteral("1250.5"));
+        QCOMPARE(pro_dashboard::num(QJsonValue(), Decimal::fromInt(3)).toText(),
+                 QStringLiteral("3"));
+        QCOMPARE(pro_dashboard::dateKey(QJsonValue("2026-03-06T01:30:00+03:00")),
+                 QStringLiteral("2026-03-05"));
+        QCOMPARE(pro_dashboard::dateKey(QJsonValue("06/03/2026 x")), QStringLiteral("06/03/2026"));
+        QCOMPARE(pro_dashboard::rows(obj(j("{'data':[{'a':1},2]}"))).size(), 1);
+        QCOMPARE(AdminProDashboardScreen::titleCase(QStringLiteral("BANK_TRANSFER")),
+                 QStringLiteral("Bank Transfer"));
+        QCOMPARE(AdminProDashboardScreen::titleCase(QStringLiteral("  ")), QStringLiteral("-"));
+        QCOMPARE(AdminProDashboardScreen::changeText(Decimal()), QStringLiteral("No change"));
+        QCOMPARE(AdminProDashboardScreen::changeText(*Decimal::parse(u"-12.5")),
+                 QStringLiteral("12.5%"));
+        QCOMPARE(AdminProDashboardScreen::kpiColumns(1120), 5);
+        QCOMPARE(AdminProDashboardScreen::kpiColumns(1119), 3);
+        QCOMPARE(AdminProDashboardScreen::kpiColumns(620), 2);
+        QCOMPARE(AdminProDashboardScreen::kpiColumns(619), 1);
+    }
+
+    void ownerMetricsOnBothPaths()
+    {
+        const auto range = pro_dashboard::MonthRange::current(QDate(2026, 3, 10));
+        QList<std::optional<QJsonValue>> replies(7);
+        replies[0] = QJsonValue(
+            obj(j("{'sales_summary':{'total_sales_base':900,'total_sales_usd':1,"
+                  "'total_profit_usd':'300'},'service_summary':{'revenue_usd':50,"
+                  "'expenses_base':20},'monthly_comparison':{'sales':{'percent_change':4}}}")));
+        replies[3] =
+            QJsonValue(obj(j("{'results':[{'category_name':'Rent','amount_usd':'','amount':40},"
+                             "{'category_name':'Fuel','amount':'170000','currency':'SLSH'}]}")));
+        replies[4] = QJsonValue(
+            obj(j("{'summary':{'total_base':null,'total_usd':'1,250.50'},'results':[]}")));
+        pro_dashboard::Data noReport = pro_dashboard::fromReplies(range, replies);
+        auto m = noReport.metrics(usdData());
+        QCOMPARE(m.totalSales.toText(), QStringLiteral("900"));
+        QCOMPARE(m.totalPurchases.toText(), QStringLiteral("1250.5"));
+        QCOMPARE(m.grossProfit.toText(), QStringLiteral("350"));
+        // Rent 40 (the blank "_usd" falls to the amount), fuel 170000 SLSH is 20 in the base.
+        QCOMPARE(m.totalExpenses.toText(), QStringLiteral("80"));
+        QCOMPARE(m.netProfit.toText(), QStringLiteral("270"));
+        const auto slices = noReport.expenseBreakdown(usdData());
+        QCOMPARE(slices.size(), 2);
+        QCOMPARE(slices[0].label, QStringLiteral("Rent"));
+        QCOMPARE(slices[1].amount.toText(), QStringLiteral("20"));
+
+        replies[5] =
+            QJsonValue(obj(j("{'summary':[{'label':'gross profit ','value':'700'},"
+                             "{'label':'Net Revenue','value':'5000'}],'sections':[{'rows':["
+                             "{'account':'revenue','amount_usd':'4800'}]}]}")));
+        replies[6] = QJsonValue(obj(j("{'summary':[{'label':'Total Purchases','value':'1200'}]}")));
+        pro_dashboard::Data report = pro_dashboard::fromReplies(range, replies);
+        m = report.metrics(usdData());
+        QCOMPARE(m.totalSales.toText(), QStringLiteral("4800"));
+        QCOMPARE(m.grossProfit.toText(), QStringLiteral("700"));
+        QCOMPARE(m.totalPurchases.toText(), QStringLiteral("1200"));
+        QCOMPARE(m.totalExpenses.toText(), QStringLiteral("0"));
+    }
+
+    void cashFlowPoints_data()
+    {
+        QTest::addColumn<QByteArray>("dashboard");
+        QTest::addColumn<QByteArray>("purchases");
+        QTest::addColumn<QString>("cashIn");
+        QTest::addColumn<QString>("cashOut");
+        QTest::newRow("collected")
+            << j("{'sales_trends':[{'date':'2026-03-02','collected':80,'sales':300}]}") << j("[]")
+            << "80"
+            << "0";
+        QTest::newRow("nothing collected is no cash")
+            << j("{'sales_trends':[{'date':'2026-03-02','collected':0,'sales':300}]}") << j("[]")
+            << "0"
+            << "0";
+        QTest::newRow("no collected key: the sales")
+            << j("{'sales_trends':[{'date':'2026-03-02','sales':300}]}") << j("[]") << "300"
+            << "0";
+        QTest::newRow("purchase in its own currency")
+            << j("{'service_trends':[{'date':'2026-03-01','expenses_usd':5}]}")
+            << j("[{'invoice_date':'2026-03-02','paid_amount':'85000','currency':'SLSH'},"
+                 "{'created_at':'2026-04-01T10:00:00Z','grand_total':99}]")
+            << "0"
+            << "15";
+    }
+    void cashFlowPoints()
+    {
+        QFETCH(QByteArray, dashboard);
+        QFETCH(QByteArray, purchases);
+        QFETCH(QString, cashIn);
+        QFETCH(QString, cashOut);
+        QList<std::optional<QJsonValue>> replies(7);
+        replies[0] = QJsonValue(obj(dashboard));
+        replies[4] = QJsonDocument::fromJson(purchases).array();
+        const auto data = pro_dashboard::fromReplies(
+            pro_dashboard::MonthRange::current(QDate(2026, 3, 9)), replies);
+        const auto points = data.cashFlowPoints(usdData());
+        QCOMPARE(points.size(), 31);
+        QCOMPARE(points.last().cashIn.toText(), cashIn);
+        QCOMPARE(points.last().cashOut.toText(), cashOut);
+        QCOMPARE(points.last().net, points.last().cashIn - points.last().cashOut);
+    }
+
+    void paintersScales()
+    {
+        QList<pro_dashboard::CashFlowPoint> flat;
+        for (int i = 0; i < 3; ++i)
+            flat.push_back({QDate(2026, 3, i + 1), {}, {}, {}});
+        const auto s = CashFlowChart::scaleFor(flat);
+        QCOMPARE(CashFlowChart::gridLabels(s), (QStringList{"1", "1", "1", "0", "0"}));
+        flat[1].net = Decimal::fromInt(-2500);
+        QCOMPARE(CashFlowChart::gridLabels(CashFlowChart::scaleFor(flat)).last(),
+                 QStringLiteral("-3K"));
+        QCOMPARE(pro_dashboard::axisLabel(1500), QStringLiteral("2K"));
+        QCOMPARE(pro_dashboard::axisLabel(999999), QStringLiteral("1000K"));
+        QCOMPARE(pro_dashboard::axisLabel(2400000), QStringLiteral("2M"));
+        const QList<pro_dashboard::ExpenseSlice> slices{{"a", Decimal::fromInt(300), {}},
+                                                        {"b", Decimal::fromInt(100), {}},
+                                                        {"c", Decimal::fromInt(100), {}}};
+        QCOMPARE(ExpenseDonut::sweeps(slices), (QList<double>{216, 72, 72}));
+        QVERIFY(ExpenseDonut::sweeps({{"z", Decimal(), {}}}).isEmpty());
+        QCOMPARE(ExpenseDonut::ringRadius(QSizeF(156, 156)), 70.0);
+        // Dashes: 7 px drawn, 5 px left out, along the path's length.
+        QImage image(40, 3, QImage::Format_ARGB32);
+        image.fill(Qt::transparent);
+        {
+            QPainter p(&image);
+            QPainterPath path;
+            path.moveTo(0, 1.5);
+            path.lineTo(10, 1.5);
+            path.lineTo(40, 1.5);
+            QPen pen(Qt::black, 1);
+            pen.setCapStyle(Qt::FlatCap);
+            CashFlowChart::drawDashedPath(p, path, pen);
+        }
+        QVERIFY(qAlpha(image.pixel(3, 1)) > 0);
+        QCOMPARE(qAlpha(image.pixel(9, 1)), 0);
+        QVERIFY(qAlpha(image.pixel(14, 1)) > 0);
+        QCOMPARE(qAlpha(image.pixel(21, 1)), 0);
+    }
+
+    void ownerReadsFailingAlone()
+    {
+        m_server.on("GET", "sales/dashboard/", FakeReply::json(200, dashboardReply()));
+        m_server.on("GET", "payments/accounts/", FakeReply::json(500, j("{}")));
+        m_server.on(
+            "GET", "payments/transactions/",
+            FakeReply::json(200, j("{'results':[{'created_at':'2026-03-02T10:00:00Z',"
+                                   "'txn_type':'CASH_IN','amount_to':50,'currency_to':'USD',"
+                                   "'status':'paid'}]}")));
+        m_server.on("GET", "expenses/",
+                    FakeReply::json(200, j("{'results':[{'category_name':'Rent','amount_base':40}],"
+                                           "'next':'/api/expenses/?page=2'}")));
+        m_server.on(
+            "GET", "expenses/?page=2",
+            FakeReply::json(200, j("{'results':[{'category_name':'Rent','amount_base':60}]}")));
+        m_server.on("GET", "purchases/", FakeReply::json(200, j("{'results':[]}")));
+        m_server.on("GET", "reports/profit-loss/", FakeReply::json(503, j("{}")));
+        m_server.on("GET", "reports/purchases-payables/", FakeReply::json(404, j("{}")));
+        const pro_dashboard::Data d = waitForTask(pro_dashboard::load());
+        QVERIFY(!d.readFailed(pro_dashboard::Read::Dashboard));
+        QVERIFY(d.readFailed(pro_dashboard::Read::Accounts));
+        QVERIFY(d.readFailed(pro_dashboard::Read::ProfitLoss));
+        QCOMPARE(d.expenses.size(), 2); // the second page counts too
+        QCOMPARE(d.expenseBreakdown(usdData()).first().amount.toText(), QStringLiteral("100"));
+        const FakeRequest dashboard = m_server.requestsTo("GET", "sales/dashboard/").first();
+        QCOMPARE(dashboard.queryValue("range"), QStringLiteral("month"));
+        QCOMPARE(
+            m_server.requestsTo("GET", "payments/transactions/").first().queryValue("page_size"),
+            QStringLiteral("12"));
+    }
+
+    void ownerScreens_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("dark");
+        for (int width : {700, 1100, 1500})
+            for (bool dark : {false, true})
+                QTest::addRow("%d-%s", width, dark ? "dark" : "light") << width << dark;
+    }
+    void ownerScreens()
+    {
+        QFETCH(int, width);
+        QFETCH(bool, dark);
+        useAppearance(dark);
+        m_server.on("GET", "sales/dashboard/", FakeReply::json(200, dashboardReply()));
+        m_server.on(
+            "GET", "payments/accounts/",
+            FakeReply::json(200, j("{'results':[{'name':'Till','currency':'USD','balance':'50'},"
+                                   "{'name':'Safe','currency':'SLSH','balance':'-170000'},"
+                                   "{'name':'Bank','currency':'','balance':300}]}")));
+        m_server.on(
+            "GET", "payments/transactions/",
+            FakeReply::json(200, j("{'results':[{'created_at':'2026-03-02T10:00:00Z','txn_type':"
+                                   "'BANK_TRANSFER','reference':'TR-1','to_account_name':'Bank',"
+                                   "'amount_from':50,'amount_to':0,'currency_from':'USD',"
+                                   "'status':'APPROVED'}]}")));
+        m_server.on("GET", "expenses/", FakeReply::json(200, j("{'results':[]}")));
+        m_server.on("GET", "purchases/", FakeReply::json(200, j("{'results':[]}")));
+        m_server.on("GET", "reports/profit-loss/", FakeReply::json(500, j("{}")));
+        m_server.on("GET", "reports/purchases-payables/", FakeReply::json(500, j("{}")));
+        m_host = std::make_unique<QWidget>();
+        m_host->resize(width, 1000);
+        auto *layout = new QVBoxLayout(m_host.get());
+        layout->setContentsMargins(0, 0, 0, 0);
+        auto *screen = new AdminProDashboardScreen(m_host.get());
+        layout->addWidget(screen);
+        m_host->show();
+        QTRY_VERIFY_WITH_TIMEOUT(screen->data().has_value() && !screen->isLoading(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            screen->findChild<QWidget *>("proKpiCard") &&
+                screen->findChild<QWidget *>("proKpiCard")->property("kpiValue") !=
+                    QStringLiteral("..."),
+            10000);
+        QCoreApplication::processEvents();
+        const auto cards = screen->findChildren<QWidget *>("proKpiCard");
+        QCOMPARE(cards.size(), 5);
+        QCOMPARE(cards[1]->property("kpiChange").toString(), QStringLiteral("No change"));
+        QCOMPARE(screen->frame()->isWide(), width >= 1080);
+        QVERIFY(!saveScreenshot(m_host.get(),
+                                QStringLiteral("owner_dashboard_%1_%2")
+                                    .arg(width)
+                                    .arg(dark ? QStringLiteral("dark") : QStringLiteral("light")))
+                     .isEmpty());
+    }
+
+    void ownerUnavailableWhenEverythingFails()
+    {
+        ApiClient::setServerAddress(QStringLiteral("http://127.0.0.1:9"));
+        m_host = std::make_unique<QWidget>();
+        m_host->resize(1200, 800);
+        auto *layout = new QVBoxLayout(m_host.get());
+        auto *screen = new AdminProDashboardScreen(m_host.get());
+        layout->addWidget(screen);
+        m_host->show();
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !screen->isLoading() &&
+                showsText(screen, QStringLiteral("Dashboard data is unavailable")),
+            10000);
+    }
+};
+
+MIRVANTO_TEST_MAIN(TestDashboards)
+#include "tst_dashboards.moc"

@@ -1,0 +1,1075 @@
+// The reports page: its client against the fake server, the reply readers and text rules, the
+// dispatch by report key, the statements and panels, the page's loads, exports and layouts.
+
+#include "core/network/api_client.h"
+#include "core/network/http_failure.h"
+#include "features/admin/reports/models/report_reply.h"
+#include "features/admin/reports/report_content.h"
+#include "features/admin/reports/report_metric_grid.h"
+#include "features/admin/reports/report_panels.h"
+#include "features/admin/reports/report_statements.h"
+#include "features/admin/reports/report_tables.h"
+#include "features/admin/reports/reports_api.h"
+#include "features/admin/reports/reports_page.h"
+#include "features/admin/reports/reports_ui.h"
+#include "platform/app_folders.h"
+#include "platform/user_facing_error.h"
+#include "shared/ui/tillora_button.h"
+#include "shared/ui/tillora_snack_bar.h"
+#include "shared/widgets/tillora_module_frame.h"
+#include "shared/widgets/tillora_module_header.h"
+#include "support/appearance.h"
+#include "support/fake_server.h"
+#include "support/task_wait.h"
+#include "support/test_main.h"
+#include "support/widget_helpers.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLabel>
+#include <QListView>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QVBoxLayout>
+
+using namespace mirvanto;
+using namespace mirvanto::test;
+using namespace mirvanto::report_reply;
+
+namespace {
+
+QByteArray j(const char *text)
+{
+    return QByteArray(text).replace('\'', '"');
+}
+
+QJsonValue parse(const char *text)
+{
+    const QByteArray raw = j(text);
+    return QJsonDocument::fromJson("[" + raw + "]").array().first();
+}
+
+QJsonObject obj(const char *text)
+{
+    return parse(text).toObject();
+}
+
+QList<QJsonObject> rowsOf(const char *text)
+{
+    return asRows(parse(text));
+}
+
+TilloraCurrencyDisplayData loadedData(const QString &base = QStringLiteral("USD"),
+                                      const QString &display = QStringLiteral("USD"))
+{
+    TilloraCurrencyDisplayData d;
+    d.loaded = true;
+    d.autoExchange = base != display;
+    d.baseCurrency = base;
+    d.displayCurrency = display;
+    d.rates = {{base, 1.0}, {QStringLiteral("KES"), 130.0}, {QStringLiteral("SLSH"), 8500.0}};
+    return d;
+}
+
+QJsonObject reportList()
+{
+    return obj("{'results':[{'key':'profit-loss','title':'Profit & Loss','available':true},"
+               "{'key':'financial-position','title':'Financial Position','available':true},"
+               "{'key':'sales','title':'Sales by Customer','available':true},"
+               "{'key':'general-ledger','title':'General Ledger','available':true},"
+               "{'key':'fixed-assets','title':'Fixed Assets','available':false}]}");
+}
+
+QJsonObject profitLossReply()
+{
+    return obj(
+        "{'report':{'title':'Profit & Loss'},'filters':{'branch_name':'Main Store'},"
+        "'summary':[{'label':'Net revenue (USD)','value':'12000'},"
+        "{'label':'Gross profit','value':4800},{'label':'Operating expenses','value':'1800'},"
+        "{'label':'Profit for the period','value':'3000'}],"
+        "'sections':[{'title':'Statement of Profit or Loss','columns':['Account','Amount (USD)'],"
+        "'rows':[{'account':'Revenue','row_type':'heading'},"
+        "{'account':'Sales','amount_usd':'12000'},"
+        "{'account':'Net revenue','amount_usd':'12000','row_type':'subtotal'},"
+        "{'account':'Less: Cost of sales','amount_usd':'-7200'},"
+        "{'account':'Gross profit','amount_usd':'4800','row_type':'subtotal'},"
+        "{'account':'Less: Rent','amount_usd':'-1000'},"
+        "{'account':'Less: Wages','amount_usd':'-800'},"
+        "{'account':'Profit for the period','amount_usd':'3000','row_type':'total'}]}]}");
+}
+
+QJsonObject financialPositionReply()
+{
+    return obj(
+        "{'report':{'title':'Balance Sheet'},"
+        "'summary':[{'label':'Non-current assets','value':'5000'},"
+        "{'label':'Total current assets','value':'8000'},{'label':'Total assets','value':'13000'},"
+        "{'label':'Total liabilities','value':'4000'},{'label':'Net assets','value':'9000'}],"
+        "'sections':[{'title':'Statement of Financial Position','rows':["
+        "{'account':'Current assets','row_type':'heading'},"
+        "{'account':'Cash and cash equivalents','amount_usd':'3000'},"
+        "{'account':'Inventory','amount_usd':'5000'},"
+        "{'account':'Inventories','amount_usd':'0'},"
+        "{'account':'Total current assets','amount_usd':'8000','row_type':'subtotal'},"
+        "{'account':'Trade payables','amount_usd':'4000'},"
+        "{'account':'Net assets','amount_usd':'9000','row_type':'total'}]},"
+        "{'title':'Cash Schedule','columns':['Account','Balance (USD)'],"
+        "'rows':[{'account':'Till','balance_usd':'3000'}]},"
+        "{'title':'Inventory Valuation','columns':['Product','Valuation (USD)'],"
+        "'rows':[{'product':'Rice','valuation_usd':'5000'}]},"
+        "{'title':'Trade Payables','columns':['Supplier','Remaining (USD)'],"
+        "'rows':[{'supplier':'Acacia','remaining_usd':'4000','outstanding_usd':'-6000'}]}]}");
+}
+
+QJsonObject salesReply()
+{
+    return obj(
+        "{'summary':[{'label':'Net "
+        "sales','value':'900'},{'label':'Invoices','kind':'count','value':12},"
+        "{'label':'Customers','kind':'count'},{'value':'5','detail':''},{'label':'Fifth','value':'"
+        "1'}],"
+        "'sections':[{'title':'Revenue by "
+        "Customer','rows':[{'customer':'Amina','total_usd':'600','sales_count':3},"
+        "{'customer':'Omar','total_usd':'300'},{'total_usd':'-20'}]},"
+        "{'title':'Sales Invoices','columns':['Date','Invoice Number','Customer','Branch','Status',"
+        "'Currency','Description','Outstanding (USD)'],'rows':[{'date':'2026-12-01',"
+        "'invoice_number':'INV-1','customer':'Amina','branch':'Main','status':'APPROVED',"
+        "'currency':'USD','description':'A rather long description','outstanding_usd':'20'}]}]}");
+}
+
+QJsonObject ledgerReply()
+{
+    QJsonArray rows;
+    for (int i = 1; i <= 9; ++i)
+        rows.push_back(
+            QJsonObject{{"date", QStringLiteral("2026-03-%1").arg(i, 2, 10, QLatin1Char('0'))},
+                        {"reference", QStringLiteral("INV-%1").arg(1000 + i)},
+                        {"account", "Sales revenue"},
+                        {"description", QStringLiteral("Sale to customer %1").arg(i)},
+                        {"debit_usd", "0"},
+                        {"credit_usd", QString::number(i * 125)},
+                        {"balance_usd", QString::number(i * (i + 1) * 62.5)},
+                        {"row_type", i == 9 ? "total" : "detail"}});
+    return QJsonObject{
+        {"summary", QJsonArray{QJsonObject{{"label", "Entries"}, {"kind", "count"}, {"value", 9}},
+                               QJsonObject{{"label", "Closing balance"}, {"value", "5625"}}}},
+        {"sections",
+         QJsonArray{
+             QJsonObject{{"title", "Sales revenue (4000)"},
+                         {"columns", QJsonArray{"Date", "Reference", "Account", "Description",
+                                                "Debit (USD)", "Credit (USD)", "Balance (USD)"}},
+                         {"rows", rows}},
+             QJsonObject{{"title", "Cash (1000)"}}}}};
+}
+
+} // namespace
+
+class TestReports : public TestCase
+{
+    Q_OBJECT
+
+    FakeServer m_server;
+    std::unique_ptr<QTemporaryDir> m_folders;
+    std::unique_ptr<QWidget> m_host;
+
+protected:
+    void setUp() override
+    {
+        QVERIFY(m_server.start());
+        ApiClient::setServerAddress(m_server.url());
+        ApiClient::setAuthToken(QStringLiteral("token"));
+        m_folders = std::make_unique<QTemporaryDir>();
+        AppFolders::setOverridesForTests(m_folders->filePath("Downloads"),
+                                         m_folders->filePath("Documents"));
+        m_server.on("GET", "business-settings/me/",
+                    FakeReply::json(200, j("{'base_currency':'USD'}")));
+    }
+    void tearDown() override
+    {
+        m_host.reset();
+        AppFolders::resetForTests();
+        m_folders.reset();
+        m_server.stop();
+        m_server.clearRoutes();
+        m_server.clearRequests();
+        useAppearance(false);
+    }
+
+    void serveList(int branches = 2, bool exportRight = true)
+    {
+        m_server.on("GET", "reports/", FakeReply::json(200, reportList()));
+        QJsonArray rows;
+        for (int i = 1; i <= branches; ++i)
+            rows.push_back(QJsonObject{{"id", i}, {"name", QStringLiteral("Branch %1").arg(i)}});
+        m_server.on("GET", "branches/", FakeReply::json(200, QJsonObject{{"results", rows}}));
+        m_server.on("GET", "hr/permissions/me/",
+                    FakeReply::json(200, QJsonObject{{"is_full_access", false},
+                                                     {"permissions",
+                                                      exportRight ? QJsonArray{"reports.export"}
+                                                                  : QJsonArray{"reports.view"}}}));
+        m_server.on("GET", "reports/profit-loss/", FakeReply::json(200, profitLossReply()));
+        m_server.on("GET", "reports/financial-position/",
+                    FakeReply::json(200, financialPositionReply()));
+        m_server.on("GET", "reports/sales/", FakeReply::json(200, salesReply()));
+        m_server.on("GET", "reports/general-ledger/", FakeReply::json(200, ledgerReply()));
+    }
+
+    ReportsPage *openPage(QSize size = QSize(1400, 900))
+    {
+        m_host = std::make_unique<QWidget>();
+        m_host->resize(size);
+        auto *layout = new QVBoxLayout(m_host.get());
+        layout->setContentsMargins(0, 0, 0, 0);
+        auto *page = new ReportsPage(m_host.get());
+        layout->addWidget(page);
+        m_host->show();
+        return page;
+    }
+
+    static bool settled(ReportsPage *page)
+    {
+        return !page->isLoading() && !page->isLoadingReport() &&
+               page->permissionsState() != ReportsPage::Permissions::Loading;
+    }
+
+private Q_SLOTS:
+    // ---- Client --------------------------------------------------------------------------
+
+    void listShapes_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QStringList>("keys");
+        QTest::newRow("bare list") << j("[{'key':'a'},3,'x',{'key':'b'}]") << QStringList{"a", "b"};
+        QTest::newRow("results") << j("{'results':[{'key':'a'}]}") << QStringList{"a"};
+        QTest::newRow("null results")
+            << j("{'results':null,'reports':[{'key':'r'}]}") << QStringList{"r"};
+        QTest::newRow("empty results win")
+            << j("{'results':[],'reports':[{'key':'r'}]}") << QStringList{};
+        QTest::newRow("neither") << j("{'rows':[{'key':'a'}]}") << QStringList{};
+        QTest::newRow("a text") << j("'reports'") << QStringList{};
+    }
+    void listShapes()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(QStringList, keys);
+        m_server.on("GET", "reports/", FakeReply::json(200, body));
+        ReportsApi api;
+        QStringList got;
+        for (const QJsonObject &row : waitForTask(api.reports()))
+            got.push_back(row.value("key").toString());
+        QCOMPARE(got, keys);
+    }
+
+    void branchesAndReportQueries()
+    {
+        m_server.on("GET", "branches/",
+                    FakeReply::json(200, j("[{'id':'2','name':'B','extra':1},'x',7]")));
+        m_server.on("GET", "reports/sales/", FakeReply::json(200, j("[1,2]")));
+        ReportsApi api;
+        const auto branches = waitForTask(api.branches());
+        QCOMPARE(branches.size(), 1);
+        QCOMPARE(branches.first().value("extra").toInt(), 1);
+        QCOMPARE(m_server.lastRequest().queryValue("page_size"), QStringLiteral("200"));
+
+        const ReportsQuery all{std::nullopt, QDate(2026, 3, 1), QDate(2026, 3, 5)};
+        QVERIFY(waitForTask(api.report(QStringLiteral("sales"), all)).isEmpty());
+        FakeRequest sent = m_server.lastRequest();
+        QCOMPARE(sent.query.queryItems().size(), 2);
+        QCOMPARE(sent.queryValue("start_date"), QStringLiteral("2026-03-01"));
+        QCOMPARE(sent.queryValue("end_date"), QStringLiteral("2026-03-05"));
+        QCOMPARE(sent.header("Authorization"), QStringLiteral("Bearer token"));
+        waitForTask(api.report(QStringLiteral("sales"), {3, all.start, all.end}));
+        QCOMPARE(m_server.lastRequest().queryValue("branch"), QStringLiteral("3"));
+    }
+
+    void keyIsOneEncodedSegment()
+    {
+        m_server.on("GET", "/api/reports/a%2Fb%3Fc/", FakeReply::json(200, j("{'ok':1}")));
+        ReportsApi api;
+        waitForTask(api.report(QStringLiteral("a/b?c"),
+                               {std::nullopt, QDate(2026, 1, 1), QDate(2026, 1, 2)}));
+        QCOMPARE(m_server.lastRequest().rawPath, QByteArray("/api/reports/a%2Fb%3Fc/"));
+        QVERIFY_THROWS_EXCEPTION(UserFacingError, ReportsApi::reportPath(QStringLiteral("..")));
+    }
+
+    void exportNames_data()
+    {
+        QTest::addColumn<QByteArray>("disposition");
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("quoted with spaces")
+            << QByteArray("attachment; filename=\"Trial balance March.xlsx\"") << "excel"
+            << "Trial balance March.xlsx";
+        QTest::newRow("unquoted then params")
+            << QByteArray("attachment; filename=tb.xlsx; size=10") << "excel"
+            << "tb.xlsx";
+        QTest::newRow("extended form only")
+            << QByteArray("attachment; filename*=UTF-8''tb.xlsx") << "excel"
+            << "trial-balance_report.xlsx";
+        QTest::newRow("directories")
+            << QByteArray("attachment; filename=\"../../x/y\\\\tb.pdf\"") << "pdf"
+            << "tb.pdf";
+        QTest::newRow("none for pdf") << QByteArray() << "pdf"
+                                      << "trial-balance_report.pdf";
+    }
+    void exportNames()
+    {
+        QFETCH(QByteArray, disposition);
+        QFETCH(QString, format);
+        QFETCH(QString, name);
+        FakeReply reply = FakeReply::bytes(200, "PK-bytes");
+        if (!disposition.isEmpty()) reply = reply.withHeader("Content-Disposition", disposition);
+        m_server.on("GET", "reports/trial-balance/export/", reply);
+        ReportsApi api;
+        const ReportsExport file = waitForTask(
+            api.exportReport(QStringLiteral("trial-balance"),
+                             {std::nullopt, QDate(2026, 1, 1), QDate(2026, 1, 31)}, format));
+        QCOMPARE(file.fileName, name);
+        QCOMPARE(file.bytes, QByteArray("PK-bytes"));
+        const FakeRequest sent = m_server.lastRequest();
+        QCOMPARE(sent.header("Accept"), QStringLiteral("*/*"));
+        QCOMPARE(sent.hasQuery("file_format"), format != QLatin1String("excel"));
+        if (format == QLatin1String("pdf"))
+            QCOMPARE(sent.queryValue("file_format"), QStringLiteral("pdf"));
+    }
+
+    void exportEdges()
+    {
+        ReportsApi api;
+        const ReportsQuery q{std::nullopt, QDate(2026, 1, 1), QDate(2026, 1, 31)};
+        m_server.on("GET", "reports/sales/export/", FakeReply::empty(200));
+        const ReportsExport empty = waitForTask(api.exportReport(QStringLiteral("sales"), q));
+        QVERIFY(empty.bytes.isEmpty());
+        QCOMPARE(empty.fileName, QStringLiteral("sales_report.xlsx"));
+        m_server.on("GET", "reports/sales/export/",
+                    FakeReply::bytes(200, "x")
+                        .withHeader("Content-Disposition", "attachment; filename=a.xlsx")
+                        .withHeader("Content-Disposition", "attachment; filename=b.xlsx"));
+        QVERIFY_THROWS_EXCEPTION(HttpFailure,
+                                 waitForTask(api.exportReport(QStringLiteral("sales"), q)));
+    }
+
+    void messages_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<FakeReply>("reply");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("403 detail")
+            << 403 << FakeReply::json(403, j("{'detail':' Plan only '}")) << "Plan only";
+        QTest::newRow("403 bare") << 403 << FakeReply::json(403, j("{'code':1}"))
+                                  << "You do not have permission to open this report.";
+        QTest::newRow("502 page") << 502 << FakeReply::htmlErrorPage(502)
+                                  << "This report could not be loaded. Please retry.";
+        QTest::newRow("500 json") << 500 << FakeReply::json(500, j("{'detail':''}"))
+                                  << "This report could not be loaded. Please retry.";
+        QTest::newRow("404") << 404 << FakeReply::json(404, j("{}"))
+                             << "Unable to load this report. Please retry.";
+        QTest::newRow("dropped") << 0 << FakeReply::dropped()
+                                 << "Unable to connect to the server. Check your connection and "
+                                    "retry.";
+    }
+    void messages()
+    {
+        QFETCH(FakeReply, reply);
+        QFETCH(QString, text);
+        m_server.on("GET", "reports/x/", reply);
+        ReportsApi api;
+        try {
+            waitForTask(api.report(QStringLiteral("x"),
+                                   {std::nullopt, QDate(2026, 1, 1), QDate(2026, 1, 2)}));
+            QFAIL("the report loaded");
+        } catch (...) {
+            QCOMPARE(ReportsPage::message(std::current_exception()), text);
+        }
+    }
+
+    void otherMessages()
+    {
+        const auto of = [](auto error) {
+            return ReportsPage::message(std::make_exception_ptr(error));
+        };
+        QCOMPARE(
+            of(HttpFailure(HttpFailure::Kind::Timeout, QStringLiteral("late"))),
+            QStringLiteral("Unable to connect to the server. Check your connection and retry."));
+        QCOMPARE(of(UserFacingError(QStringLiteral("Exception: disk full "))),
+                 QStringLiteral("disk full"));
+        QCOMPARE(of(UserFacingError(QStringLiteral("Exception: "))),
+                 QStringLiteral("Unable to load report."));
+    }
+
+    // ---- Readers and texts ---------------------------------------------------------------
+
+    void fieldKeysAndMoneyColumns_data()
+    {
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<bool>("money");
+        QTest::newRow("amount usd") << "Amount (USD)"
+                                    << "amount_usd" << true;
+        QTest::newRow("normal balance") << "Normal Balance"
+                                        << "normal_balance" << false;
+        QTest::newRow("total") << " Total "
+                               << "total" << true;
+        QTest::newRow("paid") << "Paid"
+                              << "paid" << true;
+        QTest::newRow("ampersand") << "Cash & Bank"
+                                   << "cash_and_bank" << false;
+        QTest::newRow("runs") << "--Due   date--"
+                              << "due_date" << false;
+        QTest::newRow("cost") << "Weighted Average Cost"
+                              << "weighted_average_cost" << true;
+        QTest::newRow("quantity") << "Quantity On Hand"
+                                  << "quantity_on_hand" << false;
+    }
+    void fieldKeysAndMoneyColumns()
+    {
+        QFETCH(QString, label);
+        QFETCH(QString, key);
+        QFETCH(bool, money);
+        QCOMPARE(fieldKey(label), key);
+        QCOMPARE(isCompactMoneyColumn(label), money);
+    }
+
+    void summaryAndFormatters()
+    {
+        const auto items = rowsOf("[{'label':'Non-current assets','value':'5'},"
+                                  "{'label':'Total current assets','value':'8'},"
+                                  "{'label':'Net revenue (USD)','value':'1,250.50'},"
+                                  "{'label':'Gross profit','value':' 12.5 '},{'value':'3'}]");
+        // A contained key counts only where a word starts: never inside "Non-current".
+        QCOMPARE(summaryValue(items, QStringLiteral("current assets")), Decimal::fromInt(8));
+        QCOMPARE(summaryValue(items, QStringLiteral("non-current assets")), Decimal::fromInt(5));
+        QCOMPARE(summaryValue(items, QStringLiteral("net revenue")), Decimal());
+        QCOMPARE(summaryValue(items, QStringLiteral("GROSS PROFIT")),
+                 Decimal::fromMinorUnits(125, 1));
+        QCOMPARE(summaryValue(items, QStringLiteral("missing")), Decimal());
+        const auto exact = rowsOf("[{'label':'Non-current assets','value':'5'},"
+                                  "{'label':'Current assets','value':'7'}]");
+        QCOMPARE(summaryValue(exact, QStringLiteral("current assets")), Decimal::fromInt(7));
+
+        QCOMPARE(percent(Decimal()), QStringLiteral("0.0%"));
+        QCOMPARE(percent(*Decimal::parse(u"1234.56")), QStringLiteral("1234.6%"));
+        QCOMPARE(percent(*Decimal::parse(u"-4")), QStringLiteral("-4.0%"));
+        QCOMPARE(shortDate(QDate(2024, 3, 5)), QStringLiteral("2024-03-05"));
+
+        TilloraCurrencyDisplayData notLoaded;
+        QCOMPARE(money(notLoaded, QJsonValue(1234.5)), QStringLiteral("1234.50$"));
+        QCOMPARE(money(notLoaded, QJsonValue(-7)), QStringLiteral("-7.00$"));
+        notLoaded.baseCurrency = QStringLiteral(" etb ");
+        QCOMPARE(money(notLoaded, QJsonValue(1234.5)), QStringLiteral("1234.50ETB"));
+        QCOMPARE(fallbackMoneyText(QJsonValue("x"), QString()), QStringLiteral("0.00"));
+        TilloraCurrencyDisplayData plain;
+        QCOMPARE(accountingMoney(plain, QJsonValue("-1250.5")), QStringLiteral("(1250.50$)"));
+        QCOMPARE(accountingMoney(plain, QJsonValue()), QStringLiteral("0.00$"));
+        QCOMPARE(accountingMoney(plain, QJsonValue("1,250.50")), QStringLiteral("0.00$"));
+    }
+
+    void cellTexts_data()
+    {
+        QTest::addColumn<QByteArray>("row");
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<bool>("loaded");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("plain text") << j("{'customer':'Amina'}") << "Customer" << true << "Amina";
+        QTest::newRow("by label") << j("{'Ref No':7}") << "Ref No" << true << "7";
+        QTest::newRow("absent") << j("{}") << "Customer" << true << "";
+        QTest::newRow("own currency")
+            << j("{'amount':'1300','currency':'KES'}") << "Amount" << true << "10.00$";
+        QTest::newRow("usd column is base") << j("{'balance_usd':'1300','currency':'KES'}")
+                                            << "Balance (USD)" << true << "1,300.00$";
+        QTest::newRow("not loaded, own code")
+            << j("{'amount':'5','currency':'kes'}") << "Amount" << false << "5.00KES";
+        QTest::newRow("not loaded, base") << j("{'total':'5'}") << "Total" << false << "5.00$";
+    }
+    void cellTexts()
+    {
+        QFETCH(QByteArray, row);
+        QFETCH(QString, label);
+        QFETCH(bool, loaded);
+        QFETCH(QString, text);
+        TilloraCurrencyDisplayData data = loaded ? loadedData() : TilloraCurrencyDisplayData();
+        QCOMPARE(cellText(data, QJsonDocument::fromJson(row).object(), label), text);
+    }
+
+    void compactColumns_data()
+    {
+        QTest::addColumn<QStringList>("labels");
+        QTest::addColumn<QStringList>("shown");
+        QTest::newRow("eight labels")
+            << QStringList{"Date",   "Invoice Number", "Customer",    "Branch",
+                           "Status", "Currency",       "Description", "Outstanding (USD)"}
+            << QStringList{"Date",   "Invoice Number", "Customer",         "Branch",
+                           "Status", "Currency",       "Outstanding (USD)"};
+        QTest::newRow("seven whatever their rank")
+            << QStringList{"A", "B", "C", "D", "E", "F", "Note"}
+            << QStringList{"A", "B", "C", "D", "E", "F", "Note"};
+        QTest::newRow("first and last money kept")
+            << QStringList{"Zeta",     "Amount", "Note",  "Qty",   "Status",
+                           "Currency", "Branch", "Price", "Remark"}
+            << QStringList{"Zeta", "Amount", "Note", "Qty", "Status", "Currency", "Branch", "Price"}
+                       .mid(0, 0) +
+                   QStringList{"Zeta", "Amount", "Qty", "Status", "Currency", "Branch", "Price"};
+    }
+    void compactColumns()
+    {
+        QFETCH(QStringList, labels);
+        QFETCH(QStringList, shown);
+        const QJsonObject section{{"columns", QJsonArray::fromStringList(labels)}};
+        QCOMPARE(compactReportColumns(section), shown);
+    }
+
+    void popupWidthAndColumnRules()
+    {
+        QCOMPARE(reportPopupWidth(1440, {}), 1296.0);
+        QCOMPARE(reportPopupWidth(700, {"Amount", "Status", "Date", "Currency"}), 652.0);
+        QCOMPARE(reportPopupWidth(500, {"Amount"}), 484.0);
+        QCOMPARE(reportPopupWidth(2400, {}), 1760.0);
+        QCOMPARE(compactColumnWidth(QStringLiteral("Due Date")), 118.0);
+        // "count" inside "account" does not make a quantity column.
+        QCOMPARE(compactColumnWidth(QStringLiteral("Account Type")), 150.0);
+        QCOMPARE(compactColumnWidth(QStringLiteral("Account")), 230.0);
+        QCOMPARE(compactColumnWidth(QStringLiteral("Sales Count")), 104.0);
+        QCOMPARE(compactColumnPriority(QStringLiteral("Item Count")), 70);
+        QCOMPARE(compactCellMaxLines(QStringLiteral("Supplier")), 2);
+        QCOMPARE(compactCellMaxLines(QStringLiteral("Status")), 1);
+        QCOMPARE(compactColumnPriority(QStringLiteral("Carrying Amount")), 120);
+        QCOMPARE(compactColumnPriority(QStringLiteral("Category")), 96);
+        QVERIFY(!CompactReportSection::wantsTooltip(QString(18, QLatin1Char('x'))));
+        QVERIFY(CompactReportSection::wantsTooltip(QString(19, QLatin1Char('x'))));
+        QCOMPARE(financialDetailIcon(QStringLiteral("Property, Plant")), QStringLiteral("domain"));
+        QCOMPARE(financialDetailIcon(QStringLiteral("Cash receivables")),
+                 QStringLiteral("account_balance_wallet"));
+    }
+
+    void statementDetailRows()
+    {
+        const auto rows =
+            rowsOf("[{'account':'Revenue','row_type':'heading'},{'account':'A','amount_usd':'1'},"
+                   "{'account':'B','amount_usd':'  "
+                   "'},{'account':'C','amount_usd':'2','row_type':'subheading'},"
+                   "{'account':'Sub','amount_usd':'3','row_type':'subtotal'},"
+                   "{'account':'Total','amount_usd':'3','row_type':'total'},"
+                   "{'account':'D','amount_usd':'4'},{'account':'T2','amount_usd':'4','row_type':'"
+                   "total'}]");
+        const auto names = [&](int index) {
+            QStringList out;
+            for (const QJsonObject &r : statementDetailRowsFor(index, rows))
+                out.push_back(r.value("account").toString());
+            return out;
+        };
+        QCOMPARE(names(0), QStringList{});
+        QCOMPARE(names(4), (QStringList{"A", "C"}));
+        // A total right under a subtotal lists the block above it.
+        QCOMPARE(names(5), (QStringList{"A", "C"}));
+        QCOMPARE(names(7), QStringList{"D"});
+        QCOMPARE(names(99), QStringList{});
+    }
+
+    void scheduleMatchingAndBalances()
+    {
+        const QList<QJsonObject> sections =
+            asRows(financialPositionReply().value("sections")).mid(1);
+        QVERIFY(financialPositionSupportSectionFor(QStringLiteral("Inventory"), sections));
+        QCOMPARE(financialPositionSupportSectionFor(QStringLiteral("INVENTORY"), sections)
+                     ->value("title")
+                     .toString(),
+                 QStringLiteral("Inventory Valuation"));
+        QVERIFY(!financialPositionSupportSectionFor(QStringLiteral("Inventories"), sections));
+        QVERIFY(!financialPositionSupportSectionFor(QStringLiteral("Trade receivables"), sections));
+        // The payables schedule's outstanding figure is the largest of every supporting row.
+        const auto largest = largestSupportingBalance(sections);
+        QVERIFY(largest);
+        QCOMPARE(largest->label, QStringLiteral("Acacia"));
+        QCOMPARE(largest->amount, Decimal::fromInt(-6000));
+        QJsonArray list;
+        for (const QJsonObject &s : sections)
+            list.push_back(s);
+        const auto payable =
+            largestSectionBalance(list, QStringLiteral("trade payables"),
+                                  {QStringLiteral("remaining_usd")}, {QStringLiteral("supplier")});
+        QCOMPARE(payable->amount, Decimal::fromInt(4000));
+        const auto noLabel = largestSectionBalance(
+            obj("{'rows':[{'v':'0'},{'v':'2','name':'  '},{'v':'-2','name':'later'}]}"), {},
+            {QStringLiteral("v")}, {QStringLiteral("name")});
+        QCOMPARE(noLabel->label, QStringLiteral("Detail"));
+    }
+
+    void statementFigures()
+    {
+        const auto none = ProfitLossFigures::fromSummary({});
+        QCOMPARE(percent(none.expenseRatio), QStringLiteral("0.0%"));
+        QCOMPARE(none.grossMarginText, QStringLiteral("No revenue recorded"));
+        QCOMPARE(none.metrics(TilloraCurrencyDisplayData()).at(3).detail,
+                 QStringLiteral("Profitability is positive"));
+        const auto pl = ProfitLossFigures::fromSummary(asRows(profitLossReply().value("summary")));
+        QCOMPARE(pl.revenue, Decimal::fromInt(12000));
+        QCOMPARE(percent(pl.expenseRatio), QStringLiteral("15.0%"));
+        QCOMPARE(pl.grossMarginText, QStringLiteral("40.0% gross margin"));
+        const auto expense = highestExpenseRow(rowsOf(
+            "[{'account':'Less: A','amount_usd':'-5'},{'account':'less: B','amount_usd':'5'},"
+            "{'account':'Less: C','amount_usd':'-5'},{'account':'X','amount_usd':'-9'}]"));
+        QCOMPARE(expense->value("account").toString(), QStringLiteral("Less: A"));
+
+        const auto fp = FinancialPositionFigures::fromSummary(
+            asRows(financialPositionReply().value("summary")));
+        QCOMPARE(fp.currentAssets, Decimal::fromInt(8000));
+        QCOMPARE(fp.nonCurrentAssets, Decimal::fromInt(5000));
+        QCOMPARE(fp.liquidityText(), QStringLiteral("2.00x"));
+        QCOMPARE(percent(fp.liabilityRatio), QStringLiteral("30.8%"));
+        const auto empty = FinancialPositionFigures::fromSummary({});
+        QCOMPARE(empty.liquidityText(), QStringLiteral("No liabilities"));
+        QCOMPARE(empty.equityText, QStringLiteral("No asset base recorded"));
+    }
+
+    void dispatchByKey_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<int>("sections");
+        QTest::addColumn<int>("view");
+        QTest::addColumn<QStringList>("supporting");
+        using V = ReportDispatch::View;
+        QTest::newRow("payables, one section")
+            << "purchases-payables" << 1 << int(V::Payables) << QStringList{"s0"};
+        QTest::newRow("payables, two")
+            << "purchases-payables" << 2 << int(V::Payables) << QStringList{"s0"};
+        QTest::newRow("inventory")
+            << "inventory" << 2 << int(V::Inventory) << QStringList{"s0", "s1"};
+        QTest::newRow("ledger") << "general-ledger" << 3 << int(V::GeneralLedger) << QStringList{};
+        QTest::newRow("cash") << "cash-bank" << 3 << int(V::CashBank) << QStringList{"s1"};
+        QTest::newRow("sales") << "sales" << 3 << int(V::Sales) << QStringList{"s1", "s2"};
+        QTest::newRow("generic") << "expenses" << 2 << int(V::Table) << QStringList{"s1"};
+        QTest::newRow("generic, none") << "trial-balance" << 0 << int(V::Table) << QStringList{};
+        QTest::newRow("position") << "financial-position" << 3 << int(V::FinancialPosition)
+                                  << QStringList{"s1", "s2"};
+    }
+    void dispatchByKey()
+    {
+        QFETCH(QString, key);
+        QFETCH(int, sections);
+        QFETCH(int, view);
+        QFETCH(QStringList, supporting);
+        QList<QJsonObject> list;
+        for (int i = 0; i < sections; ++i)
+            list.push_back(QJsonObject{{"title", QStringLiteral("s%1").arg(i)}});
+        const ReportDispatch d = ReportDispatch::forKey(key, list);
+        QCOMPARE(int(d.view), view);
+        QStringList titles;
+        for (const QJsonObject &s : d.supporting)
+            titles.push_back(s.value("title").toString());
+        QCOMPARE(titles, supporting);
+        if (key == QLatin1String("purchases-payables"))
+            QCOMPARE(d.main.value("title").toString(),
+                     sections > 1 ? QStringLiteral("s1") : QString());
+    }
+
+    void panelsSortAndBars()
+    {
+        QCOMPARE(report_panels::barFractions(rowsOf("[{'t':'-5'},{'t':'0'}]"), "t"),
+                 (QList<double>{0, 0}));
+        QCOMPARE(report_panels::barFractions(rowsOf("[{'t':'50'},{'t':'100'},{'t':'-3'},{}]"), "t"),
+                 (QList<double>{0.5, 1, 0, 0}));
+        QList<QJsonObject> stock;
+        for (int i = 0; i < 12; ++i)
+            stock.push_back(QJsonObject{{"product", QStringLiteral("P%1").arg(i)},
+                                        {"valuation_usd", QString::number((i * 7) % 12)}});
+        const auto top = report_panels::topInventoryRows(stock);
+        QCOMPARE(top.size(), 8);
+        QCOMPARE(top.first().value("valuation_usd").toString(), QStringLiteral("11"));
+        QCOMPARE(top.last().value("valuation_usd").toString(), QStringLiteral("4"));
+        QCOMPARE(accountTypeLabel(QStringLiteral("PETTY_CASH")), QStringLiteral("PETTY CASH"));
+        QCOMPARE(accountTypeLabel(std::nullopt), QStringLiteral("Account"));
+        QCOMPARE(accountTypeLabel(QStringLiteral("bank")), QStringLiteral("bank"));
+        QCOMPARE(accountTypeIcon(QStringLiteral("bank")), QStringLiteral("account_balance_wallet"));
+
+        std::unique_ptr<QWidget> cash(report_panels::cashBankBalances(
+            obj("{'rows':[{'account':'Till','closing_balance':'1,500','balance_usd':'-4'}]}"),
+            QDate(2026, 3, 5), QStringLiteral("Main"), TilloraCurrencyDisplayData()));
+        QCOMPARE(findByName<QLabel>(cash.get(), "reportPanelRowValue")->text(),
+                 QStringLiteral(" 0.00"));
+        QCOMPARE(findByName<QLabel>(cash.get(), "reportPanelRowValueSub")->text(),
+                 QStringLiteral("(4.00$)"));
+        QCOMPARE(findByName<QLabel>(cash.get(), "reportPanelSubtitle")->text(),
+                 QStringLiteral("Closing balances as at 2026-03-05 · Main"));
+        std::unique_ptr<QWidget> payables(report_panels::accountsPayable(
+            {}, QDate(2026, 3, 5), QStringLiteral("Main"), TilloraCurrencyDisplayData()));
+        QCOMPARE(findByName<QLabel>(payables.get(), "reportPanelEmpty")->text(),
+                 QStringLiteral("No outstanding supplier balances were recorded."));
+    }
+
+    void layoutWidths()
+    {
+        QCOMPARE(ReportMetricGrid::columnsFor(699), 1);
+        QCOMPARE(ReportMetricGrid::columnsFor(700), 2);
+        QCOMPARE(ReportMetricGrid::columnsFor(1099), 2);
+        QCOMPARE(ReportMetricGrid::columnsFor(1100), 4);
+        std::unique_ptr<QWidget> pl(report_statements::profitLossDashboard(
+            asRows(profitLossReply().value("summary")),
+            asRows(profitLossReply().value("sections")).first(), QDate(2026, 3, 1),
+            QDate(2026, 3, 31), QStringLiteral("Main"), loadedData()));
+        QWidget *grid = findByName(pl.get(), "reportMetricGrid");
+        QWidget *statement = findByName(pl.get(), "profitLossStatement");
+        QWidget *insights = findByName(pl.get(), "profitLossInsights");
+        QWidget *minis = findByName(pl.get(), "reportMiniGrid");
+        const auto at = [&](int width) {
+            pl->resize(width, 2000);
+            pl->show();
+            QCoreApplication::processEvents();
+        };
+        at(719);
+        QVERIFY(grid->isHidden());
+        at(720);
+        QTRY_VERIFY(!grid->isHidden());
+        at(979);
+        QTRY_VERIFY(insights->y() > statement->y());
+        at(980);
+        QTRY_COMPARE(insights->y(), statement->y());
+        QVERIFY(insights->x() > statement->x());
+        QVERIFY(minis->width() < 520);
+        at(1400);
+        QTRY_VERIFY(minis->width() >= 520);
+        const QList<QWidget *> cards = minis->findChildren<QWidget *>("reportMiniCard");
+        QCOMPARE(cards.size(), 4);
+        QCOMPARE(cards[1]->y(), cards[0]->y());
+        QCOMPARE(findByName<QLabel>(pl.get(), "reportStatementAmountHead")->text(),
+                 QStringLiteral("Amount (USD)"));
+    }
+
+    void statementHeaderNamesDisplayCurrency()
+    {
+        std::unique_ptr<QWidget> fp(report_statements::financialPositionDashboard(
+            {}, {}, {}, QDate(2026, 3, 31), QStringLiteral("All allowed branches"),
+            loadedData(QStringLiteral("USD"), QStringLiteral("SLSH"))));
+        QCOMPARE(findByName<QLabel>(fp.get(), "reportStatementAmountHead")->text(),
+                 QStringLiteral("Amount (SLSH)"));
+        QCOMPARE(findByName<QLabel>(fp.get(), "reportStatementEmpty")->text(),
+                 QStringLiteral("No balances were available as at the selected date."));
+    }
+
+    void statementLinesOpenWhatExplainsThem()
+    {
+        const QJsonObject reply = financialPositionReply();
+        const QList<QJsonObject> sections = asRows(reply.value("sections"));
+        std::unique_ptr<QWidget> fp(report_statements::financialPositionDashboard(
+            asRows(reply.value("summary")), sections.first(), sections.mid(1), QDate(2026, 3, 31),
+            QStringLiteral("Main"), loadedData()));
+        fp->resize(1300, 1400);
+        fp->show();
+        QHash<QString, QWidget *> lines;
+        for (QWidget *line : fp->findChildren<QWidget *>("reportStatementLine"))
+            lines.insert(line->property("caption").toString(), line);
+        QVERIFY(lines["Inventory"]->property("opensSection").toBool());
+        QVERIFY(!lines["Inventories"]->property("tappable").toBool());
+        QVERIFY(!lines["Current assets"]->property("tappable").toBool());
+        QVERIFY(lines["Total current assets"]->property("tappable").toBool());
+        QVERIFY(!lines["Total current assets"]->property("opensSection").toBool());
+
+        click(lines["Inventory"]);
+        auto *popup = findInApp<QWidget>("reportSectionPopup");
+        QVERIFY(popup);
+        QTRY_VERIFY(popup->isVisible());
+        QCOMPARE(popup->property("sectionTitle").toString(), QStringLiteral("Inventory Valuation"));
+        click(findByName(popup, "reportPopupClose"));
+        QTRY_VERIFY(!popup->isVisible());
+
+        click(lines["Total current assets"]);
+        auto *summary = findInApp<QWidget>("statementLineSummary");
+        QVERIFY(summary);
+        QTRY_VERIFY(summary->isVisible());
+        QCOMPARE(findByName<QLabel>(summary, "lineSummaryCount")->text(),
+                 QStringLiteral("3 supporting detail row(s)"));
+        QCOMPARE(findByName<QLabel>(summary, "lineSummaryAmount")->text(),
+                 QStringLiteral("8,000.00$"));
+        click(findByName(summary, "lineSummaryClose"));
+        QTRY_VERIFY(!summary->isVisible());
+    }
+
+    // ---- The page ------------------------------------------------------------------------
+
+    void firstLoadPicksTheReport_data()
+    {
+        QTest::addColumn<QByteArray>("list");
+        QTest::addColumn<QString>("key");
+        QTest::newRow("default kept") << j("[{'key':'sales','available':true},"
+                                           "{'key':'profit-loss','available':true}]")
+                                      << "profit-loss";
+        QTest::newRow("first available") << j("[{'key':'profit-loss','available':false},"
+                                              "{'key':'sales','available':true},"
+                                              "{'key':'inventory','available':true}]")
+                                         << "sales";
+        QTest::newRow("none available") << j("[{'key':'x','available':'true'},{'key':'y'}]") << "x";
+        QTest::newRow("empty") << j("[]") << "profit-loss";
+    }
+    void firstLoadPicksTheReport()
+    {
+        QFETCH(QByteArray, list);
+        QFETCH(QString, key);
+        serveList();
+        m_server.on("GET", "reports/", FakeReply::json(200, list));
+        m_server.on("GET", "reports/" + key + "/", FakeReply::json(200, salesReply()));
+        ReportsPage *page = openPage();
+        QTRY_VERIFY(settled(page));
+        QCOMPARE(page->selectedKey(), key);
+        QVERIFY(page->report());
+        QCOMPARE(m_server.requestsTo("GET", "reports/" + key + "/").size(), 1);
+    }
+
+    void firstLoadFailures_data()
+    {
+        QTest::addColumn<QString>("failing");
+        QTest::newRow("list") << "reports/";
+        QTest::newRow("branches") << "branches/";
+    }
+    void firstLoadFailures()
+    {
+        QFETCH(QString, failing);
+        serveList();
+        m_server.on("GET", failing, FakeReply::json(500, j("{}")));
+        ReportsPage *page = openPage();
+        QTRY_VERIFY(settled(page));
+        QCOMPARE(page->error(), QStringLiteral("This report could not be loaded. Please retry."));
+        QVERIFY(!page->report());
+        QCOMPARE(page->frame()->entries().size(), 1); // "Back Home" only
+        QVERIFY(m_server.requestsTo("GET", "reports/profit-loss/").isEmpty());
+
+        // While the list is missing, Retry runs the first load again.
+        serveList();
+        click(findByName(page, "reportsRetryButton"));
+        QTRY_VERIFY(page->report().has_value());
+        QTRY_VERIFY(settled(page));
+        QCOMPARE(page->reports().size(), 5);
+        QCOMPARE(page->frame()->entries().size(), 6);
+        QVERIFY(!page->error());
+    }
+
+    void exportsNeedTheRight_data()
+    {
+        QTest::addColumn<int>("permissions"); // 0 granted, 1 missing, 2 read fails
+        QTest::addColumn<QString>("excelText");
+        QTest::newRow("granted") << 0 << "Export Excel";
+        QTest::newRow("missing") << 1 << "Export Locked";
+        QTest::newRow("read fails") << 2 << "Export Locked";
+    }
+    void exportsNeedTheRight()
+    {
+        QFETCH(int, permissions);
+        QFETCH(QString, excelText);
+        serveList(2, permissions == 0);
+        if (permissions == 2)
+            m_server.on("GET", "hr/permissions/me/", FakeReply::json(503, j("{}")));
+        m_server.on(
+            "GET", "reports/profit-loss/export/",
+            FakeReply::bytes(200, "PK\x03\x04 workbook")
+                .withHeader("Content-Disposition", "attachment; filename=\"pl march.xlsx\""));
+        ReportsPage *page = openPage();
+        QTRY_VERIFY(settled(page));
+        auto *excel = findByName<TilloraButton>(page, "reportsExportExcel");
+        auto *pdf = findByName<TilloraButton>(page, "reportsExportPdf");
+        QCOMPARE(excel->label(), excelText);
+        QCOMPARE(pdf->label(),
+                 permissions == 0 ? QStringLiteral("Download PDF") : QStringLiteral("PDF Locked"));
+        QCOMPARE(excel->isEnabled(), permissions == 0);
+        QCOMPARE(page->canExportReports(), permissions == 0);
+        if (permissions == 0) {
+            click(excel);
+            QTRY_VERIFY(!page->isExporting(false));
+            const QString saved = QDir(m_folders->filePath("Downloads")).filePath("pl march.xlsx");
+            QTRY_VERIFY(QFile::exists(saved));
+            QVERIFY(showsText(m_host.get(), QStringLiteral("Report exported.")) ||
+                    activeTilloraSnackBar(page));
+            QCOMPARE(m_server.requestsTo("GET", "reports/profit-loss/export/").size(), 1);
+            return;
+        }
+        waitForTask(page->exportReport());
+        QVERIFY(m_server.requestsTo("GET", "reports/profit-loss/export/").isEmpty());
+        if (permissions == 2) {
+            // The rights can be read again; once they load, exports open.
+            serveList(2, true);
+            click(findByName(page, "reportsPermissionRetry"));
+            QTRY_VERIFY(page->canExportReports());
+            QTRY_COMPARE(findByName<TilloraButton>(page, "reportsExportExcel")->label(),
+                         QStringLiteral("Export Excel"));
+        }
+    }
+
+    void failedExportIsToldAndClears()
+    {
+        serveList();
+        m_server.on("GET", "reports/profit-loss/export/",
+                    FakeReply::json(403, j("{'detail':'Exports are off'}")));
+        ReportsPage *page = openPage();
+        QTRY_VERIFY(settled(page));
+        waitForTask(page->exportReport(QStringLiteral("pdf")));
+        QVERIFY(!page->isExporting(true));
+        QWidget *bar = activeTilloraSnackBar(page);
+        QVERIFY(bar);
+        QCOMPARE(bar->property("text").toString(), QStringLiteral("Exports are off"));
+        QCOMPARE(m_server.lastRequest().queryValue("file_format"), QStringLiteral("pdf"));
+        QVERIFY(QDir(m_folders->filePath("Downloads")).isEmpty());
+    }
+
+    void latestSelectionWins()
+    {
+        serveList();
+        m_server.on("GET", "reports/profit-loss/",
+                    FakeReply::json(200, profitLossReply()).delayed(600));
+        ReportsPage *page = openPage();
+        QTRY_VERIFY(!page->isLoading());
+        QVERIFY(page->isLoadingReport());
+        page->selectReport(QStringLiteral("sales"));
+        QTRY_VERIFY(!page->isLoadingReport());
+        QCOMPARE(page->selectedKey(), QStringLiteral("sales"));
+        QCOMPARE(page->summaryRows().first().value("label").toString(),
+                 QStringLiteral("Net sales"));
+        QTest::qWait(800); // the slow profit-and-loss reply arrives now and is dropped
+        QCOMPARE(page->summaryRows().first().value("label").toString(),
+                 QStringLiteral("Net sales"));
+        QVERIFY(!page->isLoadingReport());
+    }
+
+    void filtersAndSidebar()
+    {
+        serveList(1);
+        ReportsPage *page = openPage();
+        QTRY_VERIFY(settled(page));
+        QVERIFY(!page->findChild<QComboBox *>("reportsBranchFilter"));
+        QCOMPARE(findByName(page, "reportsDateRange")->width(), 360);
+        QVERIFY(!m_server.requestsTo("GET", "reports/profit-loss/").first().hasQuery("branch"));
+        const auto entries = page->frame()->entries();
+        QCOMPARE(entries.last().title, QStringLiteral("Back Home"));
+        QCOMPARE(entries[4].icon, QStringLiteral("lock_outline"));
+        entries[4].onTap();
+        QCOMPARE(page->selectedKey(), QStringLiteral("profit-loss"));
+        m_server.clearRequests();
+        page->selectReport(QStringLiteral("profit-loss"));
+        QCOMPARE(m_server.requestCount(), 0);
+
+        serveList(3);
+        m_host.reset();
+        page = openPage();
+        QTRY_VERIFY(settled(page));
+        auto *branch = findByName<QComboBox>(page, "reportsBranchFilter");
+        QCOMPARE(branch->count(), 4);
+        QCOMPARE(findByName(page, "reportsDateRange")->width(), 330);
+        branch->setCurrentIndex(2);
+        Q_EMIT branch->activated(2);
+        QCOMPARE(page->branchId(), std::optional<qint64>(2));
+        QTRY_VERIFY(settled(page));
+        QCOMPARE(m_server.lastRequest().queryValue("branch"), QStringLiteral("2"));
+        QCOMPARE(page->branchName(), QStringLiteral("Main Store"));
+    }
+
+    void layoutsByWidth()
+    {
+        serveList();
+        ReportsPage *page = openPage(QSize(1200, 900));
+        QTRY_VERIFY(settled(page));
+        QVERIFY(page->frame()->isWide());
+        QVERIFY(!page->frame()->sidebarHidden());
+        auto *header = qobject_cast<TilloraModuleHeader *>(page->frame()->header());
+        QVERIFY(header);
+        QVERIFY(!header->fields().onMenu);
+        page->selectReport(QStringLiteral("general-ledger"));
+        QTRY_VERIFY(settled(page));
+        QVERIFY(page->frame()->sidebarHidden());
+        header = qobject_cast<TilloraModuleHeader *>(page->frame()->header());
+        QVERIFY(header->fields().onMenu);
+        // The ledger shows its first section alone, without details.
+        QVERIFY(page->content()->findChild<QWidget *>("reportSectionTable"));
+        QVERIFY(!page->content()->findChild<QWidget *>("reportDetailsPanel"));
+    }
+
+    void genericDashboard()
+    {
+        std::unique_ptr<QWidget> generic(report_content::build(
+            QStringLiteral("trial-balance"), asRows(salesReply().value("summary")), {},
+            QDate(2026, 1, 1), QDate(2026, 1, 31), QStringLiteral("Main"),
+            TilloraCurrencyDisplayData()));
+        const auto cards = generic->findChildren<QWidget *>("reportMetricCard");
+        QCOMPARE(cards.size(), 4);
+        QCOMPARE(cards[0]->property("metricValue").toString(), QStringLiteral("900.00$"));
+        QCOMPARE(cards[1]->property("metricValue").toString(), QStringLiteral("12"));
+        QCOMPARE(cards[2]->property("metricValue").toString(), QStringLiteral("0"));
+        QCOMPARE(cards[3]->property("metricLabel").toString(), QStringLiteral("Total"));
+        QCOMPARE(cards[3]->property("metricDetail").toString(), QStringLiteral("Report summary"));
+        QCOMPARE(findByName<QLabel>(generic.get(), "reportSectionTitle")->text(),
+                 QStringLiteral("Details"));
+        QVERIFY(findByName(generic.get(), "reportSectionEmpty"));
+        QVERIFY(!generic->findChild<QWidget *>("reportDetailsPanel"));
+
+        // The sales panel with its invoices listed under the supporting details.
+        std::unique_ptr<QWidget> sales(report_content::build(
+            QStringLiteral("sales"), {}, asRows(salesReply().value("sections")), QDate(2026, 1, 1),
+            QDate(2026, 1, 31), QStringLiteral("Main"), loadedData()));
+        QVERIFY(!sales->findChild<QWidget *>("reportMetricGrid"));
+        const auto bars = sales->findChildren<reports_ui::ValueBar *>("reportPanelBar");
+        QCOMPARE(bars.size(), 3);
+        QCOMPARE(bars[0]->fraction(), 1.0);
+        QCOMPARE(bars[1]->fraction(), 0.5);
+        QCOMPARE(bars[2]->fraction(), 0.0);
+        QVERIFY(showsText(sales.get(), QStringLiteral("0 sales invoice(s)")));
+        const auto tiles = sales->findChildren<QWidget *>("reportDetailTile");
+        QCOMPARE(tiles.size(), 1);
+        sales->resize(1300, 900);
+        sales->show();
+        click(tiles.first());
+        auto *popup = findInApp<QWidget>("reportSectionPopup");
+        QVERIFY(popup);
+        QTRY_VERIFY(popup->isVisible());
+        auto *compact = findByName<CompactReportSection>(popup, "compactReportSection");
+        QCOMPARE(compact->hiddenColumns(), QStringList{"Description"});
+        QCOMPARE(compact->shownColumns().size(), 7);
+        click(findByName(popup, "reportPopupClose"));
+        QTRY_VERIFY(!popup->isVisible());
+    }
+
+    void screenshots_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("dark");
+        for (const char *key : {"profit-loss", "financial-position", "sales", "general-ledger"})
+            for (int width : {700, 1400})
+                for (bool dark : {false, true})
+                    QTest::addRow("%s-%d-%s", key, width, dark ? "dark" : "light")
+                        << QString::fromLatin1(key) << width << dark;
+    }
+    void screenshots()
+    {
+        QFETCH(QString, key);
+        QFETCH(int, width);
+        QFETCH(bool, dark);
+        useAppearance(dark);
+        serveList();
+        ReportsPage *page = openPage(QSize(width, 1000));
+        QTRY_VERIFY(settled(page));
+        if (key != page->selectedKey()) {
+            page->selectReport(key);
+            QTRY_VERIFY(settled(page));
+        }
+        QVERIFY(page->content());
+        QCoreApplication::processEvents();
+        QVERIFY(!saveScreenshot(m_host.get(),
+                                QStringLiteral("reports_%1_%2_%3")
+                                    .arg(key)
+                                    .arg(width)
+                                    .arg(dark ? QStringLiteral("dark") : QStringLiteral("light")))
+                     .isEmpty());
+        if (key == QLatin1String("sales")) {
+            click(page->content()->findChild<QWidget *>("reportDetailTile"));
+            auto *popup = findInApp<QWidget>("reportSectionPopup");
+            QTRY_VERIFY(popup && popup->isVisible());
+            QVERIFY(!saveScreenshot(
+                         popup, QStringLiteral("reports_popup_%1_%2")
+                                    .arg(width)
+                                    .arg(dark ? QStringLiteral("dark") : QStringLiteral("light")))
+                         .isEmpty());
+            click(findByName(popup, "reportPopupClose"));
+            QTRY_VERIFY(!popup->isVisible());
+        }
+    }
+};
+
+MIRVANTO_TEST_MAIN(TestReports)
+#include "tst_reports.moc"

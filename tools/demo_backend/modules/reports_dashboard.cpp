@@ -1,0 +1,249 @@
+// The sales dashboard of the demo business (GET sales/dashboard/), made from the same invoices,
+// payment lines and cash sessions the sales list serves, for a month or a custom range; a demo
+// administrator who starts on the owner's dashboard; and the sales dashboard right for the demo
+// employee.
+#include "../demo_server.h"
+
+#include <QDate>
+
+#include <algorithm>
+#include <cmath>
+
+using mirvanto::demo::DemoServer;
+using mirvanto::demo::idOf;
+
+namespace {
+
+double num(const QJsonValue &v)
+{
+    return v.isDouble() ? v.toDouble() : v.toString().trimmed().toDouble();
+}
+
+double cents(double v)
+{
+    return std::round(v * 100) / 100;
+}
+
+struct Window
+{
+    QDate start;
+    QDate end;
+    bool month = true;
+};
+
+Window windowOf(const httplib::Request &req)
+{
+    const QUrlQuery q = DemoServer::query(req);
+    Window w;
+    const QDate today = QDate::currentDate();
+    if (q.queryItemValue("range") == QLatin1String("custom")) {
+        w.month = false;
+        w.start = QDate::fromString(q.queryItemValue("start_date"), Qt::ISODate);
+        w.end = QDate::fromString(q.queryItemValue("end_date"), Qt::ISODate);
+        if (!w.start.isValid() || !w.end.isValid()) {
+            w.start = QDate(today.year(), today.month(), 1);
+            w.end = today;
+        }
+        return w;
+    }
+    const QDate month = QDate::fromString(q.queryItemValue("month") + "-01", Qt::ISODate);
+    w.start = month.isValid() ? month : QDate(today.year(), today.month(), 1);
+    w.end = w.start.addMonths(1).addDays(-1);
+    return w;
+}
+
+struct Totals
+{
+    double sales = 0, collected = 0, profit = 0;
+    int invoices = 0;
+    QMap<QString, double> salesByDay, collectedByDay, profitByDay;
+    QMap<QString, QPair<double, int>> customers;
+    QMap<QString, QPair<double, double>> products;
+};
+
+Totals totalsFor(DemoServer &server, const QDate &start, const QDate &end, qint64 branch)
+{
+    QHash<qint64, double> lineTotals;
+    QHash<qint64, QList<QJsonObject>> linesBySale;
+    for (const QJsonValue &v : server.table(QStringLiteral("sale_items"))) {
+        const QJsonObject item = v.toObject();
+        const qint64 sale = idOf(item.value("sale"));
+        lineTotals[sale] += num(item.value("qty")) * num(item.value("unit_price_usd"));
+        linesBySale[sale].push_back(item);
+    }
+    QHash<qint64, double> paid;
+    for (const QJsonValue &v : server.table(QStringLiteral("sale_payment_lines"))) {
+        const QJsonObject p = v.toObject();
+        const double rate = num(p.value("fx_rate_used"));
+        paid[idOf(p.value("sale"))] += rate > 0 ? num(p.value("amount_native")) / rate : 0;
+    }
+    Totals t;
+    for (const QJsonValue &v : server.table(QStringLiteral("sales"))) {
+        const QJsonObject s = v.toObject();
+        if (s.value("status").toString() != QLatin1String("APPROVED")) continue;
+        if (branch && idOf(s.value("branch")) != branch) continue;
+        const QString day =
+            s.value("issue_date").toString(s.value("created_at").toString()).left(10);
+        const QDate d = QDate::fromString(day, Qt::ISODate);
+        if (!d.isValid() || d < start || d > end) continue;
+        const qint64 id = idOf(s.value("id"));
+        const double total = lineTotals.value(id);
+        const double got = std::min(total, paid.value(id));
+        t.sales += total;
+        t.collected += got;
+        t.profit += total * 0.38;
+        ++t.invoices;
+        t.salesByDay[day] += total;
+        t.collectedByDay[day] += got;
+        t.profitByDay[day] += total * 0.38;
+        auto &c =
+            t.customers[s.value("customer_name").toString(QStringLiteral("Walk-in Customer"))];
+        c.first += total;
+        c.second += 1;
+        for (const QJsonObject &line : linesBySale.value(id)) {
+            auto &p = t.products[line.value("product_name").toString(QStringLiteral("Product"))];
+            p.first += num(line.value("qty"));
+            p.second += num(line.value("qty")) * num(line.value("unit_price_usd"));
+        }
+    }
+    return t;
+}
+
+QJsonObject dashboard(DemoServer &server, const Window &w, qint64 branch)
+{
+    const Totals now = totalsFor(server, w.start, w.end, branch);
+    const qint64 days = w.start.daysTo(w.end) + 1;
+    const QDate prevEnd = w.start.addDays(-1);
+    const QDate prevStart =
+        w.month ? QDate(prevEnd.year(), prevEnd.month(), 1) : w.start.addDays(-days);
+    const Totals before = totalsFor(server, prevStart, prevEnd, branch);
+    QJsonArray trends;
+    for (QDate d = w.start; d <= w.end && d <= QDate::currentDate(); d = d.addDays(1)) {
+        const QString key = d.toString(Qt::ISODate);
+        trends.push_back(QJsonObject{{"date", key},
+                                     {"sales", cents(now.salesByDay.value(key))},
+                                     {"collected", cents(now.collectedByDay.value(key))},
+                                     {"profit", cents(now.profitByDay.value(key))}});
+    }
+    QList<QPair<QString, QPair<double, int>>> customers;
+    for (auto it = now.customers.begin(); it != now.customers.end(); ++it)
+        customers.push_back({it.key(), it.value()});
+    std::sort(customers.begin(), customers.end(),
+              [](const auto &a, const auto &b) { return a.second.first > b.second.first; });
+    QJsonArray topCustomers;
+    for (int i = 0; i < std::min<qsizetype>(10, customers.size()); ++i)
+        topCustomers.push_back(QJsonObject{{"customer", customers[i].first},
+                                           {"invoice_count", customers[i].second.second},
+                                           {"total_sales_usd", cents(customers[i].second.first)}});
+    QList<QPair<QString, QPair<double, double>>> products;
+    for (auto it = now.products.begin(); it != now.products.end(); ++it)
+        products.push_back({it.key(), it.value()});
+    std::sort(products.begin(), products.end(),
+              [](const auto &a, const auto &b) { return a.second.second > b.second.second; });
+    QJsonArray topProducts;
+    for (int i = 0; i < std::min<qsizetype>(10, products.size()); ++i)
+        topProducts.push_back(QJsonObject{{"product", products[i].first},
+                                          {"qty", products[i].second.first},
+                                          {"sales_usd", cents(products[i].second.second)}});
+    QJsonArray money;
+    double counted = 0;
+    for (const QJsonValue &v : server.table(QStringLiteral("money_accounts"))) {
+        const QJsonObject a = v.toObject();
+        if (branch && idOf(a.value("branch")) != branch) continue;
+        if (money.size() >= 7) break;
+        const QString currency = a.value("currency").toString();
+        const double native = num(a.value("balance"));
+        const double usd = currency == QLatin1String("USD") ? native : native / 8500.0;
+        counted += usd;
+        money.push_back(QJsonObject{{"account", a.value("name")},
+                                    {"currency", currency},
+                                    {"counted_native", cents(native)},
+                                    {"counted_usd", cents(usd)}});
+    }
+    const double change = before.sales > 0 ? (now.sales - before.sales) / before.sales * 100 : 0;
+    const double profitChange =
+        before.profit > 0 ? (now.profit - before.profit) / before.profit * 100 : 0;
+    return QJsonObject{
+        {"sales_summary",
+         QJsonObject{{"total_sales_usd", cents(now.sales)},
+                     {"total_collected_usd", cents(now.collected)},
+                     {"customer_payments_usd", 0},
+                     {"total_outstanding_usd", cents(now.sales - now.collected)},
+                     {"total_profit_usd", cents(now.profit)},
+                     {"collection_rate_percent",
+                      now.sales > 0 ? cents(now.collected / now.sales * 100) : 0},
+                     {"gross_margin_percent", 38},
+                     {"invoice_count", now.invoices},
+                     {"average_invoice_usd", now.invoices ? cents(now.sales / now.invoices) : 0},
+                     {"debt_payment_count", 0},
+                     {"sales_returns_usd", 0}}},
+        {"service_summary",
+         QJsonObject{{"revenue_usd", 0}, {"expenses_usd", 0}, {"profit_usd", 0}}},
+        {"product_vs_service", QJsonObject{{"product_revenue_usd", cents(now.sales)},
+                                           {"service_revenue_usd", 0},
+                                           {"product_lines", int(now.products.size())}}},
+        {"session_closing_summary", QJsonObject{{"closing_count", 0},
+                                                {"counted_usd", cents(counted)},
+                                                {"expected_usd", cents(counted)},
+                                                {"difference_usd", 0}}},
+        {"money_breakdown", money},
+        {"sales_trends", trends},
+        {"service_trends", QJsonArray{}},
+        {"top_customers", topCustomers},
+        {"top_products", topProducts},
+        {"monthly_comparison",
+         QJsonObject{{"range_type", w.month ? "month" : "custom"},
+                     {"previous_period_start", prevStart.toString(Qt::ISODate)},
+                     {"previous_period_end", prevEnd.toString(Qt::ISODate)},
+                     {"sales", QJsonObject{{"current_period_total_usd", cents(now.sales)},
+                                           {"previous_period_total_usd", cents(before.sales)},
+                                           {"difference_usd", cents(now.sales - before.sales)},
+                                           {"percent_change", cents(change)},
+                                           {"profit_percent_change", cents(profitChange)}}}}},
+        {"aging", QJsonObject{{"0-30", cents((now.sales - now.collected) * 0.6)},
+                              {"31-60", cents((now.sales - now.collected) * 0.3)},
+                              {"61-90", 0},
+                              {"90+", cents((now.sales - now.collected) * 0.1)}}}};
+}
+
+} // namespace
+
+DEMO_MODULE(reports_dashboard)
+{
+    // A business administrator who starts on the owner's dashboard.
+    if (!server.row(QStringLiteral("users"), 41))
+        server.putRow(QStringLiteral("users"), QJsonObject{{"id", 41},
+                                                           {"username", "admin"},
+                                                           {"password", "demo-admin"},
+                                                           {"full_name", "Amal Admin"},
+                                                           {"email", "admin@demo-traders.example"},
+                                                           {"role", "business_admin"},
+                                                           {"business", 1},
+                                                           {"is_active", true},
+                                                           {"is_email_verified", true}});
+    server.putRow(QStringLiteral("user_settings"),
+                  QJsonObject{{"id", 41},
+                              {"user", 41},
+                              {"compact_money_display", true},
+                              {"auto_exchange_money_display", false},
+                              {"dashboard_mode", "pro"}});
+    // The demo employee may open the sales dashboard.
+    QJsonArray &rights = server.table(QStringLiteral("employee_permissions"));
+    for (int i = 0; i < rights.size(); ++i) {
+        QJsonObject row = rights[i].toObject();
+        if (idOf(row.value("user")) != 2) continue;
+        QJsonArray codes = row.value("permissions").toArray();
+        if (!codes.contains(QStringLiteral("reports.view")))
+            codes.push_back(QStringLiteral("reports.view"));
+        row.insert("permissions", codes);
+        rights[i] = row;
+    }
+
+    server.get("/api/sales/dashboard/",
+               [&server](const httplib::Request &req, httplib::Response &res) {
+                   if (!server.requireAuth(req, res)) return;
+                   const qint64 branch =
+                       QString::fromStdString(req.get_header_value("X-Branch-ID")).toLongLong();
+                   DemoServer::reply(res, 200, dashboard(server, windowOf(req), branch));
+               });
+}
