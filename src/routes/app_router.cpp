@@ -1,5 +1,6 @@
 #include "routes/app_router.h"
 
+#include "features/admin/fixed_assets/fixed_assets_page.h"
 #include "features/admin/sales/employee_sales_module.h"
 #include "features/admin/sales/sales_module.h"
 #include "features/admin/settings/business_settings_page.h"
@@ -148,7 +149,10 @@ QWidget *employeeModulePage(const QString &name, const QVariant &arg)
                                    [] { return createEmployeeServicesPage(); });
     if (name == QStringLiteral("/employee/fixed-assets"))
         return employeeModuleRoute(canOpenFixedAssets, "Loading fixed asset access...",
-                                   [] { return new PlaceholderPage(QObject::tr("Fixed assets")); });
+                                   [] {
+                                       return createFixedAssetsPage(QStringLiteral("/employee"),
+                                                                    QStringLiteral("/employee/purchases"));
+                                   });
     if (name == QStringLiteral("/employee/settings"))
         return employeeRoute(
             [] { return createBusinessSettingsPage(0, QStringLiteral("/employee"), false); });
