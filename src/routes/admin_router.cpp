@@ -126,7 +126,8 @@ QWidget *AdminRouter::onGenerateRoute(const RouteArgs &args)
         });
     if (name == QStringLiteral("/admin/fixed-assets"))
         return new Guard(AppRoutes::adminRoles(), [] {
-            return createFixedAssetsPage(QStringLiteral("/admin"), QStringLiteral("/admin/purchases"));
+            return createFixedAssetsPage(QStringLiteral("/admin"),
+                                         QStringLiteral("/admin/purchases"));
         });
     if (name == QStringLiteral("/admin/sales")) {
         const SalesRoute target = salesRoute(arg);

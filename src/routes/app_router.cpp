@@ -148,11 +148,10 @@ QWidget *employeeModulePage(const QString &name, const QVariant &arg)
         return employeeModuleRoute(canOpenServices, "Loading service access...",
                                    [] { return createEmployeeServicesPage(); });
     if (name == QStringLiteral("/employee/fixed-assets"))
-        return employeeModuleRoute(canOpenFixedAssets, "Loading fixed asset access...",
-                                   [] {
-                                       return createFixedAssetsPage(QStringLiteral("/employee"),
-                                                                    QStringLiteral("/employee/purchases"));
-                                   });
+        return employeeModuleRoute(canOpenFixedAssets, "Loading fixed asset access...", [] {
+            return createFixedAssetsPage(QStringLiteral("/employee"),
+                                         QStringLiteral("/employee/purchases"));
+        });
     if (name == QStringLiteral("/employee/settings"))
         return employeeRoute(
             [] { return createBusinessSettingsPage(0, QStringLiteral("/employee"), false); });

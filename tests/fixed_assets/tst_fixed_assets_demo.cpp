@@ -63,7 +63,8 @@ QString metricValue(QWidget *page, const QString &label)
 {
     for (QFrame *card : page->findChildren<QFrame *>(QStringLiteral("faMetricCard")))
         if (card->property("metricLabel").toString() == label)
-            if (auto *v = card->findChild<QLabel *>(QStringLiteral("faMetricValue"))) return v->text();
+            if (auto *v = card->findChild<QLabel *>(QStringLiteral("faMetricValue")))
+                return v->text();
     return {};
 }
 
@@ -163,11 +164,10 @@ private Q_SLOTS:
         shoot(QStringLiteral("fixed_assets_register_wide_light"));
         m_page->select(FixedAssetsPage::Section::registration);
         shoot(QStringLiteral("fixed_assets_registration_wide_light"));
-        for (const auto section : {FixedAssetsPage::Section::categories,
-                                   FixedAssetsPage::Section::depreciation,
-                                   FixedAssetsPage::Section::counts,
-                                   FixedAssetsPage::Section::maintenance,
-                                   FixedAssetsPage::Section::journal}) {
+        for (const auto section :
+             {FixedAssetsPage::Section::categories, FixedAssetsPage::Section::depreciation,
+              FixedAssetsPage::Section::counts, FixedAssetsPage::Section::maintenance,
+              FixedAssetsPage::Section::journal}) {
             m_page->select(section);
             shoot(QStringLiteral("fixed_assets_section_%1_wide_light").arg(int(section)));
         }
@@ -209,9 +209,10 @@ private Q_SLOTS:
         QCOMPARE(m_page->categories().last().value(QStringLiteral("code")).toString(),
                  QStringLiteral("PTL"));
 
-        FixedAssetsPage::setFilePickerForTests([](QWidget *, bool) -> QCoro::Task<std::optional<FixedAssetsPage::PickedFile>> {
-            co_return FixedAssetsPage::PickedFile{QStringLiteral("drill.png"), pngPicture()};
-        });
+        FixedAssetsPage::setFilePickerForTests(
+            [](QWidget *, bool) -> QCoro::Task<std::optional<FixedAssetsPage::PickedFile>> {
+                co_return FixedAssetsPage::PickedFile{QStringLiteral("drill.png"), pngPicture()};
+            });
         bool sawDetails = false;
         DialogResponder::Scope assetForm([&sawDetails](QDialog *d) {
             if (d->objectName() == QStringLiteral("assetFormDialog")) {
@@ -237,7 +238,8 @@ private Q_SLOTS:
         QCOMPARE(m_page->assets().size(), 41);
         const QJsonObject drill = m_page->assets().first();
         QCOMPARE(drill.value(QStringLiteral("name")).toString(), QStringLiteral("Cordless drill"));
-        QCOMPARE(drill.value(QStringLiteral("acquisition_cost")).toString(), QStringLiteral("2500.00"));
+        QCOMPARE(drill.value(QStringLiteral("acquisition_cost")).toString(),
+                 QStringLiteral("2500.00"));
         QVERIFY(fa::imageUrl(drill).has_value());
         m_page->select(FixedAssetsPage::Section::dashboard);
         QCOMPARE(metricValue(m_page, QStringLiteral("Total Assets")), QStringLiteral("41"));
@@ -271,7 +273,10 @@ private Q_SLOTS:
             if (d->objectName() != QStringLiteral("depreciationDialog")) return;
             press(d, "depreciationPreview");
             QTimer::singleShot(0, d, [d] {
-                QVERIFY(waitFor([d] { return d->findChild<QWidget *>(QStringLiteral("depreciationSummary")) != nullptr; }));
+                QVERIFY(waitFor([d] {
+                    return d->findChild<QWidget *>(QStringLiteral("depreciationSummary")) !=
+                           nullptr;
+                }));
                 saveScreenshot(d, QStringLiteral("fixed_assets_depreciation_dialog"));
                 press(d, "depreciationCreate");
             });
@@ -314,8 +319,9 @@ private Q_SLOTS:
         bool paid = false;
         for (const QJsonObject &m : m_page->maintenance())
             if (m.value(QStringLiteral("id")) == planned.value(QStringLiteral("id")))
-                paid = m.value(QStringLiteral("status")).toString() == QStringLiteral("COMPLETED") &&
-                       fa::hasTransaction(m);
+                paid =
+                    m.value(QStringLiteral("status")).toString() == QStringLiteral("COMPLETED") &&
+                    fa::hasTransaction(m);
         QVERIFY(paid);
     }
 
@@ -336,18 +342,25 @@ private Q_SLOTS:
                 QVERIFY(open);
                 open->click();
                 QVERIFY(waitFor([d] {
-                    for (QCheckBox *b : d->findChildren<QCheckBox *>(QStringLiteral("countItemBox")))
+                    for (QCheckBox *b :
+                         d->findChildren<QCheckBox *>(QStringLiteral("countItemBox")))
                         if (!b->isEnabled()) return false;
                     return true;
                 }));
                 saveScreenshot(d, QStringLiteral("fixed_assets_count_workspace"));
                 press(d, "countSubmit");
-                QVERIFY(waitFor([d] { return d->findChild<QAbstractButton *>(QStringLiteral("countApprove")) != nullptr; }));
-                press(d, "countApprove");
                 QVERIFY(waitFor([d] {
-                    return !d->findChild<QAbstractButton *>(QStringLiteral("countApprove")) ||
-                           d->findChild<QAbstractButton *>(QStringLiteral("countApprove"))->isHidden();
-                }, 8000));
+                    return d->findChild<QAbstractButton *>(QStringLiteral("countApprove")) !=
+                           nullptr;
+                }));
+                press(d, "countApprove");
+                QVERIFY(waitFor(
+                    [d] {
+                        return !d->findChild<QAbstractButton *>(QStringLiteral("countApprove")) ||
+                               d->findChild<QAbstractButton *>(QStringLiteral("countApprove"))
+                                   ->isHidden();
+                    },
+                    8000));
                 press(d, "countClose");
             });
         });
@@ -356,7 +369,8 @@ private Q_SLOTS:
         bool approved = false;
         for (const QJsonObject &c : m_page->counts())
             if (c.value(QStringLiteral("id")) == counting.value(QStringLiteral("id")))
-                approved = c.value(QStringLiteral("status")).toString() == QStringLiteral("APPROVED");
+                approved =
+                    c.value(QStringLiteral("status")).toString() == QStringLiteral("APPROVED");
         QVERIFY(approved);
     }
 

@@ -62,10 +62,11 @@ QPushButton *sheetRow(const fa::SheetEntry &entry, QWidget *parent)
     row->setFlat(true);
     row->setCursor(Qt::PointingHandCursor);
     row->setMinimumHeight(entry.subtitle.isEmpty() ? 44 : 56);
-    row->setStyleSheet(QStringLiteral("QPushButton { text-align: left; border: none; border-radius: "
-                                      "8px; background: transparent; } QPushButton:hover { "
-                                      "background: %1; }")
-                           .arg(ui::withAlpha(ui::primary(), 0.06).name(QColor::HexArgb)));
+    row->setStyleSheet(
+        QStringLiteral("QPushButton { text-align: left; border: none; border-radius: "
+                       "8px; background: transparent; } QPushButton:hover { "
+                       "background: %1; }")
+            .arg(ui::withAlpha(ui::primary(), 0.06).name(QColor::HexArgb)));
     auto *h = new QHBoxLayout(row);
     h->setContentsMargins(10, 6, 10, 6);
     h->setSpacing(12);
@@ -74,7 +75,8 @@ QPushButton *sheetRow(const fa::SheetEntry &entry, QWidget *parent)
     h->addWidget(ui::glyph(entry.icon, entry.enabled ? iconColor : ui::muted(), 22, row));
     auto *texts = new QVBoxLayout;
     texts->setSpacing(1);
-    texts->addWidget(ui::label(entry.title, 14, 500, entry.enabled ? ui::text() : ui::muted(), row));
+    texts->addWidget(
+        ui::label(entry.title, 14, 500, entry.enabled ? ui::text() : ui::muted(), row));
     if (!entry.subtitle.isEmpty()) {
         auto *sub = ui::label(entry.subtitle, 12, 400, ui::muted(), row);
         sub->setObjectName(QStringLiteral("sheetSubtitle"));
@@ -92,9 +94,9 @@ QCoro::Task<> FixedAssetsPage::openAssetActions(QJsonObject asset)
 {
     QPointer<FixedAssetsPage> self(this);
     const QList<fa::SheetEntry> entries = fa::sheetEntries(asset, m_access);
-    auto *sheet = new ui::FormDialog(this, QStringLiteral("assetActionSheet"),
-                                     fa::textOr(asset, "asset_number", QStringLiteral("Asset")),
-                                     520);
+    auto *sheet =
+        new ui::FormDialog(this, QStringLiteral("assetActionSheet"),
+                           fa::textOr(asset, "asset_number", QStringLiteral("Asset")), 520);
     sheet->setSubtitle(fa::text(asset, "name"));
     sheet->body()->setSpacing(2);
     for (const fa::SheetEntry &entry : entries) {
@@ -140,16 +142,16 @@ QCoro::Task<> FixedAssetsPage::activateAsset(QJsonObject asset)
         QStringLiteral("Depreciation begins from the available-for-use date after the asset is "
                        "activated.")));
     auto when = std::make_shared<QDate>(QDate::currentDate());
-    dialog->body()->addWidget(
-        dateField(QStringLiteral("activateDate"), QStringLiteral("Available for use"), when, dialog));
-    auto *note = ui::field(QStringLiteral("activateNote"), QStringLiteral("Activation note"), {}, 2);
+    dialog->body()->addWidget(dateField(QStringLiteral("activateDate"),
+                                        QStringLiteral("Available for use"), when, dialog));
+    auto *note =
+        ui::field(QStringLiteral("activateNote"), QStringLiteral("Activation note"), {}, 2);
     dialog->body()->addWidget(note);
     dialog->addAction(QStringLiteral("actionCancel"), QStringLiteral("Cancel"),
                       TilloraButtonVariant::ghost, {}, [dialog] { dialog->reject(); });
-    TilloraButton *confirm = dialog->addAction(QStringLiteral("actionConfirm"),
-                                               QStringLiteral("Activate"),
-                                               TilloraButtonVariant::primary,
-                                               QStringLiteral("play_arrow"), {});
+    TilloraButton *confirm =
+        dialog->addAction(QStringLiteral("actionConfirm"), QStringLiteral("Activate"),
+                          TilloraButtonVariant::primary, QStringLiteral("play_arrow"), {});
     QCoro::Task<bool> running = runActionDialog(
         self, dialog, confirm,
         [self, id, when, note]() -> QCoro::Task<> {
@@ -228,9 +230,8 @@ QCoro::Task<> FixedAssetsPage::impairAsset(QJsonObject asset)
     QCoro::Task<bool> running = runActionDialog(
         self, dialog, confirm,
         [self, id, amount, when, note]() -> QCoro::Task<> {
-            QCoro::Task<QJsonObject> call =
-                self->m_api.impair(id, fa::dateText(*when), note->text().trimmed(),
-                                   fa::numberOfText(amount->text()));
+            QCoro::Task<QJsonObject> call = self->m_api.impair(
+                id, fa::dateText(*when), note->text().trimmed(), fa::numberOfText(amount->text()));
             co_await std::move(call);
         },
         QStringLiteral("Unable to post impairment: "));
@@ -246,7 +247,8 @@ QCoro::Task<> FixedAssetsPage::disposeAsset(QJsonObject asset, bool writeOff)
     QPointer<FixedAssetsPage> self(this);
     const qint64 id = fa::asInt(asset.value(QStringLiteral("id")));
     auto *dialog = new ui::FormDialog(
-        this, writeOff ? QStringLiteral("writeOffAssetDialog") : QStringLiteral("disposeAssetDialog"),
+        this,
+        writeOff ? QStringLiteral("writeOffAssetDialog") : QStringLiteral("disposeAssetDialog"),
         writeOff ? QStringLiteral("Write Off Asset") : QStringLiteral("Dispose Asset"), 480);
     TilloraTextField *proceeds = nullptr;
     ui::ChoiceField *account = nullptr;
@@ -265,17 +267,16 @@ QCoro::Task<> FixedAssetsPage::disposeAsset(QJsonObject asset, bool writeOff)
     auto when = std::make_shared<QDate>(QDate::currentDate());
     dialog->body()->addWidget(
         dateField(QStringLiteral("disposeDate"), QStringLiteral("Effective date"), when, dialog));
-    auto *note = ui::field(QStringLiteral("disposeNote"),
-                           writeOff ? QStringLiteral("Write-off reason")
-                                    : QStringLiteral("Disposal note"),
-                           {}, 2);
+    auto *note = ui::field(
+        QStringLiteral("disposeNote"),
+        writeOff ? QStringLiteral("Write-off reason") : QStringLiteral("Disposal note"), {}, 2);
     dialog->body()->addWidget(note);
     dialog->addAction(QStringLiteral("actionCancel"), QStringLiteral("Cancel"),
                       TilloraButtonVariant::ghost, {}, [dialog] { dialog->reject(); });
-    TilloraButton *confirm = dialog->addAction(
-        QStringLiteral("actionConfirm"),
-        writeOff ? QStringLiteral("Write Off") : QStringLiteral("Dispose"),
-        TilloraButtonVariant::danger, {}, {});
+    TilloraButton *confirm =
+        dialog->addAction(QStringLiteral("actionConfirm"),
+                          writeOff ? QStringLiteral("Write Off") : QStringLiteral("Dispose"),
+                          TilloraButtonVariant::danger, {}, {});
     QCoro::Task<bool> running = runActionDialog(
         self, dialog, confirm,
         [self, id, writeOff, proceeds, account, when, note]() -> QCoro::Task<> {
@@ -310,11 +311,12 @@ QCoro::Task<> FixedAssetsPage::deleteAsset(QJsonObject asset)
         QStringLiteral("warning_amber"),
         QStringLiteral("This permanently removes the asset record and its acquisition journal. Use "
                        "disposal or write-off for assets with lifecycle activity.")));
-    dialog->body()->addWidget(ui::label(
-        name.isEmpty() ? number : number + QStringLiteral(" - ") + name, 14, 700));
+    dialog->body()->addWidget(
+        ui::label(name.isEmpty() ? number : number + QStringLiteral(" - ") + name, 14, 700));
     dialog->body()->addWidget(ui::label(
         QStringLiteral("Type ") + number + QStringLiteral(" to confirm."), 12, 400, ui::muted()));
-    auto *typed = ui::field(QStringLiteral("deleteConfirmField"), QStringLiteral("Asset number"), {});
+    auto *typed =
+        ui::field(QStringLiteral("deleteConfirmField"), QStringLiteral("Asset number"), {});
     dialog->body()->addWidget(typed);
     dialog->addAction(QStringLiteral("actionCancel"), QStringLiteral("Cancel"),
                       TilloraButtonVariant::ghost, {}, [dialog] { dialog->reject(); });

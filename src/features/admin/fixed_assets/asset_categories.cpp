@@ -36,12 +36,9 @@ const CategoryField kAccountFields[] = {
      "Enter an account code."},
     {"accounts_payable_account_code", "Accounts payable account", "2100", true,
      "Enter an account code."},
-    {"disposal_gain_account_code", "Disposal gain account", "4200", true,
-     "Enter an account code."},
-    {"disposal_loss_account_code", "Disposal loss account", "6200", true,
-     "Enter an account code."},
-    {"cash_account_code", "Cash / opening balance account", "1000", true,
-     "Enter an account code."},
+    {"disposal_gain_account_code", "Disposal gain account", "4200", true, "Enter an account code."},
+    {"disposal_loss_account_code", "Disposal loss account", "6200", true, "Enter an account code."},
+    {"cash_account_code", "Cash / opening balance account", "1000", true, "Enter an account code."},
 };
 
 QString startText(const std::optional<QJsonObject> &row, const char *key, const QString &preset)
@@ -88,7 +85,8 @@ QWidget *FixedAssetsPage::categoriesView()
                    lenient::toString(row.value(QStringLiteral("name")));
         };
         spec.subtitle = [](const QJsonObject &row) {
-            return fa::titleCase(lenient::toString(row.value(QStringLiteral("depreciation_method")))) +
+            return fa::titleCase(
+                       lenient::toString(row.value(QStringLiteral("depreciation_method")))) +
                    QStringLiteral(" • ") +
                    QString::number(fa::asInt(row.value(QStringLiteral("useful_life_months")))) +
                    QStringLiteral(" months • Asset account ") +
@@ -118,12 +116,12 @@ QCoro::Task<bool> FixedAssetsPage::openCategoryForm(std::optional<QJsonObject> c
         category ? QStringLiteral("Edit Category") : QStringLiteral("New Asset Category"), 680);
     QVBoxLayout *body = dialog->body();
 
-    auto *name = ui::field(objectNameOf("name"), QStringLiteral("Category name"),
-                           startText(category, "name", {}), 1,
-                           QStringLiteral("Enter a category name."));
-    auto *code = ui::field(objectNameOf("code"), QStringLiteral("Code"),
-                           startText(category, "code", {}), 1,
-                           QStringLiteral("Enter a category code."));
+    auto *name =
+        ui::field(objectNameOf("name"), QStringLiteral("Category name"),
+                  startText(category, "name", {}), 1, QStringLiteral("Enter a category name."));
+    auto *code =
+        ui::field(objectNameOf("code"), QStringLiteral("Code"), startText(category, "code", {}), 1,
+                  QStringLiteral("Enter a category code."));
     body->addWidget(ui::twoFields(name, code));
     auto *description = ui::field(objectNameOf("description"), QStringLiteral("Description"),
                                   startText(category, "description", {}), 2);
@@ -135,12 +133,13 @@ QCoro::Task<bool> FixedAssetsPage::openCategoryForm(std::optional<QJsonObject> c
         {{QStringLiteral("Straight line"), QStringLiteral("STRAIGHT_LINE")},
          {QStringLiteral("Not depreciated"), QStringLiteral("NONE")}},
         method);
-    auto *life = ui::field(objectNameOf("useful_life_months"), QStringLiteral("Useful life (months)"),
-                           startText(category, "useful_life_months", QStringLiteral("60")));
+    auto *life =
+        ui::field(objectNameOf("useful_life_months"), QStringLiteral("Useful life (months)"),
+                  startText(category, "useful_life_months", QStringLiteral("60")));
     body->addWidget(ui::twoFields(methodField, life));
-    auto *threshold =
-        ui::field(objectNameOf("capitalization_threshold"), QStringLiteral("Capitalization threshold"),
-                  startText(category, "capitalization_threshold", QStringLiteral("0")));
+    auto *threshold = ui::field(
+        objectNameOf("capitalization_threshold"), QStringLiteral("Capitalization threshold"),
+        startText(category, "capitalization_threshold", QStringLiteral("0")));
     auto *residual =
         ui::field(objectNameOf("residual_value_percent"), QStringLiteral("Residual value %"),
                   startText(category, "residual_value_percent", QStringLiteral("0")));
@@ -160,9 +159,8 @@ QCoro::Task<bool> FixedAssetsPage::openCategoryForm(std::optional<QJsonObject> c
     auto *activeTexts = new QVBoxLayout;
     activeTexts->setSpacing(2);
     activeTexts->addWidget(ui::label(QStringLiteral("Active category"), 13, 600));
-    auto *activeSub =
-        ui::label(QStringLiteral("Inactive categories cannot be used for new assets."), 12, 400,
-                  ui::muted());
+    auto *activeSub = ui::label(
+        QStringLiteral("Inactive categories cannot be used for new assets."), 12, 400, ui::muted());
     activeSub->setWordWrap(true);
     activeTexts->addWidget(activeSub);
     activeRow->addLayout(activeTexts, 1);
@@ -192,9 +190,9 @@ QCoro::Task<bool> FixedAssetsPage::openCategoryForm(std::optional<QJsonObject> c
     bool saved = false;
     dialog->addAction(QStringLiteral("categoryCancel"), QStringLiteral("Cancel"),
                       TilloraButtonVariant::ghost, {}, [dialog] { dialog->reject(); });
-    TilloraButton *save = dialog->addAction(QStringLiteral("categorySave"),
-                                            QStringLiteral("Save Category"),
-                                            TilloraButtonVariant::primary, QStringLiteral("save"), {});
+    TilloraButton *save =
+        dialog->addAction(QStringLiteral("categorySave"), QStringLiteral("Save Category"),
+                          TilloraButtonVariant::primary, QStringLiteral("save"), {});
     save->setOnPressed([=, &saved] {
         if (!validateTilloraFields(dialog->bodyWidget())) return;
         const QJsonObject payload = readBody();

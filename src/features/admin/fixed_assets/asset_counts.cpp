@@ -72,8 +72,9 @@ QWidget *FixedAssetsPage::countsView()
         return str(c, "branch_name") + QStringLiteral(" • ") + str(c, "count_date");
     };
     spec.subtitle = [](const QJsonObject &c) {
-        return fa::titleCase(str(c, "status")) + QStringLiteral(" • ") + shown(c, "observed_count") +
-               QStringLiteral("/") + shown(c, "expected_count") + QStringLiteral(" observed");
+        return fa::titleCase(str(c, "status")) + QStringLiteral(" • ") +
+               shown(c, "observed_count") + QStringLiteral("/") + shown(c, "expected_count") +
+               QStringLiteral(" observed");
     };
     spec.trailing = [](const QJsonObject &c) {
         return shown(c, "missing_count") + QStringLiteral(" missing");
@@ -188,7 +189,8 @@ QCoro::Task<> FixedAssetsPage::openCountWorkspace(QJsonObject count)
                                            str(item, "asset_name"),
                                        14, 600, {}, row));
             QString sub = fa::textOr(item, "expected_location", QStringLiteral("No location"));
-            sub += observed(item) ? QStringLiteral(" • Observed") : QStringLiteral(" • Not observed");
+            sub +=
+                observed(item) ? QStringLiteral(" • Observed") : QStringLiteral(" • Not observed");
             const QString condition = str(item, "condition");
             if (!condition.isEmpty()) sub += QStringLiteral(" • ") + fa::titleCase(condition);
             auto *subtitle = ui::label(sub, 12, 400, ui::muted(), row);
@@ -261,14 +263,14 @@ QCoro::Task<> FixedAssetsPage::openCountWorkspace(QJsonObject count)
                           TilloraButtonVariant::ghost, {}, [dialog] { dialog->reject(); });
         const QString status = ws->status();
         if (canCount && status == QStringLiteral("COUNTING")) {
-            TilloraButton *submit =
-                dialog->addAction(QStringLiteral("countSubmit"), QStringLiteral("Submit for Review"),
-                                  TilloraButtonVariant::primary, {}, {});
+            TilloraButton *submit = dialog->addAction(QStringLiteral("countSubmit"),
+                                                      QStringLiteral("Submit for Review"),
+                                                      TilloraButtonVariant::primary, {}, {});
             submit->setOnPressed([step, submit] { step(submit, false); });
         } else if (canCount && status == QStringLiteral("REVIEW")) {
-            TilloraButton *approve = dialog->addAction(
-                QStringLiteral("countApprove"), QStringLiteral("Approve Count"),
-                TilloraButtonVariant::primary, QStringLiteral("verified"), {});
+            TilloraButton *approve =
+                dialog->addAction(QStringLiteral("countApprove"), QStringLiteral("Approve Count"),
+                                  TilloraButtonVariant::primary, QStringLiteral("verified"), {});
             approve->setOnPressed([step, approve] { step(approve, true); });
         }
     };
@@ -288,10 +290,9 @@ QCoro::Task<> FixedAssetsPage::openCountWorkspace(QJsonObject count)
         [](QPointer<FixedAssetsPage> self, QPointer<ui::FormDialog> guard,
            std::shared_ptr<Workspace> ws, std::shared_ptr<std::function<void()>> rebuild,
            QJsonObject item, qint64 itemId) -> QCoro::Task<> {
-            auto *editor = new ui::FormDialog(guard, QStringLiteral("countItemDialog"),
-                                              str(item, "asset_number") + QStringLiteral(" • ") +
-                                                  str(item, "asset_name"),
-                                              520);
+            auto *editor = new ui::FormDialog(
+                guard, QStringLiteral("countItemDialog"),
+                str(item, "asset_number") + QStringLiteral(" • ") + str(item, "asset_name"), 520);
             auto *observedRow = new QWidget;
             auto *oh = new QHBoxLayout(observedRow);
             oh->setContentsMargins(0, 0, 0, 0);
@@ -307,10 +308,10 @@ QCoro::Task<> FixedAssetsPage::openCountWorkspace(QJsonObject count)
                  {QStringLiteral("Damaged"), QStringLiteral("DAMAGED")},
                  {QStringLiteral("Missing"), QStringLiteral("MISSING")}},
                 fa::textOr(item, "condition", QStringLiteral("GOOD")));
-            auto *custodian = ui::lookup(
-                QStringLiteral("countCustodian"), QStringLiteral("Observed custodian"),
-                fa::asNullableInt(item.value(QStringLiteral("observed_custodian"))),
-                self->m_custodians, true);
+            auto *custodian =
+                ui::lookup(QStringLiteral("countCustodian"), QStringLiteral("Observed custodian"),
+                           fa::asNullableInt(item.value(QStringLiteral("observed_custodian"))),
+                           self->m_custodians, true);
             editor->body()->addWidget(ui::twoFields(condition, custodian));
             QString location = str(item, "observed_location");
             if (location.isEmpty()) location = str(item, "expected_location");
@@ -323,10 +324,9 @@ QCoro::Task<> FixedAssetsPage::openCountWorkspace(QJsonObject count)
             editor->body()->addStretch(1);
             editor->addAction(QStringLiteral("countItemCancel"), QStringLiteral("Cancel"),
                               TilloraButtonVariant::ghost, {}, [editor] { editor->reject(); });
-            TilloraButton *save = editor->addAction(QStringLiteral("countItemSave"),
-                                                    QStringLiteral("Save Count"),
-                                                    TilloraButtonVariant::primary,
-                                                    QStringLiteral("save"), {});
+            TilloraButton *save =
+                editor->addAction(QStringLiteral("countItemSave"), QStringLiteral("Save Count"),
+                                  TilloraButtonVariant::primary, QStringLiteral("save"), {});
             auto merged = std::make_shared<std::optional<QJsonObject>>();
             save->setOnPressed([=] {
                 const std::optional<qint64> who = custodian->id();

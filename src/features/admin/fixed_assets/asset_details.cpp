@@ -134,8 +134,8 @@ QCoro::Task<> FixedAssetsPage::openAssetDetails(QJsonObject asset)
         QCoro::Task<QList<QJsonObject>> fetching = m_api.documents(id);
         docs->rows = co_await std::move(fetching);
     } catch (...) {
-        docs->error = tilloraErrorMessage(std::current_exception(),
-                                          failureOwnText(std::current_exception()));
+        docs->error =
+            tilloraErrorMessage(std::current_exception(), failureOwnText(std::current_exception()));
     }
     if (!self) co_return;
 
@@ -175,7 +175,8 @@ QCoro::Task<> FixedAssetsPage::openAssetDetails(QJsonObject asset)
          detailLine(QStringLiteral("Acquisition date"), orDash(asset, "acquisition_date")),
          detailLine(QStringLiteral("Available for use"), orDash(asset, "available_for_use_date")),
          detailLine(QStringLiteral("Original cost"),
-                    currency + QStringLiteral(" ") + fa::textOr(asset, "original_cost", QStringLiteral("0"))),
+                    currency + QStringLiteral(" ") +
+                        fa::textOr(asset, "original_cost", QStringLiteral("0"))),
          detailLine(QStringLiteral("Source"), source)}));
     body->addWidget(detailSection(
         QStringLiteral("Assignment and Identification"),
@@ -222,9 +223,9 @@ QCoro::Task<> FixedAssetsPage::openAssetDetails(QJsonObject asset)
             text->setObjectName(QStringLiteral("assetDocumentsError"));
             text->setWordWrap(true);
             h->addWidget(text, 1);
-            auto *retry = new TilloraButton(QStringLiteral("Retry"), [loadDocs] { (*loadDocs)(); },
-                                            TilloraButtonVariant::outline, QStringLiteral("refresh"),
-                                            row);
+            auto *retry = new TilloraButton(
+                QStringLiteral("Retry"), [loadDocs] { (*loadDocs)(); },
+                TilloraButtonVariant::outline, QStringLiteral("refresh"), row);
             retry->setObjectName(QStringLiteral("assetDocumentsRetry"));
             retry->setButtonHeight(34);
             h->addWidget(retry);
@@ -247,13 +248,12 @@ QCoro::Task<> FixedAssetsPage::openAssetDetails(QJsonObject asset)
             h->addWidget(ui::glyph(QStringLiteral("description"), ui::iconColor(), 20, row));
             auto *texts = new QVBoxLayout;
             texts->setSpacing(0);
-            auto *title = ui::label(fa::textOr(doc, "title", QStringLiteral("Document")), 13, 600,
-                                    {}, row);
+            auto *title =
+                ui::label(fa::textOr(doc, "title", QStringLiteral("Document")), 13, 600, {}, row);
             title->setObjectName(QStringLiteral("assetDocumentTitle"));
             texts->addWidget(title);
-            texts->addWidget(
-                ui::label(lenient::toString(doc.value(QStringLiteral("uploaded_at"))), 12, 400,
-                          ui::muted(), row));
+            texts->addWidget(ui::label(lenient::toString(doc.value(QStringLiteral("uploaded_at"))),
+                                       12, 400, ui::muted(), row));
             h->addLayout(texts, 1);
             if (manage) {
                 const qint64 docId = fa::asInt(doc.value(QStringLiteral("id")));
@@ -266,7 +266,8 @@ QCoro::Task<> FixedAssetsPage::openAssetDetails(QJsonObject asset)
                     [](QPointer<FixedAssetsPage> self, qint64 docId,
                        std::shared_ptr<DocumentsState> docs,
                        std::shared_ptr<std::function<void()>> rebuild,
-                       QPointer<TilloraIconButton> button, QPointer<QWidget> holder) -> QCoro::Task<> {
+                       QPointer<TilloraIconButton> button,
+                       QPointer<QWidget> holder) -> QCoro::Task<> {
                         try {
                             QCoro::Task<> removing = self->m_api.deleteDocument(docId);
                             co_await std::move(removing);
@@ -281,9 +282,8 @@ QCoro::Task<> FixedAssetsPage::openAssetDetails(QJsonObject asset)
                         }
                         docs->rows.erase(std::remove_if(docs->rows.begin(), docs->rows.end(),
                                                         [docId](const QJsonObject &d) {
-                                                            return fa::asInt(d.value(
-                                                                       QStringLiteral("id"))) ==
-                                                                   docId;
+                                                            return fa::asInt(d.value(QStringLiteral(
+                                                                       "id"))) == docId;
                                                         }),
                                          docs->rows.end());
                         if (holder) (*rebuild)();
@@ -297,7 +297,8 @@ QCoro::Task<> FixedAssetsPage::openAssetDetails(QJsonObject asset)
     QPointer<QWidget> docsGuard(docsHolder);
     *loadDocs = [=] {
         [](QPointer<FixedAssetsPage> self, qint64 id, std::shared_ptr<DocumentsState> docs,
-           std::shared_ptr<std::function<void()>> rebuild, QPointer<QWidget> holder) -> QCoro::Task<> {
+           std::shared_ptr<std::function<void()>> rebuild,
+           QPointer<QWidget> holder) -> QCoro::Task<> {
             try {
                 QCoro::Task<QList<QJsonObject>> fetching = self->m_api.documents(id);
                 QList<QJsonObject> rows = co_await std::move(fetching);
@@ -409,8 +410,9 @@ QCoro::Task<> FixedAssetsPage::openAssetDetails(QJsonObject asset)
                           [dialog] { dialog->closeWith(QStringLiteral("more")); });
 
     QString choice;
-    QCoro::Task<int> closing = awaitDialog(
-        dialog, [&choice](QDialog *d, int) { choice = static_cast<ui::FormDialog *>(d)->choice(); });
+    QCoro::Task<int> closing = awaitDialog(dialog, [&choice](QDialog *d, int) {
+        choice = static_cast<ui::FormDialog *>(d)->choice();
+    });
     co_await std::move(closing);
     if (!self) co_return;
     if (choice == QStringLiteral("edit")) {

@@ -42,8 +42,8 @@ public:
         texts->addWidget(status);
         auto *buttons = new QHBoxLayout;
         buttons->setSpacing(8);
-        choose = new TilloraButton(QStringLiteral("Choose Image"), {}, TilloraButtonVariant::outline,
-                                   QStringLiteral("image"), this);
+        choose = new TilloraButton(QStringLiteral("Choose Image"), {},
+                                   TilloraButtonVariant::outline, QStringLiteral("image"), this);
         choose->setObjectName(QStringLiteral("assetChooseImage"));
         choose->setButtonHeight(34);
         remove = new TilloraButton(QStringLiteral("Remove"), {}, TilloraButtonVariant::ghost,
@@ -134,7 +134,8 @@ QCoro::Task<> FixedAssetsPage::openAssetForm(std::optional<QJsonObject> asset)
     }
     QList<QJsonObject> offered;
     for (const QJsonObject &c : m_categories)
-        if (asset || c.value(QStringLiteral("is_active")) != QJsonValue(false)) offered.push_back(c);
+        if (asset || c.value(QStringLiteral("is_active")) != QJsonValue(false))
+            offered.push_back(c);
     if (m_categories.isEmpty() || offered.isEmpty()) {
         const bool none = m_categories.isEmpty();
         auto *ask = new ui::FormDialog(this, QStringLiteral("createCategoryFirstDialog"),
@@ -198,10 +199,9 @@ QCoro::Task<> FixedAssetsPage::openAssetForm(std::optional<QJsonObject> asset)
     state->existingUrl = asset ? fa::imageUrl(*asset).value_or(QString()) : QString();
 
     const bool isNew = !asset;
-    auto *dialog = new ui::FormDialog(this, QStringLiteral("assetFormDialog"),
-                                      isNew ? QStringLiteral("Register Fixed Asset")
-                                            : QStringLiteral("Edit Asset Details"),
-                                      760);
+    auto *dialog = new ui::FormDialog(
+        this, QStringLiteral("assetFormDialog"),
+        isNew ? QStringLiteral("Register Fixed Asset") : QStringLiteral("Edit Asset Details"), 760);
     QVBoxLayout *body = dialog->body();
     if (isNew)
         body->addWidget(ui::formInfo(QStringLiteral("account_balance"),
@@ -233,18 +233,18 @@ QCoro::Task<> FixedAssetsPage::openAssetForm(std::optional<QJsonObject> asset)
     auto *custodianField = ui::lookup(QStringLiteral("assetCustodian"), QStringLiteral("Custodian"),
                                       custodianId, m_custodians, true);
     body->addWidget(ui::twoFields(location, custodianField));
-    auto *conditionField = new ui::ChoiceField(
-        QStringLiteral("assetCondition"), QStringLiteral("Condition"),
-        {{QStringLiteral("Good"), QStringLiteral("GOOD")},
-         {QStringLiteral("Fair"), QStringLiteral("FAIR")},
-         {QStringLiteral("Damaged"), QStringLiteral("DAMAGED")},
-         {QStringLiteral("Missing"), QStringLiteral("MISSING")}},
-        condition);
-    auto *methodField = new ui::ChoiceField(
-        QStringLiteral("assetMethod"), QStringLiteral("Depreciation method"),
-        {{QStringLiteral("Straight line"), QStringLiteral("STRAIGHT_LINE")},
-         {QStringLiteral("Not depreciated"), QStringLiteral("NONE")}},
-        method);
+    auto *conditionField =
+        new ui::ChoiceField(QStringLiteral("assetCondition"), QStringLiteral("Condition"),
+                            {{QStringLiteral("Good"), QStringLiteral("GOOD")},
+                             {QStringLiteral("Fair"), QStringLiteral("FAIR")},
+                             {QStringLiteral("Damaged"), QStringLiteral("DAMAGED")},
+                             {QStringLiteral("Missing"), QStringLiteral("MISSING")}},
+                            condition);
+    auto *methodField =
+        new ui::ChoiceField(QStringLiteral("assetMethod"), QStringLiteral("Depreciation method"),
+                            {{QStringLiteral("Straight line"), QStringLiteral("STRAIGHT_LINE")},
+                             {QStringLiteral("Not depreciated"), QStringLiteral("NONE")}},
+                            method);
     body->addWidget(ui::twoFields(conditionField, methodField));
 
     ui::ChoiceField *currencyField = nullptr;
@@ -265,17 +265,17 @@ QCoro::Task<> FixedAssetsPage::openAssetForm(std::optional<QJsonObject> asset)
             codes.push_back({code, code});
         currencyField = new ui::ChoiceField(QStringLiteral("assetCurrency"),
                                             QStringLiteral("Original currency"), codes, currency);
-        originalCost = ui::field(QStringLiteral("assetOriginalCost"), QStringLiteral("Original cost"),
-                                 startText(asset, "original_cost", startText(asset, "acquisition_cost")),
-                                 1, QStringLiteral("Enter the original cost."));
+        originalCost =
+            ui::field(QStringLiteral("assetOriginalCost"), QStringLiteral("Original cost"),
+                      startText(asset, "original_cost", startText(asset, "acquisition_cost")), 1,
+                      QStringLiteral("Enter the original cost."));
         acquisitionColumn->addWidget(ui::twoFields(currencyField, originalCost));
         fxRate = ui::field(QStringLiteral("assetFxRate"), QStringLiteral("FX rate used"),
                            isNew ? QStringLiteral("1") : startText(asset, "fx_rate_used"));
-        acquisitionCost = ui::field(QStringLiteral("assetAcquisitionCost"),
-                                    QStringLiteral("Acquisition cost (") + m_baseCurrency +
-                                        QStringLiteral(")"),
-                                    startText(asset, "acquisition_cost"), 1,
-                                    QStringLiteral("Enter the acquisition cost."));
+        acquisitionCost = ui::field(
+            QStringLiteral("assetAcquisitionCost"),
+            QStringLiteral("Acquisition cost (") + m_baseCurrency + QStringLiteral(")"),
+            startText(asset, "acquisition_cost"), 1, QStringLiteral("Enter the acquisition cost."));
         acquisitionColumn->addWidget(ui::twoFields(fxRate, acquisitionCost));
         acquisitionDate = new TilloraDateField(QStringLiteral("Acquisition date"),
                                                QStringLiteral("Select date"), state->acquisition);
@@ -292,12 +292,13 @@ QCoro::Task<> FixedAssetsPage::openAssetForm(std::optional<QJsonObject> asset)
                                              "disposal for accounting changes."));
     body->addWidget(lockedNote);
     body->addWidget(ui::formSectionLabel(QStringLiteral("Depreciation and Warranty")));
-    auto *residual = ui::field(QStringLiteral("assetResidual"),
-                               QStringLiteral("Residual value (") + m_baseCurrency +
-                                   QStringLiteral(")"),
-                               startText(asset, "residual_value", QStringLiteral("0")));
-    auto *life = ui::field(QStringLiteral("assetUsefulLife"), QStringLiteral("Useful life (months)"),
-                           startText(asset, "useful_life_months", QStringLiteral("60")));
+    auto *residual =
+        ui::field(QStringLiteral("assetResidual"),
+                  QStringLiteral("Residual value (") + m_baseCurrency + QStringLiteral(")"),
+                  startText(asset, "residual_value", QStringLiteral("0")));
+    auto *life =
+        ui::field(QStringLiteral("assetUsefulLife"), QStringLiteral("Useful life (months)"),
+                  startText(asset, "useful_life_months", QStringLiteral("60")));
     life->setValidator([methodField](const QString &t) -> std::optional<QString> {
         if (methodField->value().toString() == QStringLiteral("STRAIGHT_LINE") &&
             t.trimmed().isEmpty())
@@ -313,9 +314,9 @@ QCoro::Task<> FixedAssetsPage::openAssetForm(std::optional<QJsonObject> asset)
     warrantySwitch->setObjectName(QStringLiteral("assetTrackWarranty"));
     warrantyLine->addWidget(warrantySwitch);
     body->addWidget(warrantyRow);
-    auto *warrantyDate = new TilloraDateField(QStringLiteral("Warranty expiry date"),
-                                              QStringLiteral("Select date"),
-                                              state->warranty.value_or(QDate::currentDate()));
+    auto *warrantyDate =
+        new TilloraDateField(QStringLiteral("Warranty expiry date"), QStringLiteral("Select date"),
+                             state->warranty.value_or(QDate::currentDate()));
     warrantyDate->setObjectName(QStringLiteral("assetWarrantyDate"));
     body->addWidget(warrantyDate);
     auto *statusNote = new QWidget;
@@ -337,7 +338,7 @@ QCoro::Task<> FixedAssetsPage::openAssetForm(std::optional<QJsonObject> asset)
         picture->preview->setContent(name->text(), state->pickedBytes, state->existingUrl);
         picture->status->setText(!state->pickedName.isEmpty() ? state->pickedName
                                  : hasPicture                 ? QStringLiteral("Image selected")
-                                                              : QStringLiteral("No image selected"));
+                                              : QStringLiteral("No image selected"));
         picture->remove->setVisible(hasPicture);
         while (QLayoutItem *item = statusNoteColumn->takeAt(0)) {
             if (item->widget()) item->widget()->deleteLater();
@@ -429,8 +430,8 @@ QCoro::Task<> FixedAssetsPage::openAssetForm(std::optional<QJsonObject> asset)
         out.insert(QStringLiteral("name"), name->text().trimmed());
         out.insert(QStringLiteral("description"), description->text().trimmed());
         out.insert(QStringLiteral("category"), QJsonValue(double(state->categoryId.value_or(0))));
-        out.insert(QStringLiteral("branch"), QJsonValue(double(branchField->id().value_or(
-                                                 fa::asInt(branchField->value())))));
+        out.insert(QStringLiteral("branch"),
+                   QJsonValue(double(branchField->id().value_or(fa::asInt(branchField->value())))));
         out.insert(QStringLiteral("serial_number"), serial->text().trimmed());
         out.insert(QStringLiteral("barcode"), barcode->text().trimmed());
         out.insert(QStringLiteral("location"), location->text().trimmed());
@@ -469,9 +470,11 @@ QCoro::Task<> FixedAssetsPage::openAssetForm(std::optional<QJsonObject> asset)
         const Decimal threshold =
             fa::number(state->selectedCategory().value(QStringLiteral("capitalization_threshold")));
         if (!editing) {
-            if (!cost.isPositive()) return QStringLiteral("Acquisition cost must be greater than zero.");
+            if (!cost.isPositive())
+                return QStringLiteral("Acquisition cost must be greater than zero.");
             if (cost < threshold)
-                return QStringLiteral("The asset cost is below the category capitalization threshold.");
+                return QStringLiteral(
+                    "The asset cost is below the category capitalization threshold.");
             if (!fa::numberOfText(originalCost->text()).isPositive())
                 return QStringLiteral("Original cost must be greater than zero.");
             if (state->currency != m_baseCurrency && !fa::numberOfText(fxRate->text()).isPositive())
@@ -489,10 +492,10 @@ QCoro::Task<> FixedAssetsPage::openAssetForm(std::optional<QJsonObject> asset)
 
     dialog->addAction(QStringLiteral("assetFormCancel"), QStringLiteral("Cancel"),
                       TilloraButtonVariant::ghost, {}, [dialog] { dialog->reject(); });
-    TilloraButton *save = dialog->addAction(
-        QStringLiteral("assetFormSave"),
-        isNew ? QStringLiteral("Create Asset") : QStringLiteral("Save Changes"),
-        TilloraButtonVariant::primary, QStringLiteral("save"), {});
+    TilloraButton *save =
+        dialog->addAction(QStringLiteral("assetFormSave"),
+                          isNew ? QStringLiteral("Create Asset") : QStringLiteral("Save Changes"),
+                          TilloraButtonVariant::primary, QStringLiteral("save"), {});
     save->setOnPressed([=] {
         if (!validateTilloraFields(dialog->bodyWidget())) return;
         if (const std::optional<QString> problem = check()) {
@@ -526,7 +529,8 @@ QCoro::Task<> FixedAssetsPage::openAssetForm(std::optional<QJsonObject> asset)
             if (edited.value(QStringLiteral("id")).isUndefined() && state->asset)
                 edited.insert(QStringLiteral("id"), state->asset->value(QStringLiteral("id")));
             if (!edited.contains(QStringLiteral("acquisition_cost")))
-                edited.insert(QStringLiteral("acquisition_cost"), body.value(QStringLiteral("acquisition_cost")));
+                edited.insert(QStringLiteral("acquisition_cost"),
+                              body.value(QStringLiteral("acquisition_cost")));
             state->asset = edited;
             if (creating) {
                 save->setLabel(QStringLiteral("Save Changes"));

@@ -94,9 +94,8 @@ QCoro::Task<> FixedAssetsPage::openDepreciationDialog()
                                       QStringLiteral("Select date"), state->date);
     date->setObjectName(QStringLiteral("depreciationDate"));
     dialog->body()->addWidget(date);
-    auto *previewButton = new TilloraButton(QStringLiteral("Preview"), {},
-                                            TilloraButtonVariant::outline,
-                                            QStringLiteral("visibility"));
+    auto *previewButton = new TilloraButton(
+        QStringLiteral("Preview"), {}, TilloraButtonVariant::outline, QStringLiteral("visibility"));
     previewButton->setObjectName(QStringLiteral("depreciationPreview"));
     dialog->body()->addWidget(previewButton, 0, Qt::AlignLeft);
     auto *summaryHolder = new QWidget;
@@ -107,10 +106,9 @@ QCoro::Task<> FixedAssetsPage::openDepreciationDialog()
 
     dialog->addAction(QStringLiteral("depreciationCancel"), QStringLiteral("Cancel"),
                       TilloraButtonVariant::ghost, {}, [dialog] { dialog->reject(); });
-    TilloraButton *create = dialog->addAction(QStringLiteral("depreciationCreate"),
-                                              QStringLiteral("Create Draft Run"),
-                                              TilloraButtonVariant::primary, QStringLiteral("add"),
-                                              {});
+    TilloraButton *create =
+        dialog->addAction(QStringLiteral("depreciationCreate"), QStringLiteral("Create Draft Run"),
+                          TilloraButtonVariant::primary, QStringLiteral("add"), {});
     auto created = std::make_shared<bool>(false);
     auto refresh = [=, this] {
         while (QLayoutItem *item = summaryColumn->takeAt(0)) {
@@ -118,8 +116,8 @@ QCoro::Task<> FixedAssetsPage::openDepreciationDialog()
             delete item;
         }
         if (state->preview) {
-            auto *box = ui::box(QStringLiteral("depreciationSummary"), 8, ui::tableHeader(),
-                                ui::border());
+            auto *box =
+                ui::box(QStringLiteral("depreciationSummary"), 8, ui::tableHeader(), ui::border());
             auto *row = new QHBoxLayout(box);
             row->setContentsMargins(12, 10, 12, 10);
             auto *texts = new QVBoxLayout;
@@ -128,8 +126,8 @@ QCoro::Task<> FixedAssetsPage::openDepreciationDialog()
                                     16, 500, {}, box);
             label->setObjectName(QStringLiteral("depreciationSummaryLabel"));
             texts->addWidget(label);
-            texts->addWidget(ui::label(QStringLiteral("Depreciation to be posted"), 12, 400,
-                                       ui::muted(), box));
+            texts->addWidget(
+                ui::label(QStringLiteral("Depreciation to be posted"), 12, 400, ui::muted(), box));
             row->addLayout(texts, 1);
             auto *amount = ui::label(money(state->preview->value(QStringLiteral("total_amount"))),
                                      16, 700, ui::primary(), box);
@@ -177,7 +175,8 @@ QCoro::Task<> FixedAssetsPage::openDepreciationDialog()
             const QDate asked = state->date;
             if (button) button->setLoading(true);
             try {
-                QCoro::Task<QJsonObject> call = self->m_api.depreciationPreview(fa::dateText(asked));
+                QCoro::Task<QJsonObject> call =
+                    self->m_api.depreciationPreview(fa::dateText(asked));
                 QJsonObject preview = co_await std::move(call);
                 if (!self || !d) co_return;
                 if (button) button->setLoading(false);
@@ -207,15 +206,15 @@ QCoro::Task<> FixedAssetsPage::openRunActions(QJsonObject run)
 {
     QPointer<FixedAssetsPage> self(this);
     const QString status = str(run, "status");
-    auto *dialog = new ui::FormDialog(this, QStringLiteral("runDialog"),
-                                      QStringLiteral("Depreciation through ") +
-                                          str(run, "through_date"),
-                                      760);
+    auto *dialog =
+        new ui::FormDialog(this, QStringLiteral("runDialog"),
+                           QStringLiteral("Depreciation through ") + str(run, "through_date"), 760);
     dialog->bodyWidget()->setMinimumHeight(420);
     auto *tiles = new QWidget;
     auto *flow = new TilloraFlowLayout(tiles, 8);
     flow->addWidget(ui::miniValue(QStringLiteral("Status"), fa::titleCase(status)));
-    flow->addWidget(ui::miniValue(QStringLiteral("Assets"), QString::number(countOf(run, "entries"))));
+    flow->addWidget(
+        ui::miniValue(QStringLiteral("Assets"), QString::number(countOf(run, "entries"))));
     flow->addWidget(ui::miniValue(QStringLiteral("Total Depreciation"),
                                   money(run.value(QStringLiteral("total_amount"))), true));
     dialog->body()->addWidget(tiles);
@@ -259,15 +258,15 @@ QCoro::Task<> FixedAssetsPage::openRunActions(QJsonObject run)
         });
     };
     if (m_access.canAccount() && status == QStringLiteral("DRAFT")) {
-        TilloraButton *post = dialog->addAction(QStringLiteral("runPost"), QStringLiteral("Post Run"),
-                                                TilloraButtonVariant::primary,
-                                                QStringLiteral("verified"), {});
+        TilloraButton *post =
+            dialog->addAction(QStringLiteral("runPost"), QStringLiteral("Post Run"),
+                              TilloraButtonVariant::primary, QStringLiteral("verified"), {});
         post->setOnPressed([act, post] { act(post, true); });
     }
     if (m_access.canAccount() && status == QStringLiteral("POSTED")) {
-        TilloraButton *reverse = dialog->addAction(
-            QStringLiteral("runReverse"), QStringLiteral("Reverse Run"),
-            TilloraButtonVariant::danger, QStringLiteral("undo"), {});
+        TilloraButton *reverse =
+            dialog->addAction(QStringLiteral("runReverse"), QStringLiteral("Reverse Run"),
+                              TilloraButtonVariant::danger, QStringLiteral("undo"), {});
         reverse->setOnPressed([act, reverse] { act(reverse, false); });
     }
     QCoro::Task<int> closing = awaitDialog(dialog);
@@ -346,10 +345,9 @@ QWidget *FixedAssetsPage::journalView()
 void FixedAssetsPage::showJournal(const QJsonObject &entry)
 {
     QPointer<FixedAssetsPage> self(this);
-    auto *dialog = new ui::FormDialog(this, QStringLiteral("journalDialog"),
-                                      fa::textOr(entry, "description",
-                                                 QStringLiteral("Asset Journal Entry")),
-                                      620);
+    auto *dialog = new ui::FormDialog(
+        this, QStringLiteral("journalDialog"),
+        fa::textOr(entry, "description", QStringLiteral("Asset Journal Entry")), 620);
     ui::SimpleListSpec spec;
     spec.objectName = QStringLiteral("journalLines");
     spec.rows = rowsOf(entry, "lines");

@@ -78,7 +78,8 @@ QWidget *breakdown(const QList<fa::Slice> &slices, qint64 total, const QString &
     for (const fa::Slice &s : slices)
         sumOf += s.value;
     if (total < 1) total = sumOf;
-    if (slices.isEmpty() || total <= 0) return centredMuted(emptyText, name + QStringLiteral("Empty"));
+    if (slices.isEmpty() || total <= 0)
+        return centredMuted(emptyText, name + QStringLiteral("Empty"));
     auto *w = new QWidget;
     w->setObjectName(name);
     auto *column = new QVBoxLayout(w);
@@ -89,7 +90,8 @@ QWidget *breakdown(const QList<fa::Slice> &slices, qint64 total, const QString &
         row->setSpacing(8);
         auto *dot = new QFrame;
         dot->setFixedSize(9, 9);
-        dot->setStyleSheet(QStringLiteral("background: %1; border-radius: 4px;").arg(s.color.name()));
+        dot->setStyleSheet(
+            QStringLiteral("background: %1; border-radius: 4px;").arg(s.color.name()));
         row->addWidget(dot);
         auto *label = ui::label(s.label, 13, 500);
         label->setObjectName(QStringLiteral("faSliceLabel"));
@@ -180,7 +182,8 @@ QWidget *mobileCards(const QString &name, const QString &title, const QList<fa::
     const int inner = width - 24;
     const int cardWidth = inner >= 430 ? (inner - 8) / 2 : inner;
     for (const fa::Slice &s : slices) {
-        auto *card = ui::box(QStringLiteral("faMobileCard"), 8, ui::tableHeader(), ui::tableHeader());
+        auto *card =
+            ui::box(QStringLiteral("faMobileCard"), 8, ui::tableHeader(), ui::tableHeader());
         card->setFixedWidth(std::max(120, cardWidth));
         auto *row = new QHBoxLayout(card);
         row->setContentsMargins(10, 10, 10, 10);
@@ -228,7 +231,8 @@ QWidget *recentTable(const QList<QJsonObject> &rows, bool table,
             {QStringLiteral("Category"), 2}, {QStringLiteral("Location"), 2},
             {QStringLiteral("Status"), 2},   {QStringLiteral("Acquired"), 2},
             {QStringLiteral("Value"), 2}};
-        auto *header = ui::box(QStringLiteral("faRecentHeader"), 0, ui::tableHeader(), ui::tableHeader());
+        auto *header =
+            ui::box(QStringLiteral("faRecentHeader"), 0, ui::tableHeader(), ui::tableHeader());
         header->setFixedHeight(36);
         auto *hr = new QHBoxLayout(header);
         hr->setContentsMargins(8, 0, 8, 0);
@@ -242,8 +246,9 @@ QWidget *recentTable(const QList<QJsonObject> &rows, bool table,
             auto *line = new QWidget;
             line->setObjectName(QStringLiteral("faRecentRow"));
             line->setFixedHeight(43);
-            line->setStyleSheet(QStringLiteral("QWidget#faRecentRow { border-bottom: 1px solid %1; }")
-                                    .arg(ui::border().name()));
+            line->setStyleSheet(
+                QStringLiteral("QWidget#faRecentRow { border-bottom: 1px solid %1; }")
+                    .arg(ui::border().name()));
             auto *r = new QHBoxLayout(line);
             r->setContentsMargins(8, 0, 8, 0);
             auto cell = [&](const QString &text, int flex, bool strong = false, bool end = false) {
@@ -255,7 +260,8 @@ QWidget *recentTable(const QList<QJsonObject> &rows, bool table,
             cell(fa::text(row, "asset_number"), 2);
             cell(fa::text(row, "name"), 3);
             QString category = fa::text(row, "category_name");
-            if (category.isEmpty()) category = lenient::textForm(row.value(QStringLiteral("category")));
+            if (category.isEmpty())
+                category = lenient::textForm(row.value(QStringLiteral("category")));
             cell(category, 2);
             cell(fa::rowLocation(row), 2);
             auto *pillHolder = new QWidget(line);
@@ -264,9 +270,10 @@ QWidget *recentTable(const QList<QJsonObject> &rows, bool table,
             ph->addWidget(ui::statusPill(lenient::toString(row.value(QStringLiteral("status")))));
             ph->addStretch(1);
             r->addWidget(pillHolder, 2);
-            cell(lenient::toString(firstOf(row, {"acquisition_date", "available_for_use_date"})), 2);
-            cell(money(firstOf(row, {"carrying_amount", "acquisition_cost", "gross_cost"})), 2, true,
-                 true);
+            cell(lenient::toString(firstOf(row, {"acquisition_date", "available_for_use_date"})),
+                 2);
+            cell(money(firstOf(row, {"carrying_amount", "acquisition_cost", "gross_cost"})), 2,
+                 true, true);
             column->addWidget(line);
         }
     } else {
@@ -326,79 +333,78 @@ QWidget *FixedAssetsPage::dashboardView()
                                fa::percentDetail(f.active, f.base), QStringLiteral("check_circle"),
                                fa::kGreen, cardWidth));
     flow->addWidget(metricCard(QStringLiteral("Under Maintenance"), QString::number(f.due),
-                               fa::percentDetail(f.due, f.base), QStringLiteral("build"), fa::kAmber,
-                               cardWidth));
+                               fa::percentDetail(f.due, f.base), QStringLiteral("build"),
+                               fa::kAmber, cardWidth));
     flow->addWidget(metricCard(QStringLiteral("Retired Assets"), QString::number(f.retired),
                                fa::percentDetail(f.retired, f.base), QStringLiteral("delete"),
                                fa::kRed, cardWidth));
     flow->addWidget(metricCard(QStringLiteral("Total Value"), money(f.carrying),
-                               QStringLiteral("Book value"), QStringLiteral("payments"), fa::kIndigo,
-                               cardWidth));
+                               QStringLiteral("Book value"), QStringLiteral("payments"),
+                               fa::kIndigo, cardWidth));
     column->addWidget(metrics);
 
     const QList<fa::Slice> categories = fa::categorySlices(m_dashboard, colors);
     const QList<fa::Slice> bars = fa::branchBars(rows, colors);
     const bool showBranches = bars.size() >= 2;
     if (width >= 720) {
-        auto *categoryPanel = panelCard(
-            QStringLiteral("faCategoryPanel"), QStringLiteral("Assets by Category"),
-            breakdown(categories, f.count, QStringLiteral("No category data yet."),
-                      QStringLiteral("faCategoryBreakdown")),
-            205);
+        auto *categoryPanel =
+            panelCard(QStringLiteral("faCategoryPanel"), QStringLiteral("Assets by Category"),
+                      breakdown(categories, f.count, QStringLiteral("No category data yet."),
+                                QStringLiteral("faCategoryBreakdown")),
+                      205);
         QFrame *branchPanel = nullptr;
         if (showBranches)
             branchPanel = panelCard(QStringLiteral("faBranchPanel"),
                                     QStringLiteral("Assets by Branch"), new BarOverview(bars), 205);
         auto *holder = new QWidget;
-        auto *box = new QBoxLayout(width >= 1020 ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom,
-                                   holder);
+        auto *box = new QBoxLayout(
+            width >= 1020 ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom, holder);
         box->setContentsMargins(0, 0, 0, 0);
         box->setSpacing(12);
         box->addWidget(categoryPanel, 9);
         if (branchPanel) box->addWidget(branchPanel, 10);
         column->addWidget(holder);
     } else {
-        column->addWidget(mobileCards(QStringLiteral("faCategoryPanel"),
-                                      QStringLiteral("Assets by Category"), categories,
-                                      QStringLiteral("category"),
-                                      QStringLiteral("No category data yet."), width));
+        column->addWidget(mobileCards(
+            QStringLiteral("faCategoryPanel"), QStringLiteral("Assets by Category"), categories,
+            QStringLiteral("category"), QStringLiteral("No category data yet."), width));
         if (showBranches)
-            column->addWidget(mobileCards(QStringLiteral("faBranchPanel"),
-                                          QStringLiteral("Assets by Branch"), bars,
-                                          QStringLiteral("store"),
-                                          QStringLiteral("No branch data yet."), width));
+            column->addWidget(mobileCards(
+                QStringLiteral("faBranchPanel"), QStringLiteral("Assets by Branch"), bars,
+                QStringLiteral("store"), QStringLiteral("No branch data yet."), width));
     }
 
     const QList<fa::Slice> maintenance =
         fa::maintenanceSlices(m_maintenance, f.due, QDate::currentDate(), colors);
     const QString maintenanceEmpty =
-        f.warranties < 1 ? QStringLiteral("No maintenance data yet.")
-                         : QString::number(f.warranties) +
-                               QStringLiteral(" warranties expiring soon.");
+        f.warranties < 1
+            ? QStringLiteral("No maintenance data yet.")
+            : QString::number(f.warranties) + QStringLiteral(" warranties expiring soon.");
     const bool side = width >= 1020;
     const int recentWidth = side ? (width - 12) * 13 / 20 : width;
     QPointer<FixedAssetsPage> self(this);
     auto moneyOf = [self](const QJsonValue &v) { return self ? self->money(v) : QString(); };
-    auto *recent = panelCard(QStringLiteral("faRecentPanel"), QStringLiteral("Recent Assets"),
-                             recentTable(fa::recentAssets(rows), recentWidth - 24 >= 720, moneyOf),
-                             330);
+    auto *recent =
+        panelCard(QStringLiteral("faRecentPanel"), QStringLiteral("Recent Assets"),
+                  recentTable(fa::recentAssets(rows), recentWidth - 24 >= 720, moneyOf), 330);
     QWidget *overview = nullptr;
     if (width >= 720) {
         qint64 total = 0;
         for (const fa::Slice &s : maintenance)
             total += s.value;
-        overview = panelCard(QStringLiteral("faMaintenancePanel"),
-                             QStringLiteral("Maintenance Overview"),
-                             breakdown(maintenance, total, maintenanceEmpty,
-                                       QStringLiteral("faMaintenanceBreakdown")),
-                             330);
+        overview =
+            panelCard(QStringLiteral("faMaintenancePanel"), QStringLiteral("Maintenance Overview"),
+                      breakdown(maintenance, total, maintenanceEmpty,
+                                QStringLiteral("faMaintenanceBreakdown")),
+                      330);
     } else {
         overview = mobileCards(QStringLiteral("faMaintenancePanel"),
                                QStringLiteral("Maintenance Overview"), maintenance,
                                QStringLiteral("build"), maintenanceEmpty, width);
     }
     auto *lower = new QWidget;
-    auto *lowerBox = new QBoxLayout(side ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom, lower);
+    auto *lowerBox =
+        new QBoxLayout(side ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom, lower);
     lowerBox->setContentsMargins(0, 0, 0, 0);
     lowerBox->setSpacing(12);
     lowerBox->addWidget(recent, 13);

@@ -312,7 +312,8 @@ QList<QJsonObject> recentAssets(const QList<QJsonObject> &rows)
 QString percentDetail(qint64 figure, qint64 base)
 {
     if (base <= 0) return QStringLiteral("0% of total");
-    const Decimal percent = Decimal::fromInt(figure) * Decimal::fromInt(100) / Decimal::fromInt(base);
+    const Decimal percent =
+        Decimal::fromInt(figure) * Decimal::fromInt(100) / Decimal::fromInt(base);
     return percent.fixed(1) + QStringLiteral("% of total");
 }
 
@@ -424,8 +425,8 @@ QList<SheetEntry> sheetEntries(const QJsonObject &asset, const FixedAssetsAccess
         e.key = QStringLiteral("delete");
         e.title = QStringLiteral("Delete asset record");
         e.icon = QStringLiteral("delete");
-        e.subtitle = reason.value_or(
-            QStringLiteral("Requires typing the asset number before deletion."));
+        e.subtitle =
+            reason.value_or(QStringLiteral("Requires typing the asset number before deletion."));
         e.enabled = !reason;
         e.dividerBefore = true;
         entries.push_back(e);

@@ -93,8 +93,8 @@ QString rowLocation(const QJsonObject &row);
 
 struct DashboardFigures
 {
-    qint64 count = 0;  // as read
-    qint64 base = 0;   // count, else the number of rows
+    qint64 count = 0; // as read
+    qint64 base = 0;  // count, else the number of rows
     qint64 active = 0;
     qint64 retired = 0;
     qint64 due = 0;

@@ -34,8 +34,7 @@ FixedAssetsPage::FilePicker &filePicker()
     return picker;
 }
 
-template <class T>
-struct Outcome
+template <class T> struct Outcome
 {
     T value{};
     std::exception_ptr error;
@@ -140,14 +139,22 @@ QWidget *createFixedAssetsPage(const QString &homeRoute, const QString &purchase
 QString FixedAssetsPage::headerTitle(Section section)
 {
     switch (section) {
-    case Section::dashboard: return QStringLiteral("Fixed Assets");
-    case Section::registration: return QStringLiteral("Register Fixed Asset");
-    case Section::assets: return QStringLiteral("Asset Register");
-    case Section::categories: return QStringLiteral("Asset Categories");
-    case Section::depreciation: return QStringLiteral("Depreciation");
-    case Section::counts: return QStringLiteral("Physical Counts");
-    case Section::maintenance: return QStringLiteral("Maintenance");
-    case Section::journal: return QStringLiteral("Asset Journal");
+    case Section::dashboard:
+        return QStringLiteral("Fixed Assets");
+    case Section::registration:
+        return QStringLiteral("Register Fixed Asset");
+    case Section::assets:
+        return QStringLiteral("Asset Register");
+    case Section::categories:
+        return QStringLiteral("Asset Categories");
+    case Section::depreciation:
+        return QStringLiteral("Depreciation");
+    case Section::counts:
+        return QStringLiteral("Physical Counts");
+    case Section::maintenance:
+        return QStringLiteral("Maintenance");
+    case Section::journal:
+        return QStringLiteral("Asset Journal");
     }
     return {};
 }
@@ -221,7 +228,8 @@ void FixedAssetsPage::render()
 
 void FixedAssetsPage::rebuildHeader()
 {
-    const QString key = headerTitle(m_section) + (m_frame->isWide() ? QStringLiteral("|wide") : QString());
+    const QString key =
+        headerTitle(m_section) + (m_frame->isWide() ? QStringLiteral("|wide") : QString());
     if (key == m_headerKey && m_frame->header()) return;
     m_headerKey = key;
     if (QWidget *old = m_frame->header()) old->hide();
@@ -261,10 +269,9 @@ void FixedAssetsPage::rebuildSidebar()
     group.selected = m_section == Section::registration || m_section == Section::assets ||
                      m_section == Section::categories;
     if (m_access.canManage())
-        group.children.append(sidebarItem(QStringLiteral("add_business"),
-                                          QStringLiteral("Register Asset"),
-                                          go(Section::registration),
-                                          m_section == Section::registration));
+        group.children.append(
+            sidebarItem(QStringLiteral("add_business"), QStringLiteral("Register Asset"),
+                        go(Section::registration), m_section == Section::registration));
     group.children.append(sidebarItem(QStringLiteral("list"), QStringLiteral("Asset Register"),
                                       go(Section::assets), m_section == Section::assets));
     group.children.append(sidebarItem(QStringLiteral("category"), QStringLiteral("Categories"),
@@ -314,14 +321,22 @@ QWidget *FixedAssetsPage::sectionBody()
         });
     }
     switch (m_section) {
-    case Section::dashboard: return dashboardView();
-    case Section::registration: return registrationView();
-    case Section::assets: return assetsView();
-    case Section::categories: return categoriesView();
-    case Section::depreciation: return depreciationView();
-    case Section::counts: return countsView();
-    case Section::maintenance: return maintenanceView();
-    case Section::journal: return journalView();
+    case Section::dashboard:
+        return dashboardView();
+    case Section::registration:
+        return registrationView();
+    case Section::assets:
+        return assetsView();
+    case Section::categories:
+        return categoriesView();
+    case Section::depreciation:
+        return depreciationView();
+    case Section::counts:
+        return countsView();
+    case Section::maintenance:
+        return maintenanceView();
+    case Section::journal:
+        return journalView();
     }
     return new QWidget;
 }
@@ -409,9 +424,9 @@ QCoro::Task<> FixedAssetsPage::loadAll()
     Outcome<QList<QJsonObject>> accounts = co_await std::move(accountsTask);
     if (!self || !m_loads.isCurrent(ticket)) co_return;
 
-    for (const std::exception_ptr &error : {dashboard.error, assets.error, categories.error,
-                                            runs.error, counts.error, maintenance.error,
-                                            branches.error}) {
+    for (const std::exception_ptr &error :
+         {dashboard.error, assets.error, categories.error, runs.error, counts.error,
+          maintenance.error, branches.error}) {
         if (!error) continue;
         m_error = failureOwnText(error);
         m_loading = false;

@@ -52,8 +52,7 @@ AssetCardDelegate::AssetCardDelegate(std::function<QString(const QJsonObject &)>
                                      QObject *parent)
     : QStyledItemDelegate(parent)
     , m_money(std::move(money))
-{
-}
+{}
 
 void AssetCardDelegate::setCardSize(QSize size, bool compact)
 {
@@ -86,7 +85,8 @@ void AssetCardDelegate::paint(QPainter *p, const QStyleOptionViewItem &option,
     QPainterPath outline;
     outline.addRoundedRect(QRectF(card).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
     p->fillPath(outline, ui::surface());
-    if (option.state & QStyle::State_MouseOver) p->fillPath(outline, ui::withAlpha(ui::primary(), 0.05));
+    if (option.state & QStyle::State_MouseOver)
+        p->fillPath(outline, ui::withAlpha(ui::primary(), 0.05));
     p->setPen(QPen(ui::border(), 1));
     p->drawPath(outline);
 
@@ -115,8 +115,9 @@ void AssetCardDelegate::paint(QPainter *p, const QStyleOptionViewItem &option,
     if (!picture.isNull()) {
         const QSize target = picture.size().scaled(image.size(), Qt::KeepAspectRatio);
         p->setRenderHint(QPainter::SmoothPixmapTransform);
-        p->drawImage(QRect(image.center() - QPoint(target.width() / 2, target.height() / 2), target),
-                     picture);
+        p->drawImage(
+            QRect(image.center() - QPoint(target.width() / 2, target.height() / 2), target),
+            picture);
     } else {
         const int top = image.top() + (image.height() - 52) / 2;
         p->drawPixmap(image.center().x() - 15, top,
@@ -148,8 +149,10 @@ void AssetCardDelegate::paint(QPainter *p, const QStyleOptionViewItem &option,
     const QRect statusRow(inner.left(), inner.bottom() - 30 - 4 - 22 + 1, inner.width(), 22);
     const QString pillText = fa::titleCase(status);
     p->setFont(tilloraFont(12, 600));
-    const int pillWidth = pillText.isEmpty() ? 0 : QFontMetrics(p->font()).horizontalAdvance(pillText) + 16;
-    const QRect pill(statusRow.right() - pillWidth + 1, statusRow.top(), pillWidth, statusRow.height());
+    const int pillWidth =
+        pillText.isEmpty() ? 0 : QFontMetrics(p->font()).horizontalAdvance(pillText) + 16;
+    const QRect pill(statusRow.right() - pillWidth + 1, statusRow.top(), pillWidth,
+                     statusRow.height());
     if (pillWidth > 0) {
         const QColor color = fa::statusColor(status);
         QPainterPath pillPath;
@@ -162,8 +165,8 @@ void AssetCardDelegate::paint(QPainter *p, const QStyleOptionViewItem &option,
     }
     p->setFont(tilloraFont(12, 400));
     p->setPen(ui::muted());
-    const QRect numberRect(statusRow.left(), statusRow.top(),
-                           statusRow.width() - pillWidth - 4, statusRow.height());
+    const QRect numberRect(statusRow.left(), statusRow.top(), statusRow.width() - pillWidth - 4,
+                           statusRow.height());
     const QString second = number.isEmpty() ? pillText : number;
     p->drawText(numberRect, Qt::AlignLeft | Qt::AlignVCenter,
                 QFontMetrics(p->font()).elidedText(second, Qt::ElideRight, numberRect.width()));
@@ -359,9 +362,10 @@ void AssetRegisterView::refreshEmpty()
 {
     const bool empty = m_grid->gridModel()->rowCount() == 0;
     if (empty && !m_empty) {
-        m_empty = ui::emptyState(QStringLiteral("No assets match the selected filters."),
-                                 m_actions.registerAsset ? QStringLiteral("Register Asset") : QString(),
-                                 m_actions.registerAsset);
+        m_empty =
+            ui::emptyState(QStringLiteral("No assets match the selected filters."),
+                           m_actions.registerAsset ? QStringLiteral("Register Asset") : QString(),
+                           m_actions.registerAsset);
         m_panelBody->layout()->addWidget(m_empty);
     }
     if (m_empty) m_empty->setVisible(empty);
@@ -450,7 +454,8 @@ QWidget *workflowStep(const QString &number, const QString &title, const QString
     if (!last) {
         auto *line = new QFrame;
         line->setFixedSize(2, 46);
-        line->setStyleSheet(QStringLiteral("background: %1; border: none;").arg(ui::border().name()));
+        line->setStyleSheet(
+            QStringLiteral("background: %1; border: none;").arg(ui::border().name()));
         left->addWidget(line, 0, Qt::AlignHCenter);
     }
     left->addStretch(1);

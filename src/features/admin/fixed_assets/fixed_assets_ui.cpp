@@ -169,8 +169,9 @@ QWidget *errorState(const QString &message, std::function<void()> retry)
     text->setAlignment(Qt::AlignCenter);
     text->setWordWrap(true);
     column->addWidget(text);
-    auto *button = new TilloraButton(QStringLiteral("Retry"), std::move(retry),
-                                     TilloraButtonVariant::primary, QStringLiteral("refresh"), card);
+    auto *button =
+        new TilloraButton(QStringLiteral("Retry"), std::move(retry), TilloraButtonVariant::primary,
+                          QStringLiteral("refresh"), card);
     button->setObjectName(QStringLiteral("faRetryButton"));
     column->addWidget(button, 0, Qt::AlignHCenter);
     center->addWidget(card, 0, Qt::AlignHCenter);
@@ -421,9 +422,10 @@ void ChoiceField::sync()
     int index = -1;
     for (qsizetype i = 0; i < m_entries.size(); ++i) {
         const QJsonValue &v = m_entries.at(i).value;
-        const bool same = (v.isNull() && (m_value.isNull() || m_value.isUndefined())) ||
-                          (v.isDouble() && m_value.isDouble() && v.toDouble() == m_value.toDouble()) ||
-                          (v.isString() && m_value.isString() && v.toString() == m_value.toString());
+        const bool same =
+            (v.isNull() && (m_value.isNull() || m_value.isUndefined())) ||
+            (v.isDouble() && m_value.isDouble() && v.toDouble() == m_value.toDouble()) ||
+            (v.isString() && m_value.isString() && v.toString() == m_value.toString());
         if (same) {
             index = int(i);
             break;
@@ -538,8 +540,7 @@ AssetImagePreview::AssetImagePreview(const QString &name, const QByteArray &byte
     setContent(name, bytes, url);
 }
 
-void AssetImagePreview::setContent(const QString &name, const QByteArray &bytes,
-                                   const QString &url)
+void AssetImagePreview::setContent(const QString &name, const QByteArray &bytes, const QString &url)
 {
     m_name = name;
     m_bytes = bytes;
@@ -584,8 +585,8 @@ void AssetImagePreview::paintEvent(QPaintEvent *)
     p.save();
     p.setClipPath(path);
     if (!m_image.isNull()) {
-        QSize target = m_image.size().scaled(
-            size(), m_cover ? Qt::KeepAspectRatioByExpanding : Qt::KeepAspectRatio);
+        QSize target = m_image.size().scaled(size(), m_cover ? Qt::KeepAspectRatioByExpanding
+                                                             : Qt::KeepAspectRatio);
         const QRect place(QPoint((width() - target.width()) / 2, (height() - target.height()) / 2),
                           target);
         p.setRenderHint(QPainter::SmoothPixmapTransform);
@@ -604,8 +605,8 @@ void AssetImagePreview::paintEvent(QPaintEvent *)
     p.drawPath(path);
 }
 
-FormDialog::FormDialog(QWidget *context, const QString &objectName, const QString &title,
-                       int width, QWidget *titleLead, QWidget *titleTrail)
+FormDialog::FormDialog(QWidget *context, const QString &objectName, const QString &title, int width,
+                       QWidget *titleLead, QWidget *titleTrail)
     : TilloraDialogShell(context)
 {
     setObjectName(objectName);
@@ -646,7 +647,8 @@ FormDialog::FormDialog(QWidget *context, const QString &objectName, const QStrin
     scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     m_bodyWidget = new QWidget;
     m_bodyWidget->setObjectName(QStringLiteral("faDialogBody"));
-    m_bodyWidget->setStyleSheet(QStringLiteral("QWidget#faDialogBody { background: transparent; }"));
+    m_bodyWidget->setStyleSheet(
+        QStringLiteral("QWidget#faDialogBody { background: transparent; }"));
     m_body = new QVBoxLayout(m_bodyWidget);
     m_body->setContentsMargins(0, 0, 4, 0);
     m_body->setSpacing(8);

@@ -124,8 +124,8 @@ class AssetImagePreview : public QWidget
 {
     Q_OBJECT
 public:
-    AssetImagePreview(const QString &name, const QByteArray &bytes, const QString &url,
-                      bool cover, QWidget *parent = nullptr);
+    AssetImagePreview(const QString &name, const QByteArray &bytes, const QString &url, bool cover,
+                      QWidget *parent = nullptr);
     void setContent(const QString &name, const QByteArray &bytes, const QString &url);
     bool showsPicture() const { return !m_image.isNull(); }
     QString initialsText() const;

@@ -81,7 +81,7 @@ protected:
 };
 
 QFrame *maintenanceMetric(const QString &name, const QString &value, const QString &icon,
-               const QColor &color, int width)
+                          const QColor &color, int width)
 {
     auto *card = ui::box(QStringLiteral("maintenanceMetric"), 8);
     card->setProperty("metricLabel", name);
@@ -139,16 +139,16 @@ QWidget *FixedAssetsPage::maintenanceView()
     grid->setContentsMargins(0, 0, 0, 0);
     grid->setSpacing(8);
     const QList<QFrame *> cards{
-        maintenanceMetric(QStringLiteral("Records"), QString::number(s.records), QStringLiteral("build"),
-               ui::primary(), 0),
-        maintenanceMetric(QStringLiteral("Active"), QString::number(s.active), QStringLiteral("schedule"),
-               fa::kAmber, 0),
+        maintenanceMetric(QStringLiteral("Records"), QString::number(s.records),
+                          QStringLiteral("build"), ui::primary(), 0),
+        maintenanceMetric(QStringLiteral("Active"), QString::number(s.active),
+                          QStringLiteral("schedule"), fa::kAmber, 0),
         maintenanceMetric(QStringLiteral("Completed"), QString::number(s.completed),
-               QStringLiteral("check_circle"), fa::kGreen, 0),
-        maintenanceMetric(QStringLiteral("Paid"), QString::number(s.paid), QStringLiteral("verified"),
-               fa::kBlue, 0),
-        maintenanceMetric(QStringLiteral("Total Cost"), money(s.totalCost), QStringLiteral("payments"),
-               ui::primary(), 0)};
+                          QStringLiteral("check_circle"), fa::kGreen, 0),
+        maintenanceMetric(QStringLiteral("Paid"), QString::number(s.paid),
+                          QStringLiteral("verified"), fa::kBlue, 0),
+        maintenanceMetric(QStringLiteral("Total Cost"), money(s.totalCost),
+                          QStringLiteral("payments"), ui::primary(), 0)};
     for (int i = 0; i < cards.size(); ++i) {
         if (compact)
             grid->addWidget(cards.at(i), i / 2, i % 2);
@@ -179,13 +179,14 @@ QWidget *FixedAssetsPage::maintenanceView()
         table->setWordWrap(true);
         table->setFrameShape(QFrame::NoFrame);
         table->setShowGrid(false);
-        table->setStyleSheet(QStringLiteral("QTableWidget { background: %1; color: %2; } "
-                                            "QTableWidget::item { border-bottom: 1px solid %3; "
-                                            "padding: 4px; } QHeaderView::section { background: "
-                                            "%4; color: %2; border: none; padding: 8px; font-weight: "
-                                            "600; }")
-                                 .arg(ui::surface().name(), ui::text().name(), ui::border().name(),
-                                      ui::tableHeader().name()));
+        table->setStyleSheet(
+            QStringLiteral("QTableWidget { background: %1; color: %2; } "
+                           "QTableWidget::item { border-bottom: 1px solid %3; "
+                           "padding: 4px; } QHeaderView::section { background: "
+                           "%4; color: %2; border: none; padding: 8px; font-weight: "
+                           "600; }")
+                .arg(ui::surface().name(), ui::text().name(), ui::border().name(),
+                     ui::tableHeader().name()));
         const QList<double> weights{1.25, 1.6, 2.2, 1.35, 1.2, 1.2, 1.1, 1.05};
         double total = 0;
         for (double w : weights)
@@ -198,8 +199,8 @@ QWidget *FixedAssetsPage::maintenanceView()
             const QJsonObject &record = m_maintenance.at(r);
             auto item = [&](int c, const QString &text, bool bold = false, QColor color = {},
                             bool right = false) {
-                auto *cell = new QTableWidgetItem(text.trimmed().isEmpty() ? QStringLiteral("-")
-                                                                           : text);
+                auto *cell =
+                    new QTableWidgetItem(text.trimmed().isEmpty() ? QStringLiteral("-") : text);
                 QFont f = tilloraFont(13, bold ? 700 : 400);
                 cell->setFont(f);
                 if (color.isValid()) cell->setForeground(color);
@@ -266,15 +267,16 @@ QWidget *FixedAssetsPage::maintenanceView()
             texts->addWidget(ui::label(orDash(record, "asset_number") + QStringLiteral(" | ") +
                                            orDash(record, "asset_name"),
                                        13, 700, {}, card));
-            texts->addWidget(ui::label(orDash(record, "scheduled_date") + QStringLiteral(" | ") +
-                                           fa::textOr(record, "vendor", QStringLiteral("No vendor")),
-                                       12, 400, ui::muted(), card));
+            texts->addWidget(
+                ui::label(orDash(record, "scheduled_date") + QStringLiteral(" | ") +
+                              fa::textOr(record, "vendor", QStringLiteral("No vendor")),
+                          12, 400, ui::muted(), card));
             top->addLayout(texts, 1);
             auto *pill = ui::label(status, 11, 700, color, card);
-            pill->setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; border-radius: "
-                                               "9px; padding: 2px 8px; }")
-                                    .arg(color.name(),
-                                         ui::withAlpha(color, 0.12).name(QColor::HexArgb)));
+            pill->setStyleSheet(
+                QStringLiteral("QLabel { color: %1; background: %2; border-radius: "
+                               "9px; padding: 2px 8px; }")
+                    .arg(color.name(), ui::withAlpha(color, 0.12).name(QColor::HexArgb)));
             top->addWidget(pill, 0, Qt::AlignTop);
             v->addLayout(top);
             auto *desc = ui::label(orDash(record, "description"), 13, 400, {}, card);
@@ -282,7 +284,8 @@ QWidget *FixedAssetsPage::maintenanceView()
             v->addWidget(desc);
             auto *line = new QFrame(card);
             line->setFixedHeight(1);
-            line->setStyleSheet(QStringLiteral("background: %1; border: none;").arg(ui::border().name()));
+            line->setStyleSheet(
+                QStringLiteral("background: %1; border: none;").arg(ui::border().name()));
             v->addWidget(line);
             auto *bottom = new QHBoxLayout;
             if (fa::hasTransaction(record))
@@ -294,8 +297,8 @@ QWidget *FixedAssetsPage::maintenanceView()
                 bottom->addWidget(
                     ui::label(QStringLiteral("Payment not posted"), 12, 400, ui::muted(), card));
             bottom->addStretch(1);
-            bottom->addWidget(
-                ui::label(money(record.value(QStringLiteral("cost"))), 13, 700, ui::primary(), card));
+            bottom->addWidget(ui::label(money(record.value(QStringLiteral("cost"))), 13, 700,
+                                        ui::primary(), card));
             v->addLayout(bottom);
             cardsColumn->addWidget(card);
         }
@@ -304,11 +307,12 @@ QWidget *FixedAssetsPage::maintenanceView()
         column->addWidget(scroll, 1);
     }
     if (manage) {
-        auto *button = new TilloraButton(compact ? QStringLiteral("New") : QStringLiteral("New Maintenance"),
-                                         [self] {
-                                             if (self) self->openMaintenanceForm();
-                                         },
-                                         TilloraButtonVariant::primary, QStringLiteral("add"), holder);
+        auto *button = new TilloraButton(
+            compact ? QStringLiteral("New") : QStringLiteral("New Maintenance"),
+            [self] {
+                if (self) self->openMaintenanceForm();
+            },
+            TilloraButtonVariant::primary, QStringLiteral("add"), holder);
         button->setObjectName(QStringLiteral("newMaintenanceButton"));
         button->setButtonHeight(compact ? 44 : 54);
         button->setFixedWidth(compact ? 132 : 190);
@@ -362,7 +366,8 @@ QCoro::Task<> FixedAssetsPage::openMaintenanceForm(std::optional<QJsonObject> as
     st->scheduled = record ? fa::date(record->value(QStringLiteral("scheduled_date")))
                                  .value_or(QDate::currentDate())
                            : QDate::currentDate();
-    st->completed = record ? fa::date(record->value(QStringLiteral("completed_date"))) : std::nullopt;
+    st->completed =
+        record ? fa::date(record->value(QStringLiteral("completed_date"))) : std::nullopt;
     st->status = record ? statusOf(*record) : QStringLiteral("PLANNED");
 
     auto *dialog = new ui::FormDialog(this, QStringLiteral("maintenanceFormDialog"),
@@ -377,23 +382,23 @@ QCoro::Task<> FixedAssetsPage::openMaintenanceForm(std::optional<QJsonObject> as
     auto text = [&record](const char *key) {
         return record ? lenient::toString(record->value(QLatin1String(key))) : QString();
     };
-    auto *description = ui::field(QStringLiteral("maintenanceDescription"),
-                                  QStringLiteral("Description"), text("description"), 2,
-                                  QStringLiteral("Enter the maintenance work."));
+    auto *description =
+        ui::field(QStringLiteral("maintenanceDescription"), QStringLiteral("Description"),
+                  text("description"), 2, QStringLiteral("Enter the maintenance work."));
     body->addWidget(description);
-    auto *vendor = ui::field(QStringLiteral("maintenanceVendor"), QStringLiteral("Vendor"),
-                             text("vendor"));
+    auto *vendor =
+        ui::field(QStringLiteral("maintenanceVendor"), QStringLiteral("Vendor"), text("vendor"));
     const QJsonValue costValue =
         record ? record->value(QStringLiteral("cost")) : QJsonValue(QJsonValue::Undefined);
-    auto *cost = ui::field(QStringLiteral("maintenanceCost"), QStringLiteral("Cost"),
-                           costValue.isUndefined() || costValue.isNull()
-                               ? QStringLiteral("0")
-                               : lenient::textForm(costValue));
+    auto *cost =
+        ui::field(QStringLiteral("maintenanceCost"), QStringLiteral("Cost"),
+                  costValue.isUndefined() || costValue.isNull() ? QStringLiteral("0")
+                                                                : lenient::textForm(costValue));
     cost->setReadOnly(st->locked);
     body->addWidget(ui::twoFields(vendor, cost));
-    auto *account = ui::lookup(QStringLiteral("maintenanceAccount"),
-                               QStringLiteral("Pay from Money Account"), accountId,
-                               m_moneyAccounts, true);
+    auto *account =
+        ui::lookup(QStringLiteral("maintenanceAccount"), QStringLiteral("Pay from Money Account"),
+                   accountId, m_moneyAccounts, true);
     account->setFieldEnabled(!st->locked);
     body->addWidget(account);
     if (st->locked)
@@ -411,22 +416,22 @@ QCoro::Task<> FixedAssetsPage::openMaintenanceForm(std::optional<QJsonObject> as
                                                     "Account.")));
     auto *reference = ui::field(QStringLiteral("maintenanceReference"), QStringLiteral("Reference"),
                                 text("reference"));
-    auto *statusField = new ui::ChoiceField(
-        QStringLiteral("maintenanceStatus"), QStringLiteral("Status"),
-        {{QStringLiteral("Planned"), QStringLiteral("PLANNED")},
-         {QStringLiteral("In progress"), QStringLiteral("IN_PROGRESS")},
-         {QStringLiteral("Completed"), QStringLiteral("COMPLETED")},
-         {QStringLiteral("Cancelled"), QStringLiteral("CANCELLED")}},
-        st->status);
+    auto *statusField =
+        new ui::ChoiceField(QStringLiteral("maintenanceStatus"), QStringLiteral("Status"),
+                            {{QStringLiteral("Planned"), QStringLiteral("PLANNED")},
+                             {QStringLiteral("In progress"), QStringLiteral("IN_PROGRESS")},
+                             {QStringLiteral("Completed"), QStringLiteral("COMPLETED")},
+                             {QStringLiteral("Cancelled"), QStringLiteral("CANCELLED")}},
+                            st->status);
     statusField->setFieldEnabled(!st->locked);
     body->addWidget(ui::twoFields(reference, statusField));
     auto *scheduled = new TilloraDateField(QStringLiteral("Scheduled date"),
                                            QStringLiteral("Select date"), st->scheduled);
     scheduled->setObjectName(QStringLiteral("maintenanceScheduled"));
     scheduled->setFieldEnabled(!st->locked);
-    auto *completed = new TilloraDateField(QStringLiteral("Completed date"),
-                                           QStringLiteral("Select date"),
-                                           st->completed.value_or(QDate::currentDate()));
+    auto *completed =
+        new TilloraDateField(QStringLiteral("Completed date"), QStringLiteral("Select date"),
+                             st->completed.value_or(QDate::currentDate()));
     completed->setObjectName(QStringLiteral("maintenanceCompleted"));
     completed->setFieldEnabled(!st->locked);
     body->addWidget(ui::twoFields(scheduled, completed));
@@ -484,9 +489,9 @@ QCoro::Task<> FixedAssetsPage::openMaintenanceForm(std::optional<QJsonObject> as
             const std::optional<qint64> id =
                 st->record ? fa::asNullableInt(st->record->value(QStringLiteral("id")))
                            : std::nullopt;
-            const bool mayPay = payload.value(QStringLiteral("status")).toString() ==
-                                    QStringLiteral("COMPLETED") &&
-                                fa::number(payload.value(QStringLiteral("cost"))).isPositive();
+            const bool mayPay =
+                payload.value(QStringLiteral("status")).toString() == QStringLiteral("COMPLETED") &&
+                fa::number(payload.value(QStringLiteral("cost"))).isPositive();
             auto reply = std::make_shared<QJsonObject>();
             auto request = [](FixedAssetsApi api, QJsonObject payload, std::optional<qint64> id,
                               std::shared_ptr<QJsonObject> reply) -> QCoro::Task<> {
@@ -505,9 +510,9 @@ QCoro::Task<> FixedAssetsPage::openMaintenanceForm(std::optional<QJsonObject> as
                 co_return true;
             }
             if (outcome.outcome == LimitedWait::Outcome::Failed) {
-                self->message(failureText(QStringLiteral("Unable to save maintenance: "),
-                                          outcome.error),
-                              TilloraMessageType::error);
+                self->message(
+                    failureText(QStringLiteral("Unable to save maintenance: "), outcome.error),
+                    TilloraMessageType::error);
                 co_return false;
             }
             // No answer: find out what the server holds.
@@ -564,10 +569,9 @@ QCoro::Task<> FixedAssetsPage::openMaintenanceForm(std::optional<QJsonObject> as
     dialog->addAction(QStringLiteral("maintenanceCancel"), QStringLiteral("Cancel"),
                       TilloraButtonVariant::ghost, {}, [dialog] { dialog->reject(); });
     if (!st->locked) {
-        TilloraButton *pay = dialog->addAction(QStringLiteral("maintenancePay"),
-                                               QStringLiteral("Approve Payment"),
-                                               TilloraButtonVariant::primary,
-                                               QStringLiteral("verified"), {});
+        TilloraButton *pay =
+            dialog->addAction(QStringLiteral("maintenancePay"), QStringLiteral("Approve Payment"),
+                              TilloraButtonVariant::primary, QStringLiteral("verified"), {});
         pay->setOnPressed([=] {
             if (!validateTilloraFields(dialog->bodyWidget())) return;
             if (!fa::numberOfText(cost->text()).isPositive()) {
@@ -587,10 +591,10 @@ QCoro::Task<> FixedAssetsPage::openMaintenanceForm(std::optional<QJsonObject> as
             send(pay, true);
         });
     }
-    TilloraButton *save = dialog->addAction(
-        QStringLiteral("maintenanceSave"),
-        record ? QStringLiteral("Save Changes") : QStringLiteral("Save Maintenance"),
-        TilloraButtonVariant::primary, {}, {});
+    TilloraButton *save = dialog->addAction(QStringLiteral("maintenanceSave"),
+                                            record ? QStringLiteral("Save Changes")
+                                                   : QStringLiteral("Save Maintenance"),
+                                            TilloraButtonVariant::primary, {}, {});
     save->setOnPressed([=] {
         if (!validateTilloraFields(dialog->bodyWidget())) return;
         if (st->status == QStringLiteral("COMPLETED") &&
