@@ -640,8 +640,9 @@ private Q_SLOTS:
             auto *date = findByName<TilloraDateField>(d, QStringLiteral("depreciationDate"));
             date->setValue(QDate(2026, 1, 31));
             Q_EMIT date->dateChanged(QDate(2026, 1, 31));
-            QVERIFY(m_server.waitForRequests(m_server.requestCount() + 0));
-            QTest::qWait(900);
+            // The first preview answers after the date changed: it is dropped.
+            auto *preview = findByName<TilloraButton>(d, QStringLiteral("depreciationPreview"));
+            QVERIFY(waitFor([preview] { return !preview->isLoading(); }, 15000));
             QVERIFY(!d->findChild<QWidget *>(QStringLiteral("depreciationSummary")));
             QVERIFY(!create->isEnabled());
             m_server.on("POST", "asset-depreciation-runs/preview/",
