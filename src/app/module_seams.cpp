@@ -5,12 +5,14 @@
 #include "features/admin/daily_cash/daily_cash_closing_page.h"
 #include "features/admin/daily_cash/daily_cash_nav.h"
 #include "features/admin/daily_cash/session_screen.h"
+#include "features/admin/employees/employee_access_tab.h"
 #include "features/admin/sales/customer_payments/costumer_payments_page.h"
 #include "features/admin/sales/editor/sale_editor_screen.h"
 #include "features/admin/sales/list/sales_list_screen.h"
 #include "features/admin/sales/picker/barcode_lookup.h"
 #include "features/admin/sales/picker/pick_items_dialog.h"
 #include "features/admin/sales/sales_screen_hooks.h"
+#include "features/admin/settings/settings_seams.h"
 #include "shared/widgets/product_picker.h"
 
 namespace mirvanto {
@@ -64,6 +66,9 @@ void installModuleSeams()
         [](const QVariantMap &) -> QWidget * { return new SalesListScreen; });
     CustomersSeams::setSaleEditorFactory(saleEditor);
     SalesScreenHooks::setDailyCashPageFactory(dailyCashPage);
+    SettingsSeams::setAccessRulesFactory([](qint64 employeeId, QWidget *parent) -> QWidget * {
+        return new EmployeeAccessTab(employeeId, true, parent);
+    });
 }
 
 } // namespace mirvanto

@@ -8,6 +8,9 @@
 #include "features/admin/home/admin_dashboard_screen.h"
 #include "features/admin/inventory/shell/inventory_app.h"
 #include "features/admin/payments/payments_page.h"
+#include "features/admin/plans/plan_report_screen.h"
+#include "features/admin/plans/plans_screen.h"
+#include "features/admin/plans/tasks_dashboard_screen.h"
 #include "features/admin/products/products_module.h"
 #include "features/admin/purchases/purchases_module.h"
 #include "features/admin/sales/sales_module.h"
@@ -17,6 +20,7 @@
 #include "features/admin/wallet/wallet_page.h"
 
 #include "features/placeholder/placeholder_page.h"
+#include "platform/navigator.h"
 #include "routes/app_routes.h"
 #include "routes/guard.h"
 #include "routes/route_readers.h"
@@ -155,19 +159,26 @@ QWidget *AdminRouter::onGenerateRoute(const RouteArgs &args)
                 plans ? QStringLiteral("Plans route needs businessId")
                       : QStringLiteral("Tasks Dashboard route needs businessId"));
         }
-        return adminPage(plans ? QObject::tr("Plans") : QObject::tr("Tasks dashboard"),
-                         plans ? QStringLiteral("Business %1, section %2")
-                                     .arg(*target.businessId)
-                                     .arg(target.section)
-                               : QStringLiteral("Business %1").arg(*target.businessId));
+        const PlansLinks links = PlansLinks::admin(*target.businessId);
+        if (plans)
+            return new Guard(AppRoutes::adminRoles(), [links, section = target.section] {
+                return new PlansScreen(links, section);
+            });
+        return new Guard(AppRoutes::adminRoles(),
+                         [links] { return new TasksDashboardScreen(links); });
     }
     if (name == QStringLiteral("/admin/plans/report")) {
         const auto ids = planReportIds(arg);
         if (!ids)
             return missingArgumentsPage(
                 QStringLiteral("Plan report route needs businessId and planId"));
-        return adminPage(QObject::tr("Plan report"),
-                         QStringLiteral("Business %1, plan %2").arg(ids->first).arg(ids->second));
+        return new Guard(AppRoutes::adminRoles(), [ids = *ids] {
+            auto *report = new PlanReportScreen(ids.first, ids.second);
+            QObject::connect(report, &PlanReportScreen::closeRequested, report, [report] {
+                if (Navigator *nav = Navigator::of(report)) nav->pop();
+            });
+            return report;
+        });
     }
     return adminHome();
 }

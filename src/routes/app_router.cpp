@@ -1,11 +1,15 @@
 #include "routes/app_router.h"
 
 #include "features/admin/fixed_assets/fixed_assets_page.h"
+#include "features/admin/plans/plans_screen.h"
+#include "features/admin/plans/tasks_dashboard_screen.h"
 #include "features/admin/sales/employee_sales_module.h"
 #include "features/admin/sales/sales_module.h"
 #include "features/admin/settings/business_settings_page.h"
 #include "features/auth/auth_service.h"
+#include "features/auth/forgot_password_screen.h"
 #include "features/auth/login_session_gate.h"
+#include "features/auth/signup_screen.h"
 #include "features/employee/employee_access_gate.h"
 #include "features/employee/employee_dashboard_screen.h"
 #include "features/employee/employee_module_page.h"
@@ -52,11 +56,6 @@ QWidget *employeeModuleRoute(EmployeePermissionRouteGate::Predicate predicate,
     });
 }
 
-QWidget *publicPage(const QString &title)
-{
-    return new PlaceholderPage(title);
-}
-
 // The employee plan routes: the business id from the route, else the stored one.
 class EmployeePlansEntry : public QWidget
 {
@@ -98,13 +97,11 @@ private:
             label->setAlignment(Qt::AlignCenter);
             page = label;
         } else {
-            PlaceholderPage::Options options;
-            options.detail =
-                m_tasksBoard
-                    ? QStringLiteral("Business %1").arg(businessId)
-                    : QStringLiteral("Business %1, section %2").arg(businessId).arg(m_section);
-            page = new PlaceholderPage(m_tasksBoard ? tr("Tasks dashboard") : tr("Plans"), options,
-                                       this);
+            const PlansLinks links = PlansLinks::employee(businessId);
+            if (m_tasksBoard)
+                page = new TasksDashboardScreen(links, this);
+            else
+                page = new PlansScreen(links, m_section, this);
         }
         m_stack->addWidget(page);
         m_stack->setCurrentWidget(page);
@@ -186,8 +183,8 @@ QWidget *AppRouter::onGenerateRoute(const RouteArgs &args)
     if (name == AppRoutes::kSplash)
         return new SplashScreen(args.arguments.value(SplashScreen::kStartRouteKey).toString());
     if (name == AppRoutes::kLogin) return new LoginSessionGate;
-    if (name == AppRoutes::kSignup) return publicPage(QObject::tr("Sign up"));
-    if (name == AppRoutes::kForgotPassword) return publicPage(QObject::tr("Forgot password"));
+    if (name == AppRoutes::kSignup) return new SignupScreen;
+    if (name == AppRoutes::kForgotPassword) return new ForgotPasswordScreen;
     if (name == AppRoutes::kBusinessSetup)
         return new Guard(AppRoutes::businessSetupRoles(), [] { return new BusinessSetupWizard; });
     if (name == AppRoutes::kBoot) return new PostLoginSplash;

@@ -245,14 +245,12 @@ private Q_SLOTS:
         QTest::newRow("plans, text business id")
             << "/admin/plans" << QVariantMap{{"businessId", "5"}} << "Plans route needs businessId";
         QTest::newRow("plans, blank section")
-            << "/admin/plans" << QVariantMap{{"businessId", 5}, {"section", "  "}}
-            << "Business 5, section overview";
+            << "/admin/plans" << QVariantMap{{"businessId", 5}, {"section", "  "}} << "Total";
         QTest::newRow("plan report without plan id")
             << "/admin/plans/report" << QVariantMap{{"businessId", 5}}
             << "Plan report route needs businessId and planId";
         QTest::newRow("employee plans, business as text")
-            << "/employee/plans" << QVariantMap{{"business", "12"}}
-            << "Business 12, section overview";
+            << "/employee/plans" << QVariantMap{{"business", "12"}} << "Total";
     }
     void routeArguments()
     {
@@ -288,7 +286,8 @@ private Q_SLOTS:
         QTRY_VERIFY(nav.currentPage() && showsText(nav.currentPage(), "Business ID lama helin."));
         PreferencesStore::setInt(QStringLiteral("business_id"), 4);
         nav.replaceAll(QStringLiteral("/employee/plans/tasks-dashboard"));
-        QTRY_VERIFY(nav.currentPage() && describes(nav.currentPage(), "Business 4"));
+        QTRY_VERIFY(nav.currentPage() && nav.currentPage()->findChild<QWidget *>(
+                                             QStringLiteral("tasksDashboardScreen")));
     }
 };
 

@@ -4,8 +4,15 @@
 #include "core/network/api_client.h"
 #include "core/theme/operations_theme_colors.h"
 #include "core/theme/theme_controller.h"
+#include "core/utils/lenient.h"
+#include "features/admin/settings/backup_restore_section.h"
+#include "features/admin/settings/branches_section.h"
+#include "features/admin/settings/company_profile_section.h"
+#include "features/admin/settings/security_settings_content.h"
+#include "features/admin/settings/session_shifts_section.h"
 #include "features/admin/settings/settings_api.h"
 #include "features/admin/settings/theme_pickers.h"
+#include "features/admin/settings/user_profile_settings_content.h"
 #include "features/auth/auth_notifier.h"
 #include "features/employee/employee_permission_snapshot.h"
 #include "platform/navigator.h"
@@ -337,6 +344,98 @@ void BusinessSettingsPage::selectSection(int index)
     m_scroll->verticalScrollBar()->setValue(0);
 }
 
+bool BusinessSettingsPage::beginSave()
+{
+    if (m_saving) return false;
+    m_saving = true;
+    render();
+    return true;
+}
+
+void BusinessSettingsPage::endSave()
+{
+    m_saving = false;
+    render();
+}
+
+void BusinessSettingsPage::applyBusiness(const QJsonObject &business)
+{
+    m_business = business;
+    m_profile.hydrate(m_business, ApiClient::baseUrl());
+    m_values.hydrate(m_settings);
+    render();
+}
+
+void BusinessSettingsPage::notify(const QString &text, bool error)
+{
+    message(text, error);
+}
+
+SessionShiftsSettingsSection *BusinessSettingsPage::shiftsSection() const
+{
+    return static_cast<SessionShiftsSettingsSection *>(m_shiftsSection.data());
+}
+
+BackupRestoreSection *BusinessSettingsPage::backupSection() const
+{
+    return static_cast<BackupRestoreSection *>(m_backupSection.data());
+}
+
+QWidget *BusinessSettingsPage::branchesSection()
+{
+    QPointer<BusinessSettingsPage> self(this);
+    BranchesSectionInputs inputs;
+    inputs.businessId = lenient::serverIdOf(m_business.value(QStringLiteral("id")));
+    if (!inputs.businessId) inputs.businessId = ApiClient::currentBusinessId();
+    inputs.defaults = m_values.defaults;
+    inputs.warehouseOptions = m_warehouses;
+    inputs.accountOptions = m_accounts;
+    inputs.saving = m_saving;
+    inputs.saveDefaults = [self](BranchDefaultsValue value) -> QCoro::Task<> {
+        if (!self) co_return;
+        QCoro::Task<> saving = self->saveBranchDefaults(value);
+        co_await saving;
+    };
+    inputs.warehousesChanged = [self]() -> QCoro::Task<> {
+        if (!self) co_return;
+        QCoro::Task<> reloading = self->reloadWarehouseOptions();
+        co_await reloading;
+    };
+    inputs.mayManageBranches = m_access.canManageSettings();
+    inputs.mayManageEmployees = m_access.canManageEmployees();
+    inputs.mayManageWarehouses = m_access.canManageWarehouses();
+    inputs.mayEditDefaults = m_access.canManageSettings();
+    if (!m_branchesSection) {
+        m_branchesSection = new BranchesSettingsSection(std::move(inputs), this);
+    } else {
+        static_cast<BranchesSettingsSection *>(m_branchesSection.data())
+            ->setInputs(std::move(inputs));
+    }
+    m_branchesSection->show();
+    return m_branchesSection;
+}
+
+QWidget *BusinessSettingsPage::keptSection(const QString &key)
+{
+    QPointer<QWidget> &slot = key == QStringLiteral("session_shifts") ? m_shiftsSection
+                              : key == QStringLiteral("profile")      ? m_profileSection
+                              : key == QStringLiteral("security")     ? m_securitySection
+                                                                      : m_backupSection;
+    if (!slot) {
+        if (key == QStringLiteral("session_shifts"))
+            slot = new SessionShiftsSettingsSection(this);
+        else if (key == QStringLiteral("profile"))
+            slot = new UserProfileSettingsContent(this);
+        else if (key == QStringLiteral("security"))
+            slot = new SecuritySettingsContent(this);
+        else
+            slot = new BackupRestoreSection(this);
+        slot->setParent(this);
+    }
+    slot->show();
+    return slot;
+}
+
 void BusinessSettingsPage::message(const QString &text, bool error)
 {
     if (error)
@@ -420,6 +519,7 @@ QCoro::Task<> BusinessSettingsPage::load()
         m_access = access;
         m_section = m_access.coerce(m_section);
         m_business = business;
+        m_profile.hydrate(m_business, ApiClient::baseUrl());
         m_settings = settings;
         m_warehouses = warehouses;
         m_accounts = accounts;
@@ -471,6 +571,7 @@ QCoro::Task<> BusinessSettingsPage::saveSettings(QJsonObject body)
         if (self) {
             m_settings = reply;
             m_values.hydrate(reply);
+            m_profile.hydrate(m_business, ApiClient::baseUrl());
         }
         QCoro::Task<> publishing = TilloraBusinessSettingsState::apply(reply);
         co_await publishing;
@@ -663,6 +764,14 @@ void BusinessSettingsPage::render()
     column->addStretch(1);
     const int scroll = m_scroll->verticalScrollBar()->value();
     QWidget *old = m_scroll->takeWidget();
+    // Sections that keep their own state outlive the body they were shown in.
+    for (QWidget *kept : {m_shiftsSection.data(), m_backupSection.data(), m_profileSection.data(),
+                          m_securitySection.data(), m_branchesSection.data()}) {
+        if (kept && old && old->isAncestorOf(kept) && !body->isAncestorOf(kept)) {
+            kept->hide();
+            kept->setParent(this);
+        }
+    }
     m_scroll->setWidget(body);
     if (old) {
         old->hide();
@@ -780,31 +889,18 @@ QWidget *BusinessSettingsPage::sectionBody(int index, QWidget *parent)
     };
     if (key == QStringLiteral("profile")) {
         if (profileFactory()) return profileFactory()(this);
-        return notice(QStringLiteral("My Profile"), QStringLiteral("Your profile is edited here."),
-                      parent);
+        return keptSection(key);
     }
     if (key == QStringLiteral("security")) {
         if (securityFactory()) return securityFactory()(this);
-        return notice(QStringLiteral("Security"),
-                      QStringLiteral("Your sign-in security is managed here."), parent);
+        return keptSection(key);
     }
     if (key == QStringLiteral("money")) return moneySection(parent);
     if (key == QStringLiteral("operations")) return operationsSection(parent);
     if (key == QStringLiteral("appearance")) return appearanceSection(parent);
-    if (key == QStringLiteral("general")) return generalSection(parent);
-    if (key == QStringLiteral("business"))
-        return stack(
-            {notice(QStringLiteral("Company Profile"),
-                    QStringLiteral("The company's name, contacts, country and logo are kept here."),
-                    parent)});
-    if (key == QStringLiteral("session_shifts"))
-        return notice(QStringLiteral("Session Shifts"),
-                      QStringLiteral("The shifts a cashier picks when opening a cash session."),
-                      parent);
-    return notice(
-        QStringLiteral("Backup & Restore"),
-        QStringLiteral("Create encrypted backups and restore saved Mirvanto backup files."),
-        parent);
+    if (key == QStringLiteral("general")) return branchesSection();
+    if (key == QStringLiteral("business")) return stack({company_profile::section(this, parent)});
+    return keptSection(key);
 }
 
 QWidget *BusinessSettingsPage::moneySection(QWidget *parent)
@@ -1289,76 +1385,6 @@ QWidget *BusinessSettingsPage::appearanceSection(QWidget *parent)
                   0, Qt::AlignRight);
     column->addWidget(documents);
     return box;
-}
-
-QWidget *BusinessSettingsPage::generalSection(QWidget *parent)
-{
-    QPointer<BusinessSettingsPage> self(this);
-    QVBoxLayout *column = nullptr;
-    QWidget *panel =
-        formBody(QStringLiteral("Branches & Warehouses"),
-                 QStringLiteral(
-                     "Branches, warehouses and staff, and the defaults every branch starts with."),
-                 parent, &column);
-    panel->setObjectName(QStringLiteral("generalPanel"));
-    if (!m_access.canManageSettings()) {
-        column->addWidget(text(QStringLiteral("Branches, warehouses and staff are managed here."),
-                               13, 400, true, panel));
-        return panel;
-    }
-    column->addWidget(text(QStringLiteral("Defaults"), 14, 600, false, panel));
-    auto *fields = new ResponsiveFields(panel);
-    auto value = std::make_shared<BranchDefaultsValue>(m_values.defaults);
-    QList<QPair<QString, QString>> languages = settingsLanguages();
-    fields->add(selectField(
-        QStringLiteral("Default Language"), languages, value->language,
-        QStringLiteral("defaultLanguage"), [value](const QString &v) { value->language = v; },
-        fields));
-    auto idChoices = [](const QList<SettingsOption> &options) {
-        QList<QPair<QString, QString>> out{{QString(), QStringLiteral("None")}};
-        for (const SettingsOption &o : options)
-            out.append({QString::number(o.id), o.name});
-        return out;
-    };
-    auto idText = [](const std::optional<qint64> &id) {
-        return id ? QString::number(*id) : QString();
-    };
-    auto setter = [](std::optional<qint64> *slot) {
-        return [slot](const QString &v) {
-            bool ok = false;
-            const qint64 id = v.toLongLong(&ok);
-            *slot = ok ? std::optional<qint64>(id) : std::nullopt;
-        };
-    };
-    fields->add(selectField(QStringLiteral("Sales Warehouse"), idChoices(m_warehouses),
-                            idText(value->salesWarehouse), QStringLiteral("defaultSalesWarehouse"),
-                            setter(&value->salesWarehouse), fields));
-    fields->add(selectField(QStringLiteral("Service Warehouse"), idChoices(m_warehouses),
-                            idText(value->serviceWarehouse),
-                            QStringLiteral("defaultServiceWarehouse"),
-                            setter(&value->serviceWarehouse), fields));
-    fields->add(selectField(QStringLiteral("Sales Receipt Account"), idChoices(m_accounts),
-                            idText(value->salesReceiptAccount),
-                            QStringLiteral("defaultSalesReceiptAccount"),
-                            setter(&value->salesReceiptAccount), fields));
-    fields->add(selectField(QStringLiteral("Service Receipt Account"), idChoices(m_accounts),
-                            idText(value->serviceReceiptAccount),
-                            QStringLiteral("defaultServiceReceiptAccount"),
-                            setter(&value->serviceReceiptAccount), fields));
-    fields->add(selectField(QStringLiteral("Purchase Payment Account"), idChoices(m_accounts),
-                            idText(value->purchasePaymentAccount),
-                            QStringLiteral("defaultPurchasePaymentAccount"),
-                            setter(&value->purchasePaymentAccount), fields));
-    column->addWidget(fields);
-    auto *save = new TilloraButton(
-        m_saving ? QStringLiteral("Saving...") : QStringLiteral("Save Defaults"), panel);
-    save->setObjectName(QStringLiteral("saveDefaults"));
-    if (!m_saving)
-        save->setOnPressed([self, value] {
-            if (self) self->saveBranchDefaults(*value);
-        });
-    column->addWidget(save, 0, Qt::AlignRight);
-    return panel;
 }
 
 QWidget *createBusinessSettingsPage(int initialSection, const QString &homeRoute, bool setup,

@@ -1,0 +1,98 @@
+#pragma once
+
+#include "features/admin/plans/models/plan_user_item.h"
+#include "features/admin/plans/plans_service.h"
+#include "shared/ui/tillora_dialog_shell.h"
+
+#include <QDate>
+#include <QJsonObject>
+#include <QList>
+
+#include <QCoroTask>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QVBoxLayout;
+
+namespace mirvanto {
+
+// The dialog that creates a plan: name, description, duration or dates, status and, for a user
+// who may assign users, personal or shared with chosen users. It sends the plan and closes;
+// the plans screen then reloads.
+class NewPlanForm : public TilloraDialogShell
+{
+    Q_OBJECT
+public:
+    struct Context
+    {
+        qint64 businessId = 0;
+        bool canAssign = false;
+        QList<PlanUserItem> users;
+        QDate today = QDate::currentDate();
+    };
+
+    NewPlanForm(Context context, QWidget *parent);
+
+    // Opens the dialog; true once a plan was created.
+    QCoro::Task<bool> run();
+
+    void applyDuration(const QString &value);
+    void setStartDate(const QDate &date);
+    void setEndDate(const QDate &date);
+    void setStatus(const QString &status);
+    void setScope(const QString &scope);
+    void toggleUser(qint64 id, bool chosen);
+
+    QString duration() const { return m_duration; }
+    QDate startDate() const { return m_start; }
+    QDate endDate() const { return m_end; }
+    QString scope() const { return m_scope; }
+    const QList<qint64> &chosenUsers() const { return m_chosen; }
+    bool isSaving() const { return m_saving; }
+    // The request body the form would send now.
+    QJsonObject body() const;
+    // Checks the values; the message that stops the save, or empty. A missing name shows its
+    // message under the field.
+    QString check();
+
+    QCoro::Task<> save();
+
+public Q_SLOTS:
+    void reject() override;
+
+private:
+    void build();
+    void refresh();
+    QCoro::Task<> pickStart();
+    QCoro::Task<> pickEnd();
+
+    Context m_context;
+    PlansService m_service;
+    QString m_duration = QStringLiteral("30_DAYS");
+    QDate m_start;
+    QDate m_end;
+    QString m_status = QStringLiteral("ACTIVE");
+    QString m_scope = QStringLiteral("PERSONAL");
+    QList<qint64> m_chosen;
+    bool m_saving = false;
+    bool m_created = false;
+
+    QLineEdit *m_name = nullptr;
+    QLabel *m_nameError = nullptr;
+    QPlainTextEdit *m_description = nullptr;
+    QWidget *m_chips = nullptr;
+    QComboBox *m_statusBox = nullptr;
+    QComboBox *m_scopeBox = nullptr;
+    QWidget *m_usersBlock = nullptr;
+    QVBoxLayout *m_usersLayout = nullptr;
+    QPushButton *m_startButton = nullptr;
+    QPushButton *m_endButton = nullptr;
+    QWidget *m_dates = nullptr;
+    QPushButton *m_cancel = nullptr;
+    QPushButton *m_create = nullptr;
+};
+
+} // namespace mirvanto

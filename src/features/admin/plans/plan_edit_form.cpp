@@ -1,0 +1,248 @@
+#include "features/admin/plans/plan_edit_form.h"
+
+#include "core/network/error_message.h"
+#include "features/admin/plans/plans_ui.h"
+#include "platform/dialogs.h"
+#include "shared/ui/tillora_flow_layout.h"
+
+#include <QBoxLayout>
+#include <QComboBox>
+#include <QJsonArray>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+
+namespace mirvanto {
+
+namespace ui = plans_ui;
+
+PlanEditForm::PlanEditForm(const PlanItem &plan, Context context, QWidget *context_)
+    : PlanReportDialog(context_, 560, QStringLiteral("Edit Plan"),
+                       QStringLiteral("Update the plan details without leaving the report."))
+    , m_plan(plan)
+    , m_context(std::move(context))
+    , m_status(plan.status.isEmpty() ? QStringLiteral("ACTIVE") : plan.status)
+    , m_scope(plan.scope.isEmpty() ? QStringLiteral("PERSONAL") : plan.scope)
+    , m_chosen(plan.assignedUsers)
+    , m_start(plan.startDate.date())
+    , m_end(plan.endDate.date())
+{
+    setObjectName(QStringLiteral("planEditForm"));
+    m_name = textField(QStringLiteral("planEditName"), QStringLiteral("Plan Name"), plan.name);
+    form()->addWidget(m_name->parentWidget());
+    m_nameError =
+        fieldError(QStringLiteral("planEditNameError"), QStringLiteral("Please enter a plan name"));
+    m_description = textArea(QStringLiteral("planEditDescription"), QStringLiteral("Description"),
+                             plan.description, 3);
+    form()->addWidget(m_description->parentWidget());
+    QComboBox *status = dropdown(QStringLiteral("planEditStatus"), QStringLiteral("Status"),
+                                 {{"DRAFT", "Draft"},
+                                  {"ACTIVE", "Active"},
+                                  {"COMPLETED", "Completed"},
+                                  {"CANCELLED", "Cancelled"}},
+                                 m_status, [this](const QString &v) { setStatus(v); });
+    form()->addWidget(status->parentWidget());
+    if (m_context.canAssign) {
+        m_scopeBox = dropdown(QStringLiteral("planEditScope"), QStringLiteral("Plan Type"),
+                              {{"PERSONAL", "Personal"}, {"SHARED", "Shared"}}, m_scope,
+                              [this](const QString &v) { setScope(v); });
+        form()->addWidget(m_scopeBox->parentWidget());
+        m_users = new QWidget(card());
+        m_users->setObjectName(QStringLiteral("planEditUsers"));
+        m_users->setAttribute(Qt::WA_TranslucentBackground);
+        buildUsers();
+        form()->addWidget(m_users);
+    }
+    m_dates = new QWidget(card());
+    m_dates->setAttribute(Qt::WA_TranslucentBackground);
+    auto *dates =
+        new QBoxLayout(isCompact() ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight, m_dates);
+    dates->setContentsMargins(0, 0, 0, 0);
+    dates->setSpacing(10);
+    m_startTile = dateTile(QStringLiteral("planEditStart"));
+    m_endTile = dateTile(QStringLiteral("planEditEnd"));
+    m_startTile->setParent(m_dates);
+    m_endTile->setParent(m_dates);
+    connect(m_startTile, &QPushButton::clicked, this, [this] { pick(true); });
+    connect(m_endTile, &QPushButton::clicked, this, [this] { pick(false); });
+    dates->addWidget(m_startTile, 1);
+    dates->addWidget(m_endTile, 1);
+    form()->addWidget(m_dates);
+    QPointer<PlanEditForm> self(this);
+    addActions(QStringLiteral("Save Changes"), [self] {
+        if (self) self->save();
+    });
+    refresh();
+}
+
+void PlanEditForm::buildUsers()
+{
+    auto *column = new QVBoxLayout(m_users);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(6);
+    column->addWidget(ui::label(QStringLiteral("Assigned Users"), 12, 600, {}, m_users));
+    if (m_context.users.isEmpty()) {
+        column->addWidget(ui::label(QStringLiteral("No assignable users found."), 12.5, 400,
+                                    ui::muted(), m_users));
+        return;
+    }
+    auto *chips = new QWidget(m_users);
+    chips->setAttribute(Qt::WA_TranslucentBackground);
+    auto *flow = new TilloraFlowLayout(chips, 6);
+    flow->setContentsMargins(0, 0, 0, 0);
+    for (const PlanUserItem &user : m_context.users) {
+        auto *chip = new QPushButton(user.label(), chips);
+        chip->setObjectName(QStringLiteral("planEditUser_%1").arg(user.id));
+        chip->setCheckable(true);
+        chip->setCursor(Qt::PointingHandCursor);
+        connect(chip, &QPushButton::toggled, this,
+                [this, id = user.id](bool on) { toggleUser(id, on); });
+        flow->addWidget(chip);
+    }
+    column->addWidget(chips);
+}
+
+void PlanEditForm::refresh()
+{
+    showDate(m_startTile, QStringLiteral("Start Date"), m_start);
+    showDate(m_endTile, QStringLiteral("End Date"), m_end);
+    if (m_users) m_users->setVisible(m_scope == QStringLiteral("SHARED"));
+    if (m_scopeBox)
+        for (int i = 0; i < m_scopeBox->count(); ++i)
+            if (m_scopeBox->itemData(i).toString() == m_scope) m_scopeBox->setCurrentIndex(i);
+    const QColor accent = ui::primary();
+    if (m_users) {
+        for (QPushButton *chip : m_users->findChildren<QPushButton *>()) {
+            const qint64 id = chip->objectName().mid(13).toLongLong();
+            const QSignalBlocker block(chip);
+            const bool on = m_chosen.contains(id);
+            chip->setChecked(on);
+            chip->setStyleSheet(
+                on ? QStringLiteral("QPushButton { color: %1; background: %2; border: 1px solid "
+                                    "%3; border-radius: 14px; padding: 5px 12px; }")
+                         .arg(accent.name(), ui::withAlpha(accent, 0.10).name(QColor::HexArgb),
+                              ui::withAlpha(accent, 0.32).name(QColor::HexArgb))
+                   : QStringLiteral("QPushButton { color: %1; background: %2; border: 1px solid "
+                                    "%3; border-radius: 14px; padding: 5px 12px; }")
+                         .arg(ui::text().name(), ui::surface().name(), ui::border().name()));
+        }
+    }
+}
+
+void PlanEditForm::setStatus(const QString &status)
+{
+    m_status = status.isEmpty() ? QStringLiteral("ACTIVE") : status;
+}
+
+void PlanEditForm::setScope(const QString &scope)
+{
+    if (!m_context.canAssign) return;
+    m_scope = scope.isEmpty() ? QStringLiteral("PERSONAL") : scope;
+    if (m_scope == QStringLiteral("PERSONAL")) m_chosen.clear();
+    refresh();
+}
+
+void PlanEditForm::toggleUser(qint64 id, bool chosen)
+{
+    m_chosen.removeAll(id);
+    if (chosen) m_chosen.push_back(id);
+    refresh();
+}
+
+void PlanEditForm::setStartDate(const QDate &date)
+{
+    m_start = date;
+    refresh();
+}
+
+void PlanEditForm::setEndDate(const QDate &date)
+{
+    m_end = date;
+    refresh();
+}
+
+QCoro::Task<> PlanEditForm::pick(bool start)
+{
+    QPointer<PlanEditForm> self(this);
+    QCoro::Task<std::optional<QDate>> picking =
+        ui::pickDate(this, start ? m_start : m_end, QDate(2020, 1, 1), QDate(2100, 1, 1));
+    const std::optional<QDate> picked = co_await std::move(picking);
+    if (!self || !picked) co_return;
+    if (start)
+        setStartDate(*picked);
+    else
+        setEndDate(*picked);
+}
+
+QString PlanEditForm::check()
+{
+    const bool noName = m_name->text().trimmed().isEmpty();
+    m_nameError->setVisible(noName);
+    if (noName) return QStringLiteral("Please enter a plan name");
+    if (m_end < m_start) return QStringLiteral("End date cannot be before start date.");
+    if (m_context.canAssign && m_scope == QStringLiteral("SHARED") && m_chosen.isEmpty())
+        return QStringLiteral("Choose at least one assigned user for shared plans.");
+    return {};
+}
+
+QJsonObject PlanEditForm::body() const
+{
+    QJsonObject b{{QStringLiteral("business"), m_context.businessId},
+                  {QStringLiteral("name"), m_name->text().trimmed()},
+                  {QStringLiteral("description"), m_description->toPlainText().trimmed()},
+                  {QStringLiteral("start_date"), PlansService::dayForm(m_start)},
+                  {QStringLiteral("end_date"), PlansService::dayForm(m_end)},
+                  {QStringLiteral("status"), m_status},
+                  {QStringLiteral("scope"), m_scope},
+                  {QStringLiteral("is_active"), m_status != QStringLiteral("CANCELLED")}};
+    if (m_context.canAssign) {
+        QJsonArray users;
+        if (m_scope == QStringLiteral("SHARED"))
+            for (const qint64 id : m_chosen)
+                users.append(id);
+        b.insert(QStringLiteral("assigned_users"), users);
+    }
+    return b;
+}
+
+QCoro::Task<> PlanEditForm::save()
+{
+    if (isSaving()) co_return;
+    const QString refusal = check();
+    if (!refusal.isEmpty()) {
+        if (m_nameError->isHidden()) ui::snack(this, refusal);
+        co_return;
+    }
+    QPointer<PlanEditForm> self(this);
+    setSaving(true);
+    try {
+        QCoro::Task<PlanItem> sending = m_service.updatePlan(m_plan.id, body());
+        PlanItem saved = co_await std::move(sending);
+        if (!self) co_return;
+        m_saved = std::move(saved);
+        setSaving(false);
+        accept();
+        co_return;
+    } catch (...) {
+        if (!self) co_return;
+        ui::snack(this, QStringLiteral("Failed to save plan: ") +
+                            tilloraErrorMessage(std::current_exception(),
+                                                QStringLiteral("Unknown error")));
+    }
+    setSaving(false);
+}
+
+QCoro::Task<std::optional<PlanItem>> PlanEditForm::run()
+{
+    std::optional<PlanItem> saved;
+    DialogFinishedHook read = [&saved](QDialog *dialog, int) {
+        saved = static_cast<PlanEditForm *>(dialog)->m_saved;
+    };
+    QCoro::Task<int> showing = awaitDialog(this, std::move(read));
+    co_await std::move(showing);
+    co_return saved;
+}
+
+} // namespace mirvanto

@@ -1,0 +1,65 @@
+#pragma once
+
+#include "shared/ui/tillora_dialog_shell.h"
+
+#include <QDate>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QToolButton;
+class QVBoxLayout;
+
+namespace mirvanto {
+
+// The small dialog of the plan report's forms: a card at most `maxWidth` wide with a title row
+// (title and a "Close" button), the subtitle, the form's fields and the actions row ("Cancel"
+// and the primary button). While saving it cannot be dismissed and its buttons are disabled.
+class PlanReportDialog : public TilloraDialogShell
+{
+    Q_OBJECT
+public:
+    PlanReportDialog(QWidget *context, int maxWidth, const QString &title, const QString &subtitle);
+
+    // Where the fields go.
+    QVBoxLayout *form() const { return m_form; }
+    // Adds the actions row below the fields; `primary` runs the save.
+    void addActions(const QString &primaryLabel, std::function<void()> primary);
+    bool isSaving() const { return m_saving; }
+    void setSaving(bool saving);
+    bool isCompact() const;
+    QPushButton *primaryButton() const { return m_primary; }
+
+    // Kit fields, in the report's input look; each in a group with its label (the field's
+    // parent widget), which the caller places.
+    QLineEdit *textField(const QString &objectName, const QString &label, const QString &text);
+    QPlainTextEdit *textArea(const QString &objectName, const QString &label, const QString &text,
+                             int lines);
+    QComboBox *dropdown(const QString &objectName, const QString &label,
+                        const QList<QPair<QString, QString>> &choices, const QString &value,
+                        std::function<void(const QString &)> changed);
+    QPushButton *dateTile(const QString &objectName);
+    static void showDate(QPushButton *tile, const QString &label, const std::optional<QDate> &date);
+    // A message, hidden until shown, added to the form.
+    QLabel *fieldError(const QString &objectName, const QString &text);
+
+public Q_SLOTS:
+    void reject() override;
+
+private:
+    QVBoxLayout *m_form = nullptr;
+    QVBoxLayout *m_outer = nullptr;
+    QToolButton *m_close = nullptr;
+    QPushButton *m_cancel = nullptr;
+    QPushButton *m_primary = nullptr;
+    QString m_primaryLabel;
+    bool m_saving = false;
+};
+
+} // namespace mirvanto

@@ -1,0 +1,132 @@
+#pragma once
+
+#include <QColor>
+#include <QDate>
+#include <QFrame>
+#include <QLabel>
+#include <QString>
+#include <QWidget>
+
+#include <QCoroTask>
+
+#include <functional>
+#include <optional>
+
+namespace mirvanto {
+
+// Small building blocks of the plans screens: colours, labels and boxes in the module's look,
+// the percent text, the snack bar, a clickable card, the painted progress ring and the date
+// picker dialog.
+namespace plans_ui {
+
+QColor primary();
+QColor text();
+QColor muted();
+QColor surface();
+QColor border();
+QColor tableHeader();
+QColor withAlpha(const QColor &color, double alpha);
+bool darkAppearance();
+
+// A plain-text label of `px` pixels and `weight` in `color` (invalid: the module text colour).
+QLabel *label(const QString &text, double px, int weight = 400, const QColor &color = {},
+              QWidget *parent = nullptr);
+// A framed box: `fill` (invalid: the surface), a 1 px `border` (invalid: the module border).
+QFrame *box(const QString &objectName, int radius, const QColor &fill = {},
+            const QColor &border = {}, QWidget *parent = nullptr);
+// Restyles a box made by box().
+void styleBox(QFrame *frame, int radius, const QColor &fill, const QColor &border);
+// A glyph of `size` in `color`.
+QLabel *glyph(const QString &name, const QColor &color, int size, QWidget *parent = nullptr);
+// Elides `label`'s text to its width whenever it is resized.
+void elide(QLabel *label);
+
+// The nearest whole percent of a fraction, halves away from zero: 1/8 gives 13.
+int percentOf(double fraction);
+// percentOf followed by "%".
+QString percentText(double fraction);
+
+// Shows the snack bar at the bottom of `context`'s window.
+void snack(QWidget *context, const QString &text, bool error = true);
+
+// A frame that runs an action when it is clicked.
+class ClickableFrame : public QFrame
+{
+public:
+    explicit ClickableFrame(std::function<void()> onClick, QWidget *parent = nullptr);
+
+protected:
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    std::function<void()> m_onClick;
+};
+
+// A ring that shows a fraction: a track and an arc from twelve o'clock, clockwise, with the
+// percent in the middle. The plan card's form is raised (shadows, a raised disc, a highlight and
+// a gradient arc); the flat form is a plain ring.
+class ProgressRing : public QWidget
+{
+public:
+    enum class Look { Raised, Flat };
+    ProgressRing(double fraction, const QColor &color, int side, Look look,
+                 QWidget *parent = nullptr);
+    double fraction() const { return m_fraction; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    double m_fraction;
+    QColor m_color;
+    Look m_look;
+};
+
+// A box whose content is built for its own width: again whenever that width crosses
+// `breakpoint` (the content then gets `wide` true from the breakpoint on).
+class ResponsiveBox : public QWidget
+{
+public:
+    using Build = std::function<QWidget *(bool wide, QWidget *parent)>;
+    ResponsiveBox(int breakpoint, Build build, QWidget *parent = nullptr);
+    bool isWide() const { return m_wide; }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void rebuild();
+    int m_breakpoint;
+    Build m_build;
+    bool m_wide = false;
+    QWidget *m_content = nullptr;
+};
+
+// A turning arc in the accent colour.
+class Spinner : public QWidget
+{
+public:
+    explicit Spinner(int side, QWidget *parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void timerEvent(QTimerEvent *event) override;
+
+private:
+    int m_angle = 0;
+};
+
+// Asks a question with "Cancel" and a red confirm button; true only for the confirm button.
+// Dialog "plansConfirmDialog", buttons "plansConfirmCancel" and "plansConfirmOk".
+QCoro::Task<bool> confirmDanger(QWidget *context, QString title, QString message,
+                                QString confirmLabel);
+
+// The standard date picker: a month calendar between `first` and `last` opened on `initial`.
+// The picked day, or none when it was cancelled.
+QCoro::Task<std::optional<QDate>> pickDate(QWidget *context, QDate initial, QDate first, QDate last,
+                                           QString title = {});
+
+} // namespace plans_ui
+
+} // namespace mirvanto

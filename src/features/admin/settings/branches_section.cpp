@@ -1,0 +1,1175 @@
+#include "features/admin/settings/branches_section.h"
+
+#include "core/branch/branch_controller.h"
+#include "core/network/error_message.h"
+#include "core/theme/operations_theme_colors.h"
+#include "core/utils/lenient.h"
+#include "features/admin/employees/employees_api.h"
+#include "features/admin/settings/branch_settings_api.h"
+#include "features/admin/settings/settings_seams.h"
+#include "features/admin/settings/settings_ui.h"
+#include "platform/dialogs.h"
+#include "shared/ui/tillora_button.h"
+#include "shared/ui/tillora_divider.h"
+#include "shared/ui/tillora_flow_layout.h"
+#include "shared/ui/tillora_input_style.h"
+#include "shared/ui/tillora_label.h"
+#include "shared/ui/tillora_loading_panel.h"
+#include "shared/ui/tillora_switch.h"
+#include "shared/ui/tillora_text_field.h"
+#include "shared/ui/tillora_titled_dialog.h"
+#include "shared/ui/tillora_toasts.h"
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QPointer>
+#include <QResizeEvent>
+#include <QScrollArea>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace mirvanto {
+
+using settings_ui::text;
+
+namespace {
+
+QComboBox *combo(const QString &name, QWidget *parent)
+{
+    auto *c = new QComboBox(parent);
+    c->setObjectName(name);
+    c->setMinimumHeight(40);
+    c->setMaxVisibleItems(9);
+    styleTilloraInput(c, 13);
+    return c;
+}
+
+settings_ui::Panel *localPanel(QWidget *parent, int padding)
+{
+    auto *p = new settings_ui::Panel(parent, padding);
+    p->setFill(settings_ui::withAlpha(OperationsThemeColors::operationsMuted(), 0.08));
+    p->setBorderColor(Qt::transparent);
+    return p;
+}
+
+QWidget *sectionTitle(const QString &title, const QString &subtitle, QWidget *parent)
+{
+    auto *box = new QWidget(parent);
+    auto *c = new QVBoxLayout(box);
+    c->setContentsMargins(0, 0, 0, 0);
+    c->setSpacing(2);
+    c->addWidget(text(title, 15, 600, false, box));
+    c->addWidget(text(subtitle, 12, 400, true, box));
+    return box;
+}
+
+QWidget *badge(const QString &label, const QColor &colour, QWidget *parent)
+{
+    auto *b = new settings_ui::Panel(parent, 0);
+    b->setFill(settings_ui::withAlpha(colour, 0.08));
+    b->setBorderColor(Qt::transparent);
+    auto *row = new QHBoxLayout;
+    row->setContentsMargins(8, 3, 8, 3);
+    row->addWidget(settings_ui::coloured(label, 11, 600, colour, b));
+    static_cast<QVBoxLayout *>(b->layout())->addLayout(row);
+    b->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    return b;
+}
+
+QString errorText(std::exception_ptr e)
+{
+    return tilloraErrorMessage(e, QStringLiteral("Network request failed."));
+}
+
+} // namespace
+
+// ---- Editors -----------------------------------------------------------------------------
+
+class BranchEditorDialog : public TilloraTitledDialog
+{
+public:
+    BranchEditorDialog(QWidget *context, bool editing, const branch_rows::BranchDraft &draft)
+        : TilloraTitledDialog(context, options(editing))
+    {
+        setObjectName(QStringLiteral("branchEditor"));
+        auto *column = static_cast<QVBoxLayout *>(content()->layout());
+        const auto field = [&](const QString &label, const QString &value, const QString &name,
+                               int lines = 1) {
+            TilloraTextField::Options o;
+            o.label = label;
+            o.minLines = lines;
+            o.maxLines = lines;
+            auto *f = new TilloraTextField(o, content());
+            f->setObjectName(name);
+            f->setText(value);
+            column->addWidget(f);
+            return f;
+        };
+        m_name = field(QStringLiteral("Branch Name"), draft.name, QStringLiteral("branchName"));
+        m_name->setValidator([](const QString &t) -> std::optional<QString> {
+            if (t.trimmed().isEmpty()) return QStringLiteral("Enter a branch name");
+            return std::nullopt;
+        });
+        m_code = field(QStringLiteral("Code"), draft.code, QStringLiteral("branchCode"));
+        m_phone = field(QStringLiteral("Phone"), draft.phone, QStringLiteral("branchPhone"));
+        m_email = field(QStringLiteral("Email"), draft.email, QStringLiteral("branchEmail"));
+        m_address =
+            field(QStringLiteral("Address"), draft.address, QStringLiteral("branchAddress"), 2);
+        auto *row = new QHBoxLayout;
+        row->addWidget(text(QStringLiteral("Active"), 13, 600, false, content()), 1);
+        m_active = new TilloraSwitch(draft.active, content());
+        m_active->setObjectName(QStringLiteral("branchActive"));
+        row->addWidget(m_active);
+        column->addLayout(row);
+        auto *save = new TilloraButton(
+            editing ? QStringLiteral("Save Branch") : QStringLiteral("Create Branch"), content());
+        save->setObjectName(QStringLiteral("branchSave"));
+        save->setButtonHeight(44);
+        save->setExpanded(true);
+        save->setOnPressed([this] { submit(); });
+        column->addWidget(save);
+        if (auto *close = findChild<TilloraButton *>(QStringLiteral("editorClose")))
+            close->setOnPressed([this] { reject(); });
+    }
+
+    void submit()
+    {
+        if (!m_name->validate()) return;
+        accept();
+    }
+    branch_rows::BranchDraft draft() const
+    {
+        return {m_name->text().trimmed(),  m_code->text().trimmed(),    m_phone->text().trimmed(),
+                m_email->text().trimmed(), m_address->text().trimmed(), m_active->isChecked()};
+    }
+
+private:
+    static Options options(bool editing)
+    {
+        Options o;
+        o.title = editing ? QStringLiteral("Edit Branch") : QStringLiteral("New Branch");
+        o.icon = QStringLiteral("store");
+        o.maxWidth = 560;
+        o.content = new QWidget;
+        auto *c = new QVBoxLayout(o.content);
+        c->setContentsMargins(0, 0, 0, 0);
+        c->setSpacing(10);
+        auto *close = new TilloraButton(QStringLiteral("Close"));
+        close->setObjectName(QStringLiteral("editorClose"));
+        close->setVariant(TilloraButtonVariant::ghost);
+        o.actions = {close};
+        return o;
+    }
+
+    TilloraTextField *m_name = nullptr;
+    TilloraTextField *m_code = nullptr;
+    TilloraTextField *m_phone = nullptr;
+    TilloraTextField *m_email = nullptr;
+    TilloraTextField *m_address = nullptr;
+    TilloraSwitch *m_active = nullptr;
+};
+
+class WarehouseEditorDialog : public TilloraTitledDialog
+{
+public:
+    WarehouseEditorDialog(QWidget *context, const QList<BranchModel> &branches,
+                          const branch_rows::WarehouseDraft &draft, bool refill)
+        : TilloraTitledDialog(context, options())
+    {
+        setObjectName(QStringLiteral("warehouseEditor"));
+        auto *column = static_cast<QVBoxLayout *>(content()->layout());
+        column->addWidget(text(QStringLiteral("Create a stock location and attach it to a branch."),
+                               12, 400, true, content()));
+        TilloraTextField::Options o;
+        o.label = QStringLiteral("Warehouse Name");
+        o.hint = QStringLiteral("Main Store");
+        o.validator = [](const QString &t) -> std::optional<QString> {
+            if (t.trimmed().isEmpty()) return QStringLiteral("Enter a warehouse name");
+            return std::nullopt;
+        };
+        m_name = new TilloraTextField(o, content());
+        m_name->setObjectName(QStringLiteral("warehouseName"));
+        m_name->setText(draft.name);
+        column->addWidget(m_name);
+        TilloraTextField::Options c;
+        c.label = QStringLiteral("Code");
+        c.hint = QStringLiteral("WH-A");
+        m_code = new TilloraTextField(c, content());
+        m_code->setObjectName(QStringLiteral("warehouseCode"));
+        m_code->setText(draft.code);
+        column->addWidget(m_code);
+        column->addWidget(text(QStringLiteral("Branch"), 12, 400, true, content()));
+        m_branch = combo(QStringLiteral("warehouseBranch"), content());
+        m_branch->addItem(QStringLiteral("Use default branch"), QVariant());
+        for (const BranchModel &b : branches)
+            m_branch->addItem(branch_rows::entryLabel(b), b.id);
+        const std::optional<qint64> start =
+            refill ? draft.branch : branch_rows::defaultBranchId(branches);
+        m_branch->setCurrentIndex(start ? std::max(0, m_branch->findData(*start)) : 0);
+        column->addWidget(m_branch);
+        auto *row = new QHBoxLayout;
+        auto *texts = new QVBoxLayout;
+        texts->addWidget(text(QStringLiteral("Active"), 13, 600, false, content()));
+        texts->addWidget(text(
+            QStringLiteral("Inactive warehouses stay listed but are not preferred in new stock "
+                           "work."),
+            12, 400, true, content()));
+        row->addLayout(texts, 1);
+        m_active = new TilloraSwitch(draft.active, content());
+        m_active->setObjectName(QStringLiteral("warehouseActive"));
+        row->addWidget(m_active);
+        column->addLayout(row);
+        auto *save = new TilloraButton(QStringLiteral("Create Warehouse"), content());
+        save->setObjectName(QStringLiteral("warehouseSave"));
+        save->setButtonHeight(44);
+        save->setExpanded(true);
+        save->setOnPressed([this] { submit(); });
+        column->addWidget(save);
+        if (auto *close = findChild<TilloraButton *>(QStringLiteral("editorClose")))
+            close->setOnPressed([this] { reject(); });
+    }
+
+    void submit()
+    {
+        if (!m_name->validate()) return;
+        accept();
+    }
+    branch_rows::WarehouseDraft draft() const
+    {
+        const QVariant id = m_branch->currentData();
+        return {m_name->text().trimmed(), m_code->text().trimmed(),
+                id.isValid() ? std::optional<qint64>(id.toLongLong()) : std::nullopt,
+                m_active->isChecked()};
+    }
+
+private:
+    static Options options()
+    {
+        Options o;
+        o.title = QStringLiteral("New Warehouse");
+        o.icon = QStringLiteral("warehouse");
+        o.maxWidth = 560;
+        o.content = new QWidget;
+        auto *c = new QVBoxLayout(o.content);
+        c->setContentsMargins(0, 0, 0, 0);
+        c->setSpacing(10);
+        auto *close = new TilloraButton(QStringLiteral("Close"));
+        close->setObjectName(QStringLiteral("editorClose"));
+        close->setVariant(TilloraButtonVariant::ghost);
+        o.actions = {close};
+        return o;
+    }
+
+    TilloraTextField *m_name = nullptr;
+    TilloraTextField *m_code = nullptr;
+    QComboBox *m_branch = nullptr;
+    TilloraSwitch *m_active = nullptr;
+};
+
+// ---- The section -------------------------------------------------------------------------
+
+BranchesSettingsSection::BranchesSettingsSection(BranchesSectionInputs inputs, QWidget *parent)
+    : QWidget(parent)
+    , m_inputs(std::move(inputs))
+{
+    setObjectName(QStringLiteral("branchesSection"));
+    setMaximumWidth(1180);
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    rebuild();
+    QPointer<BranchesSettingsSection> self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (self) self->load();
+    });
+}
+
+void BranchesSettingsSection::setInputs(BranchesSectionInputs inputs)
+{
+    if (!(inputs.defaults == m_inputs.defaults)) m_pendingDefaults.clear();
+    m_inputs = std::move(inputs);
+    rebuild();
+}
+
+void BranchesSettingsSection::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    const int w = event->size().width();
+    const int band =
+        (w >= 1040 ? 8 : 0) + (w >= 960 ? 4 : 0) + (w >= 700 ? 2 : 0) + (w >= 620 ? 1 : 0);
+    if (band != m_band) {
+        m_band = band;
+        rebuild();
+    }
+}
+
+void BranchesSettingsSection::toast(const QString &value, bool error)
+{
+    if (error)
+        showTilloraError(this, value);
+    else
+        showTilloraSuccess(this, value);
+}
+
+QCoro::Task<> BranchesSettingsSection::load()
+{
+    QPointer<BranchesSettingsSection> self(this);
+    m_loading = true;
+    m_error.reset();
+    rebuild();
+    try {
+        QCoro::Task<QList<BranchModel>> branches = BranchSettingsApi::branches(m_inputs.businessId);
+        std::optional<QCoro::Task<QList<QJsonObject>>> employees;
+        std::optional<QCoro::Task<QList<QJsonObject>>> warehouses;
+        if (m_inputs.mayManageEmployees) employees.emplace(EmployeesApi::fetchAll());
+        if (m_inputs.mayManageWarehouses) warehouses.emplace(BranchSettingsApi::warehouses());
+        QList<BranchModel> b = co_await branches;
+        QList<QJsonObject> e;
+        QList<QJsonObject> w;
+        if (employees) e = co_await *employees;
+        if (warehouses) w = co_await *warehouses;
+        if (!self) co_return;
+        m_branches = b;
+        m_employees = e;
+        m_warehouses = w;
+    } catch (...) {
+        if (!self) co_return;
+        m_error = errorText(std::current_exception());
+    }
+    m_loading = false;
+    rebuild();
+}
+
+QCoro::Task<bool> BranchesSettingsSection::withBusy(QString key,
+                                                    std::function<QCoro::Task<>()> action)
+{
+    QPointer<BranchesSettingsSection> self(this);
+    if (m_busy.contains(key)) co_return false;
+    m_busy.insert(key);
+    rebuild();
+    bool ok = false;
+    try {
+        QCoro::Task<> running = action();
+        co_await running;
+        ok = true;
+    } catch (...) {
+        if (self) toast(errorText(std::current_exception()), true);
+    }
+    if (!self) co_return ok;
+    m_busy.remove(key);
+    rebuild();
+    co_return ok;
+}
+
+QCoro::Task<>
+BranchesSettingsSection::openBranchEditor(std::optional<BranchModel> branch,
+                                          std::optional<branch_rows::BranchDraft> draft)
+{
+    QPointer<BranchesSettingsSection> self(this);
+    const branch_rows::BranchDraft start =
+        draft ? *draft
+              : (branch ? branch_rows::BranchDraft::of(*branch) : branch_rows::BranchDraft{});
+    auto *dialog = new BranchEditorDialog(this, branch.has_value(), start);
+    QCoro::Task<std::optional<branch_rows::BranchDraft>> asking =
+        awaitDialogResult(dialog, [](BranchEditorDialog *d) { return d->draft(); });
+    const std::optional<branch_rows::BranchDraft> typed = co_await asking;
+    if (!self || !typed) co_return;
+    QCoro::Task<> saving = saveBranch(branch, *typed);
+    co_await saving;
+}
+
+QCoro::Task<> BranchesSettingsSection::saveBranch(std::optional<BranchModel> branch,
+                                                  branch_rows::BranchDraft draft)
+{
+    QPointer<BranchesSettingsSection> self(this);
+    try {
+        QJsonObject reply;
+        if (branch) {
+            QCoro::Task<QJsonObject> sending =
+                BranchSettingsApi::patchBranch(branch->id, draft.toBody(std::nullopt));
+            reply = co_await sending;
+        } else {
+            QCoro::Task<QJsonObject> sending =
+                BranchSettingsApi::createBranch(draft.toBody(m_inputs.businessId));
+            reply = co_await sending;
+        }
+        if (!self) co_return;
+        const BranchModel saved = BranchModel::fromJson(reply);
+        bool replaced = false;
+        for (BranchModel &b : m_branches)
+            if (b.id == saved.id) {
+                b = saved;
+                replaced = true;
+            }
+        if (!replaced) m_branches.prepend(saved);
+        toast(branch ? QStringLiteral("Branch updated.") : QStringLiteral("Branch created."));
+        rebuild();
+        QCoro::Task<> reloading = BranchController::instance()->load();
+        co_await reloading;
+    } catch (...) {
+        if (!self) co_return;
+        toast(errorText(std::current_exception()), true);
+        // What was typed comes back for another try.
+        QTimer::singleShot(0, self, [self, branch, draft] {
+            if (self) self->openBranchEditor(branch, draft);
+        });
+    }
+}
+
+QCoro::Task<> BranchesSettingsSection::setBranchActive(BranchModel branch, bool active)
+{
+    QPointer<BranchesSettingsSection> self(this);
+    QCoro::Task<bool> running =
+        withBusy(QStringLiteral("branch:%1").arg(branch.id), [branch, active]() -> QCoro::Task<> {
+            QCoro::Task<QJsonObject> sending = BranchSettingsApi::patchBranch(
+                branch.id, QJsonObject{{QStringLiteral("is_active"), active}});
+            co_await sending;
+            QCoro::Task<> reloading = BranchController::instance()->load();
+            co_await reloading;
+        });
+    const bool ok = co_await running;
+    if (!self || !ok) co_return;
+    for (BranchModel &b : m_branches)
+        if (b.id == branch.id) b.isActive = active;
+    toast(active ? QStringLiteral("Branch activated.") : QStringLiteral("Branch deactivated."));
+    rebuild();
+}
+
+QCoro::Task<>
+BranchesSettingsSection::openWarehouseCreator(std::optional<branch_rows::WarehouseDraft> draft)
+{
+    QPointer<BranchesSettingsSection> self(this);
+    auto *dialog = new WarehouseEditorDialog(
+        this, m_branches, draft.value_or(branch_rows::WarehouseDraft{}), draft.has_value());
+    QCoro::Task<std::optional<branch_rows::WarehouseDraft>> asking =
+        awaitDialogResult(dialog, [](WarehouseEditorDialog *d) { return d->draft(); });
+    const std::optional<branch_rows::WarehouseDraft> typed = co_await asking;
+    if (!self || !typed) co_return;
+    QCoro::Task<> creating = createWarehouse(*typed);
+    co_await creating;
+}
+
+QCoro::Task<> BranchesSettingsSection::createWarehouse(branch_rows::WarehouseDraft draft)
+{
+    QPointer<BranchesSettingsSection> self(this);
+    try {
+        QCoro::Task<QJsonObject> sending = BranchSettingsApi::createWarehouse(draft.toBody());
+        QJsonObject row = co_await sending;
+        if (!self) co_return;
+        const std::optional<QString> name = branch_rows::branchName(
+            m_branches, branch_rows::idOf(row.value(QStringLiteral("branch"))));
+        row.insert(QStringLiteral("branch_name"), name ? QJsonValue(*name) : QJsonValue());
+        branch_rows::upsert(m_warehouses, row);
+        toast(QStringLiteral("Warehouse created."));
+        rebuild();
+        if (m_inputs.warehousesChanged) {
+            QCoro::Task<> reloading = m_inputs.warehousesChanged();
+            co_await reloading;
+        }
+    } catch (...) {
+        if (!self) co_return;
+        toast(errorText(std::current_exception()), true);
+        QTimer::singleShot(0, self, [self, draft] {
+            if (self) self->openWarehouseCreator(draft);
+        });
+    }
+}
+
+QCoro::Task<> BranchesSettingsSection::assignWarehouse(QJsonObject row,
+                                                       std::optional<qint64> branchId)
+{
+    QPointer<BranchesSettingsSection> self(this);
+    const auto id = branch_rows::idOf(row.value(QStringLiteral("id")));
+    if (!id) co_return;
+    const qint64 warehouse = *id;
+    QCoro::Task<bool> running = withBusy(
+        QStringLiteral("warehouse:%1").arg(warehouse), [warehouse, branchId]() -> QCoro::Task<> {
+            QCoro::Task<QJsonObject> sending = BranchSettingsApi::patchWarehouse(
+                warehouse, QJsonObject{{QStringLiteral("branch"),
+                                        branchId ? QJsonValue(*branchId) : QJsonValue()}});
+            co_await sending;
+        });
+    const bool ok = co_await running;
+    if (!self || !ok) co_return;
+    const std::optional<QString> name = branch_rows::branchName(m_branches, branchId);
+    branch_rows::merge(m_warehouses, warehouse,
+                       {{QStringLiteral("branch"), branchId ? QJsonValue(*branchId) : QJsonValue()},
+                        {QStringLiteral("branch_name"), name ? QJsonValue(*name) : QJsonValue()}});
+    toast(QStringLiteral("Warehouse branch updated."));
+    rebuild();
+}
+
+QCoro::Task<> BranchesSettingsSection::assignEmployee(QJsonObject row,
+                                                      std::optional<qint64> branchId)
+{
+    QPointer<BranchesSettingsSection> self(this);
+    const auto id = branch_rows::idOf(row.value(QStringLiteral("id")));
+    if (!id) co_return;
+    const qint64 employee = *id;
+    QCoro::Task<bool> running = withBusy(
+        QStringLiteral("employee:%1").arg(employee), [employee, branchId]() -> QCoro::Task<> {
+            QCoro::Task<QJsonValue> sending = EmployeesApi::update(
+                employee, QJsonObject{{QStringLiteral("branch"),
+                                       branchId ? QJsonValue(*branchId) : QJsonValue()}});
+            co_await sending;
+        });
+    const bool ok = co_await running;
+    if (!self || !ok) co_return;
+    const std::optional<QString> name = branch_rows::branchName(m_branches, branchId);
+    branch_rows::merge(m_employees, employee,
+                       {{QStringLiteral("branch"), branchId ? QJsonValue(*branchId) : QJsonValue()},
+                        {QStringLiteral("branch_name"), name ? QJsonValue(*name) : QJsonValue()}});
+    toast(QStringLiteral("Employee branch updated."));
+    rebuild();
+}
+
+QCoro::Task<> BranchesSettingsSection::openEmployeeDetails(QJsonObject row)
+{
+    TilloraTitledDialog::Options o;
+    o.title = branch_rows::textOrDash(row.value(QStringLiteral("full_name")));
+    o.icon = QStringLiteral("badge");
+    o.maxWidth = 620;
+    o.content = new QWidget;
+    auto *grid = new QGridLayout(o.content);
+    grid->setContentsMargins(0, 0, 0, 0);
+    const QList<QPair<QString, QString>> lines{
+        {QStringLiteral("Role"), branch_rows::roleText(row)},
+        {QStringLiteral("Branch"),
+         branch_rows::textOrDash(row.value(QStringLiteral("branch_name")))},
+        {QStringLiteral("Phone"), branch_rows::textOrDash(row.value(QStringLiteral("phone")))},
+        {QStringLiteral("Email"), branch_rows::textOrDash(row.value(QStringLiteral("email")))},
+        {QStringLiteral("Username"),
+         branch_rows::textOrDash(row.value(QStringLiteral("username")))},
+        {QStringLiteral("Status"), branch_rows::statusText(row)},
+        {QStringLiteral("Permissions"), branch_rows::permissionsText(row)}};
+    int r = 0;
+    for (const auto &line : lines) {
+        grid->addWidget(text(line.first, 12, 600, true, o.content), r, 0);
+        grid->addWidget(text(line.second, 13, 400, false, o.content), r, 1);
+        ++r;
+    }
+    auto *close = new TilloraButton(QStringLiteral("Close"));
+    close->setVariant(TilloraButtonVariant::ghost);
+    o.actions = {close};
+    auto *dialog = new TilloraTitledDialog(this, o);
+    dialog->setObjectName(QStringLiteral("employeeDetailsDialog"));
+    close->setOnPressed([dialog] { dialog->reject(); });
+    QCoro::Task<int> showing = awaitDialog(dialog);
+    co_await showing;
+}
+
+QCoro::Task<> BranchesSettingsSection::openAccessRules(QJsonObject row)
+{
+    const auto id = branch_rows::idOf(row.value(QStringLiteral("id")));
+    if (!id) co_return;
+    TilloraTitledDialog::Options o;
+    o.title = QStringLiteral("Access Rules");
+    o.icon = QStringLiteral("schedule");
+    o.maxWidth = 1080;
+    o.content = new QWidget;
+    auto *column = new QVBoxLayout(o.content);
+    column->setContentsMargins(0, 0, 0, 0);
+    if (QWidget *editor = SettingsSeams::accessRules(*id, nullptr)) {
+        auto *scroll = new QScrollArea(o.content);
+        scroll->setWidgetResizable(true);
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setMinimumHeight(420);
+        scroll->setWidget(editor);
+        column->addWidget(scroll);
+    } else {
+        column->addWidget(text(QStringLiteral("Access rules are edited in Employees."), 13, 400,
+                               true, o.content));
+    }
+    auto *close = new TilloraButton(QStringLiteral("Close"));
+    close->setVariant(TilloraButtonVariant::ghost);
+    o.actions = {close};
+    auto *dialog = new TilloraTitledDialog(this, o);
+    dialog->setObjectName(QStringLiteral("employeeAccessRulesDialog"));
+    dialog->setMaximumCardSize([](const QSize &window) {
+        return QSize(std::max(320, window.width() >= 1180 ? 1080 : window.width() - 48),
+                     std::max(420, window.height() >= 860 ? 720 : window.height() - 120));
+    });
+    close->setOnPressed([dialog] { dialog->reject(); });
+    QCoro::Task<int> showing = awaitDialog(dialog);
+    co_await showing;
+}
+
+// ---- Views -------------------------------------------------------------------------------
+
+QWidget *BranchesSettingsSection::header(QWidget *parent)
+{
+    QPointer<BranchesSettingsSection> self(this);
+    auto *box = new QWidget(parent);
+    auto *actions = new QWidget(box);
+    auto *flow = new TilloraFlowLayout(actions, 8);
+    flow->setContentsMargins(0, 0, 0, 0);
+    if (m_inputs.mayManageBranches) {
+        auto *b = new TilloraButton(
+            QStringLiteral("New Branch"),
+            [self] {
+                if (self) self->openBranchEditor();
+            },
+            TilloraButtonVariant::primary, QStringLiteral("add_business"), actions);
+        b->setObjectName(QStringLiteral("newBranch"));
+        b->setButtonHeight(40);
+        flow->addWidget(b);
+    }
+    if (m_inputs.mayManageWarehouses) {
+        auto *b = new TilloraButton(
+            QStringLiteral("New Warehouse"),
+            [self] {
+                if (self) self->openWarehouseCreator();
+            },
+            TilloraButtonVariant::outline, QStringLiteral("warehouse"), actions);
+        b->setObjectName(QStringLiteral("newWarehouse"));
+        b->setButtonHeight(40);
+        flow->addWidget(b);
+    }
+    auto *refresh = new TilloraButton(
+        QStringLiteral("Refresh"),
+        [self] {
+            if (self) self->load();
+        },
+        TilloraButtonVariant::ghost, QStringLiteral("refresh"), actions);
+    refresh->setObjectName(QStringLiteral("branchesRefresh"));
+    flow->addWidget(refresh);
+    auto *title = sectionTitle(QStringLiteral("Branches"),
+                               QStringLiteral("Manage business locations, staff assignment, and "
+                                              "warehouse ownership."),
+                               box);
+    if (width() >= 620) {
+        auto *row = new QHBoxLayout(box);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->addWidget(title, 1);
+        row->addSpacing(12);
+        row->addWidget(actions);
+    } else {
+        auto *c = new QVBoxLayout(box);
+        c->setContentsMargins(0, 0, 0, 0);
+        c->addWidget(title);
+        c->addWidget(actions);
+    }
+    return box;
+}
+
+QWidget *BranchesSettingsSection::overview(QWidget *parent)
+{
+    const branch_rows::Overview o = branch_rows::overviewOf(m_branches, m_employees, m_warehouses);
+    auto *box = new QWidget(parent);
+    box->setObjectName(QStringLiteral("branchOverview"));
+    auto *grid = new QGridLayout(box);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setSpacing(8);
+    const int perLine = width() >= 960 ? 4 : width() >= 620 ? 2 : 1;
+    const QList<std::tuple<QString, QString, QString, QString>> tiles{
+        {QStringLiteral("Branches"), QString::number(o.branches),
+         QStringLiteral("%1 active / %2 inactive")
+             .arg(o.activeBranches)
+             .arg(o.branches - o.activeBranches),
+         QStringLiteral("overviewBranches")},
+        {QStringLiteral("Head Office"), o.branches > 0 ? QStringLiteral("1") : QStringLiteral("-"),
+         QStringLiteral("Primary business location"), QStringLiteral("overviewHeadOffice")},
+        {QStringLiteral("Staff Assigned"),
+         QStringLiteral("%1/%2").arg(o.employeesWithBranch).arg(o.employees),
+         QStringLiteral("%1 without branch").arg(o.employees - o.employeesWithBranch),
+         QStringLiteral("overviewStaff")},
+        {QStringLiteral("Warehouses Linked"),
+         QStringLiteral("%1/%2").arg(o.warehousesWithBranch).arg(o.warehouses),
+         QStringLiteral("%1 without branch").arg(o.warehouses - o.warehousesWithBranch),
+         QStringLiteral("overviewWarehouses")}};
+    int i = 0;
+    for (const auto &[label, value, caption, name] : tiles) {
+        auto *tile = localPanel(box, 12);
+        tile->setObjectName(name);
+        tile->setProperty("value", value);
+        tile->setProperty("caption", caption);
+        auto *c = static_cast<QVBoxLayout *>(tile->layout());
+        c->setSpacing(2);
+        c->addWidget(text(label, 12, 500, true, tile));
+        c->addWidget(text(value, 18, 600, false, tile));
+        c->addWidget(text(caption, 12, 400, true, tile));
+        grid->addWidget(tile, i / perLine, i % perLine);
+        ++i;
+    }
+    return box;
+}
+
+QWidget *BranchesSettingsSection::defaultsPanel(const BranchModel &branch, QWidget *parent)
+{
+    QPointer<BranchesSettingsSection> self(this);
+    auto *box = new QWidget(parent);
+    box->setObjectName(QStringLiteral("branchDefaults_%1").arg(branch.id));
+    auto *column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(text(QStringLiteral("Defaults"), 13, 600, false, box));
+    const qint64 branchId = branch.id;
+    const BranchDefaultsValue value = m_pendingDefaults.value(branchId, m_inputs.defaults);
+    auto *grid = new QGridLayout;
+    grid->setSpacing(8);
+    const int columns = width() >= 1040 ? 1 : (width() >= 720 ? 2 : 1);
+    QList<QWidget *> fields;
+    const auto keep = [self, branchId](std::function<void(BranchDefaultsValue &)> change) {
+        if (!self) return;
+        BranchDefaultsValue v = self->m_pendingDefaults.value(branchId, self->m_inputs.defaults);
+        change(v);
+        self->m_pendingDefaults.insert(branchId, v);
+    };
+    const auto labelled = [&](const QString &label, QWidget *field) {
+        auto *w = new QWidget(box);
+        auto *c = new QVBoxLayout(w);
+        c->setContentsMargins(0, 0, 0, 0);
+        c->setSpacing(3);
+        c->addWidget(text(label, 11, 500, true, w));
+        field->setParent(w);
+        c->addWidget(field);
+        return w;
+    };
+    auto *language = combo(QStringLiteral("defaultLanguage_%1").arg(branchId), box);
+    for (const auto &l : settingsLanguages())
+        language->addItem(l.second, l.first);
+    language->setCurrentIndex(language->findData(value.language));
+    connect(language, &QComboBox::activated, language, [keep, language](int i) {
+        const QString code = language->itemData(i).toString();
+        keep([code](BranchDefaultsValue &v) { v.language = code; });
+    });
+    fields << labelled(QStringLiteral("Default Language"), language);
+    QList<SettingsOption> own;
+    for (const SettingsOption &o : m_inputs.warehouseOptions)
+        if (o.branchId == branchId) own << o;
+    const auto idCombo = [&](const QString &label, const QString &name,
+                             const QList<SettingsOption> &options, std::optional<qint64> current,
+                             std::optional<qint64> BranchDefaultsValue::*member) {
+        auto *c = combo(name, box);
+        c->addItem(QStringLiteral("None"), QVariant());
+        for (const SettingsOption &o : options)
+            c->addItem(o.name, o.id);
+        c->setCurrentIndex(current ? std::max(0, c->findData(*current)) : 0);
+        connect(c, &QComboBox::activated, c, [keep, c, member](int i) {
+            const QVariant d = c->itemData(i);
+            keep([d, member](BranchDefaultsValue &v) {
+                v.*member = d.isValid() ? std::optional<qint64>(d.toLongLong()) : std::nullopt;
+            });
+        });
+        fields << labelled(label, c);
+    };
+    idCombo(QStringLiteral("Sales Warehouse"),
+            QStringLiteral("defaultSalesWarehouse_%1").arg(branchId), own, value.salesWarehouse,
+            &BranchDefaultsValue::salesWarehouse);
+    idCombo(QStringLiteral("Service Warehouse"),
+            QStringLiteral("defaultServiceWarehouse_%1").arg(branchId), own, value.serviceWarehouse,
+            &BranchDefaultsValue::serviceWarehouse);
+    idCombo(QStringLiteral("Sales Receipt Account"),
+            QStringLiteral("defaultSalesAccount_%1").arg(branchId), m_inputs.accountOptions,
+            value.salesReceiptAccount, &BranchDefaultsValue::salesReceiptAccount);
+    idCombo(QStringLiteral("Service Receipt Account"),
+            QStringLiteral("defaultServiceAccount_%1").arg(branchId), m_inputs.accountOptions,
+            value.serviceReceiptAccount, &BranchDefaultsValue::serviceReceiptAccount);
+    idCombo(QStringLiteral("Purchase Payment Account"),
+            QStringLiteral("defaultPurchaseAccount_%1").arg(branchId), m_inputs.accountOptions,
+            value.purchasePaymentAccount, &BranchDefaultsValue::purchasePaymentAccount);
+    for (int i = 0; i < fields.size(); ++i)
+        grid->addWidget(fields.at(i), i / columns, i % columns);
+    column->addLayout(grid);
+    if (own.isEmpty())
+        column->addWidget(
+            text(QStringLiteral("No warehouses assigned to this branch."), 12, 400, true, box));
+    auto *save = new TilloraButton(
+        m_inputs.saving ? QStringLiteral("Saving...") : QStringLiteral("Save Defaults"), box);
+    save->setObjectName(QStringLiteral("saveDefaults_%1").arg(branchId));
+    save->setVariant(TilloraButtonVariant::outline);
+    if (!m_inputs.saving && m_inputs.saveDefaults)
+        save->setOnPressed([self, branchId] {
+            if (!self) return;
+            const BranchDefaultsValue v =
+                self->m_pendingDefaults.value(branchId, self->m_inputs.defaults);
+            self->m_inputs.saveDefaults(v);
+        });
+    column->addWidget(save, 0, Qt::AlignRight);
+    return box;
+}
+
+QWidget *BranchesSettingsSection::branchCard(const BranchModel &branch,
+                                             const branch_rows::Stats &stats, QWidget *parent)
+{
+    QPointer<BranchesSettingsSection> self(this);
+    const bool busy = m_busy.contains(QStringLiteral("branch:%1").arg(branch.id));
+    auto *card = localPanel(parent, 12);
+    card->setObjectName(QStringLiteral("branchCard_%1").arg(branch.id));
+    auto *c = static_cast<QVBoxLayout *>(card->layout());
+    c->setSizeConstraint(QLayout::SetMinimumSize);
+    card->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+    auto *head = new QHBoxLayout;
+    auto *names = new QVBoxLayout;
+    names->setSpacing(2);
+    names->addWidget(text(branch.name, 14, 600, false, card));
+    auto *sub = text(branch_rows::subline(branch), 12, 400, true, card);
+    sub->setObjectName(QStringLiteral("branchSubline"));
+    names->addWidget(sub);
+    head->addLayout(names, 1);
+    if (m_inputs.mayManageBranches) {
+        auto *edit = new TilloraButton(QStringLiteral("Edit"), card);
+        edit->setObjectName(QStringLiteral("branchEdit"));
+        edit->setVariant(TilloraButtonVariant::ghost);
+        const BranchModel copy = branch;
+        if (!busy)
+            edit->setOnPressed([self, copy] {
+                if (self) self->openBranchEditor(copy);
+            });
+        head->addWidget(edit);
+    }
+    c->addLayout(head);
+    auto *badges = new QHBoxLayout;
+    badges->setSpacing(4);
+    if (branch.isHeadOffice)
+        badges->addWidget(badge(QStringLiteral("Head Office"), settings_ui::primary(), card));
+    badges->addWidget(branch.isActive
+                          ? badge(QStringLiteral("Active"), QColor(0x16, 0xA3, 0x4A), card)
+                          : badge(QStringLiteral("Inactive"), QColor(0xDC, 0x26, 0x26), card));
+    const QString manager = branch.managerName.value_or(QString());
+    if (!manager.trimmed().isEmpty())
+        badges->addWidget(badge(QStringLiteral("Manager: ") + manager,
+                                OperationsThemeColors::operationsMuted(), card));
+    badges->addStretch(1);
+    c->addLayout(badges);
+    auto *details = new QGridLayout;
+    details->setHorizontalSpacing(4);
+    const QList<QPair<QString, QString>> lines{
+        {QStringLiteral("Phone"), branch_rows::textOrDash(branch.phone)},
+        {QStringLiteral("Email"), branch_rows::textOrDash(branch.email)},
+        {QStringLiteral("Area"), branch_rows::locationText(branch)},
+        {QStringLiteral("Address"), branch_rows::textOrDash(branch.address)}};
+    int r = 0;
+    for (const auto &line : lines) {
+        auto *l = text(line.first, 12, 500, true, card);
+        l->setFixedWidth(68);
+        details->addWidget(l, r, 0);
+        details->addWidget(text(line.second, 12, 400, false, card), r, 1);
+        ++r;
+    }
+    c->addLayout(details);
+    auto *metrics = new QHBoxLayout;
+    for (const auto &[label, value, name] : QList<std::tuple<QString, QString, QString>>{
+             {QStringLiteral("Staff"), QString::number(stats.staff), QStringLiteral("metricStaff")},
+             {QStringLiteral("Warehouses"), QString::number(stats.warehouses),
+              QStringLiteral("metricWarehouses")},
+             {QStringLiteral("Code"), branch_rows::textOrDash(branch.code),
+              QStringLiteral("metricCode")}}) {
+        auto *chip = new settings_ui::Panel(card, 0);
+        chip->setObjectName(name);
+        chip->setProperty("value", value);
+        chip->setMinimumWidth(126);
+        auto *row = new QHBoxLayout;
+        row->setContentsMargins(8, 4, 8, 4);
+        row->addWidget(text(label + QStringLiteral(": ") + value, 12, 500, false, chip));
+        static_cast<QVBoxLayout *>(chip->layout())->addLayout(row);
+        metrics->addWidget(chip);
+    }
+    metrics->addStretch(1);
+    c->addLayout(metrics);
+    if (m_inputs.mayManageBranches) {
+        auto *row = new QHBoxLayout;
+        row->addWidget(text(QStringLiteral("Accept activity"), 13, 500, false, card), 1);
+        auto *toggle = new TilloraSwitch(branch.isActive, card);
+        toggle->setObjectName(QStringLiteral("branchActiveSwitch"));
+        toggle->setEnabled(!busy);
+        const BranchModel copy = branch;
+        connect(toggle, &QAbstractButton::toggled, card, [self, copy, toggle](bool on) {
+            if (!self) return;
+            // The switch shows the stored flag until the server took the change.
+            toggle->blockSignals(true);
+            toggle->setChecked(!on);
+            toggle->blockSignals(false);
+            QTimer::singleShot(0, self, [self, copy, on] {
+                if (self) self->setBranchActive(copy, on);
+            });
+        });
+        row->addWidget(toggle);
+        c->addLayout(row);
+    }
+    if (m_inputs.mayEditDefaults) {
+        c->addWidget(new TilloraDivider(Qt::Horizontal, 0, card));
+        c->addWidget(defaultsPanel(branch, card));
+    }
+    return card;
+}
+
+QWidget *BranchesSettingsSection::branchChoice(const QString &name, std::optional<qint64> current,
+                                               std::optional<QString> currentName, bool enabled,
+                                               std::function<void(std::optional<qint64>)> onChange,
+                                               QWidget *parent)
+{
+    auto *c = combo(name, parent);
+    c->addItem(QStringLiteral("Unassigned"), QVariant());
+    for (const BranchModel &b : m_branches)
+        c->addItem(branch_rows::entryLabel(b), b.id);
+    int index = current ? c->findData(*current) : 0;
+    if (current && index < 0 && currentName) {
+        c->addItem(*currentName == QLatin1String("-") ? QStringLiteral("Branch #%1").arg(*current)
+                                                      : *currentName,
+                   *current);
+        index = c->count() - 1;
+    }
+    c->setCurrentIndex(std::max(0, index));
+    c->setEnabled(enabled);
+    connect(c, &QComboBox::activated, c, [c, onChange = std::move(onChange)](int i) {
+        const QVariant d = c->itemData(i);
+        const std::optional<qint64> id =
+            d.isValid() ? std::optional<qint64>(d.toLongLong()) : std::nullopt;
+        QTimer::singleShot(0, c->parentWidget(), [onChange, id] { onChange(id); });
+    });
+    return c;
+}
+
+QWidget *BranchesSettingsSection::warehousePanel(QWidget *parent)
+{
+    QPointer<BranchesSettingsSection> self(this);
+    auto *box = new QWidget(parent);
+    box->setObjectName(QStringLiteral("warehouseAssignment"));
+    auto *column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto *head = new QHBoxLayout;
+    head->addWidget(sectionTitle(QStringLiteral("Warehouse Branches"),
+                                 QStringLiteral("Attach each stock location to the branch that "
+                                                "operates it."),
+                                 box),
+                    1);
+    auto *create = new TilloraButton(
+        QStringLiteral("New Warehouse"),
+        [self] {
+            if (self) self->openWarehouseCreator();
+        },
+        TilloraButtonVariant::primary, QStringLiteral("add"), box);
+    create->setButtonHeight(38);
+    head->addWidget(create, 0, Qt::AlignTop);
+    column->addLayout(head);
+    if (m_warehouses.isEmpty()) {
+        auto *empty = localPanel(box, 16);
+        empty->layout()->addWidget(
+            text(QStringLiteral("No warehouses found."), 13, 600, false, empty));
+        column->addWidget(empty);
+        return box;
+    }
+    auto *list = localPanel(box, 8);
+    auto *rows = static_cast<QVBoxLayout *>(list->layout());
+    const bool wide = width() >= 700;
+    for (const QJsonObject &w : std::as_const(m_warehouses)) {
+        const auto id = branch_rows::idOf(w.value(QStringLiteral("id")));
+        const QString nameText =
+            w.value(QStringLiteral("name")).isString() &&
+                    !w.value(QStringLiteral("name")).toString().isEmpty()
+                ? w.value(QStringLiteral("name")).toString()
+                : QStringLiteral("Warehouse #") + lenient::textForm(w.value(QStringLiteral("id")));
+        const QString code = lenient::textForm(w.value(QStringLiteral("code")));
+        auto *row = new QWidget(list);
+        row->setObjectName(QStringLiteral("warehouseRow_%1").arg(id.value_or(0)));
+        auto *texts = new QVBoxLayout;
+        texts->addWidget(text(nameText, 13, 600, false, row));
+        texts->addWidget(
+            text(code.isEmpty() ? QStringLiteral("Code: -") : QStringLiteral("Code: ") + code, 12,
+                 400, true, row));
+        const bool busy = id && m_busy.contains(QStringLiteral("warehouse:%1").arg(*id));
+        const QJsonObject copy = w;
+        QWidget *choice = branchChoice(
+            QStringLiteral("warehouseBranch_%1").arg(id.value_or(0)),
+            branch_rows::idOf(w.value(QStringLiteral("branch"))), std::nullopt,
+            !busy && id.has_value(),
+            [self, copy](std::optional<qint64> branchId) {
+                if (self) self->assignWarehouse(copy, branchId);
+            },
+            row);
+        // A branch that is not loaded reads as unassigned.
+        if (auto *c = qobject_cast<QComboBox *>(choice);
+            c && c->currentIndex() > 0 && c->currentIndex() > int(m_branches.size()))
+            c->setCurrentIndex(0);
+        if (wide) {
+            auto *line = new QHBoxLayout(row);
+            line->setContentsMargins(8, 8, 8, 8);
+            line->addLayout(texts, 1);
+            choice->setFixedWidth(280);
+            line->addWidget(choice);
+        } else {
+            auto *stack = new QVBoxLayout(row);
+            stack->setContentsMargins(8, 8, 8, 8);
+            stack->addLayout(texts);
+            stack->addWidget(choice);
+        }
+        rows->addWidget(row);
+    }
+    column->addWidget(list);
+    return box;
+}
+
+QWidget *BranchesSettingsSection::staffPanel(QWidget *parent)
+{
+    QPointer<BranchesSettingsSection> self(this);
+    auto *box = new QWidget(parent);
+    box->setObjectName(QStringLiteral("staffPanel"));
+    auto *column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(sectionTitle(QStringLiteral("Employees on System"),
+                                   QStringLiteral("Create staff records, assign branches, and "
+                                                  "manage system access."),
+                                   box));
+    if (m_employees.isEmpty()) {
+        auto *empty = localPanel(box, 16);
+        empty->layout()->addWidget(
+            text(QStringLiteral("No employees found."), 13, 600, false, empty));
+        empty->layout()->addWidget(text(
+            QStringLiteral("Create employees first, then assign them to the correct branch here."),
+            12, 400, true, empty));
+        column->addWidget(empty);
+        return box;
+    }
+    auto *scroll = new QScrollArea(box);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *table = new settings_ui::Panel(scroll, 0);
+    table->setObjectName(QStringLiteral("staffTable"));
+    table->setMinimumWidth(1180);
+    auto *grid = new QGridLayout;
+    grid->setContentsMargins(12, 8, 12, 8);
+    grid->setHorizontalSpacing(10);
+    grid->setVerticalSpacing(6);
+    const QList<QPair<QString, int>> heads{{QStringLiteral("Employee"), 280},
+                                           {QStringLiteral("Role"), 160},
+                                           {QStringLiteral("Branch"), 290},
+                                           {QStringLiteral("Status"), 150},
+                                           {QStringLiteral("Manage"), 290}};
+    for (int i = 0; i < heads.size(); ++i) {
+        grid->addWidget(text(heads.at(i).first, 12, 700, true, table), 0, i);
+        grid->setColumnMinimumWidth(i, heads.at(i).second);
+    }
+    int r = 1;
+    for (const QJsonObject &e : std::as_const(m_employees)) {
+        const auto id = branch_rows::idOf(e.value(QStringLiteral("id")));
+        const bool busy = id && m_busy.contains(QStringLiteral("employee:%1").arg(*id));
+        auto *who = new QWidget(table);
+        auto *whoColumn = new QVBoxLayout(who);
+        whoColumn->setContentsMargins(0, 0, 0, 0);
+        whoColumn->addWidget(
+            text(branch_rows::textOrDash(e.value(QStringLiteral("full_name"))) == QLatin1String("-")
+                     ? QStringLiteral("Employee")
+                     : branch_rows::textOrDash(e.value(QStringLiteral("full_name"))),
+                 13, 600, false, who));
+        whoColumn->addWidget(text(branch_rows::contactText(e), 12, 400, true, who));
+        grid->addWidget(who, r, 0);
+        grid->addWidget(text(branch_rows::roleText(e), 12, 400, false, table), r, 1);
+        const QJsonObject copy = e;
+        grid->addWidget(branchChoice(
+                            QStringLiteral("employeeBranch_%1").arg(id.value_or(0)),
+                            branch_rows::idOf(e.value(QStringLiteral("branch"))),
+                            branch_rows::textOrDash(e.value(QStringLiteral("branch_name"))),
+                            !busy && id.has_value(),
+                            [self, copy](std::optional<qint64> branchId) {
+                                if (self) self->assignEmployee(copy, branchId);
+                            },
+                            table),
+                        r, 2);
+        grid->addWidget(text(branch_rows::statusText(e), 12, 400, false, table), r, 3);
+        auto *manage = new QWidget(table);
+        auto *links = new QHBoxLayout(manage);
+        links->setContentsMargins(0, 0, 0, 0);
+        const auto link = [&](const QString &label, const QString &name,
+                              std::function<void()> onTap) {
+            auto *b = new TilloraButton(label, manage);
+            b->setObjectName(name);
+            b->setVariant(TilloraButtonVariant::ghost);
+            if (onTap) b->setOnPressed(std::move(onTap));
+            links->addWidget(b);
+        };
+        link(QStringLiteral("Details"), QStringLiteral("employeeDetails"), [self, copy] {
+            if (self) self->openEmployeeDetails(copy);
+        });
+        link(branch_rows::permissionsText(e), QStringLiteral("employeePermissions"), {});
+        link(QStringLiteral("Access Rules"), QStringLiteral("employeeAccessRules"),
+             id ? std::function<void()>([self, copy] {
+                 if (self) self->openAccessRules(copy);
+             })
+                : std::function<void()>());
+        links->addStretch(1);
+        grid->addWidget(manage, r, 4);
+        ++r;
+    }
+    static_cast<QVBoxLayout *>(table->layout())->addLayout(grid);
+    scroll->setWidget(table);
+    scroll->setMinimumHeight(std::min(600, 60 + int(m_employees.size()) * 64));
+    column->addWidget(scroll);
+    return box;
+}
+
+void BranchesSettingsSection::rebuild()
+{
+    if (m_body) {
+        m_body->hide();
+        m_body->deleteLater();
+    }
+    m_body = new QWidget(this);
+    layout()->addWidget(m_body);
+    auto *column = new QVBoxLayout(m_body);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(12);
+    column->setSizeConstraint(QLayout::SetMinimumSize);
+    QPointer<BranchesSettingsSection> self(this);
+    if (m_loading) {
+        column->addWidget(
+            new TilloraLoadingPanel(QStringLiteral("Loading branches..."), 160, m_body));
+        return;
+    }
+    if (m_error) {
+        auto *panel = localPanel(m_body, 16);
+        panel->setObjectName(QStringLiteral("branchesError"));
+        auto *message = text(*m_error, 13, 500, false, panel);
+        message->setAlignment(Qt::AlignCenter);
+        panel->layout()->addWidget(message);
+        auto *retry = new TilloraButton(
+            QStringLiteral("Retry"),
+            [self] {
+                if (self) self->load();
+            },
+            TilloraButtonVariant::primary, QStringLiteral("refresh"), panel);
+        retry->setButtonHeight(44);
+        panel->layout()->addWidget(retry);
+        panel->layout()->setAlignment(retry, Qt::AlignHCenter);
+        column->addWidget(panel);
+        return;
+    }
+    column->addWidget(header(m_body));
+    column->addWidget(overview(m_body));
+    column->addSpacing(12);
+    column->addWidget(sectionTitle(QStringLiteral("Branch Directory"),
+                                   QStringLiteral("Locations, contact details, status, staff "
+                                                  "count, and warehouse count."),
+                                   m_body));
+    if (m_branches.isEmpty()) {
+        auto *empty = localPanel(m_body, 16);
+        empty->setObjectName(QStringLiteral("noBranches"));
+        empty->layout()->addWidget(text(QStringLiteral("No branches yet."), 13, 600, false, empty));
+        empty->layout()->addWidget(
+            text(QStringLiteral("Create the first branch before assigning staff or warehouses."),
+                 12, 400, true, empty));
+        column->addWidget(empty);
+    } else {
+        const QHash<qint64, branch_rows::Stats> stats =
+            branch_rows::statsByBranch(m_branches, m_employees, m_warehouses);
+        auto *cards = new QGridLayout;
+        cards->setSpacing(12);
+        const int perLine = width() >= 1040 ? 2 : 1;
+        int i = 0;
+        for (const BranchModel &b : std::as_const(m_branches)) {
+            cards->addWidget(branchCard(b, stats.value(b.id), m_body), i / perLine, i % perLine);
+            ++i;
+        }
+        column->addLayout(cards);
+    }
+    if (m_inputs.mayManageEmployees) {
+        column->addSpacing(12);
+        column->addWidget(staffPanel(m_body));
+    }
+    if (m_inputs.mayManageWarehouses) {
+        column->addSpacing(12);
+        column->addWidget(warehousePanel(m_body));
+    }
+}
+
+} // namespace mirvanto

@@ -1,0 +1,702 @@
+#include "core/network/api_client.h"
+#include "features/admin/plans/new_plan_form.h"
+#include "features/admin/plans/plan_card.h"
+#include "features/admin/plans/plans_screen.h"
+#include "features/admin/plans/task_status_overrides.h"
+#include "features/admin/plans/tasks_dashboard_screen.h"
+#include "features/auth/session_hooks.h"
+#include "platform/dialogs.h"
+#include "shared/ui/tillora_snack_bar.h"
+#include "support/appearance.h"
+#include "support/fake_server.h"
+#include "support/task_wait.h"
+#include "support/test_main.h"
+#include "support/widget_helpers.h"
+
+#include <QCalendarWidget>
+#include <QComboBox>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTimeZone>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <mutex>
+
+using namespace mirvanto;
+using namespace mirvanto::test;
+
+namespace {
+
+// Lets pending layouts settle, then saves the screenshot.
+QString shot(QWidget *widget, const QString &name)
+{
+    QTest::qWait(150);
+    return saveScreenshot(widget, name);
+}
+
+QString day(const QDate &d)
+{
+    return d.toString(QStringLiteral("yyyy-MM-dd"));
+}
+
+QJsonObject plan(int id, const QString &name, const QDate &start, const QDate &end,
+                 const QString &status, int business = 1)
+{
+    return QJsonObject{{"id", id},
+                       {"business", business},
+                       {"name", name},
+                       {"start_date", day(start)},
+                       {"end_date", day(end)},
+                       {"status", status},
+                       {"is_active", status != "CANCELLED"}};
+}
+
+QJsonObject task(int id, int planId, const QString &title, const QString &logStatus = {},
+                 const QDate &on = QDate::currentDate(), const QString &priority = "MEDIUM")
+{
+    QJsonArray logs;
+    if (!logStatus.isEmpty())
+        logs.append(
+            QJsonObject{{"id", id * 10}, {"task", id}, {"date", day(on)}, {"status", logStatus}});
+    return QJsonObject{{"id", id},
+                       {"plan", planId},
+                       {"title", title},
+                       {"task_type", "DAILY"},
+                       {"priority", priority},
+                       {"sort_order", id},
+                       {"logs", logs}};
+}
+
+struct Host
+{
+    QWidget window;
+    explicit Host(int width, int height = 820)
+    {
+        window.resize(width, height);
+        auto *layout = new QVBoxLayout(&window);
+        layout->setContentsMargins(0, 0, 0, 0);
+    }
+    template <typename T> T *put(T *widget)
+    {
+        window.layout()->addWidget(widget);
+        window.show();
+        return widget;
+    }
+};
+
+QList<QWidget *> named(const QWidget *root, const QString &name)
+{
+    QList<QWidget *> out;
+    for (QWidget *w : root->findChildren<QWidget *>(name))
+        if (w->isVisibleTo(root->window()) && !w->property("deleting").toBool()) out.push_back(w);
+    return out;
+}
+
+QStringList propertyOf(const QList<QWidget *> &widgets, const char *property)
+{
+    QStringList out;
+    for (const QWidget *w : widgets)
+        out.push_back(w->property(property).toString());
+    return out;
+}
+
+} // namespace
+
+// The plans screen, its cards and new-plan form, and the tasks board, against the fake server.
+class TestPlansScreens : public TestCase
+{
+    Q_OBJECT
+
+    FakeServer m_server;
+
+protected:
+    void setUp() override
+    {
+        TaskStatusOverrides::resetForTests();
+        QVERIFY(m_server.start());
+        ApiClient::setServerAddress(m_server.url());
+        ApiClient::setAuthToken(QStringLiteral("token"));
+    }
+    void tearDown() override
+    {
+        DialogResponder::clear();
+        m_server.stop();
+        m_server.clearRoutes();
+        m_server.clearRequests();
+        TaskStatusOverrides::resetForTests();
+    }
+
+    void servePlans(const QJsonArray &plans)
+    {
+        m_server.on("GET", "plans/", FakeReply::json(200, plans));
+    }
+    void serveToday(const QJsonArray &tasks)
+    {
+        m_server.on("GET", "tasks/today/", FakeReply::json(200, tasks));
+    }
+    QJsonArray boardPlans()
+    {
+        const QDate t = QDate::currentDate();
+        return {plan(1, "  Shop floor ", t.addDays(-5), t.addDays(5), "ACTIVE"),
+                plan(2, "Back office", t.addDays(-5), t.addDays(5), "ACTIVE"),
+                plan(3, "Shop floor", t.addDays(-5), t.addDays(5), "ACTIVE")};
+    }
+
+private Q_SLOTS:
+    // ---- Plan card ----------------------------------------------------------------------
+
+    void cardValues_data()
+    {
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<int>("startOffset");
+        QTest::addColumn<int>("endOffset");
+        QTest::addColumn<double>("progress");
+        QTest::addColumn<double>("shown");
+        QTest::addColumn<int>("length");
+        QTest::addColumn<int>("left");
+        QTest::addColumn<QString>("statusText");
+        QTest::newRow("over 100") << "ACTIVE" << -5 << 5 << 130.0 << 100.0 << 11 << 5 << "Running";
+        QTest::newRow("below 0") << "ACTIVE" << -5 << 5 << -5.0 << 0.0 << 11 << 5 << "Running";
+        QTest::newRow("completed")
+            << "COMPLETED" << -5 << 5 << 20.0 << 100.0 << 11 << 0 << "Completed";
+        QTest::newRow("ends today") << "ACTIVE" << -9 << 0 << 10.0 << 10.0 << 10 << 0 << "Running";
+        QTest::newRow("ended") << "ACTIVE" << -9 << -2 << 10.0 << 10.0 << 8 << 0 << "Running";
+        QTest::newRow("one day before end")
+            << "ACTIVE" << -9 << 1 << 0.0 << 0.0 << 11 << 1 << "Running";
+        QTest::newRow("same day") << "ACTIVE" << 0 << 0 << 0.0 << 0.0 << 1 << 0 << "Running";
+        QTest::newRow("end before start")
+            << "ACTIVE" << 0 << -3 << 0.0 << 0.0 << 1 << 0 << "Running";
+        QTest::newRow("starts in ten days")
+            << "ACTIVE" << 10 << 39 << 0.0 << 0.0 << 30 << 30 << "Running";
+    }
+    void cardValues()
+    {
+        QFETCH(QString, status);
+        QFETCH(int, startOffset);
+        QFETCH(int, endOffset);
+        QFETCH(double, progress);
+        QFETCH(double, shown);
+        QFETCH(int, length);
+        QFETCH(int, left);
+        QFETCH(QString, statusText);
+        const QDate today = QDate::currentDate();
+        QJsonObject json =
+            plan(1, "P", today.addDays(startOffset), today.addDays(endOffset), status);
+        json["progress_percent"] = progress;
+        const PlanItem p = PlanItem::fromMap(json);
+        QCOMPARE(PlanCard::shownProgress(p), shown);
+        QCOMPARE(PlanCard::durationDays(p), length);
+        QCOMPARE(PlanCard::daysLeft(p, today), left);
+        QCOMPARE(PlanCard::statusText(p), statusText);
+    }
+
+    void cardShowsItsFigures()
+    {
+        QJsonObject json = plan(1, "Shop", QDate(2025, 3, 1), QDate(2025, 3, 30), "ACTIVE");
+        json["progress_percent"] = 12.5;
+        json["description"] = "   ";
+        const PlanItem p = PlanItem::fromMap(json);
+        PlanCard compact(
+            p, true, [] {}, nullptr, QDate(2025, 3, 20));
+        QCOMPARE(findByName<QLabel>(&compact, "planCardLength")->text(),
+                 QStringLiteral("13% of 30 days"));
+        QCOMPARE(findByName<QLabel>(&compact, "planCardDaysLeft")->text(),
+                 QStringLiteral("10 days left"));
+        QCOMPARE(findByName<QLabel>(&compact, "planCardStart")->text(), QStringLiteral("01 Mar"));
+        QCOMPARE(findByName<QLabel>(&compact, "planCardEnd")->text(),
+                 QStringLiteral("30 Mar 2025"));
+        QVERIFY(!compact.findChild<QLabel *>("planCardDescription"));
+        PlanCard full(
+            p, false, [] {}, nullptr, QDate(2025, 3, 20));
+        QCOMPARE(findByName<QLabel>(&full, "planCardLength")->text(), QStringLiteral("of 30 days"));
+        QCOMPARE(findByName<QLabel>(&full, "planCardStart")->text(), QStringLiteral("01 Mar 2025"));
+        QVERIFY(!full.findChild<QFrame *>("planCardNote"));
+    }
+
+    // ---- Plans screen -------------------------------------------------------------------
+
+    void screenSortsFiltersAndCounts()
+    {
+        const QDate t = QDate::currentDate();
+        QJsonObject cancelled = plan(5, "Off", t, t.addDays(9), "CANCELLED");
+        servePlans({plan(1, "A", t.addDays(-20), t.addDays(9), "ACTIVE"),
+                    plan(2, "B", t.addDays(-11), t.addDays(9), "ACTIVE"),
+                    plan(3, "C", t.addDays(-1), t.addDays(9), "COMPLETED"),
+                    plan(4, "Other business", t, t.addDays(9), "ACTIVE", 9), cancelled});
+        Host host(1280);
+        auto *screen = host.put(new PlansScreen(PlansLinks::admin(1), QStringLiteral("overview")));
+        QTRY_VERIFY(!screen->isLoading());
+        QCOMPARE(screen->plans().size(), 4);
+        QCOMPARE(propertyOf(named(screen, "planCard"), "planId"), (QStringList{"2", "1"}));
+        QStringList counts;
+        for (QWidget *card : named(screen, "plansOverviewCard"))
+            counts << card->findChild<QLabel *>("plansOverviewValue")->text();
+        QCOMPARE(counts, (QStringList{"4", "2", "1"}));
+        QCOMPARE(screen->columns(), 2);
+        shot(&host.window, QStringLiteral("plans_screen_wide_light"));
+        useAppearance(true);
+        shot(&host.window, QStringLiteral("plans_screen_wide_dark"));
+        host.window.resize(420, 820);
+        QTRY_VERIFY(screen->isCompact());
+        shot(&host.window, QStringLiteral("plans_screen_narrow_dark"));
+        useAppearance(false);
+        shot(&host.window, QStringLiteral("plans_screen_narrow_light"));
+    }
+
+    void completedSectionAndBackToOverview()
+    {
+        const QDate t = QDate::currentDate();
+        servePlans({plan(1, "A", t.addDays(-20), t.addDays(9), "ACTIVE"),
+                    plan(3, "C", t.addDays(-1), t.addDays(9), "COMPLETED")});
+        Host host(1280);
+        auto *screen = host.put(new PlansScreen(PlansLinks::admin(1), QStringLiteral("completed")));
+        QTRY_VERIFY(!screen->isLoading());
+        QVERIFY(named(screen, "plansHeroHeader").isEmpty());
+        QCOMPARE(propertyOf(named(screen, "planCard"), "planId"), (QStringList{"3"}));
+        screen->selectSection(PlansScreen::Section::Overview);
+        QTRY_COMPARE(named(screen, "plansHeroHeader").size(), 1);
+        QCOMPARE(propertyOf(named(screen, "planCard"), "planId"), (QStringList{"1"}));
+    }
+
+    void columnsByContentWidth_data()
+    {
+        QTest::addColumn<int>("window");
+        QTest::addColumn<int>("columns");
+        QTest::newRow("1280") << 1280 << 2;
+        QTest::newRow("1000") << 1000 << 1;
+        QTest::newRow("999") << 999 << 2;
+        QTest::newRow("699") << 699 << 1;
+    }
+    void columnsByContentWidth()
+    {
+        QFETCH(int, window);
+        QFETCH(int, columns);
+        servePlans({});
+        Host host(window);
+        auto *screen = host.put(new PlansScreen(PlansLinks::admin(1), QString()));
+        QTRY_VERIFY(!screen->isLoading());
+        QTRY_COMPARE(screen->columns(), columns);
+    }
+
+    void failedReloadKeepsTheCounts()
+    {
+        const QDate t = QDate::currentDate();
+        servePlans({plan(1, "A", t.addDays(-2), t.addDays(9), "ACTIVE")});
+        Host host(1280);
+        auto *screen = host.put(new PlansScreen(PlansLinks::admin(1), QString()));
+        QTRY_VERIFY(!screen->isLoading());
+        m_server.on("GET", "plans/", FakeReply::json(500, QJsonObject{{"detail", "Down."}}));
+        waitForTask(screen->load());
+        QCOMPARE(findByName<QLabel>(screen, "plansErrorText")->text(), QStringLiteral("Down."));
+        QVERIFY(named(screen, "planCard").isEmpty());
+        QCOMPARE(named(screen, "plansOverviewValue").first()->property("text").toString(),
+                 QStringLiteral("1"));
+    }
+
+    void closingTheReportReloads()
+    {
+        const QDate t = QDate::currentDate();
+        servePlans({plan(1, "A", t.addDays(-2), t.addDays(9), "ACTIVE")});
+        qint64 opened = 0;
+        PlansScreen::setReportOpener([&opened](QWidget *, qint64, qint64 id) -> QCoro::Task<> {
+            opened = id;
+            co_return;
+        });
+        Host host(1280);
+        auto *screen = host.put(new PlansScreen(PlansLinks::admin(1), QString()));
+        QTRY_VERIFY(!screen->isLoading());
+        const int before = int(m_server.requestsTo("GET", "plans/").size());
+        click(named(screen, "planCard").first());
+        QTRY_COMPARE(opened, 1);
+        QTRY_COMPARE(int(m_server.requestsTo("GET", "plans/").size()), before + 1);
+        PlansScreen::setReportOpener({});
+    }
+
+    // ---- New plan form ------------------------------------------------------------------
+
+    void formDurations()
+    {
+        Host host(900);
+        NewPlanForm::Context context;
+        context.businessId = 1;
+        context.today = QDate(2025, 3, 5);
+        auto *form = new NewPlanForm(context, &host.window);
+        QCOMPARE(form->startDate(), QDate(2025, 3, 5));
+        QCOMPARE(form->endDate(), QDate(2025, 4, 4));
+        QCOMPARE(form->duration(), QStringLiteral("30_DAYS"));
+        QCOMPARE(findByName<QPushButton>(form, "planStartDate")->text(),
+                 QStringLiteral("Start Date: 05 Mar 2025"));
+        form->applyDuration(QStringLiteral("WEEK"));
+        QCOMPARE(form->endDate(), QDate(2025, 3, 12));
+        form->setStartDate(QDate(2025, 3, 10));
+        QCOMPARE(form->endDate(), QDate(2025, 3, 17));
+        form->setEndDate(QDate(2025, 3, 31));
+        QCOMPARE(form->duration(), QStringLiteral("CUSTOM"));
+        form->setStartDate(QDate(2025, 3, 1));
+        QCOMPARE(form->endDate(), QDate(2025, 3, 31));
+        form->applyDuration(QStringLiteral("CUSTOM"));
+        QCOMPARE(form->endDate(), QDate(2025, 3, 31));
+        form->applyDuration(QStringLiteral("90_DAYS"));
+        QCOMPARE(form->endDate(), QDate(2025, 5, 30));
+        delete form;
+    }
+
+    void formChecks_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("endOffset");
+        QTest::addColumn<bool>("shared");
+        QTest::addColumn<QString>("refusal");
+        QTest::newRow("blank name") << "   " << 3 << false << "Please enter a plan name";
+        QTest::newRow("end before start")
+            << "P" << -1 << false << "End date cannot be before start date.";
+        QTest::newRow("same day") << "P" << 0 << false << "";
+        QTest::newRow("shared without users") << "P" << 3 << true
+                                              << "Choose at least one assigned user for shared "
+                                                 "plans.";
+    }
+    void formChecks()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, endOffset);
+        QFETCH(bool, shared);
+        QFETCH(QString, refusal);
+        Host host(900);
+        NewPlanForm::Context context;
+        context.businessId = 1;
+        context.canAssign = true;
+        auto *form = new NewPlanForm(context, &host.window);
+        findByName<QLineEdit>(form, "planNameField")->setText(name);
+        form->setEndDate(form->startDate().addDays(endOffset));
+        if (shared) form->setScope(QStringLiteral("SHARED"));
+        QCOMPARE(form->check(), refusal);
+        if (shared) QVERIFY(showsText(form, "No assignable users found."));
+        delete form;
+    }
+
+    void formBodyWithAndWithoutTheRight()
+    {
+        Host host(900);
+        NewPlanForm::Context context;
+        context.businessId = 4;
+        context.today = QDate(2025, 3, 5);
+        context.canAssign = true;
+        context.users = {PlanUserItem{7, "ann", "Ann", ""}, PlanUserItem{9, "bo", "", ""}};
+        auto *form = new NewPlanForm(context, &host.window);
+        findByName<QLineEdit>(form, "planNameField")->setText("  Week  ");
+        findByName<QPlainTextEdit>(form, "planDescriptionField")->setPlainText("   ");
+        form->setStatus(QStringLiteral("CANCELLED"));
+        QJsonObject body = form->body();
+        QCOMPARE(body.value("assigned_users").toArray(), QJsonArray());
+        QCOMPARE(body.value("is_active").toBool(), false);
+        QCOMPARE(body.value("description").toString(), QString());
+        form->setScope(QStringLiteral("SHARED"));
+        form->toggleUser(9, true);
+        form->toggleUser(7, true);
+        QCOMPARE(form->body().value("assigned_users").toArray(), (QJsonArray{9, 7}));
+        form->setScope(QStringLiteral("PERSONAL"));
+        form->setScope(QStringLiteral("SHARED"));
+        QVERIFY(form->chosenUsers().isEmpty());
+        form->toggleUser(7, true);
+        form->setStatus(QStringLiteral("DRAFT"));
+        QCOMPARE(form->body(), QJsonObject({{"business", 4},
+                                            {"name", "Week"},
+                                            {"description", ""},
+                                            {"start_date", "2025-03-05"},
+                                            {"end_date", "2025-04-04"},
+                                            {"status", "DRAFT"},
+                                            {"scope", "SHARED"},
+                                            {"is_active", true},
+                                            {"assigned_users", QJsonArray{7}}}));
+        host.window.show();
+        form->show();
+        QVERIFY(findByName<QComboBox>(form, "planScopeField"));
+        shot(form, QStringLiteral("plans_new_plan_form_light"));
+        delete form;
+
+        context.canAssign = false;
+        auto *personal = new NewPlanForm(context, &host.window);
+        findByName<QLineEdit>(personal, "planNameField")->setText("Mine");
+        QVERIFY(!personal->findChild<QComboBox *>("planScopeField"));
+        QVERIFY(!personal->body().contains("assigned_users"));
+        QCOMPARE(personal->body().value("scope").toString(), QStringLiteral("PERSONAL"));
+        useAppearance(true);
+        auto *dark = new NewPlanForm(context, &host.window);
+        dark->show();
+        shot(dark, QStringLiteral("plans_new_plan_form_dark"));
+        useAppearance(false);
+        delete dark;
+        delete personal;
+    }
+
+    void formSavesThenReloadsAndKeepsValuesOnFailure()
+    {
+        servePlans({});
+        m_server.on("GET", "plans/assignable-users/", FakeReply::json(403, QJsonObject()));
+        m_server.on("POST", "plans/",
+                    FakeReply::json(400, QJsonObject{{"name", QJsonArray{"Taken."}}}).delayed(300));
+        Host host(1280);
+        auto *screen = host.put(new PlansScreen(PlansLinks::admin(1), QString()));
+        QTRY_VERIFY(!screen->isLoading());
+        screen->showPlanForm();
+        NewPlanForm *form = nullptr;
+        QTRY_VERIFY((form = host.window.findChild<NewPlanForm *>()) && form->isVisible());
+        QVERIFY(screen->assignableLoaded() && !screen->canAssignUsers());
+        findByName<QLineEdit>(form, "planNameField")->setText("Mine");
+        click(findByName<QPushButton>(form, "planCreate"));
+        QTRY_VERIFY(form->isSaving());
+        QVERIFY(!findByName<QPushButton>(form, "planCreate")->isEnabled());
+        form->reject(); // not while it saves
+        QVERIFY(form->isVisible());
+        QTRY_VERIFY(!form->isSaving());
+        QCOMPARE(activeTilloraSnackBar(form)->property("text").toString(),
+                 QStringLiteral("Failed to save plan: Name: Taken."));
+        QCOMPARE(findByName<QLineEdit>(form, "planNameField")->text(), QStringLiteral("Mine"));
+        QVERIFY(!m_server.lastRequest().jsonObject().contains("assigned_users"));
+
+        const QDate t = QDate::currentDate();
+        m_server.on("POST", "plans/",
+                    FakeReply::json(201, plan(8, "Mine", t, t.addDays(30), "ACTIVE")));
+        const int before = int(m_server.requestsTo("GET", "plans/").size());
+        click(findByName<QPushButton>(form, "planCreate"));
+        QTRY_VERIFY(!host.window.findChild<NewPlanForm *>() ||
+                    !host.window.findChild<NewPlanForm *>()->isVisible());
+        QTRY_COMPARE(int(m_server.requestsTo("GET", "plans/").size()), before + 1);
+        // Asked once per screen.
+        QCOMPARE(m_server.requestsTo("GET", "plans/assignable-users/").size(), 1);
+    }
+
+    // ---- Tasks board --------------------------------------------------------------------
+
+    void boardFiguresGroupsAndFilters_data()
+    {
+        QTest::addColumn<QString>("filter");
+        QTest::addColumn<QStringList>("rows");
+        QTest::newRow("all") << "ALL" << QStringList{"2", "5", "1", "3", "4"};
+        QTest::newRow("today") << "TODAY" << QStringList{"2", "5", "1", "3", "4"};
+        QTest::newRow("completed") << "COMPLETED" << QStringList{"1"};
+        QTest::newRow("pending") << "PENDING" << QStringList{"2", "4"};
+    }
+    void boardFiguresGroupsAndFilters()
+    {
+        QFETCH(QString, filter);
+        QFETCH(QStringList, rows);
+        servePlans(boardPlans());
+        serveToday({task(1, 1, "Open", "DONE"), task(2, 1, "Sweep", "pending"),
+                    task(3, 2, "Books", "MISSED"), task(4, 7, "Orphan"),
+                    task(5, 3, "Shelves", "SKIPPED")});
+        Host host(1280);
+        auto *board = host.put(new TasksDashboardScreen(PlansLinks::admin(1)));
+        QTRY_VERIFY(!board->isLoading());
+        const auto f = board->figures();
+        QCOMPARE(f.total, 5);
+        QCOMPARE(f.done, 1);
+        QCOMPARE(f.pending, 2);
+        QCOMPARE(f.fraction, 0.2);
+        // Names that trim alike share a group; a plan missing from the list goes by its id.
+        QCOMPARE(propertyOf(named(board, "boardPlanCard"), "title"),
+                 (QStringList{"Shop floor", "Back office", "7"}));
+        board->setFilter(filter);
+        QTRY_COMPARE(propertyOf(named(board, "boardTaskRow"), "taskId"), rows);
+        QCOMPARE(board->figures().total, 5);
+    }
+
+    void boardPlanSelectionFollowsTheDay()
+    {
+        servePlans(boardPlans());
+        serveToday({task(1, 1, "Open"), task(3, 2, "Books")});
+        Host host(1280);
+        auto *board = host.put(new TasksDashboardScreen(PlansLinks::admin(1)));
+        QTRY_VERIFY(!board->isLoading());
+        board->selectPlan(QStringLiteral("Back office"));
+        QTRY_COMPARE(propertyOf(named(board, "boardTaskRow"), "taskId"), (QStringList{"3"}));
+        QCOMPARE(board->figures().total, 2);
+        serveToday({task(1, 1, "Open")});
+        waitForTask(board->shiftDate(1));
+        QVERIFY(!board->effectivePlan());
+        QTRY_COMPARE(propertyOf(named(board, "boardTaskRow"), "taskId"), (QStringList{"1"}));
+        serveToday({task(1, 1, "Open"), task(3, 2, "Books")});
+        waitForTask(board->shiftDate(1));
+        QCOMPARE(board->effectivePlan(), std::optional<QString>(QStringLiteral("Back office")));
+        board->togglePlan(QStringLiteral("Back office"));
+        QTRY_VERIFY(named(board, "boardTaskRow").isEmpty());
+    }
+
+    void boardMetricTexts()
+    {
+        servePlans(boardPlans());
+        QJsonArray eight;
+        for (int i = 1; i <= 8; ++i)
+            eight.append(task(i, 1, QStringLiteral("T%1").arg(i), i == 1 ? "DONE" : ""));
+        serveToday(eight);
+        Host host(1280);
+        auto *board = host.put(new TasksDashboardScreen(PlansLinks::admin(1)));
+        QTRY_VERIFY(!board->isLoading());
+        auto *progress = findByName<QWidget>(board, "boardMetricProgress");
+        QCOMPARE(findByName<QLabel>(progress, "boardMetricValue")->text(), QStringLiteral("13%"));
+        QCOMPARE(named(board, "boardPlanCard").first()->property("percent").toInt(), 13);
+        QCOMPARE(named(board, "boardGroupHeader").first()->property("percent").toInt(), 13);
+        auto *done = findByName<QWidget>(board, "boardMetricDone");
+        QCOMPARE(findByName<QLabel>(done, "boardMetricValue")->text(), QStringLiteral("1"));
+        shot(&host.window, QStringLiteral("plans_board_wide_light"));
+        useAppearance(true);
+        shot(&host.window, QStringLiteral("plans_board_wide_dark"));
+        host.window.resize(600, 900);
+        QTRY_VERIFY(named(board, "boardTableHeader").isEmpty());
+        QTRY_VERIFY(named(board, "boardTaskDate").isEmpty());
+        shot(&host.window, QStringLiteral("plans_board_narrow_dark"));
+        useAppearance(false);
+        shot(&host.window, QStringLiteral("plans_board_narrow_light"));
+        host.window.resize(1280, 900);
+        QTRY_VERIFY(!named(board, "boardTableHeader").isEmpty());
+    }
+
+    void tickShowsAtOnceAndRollsBackOnRefusal()
+    {
+        servePlans(boardPlans());
+        serveToday({task(1, 1, "Open"), task(2, 1, "Sweep", "DONE")});
+        m_server.on("POST", "tasks/1/tick/",
+                    FakeReply::json(403, QJsonObject{{"detail", "Not yours."}}).delayed(400));
+        Host host(1280);
+        auto *board = host.put(new TasksDashboardScreen(PlansLinks::admin(1)));
+        QTRY_VERIFY(!board->isLoading());
+        const TaskItem first = board->tasks().first();
+        auto ticking = board->tickTask(first, QStringLiteral("DONE"));
+        QCOMPARE(board->effectiveStatus(first), std::optional<QString>("DONE"));
+        QCOMPARE(board->figures().done, 2);
+        QVERIFY(board->isBusy(first.id));
+        // While it runs the row's checkbox is a spinner and its menu waits too.
+        QWidget *row = nullptr;
+        QTRY_VERIFY((row = named(board, "boardTaskRow").first()) &&
+                    row->findChild<QWidget *>("plansSpinner"));
+        QVERIFY(!row->findChild<QToolButton *>("boardTaskMenu")->isEnabled());
+        waitForTask(board->tickTask(first, QStringLiteral("MISSED")));
+        QTRY_COMPARE(m_server.requestsTo("POST", "tasks/1/tick/").size(), 1);
+        waitForTask(std::move(ticking));
+        QVERIFY(!board->effectiveStatus(first));
+        QCOMPARE(m_server.requestsTo("POST", "tasks/1/tick/").size(), 1);
+        QCOMPARE(activeTilloraSnackBar(board)->property("text").toString(),
+                 QStringLiteral("Task update failed: Not yours."));
+        QVERIFY(!board->isBusy(first.id));
+        // The checkbox of a done task sends "PENDING".
+        m_server.on("POST", "tasks/2/tick/", FakeReply::json(200, QJsonObject()));
+        QWidget *doneRow = named(board, "boardTaskRow").last();
+        click(doneRow->findChild<QWidget *>("boardTaskCheckbox"));
+        QTRY_COMPARE(m_server.requestsTo("POST", "tasks/2/tick/").size(), 1);
+        QCOMPARE(m_server.lastRequest().jsonObject().value("status").toString(),
+                 QStringLiteral("PENDING"));
+        QCOMPARE(m_server.lastRequest().jsonObject().value("date").toString(),
+                 day(QDate::currentDate()));
+    }
+
+    void overridesGiveWayToLaterLoadsAndTheWipe()
+    {
+        servePlans(boardPlans());
+        serveToday({task(1, 1, "Open")});
+        m_server.on("POST", "tasks/1/tick/", FakeReply::json(200, QJsonObject()));
+        Host host(1280);
+        auto *board = host.put(new TasksDashboardScreen(PlansLinks::admin(1)));
+        QTRY_VERIFY(!board->isLoading());
+        waitForTask(board->tickTask(board->tasks().first(), QStringLiteral("DONE")));
+        QCOMPARE(TaskStatusOverrides::size(), 1);
+        // A reopened board still shows the tick until a load after it arrives.
+        auto *again = new TasksDashboardScreen(PlansLinks::admin(1));
+        QCOMPARE(again->effectiveStatus(board->tasks().first()), std::optional<QString>("DONE"));
+        delete again;
+        serveToday({task(1, 1, "Open", "MISSED")});
+        waitForTask(board->load());
+        QCOMPARE(TaskStatusOverrides::size(), 0);
+        QCOMPARE(board->effectiveStatus(board->tasks().first()), std::optional<QString>("MISSED"));
+        // The sign-out's wipe forgets ticks too.
+        waitForTask(board->tickTask(board->tasks().first(), QStringLiteral("DONE")));
+        QCOMPARE(TaskStatusOverrides::size(), 1);
+        SessionHooks::notifyWipe();
+        QCOMPARE(TaskStatusOverrides::size(), 0);
+    }
+
+    void latestLoadWins()
+    {
+        servePlans(boardPlans());
+        const QDate today = QDate::currentDate();
+        m_server.on("GET", "tasks/today/?date=" + day(today),
+                    FakeReply::json(200, QJsonArray{task(1, 1, "Today")}).delayed(500));
+        m_server.on("GET", "tasks/today/?date=" + day(today.addDays(1)),
+                    FakeReply::json(200, QJsonArray{task(2, 1, "Tomorrow")}));
+        Host host(1280);
+        auto *board = host.put(new TasksDashboardScreen(PlansLinks::admin(1)));
+        QTRY_VERIFY(m_server.requestCount() >= 1);
+        waitForTask(board->shiftDate(1));
+        QTest::qWait(700);
+        QCOMPARE(board->tasks().size(), 1);
+        QCOMPARE(board->tasks().first().id, 2);
+    }
+
+    void dateStepsOverAClockChange()
+    {
+        const QByteArray zone = qgetenv("TZ");
+        qputenv("TZ", "America/New_York");
+        tzset();
+        servePlans({});
+        serveToday({});
+        Host host(1280);
+        auto *board = host.put(new TasksDashboardScreen(PlansLinks::admin(1)));
+        QTRY_VERIFY(!board->isLoading());
+        DialogResponder::set([](QDialog *dialog) {
+            dialog->findChild<QCalendarWidget *>()->setSelectedDate(QDate(2026, 3, 7));
+            dialog->accept();
+        });
+        waitForTask(board->pickDate());
+        QCOMPARE(board->selectedDate(), QDate(2026, 3, 7));
+        waitForTask(board->shiftDate(1));
+        QCOMPARE(board->selectedDate(), QDate(2026, 3, 8));
+        waitForTask(board->shiftDate(1));
+        QCOMPARE(board->selectedDate(), QDate(2026, 3, 9));
+        waitForTask(board->shiftDate(-1));
+        waitForTask(board->shiftDate(-1));
+        QCOMPARE(board->selectedDate(), QDate(2026, 3, 7));
+        QCOMPARE(m_server.requestsTo("GET", "tasks/today/").last().queryValue("date"),
+                 QStringLiteral("2026-03-07"));
+        // Autumn: the long day.
+        DialogResponder::set([](QDialog *dialog) {
+            dialog->findChild<QCalendarWidget *>()->setSelectedDate(QDate(2026, 10, 31));
+            dialog->accept();
+        });
+        waitForTask(board->pickDate());
+        waitForTask(board->shiftDate(1));
+        waitForTask(board->shiftDate(1));
+        QCOMPARE(board->selectedDate(), QDate(2026, 11, 2));
+        // "Today" reloads even when today is shown.
+        waitForTask(board->goToday());
+        const int before = m_server.requestCount();
+        waitForTask(board->goToday());
+        QVERIFY(m_server.requestCount() > before);
+        if (zone.isNull())
+            qunsetenv("TZ");
+        else
+            qputenv("TZ", zone);
+        tzset();
+    }
+
+    void emptyDayAndFailedLoad()
+    {
+        servePlans(boardPlans());
+        serveToday({});
+        Host host(1280);
+        auto *board = host.put(new TasksDashboardScreen(PlansLinks::admin(1)));
+        QTRY_VERIFY(!board->isLoading());
+        QVERIFY(findByName<QWidget>(board, "boardEmpty"));
+        m_server.on("GET", "tasks/today/", FakeReply::json(500, QJsonObject{{"detail", "Oops"}}));
+        waitForTask(board->load());
+        QCOMPARE(findByName<QLabel>(board, "boardErrorText")->text(), QStringLiteral("Oops"));
+        QVERIFY(findByName<QWidget>(board, "boardDateSelector"));
+    }
+};
+
+MIRVANTO_TEST_MAIN(TestPlansScreens)
+#include "tst_plans_screens.moc"
