@@ -4,6 +4,7 @@
 #include "features/admin/customers/customers_module.h"
 #include "features/admin/daily_cash/daily_cash_module.h"
 #include "features/admin/employees/employees_layout.h"
+#include "features/admin/fixed_assets/fixed_assets_page.h"
 #include "features/admin/home/admin_dashboard_screen.h"
 #include "features/admin/inventory/shell/inventory_app.h"
 #include "features/admin/payments/payments_page.h"
@@ -132,7 +133,10 @@ QWidget *AdminRouter::onGenerateRoute(const RouteArgs &args)
             return createBusinessSettingsPage(section, QStringLiteral("/admin"), false);
         });
     if (name == QStringLiteral("/admin/fixed-assets"))
-        return adminPage(QObject::tr("Fixed assets"));
+        return new Guard(AppRoutes::adminRoles(), [] {
+            return createFixedAssetsPage(QStringLiteral("/admin"),
+                                         QStringLiteral("/admin/purchases"));
+        });
     if (name == QStringLiteral("/admin/sales")) {
         const SalesRoute target = salesRoute(arg);
         const QVariant arguments = target.arguments ? QVariant(*target.arguments) : QVariant();

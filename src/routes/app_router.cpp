@@ -1,5 +1,6 @@
 #include "routes/app_router.h"
 
+#include "features/admin/fixed_assets/fixed_assets_page.h"
 #include "features/admin/plans/plans_screen.h"
 #include "features/admin/plans/tasks_dashboard_screen.h"
 #include "features/admin/sales/employee_sales_module.h"
@@ -144,8 +145,10 @@ QWidget *employeeModulePage(const QString &name, const QVariant &arg)
         return employeeModuleRoute(canOpenServices, "Loading service access...",
                                    [] { return createEmployeeServicesPage(); });
     if (name == QStringLiteral("/employee/fixed-assets"))
-        return employeeModuleRoute(canOpenFixedAssets, "Loading fixed asset access...",
-                                   [] { return new PlaceholderPage(QObject::tr("Fixed assets")); });
+        return employeeModuleRoute(canOpenFixedAssets, "Loading fixed asset access...", [] {
+            return createFixedAssetsPage(QStringLiteral("/employee"),
+                                         QStringLiteral("/employee/purchases"));
+        });
     if (name == QStringLiteral("/employee/settings"))
         return employeeRoute(
             [] { return createBusinessSettingsPage(0, QStringLiteral("/employee"), false); });
