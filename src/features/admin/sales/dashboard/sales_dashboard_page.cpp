@@ -1,4 +1,5 @@
 #include "features/admin/sales/dashboard/sales_dashboard_page.h"
+#include "features/admin/plans/plans_service.h"
 
 #include "core/business/business_id_detector.h"
 #include "core/network/api_client.h"
@@ -321,9 +322,31 @@ QCoro::Task<> SalesDashboardPage::fetchDashboard()
 
 QCoro::Task<> SalesDashboardPage::fetchTodayTasks()
 {
-    m_tasksLoading = false;
+    QPointer<SalesDashboardPage> self(this);
+    m_tasksLoading = true;
     m_tasksError.reset();
-    co_return;
+    render();
+    try {
+        const PlansService plans;
+        auto asking = plans.listTodayTasks();
+        const QList<TaskItem> tasks = co_await asking;
+        if (!self) co_return;
+        int done = 0;
+        for (const TaskItem &task : tasks) {
+            const QString status = task.todayStatus().value_or(QString()).trimmed().toUpper();
+            if (status == QStringLiteral("DONE") || status == QStringLiteral("COMPLETED")) ++done;
+        }
+        m_tasksTotal = int(tasks.size());
+        m_tasksDone = done;
+        m_tasksError.reset();
+    } catch (...) {
+        if (!self) co_return;
+        m_tasksError = QStringLiteral("Failed to load today tasks progress.");
+        m_tasksTotal = 0;
+        m_tasksDone = 0;
+    }
+    m_tasksLoading = false;
+    render();
 }
 
 QCoro::Task<> SalesDashboardPage::pickCustomRange()
