@@ -6,6 +6,7 @@
 #include <QMargins>
 #include <QPointF>
 #include <QString>
+#include <QStringList>
 
 class QWidget;
 
@@ -14,7 +15,8 @@ namespace mirvanto {
 // What the charts module (libmirvanto_charts.so, Qt Charts, loaded on first use) draws for the
 // screens with charts. The screens work out what to show; the module only builds the views.
 
-// A ring of sections, one a value, without labels or legend.
+// A ring of sections, one a value, without legend; a section is titled when `titles` holds a
+// text for it (drawn inside the section).
 struct ChartDonut
 {
     QList<double> values;
@@ -22,6 +24,9 @@ struct ChartDonut
     QColor border;         // between sections
     double borderWidth = 2;
     double holeSize = 0.5; // of the ring's outer size
+    QStringList titles;    // none: no titles
+    QColor titleColour;
+    QFont titleFont;
 };
 
 // A label at a value of an axis.
@@ -57,6 +62,56 @@ struct ChartTrendColours
     QColor labels;
 };
 
+// One curve of a chart with several lines, over a filled area down to the chart's bottom.
+struct ChartLine
+{
+    QList<QPointF> points;
+    QColor colour;
+    QColor fill; // transparent: no area
+    double width = 2;
+};
+
+// Several curves on shared axes; horizontal grid lines at the y labels.
+struct ChartLines
+{
+    QList<ChartLine> lines;
+    bool smooth = true; // curved between the points
+    double bottom = 0;
+    double top = 1;
+    double xMax = 1;
+    QList<ChartAxisLabel> xLabels;
+    QList<ChartAxisLabel> yLabels;
+    QFont labelsFont;
+    QColor grid;
+    QColor labels;
+    QMargins margins;
+};
+
+// One bar of every group: a value a group, in a colour (a vertical gradient to `colourTo` when
+// that is valid).
+struct ChartBarSeries
+{
+    QList<double> values;
+    QColor colour;
+    QColor colourTo;
+};
+
+// Groups of bars side by side, one group a category (labelled below), on a value axis with
+// horizontal grid lines at the y labels.
+struct ChartBars
+{
+    QList<ChartBarSeries> series;
+    QStringList categories;
+    double bottom = 0;
+    double top = 1;
+    double barWidth = 0.6; // of a group's width
+    QList<ChartAxisLabel> yLabels;
+    QFont labelsFont;
+    QColor grid;
+    QColor labels;
+    QMargins margins;
+};
+
 struct ChartsApi
 {
     // Views with a transparent background, anti-aliased, not interactive, animating their series
@@ -65,6 +120,8 @@ struct ChartsApi
     QWidget *(*createTrend)(const ChartTrend &trend, int animationMs, QWidget *parent);
     // Colours a view createTrend made (again, when the theme changes).
     void (*paintTrend)(QWidget *view, const ChartTrendColours &colours);
+    QWidget *(*createLines)(const ChartLines &lines, int animationMs, QWidget *parent);
+    QWidget *(*createBars)(const ChartBars &bars, int animationMs, QWidget *parent);
 };
 
 inline constexpr char kChartsModule[] = "mirvanto_charts";

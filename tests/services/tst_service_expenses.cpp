@@ -230,7 +230,7 @@ private Q_SLOTS:
                                       QJsonValue(), QStringLiteral("sos")}),
                  (QStringList{"USD", "SOS"}));
         QCOMPARE(moneyText(d("12000"), QStringLiteral("sos")), QStringLiteral("SOS 12,000"));
-        QCOMPARE(moneyText(d("5"), QString()), QStringLiteral("USD 5.00"));
+        QCOMPARE(moneyText(d("5"), QString()), QStringLiteral("5.00"));
         QCOMPARE(formatWholeDigits(QStringLiteral("0012345")), QStringLiteral("12,345"));
         QCOMPARE(formatWholeDigits(QStringLiteral("000")), QStringLiteral("0"));
         QCOMPARE(formatUsdInput(QStringLiteral("1234.5")), QStringLiteral("1,234.50"));
@@ -248,10 +248,20 @@ private Q_SLOTS:
         QCOMPARE(paymentSummary(entries, QStringLiteral(" R1 ")),
                  QStringLiteral("3 payments  |  USD 14.00  |  SOS 5,000  |  Ref: R1"));
         QCOMPARE(paymentSummary({}, QString()), QStringLiteral("No payments added"));
-        QCOMPARE(
-            paymentNote(QStringLiteral("R-7"), 2, 2, d("150000"), QStringLiteral("SOS"), d("6")),
-            QStringLiteral("R-7 | Payment 2/2: SOS 150,000 | USD equivalent 6.00"));
-        QCOMPARE(paymentNote(QString(), 1, 1, d("20"), QStringLiteral("USD"), d("20")), QString());
+        QCOMPARE(paymentNote(QStringLiteral("R-7"), 2, 2, d("150000"), QStringLiteral("SOS"),
+                             QStringLiteral("USD"), d("6")),
+                 QStringLiteral("R-7 | Payment 2/2: SOS 150,000 | USD equivalent 6.00"));
+        QCOMPARE(paymentNote(QString(), 1, 1, d("20"), QStringLiteral("USD"), QStringLiteral("USD"),
+                             d("20")),
+                 QString());
+        // In a business whose base is SLSH, a SLSH payment has no equivalent and a dollar
+        // payment names the base's.
+        QCOMPARE(paymentNote(QString(), 1, 1, d("20"), QStringLiteral("SLSH"),
+                             QStringLiteral("SLSH"), d("20")),
+                 QString());
+        QCOMPARE(paymentNote(QString(), 1, 1, d("2"), QStringLiteral("USD"), QStringLiteral("SLSH"),
+                             d("17000")),
+                 QStringLiteral("SLSH equivalent 17000.00"));
     }
 
     // The rate by the inverse pair is kept as the server gave it and divided by.
@@ -501,7 +511,8 @@ private Q_SLOTS:
         for (const QJsonValue &v : QJsonDocument::fromJson(j(lines.toLatin1().constData())).array())
             lineRows << v.toObject();
         const auto rows = services_expense_list::buildRows(
-            expenses, {{obj("{'id':7,'title':'Product Expense'}"), lineRows}});
+            expenses, {{obj("{'id':7,'title':'Product Expense'}"), lineRows}},
+            QStringLiteral("USD"));
         QCOMPARE(rows.size(), 3);
         const QJsonObject group = rows.at(2);
         QCOMPARE(Decimal::parse(group.value("_prod_total").toString())->toText(), prod);
@@ -519,8 +530,10 @@ private Q_SLOTS:
                  "{'id':3,'usage':7,'amount':'4','note':''}]");
         const auto rows = services_expense_list::buildRows(
             expenses,
-            {{obj("{'id':7}"), objs("[{'product_name':'A','qty':'1','unit_cost_usd':'1'}]")}});
+            {{obj("{'id':7}"), objs("[{'product_name':'A','qty':'1','unit_cost_usd':'1'}]")}},
+            QStringLiteral("SLSH"));
         QCOMPARE(rows.size(), 4);
+        QCOMPARE(rows.at(3).value("currency").toString(), QStringLiteral("SLSH"));
         QCOMPARE(rows.at(3).value("_prod_total").toString(), QStringLiteral("14"));
         QCOMPARE(rows.at(3).value("_money_total").toString(), QStringLiteral("4"));
 

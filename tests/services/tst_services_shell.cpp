@@ -55,7 +55,7 @@ ServicesCurrencyData data(bool autoExchange, const QString &display, QHash<QStri
     data.symbols = {{QStringLiteral("USD"), QStringLiteral("$")},
                     {QStringLiteral("SLSH"), QStringLiteral("SLSH")}};
     rates.insert(QStringLiteral("USD"), Decimal::fromInt(1));
-    data.usdRates = std::move(rates);
+    data.rates = std::move(rates);
     return data;
 }
 
@@ -344,6 +344,34 @@ private Q_SLOTS:
                  std::optional<Decimal>(d("11000")));
     }
 
+    // In a business whose base is not the dollar, the base is the pivot: records' figures are
+    // base amounts, rates are asked per unit of the base, and the labels name it.
+    void aBaseOtherThanTheDollarIsThePivot()
+    {
+        m_server.on("GET", "business-settings/me/",
+                    FakeReply::json(200, j("{'services_enabled': true, 'base_currency': 'SLSH',"
+                                           " 'enabled_currencies': ['SLSH', 'USD']}")));
+        m_server.on("GET", "payments/fxrates/latest/?base=SLSH&quote=USD",
+                    FakeReply::json(200, j("{'rate':'0.0001'}")));
+        ServicesCurrencyScope scope;
+        scope.show();
+        QTRY_VERIFY(scope.data().loaded);
+        const ServicesCurrencyData data = scope.data();
+        QCOMPARE(data.baseCurrency, QStringLiteral("SLSH"));
+        QCOMPARE(data.rates.value(QStringLiteral("SLSH")), d("1"));
+        QCOMPARE(data.rates.value(QStringLiteral("USD")), d("0.0001"));
+        QCOMPARE(data.displayCurrencyLabel(), QStringLiteral("SLSH"));
+        QCOMPARE(data.columnLabel(QStringLiteral("TOTAL")), QStringLiteral("TOTAL (SLSH)"));
+        QCOMPARE(data.valueInCurrency(d("10"), QStringLiteral("USD")), d("100000"));
+        QCOMPARE(data.valueInCurrency(d("2500")), d("2500"));
+        QCOMPARE(data.moneyFromUsd(d("2500")), data.money(d("2500"), QStringLiteral("SLSH")));
+        bool askedPerBase = false;
+        for (const FakeRequest &r : m_server.requestsTo("GET", "payments/fxrates/latest/"))
+            askedPerBase = askedPerBase || (r.queryValue(QStringLiteral("base")) == "SLSH" &&
+                                            r.queryValue(QStringLiteral("quote")) == "USD");
+        QVERIFY(askedPerBase);
+    }
+
     // Two loads in quick succession: the later one's data stays, even when its reply comes
     // first.
     void theLatestScopeLoadWins()
@@ -361,9 +389,9 @@ private Q_SLOTS:
         QTRY_VERIFY(calls.load() >= 1);
         scope.reload();
         QTRY_VERIFY(scope.data().loaded);
-        QCOMPARE(scope.data().usdRates.value(QStringLiteral("SLSH")), d("11000"));
+        QCOMPARE(scope.data().rates.value(QStringLiteral("SLSH")), d("11000"));
         QTest::qWait(800);
-        QCOMPARE(scope.data().usdRates.value(QStringLiteral("SLSH")), d("11000"));
+        QCOMPARE(scope.data().rates.value(QStringLiteral("SLSH")), d("11000"));
         QVERIFY(scope.loadCount() >= 2);
     }
 };

@@ -3,6 +3,9 @@
 #include "platform/charts_api.h"
 
 #include <QAreaSeries>
+#include <QBarCategoryAxis>
+#include <QBarSeries>
+#include <QBarSet>
 #include <QCategoryAxis>
 #include <QChart>
 #include <QChartView>
@@ -11,6 +14,7 @@
 #include <QPieSeries>
 #include <QPieSlice>
 #include <QScatterSeries>
+#include <QSplineSeries>
 
 #include <algorithm>
 
@@ -52,7 +56,14 @@ QWidget *createDonut(const ChartDonut &donut, int animationMs, QWidget *parent)
         if (i < donut.colours.size()) section->setColor(donut.colours.at(i));
         section->setBorderColor(donut.border);
         section->setBorderWidth(donut.borderWidth);
-        section->setLabelVisible(false);
+        const QString title = donut.titles.value(i);
+        section->setLabelVisible(!title.isEmpty());
+        if (!title.isEmpty()) {
+            section->setLabel(title);
+            section->setLabelPosition(QPieSlice::LabelInsideHorizontal);
+            section->setLabelColor(donut.titleColour);
+            section->setLabelFont(donut.titleFont);
+        }
     }
     QChart *chart = chartOf(QMargins(0, 0, 0, 0), animationMs);
     chart->addSeries(series);
@@ -128,7 +139,86 @@ void paintTrend(QWidget *widget, const ChartTrendColours &colours)
     }
 }
 
-const ChartsApi kApi{&createDonut, &createTrend, &paintTrend};
+void colourAxes(QChart *chart, const QColor &grid, const QColor &labels)
+{
+    for (QAbstractAxis *axis : chart->axes()) {
+        axis->setGridLineColor(grid);
+        axis->setLabelsColor(labels);
+    }
+}
+
+QWidget *createLines(const ChartLines &lines, int animationMs, QWidget *parent)
+{
+    QChart *chart = chartOf(lines.margins, animationMs);
+    for (const ChartLine &curve : lines.lines) {
+        if (curve.fill.alpha() > 0 && !curve.points.isEmpty()) {
+            auto *floor = new QLineSeries;
+            for (const QPointF &p : curve.points)
+                floor->append(p.x(), lines.bottom);
+            QLineSeries *upper = lines.smooth ? new QSplineSeries : new QLineSeries;
+            upper->append(curve.points);
+            auto *area = new QAreaSeries(upper, floor);
+            area->setPen(Qt::NoPen);
+            area->setBrush(curve.fill);
+            chart->addSeries(area);
+        }
+        QLineSeries *line = lines.smooth ? new QSplineSeries : new QLineSeries;
+        line->append(curve.points);
+        QPen pen(curve.colour, curve.width);
+        pen.setCapStyle(Qt::RoundCap);
+        line->setPen(pen);
+        chart->addSeries(line);
+    }
+    QCategoryAxis *xAxis = axisOf(lines.xLabels, 0, lines.xMax, lines.labelsFont);
+    xAxis->setGridLineVisible(false);
+    QCategoryAxis *yAxis = axisOf(lines.yLabels, lines.bottom, lines.top, lines.labelsFont);
+    chart->addAxis(xAxis, Qt::AlignBottom);
+    chart->addAxis(yAxis, Qt::AlignLeft);
+    for (QAbstractSeries *series : chart->series()) {
+        series->attachAxis(xAxis);
+        series->attachAxis(yAxis);
+    }
+    colourAxes(chart, lines.grid, lines.labels);
+    return viewOf(chart, parent);
+}
+
+QWidget *createBars(const ChartBars &bars, int animationMs, QWidget *parent)
+{
+    QChart *chart = chartOf(bars.margins, animationMs);
+    auto *series = new QBarSeries;
+    series->setBarWidth(bars.barWidth);
+    for (const ChartBarSeries &one : bars.series) {
+        auto *set = new QBarSet(QString());
+        for (double v : one.values)
+            set->append(v);
+        if (one.colourTo.isValid()) {
+            QLinearGradient gradient(0, 0, 0, 1);
+            gradient.setCoordinateMode(QGradient::ObjectBoundingMode);
+            gradient.setColorAt(0, one.colourTo);
+            gradient.setColorAt(1, one.colour);
+            set->setBrush(gradient);
+        } else {
+            set->setBrush(one.colour);
+        }
+        set->setPen(Qt::NoPen);
+        series->append(set);
+    }
+    chart->addSeries(series);
+    auto *xAxis = new QBarCategoryAxis;
+    xAxis->append(bars.categories);
+    xAxis->setLabelsFont(bars.labelsFont);
+    xAxis->setGridLineVisible(false);
+    xAxis->setLineVisible(false);
+    QCategoryAxis *yAxis = axisOf(bars.yLabels, bars.bottom, bars.top, bars.labelsFont);
+    chart->addAxis(xAxis, Qt::AlignBottom);
+    chart->addAxis(yAxis, Qt::AlignLeft);
+    series->attachAxis(xAxis);
+    series->attachAxis(yAxis);
+    colourAxes(chart, bars.grid, bars.labels);
+    return viewOf(chart, parent);
+}
+
+const ChartsApi kApi{&createDonut, &createTrend, &paintTrend, &createLines, &createBars};
 
 } // namespace
 

@@ -214,8 +214,8 @@ void registerWarehouses(DemoServer &server)
                      .contains(search, Qt::CaseInsensitive) &&
                 !row.value(QStringLiteral("code")).toString().contains(search, Qt::CaseInsensitive))
                 continue;
-            if (!active.isEmpty() &&
-                row.value(QStringLiteral("is_active")).toBool(true) != (active == "true"))
+            if (!active.isEmpty() && row.value(QStringLiteral("is_active")).toBool(true) !=
+                                         (active == "true" || active == "1"))
                 continue;
             out.push_back(row);
         }

@@ -1,4 +1,5 @@
 #include "../demo_server.h"
+#include "inventory_stock.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -11,7 +12,9 @@
 // and changes money_accounts). Rows carry "business"; a signed-in user sees only the rows of the
 // user's business. Fixture rows give "_days_ago" in place of their dates, so the demo data is
 // always this month's. Approving a money expense takes its amount off the paying account's
-// balance (in the account's currency, which must be the expense's).
+// balance (in the account's currency, which must be the expense's); approving a product expense
+// takes its lines' products out of their warehouses. "dashboard/overview/" sums the service sale
+// lines (service_sale_lines), the product expenses and the money expenses of a month or range.
 
 using mirvanto::demo::businessOf;
 using mirvanto::demo::captured;
@@ -137,12 +140,93 @@ void sortNewest(QList<QJsonObject> &rows, const char *key)
     });
 }
 
+// A money expense's amount in dollars: USD as it is, another currency through the business's
+// latest rate; none without one.
+std::optional<double> usdOf(DemoServer &server, const QJsonObject &expense)
+{
+    const double amount = number(expense.value("amount"));
+    const QString code = expense.value("currency").toString().trimmed().toUpper();
+    if (code.isEmpty() || code == "USD") return amount;
+    for (const QJsonValue &v : server.table(QStringLiteral("fx_rates"))) {
+        const QJsonObject r = v.toObject();
+        if (r.value("base").toString() == "USD" && r.value("quote").toString() == code &&
+            number(r.value("rate")) > 0)
+            return amount / number(r.value("rate"));
+    }
+    return std::nullopt;
+}
+
+bool counts(const QJsonObject &row)
+{
+    const QString s = row.value("status").toString().toUpper();
+    return s != "VOID" && s != "REJECTED" && s != "CANCELLED";
+}
+
+double lineTotal(const QJsonObject &line)
+{
+    return number(line.value("qty")) * number(line.value("unit_cost_usd"));
+}
+
+// A line as the client reads it: product, service and warehouse names from their tables.
+QJsonObject describedLine(DemoServer &server, QJsonObject line)
+{
+    if (const auto p = server.row(QStringLiteral("products"), idOf(line.value("product")))) {
+        line.insert("product_name", p->value("name"));
+        line.insert("product_sku", p->value("sku"));
+        QString uom = p->value("uom").toString();
+        if (uom.isEmpty()) uom = p->value("base_unit").toString();
+        line.insert("product_uom", uom);
+        line.insert("product_base_unit", p->value("base_unit").toString(uom));
+    }
+    if (const auto w = server.row(QStringLiteral("warehouses"), idOf(line.value("warehouse"))))
+        line.insert("warehouse_name", w->value("name"));
+    const qint64 service = idOf(line.value("service_item"));
+    if (service > 0) {
+        if (const auto item = server.row(QStringLiteral("service_items"), service))
+            line.insert("service_item_name", item->value("name"));
+    } else {
+        line.remove("service_item");
+        line.remove("service_item_name");
+    }
+    return line;
+}
+
+// The fields of a line body; an error text when one is not acceptable.
+std::optional<QString> takeLineFields(DemoServer &server, const QJsonObject &b, QJsonObject &line)
+{
+    for (const char *key : {"product", "warehouse", "service_item"})
+        if (b.contains(key)) line.insert(key, b.value(key));
+    for (const char *key : {"qty", "unit_cost_usd", "note"})
+        if (b.contains(key)) line.insert(key, textOf(b.value(key)).trimmed());
+    if (!server.row(QStringLiteral("products"), idOf(line.value("product"))))
+        return QStringLiteral("Select a valid product.");
+    if (!server.row(QStringLiteral("warehouses"), idOf(line.value("warehouse"))))
+        return QStringLiteral("Select a valid store.");
+    if (number(line.value("qty")) <= 0) return QStringLiteral("Quantity must be above 0.");
+    if (number(line.value("unit_cost_usd")) <= 0) return QStringLiteral("Cost must be above 0.");
+    return std::nullopt;
+}
+
+// The period a day falls in for a trend step: the day, its week's Saturday, or its month.
+QString periodOf(const QDate &day, const QString &group)
+{
+    if (group == "month") return day.toString("yyyy-MM");
+    if (group == "week") return day.addDays(-((day.dayOfWeek() + 1) % 7)).toString("yyyy-MM-dd");
+    return day.toString("yyyy-MM-dd");
+}
+
+QJsonValue money2(double v)
+{
+    return QString::number(v, 'f', 2);
+}
+
 } // namespace
 
 DEMO_MODULE(service_expenses)
 {
     dateRows(server, kExpenses, "created_at");
     dateRows(server, kUsages, "performed_at");
+    dateRows(server, QStringLiteral("service_sale_lines"), "sold_at");
 
     // ---- money expenses
     server.get("/api/service-expenses/", [&server](const httplib::Request &req,
@@ -349,19 +433,26 @@ DEMO_MODULE(service_expenses)
         res.status = 204;
     });
 
-    server.post("/api/service-usages/(\\d+)/approve/",
-                [&server](const httplib::Request &req, httplib::Response &res) {
-                    const auto user = server.requireAuth(req, res);
-                    if (!user) return;
-                    auto row = own(server, kUsages, *user, captured(req), res);
-                    if (!row) return;
-                    if (!isDraft(*row))
-                        return DemoServer::replyDetail(res, 400, "Already approved.");
-                    if (linesOf(server, captured(req)).isEmpty())
-                        return DemoServer::replyDetail(res, 400, "Add products before approving.");
-                    row->insert("status", "APPROVED");
-                    DemoServer::reply(res, 200, withLines(server, server.putRow(kUsages, *row)));
-                });
+    server.post("/api/service-usages/(\\d+)/approve/", [&server](const httplib::Request &req,
+                                                                 httplib::Response &res) {
+        const auto user = server.requireAuth(req, res);
+        if (!user) return;
+        auto row = own(server, kUsages, *user, captured(req), res);
+        if (!row) return;
+        if (!isDraft(*row)) return DemoServer::replyDetail(res, 400, "Already approved.");
+        if (linesOf(server, captured(req)).isEmpty())
+            return DemoServer::replyDetail(res, 400, "Add products before approving.");
+        for (const QJsonValue &v : linesOf(server, captured(req))) {
+            const QJsonObject line = v.toObject();
+            mirvanto::demo::moveInventoryStock(
+                server, *user, idOf(line.value("product")), idOf(line.value("warehouse")),
+                -number(line.value("qty")), QStringLiteral("SERVICE_USAGE"),
+                QStringLiteral("SU#%1").arg(captured(req)), line.value("unit_cost_usd"));
+        }
+        row->insert("status", "APPROVED");
+        row->insert("approved_at", QDateTime::currentDateTime().toString(Qt::ISODate));
+        DemoServer::reply(res, 200, withLines(server, server.putRow(kUsages, *row)));
+    });
 
     server.get("/api/service-usage-lines/",
                [&server](const httplib::Request &req, httplib::Response &res) {
@@ -374,6 +465,193 @@ DEMO_MODULE(service_expenses)
                            rows.push_back(v);
                    replyRows(req, res, rows);
                });
+
+    server.post("/api/service-usage-lines/", [&server](const httplib::Request &req,
+                                                       httplib::Response &res) {
+        const auto user = server.requireAuth(req, res);
+        if (!user) return;
+        const auto body = DemoServer::jsonBody(req, res);
+        if (!body) return;
+        const QJsonObject b = body->toObject();
+        const auto usage = own(server, kUsages, *user, idOf(b.value("usage")), res);
+        if (!usage) return;
+        if (!isDraft(*usage))
+            return DemoServer::replyDetail(res, 400, "Only draft product expenses can change.");
+        QJsonObject line{{"business", businessOf(*user)}, {"usage", usage->value("id")}};
+        if (const auto problem = takeLineFields(server, b, line))
+            return DemoServer::replyDetail(res, 400, *problem);
+        DemoServer::reply(res, 201, server.putRow(kLines, describedLine(server, line)));
+    });
+
+    server.patch("/api/service-usage-lines/(\\d+)/", [&server](const httplib::Request &req,
+                                                               httplib::Response &res) {
+        const auto user = server.requireAuth(req, res);
+        if (!user) return;
+        auto line = own(server, kLines, *user, captured(req), res);
+        if (!line) return;
+        const auto usage = server.row(kUsages, idOf(line->value("usage")));
+        if (!usage || !isDraft(*usage))
+            return DemoServer::replyDetail(res, 400, "Only draft product expenses can change.");
+        const auto body = DemoServer::jsonBody(req, res);
+        if (!body) return;
+        const QJsonObject b = body->toObject();
+        if (!b.contains("service_item")) line->remove("service_item");
+        if (const auto problem = takeLineFields(server, b, *line))
+            return DemoServer::replyDetail(res, 400, *problem);
+        DemoServer::reply(res, 200, server.putRow(kLines, describedLine(server, *line)));
+    });
+
+    server.del("/api/service-usage-lines/(\\d+)/", [&server](const httplib::Request &req,
+                                                             httplib::Response &res) {
+        const auto user = server.requireAuth(req, res);
+        if (!user) return;
+        const auto line = own(server, kLines, *user, captured(req), res);
+        if (!line) return;
+        const auto usage = server.row(kUsages, idOf(line->value("usage")));
+        if (!usage || !isDraft(*usage))
+            return DemoServer::replyDetail(res, 400, "Only draft product expenses can change.");
+        server.removeRow(kLines, captured(req));
+        res.status = 204;
+    });
+
+    // ---- the services dashboard
+    server.get("/api/dashboard/overview/", [&server](const httplib::Request &req,
+                                                     httplib::Response &res) {
+        const auto user = server.requireAuth(req, res);
+        if (!user) return;
+        const qint64 business = businessOf(*user);
+        const QUrlQuery q = DemoServer::query(req);
+        QString group = q.queryItemValue("group");
+        if (group != "week" && group != "month") group = "day";
+        const bool unassigned = q.queryItemValue("include_unassigned") != "false";
+        QDate from = QDate::fromString(q.queryItemValue("from"), Qt::ISODate);
+        QDate to = QDate::fromString(q.queryItemValue("to"), Qt::ISODate);
+        if (!from.isValid() || !to.isValid()) {
+            QDate month = QDate::fromString(q.queryItemValue("month") + "-01", Qt::ISODate);
+            if (!month.isValid())
+                month = QDate(QDate::currentDate().year(), QDate::currentDate().month(), 1);
+            from = month;
+            to = month.addMonths(1).addDays(-1);
+        }
+        const auto inside = [&from, &to](const QString &at) {
+            const QDate day = QDate::fromString(at.left(10), Qt::ISODate);
+            return day.isValid() && day >= from && day <= to;
+        };
+        struct Figures
+        {
+            double revenue = 0, expenses = 0;
+            int usages = 0;
+        };
+        QMap<QString, Figures> trend;
+        for (QDate d = from; d <= to; d = d.addDays(1))
+            trend[periodOf(d, group)];
+        QHash<qint64, Figures> byService;
+        QList<qint64> serviceOrder;
+        const auto service = [&byService, &serviceOrder](qint64 id) -> Figures & {
+            if (!byService.contains(id)) serviceOrder << id;
+            return byService[id];
+        };
+        double revenue = 0, productCost = 0, moneyCost = 0;
+        int saleLines = 0, usages = 0;
+        for (const QJsonValue &v : server.table(QStringLiteral("service_sale_lines"))) {
+            const QJsonObject line = v.toObject();
+            if (idOf(line.value("business")) != business) continue;
+            if (!inside(line.value("sold_at").toString())) continue;
+            const double amount = number(line.value("qty")) * number(line.value("price_usd"));
+            revenue += amount;
+            ++saleLines;
+            service(idOf(line.value("service_item"))).revenue += amount;
+            trend[periodOf(
+                      QDate::fromString(line.value("sold_at").toString().left(10), Qt::ISODate),
+                      group)]
+                .revenue += amount;
+        }
+        for (const QJsonValue &v : server.table(kUsages)) {
+            const QJsonObject usage = v.toObject();
+            if (idOf(usage.value("business")) != business || !counts(usage)) continue;
+            const QString at = dayOf(usage, "performed_at");
+            if (!inside(at)) continue;
+            ++usages;
+            QSet<qint64> used;
+            for (const QJsonValue &l : linesOf(server, idOf(usage.value("id")))) {
+                const QJsonObject line = l.toObject();
+                const qint64 item = idOf(line.value("service_item"));
+                if (item <= 0 && !unassigned) continue;
+                const double cost = lineTotal(line);
+                productCost += cost;
+                trend[periodOf(QDate::fromString(at, Qt::ISODate), group)].expenses += cost;
+                if (item > 0) {
+                    service(item).expenses += cost;
+                    if (!used.contains(item)) ++service(item).usages;
+                    used.insert(item);
+                }
+            }
+        }
+        for (const QJsonValue &v : server.table(kExpenses)) {
+            const QJsonObject e = v.toObject();
+            if (idOf(e.value("business")) != business || !counts(e)) continue;
+            if (e.value("note").toString().contains("[auto-su-line:")) continue;
+            const QString at = dayOf(e, "created_at");
+            if (!inside(at)) continue;
+            const qint64 item = idOf(e.value("service_item"));
+            if (item <= 0 && !unassigned) continue;
+            const auto usd = usdOf(server, e);
+            if (!usd) continue;
+            moneyCost += *usd;
+            trend[periodOf(QDate::fromString(at, Qt::ISODate), group)].expenses += *usd;
+            if (item > 0) service(item).expenses += *usd;
+        }
+        const double expenses = productCost + moneyCost;
+        const double profit = revenue - expenses;
+        QJsonArray trendRows;
+        for (auto it = trend.constBegin(); it != trend.constEnd(); ++it)
+            trendRows.push_back(QJsonObject{{"period", it.key()},
+                                            {"revenue_usd", money2(it->revenue)},
+                                            {"expenses_usd", money2(it->expenses)},
+                                            {"profit_usd", money2(it->revenue - it->expenses)}});
+        std::stable_sort(serviceOrder.begin(), serviceOrder.end(),
+                         [&byService](qint64 a, qint64 b) {
+                             return byService.value(a).revenue > byService.value(b).revenue;
+                         });
+        QJsonArray services;
+        for (qint64 id : serviceOrder) {
+            const Figures f = byService.value(id);
+            const auto item = server.row(QStringLiteral("service_items"), id);
+            const double p = f.revenue - f.expenses;
+            services.push_back(
+                QJsonObject{{"service_item", id},
+                            {"service", item ? item->value("name").toString()
+                                             : QStringLiteral("Service #%1").arg(id)},
+                            {"revenue_usd", money2(f.revenue)},
+                            {"expenses_usd", money2(f.expenses)},
+                            {"profit_usd", money2(p)},
+                            {"margin_pct", money2(f.revenue > 0 ? p / f.revenue * 100 : 0)},
+                            {"usages", f.usages}});
+        }
+        int active = 0;
+        for (const QJsonValue &v : server.table(QStringLiteral("service_items"))) {
+            const QJsonObject item = v.toObject();
+            if (idOf(item.value("business")) == business && item.value("is_active") == true)
+                ++active;
+        }
+        DemoServer::reply(
+            res, 200,
+            QJsonObject{{"from", from.toString(Qt::ISODate)},
+                        {"to", to.toString(Qt::ISODate)},
+                        {"group", group},
+                        {"kpis", QJsonObject{{"revenue_usd", money2(revenue)},
+                                             {"expenses_usd", money2(expenses)},
+                                             {"profit_usd", money2(profit)},
+                                             {"profit_margin_pct",
+                                              money2(revenue > 0 ? profit / revenue * 100 : 0)},
+                                             {"usages", usages}}},
+                        {"summary",
+                         QJsonObject{{"sale_line_count", saleLines}, {"active_services", active}}},
+                        {"trend", trendRows},
+                        {"expense_split", QJsonObject{{"auto_usd", money2(productCost)},
+                                                      {"money_usd", money2(moneyCost)}}},
+                        {"by_service", services}});
+    });
 
     // ---- categories
     server.get("/api/expense-categories/", [&server](const httplib::Request &req,

@@ -221,6 +221,55 @@ private:
     QVariantMap m_shown;
 };
 
+// "/service-usage/new": the services product expense editor once the services module installed
+// it, only with the right to create product expenses; without it, the sales module's first
+// page.
+class SalesServiceUsageEditorPage : public QWidget
+{
+public:
+    SalesServiceUsageEditorPage(std::optional<qint64> businessId, std::optional<qint64> usageId,
+                                QVariantMap shown, QWidget *parent)
+        : QWidget(parent)
+        , m_businessId(businessId)
+        , m_usageId(usageId)
+        , m_shown(std::move(shown))
+    {
+        setObjectName(QStringLiteral("salesServiceUsageEditorPage"));
+        auto *layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        QPointer<SalesServiceUsageEditorPage> self(this);
+        QTimer::singleShot(0, this, [self] {
+            if (self) self->build();
+        });
+    }
+
+private:
+    void build()
+    {
+        const SalesAccessPtr access = SalesAccessScope::of(this);
+        if (!access->canCreateServiceUsage()) {
+            const QString home = access->preferredInitialRoute();
+            QTimer::singleShot(0, [home] { SalesNav::goRoot(home); });
+            return;
+        }
+        SalesServiceUsageArgs args;
+        args.businessId = m_businessId;
+        args.codes = access->codes();
+        args.fullAccess = access->fullAccess();
+        args.homeRoute = access->homeRoute();
+        args.usageId = m_usageId;
+        QWidget *content = SalesServiceUsageHooks::editor(args, this);
+        if (!content)
+            content = new SalesPlaceholderPage(QStringLiteral("Create Service"),
+                                               QStringLiteral("/service-usage/new"), m_shown, this);
+        layout()->addWidget(content);
+    }
+
+    std::optional<qint64> m_businessId;
+    std::optional<qint64> m_usageId;
+    QVariantMap m_shown;
+};
+
 } // namespace
 
 QWidget *createSalesServiceUsagePage(const QString &route, const QVariantMap &args, QWidget *parent)
@@ -232,7 +281,8 @@ QWidget *createSalesServiceUsagePage(const QString &route, const QVariantMap &ar
                  business ? QVariant(*business) : QVariant(QStringLiteral("none")));
     if (route == QStringLiteral("/service-usage"))
         return new SalesServiceUsageListPage(business, shown, parent);
-    return new SalesPlaceholderPage(QStringLiteral("Create Service"), route, shown, parent);
+    return new SalesServiceUsageEditorPage(
+        business, SalesModule::readInt(args.value(QStringLiteral("usageId"))), shown, parent);
 }
 
 } // namespace mirvanto

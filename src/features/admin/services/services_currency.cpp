@@ -18,8 +18,6 @@ namespace mirvanto {
 
 namespace {
 
-const QString kUsd = QStringLiteral("USD");
-
 QJsonObject businessFlags(const TilloraBusinessCurrencySettings &settings)
 {
     return QJsonObject{
@@ -30,23 +28,22 @@ QJsonObject businessFlags(const TilloraBusinessCurrencySettings &settings)
 
 QStringList currencyCodes(const TilloraBusinessCurrencySettings &settings)
 {
-    QList<std::optional<QString>> candidates{kUsd, settings.baseCurrency,
-                                             settings.secondaryCurrency};
+    QList<std::optional<QString>> candidates{settings.baseCurrency, settings.secondaryCurrency};
     for (const QString &code : settings.enabledCurrencies)
         candidates.push_back(code);
     return TilloraCurrencyState::normalizeCodes(candidates);
 }
 
-QCoro::Task<QHash<QString, Decimal>> loadRates(QStringList codes)
+QCoro::Task<QHash<QString, Decimal>> loadRates(QString base, QStringList codes)
 {
     QHash<QString, Decimal> rates;
-    rates.insert(kUsd, Decimal::fromInt(1));
+    rates.insert(base, Decimal::fromInt(1));
     QStringList quotes;
     std::vector<QCoro::Task<std::optional<Decimal>>> requests;
     for (const QString &code : codes) {
-        if (code == kUsd) continue;
+        if (code == base) continue;
         quotes.push_back(code);
-        requests.push_back(ServicesCurrencyScope::latestUsdRate(code));
+        requests.push_back(ServicesCurrencyScope::latestRate(base, code));
     }
     for (qsizetype i = 0; i < quotes.size(); ++i) {
         std::optional<Decimal> rate = co_await requests[size_t(i)];
@@ -71,15 +68,22 @@ QString groupDigits(const QString &plain)
 
 // ---- ServicesCurrencyData ---------------------------------------------------------------
 
-QString ServicesCurrencyData::normalize(const QString &code)
+QString ServicesCurrencyData::fallbackCurrency()
+{
+    return TilloraCurrencyState::normalizeCodes(QStringList()).constFirst();
+}
+
+QString ServicesCurrencyData::normalize(const QString &code) const
 {
     const QString c = code.trimmed().toUpper();
-    return c.isEmpty() ? kUsd : c;
+    if (!c.isEmpty()) return c;
+    const QString base = baseCurrency.trimmed().toUpper();
+    return base.isEmpty() ? fallbackCurrency() : base;
 }
 
 QString ServicesCurrencyData::displayCurrencyLabel() const
 {
-    return autoExchange ? normalize(displayCurrency) : kUsd;
+    return autoExchange ? normalize(displayCurrency) : normalize(QString());
 }
 
 QString ServicesCurrencyData::columnLabel(const QString &label) const
@@ -95,18 +99,18 @@ QString ServicesCurrencyData::symbolFor(const QString &code) const
     return TilloraCurrencies::defaultSymbolFor(c);
 }
 
-std::optional<Decimal> ServicesCurrencyData::toUsd(Decimal value, const QString &code) const
+std::optional<Decimal> ServicesCurrencyData::toBase(Decimal value, const QString &code) const
 {
-    if (code == kUsd) return value;
-    const Decimal rate = usdRates.value(code);
+    if (code == normalize(QString())) return value;
+    const Decimal rate = rates.value(code);
     if (!rate.isValid() || !rate.isPositive()) return std::nullopt;
     return value / rate;
 }
 
-std::optional<Decimal> ServicesCurrencyData::fromUsd(Decimal value, const QString &code) const
+std::optional<Decimal> ServicesCurrencyData::fromBase(Decimal value, const QString &code) const
 {
-    if (code == kUsd) return value;
-    const Decimal rate = usdRates.value(code);
+    if (code == normalize(QString())) return value;
+    const Decimal rate = rates.value(code);
     if (!rate.isValid() || !rate.isPositive()) return std::nullopt;
     return value * rate;
 }
@@ -117,11 +121,12 @@ ServicesCurrencyData::Shown ServicesCurrencyData::shown(Decimal value,
     const QString source = normalize(sourceCurrency);
     const QString target = displayCurrencyLabel();
     if (source == target) return {value, source};
-    const auto usd = toUsd(value, source);
-    if (!usd) return {value, source};
-    if (target == kUsd) return {*usd, kUsd};
-    const auto converted = fromUsd(*usd, target);
-    if (!converted) return {*usd, kUsd};
+    const QString base = normalize(QString());
+    const auto inBase = toBase(value, source);
+    if (!inBase) return {value, source};
+    if (target == base) return {*inBase, base};
+    const auto converted = fromBase(*inBase, target);
+    if (!converted) return {*inBase, base};
     return {*converted, target};
 }
 
@@ -172,12 +177,12 @@ QString ServicesCurrencyData::money(Decimal value, const QString &sourceCurrency
 
 QString ServicesCurrencyData::moneyFromUsd(Decimal value, bool compact) const
 {
-    return money(value, kUsd, compact);
+    return money(value, QString(), compact);
 }
 
 double ServicesCurrencyData::chartValueFromUsd(Decimal value) const
 {
-    return valueInCurrency(value, kUsd).toDouble();
+    return valueInCurrency(value).toDouble();
 }
 
 // ---- ServicesCurrencyScope --------------------------------------------------------------
@@ -237,12 +242,12 @@ std::optional<Decimal> ServicesCurrencyScope::rateFromReply(const QJsonValue &re
     return rate;
 }
 
-QCoro::Task<std::optional<Decimal>> ServicesCurrencyScope::latestUsdRate(QString code)
+QCoro::Task<std::optional<Decimal>> ServicesCurrencyScope::latestRate(QString base, QString code)
 {
     try {
         const HttpClient client = ApiClient::scoped(QStringLiteral("payments/"));
         QUrlQuery query;
-        query.addQueryItem(QStringLiteral("base"), kUsd);
+        query.addQueryItem(QStringLiteral("base"), base);
         query.addQueryItem(QStringLiteral("quote"), code);
         const HttpResponse reply = co_await client.get(QStringLiteral("fxrates/latest/"), query);
         co_return rateFromReply(reply.json());
@@ -286,12 +291,14 @@ QCoro::Task<> ServicesCurrencyScope::load()
         co_await TilloraBusinessSettingsState::apply(businessFlags(settings));
 
         const QStringList codes = currencyCodes(settings);
+        QString base = settings.baseCurrency.trimmed().toUpper();
+        if (base.isEmpty()) base = codes.constFirst();
         const bool autoExchange =
             settings.autoCurrencyExchangeEnabled && user.autoExchangeMoneyDisplay;
-        QString display = kUsd;
-        if (autoExchange) display = co_await TilloraCurrencyState::ensureSelection(codes, kUsd);
+        QString display = base;
+        if (autoExchange) display = co_await TilloraCurrencyState::ensureSelection(codes, base);
 
-        QHash<QString, Decimal> rates = co_await loadRates(codes);
+        QHash<QString, Decimal> rates = co_await loadRates(base, codes);
 
         QHash<QString, QString> symbols;
         for (auto it = settings.currencySymbols.constBegin();
@@ -306,12 +313,16 @@ QCoro::Task<> ServicesCurrencyScope::load()
         data.loaded = true;
         data.autoExchange = autoExchange;
         data.compactDisplay = user.compactMoneyDisplay;
+        data.baseCurrency = base;
         data.displayCurrency = display;
         data.symbols = std::move(symbols);
-        data.usdRates = std::move(rates);
+        data.rates = std::move(rates);
+        m_goodLoad = true;
         setData(std::move(data));
     } catch (...) {
         if (!self || ticket != m_loads) co_return;
+        // A failed reload keeps the figures of the last good load.
+        if (m_data.loaded && m_goodLoad) co_return;
         ServicesCurrencyData data;
         data.loaded = true;
         data.compactDisplay = TilloraUserSettingsState::snapshot().compactMoneyDisplay;

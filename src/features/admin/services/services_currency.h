@@ -1,9 +1,9 @@
 #pragma once
 
 // The services module's money formatter (`ServicesCurrencyData`) and the scope that loads it
-// (`ServicesCurrencyScope`). The services records carry their figures in US dollars ("_usd");
-// rates are units of a currency per one US dollar, and the dollar is the pivot of every
-// conversion whatever the business's base currency is.
+// (`ServicesCurrencyScope`). The services records carry their figures in the business's base
+// currency (the wire keys keep their "_usd" names); rates are units of a currency per one unit
+// of the base, and the base is the pivot of every conversion.
 
 #include "core/money/decimal.h"
 
@@ -24,10 +24,12 @@ struct ServicesCurrencyData
     bool loaded = false;
     bool autoExchange = false;
     bool compactDisplay = false;
-    QString displayCurrency = QStringLiteral("USD");
+    // The business's base currency: the records' "_usd" figures are amounts in it.
+    QString baseCurrency = fallbackCurrency();
+    QString displayCurrency = fallbackCurrency();
     QHash<QString, QString> symbols;
-    // Units of the code per one US dollar; "USD" is 1 once loaded.
-    QHash<QString, Decimal> usdRates;
+    // Units of the code per one unit of the base currency; the base is 1 once loaded.
+    QHash<QString, Decimal> rates;
 
     // An amount as it is shown: its value and the currency it is in. A conversion that lacks a
     // rate leaves the amount in the last currency it reached (its own, or dollars).
@@ -37,25 +39,27 @@ struct ServicesCurrencyData
         QString currency;
     };
 
-    // Trimmed and upper-cased; empty gives "USD".
-    static QString normalize(const QString &code);
+    // The code before any business settings are known.
+    static QString fallbackCurrency();
+    // Trimmed and upper-cased; empty gives the base currency.
+    QString normalize(const QString &code) const;
 
-    // The display currency with automatic exchange, else "USD".
+    // The display currency with automatic exchange, else the base currency.
     QString displayCurrencyLabel() const;
     // "AMOUNT" -> "AMOUNT (USD)".
     QString columnLabel(const QString &label) const;
     // The business's symbol of the code (blank ones ignored), else the built-in one.
     QString symbolFor(const QString &code) const;
 
-    Shown shown(Decimal value, const QString &sourceCurrency = QStringLiteral("USD")) const;
+    // An empty source currency is the base currency.
+    Shown shown(Decimal value, const QString &sourceCurrency = {}) const;
     // The value in the display currency label when every rate it needs is known, else the value
     // in the currency shown() reaches.
-    Decimal valueInCurrency(Decimal value,
-                            const QString &sourceCurrency = QStringLiteral("USD")) const;
+    Decimal valueInCurrency(Decimal value, const QString &sourceCurrency = {}) const;
     // "1,234.50$", "13,579,500SLSH", compact (with the user's setting on) "1.2M$"; "..." until
     // loaded. An amount that cannot be converted is written in its own currency and symbol.
-    QString money(Decimal value, const QString &sourceCurrency = QStringLiteral("USD"),
-                  bool compact = false) const;
+    QString money(Decimal value, const QString &sourceCurrency = {}, bool compact = false) const;
+    // A record's "_usd" figure (an amount in the base currency).
     QString moneyFromUsd(Decimal value, bool compact = false) const;
     // For charts only.
     double chartValueFromUsd(Decimal value) const;
@@ -68,13 +72,13 @@ struct ServicesCurrencyData
     bool operator==(const ServicesCurrencyData &other) const = default;
 
 private:
-    std::optional<Decimal> toUsd(Decimal value, const QString &code) const;
-    std::optional<Decimal> fromUsd(Decimal value, const QString &code) const;
+    std::optional<Decimal> toBase(Decimal value, const QString &code) const;
+    std::optional<Decimal> fromBase(Decimal value, const QString &code) const;
 };
 
-// Loads the business currency settings, the user's display settings and the rates per US
-// dollar for the services screens inside it, and again whenever the display currency, the
-// business settings or the user settings change; the latest load wins. Screens read the data
+// Loads the business currency settings, the user's display settings and the rates per unit of
+// the base currency for the services screens inside it, and again whenever the display currency,
+// the business settings or the user settings change; the latest load wins. Screens read the data
 // with ServicesCurrency::of(this) and follow it with ServicesCurrencyScope::watch.
 class ServicesCurrencyScope : public QWidget
 {
@@ -90,9 +94,9 @@ public:
     static ServicesCurrencyScope *find(const QWidget *widget);
     static void watch(QWidget *widget, std::function<void()> onChanged);
 
-    // The latest rate of one currency per US dollar from "payments/fxrates/latest/"; none for a
-    // failure or a rate that is not positive. Never throws.
-    static QCoro::Task<std::optional<Decimal>> latestUsdRate(QString code);
+    // The latest rate of one currency per unit of `base` from "payments/fxrates/latest/"; none
+    // for a failure or a rate that is not positive. Never throws.
+    static QCoro::Task<std::optional<Decimal>> latestRate(QString base, QString code);
     // The rate of a reply: "rate", else "fx_rate", when positive.
     static std::optional<Decimal> rateFromReply(const QJsonValue &reply);
 
@@ -108,6 +112,7 @@ private:
     QPointer<QWidget> m_child;
     ServicesCurrencyData m_data;
     int m_loads = 0;
+    bool m_goodLoad = false;
 };
 
 class ServicesCurrency

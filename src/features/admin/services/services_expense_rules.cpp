@@ -52,15 +52,15 @@ QStringList uniqueCurrencyCodes(const QList<QJsonValue> &values)
     return out;
 }
 
-QString accountCurrency(const QJsonObject &account)
+QString accountCurrency(const QJsonObject &account, const QString &fallback)
 {
     for (const char *key : {"currency", "currency_kind", "account_currency", "bucket_currency"}) {
         const QJsonValue v = account.value(QLatin1String(key));
         if (v.isUndefined() || v.isNull()) continue;
         const QString code = v.toString().trimmed().toUpper();
-        return code.isEmpty() ? QStringLiteral("USD") : code;
+        return code.isEmpty() ? fallback : code;
     }
-    return QStringLiteral("USD");
+    return fallback;
 }
 
 bool zeroDecimalCurrency(const QString &code)
@@ -70,10 +70,10 @@ bool zeroDecimalCurrency(const QString &code)
 
 QString moneyText(Decimal amount, const QString &code)
 {
-    QString c = code.trimmed().toUpper();
-    if (c.isEmpty()) c = QStringLiteral("USD");
-    return c + QLatin1Char(' ') +
-           ServicesCurrencyData::groupedFixed(amount, zeroDecimalCurrency(c) ? 0 : 2);
+    const QString c = code.trimmed().toUpper();
+    const QString number =
+        ServicesCurrencyData::groupedFixed(amount, zeroDecimalCurrency(c) ? 0 : 2);
+    return c.isEmpty() ? number : c + QLatin1Char(' ') + number;
 }
 
 QString formatWholeDigits(const QString &text)
@@ -132,22 +132,23 @@ QString paymentSummary(const QList<MoneyPaymentEntry> &entries, const QString &r
 }
 
 QString paymentNote(const QString &reference, int j, int n, Decimal amount, const QString &currency,
-                    std::optional<Decimal> usdEquivalent)
+                    const QString &baseCurrency, std::optional<Decimal> baseEquivalent)
 {
     QStringList parts;
     if (!reference.trimmed().isEmpty()) parts << reference.trimmed();
     if (n > 1)
         parts << QStringLiteral("Payment %1/%2: %3").arg(j).arg(n).arg(moneyText(amount, currency));
-    if (currency != QStringLiteral("USD") && usdEquivalent)
-        parts << QStringLiteral("USD equivalent ") + usdEquivalent->fixed(2);
+    const QString base = baseCurrency.trimmed().toUpper();
+    if (currency.trimmed().toUpper() != base && baseEquivalent)
+        parts << base + QStringLiteral(" equivalent ") + baseEquivalent->fixed(2);
     return service_records::cutNote(parts.join(QStringLiteral(" | ")));
 }
 
-QString accountName(const QJsonObject &account)
+QString accountName(const QJsonObject &account, const QString &fallbackCurrency)
 {
     const QString name = account.value(QStringLiteral("name")).toString().trimmed();
     if (!name.isEmpty()) return name;
-    return accountCurrency(account) + QStringLiteral(" Account");
+    return accountCurrency(account, fallbackCurrency) + QStringLiteral(" Account");
 }
 
 } // namespace services_expense_rules

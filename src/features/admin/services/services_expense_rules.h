@@ -48,9 +48,9 @@ TilloraMessageType messageTypeFor(const QString &message);
 // Each value's text trimmed and upper-cased; empties and repeats dropped, first kept.
 QStringList uniqueCurrencyCodes(const QList<QJsonValue> &values);
 // "currency", "currency_kind", "account_currency", "bucket_currency" (the first present),
-// upper-cased; "USD" when none.
-QString accountCurrency(const QJsonObject &account);
-// "USD 1,234.50", "SOS 12,000".
+// upper-cased; `fallback` (the business's base currency) when none.
+QString accountCurrency(const QJsonObject &account, const QString &fallback);
+// "USD 1,234.50", "SOS 12,000"; a blank code is left out.
 QString moneyText(Decimal amount, const QString &code);
 // Digits only, leading zeros dropped (the last kept), grouped: "0012345" -> "12,345".
 QString formatWholeDigits(const QString &text);
@@ -62,11 +62,12 @@ bool zeroDecimalCurrency(const QString &code);
 // "No payments added", or "3 payments  |  USD 14.00  |  SOS 5,000  |  Ref: R1".
 QString paymentSummary(const QList<MoneyPaymentEntry> &entries, const QString &reference);
 // The note of payment j (from 1) of n: the reference, "Payment j/n: <money>" with more than one,
-// "USD equivalent <x.xx>" for another currency with a rate; joined by " | ", cut to 255.
+// "<BASE> equivalent <x.xx>" for a currency other than the base with a rate; joined by " | ",
+// cut to 255.
 QString paymentNote(const QString &reference, int j, int n, Decimal amount, const QString &currency,
-                    std::optional<Decimal> usdEquivalent);
+                    const QString &baseCurrency, std::optional<Decimal> baseEquivalent);
 // The name of an account for the lists: "name" trimmed, else "<CODE> Account".
-QString accountName(const QJsonObject &account);
+QString accountName(const QJsonObject &account, const QString &fallbackCurrency);
 
 } // namespace services_expense_rules
 

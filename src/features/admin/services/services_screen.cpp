@@ -4,6 +4,7 @@
 #include "core/business/tillora_business_settings_state.h"
 #include "core/theme/operations_theme_colors.h"
 #include "features/admin/services/services_currency.h"
+#include "features/admin/services/services_dashboard_tab.h"
 #include "features/admin/services/services_nav.h"
 #include "features/admin/services/services_product_expense_list_screen.h"
 #include "features/admin/services/services_tab_expense_list.h"
@@ -222,6 +223,8 @@ QWidget *ServicesScreen::generate(const QString &route, const QVariantMap &args)
     QTimer::singleShot(0, this, [self, title, hide] {
         if (self) self->setChrome(title, hide);
     });
+    if (resolved == ServicesNav::kDashboard)
+        return new ServicesDashboardTab(m_businessId, m_access);
     if (resolved == ServicesNav::kServices) return new ServicesTabServices(m_businessId, m_access);
     if (resolved == ServicesNav::kProductExpense || resolved == ServicesNav::kMoneyExpense) {
         ProductExpenseListOptions list;

@@ -58,7 +58,8 @@ QString lineDescription(const QJsonObject &line)
 }
 
 QList<QJsonObject> buildRows(const QList<QJsonObject> &expenses,
-                             const QList<std::pair<QJsonObject, QList<QJsonObject>>> &usages)
+                             const QList<std::pair<QJsonObject, QList<QJsonObject>>> &usages,
+                             const QString &baseCurrency)
 {
     QHash<qint64, QList<QJsonObject>> byUsage;
     QList<QJsonObject> rows;
@@ -114,7 +115,7 @@ QList<QJsonObject> buildRows(const QList<QJsonObject> &expenses,
         }
         row.insert(QStringLiteral("description"), description);
         row.insert(QStringLiteral("amount"), QJsonValue());
-        row.insert(QStringLiteral("currency"), QStringLiteral("USD"));
+        row.insert(QStringLiteral("currency"), baseCurrency);
         row.insert(QStringLiteral("status"), QStringLiteral("USAGE(DRAFT)"));
         const Decimal prod = autoTotal.isPositive() ? autoTotal : linesTotal;
         row.insert(QStringLiteral("_prod_total"), prod.toText());
@@ -456,9 +457,8 @@ ServicesTabExpenseList::ServicesTabExpenseList(std::optional<qint64> businessId,
                    data.moneyFromUsd(decimalOr0(row.value(QStringLiteral("_prod_total")))) +
                    QStringLiteral("   Money ") +
                    data.moneyFromUsd(decimalOr0(row.value(QStringLiteral("_money_total"))));
-        const QString currency = row.value(QStringLiteral("currency")).toString().trimmed();
         return data.money(decimalOr0(row.value(QStringLiteral("amount"))),
-                          currency.isEmpty() ? QStringLiteral("USD") : currency);
+                          row.value(QStringLiteral("currency")).toString());
     });
     m_table = new QTableView(m_content);
     m_table->setObjectName(QStringLiteral("servicesExpenseTable"));
@@ -587,7 +587,8 @@ QCoro::Task<> ServicesTabExpenseList::fetch()
             if (!self || !m_loads.isCurrent(ticket)) co_return;
             withLines.push_back({usage, std::move(lines)});
         }
-        m_model->setRows(buildRows(expenses, withLines));
+        m_model->setRows(
+            buildRows(expenses, withLines, ServicesCurrency::of(this).normalize(QString())));
     } catch (...) {
         if (!self || !m_loads.isCurrent(ticket)) co_return;
         m_error = failureText(std::current_exception());

@@ -28,9 +28,11 @@ namespace services_expense_list {
 // The rows of the review table: every money expense ("_kind" "expense"), then the draft
 // usages, each usage's lines folded into one group row ("_kind" "usage_line") carrying its
 // product total ("_prod_total", from the "[auto-su-line:" expenses when they give one, else
-// from its lines), its linked money total ("_money_total") and its line count.
+// from its lines), its linked money total ("_money_total") and its line count; group rows are
+// in the business's base currency.
 QList<QJsonObject> buildRows(const QList<QJsonObject> &expenses,
-                             const QList<std::pair<QJsonObject, QList<QJsonObject>>> &usages);
+                             const QList<std::pair<QJsonObject, QList<QJsonObject>>> &usages,
+                             const QString &baseCurrency);
 // One line's description: product, "for <service>", "(@ <store>)", "x <qty>".
 QString lineDescription(const QJsonObject &line);
 // The DESCRIPTION cell of a row.

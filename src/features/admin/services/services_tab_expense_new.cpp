@@ -34,8 +34,6 @@ using namespace services_expense_rules;
 
 namespace {
 
-const QString kUsd = QStringLiteral("USD");
-
 std::optional<qint64> asInt(const QJsonValue &v)
 {
     return service_records::intOf(v);
@@ -56,7 +54,7 @@ ServicesTabExpenseNew::ServicesTabExpenseNew(ServicesExpenseEditorOptions option
     if (m_o.mode == ExpenseMode::money)
         buildMoneyView();
     else
-        buildProductsPlaceholder();
+        buildProductsView();
     QPointer self(this);
     QTimer::singleShot(0, this, [self] {
         if (!self) return;
@@ -64,6 +62,8 @@ ServicesTabExpenseNew::ServicesTabExpenseNew(ServicesExpenseEditorOptions option
         self->loadAccounts();
         self->loadExpenseCategories();
         self->loadCurrencySettings();
+        if (self->m_o.mode == ExpenseMode::products && self->m_o.usageId)
+            self->loadInitialProductUsage();
     });
 }
 
@@ -105,6 +105,7 @@ QCoro::Task<> ServicesTabExpenseNew::loadWarehouses()
         m_warehouses = rows;
         if (!m_warehouses.isEmpty() && !m_selectedWarehouse)
             m_selectedWarehouse = m_warehouses.first();
+        refreshProducts();
     } catch (...) {
         qDebug().noquote() << "WAREHOUSES ERR:" << failureText(std::current_exception());
     }
@@ -144,9 +145,10 @@ QCoro::Task<> ServicesTabExpenseNew::loadExpenseCategories()
             bool found = false;
             for (const QJsonObject &c : m_categories)
                 found = found || asInt(c.value(QStringLiteral("id"))) == m_selectedCategoryId;
-            if (!found) m_selectedCategoryId.reset();
+            if (!found && m_o.mode == ExpenseMode::money) m_selectedCategoryId.reset();
         }
         refreshCategories();
+        refreshProducts();
     } catch (...) {
         qDebug().noquote() << "EXPENSE CATEGORIES ERR:" << failureText(std::current_exception());
     }
@@ -180,8 +182,8 @@ QCoro::Task<> ServicesTabExpenseNew::loadCurrencySettings()
         for (const QString &c : settings->enabledCurrencies)
             values << c;
         const QStringList codes = uniqueCurrencyCodes(values);
-        m_baseCurrency = settings->baseCurrency.trimmed().toUpper();
-        m_enabledCurrencies = codes.isEmpty() ? QStringList{kUsd} : codes;
+        setBaseCurrency(settings->baseCurrency.trimmed().toUpper());
+        m_enabledCurrencies = codes.isEmpty() ? QStringList{m_baseCurrency} : codes;
     } else {
         if (m_accounts.isEmpty()) {
             QCoro::Task<> accounts = loadAccounts();
@@ -190,24 +192,26 @@ QCoro::Task<> ServicesTabExpenseNew::loadCurrencySettings()
         }
         QList<QJsonValue> values{m_baseCurrency};
         for (const QJsonObject &a : m_accounts)
-            values << accountCurrency(a);
+            values << accountCurrency(a, m_baseCurrency);
         const QStringList codes = uniqueCurrencyCodes(values);
-        m_baseCurrency = codes.isEmpty() ? kUsd : codes.first();
-        m_enabledCurrencies = codes.isEmpty() ? QStringList{kUsd} : codes;
+        if (!codes.isEmpty()) setBaseCurrency(codes.first());
+        m_enabledCurrencies = codes.isEmpty() ? QStringList{m_baseCurrency} : codes;
     }
     m_currencySettingsLoaded = true;
-    fetchAllRates();
+    refreshProducts();
+    co_await fetchAllRates();
+    if (self) refreshProducts();
 }
 
 QCoro::Task<> ServicesTabExpenseNew::fetchAllRates()
 {
     QPointer self(this);
-    QList<QJsonValue> values{kUsd};
+    QList<QJsonValue> values{m_baseCurrency};
     for (const QString &c : m_enabledCurrencies)
         values << c;
     bool any = false;
     for (const QString &code : uniqueCurrencyCodes(values)) {
-        if (code == kUsd) continue;
+        if (code == m_baseCurrency) continue;
         try {
             QCoro::Task<UsdFxRate> fetching = fetchRate(code, true);
             co_await std::move(fetching);
@@ -223,7 +227,7 @@ QCoro::Task<> ServicesTabExpenseNew::fetchAllRates()
 std::optional<UsdFxRate> ServicesTabExpenseNew::knownRate(const QString &code) const
 {
     const QString c = code.trimmed().toUpper();
-    if (c.isEmpty() || c == kUsd) return UsdFxRate{Decimal::fromInt(1), false};
+    if (c.isEmpty() || c == m_baseCurrency) return UsdFxRate{Decimal::fromInt(1), false};
     const auto it = m_rates.constFind(c);
     if (it == m_rates.constEnd() || !it->rate.isValid() || !it->rate.isPositive())
         return std::nullopt;
@@ -233,7 +237,8 @@ std::optional<UsdFxRate> ServicesTabExpenseNew::knownRate(const QString &code) c
 QCoro::Task<UsdFxRate> ServicesTabExpenseNew::fetchRate(QString code, bool force)
 {
     const QString c = code.trimmed().toUpper();
-    if (c.isEmpty() || c == kUsd) co_return UsdFxRate{Decimal::fromInt(1), false};
+    const QString base = m_baseCurrency;
+    if (c.isEmpty() || c == base) co_return UsdFxRate{Decimal::fromInt(1), false};
     if (!force) {
         if (const auto known = knownRate(c)) co_return *known;
     }
@@ -243,7 +248,7 @@ QCoro::Task<UsdFxRate> ServicesTabExpenseNew::fetchRate(QString code, bool force
     bool requestFailed = false;
     try {
         QUrlQuery q;
-        q.addQueryItem(QStringLiteral("base"), kUsd);
+        q.addQueryItem(QStringLiteral("base"), base);
         q.addQueryItem(QStringLiteral("quote"), c);
         const HttpResponse reply = co_await client.get(QStringLiteral("fxrates/latest/"), q);
         const QJsonValue body = reply.json();
@@ -258,7 +263,7 @@ QCoro::Task<UsdFxRate> ServicesTabExpenseNew::fetchRate(QString code, bool force
     if (requestFailed) {
         QUrlQuery q;
         q.addQueryItem(QStringLiteral("base"), c);
-        q.addQueryItem(QStringLiteral("quote"), kUsd);
+        q.addQueryItem(QStringLiteral("quote"), base);
         const HttpResponse reply = co_await client.get(QStringLiteral("fxrates/latest/"), q);
         const QJsonValue body = reply.json();
         const auto value =
@@ -267,7 +272,7 @@ QCoro::Task<UsdFxRate> ServicesTabExpenseNew::fetchRate(QString code, bool force
     }
     if (!rate || !rate->rate.isValid() || !rate->rate.isPositive())
         throw UserFacingError(QStringLiteral("FX rate unavailable for %1.").arg(c));
-    if (self) m_rates.insert(c, *rate);
+    if (self && base == m_baseCurrency) m_rates.insert(c, *rate);
     co_return *rate;
 }
 
@@ -300,6 +305,15 @@ std::optional<Decimal> ServicesTabExpenseNew::paymentsUsdTotal() const
 }
 
 // ---- state setters ----------------------------------------------------------------------
+
+void ServicesTabExpenseNew::setBaseCurrency(const QString &code)
+{
+    const QString c = code.trimmed().toUpper();
+    if (c.isEmpty() || c == m_baseCurrency) return;
+    m_baseCurrency = c;
+    // Rates are kept per unit of the base.
+    m_rates.clear();
+}
 
 void ServicesTabExpenseNew::setSelectedCategoryId(std::optional<qint64> id)
 {
@@ -341,22 +355,11 @@ std::optional<QJsonObject> ServicesTabExpenseNew::defaultAccount() const
 {
     if (m_accounts.isEmpty()) return std::nullopt;
     for (const QJsonObject &a : m_accounts)
-        if (accountCurrency(a) == kUsd) return a;
+        if (accountCurrency(a, m_baseCurrency) == m_baseCurrency) return a;
     return m_accounts.first();
 }
 
 // ---- the money view ---------------------------------------------------------------------
-
-void ServicesTabExpenseNew::buildProductsPlaceholder()
-{
-    auto *layout = new QVBoxLayout(this);
-    auto *label = services_ui::label(
-        QStringLiteral("%1: the product expense document opens here.").arg(m_o.productLabel), 14,
-        500, OperationsThemeColors::operationsMuted(), this);
-    label->setObjectName(QStringLiteral("productExpensePending"));
-    label->setAlignment(Qt::AlignCenter);
-    layout->addWidget(label, 1);
-}
 
 void ServicesTabExpenseNew::buildMoneyView()
 {
@@ -580,7 +583,8 @@ void ServicesTabExpenseNew::refreshPayments()
     m_panelPaymentsButton->setOnPressed(open);
     m_summary->setText(paymentSummary(m_payments, m_reference));
     const auto total = paymentsUsdTotal();
-    m_total->setText(!m_payments.isEmpty() && total ? moneyText(*total, kUsd) : QString());
+    m_total->setText(!m_payments.isEmpty() && total ? moneyText(*total, m_baseCurrency)
+                                                    : QString());
 
     while (QLayoutItem *item = m_panelRows->takeAt(0)) {
         if (item->widget()) item->widget()->deleteLater();
@@ -598,7 +602,8 @@ void ServicesTabExpenseNew::refreshPayments()
     QStringList otherCodes;
     for (int i = 0; i < m_payments.size(); ++i) {
         const MoneyPaymentEntry &e = m_payments.at(i);
-        if (e.currency != kUsd && !otherCodes.contains(e.currency)) otherCodes << e.currency;
+        if (e.currency != m_baseCurrency && !otherCodes.contains(e.currency))
+            otherCodes << e.currency;
         auto *rowWidget = new QWidget(m_panel);
         rowWidget->setObjectName(QStringLiteral("moneyPaymentRow%1").arg(i + 1));
         auto *row = new QHBoxLayout(rowWidget);
@@ -609,9 +614,10 @@ void ServicesTabExpenseNew::refreshPayments()
         texts->addWidget(services_ui::label(
             moneyText(e.amount, e.currency) + (e.posted ? QStringLiteral("  ✓ saved") : QString()),
             13, 600, {}, rowWidget));
-        texts->addWidget(services_ui::label(
-            e.account.isEmpty() ? e.currency + QStringLiteral(" Account") : accountName(e.account),
-            12, 400, OperationsThemeColors::operationsMuted(), rowWidget));
+        texts->addWidget(
+            services_ui::label(e.account.isEmpty() ? e.currency + QStringLiteral(" Account")
+                                                   : accountName(e.account, m_baseCurrency),
+                               12, 400, OperationsThemeColors::operationsMuted(), rowWidget));
         row->addLayout(texts, 1);
         auto *badge = services_ui::label(e.currency, 11, 700, {}, rowWidget);
         badge->setStyleSheet(
@@ -637,7 +643,7 @@ void ServicesTabExpenseNew::refreshPayments()
         const auto rate = knownRate(code);
         QString text;
         if (rate)
-            text = QStringLiteral("FX: 1 USD = ") +
+            text = QStringLiteral("FX: 1 ") + m_baseCurrency + QStringLiteral(" = ") +
                    moneyText(rate->fromUsd(Decimal::fromInt(1)), code);
         else
             text = QStringLiteral("FX required for ") + code;
@@ -771,7 +777,8 @@ QCoro::Task<std::optional<QJsonObject>> ServicesTabExpenseNew::chooseAccount()
     list->setObjectName(QStringLiteral("accountList"));
     list->setMinimumWidth(320);
     for (const QJsonObject &a : m_accounts)
-        list->addItem(QStringLiteral("%1    %2").arg(accountName(a), accountCurrency(a)));
+        list->addItem(QStringLiteral("%1    %2")
+                          .arg(accountName(a, m_baseCurrency), accountCurrency(a, m_baseCurrency)));
     TilloraTitledDialog::Options o;
     o.title = QStringLiteral("Select Account");
     o.icon = QStringLiteral("account_balance_wallet");
@@ -808,8 +815,8 @@ QCoro::Task<> ServicesTabExpenseNew::openPaymentsDialog()
     if (!fallback) fallback = defaultAccount();
 
     PaymentNoteEditorOptions o;
-    o.accountCurrency = [](const QVariant &account) {
-        return accountCurrency(account.value<QJsonObject>());
+    o.accountCurrency = [base = m_baseCurrency](const QVariant &account) {
+        return accountCurrency(account.value<QJsonObject>(), base);
     };
     o.accountId = [](const QVariant &account) -> QVariant {
         if (!account.isValid()) return {};
@@ -824,7 +831,7 @@ QCoro::Task<> ServicesTabExpenseNew::openPaymentsDialog()
     o.amountInputText = [](double amount, const QString &code) {
         return amountInputText(Decimal::fromDouble(amount).value_or(Decimal()), code);
     };
-    o.baseCurrency = kUsd;
+    o.baseCurrency = m_baseCurrency;
     const auto total = paymentsUsdTotal();
     o.availableBaseAmount = !m_payments.isEmpty() && total ? total->toDouble() : 0.0;
     o.baseToNative = [self](double base, const QString &code) -> std::optional<double> {
@@ -889,7 +896,7 @@ QCoro::Task<> ServicesTabExpenseNew::openPaymentsDialog()
             co_return;
         }
         e.currency = entry.currency.trimmed().toUpper();
-        if (e.currency.isEmpty()) e.currency = accountCurrency(e.account);
+        if (e.currency.isEmpty()) e.currency = accountCurrency(e.account, m_baseCurrency);
         // The dialog's amounts come as the shortest decimal text of what was typed.
         e.amount = Decimal::fromDouble(entry.amount).value_or(Decimal());
         next << e;
@@ -934,8 +941,9 @@ QCoro::Task<> ServicesTabExpenseNew::saveMoneyExpense()
                   TilloraMessageType::warning);
             co_return;
         }
-        const QString currency = e.currency.isEmpty() ? accountCurrency(e.account) : e.currency;
-        if (currency != accountCurrency(e.account)) {
+        const QString currency =
+            e.currency.isEmpty() ? accountCurrency(e.account, m_baseCurrency) : e.currency;
+        if (currency != accountCurrency(e.account, m_baseCurrency)) {
             toast(QStringLiteral("The account currency must match each payment currency."),
                   TilloraMessageType::info);
             co_return;
@@ -959,7 +967,8 @@ QCoro::Task<> ServicesTabExpenseNew::saveMoneyExpense()
             const int index = toSave.at(j);
             if (m_payments.at(index).posted) continue;
             const MoneyPaymentEntry e = m_payments.at(index);
-            const QString currency = e.currency.isEmpty() ? accountCurrency(e.account) : e.currency;
+            const QString currency =
+                e.currency.isEmpty() ? accountCurrency(e.account, m_baseCurrency) : e.currency;
             ServiceMoneyExpenseDraft draft;
             draft.business = business;
             draft.category = category;
@@ -967,9 +976,9 @@ QCoro::Task<> ServicesTabExpenseNew::saveMoneyExpense()
             draft.description = description;
             draft.amount = e.amount;
             draft.currency = currency;
-            draft.note = paymentNote(reference, j + 1, n, e.amount, currency,
-                                     currency == kUsd ? std::optional<Decimal>()
-                                                      : nativeToUsd(e.amount, currency));
+            draft.note = paymentNote(reference, j + 1, n, e.amount, currency, m_baseCurrency,
+                                     currency == m_baseCurrency ? std::optional<Decimal>()
+                                                                : nativeToUsd(e.amount, currency));
             draft.payFromAccount = *asInt(e.account.value(QStringLiteral("id")));
             QCoro::Task<> creating = ServiceExpensesApi::create(draft, svcContext());
             co_await std::move(creating);

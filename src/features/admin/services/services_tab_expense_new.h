@@ -2,7 +2,11 @@
 
 #include "features/admin/services/api/service_records.h"
 #include "features/admin/services/services_access.h"
+#include "features/admin/services/services_currency.h"
 #include "features/admin/services/services_expense_rules.h"
+#include "features/admin/services/services_usage_rules.h"
+#include "shared/widgets/document_editor/tillora_document_line.h"
+#include "shared/widgets/document_editor/tillora_document_side_section.h"
 
 #include <QHash>
 #include <QJsonObject>
@@ -12,18 +16,25 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <QDateTime>
+
 #include <QCoroTask>
 
+#include <memory>
 #include <optional>
 
 class QComboBox;
+class QDialog;
 class QLabel;
+class QStackedWidget;
 class QVBoxLayout;
 
 namespace mirvanto {
 
 class TilloraButton;
+class TilloraDocumentEditor;
 class TilloraTextField;
+class UsageLineDialog;
 
 enum class ExpenseMode { money, products };
 
@@ -42,9 +53,12 @@ struct ServicesExpenseEditorOptions
 };
 
 // The service expense editor. In money mode it records money paid for a service from one or
-// more accounts: one draft service money expense per payment. Its loaders (stores, accounts,
-// categories, currency settings, rates per US dollar) serve both modes. A save that fails part
-// way remembers the payments already created, so saving again sends only the rest.
+// more accounts: one draft service money expense per payment. In product mode it builds a
+// product expense: a create panel posts the draft usage, then the document shows its lines,
+// each posted as soon as it is added and updated when its dialog is applied, and "Approve"
+// takes the products out of the store. Its loaders (stores, accounts, categories, currency
+// settings, rates per unit of the base currency) serve both modes. A save that fails part way
+// remembers what was already created, so saving again sends only the rest.
 class ServicesTabExpenseNew : public QWidget
 {
     Q_OBJECT
@@ -70,7 +84,8 @@ public:
     void setReference(const QString &text);
     const QList<MoneyPaymentEntry> &payments() const { return m_payments; }
     void setPayments(QList<MoneyPaymentEntry> payments);
-    // The known rate of a code per dollar ("USD" is 1), or none.
+    // The known rate of a code per unit of the base currency (the base is 1), or none. The
+    // records' "_usd" figures are amounts in the base currency.
     std::optional<UsdFxRate> knownRate(const QString &code) const;
     std::optional<Decimal> nativeToUsd(Decimal amount, const QString &code) const;
     std::optional<Decimal> usdToNative(Decimal usd, const QString &code) const;
@@ -95,19 +110,78 @@ public:
     // A toast with the kind given, or the kind of the message's words when none is.
     void toast(const QString &message, std::optional<TilloraMessageType> type = std::nullopt);
 
+    // ---- product mode ----
+    const std::optional<QJsonObject> &currentUsage() const { return m_currentUsage; }
+    std::optional<qint64> currentUsageId() const;
+    QString usageStatusText() const;
+    bool isApproved() const;
+    bool canEditProductUsage() const;
+    bool canApproveProductUsage() const;
+    const QList<std::shared_ptr<UsageRow>> &usageRows() const { return m_usageRows; }
+    UsageRow *usageRow(int key) const;
+    int pendingCount() const;
+    int savedCount() const;
+    Decimal usageTotal() const;
+    bool hasInvalidRows() const;
+    QDateTime performedAt() const { return m_performedAt; }
+    void setPerformedAt(const QDateTime &at);
+    QString usageNote() const;
+    void setUsageNote(const QString &text);
+    const std::optional<QJsonObject> &selectedWarehouse() const { return m_selectedWarehouse; }
+    void setSelectedWarehouse(std::optional<QJsonObject> warehouse);
+    QString categoryName(std::optional<qint64> id) const;
+    TilloraDocumentEditor *documentEditor() const { return m_document; }
+    QWidget *createPanel() const { return m_createPanel; }
+    // A row the caller fills in; not in usageRows() until added.
+    std::shared_ptr<UsageRow> newUsageRow();
+    void appendUsageRow(std::shared_ptr<UsageRow> row);
+    // The base amount in a display currency: none without a rate (0 for amounts not above 0).
+    std::optional<Decimal> baseToNative(Decimal base, const QString &code) const;
+    // "USD 12.50": the base currency's code and the amount with two decimals.
+    QString baseMoneyText(Decimal value) const;
+
+    QCoro::Task<> createProductUsage();
+    QCoro::Task<> pickUsageDate();
+    // Posts the pending rows; whether every row is on the server.
+    QCoro::Task<bool> saveProductsUsage();
+    QCoro::Task<bool> updateSavedUsageLine(int key);
+    QCoro::Task<> confirmDeleteUsageLine(int key);
+    QCoro::Task<> changeProductUsageLineCurrency(int key, QString code);
+    QCoro::Task<> approveProductUsage();
+    QCoro::Task<> loadInitialProductUsage();
+    void leaveProductUsageEditor();
+    // The line dialog over `row`; whether the user applied (and the server took a saved row).
+    QCoro::Task<bool> openUsageLineDialog(std::shared_ptr<UsageRow> row, bool addMode);
+    // Picks a product or service into `row` (a new one when none) and, with openEditor, opens
+    // the line dialog and adds and saves a new row.
+    QCoro::Task<> pickProductIntoRow(std::shared_ptr<UsageRow> row, bool openEditor);
+    QCoro::Task<> pickServiceIntoRow(std::shared_ptr<UsageRow> row);
+    // Rebuilds the product view from the state.
+    void refreshProducts();
+    // The line dialog while it is open.
+    UsageLineDialog *lineDialog() const;
+
 Q_SIGNALS:
     // A money expense was saved (every payment created).
     void saved();
 
 private:
     void buildMoneyView();
-    void buildProductsPlaceholder();
+    void buildProductsView();
+    void refreshCreatePanel();
+    void refreshDocument();
+    void replaceUsageRows(QList<std::shared_ptr<UsageRow>> rows);
+    QCoro::Task<bool> takeMissingLineIds(qint64 usageId);
+    QList<TilloraDocumentLine> documentLines() const;
+    QList<TilloraDocumentSideSection> documentSideSections() const;
+    QWidget *documentHeaderInfo() const;
     void refresh();
     void refreshCategories();
     void refreshPayments();
     ServiceRequestContext svcContext() const;
     QCoro::Task<std::optional<QJsonObject>> chooseAccount();
     std::optional<QJsonObject> defaultAccount() const;
+    void setBaseCurrency(const QString &code);
 
     ServicesExpenseEditorOptions m_o;
     bool m_saving = false;
@@ -118,8 +192,8 @@ private:
     std::optional<qint64> m_selectedCategoryId;
     QList<MoneyPaymentEntry> m_payments;
     QHash<QString, UsdFxRate> m_rates;
-    QStringList m_enabledCurrencies{QStringLiteral("USD")};
-    QString m_baseCurrency = QStringLiteral("USD");
+    QString m_baseCurrency = ServicesCurrencyData::fallbackCurrency();
+    QStringList m_enabledCurrencies{m_baseCurrency};
     bool m_currencySettingsLoaded = false;
     QList<QJsonObject> m_warehouses;
     std::optional<QJsonObject> m_selectedWarehouse;
@@ -135,6 +209,23 @@ private:
     QLabel *m_summary = nullptr;
     QLabel *m_total = nullptr;
     TilloraButton *m_save = nullptr;
+
+    std::optional<QJsonObject> m_currentUsage;
+    QDateTime m_performedAt = QDateTime::currentDateTime();
+    QString m_usageNote;
+    QList<std::shared_ptr<UsageRow>> m_usageRows;
+    int m_nextRowKey = 1;
+    bool m_loadingUsage = false;
+    QStackedWidget *m_productStack = nullptr;
+    QWidget *m_createPanel = nullptr;
+    QComboBox *m_store = nullptr;
+    TilloraTextField *m_dateField = nullptr;
+    TilloraTextField *m_noteField = nullptr;
+    TilloraButton *m_create = nullptr;
+    QLabel *m_noStores = nullptr;
+    TilloraDocumentEditor *m_document = nullptr;
+    QPointer<QDialog> m_lineDialog;
+    bool m_updatingStores = false;
 };
 
 } // namespace mirvanto

@@ -364,6 +364,9 @@ QCoro::Task<QJsonObject> ServiceUsagesApi::approve(qint64 id, ServiceRequestCont
     const HttpResponse reply = co_await client.post(idPath(kUsages, id, QStringLiteral("approve/")),
                                                     QJsonObject(), context.options());
     const QJsonValue body = reply.json();
+    if (!body.isObject())
+        throw HttpFailure(HttpFailure::Kind::BadData,
+                          QStringLiteral("The server sent no product expense."), reply.status());
     co_return body.toObject();
 }
 

@@ -136,9 +136,8 @@ Decimal total(const QJsonObject &row)
 
 QString totalCurrency(const QJsonObject &row)
 {
-    if (!isMoney(row)) return QStringLiteral("USD");
-    const QString code = row.value(QStringLiteral("currency")).toString().trimmed().toUpper();
-    return code.isEmpty() ? QStringLiteral("USD") : code;
+    if (!isMoney(row)) return {};
+    return row.value(QStringLiteral("currency")).toString().trimmed().toUpper();
 }
 
 bool isEmptyDraft(const QJsonObject &row)

@@ -30,9 +30,10 @@ QString dateField(const QJsonObject &row);
 // "yyyy-MM-dd" in local time; an unparsable text as it is (its first 10 characters); "-".
 QString dateText(const QJsonObject &row);
 qint64 sortKey(const QJsonObject &row);
-// The amount of a money row (in its currency) or the USD total of a usage.
+// The amount of a money row (in its currency) or the total of a usage (in the base currency).
 Decimal total(const QJsonObject &row);
-// The currency of total(): the money row's "currency" upper-cased, "USD" for usages.
+// The currency of total(): the money row's "currency" upper-cased; empty (the business's base
+// currency) for usages and for a money row without one.
 QString totalCurrency(const QJsonObject &row);
 bool isEmptyDraft(const QJsonObject &row);
 QColor statusColor(const QString &status);

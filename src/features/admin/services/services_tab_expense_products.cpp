@@ -1,0 +1,1124 @@
+// The product mode of the service expense editor: the create panel, the document of the usage's
+// lines and its actions.
+
+#include "core/network/error_message.h"
+#include "core/theme/operations_theme_colors.h"
+#include "core/theme/theme_controller.h"
+#include "features/admin/services/api/service_items_api.h"
+#include "features/admin/services/services_tab_expense_new.h"
+#include "features/admin/services/services_ui.h"
+#include "features/admin/services/services_usage_line_dialog.h"
+#include "platform/dialogs.h"
+#include "platform/navigator.h"
+#include "shared/data/tillora_currencies.h"
+#include "shared/ui/tillora_button.h"
+#include "shared/ui/tillora_confirm_dialog.h"
+#include "shared/ui/tillora_flow_layout.h"
+#include "shared/ui/tillora_icon.h"
+#include "shared/ui/tillora_text_field.h"
+#include "shared/widgets/document_editor/tillora_document_details_list.h"
+#include "shared/widgets/document_editor/tillora_document_editor.h"
+#include "shared/widgets/product_picker.h"
+#include "shared/widgets/tillora_async_search_picker.h"
+#include "shared/widgets/tillora_date_dialog.h"
+
+#include <QComboBox>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QScrollArea>
+#include <QSet>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+namespace mirvanto {
+
+using namespace services_usage_rules;
+
+namespace {
+
+const QColor kApprovedGreen{0x16, 0xA3, 0x4A};
+const QColor kInvalidRed{0xDC, 0x26, 0x26};
+
+QString failureText(std::exception_ptr error)
+{
+    return tilloraErrorMessage(error, QStringLiteral("Request failed"));
+}
+
+QString dayText(const QDateTime &at)
+{
+    return at.toString(QStringLiteral("dd MMM yyyy"));
+}
+
+QLabel *headerEntry(const QString &label, const QString &value, const QColor &valueColor,
+                    int maxWidth, QWidget *parent)
+{
+    auto *entry = new QLabel(parent);
+    entry->setTextFormat(Qt::RichText);
+    const QColor valueText =
+        valueColor.isValid() ? valueColor : OperationsThemeColors::operationsText();
+    entry->setText(QStringLiteral("<span style=\"color:%1\">%2 </span>"
+                                  "<span style=\"color:%3; font-size:15px; font-weight:600\">"
+                                  "%4</span>")
+                       .arg(OperationsThemeColors::operationsMuted().name(), label.toHtmlEscaped(),
+                            valueText.name(), value.toHtmlEscaped()));
+    entry->setMaximumWidth(maxWidth);
+    entry->setToolTip(value);
+    return entry;
+}
+
+} // namespace
+
+// ---- state ------------------------------------------------------------------------------
+
+UsageLineDialog *ServicesTabExpenseNew::lineDialog() const
+{
+    return qobject_cast<UsageLineDialog *>(m_lineDialog.data());
+}
+
+std::optional<qint64> ServicesTabExpenseNew::currentUsageId() const
+{
+    if (!m_currentUsage) return std::nullopt;
+    return service_records::intOf(m_currentUsage->value(QStringLiteral("id")));
+}
+
+QString ServicesTabExpenseNew::usageStatusText() const
+{
+    return statusText(m_currentUsage);
+}
+
+bool ServicesTabExpenseNew::isApproved() const
+{
+    return usageStatusText() == QStringLiteral("APPROVED");
+}
+
+bool ServicesTabExpenseNew::canEditProductUsage() const
+{
+    return m_o.access.canCreateUsage() && m_currentUsage &&
+           usageStatusText() == QStringLiteral("DRAFT");
+}
+
+bool ServicesTabExpenseNew::canApproveProductUsage() const
+{
+    return !isReadOnly() && m_o.access.canApproveUsage() && !m_saving && !isApproved() &&
+           (savedCount() + pendingCount()) > 0;
+}
+
+UsageRow *ServicesTabExpenseNew::usageRow(int key) const
+{
+    for (const auto &row : m_usageRows)
+        if (row->key == key) return row.get();
+    return nullptr;
+}
+
+int ServicesTabExpenseNew::pendingCount() const
+{
+    int n = 0;
+    for (const auto &row : m_usageRows)
+        n += row->pending() ? 1 : 0;
+    return n;
+}
+
+int ServicesTabExpenseNew::savedCount() const
+{
+    int n = 0;
+    for (const auto &row : m_usageRows)
+        n += row->saved ? 1 : 0;
+    return n;
+}
+
+Decimal ServicesTabExpenseNew::usageTotal() const
+{
+    Decimal total;
+    for (const auto &row : m_usageRows)
+        total += rowTotal(*row);
+    return total;
+}
+
+bool ServicesTabExpenseNew::hasInvalidRows() const
+{
+    for (const auto &row : m_usageRows)
+        if (rowInvalid(*row, m_o.requiresServiceItem)) return true;
+    return false;
+}
+
+void ServicesTabExpenseNew::setPerformedAt(const QDateTime &at)
+{
+    m_performedAt = at;
+    refreshProducts();
+}
+
+QString ServicesTabExpenseNew::usageNote() const
+{
+    return m_noteField ? m_noteField->text() : m_usageNote;
+}
+
+void ServicesTabExpenseNew::setUsageNote(const QString &text)
+{
+    m_usageNote = text;
+    if (m_noteField) m_noteField->setText(text);
+}
+
+void ServicesTabExpenseNew::setSelectedWarehouse(std::optional<QJsonObject> warehouse)
+{
+    m_selectedWarehouse = std::move(warehouse);
+    refreshProducts();
+}
+
+QString ServicesTabExpenseNew::categoryName(std::optional<qint64> id) const
+{
+    if (!id) return {};
+    for (const QJsonObject &c : m_categories) {
+        if (service_records::intOf(c.value(QStringLiteral("id"))) != id) continue;
+        const QString name = c.value(QStringLiteral("name")).toString();
+        if (!name.isEmpty()) return name;
+        return c.value(QStringLiteral("label")).toString();
+    }
+    return QStringLiteral("Category %1").arg(*id);
+}
+
+std::shared_ptr<UsageRow> ServicesTabExpenseNew::newUsageRow()
+{
+    auto row = std::make_shared<UsageRow>();
+    row->key = m_nextRowKey++;
+    row->currency = m_baseCurrency;
+    return row;
+}
+
+void ServicesTabExpenseNew::appendUsageRow(std::shared_ptr<UsageRow> row)
+{
+    if (!row || usageRow(row->key)) return;
+    m_usageRows << std::move(row);
+    refreshProducts();
+}
+
+std::optional<Decimal> ServicesTabExpenseNew::baseToNative(Decimal base, const QString &code) const
+{
+    return usdToNative(base, code);
+}
+
+QString ServicesTabExpenseNew::baseMoneyText(Decimal value) const
+{
+    const QString symbol = TilloraCurrencies::defaultSymbolFor(m_baseCurrency);
+    const QString number = fixedGrouped(value, 2);
+    if (symbol.isEmpty() || symbol == m_baseCurrency)
+        return m_baseCurrency + QLatin1Char(' ') + number;
+    return m_baseCurrency + QLatin1Char(' ') + symbol + number;
+}
+
+void ServicesTabExpenseNew::replaceUsageRows(QList<std::shared_ptr<UsageRow>> rows)
+{
+    for (auto &row : rows)
+        if (row->key == 0) row->key = m_nextRowKey++;
+    m_usageRows = std::move(rows);
+}
+
+// ---- the view ---------------------------------------------------------------------------
+
+void ServicesTabExpenseNew::buildProductsView()
+{
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    m_productStack = new QStackedWidget(this);
+    outer->addWidget(m_productStack);
+
+    auto *scroll = new QScrollArea(m_productStack);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto *page = new QWidget;
+    auto *pageColumn = new QVBoxLayout(page);
+    pageColumn->setContentsMargins(16, 16, 16, 16);
+    scroll->setWidget(page);
+    m_productStack->addWidget(scroll);
+
+    auto *panel = services_ui::box(QStringLiteral("productExpenseCreatePanel"), 12,
+                                   OperationsThemeColors::operationsSurface(), page);
+    m_createPanel = panel;
+    auto *column = new QVBoxLayout(panel);
+    column->setContentsMargins(16, 14, 16, 16);
+    column->setSpacing(12);
+    auto *header = new QHBoxLayout;
+    auto *iconBox =
+        services_ui::box(QStringLiteral("productExpenseIcon"), 8,
+                         services_ui::withAlpha(ThemeController::palette().primary, 0.12), panel);
+    iconBox->setFixedSize(38, 38);
+    auto *iconLayout = new QHBoxLayout(iconBox);
+    iconLayout->setContentsMargins(0, 0, 0, 0);
+    iconLayout->addWidget(new TilloraIcon(QStringLiteral("inventory_2"), 20, true, iconBox), 0,
+                          Qt::AlignCenter);
+    header->addWidget(iconBox);
+    header->addWidget(services_ui::label(QStringLiteral("Product Expense"), 16, 700, {}, panel));
+    header->addStretch(1);
+    column->addLayout(header);
+
+    auto *fields = new QWidget(panel);
+    auto *flow = new TilloraFlowLayout(fields, 12);
+    const auto labelled = [fields](const QString &caption, QWidget *field, int width) {
+        auto *box = new QWidget(fields);
+        auto *v = new QVBoxLayout(box);
+        v->setContentsMargins(0, 0, 0, 0);
+        v->setSpacing(4);
+        if (!caption.isEmpty())
+            v->addWidget(services_ui::label(caption, 12, 600,
+                                            OperationsThemeColors::operationsMuted(), box));
+        field->setParent(box);
+        v->addWidget(field);
+        box->setFixedWidth(width);
+        return box;
+    };
+
+    m_category = new QComboBox;
+    m_category->setObjectName(QStringLiteral("productExpenseCategory"));
+    m_category->setMinimumHeight(38);
+    connect(m_category, qOverload<int>(&QComboBox::activated), this, [this](int index) {
+        if (m_updatingCategories) return;
+        const qint64 value = m_category->itemData(index).toLongLong();
+        if (value == -1) {
+            refreshCategories();
+            addExpenseCategory();
+            return;
+        }
+        m_selectedCategoryId = value;
+    });
+    flow->addWidget(labelled(m_o.expenseContext ? QStringLiteral("Expense Category *")
+                                                : QStringLiteral("Expense Category"),
+                             m_category, 280));
+
+    m_store = new QComboBox;
+    m_store->setObjectName(QStringLiteral("productExpenseStore"));
+    m_store->setMinimumHeight(38);
+    connect(m_store, qOverload<int>(&QComboBox::activated), this, [this](int index) {
+        if (m_updatingStores || index < 0 || index >= m_warehouses.size()) return;
+        m_selectedWarehouse = m_warehouses.at(index);
+    });
+    flow->addWidget(labelled(QStringLiteral("Store *"), m_store, 280));
+
+    TilloraTextField::Options dateOptions;
+    dateOptions.readOnly = true;
+    m_dateField = new TilloraTextField(dateOptions);
+    m_dateField->setObjectName(QStringLiteral("productExpenseDate"));
+    connect(m_dateField, &TilloraTextField::tapped, this, [this] { pickUsageDate(); });
+    flow->addWidget(labelled(QStringLiteral("Date"), m_dateField, 180));
+
+    TilloraTextField::Options noteOptions;
+    noteOptions.minLines = 1;
+    noteOptions.maxLines = 2;
+    m_noteField = new TilloraTextField(noteOptions);
+    m_noteField->setObjectName(QStringLiteral("productExpenseNote"));
+    m_noteField->setText(m_usageNote);
+    flow->addWidget(labelled(QStringLiteral("Note"), m_noteField, 360));
+
+    m_create = new TilloraButton(
+        QStringLiteral("Create"), [this] { createProductUsage(); }, TilloraButtonVariant::primary,
+        QStringLiteral("add"));
+    m_create->setObjectName(QStringLiteral("productExpenseCreate"));
+    m_create->setButtonHeight(40);
+    flow->addWidget(labelled(QString(), m_create, 120));
+    column->addWidget(fields);
+
+    m_noStores = services_ui::label(QStringLiteral("No active stores found."), 13, 500,
+                                    OperationsThemeColors::operationsMuted(), panel);
+    m_noStores->setObjectName(QStringLiteral("productExpenseNoStores"));
+    column->addWidget(m_noStores);
+    pageColumn->addWidget(panel);
+    pageColumn->addStretch(1);
+
+    m_document = new TilloraDocumentEditor(m_productStack);
+    m_document->setObjectName(QStringLiteral("productExpenseDocument"));
+    m_productStack->addWidget(m_document);
+    refreshCategories();
+    refreshProducts();
+}
+
+void ServicesTabExpenseNew::refreshProducts()
+{
+    if (!m_productStack) return;
+    if (!m_currentUsage) {
+        m_productStack->setCurrentWidget(m_productStack->widget(0));
+        refreshCreatePanel();
+    } else {
+        m_productStack->setCurrentWidget(m_document);
+        refreshDocument();
+    }
+}
+
+void ServicesTabExpenseNew::refreshCreatePanel()
+{
+    const bool enabled = !isReadOnly() && !m_saving;
+    m_updatingStores = true;
+    m_store->clear();
+    int selected = -1;
+    const QString selectedId =
+        m_selectedWarehouse
+            ? m_selectedWarehouse->value(QStringLiteral("id")).toVariant().toString()
+            : QString();
+    for (const QJsonObject &w : m_warehouses) {
+        m_store->addItem(w.value(QStringLiteral("name")).toString());
+        if (!selectedId.isEmpty() &&
+            w.value(QStringLiteral("id")).toVariant().toString() == selectedId)
+            selected = m_store->count() - 1;
+    }
+    if (selected < 0 && m_selectedWarehouse) {
+        m_store->addItem(m_selectedWarehouse->value(QStringLiteral("name")).toString());
+        selected = m_store->count() - 1;
+    }
+    m_store->setCurrentIndex(selected);
+    m_updatingStores = false;
+    m_store->setEnabled(enabled);
+    m_dateField->setText(dayText(m_performedAt));
+    m_noteField->setReadOnly(!enabled);
+    m_create->setLoading(m_saving);
+    m_create->setOnPressed(enabled ? std::function<void()>([this] { createProductUsage(); })
+                                   : std::function<void()>());
+    m_noStores->setVisible(m_warehouses.isEmpty());
+    if (m_category) m_category->setEnabled(enabled);
+}
+
+QWidget *ServicesTabExpenseNew::documentHeaderInfo() const
+{
+    auto *info = new QWidget;
+    info->setObjectName(QStringLiteral("productExpenseHeaderInfo"));
+    auto *flow = new TilloraFlowLayout(info, 16);
+    const QString store =
+        m_selectedWarehouse ? m_selectedWarehouse->value(QStringLiteral("name")).toString() : "";
+    const QString category = categoryName(m_selectedCategoryId).trimmed();
+    flow->addWidget(
+        headerEntry(QStringLiteral("Store"), store.isEmpty() ? "-" : store, {}, 260, info));
+    flow->addWidget(headerEntry(QStringLiteral("Category"), category.isEmpty() ? "-" : category, {},
+                                190, info));
+    flow->addWidget(headerEntry(QStringLiteral("Date"), dayText(m_performedAt), {}, 150, info));
+    flow->addWidget(headerEntry(QStringLiteral("Status"), usageStatusText(),
+                                isApproved() ? kApprovedGreen : ThemeController::palette().primary,
+                                130, info));
+    return info;
+}
+
+QList<TilloraDocumentLine> ServicesTabExpenseNew::documentLines() const
+{
+    QList<TilloraDocumentLine> lines;
+    for (const auto &row : m_usageRows) {
+        TilloraDocumentLine line;
+        line.source = row->key;
+        const QString name =
+            row->product ? row->product->value(QStringLiteral("name")).toString() : QString();
+        line.name = row->product ? name : QStringLiteral("Product");
+        QStringList parts;
+        const QString service =
+            row->service ? row->service->value(QStringLiteral("name")).toString().trimmed() : "";
+        if (!service.isEmpty()) parts << QStringLiteral("Service Used: ") + service;
+        const QString sku =
+            row->product ? row->product->value(QStringLiteral("sku")).toString().trimmed() : "";
+        if (!sku.isEmpty()) parts << sku;
+        line.subtitle = parts.join(QStringLiteral("  |  "));
+        QString code = row->currency.trimmed().toUpper();
+        if (code.isEmpty()) code = m_baseCurrency;
+        line.currency = code;
+        line.quantityText = quantityText(rowQty(*row));
+        line.unitText = unitLabel(row->product);
+        const Decimal unit = rowUnit(*row);
+        const Decimal total = rowTotal(*row);
+        line.unitPriceText =
+            services_expense_rules::moneyText(baseToNative(unit, code).value_or(unit), code);
+        line.totalText =
+            services_expense_rules::moneyText(baseToNative(total, code).value_or(total), code);
+        lines << line;
+    }
+    return lines;
+}
+
+QList<TilloraDocumentSideSection> ServicesTabExpenseNew::documentSideSections() const
+{
+    QList<TilloraDocumentSideSection> sections;
+    const auto id = currentUsageId();
+    const QString store =
+        m_selectedWarehouse ? m_selectedWarehouse->value(QStringLiteral("name")).toString() : "";
+    const QColor statusColour = isApproved() ? kApprovedGreen : ThemeController::palette().primary;
+    const auto detail = [](const QString &label, const QString &value, double scale,
+                           std::optional<QColor> colour = std::nullopt) {
+        TilloraDocumentDetail d;
+        d.label = label;
+        d.value = value;
+        d.valueColor = colour;
+        d.uniformSize = false;
+        d.labelScale = scale;
+        d.valueScale = scale;
+        d.dividerAfter = true;
+        return d;
+    };
+    auto *details = new TilloraDocumentDetailsList(
+        {detail(QStringLiteral("Status"), usageStatusText(), 1.0, statusColour),
+         detail(QStringLiteral("Date"), dayText(m_performedAt), 1.0),
+         detail(QStringLiteral("Store"), store.isEmpty() ? QStringLiteral("-") : store, 1.0)});
+    details->setObjectName(QStringLiteral("productExpenseDetails"));
+    sections << TilloraDocumentSideSection{id ? QStringLiteral("Expense #%1").arg(*id)
+                                              : QStringLiteral("Expense"),
+                                           QStringLiteral("receipt_long"), details};
+
+    // Summary: the base total, up to three other currencies, saved and pending counts.
+    auto *summary = new QWidget;
+    summary->setObjectName(QStringLiteral("productExpenseSummary"));
+    auto *column = new QVBoxLayout(summary);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(2);
+    const Decimal total = usageTotal();
+    auto *totalLabel = services_ui::label(baseMoneyText(total), 16, 700,
+                                          ThemeController::palette().primary, summary);
+    totalLabel->setObjectName(QStringLiteral("productExpenseTotal"));
+    column->addWidget(totalLabel);
+    int shown = 0;
+    for (const QString &code : m_enabledCurrencies) {
+        if (code == m_baseCurrency || shown >= 3) continue;
+        const auto rate = knownRate(code);
+        if (!rate) continue;
+        ++shown;
+        column->addWidget(
+            services_ui::label(services_expense_rules::moneyText(rate->fromUsd(total), code), 12,
+                               400, OperationsThemeColors::operationsMuted(), summary));
+    }
+    auto *metrics = new QHBoxLayout;
+    metrics->setContentsMargins(0, 6, 0, 0);
+    metrics->setSpacing(28);
+    const auto metric = [summary](const QString &caption, int value, const QColor &colour,
+                                  const QString &name) {
+        auto *box = new QWidget(summary);
+        auto *v = new QVBoxLayout(box);
+        v->setContentsMargins(0, 0, 0, 0);
+        v->setSpacing(0);
+        v->addWidget(
+            services_ui::label(caption, 10, 500, OperationsThemeColors::operationsMuted(), box));
+        auto *number = services_ui::label(QString::number(value), 14, 700, colour, box);
+        number->setObjectName(name);
+        v->addWidget(number);
+        return box;
+    };
+    metrics->addWidget(
+        metric(QStringLiteral("Saved"), savedCount(), {}, QStringLiteral("productExpenseSaved")));
+    metrics->addWidget(metric(QStringLiteral("Pending"), pendingCount(),
+                              hasInvalidRows() ? kInvalidRed : QColor(),
+                              QStringLiteral("productExpensePending")));
+    metrics->addStretch(1);
+    column->addLayout(metrics);
+    sections << TilloraDocumentSideSection{QStringLiteral("Summary"), QStringLiteral("summarize"),
+                                           summary};
+
+    QList<TilloraDocumentDetail> fx;
+    fx << detail(QStringLiteral("Enabled"), m_enabledCurrencies.join(QStringLiteral(", ")), 0.88);
+    for (const QString &code : m_enabledCurrencies) {
+        if (code == m_baseCurrency) continue;
+        const auto rate = knownRate(code);
+        fx << detail(
+            QStringLiteral("FX ") + code,
+            rate ? QStringLiteral("1 %1 = ").arg(m_baseCurrency) +
+                       services_expense_rules::moneyText(rate->fromUsd(Decimal::fromInt(1)), code)
+                 : QStringLiteral("Not available"),
+            0.86);
+    }
+    auto *rates = new TilloraDocumentDetailsList(fx);
+    rates->setObjectName(QStringLiteral("productExpenseRates"));
+    sections << TilloraDocumentSideSection{QStringLiteral("Currency"),
+                                           QStringLiteral("currency_exchange"), rates};
+    return sections;
+}
+
+void ServicesTabExpenseNew::refreshDocument()
+{
+    if (!m_document) return;
+    const bool approved = isApproved();
+    const bool editable = canEditProductUsage() && !approved;
+    const bool busy = m_saving;
+    QPointer self(this);
+    TilloraDocumentEditorInputs in;
+    in.kind = TilloraDocumentKind::salesInvoice;
+    in.status = documentStatus(usageStatusText());
+    in.lines = documentLines();
+    in.sideSections = documentSideSections();
+    in.itemsHeaderInfo = documentHeaderInfo();
+    if (usageStatusText() == QStringLiteral("DRAFT")) {
+        auto *hint = services_ui::label(QStringLiteral("Items auto-save after adding or editing."),
+                                        12, 400, OperationsThemeColors::operationsMuted());
+        hint->setAlignment(Qt::AlignRight);
+        hint->setObjectName(QStringLiteral("productExpenseAutoSave"));
+        in.itemsFooter = hint;
+    }
+    if (editable && !busy)
+        in.onAddItem = [self] {
+            if (self) self->pickProductIntoRow(nullptr, true);
+        };
+    in.addItemLabel = m_o.requiresServiceItem ? QStringLiteral("Add Product / Service")
+                                              : QStringLiteral("Add Product");
+    in.onEditLine = [self](const TilloraDocumentLine &line) {
+        if (!self || !self->canEditProductUsage() || self->m_saving || self->isApproved()) return;
+        for (const auto &row : self->m_usageRows)
+            if (row->key == line.source.toInt()) {
+                self->openUsageLineDialog(row, false);
+                return;
+            }
+    };
+    // Removing a line or changing its currency waits while rows are being posted.
+    if (editable && !busy) {
+        in.onRemoveLine = [self](const TilloraDocumentLine &line) {
+            if (self) self->confirmDeleteUsageLine(line.source.toInt());
+        };
+        in.onChangeLineCurrency = [self](const TilloraDocumentLine &line, const QString &code) {
+            if (self) self->changeProductUsageLineCurrency(line.source.toInt(), code);
+        };
+    }
+    in.lineCurrencyOptions = m_enabledCurrencies;
+    in.emptyItemsText = QStringLiteral("No items added yet.");
+    in.readOnly = approved || !m_o.access.canCreateUsage();
+    in.busy = busy;
+    in.addItemInHeader = true;
+    in.stripedRows = true;
+    in.allowCompactLayout = false;
+    in.cardMobileLines = true;
+    in.invoiceConcept = false;
+    in.showFooterAddItem = true;
+    in.wideFooterAddButton = false;
+    in.compactFooter = false;
+
+    TilloraDocumentAction back;
+    back.label = QStringLiteral("Back");
+    back.icon = QStringLiteral("arrow_back");
+    back.variant = TilloraButtonVariant::outline;
+    back.objectName = QStringLiteral("productExpenseBack");
+    if (!busy)
+        back.onPressed = [self] {
+            if (self) self->leaveProductUsageEditor();
+        };
+    in.footerActions << back;
+    if (!approved) {
+        TilloraDocumentAction approve;
+        approve.label = QStringLiteral("Approve");
+        approve.icon = QStringLiteral("verified");
+        approve.variant = TilloraButtonVariant::primary;
+        approve.loading = busy;
+        approve.objectName = QStringLiteral("productExpenseApprove");
+        if (canApproveProductUsage())
+            approve.onPressed = [self] {
+                if (self) self->approveProductUsage();
+            };
+        in.footerActions << approve;
+    }
+    m_document->setInputs(std::move(in));
+}
+
+// ---- actions ----------------------------------------------------------------------------
+
+QCoro::Task<> ServicesTabExpenseNew::pickUsageDate()
+{
+    if (isReadOnly() || m_saving) co_return;
+    QPointer self(this);
+    const QDateTime before = m_performedAt;
+    QCoro::Task<std::optional<QDate>> picking = showTilloraDatePicker(
+        this, QDate(2020, 1, 1), before.date(), QDate::currentDate().addDays(365));
+    const auto day = co_await std::move(picking);
+    if (!self || !day) co_return;
+    m_performedAt = QDateTime(*day, QTime(before.time().hour(), before.time().minute()));
+    refreshProducts();
+}
+
+QCoro::Task<> ServicesTabExpenseNew::createProductUsage()
+{
+    if (m_saving) co_return;
+    if (!m_o.access.canCreateUsage()) {
+        toast(QStringLiteral("Your account cannot create service product usage."));
+        co_return;
+    }
+    if (!m_o.businessId) {
+        toast(QStringLiteral("Select Business first."));
+        co_return;
+    }
+    if (!m_selectedWarehouse) {
+        toast(QStringLiteral("Please select Store."));
+        co_return;
+    }
+    if (m_o.expenseContext && !m_selectedCategoryId) {
+        toast(QStringLiteral("Please select Expense Category."));
+        co_return;
+    }
+    QPointer self(this);
+    m_saving = true;
+    m_usageNote = usageNote();
+    refreshProducts();
+    try {
+        QCoro::Task<QJsonObject> creating = ServiceUsagesApi::create(
+            *m_o.businessId, m_selectedCategoryId, m_usageNote, m_performedAt, svcContext());
+        const QJsonObject usage = co_await std::move(creating);
+        if (!self) co_return;
+        m_currentUsage = usage;
+        m_usageRows.clear();
+        m_saving = false;
+        refreshProducts();
+        toast(QStringLiteral("Product expense created. Add items now."));
+        co_return;
+    } catch (...) {
+        if (!self) co_return;
+        toast(QStringLiteral("Create failed: ") + failureText(std::current_exception()));
+    }
+    m_saving = false;
+    refreshProducts();
+}
+
+QCoro::Task<bool> ServicesTabExpenseNew::takeMissingLineIds(qint64 usageId)
+{
+    QPointer self(this);
+    QCoro::Task<QJsonObject> reading = ServiceUsagesApi::read(usageId, svcContext());
+    const QJsonObject usage = co_await std::move(reading);
+    if (!self) co_return false;
+    QSet<qint64> known;
+    for (const auto &row : m_usageRows)
+        if (row->lineId) known.insert(*row->lineId);
+    QList<qint64> unclaimed;
+    for (const QJsonObject &line : service_records::linesOf(usage))
+        if (const auto id = service_records::intOf(line.value(QStringLiteral("id")));
+            id && !known.contains(*id))
+            unclaimed << *id;
+    std::sort(unclaimed.begin(), unclaimed.end());
+    bool all = true;
+    for (const auto &row : m_usageRows) {
+        if (!row->saved || row->lineId) continue;
+        if (unclaimed.isEmpty()) {
+            all = false;
+            continue;
+        }
+        row->lineId = unclaimed.takeFirst();
+    }
+    co_return all;
+}
+
+QCoro::Task<bool> ServicesTabExpenseNew::saveProductsUsage()
+{
+    if (!m_o.access.canCreateUsage()) {
+        toast(QStringLiteral("Your account cannot edit service product usage."));
+        co_return false;
+    }
+    if (!m_o.businessId) {
+        toast(QStringLiteral("Select Business first."));
+        co_return false;
+    }
+    if (!m_currentUsage) {
+        toast(QStringLiteral("Create the product expense first."));
+        co_return false;
+    }
+    if (!m_selectedWarehouse) {
+        toast(QStringLiteral("Please select a Store."));
+        co_return false;
+    }
+    QList<std::shared_ptr<UsageRow>> pending;
+    for (const auto &row : m_usageRows)
+        if (row->pending()) pending << row;
+    if (pending.isEmpty()) co_return savedCount() > 0;
+    const auto usageId = currentUsageId();
+    if (!usageId) {
+        toast(QStringLiteral("Product expense document is missing its ID."));
+        co_return false;
+    }
+    const auto storeId = service_records::intOf(m_selectedWarehouse->value(QStringLiteral("id")));
+    if (!storeId) {
+        toast(QStringLiteral("Store sax ma aha."));
+        co_return false;
+    }
+    for (const auto &row : pending)
+        if (const auto problem = pendingRowProblem(*row, m_o.requiresServiceItem)) {
+            toast(*problem);
+            co_return false;
+        }
+    if (m_saving) co_return false;
+    QPointer self(this);
+    m_saving = true;
+    refreshProducts();
+    bool missingIds = false;
+    QString failure;
+    try {
+        for (const auto &row : pending) {
+            if (row->saved) continue;
+            QCoro::Task<QJsonObject> creating = ServiceUsagesApi::createLine(
+                lineDraft(*row, *m_o.businessId, usageId, storeId, false), svcContext());
+            const QJsonObject created = co_await std::move(creating);
+            if (!self) co_return false;
+            row->saved = true;
+            row->lineId = service_records::intOf(created.value(QStringLiteral("id")));
+            missingIds = missingIds || !row->lineId;
+        }
+        // A reply that named no line id: the usage read back tells which lines are new.
+        if (missingIds) {
+            QCoro::Task<bool> taking = takeMissingLineIds(*usageId);
+            co_await std::move(taking);
+            if (!self) co_return false;
+        }
+        QList<std::shared_ptr<UsageRow>> kept;
+        for (const auto &row : m_usageRows)
+            if (row->saved || row->hasInput()) kept << row;
+        m_usageRows = kept;
+    } catch (...) {
+        if (!self) co_return false;
+        failure = failureText(std::current_exception());
+    }
+    m_saving = false;
+    refreshProducts();
+    if (!failure.isEmpty()) {
+        toast(QStringLiteral("Save failed: ") + failure);
+        co_return false;
+    }
+    co_return true;
+}
+
+QCoro::Task<bool> ServicesTabExpenseNew::updateSavedUsageLine(int key)
+{
+    if (!m_o.access.canCreateUsage()) {
+        toast(QStringLiteral("Your account cannot edit service product usage."));
+        co_return false;
+    }
+    std::shared_ptr<UsageRow> row;
+    for (const auto &r : m_usageRows)
+        if (r->key == key) row = r;
+    if (!row || !m_o.businessId) co_return false;
+    if (!row->lineId) {
+        toast(QStringLiteral("Line update failed: this line has no id from the server; "
+                             "open the product expense again."),
+              TilloraMessageType::error);
+        co_return false;
+    }
+    QPointer self(this);
+    m_saving = true;
+    refreshProducts();
+    const std::optional<qint64> store =
+        m_selectedWarehouse
+            ? service_records::intOf(m_selectedWarehouse->value(QStringLiteral("id")))
+            : std::nullopt;
+    bool ok = false;
+    try {
+        QCoro::Task<QJsonObject> updating = ServiceUsagesApi::updateLine(
+            *row->lineId, lineDraft(*row, *m_o.businessId, currentUsageId(), store, true),
+            svcContext());
+        const QJsonObject updated = co_await std::move(updating);
+        if (!self) co_return false;
+        const UsageRow read = rowFromLine(updated);
+        row->product = read.product;
+        row->service = read.service;
+        row->qty = read.qty;
+        row->unitCost = read.unitCost;
+        row->note = read.note;
+        if (read.lineId) row->lineId = read.lineId;
+        row->saved = true;
+        ok = true;
+        toast(QStringLiteral("Line updated."));
+    } catch (...) {
+        if (!self) co_return false;
+        toast(QStringLiteral("Line update failed: ") + failureText(std::current_exception()));
+    }
+    m_saving = false;
+    refreshProducts();
+    co_return ok;
+}
+
+QCoro::Task<> ServicesTabExpenseNew::confirmDeleteUsageLine(int key)
+{
+    if (!canEditProductUsage()) {
+        toast(QStringLiteral("Only draft product expense lines can be deleted."));
+        co_return;
+    }
+    if (m_saving) co_return;
+    UsageRow *found = usageRow(key);
+    if (!found) co_return;
+    QPointer self(this);
+    const QString name = found->product ? found->product->value(QStringLiteral("name")).toString()
+                                        : QStringLiteral("this line");
+    QCoro::Task<bool> asking = showTilloraConfirmDialog(
+        this, QStringLiteral("Delete line?"),
+        name + QStringLiteral(" will be removed from this draft."), QStringLiteral("Delete"), true);
+    const bool confirmed = co_await std::move(asking);
+    if (!self || !confirmed || m_saving) co_return;
+    UsageRow *row = usageRow(key);
+    if (!row) co_return;
+    if (row->saved && !row->lineId) {
+        toast(QStringLiteral("Delete failed: this line has no id from the server; "
+                             "open the product expense again."),
+              TilloraMessageType::error);
+        co_return;
+    }
+    m_saving = true;
+    refreshProducts();
+    try {
+        if (row->saved) {
+            QCoro::Task<> removing = ServiceUsagesApi::removeLine(*row->lineId, svcContext());
+            co_await std::move(removing);
+            if (!self) co_return;
+        }
+        for (qsizetype i = 0; i < m_usageRows.size(); ++i)
+            if (m_usageRows.at(i)->key == key) {
+                m_usageRows.removeAt(i);
+                break;
+            }
+        toast(QStringLiteral("Line deleted."));
+    } catch (...) {
+        if (!self) co_return;
+        toast(QStringLiteral("Delete failed: ") + failureText(std::current_exception()));
+    }
+    m_saving = false;
+    refreshProducts();
+}
+
+QCoro::Task<> ServicesTabExpenseNew::changeProductUsageLineCurrency(int key, QString code)
+{
+    const QString c = code.trimmed().toUpper();
+    UsageRow *row = usageRow(key);
+    if (!row || c.isEmpty() || c == row->currency || m_saving) co_return;
+    QPointer self(this);
+    if (c != m_baseCurrency) {
+        try {
+            QCoro::Task<UsdFxRate> fetching = fetchRate(c, false);
+            co_await std::move(fetching);
+        } catch (...) {
+            if (self)
+                toast(QStringLiteral("FX rate is required for %1.").arg(c),
+                      TilloraMessageType::warning);
+            co_return;
+        }
+        if (!self) co_return;
+    }
+    if (UsageRow *again = usageRow(key)) again->currency = c;
+    refreshProducts();
+}
+
+QCoro::Task<> ServicesTabExpenseNew::approveProductUsage()
+{
+    if (!m_o.access.canApproveUsage()) {
+        toast(QStringLiteral("Your account cannot approve service product usage."));
+        co_return;
+    }
+    const auto id = currentUsageId();
+    if (!id) {
+        toast(QStringLiteral("Create product expense first."));
+        co_return;
+    }
+    if (isApproved()) {
+        toast(QStringLiteral("Already approved."));
+        co_return;
+    }
+    const int pending = pendingCount();
+    if (savedCount() + pending == 0) {
+        toast(QStringLiteral("Add and save at least one item first."));
+        co_return;
+    }
+    if (m_saving) co_return;
+    QPointer self(this);
+    const QString question =
+        pending == 0 ? QStringLiteral("Products will be deducted from inventory. Approve this "
+                                      "expense?")
+                     : QStringLiteral("%1 item(s) have unsaved changes. Save them and approve "
+                                      "this expense?")
+                           .arg(pending);
+    QCoro::Task<bool> asking = showTilloraConfirmDialog(
+        this, QStringLiteral("Approve product expense?"), question, QStringLiteral("Approve"));
+    const bool confirmed = co_await std::move(asking);
+    if (!self || !confirmed) co_return;
+    if (pending > 0) {
+        QCoro::Task<bool> saving = saveProductsUsage();
+        const bool ok = co_await std::move(saving);
+        if (!self || !ok) co_return;
+    }
+    m_saving = true;
+    refreshProducts();
+    try {
+        QCoro::Task<QJsonObject> approving = ServiceUsagesApi::approve(*id, svcContext());
+        const QJsonObject usage = co_await std::move(approving);
+        if (!self) co_return;
+        m_currentUsage = usage;
+        toast(QStringLiteral("Product expense approved."));
+    } catch (...) {
+        if (!self) co_return;
+        toast(QStringLiteral("Approve failed: ") + failureText(std::current_exception()));
+    }
+    m_saving = false;
+    refreshProducts();
+}
+
+QCoro::Task<> ServicesTabExpenseNew::loadInitialProductUsage()
+{
+    if (!m_o.usageId) co_return;
+    QPointer self(this);
+    m_saving = true;
+    refreshProducts();
+    try {
+        QCoro::Task<QJsonObject> reading = ServiceUsagesApi::read(*m_o.usageId, svcContext());
+        const QJsonObject usage = co_await std::move(reading);
+        if (!self) co_return;
+        const QList<QJsonObject> lines = service_records::linesOf(usage);
+        QList<std::shared_ptr<UsageRow>> rows;
+        for (const QJsonObject &line : lines) {
+            auto row = std::make_shared<UsageRow>(rowFromLine(line));
+            if (row->currency.isEmpty()) row->currency = m_baseCurrency;
+            rows << row;
+        }
+        replaceUsageRows(std::move(rows));
+        m_currentUsage = usage;
+        m_selectedCategoryId = service_records::intOf(usage.value(QStringLiteral("category")));
+        setUsageNote(usage.value(QStringLiteral("note")).toString());
+        const QDateTime at = QDateTime::fromString(
+            usage.value(QStringLiteral("performed_at")).toString(), Qt::ISODateWithMs);
+        if (at.isValid()) m_performedAt = at.toLocalTime();
+        if (const auto store = storeOfLines(lines)) m_selectedWarehouse = store;
+        refreshCategories();
+    } catch (...) {
+        if (!self) co_return;
+        toast(QStringLiteral("Load failed: ") + failureText(std::current_exception()));
+    }
+    m_saving = false;
+    refreshProducts();
+}
+
+void ServicesTabExpenseNew::leaveProductUsageEditor()
+{
+    if (Navigator *nav = Navigator::of(this); nav && nav->canPop()) nav->pop(true);
+}
+
+QCoro::Task<> ServicesTabExpenseNew::pickServiceIntoRow(std::shared_ptr<UsageRow> row)
+{
+    if (!m_o.requiresServiceItem || !row) co_return;
+    QPointer self(this);
+    const std::optional<qint64> business = m_o.businessId;
+    const bool context = m_o.expenseContext;
+    TilloraAsyncSearchPicker::Options options;
+    options.title = QStringLiteral("Pick service");
+    options.icon = QStringLiteral("build_circle");
+    options.itemTitle = [](const QJsonObject &item) {
+        return item.value(QStringLiteral("name")).toString();
+    };
+    options.itemSubtitle = [](const QJsonObject &item) {
+        QStringList parts;
+        const QString code = item.value(QStringLiteral("code")).toString();
+        const QString category = item.value(QStringLiteral("category")).toString();
+        if (!code.isEmpty()) parts << QStringLiteral("Code: ") + code;
+        if (!category.isEmpty()) parts << QStringLiteral("Cat: ") + category;
+        return parts.join(QStringLiteral("  -  "));
+    };
+    options.loader = [business,
+                      context](std::optional<QString> query) -> QCoro::Task<QList<QJsonObject>> {
+        if (!business) co_return QList<QJsonObject>();
+        QCoro::Task<QList<QJsonObject>> search =
+            ServiceItemsApi::searchActive(*business, query.value_or(QString()), context);
+        co_return co_await std::move(search);
+    };
+    auto *picker = new TilloraAsyncSearchPicker(this, options);
+    const auto read = [](TilloraAsyncSearchPicker *p) { return p->picked(); };
+    auto picking = awaitDialogResult(picker, read);
+    const auto result = co_await std::move(picking);
+    if (!self || !result || !*result) co_return;
+    row->service = **result;
+    refreshProducts();
+}
+
+QCoro::Task<> ServicesTabExpenseNew::pickProductIntoRow(std::shared_ptr<UsageRow> row,
+                                                        bool openEditor)
+{
+    if (!m_selectedWarehouse) {
+        toast(QStringLiteral("Marka hore xulo Warehouse."));
+        co_return;
+    }
+    const auto warehouse = service_records::intOf(m_selectedWarehouse->value(QStringLiteral("id")));
+    if (!warehouse) {
+        toast(QStringLiteral("Warehouse sax ma aha."));
+        co_return;
+    }
+    QPointer self(this);
+    PickItemsOptions options;
+    options.warehouseId = *warehouse;
+    options.productsOnly = !m_o.requiresServiceItem;
+    options.businessId = m_o.businessId;
+    options.currency = m_baseCurrency;
+    options.backendPriceBase = m_baseCurrency;
+    QCoro::Task<std::optional<QJsonObject>> picking = showPickProductDialog(this, options);
+    const auto picked = co_await std::move(picking);
+    if (!self || !picked) co_return;
+    const bool isNew = !row;
+    if (isNew) row = newUsageRow();
+    if (const auto service = serviceFromPicked(*picked)) {
+        if (!m_o.requiresServiceItem) {
+            toast(QStringLiteral("Select a product for this expense."));
+            co_return;
+        }
+        row->service = service;
+        refreshProducts();
+    } else {
+        const auto product = productFromPicked(*picked);
+        if (!product) {
+            toast(QStringLiteral("The selected item could not be resolved."));
+            co_return;
+        }
+        row->product = product;
+        const auto cost = unitCostFromPicked(*picked, m_baseCurrency,
+                                             [this](const QString &code) -> std::optional<Decimal> {
+                                                 const auto rate = knownRate(code);
+                                                 if (!rate) return std::nullopt;
+                                                 return rate->fromUsd(Decimal::fromInt(1));
+                                             });
+        if (cost) row->unitCost = cost->fixed(2);
+    }
+    if (!openEditor) {
+        refreshProducts();
+        co_return;
+    }
+    QCoro::Task<bool> editing = openUsageLineDialog(row, isNew);
+    const bool applied = co_await std::move(editing);
+    if (!self || !applied) co_return;
+    if (isNew) appendUsageRow(row);
+    QCoro::Task<bool> saving = saveProductsUsage();
+    co_await std::move(saving);
+    if (self) refreshProducts();
+}
+
+QCoro::Task<bool> ServicesTabExpenseNew::openUsageLineDialog(std::shared_ptr<UsageRow> row,
+                                                             bool addMode)
+{
+    if (!row) co_return false;
+    QPointer self(this);
+    if (!m_currencySettingsLoaded) {
+        QCoro::Task<> loading = loadCurrencySettings();
+        co_await std::move(loading);
+        if (!self) co_return false;
+    }
+    const UsageRowSnapshot snapshot = UsageRowSnapshot::of(*row);
+    QList<QJsonValue> values{m_baseCurrency};
+    for (const QString &c : m_enabledCurrencies)
+        values << c;
+    const QStringList options = services_expense_rules::uniqueCurrencyCodes(values);
+    QString currency = row->currency.trimmed().toUpper();
+    if (!options.contains(currency))
+        currency = options.contains(m_baseCurrency) ? m_baseCurrency : options.value(0);
+    if (currency != m_baseCurrency && !knownRate(currency)) {
+        try {
+            QCoro::Task<UsdFxRate> fetching = fetchRate(currency, false);
+            co_await std::move(fetching);
+        } catch (...) {
+            currency = m_baseCurrency;
+        }
+        if (!self) co_return false;
+    }
+    auto *dialog = new UsageLineDialog(this, row, addMode, options, currency);
+    m_lineDialog = dialog;
+    QString chosen = currency;
+    DialogFinishedHook readCurrency = [&chosen](QDialog *d, int) {
+        chosen = static_cast<UsageLineDialog *>(d)->editorCurrency();
+    };
+    QCoro::Task<int> showing = awaitDialog(dialog, std::move(readCurrency));
+    const int code = co_await std::move(showing);
+    if (!self) co_return false;
+    const bool applied = code == QDialog::Accepted;
+    if (applied) row->currency = chosen;
+    if (applied && !addMode && row->saved) {
+        QCoro::Task<bool> updating = updateSavedUsageLine(row->key);
+        const bool ok = co_await std::move(updating);
+        if (!self) co_return false;
+        if (!ok) {
+            snapshot.restore(*row);
+            refreshProducts();
+            co_return false;
+        }
+    }
+    if (!applied && !addMode) snapshot.restore(*row);
+    refreshProducts();
+    co_return applied;
+}
+
+} // namespace mirvanto
