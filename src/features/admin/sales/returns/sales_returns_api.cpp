@@ -60,8 +60,9 @@ QCoro::Task<qint64> SalesReturnsApi::createReturn(QJsonObject payload)
     const std::optional<qint64> id =
         lenient::serverIdOf(reply.object().value(QStringLiteral("id")));
     if (!id)
-        throw UserFacingError(QStringLiteral("The server did not say which return it created. "
-                                             "Reload the returns list before trying again."));
+        throw SalesReturnOutcomeUnknown(
+            QStringLiteral("The server did not say which return it created. "
+                           "Reload the returns list before trying again."));
     co_return *id;
 }
 
