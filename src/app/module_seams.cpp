@@ -6,6 +6,7 @@
 #include "features/admin/daily_cash/daily_cash_nav.h"
 #include "features/admin/daily_cash/session_screen.h"
 #include "features/admin/employees/employee_access_tab.h"
+#include "features/admin/expenses/expenses_seams.h"
 #include "features/admin/home/admin_dashboard_screen.h"
 #include "features/admin/home/pro/admin_pro_dashboard_screen.h"
 #include "features/admin/sales/customer_payments/costumer_payments_page.h"
@@ -14,6 +15,9 @@
 #include "features/admin/sales/picker/barcode_lookup.h"
 #include "features/admin/sales/picker/pick_items_dialog.h"
 #include "features/admin/sales/sales_screen_hooks.h"
+#include "features/admin/services/services_currency.h"
+#include "features/admin/services/services_product_expense_list_screen.h"
+#include "features/admin/services/services_tab_expense_new.h"
 #include "features/admin/settings/settings_seams.h"
 #include "shared/widgets/product_picker.h"
 
@@ -57,6 +61,41 @@ QWidget *dailyCashPage(const QString &route, QWidget *parent)
     return nullptr;
 }
 
+// The services pages the expenses module hosts, each in a services currency scope, with the
+// expense context on.
+QWidget *hostedServicesPage(const HostedServicesRequest &request, QWidget *parent)
+{
+    QWidget *page = nullptr;
+    if (request.page == HostedServicesPage::productExpenseList) {
+        ProductExpenseListOptions list;
+        list.businessId = request.businessId;
+        list.opener = request.openProductExpense;
+        list.access = request.access;
+        list.requiresServiceItem = false;
+        list.productLabel = QStringLiteral("Product Expense");
+        list.moneyLabel = QStringLiteral("Service Expense");
+        list.expenseContext = true;
+        page = new ServicesProductExpenseListScreen(list);
+    } else {
+        const bool products = request.page == HostedServicesPage::productExpense;
+        ServicesExpenseEditorOptions editor;
+        editor.businessId = request.businessId;
+        editor.mode = products ? ExpenseMode::products : ExpenseMode::money;
+        editor.usageId = products ? request.usageId : std::nullopt;
+        editor.access = request.access;
+        editor.requiresServiceItem = !products;
+        editor.requiresMoneyServiceItem = !products;
+        editor.productLabel = QStringLiteral("Product Expense");
+        editor.moneyLabel =
+            products ? QStringLiteral("Money Expense") : QStringLiteral("Service Expense");
+        editor.expenseContext = true;
+        page = new ServicesTabExpenseNew(editor);
+    }
+    auto *scope = new ServicesCurrencyScope(page, parent);
+    scope->setObjectName(QStringLiteral("expensesHostedServices"));
+    return scope;
+}
+
 } // namespace
 
 void installModuleSeams()
@@ -73,6 +112,7 @@ void installModuleSeams()
     });
     AdminDashboardScreen::setProDashboardFactory(
         [](QWidget *parent) -> QWidget * { return new AdminProDashboardScreen(parent); });
+    ExpensesSeams::setServicesPageFactory(hostedServicesPage);
 }
 
 } // namespace mirvanto

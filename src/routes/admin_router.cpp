@@ -4,6 +4,7 @@
 #include "features/admin/customers/customers_module.h"
 #include "features/admin/daily_cash/daily_cash_module.h"
 #include "features/admin/employees/employees_layout.h"
+#include "features/admin/expenses/expenses_screen.h"
 #include "features/admin/fixed_assets/fixed_assets_page.h"
 #include "features/admin/home/admin_dashboard_screen.h"
 #include "features/admin/inventory/shell/inventory_app.h"
@@ -113,9 +114,10 @@ QWidget *AdminRouter::onGenerateRoute(const RouteArgs &args)
             return createPurchasesModule(openNew);
         });
     if (name == QStringLiteral("/admin/expenses"))
-        return adminPage(
-            QObject::tr("Expenses"),
-            QStringLiteral("Module route %1").arg(textRouteOr(arg, QStringLiteral("/dashboard"))));
+        return new Guard(AppRoutes::adminRoles(),
+                         [route = textRouteOr(arg, QStringLiteral("/dashboard"))] {
+                             return createExpensesModule(route);
+                         });
     if (name == QStringLiteral("/admin/inventory"))
         return new Guard(AppRoutes::adminRoles(),
                          [route = textRouteOr(arg, QStringLiteral("/inventory"))] {

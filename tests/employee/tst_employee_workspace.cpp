@@ -6,6 +6,7 @@
 #include "core/business/tillora_business_settings_state.h"
 #include "core/network/api_client.h"
 #include "core/theme/theme_controller.h"
+#include "features/admin/expenses/expenses_screen.h"
 #include "features/admin/home/admin_dashboard_screen.h"
 #include "features/admin/products/products_module.h"
 #include "features/admin/sales/employee_sales_module.h"
@@ -125,9 +126,10 @@ private Q_SLOTS:
             << "/employee/products" << QStringList{"products.manage"} << false << "";
         QTest::newRow("purchases.create is not purchases.view")
             << "/employee/purchases" << QStringList{"purchases.create"} << false << "";
-        QTest::newRow("expenses.create opens the list")
+        // The page asks for the list; the module resolves it to the new-expense route.
+        QTest::newRow("expenses.create opens the list with the new-expense action")
             << "/employee/expenses" << QStringList{"expenses.create"} << false
-            << "Module route /expenses";
+            << "Module route /expenses/new";
         QTest::newRow("expenses.manage opens it too")
             << "/employee/expenses" << QStringList{"expenses.manage"} << false
             << "Module route /expenses";
@@ -166,7 +168,12 @@ private Q_SLOTS:
         QTRY_COMPARE(gate->state(), QString("child"));
         if (auto *page = qobject_cast<EmployeeModulePage *>(gate->child())) {
             QTRY_COMPARE(page->state(), QString("module"));
-            QCOMPARE(page->flags(), opens);
+            if (auto *expenses = qobject_cast<ExpensesScreen *>(page->screen()))
+                QCOMPARE(QStringLiteral("Module route ") +
+                             expenses->navigator()->currentRouteName(),
+                         opens);
+            else
+                QCOMPARE(page->flags(), opens);
         }
         if (route == "/employee/products") {
             auto *module = nav->currentPage()->findChild<ProductsModule *>();

@@ -2,6 +2,7 @@
 
 #include "core/business/tillora_business_settings_state.h"
 #include "features/admin/customers/customers_module.h"
+#include "features/admin/expenses/expenses_screen.h"
 #include "features/admin/inventory/inventory_access.h"
 #include "features/admin/inventory/shell/inventory_app.h"
 #include "features/admin/products/products_module.h"
@@ -181,7 +182,7 @@ QString flagLine(const EmployeePermissionSnapshot &s,
     return parts.join(QStringLiteral(", "));
 }
 
-QWidget *placeholder(const QString &title, const QString &detail)
+[[maybe_unused]] QWidget *placeholder(const QString &title, const QString &detail)
 {
     PlaceholderPage::Options options;
     options.detail = detail;
@@ -196,7 +197,7 @@ QStringList codesOf(const EmployeePermissionSnapshot &s)
 }
 
 // A module not built yet: its placeholder carries the flags it would open with.
-EmployeeModulePage::Setup
+[[maybe_unused]] EmployeeModulePage::Setup
 placeholderSetup(const char *name, const char *title, const char *loadingText,
                  const char *errorTitle, bool (*entry)(const EmployeePermissionSnapshot &),
                  std::function<QString(const EmployeePermissionSnapshot &)> flags)
@@ -328,12 +329,19 @@ QWidget *createEmployeePurchasesPage(bool openNewInvoice)
 
 QWidget *createEmployeeExpensesPage()
 {
-    return new EmployeeModulePage(placeholderSetup(
-        "employeeExpensesPage", "Expenses", "Loading expense access...",
-        "Expense access could not be loaded", employee_access::canOpenExpenses,
-        [](const EmployeePermissionSnapshot &s) {
-            return QStringLiteral("Module route %1").arg(employee_access::expensesInitialRoute(s));
-        }));
+    EmployeeModulePage::Setup setup;
+    setup.name = QStringLiteral("employeeExpensesPage");
+    setup.loadingText = QObject::tr("Loading expense access...");
+    setup.errorTitle = QObject::tr("Expense access could not be loaded");
+    setup.entry = employee_access::canOpenExpenses;
+    setup.flags = [](const EmployeePermissionSnapshot &s) {
+        return QStringLiteral("full %1; ").arg(yesNo(s.isFullAccess)) +
+               codesOf(s).join(QLatin1Char(' '));
+    };
+    setup.build = [](const EmployeePermissionSnapshot &s) {
+        return createEmployeeExpensesModule(s.permissions, s.isFullAccess);
+    };
+    return new EmployeeModulePage(std::move(setup));
 }
 
 QWidget *createEmployeeServicesPage()

@@ -196,6 +196,7 @@ QCoro::Task<> TilloraCurrencyDisplayScope::load()
     } catch (...) {
         finish();
         if (!self || ticket != m_loadCounter) co_return;
+        if (m_keepLastGood) co_return;
         TilloraCurrencyDisplayData data;
         data.loaded = true;
         data.compact = TilloraUserSettingsState::snapshot().compactMoneyDisplay;

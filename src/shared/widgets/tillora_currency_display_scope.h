@@ -47,6 +47,10 @@ public:
     // Starts a load now (the change counters call it too).
     void reload();
 
+    // On: a failed load keeps the last good data (before one, the data stays not loaded, and
+    // the next change tries again). Off (the default): a failed load shows the loaded default.
+    void setKeepLastGoodOnFailure(bool keep) { m_keepLastGood = keep; }
+
 Q_SIGNALS:
     // The data changed; everything inside has been asked to repaint.
     void changed();
@@ -59,6 +63,7 @@ private:
     TilloraCurrencyDisplayData m_data;
     int m_loadCounter = 0;
     int m_running = 0;
+    bool m_keepLastGood = false;
 };
 
 // The spelling screens use to read the formatter: TilloraCurrencyDisplay::of(this).

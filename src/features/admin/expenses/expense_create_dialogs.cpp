@@ -1,0 +1,787 @@
+#include "features/admin/expenses/expense_create_dialogs.h"
+
+#include "core/network/error_message.h"
+#include "core/theme/operations_theme_colors.h"
+#include "core/utils/lenient.h"
+#include "core/utils/number_format.h"
+#include "features/admin/expenses/expenses_nav.h"
+#include "features/admin/expenses/expenses_ui.h"
+#include "platform/dialogs.h"
+#include "platform/user_facing_error.h"
+#include "shared/data/tillora_currencies.h"
+#include "shared/data/tillora_money_accounts.h"
+#include "shared/ui/tillora_button.h"
+#include "shared/ui/tillora_dialog_shell.h"
+#include "shared/ui/tillora_feedback.h"
+#include "shared/ui/tillora_icon.h"
+#include "shared/ui/tillora_icons.h"
+#include "shared/ui/tillora_input_style.h"
+#include "shared/ui/tillora_loading_panel.h"
+#include "shared/ui/tillora_titled_dialog.h"
+#include "shared/ui/tillora_toasts.h"
+#include "shared/widgets/tillora_date_dialog.h"
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace mirvanto {
+
+namespace {
+
+constexpr qint64 kAddCategory = -1;
+
+std::optional<qint64> idOf(const QJsonValue &v)
+{
+    if (v.isDouble()) return qint64(v.toDouble());
+    bool ok = false;
+    const qint64 n = lenient::textForm(v).trimmed().toLongLong(&ok);
+    if (ok) return n;
+    return std::nullopt;
+}
+
+QString firstText(const QJsonObject &o, std::initializer_list<const char *> keys)
+{
+    for (const char *key : keys) {
+        const QString t = lenient::toTrimmedString(o.value(QLatin1String(key)));
+        if (!t.isEmpty()) return t;
+    }
+    return {};
+}
+
+QWidget *captioned(const QString &caption, QWidget *field, QWidget **captionOut = nullptr)
+{
+    auto *cell = new QWidget;
+    auto *layout = new QVBoxLayout(cell);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(4);
+    auto *label = expenses_ui::label(caption, 12, 600, OperationsThemeColors::operationsMuted());
+    layout->addWidget(label);
+    layout->addWidget(field);
+    if (captionOut) *captionOut = label;
+    return cell;
+}
+
+// One tile of the chooser.
+QPushButton *typeTile(const QString &objectName, const QString &icon, const QString &title,
+                      const QString &subtitle, QWidget *parent)
+{
+    auto *tile = new QPushButton(parent);
+    tile->setObjectName(objectName);
+    tile->setCursor(Qt::PointingHandCursor);
+    tile->setMinimumHeight(64);
+    tile->setStyleSheet(
+        QStringLiteral("QPushButton#%1 { text-align: left; background: %2; "
+                       "border: 1px solid %3; border-radius: 12px; }"
+                       "QPushButton#%1:hover { border-color: %4; }")
+            .arg(objectName, OperationsThemeColors::operationsSurface().name(QColor::HexArgb),
+                 OperationsThemeColors::operationsBorder().name(QColor::HexArgb),
+                 tilloraMessageAccent(TilloraMessageType::info).name(QColor::HexArgb)));
+    auto *row = new QHBoxLayout(tile);
+    row->setContentsMargins(14, 10, 14, 10);
+    row->setSpacing(12);
+    auto *glyph = new TilloraIcon(icon, 26, true, tile);
+    glyph->setAttribute(Qt::WA_TransparentForMouseEvents);
+    row->addWidget(glyph);
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    auto *t = expenses_ui::label(title, 14, 700, {}, tile);
+    auto *s = expenses_ui::label(subtitle, 12, 400, OperationsThemeColors::operationsMuted(), tile);
+    t->setAttribute(Qt::WA_TransparentForMouseEvents);
+    s->setAttribute(Qt::WA_TransparentForMouseEvents);
+    texts->addWidget(t);
+    texts->addWidget(s);
+    row->addLayout(texts, 1);
+    return tile;
+}
+
+} // namespace
+
+// ---- the chooser ------------------------------------------------------------------------------
+
+QCoro::Task<std::optional<bool>> showExpenseCreateTypeDialog(QWidget *context,
+                                                             ExpensesAccess access)
+{
+    QPointer<QWidget> guard(context);
+    auto *content = new QWidget;
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(10);
+    auto *money = typeTile(QStringLiteral("expenseTypeMoney"), QStringLiteral("payments"),
+                           QStringLiteral("Money Expense"),
+                           QStringLiteral("Pay from cash, mobile, or bank account"), content);
+    auto *product = typeTile(QStringLiteral("expenseTypeProduct"), QStringLiteral("inventory_2"),
+                             QStringLiteral("Product Expense"),
+                             QStringLiteral("Deduct products from inventory"), content);
+    auto *service = typeTile(QStringLiteral("expenseTypeService"), QStringLiteral("build_circle"),
+                             QStringLiteral("Service Expense"),
+                             QStringLiteral("Record a service as an expense"), content);
+    column->addWidget(money);
+    column->addWidget(product);
+    column->addWidget(service);
+
+    TilloraTitledDialog::Options options;
+    options.title = QStringLiteral("Choose Expense Type");
+    options.content = content;
+    options.maxWidth = 430;
+    auto *dialog = new TilloraTitledDialog(context, options);
+    dialog->setObjectName(QStringLiteral("expenseTypeDialog"));
+    QString choice;
+    auto pick = [dialog, &choice](const QString &kind) {
+        choice = kind;
+        dialog->accept();
+    };
+    QObject::connect(money, &QPushButton::clicked, dialog,
+                     [pick] { pick(QStringLiteral("money")); });
+    QObject::connect(product, &QPushButton::clicked, dialog,
+                     [pick] { pick(QStringLiteral("product")); });
+    QObject::connect(service, &QPushButton::clicked, dialog,
+                     [pick] { pick(QStringLiteral("service")); });
+    QCoro::Task<int> closing = awaitDialog(dialog);
+    co_await std::move(closing);
+    if (choice.isEmpty()) co_return std::nullopt;
+    if (choice == QStringLiteral("product")) {
+        ExpensesNav::goRoot(ExpensesNav::kProductsNew);
+        co_return true;
+    }
+    if (choice == QStringLiteral("service")) {
+        ExpensesNav::goRoot(ExpensesNav::kServicesNew);
+        co_return true;
+    }
+    if (!guard) co_return std::nullopt;
+    QCoro::Task<bool> form = showExpenseCreateDialog(guard, std::move(access));
+    const bool saved = co_await std::move(form);
+    co_return saved;
+}
+
+QCoro::Task<bool> showExpenseCreateDialog(QWidget *context, ExpensesAccess access)
+{
+    auto *dialog = new TilloraDialogShell(context);
+    dialog->setObjectName(QStringLiteral("expenseCreateDialog"));
+    dialog->setCardRadius(12);
+    dialog->setMaximumCardSize([](const QSize &window) {
+        return QSize(qMin(700, window.width() - 32), int(window.height() * 0.9));
+    });
+    dialog->setFillWidth(true);
+    auto *layout = new QVBoxLayout(dialog->card());
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *page = new ExpensesNewPage(std::move(access), dialog->card());
+    layout->addWidget(page);
+    bool saved = false;
+    QObject::connect(page, &ExpensesNewPage::saved, dialog, [dialog, &saved](bool) {
+        saved = true;
+        dialog->accept();
+    });
+    QObject::connect(page, &ExpensesNewPage::savingChanged, dialog,
+                     [dialog](bool saving) { dialog->setDismissible(!saving); });
+    QObject::connect(page, &ExpensesNewPage::closeRequested, dialog, [dialog, page] {
+        if (!page->isSaving()) dialog->reject();
+    });
+    QCoro::Task<int> closing = awaitDialog(dialog);
+    co_await std::move(closing);
+    co_return saved;
+}
+
+// ---- the form ---------------------------------------------------------------------------------
+
+ExpensesNewPage::ExpensesNewPage(ExpensesAccess access, QWidget *parent)
+    : QWidget(parent)
+    , m_access(std::move(access))
+{
+    setObjectName(QStringLiteral("expensesNewPage"));
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    m_stack = new QStackedWidget(this);
+    outer->addWidget(m_stack);
+
+    m_loadingView = new TilloraLoadingPanel(QStringLiteral("Loading expense form..."), 260);
+    m_stack->addWidget(m_loadingView);
+
+    m_errorView = new QWidget;
+    auto *errorColumn = new QVBoxLayout(m_errorView);
+    errorColumn->setContentsMargins(16, 16, 16, 16);
+    auto *errorBox = expenses_ui::card(QStringLiteral("expensesNewLoadError"), 10);
+    expenses_ui::styleCard(errorBox, 10, expenses_ui::withAlpha(QColor(0xDC2626), 0.08),
+                           expenses_ui::withAlpha(QColor(0xDC2626), 0.4));
+    auto *errorLayout = new QVBoxLayout(errorBox);
+    auto *errorText = expenses_ui::label(QString(), 13, 500, QColor(0xDC2626), errorBox);
+    errorText->setObjectName(QStringLiteral("expensesNewLoadErrorText"));
+    errorText->setWordWrap(true);
+    m_errorText = errorText;
+    errorLayout->addWidget(errorText);
+    errorColumn->addWidget(errorBox);
+    auto *retry = new TilloraButton(
+        QStringLiteral("Retry"), [this] { load(); }, TilloraButtonVariant::outline,
+        QStringLiteral("refresh"));
+    retry->setObjectName(QStringLiteral("expensesNewRetry"));
+    auto *errorButtons = new QHBoxLayout;
+    errorButtons->addWidget(retry);
+    auto *closeFromError = new TilloraButton(
+        QStringLiteral("Close"), [this] { Q_EMIT closeRequested(); }, TilloraButtonVariant::ghost);
+    errorButtons->addWidget(closeFromError);
+    errorButtons->addStretch(1);
+    errorColumn->addLayout(errorButtons);
+    errorColumn->addStretch(1);
+    m_stack->addWidget(m_errorView);
+
+    buildForm();
+    m_stack->setCurrentWidget(m_loadingView);
+    QTimer::singleShot(0, this, [this] { load(); });
+}
+
+void ExpensesNewPage::buildForm()
+{
+    m_formView = new QScrollArea;
+    auto *scroll = static_cast<QScrollArea *>(m_formView);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto *holder = new QWidget;
+    auto *holderLayout = new QVBoxLayout(holder);
+    holderLayout->setContentsMargins(16, 16, 16, 16);
+    auto *card = expenses_ui::card(QStringLiteral("expensesNewCard"), 12);
+    card->setMaximumWidth(620);
+    holderLayout->addWidget(card, 0, Qt::AlignHCenter | Qt::AlignTop);
+    holderLayout->addStretch(1);
+    scroll->setWidget(holder);
+
+    auto *column = new QVBoxLayout(card);
+    column->setContentsMargins(18, 16, 18, 16);
+    column->setSpacing(12);
+    auto *title = expenses_ui::label(QStringLiteral("New Expense"), 18, 700, {}, card);
+    title->setObjectName(QStringLiteral("expensesNewTitle"));
+    column->addWidget(title);
+
+    m_categoryBox = new QComboBox(card);
+    m_categoryBox->setObjectName(QStringLiteral("expenseCategory"));
+    m_currencyBox = new QComboBox(card);
+    m_currencyBox->setObjectName(QStringLiteral("expenseCurrency"));
+    m_date = new QLineEdit(QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")), card);
+    m_date->setObjectName(QStringLiteral("expenseDate"));
+    m_date->setReadOnly(true);
+    m_date->installEventFilter(this);
+    m_accountBox = new QComboBox(card);
+    m_accountBox->setObjectName(QStringLiteral("expensePayFrom"));
+    m_amount = new QLineEdit(card);
+    m_amount->setObjectName(QStringLiteral("expenseAmount"));
+    m_vendor = new QLineEdit(card);
+    m_vendor->setObjectName(QStringLiteral("expenseVendor"));
+    m_reference = new QLineEdit(card);
+    m_reference->setObjectName(QStringLiteral("expenseReference"));
+    m_note = new QPlainTextEdit(card);
+    m_note->setObjectName(QStringLiteral("expenseNote"));
+    m_note->setFixedHeight(72);
+    for (QWidget *w : {static_cast<QWidget *>(m_categoryBox), static_cast<QWidget *>(m_currencyBox),
+                       static_cast<QWidget *>(m_date), static_cast<QWidget *>(m_accountBox),
+                       static_cast<QWidget *>(m_amount), static_cast<QWidget *>(m_vendor),
+                       static_cast<QWidget *>(m_reference), static_cast<QWidget *>(m_note)})
+        styleTilloraInput(w);
+
+    m_cells = {
+        captioned(QStringLiteral("Category"), m_categoryBox),
+        captioned(QStringLiteral("Currency"), m_currencyBox),
+        captioned(QStringLiteral("Date"), m_date),
+        captioned(QStringLiteral("Amount (10.00)"), m_amount, &m_amountCaption),
+        captioned(QStringLiteral("Pay From Account"), m_accountBox, &m_accountCaption),
+        captioned(QStringLiteral("Vendor"), m_vendor),
+        captioned(QStringLiteral("Reference"), m_reference),
+        captioned(QStringLiteral("Note"), m_note),
+    };
+    m_grid = new QGridLayout;
+    m_grid->setHorizontalSpacing(12);
+    m_grid->setVerticalSpacing(10);
+    column->addLayout(m_grid);
+    placeFields(false);
+
+    auto *buttons = new QHBoxLayout;
+    buttons->setSpacing(8);
+    auto *close = new TilloraButton(
+        QStringLiteral("Close"), [this] { Q_EMIT closeRequested(); }, TilloraButtonVariant::ghost);
+    close->setObjectName(QStringLiteral("expenseClose"));
+    buttons->addWidget(close);
+    buttons->addStretch(1);
+    if (m_access.canApprove()) {
+        auto *draft = new TilloraButton(
+            QStringLiteral("Save Draft"), [this] { save(false); }, TilloraButtonVariant::outline);
+        draft->setObjectName(QStringLiteral("expenseSaveDraft"));
+        auto *approve = new TilloraButton(
+            QStringLiteral("Approve & Pay"), [this] { save(true); }, TilloraButtonVariant::primary,
+            QStringLiteral("verified"));
+        approve->setObjectName(QStringLiteral("expenseApprovePay"));
+        buttons->addWidget(draft);
+        buttons->addWidget(approve);
+        m_buttons = {draft, approve, close};
+    } else {
+        auto *saveButton = new TilloraButton(
+            QStringLiteral("Save Expense"), [this] { save(false); }, TilloraButtonVariant::primary);
+        saveButton->setObjectName(QStringLiteral("expenseSave"));
+        buttons->addWidget(saveButton);
+        m_buttons = {saveButton, close};
+    }
+    column->addLayout(buttons);
+    m_stack->addWidget(m_formView);
+
+    connect(m_amount, &QLineEdit::textChanged, this, [this] { syncAmountPresentation(); });
+    connect(m_categoryBox, &QComboBox::activated, this, [this](int index) {
+        const QVariant value = m_categoryBox->itemData(index);
+        if (value.toLongLong() == kAddCategory) {
+            refreshCategories();
+            addNewCategory();
+            return;
+        }
+        m_category = value.toLongLong();
+    });
+    connect(m_currencyBox, &QComboBox::activated, this,
+            [this](int index) { changeCurrency(m_currencyBox->itemText(index)); });
+    connect(m_accountBox, &QComboBox::activated, this, [this](int index) {
+        const QVariant value = m_accountBox->itemData(index);
+        if (value.isValid()) m_account = value.toLongLong();
+    });
+}
+
+void ExpensesNewPage::placeFields(bool compact)
+{
+    for (QWidget *cell : m_cells)
+        m_grid->removeWidget(cell);
+    for (int c = 0; c < 3; ++c) {
+        m_grid->setColumnStretch(c, 0);
+        m_grid->setColumnMinimumWidth(c, 0);
+    }
+    if (compact) {
+        for (int i = 0; i < m_cells.size(); ++i)
+            m_grid->addWidget(m_cells[i], i, 0, 1, 3);
+        m_cells[1]->setMinimumWidth(0);
+        m_cells[1]->setMaximumWidth(QWIDGETSIZE_MAX);
+        m_cells[2]->setMinimumWidth(0);
+        m_cells[2]->setMaximumWidth(QWIDGETSIZE_MAX);
+    } else {
+        // Category (the rest of the row) beside Currency (180); Date (180) beside the amount.
+        m_grid->addWidget(m_cells[0], 0, 0, 1, 2);
+        m_grid->addWidget(m_cells[1], 0, 2);
+        m_grid->addWidget(m_cells[2], 1, 0);
+        m_grid->addWidget(m_cells[3], 1, 1, 1, 2);
+        m_cells[1]->setFixedWidth(180);
+        m_cells[2]->setFixedWidth(180);
+        for (int i = 4; i < m_cells.size(); ++i)
+            m_grid->addWidget(m_cells[i], i - 2, 0, 1, 3);
+        m_grid->setColumnStretch(1, 1);
+    }
+    m_compact = compact;
+}
+
+void ExpensesNewPage::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    const bool compact = event->size().width() < kCompactWidth;
+    if (compact != m_compact) placeFields(compact);
+}
+
+bool ExpensesNewPage::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_date && event->type() == QEvent::MouseButtonPress && !m_saving) {
+        pickDate();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+bool ExpensesNewPage::zeroDecimal() const
+{
+    return TilloraCurrencies::decimalPlacesFor(m_currency) == 0;
+}
+
+QString ExpensesNewPage::presentAmount(const QString &text, bool zeroDecimal, bool keepPoint)
+{
+    if (!zeroDecimal) {
+        if (!text.contains(QLatin1Char(','))) return text;
+        QString t = text;
+        return t.remove(QLatin1Char(','));
+    }
+    // The whole part only: "12.50" is twelve, not one thousand two hundred and fifty.
+    const qsizetype point = text.indexOf(QLatin1Char('.'));
+    const QString whole = point >= 0 ? text.left(point) : text;
+    QString digits;
+    for (const QChar c : whole)
+        if (c >= QLatin1Char('0') && c <= QLatin1Char('9')) digits += c;
+    while (digits.size() > 1 && digits.startsWith(QLatin1Char('0')))
+        digits.remove(0, 1);
+    if (digits.isEmpty()) return {};
+    const QString tail =
+        keepPoint && text.contains(QLatin1Char('.')) ? QStringLiteral(".") : QString();
+    // Group by three without reading the digits as a number (no length limit).
+    QString grouped;
+    const qsizetype n = digits.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        if (i > 0 && (n - i) % 3 == 0) grouped += QLatin1Char(',');
+        grouped += digits[i];
+    }
+    return grouped + tail;
+}
+
+void ExpensesNewPage::syncAmountPresentation(bool typing)
+{
+    if (m_syncGuard) return;
+    const QString current = m_amount->text();
+    const QString next = presentAmount(current, zeroDecimal(), typing);
+    if (next == current) return;
+    m_syncGuard = true;
+    m_amount->setText(next);
+    m_amount->setCursorPosition(int(next.size()));
+    m_syncGuard = false;
+}
+
+QString ExpensesNewPage::normalizeCurrency(const QString &code) const
+{
+    const QString c = code.trimmed().toUpper();
+    if (!c.isEmpty() && m_enabled.contains(c)) return c;
+    return m_base;
+}
+
+QStringList ExpensesNewPage::currencyOptions() const
+{
+    QStringList out;
+    QStringList candidates{m_base};
+    if (m_secondary) candidates << *m_secondary;
+    candidates << m_enabled;
+    for (const QString &code : candidates) {
+        const QString c = code.trimmed().toUpper();
+        if (!c.isEmpty() && !out.contains(c)) out << c;
+    }
+    if (out.isEmpty()) out << QStringLiteral("USD");
+    return out;
+}
+
+QString ExpensesNewPage::accountCurrency(std::optional<qint64> id) const
+{
+    if (!id) return m_base;
+    for (const QJsonObject &account : m_accounts) {
+        if (idOf(account.value(QStringLiteral("id"))) != id) continue;
+        const QString code = TilloraMoneyAccounts::currencyCode(account).trimmed().toUpper();
+        return code.isEmpty() ? m_base : code;
+    }
+    return m_base;
+}
+
+std::optional<qint64> ExpensesNewPage::preferredAccountFor(const QString &currency) const
+{
+    const QString code = normalizeCurrency(currency);
+    for (const QJsonObject &account : m_accounts) {
+        const auto id = idOf(account.value(QStringLiteral("id")));
+        if (!id) continue;
+        const QString own = TilloraMoneyAccounts::currencyCode(account, m_base).trimmed().toUpper();
+        if (own == code) return id;
+    }
+    return std::nullopt;
+}
+
+bool ExpensesNewPage::accountExists(qint64 id) const
+{
+    for (const QJsonObject &account : m_accounts)
+        if (idOf(account.value(QStringLiteral("id"))) == id) return true;
+    return false;
+}
+
+QString ExpensesNewPage::accountLabel(const QJsonObject &account) const
+{
+    QString name = firstText(account, {"name", "label", "code"});
+    if (name.isEmpty())
+        name = QStringLiteral("Account ") +
+               QString::number(idOf(account.value(QStringLiteral("id"))).value_or(0));
+    const QString code = TilloraMoneyAccounts::currencyCode(account, m_base).trimmed().toUpper();
+    const Decimal balance =
+        lenient::toDecimalStrippingCommas(account.value(QStringLiteral("balance")));
+    const int decimals = qBound(0, TilloraCurrencies::decimalPlacesFor(code), 4);
+    const QString amount = NumberFormat::fixed(decimals).format(balance.toDouble());
+    QString symbol = m_symbols.value(code).trimmed();
+    if (symbol.isEmpty() && code == m_base) symbol = m_baseSymbol.trimmed();
+    if (symbol.isEmpty()) symbol = TilloraCurrencies::defaultSymbolFor(code);
+    return name + QLatin1Char(' ') + amount + QLatin1Char(' ') + symbol;
+}
+
+void ExpensesNewPage::refreshCategories()
+{
+    m_filling = true;
+    m_categoryBox->clear();
+    if (m_access.canCategories())
+        m_categoryBox->addItem(TilloraIcons::icon(QStringLiteral("add")),
+                               QStringLiteral("Add new Category"), kAddCategory);
+    for (const QJsonObject &category : m_categories) {
+        QString text = firstText(category, {"name", "label"});
+        const QString code = lenient::toTrimmedString(category.value(QStringLiteral("code")));
+        if (!code.isEmpty()) text += QStringLiteral(" (") + code + QLatin1Char(')');
+        m_categoryBox->addItem(text, idOf(category.value(QStringLiteral("id"))).value_or(0));
+    }
+    const int index = m_category ? m_categoryBox->findData(*m_category) : -1;
+    m_categoryBox->setCurrentIndex(index);
+    m_filling = false;
+}
+
+void ExpensesNewPage::refreshCurrencies()
+{
+    m_currencyBox->clear();
+    m_currencyBox->addItems(currencyOptions());
+    m_currencyBox->setCurrentIndex(m_currencyBox->findText(m_currency));
+}
+
+void ExpensesNewPage::refreshAccounts()
+{
+    m_accountBox->clear();
+    for (const QJsonObject &account : m_accounts) {
+        const auto id = idOf(account.value(QStringLiteral("id")));
+        if (!id) continue;
+        const QString own = TilloraMoneyAccounts::currencyCode(account, m_base).trimmed().toUpper();
+        if (own != m_currency) continue;
+        m_accountBox->addItem(accountLabel(account), *id);
+    }
+    m_accountBox->setEnabled(m_accountBox->count() > 0 && !m_saving);
+    m_accountBox->setCurrentIndex(m_account ? m_accountBox->findData(*m_account) : -1);
+    if (auto *caption = qobject_cast<QLabel *>(m_accountCaption))
+        caption->setText(QStringLiteral("Pay From Account (") + m_currency + QLatin1Char(')'));
+    if (auto *caption = qobject_cast<QLabel *>(m_amountCaption))
+        caption->setText(zeroDecimal() ? QStringLiteral("Amount (10,000)")
+                                       : QStringLiteral("Amount (10.00)"));
+}
+
+void ExpensesNewPage::selectCategory(std::optional<qint64> id)
+{
+    m_category = id;
+    refreshCategories();
+}
+
+void ExpensesNewPage::selectAccount(std::optional<qint64> id)
+{
+    m_account = id;
+    refreshAccounts();
+}
+
+void ExpensesNewPage::changeCurrency(const QString &code)
+{
+    m_currency = normalizeCurrency(code);
+    if (!(m_account && accountExists(*m_account) && accountCurrency(m_account) == m_currency))
+        m_account = preferredAccountFor(m_currency);
+    refreshCurrencies();
+    refreshAccounts();
+    syncAmountPresentation(false);
+}
+
+void ExpensesNewPage::toast(const QString &text)
+{
+    showTilloraMessage(this, text, TilloraMessageType::info);
+}
+
+QCoro::Task<> ExpensesNewPage::load()
+{
+    QPointer self(this);
+    const int ticket = ++m_loads;
+    m_loading = true;
+    m_loadError.clear();
+    m_stack->setCurrentWidget(m_loadingView);
+    try {
+        QCoro::Task<TilloraCurrencyBundle> bundleTask = TilloraCurrencies::businessBundle();
+        QCoro::Task<QList<QJsonObject>> categoriesTask = m_api.categories();
+        QCoro::Task<QList<QJsonObject>> accountsTask = m_api.moneyAccounts();
+        const TilloraCurrencyBundle bundle = co_await std::move(bundleTask);
+        QList<QJsonObject> categories = co_await std::move(categoriesTask);
+        QList<QJsonObject> accounts = co_await std::move(accountsTask);
+        if (!self || ticket != m_loads) co_return;
+        const TilloraBusinessCurrencySettings &s = bundle.settings;
+        m_base = s.baseCurrency.trimmed().toUpper();
+        if (m_base.isEmpty()) m_base = TilloraBusinessCurrencySettings::defaults().baseCurrency;
+        m_secondary = s.secondaryCurrency;
+        QStringList enabled;
+        for (const QString &code : s.enabledCurrencies) {
+            const QString c = code.trimmed().toUpper();
+            if (!c.isEmpty() && !enabled.contains(c)) enabled << c;
+        }
+        if (enabled.isEmpty()) enabled << m_base;
+        if (!enabled.contains(m_base)) enabled.prepend(m_base);
+        m_enabled = enabled;
+        m_symbols = s.currencySymbols;
+        m_baseSymbol = s.baseCurrencySymbol;
+        m_categories = std::move(categories);
+        m_accounts = std::move(accounts);
+        m_currency = normalizeCurrency(m_currency);
+        if (!(m_account && accountExists(*m_account) && accountCurrency(m_account) == m_currency))
+            m_account = preferredAccountFor(m_currency);
+        m_loading = false;
+        refreshCategories();
+        refreshCurrencies();
+        refreshAccounts();
+        syncAmountPresentation();
+        m_stack->setCurrentWidget(m_formView);
+    } catch (...) {
+        if (!self || ticket != m_loads) co_return;
+        m_loadError = QStringLiteral("Load failed: ") +
+                      tilloraErrorMessage(std::current_exception(), QStringLiteral("failed"));
+        if (auto *label = qobject_cast<QLabel *>(m_errorText)) label->setText(m_loadError);
+        m_loading = false;
+        m_stack->setCurrentWidget(m_errorView);
+    }
+}
+
+QCoro::Task<> ExpensesNewPage::pickDate()
+{
+    QPointer self(this);
+    const QDate today = QDate::currentDate();
+    QDate initial = QDate::fromString(m_date->text(), QStringLiteral("yyyy-MM-dd"));
+    if (!initial.isValid()) initial = today;
+    QCoro::Task<std::optional<QDate>> picking =
+        showTilloraDatePicker(this, QDate(today.year() - 2, 1, 1), initial, today);
+    const std::optional<QDate> picked = co_await std::move(picking);
+    if (!self || !picked) co_return;
+    m_date->setText(picked->toString(QStringLiteral("yyyy-MM-dd")));
+}
+
+QCoro::Task<> ExpensesNewPage::addNewCategory()
+{
+    QPointer self(this);
+    auto *content = new QWidget;
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto *name = new QLineEdit(content);
+    name->setObjectName(QStringLiteral("newCategoryName"));
+    name->setPlaceholderText(QStringLiteral("Category name"));
+    auto *code = new QLineEdit(content);
+    code->setObjectName(QStringLiteral("newCategoryCode"));
+    code->setPlaceholderText(QStringLiteral("Code (optional)"));
+    styleTilloraInput(name);
+    styleTilloraInput(code);
+    column->addWidget(name);
+    column->addWidget(code);
+    TilloraTitledDialog::Options options;
+    options.title = QStringLiteral("Add New Category");
+    options.content = content;
+    auto *cancel =
+        new TilloraButton(QStringLiteral("Cancel"), nullptr, TilloraButtonVariant::ghost);
+    auto *ok = new TilloraButton(QStringLiteral("Save"), nullptr, TilloraButtonVariant::primary);
+    ok->setObjectName(QStringLiteral("newCategorySave"));
+    options.actions = {cancel, ok};
+    auto *dialog = new TilloraTitledDialog(this, options);
+    dialog->setObjectName(QStringLiteral("addCategoryDialog"));
+    cancel->setOnPressed([dialog] { dialog->reject(); });
+    ok->setOnPressed([dialog] { dialog->accept(); });
+    QString nameText;
+    QString codeText;
+    QObject::connect(dialog, &QDialog::accepted, dialog, [&nameText, &codeText, name, code] {
+        nameText = name->text();
+        codeText = code->text();
+    });
+    name->setFocus();
+    QCoro::Task<int> closing = awaitDialog(dialog);
+    const int result = co_await std::move(closing);
+    if (!self || result != QDialog::Accepted) co_return;
+    try {
+        QCoro::Task<QJsonObject> creating = m_api.createCategory(nameText, codeText);
+        const QJsonObject created = co_await std::move(creating);
+        QCoro::Task<QList<QJsonObject>> reading = m_api.categories();
+        QList<QJsonObject> categories = co_await std::move(reading);
+        if (!self) co_return;
+        m_categories = std::move(categories);
+        m_category = idOf(created.value(QStringLiteral("id")));
+        refreshCategories();
+        toast(QStringLiteral("Category created"));
+    } catch (...) {
+        if (!self) co_return;
+        toast(QStringLiteral("Create category failed: ") +
+              expenses_ui::errorText(std::current_exception()));
+    }
+}
+
+void ExpensesNewPage::setSaving(bool saving)
+{
+    m_saving = saving;
+    for (TilloraButton *b : m_buttons) {
+        b->setEnabled(!saving);
+        if (b->objectName() != QStringLiteral("expenseClose")) b->setLoading(saving);
+    }
+    Q_EMIT savingChanged(saving);
+}
+
+QCoro::Task<> ExpensesNewPage::save(bool approveNow)
+{
+    if (m_saving || m_loading) co_return;
+    if (!m_category || *m_category <= 0) {
+        toast(QStringLiteral("Please select Category"));
+        co_return;
+    }
+    if (approveNow && !m_access.canApprove()) {
+        toast(QStringLiteral("You do not have permission to approve expenses."));
+        co_return;
+    }
+    if (!m_account) {
+        toast(QStringLiteral("Please select a ") + m_currency + QStringLiteral(" account"));
+        co_return;
+    }
+    if (accountCurrency(m_account) != m_currency) {
+        toast(QStringLiteral("Pay From account must use ") + m_currency);
+        co_return;
+    }
+    QString amountText = m_amount->text().trimmed().remove(QLatin1Char(','));
+    if (zeroDecimal() && amountText.endsWith(QLatin1Char('.'))) amountText.chop(1);
+    const std::optional<Decimal> amount = Decimal::parse(amountText);
+    if (!amount || !amount->isPositive()) {
+        toast(QStringLiteral("Enter a valid Amount (> 0)"));
+        co_return;
+    }
+
+    QPointer self(this);
+    setSaving(true);
+    try {
+        ExpenseFields fields;
+        fields.amount = amountText;
+        fields.category = m_category;
+        fields.currency = m_currency;
+        fields.expenseDate = m_date->text();
+        fields.note = m_note->toPlainText();
+        fields.reference = m_reference->text();
+        fields.vendor = m_vendor->text();
+        fields.payFrom = m_account;
+        qint64 id = 0;
+        if (m_createdId) {
+            // The draft of an earlier try exists: it takes the fields as they are now.
+            id = *m_createdId;
+            QCoro::Task<QJsonObject> updating = m_api.updateExpense(id, fields);
+            co_await std::move(updating);
+        } else {
+            QCoro::Task<QJsonObject> creating = m_api.createExpense(fields);
+            const QJsonObject created = co_await std::move(creating);
+            id = idOf(created.value(QStringLiteral("id"))).value_or(0);
+            if (self && id > 0) m_createdId = id;
+        }
+        if (approveNow) {
+            if (id < 1)
+                throw UserFacingError(
+                    QStringLiteral("Expense was created but the new id was not found."));
+            const QString note = m_note->toPlainText().trimmed();
+            const QString reference = m_reference->text().trimmed();
+            QCoro::Task<> approving =
+                m_api.approve(id, note.isEmpty() ? QStringLiteral("Expense payment") : note, {},
+                              reference.isEmpty() ? std::nullopt : std::optional(reference));
+            co_await std::move(approving);
+            TilloraFeedback::playMoneyApproved();
+        }
+        if (!self) {
+            notifyExpensesChanged();
+            co_return;
+        }
+        notifyExpensesChanged();
+        toast(approveNow ? QStringLiteral("Expense approved and paid.")
+                         : QStringLiteral("Expense saved (DRAFT)"));
+        Q_EMIT saved(approveNow);
+    } catch (...) {
+        if (!self) co_return;
+        toast(expenses_ui::errorText(std::current_exception()));
+        setSaving(false);
+    }
+}
+
+} // namespace mirvanto

@@ -1,0 +1,145 @@
+#pragma once
+
+#include "features/admin/expenses/expenses_access.h"
+#include "features/admin/expenses/expenses_api.h"
+
+#include <QJsonObject>
+#include <QList>
+#include <QMap>
+#include <QWidget>
+
+#include <QCoroTask>
+
+#include <optional>
+
+class QComboBox;
+class QLineEdit;
+class QPlainTextEdit;
+class QStackedWidget;
+class QGridLayout;
+
+namespace mirvanto {
+
+class TilloraButton;
+
+// Asks which kind of expense to record: "money" opens the new money-expense form in a dialog
+// (true after a save), "product" and "service" send the module navigator to their pages (true);
+// none when the chooser is dismissed.
+QCoro::Task<std::optional<bool>> showExpenseCreateTypeDialog(QWidget *context,
+                                                             ExpensesAccess access);
+// The new money-expense form in a dialog; true after a save. It closes with "Close" or Escape,
+// never while it saves.
+QCoro::Task<bool> showExpenseCreateDialog(QWidget *context, ExpensesAccess access);
+
+// The new money-expense form: category (with "Add new Category" for those who may), currency,
+// date, the account it is paid from in that currency, amount, vendor, reference and note. It
+// saves a draft, or with the approval right creates and approves in one step; a create whose
+// approval fails is approved, not created again, on the next try.
+class ExpensesNewPage : public QWidget
+{
+    Q_OBJECT
+public:
+    static constexpr int kCompactWidth = 720;
+
+    explicit ExpensesNewPage(ExpensesAccess access, QWidget *parent = nullptr);
+
+    // Room for the whole form without scrolling, when the window has it.
+    QSize sizeHint() const override { return {660, 640}; }
+
+    bool isLoading() const { return m_loading; }
+    bool isSaving() const { return m_saving; }
+    QString loadError() const { return m_loadError; }
+    QString currentCurrency() const { return m_currency; }
+    QString baseCurrency() const { return m_base; }
+    std::optional<qint64> selectedCategory() const { return m_category; }
+    std::optional<qint64> selectedAccount() const { return m_account; }
+    // The draft already created by a save whose approval failed.
+    std::optional<qint64> createdExpenseId() const { return m_createdId; }
+    QLineEdit *amountField() const { return m_amount; }
+    QComboBox *categoryBox() const { return m_categoryBox; }
+    QComboBox *currencyBox() const { return m_currencyBox; }
+    QComboBox *accountBox() const { return m_accountBox; }
+
+    QCoro::Task<> load();
+    QCoro::Task<> save(bool approveNow = false);
+    void selectCategory(std::optional<qint64> id);
+    void selectAccount(std::optional<qint64> id);
+    void changeCurrency(const QString &code);
+
+    // The amount as shown: in a 0-decimal currency the whole part only, its digits grouped
+    // "#,##0" (what follows a point is dropped; while typing, `keepPoint` leaves the point
+    // itself in sight, so digits typed after it are seen to be dropped); else the text without
+    // commas.
+    static QString presentAmount(const QString &text, bool zeroDecimal, bool keepPoint = false);
+    // "Main Cash 1,234.50 $".
+    QString accountLabel(const QJsonObject &account) const;
+    QString normalizeCurrency(const QString &code) const;
+    QStringList currencyOptions() const;
+    QString accountCurrency(std::optional<qint64> id) const;
+    std::optional<qint64> preferredAccountFor(const QString &currency) const;
+
+Q_SIGNALS:
+    void saved(bool approved);
+    void savingChanged(bool saving);
+    void closeRequested();
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void buildForm();
+    void placeFields(bool compact);
+    void refreshCategories();
+    void refreshCurrencies();
+    void refreshAccounts();
+    void syncAmountPresentation(bool typing = true);
+    void setSaving(bool saving);
+    void toast(const QString &text);
+    QCoro::Task<> pickDate();
+    QCoro::Task<> addNewCategory();
+    bool zeroDecimal() const;
+    bool accountExists(qint64 id) const;
+
+    ExpensesAccess m_access;
+    ExpensesApi m_api;
+    QStackedWidget *m_stack = nullptr;
+    QWidget *m_loadingView = nullptr;
+    QWidget *m_errorView = nullptr;
+    QWidget *m_formView = nullptr;
+    QGridLayout *m_grid = nullptr;
+    QList<QWidget *> m_cells;
+    QLineEdit *m_amount = nullptr;
+    QLineEdit *m_vendor = nullptr;
+    QLineEdit *m_reference = nullptr;
+    QPlainTextEdit *m_note = nullptr;
+    QLineEdit *m_date = nullptr;
+    QComboBox *m_categoryBox = nullptr;
+    QComboBox *m_currencyBox = nullptr;
+    QComboBox *m_accountBox = nullptr;
+    QWidget *m_accountCaption = nullptr;
+    QWidget *m_amountCaption = nullptr;
+    QList<TilloraButton *> m_buttons;
+    QWidget *m_errorText = nullptr;
+    bool m_compact = false;
+
+    bool m_loading = true;
+    bool m_saving = false;
+    bool m_syncGuard = false;
+    bool m_filling = false;
+    QString m_loadError;
+    QList<QJsonObject> m_categories;
+    QList<QJsonObject> m_accounts;
+    std::optional<qint64> m_category;
+    std::optional<qint64> m_account;
+    QString m_base = QStringLiteral("USD");
+    std::optional<QString> m_secondary;
+    QStringList m_enabled{QStringLiteral("USD")};
+    QMap<QString, QString> m_symbols;
+    QString m_baseSymbol = QStringLiteral("$");
+    QString m_currency = QStringLiteral("USD");
+    std::optional<qint64> m_createdId;
+    int m_loads = 0;
+};
+
+} // namespace mirvanto

@@ -1,0 +1,119 @@
+#include "features/admin/expenses/expenses_currency.h"
+
+#include "core/utils/lenient.h"
+#include "features/admin/expenses/expenses_api.h"
+#include "platform/ancestor_watch.h"
+#include "shared/widgets/tillora_currency_display_scope.h"
+
+#include <QVBoxLayout>
+
+namespace mirvanto {
+
+namespace {
+
+const QString kUsd = QStringLiteral("USD");
+
+QString sourceOf(const QJsonObject &row)
+{
+    const QString source = lenient::toTrimmedString(row.value(QStringLiteral("_expense_source")));
+    return source.isEmpty() ? QStringLiteral("money") : source;
+}
+
+std::optional<Decimal> presentAmount(const QJsonObject &row, const QString &key)
+{
+    const QJsonValue v = row.value(key);
+    if (v.isUndefined() || v.isNull()) return std::nullopt;
+    if (v.isString() && v.toString().trimmed().isEmpty()) return std::nullopt;
+    return lenient::toDecimalStrippingCommasOrNull(v);
+}
+
+} // namespace
+
+std::optional<Decimal> ExpensesCurrencyData::usdToBase(Decimal usd) const
+{
+    if (display.baseCurrencyLabel() == kUsd) return usd;
+    if (!usdPerBase || !usdPerBase->isPositive()) return std::nullopt;
+    const Decimal base = Decimal::convert(usd, *usdPerBase, Decimal::RateDirection::Divide);
+    if (!base.isValid()) return std::nullopt;
+    return base;
+}
+
+std::optional<Decimal> ExpensesCurrencyData::baseAmountOfRow(const QJsonObject &row) const
+{
+    if (sourceOf(row) == QStringLiteral("product")) {
+        const std::optional<Decimal> usd = presentAmount(row, QStringLiteral("amount_base"));
+        if (!usd) return std::nullopt;
+        return usdToBase(*usd);
+    }
+    if (auto base = presentAmount(row, QStringLiteral("amount_base"))) return base;
+    if (auto base = presentAmount(row, QStringLiteral("amount_usd"))) return base;
+    const QString currency =
+        display.normalizeCode(lenient::toTrimmedString(row.value(QStringLiteral("currency"))));
+    if (currency == display.baseCurrencyLabel())
+        return presentAmount(row, QStringLiteral("amount"));
+    return std::nullopt;
+}
+
+ExpensesCurrencyScope::ExpensesCurrencyScope(QWidget *child, QWidget *parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("expensesCurrencyScope"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    m_display = new TilloraCurrencyDisplayScope(child, this);
+    m_display->setKeepLastGoodOnFailure(true);
+    layout->addWidget(m_display);
+    connect(m_display, &TilloraCurrencyDisplayScope::changed, this, [this] {
+        m_data.display = m_display->data();
+        Q_EMIT changed();
+        loadUsdRate();
+    });
+}
+
+void ExpensesCurrencyScope::setChild(QWidget *child)
+{
+    m_display->setChild(child);
+}
+
+QWidget *ExpensesCurrencyScope::child() const
+{
+    return m_display->child();
+}
+
+QCoro::Task<> ExpensesCurrencyScope::loadUsdRate()
+{
+    QPointer self(this);
+    const int ticket = ++m_ticket;
+    const QString base = m_data.display.baseCurrencyLabel();
+    if (base == kUsd) {
+        m_data.usdPerBase = Decimal::fromInt(1);
+        co_return;
+    }
+    const ExpensesApi api;
+    QCoro::Task<std::optional<QJsonObject>> reading = api.latestFxRate(base, kUsd);
+    const std::optional<QJsonObject> reply = co_await std::move(reading);
+    if (!self || ticket != m_ticket) co_return;
+    const std::optional<Decimal> rate = ExpensesApi::rateOf(reply);
+    if (rate == m_data.usdPerBase) co_return;
+    m_data.usdPerBase = rate;
+    Q_EMIT changed();
+}
+
+ExpensesCurrencyScope *ExpensesCurrencyScope::find(const QWidget *widget)
+{
+    return nearestAncestor<ExpensesCurrencyScope>(widget);
+}
+
+void ExpensesCurrencyScope::watch(QWidget *widget, std::function<void()> onChanged)
+{
+    watchNearestAncestor<ExpensesCurrencyScope>(widget, std::move(onChanged));
+}
+
+ExpensesCurrencyData ExpensesCurrency::of(const QWidget *widget)
+{
+    const ExpensesCurrencyScope *scope = ExpensesCurrencyScope::find(widget);
+    return scope ? scope->data() : ExpensesCurrencyData{};
+}
+
+} // namespace mirvanto

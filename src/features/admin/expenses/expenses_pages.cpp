@@ -1,0 +1,17 @@
+#include "features/admin/expenses/expenses_pages.h"
+
+#include "features/admin/expenses/expenses_nav.h"
+#include "features/placeholder/placeholder_page.h"
+
+namespace mirvanto {
+
+QWidget *createExpensesPage(const QString &resolvedRoute, const ExpensesAccess &access)
+{
+    PlaceholderPage::Options options;
+    options.detail = QStringLiteral("Module route %1").arg(resolvedRoute);
+    auto *page = new PlaceholderPage(access.titleForRoute(resolvedRoute), options);
+    page->setObjectName(QStringLiteral("expensesPlaceholder"));
+    return page;
+}
+
+} // namespace mirvanto

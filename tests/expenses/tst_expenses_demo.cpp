@@ -1,0 +1,166 @@
+// The expenses module in the program's window against the demo backend: the employee with
+// "expenses.view" opens it from the dashboard tile; the owner saves a money expense from the
+// sidebar's "New Expense" and finds it on the server.
+
+#include "app/mirvanto_app.h"
+#include "app/mirvanto_bootstrap.h"
+#include "auth/session_fixture.h"
+#include "features/admin/expenses/expense_create_dialogs.h"
+#include "features/admin/expenses/expenses_api.h"
+#include "features/admin/expenses/expenses_screen.h"
+#include "features/admin/home/admin_dashboard_screen.h"
+#include "features/admin/sales/data/sales_offline_sync.h"
+#include "features/auth/login_screen.h"
+#include "features/employee/employee_dashboard_screen.h"
+#include "features/employee/employee_permission_snapshot.h"
+#include "platform/dialogs.h"
+#include "platform/navigator.h"
+#include "shared/ui/tillora_text_field.h"
+#include "shared/widgets/tillora_module_frame.h"
+#include "support/demo_backend_process.h"
+#include "support/network_watch.h"
+#include "support/test_main.h"
+#include "support/widget_helpers.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+
+#include <memory>
+
+using namespace mirvanto;
+using namespace mirvanto::test;
+
+class TestExpensesDemo : public TestCase
+{
+    Q_OBJECT
+
+public:
+    TestExpensesDemo()
+        : TestCase(Reset::OncePerCase)
+    {}
+
+private:
+    DemoBackendProcess m_backend;
+    QString m_url;
+    std::unique_ptr<MirvantoBootstrap> m_window;
+
+    Navigator *nav() const
+    {
+        return m_window && m_window->app() ? m_window->app()->navigator() : nullptr;
+    }
+
+    void signIn(const QString &user, const QString &home)
+    {
+        m_window.reset();
+        m_window = std::make_unique<MirvantoBootstrap>(QStringList{QStringLiteral("#/auth/login")});
+        m_window->resize(1280, 800);
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        QTRY_VERIFY(m_window->isReady());
+        LoginScreen *screen = nullptr;
+        QTRY_VERIFY((screen = m_window->findChild<LoginScreen *>()) && screen->isVisible());
+        typeText(findByName<TilloraTextField>(screen, "identityField")->lineEdit(), user);
+        typeText(findByName<TilloraTextField>(screen, "passwordField")->lineEdit(),
+                 QStringLiteral("demo-") + user);
+        click(findByName(screen, "loginButton"));
+        QTRY_VERIFY_WITH_TIMEOUT(nav() && nav()->routeNames() == QStringList{home}, 10000);
+    }
+
+    ExpensesScreen *expensesScreen() const
+    {
+        auto *screen = m_window->findChild<ExpensesScreen *>();
+        return screen && screen->isVisible() ? screen : nullptr;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        if (!DemoBackendProcess::available()) QSKIP("MIRVANTO_DEMO_BACKEND is not set");
+        QString error;
+        QVERIFY2(m_backend.start(&error), qPrintable(error));
+        m_url = m_backend.url();
+        resetSession(m_url);
+    }
+
+    void cleanupTestCase()
+    {
+        DialogResponder::clear();
+        m_window.reset();
+        if (DemoBackendProcess::available()) QVERIFY(m_backend.stop());
+    }
+
+    void theEmployeeOpensExpensesFromTheTile()
+    {
+        signIn(QStringLiteral("employee"), QStringLiteral("/employee"));
+        EmployeeDashboardScreen *home = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((home = m_window->findChild<EmployeeDashboardScreen *>()) &&
+                                     home->tileLabels().contains("Expenses"),
+                                 10000);
+        const int index = int(home->tileLabels().indexOf("Expenses"));
+        click(home->tileGrid()->tiles().at(index));
+        QTRY_COMPARE(nav()->routeNames(), (QStringList{"/employee", "/employee/expenses"}));
+        ExpensesScreen *screen = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((screen = expensesScreen()), 10000);
+        QCOMPARE(screen->access().homeRoute(), QStringLiteral("/employee"));
+        QVERIFY(screen->access().canViewExpenses());
+        QVERIFY(!screen->access().canCreate());
+        QTRY_COMPARE(screen->title(), QStringLiteral("Expenses List"));
+        QStringList entries;
+        for (const TilloraSidebarItem &item : screen->frame()->entries())
+            entries << item.title;
+        QCOMPARE(entries, (QStringList{"Expenses List", "Product / Service", "Back Home"}));
+        QTRY_VERIFY_WITH_TIMEOUT(NetworkWatch::idle(), 30000);
+        saveScreenshot(m_window.get(), QStringLiteral("expenses_employee_entry"));
+        waitForTask(authProvider()->logout());
+    }
+
+    void theOwnerSavesAMoneyExpenseFromTheSidebar()
+    {
+        EmployeePermissionsProvider::resetForTests();
+        signIn(QStringLiteral("owner"), QStringLiteral("/admin"));
+        nav()->push(QStringLiteral("/admin/expenses"), {{"_routeValue", "/expenses"}});
+        ExpensesScreen *screen = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((screen = expensesScreen()), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(NetworkWatch::idle(), 30000);
+
+        bool formShown = false;
+        DialogResponder::set([&formShown](QDialog *dialog) {
+            if (dialog->objectName() == QStringLiteral("expenseTypeDialog")) {
+                click(findByName<QWidget>(dialog, "expenseTypeMoney"));
+                return;
+            }
+            if (dialog->objectName() != QStringLiteral("expenseCreateDialog")) return;
+            formShown = true;
+            auto *form = findByName<ExpensesNewPage>(dialog, "expensesNewPage");
+            QTRY_VERIFY_WITH_TIMEOUT(!form->isLoading(), 10000);
+            form->selectCategory(3);
+            typeText(findByName<QLineEdit>(form, "expenseVendor"),
+                     QStringLiteral("Walkthrough taxi"));
+            typeText(form->amountField(), QStringLiteral("12.75"));
+            saveScreenshot(dialog, QStringLiteral("expenses_new_form_dialog"));
+            click(findByName<QWidget>(form, "expenseSaveDraft"));
+        });
+        for (const TilloraSidebarItem &item : screen->frame()->entries())
+            if (item.title == QStringLiteral("New Expense")) item.onTap();
+        QTRY_VERIFY_WITH_TIMEOUT(formShown, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !m_window->findChild<QDialog *>("expenseCreateDialog") ||
+                !m_window->findChild<QDialog *>("expenseCreateDialog")->isVisible(),
+            10000);
+        DialogResponder::clear();
+
+        ExpensesListQuery q;
+        q.from = QDate::currentDate().addDays(-1);
+        q.to = QDate::currentDate();
+        q.q = QStringLiteral("Walkthrough taxi");
+        const QList<QJsonObject> rows = waitForTask(ExpensesApi().list(q));
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(rows.first().value("amount").toString(), QStringLiteral("12.75"));
+        QCOMPARE(rows.first().value("status").toString(), QStringLiteral("DRAFT"));
+        QCOMPARE(rows.first().value("pay_from").toInt(), 1);
+        waitForTask(authProvider()->logout());
+    }
+};
+
+MIRVANTO_TEST_MAIN(TestExpensesDemo)
+#include "tst_expenses_demo.moc"
