@@ -569,8 +569,8 @@ private Q_SLOTS:
         QVERIFY(screen->lineInvalid(*line));
     }
 
-    // Saved lines are written first, then pending ones; a failure half-way keeps what the
-    // server took, so the retry posts only what is left.
+    // Changed saved lines are written first, then pending ones; a failure half-way keeps what
+    // the server took, so the retry posts only what is left; an unchanged line is not sent.
     void savesLinesWithoutDuplicates()
     {
         m_server.on("GET", "purchase-items/", FakeReply::json(200, itemsJson(2)));
@@ -587,6 +587,8 @@ private Q_SLOTS:
             return posts == 2 ? FakeReply::json(500, j("{'detail':'Busy'}"))
                               : FakeReply::json(201, QJsonObject{{"id", 100 + posts}});
         });
+        screen->savedLines().at(0)->setQtyText(QStringLiteral("9"));
+        screen->savedLines().at(1)->setUnitCostText(QStringLiteral("7"));
         // Two new lines, pending.
         auto first = std::make_shared<PurchaseDraftLine>("Tea", 5, "USD", dec("2"), std::nullopt);
         auto second = std::make_shared<PurchaseDraftLine>("Milk", 6, "USD", dec("3"), std::nullopt);
@@ -599,6 +601,7 @@ private Q_SLOTS:
         QCOMPARE(screen->savedLines().size(), 3);
         waitForTask(screen->saveLines());
         QCOMPARE(posts, 3);
+        QCOMPARE(m_server.requestsTo("PATCH", "purchase-items/1/").size(), 1);
         QVERIFY(screen->pendingLines().isEmpty());
         QCOMPARE(screen->savedLines().size(), 4);
         const auto reqs = m_server.requests();
