@@ -1155,10 +1155,109 @@ QCoro::Task<> PurchaseInvoiceCreateScreen::pickProduct()
     if (!m_currencies.isBase(m_invoiceCurrency))
         if (const auto rate = m_currencies.fxRateForCurrency(m_invoiceCurrency))
             o.fxRate = rate->toDouble();
+    o.extraTabLabel = QStringLiteral("Asset");
+    o.extraTabBuilder = [](ProductPickerHost *host) { return buildPurchaseAssetPickerTab(host); };
     QCoro::Task<std::optional<QJsonObject>> picking = showPickProductDialog(this, o);
     const std::optional<QJsonObject> picked = co_await std::move(picking);
     if (!self || !picked) co_return;
+    if (lenient::toString(picked->value(QStringLiteral("line_type"))) ==
+        QStringLiteral("FIXED_ASSET_REQUEST")) {
+        co_await openFixedAssetLineDialog();
+        co_return;
+    }
     co_await addPickedProduct(*picked);
+}
+
+QCoro::Task<> PurchaseInvoiceCreateScreen::openFixedAssetLineDialog()
+{
+    if (!canEditDraftInvoice()) co_return;
+    if (!m_purchaseId) {
+        showTilloraWarning(this, QStringLiteral("Save ") + documentSingular().toLower() +
+                                     QStringLiteral(" first."));
+        co_return;
+    }
+    QPointer self(this);
+    if (m_assetCategories.isEmpty()) {
+        try {
+            const FixedAssetsApi assetsApi;
+            QCoro::Task<QList<QJsonObject>> loading = assetsApi.categories(true);
+            const QList<QJsonObject> rows = co_await std::move(loading);
+            if (!self) co_return;
+            m_assetCategories = rows;
+        } catch (...) {
+            if (self)
+                showTilloraError(this, QStringLiteral("Load asset categories failed: ") +
+                                           tilloraErrorMessage(std::current_exception(),
+                                                               QStringLiteral("Network error")));
+            co_return;
+        }
+    }
+    if (m_assetCategories.isEmpty()) {
+        showTilloraWarning(this, QStringLiteral("Create an active asset category first."));
+        co_return;
+    }
+    auto *dialog = new PurchaseFixedAssetDialog(
+        this, m_assetCategories, m_currencies.lineCurrencyOptions(allLines()),
+        m_currencies.normalize(m_invoiceCurrency), m_invoiceDate, [self](const QString &code) {
+            if (self) self->ensureFxRateForCurrency(code);
+        });
+    auto reading = [](PurchaseFixedAssetDialog *d) { return d->values(); };
+    QCoro::Task<std::optional<PurchaseAssetValues>> asking = awaitDialogResult(dialog, reading);
+    const std::optional<PurchaseAssetValues> values = co_await std::move(asking);
+    if (!self || !values) co_return;
+    co_await addFixedAssetLine(*values);
+}
+
+QCoro::Task<> PurchaseInvoiceCreateScreen::addFixedAssetLine(PurchaseAssetValues v)
+{
+    if (!canEditDraftInvoice()) co_return;
+    QPointer self(this);
+    const QString name = v.name.trimmed();
+    if (name.isEmpty()) {
+        showTilloraWarning(this, QStringLiteral("Enter an asset name."));
+        co_return;
+    }
+    const Decimal q = moneyValue(v.quantity);
+    if (!q.isPositive() || !isWholeQuantity(q)) {
+        showTilloraWarning(this, QStringLiteral("Fixed asset quantity must be a whole number."));
+        co_return;
+    }
+    const Decimal cost = moneyValue(v.unitCost);
+    if (!cost.isPositive()) {
+        showTilloraWarning(this, QStringLiteral("Enter a valid asset cost."));
+        co_return;
+    }
+    const QString currency = m_currencies.normalize(v.currency);
+    std::optional<Decimal> rate;
+    if (!m_currencies.isBase(currency)) {
+        co_await ensureFxRateForCurrency(currency);
+        if (!self) co_return;
+        rate = m_currencies.fxRateForCurrency(currency);
+        if (!rate) {
+            showTilloraWarning(
+                this, QStringLiteral("Enter FX rate for ") + currency + QStringLiteral(" to ") +
+                          m_currencies.normalize(m_currencyField) + QStringLiteral("."));
+            co_return;
+        }
+    }
+    QJsonObject category = m_assetCategories.isEmpty() ? QJsonObject() : m_assetCategories.first();
+    for (const QJsonObject &c : m_assetCategories)
+        if (lenient::idOf(c.value(QStringLiteral("id"))).value_or(0) == v.categoryId) category = c;
+    auto line = std::make_shared<PurchaseDraftLine>(name, 0, currency, cost, rate, q);
+    line->itemKind = QStringLiteral("FIXED_ASSET");
+    line->assetCategoryId = lenient::idOf(category.value(QStringLiteral("id")));
+    line->assetCategoryName = PurchaseFixedAssetDialog::categoryName(category);
+    line->assetDescription = v.description.trimmed();
+    bool whole = false;
+    const int months = v.usefulLife.trimmed().toInt(&whole);
+    line->assetUsefulLifeMonths = whole ? std::optional<int>(months) : std::nullopt;
+    line->assetResidualValue = moneyValue(v.residual);
+    line->assetDepreciationMethod = v.method.trimmed().toUpper();
+    line->assetAvailableForUseDate = v.availableForUse.isValid()
+                                         ? v.availableForUse.toString(QStringLiteral("yyyy-MM-dd"))
+                                         : QString();
+    appendPendingLine(line);
+    co_await saveLines();
 }
 
 QCoro::Task<> PurchaseInvoiceCreateScreen::addPickedProduct(QJsonObject picked)

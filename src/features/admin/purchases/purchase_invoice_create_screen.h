@@ -3,6 +3,7 @@
 #include "core/utils/load_serial.h"
 #include "features/admin/purchases/purchase_draft_line.h"
 #include "features/admin/purchases/purchase_editor_rules.h"
+#include "features/admin/purchases/purchase_fixed_asset_dialog.h"
 #include "features/admin/purchases/purchases_api.h"
 #include "shared/data/tillora_currencies.h"
 #include "shared/widgets/document_editor/tillora_document_action.h"
@@ -146,6 +147,10 @@ public:
     QCoro::Task<> changeDocumentLineCurrency(int index, QString currency);
     QCoro::Task<> removeDocumentLine(int index);
     QCoro::Task<> pickProduct();
+    // Fixed-asset lines: the picker's "Asset" tab asks for the dialog; its values, checked,
+    // become a pending line that is saved at once.
+    QCoro::Task<> openFixedAssetLineDialog();
+    QCoro::Task<> addFixedAssetLine(PurchaseAssetValues values);
     QCoro::Task<> addPickedProduct(QJsonObject picked);
     QCoro::Task<> saveLines();
     // A line the user added, not saved yet.
