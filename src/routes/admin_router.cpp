@@ -13,6 +13,7 @@
 #include "features/admin/services/services_screen.h"
 #include "features/admin/settings/business_settings_page.h"
 #include "features/admin/suppliers/suppliers_module.h"
+#include "features/admin/wallet/wallet_page.h"
 
 #include "features/placeholder/placeholder_page.h"
 #include "routes/app_routes.h"
@@ -91,7 +92,8 @@ QWidget *AdminRouter::onGenerateRoute(const RouteArgs &args)
     const QVariant arg = argumentOf(args);
 
     if (name == QStringLiteral("/admin")) return adminHome();
-    if (name == QStringLiteral("/admin/wallet")) return adminPage(QObject::tr("Wallet"));
+    if (name == QStringLiteral("/admin/wallet"))
+        return new Guard(AppRoutes::adminRoles(), [] { return createWalletPage(); });
     if (name == QStringLiteral("/admin/products"))
         return new Guard(AppRoutes::adminRoles(), [] { return createProductsModule(); });
     if (name == QStringLiteral("/admin/products/data-quality"))

@@ -4,7 +4,9 @@
 #include "features/admin/sales/sales_module.h"
 #include "features/admin/settings/business_settings_page.h"
 #include "features/auth/auth_service.h"
+#include "features/auth/forgot_password_screen.h"
 #include "features/auth/login_session_gate.h"
+#include "features/auth/signup_screen.h"
 #include "features/employee/employee_access_gate.h"
 #include "features/employee/employee_dashboard_screen.h"
 #include "features/employee/employee_module_page.h"
@@ -49,11 +51,6 @@ QWidget *employeeModuleRoute(EmployeePermissionRouteGate::Predicate predicate,
     return employeeRoute([predicate = std::move(predicate), loading, page = std::move(page)] {
         return new EmployeePermissionRouteGate(predicate, page, AppRoutes::kEmployee, loading);
     });
-}
-
-QWidget *publicPage(const QString &title)
-{
-    return new PlaceholderPage(title);
 }
 
 // The employee plan routes: the business id from the route, else the stored one.
@@ -183,8 +180,8 @@ QWidget *AppRouter::onGenerateRoute(const RouteArgs &args)
     if (name == AppRoutes::kSplash)
         return new SplashScreen(args.arguments.value(SplashScreen::kStartRouteKey).toString());
     if (name == AppRoutes::kLogin) return new LoginSessionGate;
-    if (name == AppRoutes::kSignup) return publicPage(QObject::tr("Sign up"));
-    if (name == AppRoutes::kForgotPassword) return publicPage(QObject::tr("Forgot password"));
+    if (name == AppRoutes::kSignup) return new SignupScreen;
+    if (name == AppRoutes::kForgotPassword) return new ForgotPasswordScreen;
     if (name == AppRoutes::kBusinessSetup)
         return new Guard(AppRoutes::businessSetupRoles(), [] { return new BusinessSetupWizard; });
     if (name == AppRoutes::kBoot) return new PostLoginSplash;

@@ -15,6 +15,8 @@
 #include <QPlainTextEdit>
 #include <QTest>
 
+#include <atomic>
+
 using namespace mirvanto;
 using namespace mirvanto::test;
 
@@ -417,6 +419,57 @@ private slots:
         QCOMPARE(m_server.requestsTo("GET", "payments/fxrates/latest/").size(), 0);
         QVERIFY(page->isApproved());
         QVERIFY(!page->amountInput(1)->isEnabled());
+    }
+
+    // Overlapping loads: the newer one's rates and expected value stay, however late the older
+    // replies come; a line's account given as a text still fills its input.
+    void newestLoadWinsAndIdsReadLeniently()
+    {
+        auto *page = openPage();
+        QVERIFY(page);
+        std::atomic<int> rateCalls{0};
+        m_server.on("GET", "payments/fxrates/latest/", [&rateCalls](const FakeRequest &) {
+            if (rateCalls++ == 0)
+                return FakeReply::json(200, QJsonObject{{"rate", 1000}}).delayed(400);
+            return FakeReply::json(200, QJsonObject{{"rate", 9000}});
+        });
+        std::atomic<int> expectedCalls{0};
+        m_server.on("GET", "expected-preview/", [&expectedCalls](const FakeRequest &) {
+            if (expectedCalls++ == 0)
+                return FakeReply::json(200, QJsonObject{{"expected_usd", "1.00"}}).delayed(400);
+            return FakeReply::json(200, QJsonObject{{"expected_usd", "300.00"}});
+        });
+        auto olderFx = page->loadLatestFxForDate();
+        auto olderExpected = page->loadExpectedValue();
+        QTRY_COMPARE(rateCalls.load(), 1);
+        QTRY_COMPARE(expectedCalls.load(), 1);
+        waitForTask(page->loadLatestFxForDate());
+        waitForTask(page->loadExpectedValue());
+        waitForTask(std::move(olderFx));
+        waitForTask(std::move(olderExpected));
+        QCOMPARE(page->fxRates().value(QStringLiteral("SLSH")), 9000.0);
+        QCOMPARE(page->expectedCents(), qint64(30000));
+        QCOMPARE(page->buildPayload().value("fx_rates_used").toObject().value("SLSH").toDouble(),
+                 9000.0);
+
+        m_server.on("GET", "counts/",
+                    FakeReply::json(
+                        200, QJsonArray{QJsonObject{
+                                 {"id", 9},
+                                 {"session", 5},
+                                 {"status", "DRAFT"},
+                                 {"lines", QJsonArray{QJsonObject{{"account", "2"},
+                                                                  {"amount_native", "4250"}}}}}}));
+        waitForTask(page->loadCountForSession(5));
+        QCOMPARE(page->amountInput(2)->text(), QStringLiteral("4,250"));
+        const QJsonArray lines = page->buildPayload().value("lines").toArray();
+        bool found = false;
+        for (const QJsonValue &v : lines)
+            if (v.toObject().value("account").toInt() == 2) {
+                found = true;
+                QCOMPARE(v.toObject().value("amount_native").toDouble(), 4250.0);
+            }
+        QVERIFY(found);
     }
 
     void accountsReplyShapes()

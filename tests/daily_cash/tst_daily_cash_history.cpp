@@ -375,6 +375,12 @@ private Q_SLOTS:
             QVERIFY2(text.contains(QLatin1String(expected)), expected);
         QCOMPARE(text.count(QStringLiteral("Powered by Mirvanto")), 1);
         QVERIFY(fontsEmbedded(bytes));
+        // The captions name the business's base currency.
+        report.baseCurrency = QStringLiteral("kes");
+        report.sessions = report.sessions.mid(0, 2);
+        const QString kes = pdfText(sessionHistoryDocument(report).toPdf(), &pages);
+        QVERIFY(kes.contains(QLatin1String("Opening expected (KES)")));
+        QVERIFY(!kes.contains(QLatin1String("(USD)")));
 
         QCOMPARE(sessionHistoryDiffColor(formatAmount(-346, true)), QColor(0xB7, 0x1C, 0x1C));
         QCOMPARE(sessionHistoryDiffColor(formatAmount(0, true)), QColor(0x42, 0x42, 0x42));

@@ -7,8 +7,8 @@
 #include "features/admin/payments/account_txns_page.h"
 #include "features/admin/payments/account_visuals.h"
 #include "features/admin/payments/accounts_table_model.h"
+#include "features/admin/payments/models/payments_format.h"
 #include "features/admin/payments/payments_api.h"
-#include "features/admin/payments/payments_format.h"
 #include "features/admin/payments/payments_page.h"
 #include "features/admin/payments/tab_accounts.h"
 #include "platform/dialogs.h"
@@ -520,6 +520,9 @@ private Q_SLOTS:
         AccountDialog plain(m_window.get(), fields);
         QCOMPARE(plain.currency(), QStringLiteral("ETB"));
         QCOMPARE(plain.branch(), std::nullopt);
+        // Choosing a type keeps the business's base currency.
+        plain.selectAccountType(visualForAccountType("BANK"));
+        QCOMPARE(plain.currency(), QStringLiteral("ETB"));
     }
 
     void dialogEditsReadTheRowLeniently()

@@ -1,12 +1,12 @@
 #include "core/network/api_client.h"
 #include "core/network/http_failure.h"
 #include "features/admin/payments/approve_dialog.h"
+#include "features/admin/payments/models/payments_format.h"
+#include "features/admin/payments/models/txn_display.h"
 #include "features/admin/payments/payments_api.h"
-#include "features/admin/payments/payments_format.h"
 #include "features/admin/payments/tab_fx.h"
 #include "features/admin/payments/tab_transactions.h"
 #include "features/admin/payments/txn_dialog.h"
-#include "features/admin/payments/txn_display.h"
 #include "platform/dialogs.h"
 #include "shared/ui/tillora_text_field.h"
 #include "shared/ui/tillora_toasts.h"
@@ -596,6 +596,26 @@ private Q_SLOTS:
         const auto rates = payments::readListPage(waitForTask(fx.list(1)));
         QCOMPARE(rates.rows.first().value("quote_currency").toString(), QStringLiteral("KES"));
         QVERIFY(backend.stop());
+    }
+
+    // The proposed pair is the business's: its base (even when the currency list lacks it) and
+    // the other currency it uses.
+    void newRateProposesTheBusinessPair()
+    {
+        m_server.on("GET", "currencies/",
+                    FakeReply::json(200, j("[{'code':'TZS'},{'code':'UGX'},{'code':'USD'}]")));
+        m_server.on("GET", "business-settings/me/",
+                    FakeReply::json(200, j("{'base_currency':'KES','enabled_currencies':['KES',"
+                                           "'UGX']}")));
+        auto *dialog = new NewFxDialog(m_window.get(), FxApi());
+        dialog->show();
+        QTRY_VERIFY(!dialog->isLoadingCurrencies());
+        QCOMPARE(dialog->baseCode(), QStringLiteral("KES"));
+        QCOMPARE(dialog->quoteCode(), QStringLiteral("UGX"));
+        dialog->rateField()->setText("27.5");
+        QVERIFY(!dialog->check());
+        QCOMPARE(dialog->body().value("base_currency").toString(), QStringLiteral("KES"));
+        delete dialog;
     }
 
     void newRateWithOnlyTheBaseCurrency()

@@ -1,4 +1,5 @@
 #include "features/auth/auth_notifier.h"
+#include "features/auth/signup_events.h"
 
 #include "core/branch/branch_controller.h"
 #include "core/network/http_failure.h"
@@ -264,6 +265,7 @@ QCoro::Task<> AuthNotifier::signupWithBusiness(QVariantMap payload)
         setState(m_state.copyWith(failed));
         co_return;
     }
+    Q_EMIT SignupEvents::instance()->accepted();
     const QVariant email = payload.value(QStringLiteral("email"));
     const QVariant password = payload.value(QStringLiteral("password"));
     if (payload.contains(QStringLiteral("email")) && payload.contains(QStringLiteral("password"))) {

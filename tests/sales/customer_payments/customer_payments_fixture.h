@@ -4,6 +4,7 @@
 // a USD and a SLSH account, an open cash session 5, 8500 SLSH per USD and an empty history.
 
 #include "core/network/api_client.h"
+#include "features/admin/sales/customer_payments/costumer_payment_rows.h"
 #include "features/admin/sales/customer_payments/costumer_payments_page.h"
 #include "features/admin/sales/sales_access.h"
 #include "shared/widgets/tillora_currency_display_scope.h"
@@ -63,6 +64,9 @@ struct CustomerPaymentsFixture
         server.on("GET", "payments/accounts/",
                   FakeReply::json(200, QJsonArray{usdAccount(), slshAccount()}));
         server.on("GET", "sessions/", FakeReply::json(200, QJsonArray{QJsonObject{{"id", 5}}}));
+        server.on("GET", "business-settings/me/",
+                  FakeReply::json(
+                      200, QJsonObject{{"base_currency", "USD"}, {"secondary_currency", "SLSH"}}));
         server.on("GET", "payments/fxrates/latest/?quote=SLSH",
                   FakeReply::json(200, QJsonObject{{"rate", "8500"}}));
         server.on("GET", "customer-payments/", FakeReply::json(200, QJsonArray{}));
@@ -90,6 +94,7 @@ struct CustomerPaymentsFixture
     {
         window.reset();
         page = nullptr;
+        costumer_payment_rows::setBaseCurrency(QStringLiteral("USD"));
         server.stop();
         server.clearRoutes();
         server.clearRequests();

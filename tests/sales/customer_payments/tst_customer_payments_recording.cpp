@@ -1,5 +1,6 @@
 #include "customer_payments_fixture.h"
 
+#include "features/admin/sales/customer_payments/costumer_pick_sheet.h"
 #include "platform/dialogs.h"
 #include "shared/ui/tillora_toasts.h"
 #include "support/task_wait.h"
@@ -128,6 +129,35 @@ private Q_SLOTS:
         QVERIFY(!page->isSaving() && !page->isApproving());
     }
 
+    // In a business whose base is another currency, a payment in the base currency needs no
+    // rate, a dollar payment is converted at the rate asked against that base.
+    void anotherBaseCurrency()
+    {
+        m_f.server.on("GET", "business-settings/me/",
+                      FakeReply::json(200, QJsonObject{{"base_currency", "KES"},
+                                                       {"secondary_currency", "USD"}}));
+        const QJsonObject kes{{"id", 1}, {"name", "Till"}, {"currency", "KES"}};
+        const QJsonObject usd{{"id", 2}, {"name", "Dollar box"}, {"currency", "USD"}};
+        m_f.server.on("GET", "payments/accounts/", FakeReply::json(200, QJsonArray{kes, usd}));
+        m_f.server.on("GET", "payments/fxrates/latest/?quote=USD",
+                      FakeReply::json(200, QJsonObject{{"rate", "0.0077"}}));
+        CostumerPaymentsPage *page = m_f.open(forAmina());
+        QVERIFY(page);
+        QCOMPARE(page->fxRateForCurrency("KES"), std::optional<double>(1.0));
+        QTRY_COMPARE(page->fxRateForCurrency("USD"), std::optional<double>(0.0077));
+        const auto asked = m_f.server.requestsTo("GET", "payments/fxrates/latest/");
+        QVERIFY(!asked.isEmpty());
+        for (const FakeRequest &r : asked)
+            QCOMPARE(r.queryValue("base"), QStringLiteral("KES"));
+        QVERIFY(waitForTask(
+            page->savePaymentNoteEntries(false, {entry(kes, 1500), entry(usd, 10)}, QString())));
+        const QList<QJsonObject> bodies = m_f.posted();
+        QCOMPARE(bodies.size(), 2);
+        QCOMPARE(bodies[0].value("currency").toString(), QStringLiteral("KES"));
+        QVERIFY(!bodies[0].contains("fx_rate_used"));
+        QCOMPARE(bodies[1].value("fx_rate_used").toString(), QStringLiteral("0.0077"));
+    }
+
     // The payment dialog opens on the USD account with the customer's balance and posts what
     // was typed there.
     void throughTheDialog()
@@ -172,6 +202,36 @@ private Q_SLOTS:
                  qPrintable(error));
         QCOMPARE(toast(), error);
         QCOMPARE(page->unpostedEntries().size(), 1);
+
+        // Another customer's form starts empty; back on Amina, the unsaved payment is offered.
+        QJsonObject other{{"id", 8}, {"full_name", "Omar Ali"}, {"balance_usd", "5"}};
+        m_f.server.on("GET", "customers/mini/",
+                      FakeReply::json(200, QJsonObject{{"results", QJsonArray{amina(), other}}}));
+        waitForTask(page->loadCustomers());
+        const auto pickCustomer = [&](int id) {
+            DialogResponder::set([id](QDialog *d) {
+                auto *sheet = qobject_cast<CostumerPickSheet *>(d);
+                if (!sheet) return;
+                for (const QJsonObject &c : sheet->shownCustomers())
+                    if (c.value("id").toInt() == id) sheet->pick(c);
+            });
+            waitForTask(page->openCustomerPicker());
+        };
+        pickCustomer(8);
+        QCOMPARE(page->selectedCustomerId(), std::optional<qint64>(8));
+        int otherRows = -1;
+        DialogResponder::set([&](QDialog *d) {
+            auto *dialog = qobject_cast<PaymentNoteEditorDialog *>(d);
+            if (!dialog) return;
+            otherRows = dialog->rowCount() > 0 && dialog->rowAccount(0).value<QJsonObject>().value(
+                                                      "currency") == QStringLiteral("SLSH")
+                            ? 1
+                            : 0;
+            dialog->reject();
+        });
+        waitForTask(page->openPaymentPopup());
+        QCOMPARE(otherRows, 0);
+        pickCustomer(7);
 
         acceptPosts();
         m_f.server.clearRequests();

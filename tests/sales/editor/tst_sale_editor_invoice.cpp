@@ -2,6 +2,7 @@
 #include "core/theme/theme_controller.h"
 #include "features/admin/sales/data/sales_offline_store.h"
 #include "features/admin/sales/editor/sale_editor_approval.h"
+#include "features/admin/sales/editor/sale_editor_loader.h"
 #include "features/admin/sales/editor/sale_editor_new_invoice_flow.h"
 #include "features/admin/sales/editor/sale_editor_screen.h"
 #include "features/admin/sales/editor/sale_editor_session_gate.h"
@@ -165,6 +166,12 @@ private Q_SLOTS:
             << 200 << QByteArray(R"([{"id":1,"status":"OPEN"}])") << true << QString();
         QTest::newRow("status map")
             << 200 << QByteArray(R"({"status":"OPEN","id":4})") << true << QString();
+        QTest::newRow("closed session")
+            << 200 << QByteArray(R"({"status":"CLOSED","id":4})") << false << none;
+        QTest::newRow("bare message")
+            << 200 << QByteArray(R"({"detail":"No open session"})") << false << none;
+        QTest::newRow("session without status")
+            << 200 << QByteArray(R"({"id":"4","opened_at":"2026-01-01"})") << true << QString();
     }
     void sessionGate()
     {
@@ -191,6 +198,37 @@ private Q_SLOTS:
         }
         QCOMPARE(m_server.requestsTo("GET", "sessions/").at(0).queryValue("status"),
                  QStringLiteral("OPEN"));
+    }
+
+    // A draft without a number is given one and it is saved, once: the server's next number,
+    // else "INV-" and the id in six digits.
+    void missingNumberIsSuggestedOnce_data()
+    {
+        QTest::addColumn<bool>("preview");
+        QTest::addColumn<QString>("number");
+        QTest::newRow("server's next number") << true << "INV-0107";
+        QTest::newRow("from the id") << false << "INV-000042";
+    }
+    void missingNumberIsSuggestedOnce()
+    {
+        QFETCH(bool, preview);
+        QFETCH(QString, number);
+        QJsonObject sale = invoice(42);
+        sale.insert("invoice_no", "");
+        m_server.on("GET", "sales/42/", FakeReply::json(200, sale));
+        m_server.on("GET", "sales/next-invoice-number/",
+                    preview ? FakeReply::json(200, QJsonObject{{"invoice_no", number}})
+                            : FakeReply::json(404, QJsonObject{}));
+        m_server.on("PATCH", "sales/42/", FakeReply::json(200, sale));
+        auto shown = show(server(42));
+        SaleEditorState *state = shown.screen->state();
+        QTRY_VERIFY(state->sale && !state->busy);
+        QTRY_COMPARE(m_server.requestsTo("PATCH", "sales/42/").size(), 1);
+        QCOMPARE(m_server.requestsTo("PATCH", "sales/42/").first().jsonObject(),
+                 (QJsonObject{{"invoice_no", number}}));
+        QCOMPARE(state->invoiceNo, number);
+        waitForTask(SaleEditorLoader::loadSale(state));
+        QCOMPARE(m_server.requestsTo("PATCH", "sales/42/").size(), 1);
     }
 
     // Without a connection the session counts as open and the invoice is made offline.

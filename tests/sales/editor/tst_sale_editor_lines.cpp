@@ -3,6 +3,7 @@
 #include "features/admin/sales/data/sales_offline_store.h"
 #include "features/admin/sales/editor/quick_number_keypad.h"
 #include "features/admin/sales/editor/quick_unit_chooser.h"
+#include "features/admin/sales/editor/sale_editor_approval.h"
 #include "features/admin/sales/editor/sale_editor_line_payments.h"
 #include "features/admin/sales/editor/sale_editor_line_saver.h"
 #include "features/admin/sales/editor/sale_editor_screen.h"
@@ -14,6 +15,7 @@
 #include "platform/user_facing_error.h"
 #include "sales/sales_fake_backend.h"
 #include "sales/sales_test_support.h"
+#include "shared/ui/tillora_toasts.h"
 #include "shared/widgets/document_editor/tillora_document_editor.h"
 #include "shared/widgets/tillora_keyboard_wedge.h"
 #include "support/appearance.h"
@@ -685,6 +687,90 @@ private Q_SLOTS:
                  1);
         QVERIFY(!s.state()->hasUnsavedItems());
         QCOMPARE(requests("POST", "add_item") + requests("PATCH", "sale-items/"), 0);
+    }
+
+    // A save of a pending offline invoice keeps what the cashier set on its header and its
+    // payments, even without lines; a reopened editor shows them again, and the push sends them.
+    void offlineHeaderAndPaymentsAreKept()
+    {
+        SalesOfflineStore::upsertPendingInvoice(
+            pendingInvoice("offline-5", QJsonArray{productItem(-5, 20, "10")}, {}, 1, 7));
+        SaleEditorScreen::Params p;
+        p.offlineClientId = "offline-5";
+        {
+            auto s = show(p);
+            QTRY_VERIFY(s.state()->hasInvoice() && !s.state()->busy);
+            SaleEditorState *state = s.state();
+            state->customer = QJsonObject{{"id", 44}, {"name", "Amina"}, {"phone", "555"}};
+            state->issueDate = "2026-12-01";
+            state->dueDate = "2026-12-31";
+            state->note->setPlainText("  deliver Friday ");
+            DraftPaymentEntry cash;
+            cash.bucket = 1;
+            cash.currency = "USD";
+            cash.amountNative = 12.5;
+            state->draftPaymentEntries = {cash};
+            state->draftPaymentReference = " R-7 ";
+            QVERIFY(state->hasUnsavedItems());
+            QVERIFY(waitForTask(s.screen->approval()->saveDraftChanges()));
+            QVERIFY(!state->hasUnsavedItems());
+        }
+        const QJsonObject record = *SalesOfflineStore::pendingInvoice("offline-5");
+        QCOMPARE(record.value("customer").toInteger(), 44);
+        QCOMPARE(record.value("customer_name").toString(), QStringLiteral("Amina"));
+        QCOMPARE(record.value("issue_date").toString(), QStringLiteral("2026-12-01"));
+        QCOMPARE(record.value("note").toString(), QStringLiteral("deliver Friday"));
+        QCOMPARE(record.value("draft_payment_note").toString(), QStringLiteral("R-7"));
+        QCOMPARE(record.value("draft_amount_paid_usd").toString(), QStringLiteral("12.50"));
+        QCOMPARE(record.value("items").toArray().size(), 1);
+        QCOMPARE(record.value("amount_due").toString(), QStringLiteral("12.50"));
+        const QJsonObject header = record.value("offline_header_payload").toObject();
+        QCOMPARE(header.value("customer").toInteger(), 44);
+        QCOMPARE(header.value("due_date").toString(), QStringLiteral("2026-12-31"));
+        QCOMPARE(header.value("draft_payment_note").toString(), QStringLiteral("R-7"));
+        const QJsonArray entries = record.value("offline_payment_entries").toArray();
+        QCOMPARE(entries.size(), 1);
+        QCOMPARE(entries.at(0).toObject().value("bucket").toInteger(), 1);
+        QCOMPARE(entries.at(0).toObject().value("amount_native").toDouble(), 12.5);
+        QCOMPARE(record.value("payment_lines").toArray().size(), 1);
+
+        auto again = show(p);
+        QTRY_VERIFY(again.state()->hasInvoice() && !again.state()->busy);
+        QCOMPARE(again.state()->customer->value("id").toInteger(), 44);
+        QCOMPARE(again.state()->noteText(), QStringLiteral("deliver Friday"));
+        QCOMPARE(again.state()->draftPaymentEntries.size(), 1);
+        QCOMPARE(again.state()->draftPaymentEntries.first().amountNative, 12.5);
+        QCOMPARE(again.state()->draftPaymentReference, QStringLiteral("R-7"));
+        QVERIFY(!again.state()->hasUnsavedItems());
+        QCOMPARE(requests("PATCH", "sales/"), 0);
+    }
+
+    // A line in another currency whose rate is unknown is not stored offline.
+    void offlineSaveNeedsTheLineRate()
+    {
+        SalesOfflineStore::upsertPendingInvoice(pendingInvoice("offline-6", {}, {}, 1, 7));
+        SaleEditorScreen::Params p;
+        p.offlineClientId = "offline-6";
+        auto s = show(p);
+        QTRY_VERIFY(s.state()->hasInvoice() && !s.state()->busy);
+        s.saver()->addPickedLine(picked(10), false);
+        QTRY_COMPARE(
+            SalesOfflineStore::pendingInvoice("offline-6")->value("items").toArray().size(), 1);
+        // The line moved to a currency whose rate the device does not know.
+        s.state()->rows.first().currency = "SLSH";
+        s.state()->rows.first().slshText = "21250";
+        s.state()->currencies.fxRates.remove("SLSH");
+        s.state()->currencies.secondaryFxRate.reset();
+        QVERIFY(!waitForTask(s.saver()->saveAll(true)));
+        QWidget *toast = TilloraToasts::activeToast();
+        QVERIFY(toast);
+        QCOMPARE(toast->property("message").toString(),
+                 QStringLiteral("FX rate is required for SLSH."));
+        const QJsonArray stored =
+            SalesOfflineStore::pendingInvoice("offline-6")->value("items").toArray();
+        QCOMPARE(stored.size(), 1);
+        QCOMPARE(stored.first().toObject().value("unit_currency").toString(),
+                 QStringLiteral("USD"));
     }
 
     // Random drops, late replies and 500s while lines are added, changed and removed: in the

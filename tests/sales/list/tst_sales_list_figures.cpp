@@ -150,12 +150,38 @@ private slots:
         QFETCH(QByteArray, row);
         QFETCH(double, latestRate);
         InvoiceFigureContext context;
+        context.baseCurrency = "USD";
+        context.secondaryCurrency = "SLSH";
         if (latestRate > 0) context.latestRate = latestRate;
         const QJsonObject r = json(row.constData());
-        QTEST(units(SalesListFigures::totalUsd(r, context.latestRate)), "total");
+        QTEST(units(SalesListFigures::totalUsd(r, context)), "total");
         QTEST(units(SalesListFigures::paidUsd(r)), "paid");
         QTEST(units(SalesListFigures::balanceUsd(r, context)), "balance");
         QTEST(totalsText(SalesListFigures::nativeTotalsByCurrency(r, context)), "native");
+    }
+
+    // In a business whose base is not the dollar, a base invoice without "_usd" keys counts
+    // its own total, and its second currency is the one converted.
+    void anotherBaseCurrency()
+    {
+        InvoiceFigureContext context;
+        context.baseCurrency = "KES";
+        context.secondaryCurrency = "USD";
+        context.latestRate = 0.0077;
+        QCOMPARE(units(SalesListFigures::totalUsd(
+                     json(R"({"currency":"KES","grand_total":"1500"})"), context)),
+                 QStringLiteral("1500"));
+        QCOMPARE(
+            units(SalesListFigures::totalUsd(
+                json(R"({"currency":"KES","items":[{"unit_currency":"KES","line_total":"200"},)"
+                     R"({"unit_currency":"USD","line_total":"7.7"}]})"),
+                context)),
+            QStringLiteral("1200"));
+        QCOMPARE(units(SalesListFigures::balanceUsd(json(R"({"grand_total":"90"})"), context)),
+                 QStringLiteral("90"));
+        QCOMPARE(totalsText(SalesListFigures::nativeTotalsByCurrency(
+                     json(R"({"grand_total":"90"})"), context)),
+                 QStringLiteral("KES=90"));
     }
 
     void draftPaymentsReduceOnlyAComputedBalance()

@@ -181,6 +181,17 @@ private Q_SLOTS:
         QCOMPARE(d->result()->productId.value_or(0), 5);
         QVERIFY(d->result()->key != line.key);
     }
+
+    // The quantity field takes no more decimals than a line keeps: what is typed is applied.
+    void quantityTakesOnlyWhatTheLineKeeps()
+    {
+        QuotationLineDialog *d = open(baseLine(), true);
+        typeText(d->quantityField()->editor(), QStringLiteral("1.2345"));
+        QCOMPARE(d->quantityField()->text(), QStringLiteral("1.234"));
+        d->apply();
+        QVERIFY(d->result());
+        QCOMPARE(d->result()->quantity, *QuoteDecimal::parse(u"1.234"));
+    }
 };
 
 MIRVANTO_TEST_MAIN(TestQuotationLineDialog)

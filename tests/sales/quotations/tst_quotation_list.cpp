@@ -4,6 +4,8 @@
 #include "features/admin/sales/sales_access.h"
 #include "platform/dialogs.h"
 #include "sales/sales_test_support.h"
+#include "shared/ui/tillora_button.h"
+#include "shared/ui/tillora_load_failure_panel.h"
 #include "shared/ui/tillora_text_field.h"
 #include "shared/ui/tillora_toasts.h"
 #include "shared/widgets/tillora_currency_display_scope.h"
@@ -251,6 +253,34 @@ private Q_SLOTS:
         QCOMPARE(sent.last().queryValue("search"), QStringLiteral("blue"));
     }
 
+    // A reply that is no list, a 500 or a page of HTML is a failure with Retry, never "no
+    // quotations"; Retry loads again.
+    void unreadableRepliesShowAFailure_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::newRow("object for the list") << 200 << QByteArray(R"({"detail":"ok"})");
+        QTest::newRow("server error") << 500 << QByteArray(R"({"detail":"boom"})");
+        QTest::newRow("html") << 200 << QByteArray("<html><body>proxy</body></html>");
+    }
+    void unreadableRepliesShowAFailure()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        m_server.on("GET", "sales/quotations/", FakeReply::json(status, body));
+        Shown s = show();
+        QTRY_VERIFY(s.screen->loadError().has_value());
+        QVERIFY(s.screen->rows().isEmpty());
+        QWidget *panel = nullptr;
+        QTRY_VERIFY((panel = findByName<QWidget>(s.screen, "quotationLoadFailure")));
+        m_server.on("GET", "sales/quotations/", FakeReply::json(200, array(rows(2))));
+        auto *panelFailure = qobject_cast<TilloraLoadFailurePanel *>(panel);
+        QVERIFY(panelFailure);
+        click(panelFailure->retryButton());
+        QTRY_COMPARE(s.screen->rows().size(), 2);
+        QVERIFY(!s.screen->loadError());
+    }
+
     void failedLoadKeepsRows()
     {
         int calls = 0;
@@ -263,6 +293,9 @@ private Q_SLOTS:
         waitForTask(s.screen->fetch());
         QCOMPARE(s.screen->rows().size(), 3);
         QCOMPARE(toastText(), QStringLiteral("Quotations failed: Down for upkeep."));
+        // The failure stays on the page with Retry, above the rows it kept.
+        QCOMPARE(s.screen->loadError().value_or(QString()), QStringLiteral("Down for upkeep."));
+        QTRY_VERIFY(findByName<QWidget>(s.screen, "quotationLoadFailure"));
     }
 
     void deleteAsksThenReloads()

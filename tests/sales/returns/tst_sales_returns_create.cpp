@@ -189,8 +189,6 @@ private Q_SLOTS:
         QTest::newRow("refused line")
             << 400 << QByteArray(R"({"items":[{"qty":["More than is left to return."]}]})")
             << "qty: More than is left to return.";
-        QTest::newRow("created without an id") << 201 << QByteArray(R"({"status":"DRAFT"})")
-                                               << "The server did not say which return it created.";
     }
     void failedCreates()
     {
@@ -211,6 +209,26 @@ private Q_SLOTS:
         QVERIFY(!o.dialog->isSaving());
         QVERIFY(!o.dialog->createdId());
         QVERIFY(o.dialog->lines()[0].selected);
+    }
+
+    // A create answered without an id may have made the return: the dialog says so and closes,
+    // so the list is read again before the cashier could send it a second time.
+    void createdWithoutAnId()
+    {
+        m_server.on("POST", "sale-returns/",
+                    FakeReply::json(201, QJsonObject{{"status", "DRAFT"}}));
+        Open o = open(invoiceRow());
+        QString heading;
+        DialogResponder::set([&heading](QDialog *dialog) {
+            if (dialog->objectName() == QStringLiteral("returnNotCreatedDialog"))
+                heading = dialog->windowTitle();
+            dialog->accept();
+        });
+        createWith(o.dialog, {"1"});
+        QCOMPARE(heading, QStringLiteral("Return may have been created"));
+        QCOMPARE(o.dialog->result(), CreateSalesReturnDialog::kOutcomeUnknown);
+        QVERIFY(!o.dialog->createdId());
+        QCOMPARE(m_server.requestsTo("POST", "sale-returns/").size(), 1);
     }
 };
 

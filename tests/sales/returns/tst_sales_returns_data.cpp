@@ -134,8 +134,15 @@ private Q_SLOTS:
         slsh.setSelected(true);
         slsh.qtyText = QStringLiteral("3");
         lines << slsh;
-        QCOMPARE(salesReturnPreviewUsd(lines, QStringLiteral("9000")), dec("3.3"));
-        QCOMPARE(salesReturnPreviewUsd(lines, QString()), dec("0.3"));
+        QCOMPARE(salesReturnPreviewUsd(lines, QStringLiteral("9000"), "USD"), dec("3.3"));
+        QCOMPARE(salesReturnPreviewUsd(lines, QString(), "USD"), dec("0.3"));
+        // In a shilling business the shilling line is the base one and the dollar lines convert.
+        // ("_usd" keys hold base amounts, whatever the base is.)
+        SalesReturnLine shilling = slsh;
+        shilling.unitPriceUsd = dec("9000");
+        QCOMPARE(salesReturnPreviewUsd({shilling}, QString(), "SLSH"), dec("27000"));
+        QVERIFY(slsh.inBaseCurrency("slsh"));
+        QVERIFY(!slsh.inBaseCurrency("USD"));
     }
 
     void rowTexts_data()

@@ -3,6 +3,8 @@
 
 #include "features/admin/sales/returns/sales_return_list_screen.h"
 #include "sales/returns/sales_returns_fixture.h"
+#include "shared/ui/tillora_button.h"
+#include "shared/ui/tillora_load_failure_panel.h"
 #include "support/task_wait.h"
 #include "support/test_main.h"
 #include "support/widget_helpers.h"
@@ -101,6 +103,30 @@ private Q_SLOTS:
         Shown s = show();
         QVERIFY(s.widget->rows().isEmpty());
         QVERIFY(showsText(s.widget, QStringLiteral("No sales returns found.")));
+    }
+
+    // A reply that is no list, a 500 or a page of HTML shows its failure with Retry.
+    void failuresShowWithRetry_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::newRow("object for the list") << 200 << QByteArray(R"({"detail":"ok"})");
+        QTest::newRow("server error") << 500 << QByteArray(R"({"detail":"boom"})");
+        QTest::newRow("html") << 200 << QByteArray("<html>proxy</html>");
+    }
+    void failuresShowWithRetry()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        m_server.on("GET", "sale-returns/", FakeReply::json(status, body));
+        Shown s = show();
+        QVERIFY(s.widget->rows().isEmpty());
+        QTRY_VERIFY(findByName<TilloraLoadFailurePanel>(s.widget, "salesReturnLoadFailure"));
+        QVERIFY(!showsText(s.widget, QStringLiteral("No sales returns found.")));
+        m_server.on("GET", "sale-returns/", FakeReply::json(200, QByteArray("[]")));
+        click(
+            findByName<TilloraLoadFailurePanel>(s.widget, "salesReturnLoadFailure")->retryButton());
+        QTRY_VERIFY(showsText(s.widget, QStringLiteral("No sales returns found.")));
     }
 
     // A failed load keeps the rows shown and says why.

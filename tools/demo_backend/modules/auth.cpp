@@ -581,10 +581,14 @@ DEMO_MODULE(auth)
             return;
         }
         const QJsonObject security = securityOf(server, idOf(user->value(QStringLiteral("id"))));
-        QJsonArray methods{"email_code"};
-        if (security.value(QStringLiteral("two_step_enabled")).toBool()) methods.append("totp");
+        const bool totp = security.value(QStringLiteral("two_step_enabled")).toBool();
         const QString question = security.value(QStringLiteral("security_question")).toString();
-        if (!question.isEmpty()) methods.append("security_question");
+        const QJsonObject methods{
+            {"email", !user->value(QStringLiteral("email")).toString().isEmpty()},
+            {"authenticator", totp},
+            {"recovery_code",
+             totp && !security.value(QStringLiteral("recovery_codes")).toArray().isEmpty()},
+            {"security_question", !question.isEmpty()}};
         DemoServer::reply(
             res, 200,
             QJsonObject{
@@ -617,11 +621,14 @@ DEMO_MODULE(auth)
             const QJsonObject security = securityOf(server, userId);
             const QString method = text(*body, "method");
             bool ok = false;
-            if (method == QStringLiteral("email_code"))
+            if (method == QStringLiteral("email") || method == QStringLiteral("email_code"))
                 ok = text(*body, "code").trimmed() == kDemoMailCode;
-            else if (method == QStringLiteral("totp"))
+            else if (method == QStringLiteral("authenticator") || method == QStringLiteral("totp"))
                 ok = security.value(QStringLiteral("two_step_enabled")).toBool() &&
                      codeMatches(security, text(*body, "code"));
+            else if (method == QStringLiteral("recovery_code"))
+                ok = security.value(QStringLiteral("two_step_enabled")).toBool() &&
+                     useRecoveryCode(server, security, text(*body, "code").trimmed());
             else if (method == QStringLiteral("security_question"))
                 ok = !security.value(QStringLiteral("security_answer")).toString().isEmpty() &&
                      text(*body, "answer")
@@ -703,6 +710,11 @@ DEMO_MODULE(auth)
             if (d.userId != userId) continue;
             devices.append(QJsonObject{
                 {"id", d.id},
+                {"device_label", "Mirvanto desktop"},
+                {"ip_address", "127.0.0.1"},
+                {"last_used_at",
+                 QDateTime::fromSecsSinceEpoch(d.createdAt, Qt::UTC).toString(Qt::ISODate)},
+                {"is_active", d.exp > now()},
                 {"created_at",
                  QDateTime::fromSecsSinceEpoch(d.createdAt, Qt::UTC).toString(Qt::ISODate)},
                 {"expires_at",
@@ -714,6 +726,10 @@ DEMO_MODULE(auth)
                 {"email", user->value(QStringLiteral("email"))},
                 {"is_email_verified", user->value(QStringLiteral("is_email_verified"))},
                 {"two_step_enabled", security.value(QStringLiteral("two_step_enabled")).toBool()},
+                {"two_factor_enabled", security.value(QStringLiteral("two_step_enabled")).toBool()},
+                {"unused_recovery_codes",
+                 security.value(QStringLiteral("recovery_codes")).toArray().size()},
+                {"trusted_devices_count", devices.size()},
                 {"has_security_question",
                  !security.value(QStringLiteral("security_question")).toString().isEmpty()},
                 {"security_question", security.value(QStringLiteral("security_question"))},
@@ -740,7 +756,12 @@ DEMO_MODULE(auth)
                  QDateTime::fromSecsSinceEpoch(s.createdAt, Qt::UTC).toString(Qt::ISODate)},
                 {"last_seen",
                  QDateTime::fromSecsSinceEpoch(s.lastSeen, Qt::UTC).toString(Qt::ISODate)},
-                {"is_current", s.id == current}});
+                {"is_current", s.id == current},
+                {"user_agent", "Mirvanto desktop (Linux)"},
+                {"ip_address", "127.0.0.1"},
+                {"last_seen_at",
+                 QDateTime::fromSecsSinceEpoch(s.lastSeen, Qt::UTC).toString(Qt::ISODate)},
+                {"is_active", s.refreshExp > now()}});
         }
         DemoServer::reply(res, 200, QJsonObject{{"sessions", rows}});
     });
@@ -831,12 +852,10 @@ DEMO_MODULE(auth)
         std::lock_guard lock(state().mutex);
         state().pendingTotp.insert(idOf(user->value(QStringLiteral("id"))), secret);
         const QString account = user->value(QStringLiteral("username")).toString();
-        DemoServer::reply(res, 200,
-                          QJsonObject{{"secret", secret},
-                                      {"otpauth_url",
-                                       QStringLiteral("otpauth://totp/Mirvanto:%1?secret=%2&issuer="
-                                                      "Mirvanto")
-                                           .arg(account, secret)}});
+        const QString uri = QStringLiteral("otpauth://totp/Mirvanto:%1?secret=%2&issuer=Mirvanto")
+                                .arg(account, secret);
+        DemoServer::reply(
+            res, 200, QJsonObject{{"secret", secret}, {"otpauth_url", uri}, {"otpauth_uri", uri}});
     });
 
     server.post("/api/accounts/security/totp/confirm/", [&server](const httplib::Request &req,
@@ -899,4 +918,81 @@ DEMO_MODULE(auth)
                     server.putRow(QStringLiteral("users"), *user);
                     DemoServer::reply(res, 200, QJsonObject{{"is_email_verified", true}});
                 });
+
+    // A new business and its owner, who can sign in at once (JSON, or multipart with the
+    // "business_logo" file).
+    server.post("/api/accounts/auth/signup-with-business/", [&server](const httplib::Request &req,
+                                                                      httplib::Response &res) {
+        QJsonObject body;
+        QByteArray logo;
+        if (req.is_multipart_form_data()) {
+            for (const auto &[name, file] : req.files) {
+                if (name == "business_logo")
+                    logo = QByteArray::fromStdString(file.content);
+                else
+                    body.insert(QString::fromStdString(name), QString::fromStdString(file.content));
+            }
+        } else {
+            const auto parsed = objectBody(req, res);
+            if (!parsed) return;
+            body = *parsed;
+        }
+        QJsonObject errors;
+        const QString email = text(body, "email").trimmed().toLower();
+        if (!email.contains(QLatin1Char('@')))
+            errors.insert("email", QJsonArray{"Enter a valid email."});
+        if (text(body, "password").size() < 6)
+            errors.insert("password", QJsonArray{"Use at least 6 characters."});
+        if (text(body, "business_name").trimmed().isEmpty())
+            errors.insert("business_name", QJsonArray{"This field is required."});
+        for (const QJsonValue &row : server.table(QStringLiteral("users")))
+            if (row.toObject().value(QStringLiteral("email")).toString().toLower() == email)
+                errors.insert("email", QJsonArray{"A user with this email already exists."});
+        if (!errors.isEmpty()) return DemoServer::reply(res, 400, errors);
+        const QString base = text(body, "base_currency").isEmpty() ? QStringLiteral("USD")
+                                                                   : text(body, "base_currency");
+        QJsonObject business{{"name", text(body, "business_name").trimmed()},
+                             {"base_currency", base},
+                             {"enabled_currencies", QJsonArray{base}},
+                             {"address", text(body, "address")},
+                             {"phone1", text(body, "phone1")},
+                             {"country", body.value(QStringLiteral("country"))},
+                             {"area", body.value(QStringLiteral("area"))},
+                             {"language", text(body, "language")},
+                             {"email", email},
+                             {"logo", QJsonValue()},
+                             {"is_active", true}};
+        business = server.putRow(QStringLiteral("business"), business);
+        const qint64 businessId = idOf(business.value(QStringLiteral("id")));
+        if (!logo.isEmpty()) {
+            business.insert(QStringLiteral("has_logo"), true);
+            server.putRow(QStringLiteral("business"), business);
+        }
+        server.putRow(QStringLiteral("business_settings"),
+                      QJsonObject{{"business", businessId},
+                                  {"base_currency", base},
+                                  {"enabled_currencies", QJsonArray{base}},
+                                  {"services_enabled", false},
+                                  {"auto_currency_exchange_enabled", true}});
+        server.putRow(QStringLiteral("branches"),
+                      QJsonObject{{"business", businessId},
+                                  {"name", QStringLiteral("Head Office")},
+                                  {"code", QStringLiteral("HQ")},
+                                  {"is_head_office", true},
+                                  {"is_active", true}});
+        QString username = email.section(QLatin1Char('@'), 0, 0);
+        const QJsonObject user = server.putRow(
+            QStringLiteral("users"), QJsonObject{{"username", username},
+                                                 {"password", text(body, "password")},
+                                                 {"full_name", text(body, "full_name").trimmed()},
+                                                 {"email", email},
+                                                 {"role", "business_owner"},
+                                                 {"business", businessId},
+                                                 {"is_active", true},
+                                                 {"is_email_verified", false}});
+        DemoServer::reply(res, 201,
+                          QJsonObject{{"detail", "Business created."},
+                                      {"business", business},
+                                      {"user", DemoServer::publicUser(user)}});
+    });
 }

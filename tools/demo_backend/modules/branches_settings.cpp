@@ -51,6 +51,11 @@ QJsonObject withoutKeys(QJsonObject row, std::initializer_list<const char *> key
 QJsonObject profileOf(DemoServer &server, const QJsonObject &user)
 {
     QJsonObject profile = DemoServer::publicUser(user);
+    if (const auto business =
+            server.row(QStringLiteral("business"), idOf(user.value(QStringLiteral("business")))))
+        profile.insert(QStringLiteral("business_name"), business->value(QStringLiteral("name")));
+    profile.insert(QStringLiteral("is_approved"),
+                   user.value(QStringLiteral("is_active")).toBool(true));
     const qint64 userId = idOf(user.value(QStringLiteral("id")));
     QJsonObject settings{{"compact_money_display", false},
                          {"auto_exchange_money_display", false},
@@ -171,42 +176,69 @@ DEMO_MODULE(branches_settings)
                    DemoServer::reply(res, 200, profileOf(server, *user));
                });
 
-    // Saves the display settings the client sends; other keys are ignored here.
-    server.patch(
-        "/api/accounts/profile/", [&server](const httplib::Request &req, httplib::Response &res) {
-            const auto user = server.requireAuth(req, res);
-            if (!user) return;
-            const auto body = DemoServer::jsonBody(req, res);
-            if (!body) return;
-            const QJsonObject changes = body->toObject();
-            const qint64 userId = idOf(user->value(QStringLiteral("id")));
-            QJsonObject row =
-                rowWhere(server, QStringLiteral("user_settings"), QStringLiteral("user"), userId)
-                    .value_or(QJsonObject{{"user", userId},
-                                          {"compact_money_display", false},
-                                          {"auto_exchange_money_display", false},
-                                          {"dashboard_mode", "lite"}});
-            for (const char *key : {"compact_money_display", "auto_exchange_money_display"}) {
-                const QString k = QString::fromLatin1(key);
-                if (!changes.contains(k)) continue;
-                if (!changes.value(k).isBool()) {
-                    DemoServer::reply(res, 400, QJsonObject{{k, QJsonArray{"Must be a boolean."}}});
-                    return;
-                }
-                row.insert(k, changes.value(k));
+    // Saves the display settings and the account fields the client sends.
+    server.patch("/api/accounts/profile/", [&server](const httplib::Request &req,
+                                                     httplib::Response &res) {
+        const auto user = server.requireAuth(req, res);
+        if (!user) return;
+        const auto body = DemoServer::jsonBody(req, res);
+        if (!body) return;
+        const QJsonObject changes = body->toObject();
+        const qint64 userId = idOf(user->value(QStringLiteral("id")));
+        QJsonObject row =
+            rowWhere(server, QStringLiteral("user_settings"), QStringLiteral("user"), userId)
+                .value_or(QJsonObject{{"user", userId},
+                                      {"compact_money_display", false},
+                                      {"auto_exchange_money_display", false},
+                                      {"dashboard_mode", "lite"}});
+        for (const char *key : {"compact_money_display", "auto_exchange_money_display"}) {
+            const QString k = QString::fromLatin1(key);
+            if (!changes.contains(k)) continue;
+            if (!changes.value(k).isBool()) {
+                DemoServer::reply(res, 400, QJsonObject{{k, QJsonArray{"Must be a boolean."}}});
+                return;
             }
-            if (changes.contains(QStringLiteral("dashboard_mode"))) {
-                const QString mode =
-                    changes.value(QStringLiteral("dashboard_mode")).toString().trimmed().toLower();
-                if (mode != QStringLiteral("pro") && mode != QStringLiteral("lite")) {
+            row.insert(k, changes.value(k));
+        }
+        if (changes.contains(QStringLiteral("dashboard_mode"))) {
+            const QString mode =
+                changes.value(QStringLiteral("dashboard_mode")).toString().trimmed().toLower();
+            if (mode != QStringLiteral("pro") && mode != QStringLiteral("lite")) {
+                DemoServer::reply(
+                    res, 400,
+                    QJsonObject{{"dashboard_mode", QJsonArray{"Choose \"pro\" or \"lite\"."}}});
+                return;
+            }
+            row.insert(QStringLiteral("dashboard_mode"), mode);
+        }
+        // The account's own fields; a new e-mail needs the current password.
+        QJsonObject account = *user;
+        for (const char *key : {"full_name", "username", "phone", "gender"}) {
+            const QString k = QString::fromLatin1(key);
+            if (changes.contains(k)) account.insert(k, changes.value(k).toString().trimmed());
+        }
+        if (changes.contains(QStringLiteral("username")) &&
+            account.value(QStringLiteral("username")).toString().isEmpty()) {
+            DemoServer::reply(
+                res, 400, QJsonObject{{"username", QJsonArray{"This field may not be blank."}}});
+            return;
+        }
+        if (changes.contains(QStringLiteral("email"))) {
+            const QString email = changes.value(QStringLiteral("email")).toString().trimmed();
+            if (email.toLower() != user->value(QStringLiteral("email")).toString().toLower()) {
+                if (changes.value(QStringLiteral("password")).toString() !=
+                    user->value(QStringLiteral("password")).toString()) {
                     DemoServer::reply(
                         res, 400,
-                        QJsonObject{{"dashboard_mode", QJsonArray{"Choose \"pro\" or \"lite\"."}}});
+                        QJsonObject{{"password", QJsonArray{"Password is not correct."}}});
                     return;
                 }
-                row.insert(QStringLiteral("dashboard_mode"), mode);
+                account.insert(QStringLiteral("email"), email);
+                account.insert(QStringLiteral("is_email_verified"), false);
             }
-            server.putRow(QStringLiteral("user_settings"), row);
-            DemoServer::reply(res, 200, profileOf(server, *user));
-        });
+        }
+        server.putRow(QStringLiteral("users"), account);
+        server.putRow(QStringLiteral("user_settings"), row);
+        DemoServer::reply(res, 200, profileOf(server, account));
+    });
 }

@@ -321,15 +321,12 @@ void DailyCountPage::applyLines()
         m_count ? m_count->value(QStringLiteral("lines")).toArray() : QJsonArray();
     if (lines.isEmpty()) return;
     for (const QJsonObject &line : lenient::objectsOf(lines)) {
-        std::optional<qint64> id;
-        const QJsonValue accountId = line.value(QStringLiteral("account_id"));
+        // The account as an id, a numeric text or an object with an id.
+        std::optional<qint64> id = lenient::toInt64OrNull(line.value(QStringLiteral("account_id")));
         const QJsonValue account = line.value(QStringLiteral("account"));
-        if (accountId.isDouble())
-            id = qint64(accountId.toDouble());
-        else if (account.isDouble())
-            id = qint64(account.toDouble());
-        else if (account.isObject() && account.toObject().value(QStringLiteral("id")).isDouble())
-            id = qint64(account.toObject().value(QStringLiteral("id")).toDouble());
+        if (!id) id = lenient::toInt64OrNull(account);
+        if (!id && account.isObject())
+            id = lenient::toInt64OrNull(account.toObject().value(QStringLiteral("id")));
         if (!id) continue;
         const QString currency = currencyOf(*id);
         const qint64 cents = DailyCountFigures::parseCents(
@@ -413,6 +410,8 @@ QCoro::Task<> DailyCountPage::loadCountForSession(qint64 sessionId)
 QCoro::Task<> DailyCountPage::loadExpectedValue()
 {
     QPointer self(this);
+    // The newest call wins: an older, slower reply never replaces what a newer one set.
+    const int ticket = m_expectedLoads.next();
     if (!m_selectedSessionId) {
         m_expected = 0;
         m_summary.reset();
@@ -421,7 +420,7 @@ QCoro::Task<> DailyCountPage::loadExpectedValue()
     }
     try {
         const QJsonValue reply = co_await DailyCashApi::expectedPreview(*m_selectedSessionId);
-        if (!self) co_return;
+        if (!self || !m_expectedLoads.isCurrent(ticket)) co_return;
         const QJsonObject top = reply.toObject();
         QJsonObject summary;
         if (top.value(QStringLiteral("summary")).isObject()) {
@@ -443,7 +442,7 @@ QCoro::Task<> DailyCountPage::loadExpectedValue()
         m_expected = DailyCountFigures::centsOf(expected);
         m_summary = summary;
     } catch (const std::exception &) {
-        if (!self) co_return;
+        if (!self || !m_expectedLoads.isCurrent(ticket)) co_return;
         m_expected =
             m_count ? DailyCountFigures::centsOf(m_count->value(QStringLiteral("expected_usd")))
                     : 0;
@@ -470,6 +469,7 @@ DailyCountPage::fetchBaseQuoteRate(QString code, QString asOf)
 QCoro::Task<> DailyCountPage::loadLatestFxForDate()
 {
     QPointer self(this);
+    const int ticket = m_fxLoads.next();
     const QString asOf = QDateTime(m_countDate, QTime(23, 59, 59)).toString(Qt::ISODateWithMs);
     QHash<QString, double> rates;
     QHash<QString, QString> sources;
@@ -503,7 +503,7 @@ QCoro::Task<> DailyCountPage::loadLatestFxForDate()
         lookups.push_back(fetchBaseQuoteRate(code, asOf));
     for (int i = 0; i < wanted.size(); ++i) {
         const auto found = co_await std::move(lookups[i]);
-        if (!self) co_return;
+        if (!self || !m_fxLoads.isCurrent(ticket)) co_return;
         if (found) {
             rates.insert(wanted[i], found->first);
             sources.insert(wanted[i], found->second);

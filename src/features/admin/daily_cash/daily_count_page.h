@@ -139,6 +139,8 @@ private:
     std::optional<qint64> m_selectedSessionId;
     QString m_closeNote;
     LoadSerial m_sessionLoads;
+    LoadSerial m_fxLoads;
+    LoadSerial m_expectedLoads;
 
     // Screen.
     bool m_narrow = false;

@@ -2,6 +2,7 @@
 
 #include "features/admin/daily_cash/session_history.h"
 #include "platform/pdf/pdf_document.h"
+#include "shared/data/tillora_currencies.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -25,6 +26,7 @@ struct SessionHistoryReport
     QString rangeLabel;
     QList<DailyCashSessionHistory> sessions;
     session_history::Totals totals;
+    QString baseCurrency = TilloraBusinessCurrencySettings::defaults().baseCurrency; // captions
     QDateTime generatedAt = QDateTime::currentDateTime();
 };
 

@@ -699,6 +699,7 @@ QCoro::Task<> SessionHistoryTab::exportPdf()
     report.rangeLabel = rangeLabel(m_filter.from, m_filter.to);
     report.sessions = rows;
     report.totals = totalsOf(rows);
+    report.baseCurrency = TilloraCurrencyDisplay::of(this).baseCurrency;
     QCoro::Task<> exported = exportSessionHistoryPdf(this, std::move(report));
     co_await exported;
 }

@@ -211,7 +211,7 @@ std::optional<qint64> AccountDialog::editId() const
 QString AccountDialog::normalizeCurrency(const QString &raw) const
 {
     QString fallback = m_fields.baseCurrency.trimmed().toUpper();
-    if (fallback.isEmpty()) fallback = QStringLiteral("USD");
+    if (fallback.isEmpty()) fallback = TilloraBusinessCurrencySettings::defaults().baseCurrency;
     const QString code = raw.trimmed().toUpper();
     if (isEditing() && !code.isEmpty()) return code;
     const auto has = [this](const QString &c) {

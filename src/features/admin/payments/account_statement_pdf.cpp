@@ -3,7 +3,7 @@
 #include "core/network/error_message.h"
 #include "core/utils/lenient.h"
 #include "features/admin/payments/account_txn_rows.h"
-#include "features/admin/payments/payments_format.h"
+#include "features/admin/payments/models/payments_format.h"
 #include "platform/dialogs.h"
 #include "platform/pdf/document_printer.h"
 #include "platform/pdf/pdf_table.h"

@@ -1,6 +1,6 @@
 #include "features/admin/payments/account_txn_rows.h"
 
-#include "features/admin/payments/payments_format.h"
+#include "features/admin/payments/models/payments_format.h"
 
 namespace mirvanto::account_txns {
 

@@ -6,7 +6,7 @@
 #include "core/utils/lenient.h"
 #include "features/admin/payments/account_statement_pdf.h"
 #include "features/admin/payments/account_txn_rows.h"
-#include "features/admin/payments/payments_format.h"
+#include "features/admin/payments/models/payments_format.h"
 #include "platform/dialogs.h"
 #include "shared/data/tillora_money_accounts.h"
 #include "shared/ui/tillora_button.h"

@@ -2,7 +2,7 @@
 
 #include "core/theme/theme_controller.h"
 #include "core/utils/lenient.h"
-#include "features/admin/payments/payments_format.h"
+#include "features/admin/payments/models/payments_format.h"
 #include "shared/ui/tillora_icons.h"
 
 #include <QPainter>
@@ -14,17 +14,15 @@ const QList<AccountTypeVisual> &accountTypeVisuals()
 {
     static const QList<AccountTypeVisual> rows{
         {QStringLiteral("cash_drawer"), QStringLiteral("Cash Drawer"),
-         QStringLiteral("Cash Drawer"), QStringLiteral("CASH_DRAWER"), QStringLiteral("USD"),
-         QStringLiteral("CASH"), QStringLiteral("payments")},
+         QStringLiteral("Cash Drawer"), QStringLiteral("CASH_DRAWER"), QStringLiteral("CASH"),
+         QStringLiteral("payments")},
         {QStringLiteral("safe"), QStringLiteral("Safe / Vault"), QStringLiteral("Safe / Vault"),
-         QStringLiteral("SAFE"), QStringLiteral("USD"), QStringLiteral("SAFE"),
-         QStringLiteral("lock")},
+         QStringLiteral("SAFE"), QStringLiteral("SAFE"), QStringLiteral("lock")},
         {QStringLiteral("mobile_money"), QStringLiteral("Mobile Money"),
-         QStringLiteral("Mobile Money"), QStringLiteral("MOBILE_MONEY"), QStringLiteral("USD"),
-         QStringLiteral("MOBILE"), QStringLiteral("smartphone")},
+         QStringLiteral("Mobile Money"), QStringLiteral("MOBILE_MONEY"), QStringLiteral("MOBILE"),
+         QStringLiteral("smartphone")},
         {QStringLiteral("bank"), QStringLiteral("Bank Account"), QStringLiteral("Bank Account"),
-         QStringLiteral("BANK"), QStringLiteral("USD"), QStringLiteral("BANK"),
-         QStringLiteral("account_balance")},
+         QStringLiteral("BANK"), QStringLiteral("BANK"), QStringLiteral("account_balance")},
     };
     return rows;
 }

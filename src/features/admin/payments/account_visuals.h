@@ -1,6 +1,7 @@
 #pragma once
 
-// The four kinds of money account with their labels, default names and codes and icons
+// The four kinds of money account with their labels, default names and codes and icons (a new
+// account's currency is the business's base, not the type's)
 // (`AccountTypeVisual`), the type mark painted for them, and the readers of an account row that
 // the accounts tab and the account dialog share.
 
@@ -24,7 +25,6 @@ struct AccountTypeVisual
     QString label;
     QString defaultName;
     QString typeCode;
-    QString currency;
     QString defaultCode;
     QString icon; // glyph name of the icon font
 };

@@ -3,7 +3,7 @@
 #include "core/theme/operations_theme_colors.h"
 #include "core/theme/theme_controller.h"
 #include "core/utils/lenient.h"
-#include "features/admin/payments/payments_format.h"
+#include "features/admin/payments/models/payments_format.h"
 #include "platform/dialogs.h"
 #include "platform/user_facing_error.h"
 #include "shared/ui/tillora_button.h"

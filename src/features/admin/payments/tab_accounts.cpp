@@ -10,7 +10,7 @@
 #include "features/admin/payments/account_txns_page.h"
 #include "features/admin/payments/account_visuals.h"
 #include "features/admin/payments/accounts_table_model.h"
-#include "features/admin/payments/payments_format.h"
+#include "features/admin/payments/models/payments_format.h"
 #include "shared/data/tillora_money_accounts.h"
 #include "shared/ui/tillora_button.h"
 #include "shared/ui/tillora_floating_button.h"
@@ -342,7 +342,7 @@ QString AccountsTab::amountText(const QString &rawCode, Decimal amount) const
 {
     const QString code = rawCode.trimmed().toUpper();
     const auto option = currencyOption(code);
-    const int decimals = option ? option->decimalPlaces : (code == QStringLiteral("SLSH") ? 0 : 2);
+    const int decimals = option ? option->decimalPlaces : TilloraCurrencies::decimalPlacesFor(code);
     const QString number = payments::groupedFixed(amount, decimals).trimmed();
     QString suffix;
     if (!code.isEmpty()) {

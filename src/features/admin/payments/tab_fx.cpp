@@ -3,7 +3,7 @@
 #include "core/theme/operations_theme_colors.h"
 #include "core/theme/theme_controller.h"
 #include "core/utils/lenient.h"
-#include "features/admin/payments/payments_format.h"
+#include "features/admin/payments/models/payments_format.h"
 #include "platform/dialogs.h"
 #include "shared/ui/tillora_button.h"
 #include "shared/ui/tillora_fit_scroll_area.h"
@@ -462,20 +462,20 @@ QCoro::Task<> NewFxDialog::loadCurrencies()
         if (!self) co_return;
         m_options = bundle.enabledOptions();
         const TilloraBusinessCurrencySettings &settings = bundle.settings;
-        QString candidate;
-        if (settings.secondaryCurrency && !settings.secondaryCurrency->trimmed().isEmpty()) {
-            candidate = *settings.secondaryCurrency;
-        } else {
-            for (const QString &code : settings.enabledCurrencies)
-                if (code.trimmed().toUpper() != settings.baseCurrency.trimmed().toUpper()) {
-                    candidate = code;
+        // The business's own base, and its secondary currency or else the first other currency
+        // it uses, as the quote.
+        const QString base = settings.baseCurrency.trimmed().toUpper();
+        m_base = !base.isEmpty() || m_options.isEmpty() ? base : m_options.first().code;
+        QString quote = settings.secondaryCurrency.value_or(QString()).trimmed().toUpper();
+        if (quote.isEmpty() || quote == m_base) {
+            quote.clear();
+            for (const TilloraCurrencyOption &option : m_options)
+                if (option.code != m_base) {
+                    quote = option.code;
                     break;
                 }
-            if (candidate.isEmpty()) candidate = QStringLiteral("SLSH");
         }
-        m_base =
-            TilloraCurrencies::normalize(settings.baseCurrency, m_options, QStringLiteral("USD"));
-        m_quote = TilloraCurrencies::normalize(candidate, m_options, settings.baseCurrency);
+        m_quote = quote.isEmpty() ? m_base : TilloraCurrencies::normalize(quote, m_options, m_base);
     } catch (...) {
         if (!self) co_return;
         m_error = payments::failureTextForm(std::current_exception());

@@ -142,8 +142,8 @@ private:
     void refresh();
 
     FxApi m_api;
-    QString m_base = QStringLiteral("USD");
-    QString m_quote = QStringLiteral("SLSH");
+    QString m_base;
+    QString m_quote;
     QList<TilloraCurrencyOption> m_options;
     bool m_loadingCurrencies = true;
     bool m_saving = false;

@@ -180,8 +180,19 @@ SalesInvoiceCreateDialog::SalesInvoiceCreateDialog(QWidget *context,
     auto *column = new QVBoxLayout(card());
     column->setContentsMargins(24, 20, 24, 18);
     column->setSpacing(12);
-    column->addWidget(new TilloraLabel(QStringLiteral("Next invoice"), AppTextStyles::caption(),
-                                       TilloraLabel::onSurfaceVariant(), card()));
+    const bool editorForm = defaults.editorForm;
+    if (editorForm) {
+        auto *title = new TilloraLabel(QStringLiteral("Create Sale Invoice"),
+                                       AppTextStyles::title(), TilloraLabel::onSurface(), card());
+        title->setObjectName(QStringLiteral("salesCreateTitle"));
+        column->addWidget(title);
+        column->addWidget(
+            new TilloraLabel(QStringLiteral("Choose the invoice header before adding items."),
+                             AppTextStyles::body(), TilloraLabel::onSurfaceVariant(), card()));
+    }
+    column->addWidget(
+        new TilloraLabel(editorForm ? QStringLiteral("Invoice No") : QStringLiteral("Next invoice"),
+                         AppTextStyles::caption(), TilloraLabel::onSurfaceVariant(), card()));
     TilloraTextStyle big = AppTextStyles::display();
     big.weight = 700;
     m_number = new TilloraLabel(QString(), big, TilloraLabel::onSurface(), card());
@@ -255,13 +266,15 @@ SalesInvoiceCreateDialog::SalesInvoiceCreateDialog(QWidget *context,
     auto *actions = new QHBoxLayout;
     actions->addStretch(1);
     m_cancel = new TilloraButton(
-        QStringLiteral("Cancel"), [this] { reject(); }, TilloraButtonVariant::primary, QString(),
+        editorForm ? QStringLiteral("Back") : QStringLiteral("Cancel"), [this] { reject(); },
+        TilloraButtonVariant::primary, editorForm ? QStringLiteral("arrow_back") : QString(),
         card());
     m_cancel->setObjectName(QStringLiteral("salesCreateCancel"));
     m_cancel->setVariant(TilloraButtonVariant::ghost);
     m_create = new TilloraButton(
-        QStringLiteral("Create"), [this] { createInvoice(); }, TilloraButtonVariant::primary,
-        QString(), card());
+        editorForm ? QStringLiteral("Create Invoice") : QStringLiteral("Create"),
+        [this] { createInvoice(); }, TilloraButtonVariant::primary,
+        editorForm ? QStringLiteral("check") : QString(), card());
     m_create->setObjectName(QStringLiteral("salesCreateSubmit"));
     actions->addWidget(m_cancel);
     actions->addWidget(m_create);
@@ -724,10 +737,12 @@ QCoro::Task<> SalesInvoiceCreateDialog::createInvoice()
     setCreating(false);
 }
 
-QCoro::Task<std::optional<SalesInvoiceCreateResult>> showSalesInvoiceCreateDialog(QWidget *context)
+QCoro::Task<std::optional<SalesInvoiceCreateResult>> showSalesInvoiceCreateDialog(QWidget *context,
+                                                                                  bool editorForm)
 {
     QPointer<QWidget> guard(context);
     SalesInvoiceCreateDefaults defaults = SalesInvoiceCreateDefaults::cached();
+    defaults.editorForm = editorForm;
     if (!guard || !guard->isVisible()) co_return std::nullopt;
     auto *dialog = new SalesInvoiceCreateDialog(context, std::move(defaults));
     const auto result =

@@ -118,6 +118,7 @@ private:
 
 // Waits for the cached defaults, then shows the dialog; none when cancelled or when the
 // calling screen is gone.
-QCoro::Task<std::optional<SalesInvoiceCreateResult>> showSalesInvoiceCreateDialog(QWidget *context);
+QCoro::Task<std::optional<SalesInvoiceCreateResult>>
+showSalesInvoiceCreateDialog(QWidget *context, bool editorForm = false);
 
 } // namespace mirvanto

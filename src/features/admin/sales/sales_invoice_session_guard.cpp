@@ -257,7 +257,15 @@ QCoro::Task<std::optional<bool>> SalesInvoiceSessionGuard::hasOpenSession(QWidge
         if (body.isObject()) {
             const auto list = lenient::listOrNull(body, lenient::PageRows::ResultsKeyDecides);
             if (list) co_return !list->isEmpty();
-            if (!body.toObject().isEmpty()) co_return true;
+            // A single session: open only when it says so, or when it names a session and
+            // leaves its status out. A closed session or a bare message is no open session.
+            const QJsonObject one = body.toObject();
+            const QString status =
+                lenient::toTrimmedString(one, QStringLiteral("status")).toUpper();
+            if (status == QStringLiteral("OPEN")) co_return true;
+            if (!status.isEmpty()) co_return false;
+            if (lenient::toIntOrNull(one, QStringLiteral("id"))) co_return true;
+            if (!one.isEmpty()) co_return false;
         }
         // An empty or unexpected reply tells nothing about the session.
         showSnack(guard, QStringLiteral("We could not verify the Cash Session. Please try again."),

@@ -288,7 +288,11 @@ QCoro::Task<QList<QJsonObject>> SalesServiceApi::listQuotations(QString search)
 {
     const QUrlQuery query = searchQuery({}, search);
     const auto reply = co_await tryGet(QStringList(kSales), QStringLiteral("quotations/"), query);
-    co_return rowList(reply);
+    // A reply that holds no list is a failure, never "no quotations".
+    const QJsonValue body = reply.json();
+    if (!lenient::listOrNull(body, lenient::PageRows::ResultsOrData))
+        throw UserFacingError(QStringLiteral("The server sent an unexpected list."));
+    co_return rowList(body);
 }
 
 QCoro::Task<QJsonObject> SalesServiceApi::getQuotation(qint64 quotationId)

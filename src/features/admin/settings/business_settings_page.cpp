@@ -4,8 +4,13 @@
 #include "core/network/api_client.h"
 #include "core/theme/operations_theme_colors.h"
 #include "core/theme/theme_controller.h"
+#include "features/admin/settings/backup_restore_section.h"
+#include "features/admin/settings/company_profile_section.h"
+#include "features/admin/settings/security_settings_content.h"
+#include "features/admin/settings/session_shifts_section.h"
 #include "features/admin/settings/settings_api.h"
 #include "features/admin/settings/theme_pickers.h"
+#include "features/admin/settings/user_profile_settings_content.h"
 #include "features/auth/auth_notifier.h"
 #include "features/employee/employee_permission_snapshot.h"
 #include "platform/navigator.h"
@@ -337,6 +342,64 @@ void BusinessSettingsPage::selectSection(int index)
     m_scroll->verticalScrollBar()->setValue(0);
 }
 
+bool BusinessSettingsPage::beginSave()
+{
+    if (m_saving) return false;
+    m_saving = true;
+    render();
+    return true;
+}
+
+void BusinessSettingsPage::endSave()
+{
+    m_saving = false;
+    render();
+}
+
+void BusinessSettingsPage::applyBusiness(const QJsonObject &business)
+{
+    m_business = business;
+    m_profile.hydrate(m_business, ApiClient::baseUrl());
+    m_values.hydrate(m_settings);
+    render();
+}
+
+void BusinessSettingsPage::notify(const QString &text, bool error)
+{
+    message(text, error);
+}
+
+SessionShiftsSettingsSection *BusinessSettingsPage::shiftsSection() const
+{
+    return static_cast<SessionShiftsSettingsSection *>(m_shiftsSection.data());
+}
+
+BackupRestoreSection *BusinessSettingsPage::backupSection() const
+{
+    return static_cast<BackupRestoreSection *>(m_backupSection.data());
+}
+
+QWidget *BusinessSettingsPage::keptSection(const QString &key)
+{
+    QPointer<QWidget> &slot = key == QStringLiteral("session_shifts") ? m_shiftsSection
+                              : key == QStringLiteral("profile")      ? m_profileSection
+                              : key == QStringLiteral("security")     ? m_securitySection
+                                                                      : m_backupSection;
+    if (!slot) {
+        if (key == QStringLiteral("session_shifts"))
+            slot = new SessionShiftsSettingsSection(this);
+        else if (key == QStringLiteral("profile"))
+            slot = new UserProfileSettingsContent(this);
+        else if (key == QStringLiteral("security"))
+            slot = new SecuritySettingsContent(this);
+        else
+            slot = new BackupRestoreSection(this);
+        slot->setParent(this);
+    }
+    slot->show();
+    return slot;
+}
+
 void BusinessSettingsPage::message(const QString &text, bool error)
 {
     if (error)
@@ -420,6 +483,7 @@ QCoro::Task<> BusinessSettingsPage::load()
         m_access = access;
         m_section = m_access.coerce(m_section);
         m_business = business;
+        m_profile.hydrate(m_business, ApiClient::baseUrl());
         m_settings = settings;
         m_warehouses = warehouses;
         m_accounts = accounts;
@@ -471,6 +535,7 @@ QCoro::Task<> BusinessSettingsPage::saveSettings(QJsonObject body)
         if (self) {
             m_settings = reply;
             m_values.hydrate(reply);
+            m_profile.hydrate(m_business, ApiClient::baseUrl());
         }
         QCoro::Task<> publishing = TilloraBusinessSettingsState::apply(reply);
         co_await publishing;
@@ -663,6 +728,14 @@ void BusinessSettingsPage::render()
     column->addStretch(1);
     const int scroll = m_scroll->verticalScrollBar()->value();
     QWidget *old = m_scroll->takeWidget();
+    // Sections that keep their own state outlive the body they were shown in.
+    for (QWidget *kept : {m_shiftsSection.data(), m_backupSection.data(), m_profileSection.data(),
+                          m_securitySection.data()}) {
+        if (kept && old && old->isAncestorOf(kept) && !body->isAncestorOf(kept)) {
+            kept->hide();
+            kept->setParent(this);
+        }
+    }
     m_scroll->setWidget(body);
     if (old) {
         old->hide();
@@ -780,31 +853,18 @@ QWidget *BusinessSettingsPage::sectionBody(int index, QWidget *parent)
     };
     if (key == QStringLiteral("profile")) {
         if (profileFactory()) return profileFactory()(this);
-        return notice(QStringLiteral("My Profile"), QStringLiteral("Your profile is edited here."),
-                      parent);
+        return keptSection(key);
     }
     if (key == QStringLiteral("security")) {
         if (securityFactory()) return securityFactory()(this);
-        return notice(QStringLiteral("Security"),
-                      QStringLiteral("Your sign-in security is managed here."), parent);
+        return keptSection(key);
     }
     if (key == QStringLiteral("money")) return moneySection(parent);
     if (key == QStringLiteral("operations")) return operationsSection(parent);
     if (key == QStringLiteral("appearance")) return appearanceSection(parent);
     if (key == QStringLiteral("general")) return generalSection(parent);
-    if (key == QStringLiteral("business"))
-        return stack(
-            {notice(QStringLiteral("Company Profile"),
-                    QStringLiteral("The company's name, contacts, country and logo are kept here."),
-                    parent)});
-    if (key == QStringLiteral("session_shifts"))
-        return notice(QStringLiteral("Session Shifts"),
-                      QStringLiteral("The shifts a cashier picks when opening a cash session."),
-                      parent);
-    return notice(
-        QStringLiteral("Backup & Restore"),
-        QStringLiteral("Create encrypted backups and restore saved Mirvanto backup files."),
-        parent);
+    if (key == QStringLiteral("business")) return stack({company_profile::section(this, parent)});
+    return keptSection(key);
 }
 
 QWidget *BusinessSettingsPage::moneySection(QWidget *parent)

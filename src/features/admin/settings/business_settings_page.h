@@ -1,5 +1,6 @@
 #pragma once
 
+#include "features/admin/settings/models/company_profile.h"
 #include "features/admin/settings/models/settings_values.h"
 #include "features/admin/settings/settings_access.h"
 
@@ -19,6 +20,8 @@ class QStackedWidget;
 namespace mirvanto {
 
 class TilloraModuleFrame;
+class BackupRestoreSection;
+class SessionShiftsSettingsSection;
 
 // The business settings page: nine sections, each opened only with the access it needs, the
 // company row and the business settings loaded once when it opens, each panel saved on its own
@@ -78,12 +81,28 @@ public:
     // Redraws the shown section from the page's values.
     void render();
 
+    // The company profile as edited (filled from the business row at every load and save).
+    CompanyProfileValues &profile() { return m_profile; }
+    // The shared saving flag: false when a save already runs.
+    bool beginSave();
+    void endSave();
+    // A new business row from the server: the profile and every other value refilled.
+    void applyBusiness(const QJsonObject &business);
+    // A toast over the page.
+    void notify(const QString &text, bool error = false);
+    // The sections that keep their own state (made when first shown).
+    SessionShiftsSettingsSection *shiftsSection() const;
+    BackupRestoreSection *backupSection() const;
+    QWidget *profileSection() const { return m_profileSection; }
+    QWidget *securitySection() const { return m_securitySection; }
+
 protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
     QCoro::Task<SettingsAccess> loadAccess();
     void message(const QString &text, bool error = false);
+    QWidget *keptSection(const QString &key);
     void rebuildChrome();
     QWidget *sectionBody(int index, QWidget *parent);
     QWidget *saveButton(const QString &name, std::function<void()> onSave, QWidget *parent,
@@ -110,6 +129,11 @@ private:
     QList<SettingsOption> m_warehouses;
     QList<SettingsOption> m_accounts;
     BusinessSettingsValues m_values;
+    CompanyProfileValues m_profile;
+    QPointer<QWidget> m_shiftsSection;
+    QPointer<QWidget> m_backupSection;
+    QPointer<QWidget> m_profileSection;
+    QPointer<QWidget> m_securitySection;
     TilloraModuleFrame *m_frame = nullptr;
     QStackedWidget *m_stack = nullptr;
     QScrollArea *m_scroll = nullptr;

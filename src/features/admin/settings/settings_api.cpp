@@ -5,11 +5,14 @@
 #include "core/network/http_failure.h"
 #include "core/utils/lenient.h"
 #include "core/utils/ordered_json.h"
+#include "platform/save_bytes.h"
 #include "platform/user_facing_error.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QUrlQuery>
+
+#include <algorithm>
 
 namespace mirvanto {
 
@@ -80,6 +83,83 @@ QCoro::Task<QList<SettingsOption>> SettingsApi::warehouses()
 QCoro::Task<QList<SettingsOption>> SettingsApi::accounts()
 {
     return options(QStringLiteral("payments/accounts/"));
+}
+
+QCoro::Task<QJsonObject> SettingsApi::patchBusiness(qint64 id, QJsonObject body)
+{
+    const QString path = QStringLiteral("businesses/%1/").arg(id);
+    QCoro::Task<HttpResponse> sending = ApiClient::client().patch(path, body);
+    const HttpResponse reply = co_await sending;
+    co_return mapOf(reply.json());
+}
+
+QCoro::Task<QJsonObject> SettingsApi::uploadBusinessLogo(qint64 id, QByteArray bytes,
+                                                         QString fileName)
+{
+    HttpMultipart form;
+    const QString name =
+        fileName.trimmed().isEmpty() ? QStringLiteral("business-logo.jpg") : safeFileName(fileName);
+    form.addFile(QStringLiteral("logo"), name, std::move(bytes));
+    HttpOptions options;
+    options.deadlineMs = HttpClient::kTransferDeadlineMs;
+    QCoro::Task<HttpResponse> sending = ApiClient::client().sendMultipart(
+        QStringLiteral("businesses/%1/").arg(id), form, options, QByteArrayLiteral("PATCH"));
+    const HttpResponse reply = co_await sending;
+    co_return mapOf(reply.json());
+}
+
+QCoro::Task<QByteArray> SettingsApi::downloadBackup()
+{
+    HttpOptions options;
+    setHeader(options.headers, QStringLiteral("Accept"),
+              QStringLiteral("application/vnd.mirvanto.backup, application/octet-stream, */*"));
+    options.deadlineMs = HttpClient::kTransferDeadlineMs;
+    QCoro::Task<HttpResponse> loading =
+        ApiClient::client().get(QStringLiteral("accounts/backup/export/"), options);
+    const HttpResponse reply = co_await loading;
+    co_return reply.bytes();
+}
+
+QCoro::Task<QJsonObject> SettingsApi::restoreBackup(QByteArray bytes, QString fileName,
+                                                    QString password)
+{
+    HttpMultipart form;
+    form.addFile(QStringLiteral("file"), fileName, std::move(bytes));
+    form.addField(QStringLiteral("owner_password"), password);
+    form.addField(QStringLiteral("password"), password);
+    HttpOptions options;
+    options.receiveTimeoutMs = kRestoreReceiveMs;
+    // The send may take its ten minutes and the server its hour to answer.
+    options.deadlineMs =
+        std::max(HttpClient::kTransferDeadlineMs, kRestoreSendMs) + kRestoreReceiveMs;
+    QCoro::Task<HttpResponse> sending = ApiClient::client().sendMultipart(
+        QStringLiteral("accounts/backup/restore/"), form, options);
+    const HttpResponse reply = co_await sending;
+    co_return mapOf(reply.json());
+}
+
+QCoro::Task<QList<SessionShift>> SettingsApi::shifts()
+{
+    QCoro::Task<> initializing = ApiClient::ensureInitialized();
+    co_await initializing;
+    QUrlQuery query;
+    query.addQueryItem(QStringLiteral("include_inactive"), QStringLiteral("1"));
+    QCoro::Task<HttpResponse> loading = ApiClient::client().get(QStringLiteral("shifts/"), query);
+    const HttpResponse reply = co_await loading;
+    co_return shift_rules::readList(reply.json());
+}
+
+QCoro::Task<> SettingsApi::createShift(QJsonObject body)
+{
+    QCoro::Task<HttpResponse> sending = ApiClient::client().post(QStringLiteral("shifts/"), body);
+    co_await sending;
+}
+
+QCoro::Task<> SettingsApi::updateShift(qint64 id, QJsonObject body)
+{
+    QCoro::Task<HttpResponse> sending =
+        ApiClient::client().patch(QStringLiteral("shifts/%1/").arg(id), body);
+    co_await sending;
 }
 
 QString SettingsApi::message(std::exception_ptr error)

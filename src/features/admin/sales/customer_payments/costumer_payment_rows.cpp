@@ -91,15 +91,34 @@ double fromMicros(qint64 micros)
     return double(micros) / 1e6;
 }
 
+namespace {
+QString &baseCode()
+{
+    static QString code = TilloraBusinessCurrencySettings::defaults().baseCurrency;
+    return code;
+}
+} // namespace
+
+void setBaseCurrency(const QString &code)
+{
+    const QString normal = code.trimmed().toUpper();
+    if (!normal.isEmpty()) baseCode() = normal;
+}
+
+QString baseCurrency()
+{
+    return baseCode();
+}
+
 QString normalizeCurrencyCode(const QString &code)
 {
     const QString normal = code.trimmed().toUpper();
-    return normal.isEmpty() ? QStringLiteral("USD") : normal;
+    return normal.isEmpty() ? baseCode() : normal;
 }
 
 bool isBaseCurrency(const QString &code)
 {
-    return normalizeCurrencyCode(code) == QStringLiteral("USD");
+    return normalizeCurrencyCode(code) == baseCode();
 }
 
 QString fmtCurrencyMoney(double value, const QString &code)
@@ -176,7 +195,7 @@ QString paymentCurrencyLabel(const QJsonObject &row)
 {
     const auto code =
         firstText(row, {"currency", "account_currency", "bucket_currency", "currency_kind"});
-    return normalizeCurrencyCode(code.value_or(QStringLiteral("USD")));
+    return normalizeCurrencyCode(code.value_or(QString()));
 }
 
 QString paymentReferenceLabel(const QJsonObject &row)
@@ -445,8 +464,8 @@ QString paymentGroupBreakdown(const PaymentHistoryGroup &group)
         if (!codes.contains(code)) codes.append(code);
     }
     std::sort(codes.begin(), codes.end(), [](const QString &a, const QString &b) {
-        const bool aUsd = a == QStringLiteral("USD");
-        const bool bUsd = b == QStringLiteral("USD");
+        const bool aUsd = isBaseCurrency(a);
+        const bool bUsd = isBaseCurrency(b);
         if (aUsd != bUsd) return aUsd;
         return a < b;
     });

@@ -36,7 +36,10 @@ qint64 toMicros(double value);
 double fromMicros(qint64 micros);
 
 // ---- Currencies ---------------------------------------------------------------------------
-QString normalizeCurrencyCode(const QString &code); // blank: "USD"
+// The business's base currency the page works in (set once the business settings are read).
+void setBaseCurrency(const QString &code);
+QString baseCurrency();
+QString normalizeCurrencyCode(const QString &code); // blank: the base currency
 bool isBaseCurrency(const QString &code);
 // "#,##0.00", or "#,##0" of the rounded value for a currency without decimals.
 QString fmtCurrencyMoney(double value, const QString &code);

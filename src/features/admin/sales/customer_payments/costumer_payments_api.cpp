@@ -120,10 +120,10 @@ QCoro::Task<QList<QJsonObject>> CostumerPaymentsApi::moneyAccounts()
     co_return rows;
 }
 
-QCoro::Task<std::optional<double>> CostumerPaymentsApi::latestFxRate(QString code)
+QCoro::Task<std::optional<double>> CostumerPaymentsApi::latestFxRate(QString code, QString base)
 {
     QUrlQuery query;
-    query.addQueryItem(QStringLiteral("base"), QStringLiteral("USD"));
+    query.addQueryItem(QStringLiteral("base"), base);
     query.addQueryItem(QStringLiteral("quote"), code);
     const HttpClient client = ApiClient::scoped(QStringLiteral("payments/"));
     const HttpResponse reply = co_await client.get(QStringLiteral("fxrates/latest/"), query);

@@ -38,7 +38,8 @@ public:
     static QJsonObject normalizeAccount(QJsonObject row);
     // GET payments/fxrates/latest/ for USD against `code`: "rate", else "fx_rate"; none when
     // the reply has no rate above 0. Failures propagate.
-    static QCoro::Task<std::optional<double>> latestFxRate(QString code);
+    // Units of `code` per unit of `base`.
+    static QCoro::Task<std::optional<double>> latestFxRate(QString code, QString base);
     // GET customer-payments/ of a date range, optionally of one customer (200 rows).
     static QCoro::Task<QList<QJsonObject>> payments(QDate from, QDate to,
                                                     std::optional<qint64> customerId);

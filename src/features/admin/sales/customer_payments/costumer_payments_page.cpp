@@ -186,7 +186,7 @@ CostumerPaymentsPage::CostumerPaymentsPage(CostumerPaymentsPageArgs args, QWidge
     const QDate today = QDate::currentDate();
     m_historyFrom = QDate(today.year(), today.month(), 1);
     m_historyTo = m_historyFrom.addMonths(1).addDays(-1);
-    m_fxRates.insert(QStringLiteral("USD"), 1.0);
+    m_fxRates.insert(rows::baseCurrency(), 1.0);
 
     m_root = new QVBoxLayout(this);
     m_root->setContentsMargins(0, 0, 0, 0);
@@ -369,7 +369,7 @@ QCoro::Task<> CostumerPaymentsPage::loadBuckets()
 std::optional<double> CostumerPaymentsPage::fxRateForCurrency(const QString &code) const
 {
     const QString normal = rows::normalizeCurrencyCode(code);
-    if (normal == QStringLiteral("USD")) return 1.0;
+    if (rows::isBaseCurrency(normal)) return 1.0;
     const double rate = m_fxRates.value(normal, 0);
     if (rate > 0) return rate;
     return std::nullopt;
@@ -378,14 +378,14 @@ std::optional<double> CostumerPaymentsPage::fxRateForCurrency(const QString &cod
 QCoro::Task<std::optional<double>> CostumerPaymentsPage::reloadFxRateForCurrency(QString code)
 {
     const QString normal = rows::normalizeCurrencyCode(code);
-    if (normal == QStringLiteral("USD")) {
+    if (rows::isBaseCurrency(normal)) {
         m_fxRates.insert(normal, 1.0);
         co_return 1.0;
     }
     QPointer self(this);
     std::optional<double> rate;
     try {
-        auto asking = CostumerPaymentsApi::latestFxRate(normal);
+        auto asking = CostumerPaymentsApi::latestFxRate(normal, rows::baseCurrency());
         rate = co_await asking;
     } catch (...) {
         if (!self) co_return std::nullopt;
@@ -394,13 +394,29 @@ QCoro::Task<std::optional<double>> CostumerPaymentsPage::reloadFxRateForCurrency
     if (!self) co_return rate;
     if (!rate) co_return std::nullopt;
     m_fxRates.insert(normal, *rate);
-    if (normal == QStringLiteral("SLSH")) rebuild();
+    if (normal == m_secondaryCurrency) rebuild();
     co_return rate;
 }
 
 QCoro::Task<> CostumerPaymentsPage::loadLatestFxRateIfNeeded()
 {
-    auto loading = reloadFxRateForCurrency(QStringLiteral("SLSH"));
+    // The business's currencies decide the base and the second currency whose rate is shown;
+    // without them the page keeps the last base it knew.
+    QPointer self(this);
+    try {
+        auto reading = TilloraCurrencies::businessSettings();
+        const TilloraBusinessCurrencySettings settings = co_await reading;
+        if (!self) co_return;
+        rows::setBaseCurrency(settings.baseCurrency);
+        m_fxRates.insert(rows::baseCurrency(), 1.0);
+        m_secondaryCurrency =
+            rows::normalizeCurrencyCode(settings.secondaryCurrency.value_or(QString()));
+        syncCurrencyFromSelectedBucket();
+    } catch (...) {
+        if (!self) co_return;
+    }
+    if (m_secondaryCurrency.isEmpty() || rows::isBaseCurrency(m_secondaryCurrency)) co_return;
+    auto loading = reloadFxRateForCurrency(m_secondaryCurrency);
     co_await loading;
 }
 
@@ -505,7 +521,7 @@ void CostumerPaymentsPage::syncCurrencyFromSelectedBucket()
 {
     const auto selected = bucketById(m_selectedBucketId);
     m_currency = selected ? rows::normalizeCurrencyCode(rows::bucketCurrency(*selected))
-                          : QStringLiteral("USD");
+                          : rows::baseCurrency();
 }
 
 std::optional<QJsonObject> CostumerPaymentsPage::defaultPaymentBucket() const
@@ -513,7 +529,7 @@ std::optional<QJsonObject> CostumerPaymentsPage::defaultPaymentBucket() const
     const QList<QJsonObject> active = rows::accountBuckets(m_buckets);
     if (active.isEmpty()) return std::nullopt;
     for (const QJsonObject &b : active)
-        if (rows::bucketCurrency(b) == QStringLiteral("USD")) return b;
+        if (rows::isBaseCurrency(rows::bucketCurrency(b))) return b;
     if (const auto selected = bucketById(m_selectedBucketId)) return selected;
     return active.first();
 }
@@ -726,7 +742,7 @@ PaymentNoteEditorOptions CostumerPaymentsPage::paymentDialogOptions()
     PaymentNoteEditorOptions o;
     o.accountCurrency = [](const QVariant &a) {
         return a.isValid() ? rows::normalizeCurrencyCode(rows::bucketCurrency(accountOf(a)))
-                           : QStringLiteral("USD");
+                           : rows::baseCurrency();
     };
     o.accountId = [](const QVariant &a) -> QVariant {
         if (!a.isValid()) return {};
@@ -741,7 +757,7 @@ PaymentNoteEditorOptions CostumerPaymentsPage::paymentDialogOptions()
     };
     o.amountInputText = [](double v, const QString &c) { return rows::fmtCurrencyMoney(v, c); };
     o.moneyText = o.amountInputText;
-    o.baseCurrency = QStringLiteral("USD");
+    o.baseCurrency = rows::baseCurrency();
     o.availableBaseAmount = selectedCustomerBalanceUsd();
     o.baseToNative = [self](double v, const QString &c) -> std::optional<double> {
         return self ? self->paymentBaseToNative(v, c) : std::nullopt;
@@ -755,8 +771,11 @@ PaymentNoteEditorOptions CostumerPaymentsPage::paymentDialogOptions()
         co_await loading;
     };
     if (const auto fallback = defaultPaymentBucket()) o.fallbackAccount = QVariant(*fallback);
-    o.initialEntries = m_unpostedEntries;
-    o.initialReference = m_unpostedEntries.isEmpty() ? QString() : m_unpostedReference;
+    // What a failed save left unposted belongs to its own customer: another one starts afresh.
+    if (m_unpostedCustomerId == m_selectedCustomerId) {
+        o.initialEntries = m_unpostedEntries;
+        o.initialReference = m_unpostedEntries.isEmpty() ? QString() : m_unpostedReference;
+    }
     o.chooseAccount = [self]() -> QCoro::Task<QVariant> {
         if (!self) co_return QVariant();
         auto choosing = self->choosePaymentAccount();
@@ -1035,6 +1054,7 @@ QCoro::Task<bool> CostumerPaymentsPage::savePaymentNoteEntries(bool approve,
             }
             m_unpostedEntries = kept.mid(posted);
             m_unpostedReference = reference;
+            m_unpostedCustomerId = m_selectedCustomerId;
         } else {
             message = QStringLiteral("Saved %1 payments as drafts and approved %2 of them. "
                                      "Approval failed: %3. Approve the rest from the history.")

@@ -177,12 +177,14 @@ private:
     std::optional<qint64> m_approvingPaymentId;
     std::optional<qint64> m_drawerSessionId;
     QHash<QString, double> m_fxRates;
+    QString m_secondaryCurrency; // the business's second currency, whose rate is shown
     QDate m_historyFrom;
     QDate m_historyTo;
     std::optional<QString> m_error;
     std::optional<QString> m_refreshFailure;
     QList<PaymentNoteDraftEntry> m_unpostedEntries;
     QString m_unpostedReference;
+    std::optional<qint64> m_unpostedCustomerId; // whose payments they are
     QTimer m_realtimeTimer;
     bool m_autoOpenDone = false;
     LoadSerial m_paymentLoads;

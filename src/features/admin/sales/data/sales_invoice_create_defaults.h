@@ -23,6 +23,8 @@ struct SalesInvoiceCreateDefaults
     std::optional<QString> nextInvoiceNumber;
     std::optional<QJsonObject> warehouse;
     int warehouseCount = 0;
+    // The sale editor's own form: "Create Sale Invoice", "Invoice No", "Back", "Create Invoice".
+    bool editorForm = false;
 
     static SalesInvoiceCreateDefaults cached();
     static QCoro::Task<SalesInvoiceCreateDefaults> load();

@@ -234,7 +234,7 @@ QJsonObject SaleEditorApproval::headerBody(const SaleEditorState &state)
     // Payment notes are written as payment lines of their own; the header never carries a paid
     // amount.
     body.insert(QStringLiteral("draft_amount_paid_usd"), QStringLiteral("0.00"));
-    body.insert(QStringLiteral("draft_payment_note"), QString());
+    body.insert(QStringLiteral("draft_payment_note"), state.draftPaymentReference.trimmed());
     return body;
 }
 
@@ -305,8 +305,12 @@ QCoro::Task<bool> SaleEditorApproval::saveDraftChanges()
             co_return false;
         }
     }
-    // An offline invoice is saved into the offline store as its lines change.
-    if (m_state->isOfflineDraft()) co_return true;
+    // An offline invoice is written whole into the offline store: header, lines, payments.
+    if (m_state->isOfflineDraft()) {
+        if (!saveLines) co_return false;
+        const bool stored = co_await saveLines(true);
+        co_return self &&stored;
+    }
     const auto saleId = serverSaleId();
     if (!saleId) co_return false;
     const bool fullPaid = m_state->draftPaymentFullPaid;
@@ -470,6 +474,10 @@ QCoro::Task<bool> SaleEditorApproval::syncOfflineInvoice()
 {
     const QPointer<SaleEditorApproval> self(this);
     if (!shown() || !m_state->isOfflineDraft()) co_return false;
+    // What the cashier changed since the last line save is pushed too.
+    if (!saveLines) co_return false;
+    const bool stored = co_await saveLines(true);
+    if (!self || !stored || !shown() || !m_state->isOfflineDraft()) co_return false;
     const QString clientId =
         lenient::toString(m_state->sale->value(QStringLiteral("offline_client_id"))).trimmed();
     if (clientId.isEmpty()) co_return false;

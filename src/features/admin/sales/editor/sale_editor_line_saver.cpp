@@ -7,6 +7,7 @@
 #include "features/admin/sales/editor/combined_row.h"
 #include "features/admin/sales/editor/sale_editor_line_payments.h"
 #include "features/admin/sales/editor/sale_editor_loader.h"
+#include "features/admin/sales/editor/sale_editor_offline_record.h"
 #include "features/admin/sales/editor/sale_editor_state.h"
 #include "features/admin/sales/editor/sale_editor_text.h"
 #include "features/admin/sales/sales_access.h"
@@ -18,6 +19,7 @@
 
 #include <QCoroSignal>
 #include <QCoroTimer>
+#include <QDateTime>
 #include <QJsonArray>
 #include <QRegularExpression>
 #include <QTimer>
@@ -396,14 +398,16 @@ QCoro::Task<bool> SaleEditorLineSaver::saveAll(bool force)
         showTilloraWarning(m_host, QStringLiteral("Your account cannot edit invoices."));
         co_return false;
     }
-    if (!m_state->hasInvoice() || m_state->rows.isEmpty()) co_return true;
+    if (!m_state->hasInvoice()) co_return true;
     for (const CombinedRow &row : std::as_const(m_state->rows)) {
         if (m_state->rowInvalid(row)) {
             showTilloraWarning(m_host, QStringLiteral("Fix quantity and price before saving."));
             co_return false;
         }
     }
+    // An offline invoice is written whole, header and payments too, even without lines.
     if (m_state->isOfflineDraft()) co_return saveOfflineDraft();
+    if (m_state->rows.isEmpty()) co_return true;
 
     for (const quint64 key : m_timers.keys())
         cancelTimer(key);
@@ -624,6 +628,17 @@ bool SaleEditorLineSaver::saveOfflineDraft(const QSet<qint64> &removedIds)
         lenient::toTrimmedString(m_state->sale->value(QStringLiteral("offline_client_id")));
     if (clientId.isEmpty()) return false;
 
+    // A line in another currency is only stored with the rate it was priced at.
+    for (const CombinedRow &row : std::as_const(m_state->rows)) {
+        if (!row.isComplete() || !(row.qty() > 0) || row.isBaseLine()) continue;
+        const auto fx = m_state->currencies.fxRateForCurrency(row.currency);
+        if (!fx || !(*fx > 0)) {
+            showTilloraWarning(m_host, QStringLiteral("FX rate is required for ") +
+                                           row.currency.trimmed().toUpper() + QStringLiteral("."));
+            return false;
+        }
+    }
+
     // New lines get their local id first, so the record and the lines agree.
     for (CombinedRow &row : m_state->rows)
         if (!row.itemId && row.isComplete()) row.itemId = SalesOfflineStore::newLocalId();
@@ -635,7 +650,9 @@ bool SaleEditorLineSaver::saveOfflineDraft(const QSet<qint64> &removedIds)
         shownIds.insert(*row.itemId);
         if (!row.isComplete()) continue;
         const auto fx = m_state->currencies.fxRateForCurrency(row.currency);
-        QJsonObject line = row.buildAddPayload(fx);
+        const QJsonObject addBody = row.buildAddPayload(fx);
+        QJsonObject line = addBody;
+        line.insert(QStringLiteral("offline_line_payload"), addBody);
         line.insert(QStringLiteral("id"), *row.itemId);
         line.insert(QStringLiteral("line_type"), row.lineType);
         if (row.name) {
@@ -682,6 +699,13 @@ bool SaleEditorLineSaver::saveOfflineDraft(const QSet<qint64> &removedIds)
         for (const QJsonObject &item : std::as_const(untouched))
             items.append(item);
         record.insert(QStringLiteral("items"), items);
+        QJsonArray itemBodies;
+        for (const QJsonValue &item : std::as_const(items)) {
+            const QJsonValue body = item.toObject().value(QStringLiteral("offline_line_payload"));
+            if (body.isObject()) itemBodies.append(body);
+        }
+        record.insert(QStringLiteral("offline_items_payload"), itemBodies);
+        SaleEditorOfflineRecord::writeHeaderAndPayments(*m_state, record);
     });
     if (!stored) return false;
     m_state->sale = *stored;
@@ -696,6 +720,8 @@ bool SaleEditorLineSaver::saveOfflineDraft(const QSet<qint64> &removedIds)
         }
     }
     m_state->lineMaps.saveErrorByRow.clear();
+    SaleEditorPaymentNotes::syncFromSale(*m_state);
+    m_state->markHeaderClean();
     m_state->redraw();
     return true;
 }

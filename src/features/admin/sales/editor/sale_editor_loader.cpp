@@ -246,6 +246,51 @@ void SaleEditorLoader::applyHeaderFromSale(SaleEditorState &state)
     }
 }
 
+QCoro::Task<> SaleEditorLoader::ensureInvoiceNoSuggestedAndSaved(State state)
+{
+    if (!state || !state->sale) co_return;
+    const auto saleId = lenient::toInt64OrNull(state->sale->value(QStringLiteral("id")));
+    if (!saleId || *saleId <= 0) co_return;
+    // One suggestion per invoice and editor: a failed save is not sent again by every reload.
+    if (state->invoiceNoSuggestedFor == saleId) co_return;
+    state->invoiceNoSuggestedFor = saleId;
+    QString number = state->nextInvoiceNoPreview.value_or(QString()).trimmed();
+    if (number.isEmpty()) {
+        const std::optional<qint64> business =
+            state->warehouse
+                ? lenient::toInt64OrNull(state->warehouse->value(QStringLiteral("business")))
+                : std::nullopt;
+        try {
+            auto asking = SalesServiceApi::nextInvoiceNumberPreview(business);
+            const std::optional<QString> next = co_await asking;
+            number = next.value_or(QString());
+        } catch (...) {
+        }
+        if (!state) co_return;
+        number = number.trimmed();
+    }
+    if (number.isEmpty()) {
+        const QString digits = QString::number(*saleId);
+        number = QStringLiteral("INV-") +
+                 (digits.size() < 6 ? digits.rightJustified(6, QLatin1Char('0')) : digits);
+    }
+    state->invoiceNo = number;
+    state->redraw();
+    try {
+        const QJsonObject header{{QStringLiteral("invoice_no"), number}};
+        auto saving = SalesServiceApi::updateSaleHeader(header, *saleId);
+        co_await saving;
+        if (!state) co_return;
+        auto reading = SalesServiceApi::getSale(*saleId);
+        QJsonObject sale = co_await reading;
+        if (!state) co_return;
+        if (!SaleRecordCheck::problem(sale)) state->sale = sale;
+        state->cleanInvoiceNo = number;
+    } catch (...) {
+        // The number stays in the header; the next save sends it.
+    }
+}
+
 QCoro::Task<std::optional<QString>> SaleEditorLoader::loadSale(State state)
 {
     if (!state || !state->saleId) co_return std::nullopt;
@@ -279,6 +324,10 @@ QCoro::Task<std::optional<QString>> SaleEditorLoader::loadSale(State state)
         co_await rebuildRowsFromSale(state);
         if (!state) co_return std::nullopt;
         state->markHeaderClean();
+        if (state->invoiceNo.trimmed().isEmpty() && !state->isApprovedInvoice()) {
+            co_await ensureInvoiceNoSuggestedAndSaved(state);
+            if (!state) co_return std::nullopt;
+        }
     } catch (...) {
         failure = SaleEditorText::apiErrorText(std::current_exception());
     }

@@ -48,6 +48,9 @@ public:
     // ---- The invoice -----------------------------------------------------------------------
     // The failure text, or none when the invoice loaded.
     static QCoro::Task<std::optional<QString>> loadSale(State state);
+    // A draft without a number gets the suggested one (the preview, the server's next number,
+    // else "INV-" and its id in six digits) and it is saved on the invoice, once per editor.
+    static QCoro::Task<> ensureInvoiceNoSuggestedAndSaved(State state);
     // The failure text ("Offline invoice was not found." when there is no such record).
     static QCoro::Task<std::optional<QString>> loadOfflineSale(State state);
     static QCoro::Task<> rebuildRowsFromSale(State state);

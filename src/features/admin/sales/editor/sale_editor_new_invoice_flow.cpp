@@ -103,7 +103,7 @@ QCoro::Task<bool> SaleEditorNewInvoiceFlow::openCreateDialog()
         co_return false;
     }
     const std::optional<SalesInvoiceCreateResult> result =
-        co_await showSalesInvoiceCreateDialog(m_screen);
+        co_await showSalesInvoiceCreateDialog(m_screen, true);
     if (!self) co_return false;
     m_open = false;
     if (!result || !m_screen) co_return false;

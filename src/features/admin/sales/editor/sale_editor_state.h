@@ -65,6 +65,8 @@ public:
 
     // Suggested number of the next invoice (a new invoice's header).
     std::optional<QString> nextInvoiceNoPreview;
+    // The invoice whose missing number this editor has already filled in.
+    std::optional<qint64> invoiceNoSuggestedFor;
 
     QSet<qint64> dirtyItemIds;
     QSet<qint64> paidAtEditedItemIds;

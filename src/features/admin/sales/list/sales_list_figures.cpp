@@ -14,8 +14,11 @@ namespace mirvanto {
 
 namespace {
 
-const QString kUsd = QStringLiteral("USD");
-const QString kSlsh = QStringLiteral("SLSH");
+// The base a row falls back on when nobody names one: the client's default business.
+QString defaultBase()
+{
+    return TilloraBusinessCurrencySettings::defaults().baseCurrency;
+}
 
 QJsonValue firstPresentValue(const QJsonObject &row, std::initializer_list<const char *> keys)
 {
@@ -83,57 +86,81 @@ double SalesListFigures::saleFxRate(const QJsonObject &row, std::optional<double
     return latestRate.value_or(0.0);
 }
 
-InvoiceAmount SalesListFigures::itemLineTotalUsd(const QJsonObject &item, double rate)
+QString SalesListFigures::secondaryCurrencyOf(const QJsonObject &row,
+                                              const InvoiceFigureContext &context)
+{
+    const QString given =
+        textOrEmpty(firstPresentValue(row, {"secondary_currency", "secondaryCurrency"}))
+            .trimmed()
+            .toUpper();
+    if (!given.isEmpty()) return given;
+    const QString business = context.secondaryCurrency.trimmed().toUpper();
+    if (!business.isEmpty()) return business;
+    // Nobody names one: the sale's own currency, when it is not the base, is the one its rate
+    // is for.
+    const QString base = currencyCode(QJsonValue(context.baseCurrency), QString());
+    const QString doc = textOrEmpty(row.value(QStringLiteral("currency"))).trimmed().toUpper();
+    return doc == base ? QString() : doc;
+}
+
+InvoiceAmount SalesListFigures::itemLineTotalUsd(const QJsonObject &item, double rate,
+                                                 const QString &base, const QString &secondary)
 {
     const QString unit =
-        textOrEmpty(firstPresentValue(item, {"unit_currency", "currency"})).toUpper();
+        textOrEmpty(firstPresentValue(item, {"unit_currency", "currency"})).trimmed().toUpper();
     const auto usd = firstReadable(item, {"line_total_usd", "lineTotalUsd"});
-    if (unit == kSlsh) {
+    // A line in the sale's other currency is worth its native total at the sale's rate.
+    const bool converted = !unit.isEmpty() && unit != base && unit == secondary;
+    if (converted) {
         const auto native =
             firstReadable(item, {"line_total_slsh", "lineTotalSlsh", "line_total", "lineTotal"});
         if (native && native->isPositive() && rate > 0) return native->dividedBy(rate);
         return usd.value_or(InvoiceAmount());
     }
     if (usd) return *usd;
-    if (unit == kUsd) {
+    if (unit == base) {
         if (const auto line = firstReadable(item, {"line_total", "lineTotal"})) return *line;
     }
     return {};
 }
 
 InvoiceAmount SalesListFigures::itemsTotalUsd(const QJsonObject &row,
-                                              std::optional<double> latestRate)
+                                              const InvoiceFigureContext &context)
 {
     const QJsonValue items = row.value(QStringLiteral("items"));
     if (!items.isArray()) return {};
-    const double rate = saleFxRate(row, latestRate);
+    const QString base = currencyCode(QJsonValue(context.baseCurrency), QString());
+    const double rate = saleFxRate(row, context.latestRate);
+    const QString secondary = secondaryCurrencyOf(row, context);
     InvoiceAmount sum;
     for (const QJsonValue &item : items.toArray()) {
-        if (item.isObject()) sum += itemLineTotalUsd(item.toObject(), rate);
+        if (item.isObject()) sum += itemLineTotalUsd(item.toObject(), rate, base, secondary);
     }
     return sum;
 }
 
-InvoiceAmount SalesListFigures::totalUsd(const QJsonObject &row, std::optional<double> latestRate)
+InvoiceAmount SalesListFigures::totalUsd(const QJsonObject &row,
+                                         const InvoiceFigureContext &context)
 {
+    const QString base = currencyCode(QJsonValue(context.baseCurrency), QString());
     if (const auto combined = firstReadable(row, {"combined_grand_usd", "combinedGrandUsd"});
         combined && combined->isPositive())
         return *combined;
-    if (const auto items = itemsTotalUsd(row, latestRate); items.isPositive()) return items;
+    if (const auto items = itemsTotalUsd(row, context); items.isPositive()) return items;
     if (const auto grand = firstReadable(row, {"grand_total_usd", "grandTotalUsd"});
         grand && grand->isPositive())
         return *grand;
     const QJsonValue currencyValue = row.value(QStringLiteral("currency"));
     const QString currency = currencyValue.isNull() || currencyValue.isUndefined()
-                                 ? kUsd
-                                 : textOrEmpty(currencyValue).toUpper();
+                                 ? base
+                                 : textOrEmpty(currencyValue).trimmed().toUpper();
     const QJsonValue grandValue = row.contains(QStringLiteral("grand_total"))
                                       ? row.value(QStringLiteral("grand_total"))
                                       : row.value(QStringLiteral("grandTotal"));
     const InvoiceAmount amount = InvoiceAmount::read(grandValue).value_or(InvoiceAmount());
-    if (currency == kUsd) return amount;
-    const double rate = saleFxRate(row, latestRate);
-    if (currency == kSlsh && rate > 0) return amount.dividedBy(rate);
+    if (currency == base) return amount;
+    const double rate = saleFxRate(row, context.latestRate);
+    if (currency == secondaryCurrencyOf(row, context) && rate > 0) return amount.dividedBy(rate);
     return {};
 }
 
@@ -165,7 +192,7 @@ InvoiceAmount SalesListFigures::balanceUsd(const QJsonObject &row,
             firstReadable(row, {"balance_usd", "balanceUsd", "amount_due_usd", "amountDueUsd"}))
         return b->isNegative() ? InvoiceAmount() : *b;
     const InvoiceAmount left =
-        totalUsd(row, context.latestRate) - paidUsd(row) - draftCustomerPaymentUsd(row, context);
+        totalUsd(row, context) - paidUsd(row) - draftCustomerPaymentUsd(row, context);
     return left.isPositive() ? left : InvoiceAmount();
 }
 
@@ -186,7 +213,7 @@ QString SalesListFigures::currencyCode(const QJsonValue &value, const QString &f
     const QString v = textOrEmpty(value).trimmed().toUpper();
     if (!v.isEmpty()) return v;
     const QString f = fallback.trimmed().toUpper();
-    return f.isEmpty() ? kUsd : f;
+    return f.isEmpty() ? defaultBase() : f;
 }
 
 InvoiceAmount SalesListFigures::itemNativeLineTotal(const QJsonObject &item, const QString &unit,
@@ -232,13 +259,13 @@ CurrencyTotals SalesListFigures::nativeTotalsByCurrency(const QJsonObject &row,
     if (!totals.isEmpty()) return totals;
     if (const auto usd = firstReadable(row, {"usd_items_total", "usdItemsTotal"}))
         addCurrencyTotal(totals, base, *usd);
-    const QString secondary =
-        currencyCode(firstPresentValue(row, {"secondary_currency", "secondaryCurrency"}), kSlsh);
-    if (const auto slsh = firstReadable(row, {"slsh_items_total", "slshItemsTotal"}))
+    const QString secondary = secondaryCurrencyOf(row, context);
+    if (const auto slsh = firstReadable(row, {"slsh_items_total", "slshItemsTotal"});
+        slsh && !secondary.isEmpty())
         addCurrencyTotal(totals, secondary, *slsh);
     if (!totals.isEmpty()) return totals;
     const auto grand = firstReadable(row, {"grand_total", "grandTotal"});
-    addCurrencyTotal(totals, doc, grand ? *grand : totalUsd(row, context.latestRate));
+    addCurrencyTotal(totals, doc, grand ? *grand : totalUsd(row, context));
     return totals;
 }
 
@@ -250,7 +277,7 @@ InvoiceListSummary SalesListFigures::summaryForRows(const QList<QJsonObject> &ro
     for (const QJsonObject &row : rows) {
         for (const CurrencyTotal &t : nativeTotalsByCurrency(row, context))
             addCurrencyTotal(s.nativeTotals, t.code, t.amount);
-        s.totalUsd += totalUsd(row, context.latestRate);
+        s.totalUsd += totalUsd(row, context);
         s.paidUsd += paidUsd(row);
         s.balanceUsd += balanceUsd(row, context);
     }
@@ -273,7 +300,7 @@ CurrencyTotals SalesListFigures::sortedCurrencyTotals(CurrencyTotals totals,
 QString SalesListFigures::baseCurrencyCode(const TilloraCurrencyDisplayData &display)
 {
     const QString code = display.baseCurrency.trimmed().toUpper();
-    return code.isEmpty() ? kUsd : code;
+    return code.isEmpty() ? defaultBase() : code;
 }
 
 QString SalesListFigures::nativeMoney(InvoiceAmount amount, const QString &code,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "features/admin/sales/list/invoice_amount.h"
+#include "shared/data/tillora_currencies.h"
 
 #include <QHash>
 #include <QJsonObject>
@@ -35,14 +36,15 @@ struct InvoiceListSummary
     InvoiceAmount balanceUsd;
 };
 
-// What the figures of one row need besides the row: the last USD to SLSH rate of the list, the
-// draft customer payments per sale and the business's base currency.
+// What the figures of one row need besides the row: the business's base and second currency,
+// the list's last rate between them, and the draft customer payments per sale.
 struct InvoiceFigureContext
 {
-    std::optional<double> latestRate;
+    std::optional<double> latestRate; // units of the second currency per base unit
     QHash<qint64, InvoiceAmount> draftPaymentUsdBySale;
     QHash<qint64, QList<qint64>> draftPaymentIdsBySale;
-    QString baseCurrency = QStringLiteral("USD");
+    QString baseCurrency = TilloraBusinessCurrencySettings::defaults().baseCurrency;
+    QString secondaryCurrency; // empty: not known
 };
 
 // The money figures the sales list derives from an invoice row as the server sends it: the total,
@@ -63,9 +65,13 @@ public:
     static qint64 idOf(const QJsonObject &row);
 
     static double saleFxRate(const QJsonObject &row, std::optional<double> latestRate);
-    static InvoiceAmount itemLineTotalUsd(const QJsonObject &item, double rate);
-    static InvoiceAmount itemsTotalUsd(const QJsonObject &row, std::optional<double> latestRate);
-    static InvoiceAmount totalUsd(const QJsonObject &row, std::optional<double> latestRate);
+    // The sale's other currency, converted at the sale's rate: its "secondary_currency", else
+    // the business's, else its own currency when that is not the base; empty otherwise.
+    static QString secondaryCurrencyOf(const QJsonObject &row, const InvoiceFigureContext &context);
+    static InvoiceAmount itemLineTotalUsd(const QJsonObject &item, double rate, const QString &base,
+                                          const QString &secondary);
+    static InvoiceAmount itemsTotalUsd(const QJsonObject &row, const InvoiceFigureContext &context);
+    static InvoiceAmount totalUsd(const QJsonObject &row, const InvoiceFigureContext &context);
     static InvoiceAmount paidUsd(const QJsonObject &row);
     static InvoiceAmount draftCustomerPaymentUsd(const QJsonObject &row,
                                                  const InvoiceFigureContext &context);

@@ -27,6 +27,17 @@ namespace mirvanto {
 
 namespace {
 
+// Units of `quote` per unit of `base`; none when the business has no second currency.
+QCoro::Task<std::optional<QJsonObject>> latestRateOrNone(QString base, QString quote)
+{
+    if (quote.isEmpty()) co_return std::nullopt;
+    co_return co_await SalesServiceApi::latestFxRate(base, quote);
+}
+
+} // namespace
+
+namespace {
+
 std::function<QDateTime()> &clockHook()
 {
     static std::function<QDateTime()> clock;
@@ -121,10 +132,10 @@ void SalesListState::setRows(QList<QJsonObject> next)
 
 void SalesListState::setBaseCurrency(const QString &code)
 {
-    const QString normalized =
-        code.trimmed().isEmpty() ? QStringLiteral("USD") : code.trimmed().toUpper();
-    if (normalized == figures.baseCurrency) return;
+    const QString normalized = code.trimmed().toUpper();
+    if (normalized.isEmpty() || normalized == figures.baseCurrency) return;
     figures.baseCurrency = normalized;
+    figures.secondaryCurrency.clear(); // read again with the next load
     m_summary = SalesListFigures::summaryForRows(rows, figures);
     Q_EMIT rowsChanged();
     Q_EMIT changed();
@@ -177,7 +188,24 @@ QCoro::Task<> SalesListState::fetch()
     loading = true;
     Q_EMIT changed();
 
-    auto rateTask = SalesServiceApi::latestFxRate(QStringLiteral("USD"), QStringLiteral("SLSH"));
+    // The business's second currency decides which rate the list converts with; the cached
+    // settings of the sales workspace name it, else the server's.
+    if (figures.secondaryCurrency.isEmpty()) {
+        std::optional<QJsonObject> settings = SalesOfflineStore::loadBusinessSettings();
+        if (!settings) {
+            try {
+                settings = co_await SalesServiceApi::currentBusinessSettings();
+            } catch (...) {
+            }
+            if (!self || !m_fetches.isCurrent(ticket)) co_return;
+        }
+        if (settings) {
+            const QString second =
+                lenient::toTrimmedString(*settings, QStringLiteral("secondary_currency")).toUpper();
+            if (second != figures.baseCurrency) figures.secondaryCurrency = second;
+        }
+    }
+    auto rateTask = latestRateOrNone(figures.baseCurrency, figures.secondaryCurrency);
     auto salesTask = SalesListApi::listSales(id);
     auto draftsTask = SalesListApi::listDraftCustomerPayments();
     std::optional<QJsonObject> rate;

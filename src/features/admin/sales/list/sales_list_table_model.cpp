@@ -106,8 +106,7 @@ QVariant SalesListTableModel::data(const QModelIndex &index, int role) const
     case BalancePositiveRole:
         return SalesListFigures::balanceUsd(row, figures).isPositive();
     case TotalTextRole:
-        return SalesListFigures::baseMoney(SalesListFigures::totalUsd(row, figures.latestRate),
-                                           m_display);
+        return SalesListFigures::baseMoney(SalesListFigures::totalUsd(row, figures), m_display);
     case BalanceTextRole:
         return QStringLiteral("Balance ") +
                SalesListFigures::baseMoney(SalesListFigures::balanceUsd(row, figures), m_display);
@@ -144,8 +143,7 @@ QVariant SalesListTableModel::data(const QModelIndex &index, int role) const
         case Date:
             return InvoiceRowTexts::pickDate(row);
         case Total:
-            return SalesListFigures::baseMoney(SalesListFigures::totalUsd(row, figures.latestRate),
-                                               m_display);
+            return SalesListFigures::baseMoney(SalesListFigures::totalUsd(row, figures), m_display);
         case Paid:
             return SalesListFigures::baseMoney(SalesListFigures::paidUsd(row), m_display);
         case Balance:

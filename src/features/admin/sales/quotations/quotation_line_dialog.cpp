@@ -193,9 +193,10 @@ void QuotationLineDialog::attachFormatters()
 {
     // Once for the dialog's life: a formatter cannot be taken off again, so the amounts accept
     // up to four decimals in every currency and the inputs are rounded to the currency's own
-    // decimals whenever the dialog writes them.
+    // decimals whenever the dialog writes them. The quantity takes the three decimals a line
+    // keeps, so nothing typed is rounded away on Apply.
     if (auto *e = qobject_cast<QLineEdit *>(m_qty->editor()))
-        TilloraAmountInputFormatter(TilloraAmountInputFormatter::Kind::groupedDecimal, 4).attach(e);
+        TilloraAmountInputFormatter(TilloraAmountInputFormatter::Kind::groupedDecimal, 3).attach(e);
     for (TilloraTextField *f : {m_price, m_total}) {
         if (auto *e = qobject_cast<QLineEdit *>(f->editor()))
             TilloraAmountInputFormatter(TilloraAmountInputFormatter::Kind::groupedDecimal, 4)

@@ -14,6 +14,7 @@
 #include "shared/ui/tillora_icon.h"
 #include "shared/ui/tillora_icon_button.h"
 #include "shared/ui/tillora_initials_avatar.h"
+#include "shared/ui/tillora_load_failure_panel.h"
 #include "shared/ui/tillora_loading_bar.h"
 #include "shared/ui/tillora_loading_panel.h"
 #include "shared/ui/tillora_text_field.h"
@@ -261,11 +262,13 @@ QCoro::Task<> QuotationListScreen::fetch()
         if (!self || !m_loads.isCurrent(ticket)) co_return;
         m_rows = rows;
         m_page = 1;
+        m_loadError.reset();
     } catch (...) {
         if (!self || !m_loads.isCurrent(ticket)) co_return;
-        showTilloraError(this, QStringLiteral("Quotations failed: ") +
-                                   tilloraErrorMessage(std::current_exception(),
-                                                       QStringLiteral("Something went wrong.")));
+        // The rows of the last good load stay; the failure shows beside them, with Retry.
+        m_loadError =
+            tilloraErrorMessage(std::current_exception(), QStringLiteral("Something went wrong."));
+        showTilloraError(this, QStringLiteral("Quotations failed: ") + *m_loadError);
     }
     if (!self || !m_loads.isCurrent(ticket)) co_return;
     m_loading = false;
@@ -442,6 +445,14 @@ void QuotationListScreen::redraw()
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
+    if (m_loadError && !m_loading) {
+        auto *failure = new TilloraLoadFailurePanel(QStringLiteral("Could not load quotations"),
+                                                    m_rows.isEmpty() ? 160 : 0, content);
+        failure->setObjectName(QStringLiteral("quotationLoadFailure"));
+        failure->setMessage(*m_loadError);
+        failure->setOnRetry([this] { fetch(); });
+        column->addWidget(failure);
+    }
     column->addWidget(buildSummaryCards(narrow));
     const SalesAccessPtr access = SalesAccessScope::of(this);
     const bool canCreate = access && access->can(QStringLiteral("sales.create"));

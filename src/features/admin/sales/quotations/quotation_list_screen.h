@@ -11,6 +11,8 @@
 
 #include <QCoroTask>
 
+#include <optional>
+
 class QScrollArea;
 class QVBoxLayout;
 
@@ -52,6 +54,7 @@ public:
     int currentPage() const { return m_page; }
     bool isLoading() const { return m_loading; }
     QString baseCurrency() const { return m_base; }
+    std::optional<QString> loadError() const { return m_loadError; }
     QStringList enabledCurrencies() const { return m_enabled; }
     TilloraTextField *searchField() const { return m_search; }
     bool isNarrow() const;
@@ -82,6 +85,7 @@ private:
     QList<QJsonObject> m_rows;
     int m_page = 1;
     bool m_loading = true;
+    std::optional<QString> m_loadError; // the last load failed
     bool m_redrawPending = false;
     QString m_base = QStringLiteral("USD");
     QStringList m_enabled{QStringLiteral("USD")};

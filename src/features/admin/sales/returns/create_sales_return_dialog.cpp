@@ -87,7 +87,19 @@ QString CreateSalesReturnDialog::accountCurrency(const QJsonObject &account)
         lenient::textForm(lenient::firstPresent(account, {"currency", "currency_kind"}))
             .trimmed()
             .toUpper();
-    return c.isEmpty() ? QStringLiteral("USD") : c;
+    return c;
+}
+
+QString CreateSalesReturnDialog::baseCurrency() const
+{
+    return TilloraCurrencyDisplay::of(this).baseCurrency.trimmed().toUpper();
+}
+
+bool CreateSalesReturnDialog::refundNeedsRate() const
+{
+    if (!m_account) return false;
+    const QString currency = accountCurrency(*m_account);
+    return !currency.isEmpty() && currency != baseCurrency();
 }
 
 bool CreateSalesReturnDialog::qualifies(const QJsonObject &account)
@@ -273,8 +285,9 @@ QCoro::Task<> CreateSalesReturnDialog::save()
         showTilloraWarning(this, QStringLiteral("No open cash session was found."));
         co_return;
     }
-    if (accountCurrency(*m_account) == QStringLiteral("SLSH") && m_fx.trimmed().isEmpty()) {
-        showTilloraWarning(this, QStringLiteral("FX rate is required for SLSH refunds."));
+    if (refundNeedsRate() && m_fx.trimmed().isEmpty()) {
+        showTilloraWarning(this, QStringLiteral("FX rate is required for ") +
+                                     accountCurrency(*m_account) + QStringLiteral(" refunds."));
         co_return;
     }
     const SalesReturnItems items = salesReturnItems(m_lines);
@@ -317,6 +330,25 @@ QCoro::Task<> CreateSalesReturnDialog::save()
         accept();
         co_return;
     }
+    bool unknown = false;
+    try {
+        std::rethrow_exception(error);
+    } catch (const SalesReturnOutcomeUnknown &) {
+        unknown = true;
+    } catch (...) {
+    }
+    if (unknown) {
+        // The return may exist: the dialog closes so the list is read again before any retry.
+        auto telling = showError(
+            QStringLiteral("The server may have created the return without saying which one. "
+                           "The returns list is reloaded: check it before trying again."),
+            QStringLiteral("Return may have been created"));
+        co_await telling;
+        if (!self) co_return;
+        m_saving = false;
+        done(kOutcomeUnknown);
+        co_return;
+    }
     auto showing = showError(SalesReturnTexts::saveError(error));
     co_await showing;
     if (!self) co_return;
@@ -324,13 +356,13 @@ QCoro::Task<> CreateSalesReturnDialog::save()
     rebuild();
 }
 
-QCoro::Task<> CreateSalesReturnDialog::showError(QString text)
+QCoro::Task<> CreateSalesReturnDialog::showError(QString text, QString heading)
 {
     auto *dialog = new QDialog(this);
     dialog->setObjectName(QStringLiteral("returnNotCreatedDialog"));
-    dialog->setWindowTitle(QStringLiteral("Return was not created"));
+    dialog->setWindowTitle(heading);
     auto *l = new QVBoxLayout(dialog);
-    auto *title = new QLabel(QStringLiteral("Return was not created"), dialog);
+    auto *title = new QLabel(heading, dialog);
     title->setStyleSheet(QStringLiteral("font-weight: 700; font-size: 15px;"));
     l->addWidget(title);
     auto *scroll = new QScrollArea(dialog);
@@ -529,7 +561,7 @@ void CreateSalesReturnDialog::rebuildLines()
                 });
         });
         accountRow->addWidget(accounts, 1);
-        if (m_account && accountCurrency(*m_account) == QStringLiteral("SLSH")) {
+        if (refundNeedsRate()) {
             accountRow->addWidget(new QLabel(QStringLiteral("FX"), page));
             auto *fx = new QLineEdit(m_fx, page);
             fx->setObjectName(QStringLiteral("createReturnFx"));
@@ -589,10 +621,10 @@ void CreateSalesReturnDialog::rebuildLines()
             auto *rem = new QLabel(SalesReturnLine::formatQty(line.remaining), row);
             rem->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
             rl->addWidget(rem, 2);
-            const bool slsh = line.unitCurrency == QStringLiteral("SLSH");
+            const bool inBase = line.inBaseCurrency(baseCurrency());
             auto *price =
-                muted(SalesReturnLine::formatQty(slsh ? line.unitPriceSlsh : line.unitPriceUsd) +
-                          (slsh ? QStringLiteral(" SLSH") : QStringLiteral(" USD")),
+                muted(SalesReturnLine::formatQty(inBase ? line.unitPriceUsd : line.unitPriceSlsh) +
+                          QLatin1Char(' ') + (inBase ? baseCurrency() : line.unitCurrency),
                       row);
             price->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
             rl->addWidget(price, 2);
@@ -653,7 +685,8 @@ QCoro::Task<bool> showCreateSalesReturnDialog(QWidget *context, std::optional<QJ
     const int code = co_await closing;
     const bool created = code == QDialog::Accepted;
     if (created && host) showTilloraSuccess(host, QStringLiteral("Sales return created."));
-    co_return created;
+    // An unknown outcome also asks the caller to read its list again.
+    co_return created || code == CreateSalesReturnDialog::kOutcomeUnknown;
 }
 
 } // namespace mirvanto

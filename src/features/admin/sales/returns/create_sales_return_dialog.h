@@ -26,9 +26,9 @@ class TilloraTextField;
 
 // Turns an approved invoice into a new draft sales return: first an approved invoice of a day
 // is picked (or the dialog opens on the invoice it was given), then the lines to return with
-// their quantities (never more than is left to return), the refund account and, for an SLSH
-// account, the exchange rate. "Create" posts the return tied to the open cash session; the
-// dialog is accepted once the server created it. One create runs at a time.
+// their quantities (never more than is left to return), the refund account and, for an account
+// outside the base currency, the exchange rate. "Create" posts the return tied to the open cash
+// session; the dialog is accepted once the server created it. One create runs at a time.
 class CreateSalesReturnDialog : public QDialog
 {
     Q_OBJECT
@@ -36,6 +36,9 @@ public:
     explicit CreateSalesReturnDialog(std::optional<QJsonObject> invoice = std::nullopt,
                                      QWidget *parent = nullptr);
     ~CreateSalesReturnDialog() override;
+
+    // The dialog's result when the server may have created the return without naming it.
+    static constexpr int kOutcomeUnknown = 2;
 
     QCoro::Task<> loadInvoices();
     QCoro::Task<> loadSupport();
@@ -65,8 +68,12 @@ public:
     std::optional<qint64> createdId() const { return m_createdId; }
     QuoteDecimal totalUsd() const { return salesReturnTotalUsd(m_lines); }
 
-    // "currency", else "currency_kind", upper-cased; "USD" when blank.
+    // "currency", else "currency_kind", upper-cased; blank: the base currency.
     static QString accountCurrency(const QJsonObject &account);
+    // The business's base currency, from the nearest currency display scope.
+    QString baseCurrency() const;
+    // The chosen refund account is outside the base currency: the refund needs a rate.
+    bool refundNeedsRate() const;
     static bool qualifies(const QJsonObject &account);
 
     // Tests: today's date (none: the clock).
@@ -77,7 +84,8 @@ private:
     void rebuildInvoices();
     void rebuildLines();
     void refreshTotal();
-    QCoro::Task<> showError(QString text);
+    QCoro::Task<> showError(QString text,
+                            QString heading = QStringLiteral("Return was not created"));
 
     QDate m_day;
     QString m_search;
@@ -104,7 +112,7 @@ private:
 };
 
 // Opens the create dialog over `context` (on `invoice` when given); true when a return was
-// created.
+// created, or may have been (the caller reads its list again).
 QCoro::Task<bool> showCreateSalesReturnDialog(QWidget *context,
                                               std::optional<QJsonObject> invoice = std::nullopt);
 

@@ -74,6 +74,19 @@ QString SalesReturnEditorScreen::bucketCurrency(const QJsonObject &bucket)
         .toUpper();
 }
 
+// A refund from an account outside the base currency is converted at the typed rate.
+bool SalesReturnEditorScreen::refundNeedsRate() const
+{
+    const QString currency = bucketCurrency(m_refundAccount);
+    return !currency.isEmpty() &&
+           currency != TilloraCurrencyDisplay::of(this).baseCurrency.trimmed().toUpper();
+}
+
+QuoteDecimal SalesReturnEditorScreen::refundTotal() const
+{
+    return salesReturnPreviewUsd(m_lines, fxText(), TilloraCurrencyDisplay::of(this).baseCurrency);
+}
+
 SalesReturnEditorScreen::SalesReturnEditorScreen(std::optional<qint64> returnId, QWidget *parent)
     : QWidget(parent)
     , m_returnId(returnId)
@@ -439,8 +452,9 @@ std::optional<QJsonObject> SalesReturnEditorScreen::payload(QString *error) cons
         return fail(QStringLiteral("Refund account is required."));
     if (!present(m_session.value(QStringLiteral("id"))))
         return fail(QStringLiteral("No open cash session was found."));
-    if (bucketCurrency(m_refundAccount) == QStringLiteral("SLSH") && fxText().trimmed().isEmpty())
-        return fail(QStringLiteral("FX rate is required for SLSH refunds."));
+    if (refundNeedsRate() && fxText().trimmed().isEmpty())
+        return fail(QStringLiteral("FX rate is required for ") + bucketCurrency(m_refundAccount) +
+                    QStringLiteral(" refunds."));
     QJsonObject body;
     body.insert(QStringLiteral("sale"), m_invoice.value(QStringLiteral("id")));
     body.insert(QStringLiteral("customer"), present(m_customer.value(QStringLiteral("id")))
@@ -578,7 +592,7 @@ void SalesReturnEditorScreen::redraw()
                                 ? QStringLiteral("-")
                                 : bucketName(m_refundAccount) + QStringLiteral(" (") +
                                       bucketCurrency(m_refundAccount) + QLatin1Char(')'));
-    m_fxRow->setVisible(draft && bucketCurrency(m_refundAccount) == QStringLiteral("SLSH"));
+    m_fxRow->setVisible(draft && refundNeedsRate());
     m_pickButton->setVisible(draft);
     m_pickButton->setEnabled(!m_saving);
     m_draftFields->setVisible(draft);
@@ -617,12 +631,14 @@ void SalesReturnEditorScreen::redraw()
             d.subtitle += QStringLiteral(" - ") + l.noteText.trimmed();
         d.quantityText =
             l.selected && !l.qtyText.trimmed().isEmpty() ? l.qtyText : QStringLiteral("-");
-        const bool usd = l.unitCurrency == QStringLiteral("USD");
-        d.unitPriceText = SalesReturnLine::formatPrice(usd ? l.unitPriceUsd : l.unitPriceSlsh) +
-                          (usd ? QStringLiteral(" USD") : QStringLiteral(" SLSH"));
+        const bool inBase = l.inBaseCurrency(display.baseCurrency);
+        d.unitPriceText = SalesReturnLine::formatPrice(inBase ? l.unitPriceUsd : l.unitPriceSlsh) +
+                          QLatin1Char(' ') +
+                          (inBase ? display.baseCurrency.trimmed().toUpper() : l.unitCurrency);
         SalesReturnLine alone = l;
         d.totalText = display.moneyFromBase(
-            TilloraAmount(salesReturnPreviewUsd({alone}, rate).toDouble()), true);
+            TilloraAmount(salesReturnPreviewUsd({alone}, rate, display.baseCurrency).toDouble()),
+            true);
         if (!l.selected) d.color = QColor(0xFF9E9E9E);
         in.lines.push_back(d);
     }

@@ -60,7 +60,8 @@ public:
     bool isApproving() const { return m_approving; }
     bool isDirty() const { return m_dirty; }
     const QList<SalesReturnLine> &lines() const { return m_lines; }
-    QuoteDecimal refundTotal() const { return salesReturnPreviewUsd(m_lines, fxText()); }
+    QuoteDecimal refundTotal() const;
+    bool refundNeedsRate() const;
     QJsonObject invoice() const { return m_invoice; }
     QJsonObject refundAccount() const { return m_refundAccount; }
     QJsonObject cashSession() const { return m_session; }

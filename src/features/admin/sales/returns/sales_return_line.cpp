@@ -32,8 +32,8 @@ QString nameOf(const QJsonObject &item)
 
 QString currencyOf(const QJsonObject &item)
 {
-    const QString text = lenient::toTrimmedString(item.value(QStringLiteral("unit_currency")));
-    return text.isEmpty() ? QStringLiteral("USD") : text.toUpper();
+    // Blank: the business's base currency.
+    return lenient::toTrimmedString(item.value(QStringLiteral("unit_currency"))).toUpper();
 }
 
 QuoteDecimal remainingOf(const QJsonValue &reported, QuoteDecimal sold)
@@ -157,7 +157,13 @@ QuoteDecimal salesReturnTotalUsd(const QList<SalesReturnLine> &lines)
     return total;
 }
 
-QuoteDecimal salesReturnPreviewUsd(const QList<SalesReturnLine> &lines, const QString &fxText)
+bool SalesReturnLine::inBaseCurrency(const QString &base) const
+{
+    return unitCurrency.isEmpty() || unitCurrency == base.trimmed().toUpper();
+}
+
+QuoteDecimal salesReturnPreviewUsd(const QList<SalesReturnLine> &lines, const QString &fxText,
+                                   const QString &baseCurrency)
 {
     const QuoteDecimal rate = QuoteDecimal::parse(fxText.trimmed()).value_or(QuoteDecimal());
     QuoteDecimal total;
@@ -165,7 +171,7 @@ QuoteDecimal salesReturnPreviewUsd(const QList<SalesReturnLine> &lines, const QS
         if (!line.selected) continue;
         const QuoteDecimal qty = line.typedQty();
         if (!qty.isPositive()) continue;
-        if (line.unitCurrency == QStringLiteral("USD") || line.unitPriceUsd.isPositive()) {
+        if (line.inBaseCurrency(baseCurrency) || line.unitPriceUsd.isPositive()) {
             total += line.unitPriceUsd * qty;
         } else if (rate.isPositive()) {
             if (const auto usd = (line.unitPriceSlsh * qty).dividedBy(rate)) total += *usd;

@@ -37,6 +37,8 @@ struct SalesReturnLine
     // a return quantity above 0 is selected. Throws when a line has no readable "sale_item".
     static QList<SalesReturnLine> fromReturn(const QJsonObject &ret);
 
+    // The line is priced in the base currency (a blank currency is the base).
+    bool inBaseCurrency(const QString &base) const;
     // Whether anything is left to return.
     bool returnable() const { return remaining.isPositive(); }
     // Ticks or unticks the line; a newly ticked line with no quantity gets 1, or all that is
@@ -62,8 +64,10 @@ SalesReturnItems salesReturnItems(const QList<SalesReturnLine> &lines);
 
 // Base-currency refund of the selected lines at their USD price.
 QuoteDecimal salesReturnTotalUsd(const QList<SalesReturnLine> &lines);
-// The editor's preview: the USD price where there is one, else the SLSH price at `fxText`
-// (SLSH per 1 USD); a line without a USD price adds nothing without a rate above 0.
-QuoteDecimal salesReturnPreviewUsd(const QList<SalesReturnLine> &lines, const QString &fxText);
+// The editor's preview in the base currency: the base price where there is one, else the line's
+// own price at `fxText` (units of its currency per base unit); a line without a base price adds
+// nothing without a rate above 0.
+QuoteDecimal salesReturnPreviewUsd(const QList<SalesReturnLine> &lines, const QString &fxText,
+                                   const QString &baseCurrency);
 
 } // namespace mirvanto

@@ -1,4 +1,5 @@
 #include "features/admin/sales/returns/sales_return_list_screen.h"
+#include "shared/ui/tillora_load_failure_panel.h"
 
 #include "core/network/error_message.h"
 #include "core/theme/operations_theme_colors.h"
@@ -196,11 +197,16 @@ QCoro::Task<> SalesReturnListScreen::fetch()
         if (!self || !m_loads.isCurrent(ticket)) co_return;
         m_rows = rows;
         m_page = std::min(m_page, totalPages());
+        m_loadError.reset();
     } catch (...) {
         error = std::current_exception();
     }
     if (!self || !m_loads.isCurrent(ticket)) co_return;
-    if (error) showTilloraError(this, QStringLiteral("Load failed: ") + failureText(error));
+    if (error) {
+        // The rows of the last good load stay; the failure shows on the page, with Retry.
+        m_loadError = failureText(error);
+        showTilloraError(this, QStringLiteral("Load failed: ") + *m_loadError);
+    }
     m_loading = false;
     redraw();
 }
@@ -341,6 +347,16 @@ void SalesReturnListScreen::redrawNow()
     redraw();
 }
 
+QWidget *SalesReturnListScreen::failurePanel(QWidget *parent)
+{
+    auto *failure = new TilloraLoadFailurePanel(QStringLiteral("Could not load sales returns"),
+                                                m_rows.isEmpty() ? 160 : 0, parent);
+    failure->setObjectName(QStringLiteral("salesReturnLoadFailure"));
+    failure->setMessage(m_loadError.value_or(QString()));
+    failure->setOnRetry([this] { fetch(); });
+    return failure;
+}
+
 void SalesReturnListScreen::redraw()
 {
     m_redrawPending = false;
@@ -360,6 +376,10 @@ void SalesReturnListScreen::redraw()
         cl->addStretch(1);
         cl->addWidget(bar, 0, Qt::AlignCenter);
         cl->addStretch(1);
+    } else if (m_loadError && m_rows.isEmpty()) {
+        cl->addStretch(1);
+        cl->addWidget(failurePanel(content));
+        cl->addStretch(1);
     } else if (m_rows.isEmpty()) {
         auto *empty = mutedLabel(QStringLiteral("No sales returns found."), content);
         empty->setObjectName(QStringLiteral("salesReturnEmpty"));
@@ -368,6 +388,7 @@ void SalesReturnListScreen::redraw()
         cl->addWidget(empty);
         cl->addStretch(1);
     } else {
+        if (m_loadError) cl->addWidget(failurePanel(content));
         cl->addWidget(isNarrow() ? buildCards() : buildTable());
         if (totalPages() > 1) cl->addWidget(buildPager());
         cl->addStretch(1);

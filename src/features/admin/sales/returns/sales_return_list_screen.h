@@ -69,6 +69,7 @@ protected:
 private:
     void scheduleRedraw();
     void redraw();
+    QWidget *failurePanel(QWidget *parent);
     QWidget *buildTable();
     QWidget *buildCards();
     QWidget *buildPager();
@@ -77,6 +78,7 @@ private:
     void placeCreateButton();
 
     bool m_loading = false;
+    std::optional<QString> m_loadError; // the last load failed
     std::optional<qint64> m_approvingId;
     bool m_confirming = false;
     bool m_creating = false;

@@ -38,7 +38,14 @@ QCoro::Task<QList<QJsonObject>> SalesReturnsApi::listReturns(QDate from, QDate t
     const HttpClient client = ApiClient::scoped(QStringLiteral("sale-returns/"));
     auto request = client.get(QString(), query);
     const HttpResponse reply = co_await request;
-    co_return rowsOf(reply.json());
+    // A reply that holds no list is a failure, never "no returns" (an empty page that only
+    // says its count is 0 is empty).
+    const QJsonValue body = reply.json();
+    const bool emptyPage =
+        body.isObject() && lenient::toIntOrNull(body.toObject(), QStringLiteral("count")) == 0;
+    if (!emptyPage && !lenient::listOrNull(body, lenient::PageRows::ResultsOrData))
+        throw UserFacingError(QStringLiteral("The server sent an unexpected list."));
+    co_return rowsOf(body);
 }
 
 QCoro::Task<QJsonObject> SalesReturnsApi::getReturn(qint64 returnId)
@@ -60,8 +67,9 @@ QCoro::Task<qint64> SalesReturnsApi::createReturn(QJsonObject payload)
     const std::optional<qint64> id =
         lenient::serverIdOf(reply.object().value(QStringLiteral("id")));
     if (!id)
-        throw UserFacingError(QStringLiteral("The server did not say which return it created. "
-                                             "Reload the returns list before trying again."));
+        throw SalesReturnOutcomeUnknown(
+            QStringLiteral("The server did not say which return it created. "
+                           "Reload the returns list before trying again."));
     co_return *id;
 }
 

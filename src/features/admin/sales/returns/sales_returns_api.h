@@ -7,9 +7,18 @@
 
 #include <QCoroTask>
 
+#include "platform/user_facing_error.h"
+
 #include <optional>
 
 namespace mirvanto {
+
+// A create the server answered without naming what it made: the return may exist.
+class SalesReturnOutcomeUnknown : public UserFacingError
+{
+public:
+    using UserFacingError::UserFacingError;
+};
 
 // The REST calls of the sales returns: the "sale-returns/" resource, and what writing a return
 // reads of invoices, money accounts and the open cash session. Static only; failures reach the
@@ -25,7 +34,8 @@ public:
     static QCoro::Task<QList<QJsonObject>> listReturns(QDate from, QDate to);
     // GET sale-returns/{id}/ (an object, else a failure).
     static QCoro::Task<QJsonObject> getReturn(qint64 returnId);
-    // POST sale-returns/; the new return's id. A reply without a readable id is a failure.
+    // POST sale-returns/; the new return's id. A reply without a readable id throws
+    // SalesReturnOutcomeUnknown.
     static QCoro::Task<qint64> createReturn(QJsonObject payload);
     // PATCH sale-returns/{id}/; the reply is not read.
     static QCoro::Task<> updateReturn(qint64 returnId, QJsonObject payload);

@@ -23,7 +23,7 @@ QString accountName(const QList<QJsonObject> &accounts, const QJsonValue &id);
 QString pathLine(const QList<QJsonObject> &accounts, const QJsonObject &row);
 // The decimals of a code in the built-in table (2 for one it lacks).
 int currencyDecimals(const QString &code);
-// An amount in its currency: "USD" 2 decimals, "SLSH" whole, others by the table; grouped.
+// An amount in its currency's decimals from the built-in table (2 for a code it lacks); grouped.
 QString fmtByCcy(const QJsonValue &amount, const QString &code);
 QString fmtByCcy(Decimal amount, const QString &code);
 

@@ -1,7 +1,7 @@
-#include "features/admin/payments/txn_display.h"
+#include "features/admin/payments/models/txn_display.h"
 
 #include "core/utils/lenient.h"
-#include "features/admin/payments/payments_format.h"
+#include "features/admin/payments/models/payments_format.h"
 #include "shared/data/tillora_currencies.h"
 
 namespace mirvanto::txn_display {
@@ -73,14 +73,7 @@ int currencyDecimals(const QString &code)
 
 QString fmtByCcy(Decimal amount, const QString &code)
 {
-    int decimals = 0;
-    if (code == QStringLiteral("USD"))
-        decimals = 2;
-    else if (code == QStringLiteral("SLSH"))
-        decimals = 0;
-    else
-        decimals = currencyDecimals(code);
-    return payments::groupedFixed(amount, decimals).trimmed();
+    return payments::groupedFixed(amount, currencyDecimals(code)).trimmed();
 }
 
 QString fmtByCcy(const QJsonValue &amount, const QString &code)

@@ -1,4 +1,4 @@
-#include "features/admin/payments/payments_format.h"
+#include "features/admin/payments/models/payments_format.h"
 
 #include "core/network/error_message.h"
 #include "core/network/http_failure.h"

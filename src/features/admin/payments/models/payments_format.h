@@ -21,7 +21,7 @@ namespace mirvanto::payments {
 QString groupedFixed(Decimal value, int decimals);
 
 // An amount in its currency's decimals from the built-in table (2 for a code it lacks), no
-// symbol: 1234.5 in "USD" is "1,234.50", 1500 in "SLSH" is "1,500". None reads as 0.
+// symbol: 1234.5 in USD is "1,234.50", 1500 in SLSH is "1,500". None reads as 0.
 QString fmtAccountCurrency(std::optional<Decimal> amount, const QString &code);
 
 // "yyyy/MM/dd h:mma": 2025/03/14 3:15PM.

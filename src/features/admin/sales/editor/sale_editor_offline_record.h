@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QString>
+
+namespace mirvanto {
+
+class SaleEditorState;
+
+// The header and invoice-level payments of a pending offline invoice, as the editor shows them
+// now: written into the stored record on every save, so what the cashier set on the invoice
+// (customer, dates, note, number, payments) is kept and is what the push sends later.
+class SaleEditorOfflineRecord
+{
+public:
+    SaleEditorOfflineRecord() = delete;
+
+    // Sets the header keys, the create and header bodies, the payment entries and lines and the
+    // invoice's figures on `record`; the lines ("items") are the line saver's.
+    static void writeHeaderAndPayments(const SaleEditorState &state, QJsonObject &record);
+
+    static QJsonObject headerPayload(const SaleEditorState &state);
+    static QJsonArray paymentEntries(const SaleEditorState &state);
+    static QJsonArray paymentLinesFromEntries(const SaleEditorState &state,
+                                              const QJsonArray &entries);
+    // `value` with exactly `decimals` digits, "." as the point, no grouping.
+    static QString plain(int decimals, double value);
+};
+
+} // namespace mirvanto

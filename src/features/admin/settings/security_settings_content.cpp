@@ -1,0 +1,1125 @@
+#include "features/admin/settings/security_settings_content.h"
+
+#include "core/network/error_message.h"
+#include "core/theme/operations_theme_colors.h"
+#include "core/utils/lenient.h"
+#include "features/admin/settings/settings_ui.h"
+#include "platform/dialogs.h"
+#include "shared/ui/tillora_button.h"
+#include "shared/ui/tillora_divider.h"
+#include "shared/ui/tillora_flow_layout.h"
+#include "shared/ui/tillora_icon.h"
+#include "shared/ui/tillora_input_style.h"
+#include "shared/ui/tillora_label.h"
+#include "shared/ui/tillora_loading_panel.h"
+#include "shared/ui/tillora_snack_bar.h"
+#include "shared/ui/tillora_text_field.h"
+#include "shared/ui/tillora_titled_dialog.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QRegularExpressionValidator>
+#include <QResizeEvent>
+#include <QScrollArea>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace mirvanto {
+
+using settings_ui::text;
+
+namespace {
+
+const QColor kGreen(0x22, 0xC5, 0x5E);
+const QColor kGrey(0x9C, 0xA3, 0xAF);
+
+QString kSupportEmail()
+{
+    return QStringLiteral("hello@mirvanto.app");
+}
+
+// A ring gauge with its centre figure and caption.
+class ScoreRing : public QWidget
+{
+public:
+    ScoreRing(int score, QColor colour, QColor track, QString caption, QWidget *parent)
+        : QWidget(parent)
+        , m_score(qBound(0, score, 100))
+        , m_colour(std::move(colour))
+        , m_track(std::move(track))
+        , m_caption(std::move(caption))
+    {
+        setObjectName(QStringLiteral("securityScoreRing"));
+        setProperty("caption", m_caption);
+        setFixedSize(132, 132);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QRectF ring = QRectF(rect()).adjusted(5, 5, -5, -5);
+        p.setPen(QPen(m_track, 10, Qt::SolidLine, Qt::RoundCap));
+        p.drawEllipse(ring);
+        if (m_score > 0) {
+            p.setPen(QPen(m_colour, 10, Qt::SolidLine, Qt::RoundCap));
+            p.drawArc(ring, 90 * 16, -int(360.0 * 16 * m_score / 100.0));
+        }
+        QFont big = font();
+        big.setPixelSize(28);
+        big.setWeight(QFont::ExtraBold);
+        p.setFont(big);
+        p.setPen(OperationsThemeColors::operationsText());
+        p.drawText(QRectF(0, 30, width(), 40), Qt::AlignCenter, QStringLiteral("%1%").arg(m_score));
+        QFont small = font();
+        small.setPixelSize(12);
+        small.setWeight(QFont::Bold);
+        p.setFont(small);
+        p.setPen(m_colour);
+        p.drawText(QRectF(0, 72, width(), 20), Qt::AlignCenter, m_caption);
+    }
+
+private:
+    int m_score;
+    QColor m_colour;
+    QColor m_track;
+    QString m_caption;
+};
+
+class ClickCard : public settings_ui::Panel
+{
+public:
+    ClickCard(std::function<void()> onClick, QWidget *parent)
+        : settings_ui::Panel(parent, 14)
+        , m_onClick(std::move(onClick))
+    {
+        if (m_onClick) setCursor(Qt::PointingHandCursor);
+    }
+
+protected:
+    void mouseReleaseEvent(QMouseEvent *event) override
+    {
+        if (event->button() == Qt::LeftButton && m_onClick && rect().contains(event->pos()))
+            m_onClick();
+    }
+
+private:
+    std::function<void()> m_onClick;
+};
+
+QWidget *iconTile(const QString &icon, QWidget *parent)
+{
+    auto *tile = new settings_ui::Panel(parent, 0);
+    tile->setFixedSize(36, 36);
+    tile->setFill(settings_ui::withAlpha(OperationsThemeColors::operationsMuted(), 0.12));
+    tile->setBorderColor(Qt::transparent);
+    auto *glyph = new TilloraIcon(icon, 20, false, tile);
+    tile->layout()->addWidget(glyph);
+    tile->layout()->setAlignment(glyph, Qt::AlignCenter);
+    return tile;
+}
+
+QWidget *statusDot(const QString &label, bool on, QWidget *parent)
+{
+    auto *box = new QWidget(parent);
+    box->setObjectName(QStringLiteral("statusDot"));
+    box->setProperty("label", label);
+    auto *row = new QHBoxLayout(box);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(5);
+    auto *dot = new QFrame(box);
+    dot->setFixedSize(7, 7);
+    dot->setStyleSheet(
+        QStringLiteral("background:%1;border-radius:3px;").arg((on ? kGreen : kGrey).name()));
+    row->addWidget(dot);
+    auto *l = text(label, 12, 500, true, box);
+    l->setWordWrap(false);
+    row->addWidget(l);
+    return box;
+}
+
+QWidget *infoLine(const QString &icon, const QString &value, QWidget *parent)
+{
+    auto *box = new QWidget(parent);
+    box->setObjectName(QStringLiteral("infoLine"));
+    auto *row = new QHBoxLayout(box);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->addWidget(new TilloraIcon(icon, 18, true, box), 0, Qt::AlignTop);
+    auto *l = text(value, 13, 400, false, box);
+    l->setObjectName(QStringLiteral("infoLineText"));
+    row->addWidget(l, 1);
+    return box;
+}
+
+QWidget *errorBox(const QString &value, const QString &name, QWidget *parent)
+{
+    auto *box = new settings_ui::Panel(parent, 10);
+    box->setObjectName(name);
+    const QColor red(0xDC, 0x26, 0x26);
+    box->setFill(settings_ui::withAlpha(red, 0.08));
+    box->setBorderColor(red);
+    auto *l = settings_ui::coloured(value, 13, 500, red, box);
+    l->setObjectName(name + QStringLiteral("Text"));
+    box->layout()->addWidget(l);
+    return box;
+}
+
+} // namespace
+
+// ---- QR box ------------------------------------------------------------------------------
+
+TotpQrBox::TotpQrBox(const QString &uri, QWidget *parent)
+    : QWidget(parent)
+    , m_code(QrMatrix::of(uri.trimmed().isEmpty() ? QString() : uri))
+{
+    setObjectName(QStringLiteral("totpQrBox"));
+    setFixedSize(196, 196);
+}
+
+void TotpQrBox::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(0xE5, 0xE7, 0xEB), 1));
+    p.setBrush(Qt::white);
+    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
+    if (m_code.size <= 0) {
+        p.setPen(kGrey);
+        p.drawText(rect(), Qt::AlignCenter, QStringLiteral("QR"));
+        return;
+    }
+    // 176 px of code inside a 10 px quiet zone.
+    const QRectF area((width() - 176) / 2.0, (height() - 176) / 2.0, 176, 176);
+    const QRectF inner = area.adjusted(10, 10, -10, -10);
+    const double module = inner.width() / m_code.size;
+    p.setRenderHint(QPainter::Antialiasing, false);
+    p.setPen(Qt::NoPen);
+    p.setBrush(Qt::black);
+    for (int y = 0; y < m_code.size; ++y)
+        for (int x = 0; x < m_code.size; ++x)
+            if (m_code.at(x, y))
+                p.drawRect(QRectF(inner.left() + x * module, inner.top() + y * module, module + 0.3,
+                                  module + 0.3));
+}
+
+// ---- The panel ---------------------------------------------------------------------------
+
+SecuritySettingsContent::SecuritySettingsContent(QWidget *parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("securitySettingsContent"));
+    setMaximumWidth(980);
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    rebuild();
+    QPointer<SecuritySettingsContent> self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (self) self->load();
+    });
+}
+
+void SecuritySettingsContent::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    const int w = event->size().width();
+    const int band = (w >= 760 ? 2 : 0) + (w >= 740 ? 1 : 0);
+    if (band != m_band) {
+        m_band = band;
+        rebuild();
+    }
+}
+
+void SecuritySettingsContent::message(const QString &value)
+{
+    TilloraSnackBar bar = tilloraSnackBar(value);
+    showTilloraSnackBar(this, bar);
+}
+
+QCoro::Task<> SecuritySettingsContent::load()
+{
+    QPointer<SecuritySettingsContent> self(this);
+    m_loading = true;
+    m_error.reset();
+    rebuild();
+    try {
+        QCoro::Task<QJsonObject> summaryLoad = m_service.securitySummary();
+        const QJsonObject summary = co_await summaryLoad;
+        if (!self) co_return;
+        QCoro::Task<QList<QJsonObject>> sessionsLoad = m_service.activeSessions();
+        const QList<QJsonObject> sessions = co_await sessionsLoad;
+        if (!self) co_return;
+        m_rawSummary = summary;
+        m_summary = security_rules::Summary::of(summary);
+        m_sessions = sessions;
+        m_question = m_summary.questions.contains(m_summary.question) ? m_summary.question
+                                                                      : m_summary.questions.first();
+    } catch (...) {
+        if (!self) co_return;
+        m_error = failureOwnText(std::current_exception(), QStringLiteral("Network error"));
+    }
+    m_loading = false;
+    rebuild();
+}
+
+QCoro::Task<bool> SecuritySettingsContent::run(std::function<QCoro::Task<>()> action,
+                                               QString success, bool reload)
+{
+    QPointer<SecuritySettingsContent> self(this);
+    if (m_busy) co_return false;
+    m_busy = true;
+    m_error.reset();
+    rebuildDialog();
+    bool ok = false;
+    try {
+        QCoro::Task<> running = action();
+        co_await running;
+        if (!self) co_return false;
+        ok = true;
+        message(success);
+        if (reload) {
+            QCoro::Task<> reloading = load();
+            co_await reloading;
+            if (!self) co_return true;
+        }
+    } catch (...) {
+        if (!self) co_return false;
+        m_error = failureOwnText(std::current_exception(), QStringLiteral("Network error"));
+    }
+    m_busy = false;
+    rebuild();
+    // The open dialog shows what the action changed, and its error.
+    rebuildDialog();
+    co_return ok;
+}
+
+QCoro::Task<> SecuritySettingsContent::changePassword()
+{
+    QCoro::Task<bool> running = run(
+        [this]() -> QCoro::Task<> {
+            QCoro::Task<> sending = m_service.changePassword(input("pwCurrent"), input("pwNew"),
+                                                             input("pwConfirm"), input("pwCode"));
+            co_await sending;
+            for (const char *k : {"pwCurrent", "pwNew", "pwConfirm", "pwCode"})
+                m_inputs.remove(QLatin1String(k));
+        },
+        QStringLiteral("Password changed."));
+    co_await running;
+}
+
+QCoro::Task<> SecuritySettingsContent::sendEmailCode()
+{
+    QCoro::Task<bool> running = run(
+        [this]() -> QCoro::Task<> {
+            QCoro::Task<> sending = m_service.sendEmailVerificationCode();
+            co_await sending;
+        },
+        QStringLiteral("Verification code was sent."));
+    co_await running;
+}
+
+QCoro::Task<> SecuritySettingsContent::confirmEmailCode()
+{
+    QCoro::Task<bool> running = run(
+        [this]() -> QCoro::Task<> {
+            QCoro::Task<QJsonObject> sending =
+                m_service.confirmEmailVerificationCode(input("emailCode"));
+            co_await sending;
+            m_inputs.remove(QStringLiteral("emailCode"));
+        },
+        QStringLiteral("Email verified."));
+    co_await running;
+}
+
+QCoro::Task<> SecuritySettingsContent::setupTotp()
+{
+    QCoro::Task<bool> running = run(
+        [this]() -> QCoro::Task<> {
+            QCoro::Task<QJsonObject> sending = m_service.setupTotp();
+            const QJsonObject reply = co_await sending;
+            m_setup = reply;
+        },
+        QStringLiteral("Authenticator setup was started."), false);
+    co_await running;
+}
+
+namespace {
+
+QStringList codesOf(const QJsonObject &reply)
+{
+    QStringList out;
+    for (const QJsonValue &v : reply.value(QStringLiteral("recovery_codes")).toArray())
+        out << lenient::textForm(v);
+    return out;
+}
+
+} // namespace
+
+QCoro::Task<> SecuritySettingsContent::enableTotp()
+{
+    QCoro::Task<bool> running = run(
+        [this]() -> QCoro::Task<> {
+            QCoro::Task<QJsonObject> sending = m_service.confirmTotp(input("totpOnCode"));
+            const QJsonObject reply = co_await sending;
+            if (reply.value(QStringLiteral("recovery_codes")).isArray()) m_codes = codesOf(reply);
+            m_inputs.remove(QStringLiteral("totpOnCode"));
+            m_setup.reset();
+        },
+        QStringLiteral("Two-step verification enabled."));
+    co_await running;
+}
+
+QCoro::Task<> SecuritySettingsContent::disableTotp()
+{
+    QCoro::Task<bool> running = run(
+        [this]() -> QCoro::Task<> {
+            QCoro::Task<QJsonObject> sending =
+                m_service.disableTotp(input("totpOffPassword"), input("totpOffCode"));
+            co_await sending;
+            m_inputs.remove(QStringLiteral("totpOffPassword"));
+            m_inputs.remove(QStringLiteral("totpOffCode"));
+            m_setup.reset();
+            m_codes.clear();
+        },
+        QStringLiteral("Two-step verification disabled."));
+    co_await running;
+}
+
+QCoro::Task<> SecuritySettingsContent::regenerateCodes()
+{
+    QCoro::Task<bool> running = run(
+        [this]() -> QCoro::Task<> {
+            QCoro::Task<QJsonObject> sending =
+                m_service.regenerateRecoveryCodes(input("codesPassword"), input("codesCode"));
+            const QJsonObject reply = co_await sending;
+            if (reply.value(QStringLiteral("recovery_codes")).isArray()) m_codes = codesOf(reply);
+            m_inputs.remove(QStringLiteral("codesPassword"));
+            m_inputs.remove(QStringLiteral("codesCode"));
+        },
+        QStringLiteral("Recovery codes regenerated."));
+    co_await running;
+}
+
+QCoro::Task<> SecuritySettingsContent::saveQuestion()
+{
+    const bool had = m_hadQuestion;
+    QCoro::Task<bool> running = run(
+        [this]() -> QCoro::Task<> {
+            const QString question =
+                m_question.isEmpty() ? m_summary.questions.value(0) : m_question;
+            QCoro::Task<QJsonObject> sending = m_service.setSecurityQuestion(
+                input("questionPassword"), input("questionCode"), question, input("answer"));
+            co_await sending;
+            for (const char *k : {"questionPassword", "questionCode", "answer"})
+                m_inputs.remove(QLatin1String(k));
+        },
+        had ? QStringLiteral("Security question updated.")
+            : QStringLiteral("Security question saved."));
+    co_await running;
+}
+
+QCoro::Task<> SecuritySettingsContent::revokeSession(QJsonObject session)
+{
+    if (!security_rules::revocable(session) || m_busy) co_return;
+    const qint64 id = security_rules::count(session.value(QStringLiteral("id")));
+    QCoro::Task<bool> running = run(
+        [this, id]() -> QCoro::Task<> {
+            QCoro::Task<> sending = m_service.revokeSession(id);
+            co_await sending;
+        },
+        QStringLiteral("Session revoked."));
+    co_await running;
+}
+
+QCoro::Task<> SecuritySettingsContent::revokeDevice(QJsonObject device)
+{
+    if (!security_rules::revocable(device) || m_busy) co_return;
+    const qint64 id = security_rules::count(device.value(QStringLiteral("id")));
+    QCoro::Task<bool> running = run(
+        [this, id]() -> QCoro::Task<> {
+            QCoro::Task<> sending = m_service.revokeTrustedDevice(id);
+            co_await sending;
+        },
+        QStringLiteral("Trusted device revoked."));
+    co_await running;
+}
+
+QCoro::Task<> SecuritySettingsContent::revokeAll()
+{
+    if (m_busy || m_sessions.isEmpty()) co_return;
+    QCoro::Task<bool> running = run(
+        [this]() -> QCoro::Task<> {
+            QCoro::Task<> sending = m_service.revokeAllSessions();
+            co_await sending;
+        },
+        QStringLiteral("Sessions revoked."));
+    co_await running;
+}
+
+void SecuritySettingsContent::copy(const QString &value, const QString &done)
+{
+    const QString trimmed = value.trimmed();
+    if (trimmed.isEmpty()) return;
+    QApplication::clipboard()->setText(trimmed);
+    message(done);
+}
+
+// ---- Dialogs -----------------------------------------------------------------------------
+
+QCoro::Task<> SecuritySettingsContent::openDialog(Action action)
+{
+    QPointer<SecuritySettingsContent> self(this);
+    if (m_dialog) co_return;
+    m_dialogAction = action;
+    m_hadQuestion = m_summary.hasQuestion;
+    struct Look
+    {
+        const char *title;
+        const char *icon;
+        int width;
+    };
+    const Look look = action == Action::password ? Look{"Change password", "lock", 560}
+                      : action == Action::email  ? Look{"Email verification", "mail", 560}
+                      : action == Action::twoFactor
+                          ? Look{"Two-Factor Authentication", "phone_android", 720}
+                      : action == Action::recoveryCodes ? Look{"Recovery codes", "key", 560}
+                                                        : Look{"Security question", "help", 680};
+    TilloraTitledDialog::Options o;
+    o.title = QString::fromLatin1(look.title);
+    o.icon = QString::fromLatin1(look.icon);
+    o.maxWidth = look.width;
+    o.content = new QWidget;
+    auto *column = new QVBoxLayout(o.content);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto *close = new TilloraButton(QStringLiteral("Close"));
+    close->setObjectName(QStringLiteral("securityDialogClose"));
+    close->setVariant(TilloraButtonVariant::ghost);
+    close->setIconName(QStringLiteral("close"));
+    close->setToolTip(QStringLiteral("Close"));
+    o.actions = {close};
+    auto *dialog = new TilloraTitledDialog(this, o);
+    dialog->setObjectName(QStringLiteral("securityDialog"));
+    dialog->setMaximumCardSize([width = look.width](const QSize &window) {
+        return QSize(std::min(width, window.width() - 40), window.height() - 48);
+    });
+    close->setOnPressed([dialog] { dialog->reject(); });
+    auto *scroll = new QScrollArea(o.content);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setMinimumHeight(200);
+    m_dialogHolder = new QWidget;
+    new QVBoxLayout(m_dialogHolder);
+    m_dialogHolder->layout()->setContentsMargins(0, 0, 8, 0);
+    scroll->setWidget(m_dialogHolder);
+    column->addWidget(scroll);
+    m_dialog = dialog;
+    rebuildDialog();
+    QCoro::Task<int> showing = awaitDialog(dialog);
+    co_await showing;
+    if (!self) co_return;
+    m_dialogHolder = nullptr;
+}
+
+void SecuritySettingsContent::rebuildDialog()
+{
+    if (!m_dialog || !m_dialogHolder) return;
+    QLayout *column = m_dialogHolder->layout();
+    while (QLayoutItem *item = column->takeAt(0)) {
+        if (QWidget *w = item->widget()) {
+            w->hide();
+            w->deleteLater();
+        }
+        delete item;
+    }
+    if (m_error)
+        column->addWidget(errorBox(*m_error, QStringLiteral("dialogError"), m_dialogHolder));
+    column->addWidget(dialogBody(m_dialogAction, m_dialogHolder));
+    static_cast<QVBoxLayout *>(column)->addStretch(1);
+}
+
+QWidget *SecuritySettingsContent::field(const QString &name, const QString &label, bool hidden,
+                                        int maxLength, QWidget *parent)
+{
+    TilloraTextField::Options o;
+    o.label = label;
+    o.obscureText = hidden;
+    if (maxLength > 0)
+        o.inputValidator = new QRegularExpressionValidator(
+            QRegularExpression(QStringLiteral("\\d{0,%1}").arg(maxLength)));
+    auto *f = new TilloraTextField(o, parent);
+    f->setObjectName(name);
+    f->setText(m_inputs.value(name));
+    QPointer<SecuritySettingsContent> self(this);
+    QObject::connect(f, &TilloraTextField::changed, f, [self, name](const QString &value) {
+        if (self) self->m_inputs.insert(name, value);
+    });
+    return f;
+}
+
+QWidget *SecuritySettingsContent::dialogBody(Action action, QWidget *parent)
+{
+    QPointer<SecuritySettingsContent> self(this);
+    auto *body = new QWidget(parent);
+    body->setObjectName(QStringLiteral("securityDialogBody"));
+    auto *column = new QVBoxLayout(body);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(10);
+    const auto button = [&](const QString &label, const QString &icon, const QString &name,
+                            TilloraButtonVariant variant, std::function<void()> onPress,
+                            bool enabled = true) {
+        auto *b = new TilloraButton(label, body);
+        b->setObjectName(name);
+        b->setIconName(icon);
+        b->setVariant(variant);
+        b->setLoading(m_busy);
+        if (enabled && !m_busy) b->setOnPressed(std::move(onPress));
+        return b;
+    };
+    const auto rightAligned = [&](QWidget *w) {
+        auto *row = new QHBoxLayout;
+        row->addStretch(1);
+        row->addWidget(w);
+        column->addLayout(row);
+    };
+    const bool twoFactor = m_summary.twoFactor;
+    switch (action) {
+    case Action::password:
+        column->addWidget(
+            field(QStringLiteral("pwCurrent"), QStringLiteral("Current password"), true, 0, body));
+        if (twoFactor)
+            column->addWidget(field(QStringLiteral("pwCode"), QStringLiteral("Authenticator code"),
+                                    false, 6, body));
+        column->addWidget(
+            field(QStringLiteral("pwNew"), QStringLiteral("New password"), true, 0, body));
+        column->addWidget(
+            field(QStringLiteral("pwConfirm"), QStringLiteral("Confirm password"), true, 0, body));
+        rightAligned(button(QStringLiteral("Save password"), QStringLiteral("save"),
+                            QStringLiteral("savePassword"), TilloraButtonVariant::primary, [self] {
+                                if (self) self->changePassword();
+                            }));
+        break;
+    case Action::email:
+        if (m_summary.emailVerified) {
+            column->addWidget(infoLine(
+                QStringLiteral("check_circle"),
+                m_summary.email.isEmpty() ? QStringLiteral("Email is verified.") : m_summary.email,
+                body));
+            break;
+        }
+        column->addWidget(text(m_summary.email.isEmpty()
+                                   ? QStringLiteral("No email address is attached.")
+                                   : m_summary.email,
+                               13, 500, false, body));
+        {
+            auto *row = new QWidget(body);
+            auto *flow = new TilloraFlowLayout(row, 10);
+            flow->setContentsMargins(0, 0, 0, 0);
+            auto *code =
+                field(QStringLiteral("emailCode"), QStringLiteral("Email code"), false, 6, row);
+            code->setFixedWidth(190);
+            flow->addWidget(code);
+            flow->addWidget(button(
+                QStringLiteral("Send"), QStringLiteral("send"), QStringLiteral("sendEmailCode"),
+                TilloraButtonVariant::outline,
+                [self] {
+                    if (self) self->sendEmailCode();
+                },
+                !m_summary.email.isEmpty()));
+            flow->addWidget(button(QStringLiteral("Verify"), QStringLiteral("check"),
+                                   QStringLiteral("verifyEmailCode"), TilloraButtonVariant::primary,
+                                   [self] {
+                                       if (self) self->confirmEmailCode();
+                                   }));
+            column->addWidget(row);
+        }
+        break;
+    case Action::twoFactor:
+        if (twoFactor) {
+            column->addWidget(field(QStringLiteral("totpOffPassword"),
+                                    QStringLiteral("Current password"), true, 0, body));
+            column->addWidget(field(QStringLiteral("totpOffCode"),
+                                    QStringLiteral("Authenticator code"), false, 6, body));
+            rightAligned(button(QStringLiteral("Disable"), QStringLiteral("lock_open"),
+                                QStringLiteral("disableTotp"), TilloraButtonVariant::outline,
+                                [self] {
+                                    if (self) self->disableTotp();
+                                }));
+        } else if (!m_setup) {
+            auto *b = button(QStringLiteral("Set up authenticator"), QStringLiteral("qr_code"),
+                             QStringLiteral("setupTotp"), TilloraButtonVariant::primary, [self] {
+                                 if (self) self->setupTotp();
+                             });
+            column->addWidget(b, 0, Qt::AlignLeft);
+        } else {
+            const QString secret = lenient::textForm(m_setup->value(QStringLiteral("secret")));
+            const QString uri = lenient::textForm(m_setup->value(QStringLiteral("otpauth_uri")));
+            auto *blocks = new QWidget(body);
+            auto *flow = new TilloraFlowLayout(blocks, 18);
+            flow->setContentsMargins(0, 0, 0, 0);
+            flow->addWidget(new TotpQrBox(uri, blocks));
+            auto *side = new QWidget(blocks);
+            side->setMaximumWidth(430);
+            auto *sideColumn = new QVBoxLayout(side);
+            sideColumn->setContentsMargins(0, 0, 0, 0);
+            auto *key = text(secret, 15, 800, false, side);
+            key->setObjectName(QStringLiteral("totpSecret"));
+            key->setTextInteractionFlags(Qt::TextSelectableByMouse);
+            sideColumn->addWidget(key);
+            auto *copies = new QHBoxLayout;
+            auto *copyKey = new TilloraButton(QStringLiteral("Copy key"), side);
+            copyKey->setObjectName(QStringLiteral("copyKey"));
+            copyKey->setVariant(TilloraButtonVariant::outline);
+            copyKey->setIconName(QStringLiteral("content_copy"));
+            if (!secret.isEmpty())
+                copyKey->setOnPressed([self, secret] {
+                    if (self) self->copy(secret, QStringLiteral("Setup key copied."));
+                });
+            auto *copyUri = new TilloraButton(QStringLiteral("Copy URI"), side);
+            copyUri->setObjectName(QStringLiteral("copyUri"));
+            copyUri->setVariant(TilloraButtonVariant::outline);
+            copyUri->setIconName(QStringLiteral("link"));
+            if (!uri.isEmpty())
+                copyUri->setOnPressed([self, uri] {
+                    if (self) self->copy(uri, QStringLiteral("Authenticator URI copied."));
+                });
+            copies->addWidget(copyKey);
+            copies->addWidget(copyUri);
+            copies->addStretch(1);
+            sideColumn->addLayout(copies);
+            auto *enableRow = new QHBoxLayout;
+            auto *code = field(QStringLiteral("totpOnCode"), QStringLiteral("Authenticator code"),
+                               false, 6, side);
+            code->setFixedWidth(190);
+            enableRow->addWidget(code);
+            enableRow->addWidget(button(QStringLiteral("Enable"), QStringLiteral("verified_user"),
+                                        QStringLiteral("enableTotp"), TilloraButtonVariant::primary,
+                                        [self] {
+                                            if (self) self->enableTotp();
+                                        }));
+            enableRow->addStretch(1);
+            sideColumn->addLayout(enableRow);
+            flow->addWidget(side);
+            column->addWidget(blocks);
+        }
+        break;
+    case Action::recoveryCodes:
+        if (!twoFactor) {
+            column->addWidget(infoLine(QStringLiteral("info"),
+                                       QStringLiteral("Enable Google Authenticator first."), body));
+            break;
+        }
+        if (!m_codes.isEmpty()) {
+            auto *codes = text(m_codes.join(QLatin1Char('\n')), 14, 800, false, body);
+            codes->setObjectName(QStringLiteral("recoveryCodesList"));
+            codes->setTextInteractionFlags(Qt::TextSelectableByMouse);
+            column->addWidget(codes);
+        }
+        column->addWidget(field(QStringLiteral("codesPassword"), QStringLiteral("Current password"),
+                                true, 0, body));
+        column->addWidget(field(QStringLiteral("codesCode"), QStringLiteral("Authenticator code"),
+                                false, 6, body));
+        rightAligned(button(m_summary.unusedCodes < 1 ? QStringLiteral("Generate")
+                                                      : QStringLiteral("Regenerate"),
+                            QStringLiteral("refresh"), QStringLiteral("regenerateCodes"),
+                            TilloraButtonVariant::outline, [self] {
+                                if (self) self->regenerateCodes();
+                            }));
+        break;
+    case Action::question: {
+        column->addWidget(field(QStringLiteral("questionPassword"),
+                                QStringLiteral("Current password"), true, 0, body));
+        if (twoFactor)
+            column->addWidget(field(QStringLiteral("questionCode"),
+                                    QStringLiteral("Authenticator code"), false, 6, body));
+        auto *combo = new QComboBox(body);
+        combo->setObjectName(QStringLiteral("securityQuestionChoice"));
+        combo->setMinimumHeight(40);
+        styleTilloraInput(combo, 14);
+        combo->addItems(m_summary.questions);
+        combo->setCurrentIndex(int(m_summary.questions.indexOf(m_question)));
+        combo->setEnabled(!m_busy);
+        QObject::connect(combo, &QComboBox::activated, combo, [self, combo](int index) {
+            if (self) self->m_question = combo->itemText(index);
+        });
+        column->addWidget(text(QStringLiteral("Security question"), 12, 400, true, body));
+        column->addWidget(combo);
+        column->addWidget(field(QStringLiteral("answer"), QStringLiteral("Answer"), true, 0, body));
+        rightAligned(button(QStringLiteral("Save question"), QStringLiteral("save"),
+                            QStringLiteral("saveQuestion"), TilloraButtonVariant::primary, [self] {
+                                if (self) self->saveQuestion();
+                            }));
+        break;
+    }
+    }
+    return body;
+}
+
+// ---- The panel's view --------------------------------------------------------------------
+
+QWidget *SecuritySettingsContent::rowsList(const QString &title, const QList<QJsonObject> &rows,
+                                           bool sessions, const QString &empty, QWidget *parent)
+{
+    QPointer<SecuritySettingsContent> self(this);
+    auto *box = new QWidget(parent);
+    box->setObjectName(sessions ? QStringLiteral("sessionsList") : QStringLiteral("devicesList"));
+    auto *column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(8);
+    column->addWidget(text(title, 13, 600, false, box));
+    if (rows.isEmpty()) {
+        column->addWidget(infoLine(QStringLiteral("info"), empty, box));
+        return box;
+    }
+    const bool table = width() >= 740 + 40;
+    box->setProperty("table", table);
+    auto *grid = new QGridLayout;
+    grid->setHorizontalSpacing(10);
+    grid->setVerticalSpacing(8);
+    if (table) {
+        int c = 0;
+        for (const char *h : {"Device", "Location / IP", "Last active", "Status", "Action"})
+            grid->addWidget(text(QString::fromLatin1(h), 12, 800, true, box), 0, c++);
+        grid->setColumnStretch(0, 5);
+        grid->setColumnStretch(1, 4);
+        grid->setColumnStretch(2, 4);
+        grid->setColumnStretch(3, 3);
+        grid->setColumnMinimumWidth(4, 88);
+    }
+    int r = table ? 1 : 0;
+    for (const QJsonObject &row : rows) {
+        const QString label =
+            sessions ? security_rules::sessionLabel(row) : security_rules::deviceLabel(row);
+        const QString where = security_rules::location(row);
+        const QString when = security_rules::lastActive(
+            row.value(sessions ? QStringLiteral("last_seen_at") : QStringLiteral("last_used_at")));
+        const bool active = security_rules::flag(row.value(QStringLiteral("is_active")));
+        auto *revoke = new TilloraButton(QStringLiteral("Revoke"), box);
+        revoke->setObjectName(QStringLiteral("revoke"));
+        revoke->setVariant(TilloraButtonVariant::ghost);
+        if (security_rules::revocable(row) && !m_busy)
+            revoke->setOnPressed([self, row, sessions] {
+                if (!self) return;
+                if (sessions)
+                    self->revokeSession(row);
+                else
+                    self->revokeDevice(row);
+            });
+        if (table) {
+            grid->addWidget(text(label, 12, 400, false, box), r, 0);
+            grid->addWidget(text(where, 12, 400, false, box), r, 1);
+            grid->addWidget(text(when, 12, 400, false, box), r, 2);
+            grid->addWidget(
+                statusDot(active ? QStringLiteral("Active") : QStringLiteral("Inactive"), active,
+                          box),
+                r, 3);
+            grid->addWidget(revoke, r, 4);
+        } else {
+            auto *card = new settings_ui::Panel(box, 10);
+            auto *line = new QHBoxLayout;
+            const QString lower = label.toLower();
+            const bool phone = lower.contains(QLatin1String("android")) ||
+                               lower.contains(QLatin1String("iphone")) ||
+                               lower.contains(QLatin1String("ipad"));
+            line->addWidget(new TilloraIcon(phone ? QStringLiteral("smartphone")
+                                                  : QStringLiteral("desktop_windows"),
+                                            20, true, card),
+                            0, Qt::AlignTop);
+            auto *texts = new QVBoxLayout;
+            texts->setSpacing(2);
+            texts->addWidget(text(label, 13, 600, false, card));
+            texts->addWidget(text(where + QStringLiteral(" - ") + when, 12, 400, true, card));
+            texts->addWidget(statusDot(
+                active ? QStringLiteral("Active") : QStringLiteral("Inactive"), active, card));
+            line->addLayout(texts, 1);
+            revoke->setParent(card);
+            line->addWidget(revoke, 0, Qt::AlignVCenter);
+            static_cast<QVBoxLayout *>(card->layout())->addLayout(line);
+            grid->addWidget(card, r, 0);
+        }
+        ++r;
+    }
+    column->addLayout(grid);
+    return box;
+}
+
+QWidget *SecuritySettingsContent::devicesPanel(QWidget *parent)
+{
+    QPointer<SecuritySettingsContent> self(this);
+    auto *panel = new settings_ui::Panel(parent, 18);
+    panel->setObjectName(QStringLiteral("devicesPanel"));
+    auto *column = static_cast<QVBoxLayout *>(panel->layout());
+    auto *head = new QHBoxLayout;
+    head->addWidget(iconTile(QStringLiteral("desktop_windows"), panel));
+    auto *titles = new QVBoxLayout;
+    titles->setSpacing(2);
+    titles->addWidget(text(QStringLiteral("Logged in Devices"), 14, 600, false, panel));
+    int active = 0;
+    for (const QJsonObject &s : std::as_const(m_sessions))
+        active += security_rules::flag(s.value(QStringLiteral("is_active"))) ? 1 : 0;
+    auto *counts = text(QStringLiteral("%1 active sessions - %2 trusted 2FA devices")
+                            .arg(active)
+                            .arg(m_summary.trustedCount),
+                        12, 400, true, panel);
+    counts->setObjectName(QStringLiteral("devicesCounts"));
+    titles->addWidget(counts);
+    head->addLayout(titles, 1);
+    auto *all = new TilloraButton(QStringLiteral("Log Out All Devices"), panel);
+    all->setObjectName(QStringLiteral("revokeAll"));
+    all->setVariant(TilloraButtonVariant::outline);
+    all->setIconName(QStringLiteral("logout"));
+    if (!m_busy && !m_sessions.isEmpty())
+        all->setOnPressed([self] {
+            if (self) self->revokeAll();
+        });
+    head->addWidget(all, 0, Qt::AlignVCenter);
+    column->addLayout(head);
+    column->addWidget(rowsList(QStringLiteral("Login sessions"), m_sessions, true,
+                               QStringLiteral("No tracked sessions yet."), panel));
+    column->addWidget(rowsList(QStringLiteral("Trusted 2FA devices"), m_summary.devices, false,
+                               QStringLiteral("No trusted devices yet."), panel));
+    return panel;
+}
+
+void SecuritySettingsContent::rebuild()
+{
+    if (m_body) {
+        m_body->hide();
+        m_body->deleteLater();
+    }
+    m_body = new QWidget(this);
+    layout()->addWidget(m_body);
+    auto *column = new QVBoxLayout(m_body);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(14);
+    QPointer<SecuritySettingsContent> self(this);
+    if (m_loading) {
+        column->addWidget(new TilloraLoadingPanel(QString(), 360, m_body));
+        return;
+    }
+    const bool wide = width() >= 760 + 50;
+
+    // Header.
+    auto *header = new QHBoxLayout;
+    auto *tile = new settings_ui::Panel(m_body, 0);
+    tile->setFixedSize(40, 40);
+    tile->setFill(settings_ui::primary(0.1));
+    tile->setBorderColor(Qt::transparent);
+    auto *shield = new TilloraIcon(QStringLiteral("shield"), 22, false, tile);
+    tile->layout()->addWidget(shield);
+    tile->layout()->setAlignment(shield, Qt::AlignCenter);
+    header->addWidget(tile);
+    auto *titles = new QVBoxLayout;
+    titles->setSpacing(2);
+    auto *title =
+        settings_ui::coloured(QStringLiteral("Security"), 24, 800, settings_ui::primary(), m_body);
+    title->setObjectName(QStringLiteral("sectionTitle"));
+    titles->addWidget(title);
+    titles->addWidget(text(QStringLiteral("Manage your account security and keep your data safe."),
+                           12, 400, true, m_body));
+    header->addLayout(titles, 1);
+    auto *support = new TilloraButton(
+        QStringLiteral("Contact Support"),
+        [self] {
+            if (!self) return;
+            TilloraTitledDialog::Options o;
+            o.title = QStringLiteral("Contact Support");
+            o.icon = QStringLiteral("support_agent");
+            o.content = new QWidget;
+            auto *c = new QVBoxLayout(o.content);
+            c->setContentsMargins(0, 0, 0, 0);
+            auto *mail = text(kSupportEmail(), 14, 600, false, o.content);
+            mail->setObjectName(QStringLiteral("supportEmail"));
+            mail->setTextInteractionFlags(Qt::TextSelectableByMouse);
+            c->addWidget(mail);
+            auto *copyButton = new TilloraButton(QStringLiteral("Copy email"));
+            copyButton->setObjectName(QStringLiteral("copySupportEmail"));
+            copyButton->setVariant(TilloraButtonVariant::outline);
+            copyButton->setIconName(QStringLiteral("content_copy"));
+            auto *closeButton = new TilloraButton(QStringLiteral("Close"));
+            closeButton->setVariant(TilloraButtonVariant::ghost);
+            o.actions = {copyButton, closeButton};
+            auto *dialog = new TilloraTitledDialog(self, o);
+            dialog->setObjectName(QStringLiteral("supportDialog"));
+            copyButton->setOnPressed([self] {
+                if (self) self->copy(kSupportEmail(), QStringLiteral("Support email copied."));
+            });
+            closeButton->setOnPressed([dialog] { dialog->reject(); });
+            awaitDialog(dialog);
+        },
+        TilloraButtonVariant::outline, QStringLiteral("support_agent"), m_body);
+    support->setObjectName(QStringLiteral("contactSupport"));
+    header->addWidget(support, 0, Qt::AlignVCenter);
+    column->addLayout(header);
+
+    if (m_error) column->addWidget(errorBox(*m_error, QStringLiteral("securityError"), m_body));
+
+    // Score card.
+    const int score = security_rules::score(m_summary);
+    const security_rules::Band band = security_rules::bandOf(score);
+    const QList<security_rules::ChecklistItem> items = security_rules::checklist(m_summary);
+    int left = 0;
+    for (const auto &item : items)
+        left += item.done ? 0 : 1;
+    auto *card = new settings_ui::Panel(m_body, 24);
+    card->setObjectName(QStringLiteral("securityScoreCard"));
+    auto *scoreBlock = new QWidget(card);
+    auto *scoreColumn = new QVBoxLayout(scoreBlock);
+    scoreColumn->setContentsMargins(0, 0, 0, 0);
+    auto *scoreTitle = text(QStringLiteral("Security Score"), 13, 600, false, scoreBlock);
+    scoreTitle->setAlignment(Qt::AlignHCenter);
+    scoreColumn->addWidget(scoreTitle);
+    scoreColumn->addWidget(new ScoreRing(score, band.colour, band.track, band.label, scoreBlock), 0,
+                           Qt::AlignHCenter);
+    auto *texts = new QWidget(card);
+    auto *textColumn = new QVBoxLayout(texts);
+    textColumn->setContentsMargins(0, 0, 0, 0);
+    auto *headingLabel = text(security_rules::heading(score), 18, 800, false, texts);
+    headingLabel->setObjectName(QStringLiteral("securityHeading"));
+    auto *leftLabel = text(security_rules::remainingLine(left), 13, 400, true, texts);
+    leftLabel->setObjectName(QStringLiteral("securityRemaining"));
+    headingLabel->setAlignment(wide ? Qt::AlignLeft : Qt::AlignHCenter);
+    leftLabel->setAlignment(wide ? Qt::AlignLeft : Qt::AlignHCenter);
+    textColumn->addWidget(headingLabel);
+    textColumn->addWidget(leftLabel);
+    auto *recommend = new TilloraButton(
+        QStringLiteral("View recommendations"),
+        [self, items] {
+            if (!self) return;
+            TilloraTitledDialog::Options o;
+            o.title = QStringLiteral("Security recommendations");
+            o.icon = QStringLiteral("tips_and_updates");
+            o.content = new QWidget;
+            auto *c = new QVBoxLayout(o.content);
+            c->setContentsMargins(0, 0, 0, 0);
+            for (const auto &item : items) {
+                auto *row = new QHBoxLayout;
+                auto *icon = new TilloraIcon(item.done ? QStringLiteral("check_circle")
+                                                       : QStringLiteral("radio_button_unchecked"),
+                                             18, !item.done, o.content);
+                row->addWidget(icon);
+                row->addWidget(settings_ui::coloured(item.label, 13, 500,
+                                                     item.done ? QColor(0x16, 0xA3, 0x4A)
+                                                               : QColor(0x64, 0x74, 0x8B),
+                                                     o.content),
+                               1);
+                c->addLayout(row);
+            }
+            auto *closeButton = new TilloraButton(QStringLiteral("Close"));
+            closeButton->setVariant(TilloraButtonVariant::ghost);
+            o.actions = {closeButton};
+            auto *dialog = new TilloraTitledDialog(self, o);
+            dialog->setObjectName(QStringLiteral("recommendationsDialog"));
+            closeButton->setOnPressed([dialog] { dialog->reject(); });
+            awaitDialog(dialog);
+        },
+        TilloraButtonVariant::outline, QStringLiteral("tips_and_updates"), texts);
+    recommend->setObjectName(QStringLiteral("viewRecommendations"));
+    textColumn->addWidget(recommend, 0, wide ? Qt::AlignLeft : Qt::AlignHCenter);
+    auto *cardLayout = static_cast<QVBoxLayout *>(card->layout());
+    if (wide) {
+        auto *row = new QHBoxLayout;
+        scoreBlock->setFixedWidth(210);
+        row->addWidget(scoreBlock);
+        auto *divider = new QFrame(card);
+        divider->setFixedSize(1, 150);
+        divider->setStyleSheet(QStringLiteral("background:#E5E7EB;"));
+        row->addWidget(divider);
+        row->addSpacing(40);
+        row->addWidget(texts, 1);
+        row->addWidget(new TilloraIcon(QStringLiteral("verified_user"), 108, false, card));
+        cardLayout->addLayout(row);
+    } else {
+        cardLayout->addWidget(scoreBlock, 0, Qt::AlignHCenter);
+        cardLayout->addWidget(texts);
+        cardLayout->addWidget(new TilloraIcon(QStringLiteral("verified_user"), 82, false, card), 0,
+                              Qt::AlignHCenter);
+    }
+    column->addWidget(card);
+
+    // The five rows.
+    struct Row
+    {
+        Action action;
+        const char *icon;
+        QString title;
+        QString subtitle;
+        std::optional<QString> dot;
+        QString button;
+        const char *name;
+    };
+    const security_rules::Summary &s = m_summary;
+    const QList<Row> rows{
+        {Action::password, "lock", QStringLiteral("Password"),
+         QStringLiteral("Protected with account password"), std::nullopt, QStringLiteral("Change"),
+         "passwordRow"},
+        {Action::email,
+         "mail",
+         QStringLiteral("Email verification"),
+         s.emailVerified ? QStringLiteral("Verified") : QStringLiteral("Code verification pending"),
+         s.emailVerified ? std::optional<QString>(QStringLiteral("Verified")) : std::nullopt,
+         {},
+         "emailRow"},
+        {Action::twoFactor,
+         "phone_android",
+         QStringLiteral("Two-Factor Authentication (2FA)"),
+         s.twoFactor ? QStringLiteral("Enabled") : QStringLiteral("Not enabled"),
+         s.twoFactor ? std::optional<QString>(QStringLiteral("Enabled")) : std::nullopt,
+         {},
+         "twoFactorRow"},
+        {Action::recoveryCodes,
+         "key",
+         QStringLiteral("Recovery Codes"),
+         s.twoFactor ? QStringLiteral("%1 unused codes").arg(s.unusedCodes)
+                     : QStringLiteral("Enable 2FA first"),
+         s.unusedCodes >= 1
+             ? std::optional<QString>(QStringLiteral("%1 available").arg(s.unusedCodes))
+             : std::nullopt,
+         {},
+         "recoveryRow"},
+        {Action::question,
+         "help",
+         QStringLiteral("Security Question"),
+         s.hasQuestion ? QStringLiteral("Question configured") : QStringLiteral("Not configured"),
+         s.hasQuestion ? std::optional<QString>(QStringLiteral("Saved")) : std::nullopt,
+         {},
+         "questionRow"}};
+    for (const Row &row : rows) {
+        const Action action = row.action;
+        std::function<void()> open;
+        if (!m_busy)
+            open = [self, action] {
+                if (self) self->openDialog(action);
+            };
+        auto *rowCard = new ClickCard(open, m_body);
+        rowCard->setObjectName(QString::fromLatin1(row.name));
+        auto *line = new QHBoxLayout;
+        line->addWidget(iconTile(QString::fromLatin1(row.icon), rowCard));
+        auto *rowTexts = new QVBoxLayout;
+        rowTexts->setSpacing(2);
+        rowTexts->addWidget(text(row.title, 14, 600, false, rowCard));
+        auto *subtitle = text(row.subtitle, 12, 400, true, rowCard);
+        subtitle->setObjectName(QString::fromLatin1(row.name) + QStringLiteral("Subtitle"));
+        rowTexts->addWidget(subtitle);
+        line->addLayout(rowTexts, 1);
+        if (row.dot) line->addWidget(statusDot(*row.dot, true, rowCard));
+        if (!row.button.isEmpty()) {
+            auto *b = new TilloraButton(row.button, rowCard);
+            b->setVariant(TilloraButtonVariant::outline);
+            if (open) b->setOnPressed(open);
+            line->addWidget(b);
+        } else {
+            line->addWidget(new TilloraIcon(QStringLiteral("chevron_right"), 20, true, rowCard));
+        }
+        static_cast<QVBoxLayout *>(rowCard->layout())->addLayout(line);
+        column->addWidget(rowCard);
+    }
+    column->addWidget(devicesPanel(m_body));
+}
+
+} // namespace mirvanto

@@ -1,0 +1,22 @@
+#pragma once
+
+// Small widget helpers the wallet's screens share.
+
+#include <QColor>
+#include <QFont>
+#include <QString>
+
+class QComboBox;
+class QLabel;
+class QWidget;
+
+namespace mirvanto::wallet {
+
+QFont pxFont(int px, int weight);
+QLabel *label(const QString &text, int px, int weight, const QColor &color, QWidget *parent);
+// The red "Error: …" line: centred, wrapping.
+QLabel *errorLabel(QWidget *parent);
+// A drop-down in the kit's input style.
+QComboBox *choiceBox(const QString &objectName, QWidget *parent);
+
+} // namespace mirvanto::wallet

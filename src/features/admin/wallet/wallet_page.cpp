@@ -1,0 +1,133 @@
+#include "features/admin/wallet/wallet_page.h"
+
+#include "core/theme/operations_theme_colors.h"
+#include "core/theme/theme_controller.h"
+#include "features/admin/wallet/wallet_approve.h"
+#include "features/admin/wallet/wallet_clock.h"
+#include "features/admin/wallet/wallet_home.h"
+#include "features/admin/wallet/wallet_kit.h"
+#include "features/admin/wallet/wallet_transactions.h"
+#include "shared/ui/tillora_icons.h"
+
+#include <QBoxLayout>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QStackedWidget>
+
+namespace mirvanto {
+
+namespace {
+
+struct Destination
+{
+    const char *label;
+    const char *icon;
+};
+
+constexpr Destination kDestinations[] = {
+    {"Home", "home"}, {"Transactions", "receipt_long"}, {"Approve", "verified"}};
+
+} // namespace
+
+WalletNavBar::WalletNavBar(QWidget *parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("walletNavBar"));
+    setFixedHeight(kHeight);
+    setCursor(Qt::PointingHandCursor);
+}
+
+void WalletNavBar::setSelected(int index)
+{
+    if (index < 0 || index > 2 || index == m_selected) return;
+    m_selected = index;
+    update();
+    Q_EMIT selectedChanged(index);
+}
+
+QRect WalletNavBar::destinationRect(int index) const
+{
+    const int w = width() / 3;
+    return QRect(index * w, 0, index == 2 ? width() - 2 * w : w, height());
+}
+
+void WalletNavBar::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.fillRect(rect(), OperationsThemeColors::operationsSurface());
+    p.setPen(QPen(OperationsThemeColors::operationsBorder(), 1));
+    p.drawLine(rect().topLeft(), rect().topRight());
+    const QColor accent = ThemeController::palette().primary;
+    for (int i = 0; i < 3; ++i) {
+        const QRect r = destinationRect(i);
+        const bool on = i == m_selected;
+        const QRectF pill(r.center().x() - 30, r.top() + 8, 60, 30);
+        if (on) {
+            QColor indicator = accent;
+            indicator.setAlphaF(0.12);
+            p.setPen(Qt::NoPen);
+            p.setBrush(indicator);
+            p.drawRoundedRect(pill, 15, 15);
+        }
+        p.setFont(TilloraIcons::font(24));
+        p.setPen(on ? accent : OperationsThemeColors::operationsMuted());
+        p.drawText(pill, Qt::AlignCenter,
+                   TilloraIcons::glyph(QLatin1String(kDestinations[i].icon)));
+        p.setFont(wallet::pxFont(12, on ? 700 : 500));
+        p.setPen(on ? OperationsThemeColors::operationsText()
+                    : OperationsThemeColors::operationsMuted());
+        p.drawText(QRect(r.left(), r.top() + 40, r.width(), 18), Qt::AlignCenter,
+                   QString::fromLatin1(kDestinations[i].label));
+    }
+}
+
+void WalletNavBar::mouseReleaseEvent(QMouseEvent *event)
+{
+    for (int i = 0; i < 3; ++i)
+        if (destinationRect(i).contains(event->position().toPoint())) setSelected(i);
+    QWidget::mouseReleaseEvent(event);
+}
+
+WalletPage::WalletPage(WalletClock *clock, QWidget *parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("walletPage"));
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, OperationsThemeColors::operationsBackground());
+    setPalette(pal);
+    WalletClock &ticks = clock ? *clock : WalletClock::system();
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    m_stack = new QStackedWidget(this);
+    // All three are built now and live as long as the page: each loads and polls at once.
+    m_home = new WalletHomeTab(ticks, m_stack);
+    m_transactions = new WalletTransactionsTab(ticks, m_stack);
+    m_approvals = new WalletApproveTab(ticks, m_stack);
+    m_stack->addWidget(m_home);
+    m_stack->addWidget(m_transactions);
+    m_stack->addWidget(m_approvals);
+    column->addWidget(m_stack, 1);
+    m_nav = new WalletNavBar(this);
+    column->addWidget(m_nav);
+    connect(m_nav, &WalletNavBar::selectedChanged, m_stack, &QStackedWidget::setCurrentIndex);
+}
+
+int WalletPage::selectedTab() const
+{
+    return m_stack->currentIndex();
+}
+
+void WalletPage::selectTab(int index)
+{
+    m_nav->setSelected(index);
+}
+
+QWidget *createWalletPage()
+{
+    return new WalletPage();
+}
+
+} // namespace mirvanto
