@@ -14,11 +14,14 @@
 #include "features/admin/sales/list/sales_list_screen.h"
 #include "features/admin/sales/picker/barcode_lookup.h"
 #include "features/admin/sales/picker/pick_items_dialog.h"
+#include "features/admin/sales/picker/register_product_dialog.h"
 #include "features/admin/sales/sales_screen_hooks.h"
 #include "features/admin/services/services_currency.h"
 #include "features/admin/services/services_product_expense_list_screen.h"
 #include "features/admin/services/services_tab_expense_new.h"
 #include "features/admin/settings/settings_seams.h"
+#include "features/admin/suppliers/supplier_form_hooks.h"
+#include "features/admin/suppliers/supplier_form_sheet.h"
 #include "shared/widgets/product_picker.h"
 
 namespace mirvanto {
@@ -102,6 +105,14 @@ void installModuleSeams()
 {
     ProductPickerHooks::setDialog(openPickItemsDialog);
     ProductPickerHooks::setBarcodeLookup(lookupSalesCatalogueBarcode);
+    ProductPickerHooks::setRegisterDialog(showRegisterProductDialog);
+    SupplierFormHooks::setNewSupplierSheet(
+        [](QWidget *context) -> QCoro::Task<std::optional<SavedSupplier>> {
+            QCoro::Task<std::optional<Supplier>> sheet = showSupplierFormSheet(context);
+            const std::optional<Supplier> saved = co_await std::move(sheet);
+            if (!saved) co_return std::nullopt;
+            co_return SavedSupplier{saved->id, saved->companyName};
+        });
     CustomersSeams::setPaymentsFactory(customerPaymentsPage);
     CustomersSeams::setSalesListFactory(
         [](const QVariantMap &) -> QWidget * { return new SalesListScreen; });

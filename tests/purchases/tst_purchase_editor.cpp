@@ -5,6 +5,7 @@
 #include "core/network/api_client.h"
 #include "features/admin/purchases/purchase_draft_line.h"
 #include "features/admin/purchases/purchase_editor_rules.h"
+#include "features/admin/purchases/purchase_fixed_asset_dialog.h"
 #include "features/admin/purchases/purchase_header_dialog.h"
 #include "features/admin/purchases/purchase_invoice_create_screen.h"
 #include "features/admin/purchases/purchase_line_editor_dialog.h"
@@ -569,8 +570,8 @@ private Q_SLOTS:
         QVERIFY(screen->lineInvalid(*line));
     }
 
-    // Saved lines are written first, then pending ones; a failure half-way keeps what the
-    // server took, so the retry posts only what is left.
+    // Changed saved lines are written first, then pending ones; a failure half-way keeps what
+    // the server took, so the retry posts only what is left; an unchanged line is not sent.
     void savesLinesWithoutDuplicates()
     {
         m_server.on("GET", "purchase-items/", FakeReply::json(200, itemsJson(2)));
@@ -587,6 +588,8 @@ private Q_SLOTS:
             return posts == 2 ? FakeReply::json(500, j("{'detail':'Busy'}"))
                               : FakeReply::json(201, QJsonObject{{"id", 100 + posts}});
         });
+        screen->savedLines().at(0)->setQtyText(QStringLiteral("9"));
+        screen->savedLines().at(1)->setUnitCostText(QStringLiteral("7"));
         // Two new lines, pending.
         auto first = std::make_shared<PurchaseDraftLine>("Tea", 5, "USD", dec("2"), std::nullopt);
         auto second = std::make_shared<PurchaseDraftLine>("Milk", 6, "USD", dec("3"), std::nullopt);
@@ -599,6 +602,7 @@ private Q_SLOTS:
         QCOMPARE(screen->savedLines().size(), 3);
         waitForTask(screen->saveLines());
         QCOMPARE(posts, 3);
+        QCOMPARE(m_server.requestsTo("PATCH", "purchase-items/1/").size(), 1);
         QVERIFY(screen->pendingLines().isEmpty());
         QCOMPARE(screen->savedLines().size(), 4);
         const auto reqs = m_server.requests();
@@ -609,6 +613,155 @@ private Q_SLOTS:
         QCOMPARE(order.mid(0, 3),
                  (QStringList{"PATCH /api/purchase-items/1/", "PATCH /api/purchase-items/2/",
                               "POST /api/purchase-items/"}));
+    }
+
+    // ---- Fixed-asset lines ----------------------------------------------------------------
+
+    // The first category's useful life and method start the dialog; a category without them
+    // leaves what was typed; no category life at all gives 60 months.
+    void assetDialogDefaults()
+    {
+        const QList<QJsonObject> categories{
+            obj("{'id':4,'name':'Vehicles','useful_life_months':36,'depreciation_method':'NONE'}"),
+            obj("{'id':5,'code':'FURN'}")};
+        QWidget host;
+        host.resize(900, 800);
+        host.show();
+        PurchaseFixedAssetDialog dialog(&host, categories, {"USD", "SLSH"}, "USD",
+                                        QDate(2026, 12, 1), {});
+        QCOMPARE(dialog.values().usefulLife, QStringLiteral("36"));
+        QCOMPARE(dialog.values().method, QStringLiteral("NONE"));
+        QCOMPARE(dialog.methodBox()->currentText(), QStringLiteral("Not depreciated"));
+        QCOMPARE(dialog.values().categoryId, qint64(4));
+        dialog.usefulLifeField()->setText(QStringLiteral("48"));
+        dialog.chooseCategory(1);
+        QCOMPARE(dialog.values().categoryId, qint64(5));
+        QCOMPARE(dialog.values().usefulLife, QStringLiteral("48"));
+        QCOMPARE(dialog.values().method, QStringLiteral("NONE"));
+        QCOMPARE(PurchaseFixedAssetDialog::categoryName(categories.at(1)), QStringLiteral("FURN"));
+        QCOMPARE(
+            PurchaseFixedAssetDialog::initialValues({obj("{'id':5}")}, "USD", QDate()).usefulLife,
+            QStringLiteral("60"));
+        dialog.show();
+        saveScreenshot(&dialog, QStringLiteral("purchases_fixed_asset_dialog"));
+        useAppearance(true);
+        saveScreenshot(&dialog, QStringLiteral("purchases_fixed_asset_dialog_dark"));
+    }
+
+    void assetChecks_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("qty");
+        QTest::addColumn<QString>("cost");
+        QTest::addColumn<QString>("currency");
+        QTest::addColumn<QString>("warning");
+        QTest::newRow("no name") << " "
+                                 << "1"
+                                 << "100"
+                                 << "USD"
+                                 << "Enter an asset name.";
+        QTest::newRow("no quantity") << "Van"
+                                     << ""
+                                     << "100"
+                                     << "USD"
+                                     << "Fixed asset quantity must be a whole number.";
+        QTest::newRow("zero") << "Van"
+                              << "0"
+                              << "100"
+                              << "USD"
+                              << "Fixed asset quantity must be a whole number.";
+        QTest::newRow("fraction") << "Van"
+                                  << "1.5"
+                                  << "100"
+                                  << "USD"
+                                  << "Fixed asset quantity must be a whole number.";
+        QTest::newRow("no cost") << "Van"
+                                 << "1"
+                                 << "0"
+                                 << "USD"
+                                 << "Enter a valid asset cost.";
+        QTest::newRow("no rate") << "Van"
+                                 << "1"
+                                 << "100"
+                                 << "KES"
+                                 << "Enter FX rate for KES to USD.";
+    }
+    void assetChecks()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, qty);
+        QFETCH(QString, cost);
+        QFETCH(QString, currency);
+        QFETCH(QString, warning);
+        PurchaseInvoiceCreateScreen::Args args;
+        args.purchaseId = 7;
+        PurchaseInvoiceCreateScreen *screen = open(args);
+        QTRY_VERIFY(!screen->isLoading());
+        PurchaseAssetValues v;
+        v.name = name;
+        v.quantity = qty;
+        v.unitCost = cost;
+        v.currency = currency;
+        v.categoryId = 1;
+        waitForTask(screen->addFixedAssetLine(v));
+        QCOMPARE(toastText(), warning);
+        QVERIFY(screen->pendingLines().isEmpty());
+        QCOMPARE(m_server.requestsTo("POST", "purchase-items/").size(), 0);
+    }
+
+    // A valid asset is posted at once with the asset keys; blanks send no useful life and a
+    // residual value of 0.00; a shilling asset carries the shilling rate.
+    void assetLineIsSaved()
+    {
+        m_server.on("GET", "asset-categories/",
+                    FakeReply::json(200, j("[{'id':4,'name':'Vehicles'}]")));
+        m_server.on("POST", "purchase-items/", FakeReply::json(201, j("{'id':30}")));
+        PurchaseInvoiceCreateScreen::Args args;
+        args.purchaseId = 7;
+        PurchaseInvoiceCreateScreen *screen = open(args);
+        QTRY_VERIFY(!screen->isLoading());
+        PurchaseAssetValues v;
+        v.name = QStringLiteral(" Delivery van ");
+        v.description = QStringLiteral("White, 2019");
+        v.quantity = QStringLiteral("1");
+        v.unitCost = QStringLiteral("85,000,000");
+        v.usefulLife = QStringLiteral(" ");
+        v.residual = QString();
+        v.categoryId = 4;
+        v.method = QStringLiteral("straight_line");
+        v.currency = QStringLiteral("SLSH");
+        v.availableForUse = QDate(2026, 12, 3);
+        waitForTask(screen->addFixedAssetLine(v));
+        const auto posts = m_server.requestsTo("POST", "purchase-items/");
+        QCOMPARE(posts.size(), 1);
+        const QJsonObject body = posts.first().jsonObject();
+        QCOMPARE(body.value("item_kind").toString(), QStringLiteral("FIXED_ASSET"));
+        QVERIFY(!body.contains("product"));
+        QCOMPARE(body.value("asset_name").toString(), QStringLiteral("Delivery van"));
+        QCOMPARE(body.value("asset_category").toInt(), 4);
+        QCOMPARE(body.value("asset_description").toString(), QStringLiteral("White, 2019"));
+        QVERIFY(!body.contains("asset_useful_life_months"));
+        QCOMPARE(body.value("asset_residual_value").toString(), QStringLiteral("0.00"));
+        QCOMPARE(body.value("asset_depreciation_method").toString(),
+                 QStringLiteral("STRAIGHT_LINE"));
+        QCOMPARE(body.value("asset_available_for_use_date").toString(),
+                 QStringLiteral("2026-12-03"));
+        QCOMPARE(body.value("currency").toString(), QStringLiteral("SLSH"));
+        QCOMPARE(body.value("fx_rate_used").toString(), QStringLiteral("8500.000000"));
+        QVERIFY(screen->pendingLines().isEmpty());
+        QVERIFY(screen->savedLines().last()->isFixedAsset());
+    }
+
+    // Before the document exists the asset dialog asks for its save, naming the kind.
+    void assetNeedsTheDocument()
+    {
+        PurchaseInvoiceCreateScreen::Args args;
+        args.documentType = QStringLiteral("ORDER");
+        PurchaseInvoiceCreateScreen *screen = open(args);
+        DialogResponder::set([](QDialog *d) { d->reject(); });
+        QTRY_VERIFY(!screen->isLoading());
+        waitForTask(screen->openFixedAssetLineDialog());
+        QCOMPARE(toastText(), QStringLiteral("Save purchase order first."));
     }
 
     void baseLineOnForeignDocumentSendsOne()

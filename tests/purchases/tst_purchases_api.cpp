@@ -319,6 +319,32 @@ private Q_SLOTS:
         QCOMPARE(m_server.lastRequest().queryValue("purchase"), QStringLiteral("5"));
     }
 
+    // A receipt an earlier attempt created but did not apply is continued: only the lines it
+    // lacks are posted, then it is applied; no second receipt.
+    void receiveAllContinuesUnappliedReceipt()
+    {
+        m_server.on("GET", "purchases/5/", FakeReply::json(200, j("{'id':5,'warehouse':2}")));
+        m_server.on("GET", "purchase-items/",
+                    FakeReply::json(200, j("[{'id':1,'product':9,'qty_ordered':2},"
+                                           "{'id':3,'product':8,'qty_ordered':4}]")));
+        m_server.on("GET", "goods-receipts/",
+                    FakeReply::json(200, j("[{'id':38,'purchase':5,'status':'APPLIED'},"
+                                           "{'id':41,'purchase':5,'status':'DRAFT'},"
+                                           "{'id':44,'purchase':6,'status':'DRAFT'}]")));
+        m_server.on("GET", "goods-receipt-items/",
+                    FakeReply::json(200, j("[{'receipt':41,'purchase_item':1,'qty':'2.0'}]")));
+        m_server.on("POST", "goods-receipt-items/", FakeReply::json(201, j("{}")));
+        m_server.on("POST", "goods-receipts/41/apply/", FakeReply::json(200, j("{}")));
+        m_server.on("GET", "purchase-payables/", FakeReply::json(200, j("[{'id':70}]")));
+        waitForTask(PurchasesApi::receiveAll(5));
+        QCOMPARE(m_server.requestsTo("POST", "goods-receipts/").size(), 0);
+        const auto lines = m_server.requestsTo("POST", "goods-receipt-items/");
+        QCOMPARE(lines.size(), 1);
+        QCOMPARE(lines.at(0).jsonObject().value("purchase_item").toInt(), 3);
+        QCOMPARE(lines.at(0).jsonObject().value("receipt").toInt(), 41);
+        QCOMPARE(m_server.requestsTo("POST", "goods-receipts/41/apply/").size(), 1);
+    }
+
     void receiveAllNothingOpenMarksReceived()
     {
         m_server.on("GET", "purchases/5/", FakeReply::json(200, j("{'warehouse':2}")));
@@ -342,14 +368,15 @@ private Q_SLOTS:
                                   << "" << 1;
         QTest::newRow("lines") << "GET purchase-items/"
                                << "" << 2;
+        // (the look-up of an unapplied receipt is answered 404, so a new one is made)
         QTest::newRow("receipt") << "POST goods-receipts/"
-                                 << "" << 3;
+                                 << "" << 4;
         QTest::newRow("receipt line") << "POST goods-receipt-items/"
-                                      << "" << 4;
+                                      << "" << 5;
         QTest::newRow("apply") << "POST goods-receipts/40/apply/"
-                               << "" << 5;
+                               << "" << 6;
         QTest::newRow("sync") << "POST purchases/5/credit_sync/"
-                              << "HTTP 500" << 8;
+                              << "HTTP 500" << 9;
     }
     void receiveAllStopsAtFailure()
     {

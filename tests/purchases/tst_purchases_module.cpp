@@ -25,6 +25,7 @@
 #include <QComboBox>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QListView>
 #include <QTableView>
 
 #include <memory>
@@ -435,6 +436,7 @@ private Q_SLOTS:
         QTest::newRow("invoices wide dark") << 1 << 1300 << true;
         QTest::newRow("invoices narrow light") << 1 << 640 << false;
         QTest::newRow("orders wide light") << 2 << 1300 << false;
+        QTest::newRow("orders narrow dark") << 2 << 640 << true;
     }
     void screens()
     {
@@ -447,6 +449,14 @@ private Q_SLOTS:
         QTRY_VERIFY(!module->invoices().loading && !module->orders().loading);
         QTRY_VERIFY(TilloraCurrencyDisplayScope::of(module->currentPage()).loaded);
         QTest::qWait(50);
+        // Narrow pages show the documents as cards, wide ones as the table.
+        if (section != 0) {
+            auto *list = qobject_cast<PurchaseInvoiceListScreen *>(module->currentPage());
+            QVERIFY(list);
+            QCOMPARE(list->showsCards(), width < 720);
+            QCOMPARE(list->cardList()->isVisible(), width < 720);
+            QCOMPARE(list->table()->isVisible(), width >= 720);
+        }
         saveScreenshot(m_window.get(), QStringLiteral("purchases_module_%1_%2_%3")
                                            .arg(section == 0   ? "dashboard"
                                                 : section == 1 ? "invoices"

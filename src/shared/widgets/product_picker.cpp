@@ -18,6 +18,12 @@ ProductPickerHooks::Lookup &lookupHook()
     return hook;
 }
 
+ProductPickerHooks::Register &registerHook()
+{
+    static ProductPickerHooks::Register hook;
+    return hook;
+}
+
 } // namespace
 
 bool looksLikeProductLookupCode(const QString &text)
@@ -35,6 +41,11 @@ void ProductPickerHooks::setDialog(Dialog dialog)
 void ProductPickerHooks::setBarcodeLookup(Lookup lookup)
 {
     lookupHook() = std::move(lookup);
+}
+
+void ProductPickerHooks::setRegisterDialog(Register dialog)
+{
+    registerHook() = std::move(dialog);
 }
 
 bool ProductPickerHooks::isWired()
@@ -58,6 +69,17 @@ QCoro::Task<std::optional<QJsonObject>> lookupProductForBarcodeScan(BarcodeLooku
     const ProductPickerHooks::Lookup find = lookupHook();
     QCoro::Task<std::optional<QJsonObject>> finding = find(std::move(lookup));
     co_return co_await std::move(finding);
+}
+
+QCoro::Task<std::optional<QJsonObject>> showRegisterProduct(QWidget *context, bool showCost,
+                                                            std::optional<QString> lookupCode,
+                                                            std::optional<QString> initialName)
+{
+    if (!registerHook()) co_return std::nullopt;
+    const ProductPickerHooks::Register dialog = registerHook();
+    QCoro::Task<std::optional<QJsonObject>> showing =
+        dialog(context, showCost, std::move(lookupCode), std::move(initialName));
+    co_return co_await std::move(showing);
 }
 
 } // namespace mirvanto

@@ -79,6 +79,12 @@ QCoro::Task<std::optional<QJsonObject>> showPickProductDialog(QWidget *context,
 // failure of the search other than a network failure reaches the caller.
 QCoro::Task<std::optional<QJsonObject>> lookupProductForBarcodeScan(BarcodeLookup lookup);
 
+// "Register Product" over `context`, prefilled with a scanned code or a name; the created
+// product's record, or none when it was closed (or is not wired).
+QCoro::Task<std::optional<QJsonObject>>
+showRegisterProduct(QWidget *context, bool showCost, std::optional<QString> lookupCode = {},
+                    std::optional<QString> initialName = {});
+
 // The picker and the scan look-up are built over the product catalogue, its offline cache and
 // "Register Product", which belong to feature modules; the app installs them here at start-up.
 // Unwired, the picker closes at once with none and a scan matches nothing.
@@ -88,11 +94,15 @@ public:
     using Dialog =
         std::function<QCoro::Task<std::optional<QJsonObject>>(QWidget *context, PickItemsOptions)>;
     using Lookup = std::function<QCoro::Task<std::optional<QJsonObject>>(BarcodeLookup)>;
+    using Register = std::function<QCoro::Task<std::optional<QJsonObject>>(
+        QWidget *context, bool showCost, std::optional<QString> lookupCode,
+        std::optional<QString> initialName)>;
 
     ProductPickerHooks() = delete;
 
     static void setDialog(Dialog dialog);
     static void setBarcodeLookup(Lookup lookup);
+    static void setRegisterDialog(Register dialog);
     static bool isWired();
 };
 

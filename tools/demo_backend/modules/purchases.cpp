@@ -1,4 +1,5 @@
 #include "../demo_server.h"
+#include "inventory_stock.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -12,7 +13,13 @@
 // from approved invoices ("purchase-payables/") and the cash payments of an invoice, which are
 // saved unapproved and lower what is owed at once.
 //
-// Tables: purchases, purchase_items, purchase_payments. The base currency is USD; a document
+// The workflow: approval, the conversion of an order, goods receipts that put stock into the
+// invoice's warehouse when applied, mark-received for documents without stock lines, the credit
+// calls (payables follow the approved invoices), and the return to draft, which voids or
+// refunds the payments and takes received stock back out.
+//
+// Tables: purchases, purchase_items, purchase_payments, goods_receipts, goods_receipt_items,
+// purchase_refunds. The base currency is USD; a document
 // or a payable in another currency converts through the business's "fx_rates".
 
 using mirvanto::demo::businessOf;
@@ -316,6 +323,45 @@ void seedDocuments(DemoServer &server)
                                   {"unit_cost", "50.0000"},
                                   {"unit_cost_native", "50.0000"}});
     }
+}
+
+QList<QJsonObject> itemsOf(DemoServer &server, qint64 purchase)
+{
+    QList<QJsonObject> out;
+    for (const QJsonValue &v : server.table(QStringLiteral("purchase_items")))
+        if (idOf(v.toObject().value(QStringLiteral("purchase"))) == purchase) out << v.toObject();
+    return out;
+}
+
+bool isOrder(const QJsonObject &p)
+{
+    return upper(p.value(QStringLiteral("document_type"))) == QStringLiteral("ORDER");
+}
+
+bool isDraftLike(const QJsonObject &p)
+{
+    const QString status = upper(p.value(QStringLiteral("status")));
+    return status.isEmpty() || status == QStringLiteral("DRAFT") ||
+           status == QStringLiteral("PENDING");
+}
+
+// RECEIVED when every stock line came in, PARTIAL when some did, else APPROVED.
+QString receivedStatus(DemoServer &server, qint64 purchase)
+{
+    bool any = false, all = true, stock = false;
+    for (const QJsonObject &line : itemsOf(server, purchase)) {
+        if (upper(line.value(QStringLiteral("item_kind"))) == QStringLiteral("FIXED_ASSET"))
+            continue;
+        stock = true;
+        const double ordered = amount(line.value(QStringLiteral("qty_ordered")));
+        const double received = amount(line.value(QStringLiteral("qty_received")));
+        any = any || received > 0;
+        all = all && received + 0.0005 >= ordered;
+    }
+    if (!stock) return QStringLiteral("APPROVED");
+    return all   ? QStringLiteral("RECEIVED")
+           : any ? QStringLiteral("PARTIAL")
+                 : QStringLiteral("APPROVED");
 }
 
 QJsonArray enabledCurrencies(DemoServer &server, qint64 business)
@@ -687,9 +733,10 @@ DEMO_MODULE(purchases)
         const qint64 business = businessOf(*user);
         auto row = purchaseOf(server, business, captured(req));
         if (!row) return DemoServer::replyDetail(res, 404, QStringLiteral("Not found."));
-        if (!isOpenInvoice(*row))
+        const bool draft = !isOrder(*row) && isDraftLike(*row);
+        if (!isOpenInvoice(*row) && !draft)
             return DemoServer::replyDetail(res, 400,
-                                           QStringLiteral("Only an approved invoice can be paid."));
+                                           QStringLiteral("Only an invoice can be paid."));
         const auto body = DemoServer::jsonBody(req, res);
         if (!body) return;
         const QJsonObject in = body->toObject();
@@ -714,8 +761,15 @@ DEMO_MODULE(purchases)
             return DemoServer::replyDetail(
                 res, 400, QStringLiteral("No exchange rate for %1/%2.").arg(from, to));
         const double inDocument = paid / fromRate * toRate;
-        row->insert(QStringLiteral("paid_amount"),
-                    money(amount(row->value(QStringLiteral("paid_amount"))) + inDocument));
+        // On a draft the payment is a note on the invoice: it counts once the invoice is
+        // approved.
+        if (draft)
+            row->insert(
+                QStringLiteral("draft_amount_paid"),
+                money(amount(row->value(QStringLiteral("draft_amount_paid"))) + paid / fromRate));
+        else
+            row->insert(QStringLiteral("paid_amount"),
+                        money(amount(row->value(QStringLiteral("paid_amount"))) + inDocument));
         settle(*row);
         baseFigures(server, *row);
         server.putRow(QStringLiteral("purchases"), *row);
@@ -729,7 +783,7 @@ DEMO_MODULE(purchases)
             {QStringLiteral("amount_in_document"), money(inDocument)},
             {QStringLiteral("reference"), in.value(QStringLiteral("reference"))},
             {QStringLiteral("note"), in.value(QStringLiteral("note"))},
-            {QStringLiteral("status"), QStringLiteral("DRAFT")},
+            {QStringLiteral("status"), draft ? QStringLiteral("NOTE") : QStringLiteral("DRAFT")},
             {QStringLiteral("full_paid"), in.value(QStringLiteral("full_paid"))},
             {QStringLiteral("created_at"), QDateTime::currentDateTimeUtc().toString(Qt::ISODate)}};
         payment = server.putRow(QStringLiteral("purchase_payments"), payment);
@@ -753,4 +807,295 @@ DEMO_MODULE(purchases)
                    }
                    DemoServer::reply(res, 200, rows);
                });
+
+    // ---- The workflow ---------------------------------------------------------------------
+
+    // A draft or pending invoice with lines becomes APPROVED; a payment note taken on the draft
+    // now counts as paid (its payments wait for approval like any other).
+    server.post("/api/purchases/(\\d+)/approve/", [&server](const httplib::Request &req,
+                                                            httplib::Response &res) {
+        const auto user = server.requireAuth(req, res);
+        if (!user) return;
+        auto row = purchaseOf(server, businessOf(*user), captured(req));
+        if (!row) return DemoServer::replyDetail(res, 404, QStringLiteral("Not found."));
+        if (isOrder(*row))
+            return DemoServer::replyDetail(
+                res, 400, QStringLiteral("Convert the order to an invoice before approving."));
+        if (!isDraftLike(*row))
+            return DemoServer::replyDetail(res, 400,
+                                           QStringLiteral("Only a draft invoice can be approved."));
+        const qint64 id = captured(req);
+        if (itemsOf(server, id).isEmpty())
+            return DemoServer::replyDetail(res, 400,
+                                           QStringLiteral("Add at least one item to approve."));
+        double noted = 0;
+        for (QJsonValueRef v : server.table(QStringLiteral("purchase_payments"))) {
+            QJsonObject p = v.toObject();
+            if (idOf(p.value(QStringLiteral("purchase"))) != id ||
+                text(p.value(QStringLiteral("status"))) != QStringLiteral("NOTE"))
+                continue;
+            noted += amount(p.value(QStringLiteral("amount_in_document")));
+            p.insert(QStringLiteral("status"), QStringLiteral("DRAFT"));
+            v = p;
+        }
+        row->insert(QStringLiteral("status"), QStringLiteral("APPROVED"));
+        row->insert(QStringLiteral("paid_amount"),
+                    money(amount(row->value(QStringLiteral("paid_amount"))) + noted));
+        row->insert(QStringLiteral("draft_amount_paid"), QStringLiteral("0.00"));
+        row->insert(QStringLiteral("approved_at"),
+                    QDateTime::currentDateTimeUtc().toString(Qt::ISODate));
+        settle(*row);
+        baseFigures(server, *row);
+        DemoServer::reply(res, 200,
+                          publicPurchase(server.putRow(QStringLiteral("purchases"), *row)));
+    });
+
+    // An order in draft becomes a draft invoice with the same id and lines.
+    server.post("/api/purchases/(\\d+)/convert-to-invoice/", [&server](const httplib::Request &req,
+                                                                       httplib::Response &res) {
+        const auto user = server.requireAuth(req, res);
+        if (!user) return;
+        auto row = purchaseOf(server, businessOf(*user), captured(req));
+        if (!row) return DemoServer::replyDetail(res, 404, QStringLiteral("Not found."));
+        if (!isOrder(*row) || !isDraftLike(*row))
+            return DemoServer::replyDetail(res, 400,
+                                           QStringLiteral("Only a draft order can be converted."));
+        if (itemsOf(server, captured(req)).isEmpty())
+            return DemoServer::replyDetail(res, 400, QStringLiteral("The order has no items."));
+        row->insert(QStringLiteral("document_type"), QStringLiteral("INVOICE"));
+        row->insert(QStringLiteral("status"), QStringLiteral("DRAFT"));
+        DemoServer::reply(res, 200,
+                          publicPurchase(server.putRow(QStringLiteral("purchases"), *row)));
+    });
+
+    // An approved document without stock left to receive (fixed assets) is marked received.
+    server.post("/api/purchases/(\\d+)/mark_received/", [&server](const httplib::Request &req,
+                                                                  httplib::Response &res) {
+        const auto user = server.requireAuth(req, res);
+        if (!user) return;
+        auto row = purchaseOf(server, businessOf(*user), captured(req));
+        if (!row) return DemoServer::replyDetail(res, 404, QStringLiteral("Not found."));
+        if (!isOpenInvoice(*row))
+            return DemoServer::replyDetail(res, 400,
+                                           QStringLiteral("Only an approved invoice is received."));
+        row->insert(QStringLiteral("status"), QStringLiteral("RECEIVED"));
+        DemoServer::reply(res, 200,
+                          publicPurchase(server.putRow(QStringLiteral("purchases"), *row)));
+    });
+
+    // Payables are worked out from the approved invoices: the credit calls only check.
+    for (const char *path :
+         {"/api/purchases/(\\d+)/credit_open/", "/api/purchases/(\\d+)/credit_sync/"})
+        server.post(path, [&server](const httplib::Request &req, httplib::Response &res) {
+            const auto user = server.requireAuth(req, res);
+            if (!user) return;
+            const auto row = purchaseOf(server, businessOf(*user), captured(req));
+            if (!row) return DemoServer::replyDetail(res, 404, QStringLiteral("Not found."));
+            if (!isOpenInvoice(*row))
+                return DemoServer::replyDetail(res, 400,
+                                               QStringLiteral("The invoice is not approved."));
+            DemoServer::reply(res, 200, payableOf(*row));
+        });
+
+    // Goods receipts: made for an approved invoice, filled line by line, then applied.
+    server.get(
+        "/api/goods-receipts/", [&server](const httplib::Request &req, httplib::Response &res) {
+            const auto user = server.requireAuth(req, res);
+            if (!user) return;
+            const qint64 purchase =
+                DemoServer::query(req).queryItemValue(QStringLiteral("purchase")).toLongLong();
+            QJsonArray rows;
+            for (const QJsonValue &v : server.table(QStringLiteral("goods_receipts"))) {
+                const QJsonObject r = v.toObject();
+                if (idOf(r.value(QStringLiteral("business"))) != businessOf(*user)) continue;
+                if (purchase > 0 && idOf(r.value(QStringLiteral("purchase"))) != purchase) continue;
+                rows.append(r);
+            }
+            DemoServer::reply(res, 200, rows);
+        });
+    server.post("/api/goods-receipts/", [&server](const httplib::Request &req,
+                                                  httplib::Response &res) {
+        const auto user = server.requireAuth(req, res);
+        if (!user) return;
+        const auto body = DemoServer::jsonBody(req, res);
+        if (!body) return;
+        const QJsonObject in = body->toObject();
+        const auto doc = purchaseOf(server, businessOf(*user), idOf(in.value("purchase")));
+        if (!doc || !isOpenInvoice(*doc))
+            return DemoServer::replyDetail(res, 400,
+                                           QStringLiteral("Only an approved invoice is received."));
+        if (idOf(in.value(QStringLiteral("warehouse"))) <= 0)
+            return DemoServer::replyDetail(res, 400, QStringLiteral("Select a warehouse."));
+        QJsonObject receipt{
+            {QStringLiteral("business"), businessOf(*user)},
+            {QStringLiteral("purchase"), in.value(QStringLiteral("purchase"))},
+            {QStringLiteral("warehouse"), in.value(QStringLiteral("warehouse"))},
+            {QStringLiteral("note"), in.value(QStringLiteral("note"))},
+            {QStringLiteral("status"), QStringLiteral("DRAFT")},
+            {QStringLiteral("created_at"), QDateTime::currentDateTimeUtc().toString(Qt::ISODate)}};
+        DemoServer::reply(res, 201, server.putRow(QStringLiteral("goods_receipts"), receipt));
+    });
+    server.get("/api/goods-receipt-items/", [&server](const httplib::Request &req,
+                                                      httplib::Response &res) {
+        const auto user = server.requireAuth(req, res);
+        if (!user) return;
+        const qint64 receipt =
+            DemoServer::query(req).queryItemValue(QStringLiteral("receipt")).toLongLong();
+        QJsonArray rows;
+        for (const QJsonValue &v : server.table(QStringLiteral("goods_receipt_items")))
+            if (idOf(v.toObject().value(QStringLiteral("receipt"))) == receipt) rows.append(v);
+        DemoServer::reply(res, 200, rows);
+    });
+    server.post("/api/goods-receipt-items/", [&server](const httplib::Request &req,
+                                                       httplib::Response &res) {
+        const auto user = server.requireAuth(req, res);
+        if (!user) return;
+        const auto body = DemoServer::jsonBody(req, res);
+        if (!body) return;
+        const QJsonObject in = body->toObject();
+        const auto receipt =
+            server.row(QStringLiteral("goods_receipts"), idOf(in.value("receipt")));
+        if (!receipt || idOf(receipt->value(QStringLiteral("business"))) != businessOf(*user))
+            return DemoServer::replyDetail(res, 400, QStringLiteral("Unknown receipt."));
+        if (text(receipt->value(QStringLiteral("status"))) != QStringLiteral("DRAFT"))
+            return DemoServer::replyDetail(res, 400, QStringLiteral("The receipt is applied."));
+        const auto line =
+            server.row(QStringLiteral("purchase_items"), idOf(in.value("purchase_item")));
+        if (!line || idOf(line->value(QStringLiteral("purchase"))) !=
+                         idOf(receipt->value(QStringLiteral("purchase"))))
+            return DemoServer::replyDetail(res, 400, QStringLiteral("Unknown purchase line."));
+        if (!(amount(in.value(QStringLiteral("qty"))) > 0))
+            return DemoServer::replyDetail(res, 400, QStringLiteral("Enter a quantity."));
+        QJsonObject item{{QStringLiteral("receipt"), receipt->value(QStringLiteral("id"))},
+                         {QStringLiteral("purchase_item"), line->value(QStringLiteral("id"))},
+                         {QStringLiteral("product"), line->value(QStringLiteral("product"))},
+                         {QStringLiteral("qty"), in.value(QStringLiteral("qty"))}};
+        DemoServer::reply(res, 201, server.putRow(QStringLiteral("goods_receipt_items"), item));
+    });
+    server.post("/api/goods-receipts/(\\d+)/apply/", [&server](const httplib::Request &req,
+                                                               httplib::Response &res) {
+        const auto user = server.requireAuth(req, res);
+        if (!user) return;
+        auto receipt = server.row(QStringLiteral("goods_receipts"), captured(req));
+        if (!receipt || idOf(receipt->value(QStringLiteral("business"))) != businessOf(*user))
+            return DemoServer::replyDetail(res, 404, QStringLiteral("Not found."));
+        if (text(receipt->value(QStringLiteral("status"))) != QStringLiteral("DRAFT"))
+            return DemoServer::replyDetail(res, 400, QStringLiteral("The receipt is applied."));
+        const qint64 purchase = idOf(receipt->value(QStringLiteral("purchase")));
+        const qint64 warehouse = idOf(receipt->value(QStringLiteral("warehouse")));
+        const QString reference = QStringLiteral("GRN-%1").arg(captured(req));
+        for (const QJsonValue &v : server.table(QStringLiteral("goods_receipt_items"))) {
+            const QJsonObject item = v.toObject();
+            if (idOf(item.value(QStringLiteral("receipt"))) != captured(req)) continue;
+            auto line =
+                server.row(QStringLiteral("purchase_items"), idOf(item.value("purchase_item")));
+            if (!line) continue;
+            const double qty = amount(item.value(QStringLiteral("qty")));
+            const double factor = std::max(1e-9, amount(line->value("unit_factor_to_base")) > 0
+                                                     ? amount(line->value("unit_factor_to_base"))
+                                                     : 1.0);
+            line->insert(QStringLiteral("qty_received"),
+                         QString::number(amount(line->value("qty_received")) + qty, 'f', 3));
+            server.putRow(QStringLiteral("purchase_items"), *line);
+            mirvanto::demo::moveInventoryStock(server, *user, idOf(line->value("product")),
+                                               warehouse, qty * factor,
+                                               QStringLiteral("PURCHASE_RECEIPT"), reference,
+                                               line->value(QStringLiteral("unit_cost")));
+        }
+        receipt->insert(QStringLiteral("status"), QStringLiteral("APPLIED"));
+        server.putRow(QStringLiteral("goods_receipts"), *receipt);
+        if (auto doc = server.row(QStringLiteral("purchases"), purchase)) {
+            doc->insert(QStringLiteral("status"), receivedStatus(server, purchase));
+            server.putRow(QStringLiteral("purchases"), *doc);
+        }
+        DemoServer::reply(res, 200, *receipt);
+    });
+
+    // Back to draft: without refunds the payments are voided; with refunds (which must add up
+    // to what was paid) the payments are detached and the refunds recorded. Received stock
+    // goes back out of the warehouse.
+    server.post("/api/purchases/(\\d+)/return-to-draft/", [&server](const httplib::Request &req,
+                                                                    httplib::Response &res) {
+        const auto user = server.requireAuth(req, res);
+        if (!user) return;
+        const qint64 business = businessOf(*user);
+        const qint64 id = captured(req);
+        auto row = purchaseOf(server, business, id);
+        if (!row) return DemoServer::replyDetail(res, 404, QStringLiteral("Not found."));
+        if (!isOpenInvoice(*row))
+            return DemoServer::replyDetail(
+                res, 400, QStringLiteral("Only an approved invoice can go back to draft."));
+        const auto body = DemoServer::jsonBody(req, res);
+        if (!body) return;
+        const QJsonObject in = body->toObject();
+        const QJsonArray refunds = in.value(QStringLiteral("refunds")).toArray();
+        const double paidBase = amount(row->value(QStringLiteral("paid_amount"))) /
+                                std::max(1e-9, usdRate(server, business, currencyOf(*row)));
+        double refundedBase = 0;
+        for (const QJsonValue &v : refunds) {
+            const QJsonObject r = v.toObject();
+            const auto account =
+                server.row(QStringLiteral("money_accounts"), idOf(r.value("money_account")));
+            if (!account || idOf(account->value(QStringLiteral("business"))) != business)
+                return DemoServer::replyDetail(res, 400, QStringLiteral("Unknown refund account."));
+            const double rate = usdRate(server, business, upper(account->value("currency")));
+            if (rate <= 0)
+                return DemoServer::replyDetail(res, 400,
+                                               QStringLiteral("No exchange rate for the refund."));
+            refundedBase += amount(r.value(QStringLiteral("amount"))) / rate;
+        }
+        if (!refunds.isEmpty() && std::abs(refundedBase - paidBase) > 0.05)
+            return DemoServer::replyDetail(
+                res, 400, QStringLiteral("Refunds must add up to the approved payments."));
+        for (QJsonValueRef v : server.table(QStringLiteral("purchase_payments"))) {
+            QJsonObject p = v.toObject();
+            if (idOf(p.value(QStringLiteral("purchase"))) != id) continue;
+            p.insert(QStringLiteral("status"),
+                     refunds.isEmpty() ? QStringLiteral("VOID") : QStringLiteral("DETACHED"));
+            p.insert(QStringLiteral("purchase"), QJsonValue());
+            p.insert(QStringLiteral("former_purchase"), id);
+            v = p;
+        }
+        for (const QJsonValue &v : refunds) {
+            QJsonObject r = v.toObject();
+            r.insert(QStringLiteral("business"), business);
+            r.insert(QStringLiteral("purchase"), id);
+            r.insert(QStringLiteral("reference"), in.value(QStringLiteral("refund_reference")));
+            r.insert(QStringLiteral("created_at"),
+                     QDateTime::currentDateTimeUtc().toString(Qt::ISODate));
+            server.putRow(QStringLiteral("purchase_refunds"), r);
+        }
+        // Stock that came in goes back out.
+        for (QJsonValueRef v : server.table(QStringLiteral("goods_receipts"))) {
+            QJsonObject receipt = v.toObject();
+            if (idOf(receipt.value(QStringLiteral("purchase"))) != id ||
+                text(receipt.value(QStringLiteral("status"))) != QStringLiteral("APPLIED"))
+                continue;
+            receipt.insert(QStringLiteral("status"), QStringLiteral("REVERSED"));
+            v = receipt;
+        }
+        for (const QJsonObject &line : itemsOf(server, id)) {
+            const double received = amount(line.value(QStringLiteral("qty_received")));
+            if (received <= 0) continue;
+            const double factor = amount(line.value("unit_factor_to_base")) > 0
+                                      ? amount(line.value("unit_factor_to_base"))
+                                      : 1.0;
+            if (idOf(line.value(QStringLiteral("product"))) > 0)
+                mirvanto::demo::moveInventoryStock(
+                    server, *user, idOf(line.value("product")), idOf(row->value("warehouse")),
+                    -received * factor, QStringLiteral("PURCHASE_REVERSAL"),
+                    QStringLiteral("PO-%1").arg(id), line.value(QStringLiteral("unit_cost")));
+            QJsonObject reset = line;
+            reset.insert(QStringLiteral("qty_received"), QStringLiteral("0.000"));
+            server.putRow(QStringLiteral("purchase_items"), reset);
+        }
+        row->insert(QStringLiteral("status"), QStringLiteral("DRAFT"));
+        row->insert(QStringLiteral("paid_amount"), QStringLiteral("0.00"));
+        row->insert(QStringLiteral("draft_amount_paid"), QStringLiteral("0.00"));
+        settle(*row);
+        baseFigures(server, *row);
+        server.putRow(QStringLiteral("purchases"), *row);
+        DemoServer::reply(res, 200,
+                          QJsonObject{{QStringLiteral("status"), QStringLiteral("DRAFT")}});
+    });
 }

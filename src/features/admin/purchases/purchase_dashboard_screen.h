@@ -2,6 +2,7 @@
 
 #include "core/money/decimal.h"
 #include "features/admin/purchases/purchase_invoice_list_screen.h"
+#include "shared/data/tillora_currencies.h"
 
 #include <QColor>
 #include <QJsonObject>
@@ -88,7 +89,7 @@ private:
     PurchaseListState m_state;
     PurchaseListFilters m_filters;
     QJsonObject m_summary;
-    QString m_baseCurrency = QStringLiteral("USD");
+    QString m_baseCurrency = TilloraBusinessCurrencySettings::defaults().baseCurrency;
     QList<TilloraLabel *> m_values;
     QList<TilloraLabel *> m_captions;
     TilloraLabel *m_filterLine = nullptr;

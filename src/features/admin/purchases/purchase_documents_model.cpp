@@ -301,4 +301,10 @@ QVariant PurchaseDocumentsModel::headerData(int section, Qt::Orientation orienta
     return {};
 }
 
+QString PurchaseDocumentsModel::cellText(int row, Column column) const
+{
+    if (row < 0 || row >= m_rows.size()) return QString();
+    return text(m_rows.at(row), row, column);
+}
+
 } // namespace mirvanto

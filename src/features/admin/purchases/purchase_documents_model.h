@@ -52,6 +52,8 @@ public:
     void setHeadings(const QString &numberHeading, const QString &statusHeading);
     const QList<QJsonObject> &rows() const { return m_rows; }
     QList<Column> columns() const { return m_columns; }
+    // The text of one cell of a row as the table shows it (also for the narrow cards).
+    QString cellText(int row, Column column) const;
 
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;

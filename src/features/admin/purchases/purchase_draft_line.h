@@ -103,6 +103,9 @@ public:
     // The body of this line's save; the rate is sent only when the line currency differs from
     // the document's.
     PurchaseLineBody toBody(qint64 purchaseId, const QString &documentCurrency) const;
+    // The body the server last took for this line (a saved line); a line whose body differs
+    // from it has changes to save.
+    QJsonObject savedBody;
 
 private:
     PurchaseDraftLine() = default;

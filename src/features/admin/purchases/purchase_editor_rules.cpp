@@ -74,6 +74,24 @@ QString PurchaseCurrencies::moneyText(const Decimal &value, const QString &curre
     return c + QLatin1Char(' ') + formatMoney(value, c);
 }
 
+std::optional<Decimal> PurchaseCurrencies::nativeToBase(const QString &code,
+                                                        const Decimal &amount) const
+{
+    const auto rate = fxRateForCurrency(code);
+    if (!rate) return std::nullopt;
+    const Decimal v = amount / *rate;
+    return v.isValid() ? std::optional<Decimal>(v) : std::nullopt;
+}
+
+std::optional<Decimal> PurchaseCurrencies::baseToNative(const QString &code,
+                                                        const Decimal &amount) const
+{
+    const auto rate = fxRateForCurrency(code);
+    if (!rate) return std::nullopt;
+    const Decimal v = amount * *rate;
+    return v.isValid() ? std::optional<Decimal>(v) : std::nullopt;
+}
+
 namespace purchase_editor {
 
 TilloraDocumentStatus documentStatus(const QString &status)

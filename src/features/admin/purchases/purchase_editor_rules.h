@@ -2,6 +2,7 @@
 
 #include "core/money/decimal.h"
 #include "features/admin/purchases/purchase_draft_line.h"
+#include "shared/data/tillora_currencies.h"
 #include "shared/widgets/document_editor/tillora_document_status.h"
 
 #include <QDate>
@@ -19,8 +20,8 @@ namespace mirvanto {
 // rates cached for the life of the editor (units of a currency per one base unit).
 struct PurchaseCurrencies
 {
-    QString baseCurrency = QStringLiteral("USD");
-    QStringList enabledCurrencies{QStringLiteral("USD")};
+    QString baseCurrency = TilloraBusinessCurrencySettings::defaults().baseCurrency;
+    QStringList enabledCurrencies{TilloraBusinessCurrencySettings::defaults().baseCurrency};
     QHash<QString, Decimal> rates;
 
     // Trimmed and upper-cased; empty or not enabled gives the base currency.
@@ -38,6 +39,28 @@ struct PurchaseCurrencies
                                     const QString &currency) const;
     // "USD 1,250.00".
     QString moneyText(const Decimal &value, const QString &currency) const;
+    // An amount of `code` in the base currency and back, at the cached rate; none without one.
+    std::optional<Decimal> nativeToBase(const QString &code, const Decimal &amount) const;
+    std::optional<Decimal> baseToNative(const QString &code, const Decimal &amount) const;
+};
+
+// One money movement to post: a payment out of, or a refund into, a money account, in that
+// account's currency.
+struct PurchasePaymentInput
+{
+    qint64 accountId = 0;
+    Decimal amount;
+    bool fullPaid = false;
+
+    bool operator==(const PurchasePaymentInput &) const = default;
+};
+
+// Where the money of a return to draft comes back to; the total in the base currency.
+struct PurchaseReturnRefundPlan
+{
+    QList<PurchasePaymentInput> refunds;
+    QString reference;
+    Decimal total;
 };
 
 namespace purchase_editor {

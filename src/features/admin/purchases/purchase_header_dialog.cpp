@@ -3,7 +3,7 @@
 #include "core/theme/app_text_styles.h"
 #include "core/theme/theme_controller.h"
 #include "features/admin/purchases/purchase_invoice_create_screen.h"
-#include "features/admin/suppliers/supplier_form_sheet.h"
+#include "features/admin/suppliers/supplier_form_hooks.h"
 #include "shared/ui/tillora_button.h"
 #include "shared/ui/tillora_input_style.h"
 #include "shared/ui/tillora_label.h"
@@ -214,8 +214,8 @@ void PurchaseHeaderDialog::setSaving(bool saving)
 QCoro::Task<> PurchaseHeaderDialog::addSupplier()
 {
     QPointer self(this);
-    QCoro::Task<std::optional<Supplier>> sheet = showSupplierFormSheet(this);
-    const std::optional<Supplier> saved = co_await std::move(sheet);
+    QCoro::Task<std::optional<SavedSupplier>> sheet = SupplierFormHooks::addSupplier(this);
+    const std::optional<SavedSupplier> saved = co_await std::move(sheet);
     if (!self || !saved || !m_screen) co_return;
     pushForm();
     QCoro::Task<> adopting = m_screen->adoptNewSupplier(saved->id, saved->companyName);

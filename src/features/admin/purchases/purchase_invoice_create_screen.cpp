@@ -9,7 +9,6 @@
 #include "features/admin/fixed_assets/fixed_assets_api.h"
 #include "features/admin/purchases/purchase_header_dialog.h"
 #include "features/admin/purchases/purchase_line_editor_dialog.h"
-#include "features/admin/sales/picker/register_product_dialog.h"
 #include "platform/dialogs.h"
 #include "platform/user_facing_error.h"
 #include "shared/data/tillora_currencies.h"
@@ -33,6 +32,7 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QJsonArray>
+#include <QMenu>
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QTextDocument>
@@ -317,7 +317,8 @@ QCoro::Task<> PurchaseInvoiceCreateScreen::loadLookups()
         if (!self || !m_loads.isCurrent(ticket)) co_return;
         const TilloraBusinessCurrencySettings &settings = bundle.settings;
         m_currencies.baseCurrency = settings.baseCurrency.trimmed().toUpper();
-        if (m_currencies.baseCurrency.isEmpty()) m_currencies.baseCurrency = QStringLiteral("USD");
+        if (m_currencies.baseCurrency.isEmpty())
+            m_currencies.baseCurrency = TilloraBusinessCurrencySettings::defaults().baseCurrency;
         m_currencies.enabledCurrencies.clear();
         for (const QString &c : settings.enabledCurrencies) {
             const QString code = c.trimmed().toUpper();
@@ -428,9 +429,12 @@ QCoro::Task<> PurchaseInvoiceCreateScreen::reloadItems()
     const QString fallback = m_currencyField.trimmed().isEmpty()
                                  ? m_currencies.baseCurrency
                                  : m_currencies.normalize(m_currencyField);
-    for (const QJsonObject &item : items)
-        lines << std::make_shared<PurchaseDraftLine>(
+    for (const QJsonObject &item : items) {
+        auto line = std::make_shared<PurchaseDraftLine>(
             PurchaseDraftLine::fromItem(item, purchase_editor::lineItemName(item), fallback));
+        line->savedBody = lineBodyJson(*line);
+        lines << line;
+    }
     m_savedLines = lines;
     refresh();
 }
@@ -806,7 +810,43 @@ QList<TilloraDocumentSideSection> PurchaseInvoiceCreateScreen::sideSections(bool
         (isOrder() ? QStringLiteral("Order") : QStringLiteral("Invoice")) +
             QStringLiteral(" Notes"),
         QStringLiteral("sticky_note_2"), notes};
+    if (m_purchaseId && !isOrder()) {
+        auto *download = new QWidget;
+        auto *row = new QHBoxLayout(download);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->addWidget(downloadMenu(false, QStringLiteral("Download Invoice"), download));
+        row->addStretch();
+        sections << TilloraDocumentSideSection{QString(), QString(), download};
+    }
     return sections;
+}
+
+QWidget *PurchaseInvoiceCreateScreen::downloadMenu(bool compact, const QString &label,
+                                                   QWidget *parent) const
+{
+    auto *self = const_cast<PurchaseInvoiceCreateScreen *>(this);
+    QPointer<PurchaseInvoiceCreateScreen> guard(self);
+    auto *button =
+        new TilloraButton(m_exporting ? QStringLiteral("Downloading...") : label, {},
+                          TilloraButtonVariant::outline, QStringLiteral("download"), parent);
+    button->setObjectName(QStringLiteral("purchaseDownloadMenu"));
+    button->setButtonHeight(40);
+    button->setToolTip(QStringLiteral("Download invoice"));
+    QFont f = button->font();
+    f.setPixelSize(compact ? 12 : 13);
+    button->setFont(f);
+    button->setEnabled(m_purchaseId.has_value() && !m_exporting);
+    button->setOnPressed([guard, button] {
+        if (!guard) return;
+        QMenu menu(button);
+        QAction *pdf = menu.addAction(QStringLiteral("PDF"));
+        QAction *png = menu.addAction(QStringLiteral("PNG"));
+        QAction *picked = menu.exec(button->mapToGlobal(QPoint(0, button->height())));
+        if (!guard || !picked) return;
+        guard->exportDocument(picked == png);
+        Q_UNUSED(pdf);
+    });
+    return button;
 }
 
 QWidget *PurchaseInvoiceCreateScreen::itemsHeaderInfo() const
@@ -839,12 +879,13 @@ QWidget *PurchaseInvoiceCreateScreen::itemsFooter(bool narrow, bool readOnly) co
     auto *line = new QHBoxLayout(box);
     line->setContentsMargins(0, 0, 0, 0);
     line->addStretch();
-    // Recording payments from the editor comes with the payment workflow.
+    auto *self = const_cast<PurchaseInvoiceCreateScreen *>(this);
     auto *pay = new TilloraButton(
-        m_posting ? QStringLiteral("Adding payment...") : QStringLiteral("Add payment"), box);
+        m_posting ? QStringLiteral("Adding payment...") : QStringLiteral("Add payment"),
+        [self] { self->openPaidDialog(); }, TilloraButtonVariant::ghost, QStringLiteral("payments"),
+        box);
     pay->setObjectName(QStringLiteral("purchaseAddPayment"));
-    pay->setVariant(TilloraButtonVariant::ghost);
-    pay->setEnabled(false);
+    pay->setEnabled(canAddPaymentFromFooter());
     line->addWidget(pay);
     return box;
 }
@@ -859,16 +900,15 @@ QList<TilloraDocumentAction> PurchaseInvoiceCreateScreen::footerActions(bool nar
         !isOrder() && !readOnly && m_purchaseId && !allLines().isEmpty() && editable;
     const bool convertible =
         isOrder() && !m_args.readOnly && m_purchaseId && !allLines().isEmpty() && editable;
-    Q_UNUSED(approvable);
-    Q_UNUSED(convertible);
+    const bool busy = isBusy();
     TilloraDocumentAction receive;
     receive.label =
         hasInventoryLines() ? QStringLiteral("Receive Items") : QStringLiteral("Mark Received");
     receive.icon = hasInventoryLines() ? QStringLiteral("inventory_2") : QStringLiteral("verified");
     receive.variant = TilloraButtonVariant::outline;
     receive.objectName = QStringLiteral("purchaseReceiveAction");
-    // Approval, receiving, conversion and the return to draft come with the workflow; until
-    // then their actions stand in their places, disabled.
+    receive.loading = m_posting;
+    if (!busy) receive.onPressed = [self] { self->openReceiveItemsDialog(); };
     QList<TilloraDocumentAction> actions;
     if (narrow) {
         if (isOrder()) {
@@ -878,6 +918,7 @@ QList<TilloraDocumentAction> PurchaseInvoiceCreateScreen::footerActions(bool nar
             convert.loading = m_converting;
             convert.compact = true;
             convert.objectName = QStringLiteral("purchaseConvertAction");
+            if (convertible && !busy) convert.onPressed = [self] { self->convertOrderToInvoice(); };
             actions << convert;
             return actions;
         }
@@ -896,6 +937,7 @@ QList<TilloraDocumentAction> PurchaseInvoiceCreateScreen::footerActions(bool nar
             back.variant = TilloraButtonVariant::outline;
             back.compact = true;
             back.objectName = QStringLiteral("purchaseReturnToDraftAction");
+            if (!busy) back.onPressed = [self] { self->openInvoiceSettingsDialog(); };
             actions << back;
         }
         if (canReceiveItemsOnly()) {
@@ -908,6 +950,7 @@ QList<TilloraDocumentAction> PurchaseInvoiceCreateScreen::footerActions(bool nar
             approve.loading = m_posting;
             approve.compact = true;
             approve.objectName = QStringLiteral("purchaseApproveAction");
+            if (approvable && !busy) approve.onPressed = [self] { self->openApproveDialog(); };
             actions << approve;
         }
         return actions;
@@ -927,6 +970,7 @@ QList<TilloraDocumentAction> PurchaseInvoiceCreateScreen::footerActions(bool nar
         toDraft.leading = true;
         toDraft.tooltip = QStringLiteral("Return to Draft");
         toDraft.objectName = QStringLiteral("purchaseReturnToDraftAction");
+        if (!busy) toDraft.onPressed = [self] { self->openInvoiceSettingsDialog(); };
         actions << toDraft;
     }
     if (isOrder()) {
@@ -935,6 +979,7 @@ QList<TilloraDocumentAction> PurchaseInvoiceCreateScreen::footerActions(bool nar
         convert.icon = QStringLiteral("receipt_long");
         convert.loading = m_converting;
         convert.objectName = QStringLiteral("purchaseConvertAction");
+        if (convertible && !busy) convert.onPressed = [self] { self->convertOrderToInvoice(); };
         actions << convert;
     } else if (canReceiveItemsOnly()) {
         actions << receive;
@@ -944,6 +989,7 @@ QList<TilloraDocumentAction> PurchaseInvoiceCreateScreen::footerActions(bool nar
         approve.icon = QStringLiteral("verified");
         approve.loading = m_posting;
         approve.objectName = QStringLiteral("purchaseApproveAction");
+        if (approvable && !busy) approve.onPressed = [self] { self->openApproveDialog(); };
         actions << approve;
     }
     return actions;
@@ -1109,10 +1155,109 @@ QCoro::Task<> PurchaseInvoiceCreateScreen::pickProduct()
     if (!m_currencies.isBase(m_invoiceCurrency))
         if (const auto rate = m_currencies.fxRateForCurrency(m_invoiceCurrency))
             o.fxRate = rate->toDouble();
+    o.extraTabLabel = QStringLiteral("Asset");
+    o.extraTabBuilder = [](ProductPickerHost *host) { return buildPurchaseAssetPickerTab(host); };
     QCoro::Task<std::optional<QJsonObject>> picking = showPickProductDialog(this, o);
     const std::optional<QJsonObject> picked = co_await std::move(picking);
     if (!self || !picked) co_return;
+    if (lenient::toString(picked->value(QStringLiteral("line_type"))) ==
+        QStringLiteral("FIXED_ASSET_REQUEST")) {
+        co_await openFixedAssetLineDialog();
+        co_return;
+    }
     co_await addPickedProduct(*picked);
+}
+
+QCoro::Task<> PurchaseInvoiceCreateScreen::openFixedAssetLineDialog()
+{
+    if (!canEditDraftInvoice()) co_return;
+    if (!m_purchaseId) {
+        showTilloraWarning(this, QStringLiteral("Save ") + documentSingular().toLower() +
+                                     QStringLiteral(" first."));
+        co_return;
+    }
+    QPointer self(this);
+    if (m_assetCategories.isEmpty()) {
+        try {
+            const FixedAssetsApi assetsApi;
+            QCoro::Task<QList<QJsonObject>> loading = assetsApi.categories(true);
+            const QList<QJsonObject> rows = co_await std::move(loading);
+            if (!self) co_return;
+            m_assetCategories = rows;
+        } catch (...) {
+            if (self)
+                showTilloraError(this, QStringLiteral("Load asset categories failed: ") +
+                                           tilloraErrorMessage(std::current_exception(),
+                                                               QStringLiteral("Network error")));
+            co_return;
+        }
+    }
+    if (m_assetCategories.isEmpty()) {
+        showTilloraWarning(this, QStringLiteral("Create an active asset category first."));
+        co_return;
+    }
+    auto *dialog = new PurchaseFixedAssetDialog(
+        this, m_assetCategories, m_currencies.lineCurrencyOptions(allLines()),
+        m_currencies.normalize(m_invoiceCurrency), m_invoiceDate, [self](const QString &code) {
+            if (self) self->ensureFxRateForCurrency(code);
+        });
+    auto reading = [](PurchaseFixedAssetDialog *d) { return d->values(); };
+    QCoro::Task<std::optional<PurchaseAssetValues>> asking = awaitDialogResult(dialog, reading);
+    const std::optional<PurchaseAssetValues> values = co_await std::move(asking);
+    if (!self || !values) co_return;
+    co_await addFixedAssetLine(*values);
+}
+
+QCoro::Task<> PurchaseInvoiceCreateScreen::addFixedAssetLine(PurchaseAssetValues v)
+{
+    if (!canEditDraftInvoice()) co_return;
+    QPointer self(this);
+    const QString name = v.name.trimmed();
+    if (name.isEmpty()) {
+        showTilloraWarning(this, QStringLiteral("Enter an asset name."));
+        co_return;
+    }
+    const Decimal q = moneyValue(v.quantity);
+    if (!q.isPositive() || !isWholeQuantity(q)) {
+        showTilloraWarning(this, QStringLiteral("Fixed asset quantity must be a whole number."));
+        co_return;
+    }
+    const Decimal cost = moneyValue(v.unitCost);
+    if (!cost.isPositive()) {
+        showTilloraWarning(this, QStringLiteral("Enter a valid asset cost."));
+        co_return;
+    }
+    const QString currency = m_currencies.normalize(v.currency);
+    std::optional<Decimal> rate;
+    if (!m_currencies.isBase(currency)) {
+        co_await ensureFxRateForCurrency(currency);
+        if (!self) co_return;
+        rate = m_currencies.fxRateForCurrency(currency);
+        if (!rate) {
+            showTilloraWarning(
+                this, QStringLiteral("Enter FX rate for ") + currency + QStringLiteral(" to ") +
+                          m_currencies.normalize(m_currencyField) + QStringLiteral("."));
+            co_return;
+        }
+    }
+    QJsonObject category = m_assetCategories.isEmpty() ? QJsonObject() : m_assetCategories.first();
+    for (const QJsonObject &c : m_assetCategories)
+        if (lenient::idOf(c.value(QStringLiteral("id"))).value_or(0) == v.categoryId) category = c;
+    auto line = std::make_shared<PurchaseDraftLine>(name, 0, currency, cost, rate, q);
+    line->itemKind = QStringLiteral("FIXED_ASSET");
+    line->assetCategoryId = lenient::idOf(category.value(QStringLiteral("id")));
+    line->assetCategoryName = PurchaseFixedAssetDialog::categoryName(category);
+    line->assetDescription = v.description.trimmed();
+    bool whole = false;
+    const int months = v.usefulLife.trimmed().toInt(&whole);
+    line->assetUsefulLifeMonths = whole ? std::optional<int>(months) : std::nullopt;
+    line->assetResidualValue = moneyValue(v.residual);
+    line->assetDepreciationMethod = v.method.trimmed().toUpper();
+    line->assetAvailableForUseDate = v.availableForUse.isValid()
+                                         ? v.availableForUse.toString(QStringLiteral("yyyy-MM-dd"))
+                                         : QString();
+    appendPendingLine(line);
+    co_await saveLines();
 }
 
 QCoro::Task<> PurchaseInvoiceCreateScreen::addPickedProduct(QJsonObject picked)
@@ -1181,57 +1326,89 @@ void PurchaseInvoiceCreateScreen::appendPendingLine(std::shared_ptr<PurchaseDraf
     refreshEditor();
 }
 
+namespace {
+
+// A line that cannot be saved as it stands: shown as a warning, not as a failed call.
+class LineCheckFailure : public UserFacingError
+{
+public:
+    using UserFacingError::UserFacingError;
+};
+
+} // namespace
+
 QCoro::Task<> PurchaseInvoiceCreateScreen::saveLines()
 {
     if (!canEditDraftInvoice() || m_addingItems) co_return;
-    if (!m_purchaseId) {
-        showTilloraWarning(this, QStringLiteral("Save ") + documentSingular().toLower() +
-                                     QStringLiteral(" first."));
-        co_return;
+    QPointer self(this);
+    try {
+        QCoro::Task<> saving = persistLines();
+        co_await std::move(saving);
+    } catch (const LineCheckFailure &check) {
+        if (self) showTilloraWarning(this, check.message());
+    } catch (...) {
+        if (!self) co_return;
+        showTilloraError(this, QStringLiteral("Add item failed: ") +
+                                   tilloraErrorMessage(std::current_exception(),
+                                                       QStringLiteral("Network error")));
     }
-    if (m_savedLines.isEmpty() && m_pendingLines.isEmpty()) {
-        showTilloraWarning(this, QStringLiteral("No pending changes."));
-        co_return;
-    }
+}
+
+QCoro::Task<> PurchaseInvoiceCreateScreen::saveLinesFirst()
+{
+    if (m_savedLines.isEmpty() && m_pendingLines.isEmpty()) co_return;
+    QCoro::Task<> saving = persistLines();
+    co_await std::move(saving);
+    if (!m_pendingLines.isEmpty())
+        throw UserFacingError(QStringLiteral("Pending items were not saved."));
+}
+
+QJsonObject PurchaseInvoiceCreateScreen::lineBodyJson(const PurchaseDraftLine &line) const
+{
+    const QString documentCurrency = m_currencyField.trimmed().isEmpty()
+                                         ? m_currencies.baseCurrency
+                                         : m_currencies.normalize(m_currencyField);
+    PurchaseLineBody body = line.toBody(m_purchaseId.value_or(0), documentCurrency);
+    if (line.currency.trimmed().toUpper() != documentCurrency)
+        body.fxRate = m_currencies.lineFxRate(line);
+    return body.toJson();
+}
+
+QCoro::Task<> PurchaseInvoiceCreateScreen::persistLines()
+{
+    if (m_addingItems) throw UserFacingError(QStringLiteral("Items are being saved."));
+    if (!m_purchaseId)
+        throw LineCheckFailure(QStringLiteral("Save ") + documentSingular().toLower() +
+                               QStringLiteral(" first."));
+    if (m_savedLines.isEmpty() && m_pendingLines.isEmpty())
+        throw LineCheckFailure(QStringLiteral("No pending changes."));
     const QString documentCurrency = m_currencyField.trimmed().isEmpty()
                                          ? m_currencies.baseCurrency
                                          : m_currencies.normalize(m_currencyField);
     for (const auto &line : m_savedLines + m_pendingLines) {
         const Decimal q = line->qty();
-        if (!q.isPositive() || !line->unitCost().isPositive()) {
-            showTilloraWarning(this, QStringLiteral("Enter valid quantity and cost."));
-            co_return;
-        }
+        if (!q.isPositive() || !line->unitCost().isPositive())
+            throw LineCheckFailure(QStringLiteral("Enter valid quantity and cost."));
         if (line->isFixedAsset()) {
-            if (!isWholeQuantity(q)) {
-                showTilloraWarning(this,
-                                   QStringLiteral("Fixed asset quantity must be a whole number."));
-                co_return;
-            }
-            if (line->assetCategoryId.value_or(0) < 1) {
-                showTilloraWarning(
-                    this, QStringLiteral("Select an asset category for every fixed asset line."));
-                co_return;
-            }
-            if (line->name.trimmed().isEmpty()) {
-                showTilloraWarning(
-                    this, QStringLiteral("Enter an asset name for every fixed asset line."));
-                co_return;
-            }
+            if (!isWholeQuantity(q))
+                throw LineCheckFailure(
+                    QStringLiteral("Fixed asset quantity must be a whole number."));
+            if (line->assetCategoryId.value_or(0) < 1)
+                throw LineCheckFailure(
+                    QStringLiteral("Select an asset category for every fixed asset line."));
+            if (line->name.trimmed().isEmpty())
+                throw LineCheckFailure(
+                    QStringLiteral("Enter an asset name for every fixed asset line."));
         } else if (line->productId <= 0) {
-            showTilloraWarning(this, QStringLiteral("Product selection is missing an id."));
-            co_return;
+            throw LineCheckFailure(QStringLiteral("Product selection is missing an id."));
         }
         // The rule the line editor shows: a base line converts at 1, another at its own or
         // the cached rate.
         const auto rate = m_currencies.lineFxRate(*line);
         if (line->currency.trimmed().toUpper() != documentCurrency &&
-            (!rate || !rate->isPositive())) {
-            showTilloraWarning(this, QStringLiteral("Enter FX rate for ") + line->currency +
-                                         QStringLiteral(" to ") + documentCurrency +
-                                         QStringLiteral("."));
-            co_return;
-        }
+            (!rate || !rate->isPositive()))
+            throw LineCheckFailure(QStringLiteral("Enter FX rate for ") + line->currency +
+                                   QStringLiteral(" to ") + documentCurrency + QStringLiteral("."));
     }
     QPointer self(this);
     m_addingItems = true;
@@ -1242,6 +1419,8 @@ QCoro::Task<> PurchaseInvoiceCreateScreen::saveLines()
         const QList<std::shared_ptr<PurchaseDraftLine>> saved = m_savedLines;
         for (const auto &line : saved) {
             if (!line->itemId || *line->itemId < 1) continue;
+            // Only a line the user changed is sent again.
+            if (!line->savedBody.isEmpty() && line->savedBody == lineBodyJson(*line)) continue;
             PurchaseLineBody body = line->toBody(*m_purchaseId, documentCurrency);
             if (line->currency.trimmed().toUpper() != documentCurrency)
                 body.fxRate = m_currencies.lineFxRate(*line);
@@ -1251,6 +1430,7 @@ QCoro::Task<> PurchaseInvoiceCreateScreen::saveLines()
             const int at = int(m_savedLines.indexOf(line));
             auto rebuilt = std::make_shared<PurchaseDraftLine>(PurchaseDraftLine::fromItem(
                 resultRow(reply, *line, true), line->name, documentCurrency));
+            rebuilt->savedBody = lineBodyJson(*rebuilt);
             if (at >= 0) m_savedLines[at] = rebuilt;
         }
         const QList<std::shared_ptr<PurchaseDraftLine>> pending = m_pendingLines;
@@ -1262,19 +1442,20 @@ QCoro::Task<> PurchaseInvoiceCreateScreen::saveLines()
             const QJsonObject reply = co_await std::move(call);
             if (!self) co_return;
             m_pendingLines.removeAll(line);
-            m_savedLines << std::make_shared<PurchaseDraftLine>(PurchaseDraftLine::fromItem(
+            auto added = std::make_shared<PurchaseDraftLine>(PurchaseDraftLine::fromItem(
                 resultRow(reply, *line, false), line->name, documentCurrency));
+            added->savedBody = lineBodyJson(*added);
+            m_savedLines << added;
         }
-        m_addingItems = false;
-        refreshEditor();
     } catch (...) {
-        if (!self) co_return;
-        m_addingItems = false;
-        refreshEditor();
-        showTilloraError(this, QStringLiteral("Add item failed: ") +
-                                   tilloraErrorMessage(std::current_exception(),
-                                                       QStringLiteral("Network error")));
+        if (self) {
+            m_addingItems = false;
+            refreshEditor();
+        }
+        throw;
     }
+    m_addingItems = false;
+    refreshEditor();
 }
 
 QJsonObject PurchaseInvoiceCreateScreen::resultRow(const QJsonObject &reply,
@@ -1407,7 +1588,7 @@ QCoro::Task<> PurchaseInvoiceCreateScreen::handleBarcodeScan(QString code)
             const bool reg = co_await std::move(asking);
             if (self && reg) {
                 QCoro::Task<std::optional<QJsonObject>> registering =
-                    showRegisterProductDialog(this, true, code.trimmed());
+                    showRegisterProduct(this, true, code.trimmed());
                 std::optional<QJsonObject> created = co_await std::move(registering);
                 if (self && created) {
                     created->insert(QStringLiteral("backend_price_base"),

@@ -3,10 +3,13 @@
 #include "core/utils/load_serial.h"
 #include "features/admin/purchases/purchase_draft_line.h"
 #include "features/admin/purchases/purchase_editor_rules.h"
+#include "features/admin/purchases/purchase_fixed_asset_dialog.h"
 #include "features/admin/purchases/purchases_api.h"
+#include "shared/data/tillora_currencies.h"
 #include "shared/widgets/document_editor/tillora_document_action.h"
 #include "shared/widgets/document_editor/tillora_document_line.h"
 #include "shared/widgets/document_editor/tillora_document_side_section.h"
+#include "shared/widgets/payment_note_editor_dialog.h"
 
 #include <QDate>
 #include <QJsonObject>
@@ -144,6 +147,10 @@ public:
     QCoro::Task<> changeDocumentLineCurrency(int index, QString currency);
     QCoro::Task<> removeDocumentLine(int index);
     QCoro::Task<> pickProduct();
+    // Fixed-asset lines: the picker's "Asset" tab asks for the dialog; its values, checked,
+    // become a pending line that is saved at once.
+    QCoro::Task<> openFixedAssetLineDialog();
+    QCoro::Task<> addFixedAssetLine(PurchaseAssetValues values);
     QCoro::Task<> addPickedProduct(QJsonObject picked);
     QCoro::Task<> saveLines();
     // A line the user added, not saved yet.
@@ -151,6 +158,48 @@ public:
     QCoro::Task<> handleBarcodeScan(QString code);
     // Redraws the lines and totals (the line editor calls it while the user types).
     void refreshLines();
+
+    // ---- Approval, receiving and conversion -------------------------------------------------
+    bool isPosting() const { return m_posting; }
+    bool isConverting() const { return m_converting; }
+    bool isReturningToDraft() const { return m_returningToDraft; }
+    bool isExporting() const { return m_exporting; }
+    QCoro::Task<> openApproveDialog();
+    QCoro::Task<> approvePurchase(bool receiveAfterApproval);
+    QCoro::Task<> openReceiveItemsDialog();
+    QCoro::Task<> receiveItemsOnly();
+    QCoro::Task<> convertOrderToInvoice();
+
+    // ---- Payments ------------------------------------------------------------------------------
+    QString displayBaseMoney(const Decimal &value) const;
+    std::optional<PurchaseMoneyAccount> accountById(qint64 id) const;
+    QString accountCurrency(std::optional<qint64> id) const;
+    Decimal accountBalance(std::optional<qint64> id) const;
+    QString paymentAccountName(const PurchaseMoneyAccount &account) const;
+    QString paymentAccountLabel(const std::optional<PurchaseMoneyAccount> &account) const;
+    std::optional<qint64> defaultPaymentAccountId() const;
+    std::optional<QString> validatePaymentBalances(const QList<PurchasePaymentInput> &inputs) const;
+    // The dialog's rows as the payments to post; none (after its warning) when nothing is left.
+    std::optional<QList<PurchasePaymentInput>>
+    paymentInputsFromResult(const PaymentNoteEditorResult &result, const Decimal &available);
+    QCoro::Task<std::optional<PurchaseMoneyAccount>> chooseAnyPaymentAccount();
+    QCoro::Task<> openPaidDialog();
+    QCoro::Task<> savePurchasePayments(QList<PurchasePaymentInput> inputs, QString reference);
+
+    // ---- Return to draft -----------------------------------------------------------------------
+    QCoro::Task<> openInvoiceSettingsDialog();
+    QCoro::Task<> openReturnToDraftDialog();
+    QCoro::Task<std::optional<PurchaseReturnRefundPlan>> openPurchaseReturnRefundDialog();
+    std::optional<qint64> defaultRefundAccountId() const;
+    // The refund dialog's rows as a plan; none (after its warning) when they do not make one.
+    std::optional<PurchaseReturnRefundPlan>
+    refundPlanFromResult(const PaymentNoteEditorResult &result, const Decimal &paid);
+    QCoro::Task<> returnToDraft(QString reference, QList<PurchasePaymentInput> refunds);
+
+    // ---- Export
+    // ---------------------------------------------------------------------------------- The PDF
+    // shared through a save dialog (and opened), or the PNG of its first page.
+    QCoro::Task<> exportDocument(bool png);
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -162,6 +211,7 @@ private:
     QList<TilloraDocumentSideSection> sideSections(bool readOnly) const;
     QWidget *itemsHeaderInfo() const;
     QWidget *itemsFooter(bool narrow, bool readOnly) const;
+    QWidget *downloadMenu(bool compact, const QString &label, QWidget *parent) const;
     int screenWidth() const;
     void maybeOpenCreatePrompt();
     void openDetailsSheet();
@@ -169,6 +219,15 @@ private:
     void applyRecord(const QJsonObject &record);
     QJsonObject resultRow(const QJsonObject &reply, const PurchaseDraftLine &line,
                           bool updated) const;
+    // What a save sends for the line.
+    QJsonObject lineBodyJson(const PurchaseDraftLine &line) const;
+    // Checks and saves every changed line (saved ones first); throws what stopped it.
+    QCoro::Task<> persistLines();
+    // Saves the lines when there are any; throws when one could not be saved.
+    QCoro::Task<> saveLinesFirst();
+    QCoro::Task<bool> ensureMoneyAccounts(const QString &failurePrefix);
+    PaymentNoteEditorOptions paymentDialogOptions(const Decimal &available,
+                                                  const std::optional<PurchaseMoneyAccount> &d);
 
     Args m_args;
     bool m_loading = true;
@@ -184,8 +243,8 @@ private:
     std::optional<qint64> m_purchaseId;
     std::optional<qint64> m_supplierId;
     std::optional<qint64> m_warehouseId;
-    QString m_invoiceCurrency = QStringLiteral("USD");
-    QString m_currencyField = QStringLiteral("USD");
+    QString m_invoiceCurrency = TilloraBusinessCurrencySettings::defaults().baseCurrency;
+    QString m_currencyField = TilloraBusinessCurrencySettings::defaults().baseCurrency;
     QString m_invoiceFxRateText;
     QString m_status = QStringLiteral("DRAFT");
     QString m_documentType = QStringLiteral("INVOICE");

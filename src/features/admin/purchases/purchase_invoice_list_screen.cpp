@@ -2,6 +2,7 @@
 
 #include "core/theme/app_text_styles.h"
 #include "core/theme/operations_theme_colors.h"
+#include "core/theme/theme_controller.h"
 #include "features/admin/purchases/purchase_documents_model.h"
 #include "shared/ui/tillora_button.h"
 #include "shared/ui/tillora_icon_button.h"
@@ -14,7 +15,10 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QListView>
+#include <QPainter>
 #include <QStackedWidget>
+#include <QStyledItemDelegate>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -49,6 +53,80 @@ QFrame *card(const QString &icon, QColor accent, TilloraLabel *caption, TilloraL
     line->addLayout(column, 1);
     return box;
 }
+
+// Below this width the list shows cards instead of the table.
+constexpr int kCardsBelow = 720;
+
+// One document as a card: number and total on the first line, supplier and date on the
+// second, status, payment and what is left on the third.
+class PurchaseDocumentCardDelegate : public QStyledItemDelegate
+{
+public:
+    PurchaseDocumentCardDelegate(PurchaseDocumentsModel *model, QObject *parent)
+        : QStyledItemDelegate(parent)
+        , m_model(model)
+    {}
+
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &) const override
+    {
+        return QSize(option.rect.width(), 92);
+    }
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option,
+               const QModelIndex &index) const override
+    {
+        using C = PurchaseDocumentsModel::Column;
+        const int row = index.row();
+        const QRectF card = QRectF(option.rect).adjusted(1, 1, -1, -1);
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        const bool selected = option.state & QStyle::State_Selected;
+        painter->setPen(QPen(selected ? ThemeController::palette().primary
+                                      : OperationsThemeColors::operationsBorder(),
+                             1));
+        painter->setBrush(OperationsThemeColors::operationsSurface());
+        painter->drawRoundedRect(card, 10, 10);
+        const QRectF inner = card.adjusted(14, 10, -14, -10);
+        const qreal line = inner.height() / 3;
+        auto put = [&](int lineIndex, const QString &left, const QString &right, int weight,
+                       const QColor &leftColor, const QColor &rightColor) {
+            QRectF r(inner.left(), inner.top() + lineIndex * line, inner.width(), line);
+            QFont f = option.font;
+            f.setPixelSize(lineIndex == 0 ? 14 : 12);
+            f.setWeight(QFont::Weight(weight));
+            painter->setFont(f);
+            const QFontMetrics fm(f);
+            const int rightWidth = fm.horizontalAdvance(right);
+            painter->setPen(rightColor);
+            painter->drawText(r, Qt::AlignRight | Qt::AlignVCenter, right);
+            painter->setPen(leftColor);
+            painter->drawText(
+                r.adjusted(0, 0, -(rightWidth + 12), 0), Qt::AlignLeft | Qt::AlignVCenter,
+                fm.elidedText(left, Qt::ElideRight, int(r.width()) - rightWidth - 12));
+        };
+        const QColor text = OperationsThemeColors::operationsText();
+        const QColor muted = OperationsThemeColors::operationsMuted();
+        const QColor statusColor = index.siblingAtColumn(int(m_model->columns().indexOf(C::Status)))
+                                       .data(Qt::ForegroundRole)
+                                       .value<QColor>();
+        put(0, m_model->cellText(row, C::Number), m_model->cellText(row, C::Total), 600, text,
+            text);
+        put(1, m_model->cellText(row, C::Supplier), m_model->cellText(row, C::Date), 400, muted,
+            muted);
+        const QString status = m_model->cellText(row, C::Status);
+        const QString payment = m_model->columns().contains(C::Payment)
+                                    ? QStringLiteral(" · ") + m_model->cellText(row, C::Payment)
+                                    : QString();
+        const QString left = m_model->columns().contains(C::Balance)
+                                 ? QStringLiteral("Balance ") + m_model->cellText(row, C::Balance)
+                                 : QString();
+        put(2, status + payment, left, 600, statusColor.isValid() ? statusColor : muted, text);
+        painter->restore();
+    }
+
+private:
+    PurchaseDocumentsModel *m_model;
+};
 
 } // namespace
 
@@ -214,7 +292,32 @@ PurchaseInvoiceListScreen::PurchaseInvoiceListScreen(bool invoices, bool showSum
         const QJsonObject row = m_model->rows().value(index.row());
         if (purchase_rows::canDelete(row)) m_actions.remove(row);
     });
-    tableColumn->addWidget(m_table, 1);
+    m_cardList = new QListView(tablePage);
+    m_cardList->setObjectName(QStringLiteral("purchaseListCards"));
+    m_cardList->setModel(m_model);
+    m_cardList->setItemDelegate(new PurchaseDocumentCardDelegate(m_model, m_cardList));
+    m_cardList->setFrameShape(QFrame::NoFrame);
+    m_cardList->setSpacing(4);
+    m_cardList->setUniformItemSizes(true);
+    m_cardList->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    m_cardList->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_cardList->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_cardList->setContextMenuPolicy(Qt::CustomContextMenu);
+    // A tap opens the document on a narrow page.
+    connect(m_cardList, &QListView::clicked, this, [this](const QModelIndex &index) {
+        if (!m_actions.open || !index.isValid()) return;
+        m_actions.open(m_model->rows().value(index.row()));
+    });
+    connect(m_cardList, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
+        const QModelIndex index = m_cardList->indexAt(pos);
+        if (!index.isValid() || !m_actions.remove) return;
+        const QJsonObject row = m_model->rows().value(index.row());
+        if (purchase_rows::canDelete(row)) m_actions.remove(row);
+    });
+    m_views = new QStackedWidget(tablePage);
+    m_views->addWidget(m_table);
+    m_views->addWidget(m_cardList);
+    tableColumn->addWidget(m_views, 1);
     auto *pagerRow = new QHBoxLayout;
     m_pager = new QLabel(tablePage);
     m_pager->setObjectName(QStringLiteral("purchaseListPager"));
@@ -327,9 +430,17 @@ void PurchaseInvoiceListScreen::layoutCards()
         grid->addItem(items.at(i), narrow ? i / 2 : 0, narrow ? i % 2 : i);
 }
 
+bool PurchaseInvoiceListScreen::showsCards() const
+{
+    return width() < kCardsBelow;
+}
+
 void PurchaseInvoiceListScreen::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
+    if (m_views)
+        m_views->setCurrentWidget(showsCards() ? static_cast<QWidget *>(m_cardList)
+                                               : static_cast<QWidget *>(m_table));
     const bool compact = width() < kCompact;
     layout()->setContentsMargins(compact ? 12 : 28, compact ? 8 : 24, compact ? 12 : 28, 16);
     layoutCards();

@@ -13,6 +13,7 @@
 
 class QLabel;
 class QStackedWidget;
+class QListView;
 class QTableView;
 
 namespace mirvanto {
@@ -73,6 +74,9 @@ public:
 
     PurchaseDocumentsModel *model() const { return m_model; }
     QTableView *table() const { return m_table; }
+    // The cards that stand for the table on narrow pages.
+    QListView *cardList() const { return m_cardList; }
+    bool showsCards() const;
     QString pagerText() const;
     QString dateLabel() const;
     QString supplierLabel() const;
@@ -105,6 +109,8 @@ private:
     QWidget *m_loadingPanel = nullptr;
     QLabel *m_empty = nullptr;
     QTableView *m_table = nullptr;
+    QListView *m_cardList = nullptr;
+    QStackedWidget *m_views = nullptr;
     PurchaseDocumentsModel *m_model = nullptr;
     QLabel *m_pager = nullptr;
     TilloraIconButton *m_previous = nullptr;

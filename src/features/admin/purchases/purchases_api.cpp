@@ -165,6 +165,61 @@ struct ReceiptEntry
     Decimal qty;
 };
 
+// A goods receipt of the document that an earlier attempt created and did not apply, with the
+// purchase lines it already holds; none when there is none or the server cannot list them.
+struct OpenReceipt
+{
+    qint64 id = 0;
+    QSet<qint64> lines;
+};
+
+bool isApplied(const QJsonObject &receipt)
+{
+    for (const char *key : {"applied", "is_applied"}) {
+        const QJsonValue v = receipt.value(QLatin1String(key));
+        if (v.isBool() && v.toBool()) return true;
+    }
+    const QString status =
+        lenient::toTrimmedString(receipt.value(QStringLiteral("status"))).toUpper();
+    return status == QStringLiteral("APPLIED") || status == QStringLiteral("POSTED") ||
+           status == QStringLiteral("COMPLETED") || status == QStringLiteral("RECEIVED");
+}
+
+QCoro::Task<std::optional<OpenReceipt>> openReceiptOf(qint64 purchase)
+{
+    std::optional<OpenReceipt> found;
+    try {
+        QUrlQuery query;
+        query.addQueryItem(QStringLiteral("purchase"), QString::number(purchase));
+        QCoro::Task<HttpResponse> listing =
+            ApiClient::client().get(QStringLiteral("goods-receipts/"), query);
+        const HttpResponse reply = co_await std::move(listing);
+        for (const QJsonObject &row : resultsRows(reply.json())) {
+            const auto id = lenient::idOf(row.value(QStringLiteral("id")));
+            if (!id || lenient::idOf(row.value(QStringLiteral("purchase"))) != purchase ||
+                isApplied(row))
+                continue;
+            if (!found || *id > found->id) found = OpenReceipt{*id, {}};
+        }
+        if (!found) co_return std::nullopt;
+        QUrlQuery itemsQuery;
+        itemsQuery.addQueryItem(QStringLiteral("receipt"), QString::number(found->id));
+        QCoro::Task<HttpResponse> reading =
+            ApiClient::client().get(QStringLiteral("goods-receipt-items/"), itemsQuery);
+        const HttpResponse items = co_await std::move(reading);
+        for (const QJsonObject &row : resultsRows(items.json())) {
+            const auto receipt = lenient::idOf(row.value(QStringLiteral("receipt")));
+            if (receipt && *receipt != found->id) continue;
+            if (const auto line = lenient::idOf(row.value(QStringLiteral("purchase_item"))))
+                found->lines.insert(*line);
+        }
+    } catch (...) {
+        // A server that cannot list receipts gets a new one, as before.
+        co_return std::nullopt;
+    }
+    co_return found;
+}
+
 Decimal quantityOf(const QJsonValue &v)
 {
     return lenient::toDecimal(v, Decimal());
@@ -576,17 +631,27 @@ QCoro::Task<> PurchasesApi::receiveAll(qint64 id)
     if (entries.isEmpty()) {
         co_await markReceived(id);
     } else {
-        QJsonObject receiptBody;
-        receiptBody.insert(QStringLiteral("purchase"), id);
-        receiptBody.insert(QStringLiteral("warehouse"), *warehouse);
-        receiptBody.insert(QStringLiteral("note"), QStringLiteral("Receive All (App)"));
-        QCoro::Task<HttpResponse> creating =
-            ApiClient::client().post(QStringLiteral("goods-receipts/"), receiptBody);
-        const HttpResponse created = co_await std::move(creating);
-        const auto receipt = lenient::idOf(objectOr(created.json()).value(QStringLiteral("id")));
+        // A receipt left unapplied by an attempt that failed half-way is continued: a second
+        // receipt would receive the same quantities twice.
+        QCoro::Task<std::optional<OpenReceipt>> looking = openReceiptOf(id);
+        const std::optional<OpenReceipt> open = co_await std::move(looking);
+        std::optional<qint64> receipt;
+        if (open) {
+            receipt = open->id;
+        } else {
+            QJsonObject receiptBody;
+            receiptBody.insert(QStringLiteral("purchase"), id);
+            receiptBody.insert(QStringLiteral("warehouse"), *warehouse);
+            receiptBody.insert(QStringLiteral("note"), QStringLiteral("Receive All (App)"));
+            QCoro::Task<HttpResponse> creating =
+                ApiClient::client().post(QStringLiteral("goods-receipts/"), receiptBody);
+            const HttpResponse created = co_await std::move(creating);
+            receipt = lenient::idOf(objectOr(created.json()).value(QStringLiteral("id")));
+        }
         if (!receipt)
             throw UserFacingError(QStringLiteral("The goods receipt came back without an id."));
         for (const ReceiptEntry &e : entries) {
+            if (open && open->lines.contains(e.line)) continue;
             QJsonObject lineBody;
             lineBody.insert(QStringLiteral("receipt"), *receipt);
             lineBody.insert(QStringLiteral("purchase_item"), e.line);

@@ -10,7 +10,7 @@
 #include "features/admin/purchases/purchase_invoice_create_screen.h"
 #include "features/admin/purchases/purchase_new_dialog.h"
 #include "features/admin/purchases/supplier_payment_screen.h"
-#include "features/admin/suppliers/supplier_form_sheet.h"
+#include "features/admin/suppliers/supplier_form_hooks.h"
 #include "platform/dialogs.h"
 #include "platform/navigator.h"
 #include "shared/data/tillora_currencies.h"
@@ -509,8 +509,8 @@ QCoro::Task<> PurchasesModule::openNewPurchaseDialog(bool order)
     if (!self) co_return;
     auto addSupplier = [self]() -> QCoro::Task<std::optional<PurchaseIdLabel>> {
         if (!self) co_return std::nullopt;
-        QCoro::Task<std::optional<Supplier>> sheet = showSupplierFormSheet(self);
-        const std::optional<Supplier> saved = co_await std::move(sheet);
+        QCoro::Task<std::optional<SavedSupplier>> sheet = SupplierFormHooks::addSupplier(self);
+        const std::optional<SavedSupplier> saved = co_await std::move(sheet);
         if (!self || !saved) co_return std::nullopt;
         co_await self->loadSuppliers();
         if (!self) co_return std::nullopt;

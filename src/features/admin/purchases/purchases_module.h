@@ -4,6 +4,7 @@
 #include "features/admin/purchases/purchase_invoice_list_screen.h"
 #include "features/admin/purchases/purchases_access.h"
 #include "features/admin/purchases/purchases_api.h"
+#include "shared/data/tillora_currencies.h"
 
 #include <QDate>
 #include <QJsonObject>
@@ -81,7 +82,7 @@ private:
     PurchaseListState m_orders;
     PurchaseListFilters m_filters;
     QJsonObject m_summary;
-    QString m_baseCurrency = QStringLiteral("USD");
+    QString m_baseCurrency = TilloraBusinessCurrencySettings::defaults().baseCurrency;
     std::optional<qint64> m_editingId;
     bool m_editorReadOnly = false;
     LoadSerial m_invoiceLoads;

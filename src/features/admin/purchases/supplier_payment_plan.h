@@ -2,6 +2,7 @@
 
 #include "core/money/decimal.h"
 #include "features/admin/purchases/purchases_api.h"
+#include "shared/data/tillora_currencies.h"
 
 #include <QHash>
 #include <QJsonObject>
@@ -16,7 +17,7 @@ namespace mirvanto {
 // (native = base × rate). The base currency is always 1 and never looked up.
 struct SupplierPaymentRates
 {
-    QString baseCurrency = QStringLiteral("USD");
+    QString baseCurrency = TilloraBusinessCurrencySettings::defaults().baseCurrency;
     QHash<QString, Decimal> rates; // positive rates only, never the base
 
     // Trimmed and upper-cased; empty gives the base currency.

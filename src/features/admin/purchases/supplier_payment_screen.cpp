@@ -322,12 +322,9 @@ QCoro::Task<> SupplierPaymentScreen::load()
     try {
         QCoro::Task<TilloraBusinessCurrencySettings> settingsCall =
             TilloraCurrencies::businessSettings();
-        TilloraBusinessCurrencySettings settings;
-        try {
-            settings = co_await std::move(settingsCall);
-        } catch (...) {
-            settings = TilloraBusinessCurrencySettings::defaults();
-        }
+        // Amounts are converted through the business's base currency: without its settings
+        // the screen cannot price anything, so their failure is the load's failure.
+        const TilloraBusinessCurrencySettings settings = co_await std::move(settingsCall);
         if (!self || !m_loads.isCurrent(ticket)) co_return;
         QCoro::Task<QList<PurchaseIdLabel>> suppliersCall = PurchasesApi::suppliers();
         const QList<PurchaseIdLabel> suppliers = co_await std::move(suppliersCall);
@@ -337,7 +334,8 @@ QCoro::Task<> SupplierPaymentScreen::load()
         if (!self || !m_loads.isCurrent(ticket)) co_return;
         const QString base = settings.baseCurrency.trimmed().toUpper();
         if (base != m_rates.baseCurrency) m_rates.rates.clear();
-        m_rates.baseCurrency = base.isEmpty() ? QStringLiteral("USD") : base;
+        m_rates.baseCurrency =
+            base.isEmpty() ? TilloraBusinessCurrencySettings::defaults().baseCurrency : base;
         m_suppliers = suppliers;
         m_accounts = accounts;
         if (!m_supplierId && !m_suppliers.isEmpty()) m_supplierId = m_suppliers.first().id;
@@ -474,7 +472,7 @@ SupplierPaymentScreen::paymentDialogOptions(const PurchaseMoneyAccount &account,
     PaymentNoteEditorOptions o;
     o.accountCurrency = [self](const QVariant &v) {
         const auto a = accountOfVariant(v);
-        if (!self) return QStringLiteral("USD");
+        if (!self) return QString();
         return self->accountCurrency(a ? std::optional<qint64>(a->id) : std::nullopt);
     };
     o.accountId = [](const QVariant &v) -> QVariant {
