@@ -21,7 +21,6 @@
 #include "features/admin/suppliers/suppliers_module.h"
 #include "features/admin/wallet/wallet_page.h"
 
-#include "features/placeholder/placeholder_page.h"
 #include "platform/navigator.h"
 #include "routes/app_routes.h"
 #include "routes/guard.h"
@@ -35,16 +34,6 @@ namespace mirvanto {
 using namespace route_readers;
 
 namespace {
-
-QWidget *adminPage(const QString &title, const QString &detail = {}, bool signOut = false)
-{
-    return new Guard(AppRoutes::adminRoles(), [title, detail, signOut] {
-        PlaceholderPage::Options options;
-        options.detail = detail;
-        options.signOut = signOut;
-        return new PlaceholderPage(title, options);
-    });
-}
 
 QWidget *adminHome()
 {

@@ -104,11 +104,13 @@ private Q_SLOTS:
         QCOMPARE(screen->access().homeRoute(), QStringLiteral("/employee"));
         QVERIFY(screen->access().canViewExpenses());
         QVERIFY(!screen->access().canCreate());
-        QTRY_COMPARE(screen->title(), QStringLiteral("Expenses List"));
+        // The demo employee may read reports: the module opens on its dashboard.
+        QTRY_COMPARE(screen->title(), QStringLiteral("Expenses Dashboard"));
         QStringList entries;
         for (const TilloraSidebarItem &item : screen->frame()->entries())
             entries << item.title;
-        QCOMPARE(entries, (QStringList{"Expenses List", "Product / Service", "Back Home"}));
+        QCOMPARE(entries,
+                 (QStringList{"Dashboard", "Expenses List", "Product / Service", "Back Home"}));
         QTRY_VERIFY_WITH_TIMEOUT(NetworkWatch::idle(), 30000);
         saveScreenshot(m_window.get(), QStringLiteral("expenses_employee_entry"));
         waitForTask(authProvider()->logout());
