@@ -21,6 +21,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QResizeEvent>
+#include <QStyle>
 
 #include <algorithm>
 #include <cmath>
@@ -396,7 +397,15 @@ void ResponsiveBox::rebuild()
 void ResponsiveBox::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    const bool wide = event->size().width() >= m_breakpoint;
+    // Once shown, the box grows back into its wide form only a scroll bar's width past the
+    // breakpoint. A form whose height brings up (or takes away) the enclosing scroll bar moves
+    // the box's width across the breakpoint by that much, and would otherwise flip the box
+    // between its forms without end.
+    const int width = event->size().width();
+    const int band =
+        m_settled ? style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this) + 4 : 0;
+    const bool wide = m_wide ? width >= m_breakpoint : width >= m_breakpoint + band;
+    if (isVisible()) m_settled = true;
     if (wide == m_wide) return;
     m_wide = wide;
     rebuild();

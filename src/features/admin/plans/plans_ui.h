@@ -100,6 +100,7 @@ private:
     int m_breakpoint;
     Build m_build;
     bool m_wide = false;
+    bool m_settled = false;
     QWidget *m_content = nullptr;
 };
 
