@@ -28,86 +28,9 @@
 
 namespace mirvanto::plans_ui {
 
-QColor primary()
-{
-    return tilloraPalette().primary;
-}
-
-QColor text()
-{
-    return OperationsThemeColors::operationsText();
-}
-
-QColor muted()
-{
-    return OperationsThemeColors::operationsMuted();
-}
-
-QColor surface()
-{
-    return OperationsThemeColors::operationsSurface();
-}
-
-QColor border()
-{
-    return OperationsThemeColors::operationsBorder();
-}
-
-QColor tableHeader()
-{
-    return OperationsThemeColors::operationsTableHeader();
-}
-
-QColor withAlpha(const QColor &color, double alpha)
-{
-    QColor c = color;
-    c.setAlphaF(float(alpha));
-    return c;
-}
-
 bool darkAppearance()
 {
     return TilloraKitColors::current().dark;
-}
-
-QLabel *label(const QString &text, double px, int weight, const QColor &color, QWidget *parent)
-{
-    auto *l = new QLabel(text, parent);
-    l->setTextFormat(Qt::PlainText);
-    l->setFont(tilloraFont(px, weight));
-    const QColor c = color.isValid() ? color : plans_ui::text();
-    l->setStyleSheet(QStringLiteral("color: %1; background: transparent; border: none;")
-                         .arg(c.name(QColor::HexArgb)));
-    return l;
-}
-
-void styleBox(QFrame *frame, int radius, const QColor &fill, const QColor &borderColor)
-{
-    const QColor f = fill.isValid() ? fill : surface();
-    const QColor b = borderColor.isValid() ? borderColor : border();
-    frame->setStyleSheet(
-        QStringLiteral("QFrame#%1 { background: %2; border: 1px solid %3; "
-                       "border-radius: %4px; }")
-            .arg(frame->objectName(), f.name(QColor::HexArgb), b.name(QColor::HexArgb))
-            .arg(radius));
-}
-
-QFrame *box(const QString &objectName, int radius, const QColor &fill, const QColor &borderColor,
-            QWidget *parent)
-{
-    auto *frame = new QFrame(parent);
-    frame->setObjectName(objectName);
-    styleBox(frame, radius, fill, borderColor);
-    return frame;
-}
-
-QLabel *glyph(const QString &name, const QColor &color, int size, QWidget *parent)
-{
-    auto *l = new QLabel(parent);
-    l->setPixmap(TilloraIcons::pixmap(name, color, size));
-    l->setFixedSize(size, size);
-    l->setStyleSheet(QStringLiteral("background: transparent; border: none;"));
-    return l;
 }
 
 namespace {
