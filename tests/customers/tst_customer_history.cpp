@@ -263,7 +263,7 @@ private Q_SLOTS:
             CustomerHistoryPdf::qrText(in, QStringLiteral("2026-12-15 2:05 PM")),
             QStringLiteral("Customer Name: Amina Hassan\nBalance: $ %1\nCurrency: USD\n"
                            "Print Date: 2026-12-15 2:05 PM\nDate Range: Nov 1, 2026 - Dec 1, 2026")
-                .arg(in.balance.grouped2()));
+                .arg(groupedAmount2(in.balance)));
         QCOMPARE(CustomerHistoryPdf::fileName(QDateTime::fromMSecsSinceEpoch(1234)),
                  QStringLiteral("customer_history_1234.pdf"));
 

@@ -107,8 +107,8 @@ private Q_SLOTS:
     {
         QFETCH(QString, row);
         const QJsonObject o = obj(row.toUtf8().constData());
-        QTEST(due(o).units(), "due");
-        QTEST(overdue(o).units(), "overdue");
+        QTEST(due(o).toMinorUnits(4), "due");
+        QTEST(overdue(o).toMinorUnits(4), "overdue");
     }
 
     void rowTexts()
@@ -128,18 +128,23 @@ private Q_SLOTS:
     // Money sums are exact: a hundred 0.10 add up to 10.00, and texts round half away from zero.
     void exactAmounts()
     {
-        CustomerAmount sum;
+        Decimal sum;
         for (int i = 0; i < 100; ++i)
-            sum += CustomerAmount::read(QJsonValue(0.1));
-        QCOMPARE(sum.text2(), QStringLiteral("10.00"));
-        QCOMPARE(CustomerAmount::read(QJsonValue("1,250.5")).grouped2(),
-                 QStringLiteral("1,250.50"));
-        QCOMPARE(CustomerAmount::read(QJsonValue("abc")).grouped2(), QStringLiteral("0.00"));
-        QCOMPARE(CustomerAmount::parse(QStringLiteral("2.675"))->text2(), QStringLiteral("2.68"));
-        QCOMPARE(CustomerAmount::parse(QStringLiteral("-0.004"))->text2(), QStringLiteral("0.00"));
-        QVERIFY(!CustomerAmount::parse(QStringLiteral("12abc")));
+            sum += customerAmount(QJsonValue(0.1));
+        QCOMPARE(sum.fixed(2), QStringLiteral("10.00"));
+        QCOMPARE(groupedAmount2(customerAmount(QJsonValue("1,250.5"))), QStringLiteral("1,250.50"));
+        QCOMPARE(groupedAmount2(customerAmount(QJsonValue("abc"))), QStringLiteral("0.00"));
+        QCOMPARE(typedCustomerAmount(QStringLiteral("2.675"))->fixed(2), QStringLiteral("2.68"));
+        QCOMPARE(typedCustomerAmount(QStringLiteral("-0.004"))->fixed(2), QStringLiteral("0.00"));
+        QVERIFY(!typedCustomerAmount(QStringLiteral("12abc")));
+        // Rounded once, from the amount as the server gave it: 0.00495 is below half a cent.
+        // (Held in ten-thousandths first, it became 0.0050 and then showed as 0.01.)
+        QCOMPARE(customerAmount(QJsonValue("0.00495")).fixed(2), QStringLiteral("0.00"));
+        QCOMPARE(customerAmount(QJsonValue(1.005)).fixed(2), QStringLiteral("1.01"));
+        QCOMPARE(typedCustomerAmount(QStringLiteral("1 250.5e1"))->toText(),
+                 QStringLiteral("12505"));
         // The invoices panel does not strip commas.
-        QCOMPARE(CustomerAmount::read(QJsonValue("1,250.5"), false).units(), qint64(0));
+        QCOMPARE(customerAmount(QJsonValue("1,250.5"), false).toMinorUnits(4), qint64(0));
     }
 
     void invoiceRows()
@@ -155,7 +160,7 @@ private Q_SLOTS:
                  QStringLiteral("2026-05-01T10:00:00Z"));
         QCOMPARE(invoiceNo(obj("{'invoice':'X-1'}")), QStringLiteral("X-1"));
         QCOMPARE(invoiceNo(obj("{}")), QStringLiteral("-"));
-        QCOMPARE(paid(obj("{'paid_usd':'4'}")).units(), qint64(40000));
+        QCOMPARE(paid(obj("{'paid_usd':'4'}")).toMinorUnits(4), qint64(40000));
         QCOMPARE(saleId(obj("{'sale':'12'}")), std::optional<qint64>(12));
         QCOMPARE(saleId(obj("{'sale':0,'id':5}")), std::optional<qint64>(5));
         QCOMPARE(saleId(obj("{'invoice_no':'A'}")), std::nullopt);

@@ -111,8 +111,7 @@ private slots:
     void compactAmounts()
     {
         auto text = [](const char *v) {
-            return ApproveInvoiceDetail::amountText(*InvoiceAmount::parse(QString::fromLatin1(v)),
-                                                    true);
+            return ApproveInvoiceDetail::amountText(*Decimal::parse(QString::fromLatin1(v)), true);
         };
         QCOMPARE(text("1234567"), QStringLiteral("1.2M"));
         QCOMPARE(text("999.5"), QStringLiteral("999.50"));

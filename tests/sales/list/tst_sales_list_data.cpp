@@ -144,7 +144,7 @@ private slots:
         list.state->selectedSessionId = 5;
         waitForTask(list.state->fetch());
         QCOMPARE(numbers(list.state->rows), QStringList{"INV-7"});
-        QCOMPARE(list.state->figures.latestRate, std::optional<double>(9000));
+        QCOMPARE(list.state->figures.latestRate, std::optional<Decimal>(Decimal::fromInt(9000)));
         QVERIFY(list.state->figures.draftPaymentIdsBySale.isEmpty());
         QCOMPARE(toastText(), QString());
     }

@@ -1,7 +1,8 @@
 // The money figures of the sales list: totals, paid and balance in the base currency, totals per
 // currency, and the list summary, all held exactly.
 
-#include "features/admin/sales/list/invoice_amount.h"
+#include "core/money/decimal.h"
+#include "core/utils/lenient.h"
 #include "features/admin/sales/list/sales_list_figures.h"
 #include "shared/data/tillora_currency_display_data.h"
 #include "support/test_main.h"
@@ -19,7 +20,7 @@ QJsonObject json(const char *text)
     return QJsonDocument::fromJson(QByteArray(text)).object();
 }
 
-QString units(InvoiceAmount a)
+QString units(Decimal a)
 {
     return a.toText();
 }
@@ -42,17 +43,27 @@ private slots:
     void amountsAreExact()
     {
         // Ten invoices of 0.10 sum to exactly 1 (binary doubles give 0.9999999999999999).
-        InvoiceAmount sum;
+        Decimal sum;
         for (int i = 0; i < 10; ++i)
-            sum += *InvoiceAmount::read(QJsonValue(0.1));
-        QCOMPARE(sum, InvoiceAmount::fromUnits(10000));
-        QCOMPARE(InvoiceAmount::parse(u"1234.56789")->toText(), QStringLiteral("1234.5679"));
-        QCOMPARE(InvoiceAmount::parse(u"-0.00005")->toText(), QStringLiteral("-0.0001"));
-        QCOMPARE(InvoiceAmount::parse(u"1e3")->toText(), QStringLiteral("1000"));
-        QVERIFY(!InvoiceAmount::parse(u"1,234"));
-        QVERIFY(!InvoiceAmount::read(QJsonValue(true)));
-        QCOMPARE(InvoiceAmount::parse(u"900")->dividedBy(90).toText(), QStringLiteral("10"));
-        QCOMPARE(InvoiceAmount::parse(u"100")->dividedBy(3).toText(), QStringLiteral("33.3333"));
+            sum += *lenient::toDecimalOrNull(QJsonValue(0.1));
+        QCOMPARE(sum, Decimal::fromInt(1));
+        QCOMPARE(lenient::toDecimalOrNull(QJsonValue("1234.56789"))->toText(),
+                 QStringLiteral("1234.56789"));
+        QCOMPARE(lenient::toDecimalOrNull(QJsonValue("1e3"))->toText(), QStringLiteral("1000"));
+        QVERIFY(!lenient::toDecimalOrNull(QJsonValue("1,234")));
+        QVERIFY(!lenient::toDecimalOrNull(QJsonValue(true)));
+        // A total in the sale's other currency is converted at the sale's own rate, rounded half
+        // away from zero to the fourth decimal.
+        InvoiceFigureContext context;
+        context.baseCurrency = "USD";
+        context.secondaryCurrency = "SLSH";
+        const auto converted = [&context](const char *total, const char *rate) {
+            QJsonObject row{{"currency", "SLSH"}, {"grand_total", total}, {"fx_rate_used", rate}};
+            return SalesListFigures::totalUsd(row, context).toText();
+        };
+        QCOMPARE(converted("900", "90"), QStringLiteral("10"));
+        QCOMPARE(converted("100", "3"), QStringLiteral("33.3333"));
+        QCOMPARE(converted("0.00005", "1"), QStringLiteral("0.0001"));
     }
 
     void totals_data()
@@ -152,7 +163,7 @@ private slots:
         InvoiceFigureContext context;
         context.baseCurrency = "USD";
         context.secondaryCurrency = "SLSH";
-        if (latestRate > 0) context.latestRate = latestRate;
+        if (latestRate > 0) context.latestRate = Decimal::fromDouble(latestRate);
         const QJsonObject r = json(row.constData());
         QTEST(units(SalesListFigures::totalUsd(r, context)), "total");
         QTEST(units(SalesListFigures::paidUsd(r)), "paid");
@@ -167,7 +178,7 @@ private slots:
         InvoiceFigureContext context;
         context.baseCurrency = "KES";
         context.secondaryCurrency = "USD";
-        context.latestRate = 0.0077;
+        context.latestRate = Decimal::parse(u"0.0077");
         QCOMPARE(units(SalesListFigures::totalUsd(
                      json(R"({"currency":"KES","grand_total":"1500"})"), context)),
                  QStringLiteral("1500"));
@@ -187,7 +198,7 @@ private slots:
     void draftPaymentsReduceOnlyAComputedBalance()
     {
         InvoiceFigureContext context;
-        context.draftPaymentUsdBySale.insert(7, *InvoiceAmount::parse(u"15"));
+        context.draftPaymentUsdBySale.insert(7, *Decimal::parse(u"15"));
         context.draftPaymentIdsBySale.insert(7, {31});
         const QJsonObject computed = json(R"({"id":7,"grand_total_usd":"40"})");
         QCOMPARE(units(SalesListFigures::balanceUsd(computed, context)), QStringLiteral("25"));
@@ -257,7 +268,7 @@ private slots:
         display.loaded = true;
         display.symbols.insert(QStringLiteral("SLSH"), QStringLiteral("Sh"));
         display.symbols.insert(QStringLiteral("USD"), QStringLiteral("$"));
-        QTEST(SalesListFigures::nativeMoney(*InvoiceAmount::parse(amount), code, display), "text");
+        QTEST(SalesListFigures::nativeMoney(*Decimal::parse(amount), code, display), "text");
     }
 };
 

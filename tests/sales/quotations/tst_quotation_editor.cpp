@@ -167,8 +167,8 @@ private Q_SLOTS:
         QuotationLine line;
         line.source = QStringLiteral("MANUAL");
         line.name = QStringLiteral("Fitting");
-        line.quantity = *QuoteDecimal::parse(u"1.5");
-        line.unitPrice = QuoteDecimal::fromInt(10);
+        line.quantity = *Decimal::parse(u"1.5");
+        line.unitPrice = Decimal::fromInt(10);
         line.currency = QStringLiteral(" slsh ");
         state.lines << line;
         const QJsonObject body = state.payload();
@@ -191,22 +191,22 @@ private Q_SLOTS:
         QuotationEditorState state;
         for (const char *price : {"0.1", "0.2", "0.7"}) {
             QuotationLine l;
-            l.quantity = QuoteDecimal::fromInt(3);
-            l.unitPrice = *QuoteDecimal::parse(QString::fromLatin1(price));
+            l.quantity = Decimal::fromInt(3);
+            l.unitPrice = *Decimal::parse(QString::fromLatin1(price));
             l.currency = QStringLiteral("USD");
             state.lines << l;
         }
         QuotationLine foreign;
-        foreign.quantity = QuoteDecimal::fromInt(2);
-        foreign.unitPrice = QuoteDecimal::fromInt(8500);
+        foreign.quantity = Decimal::fromInt(2);
+        foreign.unitPrice = Decimal::fromInt(8500);
         foreign.currency = QStringLiteral("SOS");
         state.lines << foreign;
         // 3 x (0.1 + 0.2 + 0.7) is exactly 3; SOS has no rate and adds nothing.
-        QCOMPARE(state.subtotalBase(), QuoteDecimal::fromInt(3));
-        QCOMPARE(state.totalForCurrency(QStringLiteral("sos")), QuoteDecimal::fromInt(17000));
+        QCOMPARE(state.subtotalBase(), Decimal::fromInt(3));
+        QCOMPARE(state.totalForCurrency(QStringLiteral("sos")), Decimal::fromInt(17000));
         QCOMPARE(state.rateSentence(QStringLiteral("SOS")), QStringLiteral("Not available"));
         state.rememberFxRate(QStringLiteral("SOS"), 8500);
-        QCOMPARE(state.subtotalBase(), QuoteDecimal::fromInt(5));
+        QCOMPARE(state.subtotalBase(), Decimal::fromInt(5));
         QCOMPARE(state.workingCurrency, QStringLiteral("SOS"));
         // The base currency and an empty code are always 1; remembering the base changes nothing.
         state.rememberFxRate(QStringLiteral("usd"), 2);
@@ -238,7 +238,7 @@ private Q_SLOTS:
         QFETCH(QString, expected);
         QuotationEditorState state;
         state.currencySymbols.insert(QStringLiteral("SLSH"), QStringLiteral("Sh"));
-        QCOMPARE(state.money(*QuoteDecimal::parse(amount), code, compact), expected);
+        QCOMPARE(state.money(*Decimal::parse(amount), code, compact), expected);
         QCOMPARE(QuotationEditorState::moneyPattern(0), QStringLiteral("#,##0"));
         QCOMPARE(QuotationEditorState::moneyPattern(6), QStringLiteral("#,##0.0000"));
     }
@@ -341,7 +341,7 @@ private Q_SLOTS:
         QCOMPARE(s.screen->state().lines.size(), 2);
         s.screen->redrawNow();
         // 2 x 12.50 + 3 x 85,000 / 8,500 = 55.00 in the base currency.
-        QCOMPARE(s.screen->state().subtotalBase(), QuoteDecimal::fromInt(55));
+        QCOMPARE(s.screen->state().subtotalBase(), Decimal::fromInt(55));
         QCOMPARE(s.screen->lineTexts().at(1).at(5), QStringLiteral("255,000SLSH"));
 
         // Add: a picked base-priced product, accepted in the line dialog.
@@ -350,7 +350,7 @@ private Q_SLOTS:
         });
         waitForTask(s.screen->addPickedItem(picked(4.75)));
         QCOMPARE(s.screen->state().lines.size(), 3);
-        QCOMPARE(s.screen->state().lines.last().unitPrice, *QuoteDecimal::parse(u"4.75"));
+        QCOMPARE(s.screen->state().lines.last().unitPrice, *Decimal::parse(u"4.75"));
         QCOMPARE(s.screen->state().lines.last().productId.value_or(0), 21);
         s.screen->redrawNow();
         QTRY_VERIFY(s.screen->editor()->showsSideRail());
@@ -367,7 +367,7 @@ private Q_SLOTS:
         });
         waitForTask(s.screen->openLineDialog(first));
         QCOMPARE(s.screen->state().lines.first().key, first);
-        QCOMPARE(s.screen->state().lines.first().quantity, QuoteDecimal::fromInt(4));
+        QCOMPARE(s.screen->state().lines.first().quantity, Decimal::fromInt(4));
 
         // Remove the SLSH line, then save.
         s.screen->removeLine(s.screen->state().lines.at(1).key);
@@ -396,7 +396,7 @@ private Q_SLOTS:
         // A base price of 2.00 shown in SLSH at 8,500 is 17,000 SLSH: converted once.
         waitForTask(s.screen->addPickedItem(picked(2.0, QStringLiteral("SLSH"))));
         QCOMPARE(s.screen->state().lines.last().currency, QStringLiteral("SLSH"));
-        QCOMPARE(s.screen->state().lines.last().unitPrice, QuoteDecimal::fromInt(17000));
+        QCOMPARE(s.screen->state().lines.last().unitPrice, Decimal::fromInt(17000));
     }
 
     void pickingNeedsWarehouseAndPrice()

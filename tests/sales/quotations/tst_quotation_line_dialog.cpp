@@ -48,8 +48,8 @@ private:
         line.productId = 5;
         line.sku = QStringLiteral("CM-50");
         line.name = QStringLiteral("Cement 50 kg");
-        line.quantity = QuoteDecimal::fromInt(2);
-        line.unitPrice = QuoteDecimal::fromInt(10);
+        line.quantity = Decimal::fromInt(2);
+        line.unitPrice = Decimal::fromInt(10);
         line.currency = QStringLiteral("USD");
         return line;
     }
@@ -175,8 +175,8 @@ private Q_SLOTS:
         typeText(d->noteField()->editor(), QStringLiteral("  fragile "));
         d->apply();
         QVERIFY(d->result());
-        QCOMPARE(d->result()->quantity, *QuoteDecimal::parse(u"1.25"));
-        QCOMPARE(d->result()->unitPrice, QuoteDecimal::fromInt(10));
+        QCOMPARE(d->result()->quantity, *Decimal::parse(u"1.25"));
+        QCOMPARE(d->result()->unitPrice, Decimal::fromInt(10));
         QCOMPARE(d->result()->note, QStringLiteral("fragile"));
         QCOMPARE(d->result()->productId.value_or(0), 5);
         QVERIFY(d->result()->key != line.key);
@@ -190,7 +190,7 @@ private Q_SLOTS:
         QCOMPARE(d->quantityField()->text(), QStringLiteral("1.234"));
         d->apply();
         QVERIFY(d->result());
-        QCOMPARE(d->result()->quantity, *QuoteDecimal::parse(u"1.234"));
+        QCOMPARE(d->result()->quantity, *Decimal::parse(u"1.234"));
     }
 };
 

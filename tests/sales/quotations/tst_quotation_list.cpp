@@ -168,7 +168,7 @@ private Q_SLOTS:
         // "total_usd" wins over the lines; 16,000 SLSH at 8,000 is 2; SOS has no rate and is
         // left out (not added as 700 base units).
         const QuotationListSummary s = sums.summaryForRows(list);
-        QCOMPARE(s.baseValue, *QuoteDecimal::parse(u"1255.5"));
+        QCOMPARE(s.baseValue, *Decimal::parse(u"1255.5"));
         QCOMPARE(s.missingRates, QStringList{QStringLiteral("SOS")});
         QCOMPARE(s.quotations, 4);
         QCOMPARE(s.accepted, 1);
@@ -181,8 +181,8 @@ private Q_SLOTS:
         QCOMPARE(sums.totalText(list.at(0)), QStringLiteral("1,250.50$"));
         QCOMPARE(sums.totalText(list.at(1)), QStringLiteral("5.00$"));
         QCOMPARE(sums.totalText(list.at(2)), QStringLiteral("0.00$ (excl. SOS)"));
-        QCOMPARE(sums.nativeMoney(QuoteDecimal(), QStringLiteral("USD")), QStringLiteral("0.00$"));
-        QCOMPARE(sums.nativeMoney(QuoteDecimal::fromInt(1234567), QStringLiteral("SLSH")),
+        QCOMPARE(sums.nativeMoney(Decimal(), QStringLiteral("USD")), QStringLiteral("0.00$"));
+        QCOMPARE(sums.nativeMoney(Decimal::fromInt(1234567), QStringLiteral("SLSH")),
                  QStringLiteral("1,234,567Sh"));
     }
 

@@ -104,13 +104,13 @@ private Q_SLOTS:
         o.dialog->toggleLine(1, true);
         QCOMPARE(o.dialog->lines()[0].qtyText, QStringLiteral("1"));
         QVERIFY(!o.dialog->lines()[1].selected);
-        QCOMPARE(o.dialog->lines()[2].remaining, QuoteDecimal::fromInt(4));
+        QCOMPARE(o.dialog->lines()[2].remaining, Decimal::fromInt(4));
         // Only active accounts, the first chosen.
         QCOMPARE(o.dialog->refundAccounts().size(), 2);
         QCOMPARE(o.dialog->refundAccount()->value("id").toInt(), 1);
         o.dialog->setLineQty(2, QStringLiteral("3"));
         o.dialog->toggleLine(2, true);
-        QCOMPARE(o.dialog->totalUsd(), *QuoteDecimal::parse(u"12.8"));
+        QCOMPARE(o.dialog->totalUsd(), *Decimal::parse(u"12.8"));
         QTest::qWait(50);
         QVERIFY(!saveScreenshot(o.dialog, QStringLiteral("sales_return_create_lines")).isEmpty());
     }

@@ -15,9 +15,9 @@ using namespace mirvanto::test;
 
 namespace {
 
-QuoteDecimal dec(const char *text)
+Decimal dec(const char *text)
 {
-    return *QuoteDecimal::parse(QString::fromLatin1(text));
+    return *Decimal::parse(QString::fromLatin1(text));
 }
 
 HttpFailure refusal(const QByteArray &body)
@@ -42,7 +42,7 @@ private Q_SLOTS:
         QCOMPARE(lines[0].lineType, QStringLiteral("PRODUCT"));
         QCOMPARE(lines[0].remaining, dec("1"));
         QCOMPARE(lines[0].returned, dec("2"));
-        QCOMPARE(lines[1].remaining, QuoteDecimal());
+        QCOMPARE(lines[1].remaining, Decimal());
         QVERIFY(!lines[1].returnable());
         QCOMPARE(lines[2].name, QStringLiteral("Delivery"));
         QCOMPARE(lines[2].remaining, dec("4"));
@@ -78,7 +78,7 @@ private Q_SLOTS:
         QFETCH(bool, selected);
         QFETCH(QString, qty);
         SalesReturnLine line;
-        line.remaining = *QuoteDecimal::parse(remaining);
+        line.remaining = *Decimal::parse(remaining);
         line.qtyText = typed;
         line.setSelected(true);
         QCOMPARE(line.selected, selected);

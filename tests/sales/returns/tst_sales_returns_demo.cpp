@@ -95,7 +95,7 @@ private Q_SLOTS:
         const QList<SalesReturnLine> after = SalesReturnLine::fromInvoice(
             waitForTask(SalesReturnsApi::getInvoice(invoice->value("id").toInteger())));
         QCOMPARE(after.first().saleItemId, line.saleItemId);
-        QCOMPARE(after.first().remaining, QuoteDecimal());
+        QCOMPARE(after.first().remaining, Decimal());
         QVERIFY(!after.first().returnable());
 
         try {

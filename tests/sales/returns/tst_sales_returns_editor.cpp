@@ -106,7 +106,7 @@ private Q_SLOTS:
         QVERIFY(s.widget->lines()[0].selected);
         QCOMPARE(s.widget->lines()[1].lineType, QStringLiteral("SERVICE"));
         QVERIFY(!s.widget->lines()[1].returnable());
-        QCOMPARE(s.widget->refundTotal(), *QuoteDecimal::parse(u"12.5"));
+        QCOMPARE(s.widget->refundTotal(), *Decimal::parse(u"12.5"));
         QVERIFY(!s.widget->isDirty());
         s.widget->redrawNow();
         QTRY_VERIFY(s.widget->editor()->showsSideRail());

@@ -379,7 +379,7 @@ void CustomerFormPage::build()
     m_openingAmount->setText(QStringLiteral("0.00"));
     m_openingAmount->setValidator([this](const QString &t) -> std::optional<QString> {
         if (!m_openingOn->isChecked()) return std::nullopt;
-        const auto a = CustomerAmount::parse(t);
+        const auto a = typedCustomerAmount(t);
         if (!a || !a->isPositive()) return QStringLiteral("Enter a valid amount");
         return std::nullopt;
     });
@@ -401,7 +401,7 @@ void CustomerFormPage::build()
                      QStringLiteral("customerFormFxRate"));
     m_fxRate->setValidator([this](const QString &t) -> std::optional<QString> {
         if (!m_openingOn->isChecked() || m_fxRate->isHidden()) return std::nullopt;
-        const auto a = CustomerAmount::parse(t);
+        const auto a = typedCustomerAmount(t);
         if (!a || !a->isPositive()) return QStringLiteral("Enter a valid FX rate");
         return std::nullopt;
     });
@@ -695,8 +695,8 @@ QJsonObject CustomerFormPage::customerBody() const
     text("country", m_country);
     text("area", areasOf(m_country).isEmpty() && !m_row ? QString() : m_area);
     text("address", m_address->text().trimmed());
-    if (const auto limit = CustomerAmount::parse(m_creditLimit->text()))
-        body.insert(QStringLiteral("credit_limit"), limit->text2());
+    if (const auto limit = typedCustomerAmount(m_creditLimit->text()))
+        body.insert(QStringLiteral("credit_limit"), limit->fixed(2));
     else if (full)
         body.insert(QStringLiteral("credit_limit"), QJsonValue::Null);
     bool ok = false;
@@ -714,7 +714,7 @@ QJsonObject CustomerFormPage::openingBalanceBody() const
 {
     QJsonObject body;
     body.insert(QStringLiteral("amount"),
-                CustomerAmount::parse(m_openingAmount->text()).value_or(CustomerAmount()).text2());
+                typedCustomerAmount(m_openingAmount->text()).value_or(Decimal()).fixed(2));
     const QString currency =
         m_currency->currentText().isEmpty() ? m_baseCurrency : m_currency->currentText();
     body.insert(QStringLiteral("currency"), currency);
@@ -725,8 +725,7 @@ QJsonObject CustomerFormPage::openingBalanceBody() const
         // The rate as typed (commas dropped): rounding it would misstate the balance.
         QString rate = m_fxRate->text().trimmed();
         rate.remove(QLatin1Char(','));
-        body.insert(QStringLiteral("fx_rate_to_usd"),
-                    CustomerAmount::parse(rate) ? rate : QString());
+        body.insert(QStringLiteral("fx_rate_to_usd"), typedCustomerAmount(rate) ? rate : QString());
     }
     return body;
 }
@@ -787,7 +786,7 @@ QCoro::Task<> CustomerFormPage::submit()
             }
         }
         if (creating && m_savedId && m_openingOn->isChecked() && !m_openingPosted) {
-            const auto amount = CustomerAmount::parse(m_openingAmount->text());
+            const auto amount = typedCustomerAmount(m_openingAmount->text());
             if (amount && amount->isPositive()) {
                 QCoro::Task<> posting =
                     CustomersApi::postOpeningBalance(*m_savedId, openingBalanceBody());

@@ -100,9 +100,9 @@ PdfElementPtr totalLine(const QString &label, const QString &value, bool bold,
 
 } // namespace
 
-QString CustomerHistoryPdf::moneyText(const QString &label, CustomerAmount amount)
+QString CustomerHistoryPdf::moneyText(const QString &label, Decimal amount)
 {
-    return label + QLatin1Char(' ') + amount.grouped2();
+    return label + QLatin1Char(' ') + groupedAmount2(amount);
 }
 
 QString CustomerHistoryPdf::qrText(const CustomerHistoryPdfInput &input, const QString &printDate)
@@ -186,7 +186,7 @@ QByteArray CustomerHistoryPdf::build(const CustomerHistoryPdfInput &input,
     for (int i = 0; i < input.rows.size(); ++i) {
         const QJsonObject &row = input.rows.at(i);
         const QString status = invoiceStatus(row);
-        const CustomerAmount balance = invoiceBalance(row);
+        const Decimal balance = invoiceBalance(row);
         QList<PdfTextStyle> styles;
         for (int k = 0; k < aligns.size(); ++k)
             styles.append(style(kDark, false, aligns.at(k)));

@@ -22,9 +22,9 @@ struct CustomerHistoryPdfInput
     QString rangeLabel;
     int invoiceCount = 0;
     QList<QJsonObject> rows;
-    CustomerAmount balance;
-    CustomerAmount paid;
-    CustomerAmount total;
+    Decimal balance;
+    Decimal paid;
+    Decimal total;
 };
 
 class CustomerHistoryPdf
@@ -36,7 +36,7 @@ public:
     static QByteArray build(const CustomerHistoryPdfInput &input, const QString &businessName,
                             const QDateTime &printedAt);
     static QString qrText(const CustomerHistoryPdfInput &input, const QString &printDate);
-    static QString moneyText(const QString &label, CustomerAmount amount);
+    static QString moneyText(const QString &label, Decimal amount);
     // "customer_history_<ms since the epoch>.pdf".
     static QString fileName(const QDateTime &at);
     // Builds off the GUI thread, saves the file and opens it; failures reach the caller.

@@ -232,14 +232,14 @@ void CustomerHistoryScreen::render()
         m_body->setCurrentIndex(2);
     }
     const TilloraCurrencyDisplayData money = TilloraCurrencyDisplay::of(this);
-    auto fmt = [&money](CustomerAmount a) { return money.moneyFromBase(a.toDouble(), true); };
+    auto fmt = [&money](Decimal a) { return money.moneyFromBase(a.toDouble(), true); };
     m_model->clear();
     m_model->setHorizontalHeaderLabels(
         {"INVOICE", "CUSTOMER", "DATE", "DUE DATE", "TOTAL", "PAID", "BALANCE", "STATUS"});
     const QColor primary = ThemeController::palette().primary;
     for (const QJsonObject &row : m_rows) {
         const QString status = invoiceStatus(row);
-        const CustomerAmount balance = invoiceBalance(row);
+        const Decimal balance = invoiceBalance(row);
         const QStringList cells{invoiceNo(row),
                                 rowCustomerName(row, m_selected.value_or(QJsonObject())),
                                 rowDate(row),

@@ -15,38 +15,6 @@ namespace mirvanto {
 
 namespace {
 
-constexpr qint64 kScale = 10000;
-
-// Plain decimal text ("-12.3456", ".5", "7.") to ten-thousandths, halves away from zero.
-std::optional<qint64> plainUnits(const QString &text)
-{
-    static const QRegularExpression plain(QStringLiteral("^([+-]?)(\\d*)(?:\\.(\\d*))?$"));
-    const auto m = plain.match(text);
-    if (!m.hasMatch()) return std::nullopt;
-    const QString whole = m.captured(2);
-    const QString fraction = m.captured(3);
-    if (whole.isEmpty() && fraction.isEmpty()) return std::nullopt;
-    if (whole.size() > 14) return std::nullopt;
-    qint64 units = whole.isEmpty() ? 0 : whole.toLongLong() * kScale;
-    QString digits = fraction.left(4);
-    while (digits.size() < 4)
-        digits.append(QLatin1Char('0'));
-    units += digits.toLongLong();
-    if (fraction.size() > 4 && fraction.at(4) >= QLatin1Char('5')) units += 1;
-    return m.captured(1) == QStringLiteral("-") ? -units : units;
-}
-
-std::optional<qint64> unitsOfText(const QString &raw)
-{
-    const QString text = raw.trimmed();
-    if (text.isEmpty()) return std::nullopt;
-    if (auto units = plainUnits(text)) return units;
-    // Exponent forms ("1e3") are rare; they go through the decimal reader.
-    const auto value = NumberFormat::parseDecimal(text);
-    if (!value || std::fabs(*value) > 1e14) return std::nullopt;
-    return std::llround(*value * double(kScale));
-}
-
 QStringList graphemes(const QString &text)
 {
     QStringList out;
@@ -67,42 +35,23 @@ QString valueText(const QJsonValue &v)
 
 } // namespace
 
-// ---- CustomerAmount -------------------------------------------------------------------------
+// ---- Amounts --------------------------------------------------------------------------------
 
-CustomerAmount CustomerAmount::read(const QJsonValue &value, bool stripCommas)
+Decimal customerAmount(const QJsonValue &value, bool stripCommas)
 {
-    if (value.isDouble()) {
-        const double d = value.toDouble();
-        if (!std::isfinite(d) || std::fabs(d) > 1e14) return {};
-        return fromUnits(plainUnits(QString::number(d, 'f', 6)).value_or(0));
-    }
-    QString text = lenient::toString(value);
-    if (stripCommas) text.remove(QLatin1Char(','));
-    return fromUnits(unitsOfText(text).value_or(0));
+    return stripCommas ? lenient::toDecimalStrippingCommas(value) : lenient::toDecimal(value);
 }
 
-std::optional<CustomerAmount> CustomerAmount::parse(const QString &text)
+std::optional<Decimal> typedCustomerAmount(const QString &text)
 {
     QString cleaned = text;
-    cleaned.remove(QLatin1Char(','));
     cleaned.remove(QLatin1Char(' '));
-    const auto units = unitsOfText(cleaned);
-    if (!units) return std::nullopt;
-    return fromUnits(*units);
+    return Decimal::parse(cleaned, Decimal::Commas::Strip);
 }
 
-QString CustomerAmount::text2() const
+QString groupedAmount2(Decimal amount)
 {
-    const qint64 magnitude = m_units < 0 ? -m_units : m_units;
-    const qint64 cents = (magnitude + 50) / 100;
-    const QString body =
-        QStringLiteral("%1.%2").arg(cents / 100).arg(cents % 100, 2, 10, QLatin1Char('0'));
-    return m_units < 0 && cents > 0 ? QStringLiteral("-") + body : body;
-}
-
-QString CustomerAmount::grouped2() const
-{
-    QString plain = text2();
+    QString plain = amount.fixed(2);
     const bool negative = plain.startsWith(QLatin1Char('-'));
     if (negative) plain.remove(0, 1);
     const int dot = plain.indexOf(QLatin1Char('.'));
@@ -153,31 +102,31 @@ std::optional<qint64> id(const QJsonObject &row)
     return qint64(*n);
 }
 
-CustomerAmount balance(const QJsonObject &row)
+Decimal balance(const QJsonObject &row)
 {
-    return CustomerAmount::read(
+    return customerAmount(
         first(row, {"balance_usd", "balance_calc_usd", "account_balance_usd", "balance"}));
 }
 
-CustomerAmount due(const QJsonObject &row)
+Decimal due(const QJsonObject &row)
 {
-    const CustomerAmount b = balance(row);
-    return b.isPositive() ? b : CustomerAmount();
+    const Decimal b = balance(row);
+    return b.isPositive() ? b : Decimal();
 }
 
-CustomerAmount overdue(const QJsonObject &row)
+Decimal overdue(const QJsonObject &row)
 {
-    const CustomerAmount o = CustomerAmount::read(
+    const Decimal o = customerAmount(
         first(row, {"overdue_balance_usd", "overdue_usd", "overdue_balance", "total_overdue_usd"}));
     if (!o.isPositive()) return {};
-    const CustomerAmount d = due(row);
+    const Decimal d = due(row);
     if (d.isPositive() && d < o) return d;
     return o;
 }
 
-CustomerAmount waiting(const QJsonObject &row)
+Decimal waiting(const QJsonObject &row)
 {
-    return CustomerAmount::read(row.value(QStringLiteral("waiting_approval_usd")));
+    return customerAmount(row.value(QStringLiteral("waiting_approval_usd")));
 }
 
 QString address(const QJsonObject &row)
@@ -279,7 +228,8 @@ InvoicePage readInvoicePage(const QJsonValue &reply)
     } else if (reply.isObject()) {
         const QJsonObject o = reply.toObject();
         rows = lenient::listOf(o, lenient::PageRows::ResultsOrData);
-        page.total = int(CustomerAmount::read(o.value(QStringLiteral("count"))).units() / 10000);
+        page.total =
+            int(customerAmount(o.value(QStringLiteral("count"))).truncated(0).toMinorUnits(0));
         const QJsonValue next = o.value(QStringLiteral("next"));
         page.hasNext = !next.isNull() && !next.isUndefined();
         const QJsonValue settings = o.value(QStringLiteral("currency_settings"));
@@ -318,24 +268,24 @@ QString rowCustomerName(const QJsonObject &row, const QJsonObject &selected)
     return text(v);
 }
 
-CustomerAmount total(const QJsonObject &row)
+Decimal total(const QJsonObject &row)
 {
-    return CustomerAmount::read(row.value(QStringLiteral("grand_total_usd")));
+    return customerAmount(row.value(QStringLiteral("grand_total_usd")));
 }
 
-CustomerAmount totalOrFallback(const QJsonObject &row)
+Decimal totalOrFallback(const QJsonObject &row)
 {
-    return CustomerAmount::read(first(row, {"grand_total_usd", "total_usd"}));
+    return customerAmount(first(row, {"grand_total_usd", "total_usd"}));
 }
 
-CustomerAmount paid(const QJsonObject &row)
+Decimal paid(const QJsonObject &row)
 {
-    return CustomerAmount::read(first(row, {"amount_paid_usd", "paid_usd"}));
+    return customerAmount(first(row, {"amount_paid_usd", "paid_usd"}));
 }
 
-CustomerAmount invoiceBalance(const QJsonObject &row)
+Decimal invoiceBalance(const QJsonObject &row)
 {
-    return CustomerAmount::read(row.value(QStringLiteral("balance_usd")));
+    return customerAmount(row.value(QStringLiteral("balance_usd")));
 }
 
 QString invoiceStatus(const QJsonObject &row)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/money/decimal.h"
+
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QList>
@@ -9,46 +11,14 @@
 
 namespace mirvanto {
 
-// An exact amount in ten-thousandths of a currency unit, read from the server's numbers or
-// numeric texts ("1,250.50"). Sums and comparisons of money run on these, never on doubles.
-class CustomerAmount
-{
-public:
-    CustomerAmount() = default;
-    static CustomerAmount fromUnits(qint64 units)
-    {
-        CustomerAmount a;
-        a.m_units = units;
-        return a;
-    }
-    // A number, or a text with every "," removed; 0 when it does not read.
-    static CustomerAmount read(const QJsonValue &value, bool stripCommas = true);
-    // A typed text (blanks and "," ignored); none when it does not read as a decimal number.
-    static std::optional<CustomerAmount> parse(const QString &text);
-
-    qint64 units() const { return m_units; }
-    double toDouble() const { return double(m_units) / 10000.0; }
-    bool isPositive() const { return m_units > 0; }
-    // Rounded to two decimals, halves away from zero: "12.50", "-3.00".
-    QString text2() const;
-    // "#,##0.00": "1,250.50".
-    QString grouped2() const;
-
-    CustomerAmount operator+(CustomerAmount other) const
-    {
-        return fromUnits(m_units + other.m_units);
-    }
-    CustomerAmount &operator+=(CustomerAmount other)
-    {
-        m_units += other.m_units;
-        return *this;
-    }
-    bool operator==(const CustomerAmount &other) const = default;
-    bool operator<(const CustomerAmount &other) const { return m_units < other.m_units; }
-
-private:
-    qint64 m_units = 0;
-};
+// Customer amounts are Decimal, read from the server's numbers or numeric texts ("1,250.50").
+// A number, or a text with every "," removed (kept when `stripCommas` is false); 0 when it does
+// not read.
+Decimal customerAmount(const QJsonValue &value, bool stripCommas = true);
+// A typed text (blanks and "," ignored); none when it does not read as a decimal number.
+std::optional<Decimal> typedCustomerAmount(const QString &text);
+// Two decimals, halves away from zero, with "," between thousands: "1,250.50".
+QString groupedAmount2(Decimal amount);
 
 // The readers of customer rows and customer invoice rows, shared by the directory, the form,
 // the statement popup, the invoices panel, the history screen and its PDF.
@@ -64,12 +34,12 @@ std::optional<qint64> intOrNull(const QJsonValue &value);
 // ---- Directory rows ---------------------------------------------------------------------
 QString name(const QJsonObject &row);
 std::optional<qint64> id(const QJsonObject &row);
-CustomerAmount balance(const QJsonObject &row);
+Decimal balance(const QJsonObject &row);
 // The amount due: the balance when above 0, else 0.
-CustomerAmount due(const QJsonObject &row);
+Decimal due(const QJsonObject &row);
 // The overdue figure, never above the amount due when something is due.
-CustomerAmount overdue(const QJsonObject &row);
-CustomerAmount waiting(const QJsonObject &row);
+Decimal overdue(const QJsonObject &row);
+Decimal waiting(const QJsonObject &row);
 QString address(const QJsonObject &row);
 QString category(const QJsonObject &row);
 QString status(const QJsonObject &row);
@@ -103,12 +73,12 @@ QString dueDate(const QJsonObject &row);
 // The customer name of a row, else the selected customer's.
 QString rowCustomerName(const QJsonObject &row, const QJsonObject &selected);
 // "grand_total_usd" only (the history table).
-CustomerAmount total(const QJsonObject &row);
+Decimal total(const QJsonObject &row);
 // "grand_total_usd", else "total_usd" (sums, the PDF and the statement popup).
-CustomerAmount totalOrFallback(const QJsonObject &row);
+Decimal totalOrFallback(const QJsonObject &row);
 // "amount_paid_usd", else "paid_usd".
-CustomerAmount paid(const QJsonObject &row);
-CustomerAmount invoiceBalance(const QJsonObject &row);
+Decimal paid(const QJsonObject &row);
+Decimal invoiceBalance(const QJsonObject &row);
 // "payment_status", else "status", trimmed and upper-cased; "-" when absent.
 QString invoiceStatus(const QJsonObject &row);
 bool isNotPaidStatus(const QString &upper);

@@ -114,7 +114,7 @@ void CustomerStatementDialog::showRows(const QList<QJsonObject> &rows)
     using namespace customer_readers;
     clearBody();
     const TilloraCurrencyDisplayData money = TilloraCurrencyDisplay::of(parentWidget());
-    auto fmt = [&money](CustomerAmount a) { return money.moneyFromBase(a.toDouble(), true); };
+    auto fmt = [&money](Decimal a) { return money.moneyFromBase(a.toDouble(), true); };
 
     auto *header = new QHBoxLayout;
     TilloraTextStyle head = AppTextStyles::subtitle();
@@ -129,10 +129,10 @@ void CustomerStatementDialog::showRows(const QList<QJsonObject> &rows)
     header->addWidget(close);
     m_body->addLayout(header);
 
-    CustomerAmount total, paidSum, balanceSum;
+    Decimal total, paidSum, balanceSum;
     for (const QJsonObject &row : rows) {
         total += totalOrFallback(row);
-        paidSum += CustomerAmount::read(row.value(QStringLiteral("paid_usd")));
+        paidSum += customerAmount(row.value(QStringLiteral("paid_usd")));
         balanceSum += invoiceBalance(row);
     }
     auto *stats = new QHBoxLayout;
@@ -166,7 +166,7 @@ void CustomerStatementDialog::showRows(const QList<QJsonObject> &rows)
                                 text(first(row, {"invoice_no", "invoice", "sale_no"})),
                                 text(first(row, {"payment_status", "status"})),
                                 fmt(totalOrFallback(row)),
-                                fmt(CustomerAmount::read(row.value(QStringLiteral("paid_usd")))),
+                                fmt(customerAmount(row.value(QStringLiteral("paid_usd")))),
                                 fmt(invoiceBalance(row))};
         for (int c = 0; c < cells.size(); ++c) {
             auto *item = new QStandardItem(cells.at(c));

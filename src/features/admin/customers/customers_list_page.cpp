@@ -405,7 +405,7 @@ void CustomersListPage::render()
         m_banner->setText(QStringLiteral("Customers could not be refreshed: ") + *m_error +
                           QStringLiteral(". The balances shown may be out of date."));
 
-    CustomerAmount dueSum, overdueSum;
+    Decimal dueSum, overdueSum;
     for (const QJsonObject &row : m_rows) {
         dueSum += due(row);
         overdueSum += overdue(row);
@@ -425,8 +425,8 @@ void CustomersListPage::render()
     const QColor muted = OperationsThemeColors::operationsMuted();
     for (int i = 0; i < m_rows.size(); ++i) {
         const QJsonObject &row = m_rows.at(i);
-        const CustomerAmount d = due(row);
-        const CustomerAmount o = overdue(row);
+        const Decimal d = due(row);
+        const Decimal o = overdue(row);
         QList<QStandardItem *> items;
         auto cell = [&items](const QString &text, Qt::Alignment align = Qt::AlignLeft) {
             auto *item = new QStandardItem(text);
@@ -679,8 +679,8 @@ QCoro::Task<> CustomersListPage::openDetails(QJsonObject row)
     head->addWidget(close, 0, Qt::AlignTop);
     column->addLayout(head);
 
-    const CustomerAmount d = due(row);
-    const CustomerAmount o = overdue(row);
+    const Decimal d = due(row);
+    const Decimal o = overdue(row);
     auto *metrics = new QHBoxLayout;
     for (const auto &[labelText, value, strong] :
          {std::tuple{QStringLiteral("Balance"), d, d.isPositive()},

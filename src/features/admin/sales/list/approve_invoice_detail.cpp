@@ -25,9 +25,9 @@ QString code(const QJsonValue &v)
     return c.isEmpty() ? QStringLiteral("USD") : c;
 }
 
-std::optional<InvoiceAmount> number(const QJsonValue &v)
+std::optional<Decimal> number(const QJsonValue &v)
 {
-    return InvoiceAmount::read(v);
+    return lenient::toDecimalOrNull(v);
 }
 
 } // namespace
@@ -61,62 +61,61 @@ ApproveInvoiceDetail ApproveInvoiceDetail::fromJson(const QJsonObject &json)
     d.issueDate = dateText(firstNonNull(json, "issue_date", "issueDate"));
     if (!d.issueDate) d.issueDate = dateText(firstNonNull(json, "created_at", "createdAt"));
     d.dueDate = dateText(firstNonNull(json, "due_date", "dueDate"));
-    d.subtotal = number(firstNonNull(json, "subtotal", "subTotal")).value_or(InvoiceAmount());
+    d.subtotal = number(firstNonNull(json, "subtotal", "subTotal")).value_or(Decimal());
     d.subtotalUsd = number(firstNonNull(json, "subtotal_usd", "subTotalUsd"));
-    d.taxTotal = number(firstNonNull(json, "tax_total", "taxTotal")).value_or(InvoiceAmount());
+    d.taxTotal = number(firstNonNull(json, "tax_total", "taxTotal")).value_or(Decimal());
     d.taxTotalUsd = number(firstNonNull(json, "tax_total_usd", "taxTotalUsd"));
     d.discountTotal =
-        number(firstNonNull(json, "discount_total", "discountTotal")).value_or(InvoiceAmount());
+        number(firstNonNull(json, "discount_total", "discountTotal")).value_or(Decimal());
     d.discountTotalUsd = number(firstNonNull(json, "discount_total_usd", "discountTotalUsd"));
-    d.grandTotal =
-        number(firstNonNull(json, "grand_total", "grandTotal")).value_or(InvoiceAmount());
+    d.grandTotal = number(firstNonNull(json, "grand_total", "grandTotal")).value_or(Decimal());
     d.grandTotalUsd = number(firstNonNull(json, "grand_total_usd", "grandTotalUsd"));
     d.combinedGrandUsd = number(firstNonNull(json, "combined_grand_usd", "combinedGrandUsd"));
     d.amountPaidUsd =
-        number(firstNonNull(json, "amount_paid_usd", "amountPaidUsd")).value_or(InvoiceAmount());
+        number(firstNonNull(json, "amount_paid_usd", "amountPaidUsd")).value_or(Decimal());
     d.draftAmountPaidUsd = number(firstNonNull(json, "draft_amount_paid_usd", "draftAmountPaidUsd"))
-                               .value_or(InvoiceAmount());
+                               .value_or(Decimal());
     return d;
 }
 
-InvoiceAmount ApproveInvoiceDetail::baseSubtotal() const
+Decimal ApproveInvoiceDetail::baseSubtotal() const
 {
-    return subtotalUsd ? *subtotalUsd : (currency == baseCurrency ? subtotal : InvoiceAmount());
+    return subtotalUsd ? *subtotalUsd : (currency == baseCurrency ? subtotal : Decimal());
 }
 
-InvoiceAmount ApproveInvoiceDetail::baseTax() const
+Decimal ApproveInvoiceDetail::baseTax() const
 {
-    return taxTotalUsd ? *taxTotalUsd : (currency == baseCurrency ? taxTotal : InvoiceAmount());
+    return taxTotalUsd ? *taxTotalUsd : (currency == baseCurrency ? taxTotal : Decimal());
 }
 
-InvoiceAmount ApproveInvoiceDetail::baseDiscount() const
+Decimal ApproveInvoiceDetail::baseDiscount() const
 {
     return discountTotalUsd ? *discountTotalUsd
-                            : (currency == baseCurrency ? discountTotal : InvoiceAmount());
+                            : (currency == baseCurrency ? discountTotal : Decimal());
 }
 
-InvoiceAmount ApproveInvoiceDetail::baseGrandTotal() const
+Decimal ApproveInvoiceDetail::baseGrandTotal() const
 {
     if (combinedGrandUsd) return *combinedGrandUsd;
     if (grandTotalUsd) return *grandTotalUsd;
-    return currency == baseCurrency ? grandTotal : InvoiceAmount();
+    return currency == baseCurrency ? grandTotal : Decimal();
 }
 
-InvoiceAmount ApproveInvoiceDetail::paid() const
+Decimal ApproveInvoiceDetail::paid() const
 {
     return isDraft() ? amountPaidUsd + draftAmountPaidUsd : amountPaidUsd;
 }
 
-InvoiceAmount ApproveInvoiceDetail::balance() const
+Decimal ApproveInvoiceDetail::balance() const
 {
-    const InvoiceAmount left = baseGrandTotal() - paid();
-    return left.isNegative() ? InvoiceAmount() : left;
+    const Decimal left = baseGrandTotal() - paid();
+    return left.isNegative() ? Decimal() : left;
 }
 
 QString ApproveInvoiceDetail::headerLabel() const
 {
-    const InvoiceAmount total = baseGrandTotal();
-    const InvoiceAmount p = paid();
+    const Decimal total = baseGrandTotal();
+    const Decimal p = paid();
     if (total.isPositive() && p >= total) return QStringLiteral("Paid");
     if (p.isPositive() && p < total) return QStringLiteral("Partial");
     return QStringLiteral("Unpaid");
@@ -130,7 +129,7 @@ QColor ApproveInvoiceDetail::headerColor() const
     return QColor(0xF4, 0x43, 0x36);
 }
 
-QString ApproveInvoiceDetail::amountText(InvoiceAmount amount, bool compact)
+QString ApproveInvoiceDetail::amountText(Decimal amount, bool compact)
 {
     const double value = amount.toDouble();
     if (compact) {

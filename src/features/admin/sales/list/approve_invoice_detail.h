@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/admin/sales/list/invoice_amount.h"
+#include "core/money/decimal.h"
 
 #include <QColor>
 #include <QJsonObject>
@@ -21,33 +21,33 @@ struct ApproveInvoiceDetail
     QString baseCurrency = QStringLiteral("USD");
     std::optional<QString> issueDate;
     std::optional<QString> dueDate;
-    InvoiceAmount subtotal;
-    std::optional<InvoiceAmount> subtotalUsd;
-    InvoiceAmount taxTotal;
-    std::optional<InvoiceAmount> taxTotalUsd;
-    InvoiceAmount discountTotal;
-    std::optional<InvoiceAmount> discountTotalUsd;
-    InvoiceAmount grandTotal;
-    std::optional<InvoiceAmount> grandTotalUsd;
-    std::optional<InvoiceAmount> combinedGrandUsd;
-    InvoiceAmount amountPaidUsd;
-    InvoiceAmount draftAmountPaidUsd;
+    Decimal subtotal;
+    std::optional<Decimal> subtotalUsd;
+    Decimal taxTotal;
+    std::optional<Decimal> taxTotalUsd;
+    Decimal discountTotal;
+    std::optional<Decimal> discountTotalUsd;
+    Decimal grandTotal;
+    std::optional<Decimal> grandTotalUsd;
+    std::optional<Decimal> combinedGrandUsd;
+    Decimal amountPaidUsd;
+    Decimal draftAmountPaidUsd;
 
     static ApproveInvoiceDetail fromJson(const QJsonObject &json);
 
     bool isDraft() const { return status == QStringLiteral("DRAFT"); }
-    InvoiceAmount baseSubtotal() const;
-    InvoiceAmount baseTax() const;
-    InvoiceAmount baseDiscount() const;
-    InvoiceAmount baseGrandTotal() const;
-    InvoiceAmount paid() const;
-    InvoiceAmount balance() const;
+    Decimal baseSubtotal() const;
+    Decimal baseTax() const;
+    Decimal baseDiscount() const;
+    Decimal baseGrandTotal() const;
+    Decimal paid() const;
+    Decimal balance() const;
     // "Paid", "Partial" or "Unpaid", and its colour.
     QString headerLabel() const;
     QColor headerColor() const;
 
     // "#,##0.00", or the compact form (1.2K) when `compact` and the amount is 1,000 or more.
-    static QString amountText(InvoiceAmount amount, bool compact);
+    static QString amountText(Decimal amount, bool compact);
     // The date rule: first 10 characters of a long text, a short one read as ISO and written
     // yyyy-MM-dd, unreadable text unchanged, empty none.
     static std::optional<QString> dateText(const QJsonValue &value);

@@ -212,7 +212,7 @@ void InvoiceSummaryCards::setData(const Data &data)
                                         QColor(0x39, 0x49, 0xAB)};
     const QString base = SalesListFigures::baseCurrencyCode(d);
     CurrencyTotals totals = SalesListFigures::sortedCurrencyTotals(s.nativeTotals, base);
-    if (totals.isEmpty()) totals.push_back({base, InvoiceAmount()});
+    if (totals.isEmpty()) totals.push_back({base, Decimal()});
     for (qsizetype i = 0; i < totals.size(); ++i) {
         m_mini.push_back({totals[i].code + QStringLiteral(" Total"),
                           SalesListFigures::nativeMoney(totals[i].amount, totals[i].code, d),

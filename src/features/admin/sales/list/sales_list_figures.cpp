@@ -14,6 +14,13 @@ namespace mirvanto {
 
 namespace {
 
+// An amount of the sale's other currency in the base one, at the sale's rate (units of that
+// currency per base unit), rounded half away from zero to the fourth decimal.
+Decimal inBase(Decimal amount, Decimal rate)
+{
+    return Decimal::convert(amount, rate, Decimal::RateDirection::Divide).rounded(4);
+}
+
 // The base a row falls back on when nobody names one: the client's default business.
 QString defaultBase()
 {
@@ -32,11 +39,11 @@ QString textOrEmpty(const QJsonValue &v)
 
 } // namespace
 
-std::optional<InvoiceAmount>
-SalesListFigures::firstReadable(const QJsonObject &row, std::initializer_list<const char *> keys)
+std::optional<Decimal> SalesListFigures::firstReadable(const QJsonObject &row,
+                                                       std::initializer_list<const char *> keys)
 {
     for (const char *key : keys) {
-        if (auto amount = InvoiceAmount::read(row.value(QLatin1String(key)))) return amount;
+        if (auto amount = lenient::toDecimalOrNull(row.value(QLatin1String(key)))) return amount;
     }
     return std::nullopt;
 }
@@ -68,11 +75,11 @@ qint64 SalesListFigures::idOf(const QJsonObject &row)
     return 0;
 }
 
-double SalesListFigures::saleFxRate(const QJsonObject &row, std::optional<double> latestRate)
+Decimal SalesListFigures::saleFxRate(const QJsonObject &row, std::optional<Decimal> latestRate)
 {
     for (const char *key : {"fx_rate_used", "fxRateUsed"}) {
-        if (const auto r = lenient::toDoubleOrNull(row.value(QLatin1String(key)))) {
-            if (*r > 0) return *r;
+        if (const auto r = lenient::toDecimalOrNull(row.value(QLatin1String(key)))) {
+            if (r->isPositive()) return *r;
             break;
         }
     }
@@ -80,10 +87,10 @@ double SalesListFigures::saleFxRate(const QJsonObject &row, std::optional<double
                                    ? row.value(QStringLiteral("fx_preview"))
                                    : row.value(QStringLiteral("fxPreview"));
     if (preview.isObject()) {
-        const auto r = lenient::toDoubleOrNull(preview.toObject().value(QStringLiteral("rate")));
-        if (r && *r > 0) return *r;
+        const auto r = lenient::toDecimalOrNull(preview.toObject().value(QStringLiteral("rate")));
+        if (r && r->isPositive()) return *r;
     }
-    return latestRate.value_or(0.0);
+    return latestRate.value_or(Decimal());
 }
 
 QString SalesListFigures::secondaryCurrencyOf(const QJsonObject &row,
@@ -103,8 +110,8 @@ QString SalesListFigures::secondaryCurrencyOf(const QJsonObject &row,
     return doc == base ? QString() : doc;
 }
 
-InvoiceAmount SalesListFigures::itemLineTotalUsd(const QJsonObject &item, double rate,
-                                                 const QString &base, const QString &secondary)
+Decimal SalesListFigures::itemLineTotalUsd(const QJsonObject &item, Decimal rate,
+                                           const QString &base, const QString &secondary)
 {
     const QString unit =
         textOrEmpty(firstPresentValue(item, {"unit_currency", "currency"})).trimmed().toUpper();
@@ -114,8 +121,8 @@ InvoiceAmount SalesListFigures::itemLineTotalUsd(const QJsonObject &item, double
     if (converted) {
         const auto native =
             firstReadable(item, {"line_total_slsh", "lineTotalSlsh", "line_total", "lineTotal"});
-        if (native && native->isPositive() && rate > 0) return native->dividedBy(rate);
-        return usd.value_or(InvoiceAmount());
+        if (native && native->isPositive() && rate.isPositive()) return inBase(*native, rate);
+        return usd.value_or(Decimal());
     }
     if (usd) return *usd;
     if (unit == base) {
@@ -124,23 +131,21 @@ InvoiceAmount SalesListFigures::itemLineTotalUsd(const QJsonObject &item, double
     return {};
 }
 
-InvoiceAmount SalesListFigures::itemsTotalUsd(const QJsonObject &row,
-                                              const InvoiceFigureContext &context)
+Decimal SalesListFigures::itemsTotalUsd(const QJsonObject &row, const InvoiceFigureContext &context)
 {
     const QJsonValue items = row.value(QStringLiteral("items"));
     if (!items.isArray()) return {};
     const QString base = currencyCode(QJsonValue(context.baseCurrency), QString());
-    const double rate = saleFxRate(row, context.latestRate);
+    const Decimal rate = saleFxRate(row, context.latestRate);
     const QString secondary = secondaryCurrencyOf(row, context);
-    InvoiceAmount sum;
+    Decimal sum;
     for (const QJsonValue &item : items.toArray()) {
         if (item.isObject()) sum += itemLineTotalUsd(item.toObject(), rate, base, secondary);
     }
     return sum;
 }
 
-InvoiceAmount SalesListFigures::totalUsd(const QJsonObject &row,
-                                         const InvoiceFigureContext &context)
+Decimal SalesListFigures::totalUsd(const QJsonObject &row, const InvoiceFigureContext &context)
 {
     const QString base = currencyCode(QJsonValue(context.baseCurrency), QString());
     if (const auto combined = firstReadable(row, {"combined_grand_usd", "combinedGrandUsd"});
@@ -157,23 +162,23 @@ InvoiceAmount SalesListFigures::totalUsd(const QJsonObject &row,
     const QJsonValue grandValue = row.contains(QStringLiteral("grand_total"))
                                       ? row.value(QStringLiteral("grand_total"))
                                       : row.value(QStringLiteral("grandTotal"));
-    const InvoiceAmount amount = InvoiceAmount::read(grandValue).value_or(InvoiceAmount());
+    const Decimal amount = lenient::toDecimalOrNull(grandValue).value_or(Decimal());
     if (currency == base) return amount;
-    const double rate = saleFxRate(row, context.latestRate);
-    if (currency == secondaryCurrencyOf(row, context) && rate > 0) return amount.dividedBy(rate);
+    const Decimal rate = saleFxRate(row, context.latestRate);
+    if (currency == secondaryCurrencyOf(row, context) && rate.isPositive())
+        return inBase(amount, rate);
     return {};
 }
 
-InvoiceAmount SalesListFigures::paidUsd(const QJsonObject &row)
+Decimal SalesListFigures::paidUsd(const QJsonObject &row)
 {
     if (isApproved(row))
-        return firstReadable(row, {"amount_paid_usd", "amountPaidUsd"}).value_or(InvoiceAmount());
-    return firstReadable(row, {"draft_amount_paid_usd", "draftAmountPaidUsd"})
-        .value_or(InvoiceAmount());
+        return firstReadable(row, {"amount_paid_usd", "amountPaidUsd"}).value_or(Decimal());
+    return firstReadable(row, {"draft_amount_paid_usd", "draftAmountPaidUsd"}).value_or(Decimal());
 }
 
-InvoiceAmount SalesListFigures::draftCustomerPaymentUsd(const QJsonObject &row,
-                                                        const InvoiceFigureContext &context)
+Decimal SalesListFigures::draftCustomerPaymentUsd(const QJsonObject &row,
+                                                  const InvoiceFigureContext &context)
 {
     return context.draftPaymentUsdBySale.value(idOf(row));
 }
@@ -185,15 +190,14 @@ bool SalesListFigures::hasDraftCustomerPayment(const QJsonObject &row,
     return it != context.draftPaymentIdsBySale.cend() && !it->isEmpty();
 }
 
-InvoiceAmount SalesListFigures::balanceUsd(const QJsonObject &row,
-                                           const InvoiceFigureContext &context)
+Decimal SalesListFigures::balanceUsd(const QJsonObject &row, const InvoiceFigureContext &context)
 {
     if (const auto b =
             firstReadable(row, {"balance_usd", "balanceUsd", "amount_due_usd", "amountDueUsd"}))
-        return b->isNegative() ? InvoiceAmount() : *b;
-    const InvoiceAmount left =
+        return b->isNegative() ? Decimal() : *b;
+    const Decimal left =
         totalUsd(row, context) - paidUsd(row) - draftCustomerPaymentUsd(row, context);
-    return left.isPositive() ? left : InvoiceAmount();
+    return left.isPositive() ? left : Decimal();
 }
 
 int SalesListFigures::itemsCount(const QJsonObject &row)
@@ -216,18 +220,17 @@ QString SalesListFigures::currencyCode(const QJsonValue &value, const QString &f
     return f.isEmpty() ? defaultBase() : f;
 }
 
-InvoiceAmount SalesListFigures::itemNativeLineTotal(const QJsonObject &item, const QString &unit,
-                                                    const QString &base)
+Decimal SalesListFigures::itemNativeLineTotal(const QJsonObject &item, const QString &unit,
+                                              const QString &base)
 {
     if (unit == base)
         return firstReadable(item, {"line_total_usd", "lineTotalUsd", "line_total", "lineTotal"})
-            .value_or(InvoiceAmount());
+            .value_or(Decimal());
     return firstReadable(item, {"line_total_slsh", "lineTotalSlsh", "line_total", "lineTotal"})
-        .value_or(InvoiceAmount());
+        .value_or(Decimal());
 }
 
-void SalesListFigures::addCurrencyTotal(CurrencyTotals &totals, const QString &code,
-                                        InvoiceAmount amount)
+void SalesListFigures::addCurrencyTotal(CurrencyTotals &totals, const QString &code, Decimal amount)
 {
     if (amount.isZero()) return;
     for (CurrencyTotal &t : totals) {
@@ -303,7 +306,7 @@ QString SalesListFigures::baseCurrencyCode(const TilloraCurrencyDisplayData &dis
     return code.isEmpty() ? defaultBase() : code;
 }
 
-QString SalesListFigures::nativeMoney(InvoiceAmount amount, const QString &code,
+QString SalesListFigures::nativeMoney(Decimal amount, const QString &code,
                                       const TilloraCurrencyDisplayData &display)
 {
     const QString c = currencyCode(code, baseCurrencyCode(display));
@@ -313,7 +316,7 @@ QString SalesListFigures::nativeMoney(InvoiceAmount amount, const QString &code,
            (symbol.isEmpty() ? c : symbol);
 }
 
-QString SalesListFigures::baseMoney(InvoiceAmount amount, const TilloraCurrencyDisplayData &display)
+QString SalesListFigures::baseMoney(Decimal amount, const TilloraCurrencyDisplayData &display)
 {
     return display.moneyFromBase(amount.toDouble(), true);
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/admin/sales/list/invoice_amount.h"
+#include "core/money/decimal.h"
 #include "shared/data/tillora_currencies.h"
 
 #include <QHash>
@@ -19,7 +19,7 @@ struct TilloraCurrencyDisplayData;
 struct CurrencyTotal
 {
     QString code;
-    InvoiceAmount amount;
+    Decimal amount;
     bool operator==(const CurrencyTotal &) const = default;
 };
 
@@ -31,17 +31,17 @@ struct InvoiceListSummary
 {
     int count = 0;
     CurrencyTotals nativeTotals; // codes whose contribution is 0 never enter
-    InvoiceAmount totalUsd;
-    InvoiceAmount paidUsd;
-    InvoiceAmount balanceUsd;
+    Decimal totalUsd;
+    Decimal paidUsd;
+    Decimal balanceUsd;
 };
 
 // What the figures of one row need besides the row: the business's base and second currency,
 // the list's last rate between them, and the draft customer payments per sale.
 struct InvoiceFigureContext
 {
-    std::optional<double> latestRate; // units of the second currency per base unit
-    QHash<qint64, InvoiceAmount> draftPaymentUsdBySale;
+    std::optional<Decimal> latestRate; // units of the second currency per base unit
+    QHash<qint64, Decimal> draftPaymentUsdBySale;
     QHash<qint64, QList<qint64>> draftPaymentIdsBySale;
     QString baseCurrency = TilloraBusinessCurrencySettings::defaults().baseCurrency;
     QString secondaryCurrency; // empty: not known
@@ -56,34 +56,34 @@ public:
     SalesListFigures() = delete;
 
     // The first key whose value reads as a number.
-    static std::optional<InvoiceAmount> firstReadable(const QJsonObject &row,
-                                                      std::initializer_list<const char *> keys);
+    static std::optional<Decimal> firstReadable(const QJsonObject &row,
+                                                std::initializer_list<const char *> keys);
     // "status" as text (absent gives "DRAFT"), upper-cased.
     static QString statusOf(const QJsonObject &row);
     static bool isApproved(const QJsonObject &row);
     // "id" read leniently: numbers truncate, text is parsed, anything else gives 0.
     static qint64 idOf(const QJsonObject &row);
 
-    static double saleFxRate(const QJsonObject &row, std::optional<double> latestRate);
+    static Decimal saleFxRate(const QJsonObject &row, std::optional<Decimal> latestRate);
     // The sale's other currency, converted at the sale's rate: its "secondary_currency", else
     // the business's, else its own currency when that is not the base; empty otherwise.
     static QString secondaryCurrencyOf(const QJsonObject &row, const InvoiceFigureContext &context);
-    static InvoiceAmount itemLineTotalUsd(const QJsonObject &item, double rate, const QString &base,
-                                          const QString &secondary);
-    static InvoiceAmount itemsTotalUsd(const QJsonObject &row, const InvoiceFigureContext &context);
-    static InvoiceAmount totalUsd(const QJsonObject &row, const InvoiceFigureContext &context);
-    static InvoiceAmount paidUsd(const QJsonObject &row);
-    static InvoiceAmount draftCustomerPaymentUsd(const QJsonObject &row,
-                                                 const InvoiceFigureContext &context);
+    static Decimal itemLineTotalUsd(const QJsonObject &item, Decimal rate, const QString &base,
+                                    const QString &secondary);
+    static Decimal itemsTotalUsd(const QJsonObject &row, const InvoiceFigureContext &context);
+    static Decimal totalUsd(const QJsonObject &row, const InvoiceFigureContext &context);
+    static Decimal paidUsd(const QJsonObject &row);
+    static Decimal draftCustomerPaymentUsd(const QJsonObject &row,
+                                           const InvoiceFigureContext &context);
     static bool hasDraftCustomerPayment(const QJsonObject &row,
                                         const InvoiceFigureContext &context);
-    static InvoiceAmount balanceUsd(const QJsonObject &row, const InvoiceFigureContext &context);
+    static Decimal balanceUsd(const QJsonObject &row, const InvoiceFigureContext &context);
     static int itemsCount(const QJsonObject &row);
 
     static QString currencyCode(const QJsonValue &value, const QString &fallback);
-    static InvoiceAmount itemNativeLineTotal(const QJsonObject &item, const QString &unit,
-                                             const QString &base);
-    static void addCurrencyTotal(CurrencyTotals &totals, const QString &code, InvoiceAmount amount);
+    static Decimal itemNativeLineTotal(const QJsonObject &item, const QString &unit,
+                                       const QString &base);
+    static void addCurrencyTotal(CurrencyTotals &totals, const QString &code, Decimal amount);
     static CurrencyTotals nativeTotalsByCurrency(const QJsonObject &row,
                                                  const InvoiceFigureContext &context);
     static InvoiceListSummary summaryForRows(const QList<QJsonObject> &rows,
@@ -92,10 +92,10 @@ public:
     static CurrencyTotals sortedCurrencyTotals(CurrencyTotals totals, const QString &baseCurrency);
 
     // The amount in its own currency with its decimals and symbol, no space: "12,500SLSH".
-    static QString nativeMoney(InvoiceAmount amount, const QString &code,
+    static QString nativeMoney(Decimal amount, const QString &code,
                                const TilloraCurrencyDisplayData &display);
     // A base amount in the display currency, compact when the user asked for it.
-    static QString baseMoney(InvoiceAmount amount, const TilloraCurrencyDisplayData &display);
+    static QString baseMoney(Decimal amount, const TilloraCurrencyDisplayData &display);
     // The display data's base currency, trimmed and upper-cased, "USD" when blank.
     static QString baseCurrencyCode(const TilloraCurrencyDisplayData &display);
 };

@@ -218,9 +218,9 @@ void SalesListRows::buildDraftPaymentMap(const QList<QJsonObject> &payments,
             const QJsonObject allocation = v.toObject();
             const qint64 sale = asInt(allocation.value(QStringLiteral("sale")));
             if (sale < 1) continue;
-            const InvoiceAmount amount =
-                InvoiceAmount::read(allocation.value(QStringLiteral("amount_usd")))
-                    .value_or(InvoiceAmount());
+            const Decimal amount =
+                lenient::toDecimalOrNull(allocation.value(QStringLiteral("amount_usd")))
+                    .value_or(Decimal());
             context.draftPaymentUsdBySale[sale] += amount;
             QList<qint64> &ids = context.draftPaymentIdsBySale[sale];
             if (!ids.contains(pid)) ids.push_back(pid);

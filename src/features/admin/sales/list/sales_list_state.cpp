@@ -236,8 +236,8 @@ QCoro::Task<> SalesListState::fetch()
         SalesListRows::rowsForSession(SalesOfflineStore::pendingInvoices(), id, unassignedHere);
     QList<QJsonObject> merged = SalesListRows::mergePending(pending, reply.serverRows);
 
-    figures.latestRate = rate ? lenient::toDoubleOrNull(rate->value(QStringLiteral("rate")))
-                              : std::optional<double>();
+    figures.latestRate = rate ? lenient::toDecimalOrNull(rate->value(QStringLiteral("rate")))
+                              : std::optional<Decimal>();
     SalesListRows::buildDraftPaymentMap(drafts, figures);
     QList<QJsonObject> visible;
     visible.reserve(merged.size());

@@ -295,8 +295,9 @@ QCoro::Task<> QuotationEditorScreen::pickCustomer()
     };
     AsyncPickerText trailing = [self](const QJsonObject &row) -> QString {
         if (!self) return {};
-        const QuoteDecimal balance = QuoteDecimal::read(QuotationEditorState::firstPresent(
-            row, {"balance_usd", "balance_calc_usd", "account_balance_usd", "balance"}));
+        const Decimal balance =
+            lenient::toDecimalStrippingCommas(QuotationEditorState::firstPresent(
+                row, {"balance_usd", "balance_calc_usd", "account_balance_usd", "balance"}));
         if (!balance.isPositive()) return {};
         return self->m_state.money(balance, self->m_state.baseCurrency,
                                    TilloraCurrencyDisplay::of(self).compact);
@@ -497,8 +498,8 @@ QCoro::Task<> QuotationEditorScreen::addPickedItem(QJsonObject picked)
             productId = QuotationEditorState::asInt(picked.value(QStringLiteral("product_id")));
     }
     const QString rowCurrency = m_state.normalizeCurrency(row.currency);
-    const QuoteDecimal price = QuoteDecimal::parse(rowCurrency == base ? row.usdText : row.slshText)
-                                   .value_or(QuoteDecimal());
+    const Decimal price =
+        sales_amounts::typed(rowCurrency == base ? row.usdText : row.slshText).value_or(Decimal());
     if ((!service && !productId) || !price.isPositive()) {
         showTilloraWarning(this, QStringLiteral("Please select a priced item."));
         co_return;
@@ -509,7 +510,7 @@ QCoro::Task<> QuotationEditorScreen::addPickedItem(QJsonObject picked)
     line.key = QuotationLine::nextKey();
     line.source = service ? QStringLiteral("MANUAL") : QStringLiteral("PRODUCT");
     line.name = row.name.value_or(QString());
-    line.quantity = QuoteDecimal::parse(row.qtyText).value_or(QuoteDecimal::fromInt(1));
+    line.quantity = sales_amounts::typed(row.qtyText).value_or(Decimal::fromInt(1));
     line.currency = rowCurrency;
     line.unitPrice = price;
     line.productId = productId;

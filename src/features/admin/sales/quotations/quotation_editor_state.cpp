@@ -176,8 +176,8 @@ QuotationLine QuotationEditorState::lineFromSavedItem(const QJsonObject &item) c
                         : nameOf("manual_name", QStringLiteral("Item"));
     if (product) line.productId = asInt(item.value(QStringLiteral("product")));
     line.sku = str(firstPresent(item, {"product_sku", "sku", "code"}));
-    line.quantity = QuoteDecimal::read(item.value(QStringLiteral("qty")));
-    line.unitPrice = QuoteDecimal::read(item.value(QStringLiteral("unit_price")));
+    line.quantity = lenient::toDecimalStrippingCommas(item.value(QStringLiteral("qty")));
+    line.unitPrice = lenient::toDecimalStrippingCommas(item.value(QStringLiteral("unit_price")));
     line.currency = normalizeCurrency(str(item.value(QStringLiteral("unit_currency"))));
     line.note = str(item.value(QStringLiteral("note")));
     return line;
@@ -372,7 +372,7 @@ QString QuotationEditorState::moneyPattern(int decimals)
     return NumberFormat::fixedPattern(qBound(0, decimals, 4));
 }
 
-QString QuotationEditorState::money(QuoteDecimal amount, const QString &code, bool compact) const
+QString QuotationEditorState::money(Decimal amount, const QString &code, bool compact) const
 {
     const QString c = normalizeCurrency(code);
     const QString symbol = currencySymbol(c).trimmed();
@@ -405,34 +405,34 @@ QString QuotationEditorState::rateSentence(const QString &code) const
 
 // ---- Totals --------------------------------------------------------------------------------
 
-std::optional<QuoteDecimal> QuotationEditorState::lineTotalInBase(const QuotationLine &line) const
+std::optional<Decimal> QuotationEditorState::lineTotalInBase(const QuotationLine &line) const
 {
     const QString c = upperTrimmed(line.currency);
     if (c == upperTrimmed(baseCurrency)) return line.total();
     const auto rate = fxRateForCurrency(c);
     if (!rate || !(*rate > 0)) return std::nullopt;
-    return line.total().toBase(*rate);
+    return sales_amounts::toBase(line.total(), sales_amounts::rate(*rate));
 }
 
-QuoteDecimal QuotationEditorState::subtotalBase() const
+Decimal QuotationEditorState::subtotalBase() const
 {
-    QuoteDecimal sum;
+    Decimal sum;
     for (const QuotationLine &line : lines)
-        sum += lineTotalInBase(line).value_or(QuoteDecimal());
+        sum += lineTotalInBase(line).value_or(Decimal());
     return sum;
 }
 
-QuoteDecimal QuotationEditorState::totalForCurrency(const QString &code) const
+Decimal QuotationEditorState::totalForCurrency(const QString &code) const
 {
     const QString c = upperTrimmed(code);
-    QuoteDecimal sum;
+    Decimal sum;
     for (const QuotationLine &line : lines) {
         if (upperTrimmed(line.currency) == c) sum += line.total();
     }
     return sum;
 }
 
-QString QuotationEditorState::qtyText(QuoteDecimal quantity)
+QString QuotationEditorState::qtyText(Decimal quantity)
 {
     return NumberFormat::formatPattern(quantity.toDouble(), u"#,##0.####");
 }

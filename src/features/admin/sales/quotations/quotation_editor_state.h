@@ -1,6 +1,7 @@
 #pragma once
 
-#include "features/admin/sales/quotations/quote_decimal.h"
+#include "core/money/decimal.h"
+#include "features/admin/sales/sales_amounts.h"
 #include "shared/widgets/document_editor/tillora_document_status.h"
 
 #include <QDate>
@@ -27,13 +28,13 @@ struct QuotationLine
     std::optional<qint64> productId;
     QString sku;
     QString name;
-    QuoteDecimal quantity;
+    Decimal quantity;
     QString currency;
-    QuoteDecimal unitPrice; // in `currency`
+    Decimal unitPrice; // in `currency`
     QString note;
 
     bool isProduct() const { return source == QStringLiteral("PRODUCT"); }
-    QuoteDecimal total() const { return quantity * unitPrice; }
+    Decimal total() const { return sales_amounts::times(quantity, unitPrice); }
     // A fresh key for a new line.
     static quint64 nextKey();
 };
@@ -113,7 +114,7 @@ public:
     static QString moneyPattern(int decimals);
     // "1,250.00$": the amount in the currency's decimals and its symbol (the code when it has
     // none); with `compact`, amounts from 1,000 shortened to K, M or B.
-    QString money(QuoteDecimal amount, const QString &code, bool compact = false) const;
+    QString money(Decimal amount, const QString &code, bool compact = false) const;
     // "USD $": the code and, when it differs, the symbol.
     QString currencyLabel(const QString &code) const;
     // "1 $ = SLSH 8,500" for a currency with a rate; "Not available" otherwise.
@@ -121,11 +122,11 @@ public:
 
     // ---- Totals ------------------------------------------------------------------------------
     // The line in the base currency; none when its currency has no rate.
-    std::optional<QuoteDecimal> lineTotalInBase(const QuotationLine &line) const;
+    std::optional<Decimal> lineTotalInBase(const QuotationLine &line) const;
     // Lines without a rate count 0.
-    QuoteDecimal subtotalBase() const;
-    QuoteDecimal totalForCurrency(const QString &code) const;
-    static QString qtyText(QuoteDecimal quantity);
+    Decimal subtotalBase() const;
+    Decimal totalForCurrency(const QString &code) const;
+    static QString qtyText(Decimal quantity);
 };
 
 } // namespace mirvanto

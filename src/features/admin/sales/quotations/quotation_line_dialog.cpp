@@ -167,7 +167,7 @@ QuotationLineDialog::QuotationLineDialog(QuotationEditorScreen *editor, Quotatio
 
     m_syncing = true;
     m_qty->setText(QuotationEditorState::qtyText(
-        m_line.quantity.isPositive() ? m_line.quantity : QuoteDecimal::fromInt(1)));
+        m_line.quantity.isPositive() ? m_line.quantity : Decimal::fromInt(1)));
     m_price->setText(moneyInput(m_line.unitPrice, m_currency));
     m_total->setText(moneyInput(m_line.quantity * m_line.unitPrice, m_currency));
     m_note->setText(m_line.note);
@@ -204,22 +204,22 @@ void QuotationLineDialog::attachFormatters()
     }
 }
 
-QuoteDecimal QuotationLineDialog::qty() const
+Decimal QuotationLineDialog::qty() const
 {
-    return QuoteDecimal::parse(m_qty->text()).value_or(QuoteDecimal());
+    return sales_amounts::typed(m_qty->text()).value_or(Decimal());
 }
 
-QuoteDecimal QuotationLineDialog::price() const
+Decimal QuotationLineDialog::price() const
 {
-    return QuoteDecimal::parse(m_price->text()).value_or(QuoteDecimal());
+    return sales_amounts::typed(m_price->text()).value_or(Decimal());
 }
 
-QuoteDecimal QuotationLineDialog::total() const
+Decimal QuotationLineDialog::total() const
 {
-    return QuoteDecimal::parse(m_total->text()).value_or(QuoteDecimal());
+    return sales_amounts::typed(m_total->text()).value_or(Decimal());
 }
 
-QString QuotationLineDialog::moneyInput(QuoteDecimal amount, const QString &code) const
+QString QuotationLineDialog::moneyInput(Decimal amount, const QString &code) const
 {
     const int decimals = m_editor ? qBound(0, m_editor->state().currencyDecimals(code), 4) : 2;
     return NumberFormat::formatFixed(amount.rounded(decimals).toDouble(), decimals);
@@ -234,15 +234,16 @@ void QuotationLineDialog::setText(TilloraTextField *field, const QString &text)
 
 void QuotationLineDialog::syncTotal()
 {
-    setText(m_total, moneyInput(qty() * price(), m_currency));
+    setText(m_total, moneyInput(sales_amounts::times(qty(), price()), m_currency));
     refresh();
 }
 
 void QuotationLineDialog::syncPrice()
 {
-    const QuoteDecimal q = qty();
+    const Decimal q = qty();
     if (q.isPositive()) {
-        if (const auto p = total().dividedBy(q)) setText(m_price, moneyInput(*p, m_currency));
+        setText(m_price,
+                moneyInput((total() / q).rounded(sales_amounts::kFigureDecimals), m_currency));
     }
     refresh();
 }
@@ -276,7 +277,8 @@ void QuotationLineDialog::fillCurrencies()
 
 QString QuotationLineDialog::lineTotalText() const
 {
-    return m_editor ? m_editor->state().money(qty() * price(), m_currency) : QString();
+    return m_editor ? m_editor->state().money(sales_amounts::times(qty(), price()), m_currency)
+                    : QString();
 }
 
 QString QuotationLineDialog::baseTotalText() const
@@ -284,12 +286,12 @@ QString QuotationLineDialog::baseTotalText() const
     if (!m_editor) return {};
     const QuotationEditorState &s = m_editor->state();
     const QString base = s.normalizeCurrency(s.baseCurrency);
-    const QuoteDecimal amount = qty() * price();
-    QuoteDecimal inBase;
+    const Decimal amount = sales_amounts::times(qty(), price());
+    Decimal inBase;
     if (m_currency == base) {
         inBase = amount;
     } else if (const auto rate = s.fxRateForCurrency(m_currency); rate && *rate > 0) {
-        inBase = amount.toBase(*rate).value_or(QuoteDecimal());
+        inBase = sales_amounts::toBase(amount, sales_amounts::rate(*rate)).value_or(Decimal());
     }
     return s.money(inBase, base);
 }
@@ -324,9 +326,11 @@ QCoro::Task<> QuotationLineDialog::changeCurrency(QString code)
     const QString base = editor->state().normalizeCurrency(editor->state().baseCurrency);
     const QString oldCurrency = m_currency;
     const double oldRate = editor->state().fxRateForCurrency(oldCurrency).value_or(0.0);
-    const QuoteDecimal oldPrice = price();
-    QuoteDecimal basePrice = oldPrice;
-    if (oldCurrency != base && oldRate > 0) basePrice = oldPrice.toBase(oldRate).value_or(oldPrice);
+    const Decimal oldPrice = price();
+    Decimal basePrice = oldPrice;
+    if (oldCurrency != base && oldRate > 0)
+        basePrice =
+            sales_amounts::toBase(oldPrice, sales_amounts::rate(oldRate)).value_or(oldPrice);
     m_currency = code.trimmed().toUpper();
     fillCurrencies();
     if (m_currency != base && !(editor->state().fxRateForCurrency(m_currency).value_or(0) > 0)) {
@@ -341,11 +345,12 @@ QCoro::Task<> QuotationLineDialog::changeCurrency(QString code)
         refresh();
     }
     const double newRate = editor->state().fxRateForCurrency(m_currency).value_or(0.0);
-    QuoteDecimal newPrice = oldPrice;
+    Decimal newPrice = oldPrice;
     if (m_currency == base)
         newPrice = basePrice;
     else if (newRate > 0)
-        newPrice = basePrice.fromBase(newRate).value_or(oldPrice);
+        newPrice =
+            sales_amounts::fromBase(basePrice, sales_amounts::rate(newRate)).value_or(oldPrice);
     setText(m_price, moneyInput(newPrice, m_currency));
     syncTotal();
 }
@@ -354,8 +359,8 @@ void QuotationLineDialog::apply()
 {
     if (!m_editor || !isOpen()) return;
     const QuotationEditorState &s = m_editor->state();
-    const QuoteDecimal q = qty();
-    const QuoteDecimal p = price();
+    const Decimal q = qty();
+    const Decimal p = price();
     if (!q.isPositive() || !p.isPositive()) {
         showTilloraWarning(this, QStringLiteral("Qty and unit price must be greater than zero."));
         return;

@@ -47,10 +47,10 @@ public:
     void done(int result) override;
 
 private:
-    QuoteDecimal qty() const;
-    QuoteDecimal price() const;
-    QuoteDecimal total() const;
-    QString moneyInput(QuoteDecimal amount, const QString &code) const;
+    Decimal qty() const;
+    Decimal price() const;
+    Decimal total() const;
+    QString moneyInput(Decimal amount, const QString &code) const;
     void syncTotal();
     void syncPrice();
     void setText(TilloraTextField *field, const QString &text);

@@ -899,7 +899,7 @@ QWidget *QuotationListScreen::buildSummaryCards(bool narrow)
                  QString::number(summary.sent), kIndigo, mini, miniValue)};
         QuotationCurrencyTotals totals = sums.sortedCurrencyTotals(summary.totals);
         if (totals.isEmpty())
-            totals.append({display.normalizeCode(display.baseCurrency), QuoteDecimal()});
+            totals.append({display.normalizeCode(display.baseCurrency), Decimal()});
         const QList<QColor> tones = {kGreen, kPurple, kTeal, kIndigo};
         for (int i = 0; i < totals.size(); ++i)
             minis << tile(holder, QStringLiteral("quotationCardTotal_") + totals[i].first,

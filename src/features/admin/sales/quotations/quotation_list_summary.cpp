@@ -2,6 +2,7 @@
 
 #include "core/utils/lenient.h"
 #include "core/utils/number_format.h"
+#include "features/admin/sales/sales_amounts.h"
 #include "shared/data/tillora_currencies.h"
 
 #include <QJsonArray>
@@ -12,7 +13,7 @@ namespace mirvanto {
 
 namespace {
 
-void addTo(QuotationCurrencyTotals &totals, const QString &code, QuoteDecimal amount)
+void addTo(QuotationCurrencyTotals &totals, const QString &code, Decimal amount)
 {
     for (auto &entry : totals) {
         if (entry.first == code) {
@@ -61,17 +62,19 @@ QuotationCurrencyTotals QuotationListSummaries::totalsByCurrency(const QJsonObje
         for (const QJsonValue &v : items.toArray()) {
             if (!v.isObject()) continue;
             const QJsonObject line = v.toObject();
-            QuoteDecimal amount = QuoteDecimal::read(line.value(QStringLiteral("line_total")));
+            Decimal amount =
+                lenient::toDecimalStrippingCommas(line.value(QStringLiteral("line_total")));
             if (amount.isZero())
-                amount = QuoteDecimal::read(line.value(QStringLiteral("qty"))) *
-                         QuoteDecimal::read(line.value(QStringLiteral("unit_price")));
+                amount = sales_amounts::times(
+                    lenient::toDecimalStrippingCommas(line.value(QStringLiteral("qty"))),
+                    lenient::toDecimalStrippingCommas(line.value(QStringLiteral("unit_price"))));
             if (amount.isZero()) continue;
             addTo(totals, normalizeCurrency(line.value(QStringLiteral("unit_currency")), m_base),
                   amount);
         }
         if (!totals.isEmpty()) return orderedTotals(totals);
     }
-    const QuoteDecimal usd = QuoteDecimal::read(row.value(QStringLiteral("total_usd")));
+    const Decimal usd = lenient::toDecimalStrippingCommas(row.value(QStringLiteral("total_usd")));
     if (!usd.isZero()) addTo(totals, m_base, usd);
     QString secondary = QStringLiteral("SLSH");
     for (const QString &code : m_enabled) {
@@ -81,7 +84,7 @@ QuotationCurrencyTotals QuotationListSummaries::totalsByCurrency(const QJsonObje
             break;
         }
     }
-    const QuoteDecimal slsh = QuoteDecimal::read(row.value(QStringLiteral("total_slsh")));
+    const Decimal slsh = lenient::toDecimalStrippingCommas(row.value(QStringLiteral("total_slsh")));
     if (!slsh.isZero()) addTo(totals, normalizeCurrency(secondary, m_base), slsh);
     return orderedTotals(totals);
 }
@@ -94,14 +97,14 @@ QuotationListSummaries::orderedTotals(const QuotationCurrencyTotals &totals) con
     const auto amountOf = [&totals](const QString &code) {
         for (const auto &e : totals)
             if (e.first == code) return e.second;
-        return QuoteDecimal();
+        return Decimal();
     };
     for (const QString &raw : m_enabled) {
         QString code = raw.trimmed().toUpper();
         if (code.isEmpty()) code = m_base;
         if (placed.contains(code)) continue;
         placed << code;
-        const QuoteDecimal a = amountOf(code);
+        const Decimal a = amountOf(code);
         if (!a.isZero()) out.append({code, a});
     }
     QStringList others;
@@ -109,37 +112,38 @@ QuotationListSummaries::orderedTotals(const QuotationCurrencyTotals &totals) con
         if (!placed.contains(e.first) && !others.contains(e.first)) others << e.first;
     std::sort(others.begin(), others.end());
     for (const QString &code : others) {
-        const QuoteDecimal a = amountOf(code);
+        const Decimal a = amountOf(code);
         if (!a.isZero()) out.append({code, a});
     }
     return out;
 }
 
-std::optional<QuoteDecimal>
-QuotationListSummaries::convert(QuoteDecimal amount, const QString &from, const QString &to) const
+std::optional<Decimal> QuotationListSummaries::convert(Decimal amount, const QString &from,
+                                                       const QString &to) const
 {
     const QString base = displayBase();
     const QString f = from.trimmed().toUpper().isEmpty() ? base : from.trimmed().toUpper();
     const QString t = to.trimmed().toUpper().isEmpty() ? base : to.trimmed().toUpper();
     if (f == t) return amount;
-    QuoteDecimal inBase = amount;
+    Decimal inBase = amount;
     if (f != base) {
-        const auto v = amount.toBase(m_display.rates.value(f, 0.0));
+        const auto v =
+            sales_amounts::toBase(amount, sales_amounts::rate(m_display.rates.value(f, 0.0)));
         if (!v) return std::nullopt;
         inBase = *v;
     }
     if (t == base) return inBase;
-    return inBase.fromBase(m_display.rates.value(t, 0.0));
+    return sales_amounts::fromBase(inBase, sales_amounts::rate(m_display.rates.value(t, 0.0)));
 }
 
 QString QuotationListSummaries::totalText(const QJsonObject &row, QStringList *missing) const
 {
-    const QuoteDecimal usd = QuoteDecimal::read(row.value(QStringLiteral("total_usd")));
+    const Decimal usd = lenient::toDecimalStrippingCommas(row.value(QStringLiteral("total_usd")));
     if (usd.isPositive()) return m_display.moneyFromBase(usd.toDouble(), true);
     const QuotationCurrencyTotals totals = totalsByCurrency(row);
     if (totals.isEmpty()) return m_display.moneyFromBase(0, true);
     const QString target = m_display.displayCurrencyLabel();
-    QuoteDecimal sum;
+    Decimal sum;
     QStringList left;
     for (const auto &[code, amount] : totals) {
         if (const auto v = convert(amount, code, target))
@@ -155,12 +159,11 @@ QString QuotationListSummaries::totalText(const QJsonObject &row, QStringList *m
     return text;
 }
 
-QuoteDecimal QuotationListSummaries::baseTotalForRow(const QJsonObject &row,
-                                                     QStringList *missing) const
+Decimal QuotationListSummaries::baseTotalForRow(const QJsonObject &row, QStringList *missing) const
 {
-    const QuoteDecimal usd = QuoteDecimal::read(row.value(QStringLiteral("total_usd")));
+    const Decimal usd = lenient::toDecimalStrippingCommas(row.value(QStringLiteral("total_usd")));
     if (!usd.isZero()) return usd;
-    QuoteDecimal sum;
+    Decimal sum;
     for (const auto &[code, amount] : totalsByCurrency(row)) {
         if (const auto v = convert(amount, code, displayBase()))
             sum += *v;
@@ -210,7 +213,7 @@ QuotationListSummaries::sortedCurrencyTotals(const QuotationCurrencyTotals &tota
     return out;
 }
 
-QString QuotationListSummaries::nativeMoney(QuoteDecimal amount, const QString &code) const
+QString QuotationListSummaries::nativeMoney(Decimal amount, const QString &code) const
 {
     const QString c = normalizeCurrency(code, displayBase());
     const int d = TilloraCurrencies::decimalPlacesFor(c);

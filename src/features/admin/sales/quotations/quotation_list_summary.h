@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/admin/sales/quotations/quote_decimal.h"
+#include "core/money/decimal.h"
 #include "shared/data/tillora_currency_display_data.h"
 
 #include <QJsonObject>
@@ -15,13 +15,13 @@
 namespace mirvanto {
 
 // Native amounts per upper-case currency code, in display order; never holds a 0.
-using QuotationCurrencyTotals = QList<QPair<QString, QuoteDecimal>>;
+using QuotationCurrencyTotals = QList<QPair<QString, Decimal>>;
 
 struct QuotationListSummary
 {
     int quotations = 0;
     QuotationCurrencyTotals totals;
-    QuoteDecimal baseValue; // in the display data's base currency
+    Decimal baseValue; // in the display data's base currency
     int drafts = 0;
     int sent = 0;
     int accepted = 0;
@@ -45,13 +45,12 @@ public:
     QuotationCurrencyTotals orderedTotals(const QuotationCurrencyTotals &totals) const;
     // With `missing`, the codes left out are added to it.
     QString totalText(const QJsonObject &row, QStringList *missing = nullptr) const;
-    QuoteDecimal baseTotalForRow(const QJsonObject &row, QStringList *missing = nullptr) const;
+    Decimal baseTotalForRow(const QJsonObject &row, QStringList *missing = nullptr) const;
     QuotationListSummary summaryForRows(const QList<QJsonObject> &rows) const;
     QuotationCurrencyTotals sortedCurrencyTotals(const QuotationCurrencyTotals &totals) const;
-    QString nativeMoney(QuoteDecimal amount, const QString &code) const;
+    QString nativeMoney(Decimal amount, const QString &code) const;
     // The amount from one currency into another through the base; none without both rates.
-    std::optional<QuoteDecimal> convert(QuoteDecimal amount, const QString &from,
-                                        const QString &to) const;
+    std::optional<Decimal> convert(Decimal amount, const QString &from, const QString &to) const;
 
     const TilloraCurrencyDisplayData &display() const { return m_display; }
 

@@ -66,7 +66,7 @@ public:
     QDate invoiceDay() const { return m_day; }
     // The id of the return the server created; none before.
     std::optional<qint64> createdId() const { return m_createdId; }
-    QuoteDecimal totalUsd() const { return salesReturnTotalUsd(m_lines); }
+    Decimal totalUsd() const { return salesReturnTotalUsd(m_lines); }
 
     // "currency", else "currency_kind", upper-cased; blank: the base currency.
     static QString accountCurrency(const QJsonObject &account);

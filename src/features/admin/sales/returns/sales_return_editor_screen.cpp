@@ -82,7 +82,7 @@ bool SalesReturnEditorScreen::refundNeedsRate() const
            currency != TilloraCurrencyDisplay::of(this).baseCurrency.trimmed().toUpper();
 }
 
-QuoteDecimal SalesReturnEditorScreen::refundTotal() const
+Decimal SalesReturnEditorScreen::refundTotal() const
 {
     return salesReturnPreviewUsd(m_lines, fxText(), TilloraCurrencyDisplay::of(this).baseCurrency);
 }

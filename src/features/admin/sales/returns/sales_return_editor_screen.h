@@ -60,7 +60,7 @@ public:
     bool isApproving() const { return m_approving; }
     bool isDirty() const { return m_dirty; }
     const QList<SalesReturnLine> &lines() const { return m_lines; }
-    QuoteDecimal refundTotal() const;
+    Decimal refundTotal() const;
     bool refundNeedsRate() const;
     QJsonObject invoice() const { return m_invoice; }
     QJsonObject refundAccount() const { return m_refundAccount; }

@@ -2,6 +2,7 @@
 
 #include "core/utils/lenient.h"
 #include "core/utils/number_format.h"
+#include "features/admin/sales/sales_amounts.h"
 #include "platform/user_facing_error.h"
 
 namespace mirvanto {
@@ -9,16 +10,14 @@ namespace mirvanto {
 namespace {
 
 // A number, or a text read as a decimal; none for anything else.
-std::optional<QuoteDecimal> decimalOrNull(const QJsonValue &v)
+std::optional<Decimal> decimalOrNull(const QJsonValue &v)
 {
-    if (v.isDouble()) return QuoteDecimal::fromDouble(v.toDouble());
-    if (v.isString()) return QuoteDecimal::parse(v.toString());
-    return std::nullopt;
+    return lenient::toDecimalStrippingCommasOrNull(v);
 }
 
-QuoteDecimal decimal(const QJsonValue &v)
+Decimal decimal(const QJsonValue &v)
 {
-    return decimalOrNull(v).value_or(QuoteDecimal());
+    return decimalOrNull(v).value_or(Decimal());
 }
 
 QString nameOf(const QJsonObject &item)
@@ -36,11 +35,11 @@ QString currencyOf(const QJsonObject &item)
     return lenient::toTrimmedString(item.value(QStringLiteral("unit_currency"))).toUpper();
 }
 
-QuoteDecimal remainingOf(const QJsonValue &reported, QuoteDecimal sold)
+Decimal remainingOf(const QJsonValue &reported, Decimal sold)
 {
-    const std::optional<QuoteDecimal> left = decimalOrNull(reported);
+    const std::optional<Decimal> left = decimalOrNull(reported);
     if (!left) return sold;
-    return left->isPositive() ? *left : QuoteDecimal();
+    return left->isPositive() ? *left : Decimal();
 }
 
 } // namespace
@@ -104,24 +103,21 @@ void SalesReturnLine::setSelected(bool on)
     if (on && !returnable() && !selected) return;
     selected = on;
     if (on && qtyText.trimmed().isEmpty())
-        qtyText =
-            remaining >= QuoteDecimal::fromInt(1) ? QStringLiteral("1") : formatQty(remaining);
+        qtyText = remaining >= Decimal::fromInt(1) ? QStringLiteral("1") : formatQty(remaining);
 }
 
-QuoteDecimal SalesReturnLine::typedQty() const
+Decimal SalesReturnLine::typedQty() const
 {
-    QString text = qtyText;
-    text.remove(QLatin1Char(','));
-    return QuoteDecimal::parse(text.trimmed()).value_or(QuoteDecimal());
+    return sales_amounts::typed(qtyText).value_or(Decimal());
 }
 
-QString SalesReturnLine::formatQty(QuoteDecimal value)
+QString SalesReturnLine::formatQty(Decimal value)
 {
     static const NumberFormat format(QStringLiteral("#,##0.###"));
     return format.format(value.toDouble());
 }
 
-QString SalesReturnLine::formatPrice(QuoteDecimal value)
+QString SalesReturnLine::formatPrice(Decimal value)
 {
     return NumberFormat::formatFixed(value.toDouble(), 2);
 }
@@ -132,7 +128,7 @@ SalesReturnItems salesReturnItems(const QList<SalesReturnLine> &lines)
     for (qsizetype i = 0; i < lines.size(); ++i) {
         const SalesReturnLine &line = lines.at(i);
         if (!line.selected) continue;
-        const QuoteDecimal qty = line.typedQty();
+        const Decimal qty = line.typedQty();
         if (!qty.isPositive()) continue;
         if (qty > line.remaining) {
             out.items = {};
@@ -146,13 +142,13 @@ SalesReturnItems salesReturnItems(const QList<SalesReturnLine> &lines)
     return out;
 }
 
-QuoteDecimal salesReturnTotalUsd(const QList<SalesReturnLine> &lines)
+Decimal salesReturnTotalUsd(const QList<SalesReturnLine> &lines)
 {
-    QuoteDecimal total;
+    Decimal total;
     for (const SalesReturnLine &line : lines) {
         if (!line.selected) continue;
-        const QuoteDecimal qty = line.typedQty();
-        if (qty.isPositive()) total += line.unitPriceUsd * qty;
+        const Decimal qty = line.typedQty();
+        if (qty.isPositive()) total += sales_amounts::times(line.unitPriceUsd, qty);
     }
     return total;
 }
@@ -162,19 +158,20 @@ bool SalesReturnLine::inBaseCurrency(const QString &base) const
     return unitCurrency.isEmpty() || unitCurrency == base.trimmed().toUpper();
 }
 
-QuoteDecimal salesReturnPreviewUsd(const QList<SalesReturnLine> &lines, const QString &fxText,
-                                   const QString &baseCurrency)
+Decimal salesReturnPreviewUsd(const QList<SalesReturnLine> &lines, const QString &fxText,
+                              const QString &baseCurrency)
 {
-    const QuoteDecimal rate = QuoteDecimal::parse(fxText.trimmed()).value_or(QuoteDecimal());
-    QuoteDecimal total;
+    const Decimal rate = sales_amounts::typed(fxText).value_or(Decimal());
+    Decimal total;
     for (const SalesReturnLine &line : lines) {
         if (!line.selected) continue;
-        const QuoteDecimal qty = line.typedQty();
+        const Decimal qty = line.typedQty();
         if (!qty.isPositive()) continue;
         if (line.inBaseCurrency(baseCurrency) || line.unitPriceUsd.isPositive()) {
-            total += line.unitPriceUsd * qty;
+            total += sales_amounts::times(line.unitPriceUsd, qty);
         } else if (rate.isPositive()) {
-            if (const auto usd = (line.unitPriceSlsh * qty).dividedBy(rate)) total += *usd;
+            total += (sales_amounts::times(line.unitPriceSlsh, qty) / rate)
+                         .rounded(sales_amounts::kFigureDecimals);
         }
     }
     return total;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/admin/sales/quotations/quote_decimal.h"
+#include "core/money/decimal.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -19,13 +19,13 @@ struct SalesReturnLine
     QString name = QStringLiteral("Item");
     QString lineType = QStringLiteral("PRODUCT");
     QString unitCurrency = QStringLiteral("USD");
-    QuoteDecimal sold;
-    QuoteDecimal returned;
+    Decimal sold;
+    Decimal returned;
     // The most this return may take. A server that reports 0 left means nothing is left; only a
     // line without the figure counts its whole sold quantity.
-    QuoteDecimal remaining;
-    QuoteDecimal unitPriceUsd;
-    QuoteDecimal unitPriceSlsh;
+    Decimal remaining;
+    Decimal unitPriceUsd;
+    Decimal unitPriceSlsh;
     QString qtyText;
     QString noteText;
     bool selected = false;
@@ -45,12 +45,12 @@ struct SalesReturnLine
     // left when less than 1 is left. A line with nothing left cannot be ticked.
     void setSelected(bool on);
     // The typed quantity: "," dropped, trimmed, read as a decimal; 0 when it does not read.
-    QuoteDecimal typedQty() const;
+    Decimal typedQty() const;
 
     // "#,##0.###".
-    static QString formatQty(QuoteDecimal value);
+    static QString formatQty(Decimal value);
     // "#,##0.00".
-    static QString formatPrice(QuoteDecimal value);
+    static QString formatPrice(Decimal value);
 };
 
 // The "items" of a return request built from the selected lines with a quantity above 0, or the
@@ -63,11 +63,11 @@ struct SalesReturnItems
 SalesReturnItems salesReturnItems(const QList<SalesReturnLine> &lines);
 
 // Base-currency refund of the selected lines at their USD price.
-QuoteDecimal salesReturnTotalUsd(const QList<SalesReturnLine> &lines);
+Decimal salesReturnTotalUsd(const QList<SalesReturnLine> &lines);
 // The editor's preview in the base currency: the base price where there is one, else the line's
 // own price at `fxText` (units of its currency per base unit); a line without a base price adds
 // nothing without a rate above 0.
-QuoteDecimal salesReturnPreviewUsd(const QList<SalesReturnLine> &lines, const QString &fxText,
-                                   const QString &baseCurrency);
+Decimal salesReturnPreviewUsd(const QList<SalesReturnLine> &lines, const QString &fxText,
+                              const QString &baseCurrency);
 
 } // namespace mirvanto

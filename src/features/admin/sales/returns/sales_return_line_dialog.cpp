@@ -80,7 +80,7 @@ void SalesReturnLineDialog::confirm()
     m_line.selected = m_selected->isChecked();
     m_line.qtyText = m_qty->text();
     m_line.noteText = m_note->text();
-    const QuoteDecimal qty = m_line.typedQty();
+    const Decimal qty = m_line.typedQty();
     if (m_line.selected && qty > m_line.remaining) {
         m_error->setText(QStringLiteral("%1: return quantity (%2) is greater than remaining "
                                         "quantity (%3).")

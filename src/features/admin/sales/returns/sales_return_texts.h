@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/admin/sales/quotations/quote_decimal.h"
+#include "core/money/decimal.h"
 
 #include <QJsonObject>
 #include <QString>
