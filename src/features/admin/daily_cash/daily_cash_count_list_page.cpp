@@ -99,13 +99,11 @@ QString columnHeading(const DailyCashBucketColumn &c)
 } // namespace
 
 DailyCashCountListPage::DailyCashCountListPage(NewCount onNewCount, QWidget *parent)
-    : QWidget(parent)
+    : DailyCashReportPage(parent)
     , m_onNewCount(std::move(onNewCount))
     , m_view(count_list_settings::defaults())
 {
     setObjectName(QStringLiteral("dailyCashCountList"));
-    m_column = new QVBoxLayout(this);
-    m_column->setContentsMargins(0, 0, 0, 0);
     m_month = count_rows::thisMonth(QDate::currentDate());
     m_filter.from = m_month.first;
     m_filter.to = m_month.second;
@@ -185,16 +183,6 @@ void DailyCashCountListPage::applyFilters(bool redraw)
     if (redraw) rebuild();
 }
 
-void DailyCashCountListPage::resizeEvent(QResizeEvent *event)
-{
-    QWidget::resizeEvent(event);
-    const bool narrow = width() < kNarrowWidth;
-    if (narrow != m_narrow) {
-        m_narrow = narrow;
-        rebuild();
-    }
-}
-
 QStringList DailyCashCountListPage::desktopHeadings() const
 {
     const QString b = baseCurrency();
@@ -216,63 +204,28 @@ QStringList DailyCashCountListPage::desktopHeadings() const
 
 void DailyCashCountListPage::rebuild()
 {
-    if (m_content) {
-        m_column->removeWidget(m_content);
-        m_content->hide();
-        m_content->setParent(nullptr);
-        m_content->deleteLater();
-    }
     QWidget *content = nullptr;
-    auto centred = [this](const QString &text, const QColor &color, const QString &name, bool top) {
-        auto *box = new QWidget(this);
-        auto *col = new QVBoxLayout(box);
-        if (top)
-            col->addSpacing(88);
-        else
-            col->addStretch(1);
-        QLabel *l = label(text, box, 14, 500, color);
-        l->setObjectName(name);
-        l->setAlignment(Qt::AlignCenter);
-        l->setWordWrap(true);
-        col->addWidget(l);
-        col->addStretch(2);
-        return box;
-    };
     if (m_loading && m_rows.isEmpty()) {
         content = new TilloraLoadingPanel(QStringLiteral("Loading session closings..."), 160, this);
     } else if (m_error) {
-        content = centred(*m_error, ThemeController::semantic().danger,
-                          QStringLiteral("countListError"), false);
+        content = centredMessage(*m_error, ThemeController::semantic().danger,
+                                 QStringLiteral("countListError"));
     } else if (m_all.isEmpty()) {
-        content = centred(QStringLiteral("No results"), OperationsThemeColors::operationsMuted(),
-                          QStringLiteral("countListEmpty"), true);
-        auto *again = new TilloraButton(
-            QStringLiteral("Refresh"), [this] { load(); }, TilloraButtonVariant::outline,
-            QStringLiteral("refresh"), content);
-        again->setObjectName(QStringLiteral("countListRefresh"));
-        static_cast<QVBoxLayout *>(content->layout())->insertWidget(2, again, 0, Qt::AlignCenter);
+        content = emptyMessage(QStringLiteral("No results"), QStringLiteral("countListEmpty"), 88,
+                               QStringLiteral("countListRefresh"), [this] { load(); });
     } else {
-        content = m_narrow ? buildMobile() : buildDesktop();
+        content = isNarrow() ? buildMobile() : buildDesktop();
     }
-    m_content = content;
-    m_column->addWidget(content, 1);
-    content->show();
+    showContent(content);
 }
 
 QWidget *DailyCashCountListPage::buildDesktop()
 {
     const bool report = can(kReport);
     const QString b = baseCurrency();
-    auto *scroll = new QScrollArea(this);
-    scroll->setObjectName(QStringLiteral("countListDesktop"));
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto *body = new QWidget;
-    body->setStyleSheet(QStringLiteral("background: transparent;"));
-    auto *col = new QVBoxLayout(body);
-    col->setContentsMargins(16, 12, 16, 80);
-    col->setSpacing(12);
+    ScrolledBody page = scrolledBody(QStringLiteral("countListDesktop"), {16, 12, 16, 80}, 12);
+    QWidget *body = page.body;
+    QVBoxLayout *col = page.column;
 
     QPointer self(this);
     auto *toolbar = new QHBoxLayout;
@@ -319,55 +272,25 @@ QWidget *DailyCashCountListPage::buildDesktop()
     if (report) {
         const Totals t = totals();
         QWidget *summary = surfaceCard(body, QStringLiteral("countListSummary"));
-        auto *sc = new QVBoxLayout(summary);
-        sc->setContentsMargins(14, 12, 14, 12);
-        auto *top = new QHBoxLayout;
-        QLabel *range = label(rangeLabel(m_filter.from, m_filter.to), summary, 13, 500);
-        range->setObjectName(QStringLiteral("countListRange"));
-        top->addWidget(range, 1);
-        QLabel *count = label(QString::number(m_rows.size()) + QStringLiteral(" rows"), summary, 13,
-                              500, OperationsThemeColors::operationsMuted());
-        count->setObjectName(QStringLiteral("countListRowCount"));
-        top->addWidget(count);
-        sc->addLayout(top);
+        QVBoxLayout *sc = summaryHead(summary, rangeLabel(m_filter.from, m_filter.to),
+                                      QStringLiteral("countListRange"), m_rows.size(),
+                                      QStringLiteral("countListRowCount"));
         const QString fl = filtersLabel(m_filter.status);
         if (!fl.isEmpty())
             sc->addWidget(label(fl, summary, 12, 400, OperationsThemeColors::operationsMuted()));
-        auto *grid = new QGridLayout;
         const MirvantoSemantic &sem = ThemeController::semantic();
         const QColor diffColor = t.difference > 0   ? sem.success
                                  : t.difference < 0 ? sem.danger
                                                     : OperationsThemeColors::operationsMuted();
-        const struct
-        {
-            QString caption;
-            QString value;
-            QColor color;
-            const char *name;
-        } cells[] = {
-            {QStringLiteral("Counted"), baseFigure(t.counted, b),
-             OperationsThemeColors::operationsText(), "countListTotalCounted"},
-            {QStringLiteral("Expected"), baseFigure(t.expected, b),
-             OperationsThemeColors::operationsText(), "countListTotalExpected"},
-            {QStringLiteral("Diff"), signedBaseFigure(t.difference, b), diffColor,
-             "countListTotalDiff"},
-        };
-        const bool side = width() >= 600;
-        int i = 0;
-        for (const auto &c : cells) {
-            auto *cell = new QVBoxLayout;
-            cell->addWidget(
-                label(c.caption, summary, 11, 400, OperationsThemeColors::operationsMuted()));
-            QLabel *v = label(c.value, summary, 14, 600, c.color);
-            v->setObjectName(QLatin1String(c.name));
-            cell->addWidget(v);
-            if (side)
-                grid->addLayout(cell, 0, i);
-            else
-                grid->addLayout(cell, i, 0);
-            ++i;
-        }
-        sc->addLayout(grid);
+        sc->addLayout(figureGrid(
+            summary,
+            {{QStringLiteral("Counted"), baseFigure(t.counted, b),
+              OperationsThemeColors::operationsText(), QStringLiteral("countListTotalCounted")},
+             {QStringLiteral("Expected"), baseFigure(t.expected, b),
+              OperationsThemeColors::operationsText(), QStringLiteral("countListTotalExpected")},
+             {QStringLiteral("Diff"), signedBaseFigure(t.difference, b), diffColor,
+              QStringLiteral("countListTotalDiff")}},
+            width() >= kNarrowWidth, 14));
         if (!m_columns.isEmpty()) {
             auto *chips = new QWidget(summary);
             chips->setObjectName(QStringLiteral("countListChips"));
@@ -427,25 +350,16 @@ QWidget *DailyCashCountListPage::buildDesktop()
     }
     fitTableHeight(table);
     col->addWidget(table);
-    col->addStretch(1);
-    scroll->setWidget(body);
-    return scroll;
+    return page.finish();
 }
 
 QWidget *DailyCashCountListPage::buildMobile()
 {
     const bool report = can(kReport);
     const QString b = baseCurrency();
-    auto *scroll = new QScrollArea(this);
-    scroll->setObjectName(QStringLiteral("countListMobile"));
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto *body = new QWidget;
-    body->setStyleSheet(QStringLiteral("background: transparent;"));
-    auto *col = new QVBoxLayout(body);
-    col->setContentsMargins(12, 8, 12, 80);
-    col->setSpacing(10);
+    ScrolledBody page = scrolledBody(QStringLiteral("countListMobile"), {12, 8, 12, 80}, 10);
+    QWidget *body = page.body;
+    QVBoxLayout *col = page.column;
     QPointer self(this);
 
     auto *header = new QWidget(body);
@@ -469,15 +383,9 @@ QWidget *DailyCashCountListPage::buildMobile()
     if (report) {
         const Totals t = totals();
         const MirvantoSemantic &sem = ThemeController::semantic();
-        auto summaryCard = [&](const QString &caption, const QString &value, const QColor &color,
-                               const QString &name) {
-            QWidget *box = surfaceCard(body, QStringLiteral("countListCard"));
-            auto *bc = new QVBoxLayout(box);
-            bc->addWidget(label(caption, box, 11, 400, OperationsThemeColors::operationsMuted()));
-            QLabel *v = label(value, box, 15, 600, color);
-            v->setObjectName(name);
-            bc->addWidget(v);
-            return box;
+        auto summaryCard = [body](const QString &caption, const QString &value, const QColor &color,
+                                  const QString &name) {
+            return figureCard(body, QStringLiteral("countListCard"), {caption, value, color, name});
         };
         auto *grid = new QGridLayout;
         grid->addWidget(summaryCard(QStringLiteral("Total Counted"), baseFigure(t.counted, b),
@@ -504,16 +412,10 @@ QWidget *DailyCashCountListPage::buildMobile()
         col->addLayout(grid);
     }
     if (m_loading) col->addWidget(new TilloraLoadingBar(3, std::nullopt, body));
-    auto *toggle = new TilloraButton(
-        m_expanded ? QStringLiteral("Hide Detail") : QStringLiteral("Show Detail"),
-        [this] {
-            m_expanded = !m_expanded;
-            rebuild();
-        },
-        TilloraButtonVariant::outline, QString(), body);
-    toggle->setObjectName(QStringLiteral("countListToggleDetail"));
-    toggle->setExpanded(true);
-    col->addWidget(toggle);
+    col->addWidget(detailToggle(body, m_expanded, QStringLiteral("countListToggleDetail"), [this] {
+        m_expanded = !m_expanded;
+        rebuild();
+    }));
     if (m_expanded) {
         QStringList headings = {QStringLiteral("Date")};
         if (report)
@@ -549,14 +451,10 @@ QWidget *DailyCashCountListPage::buildMobile()
         }
         fitTableHeight(table);
         const QList<QJsonObject> rows = m_rows;
-        connect(table, &QTableWidget::cellClicked, this, [self, rows](int r, int) {
-            if (self && r >= 0 && r < rows.size()) self->showCountDetailsDialog(rows[r]);
-        });
+        openRowsOnClick(table, [this, rows](int r) { showCountDetailsDialog(rows[r]); });
         col->addWidget(table);
     }
-    col->addStretch(1);
-    scroll->setWidget(body);
-    return scroll;
+    return page.finish();
 }
 
 QCoro::Task<> DailyCashCountListPage::showFilterDialog()
@@ -584,11 +482,6 @@ QCoro::Task<> DailyCashCountListPage::showFilterDialog()
         status->addItem(s, s);
     status->setCurrentIndex(qMax(0, status->findData(m_filter.status)));
     dialog->column()->addWidget(status);
-    auto *actions = new QHBoxLayout;
-    actions->addWidget(new TilloraButton(
-        QStringLiteral("Cancel"), [dialog] { dialog->reject(); }, TilloraButtonVariant::ghost,
-        QString(), c));
-    actions->addStretch(1);
     const auto month = m_month;
     auto *thisMonthButton = new TilloraButton(
         QStringLiteral("This month"),
@@ -598,13 +491,7 @@ QCoro::Task<> DailyCashCountListPage::showFilterDialog()
         },
         TilloraButtonVariant::outline, QString(), c);
     thisMonthButton->setObjectName(QStringLiteral("countListThisMonth"));
-    actions->addWidget(thisMonthButton);
-    auto *apply = new TilloraButton(
-        QStringLiteral("Apply"), [dialog] { dialog->accept(); }, TilloraButtonVariant::primary,
-        QString(), c);
-    apply->setObjectName(QStringLiteral("countListApply"));
-    actions->addWidget(apply);
-    dialog->column()->addLayout(actions);
+    addFilterActions(dialog, thisMonthButton, QStringLiteral("countListApply"));
     auto read = [rangeField, status](QDialog *) {
         count_rows::Filter f;
         if (const auto r = rangeField->value()) {

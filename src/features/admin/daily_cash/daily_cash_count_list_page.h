@@ -3,6 +3,7 @@
 #include "core/utils/load_serial.h"
 #include "features/admin/daily_cash/daily_cash_count_exports.h"
 #include "features/admin/daily_cash/daily_cash_count_rows.h"
+#include "features/admin/daily_cash/daily_cash_report_page.h"
 #include "features/admin/daily_cash/daily_cash_table_view_dialog.h"
 
 #include <QJsonObject>
@@ -25,12 +26,11 @@ namespace mirvanto {
 // base currency, the FX rates used, the status and one column per cash bucket. With
 // "dailycash.count.report" it shows the figures, the totals and the exports; the table's text
 // size and columns are kept on the device.
-class DailyCashCountListPage : public QWidget
+class DailyCashCountListPage : public DailyCashReportPage
 {
     Q_OBJECT
 public:
     using NewCount = std::function<QCoro::Task<>()>;
-    static constexpr int kNarrowWidth = 600;
 
     explicit DailyCashCountListPage(NewCount onNewCount, QWidget *parent = nullptr);
 
@@ -51,7 +51,6 @@ public:
     QStringList desktopHeadings() const;
     // What the exports would get.
     DailyCashCountExport exportData() const;
-    bool isNarrow() const { return m_narrow; }
 
     // ---- Actions --------------------------------------------------------------------------
     QCoro::Task<> load();
@@ -62,13 +61,10 @@ public:
     QCoro::Task<> exportPdf();
     QCoro::Task<> exportExcel();
 
-protected:
-    void resizeEvent(QResizeEvent *event) override;
-
 private:
     bool can(const QString &code) const;
     void applyFilters(bool redraw = true);
-    void rebuild();
+    void rebuild() override;
     QWidget *buildDesktop();
     QWidget *buildMobile();
     bool exportAllowed(const QString &kind);
@@ -85,9 +81,6 @@ private:
     QMap<QString, qint64> m_bucketTotals;
     DailyCashTableView m_view;
     bool m_expanded = false;
-    bool m_narrow = false;
-    QVBoxLayout *m_column = nullptr;
-    QPointer<QWidget> m_content;
 };
 
 } // namespace mirvanto

@@ -81,12 +81,10 @@ QTableWidgetItem *item(const QString &text, const QColor &color, bool numeric)
 } // namespace
 
 SessionHistoryTab::SessionHistoryTab(QWidget *parent)
-    : QWidget(parent)
+    : DailyCashReportPage(parent)
     , m_view(defaultTableView())
 {
     setObjectName(QStringLiteral("sessionHistoryTab"));
-    m_column = new QVBoxLayout(this);
-    m_column->setContentsMargins(0, 0, 0, 0);
     const auto [from, to] = thisMonth(QDateTime::currentDateTime());
     m_filter.from = from;
     m_filter.to = to;
@@ -235,16 +233,6 @@ QCoro::Task<> SessionHistoryTab::refresh()
     co_await current;
 }
 
-void SessionHistoryTab::resizeEvent(QResizeEvent *event)
-{
-    QWidget::resizeEvent(event);
-    const bool narrow = width() < kNarrowWidth;
-    if (narrow != m_narrow) {
-        m_narrow = narrow;
-        rebuild();
-    }
-}
-
 QWidget *SessionHistoryTab::buildActions(QWidget *parent)
 {
     auto *box = new QWidget(parent);
@@ -289,29 +277,11 @@ QWidget *SessionHistoryTab::buildActions(QWidget *parent)
 
 void SessionHistoryTab::rebuild()
 {
-    if (m_content) {
-        m_column->removeWidget(m_content);
-        m_content->hide();
-        m_content->setParent(nullptr);
-        m_content->deleteLater();
-    }
     QWidget *content = nullptr;
-    auto centred = [this](const QString &text, const QColor &color, const QString &name) {
-        auto *box = new QWidget(this);
-        auto *col = new QVBoxLayout(box);
-        QLabel *l = label(text, box, 14, 500, color);
-        l->setObjectName(name);
-        l->setAlignment(Qt::AlignCenter);
-        l->setWordWrap(true);
-        col->addStretch(1);
-        col->addWidget(l);
-        col->addStretch(2);
-        return box;
-    };
     if (!allowed()) {
-        content = centred(QStringLiteral("You do not have permission to view Daily Cash sessions."),
-                          OperationsThemeColors::operationsMuted(),
-                          QStringLiteral("sessionHistoryDenied"));
+        content = centredMessage(
+            QStringLiteral("You do not have permission to view Daily Cash sessions."),
+            OperationsThemeColors::operationsMuted(), QStringLiteral("sessionHistoryDenied"));
     } else if (m_loading) {
         content = new TilloraLoadingPanel(QStringLiteral("Loading sessions..."), 160, this);
     } else if (m_error) {
@@ -322,34 +292,20 @@ void SessionHistoryTab::rebuild()
         failure->setOnRetry([this] { refresh(); });
         content = failure;
     } else if (m_sessions.isEmpty()) {
-        content = centred(QStringLiteral("No sessions have been recorded yet."),
-                          OperationsThemeColors::operationsMuted(),
-                          QStringLiteral("sessionHistoryEmpty"));
-        auto *again = new TilloraButton(
-            QStringLiteral("Refresh"), [this] { refresh(); }, TilloraButtonVariant::outline,
-            QStringLiteral("refresh"), content);
-        again->setObjectName(QStringLiteral("sessionHistoryRefresh"));
-        static_cast<QVBoxLayout *>(content->layout())->insertWidget(2, again, 0, Qt::AlignCenter);
+        content = emptyMessage(QStringLiteral("No sessions have been recorded yet."),
+                               QStringLiteral("sessionHistoryEmpty"), 0,
+                               QStringLiteral("sessionHistoryRefresh"), [this] { refresh(); });
     } else {
-        content = m_narrow ? buildNarrow() : buildWide();
+        content = isNarrow() ? buildNarrow() : buildWide();
     }
-    m_content = content;
-    m_column->addWidget(content, 1);
-    content->show();
+    showContent(content);
 }
 
 QWidget *SessionHistoryTab::buildWide()
 {
-    auto *scroll = new QScrollArea(this);
-    scroll->setObjectName(QStringLiteral("sessionHistoryWide"));
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto *body = new QWidget;
-    body->setStyleSheet(QStringLiteral("background: transparent;"));
-    auto *col = new QVBoxLayout(body);
-    col->setContentsMargins(16, 14, 16, 80);
-    col->setSpacing(12);
+    ScrolledBody page = scrolledBody(QStringLiteral("sessionHistoryWide"), {16, 14, 16, 80}, 12);
+    QWidget *body = page.body;
+    QVBoxLayout *col = page.column;
 
     auto *heading = new QHBoxLayout;
     heading->addWidget(label(QStringLiteral("Sessions History"), body, 18, 600), 1);
@@ -359,55 +315,29 @@ QWidget *SessionHistoryTab::buildWide()
     const QList<DailyCashSessionHistory> rows = inView();
     const Totals t = totalsOf(rows);
     QWidget *summary = surfaceCard(body, QStringLiteral("sessionHistorySummary"));
-    auto *sc = new QVBoxLayout(summary);
-    sc->setContentsMargins(14, 12, 14, 12);
-    auto *top = new QHBoxLayout;
-    QLabel *range = label(rangeLabel(m_filter.from, m_filter.to), summary, 13, 500);
-    range->setObjectName(QStringLiteral("sessionHistoryRange"));
-    top->addWidget(range, 1);
-    QLabel *count = label(QString::number(rows.size()) + QStringLiteral(" rows"), summary, 13, 500,
-                          OperationsThemeColors::operationsMuted());
-    count->setObjectName(QStringLiteral("sessionHistoryRowCount"));
-    top->addWidget(count);
-    sc->addLayout(top);
+    QVBoxLayout *sc = summaryHead(summary, rangeLabel(m_filter.from, m_filter.to),
+                                  QStringLiteral("sessionHistoryRange"), rows.size(),
+                                  QStringLiteral("sessionHistoryRowCount"));
     const QString filters = filtersLabel(m_filter.cashier, m_filter.shift);
     if (!filters.isEmpty()) {
         QLabel *fl = label(filters, summary, 12, 400, OperationsThemeColors::operationsMuted());
         fl->setObjectName(QStringLiteral("sessionHistoryFiltersLabel"));
         sc->addWidget(fl);
     }
-    auto *totalsGrid = new QGridLayout;
-    const QString ccy = summaryCurrencyLabel();
-    const struct
-    {
-        QString caption;
-        qint64 value;
-        bool diff;
-        const char *name;
-    } blocks[] = {
-        {QStringLiteral("Opening expected ("), t.opening, false, "sessionHistoryTotalOpening"},
-        {QStringLiteral("Closing total counted ("), t.counted, false, "sessionHistoryTotalCounted"},
-        {QStringLiteral("Closing expected ("), t.expected, false, "sessionHistoryTotalExpected"},
-        {QStringLiteral("Closing difference ("), t.difference, true, "sessionHistoryTotalDiff"},
-    };
-    const bool side = width() >= 600;
-    int i = 0;
-    for (const auto &b : blocks) {
-        auto *cell = new QVBoxLayout;
-        cell->addWidget(label(b.caption + ccy + QLatin1Char(')'), summary, 11, 400,
-                              OperationsThemeColors::operationsMuted()));
-        const QColor color =
-            b.diff && b.value != 0 ? diffColor(b.value) : OperationsThemeColors::operationsText();
-        QLabel *v = label(formatSessionTotal(b.value, b.diff), summary, 15, 600, color);
-        v->setObjectName(QLatin1String(b.name));
-        cell->addWidget(v);
-        if (side)
-            totalsGrid->addLayout(cell, 0, i);
-        else
-            totalsGrid->addLayout(cell, i, 0);
-        ++i;
-    }
-    sc->addLayout(totalsGrid);
+    const QString ccy = QStringLiteral(" (") + summaryCurrencyLabel() + QLatin1Char(')');
+    const QColor text = OperationsThemeColors::operationsText();
+    sc->addLayout(figureGrid(
+        summary,
+        {{QStringLiteral("Opening expected") + ccy, formatSessionTotal(t.opening), text,
+          QStringLiteral("sessionHistoryTotalOpening")},
+         {QStringLiteral("Closing total counted") + ccy, formatSessionTotal(t.counted), text,
+          QStringLiteral("sessionHistoryTotalCounted")},
+         {QStringLiteral("Closing expected") + ccy, formatSessionTotal(t.expected), text,
+          QStringLiteral("sessionHistoryTotalExpected")},
+         {QStringLiteral("Closing difference") + ccy, formatSessionTotal(t.difference, true),
+          t.difference != 0 ? diffColor(t.difference) : text,
+          QStringLiteral("sessionHistoryTotalDiff")}},
+        width() >= kNarrowWidth, 15));
     col->addWidget(summary);
 
     QStringList keys;
@@ -421,7 +351,6 @@ QWidget *SessionHistoryTab::buildWide()
     QTableWidget *table = makeReportTable(body, headings, px, kTableLook);
     table->setObjectName(QStringLiteral("sessionHistoryTable"));
     table->setRowCount(int(rows.size()));
-    const QColor text = OperationsThemeColors::operationsText();
     for (int r = 0; r < rows.size(); ++r) {
         const DailyCashSessionHistory &s = rows[r];
         table->setItem(r, 0, item(s.sessionLabel(), text, false));
@@ -440,28 +369,16 @@ QWidget *SessionHistoryTab::buildWide()
     }
     table->resizeRowsToContents();
     fitTableHeight(table);
-    QPointer self(this);
-    connect(table, &QTableWidget::cellClicked, this, [self, rows](int r, int) {
-        if (self && r >= 0 && r < rows.size()) self->showSessionDetailsDialog(rows[r]);
-    });
+    openRowsOnClick(table, [this, rows](int r) { showSessionDetailsDialog(rows[r]); });
     col->addWidget(table);
-    col->addStretch(1);
-    scroll->setWidget(body);
-    return scroll;
+    return page.finish();
 }
 
 QWidget *SessionHistoryTab::buildNarrow()
 {
-    auto *scroll = new QScrollArea(this);
-    scroll->setObjectName(QStringLiteral("sessionHistoryNarrow"));
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto *body = new QWidget;
-    body->setStyleSheet(QStringLiteral("background: transparent;"));
-    auto *col = new QVBoxLayout(body);
-    col->setContentsMargins(12, 12, 12, 80);
-    col->setSpacing(10);
+    ScrolledBody page = scrolledBody(QStringLiteral("sessionHistoryNarrow"), {12, 12, 12, 80}, 10);
+    QWidget *body = page.body;
+    QVBoxLayout *col = page.column;
     QLabel *title = label(QStringLiteral("Sessions History"), body, 17, 600);
     title->setAlignment(Qt::AlignCenter);
     col->addWidget(title);
@@ -470,44 +387,27 @@ QWidget *SessionHistoryTab::buildNarrow()
     const QList<DailyCashSessionHistory> rows = inView();
     const Totals t = totalsOf(rows);
     auto *grid = new QGridLayout;
-    const struct
-    {
-        QString caption;
-        QString value;
-        QColor color;
-        const char *name;
-    } cards[] = {
-        {QStringLiteral("Sessions"), QString::number(rows.size()),
-         OperationsThemeColors::operationsText(), "sessionHistoryCardSessions"},
-        {QStringLiteral("Opening"), formatSessionTotal(t.opening),
-         OperationsThemeColors::operationsText(), "sessionHistoryCardOpening"},
-        {QStringLiteral("Closing"), formatSessionTotal(t.counted),
-         OperationsThemeColors::operationsText(), "sessionHistoryCardClosing"},
+    const QColor text = OperationsThemeColors::operationsText();
+    const QList<Figure> cards = {
+        {QStringLiteral("Sessions"), QString::number(rows.size()), text,
+         QStringLiteral("sessionHistoryCardSessions")},
+        {QStringLiteral("Opening"), formatSessionTotal(t.opening), text,
+         QStringLiteral("sessionHistoryCardOpening")},
+        {QStringLiteral("Closing"), formatSessionTotal(t.counted), text,
+         QStringLiteral("sessionHistoryCardClosing")},
         {QStringLiteral("Difference"), formatSessionTotal(t.difference, true),
-         diffColor(t.difference), "sessionHistoryCardDiff"},
+         diffColor(t.difference), QStringLiteral("sessionHistoryCardDiff")},
     };
-    int i = 0;
-    for (const auto &c : cards) {
-        QWidget *box = surfaceCard(body, QStringLiteral("sessionHistoryCard%1").arg(i));
-        auto *bc = new QVBoxLayout(box);
-        bc->addWidget(label(c.caption, box, 11, 400, OperationsThemeColors::operationsMuted()));
-        QLabel *v = label(c.value, box, 15, 600, c.color);
-        v->setObjectName(QLatin1String(c.name));
-        bc->addWidget(v);
-        grid->addWidget(box, i / 2, i % 2);
-        ++i;
+    for (int i = 0; i < cards.size(); ++i) {
+        grid->addWidget(figureCard(body, QStringLiteral("sessionHistoryCard%1").arg(i), cards[i]),
+                        i / 2, i % 2);
     }
     col->addLayout(grid);
-    auto *toggle = new TilloraButton(
-        m_detailsShown ? QStringLiteral("Hide Detail") : QStringLiteral("Show Detail"),
-        [this] {
+    col->addWidget(
+        detailToggle(body, m_detailsShown, QStringLiteral("sessionHistoryToggleDetail"), [this] {
             m_detailsShown = !m_detailsShown;
             rebuild();
-        },
-        TilloraButtonVariant::outline, QString(), body);
-    toggle->setObjectName(QStringLiteral("sessionHistoryToggleDetail"));
-    toggle->setExpanded(true);
-    col->addWidget(toggle);
+        }));
     if (m_detailsShown) {
         QTableWidget *table = makeReportTable(body,
                                               {QStringLiteral("Date"), QStringLiteral("Opening"),
@@ -515,7 +415,6 @@ QWidget *SessionHistoryTab::buildNarrow()
                                               11, kTableLook);
         table->setObjectName(QStringLiteral("sessionHistoryCompact"));
         table->setRowCount(int(rows.size()));
-        const QColor text = OperationsThemeColors::operationsText();
         for (int r = 0; r < rows.size(); ++r) {
             const DailyCashSessionHistory &s = rows[r];
             table->setItem(r, 0, item(formatDate(s.openedAt), text, false));
@@ -532,15 +431,10 @@ QWidget *SessionHistoryTab::buildNarrow()
         }
         table->resizeRowsToContents();
         fitTableHeight(table);
-        QPointer self(this);
-        connect(table, &QTableWidget::cellClicked, this, [self, rows](int r, int) {
-            if (self && r >= 0 && r < rows.size()) self->showSessionDetailsDialog(rows[r]);
-        });
+        openRowsOnClick(table, [this, rows](int r) { showSessionDetailsDialog(rows[r]); });
         col->addWidget(table);
     }
-    col->addStretch(1);
-    scroll->setWidget(body);
-    return scroll;
+    return page.finish();
 }
 
 QCoro::Task<> SessionHistoryTab::showFilterDialog()
@@ -584,11 +478,6 @@ QCoro::Task<> SessionHistoryTab::showFilterDialog()
     QComboBox *shift = combo(QStringLiteral("All shifts"), shifts(m_sessions), m_filter.shift,
                              QStringLiteral("sessionHistoryShift"));
     dialog->column()->addWidget(shift);
-    auto *actions = new QHBoxLayout;
-    actions->addWidget(new TilloraButton(
-        QStringLiteral("Cancel"), [dialog] { dialog->reject(); }, TilloraButtonVariant::ghost,
-        QString(), c));
-    actions->addStretch(1);
     auto *clear = new TilloraButton(
         QStringLiteral("Clear"),
         [fromField, toField, cashier, shift] {
@@ -599,13 +488,7 @@ QCoro::Task<> SessionHistoryTab::showFilterDialog()
         },
         TilloraButtonVariant::outline, QString(), c);
     clear->setObjectName(QStringLiteral("sessionHistoryClear"));
-    actions->addWidget(clear);
-    auto *apply = new TilloraButton(
-        QStringLiteral("Apply"), [dialog] { dialog->accept(); }, TilloraButtonVariant::primary,
-        QString(), c);
-    apply->setObjectName(QStringLiteral("sessionHistoryApply"));
-    actions->addWidget(apply);
-    dialog->column()->addLayout(actions);
+    addFilterActions(dialog, clear, QStringLiteral("sessionHistoryApply"));
 
     auto read = [fromField, toField, cashier, shift](QDialog *) {
         Filter f;

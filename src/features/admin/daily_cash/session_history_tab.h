@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/utils/load_serial.h"
+#include "features/admin/daily_cash/daily_cash_report_page.h"
 #include "features/admin/daily_cash/daily_cash_table_view_dialog.h"
 #include "features/admin/daily_cash/session_history.h"
 
@@ -23,12 +24,10 @@ namespace mirvanto {
 // and shown as a wide table or as narrow summary cards. A row opens the session's details;
 // the visible columns and the text size are chosen for this visit only; "Export PDF" prints
 // the sessions in view. It needs "dailycash.sessions.view" (or any other sessions right).
-class SessionHistoryTab : public QWidget
+class SessionHistoryTab : public DailyCashReportPage
 {
     Q_OBJECT
 public:
-    static constexpr int kNarrowWidth = 600;
-
     explicit SessionHistoryTab(QWidget *parent = nullptr);
 
     // ---- What the tab holds (tests read these) --------------------------------------------
@@ -42,7 +41,6 @@ public:
     const DailyCashTableView &tableView() const { return m_view; }
     void setTableView(const DailyCashTableView &view);
     bool detailsShown() const { return m_detailsShown; }
-    bool isNarrow() const { return m_narrow; }
     QList<DailyCashSessionHistory> inView() const;
     session_history::Totals totals() const;
     QString openSessionLabel() const;
@@ -62,11 +60,8 @@ public:
 
     static DailyCashTableView defaultTableView();
 
-protected:
-    void resizeEvent(QResizeEvent *event) override;
-
 private:
-    void rebuild();
+    void rebuild() override;
     QWidget *buildWide();
     QWidget *buildNarrow();
     QWidget *buildActions(QWidget *parent);
@@ -80,11 +75,8 @@ private:
     session_history::Filter m_filter;
     DailyCashTableView m_view;
     bool m_detailsShown = false;
-    bool m_narrow = false;
     LoadSerial m_historyLoads;
     LoadSerial m_currentLoads;
-    QVBoxLayout *m_column = nullptr;
-    QPointer<QWidget> m_content;
 };
 
 } // namespace mirvanto
