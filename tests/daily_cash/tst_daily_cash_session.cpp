@@ -103,7 +103,7 @@ private slots:
         QCOMPARE(s.sessionLabel(), QStringLiteral("Till A"));
         QCOMPARE(s.countsCount, 2);
         QCOMPARE(s.shiftStartTime.value_or(QString()), QStringLiteral("08:00"));
-        QCOMPARE(s.openingExpectedUsd, 125.5);
+        QCOMPARE(s.openingExpectedUsd, *Decimal::parse(u"125.5"));
         QVERIFY(s.isOpen());
         QVERIFY(!s.closedAt);
 
@@ -118,7 +118,7 @@ private slots:
         QCOMPARE(b.sessionLabel(), QStringLiteral("Session 9"));
         QVERIFY(b.openedAt.isValid());
         QVERIFY(!b.closedAt);
-        QCOMPARE(b.openingExpectedUsd, 0.0);
+        QCOMPARE(b.openingExpectedUsd, Decimal());
         QCOMPARE(b.shiftStartTime.value_or(QString()), QStringLiteral("8:30"));
     }
 
@@ -155,10 +155,12 @@ private slots:
             QStringLiteral("08:00–16:00"));
         QCOMPARE(DailyCashSession::shiftTimeRange(std::nullopt, QStringLiteral("16:00")),
                  QStringLiteral("... → 16:00"));
-        QCOMPARE(NewSessionTab::formatAmount(-3.5, true), QStringLiteral("-3.50"));
-        QCOMPARE(NewSessionTab::formatAmount(2, true), QStringLiteral("+2.00"));
-        QCOMPARE(NewSessionTab::formatAmount(0, true), QStringLiteral("0.00"));
-        QCOMPARE(NewSessionTab::formatAmount(1234.5), QStringLiteral("1234.50"));
+        QCOMPARE(NewSessionTab::formatAmount(*Decimal::parse(u"-3.5"), true),
+                 QStringLiteral("-3.50"));
+        QCOMPARE(NewSessionTab::formatAmount(Decimal::fromInt(2), true), QStringLiteral("+2.00"));
+        QCOMPARE(NewSessionTab::formatAmount(Decimal(), true), QStringLiteral("0.00"));
+        QCOMPARE(NewSessionTab::formatAmount(*Decimal::parse(u"1234.5")),
+                 QStringLiteral("1234.50"));
     }
 
     void showsTheOpenSession()

@@ -1,5 +1,6 @@
 #include "features/admin/daily_cash/daily_cash_count_exports.h"
 
+#include "core/money/decimal.h"
 #include "core/utils/lenient.h"
 #include "core/utils/number_format.h"
 #include "features/admin/daily_cash/daily_count_figures.h"
@@ -34,10 +35,10 @@ double numberOf(const QJsonValue &v)
     return NumberFormat::parseDecimal(lenient::textForm(v).trimmed()).value_or(0.0);
 }
 
-qint64 toCents(double value)
+// An amount of the server's (a number or a decimal text) in cents; 0 when absent or unreadable.
+qint64 centsOfValue(const QJsonValue &v)
 {
-    if (!std::isfinite(value)) return 0;
-    return qint64(std::llround(value * 100.0));
+    return DailyCountFigures::centsOf(v);
 }
 
 QString ccyOf(const QJsonObject &bucket)
@@ -86,14 +87,7 @@ QString bucketText(qint64 cents, const QString &currency)
 
 qint64 bucketAmount(const QJsonObject &row, const QString &key)
 {
-    const QJsonValue v = row.value(key);
-    if (v.isUndefined() || v.isNull()) return 0;
-    if (v.isDouble()) return toCents(v.toDouble());
-    const QString text = lenient::textForm(v).trimmed();
-    bool ok = false;
-    const qint64 whole = text.toLongLong(&ok);
-    if (ok) return whole * 100;
-    return toCents(NumberFormat::parseDecimal(text).value_or(0.0));
+    return centsOfValue(row.value(key));
 }
 
 QList<std::pair<QString, double>> ratesOf(const QJsonObject &row, const QString &base)
@@ -134,8 +128,8 @@ QString ratesText(const QJsonObject &row, const QString &base)
 qint64 combinedTotal(const DailyCashCountExport &data, const QString &base)
 {
     if (data.rows.isEmpty() || data.buckets.isEmpty()) return data.totalCounted;
-    qint64 sameCurrency = 0;
-    double converted = 0;
+    // Cents of other currencies divided exactly by their rates, and the sum rounded once.
+    Decimal counted;
     for (const QJsonObject &row : data.rows) {
         const auto rates = ratesOf(row, base);
         for (const QJsonObject &bucket : data.buckets) {
@@ -145,18 +139,20 @@ qint64 combinedTotal(const DailyCashCountExport &data, const QString &base)
             if (cents == 0) continue;
             const QString ccy = ccyOf(bucket);
             if (ccy == base) {
-                sameCurrency += cents;
+                counted += Decimal::fromInt(cents);
                 continue;
             }
             double rate = 0;
             for (const auto &[code, r] : rates) {
                 if (code == ccy) rate = r;
             }
-            if (!(rate > 0)) return data.totalCounted;
-            converted += double(cents) / rate;
+            const Decimal exactRate = Decimal::fromDouble(rate).value_or(Decimal());
+            if (!exactRate.isPositive()) return data.totalCounted;
+            counted += Decimal::convert(Decimal::fromInt(cents), exactRate,
+                                        Decimal::RateDirection::Divide);
         }
     }
-    return sameCurrency + qint64(std::llround(converted));
+    return counted.toMinorUnits(0);
 }
 
 QList<std::pair<QString, qint64>> totalsByCurrency(const DailyCashCountExport &data)
@@ -221,9 +217,9 @@ QList<QStringList> sheetRows(const DailyCashCountExport &data)
         QStringList cells = {
             lenient::textForm(row.value(QStringLiteral("date"))),
             lenient::textForm(row.value(QStringLiteral("status"))),
-            moneyText(toCents(numberOf(row.value(QStringLiteral("total_counted_usd")))), b),
-            moneyText(toCents(numberOf(row.value(QStringLiteral("expected_usd")))), b),
-            moneyText(toCents(numberOf(row.value(QStringLiteral("difference_usd")))), b),
+            moneyText(centsOfValue(row.value(QStringLiteral("total_counted_usd"))), b),
+            moneyText(centsOfValue(row.value(QStringLiteral("expected_usd"))), b),
+            moneyText(centsOfValue(row.value(QStringLiteral("difference_usd"))), b),
             ratesText(row, b)};
         for (const QJsonObject &bucket : data.buckets)
             cells << bucketText(bucketAmount(row, keyOf(bucket)), ccyOf(bucket));
@@ -363,7 +359,7 @@ PdfDocument document(const DailyCashCountExport &data)
             cells << money(a, bucketText(a, ccyOf(bucket)));
         }
         for (const char *key : {"total_counted_usd", "expected_usd", "difference_usd"}) {
-            const qint64 a = toCents(numberOf(row.value(QLatin1String(key))));
+            const qint64 a = centsOfValue(row.value(QLatin1String(key)));
             cells << money(a, moneyText(a, b));
         }
         cells << cell(ratesText(row, b), body);

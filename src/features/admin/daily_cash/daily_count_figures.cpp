@@ -1,5 +1,6 @@
 #include "features/admin/daily_cash/daily_count_figures.h"
 
+#include "core/money/decimal.h"
 #include "core/network/http_failure.h"
 #include "core/utils/lenient.h"
 #include "core/utils/number_format.h"
@@ -15,45 +16,6 @@
 
 namespace mirvanto {
 
-namespace {
-
-// "-12.345" as hundredths, halves away from zero; none for anything but an optional "-",
-// digits and at most one ".".
-std::optional<qint64> decimalTextToCents(QStringView text)
-{
-    bool negative = false;
-    if (text.startsWith(QLatin1Char('-'))) {
-        negative = true;
-        text = text.mid(1);
-    }
-    const qsizetype point = text.indexOf(QLatin1Char('.'));
-    const QStringView whole = point < 0 ? text : text.left(point);
-    const QStringView fraction = point < 0 ? QStringView() : text.mid(point + 1);
-    if (whole.isEmpty() && fraction.isEmpty()) return std::nullopt;
-    qint64 cents = 0;
-    for (QChar c : whole) {
-        if (!c.isDigit()) return std::nullopt;
-        if (cents > (std::numeric_limits<qint64>::max() / 1000)) return std::nullopt;
-        cents = cents * 10 + c.digitValue();
-    }
-    cents *= 100;
-    int digits[3] = {0, 0, 0};
-    for (qsizetype i = 0; i < fraction.size(); ++i) {
-        if (!fraction[i].isDigit()) return std::nullopt;
-        if (i < 3) digits[i] = fraction[i].digitValue();
-    }
-    cents += digits[0] * 10 + digits[1];
-    if (digits[2] >= 5) cents += 1;
-    return negative ? -cents : cents;
-}
-
-QString shortestText(double value)
-{
-    return QString::number(value, 'f', QLocale::FloatingPointShortest);
-}
-
-} // namespace
-
 QString DailyCountFigures::sanitize(const QString &text)
 {
     QString out;
@@ -68,23 +30,15 @@ qint64 DailyCountFigures::parseCents(const QString &text)
 {
     const QString clean = sanitize(text);
     if (clean.isEmpty()) return 0;
-    return decimalTextToCents(clean).value_or(0);
+    return Decimal::parse(clean).value_or(Decimal()).toMinorUnits(2);
 }
 
 std::optional<qint64> DailyCountFigures::centsOrNull(const QJsonValue &value)
 {
-    if (value.isDouble()) {
-        const double d = value.toDouble();
-        if (!std::isfinite(d)) return std::nullopt;
-        return decimalTextToCents(shortestText(d));
-    }
-    if (value.isString()) {
-        const QString text = value.toString().trimmed();
-        if (!NumberFormat::parseDecimal(text)) return std::nullopt;
-        if (const auto exact = decimalTextToCents(text)) return exact;
-        return qint64(std::llround(*NumberFormat::parseDecimal(text) * 100.0));
-    }
-    return std::nullopt;
+    // Read exactly and rounded once to cents, halves away from zero.
+    const std::optional<Decimal> amount = Decimal::fromJson(value);
+    if (!amount) return std::nullopt;
+    return amount->toMinorUnits(2);
 }
 
 qint64 DailyCountFigures::centsOf(const QJsonValue &value)
@@ -190,21 +144,22 @@ DailyCountFigures::Totals DailyCountFigures::totals(const QList<BucketAmount> &a
         if (!out.perCurrency.contains(a.currency)) order.append(a.currency);
         out.perCurrency[a.currency] += a.cents;
     }
-    qint64 baseCents = 0;
-    double converted = 0;
+    // Every other currency's cents divided exactly by its rate, and the sum rounded once.
+    Decimal counted;
     for (const QString &code : order) {
         const qint64 total = out.perCurrency.value(code);
         if (code == base) {
-            baseCents += total;
+            counted += Decimal::fromInt(total);
             continue;
         }
-        const double rate = rates.value(code, 0.0);
-        if (rate > 0)
-            converted += double(total) / rate;
+        const Decimal rate = Decimal::fromDouble(rates.value(code, 0.0)).value_or(Decimal());
+        if (rate.isPositive())
+            counted +=
+                Decimal::convert(Decimal::fromInt(total), rate, Decimal::RateDirection::Divide);
         else if (total != 0)
             out.missingFx.append(code);
     }
-    out.counted = baseCents + std::llround(converted);
+    out.counted = counted.toMinorUnits(0);
     return out;
 }
 

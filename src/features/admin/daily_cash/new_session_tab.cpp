@@ -79,9 +79,9 @@ NewSessionTab::NewSessionTab(QWidget *parent)
     rebuild();
 }
 
-QString NewSessionTab::formatAmount(double value, bool showSign)
+QString NewSessionTab::formatAmount(Decimal value, bool showSign)
 {
-    const qint64 cents = DailyCountFigures::centsOf(QJsonValue(value));
+    const qint64 cents = value.toMinorUnits(2);
     const QString plain = DailyCountFigures::fmt2(cents);
     return showSign && cents > 0 ? QStringLiteral("+") + plain : plain;
 }

@@ -35,7 +35,7 @@ public:
     QCoro::Task<> openSession(DailyCashShift shift, QString note);
 
     // "1234.50", "-3.50"; with showSign "+2.00" above 0.
-    static QString formatAmount(double value, bool showSign = false);
+    static QString formatAmount(Decimal value, bool showSign = false);
     static QString formatDateTime(const std::optional<QDateTime> &at);
 
 private:

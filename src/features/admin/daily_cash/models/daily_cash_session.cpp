@@ -41,10 +41,9 @@ std::optional<int> looseInt(const QJsonValue &v)
     return ok ? std::optional<int>(n) : std::nullopt;
 }
 
-double amountOf(const QJsonValue &v)
+Decimal amountOf(const QJsonValue &v)
 {
-    if (v.isDouble()) return v.toDouble();
-    return NumberFormat::parseDecimal(lenient::textForm(v)).value_or(0.0);
+    return lenient::toDecimal(v);
 }
 
 std::optional<QDateTime> timestamp(const QJsonValue &v)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/money/decimal.h"
+
 #include <QDateTime>
 #include <QJsonObject>
 #include <QString>
@@ -41,10 +43,10 @@ struct DailyCashSession
     std::optional<QDateTime> closedAt;
     std::optional<QString> openingNote;
     std::optional<QString> closingNote;
-    double openingExpectedUsd = 0;
-    double closingCountedUsd = 0;
-    double closingExpectedUsd = 0;
-    double closingDifferenceUsd = 0;
+    Decimal openingExpectedUsd;
+    Decimal closingCountedUsd;
+    Decimal closingExpectedUsd;
+    Decimal closingDifferenceUsd;
     std::optional<qint64> shift;
     std::optional<QString> shiftName;
     std::optional<QString> shiftStartTime;
