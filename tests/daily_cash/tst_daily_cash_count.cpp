@@ -212,6 +212,17 @@ private slots:
         QCOMPARE(Figures::parseCents(text), cents);
     }
 
+    // Server amounts are read exactly, exponent forms too, and rounded once to cents (through
+    // a double, 10.005 became 1000.4999... cents and lost its half cent).
+    void serverAmountsRoundOnce()
+    {
+        QCOMPARE(Figures::centsOf(QJsonValue(QStringLiteral("1.0005e1"))), qint64(1001));
+        QCOMPARE(Figures::centsOf(QJsonValue(10.005)), qint64(1001));
+        QCOMPARE(Figures::centsOf(QJsonValue(QStringLiteral("-0.005"))), qint64(-1));
+        QCOMPARE(Figures::centsOrNull(QJsonValue(QStringLiteral("1,234"))), std::nullopt);
+        QCOMPARE(Figures::centsOrNull(QJsonValue(true)), std::nullopt);
+    }
+
     void totals_data()
     {
         QTest::addColumn<QList<qint64>>("usd");

@@ -169,7 +169,7 @@ QuotationLineDialog::QuotationLineDialog(QuotationEditorScreen *editor, Quotatio
     m_qty->setText(QuotationEditorState::qtyText(
         m_line.quantity.isPositive() ? m_line.quantity : Decimal::fromInt(1)));
     m_price->setText(moneyInput(m_line.unitPrice, m_currency));
-    m_total->setText(moneyInput(m_line.quantity * m_line.unitPrice, m_currency));
+    m_total->setText(moneyInput(m_line.total(), m_currency));
     m_note->setText(m_line.note);
     m_syncing = false;
     attachFormatters();
