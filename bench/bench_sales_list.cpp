@@ -77,7 +77,7 @@ void BM_LoadFilterSortModel(benchmark::State &state)
     const QList<QJsonObject> parsed =
         lenient::objectsOf(lenient::listOf(QJsonDocument::fromJson(replyBytes()).array()));
     InvoiceFigureContext figures;
-    figures.latestRate = 8500;
+    figures.latestRate = Decimal::fromInt(8500);
     SalesListTableModel model;
     for (auto _ : state) {
         QList<QJsonObject> merged = SalesListRows::mergePending({}, parsed);
