@@ -817,6 +817,28 @@ private Q_SLOTS:
         QCOMPARE(requests("PATCH", "sales/"), 0);
     }
 
+    // An offline invoice the queue sent while it was open is queued again by its next save,
+    // and that push updates the draft the first one made.
+    void offlineInvoiceSentMeanwhileIsQueuedAgain()
+    {
+        SalesOfflineStore::upsertPendingInvoice(
+            pendingInvoice("offline-9", QJsonArray{productItem(-5, 20, "1")}, {}, 1, 7));
+        SaleEditorScreen::Params p;
+        p.offlineClientId = "offline-9";
+        auto s = show(p);
+        QTRY_VERIFY(s.state()->hasInvoice() && !s.state()->busy && s.state()->rows.size() == 1);
+        QCOMPARE(waitForTask(SalesOfflineSync::syncPendingInvoices()).synced, 1);
+        QVERIFY(!SalesOfflineStore::pendingInvoice("offline-9"));
+        s.state()->rows.first().qtyText = "3";
+        QVERIFY(waitForTask(s.saver()->saveAll(false)));
+        QVERIFY(SalesOfflineStore::pendingInvoice("offline-9"));
+        QCOMPARE(waitForTask(SalesOfflineSync::syncPendingInvoices()).synced, 1);
+        QCOMPARE(m_backend->createdDrafts(), 1);
+        const QList<QJsonObject> sent = m_backend->salesWithClientId("offline-9");
+        QCOMPARE(sent.size(), 1);
+        QCOMPARE(serverLines(sent.first()), QStringList{"20x3"});
+    }
+
     // A line in another currency whose rate is unknown is not stored offline.
     void offlineSaveNeedsTheLineRate()
     {

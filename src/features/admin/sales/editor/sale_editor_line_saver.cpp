@@ -718,7 +718,7 @@ bool SaleEditorLineSaver::saveOfflineDraft(const QSet<qint64> &removedIds)
         lines.append(line);
     }
 
-    const auto stored = SalesOfflineStore::changePendingInvoice(clientId, [&](QJsonObject &record) {
+    const auto change = [&](QJsonObject &record) {
         QHash<qint64, QJsonObject> storedById;
         QList<QJsonObject> untouched;
         for (const QJsonValue &v : record.value(QStringLiteral("items")).toArray()) {
@@ -770,7 +770,15 @@ bool SaleEditorLineSaver::saveOfflineDraft(const QSet<qint64> &removedIds)
             SalesOfflineStore::putPendingItemAdd(record, marker);
         }
         SaleEditorOfflineRecord::writeHeaderAndPayments(*m_state, record);
-    });
+    };
+    auto stored = SalesOfflineStore::changePendingInvoice(clientId, change);
+    if (!stored && !SalesOfflineStore::pendingInvoice(clientId)) {
+        // The offline queue sent the invoice meanwhile: it is queued again with what changed
+        // since, and its push updates the server draft it made.
+        QJsonObject record = *m_state->sale;
+        change(record);
+        stored = SalesOfflineStore::upsertPendingInvoice(record);
+    }
     if (!stored) return false;
     for (const CombinedRow &row : std::as_const(m_state->rows))
         if (row.itemId && row.isComplete()) m_lostAdds.remove(row.key);
