@@ -115,7 +115,7 @@ protected:
         m_server.on("GET", "currencies/", FakeReply::json(200, j("[]")));
         m_server.on("GET", "payments/fxrates/latest/", [](const FakeRequest &r) {
             if (r.queryValue("quote") == "SLSH") return FakeReply::json(200, j("{'rate':'8500'}"));
-            return FakeReply::json(200, j("{'rate':'1'}"));
+            return FakeReply::json(404, j("{'detail':'No rate.'}"));
         });
         m_server.on("GET", "expense-categories/",
                     FakeReply::json(200, j("[{'id':1,'name':'Repairs'},{'id':3,'name':'Transport'}]")));
@@ -544,10 +544,10 @@ private Q_SLOTS:
             if (auto *note = qobject_cast<PaymentNoteEditorDialog *>(dialog))
                 note->finish(PaymentNoteEditorAction::secondary);
         });
-        HttpClient::setDefaultDeadlineMs(1500);
+        ApiClient::client().setDeadlineMs(1500);
         const int loads = page->loadCount();
         waitForTask(page->approveRow(page->rows().first()), 20000);
-        HttpClient::setDefaultDeadlineMs(HttpClient::kDefaultDeadlineMs);
+        ApiClient::client().setDeadlineMs(HttpClient::kDefaultDeadlineMs);
         QCOMPARE(m_approvals, 1);
         const QJsonObject body = m_server.requestsTo("POST", "expenses/1/approve/").first().jsonObject();
         QCOMPARE(body, obj("{'approve':true,'note':'Expense approved using default account'}"));

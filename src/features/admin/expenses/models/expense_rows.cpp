@@ -222,7 +222,8 @@ QString csvCell(const QString &text, bool fromServer)
     QString t = text;
     t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     t.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    if (fromServer && !t.isEmpty()) {
+    // A lone sign ("-" for no account) runs nothing and stays as it is.
+    if (fromServer && t.size() > 1) {
         const QChar first = t.front();
         if (first == QLatin1Char('=') || first == QLatin1Char('+') || first == QLatin1Char('-') ||
             first == QLatin1Char('@'))
