@@ -24,6 +24,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QListWidget>
 #include <QTimer>
 #include <QApplication>
@@ -381,6 +382,81 @@ private Q_SLOTS:
         QVERIFY(!m_server.requestsTo("GET", "expenses/").last().hasQuery("status"));
     }
 
+    void pills_data()
+    {
+        QTest::addColumn<QString>("search");
+        QTest::addColumn<qint64>("category");
+        QTest::addColumn<qint64>("account");
+        QTest::addColumn<QStringList>("pills");
+        QTest::addColumn<QString>("accountBox");
+        QTest::newRow("none") << "" << qint64(0) << qint64(0) << QStringList{} << "All Accounts";
+        QTest::newRow("blank search") << "   " << qint64(0) << qint64(0) << QStringList{} << "All Accounts";
+        QTest::newRow("search and category") << " taxi " << qint64(3) << qint64(0)
+                                             << QStringList{"taxi", "Transport"} << "All Accounts";
+        QTest::newRow("active account") << "" << qint64(0) << qint64(2) << QStringList{"Shilling"} << "Shilling";
+        // An inactive account is still sent and has its pill; the drop-down shows all.
+        QTest::newRow("inactive account") << "" << qint64(0) << qint64(4) << QStringList{"Old"} << "All Accounts";
+        QTest::newRow("unknown ids") << "" << qint64(9) << qint64(77)
+                                     << QStringList{"Category 9", "Account 77"} << "All Accounts";
+    }
+    void pills()
+    {
+        QFETCH(QString, search);
+        QFETCH(qint64, category);
+        QFETCH(qint64, account);
+        QFETCH(QStringList, pills);
+        QFETCH(QString, accountBox);
+        ExpensesPage *page = openPage();
+        QVERIFY(page);
+        m_server.clearRequests();
+        page->setSearch(search);
+        page->setCategoryFilter(category ? std::optional(category) : std::nullopt);
+        page->setAccountFilter(account ? std::optional(account) : std::nullopt);
+        QTRY_VERIFY(!page->isLoading());
+        QCOMPARE(page->pillTexts(), pills);
+        QCOMPARE(findByName<QComboBox>(page, "expensesAccountFilter")->currentText(), accountBox);
+        const FakeRequest last = m_server.requestsTo("GET", "expenses/").last();
+        QCOMPARE(last.queryValue("q"), search.trimmed());
+        QCOMPARE(last.hasQuery("pay_from"), account != 0);
+        if (account) QCOMPARE(last.queryValue("pay_from"), QString::number(account));
+        QCOMPARE(page->findChild<QWidget *>("expensesPill") != nullptr, !pills.isEmpty());
+    }
+
+    void filterSheetAppliesAtOnce()
+    {
+        ExpensesPage *page = openPage(ExpensesAccess::admin(), {820, 900});
+        QVERIFY(page);
+        QVERIFY(findByName<QWidget>(page, "expensesFilters")->isVisibleTo(page));
+        m_server.clearRequests();
+        bool shown = false;
+        DialogResponder::set([&shown](QDialog *dialog) {
+            if (dialog->objectName() != QStringLiteral("expensesFilterDialog")) return;
+            shown = true;
+            for (auto *chip : dialog->findChildren<QPushButton *>("expensesStatusChip"))
+                if (chip->text() == QStringLiteral("Draft")) chip->click();
+            auto *category = findByName<QComboBox>(dialog, "expensesSheetCategory");
+            const int index = category->findData(qint64(3));
+            category->setCurrentIndex(index);
+            Q_EMIT category->activated(index);
+            saveScreenshot(dialog, QStringLiteral("expenses_filter_sheet"));
+            typeText(findByName<QLineEdit>(dialog, "expensesSearch"), QStringLiteral("taxi"));
+            click(findByName<QWidget>(dialog, "expensesApplyFilters"));
+        });
+        waitForTask(page->openFilters());
+        QVERIFY(shown);
+        QTRY_VERIFY(!page->isLoading());
+        QCOMPARE(page->statusFilter(), QStringLiteral("DRAFT"));
+        QCOMPARE(page->categoryFilter(), std::optional<qint64>(3));
+        const QList<FakeRequest> loads = m_server.requestsTo("GET", "expenses/");
+        QCOMPARE(loads.size(), 3); // the chip, the category, then "Apply filters"
+        QCOMPARE(loads.at(0).queryValue("status"), QStringLiteral("DRAFT"));
+        QVERIFY(!loads.at(1).hasQuery("q"));
+        QCOMPARE(loads.at(2).queryValue("q"), QStringLiteral("taxi"));
+        QCOMPARE(loads.at(2).queryValue("category"), QStringLiteral("3"));
+        QCOMPARE(page->pillTexts(), (QStringList{"taxi", "Transport"}));
+        DialogResponder::clear();
+    }
+
     void pageCardsAndDarkTable_data()
     {
         QTest::addColumn<bool>("dark");
@@ -398,6 +474,7 @@ private Q_SLOTS:
         saveScreenshot(m_host.get(), QStringLiteral("expenses_list_cards") + suffix);
         m_host->resize(1280, 800);
         QTRY_VERIFY(page->isWide());
+        QTest::qWait(50); // the new layout settles
         if (dark) saveScreenshot(m_host.get(), QStringLiteral("expenses_list_table_dark"));
         useAppearance(false);
     }

@@ -1,6 +1,8 @@
 #include "features/admin/expenses/expenses_page.h"
 
 #include "core/theme/operations_theme_colors.h"
+#include "core/theme/theme_controller.h"
+#include "core/theme/tillora_theme_palette.h"
 #include "core/utils/lenient.h"
 #include "core/utils/number_format.h"
 #include "features/admin/expenses/expense_create_dialogs.h"
@@ -16,25 +18,35 @@
 #include "shared/ui/tillora_confirm_dialog.h"
 #include "shared/ui/tillora_dialog_shell.h"
 #include "shared/ui/tillora_flow_layout.h"
+#include "shared/ui/tillora_icon_button.h"
+#include "shared/ui/tillora_icons.h"
 #include "shared/ui/tillora_input_style.h"
 #include "shared/ui/tillora_loading_panel.h"
 #include "shared/ui/tillora_titled_dialog.h"
 #include "shared/ui/tillora_toasts.h"
 #include "shared/widgets/payment_note_editor_dialog.h"
 #include "shared/widgets/tillora_date_range.h"
+#include "shared/widgets/tillora_date_range_field.h"
 #include "shared/widgets/tillora_date_range_dialog.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
 #include <QPointer>
+#include <QPushButton>
 #include <QResizeEvent>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
+#include <QStyledItemDelegate>
 #include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -55,24 +67,30 @@ QDate lastOfMonth(const QDate &day)
     return firstOfMonth(day).addMonths(1).addDays(-1);
 }
 
-QWidget *kpiCard(const QString &title, const QColor &accent, QLabel **value, QWidget *parent)
+QWidget *kpiCard(const QString &title, const QString &icon, const QColor &accent, QLabel **value,
+                 QLabel **caption, QWidget *parent)
 {
     auto *card = expenses_ui::card(QStringLiteral("expensesKpi"), 12, parent);
-    card->setMinimumWidth(142);
-    card->setMaximumWidth(340);
     auto *row = new QHBoxLayout(card);
     row->setContentsMargins(12, 10, 12, 10);
+    row->setSpacing(10);
     auto *dot = new QLabel(card);
-    dot->setFixedSize(34, 34);
-    dot->setStyleSheet(QStringLiteral("background: %1; border-radius: 17px;")
+    dot->setFixedSize(38, 38);
+    dot->setAlignment(Qt::AlignCenter);
+    dot->setPixmap(TilloraIcons::icon(icon, accent, 20).pixmap(20, 20));
+    dot->setStyleSheet(QStringLiteral("background: %1; border-radius: 19px;")
                            .arg(expenses_ui::withAlpha(accent, 0.14).name(QColor::HexArgb)));
-    row->addWidget(dot);
+    row->addWidget(dot, 0, Qt::AlignTop);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(1);
     texts->addWidget(expenses_ui::label(title.toUpper(), 11, 700,
                                         OperationsThemeColors::operationsMuted(), card));
     *value = expenses_ui::label(QString(), 18, 700, accent, card);
     texts->addWidget(*value);
+    *caption = expenses_ui::label(QString(), 11, 400, OperationsThemeColors::operationsMuted(), card);
+    (*caption)->setObjectName(QStringLiteral("expensesKpiCaption"));
+    (*caption)->setWordWrap(true);
+    texts->addWidget(*caption);
     row->addLayout(texts, 1);
     return card;
 }
@@ -82,9 +100,83 @@ QComboBox *toolbarBox(const QString &name, QWidget *parent)
     auto *box = new QComboBox(parent);
     box->setObjectName(name);
     box->setMinimumHeight(40);
+    box->setMaximumHeight(40);
+    box->setIconSize(QSize(18, 18));
     styleTilloraInput(box);
     return box;
 }
+
+// A table row's badges and its action button, painted.
+class ExpenseCellDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter *p, const QStyleOptionViewItem &option,
+               const QModelIndex &index) const override
+    {
+        const int column = index.column();
+        if (column != ExpenseRowsModel::Status && column != ExpenseRowsModel::Category &&
+            column != ExpenseRowsModel::Action) {
+            QStyleOptionViewItem o = option;
+            o.state &= ~QStyle::State_HasFocus;
+            QStyledItemDelegate::paint(p, o, index);
+            return;
+        }
+        // The cell's background and bottom border as the style draws them, without its text.
+        QStyleOptionViewItem o = option;
+        initStyleOption(&o, index);
+        o.text.clear();
+        o.state &= ~QStyle::State_HasFocus;
+        const QWidget *view = option.widget;
+        QStyle *style = view ? view->style() : QApplication::style();
+        style->drawControl(QStyle::CE_ItemViewItem, &o, p, view);
+        p->save();
+        p->setRenderHint(QPainter::Antialiasing);
+        if (column == ExpenseRowsModel::Action) {
+            const bool any = index.data(Qt::ToolTipRole).toString() == QStringLiteral("Actions");
+            const QColor color = any ? OperationsThemeColors::operationsText()
+                                     : expenses_ui::withAlpha(
+                                           OperationsThemeColors::operationsMuted(), 0.45);
+            const QRect box(option.rect.center().x() - 10, option.rect.center().y() - 10, 20, 20);
+            TilloraIcons::icon(QStringLiteral("more_vert"), color, 20).paint(p, box);
+            p->restore();
+            return;
+        }
+        const QString text = index.data().toString();
+        const QColor accent = index.data(Qt::ForegroundRole).value<QColor>();
+        QFont f = option.font;
+        f.setPixelSize(12);
+        f.setWeight(QFont::DemiBold);
+        p->setFont(f);
+        const QFontMetrics fm(f);
+        const int maxWidth = option.rect.width() - 16;
+        const QString shown = fm.elidedText(text, Qt::ElideRight, qMax(0, maxWidth - 16));
+        const int w = qMin(maxWidth, fm.horizontalAdvance(shown) + 16);
+        const QRect pill(option.rect.left() + 8, option.rect.center().y() - 11, w, 22);
+        p->setPen(Qt::NoPen);
+        p->setBrush(expenses_ui::withAlpha(accent, 0.1));
+        const qreal radius = column == ExpenseRowsModel::Status ? 11 : 6;
+        p->drawRoundedRect(pill, radius, radius);
+        p->setPen(accent);
+        p->drawText(pill, Qt::AlignCenter, shown);
+        p->restore();
+    }
+};
+
+// A card that opens its row when it is tapped (when the row may be opened).
+class ExpenseCard : public QFrame
+{
+public:
+    std::function<void()> onTap;
+
+protected:
+    void mouseReleaseEvent(QMouseEvent *event) override
+    {
+        QFrame::mouseReleaseEvent(event);
+        if (event->button() == Qt::LeftButton && onTap && rect().contains(event->pos())) onTap();
+    }
+};
 
 } // namespace
 
@@ -102,18 +194,28 @@ ExpensesPage::ExpensesPage(Options options, QWidget *parent)
     m_column->setSpacing(10);
 
     m_kpis = new QWidget(this);
-    auto *kpis = new TilloraFlowLayout(m_kpis, 10);
-    const QList<std::pair<QString, QColor>> figures{
-        {QStringLiteral("Total Expenses"), QColor(0x2563EB)},
-        {QStringLiteral("Total Amount"), QColor(0x7C3AED)},
-        {QStringLiteral("Draft"), QColor(0xF59E0B)},
-        {QStringLiteral("Approved"), QColor(0x16A34A)}};
-    for (const auto &[title, accent] : figures) {
+    m_kpiGrid = new QGridLayout(m_kpis);
+    m_kpiGrid->setContentsMargins(0, 0, 0, 0);
+    m_kpiGrid->setSpacing(10);
+    struct Figure
+    {
+        QString title;
+        QString icon;
+        QColor accent;
+    };
+    const QList<Figure> figures{
+        {QStringLiteral("Total Expenses"), QStringLiteral("receipt_long"), QColor(0x2563EB)},
+        // The default palette's primary colour, whatever the theme.
+        {QStringLiteral("Total Amount"), QStringLiteral("payments"), kPrimary},
+        {QStringLiteral("Draft"), QStringLiteral("edit_note"), QColor(0xF59E0B)},
+        {QStringLiteral("Approved"), QStringLiteral("verified"), QColor(0x16A34A)}};
+    for (const Figure &f : figures) {
         QLabel *value = nullptr;
-        QWidget *card = kpiCard(title, accent, &value, m_kpis);
-        card->setMinimumWidth(210);
-        kpis->addWidget(card);
+        QLabel *caption = nullptr;
+        QWidget *card = kpiCard(f.title, f.icon, f.accent, &value, &caption, m_kpis);
+        m_kpiCards << card;
         m_kpiValues << value;
+        m_kpiCaptions << caption;
     }
     m_kpis->setVisible(m_o.access.canViewDashboard());
     m_column->addWidget(m_kpis);
@@ -136,42 +238,52 @@ ExpensesPage::ExpensesPage(Options options, QWidget *parent)
     m_message->setObjectName(QStringLiteral("expensesListMessage"));
     m_message->setAlignment(Qt::AlignCenter);
     m_message->setWordWrap(true);
+    m_message->setMinimumWidth(260);
     messageLayout->addStretch(1);
-    messageLayout->addWidget(m_message);
+    messageLayout->addWidget(m_message, 0, Qt::AlignHCenter);
     messageLayout->addStretch(1);
     m_area->addWidget(m_messageView);
 
+    // The table and its pager share one bordered box; the box is as tall as its rows.
     m_tableView = new QWidget;
     auto *tableLayout = new QVBoxLayout(m_tableView);
     tableLayout->setContentsMargins(0, 0, 0, 0);
-    m_table = new QTableView(m_tableView);
+    m_tableBox = expenses_ui::card(QStringLiteral("expensesTableBox"), 12, m_tableView);
+    auto *boxLayout = new QVBoxLayout(m_tableBox);
+    boxLayout->setContentsMargins(1, 1, 1, 1);
+    boxLayout->setSpacing(0);
+    m_table = new QTableView(m_tableBox);
     m_table->setObjectName(QStringLiteral("expensesTable"));
     m_model = new ExpenseRowsModel(m_table);
     m_table->setModel(m_model);
+    m_table->setItemDelegate(new ExpenseCellDelegate(m_table));
     m_table->verticalHeader()->hide();
+    m_table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     m_table->verticalHeader()->setDefaultSectionSize(40);
-    m_table->horizontalHeader()->setMinimumHeight(40);
+    m_table->horizontalHeader()->setFixedHeight(40);
+    m_table->horizontalHeader()->setHighlightSections(false);
     m_table->setSelectionMode(QAbstractItemView::NoSelection);
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_table->setFocusPolicy(Qt::NoFocus);
     m_table->setShowGrid(false);
+    m_table->setWordWrap(false);
+    m_table->setTextElideMode(Qt::ElideRight);
+    m_table->setFrameShape(QFrame::NoFrame);
+    m_table->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_table->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_table->setMouseTracking(true);
     m_table->setStyleSheet(
-        QStringLiteral("QTableView { background: %1; border: 1px solid %2; border-radius: 10px; }"
+        QStringLiteral("QTableView { background: %1; color: %4; border: none; }"
                        "QTableView::item { border-bottom: 1px solid %2; padding: 0 8px; }"
-                       "QHeaderView::section { background: %3; border: none; border-bottom: 1px "
-                       "solid %2; padding: 0 8px; font-weight: 600; }")
+                       "QHeaderView::section { background: %3; color: %4; border: none; "
+                       "border-bottom: 1px solid %2; padding: 0 8px; font-size: 14px; "
+                       "font-weight: 600; }")
             .arg(OperationsThemeColors::operationsSurface().name(),
                  OperationsThemeColors::operationsBorder().name(),
-                 OperationsThemeColors::operationsTableHeader().name()));
-    const int widths[] = {48, 108, 0, 140, 0, 130, 140, 108, 84};
-    for (int c = 0; c < ExpenseRowsModel::kColumns; ++c) {
-        if (widths[c] > 0) {
-            m_table->horizontalHeader()->setSectionResizeMode(c, QHeaderView::Fixed);
-            m_table->setColumnWidth(c, widths[c]);
-        } else {
-            m_table->horizontalHeader()->setSectionResizeMode(c, QHeaderView::Stretch);
-        }
-    }
+                 OperationsThemeColors::operationsTableHeader().name(),
+                 OperationsThemeColors::operationsText().name()));
+    for (int c = 0; c < ExpenseRowsModel::kColumns; ++c)
+        m_table->horizontalHeader()->setSectionResizeMode(c, QHeaderView::Fixed);
     connect(m_table, &QTableView::clicked, this, [this](const QModelIndex &index) {
         if (!index.isValid()) return;
         const QJsonObject row = m_model->rowAt(index.row());
@@ -182,35 +294,52 @@ ExpensesPage::ExpensesPage(Options options, QWidget *parent)
         }
         if (canEdit(row, m_o.access)) openRow(row);
     });
-    tableLayout->addWidget(m_table);
+    connect(m_table, &QTableView::entered, this, [this](const QModelIndex &index) {
+        const QJsonObject row = index.isValid() ? m_model->rowAt(index.row()) : QJsonObject();
+        const bool pointer = index.isValid() && (index.column() == ExpenseRowsModel::Action
+                                                     ? canEdit(row, m_o.access) ||
+                                                           canApprove(row, m_o.access) ||
+                                                           canDelete(row, m_o.access)
+                                                     : canEdit(row, m_o.access));
+        m_table->viewport()->setCursor(pointer ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    });
+    boxLayout->addWidget(m_table);
+    tableLayout->addWidget(m_tableBox);
+    tableLayout->addStretch(1);
     m_area->addWidget(m_tableView);
 
-    auto *cardsScroll = new QScrollArea;
+    m_cardsPage = new QWidget;
+    auto *cardsPageLayout = new QVBoxLayout(m_cardsPage);
+    cardsPageLayout->setContentsMargins(0, 0, 0, 0);
+    cardsPageLayout->setSpacing(0);
+    auto *cardsScroll = new QScrollArea(m_cardsPage);
     cardsScroll->setObjectName(QStringLiteral("expensesCards"));
     cardsScroll->setWidgetResizable(true);
     cardsScroll->setFrameShape(QFrame::NoFrame);
+    cardsScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto *cardsHolder = new QWidget;
     m_cardsColumn = new QVBoxLayout(cardsHolder);
     m_cardsColumn->setContentsMargins(0, 0, 0, 0);
     m_cardsColumn->setSpacing(8);
     cardsScroll->setWidget(cardsHolder);
     m_cardsView = cardsScroll;
-    m_area->addWidget(m_cardsView);
+    cardsPageLayout->addWidget(cardsScroll, 1);
+    m_area->addWidget(m_cardsPage);
     m_column->addWidget(m_area, 1);
 
     m_pager = new QWidget(this);
     m_pager->setObjectName(QStringLiteral("expensesPager"));
     m_pager->setMinimumHeight(52);
-    auto *pagerRow = new QHBoxLayout(m_pager);
-    pagerRow->setContentsMargins(4, 4, 4, 4);
+    m_pager->setAttribute(Qt::WA_StyledBackground);
+    m_pager->setStyleSheet(QStringLiteral("QWidget#expensesPager { border-top: 1px solid %1; }")
+                               .arg(OperationsThemeColors::operationsBorder().name()));
     m_pagerLabel = expenses_ui::label(QString(), 13, 400, OperationsThemeColors::operationsMuted(),
                                       m_pager);
     m_pagerLabel->setObjectName(QStringLiteral("expensesPagerText"));
-    pagerRow->addWidget(m_pagerLabel, 1);
-    m_pagerButtons = new QHBoxLayout;
+    m_pagerButtonsHolder = new QWidget(m_pager);
+    m_pagerButtons = new QHBoxLayout(m_pagerButtonsHolder);
+    m_pagerButtons->setContentsMargins(0, 0, 0, 0);
     m_pagerButtons->setSpacing(4);
-    pagerRow->addLayout(m_pagerButtons);
-    m_column->addWidget(m_pager);
     m_pager->hide();
 
     if (m_o.showCreateButton && m_o.access.canCreate()) {
@@ -221,12 +350,15 @@ ExpensesPage::ExpensesPage(Options options, QWidget *parent)
         m_create->raise();
     }
 
-    connect(&expensesRefreshSignal(), &ChangeCounter::changed, this, [this] { loadList(); });
+    connect(&expensesRefreshSignal(), &ChangeCounter::changed, this, [this] {
+        if (isVisible()) loadList();
+    });
     ExpensesCurrencyScope::watch(this, [this] {
         refreshSummary();
         refreshList();
     });
     refreshToolbar();
+    arrangeForWidth();
     QTimer::singleShot(0, this, [this] { boot(); });
 }
 
@@ -256,71 +388,141 @@ void ExpensesPage::buildToolbar()
         },
         TilloraButtonVariant::outline, QStringLiteral("calendar_month"), frame);
     m_rangeButton->setObjectName(QStringLiteral("expensesRange"));
-    m_rangeButton->setMinimumWidth(240);
+    m_rangeButton->setFixedHeight(40);
     flow->addWidget(m_rangeButton);
 
     m_categoryBox = toolbarBox(QStringLiteral("expensesCategoryFilter"), frame);
-    m_categoryBox->setMinimumWidth(180);
     flow->addWidget(m_categoryBox);
     connect(m_categoryBox, &QComboBox::activated, this, [this](int index) {
         const qint64 id = m_categoryBox->itemData(index).toLongLong();
         setCategoryFilter(id == 0 ? std::nullopt : std::optional(id));
     });
     m_accountBox = toolbarBox(QStringLiteral("expensesAccountFilter"), frame);
-    m_accountBox->setMinimumWidth(180);
     flow->addWidget(m_accountBox);
     connect(m_accountBox, &QComboBox::activated, this, [this](int index) {
         const qint64 id = m_accountBox->itemData(index).toLongLong();
         setAccountFilter(id == 0 ? std::nullopt : std::optional(id));
     });
     m_statusBox = toolbarBox(QStringLiteral("expensesStatusFilter"), frame);
-    m_statusBox->setFixedWidth(154);
-    m_statusBox->addItem(QStringLiteral("All Status"), QStringLiteral("ALL"));
-    m_statusBox->addItem(QStringLiteral("Draft"), QStringLiteral("DRAFT"));
-    m_statusBox->addItem(QStringLiteral("Approved"), QStringLiteral("APPROVED"));
-    m_statusBox->addItem(QStringLiteral("Void"), QStringLiteral("VOID"));
+    const QIcon statusIcon =
+        TilloraIcons::icon(QStringLiteral("checklist"), OperationsThemeColors::operationsMuted(), 18);
+    m_statusBox->addItem(statusIcon, QStringLiteral("All Status"), QStringLiteral("ALL"));
+    m_statusBox->addItem(statusIcon, QStringLiteral("Draft"), QStringLiteral("DRAFT"));
+    m_statusBox->addItem(statusIcon, QStringLiteral("Approved"), QStringLiteral("APPROVED"));
+    m_statusBox->addItem(statusIcon, QStringLiteral("Void"), QStringLiteral("VOID"));
     flow->addWidget(m_statusBox);
     connect(m_statusBox, &QComboBox::activated, this, [this](int index) {
         const QString value = m_statusBox->itemData(index).toString();
         setStatusFilter(value == QStringLiteral("ALL") ? QString() : value);
     });
-    auto *filters = new TilloraButton(
+    m_filtersButton = new TilloraButton(
         QStringLiteral("Filters"), [this] { openFilters(); }, TilloraButtonVariant::outline,
         QStringLiteral("filter_list"), frame);
-    filters->setObjectName(QStringLiteral("expensesFilters"));
-    flow->addWidget(filters);
-    auto *reset = new TilloraButton(
+    m_filtersButton->setObjectName(QStringLiteral("expensesFilters"));
+    m_filtersButton->setFixedHeight(40);
+    flow->addWidget(m_filtersButton);
+    m_resetButton = new TilloraButton(
         QStringLiteral("Reset"), [this] { resetFilters(); }, TilloraButtonVariant::outline,
         QStringLiteral("refresh"), frame);
-    reset->setObjectName(QStringLiteral("expensesReset"));
-    flow->addWidget(reset);
-    auto *exportButton = new TilloraButton(
+    m_resetButton->setObjectName(QStringLiteral("expensesReset"));
+    m_resetButton->setFixedHeight(40);
+    flow->addWidget(m_resetButton);
+    m_exportButton = new TilloraButton(
         QStringLiteral("Export"), [this] { exportCsv(); }, TilloraButtonVariant::primary,
         QStringLiteral("download"), frame);
-    exportButton->setObjectName(QStringLiteral("expensesExport"));
-    flow->addWidget(exportButton);
+    m_exportButton->setObjectName(QStringLiteral("expensesExport"));
+    m_exportButton->setFixedHeight(40);
+    flow->addWidget(m_exportButton);
     m_column->addWidget(frame);
     m_searchField = new QLineEdit(this);
     m_searchField->hide();
 }
 
+// The key figures, the toolbar and the table columns follow the page's width.
+void ExpensesPage::arrangeForWidth()
+{
+    const int w = qMax(width(), 320);
+    const bool compact = w < 720;
+    const int columns = compact ? 2 : 4;
+    if (columns != m_kpiColumns) {
+        m_kpiColumns = columns;
+        for (QWidget *card : m_kpiCards)
+            m_kpiGrid->removeWidget(card);
+        for (int i = 0; i < m_kpiCards.size(); ++i)
+            m_kpiGrid->addWidget(m_kpiCards.at(i), i / columns, i % columns);
+        for (int c = 0; c < 4; ++c)
+            m_kpiGrid->setColumnStretch(c, c < columns ? 1 : 0);
+    }
+    for (QWidget *card : m_kpiCards) {
+        // Never wider than the page allows: the minimum stays the compact one.
+        card->setMinimumWidth(142);
+        card->setMaximumWidth(compact ? 260 : 340);
+    }
+
+    const int inner = w - 32 - 20; // page margins, toolbar padding
+    const bool oneRow = !compact && inner + 20 >= 1020;
+    m_filtersButton->setVisible(!oneRow);
+    if (oneRow) {
+        const int gap = 8;
+        const int fixed = 154 + 96 + 112 + 5 * gap + 24;
+        const int share = qMax(0, inner - fixed);
+        m_rangeButton->setFixedWidth(share * 18 / 42);
+        m_categoryBox->setFixedWidth(share * 12 / 42);
+        m_accountBox->setFixedWidth(share * 12 / 42);
+        m_statusBox->setFixedWidth(154);
+        m_resetButton->setFixedWidth(96);
+        m_exportButton->setFixedWidth(112);
+    } else if (inner < 560) {
+        for (QWidget *c : std::initializer_list<QWidget *>{m_rangeButton, m_categoryBox, m_accountBox,
+                                                          m_statusBox, m_filtersButton,
+                                                          m_resetButton, m_exportButton})
+            c->setFixedWidth(inner);
+    } else {
+        const int half = qBound(180, inner / 2 - 6, 320);
+        for (QWidget *c : std::initializer_list<QWidget *>{m_rangeButton, m_categoryBox, m_accountBox,
+                                                          m_statusBox})
+            c->setFixedWidth(half);
+        m_filtersButton->setFixedWidth(118);
+        m_resetButton->setFixedWidth(104);
+        m_exportButton->setFixedWidth(122);
+    }
+
+    // Columns: the fixed ones and two that share the rest (2.1 : 1.5), at least 1180 px in all.
+    const int fixedWidths[] = {48, 108, 0, 140, 0, 130, 140, 108, 84};
+    int fixedSum = 0;
+    for (int v : fixedWidths)
+        fixedSum += v;
+    const int total = qMax(w - 32 - 6, 1180);
+    const int flexible = total - fixedSum;
+    for (int c = 0; c < ExpenseRowsModel::kColumns; ++c) {
+        int width = fixedWidths[c];
+        if (c == ExpenseRowsModel::Description) width = flexible * 21 / 36;
+        if (c == ExpenseRowsModel::Account) width = flexible - flexible * 21 / 36;
+        m_table->setColumnWidth(c, width);
+    }
+}
+
 void ExpensesPage::refreshToolbar()
 {
     m_rangeButton->setLabel(tilloraRangeText(TilloraDateRange{m_from, m_to}));
+    const QColor iconColor = OperationsThemeColors::operationsMuted();
+    const QIcon categoryIcon = TilloraIcons::icon(QStringLiteral("category"), iconColor, 18);
+    const QIcon walletIcon =
+        TilloraIcons::icon(QStringLiteral("account_balance_wallet"), iconColor, 18);
     m_categoryBox->clear();
-    m_categoryBox->addItem(QStringLiteral("All Categories"), 0);
+    m_categoryBox->addItem(categoryIcon, QStringLiteral("All Categories"), 0);
     for (const QJsonObject &c : m_lookups.categories) {
         QString name = lenient::toTrimmedString(c.value(QStringLiteral("name")));
         if (name.isEmpty()) name = QStringLiteral("Category");
-        m_categoryBox->addItem(name, asInt(c.value(QStringLiteral("id"))));
+        m_categoryBox->addItem(categoryIcon, name, asInt(c.value(QStringLiteral("id"))));
     }
     const int ci = m_category ? m_categoryBox->findData(*m_category) : 0;
     m_categoryBox->setCurrentIndex(ci < 0 ? 0 : ci);
     m_accountBox->clear();
-    m_accountBox->addItem(QStringLiteral("All Accounts"), 0);
+    m_accountBox->addItem(walletIcon, QStringLiteral("All Accounts"), 0);
     for (const QJsonObject &a : m_lookups.accounts)
         if (TilloraMoneyAccounts::isActive(a))
-            m_accountBox->addItem(accountName(a), asInt(a.value(QStringLiteral("id"))));
+            m_accountBox->addItem(walletIcon, accountName(a), asInt(a.value(QStringLiteral("id"))));
     const int ai = m_account ? m_accountBox->findData(*m_account) : 0;
     m_accountBox->setCurrentIndex(ai < 0 ? 0 : ai);
     const int si = m_status.isEmpty() ? 0 : m_statusBox->findData(m_status);
@@ -375,14 +577,14 @@ void ExpensesPage::refreshSummary()
         m_kpiValues[1]->setText(money.money(k.total.toText(), money.baseCurrencyLabel(), true));
         m_kpiValues[2]->setText(QString::number(k.drafts));
         m_kpiValues[3]->setText(QString::number(k.approved));
-        // The figures are of the listed range.
+        // The figures are of the listed range, not of all time.
         const QString range = tilloraRangeText(TilloraDateRange{m_from, m_to});
-        for (QLabel *value : m_kpiValues)
-            value->setToolTip(range);
+        for (QLabel *caption : m_kpiCaptions)
+            caption->setText(range);
         m_kpiValues[1]->setToolTip(
             k.withoutBase > 0
-                ? range + QStringLiteral(" (%1 without a base amount left out)").arg(k.withoutBase)
-                : range);
+                ? QStringLiteral("%1 without a base amount left out").arg(k.withoutBase)
+                : QString());
     }
 }
 
@@ -394,12 +596,15 @@ void ExpensesPage::refreshList()
         return;
     }
     if (!m_loadError.isEmpty() || m_rows.isEmpty()) {
-        m_message->setText(m_loadError.isEmpty() ? QStringLiteral("No expenses for this month")
-                                                 : m_loadError);
-        m_message->setStyleSheet(QStringLiteral("color: %1; background: transparent;")
-                                     .arg(m_loadError.isEmpty()
-                                              ? OperationsThemeColors::operationsMuted().name()
-                                              : QStringLiteral("#DC2626")));
+        const bool failed = !m_loadError.isEmpty();
+        const QColor accent = failed ? QColor(0xDC2626) : ThemeController::palette().primary;
+        m_message->setText(failed ? m_loadError : QStringLiteral("No expenses for this month"));
+        m_message->setStyleSheet(
+            QStringLiteral("QLabel#expensesListMessage { color: %1; background: %2; border: 1px "
+                           "solid %3; border-radius: 12px; padding: 16px 22px; }")
+                .arg(failed ? accent.name() : OperationsThemeColors::operationsText().name(),
+                     expenses_ui::withAlpha(accent, 0.06).name(QColor::HexArgb),
+                     expenses_ui::withAlpha(accent, 0.22).name(QColor::HexArgb)));
         m_area->setCurrentWidget(m_messageView);
         m_pager->hide();
         return;
@@ -419,13 +624,119 @@ void ExpensesPage::refreshList()
     if (m_wide) {
         m_model->setPage(pageRows, slice.start, m_lookups, money, m_o.access,
                          OperationsThemeColors::operationsMuted());
-        m_table->setMinimumWidth(0);
+        const int scrollBar = m_table->horizontalScrollBar()->isVisible()
+                                  ? m_table->horizontalScrollBar()->sizeHint().height()
+                                  : 0;
+        m_table->setFixedHeight(40 + 40 * int(pageRows.size()) + scrollBar + 2);
+        m_tableBox->layout()->addWidget(m_pager);
         m_area->setCurrentWidget(m_tableView);
     } else {
         fillCards(pageRows, slice.start);
-        m_area->setCurrentWidget(m_cardsView);
+        m_cardsPage->layout()->addWidget(m_pager);
+        m_area->setCurrentWidget(m_cardsPage);
     }
     refreshPager(slice);
+}
+
+QWidget *ExpensesPage::makeCard(const QJsonObject &row, int number)
+{
+    const ExpensesCurrencyData money = ExpensesCurrency::of(this);
+    const QColor muted = OperationsThemeColors::operationsMuted();
+    const QString status = statusOf(row);
+    const QColor accent = statusAccent(status, muted);
+    auto *card = new ExpenseCard;
+    card->setObjectName(QStringLiteral("expenseCard"));
+    expenses_ui::styleCard(card, 12);
+    if (canEdit(row, m_o.access)) {
+        card->setCursor(Qt::PointingHandCursor);
+        card->onTap = [this, row] { openRow(row); };
+    }
+    auto *column = new QVBoxLayout(card);
+    column->setContentsMargins(12, 10, 12, 10);
+    column->setSpacing(4);
+    auto *head = new QHBoxLayout;
+    head->setSpacing(10);
+    auto *circle = expenses_ui::label(QString::number(number), 13, 700, accent, card);
+    circle->setFixedSize(34, 34);
+    circle->setAlignment(Qt::AlignCenter);
+    circle->setStyleSheet(
+        QStringLiteral("color: %1; background: %2; border-radius: 17px;")
+            .arg(accent.name(), expenses_ui::withAlpha(accent, 0.1).name(QColor::HexArgb)));
+    head->addWidget(circle);
+    auto *titles = new QVBoxLayout;
+    titles->setSpacing(1);
+    auto *title = expenses_ui::label(description(row, m_lookups), 14, 600, {}, card);
+    title->setMinimumWidth(40);
+    title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    titles->addWidget(title);
+    QString reference = lenient::toTrimmedString(row.value(QStringLiteral("reference")));
+    if (reference.isEmpty())
+        reference = QStringLiteral("EXP-") + QString::number(asInt(row.value(QStringLiteral("id"))));
+    auto *subtitle = expenses_ui::label(lenient::textForm(row.value(QStringLiteral("expense_date"))) +
+                                            QStringLiteral(" | ") + reference,
+                                        12, 400, muted, card);
+    subtitle->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    titles->addWidget(subtitle);
+    head->addLayout(titles, 1);
+    auto *badge = expenses_ui::label(status, 12, 600, accent, card);
+    badge->setObjectName(QStringLiteral("expenseStatusBadge"));
+    badge->setStyleSheet(
+        QStringLiteral("color: %1; background: %2; border-radius: 11px; padding: 3px 10px;")
+            .arg(accent.name(), expenses_ui::withAlpha(accent, 0.1).name(QColor::HexArgb)));
+    head->addWidget(badge, 0, Qt::AlignTop);
+    column->addLayout(head);
+    auto *divider = new QFrame(card);
+    divider->setFixedHeight(1);
+    divider->setStyleSheet(
+        QStringLiteral("background: %1;").arg(OperationsThemeColors::operationsBorder().name()));
+    column->addSpacing(4);
+    column->addWidget(divider);
+    column->addSpacing(2);
+    const auto valueRow = [&](const QString &label, const QString &value, bool strong) {
+        auto *line = new QHBoxLayout;
+        line->addWidget(expenses_ui::label(label, 12, 400, muted, card), 1);
+        line->addWidget(expenses_ui::label(value, strong ? 14 : 12, strong ? 600 : 500, {}, card));
+        column->addLayout(line);
+    };
+    valueRow(money.columnLabel(QStringLiteral("Amount")), ExpenseRowsModel::amountText(row, money),
+             true);
+    const QString currency = currencyOf(row, m_lookups);
+    if (currency != m_lookups.baseCurrency)
+        valueRow(currency, ExpenseRowsModel::nativeText(row, m_lookups, money), false);
+    const QString category = categoryLabel(row, m_lookups);
+    valueRow(QStringLiteral("Category"),
+             category.isEmpty() ? QStringLiteral("Uncategorized") : category, false);
+    // The account's name, from the row or the loaded accounts.
+    const QString account = payFromLabel(row, m_lookups);
+    valueRow(QStringLiteral("Account"),
+             account.isEmpty() || account == QStringLiteral("-") ? QStringLiteral("Not assigned")
+                                                                  : account,
+             false);
+    const bool approve = canApprove(row, m_o.access);
+    const bool remove = canDelete(row, m_o.access);
+    if (approve || remove) {
+        auto *actions = new QHBoxLayout;
+        actions->addStretch(1);
+        if (approve) {
+            auto *b = new TilloraIconButton(QStringLiteral("verified"), QStringLiteral("Approve"),
+                                            [this, row] { approveRow(row); }, card);
+            b->setObjectName(QStringLiteral("expenseCardApprove"));
+            b->setBoxSize(32);
+            b->setGlyphSize(20);
+            actions->addWidget(b);
+        }
+        if (remove) {
+            auto *b = new TilloraIconButton(QStringLiteral("delete"), QStringLiteral("Delete"),
+                                            [this, row] { deleteRow(row); }, card);
+            b->setObjectName(QStringLiteral("expenseCardDelete"));
+            b->setBoxSize(32);
+            b->setGlyphSize(20);
+            b->setDanger(true);
+            actions->addWidget(b);
+        }
+        column->addLayout(actions);
+    }
+    return card;
 }
 
 void ExpensesPage::fillCards(const QList<QJsonObject> &rows, int start)
@@ -434,83 +745,8 @@ void ExpensesPage::fillCards(const QList<QJsonObject> &rows, int start)
         delete item->widget();
         delete item;
     }
-    const ExpensesCurrencyData money = ExpensesCurrency::of(this);
-    const QColor muted = OperationsThemeColors::operationsMuted();
-    for (int i = 0; i < rows.size(); ++i) {
-        const QJsonObject row = rows.at(i);
-        const QString status = statusOf(row);
-        const QColor accent = statusAccent(status, muted);
-        auto *card = expenses_ui::card(QStringLiteral("expenseCard"), 12);
-        auto *column = new QVBoxLayout(card);
-        column->setContentsMargins(12, 10, 12, 10);
-        auto *head = new QHBoxLayout;
-        auto *number = expenses_ui::label(QString::number(start + i + 1), 13, 700, accent, card);
-        number->setFixedSize(34, 34);
-        number->setAlignment(Qt::AlignCenter);
-        number->setStyleSheet(QStringLiteral("color: %1; background: %2; border-radius: 17px;")
-                                  .arg(accent.name(), expenses_ui::withAlpha(accent, 0.1)
-                                                          .name(QColor::HexArgb)));
-        head->addWidget(number);
-        auto *titles = new QVBoxLayout;
-        titles->addWidget(expenses_ui::label(description(row, m_lookups), 14, 600, {}, card));
-        QString reference = lenient::toTrimmedString(row.value(QStringLiteral("reference")));
-        if (reference.isEmpty())
-            reference = QStringLiteral("EXP-") + QString::number(asInt(row.value(QStringLiteral("id"))));
-        titles->addWidget(expenses_ui::label(
-            lenient::textForm(row.value(QStringLiteral("expense_date"))) + QStringLiteral(" | ") +
-                reference,
-            12, 400, muted, card));
-        head->addLayout(titles, 1);
-        auto *badge = expenses_ui::label(status, 12, 600, accent, card);
-        badge->setStyleSheet(QStringLiteral("color: %1; background: %2; border-radius: 10px; "
-                                            "padding: 2px 8px;")
-                                 .arg(accent.name(),
-                                      expenses_ui::withAlpha(accent, 0.1).name(QColor::HexArgb)));
-        head->addWidget(badge);
-        column->addLayout(head);
-        auto valueRow = [&](const QString &label, const QString &value, bool strong) {
-            auto *line = new QHBoxLayout;
-            line->addWidget(expenses_ui::label(label, 12, 400, muted, card), 1);
-            line->addWidget(expenses_ui::label(value, strong ? 14 : 12, strong ? 600 : 500, {}, card));
-            column->addLayout(line);
-        };
-        valueRow(money.columnLabel(QStringLiteral("Amount")),
-                 ExpenseRowsModel::amountText(row, money), true);
-        const QString currency = currencyOf(row, m_lookups);
-        if (currency != m_lookups.baseCurrency)
-            valueRow(currency, ExpenseRowsModel::nativeText(row, m_lookups, money), false);
-        const QString category = categoryLabel(row, m_lookups);
-        valueRow(QStringLiteral("Category"),
-                 category.isEmpty() ? QStringLiteral("Uncategorized") : category, false);
-        const QString account = lenient::toTrimmedString(row.value(QStringLiteral("pay_from_name")));
-        valueRow(QStringLiteral("Account"), account.isEmpty() ? QStringLiteral("Not assigned") : account,
-                 false);
-        if (canApprove(row, m_o.access) || canDelete(row, m_o.access) || canEdit(row, m_o.access)) {
-            auto *actions = new QHBoxLayout;
-            actions->addStretch(1);
-            if (canEdit(row, m_o.access)) {
-                auto *edit = new TilloraButton(
-                    QStringLiteral("Edit"), [this, row] { openRow(row); },
-                    TilloraButtonVariant::ghost, QStringLiteral("edit"), card);
-                actions->addWidget(edit);
-            }
-            if (canApprove(row, m_o.access)) {
-                auto *approve = new TilloraButton(
-                    QStringLiteral("Approve"), [this, row] { approveRow(row); },
-                    TilloraButtonVariant::outline, QStringLiteral("verified"), card);
-                approve->setObjectName(QStringLiteral("expenseCardApprove"));
-                actions->addWidget(approve);
-            }
-            if (canDelete(row, m_o.access)) {
-                auto *remove = new TilloraButton(
-                    QStringLiteral("Delete"), [this, row] { deleteRow(row); },
-                    TilloraButtonVariant::danger, QStringLiteral("delete"), card);
-                actions->addWidget(remove);
-            }
-            column->addLayout(actions);
-        }
-        m_cardsColumn->addWidget(card);
-    }
+    for (int i = 0; i < rows.size(); ++i)
+        m_cardsColumn->addWidget(makeCard(rows.at(i), start + i + 1));
     m_cardsColumn->addStretch(1);
 }
 
@@ -530,25 +766,62 @@ void ExpensesPage::refreshPager(const ExpensePageSlice &slice)
         delete item;
     }
     m_pagerPages = pageWindow(slice.page, slice.pageCount);
-    auto addButton = [this](const QString &label, int target, bool enabled, bool current) {
-        auto *b = new TilloraButton(
-            label, [this, target] { goToPage(target); },
-            current ? TilloraButtonVariant::primary : TilloraButtonVariant::ghost, QString(),
-            m_pager);
-        b->setFixedSize(label.size() > 2 ? 40 : 32, 32);
-        b->setEnabled(enabled && !current);
+    const auto arrow = [this](const QString &icon, const QString &tip, int target, bool enabled) {
+        auto *b = new TilloraIconButton(icon, tip, m_pagerButtonsHolder);
+        if (enabled) b->setOnPressed([this, target] { goToPage(target); });
+        b->setEnabled(enabled);
+        b->setBoxSize(32);
+        b->setGlyphSize(18);
         m_pagerButtons->addWidget(b);
-        return b;
     };
-    addButton(QStringLiteral("‹"), slice.page - 1, slice.page >= 2, false)->setToolTip(QStringLiteral("Previous"));
-    for (int p : m_pagerPages)
-        addButton(QString::number(p), p, true, p == slice.page);
-    addButton(QStringLiteral("›"), slice.page + 1, slice.page < slice.pageCount, false)
-        ->setToolTip(QStringLiteral("Next"));
-    if (width() >= 700) {
-        auto *chip = expenses_ui::label(QStringLiteral("10 / page"), 12, 600,
-                                        OperationsThemeColors::operationsMuted(), m_pager);
+    arrow(QStringLiteral("chevron_left"), QStringLiteral("Previous"), slice.page - 1,
+          slice.page >= 2);
+    const QColor accent = ThemeController::palette().primary;
+    for (int p : m_pagerPages) {
+        auto *b = new QPushButton(QString::number(p), m_pagerButtonsHolder);
+        b->setObjectName(QStringLiteral("expensesPageButton"));
+        b->setFixedSize(32, 32);
+        b->setCursor(p == slice.page ? Qt::ArrowCursor : Qt::PointingHandCursor);
+        const bool current = p == slice.page;
+        b->setStyleSheet(
+            current ? QStringLiteral("QPushButton { background: %1; color: white; font-weight: 700; "
+                                     "border: none; border-radius: 8px; padding: 0; }")
+                          .arg(expenses_ui::withAlpha(accent, 0.72).name(QColor::HexArgb))
+                    : QStringLiteral("QPushButton { background: transparent; color: %1; border: "
+                                     "none; border-radius: 8px; padding: 0; } QPushButton:hover { "
+                                     "background: %2; }")
+                          .arg(OperationsThemeColors::operationsText().name(),
+                               expenses_ui::withAlpha(accent, 0.1).name(QColor::HexArgb)));
+        if (!current) connect(b, &QPushButton::clicked, this, [this, p] { goToPage(p); });
+        m_pagerButtons->addWidget(b);
+    }
+    arrow(QStringLiteral("chevron_right"), QStringLiteral("Next"), slice.page + 1,
+          slice.page < slice.pageCount);
+
+    // One row from 700 px (with the page-size chip); the text above the buttons below that.
+    delete m_pager->layout();
+    const bool oneRow = m_pager->parentWidget() && m_pager->parentWidget()->width() >= 700;
+    if (oneRow) {
+        auto *chip = expenses_ui::label(QStringLiteral("10 / page  ▾"), 12, 600,
+                                        OperationsThemeColors::operationsMuted(),
+                                        m_pagerButtonsHolder);
+        chip->setObjectName(QStringLiteral("expensesPageSize"));
+        chip->setStyleSheet(QStringLiteral("QLabel#expensesPageSize { border: 1px solid %1; "
+                                           "border-radius: 8px; padding: 4px 8px; color: %2; }")
+                                .arg(OperationsThemeColors::operationsBorder().name(),
+                                     OperationsThemeColors::operationsMuted().name()));
+        m_pagerButtons->addSpacing(8);
         m_pagerButtons->addWidget(chip);
+        auto *row = new QHBoxLayout(m_pager);
+        row->setContentsMargins(12, 8, 12, 8);
+        row->addWidget(m_pagerLabel, 1);
+        row->addWidget(m_pagerButtonsHolder);
+    } else {
+        auto *stack = new QVBoxLayout(m_pager);
+        stack->setContentsMargins(12, 8, 12, 8);
+        stack->setSpacing(6);
+        stack->addWidget(m_pagerLabel);
+        stack->addWidget(m_pagerButtonsHolder, 0, Qt::AlignLeft);
     }
     m_pager->show();
 }
@@ -563,7 +836,10 @@ void ExpensesPage::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     const bool wide = event->size().width() >= kWideWidth;
-    if (wide != m_wide) {
+    const bool pagerRow = event->size().width() - 32 >= 700;
+    const bool pagerWas = event->oldSize().width() - 32 >= 700;
+    arrangeForWidth();
+    if (wide != m_wide || pagerRow != pagerWas) {
         m_wide = wide;
         if (m_create) m_create->setLabel(wide ? QStringLiteral("New Expense") : QStringLiteral("New"));
         refreshList();
@@ -789,33 +1065,99 @@ QCoro::Task<> ExpensesPage::openFilters()
         co_await std::move(reading);
     }
     if (!self) co_return;
+    // Every change applies to the list at once; the search waits for Enter or "Apply filters".
     auto *content = new QWidget;
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(6);
+    const QDate today = QDate::currentDate();
+    column->addWidget(expenses_ui::filterLabel(QStringLiteral("Date range"), content));
+    auto *range = new TilloraDateRangeField(QStringLiteral("Date range"),
+                                            QStringLiteral("Select date range"),
+                                            TilloraDateRange{m_from, m_to}, content);
+    range->setObjectName(QStringLiteral("expensesSheetRange"));
+    range->setBounds(QDate(today.year() - 5, 1, 1), QDate(today.year() + 3, 12, 31));
+    connect(range, &TilloraDateRangeField::rangeChanged, this,
+            [this](const TilloraDateRange &r) { setRange(r.start, r.end); });
+    range->setOnCleared([self, range] {
+        if (!self) return;
+        self->resetRange();
+        range->setValue(TilloraDateRange{self->m_from, self->m_to});
+    });
+    column->addWidget(range);
+
     column->addWidget(expenses_ui::filterLabel(QStringLiteral("Search"), content));
     auto *search = new QLineEdit(m_search, content);
     search->setObjectName(QStringLiteral("expensesSearch"));
     search->setPlaceholderText(QStringLiteral("Vendor / reference / note"));
+    search->addAction(TilloraIcons::icon(QStringLiteral("search"),
+                                         OperationsThemeColors::operationsMuted(), 18),
+                      QLineEdit::LeadingPosition);
     styleTilloraInput(search);
+    connect(search, &QLineEdit::returnPressed, this, [this, search] { setSearch(search->text()); });
     column->addWidget(search);
+
+    const auto copyBox = [content](QComboBox *from, const QString &name) {
+        auto *box = toolbarBox(name, content);
+        for (int i = 0; i < from->count(); ++i)
+            box->addItem(from->itemIcon(i), from->itemText(i), from->itemData(i));
+        box->setCurrentIndex(from->currentIndex());
+        return box;
+    };
     column->addWidget(expenses_ui::filterLabel(QStringLiteral("Category"), content));
-    auto *category = toolbarBox(QStringLiteral("expensesSheetCategory"), content);
-    for (int i = 0; i < m_categoryBox->count(); ++i)
-        category->addItem(m_categoryBox->itemText(i), m_categoryBox->itemData(i));
-    category->setCurrentIndex(m_categoryBox->currentIndex());
+    auto *category = copyBox(m_categoryBox, QStringLiteral("expensesSheetCategory"));
+    connect(category, &QComboBox::activated, this, [this, category](int index) {
+        const qint64 id = category->itemData(index).toLongLong();
+        setCategoryFilter(id == 0 ? std::nullopt : std::optional(id));
+    });
     column->addWidget(category);
     column->addWidget(expenses_ui::filterLabel(QStringLiteral("Account"), content));
-    auto *account = toolbarBox(QStringLiteral("expensesSheetAccount"), content);
-    for (int i = 0; i < m_accountBox->count(); ++i)
-        account->addItem(m_accountBox->itemText(i), m_accountBox->itemData(i));
-    account->setCurrentIndex(m_accountBox->currentIndex());
+    auto *account = copyBox(m_accountBox, QStringLiteral("expensesSheetAccount"));
+    connect(account, &QComboBox::activated, this, [this, account](int index) {
+        const qint64 id = account->itemData(index).toLongLong();
+        setAccountFilter(id == 0 ? std::nullopt : std::optional(id));
+    });
     column->addWidget(account);
+
     column->addWidget(expenses_ui::filterLabel(QStringLiteral("Status"), content));
-    auto *status = toolbarBox(QStringLiteral("expensesSheetStatus"), content);
-    for (int i = 0; i < m_statusBox->count(); ++i)
-        status->addItem(m_statusBox->itemText(i), m_statusBox->itemData(i));
-    status->setCurrentIndex(m_statusBox->currentIndex());
-    column->addWidget(status);
+    auto *chips = new QWidget(content);
+    auto *chipRow = new QHBoxLayout(chips);
+    chipRow->setContentsMargins(0, 0, 0, 0);
+    chipRow->setSpacing(6);
+    QList<QPushButton *> chipButtons;
+    const QList<std::pair<QString, QString>> statuses{{QStringLiteral("All"), QString()},
+                                                      {QStringLiteral("Draft"), QStringLiteral("DRAFT")},
+                                                      {QStringLiteral("Approved"), QStringLiteral("APPROVED")},
+                                                      {QStringLiteral("Void"), QStringLiteral("VOID")}};
+    const auto paintChips = [self, chips]() {
+        if (!self) return;
+        const QColor primary = ThemeController::palette().primary;
+        for (auto *chip : chips->findChildren<QPushButton *>()) {
+            const bool on = chip->property("status").toString() == self->m_status;
+            chip->setStyleSheet(
+                on ? QStringLiteral("QPushButton { color: %1; border: 1px solid %1; background: %2; "
+                                    "border-radius: 16px; padding: 5px 14px; font-weight: 600; }")
+                         .arg(primary.name(), expenses_ui::withAlpha(primary, 0.12).name(QColor::HexArgb))
+                   : QStringLiteral("QPushButton { color: %1; border: 1px solid %2; background: "
+                                    "transparent; border-radius: 16px; padding: 5px 14px; }")
+                         .arg(OperationsThemeColors::operationsText().name(),
+                              OperationsThemeColors::operationsBorder().name()));
+        }
+    };
+    for (const auto &[label, value] : statuses) {
+        auto *chip = new QPushButton(label, chips);
+        chip->setObjectName(QStringLiteral("expensesStatusChip"));
+        chip->setProperty("status", value);
+        chip->setCursor(Qt::PointingHandCursor);
+        connect(chip, &QPushButton::clicked, this, [this, value, paintChips] {
+            setStatusFilter(value);
+            paintChips();
+        });
+        chipRow->addWidget(chip);
+    }
+    chipRow->addStretch(1);
+    paintChips();
+    column->addWidget(chips);
 
     TilloraTitledDialog::Options options;
     options.title = QStringLiteral("List filters");
@@ -825,20 +1167,14 @@ QCoro::Task<> ExpensesPage::openFilters()
     auto *apply = new TilloraButton(QStringLiteral("Apply filters"), nullptr,
                                     TilloraButtonVariant::primary, QStringLiteral("check"));
     apply->setObjectName(QStringLiteral("expensesApplyFilters"));
+    apply->setExpanded(true);
+    apply->setFixedHeight(44);
     options.actions = {apply};
     auto *dialog = new TilloraTitledDialog(this, options);
     dialog->setObjectName(QStringLiteral("expensesFilterDialog"));
     apply->setOnPressed([dialog] { dialog->accept(); });
-    connect(search, &QLineEdit::returnPressed, dialog, [dialog] { dialog->accept(); });
     QCoro::Task<int> closing = awaitDialog(dialog, [&](QDialog *, int code) {
-        if (code != QDialog::Accepted || !self) return;
-        m_search = search->text();
-        const qint64 c = category->currentData().toLongLong();
-        m_category = c == 0 ? std::nullopt : std::optional(c);
-        const qint64 a = account->currentData().toLongLong();
-        m_account = a == 0 ? std::nullopt : std::optional(a);
-        const QString s = status->currentData().toString();
-        m_status = s == QStringLiteral("ALL") ? QString() : s;
+        if (code == QDialog::Accepted && self) m_search = search->text();
     });
     const int code = co_await std::move(closing);
     if (!self || code != QDialog::Accepted) co_return;

@@ -18,6 +18,7 @@
 #include <optional>
 
 class QComboBox;
+class QGridLayout;
 class QHBoxLayout;
 class QLabel;
 class QLineEdit;
@@ -120,6 +121,8 @@ private:
     void refreshPager(const ExpensePageSlice &slice);
     void fillCards(const QList<QJsonObject> &rows, int start);
     void placeCreateButton();
+    void arrangeForWidth();
+    QWidget *makeCard(const QJsonObject &row, int number);
     void showRowMenu(const QJsonObject &row, const QPoint &at);
     void toast(const QString &text, int kind = 3);
     void runInitialAction();
@@ -151,7 +154,14 @@ private:
     QVBoxLayout *m_column = nullptr;
     QWidget *m_kpis = nullptr;
     QList<QLabel *> m_kpiValues;
+    QList<QLabel *> m_kpiCaptions;
+    QList<QWidget *> m_kpiCards;
+    QGridLayout *m_kpiGrid = nullptr;
+    int m_kpiColumns = 0;
     QWidget *m_toolbar = nullptr;
+    TilloraButton *m_filtersButton = nullptr;
+    TilloraButton *m_resetButton = nullptr;
+    TilloraButton *m_exportButton = nullptr;
     TilloraButton *m_rangeButton = nullptr;
     QComboBox *m_categoryBox = nullptr;
     QComboBox *m_accountBox = nullptr;
@@ -164,6 +174,8 @@ private:
     QLabel *m_message = nullptr;
     QWidget *m_messageView = nullptr;
     QWidget *m_tableView = nullptr;
+    QWidget *m_tableBox = nullptr;
+    QWidget *m_cardsPage = nullptr;
     QTableView *m_table = nullptr;
     ExpenseRowsModel *m_model = nullptr;
     QWidget *m_cardsView = nullptr;
@@ -171,6 +183,7 @@ private:
     QWidget *m_pager = nullptr;
     QLabel *m_pagerLabel = nullptr;
     QHBoxLayout *m_pagerButtons = nullptr;
+    QWidget *m_pagerButtonsHolder = nullptr;
     TilloraButton *m_create = nullptr;
 };
 
