@@ -18,18 +18,18 @@
 #include "support/test_main.h"
 #include "support/widget_helpers.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QListWidget>
-#include <QTimer>
-#include <QApplication>
+#include <QPushButton>
 #include <QStandardPaths>
 #include <QTableView>
+#include <QTimer>
 #include <QVBoxLayout>
 
 using namespace mirvanto;
@@ -73,8 +73,10 @@ ExpensesCurrencyData usdData()
     return data;
 }
 
-const char *kRows = "["
-    "{'id':1,'_expense_source':'money','status':'DRAFT','expense_date':'2026-03-05','currency':'USD',"
+const char *kRows =
+    "["
+    "{'id':1,'_expense_source':'money','status':'DRAFT','expense_date':'2026-03-05','currency':'"
+    "USD',"
     "'amount':'45','amount_base':'45','vendor':'Taxi','category_name':'Transport','pay_from':1,"
     "'pay_from_name':'Cash'},"
     "{'id':2,'_expense_source':'money','status':'APPROVED','expense_date':'2026-03-04',"
@@ -118,13 +120,15 @@ protected:
             if (r.queryValue("quote") == "SLSH") return FakeReply::json(200, j("{'rate':'8500'}"));
             return FakeReply::json(404, j("{'detail':'No rate.'}"));
         });
-        m_server.on("GET", "expense-categories/",
-                    FakeReply::json(200, j("[{'id':1,'name':'Repairs'},{'id':3,'name':'Transport'}]")));
-        m_server.on("GET", "payments/accounts/",
-                    FakeReply::json(200, j("[{'id':1,'name':'Cash','currency':'USD','balance':'50'},"
-                                           "{'id':2,'name':'Shilling','currency':'SLSH',"
-                                           "'balance':'500000'},{'id':4,'name':'Old',"
-                                           "'currency':'USD','is_active':false,'balance':'999'}]")));
+        m_server.on(
+            "GET", "expense-categories/",
+            FakeReply::json(200, j("[{'id':1,'name':'Repairs'},{'id':3,'name':'Transport'}]")));
+        m_server.on(
+            "GET", "payments/accounts/",
+            FakeReply::json(200, j("[{'id':1,'name':'Cash','currency':'USD','balance':'50'},"
+                                   "{'id':2,'name':'Shilling','currency':'SLSH',"
+                                   "'balance':'500000'},{'id':4,'name':'Old',"
+                                   "'currency':'USD','is_active':false,'balance':'999'}]")));
         m_server.on("GET", "expenses/", [this](const FakeRequest &) {
             QJsonArray money;
             for (const QJsonValue &v : QJsonDocument::fromJson(m_rows).array())
@@ -165,7 +169,8 @@ protected:
         m_server.clearRequests();
     }
 
-    ExpensesPage *openPage(ExpensesAccess access = ExpensesAccess::admin(), QSize size = {1280, 800})
+    ExpensesPage *openPage(ExpensesAccess access = ExpensesAccess::admin(),
+                           QSize size = {1280, 800})
     {
         m_host = std::make_unique<QWidget>();
         auto *layout = new QVBoxLayout(m_host.get());
@@ -237,7 +242,8 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("row");
         QTest::addColumn<QStringList>("rights");
         QTest::addColumn<QString>("offers"); // e a d
-        QTest::newRow("money draft") << j("{'status':'draft'}") << QStringList{"expenses.manage"} << "ead";
+        QTest::newRow("money draft")
+            << j("{'status':'draft'}") << QStringList{"expenses.manage"} << "ead";
         QTest::newRow("service draft") << j("{'_expense_source':'service','status':'DRAFT'}")
                                        << QStringList{"expenses.manage"} << "ad";
         QTest::newRow("product with lines")
@@ -246,10 +252,13 @@ private Q_SLOTS:
         QTest::newRow("product without lines")
             << j("{'_expense_source':'product','status':'DRAFT','lines':'x'}")
             << QStringList{"expenses.manage"} << "ed";
-        QTest::newRow("approved") << j("{'status':'APPROVED'}") << QStringList{"expenses.manage"} << "";
+        QTest::newRow("approved") << j("{'status':'APPROVED'}") << QStringList{"expenses.manage"}
+                                  << "";
         QTest::newRow("void") << j("{'status':'VOID'}") << QStringList{"expenses.manage"} << "";
-        QTest::newRow("approve only") << j("{'status':'DRAFT'}") << QStringList{"expenses.approve"} << "a";
-        QTest::newRow("edit only") << j("{'status':'DRAFT'}") << QStringList{"expenses.edit"} << "ed";
+        QTest::newRow("approve only")
+            << j("{'status':'DRAFT'}") << QStringList{"expenses.approve"} << "a";
+        QTest::newRow("edit only")
+            << j("{'status':'DRAFT'}") << QStringList{"expenses.edit"} << "ed";
     }
     void rowPredicates()
     {
@@ -275,8 +284,10 @@ private Q_SLOTS:
                  "'currency':'usd','status':'VOID'}]")
             << "1145.1" << 0;
         QTest::newRow("foreign without a base figure is left out")
-            << j("[{'amount':'425000','currency':'SLSH'},{'amount':'5','currency':'USD'}]") << "5" << 1;
-        QTest::newRow("second key") << j("[{'amount':'9','currency':'SLSH','amount_usd':'3'}]") << "3" << 0;
+            << j("[{'amount':'425000','currency':'SLSH'},{'amount':'5','currency':'USD'}]") << "5"
+            << 1;
+        QTest::newRow("second key")
+            << j("[{'amount':'9','currency':'SLSH','amount_usd':'3'}]") << "3" << 0;
         QTest::newRow("ten thousand cents") << QByteArray() << "100" << 0;
     }
     void keyFiguresSum()
@@ -303,14 +314,16 @@ private Q_SLOTS:
         QCOMPARE(expense_rows::csvCell("=SUM(A1)"), QStringLiteral("'=SUM(A1)"));
         QCOMPARE(expense_rows::csvCell("-5+1"), QStringLiteral("'-5+1"));
         QCOMPARE(expense_rows::csvCell("@x,y"), QStringLiteral("\"'@x,y\""));
-        QCOMPARE(expense_rows::csvFileName(QDate(2026, 3, 1)), QStringLiteral("expenses_20260301.csv"));
+        QCOMPARE(expense_rows::csvFileName(QDate(2026, 3, 1)),
+                 QStringLiteral("expenses_20260301.csv"));
 
         ExpenseLookups lookups;
-        QList<QJsonObject> list{obj("{'id':1,'expense_date':'2026-03-02','vendor':'=cmd','currency':'USD',"
-                                    "'amount':'1234.5','status':'draft','category_name':'Repairs',"
-                                    "'pay_from_name':'Cash'}"),
-                                obj("{'id':2,'expense_date':'2026-03-01','vendor':' ','currency':'SLSH',"
-                                    "'amount':'8500','status':'APPROVED'}")};
+        QList<QJsonObject> list{
+            obj("{'id':1,'expense_date':'2026-03-02','vendor':'=cmd','currency':'USD',"
+                "'amount':'1234.5','status':'draft','category_name':'Repairs',"
+                "'pay_from_name':'Cash'}"),
+            obj("{'id':2,'expense_date':'2026-03-01','vendor':' ','currency':'SLSH',"
+                "'amount':'8500','status':'APPROVED'}")};
         const QString csv = expense_rows::csvText(list, lookups, usdData());
         QCOMPARE(csv, QStringLiteral(
                           "No,Date,Description,Category,Account,Amount (USD),Native (USD),Status\n"
@@ -337,12 +350,16 @@ private Q_SLOTS:
         // Both short: the first active one.
         QCOMPARE(rates.preferredAccount(obj("{}"), d("5000"))->value("id").toInt(), 1);
 
-        const auto text = [](Decimal a, const QString &c) { return c + QLatin1Char(' ') + a.toText(); };
+        const auto text = [](Decimal a, const QString &c) {
+            return c + QLatin1Char(' ') + a.toText();
+        };
         rates.accounts = {obj("{'id':1,'currency':'USD','balance':'100'}")};
         QCOMPARE(rates.balanceProblem({{1, d("40"), "USD", {}}, {1, d("70"), "USD", {}}}, text),
-                 std::optional<QString>(QStringLiteral("Insufficient balance: USD 100 / required USD 110")));
+                 std::optional<QString>(
+                     QStringLiteral("Insufficient balance: USD 100 / required USD 110")));
         rates.accounts = {obj("{'id':1,'currency':'USD','balance':'110'}")};
-        QCOMPARE(rates.balanceProblem({{1, d("40"), "USD", {}}, {1, d("70"), "USD", {}}}, text), std::nullopt);
+        QCOMPARE(rates.balanceProblem({{1, d("40"), "USD", {}}, {1, d("70"), "USD", {}}}, text),
+                 std::nullopt);
     }
 
     // ---- the page --------------------------------------------------------------------------
@@ -357,7 +374,8 @@ private Q_SLOTS:
         QCOMPARE(page->keyFigureTexts().at(3), QStringLiteral("1"));
         QVERIFY(page->isWide());
         QCOMPARE(page->model()->rowCount(), 5);
-        QCOMPARE(page->model()->headerData(5, Qt::Horizontal).toString(), QStringLiteral("Amount (USD)"));
+        QCOMPARE(page->model()->headerData(5, Qt::Horizontal).toString(),
+                 QStringLiteral("Amount (USD)"));
         QCOMPARE(page->pagerText(), QStringLiteral("Showing 1 to 5 of 5 results"));
         saveScreenshot(m_host.get(), QStringLiteral("expenses_list_table_light"));
 
@@ -375,7 +393,8 @@ private Q_SLOTS:
         QCOMPARE(page->pillTexts(), (QStringList{"Transport", "Shilling"}));
         page->setRange(QDate(2026, 3, 31), QDate(2026, 3, 1)); // swapped
         QTRY_VERIFY(!page->isLoading());
-        QCOMPARE(m_server.requestsTo("GET", "expenses/").last().queryValue("from"), QStringLiteral("2026-03-01"));
+        QCOMPARE(m_server.requestsTo("GET", "expenses/").last().queryValue("from"),
+                 QStringLiteral("2026-03-01"));
         page->resetFilters();
         QTRY_VERIFY(!page->isLoading());
         QVERIFY(page->pillTexts().isEmpty());
@@ -390,12 +409,15 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("pills");
         QTest::addColumn<QString>("accountBox");
         QTest::newRow("none") << "" << qint64(0) << qint64(0) << QStringList{} << "All Accounts";
-        QTest::newRow("blank search") << "   " << qint64(0) << qint64(0) << QStringList{} << "All Accounts";
+        QTest::newRow("blank search")
+            << "   " << qint64(0) << qint64(0) << QStringList{} << "All Accounts";
         QTest::newRow("search and category") << " taxi " << qint64(3) << qint64(0)
                                              << QStringList{"taxi", "Transport"} << "All Accounts";
-        QTest::newRow("active account") << "" << qint64(0) << qint64(2) << QStringList{"Shilling"} << "Shilling";
+        QTest::newRow("active account")
+            << "" << qint64(0) << qint64(2) << QStringList{"Shilling"} << "Shilling";
         // An inactive account is still sent and has its pill; the drop-down shows all.
-        QTest::newRow("inactive account") << "" << qint64(0) << qint64(4) << QStringList{"Old"} << "All Accounts";
+        QTest::newRow("inactive account")
+            << "" << qint64(0) << qint64(4) << QStringList{"Old"} << "All Accounts";
         QTest::newRow("unknown ids") << "" << qint64(9) << qint64(77)
                                      << QStringList{"Category 9", "Account 77"} << "All Accounts";
     }
@@ -410,7 +432,9 @@ private Q_SLOTS:
         QVERIFY(page);
         m_server.clearRequests();
         page->setSearch(search);
+        QTRY_VERIFY(!page->isLoading());
         page->setCategoryFilter(category ? std::optional(category) : std::nullopt);
+        QTRY_VERIFY(!page->isLoading());
         page->setAccountFilter(account ? std::optional(account) : std::nullopt);
         QTRY_VERIFY(!page->isLoading());
         QCOMPARE(page->pillTexts(), pills);
@@ -481,7 +505,8 @@ private Q_SLOTS:
 
     void viewerSeesNoFigures()
     {
-        ExpensesPage *page = openPage(ExpensesAccess::fromPermissionCodes(false, codes({"expenses.view"})));
+        ExpensesPage *page =
+            openPage(ExpensesAccess::fromPermissionCodes(false, codes({"expenses.view"})));
         QVERIFY(page);
         QVERIFY(!findByName<QWidget>(page, "expensesKpi")->isVisibleTo(page));
         QVERIFY(!page->findChild<QWidget *>("expensesCreateButton"));
@@ -490,11 +515,14 @@ private Q_SLOTS:
     void deletesBySource()
     {
         m_server.on("DELETE", "service-expenses/9/", FakeReply::empty(204));
-        m_server.on("DELETE", "expenses/3/", FakeReply::json(400, j("{'detail':'Only drafts can be deleted.'}")));
+        m_server.on("DELETE", "expenses/3/",
+                    FakeReply::json(400, j("{'detail':'Only drafts can be deleted.'}")));
         ExpensesPage *page = openPage();
         QVERIFY(page);
-        DialogResponder::set([](QDialog *dialog) { click(findByName<QWidget>(dialog, "confirmButton")); });
-        waitForTask(page->deleteRow(obj("{'id':9,'_source_id':9,'_expense_source':'service','status':'DRAFT'}")));
+        DialogResponder::set(
+            [](QDialog *dialog) { click(findByName<QWidget>(dialog, "confirmButton")); });
+        waitForTask(page->deleteRow(
+            obj("{'id':9,'_source_id':9,'_expense_source':'service','status':'DRAFT'}")));
         QCOMPARE(m_server.requestsTo("DELETE", "service-expenses/9/").size(), 1);
         QTRY_COMPARE(toastText(), QStringLiteral("Deleted"));
         waitForTask(page->deleteRow(obj("{'id':3,'status':'DRAFT'}")));
@@ -507,13 +535,15 @@ private Q_SLOTS:
 
     void exportsTheCsv()
     {
-        const QString folder = QDir::temp().filePath(QStringLiteral("expenses-export-%1").arg(QCoreApplication::applicationPid()));
+        const QString folder = QDir::temp().filePath(
+            QStringLiteral("expenses-export-%1").arg(QCoreApplication::applicationPid()));
         QDir().mkpath(folder);
         qputenv("XDG_DOWNLOAD_DIR", folder.toUtf8());
         ExpensesPage *page = openPage();
         QVERIFY(page);
         QString written;
-        connect(page, &ExpensesPage::exported, this, [&written](const QString &path) { written = path; });
+        connect(page, &ExpensesPage::exported, this,
+                [&written](const QString &path) { written = path; });
         waitForTask(page->exportCsv());
         QTRY_VERIFY(!written.isEmpty());
         QVERIFY(written.endsWith(expense_rows::csvFileName(page->from())));
@@ -531,7 +561,8 @@ private Q_SLOTS:
         m_server.on("POST", "service-expenses/9/approve/", FakeReply::json(200, j("{}")));
         ExpensesPage *page = openPage();
         QVERIFY(page);
-        waitForTask(page->approveRow(obj("{'id':9,'_source_id':9,'_expense_source':'service','status':'DRAFT'}")));
+        waitForTask(page->approveRow(
+            obj("{'id':9,'_source_id':9,'_expense_source':'service','status':'DRAFT'}")));
         QCOMPARE(m_server.requestsTo("POST", "service-expenses/9/approve/").size(), 1);
         QTRY_COMPARE(toastText(), QStringLiteral("Expense approved."));
     }
@@ -563,7 +594,8 @@ private Q_SLOTS:
         QTimer poll;
         connect(&poll, &QTimer::timeout, &chooser, [] {
             for (QWidget *w : QApplication::topLevelWidgets()) {
-                if (w->objectName() != QStringLiteral("expenseSelectAccount") || !w->isVisible()) continue;
+                if (w->objectName() != QStringLiteral("expenseSelectAccount") || !w->isVisible())
+                    continue;
                 auto *list = w->findChild<QListWidget *>("expenseAccountList");
                 if (list && list->count() > 0) Q_EMIT list->itemClicked(list->item(0));
             }
@@ -591,7 +623,8 @@ private Q_SLOTS:
         ExpensesPage *page = openPage();
         QVERIFY(page);
         // Without a rate for its own currency the expense is not paid as a base amount.
-        waitForTask(page->approveRow(obj("{'id':5,'currency':'KES','amount':'10','status':'DRAFT'}")));
+        waitForTask(
+            page->approveRow(obj("{'id':5,'currency':'KES','amount':'10','status':'DRAFT'}")));
         QTRY_COMPARE(toastText(), QStringLiteral("Missing FX rate for KES."));
 
         // Too much from one account: nothing is sent.
@@ -606,14 +639,16 @@ private Q_SLOTS:
             return ++m_approvals == 1 ? FakeReply::json(200, j("{}")).delayed(30000)
                                       : FakeReply::json(200, j("{}"));
         });
-        m_server.on("GET", "payments/accounts/",
-                    FakeReply::json(200, j("[{'id':1,'name':'Cash','currency':'USD','balance':'40'}]")));
+        m_server.on(
+            "GET", "payments/accounts/",
+            FakeReply::json(200, j("[{'id':1,'name':'Cash','currency':'USD','balance':'40'}]")));
         waitForTask([](ExpensesPage *p) -> QCoro::Task<> {
             QCoro::Task<> reading = p->boot();
             co_await std::move(reading);
         }(page));
         waitForTask(page->approveRow(page->rows().first()));
-        QTRY_VERIFY(toastText().startsWith(QStringLiteral("Insufficient balance: $ 40.00 / required $ 45.00")));
+        QTRY_VERIFY(toastText().startsWith(
+            QStringLiteral("Insufficient balance: $ 40.00 / required $ 45.00")));
         QCOMPARE(m_approvals, 0);
 
         // "Approve Default": no payments, the default note, no balance check; a time-out reloads.
@@ -626,7 +661,8 @@ private Q_SLOTS:
         waitForTask(page->approveRow(page->rows().first()), 20000);
         ApiClient::client().setDeadlineMs(HttpClient::kDefaultDeadlineMs);
         QCOMPARE(m_approvals, 1);
-        const QJsonObject body = m_server.requestsTo("POST", "expenses/1/approve/").first().jsonObject();
+        const QJsonObject body =
+            m_server.requestsTo("POST", "expenses/1/approve/").first().jsonObject();
         QCOMPARE(body, obj("{'approve':true,'note':'Expense approved using default account'}"));
         QTRY_VERIFY(page->loadCount() > loads);
     }
@@ -637,10 +673,11 @@ private Q_SLOTS:
         m_server.on("PATCH", "expenses/3/", FakeReply::json(200, j("{'id':3}")));
         m_host = std::make_unique<QWidget>();
         auto *layout = new QVBoxLayout(m_host.get());
-        auto *form = new ExpensesNewPage(ExpensesAccess::admin(),
-                                         obj("{'id':3,'currency':'SLSH','amount':'15000.00',"
-                                             "'category':1,'pay_from':2,'vendor':'Old',"
-                                             "'reference':'R','note':'N','expense_date':'2026-03-04'}"));
+        auto *form =
+            new ExpensesNewPage(ExpensesAccess::admin(),
+                                obj("{'id':3,'currency':'SLSH','amount':'15000.00',"
+                                    "'category':1,'pay_from':2,'vendor':'Old',"
+                                    "'reference':'R','note':'N','expense_date':'2026-03-04'}"));
         layout->addWidget(form);
         m_host->resize(700, 760);
         m_host->show();
@@ -658,8 +695,9 @@ private Q_SLOTS:
         waitForTask(form->save());
         QVERIFY(saved);
         const QJsonObject body = m_server.requestsTo("PATCH", "expenses/3/").first().jsonObject();
-        QCOMPARE(body, obj("{'amount':'15000','category':1,'currency':'SLSH','expense_date':'2026-03-04',"
-                           "'note':'N','pay_from':2,'reference':'R','vendor':''}"));
+        QCOMPARE(body,
+                 obj("{'amount':'15000','category':1,'currency':'SLSH','expense_date':'2026-03-04',"
+                     "'note':'N','pay_from':2,'reference':'R','vendor':''}"));
     }
 
     void editorKeepsAForeignRowCurrency()

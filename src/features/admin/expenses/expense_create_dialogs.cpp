@@ -169,6 +169,7 @@ QCoro::Task<bool> showExpenseCreateDialog(QWidget *context, ExpensesAccess acces
     auto *dialog = new TilloraDialogShell(context);
     dialog->setObjectName(QStringLiteral("expenseCreateDialog"));
     dialog->setCardRadius(12);
+    dialog->setFollowContent(true); // the form grows once its lists have loaded
     dialog->setMaximumCardSize([](const QSize &window) {
         return QSize(qMin(700, window.width() - 32), int(window.height() * 0.9));
     });
@@ -197,6 +198,7 @@ QCoro::Task<bool> showExpenseEditorDialog(QWidget *context, ExpensesAccess acces
     auto *dialog = new TilloraDialogShell(context);
     dialog->setObjectName(QStringLiteral("expenseEditorDialog"));
     dialog->setCardRadius(12);
+    dialog->setFollowContent(true); // the form grows once its lists have loaded
     dialog->setMaximumCardSize([](const QSize &window) {
         return QSize(qMin(window.width() >= 760 ? 560 : 460, window.width() - 32),
                      int(window.height() * 0.9));
@@ -575,6 +577,9 @@ QString ExpensesNewPage::accountLabel(const QJsonObject &account) const
     QString symbol = m_symbols.value(code).trimmed();
     if (symbol.isEmpty() && code == m_base) symbol = m_baseSymbol.trimmed();
     if (symbol.isEmpty()) symbol = TilloraCurrencies::defaultSymbolFor(code);
+    if (m_editor) // the list's editor: the name, then the balance with the symbol first
+        return name + QStringLiteral("  ·  Balance ") + (symbol.isEmpty() ? code : symbol) +
+               QLatin1Char(' ') + amount;
     return name + QLatin1Char(' ') + amount + QLatin1Char(' ') + symbol;
 }
 
@@ -704,7 +709,8 @@ void ExpensesNewPage::fillFromRow()
 {
     m_category = idOf(m_row.value(QStringLiteral("category")));
     if (m_row.value(QStringLiteral("category")).isObject())
-        m_category = idOf(m_row.value(QStringLiteral("category")).toObject().value(QStringLiteral("id")));
+        m_category =
+            idOf(m_row.value(QStringLiteral("category")).toObject().value(QStringLiteral("id")));
     m_account = idOf(m_row.value(QStringLiteral("pay_from")));
     m_rowCurrency = lenient::toTrimmedString(m_row.value(QStringLiteral("currency"))).toUpper();
     m_currency = m_rowCurrency.isEmpty() ? m_base : m_rowCurrency;
@@ -810,6 +816,8 @@ QCoro::Task<> ExpensesNewPage::save(bool approveNow)
         co_return;
     }
     if (m_editor) approveNow = false;
+    const bool editor = m_editor;
+    const bool updating = m_expenseId.has_value();
     if (!m_category || *m_category <= 0) {
         toast(QStringLiteral("Please select Category"));
         co_return;
@@ -875,11 +883,12 @@ QCoro::Task<> ExpensesNewPage::save(bool approveNow)
             co_await std::move(approving);
             TilloraFeedback::playMoneyApproved();
         }
-        if (!m_editor) notifyExpensesChanged();
+        // The list reloads itself after its editor saves; every other form tells the module.
+        if (!editor) notifyExpensesChanged();
         if (!self) co_return;
-        if (m_editor)
-            toast(m_expenseId ? QStringLiteral("Expense updated")
-                              : QStringLiteral("Expense saved (DRAFT)"));
+        if (editor)
+            toast(updating ? QStringLiteral("Expense updated")
+                           : QStringLiteral("Expense saved (DRAFT)"));
         else
             toast(approveNow ? QStringLiteral("Expense approved and paid.")
                              : QStringLiteral("Expense saved (DRAFT)"));

@@ -26,8 +26,8 @@
 #include "shared/ui/tillora_toasts.h"
 #include "shared/widgets/payment_note_editor_dialog.h"
 #include "shared/widgets/tillora_date_range.h"
-#include "shared/widgets/tillora_date_range_field.h"
 #include "shared/widgets/tillora_date_range_dialog.h"
+#include "shared/widgets/tillora_date_range_field.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -87,7 +87,8 @@ QWidget *kpiCard(const QString &title, const QString &icon, const QColor &accent
                                         OperationsThemeColors::operationsMuted(), card));
     *value = expenses_ui::label(QString(), 18, 700, accent, card);
     texts->addWidget(*value);
-    *caption = expenses_ui::label(QString(), 11, 400, OperationsThemeColors::operationsMuted(), card);
+    *caption =
+        expenses_ui::label(QString(), 11, 400, OperationsThemeColors::operationsMuted(), card);
     (*caption)->setObjectName(QStringLiteral("expensesKpiCaption"));
     (*caption)->setWordWrap(true);
     texts->addWidget(*caption);
@@ -135,9 +136,9 @@ public:
         p->setRenderHint(QPainter::Antialiasing);
         if (column == ExpenseRowsModel::Action) {
             const bool any = index.data(Qt::ToolTipRole).toString() == QStringLiteral("Actions");
-            const QColor color = any ? OperationsThemeColors::operationsText()
-                                     : expenses_ui::withAlpha(
-                                           OperationsThemeColors::operationsMuted(), 0.45);
+            const QColor color =
+                any ? OperationsThemeColors::operationsText()
+                    : expenses_ui::withAlpha(OperationsThemeColors::operationsMuted(), 0.45);
             const QRect box(option.rect.center().x() - 10, option.rect.center().y() - 10, 20, 20);
             TilloraIcons::icon(QStringLiteral("more_vert"), color, 20).paint(p, box);
             p->restore();
@@ -189,7 +190,25 @@ ExpensesPage::ExpensesPage(Options options, QWidget *parent)
     m_from = firstOfMonth(today);
     m_to = lastOfMonth(today);
 
-    m_column = new QVBoxLayout(this);
+    // The page scrolls when the figures, the toolbar and a full table do not fit; the create
+    // button floats over it.
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto *scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("expensesPageScroll"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *content = new QWidget;
+    content->setObjectName(QStringLiteral("expensesPageContent"));
+    content->setAutoFillBackground(false);
+    scroll->setWidget(content);
+    scroll->setStyleSheet(
+        QStringLiteral("QScrollArea#expensesPageScroll { background: transparent; }"
+                       "QWidget#expensesPageContent { background: transparent; }"));
+    scroll->viewport()->setAutoFillBackground(false);
+    outer->addWidget(scroll);
+    m_column = new QVBoxLayout(content);
     m_column->setContentsMargins(16, 12, 16, 12);
     m_column->setSpacing(10);
 
@@ -296,11 +315,11 @@ ExpensesPage::ExpensesPage(Options options, QWidget *parent)
     });
     connect(m_table, &QTableView::entered, this, [this](const QModelIndex &index) {
         const QJsonObject row = index.isValid() ? m_model->rowAt(index.row()) : QJsonObject();
-        const bool pointer = index.isValid() && (index.column() == ExpenseRowsModel::Action
-                                                     ? canEdit(row, m_o.access) ||
-                                                           canApprove(row, m_o.access) ||
-                                                           canDelete(row, m_o.access)
-                                                     : canEdit(row, m_o.access));
+        const bool pointer =
+            index.isValid() && (index.column() == ExpenseRowsModel::Action
+                                    ? canEdit(row, m_o.access) || canApprove(row, m_o.access) ||
+                                          canDelete(row, m_o.access)
+                                    : canEdit(row, m_o.access));
         m_table->viewport()->setCursor(pointer ? Qt::PointingHandCursor : Qt::ArrowCursor);
     });
     boxLayout->addWidget(m_table);
@@ -333,8 +352,8 @@ ExpensesPage::ExpensesPage(Options options, QWidget *parent)
     m_pager->setAttribute(Qt::WA_StyledBackground);
     m_pager->setStyleSheet(QStringLiteral("QWidget#expensesPager { border-top: 1px solid %1; }")
                                .arg(OperationsThemeColors::operationsBorder().name()));
-    m_pagerLabel = expenses_ui::label(QString(), 13, 400, OperationsThemeColors::operationsMuted(),
-                                      m_pager);
+    m_pagerLabel =
+        expenses_ui::label(QString(), 13, 400, OperationsThemeColors::operationsMuted(), m_pager);
     m_pagerLabel->setObjectName(QStringLiteral("expensesPagerText"));
     m_pagerButtonsHolder = new QWidget(m_pager);
     m_pagerButtons = new QHBoxLayout(m_pagerButtonsHolder);
@@ -404,8 +423,8 @@ void ExpensesPage::buildToolbar()
         setAccountFilter(id == 0 ? std::nullopt : std::optional(id));
     });
     m_statusBox = toolbarBox(QStringLiteral("expensesStatusFilter"), frame);
-    const QIcon statusIcon =
-        TilloraIcons::icon(QStringLiteral("checklist"), OperationsThemeColors::operationsMuted(), 18);
+    const QIcon statusIcon = TilloraIcons::icon(QStringLiteral("checklist"),
+                                                OperationsThemeColors::operationsMuted(), 18);
     m_statusBox->addItem(statusIcon, QStringLiteral("All Status"), QStringLiteral("ALL"));
     m_statusBox->addItem(statusIcon, QStringLiteral("Draft"), QStringLiteral("DRAFT"));
     m_statusBox->addItem(statusIcon, QStringLiteral("Approved"), QStringLiteral("APPROVED"));
@@ -473,14 +492,14 @@ void ExpensesPage::arrangeForWidth()
         m_resetButton->setFixedWidth(96);
         m_exportButton->setFixedWidth(112);
     } else if (inner < 560) {
-        for (QWidget *c : std::initializer_list<QWidget *>{m_rangeButton, m_categoryBox, m_accountBox,
-                                                          m_statusBox, m_filtersButton,
-                                                          m_resetButton, m_exportButton})
+        for (QWidget *c : std::initializer_list<QWidget *>{
+                 m_rangeButton, m_categoryBox, m_accountBox, m_statusBox, m_filtersButton,
+                 m_resetButton, m_exportButton})
             c->setFixedWidth(inner);
     } else {
         const int half = qBound(180, inner / 2 - 6, 320);
-        for (QWidget *c : std::initializer_list<QWidget *>{m_rangeButton, m_categoryBox, m_accountBox,
-                                                          m_statusBox})
+        for (QWidget *c : std::initializer_list<QWidget *>{m_rangeButton, m_categoryBox,
+                                                           m_accountBox, m_statusBox})
             c->setFixedWidth(half);
         m_filtersButton->setFixedWidth(118);
         m_resetButton->setFixedWidth(104);
@@ -492,7 +511,7 @@ void ExpensesPage::arrangeForWidth()
     int fixedSum = 0;
     for (int v : fixedWidths)
         fixedSum += v;
-    const int total = qMax(w - 32 - 6, 1180);
+    const int total = qMax(w - 32 - 20, 1180); // margins, borders, a vertical scroll bar
     const int flexible = total - fixedSum;
     for (int c = 0; c < ExpenseRowsModel::kColumns; ++c) {
         int width = fixedWidths[c];
@@ -624,9 +643,9 @@ void ExpensesPage::refreshList()
     if (m_wide) {
         m_model->setPage(pageRows, slice.start, m_lookups, money, m_o.access,
                          OperationsThemeColors::operationsMuted());
-        const int scrollBar = m_table->horizontalScrollBar()->isVisible()
-                                  ? m_table->horizontalScrollBar()->sizeHint().height()
-                                  : 0;
+        // Narrower than the columns need: the table scrolls sideways under its rows.
+        const int scrollBar =
+            width() - 32 - 20 < 1180 ? m_table->horizontalScrollBar()->sizeHint().height() : 0;
         m_table->setFixedHeight(40 + 40 * int(pageRows.size()) + scrollBar + 2);
         m_tableBox->layout()->addWidget(m_pager);
         m_area->setCurrentWidget(m_tableView);
@@ -671,10 +690,12 @@ QWidget *ExpensesPage::makeCard(const QJsonObject &row, int number)
     titles->addWidget(title);
     QString reference = lenient::toTrimmedString(row.value(QStringLiteral("reference")));
     if (reference.isEmpty())
-        reference = QStringLiteral("EXP-") + QString::number(asInt(row.value(QStringLiteral("id"))));
-    auto *subtitle = expenses_ui::label(lenient::textForm(row.value(QStringLiteral("expense_date"))) +
-                                            QStringLiteral(" | ") + reference,
-                                        12, 400, muted, card);
+        reference =
+            QStringLiteral("EXP-") + QString::number(asInt(row.value(QStringLiteral("id"))));
+    auto *subtitle =
+        expenses_ui::label(lenient::textForm(row.value(QStringLiteral("expense_date"))) +
+                               QStringLiteral(" | ") + reference,
+                           12, 400, muted, card);
     subtitle->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     titles->addWidget(subtitle);
     head->addLayout(titles, 1);
@@ -710,7 +731,7 @@ QWidget *ExpensesPage::makeCard(const QJsonObject &row, int number)
     const QString account = payFromLabel(row, m_lookups);
     valueRow(QStringLiteral("Account"),
              account.isEmpty() || account == QStringLiteral("-") ? QStringLiteral("Not assigned")
-                                                                  : account,
+                                                                 : account,
              false);
     const bool approve = canApprove(row, m_o.access);
     const bool remove = canDelete(row, m_o.access);
@@ -718,16 +739,18 @@ QWidget *ExpensesPage::makeCard(const QJsonObject &row, int number)
         auto *actions = new QHBoxLayout;
         actions->addStretch(1);
         if (approve) {
-            auto *b = new TilloraIconButton(QStringLiteral("verified"), QStringLiteral("Approve"),
-                                            [this, row] { approveRow(row); }, card);
+            auto *b = new TilloraIconButton(
+                QStringLiteral("verified"), QStringLiteral("Approve"),
+                [this, row] { approveRow(row); }, card);
             b->setObjectName(QStringLiteral("expenseCardApprove"));
             b->setBoxSize(32);
             b->setGlyphSize(20);
             actions->addWidget(b);
         }
         if (remove) {
-            auto *b = new TilloraIconButton(QStringLiteral("delete"), QStringLiteral("Delete"),
-                                            [this, row] { deleteRow(row); }, card);
+            auto *b = new TilloraIconButton(
+                QStringLiteral("delete"), QStringLiteral("Delete"), [this, row] { deleteRow(row); },
+                card);
             b->setObjectName(QStringLiteral("expenseCardDelete"));
             b->setBoxSize(32);
             b->setGlyphSize(20);
@@ -784,14 +807,15 @@ void ExpensesPage::refreshPager(const ExpensePageSlice &slice)
         b->setCursor(p == slice.page ? Qt::ArrowCursor : Qt::PointingHandCursor);
         const bool current = p == slice.page;
         b->setStyleSheet(
-            current ? QStringLiteral("QPushButton { background: %1; color: white; font-weight: 700; "
-                                     "border: none; border-radius: 8px; padding: 0; }")
-                          .arg(expenses_ui::withAlpha(accent, 0.72).name(QColor::HexArgb))
-                    : QStringLiteral("QPushButton { background: transparent; color: %1; border: "
-                                     "none; border-radius: 8px; padding: 0; } QPushButton:hover { "
-                                     "background: %2; }")
-                          .arg(OperationsThemeColors::operationsText().name(),
-                               expenses_ui::withAlpha(accent, 0.1).name(QColor::HexArgb)));
+            current
+                ? QStringLiteral("QPushButton { background: %1; color: white; font-weight: 700; "
+                                 "border: none; border-radius: 8px; padding: 0; }")
+                      .arg(expenses_ui::withAlpha(accent, 0.72).name(QColor::HexArgb))
+                : QStringLiteral("QPushButton { background: transparent; color: %1; border: "
+                                 "none; border-radius: 8px; padding: 0; } QPushButton:hover { "
+                                 "background: %2; }")
+                      .arg(OperationsThemeColors::operationsText().name(),
+                           expenses_ui::withAlpha(accent, 0.1).name(QColor::HexArgb)));
         if (!current) connect(b, &QPushButton::clicked, this, [this, p] { goToPage(p); });
         m_pagerButtons->addWidget(b);
     }
@@ -802,9 +826,9 @@ void ExpensesPage::refreshPager(const ExpensePageSlice &slice)
     delete m_pager->layout();
     const bool oneRow = m_pager->parentWidget() && m_pager->parentWidget()->width() >= 700;
     if (oneRow) {
-        auto *chip = expenses_ui::label(QStringLiteral("10 / page  ▾"), 12, 600,
-                                        OperationsThemeColors::operationsMuted(),
-                                        m_pagerButtonsHolder);
+        auto *chip =
+            expenses_ui::label(QStringLiteral("10 / page  ▾"), 12, 600,
+                               OperationsThemeColors::operationsMuted(), m_pagerButtonsHolder);
         chip->setObjectName(QStringLiteral("expensesPageSize"));
         chip->setStyleSheet(QStringLiteral("QLabel#expensesPageSize { border: 1px solid %1; "
                                            "border-radius: 8px; padding: 4px 8px; color: %2; }")
@@ -838,10 +862,13 @@ void ExpensesPage::resizeEvent(QResizeEvent *event)
     const bool wide = event->size().width() >= kWideWidth;
     const bool pagerRow = event->size().width() - 32 >= 700;
     const bool pagerWas = event->oldSize().width() - 32 >= 700;
+    const bool sideways = event->size().width() - 32 - 20 < 1180;
+    const bool sidewaysWas = event->oldSize().width() - 32 - 20 < 1180;
     arrangeForWidth();
-    if (wide != m_wide || pagerRow != pagerWas) {
+    if (wide != m_wide || pagerRow != pagerWas || sideways != sidewaysWas) {
         m_wide = wide;
-        if (m_create) m_create->setLabel(wide ? QStringLiteral("New Expense") : QStringLiteral("New"));
+        if (m_create)
+            m_create->setLabel(wide ? QStringLiteral("New Expense") : QStringLiteral("New"));
         refreshList();
     }
     placeCreateButton();
@@ -856,6 +883,8 @@ void ExpensesPage::placeCreateButton()
     const int bottom = m_wide ? 18 : 68;
     m_create->move(width() - box.width() - right, height() - box.height() - bottom);
     m_create->raise();
+    // Room under the pager so the button never covers it.
+    m_column->setContentsMargins(16, 12, 16, m_wide ? 84 : 64);
 }
 
 void ExpensesPage::toast(const QString &text, int kind)
@@ -919,6 +948,7 @@ QCoro::Task<> ExpensesPage::loadCurrencySettings()
         m_lookups.baseCurrency = base;
         m_lookups.enabledCurrencies = enabled;
         m_secondary = s.secondaryCurrency;
+        m_symbols = s.currencySymbols;
         m_rates.base = base;
         m_rates.rates.remove(base);
     } catch (...) {
@@ -1072,9 +1102,9 @@ QCoro::Task<> ExpensesPage::openFilters()
     column->setSpacing(6);
     const QDate today = QDate::currentDate();
     column->addWidget(expenses_ui::filterLabel(QStringLiteral("Date range"), content));
-    auto *range = new TilloraDateRangeField(QStringLiteral("Date range"),
-                                            QStringLiteral("Select date range"),
-                                            TilloraDateRange{m_from, m_to}, content);
+    auto *range =
+        new TilloraDateRangeField(QStringLiteral("Date range"), QStringLiteral("Select date range"),
+                                  TilloraDateRange{m_from, m_to}, content);
     range->setObjectName(QStringLiteral("expensesSheetRange"));
     range->setBounds(QDate(today.year() - 5, 1, 1), QDate(today.year() + 3, 12, 31));
     connect(range, &TilloraDateRangeField::rangeChanged, this,
@@ -1090,9 +1120,9 @@ QCoro::Task<> ExpensesPage::openFilters()
     auto *search = new QLineEdit(m_search, content);
     search->setObjectName(QStringLiteral("expensesSearch"));
     search->setPlaceholderText(QStringLiteral("Vendor / reference / note"));
-    search->addAction(TilloraIcons::icon(QStringLiteral("search"),
-                                         OperationsThemeColors::operationsMuted(), 18),
-                      QLineEdit::LeadingPosition);
+    search->addAction(
+        TilloraIcons::icon(QStringLiteral("search"), OperationsThemeColors::operationsMuted(), 18),
+        QLineEdit::LeadingPosition);
     styleTilloraInput(search);
     connect(search, &QLineEdit::returnPressed, this, [this, search] { setSearch(search->text()); });
     column->addWidget(search);
@@ -1125,19 +1155,22 @@ QCoro::Task<> ExpensesPage::openFilters()
     chipRow->setContentsMargins(0, 0, 0, 0);
     chipRow->setSpacing(6);
     QList<QPushButton *> chipButtons;
-    const QList<std::pair<QString, QString>> statuses{{QStringLiteral("All"), QString()},
-                                                      {QStringLiteral("Draft"), QStringLiteral("DRAFT")},
-                                                      {QStringLiteral("Approved"), QStringLiteral("APPROVED")},
-                                                      {QStringLiteral("Void"), QStringLiteral("VOID")}};
+    const QList<std::pair<QString, QString>> statuses{
+        {QStringLiteral("All"), QString()},
+        {QStringLiteral("Draft"), QStringLiteral("DRAFT")},
+        {QStringLiteral("Approved"), QStringLiteral("APPROVED")},
+        {QStringLiteral("Void"), QStringLiteral("VOID")}};
     const auto paintChips = [self, chips]() {
         if (!self) return;
         const QColor primary = ThemeController::palette().primary;
         for (auto *chip : chips->findChildren<QPushButton *>()) {
             const bool on = chip->property("status").toString() == self->m_status;
             chip->setStyleSheet(
-                on ? QStringLiteral("QPushButton { color: %1; border: 1px solid %1; background: %2; "
-                                    "border-radius: 16px; padding: 5px 14px; font-weight: 600; }")
-                         .arg(primary.name(), expenses_ui::withAlpha(primary, 0.12).name(QColor::HexArgb))
+                on ? QStringLiteral(
+                         "QPushButton { color: %1; border: 1px solid %1; background: %2; "
+                         "border-radius: 16px; padding: 5px 14px; font-weight: 600; }")
+                         .arg(primary.name(),
+                              expenses_ui::withAlpha(primary, 0.12).name(QColor::HexArgb))
                    : QStringLiteral("QPushButton { color: %1; border: 1px solid %2; background: "
                                     "transparent; border-radius: 16px; padding: 5px 14px; }")
                          .arg(OperationsThemeColors::operationsText().name(),
@@ -1213,7 +1246,8 @@ QCoro::Task<> ExpensesPage::openCreate()
 QCoro::Task<> ExpensesPage::openRow(QJsonObject row)
 {
     if (isProduct(row)) {
-        ExpensesNav::goRoot(ExpensesNav::kProductsNew, {{QStringLiteral("usageId"), sourceId(row)}});
+        ExpensesNav::goRoot(ExpensesNav::kProductsNew,
+                            {{QStringLiteral("usageId"), sourceId(row)}});
         co_return;
     }
     if (!isMoney(row)) co_return;
@@ -1285,7 +1319,8 @@ QString ExpensesPage::formatMoney(Decimal amount, const QString &code)
 QString ExpensesPage::moneyText(Decimal amount, const QString &code) const
 {
     const QString c = m_rates.normalize(code);
-    QString symbol = TilloraCurrencies::defaultSymbolFor(c).trimmed();
+    // The business's symbol, else the code itself.
+    QString symbol = m_symbols.value(c).trimmed();
     if (symbol.isEmpty()) symbol = c;
     return symbol + QLatin1Char(' ') + formatMoney(amount, c);
 }
@@ -1493,7 +1528,8 @@ QCoro::Task<> ExpensesPage::approveRow(QJsonObject row)
     QList<ExpensePayment> payments;
     if (primary) {
         for (const PaymentNoteDraftEntry &entry : result->entries) {
-            const qint64 account = asInt(entry.account.value<QJsonObject>().value(QStringLiteral("id")));
+            const qint64 account =
+                asInt(entry.account.value<QJsonObject>().value(QStringLiteral("id")));
             const Decimal amount = exact(entry.amount);
             if (account < 1 || !amount.isPositive()) continue;
             payments.push_back({account, amount, m_rates.accountCurrency(account), reference});
@@ -1512,10 +1548,11 @@ QCoro::Task<> ExpensesPage::approveRow(QJsonObject row)
     }
     m_busy = true;
     try {
-        QCoro::Task<> call = m_api.approve(
-            id, primary ? QStringLiteral("Expense payment")
-                        : QStringLiteral("Expense approved using default account"),
-            payments, reference.isEmpty() ? std::nullopt : std::optional(reference));
+        QCoro::Task<> call =
+            m_api.approve(id,
+                          primary ? QStringLiteral("Expense payment")
+                                  : QStringLiteral("Expense approved using default account"),
+                          payments, reference.isEmpty() ? std::nullopt : std::optional(reference));
         co_await std::move(call);
         if (!self) co_return;
         m_busy = false;

@@ -10,6 +10,7 @@
 #include <QDate>
 #include <QJsonObject>
 #include <QList>
+#include <QMap>
 #include <QWidget>
 
 #include <QCoroTask>
@@ -140,6 +141,7 @@ private:
     ExpenseLookups m_lookups;
     ExpenseApprovalRates m_rates;
     std::optional<QString> m_secondary;
+    QMap<QString, QString> m_symbols; // the business's, by upper-case code
     int m_page = 1;
     QDate m_from;
     QDate m_to;

@@ -38,8 +38,9 @@ struct ExpenseApprovalRates
     // the first active one.
     std::optional<QJsonObject> preferredAccount(const QJsonObject &row, Decimal baseAmount) const;
     // "Insufficient balance: …" for the first account that would pay more than it holds.
-    std::optional<QString> balanceProblem(const QList<ExpensePayment> &payments,
-                                          const std::function<QString(Decimal, QString)> &moneyText) const;
+    std::optional<QString>
+    balanceProblem(const QList<ExpensePayment> &payments,
+                   const std::function<QString(Decimal, QString)> &moneyText) const;
 };
 
 } // namespace mirvanto

@@ -23,7 +23,8 @@ qint64 asInt(const QJsonValue &v)
 
 QString sourceOf(const QJsonObject &row)
 {
-    const QString s = lenient::toTrimmedString(row.value(QStringLiteral("_expense_source"))).toLower();
+    const QString s =
+        lenient::toTrimmedString(row.value(QStringLiteral("_expense_source"))).toLower();
     return s.isEmpty() ? QStringLiteral("money") : s;
 }
 
@@ -119,7 +120,8 @@ QString accountName(const std::optional<QJsonObject> &account)
         if (!text.isEmpty()) return text;
         break;
     }
-    return QStringLiteral("Account ") + QString::number(asInt(account->value(QStringLiteral("id"))));
+    return QStringLiteral("Account ") +
+           QString::number(asInt(account->value(QStringLiteral("id"))));
 }
 
 std::optional<QJsonObject> accountById(const ExpenseLookups &lookups, const QJsonValue &id)
@@ -149,7 +151,8 @@ QString categoryLabel(const QJsonObject &row, const ExpenseLookups &lookups)
     if (!name.isEmpty()) return name;
     const QJsonValue category = row.value(QStringLiteral("category"));
     if (category.isObject()) {
-        const QString own = lenient::toTrimmedString(category.toObject().value(QStringLiteral("name")));
+        const QString own =
+            lenient::toTrimmedString(category.toObject().value(QStringLiteral("name")));
         if (!own.isEmpty()) return own;
         return categoryNameById(lookups, category.toObject().value(QStringLiteral("id")));
     }
@@ -160,7 +163,8 @@ QString payFromLabel(const QJsonObject &row, const ExpenseLookups &lookups)
 {
     const QString name = lenient::toTrimmedString(row.value(QStringLiteral("pay_from_name")));
     if (!name.isEmpty()) return name;
-    const QString account = accountName(accountById(lookups, row.value(QStringLiteral("pay_from"))));
+    const QString account =
+        accountName(accountById(lookups, row.value(QStringLiteral("pay_from"))));
     return account.isEmpty() ? QStringLiteral("-") : account;
 }
 
@@ -230,7 +234,8 @@ QString csvCell(const QString &text, bool fromServer)
             t.prepend(QLatin1Char('\''));
     }
     t.replace(QStringLiteral("\""), QStringLiteral("\"\""));
-    if (t.contains(QLatin1Char(',')) || t.contains(QLatin1Char('"')) || t.contains(QLatin1Char('\n')))
+    if (t.contains(QLatin1Char(',')) || t.contains(QLatin1Char('"')) ||
+        t.contains(QLatin1Char('\n')))
         t = QLatin1Char('"') + t + QLatin1Char('"');
     return t;
 }
