@@ -1182,8 +1182,9 @@ QCoro::Task<> ExpensesPage::openFilters()
         chip->setObjectName(QStringLiteral("expensesStatusChip"));
         chip->setProperty("status", value);
         chip->setCursor(Qt::PointingHandCursor);
-        connect(chip, &QPushButton::clicked, this, [this, value, paintChips] {
-            setStatusFilter(value);
+        const QString chosen = value;
+        connect(chip, &QPushButton::clicked, this, [this, chosen, paintChips] {
+            setStatusFilter(chosen);
             paintChips();
         });
         chipRow->addWidget(chip);
