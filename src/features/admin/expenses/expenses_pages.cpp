@@ -1,5 +1,6 @@
 #include "features/admin/expenses/expenses_pages.h"
 
+#include "features/admin/expenses/expenses_dashboard_page.h"
 #include "features/admin/expenses/expenses_nav.h"
 #include "features/placeholder/placeholder_page.h"
 
@@ -7,6 +8,7 @@ namespace mirvanto {
 
 QWidget *createExpensesPage(const QString &resolvedRoute, const ExpensesAccess &access)
 {
+    if (resolvedRoute == ExpensesNav::kDashboard) return new ExpensesDashboardPage(access);
     PlaceholderPage::Options options;
     options.detail = QStringLiteral("Module route %1").arg(resolvedRoute);
     auto *page = new PlaceholderPage(access.titleForRoute(resolvedRoute), options);
