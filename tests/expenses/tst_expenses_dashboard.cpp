@@ -9,12 +9,16 @@
 #include "features/admin/expenses/expenses_currency.h"
 #include "features/admin/expenses/expenses_dashboard_page.h"
 #include "features/admin/expenses/expenses_nav.h"
+#include "features/admin/expenses/expenses_recurring_page.h"
 #include "features/admin/expenses/expenses_screen.h"
 #include "features/admin/expenses/models/expense_dashboard.h"
+#include "features/admin/expenses/models/recurring_templates.h"
 #include "platform/dialogs.h"
 #include "platform/navigator.h"
 #include "shared/data/tillora_currencies.h"
 #include "shared/ui/tillora_button.h"
+#include "shared/ui/tillora_dialog_shell.h"
+#include "shared/ui/tillora_switch.h"
 #include "shared/ui/tillora_toasts.h"
 #include "shared/widgets/tillora_currency_display_scope.h"
 #include "support/appearance.h"
@@ -25,6 +29,7 @@
 #include "support/test_main.h"
 #include "support/widget_helpers.h"
 
+#include <QComboBox>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -76,7 +81,7 @@ Currencies usdAndShilling()
 
 const UsdToBase kSameBase = [](Decimal usd) { return std::optional<Decimal>(usd); };
 
-[[maybe_unused]] QString toastText()
+QString toastText()
 {
     QWidget *toast = TilloraToasts::activeToast();
     return toast ? toast->property("message").toString() : QString();
@@ -95,6 +100,31 @@ QString today(int day = 0)
     return QDate::currentDate().addDays(-day).toString(QStringLiteral("yyyy-MM-dd"));
 }
 
+const char *kTemplates =
+    "[{'id':1,'vendor':'Generator service','category_name':'Repairs','pay_from_name':"
+    "'Dahabshiil bank','currency':'USD','amount':'250.00','is_active':true,"
+    "'last_generated_period':'2025-05'},"
+    "{'id':2,'vendor':'  ','category_name':'Cleaning','currency':'SLSH','amount':'600000',"
+    "'is_active':'true','last_generated_period':'2025-06'},"
+    "{'id':'x','vendor':'Guards','category_name':'Security','pay_from_name':'Cash',"
+    "'currency':'USD','amount':'80','is_active':false}]";
+
+recurring_templates::FormData formData()
+{
+    recurring_templates::FormData data;
+    TilloraBusinessCurrencySettings s;
+    s.baseCurrency = QStringLiteral("USD");
+    s.secondaryCurrency = QStringLiteral("SLSH");
+    s.enabledCurrencies = {QStringLiteral("USD"), QStringLiteral("SLSH"), QStringLiteral("KES")};
+    s.currencySymbols = {{QStringLiteral("SLSH"), QStringLiteral("Sh")}};
+    data.setCurrencies(s);
+    data.categories = rowsOf(j("[{'id':1,'name':'Repairs','code':'REP'},{'id':2,'name':'Rent'}]"));
+    data.accounts = rowsOf(j("[{'id':1,'name':'Cash','currency':'USD','balance':'1,234.5'},"
+                             "{'id':2,'name':'Shilling','currency':'SLSH','balance':900000},"
+                             "{'id':3,'name':'Old bank','currency':'usd','is_active':false},"
+                             "{'id':'x','name':'Broken','currency':'KES'}]"));
+    return data;
+}
 } // namespace
 
 class TestExpensesDashboard : public TestCase
@@ -617,6 +647,251 @@ private Q_SLOTS:
         useAppearance(false);
     }
 
+    // ---- monthly templates ----------------------------------------------------------------
+    void templatesSortAndCells()
+    {
+        using namespace recurring_templates;
+        const QList<QJsonObject> rows = sorted(rowsOf(
+            j("[{'id':1,'last_generated_period':'2025-05'},{'id':3},"
+              "{'id':2,'last_generated_period':'2025-06','starts_on':'2030-01-01'},"
+              "{'id':'7'},{'id':4,'last_generated_period':null,'starts_on':'2025-01-01'}]")));
+        QList<qint64> ids;
+        for (const QJsonObject &t : rows)
+            ids << recurring_templates::idOf(t.value("id")).value_or(0);
+        QCOMPARE(ids, (QList<qint64>{2, 1, 4, 7, 3}));
+        const QList<QJsonObject> t = rowsOf(j(kTemplates));
+        QCOMPARE(nameOf(t.at(0)), QStringLiteral("Generator service"));
+        QCOMPARE(nameOf(t.at(1)), QStringLiteral("Cleaning"));
+        QCOMPARE(accountNameOf(t.at(1)), QStringLiteral("-"));
+        QCOMPARE(lastDraftOf(t.at(2)), QStringLiteral("-"));
+        QCOMPARE(lastDraftOf(rowsOf(j("[{'last_generated_period':' '}]")).first()),
+                 QStringLiteral("-"));
+        QVERIFY(isActive(t.at(0)));
+        QVERIFY(!isActive(t.at(1)));
+        QCOMPARE(countText(1), QStringLiteral("1 recurring item"));
+        QCOMPARE(countText(0), QStringLiteral("0 recurring items"));
+    }
+
+    void templateFormChoices()
+    {
+        const recurring_templates::FormData data = formData();
+        QCOMPARE(data.currencyOptions(), (QStringList{"USD", "SLSH", "KES"}));
+        QCOMPARE(data.normalize(" kes "), QStringLiteral("KES"));
+        QCOMPARE(data.normalize("EUR"), QStringLiteral("USD"));
+        QCOMPARE(data.preferredAccountFor("slsh"), std::optional<qint64>(2));
+        QCOMPARE(data.preferredAccountFor("KES"), std::nullopt);
+        QCOMPARE(data.accountsFor("USD").size(), 2); // the inactive one too
+        QCOMPARE(data.accountCurrency(99), QStringLiteral("USD"));
+        QCOMPARE(data.accountLabel(data.accounts.at(0)), QStringLiteral("Cash 1,234.50 $"));
+        QCOMPARE(data.accountLabel(data.accounts.at(1)), QStringLiteral("Shilling 900,000 Sh"));
+        QCOMPARE(data.categoryChoices().first().text, QStringLiteral("Repairs (REP)"));
+    }
+
+    void templateFormChecksAndAmounts()
+    {
+        auto *form = host(new RecurringTemplateForm(formData(), true));
+        QCOMPARE(form->currency(), QStringLiteral("USD"));
+        QCOMPARE(form->account(), std::optional<qint64>(1));
+        QCOMPARE(form->problem(), std::optional<QString>("Please select Expense Type"));
+        form->selectCategory(2);
+        form->changeCurrency("KES");
+        QVERIFY(!form->accountBox()->isEnabled());
+        QCOMPARE(form->problem(), std::optional<QString>("Please select a KES account"));
+        form->changeCurrency("USD");
+        QCOMPARE(form->account(), std::optional<qint64>(1));
+        form->selectAccount(2);
+        QCOMPARE(form->problem(), std::optional<QString>("Default account must use USD"));
+        // A change of currency keeps the account only when it is in the new one.
+        form->changeCurrency("SLSH");
+        QCOMPARE(form->account(), std::optional<qint64>(2));
+        form->changeCurrency("USD");
+        QCOMPARE(form->account(), std::optional<qint64>(1));
+        typeText(form->amountField(), "0");
+        QCOMPARE(form->problem(), std::optional<QString>("Enter a valid Amount"));
+        typeText(form->amountField(), "1,250.50");
+        QCOMPARE(form->amountField()->text(), QStringLiteral("1250.50"));
+        QCOMPARE(form->problem(), std::nullopt);
+        // To a currency without decimals the fraction goes: 12.50 is twelve, not 1,250.
+        typeText(form->amountField(), "12.50");
+        form->changeCurrency("SLSH");
+        QCOMPARE(form->amountField()->text(), QStringLiteral("12"));
+        typeText(form->amountField(), "1000");
+        QCOMPARE(form->amountField()->text(), QStringLiteral("1,000"));
+        QCOMPARE(form->fields().amount, QStringLiteral("1000"));
+        QCOMPARE(form->fields().payFrom, std::optional<qint64>(2));
+        QCOMPARE(form->fields().currency, QStringLiteral("SLSH"));
+    }
+
+    void monthlyPageWithoutTheRight()
+    {
+        const ExpensesAccess viewer =
+            ExpensesAccess::fromPermissionCodes(false, codes({"expenses.view"}));
+        auto *page = host(new RecurringExpensesPage(viewer));
+        QTest::qWait(100);
+        QVERIFY(!page->isLoading());
+        QVERIFY(showsText(page,
+                          QStringLiteral("Monthly expenses are not available for this account.")));
+        QVERIFY(m_server.requestsTo("GET", "recurring-expenses/").isEmpty());
+        QVERIFY(m_server.requestsTo("GET", "payments/accounts/").isEmpty());
+        waitForTask(page->toggleActive(rowsOf(j(kTemplates)).first(), false));
+        QCOMPARE(toastText(),
+                 QStringLiteral("You do not have permission to manage monthly expenses."));
+        QVERIFY(m_server.requestsTo("PATCH", "recurring-expenses/1/").isEmpty());
+    }
+
+    void monthlyTableAndSwitch()
+    {
+        m_server.on("GET", "recurring-expenses/", FakeReply::json(200, j(kTemplates)));
+        m_server.on("GET", "expense-categories/", FakeReply::json(200, j("[]")));
+        m_server.on("GET", "payments/accounts/", FakeReply::json(200, j("[]")));
+        m_server.on("PATCH", "recurring-expenses/1/", FakeReply::json(200, j("{'id':1}")));
+        auto *page = host(new RecurringExpensesPage(ExpensesAccess::admin()));
+        QTRY_VERIFY(page->loadsStarted() == 1 && !page->isLoading());
+        QVERIFY(page->isWide());
+        QCOMPARE(shown(page, "recurringCount"), QStringLiteral("3 recurring items"));
+        // Newest draft first: 2025-06, 2025-05, then the one without a period.
+        QCOMPARE(shown(page, "recurringCell0_1"), QStringLiteral("Cleaning"));
+        QCOMPARE(shown(page, "recurringCell0_3"), QStringLiteral("-"));
+        QCOMPARE(shown(page, "recurringStatus0"), QStringLiteral("INACTIVE"));
+        QTRY_COMPARE(shown(page, "recurringCell1_4"), QStringLiteral("250.00$"));
+        QCOMPARE(shown(page, "recurringStatus1"), QStringLiteral("ACTIVE"));
+        QCOMPARE(shown(page, "recurringCell2_5"), QStringLiteral("-"));
+
+        // The switch waits for the server: it moves only with the reload.
+        auto *toggle = findByName<TilloraSwitch>(page, "recurringSwitch1");
+        QVERIFY(toggle->isChecked());
+        click(toggle);
+        QVERIFY(toggle->isChecked());
+        QTRY_COMPARE(m_server.requestsTo("PATCH", "recurring-expenses/1/").size(), 1);
+        QCOMPARE(m_server.requestsTo("PATCH", "recurring-expenses/1/").first().jsonObject(),
+                 QJsonObject({{"is_active", false}}));
+        QTRY_VERIFY(page->loadsStarted() == 2 && !page->isLoading());
+
+        // A refused switch says why and reloads nothing.
+        m_server.on("PATCH", "recurring-expenses/1/",
+                    FakeReply::json(400, j("{'is_active':['Locked period.']}")));
+        click(findByName<TilloraSwitch>(page, "recurringSwitch1"));
+        QTRY_VERIFY(toastText().contains(QStringLiteral("Locked period.")));
+        QVERIFY(toastText().startsWith(QStringLiteral("HTTP 400")));
+        QCOMPARE(page->loadsStarted(), 2);
+        QVERIFY(findByName<TilloraSwitch>(page, "recurringSwitch1")->isChecked());
+
+        // A template without a readable id sends nothing.
+        const int requests = m_server.requestCount();
+        click(findByName<TilloraSwitch>(page, "recurringSwitch2"));
+        QTest::qWait(100);
+        QCOMPARE(m_server.requestCount(), requests);
+    }
+
+    void monthlyCreateSavesOnceAndReloads()
+    {
+        m_server.on("GET", "recurring-expenses/", FakeReply::json(200, j("[]")));
+        m_server.on("GET", "expense-categories/",
+                    FakeReply::json(200, j("[{'id':1,'name':'Repairs'}]")));
+        m_server.on("GET", "payments/accounts/",
+                    FakeReply::json(200, j("{'results':[{'id':2,'name':'Shilling','currency':"
+                                           "'SLSH','balance':'900000'}]}")));
+        std::atomic<int> posts{0};
+        m_server.on("POST", "recurring-expenses/", [&posts](const FakeRequest &) {
+            // The first try is refused; the second is slow and succeeds.
+            if (posts.fetch_add(1) == 0)
+                return FakeReply::json(400, j("{'amount':['Too large for the period.']}"));
+            return FakeReply::json(201, j("{'id':9,'is_active':true}")).delayed(300);
+        });
+        auto *page = host(new RecurringExpensesPage(ExpensesAccess::admin()));
+        QTRY_VERIFY(page->loadsStarted() == 1 && !page->isLoading());
+        QTRY_VERIFY(showsText(page, QStringLiteral("No monthly expenses yet")));
+        QCOMPARE(shown(page, "recurringCount"), QStringLiteral("0 recurring items"));
+
+        bool checked = false;
+        DialogResponder::set([&](QDialog *dialog) {
+            auto *shell = qobject_cast<TilloraDialogShell *>(dialog);
+            auto *form = findByName<RecurringTemplateForm>(dialog, "recurringTemplateForm");
+            auto *save = findByName<TilloraButton>(dialog, "recurringSave");
+            click(save);
+            QTRY_COMPARE(toastText(), QStringLiteral("Please select Expense Type"));
+            form->selectCategory(1);
+            form->changeCurrency("SLSH");
+            typeText(form->amountField(), "250000");
+            typeText(findByName<QLineEdit>(dialog, "recurringVendor"), "  Guards  ");
+            saveScreenshot(dialog->window(), QStringLiteral("expenses_monthly_dialog_light"));
+            click(save);
+            QTRY_VERIFY(toastText().contains(QStringLiteral("Too large for the period.")));
+            QVERIFY(dialog->isVisible());
+            QCOMPARE(form->amountField()->text(), QStringLiteral("250,000"));
+            QTRY_VERIFY(!save->isLoading());
+            click(save);
+            // While it saves the dialog stays: Escape and Cancel do nothing.
+            QTRY_VERIFY(save->isLoading());
+            QVERIFY(!shell->isDismissible());
+            pressKey(dialog, Qt::Key_Escape);
+            click(findByName(dialog, "recurringCancel"));
+            QVERIFY(dialog->isVisible());
+            checked = true;
+        });
+        waitForTask(page->openCreateDialog());
+        QVERIFY(checked);
+        QCOMPARE(posts.load(), 2);
+        const QJsonObject body =
+            m_server.requestsTo("POST", "recurring-expenses/").last().jsonObject();
+        QCOMPARE(body, QJsonObject({{"category", 1},
+                                    {"pay_from", 2},
+                                    {"currency", "SLSH"},
+                                    {"amount", "250000"},
+                                    {"day_of_month", 1},
+                                    {"vendor", "Guards"}}));
+        QCOMPARE(page->loadsStarted(), 2);
+        QCOMPARE(toastText(), QStringLiteral("Monthly expense saved"));
+    }
+
+    void monthlyScreens_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("table light") << false << QSize(1200, 520) << "expenses_monthly_table_light";
+        QTest::newRow("table dark") << true << QSize(1200, 520) << "expenses_monthly_table_dark";
+        QTest::newRow("cards light") << false << QSize(420, 720) << "expenses_monthly_cards_light";
+        QTest::newRow("cards dark") << true << QSize(420, 720) << "expenses_monthly_cards_dark";
+    }
+    void monthlyScreens()
+    {
+        QFETCH(bool, dark);
+        QFETCH(QSize, size);
+        QFETCH(QString, name);
+        useAppearance(dark);
+        m_server.on("GET", "recurring-expenses/", FakeReply::json(200, j(kTemplates)));
+        m_server.on("GET", "expense-categories/",
+                    FakeReply::json(200, j("[{'id':1,'name':'Repairs','code':'REP'}]")));
+        m_server.on("GET", "payments/accounts/",
+                    FakeReply::json(200, j("[{'id':1,'name':'Cash','currency':'USD',"
+                                           "'balance':'1234.5'}]")));
+        auto *page = host(new RecurringExpensesPage(ExpensesAccess::admin()), size);
+        QTRY_VERIFY(page->loadsStarted() == 1 && !page->isLoading());
+        QTRY_VERIFY(ExpensesCurrency::of(page).loaded());
+        QCOMPARE(page->isWide(), size.width() >= 760);
+        QTRY_VERIFY(
+            page->findChild<QWidget *>(page->isWide() ? "recurringTable" : "recurringCards"));
+        QTRY_VERIFY(page->findChild<QWidget *>(page->isWide() ? "recurringTable" : "recurringCards")
+                        ->isVisible());
+        QCOMPARE(page->findChild<QWidget *>("recurringNewFloating") != nullptr, !page->isWide());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        saveScreenshot(m_host.get(), name);
+        if (dark) {
+            const QString shape =
+                page->isWide() ? QStringLiteral("wide") : QStringLiteral("narrow");
+            DialogResponder::set([shape](QDialog *dialog) {
+                auto *form = findByName<RecurringTemplateForm>(dialog, "recurringTemplateForm");
+                form->selectCategory(1);
+                typeText(form->amountField(), "250");
+                saveScreenshot(dialog, QStringLiteral("expenses_monthly_dialog_dark_") + shape);
+                dialog->reject();
+            });
+            waitForTask(page->openCreateDialog());
+        }
+        useAppearance(false);
+    }
+
     // ---- against the demo backend ---------------------------------------------------------
     void theOwnersDashboardFollowsANewExpense()
     {
@@ -664,6 +939,80 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(NetworkWatch::idle(), 10000);
         QTest::qWait(300);
         saveScreenshot(m_host.get(), QStringLiteral("expenses_dashboard_demo_owner"));
+        m_host.reset();
+        QVERIFY(backend.stop());
+    }
+
+    void theOwnerKeepsAMonthlyTemplate()
+    {
+        if (!DemoBackendProcess::available()) QSKIP("MIRVANTO_DEMO_BACKEND is not set");
+        DemoBackendProcess backend;
+        QString error;
+        QVERIFY2(backend.startSignedIn(QStringLiteral("owner"), &error), qPrintable(error));
+        m_host = std::make_unique<QWidget>();
+        auto *layout = new QVBoxLayout(m_host.get());
+        layout->setContentsMargins(0, 0, 0, 0);
+        auto *screen =
+            new ExpensesScreen(QStringLiteral("/expenses/monthly"), ExpensesAccess::admin());
+        layout->addWidget(screen);
+        m_host->resize(1280, 760);
+        m_host->show();
+        RecurringExpensesPage *page = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((page = screen->findChild<RecurringExpensesPage *>()) &&
+                                     page->loadsStarted() > 0 && !page->isLoading(),
+                                 10000);
+        QCOMPARE(screen->title(), QStringLiteral("Monthly Expenses"));
+        const qsizetype before = page->templates().size();
+        QVERIFY(before >= 2);
+
+        DialogResponder::set([](QDialog *dialog) {
+            auto *form = findByName<RecurringTemplateForm>(dialog, "recurringTemplateForm");
+            form->selectCategory(3);
+            typeText(form->amountField(), QStringLiteral("75"));
+            typeText(findByName<QLineEdit>(dialog, "recurringVendor"),
+                     QStringLiteral("Walkthrough courier"));
+            click(findByName(dialog, "recurringSave"));
+        });
+        click(findByName(page, "recurringNew"));
+        QTRY_COMPARE_WITH_TIMEOUT(toastText(), QStringLiteral("Monthly expense saved"), 10000);
+        DialogResponder::clear();
+        QCOMPARE(page->templates().size(), before + 1);
+
+        // The server made this month's draft from it.
+        const expense_dashboard::DateRange month = monthRangeFor(QDate::currentDate());
+        ExpensesListQuery q;
+        q.from = month.start;
+        q.to = month.end;
+        q.q = QStringLiteral("Walkthrough courier");
+        const QList<QJsonObject> drafts = waitForTask(ExpensesApi().list(q));
+        QCOMPARE(drafts.size(), 1);
+        QCOMPARE(drafts.first().value("status").toString(), QStringLiteral("DRAFT"));
+        QCOMPARE(number(drafts.first().value("amount")), Decimal::fromInt(75));
+
+        // Switched off, it stays listed as inactive.
+        int row = -1;
+        QTRY_VERIFY(page->findChild<QWidget *>("recurringTable"));
+        for (int i = 0; i < page->templates().size(); ++i)
+            if (shown(page, QStringLiteral("recurringCell%1_1").arg(i)) == "Walkthrough courier")
+                row = i;
+        QVERIFY(row >= 0);
+        QCOMPARE(shown(page, QStringLiteral("recurringStatus%1").arg(row)),
+                 QStringLiteral("ACTIVE"));
+        const int loads = page->loadsStarted();
+        click(findByName(page, QStringLiteral("recurringSwitch%1").arg(row)));
+        QTRY_VERIFY_WITH_TIMEOUT(page->loadsStarted() > loads && !page->isLoading(), 10000);
+        QTRY_COMPARE(shown(page, QStringLiteral("recurringStatus%1").arg(row)),
+                     QStringLiteral("INACTIVE"));
+        bool found = false;
+        for (const QJsonObject &t : waitForTask(ExpensesApi().recurringExpenses()))
+            if (t.value("vendor").toString() == QStringLiteral("Walkthrough courier")) {
+                found = true;
+                QCOMPARE(t.value("is_active").toBool(), false);
+            }
+        QVERIFY(found);
+        QTRY_VERIFY_WITH_TIMEOUT(NetworkWatch::idle(), 10000);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        saveScreenshot(m_host.get(), QStringLiteral("expenses_monthly_demo_owner"));
         m_host.reset();
         QVERIFY(backend.stop());
     }

@@ -493,6 +493,7 @@ void ExpensesDashboardPage::render()
     } else {
         layout()->addWidget(next);
     }
+    next->show();
     m_body = next;
     placeFloating();
 }
