@@ -1,7 +1,9 @@
 #include "features/admin/expenses/expenses_pages.h"
 
+#include "features/admin/expenses/expenses_dashboard_page.h"
 #include "features/admin/expenses/expenses_nav.h"
 #include "features/admin/expenses/expenses_page.h"
+#include "features/admin/expenses/expenses_recurring_page.h"
 #include "features/placeholder/placeholder_page.h"
 
 namespace mirvanto {
@@ -17,6 +19,8 @@ QWidget *createExpensesPage(const QString &resolvedRoute, const ExpensesAccess &
                                     : ExpensesInitialAction::none;
         return new ExpensesPage(options);
     }
+    if (resolvedRoute == ExpensesNav::kDashboard) return new ExpensesDashboardPage(access);
+    if (resolvedRoute == ExpensesNav::kMonthly) return new RecurringExpensesPage(access);
     PlaceholderPage::Options options;
     options.detail = QStringLiteral("Module route %1").arg(resolvedRoute);
     auto *page = new PlaceholderPage(access.titleForRoute(resolvedRoute), options);
