@@ -1,3 +1,5 @@
+#include "platform/process_lock.h"
+#include "platform/secret_store.h"
 #include "session_fixture.h"
 #include "support/test_main.h"
 
@@ -253,6 +255,54 @@ private Q_SLOTS:
         QCOMPARE(m_server.lastRequest().jsonObject().value("refresh").toString(),
                  QString("refresh-1"));
         QCOMPARE(storedSecret("jwt_token"), std::optional(fresh));
+    }
+
+    // A second copy of the client shares the stored session: while another copy refreshes it,
+    // this one waits, then takes the token that copy stored instead of spending the refresh
+    // token again.
+    void refreshWaitsForAnotherCopy()
+    {
+        storeSession(-10);
+        const QString fresh = makeJwt(900, "other-copy");
+        m_server.on("POST", kRefresh, FakeReply::json(401, QJsonObject{{"detail", "spent"}}));
+        auto other =
+            ProcessLock::tryTake(SecretStore::fallbackFilePath() + QStringLiteral(".refresh.lock"));
+        QVERIFY(other);
+        auto refreshing = m_auth.refreshToken();
+        QTest::qWait(150);
+        waitForTask(SecretStore::write(QStringLiteral("jwt_token"), fresh));
+        waitForTask(
+            SecretStore::write(QStringLiteral("refresh_token"), QStringLiteral("refresh-2")));
+        other.reset();
+        const RefreshResult result = waitForTask(std::move(refreshing));
+        QVERIFY(result.refreshed());
+        QCOMPARE(result.token, fresh);
+        QCOMPARE(ApiClient::authToken(), std::optional(fresh));
+        QCOMPARE(m_server.requestsTo("POST", kRefresh).size(), 0);
+    }
+
+    // A copy that refreshed without waiting spent the token this one sent: the refusal is not
+    // the end of the session when that copy stored a good token meanwhile.
+    void refusalAfterAnotherCopyRefreshedKeepsTheSession()
+    {
+        storeSession(-10);
+        const QString fresh = makeJwt(900, "other-copy");
+        m_server.on("POST", kRefresh,
+                    FakeReply::json(401, QJsonObject{{"detail", "spent"}}).delayed(300));
+        auto refreshing = m_auth.refreshToken();
+        QTRY_COMPARE(m_server.requestsTo("POST", kRefresh).size(), 1);
+        waitForTask(SecretStore::write(QStringLiteral("jwt_token"), fresh));
+        waitForTask(
+            SecretStore::write(QStringLiteral("refresh_token"), QStringLiteral("refresh-2")));
+        const RefreshResult result = waitForTask(std::move(refreshing));
+        QVERIFY(result.refreshed());
+        QCOMPARE(result.token, fresh);
+
+        // Without a new token stored the refusal stands.
+        storeSession(-10);
+        m_server.on("POST", kRefresh, FakeReply::json(401, QJsonObject{{"detail", "expired"}}));
+        QCOMPARE(int(waitForTask(m_auth.refreshToken()).outcome),
+                 int(RefreshResult::Outcome::Rejected));
     }
 
     void refreshOutcomes_data()

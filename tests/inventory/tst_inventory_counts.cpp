@@ -639,6 +639,13 @@ private Q_SLOTS:
         QTRY_VERIFY(list->detail() && list->detail()->count().has_value());
         InventoryPagesHarness::settle();
         QCOMPARE(list->detail()->itemsTable()->isCompact(), width < 800);
+        // Below 900 px the actions leave the title row for a line of their own.
+        auto *actions = list->detail()->findChild<QWidget *>(QStringLiteral("countActions"));
+        auto *close = list->detail()->findChild<QWidget *>(QStringLiteral("countClose"));
+        QVERIFY(actions && close && actions->isVisible());
+        const int actionsTop = actions->mapTo(list->detail(), QPoint()).y();
+        const int closeBottom = close->mapTo(list->detail(), QPoint()).y() + close->height();
+        QCOMPARE(actionsTop >= closeBottom, width < 900);
         QVERIFY(!saveScreenshot(m_harness.scope(), "count_detail" + suffix).isEmpty());
 
         if (width > 1000 && cost) {

@@ -2,6 +2,7 @@
 #include "features/admin/plans/new_plan_form.h"
 #include "features/admin/plans/plan_card.h"
 #include "features/admin/plans/plans_screen.h"
+#include "features/admin/plans/plans_ui.h"
 #include "features/admin/plans/task_status_overrides.h"
 #include "features/admin/plans/tasks_dashboard_screen.h"
 #include "features/auth/session_hooks.h"
@@ -22,6 +23,8 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QStyle>
 #include <QTimeZone>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -474,6 +477,44 @@ private Q_SLOTS:
 
     // ---- Tasks board --------------------------------------------------------------------
 
+    // A box whose wide form is too tall for the view and whose narrow form fits brings the
+    // scroll bar up and takes it away again as it switches; at a width within a scroll bar of
+    // the breakpoint it must come to rest instead of switching for ever.
+    void responsiveBoxComesToRestBesideAScrollBar()
+    {
+        QScrollArea area;
+        area.setWidgetResizable(true);
+        area.setFrameShape(QFrame::NoFrame);
+        auto *inner = new QWidget;
+        auto *column = new QVBoxLayout(inner);
+        column->setContentsMargins(0, 0, 0, 0);
+        int builds = 0;
+        auto *box = new plans_ui::ResponsiveBox(
+            300,
+            [&builds](bool wide, QWidget *host) {
+                ++builds;
+                auto *content = new QWidget(host);
+                content->setFixedHeight(wide ? 400 : 100);
+                return content;
+            },
+            inner);
+        column->addWidget(box);
+        area.setWidget(inner);
+        const int bar = area.style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+        area.resize(300 + bar / 2, 250);
+        area.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&area));
+        QTest::qWait(50);
+        QVERIFY2(builds <= 3, qPrintable(QString::number(builds)));
+        // Wide enough for the wide form beside the scroll bar, it switches and stays.
+        area.resize(300 + 2 * bar + 8, 250);
+        QTest::qWait(50);
+        QVERIFY(box->isWide());
+        area.resize(280, 250);
+        QTest::qWait(50);
+        QVERIFY(!box->isWide());
+    }
+
     void boardFiguresGroupsAndFilters_data()
     {
         QTest::addColumn<QString>("filter");
@@ -485,7 +526,6 @@ private Q_SLOTS:
     }
     void boardFiguresGroupsAndFilters()
     {
-        QSKIP("The tasks board loops in its narrow and wide forms under the offscreen platform.");
         QFETCH(QString, filter);
         QFETCH(QStringList, rows);
         servePlans(boardPlans());
@@ -510,7 +550,6 @@ private Q_SLOTS:
 
     void boardPlanSelectionFollowsTheDay()
     {
-        QSKIP("The tasks board loops in its narrow and wide forms under the offscreen platform.");
         servePlans(boardPlans());
         serveToday({task(1, 1, "Open"), task(3, 2, "Books")});
         Host host(1280);
@@ -532,7 +571,6 @@ private Q_SLOTS:
 
     void boardMetricTexts()
     {
-        QSKIP("The tasks board loops in its narrow and wide forms under the offscreen platform.");
         servePlans(boardPlans());
         QJsonArray eight;
         for (int i = 1; i <= 8; ++i)
@@ -562,7 +600,6 @@ private Q_SLOTS:
 
     void tickShowsAtOnceAndRollsBackOnRefusal()
     {
-        QSKIP("The tasks board loops in its narrow and wide forms under the offscreen platform.");
         servePlans(boardPlans());
         serveToday({task(1, 1, "Open"), task(2, 1, "Sweep", "DONE")});
         m_server.on("POST", "tasks/1/tick/",
@@ -601,7 +638,6 @@ private Q_SLOTS:
 
     void overridesGiveWayToLaterLoadsAndTheWipe()
     {
-        QSKIP("The tasks board loops in its narrow and wide forms under the offscreen platform.");
         servePlans(boardPlans());
         serveToday({task(1, 1, "Open")});
         m_server.on("POST", "tasks/1/tick/", FakeReply::json(200, QJsonObject()));
@@ -627,7 +663,6 @@ private Q_SLOTS:
 
     void latestLoadWins()
     {
-        QSKIP("The tasks board loops in its narrow and wide forms under the offscreen platform.");
         servePlans(boardPlans());
         const QDate today = QDate::currentDate();
         m_server.on("GET", "tasks/today/?date=" + day(today),
@@ -645,7 +680,6 @@ private Q_SLOTS:
 
     void dateStepsOverAClockChange()
     {
-        QSKIP("The tasks board loops in its narrow and wide forms under the offscreen platform.");
         const QByteArray zone = qgetenv("TZ");
         qputenv("TZ", "America/New_York");
         tzset();
@@ -692,7 +726,6 @@ private Q_SLOTS:
 
     void emptyDayAndFailedLoad()
     {
-        QSKIP("The tasks board loops in its narrow and wide forms under the offscreen platform.");
         servePlans(boardPlans());
         serveToday({});
         Host host(1280);

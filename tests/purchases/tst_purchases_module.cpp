@@ -16,6 +16,7 @@
 #include "shared/ui/tillora_toasts.h"
 #include "shared/widgets/tillora_currency_display_scope.h"
 #include "shared/widgets/tillora_module_frame.h"
+#include "shared/widgets/tillora_module_header.h"
 #include "support/appearance.h"
 #include "support/demo_backend_process.h"
 #include "support/fake_server.h"
@@ -327,6 +328,19 @@ private Q_SLOTS:
         module->openDocument(QJsonDocument::fromJson(row).object(), false);
         QCOMPARE(module->section() == PurchasesModule::Section::invoiceEditor, opens);
         if (opens) QCOMPARE(module->editorReadOnly(), readOnly);
+        // On a wide window an editor has the whole width; its sidebar is the Menu's drawer.
+        QVERIFY(module->frame()->isWide());
+        QCOMPARE(module->frame()->sidebarHidden(), opens);
+        auto *header = qobject_cast<TilloraModuleHeader *>(module->frame()->header());
+        QVERIFY(header);
+        QCOMPARE(header->isDesktop(), !opens);
+        if (opens) {
+            module->frame()->openDrawer();
+            QVERIFY(module->frame()->isDrawerOpen());
+            module->openSection(PurchasesModule::Section::invoices);
+            QVERIFY(!module->frame()->sidebarHidden());
+            QVERIFY(!module->frame()->isDrawerOpen());
+        }
         if (!opens && viewApproved == false && row.contains("partial"))
             QCOMPARE(toastText(), QStringLiteral("You do not have access to approved purchases."));
     }

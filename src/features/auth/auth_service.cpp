@@ -10,14 +10,19 @@
 #include "features/auth/auth_service_p.h"
 #include "features/auth/session_hooks.h"
 #include "platform/preferences_store.h"
+#include "platform/process_lock.h"
 #include "platform/secret_store.h"
 
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLoggingCategory>
 #include <QMimeDatabase>
 
 #include <QCoroSignal>
+#include <QCoroTimer>
 
 #include <cmath>
 #include <memory>
@@ -510,24 +515,87 @@ QCoro::Task<QJsonObject> AuthService::verifyTwoStepLogin(QString challengeToken,
     co_return co_await completeSignIn(reply, identity);
 }
 
+namespace {
+
+// Copies of the client that one user runs share the stored tokens: one refreshes at a time,
+// so no copy sends a refresh token that another copy has just spent.
+QString refreshLockPath()
+{
+    return SecretStore::fallbackFilePath() + QStringLiteral(".refresh.lock");
+}
+
+QCoro::Task<std::unique_ptr<ProcessLock>> takeRefreshLock()
+{
+    using namespace std::chrono_literals;
+    const QString path = refreshLockPath();
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    // Where no lock file can be made there is nothing to wait for.
+    if (!QFileInfo(QFileInfo(path).absolutePath()).isWritable())
+        co_return std::unique_ptr<ProcessLock>();
+    const QDeadlineTimer deadline(15s);
+    for (;;) {
+        if (auto lock = ProcessLock::tryTake(path)) co_return lock;
+        // A copy that hangs on to it does not keep this one from its session for ever.
+        if (deadline.hasExpired()) co_return std::unique_ptr<ProcessLock>();
+        co_await QCoro::sleepFor(50ms);
+    }
+}
+
+} // namespace
+
+// The access token another copy stored after this one last set its own, when it is still good
+// for a while: that copy has refreshed the session already.
+QCoro::Task<std::optional<QString>> AuthService::tokenRefreshedElsewhere()
+{
+    const auto stored = co_await readSecret(kJwtToken);
+    if (!stored || stored->isEmpty() || *stored == ApiClient::authToken()) co_return std::nullopt;
+    const auto expiry = decodeExpFromJwt(*stored);
+    if (!expiry || *expiry <= QDateTime::currentDateTime().addSecs(30)) co_return std::nullopt;
+    co_return stored;
+}
+
+QCoro::Task<RefreshResult> AuthService::adoptStoredToken(QString token)
+{
+    ApiClient::setAuthToken(token);
+    if (const auto exp = decodeExpFromJwt(token))
+        PreferencesStore::setInt(kTokenExpEpoch, exp->toSecsSinceEpoch());
+    co_return RefreshResult{RefreshResult::Outcome::Refreshed, token};
+}
+
 QCoro::Task<RefreshResult> AuthService::runRefresh()
 {
     using Outcome = RefreshResult::Outcome;
     co_await ApiClient::ensureInitialized();
     const quint64 generation = sessionGeneration();
+    const std::unique_ptr<ProcessLock> lock = co_await takeRefreshLock();
+    if (generation != sessionGeneration()) co_return RefreshResult{Outcome::Rejected, {}};
+    if (const auto elsewhere = co_await tokenRefreshedElsewhere())
+        co_return co_await adoptStoredToken(*elsewhere);
     const auto stored = co_await readSecret(kRefreshToken);
     if (!stored || stored->isEmpty()) co_return RefreshResult{Outcome::Rejected, {}};
 
     QJsonObject request;
     request.insert(QStringLiteral("refresh"), *stored);
     HttpResponse response;
+    bool refused = false;
     try {
         response =
             co_await publicClient().post(QStringLiteral("accounts/auth/token/refresh/"), request);
     } catch (const HttpFailure &failure) {
-        if (isRejection(failure)) co_return RefreshResult{Outcome::Rejected, {}};
-        qCInfo(lcAuth) << "Token refresh got no usable reply:" << failure.message();
-        co_return RefreshResult{Outcome::Transient, {}};
+        if (!isRejection(failure)) {
+            qCInfo(lcAuth) << "Token refresh got no usable reply:" << failure.message();
+            co_return RefreshResult{Outcome::Transient, {}};
+        }
+        refused = true;
+    }
+    if (refused) {
+        // A copy that went on without the lock may have spent the token meanwhile.
+        const auto now = co_await readSecret(kRefreshToken);
+        if (now && *now != *stored) {
+            if (const auto elsewhere = co_await tokenRefreshedElsewhere())
+                co_return co_await adoptStoredToken(*elsewhere);
+        }
+        co_return RefreshResult{Outcome::Rejected, {}};
     }
     QJsonValue body;
     try {

@@ -152,6 +152,8 @@ public:
 private:
     QCoro::Task<QJsonObject> completeSignIn(const QJsonObject &reply, QString identity) const;
     static QCoro::Task<RefreshResult> runRefresh();
+    static QCoro::Task<std::optional<QString>> tokenRefreshedElsewhere();
+    static QCoro::Task<RefreshResult> adoptStoredToken(QString token);
     static QCoro::Task<> saveLoginPayload(QJsonObject reply, QString token, QString identity);
     static QString saveAndCanonRole(const QJsonObject &reply);
     static QCoro::Task<> mirrorProfile(QJsonObject reply);

@@ -3,10 +3,13 @@
 
 #include "features/admin/sales/data/sales_offline_store.h"
 #include "features/admin/sales/list/sales_list_rows.h"
+#include "features/admin/sales/list/sales_session_picker_dialog.h"
 #include "sales/list/sales_list_test_support.h"
 #include "support/task_wait.h"
 #include "support/test_main.h"
+#include "support/widget_helpers.h"
 
+#include <QLabel>
 #include <QTest>
 
 using namespace mirvanto;
@@ -127,6 +130,44 @@ private slots:
         waitForTask(list.state->refresh());
         QVERIFY(!list.state->selectedSessionId);
         QVERIFY(list.state->rows.isEmpty());
+    }
+
+    // The open session is offered first even where the server lists it last; the picker shows
+    // each note over a lighter subtitle and checks the selected one.
+    void openSessionIsOfferedFirstInThePicker()
+    {
+        QJsonArray rows;
+        for (int i = 1; i <= 4; ++i)
+            rows.push_back(sessionRow(i, "2024-04-01"));
+        m_server.on("GET", "sessions/", FakeReply::json(200, rows));
+        m_server.on("GET", "sessions/current/",
+                    FakeReply::json(200, QJsonObject{{"id", 4}, {"status", "OPEN"}}));
+        ListHarness list;
+        waitForTask(list.state->loadLatestSessions(true));
+        QCOMPARE(ids(list.state->sessions), (QList<qint64>{4, 1, 2, 3}));
+
+        QWidget window;
+        window.resize(900, 700);
+        window.show();
+        SalesSessionPickerDialog dialog(list.state->sessions, list.state->selectedSessionId, true,
+                                        &window);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        const auto notes = dialog.findChildren<QLabel *>(QStringLiteral("sessionPickerNote"));
+        const auto subtitles =
+            dialog.findChildren<QLabel *>(QStringLiteral("sessionPickerSubtitle"));
+        QCOMPARE(notes.size(), 4);
+        QCOMPARE(subtitles.size(), 4);
+        QCOMPARE(notes.first()->font().weight(), QFont::Bold);
+        QCOMPARE(notes.last()->font().weight(), QFont::DemiBold);
+        for (const QLabel *subtitle : subtitles)
+            QVERIFY(subtitle->font().weight() < QFont::DemiBold &&
+                    subtitle->font().pixelSize() < notes.first()->font().pixelSize());
+        QCOMPARE(dialog.findChildren<QLabel *>(QStringLiteral("sessionPickerCheck")).size(), 1);
+        QVERIFY(dialog.card()->width() <= 560);
+        saveScreenshot(&dialog, QStringLiteral("sales_session_picker"));
+        dialog.pick(2);
+        QCOMPARE(SalesListRows::sessionId(*dialog.picked()), 2);
     }
 
     // The user's own open session, opened before the range's first day, stays offered and

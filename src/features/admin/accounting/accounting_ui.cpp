@@ -12,85 +12,9 @@
 
 namespace mirvanto::accounting_ui {
 
-QColor primary()
-{
-    return TilloraKitColors::current().palette.primary;
-}
-
-QColor iconColor()
-{
-    return TilloraKitColors::current().palette.icon;
-}
-
-QColor text()
-{
-    return OperationsThemeColors::operationsText();
-}
-
-QColor muted()
-{
-    return OperationsThemeColors::operationsMuted();
-}
-
-QColor surface()
-{
-    return OperationsThemeColors::operationsSurface();
-}
-
-QColor border()
-{
-    return OperationsThemeColors::operationsBorder();
-}
-
-QColor tableHeader()
-{
-    return OperationsThemeColors::operationsTableHeader();
-}
-
 QColor stripe(int row)
 {
     return OperationsThemeColors::operationsTableStripe(row);
-}
-
-QColor withAlpha(const QColor &color, double alpha)
-{
-    QColor c = color;
-    c.setAlphaF(float(alpha));
-    return c;
-}
-
-QLabel *label(const QString &text, int px, int weight, const QColor &color, QWidget *parent)
-{
-    auto *l = new QLabel(text, parent);
-    l->setTextFormat(Qt::PlainText);
-    l->setFont(tilloraFont(px, weight));
-    const QColor c = color.isValid() ? color : accounting_ui::text();
-    l->setStyleSheet(QStringLiteral("color: %1; background: transparent; border: none;")
-                         .arg(c.name(QColor::HexArgb)));
-    return l;
-}
-
-QFrame *box(const QString &objectName, int radius, const QColor &fill, const QColor &borderColor,
-            QWidget *parent)
-{
-    auto *frame = new QFrame(parent);
-    frame->setObjectName(objectName);
-    const QColor f = fill.isValid() ? fill : surface();
-    const QColor b = borderColor.isValid() ? borderColor : border();
-    frame->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border: 1px solid %3; "
-                                        "border-radius: %4px; }")
-                             .arg(objectName, f.name(QColor::HexArgb), b.name(QColor::HexArgb))
-                             .arg(radius));
-    return frame;
-}
-
-QLabel *glyph(const QString &name, const QColor &color, int size, QWidget *parent)
-{
-    auto *l = new QLabel(parent);
-    l->setPixmap(TilloraIcons::pixmap(name, color, size));
-    l->setFixedSize(size, size);
-    l->setStyleSheet(QStringLiteral("background: transparent; border: none;"));
-    return l;
 }
 
 QColor statusColor(const QString &status)

@@ -12,6 +12,8 @@
 
 class QVBoxLayout;
 
+#include "shared/ui/tillora_module_kit.h"
+
 namespace mirvanto {
 
 class TilloraButton;
@@ -25,24 +27,18 @@ inline const QColor kAmber{0xFFF59E0B};
 inline const QColor kBlue{0xFF2563EB};
 inline const QColor kGreen{0xFF16A34A};
 
-QColor primary();
-QColor iconColor();
-QColor text();
-QColor muted();
-QColor surface();
-QColor border();
-QColor tableHeader();
+using module_kit::border;
+using module_kit::box;
+using module_kit::glyph;
+using module_kit::iconColor;
+using module_kit::label;
+using module_kit::muted;
+using module_kit::primary;
+using module_kit::surface;
+using module_kit::tableHeader;
+using module_kit::text;
+using module_kit::withAlpha;
 QColor stripe(int row);
-QColor withAlpha(const QColor &color, double alpha);
-
-// A label of `px` pixels and `weight` in `color` (invalid: the module text colour).
-QLabel *label(const QString &text, int px, int weight = 400, const QColor &color = {},
-              QWidget *parent = nullptr);
-// A framed box: `fill` (invalid: the surface), a 1 px `border` (invalid: the module border).
-QFrame *box(const QString &objectName, int radius, const QColor &fill = {},
-            const QColor &border = {}, QWidget *parent = nullptr);
-// A glyph of `size` in `color`.
-QLabel *glyph(const QString &name, const QColor &color, int size, QWidget *parent = nullptr);
 
 // The colour of a period status: OPEN green, CLOSED blue, LOCKED muted, anything else amber.
 QColor statusColor(const QString &status);

@@ -21,6 +21,8 @@ class QBoxLayout;
 class QComboBox;
 class QVBoxLayout;
 
+#include "shared/ui/tillora_module_kit.h"
+
 namespace mirvanto {
 
 class TilloraTextField;
@@ -28,20 +30,17 @@ class TilloraTextField;
 // The small views and form builders every section of the fixed-assets page uses.
 namespace fixed_assets_ui {
 
-QColor primary();
-QColor iconColor();
-QColor text();
-QColor muted();
-QColor surface();
-QColor border();
-QColor tableHeader();
-QColor withAlpha(const QColor &color, double alpha);
-
-QLabel *label(const QString &text, int px, int weight = 400, const QColor &color = {},
-              QWidget *parent = nullptr);
-QFrame *box(const QString &objectName, int radius, const QColor &fill = {},
-            const QColor &border = {}, QWidget *parent = nullptr);
-QLabel *glyph(const QString &name, const QColor &color, int size, QWidget *parent = nullptr);
+using module_kit::border;
+using module_kit::box;
+using module_kit::glyph;
+using module_kit::iconColor;
+using module_kit::label;
+using module_kit::muted;
+using module_kit::primary;
+using module_kit::surface;
+using module_kit::tableHeader;
+using module_kit::text;
+using module_kit::withAlpha;
 
 // A titled box; with `expand` the child takes the remaining height.
 QFrame *panel(const QString &title, QWidget *child, bool expand = false);

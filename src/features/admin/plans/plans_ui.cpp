@@ -21,92 +21,16 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QResizeEvent>
+#include <QStyle>
 
 #include <algorithm>
 #include <cmath>
 
 namespace mirvanto::plans_ui {
 
-QColor primary()
-{
-    return tilloraPalette().primary;
-}
-
-QColor text()
-{
-    return OperationsThemeColors::operationsText();
-}
-
-QColor muted()
-{
-    return OperationsThemeColors::operationsMuted();
-}
-
-QColor surface()
-{
-    return OperationsThemeColors::operationsSurface();
-}
-
-QColor border()
-{
-    return OperationsThemeColors::operationsBorder();
-}
-
-QColor tableHeader()
-{
-    return OperationsThemeColors::operationsTableHeader();
-}
-
-QColor withAlpha(const QColor &color, double alpha)
-{
-    QColor c = color;
-    c.setAlphaF(float(alpha));
-    return c;
-}
-
 bool darkAppearance()
 {
     return TilloraKitColors::current().dark;
-}
-
-QLabel *label(const QString &text, double px, int weight, const QColor &color, QWidget *parent)
-{
-    auto *l = new QLabel(text, parent);
-    l->setTextFormat(Qt::PlainText);
-    l->setFont(tilloraFont(px, weight));
-    const QColor c = color.isValid() ? color : plans_ui::text();
-    l->setStyleSheet(QStringLiteral("color: %1; background: transparent; border: none;")
-                         .arg(c.name(QColor::HexArgb)));
-    return l;
-}
-
-void styleBox(QFrame *frame, int radius, const QColor &fill, const QColor &borderColor)
-{
-    const QColor f = fill.isValid() ? fill : surface();
-    const QColor b = borderColor.isValid() ? borderColor : border();
-    frame->setStyleSheet(
-        QStringLiteral("QFrame#%1 { background: %2; border: 1px solid %3; "
-                       "border-radius: %4px; }")
-            .arg(frame->objectName(), f.name(QColor::HexArgb), b.name(QColor::HexArgb))
-            .arg(radius));
-}
-
-QFrame *box(const QString &objectName, int radius, const QColor &fill, const QColor &borderColor,
-            QWidget *parent)
-{
-    auto *frame = new QFrame(parent);
-    frame->setObjectName(objectName);
-    styleBox(frame, radius, fill, borderColor);
-    return frame;
-}
-
-QLabel *glyph(const QString &name, const QColor &color, int size, QWidget *parent)
-{
-    auto *l = new QLabel(parent);
-    l->setPixmap(TilloraIcons::pixmap(name, color, size));
-    l->setFixedSize(size, size);
-    l->setStyleSheet(QStringLiteral("background: transparent; border: none;"));
-    return l;
 }
 
 namespace {
@@ -396,7 +320,15 @@ void ResponsiveBox::rebuild()
 void ResponsiveBox::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    const bool wide = event->size().width() >= m_breakpoint;
+    // Once shown, the box grows back into its wide form only a scroll bar's width past the
+    // breakpoint. A form whose height brings up (or takes away) the enclosing scroll bar moves
+    // the box's width across the breakpoint by that much, and would otherwise flip the box
+    // between its forms without end.
+    const int width = event->size().width();
+    const int band =
+        m_settled ? style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this) + 4 : 0;
+    const bool wide = m_wide ? width >= m_breakpoint : width >= m_breakpoint + band;
+    if (isVisible()) m_settled = true;
     if (wide == m_wide) return;
     m_wide = wide;
     rebuild();

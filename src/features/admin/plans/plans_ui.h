@@ -12,6 +12,8 @@
 #include <functional>
 #include <optional>
 
+#include "shared/ui/tillora_module_kit.h"
+
 namespace mirvanto {
 
 // Small building blocks of the plans screens: colours, labels and boxes in the module's look,
@@ -19,25 +21,19 @@ namespace mirvanto {
 // picker dialog.
 namespace plans_ui {
 
-QColor primary();
-QColor text();
-QColor muted();
-QColor surface();
-QColor border();
-QColor tableHeader();
-QColor withAlpha(const QColor &color, double alpha);
+using module_kit::border;
+using module_kit::box;
+using module_kit::glyph;
+using module_kit::label;
+using module_kit::muted;
+using module_kit::primary;
+using module_kit::styleBox;
+using module_kit::surface;
+using module_kit::tableHeader;
+using module_kit::text;
+using module_kit::withAlpha;
 bool darkAppearance();
 
-// A plain-text label of `px` pixels and `weight` in `color` (invalid: the module text colour).
-QLabel *label(const QString &text, double px, int weight = 400, const QColor &color = {},
-              QWidget *parent = nullptr);
-// A framed box: `fill` (invalid: the surface), a 1 px `border` (invalid: the module border).
-QFrame *box(const QString &objectName, int radius, const QColor &fill = {},
-            const QColor &border = {}, QWidget *parent = nullptr);
-// Restyles a box made by box().
-void styleBox(QFrame *frame, int radius, const QColor &fill, const QColor &border);
-// A glyph of `size` in `color`.
-QLabel *glyph(const QString &name, const QColor &color, int size, QWidget *parent = nullptr);
 // Elides `label`'s text to its width whenever it is resized.
 void elide(QLabel *label);
 
@@ -100,6 +96,7 @@ private:
     int m_breakpoint;
     Build m_build;
     bool m_wide = false;
+    bool m_settled = false;
     QWidget *m_content = nullptr;
 };
 

@@ -239,9 +239,12 @@ void PurchasesModule::rebuildChrome()
     });
     m_frame->setEntries(entries);
 
+    // An editor takes the whole width: its sidebar is the drawer, on wide windows too.
+    const bool editing = m_section == Section::invoiceEditor || m_section == Section::orderEditor;
+    m_frame->setSidebarHidden(editing);
     TilloraModuleHeader::Fields fields;
     fields.title = titleFor(m_section);
-    fields.desktop = m_frame->isWide();
+    fields.desktop = m_frame->isWide() && !editing;
     if (!fields.desktop) fields.onMenu = [this] { m_frame->openDrawer(); };
     fields.onRefresh = [self] {
         if (self) self->reloadCurrentList();

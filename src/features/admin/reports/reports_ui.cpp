@@ -13,26 +13,6 @@
 
 namespace mirvanto::reports_ui {
 
-QColor primary()
-{
-    return TilloraKitColors::current().palette.primary;
-}
-
-QColor text()
-{
-    return OperationsThemeColors::operationsText();
-}
-
-QColor muted()
-{
-    return OperationsThemeColors::operationsMuted();
-}
-
-QColor surface()
-{
-    return OperationsThemeColors::operationsSurface();
-}
-
 QColor divider()
 {
     return OperationsThemeColors::operationsBorder();
@@ -50,39 +30,10 @@ QColor withAlpha(const QColor &color, double alpha)
     return c;
 }
 
-QLabel *label(const QString &text, int px, int weight, const QColor &color, QWidget *parent)
-{
-    auto *l = new QLabel(text, parent);
-    l->setTextFormat(Qt::PlainText);
-    l->setFont(tilloraFont(px, weight));
-    const QColor c = color.isValid() ? color : reports_ui::text();
-    l->setStyleSheet(QStringLiteral("color: %1; background: transparent; border: none;")
-                         .arg(c.name(QColor::HexArgb)));
-    return l;
-}
-
 QFrame *card(const QString &objectName, int radius, const QColor &fill, const QColor &border,
              QWidget *parent)
 {
-    auto *frame = new QFrame(parent);
-    frame->setObjectName(objectName);
-    const QColor f = fill.isValid() ? fill : surface();
-    const QColor b = border.isValid() ? border : divider();
-    frame->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border: 1px solid %3; "
-                                        "border-radius: %4px; }")
-                             .arg(objectName, f.name(QColor::HexArgb), b.name(QColor::HexArgb))
-                             .arg(radius));
-    return frame;
-}
-
-QLabel *glyph(const QString &name, const QColor &color, int size, QWidget *parent)
-{
-    auto *l = new QLabel(parent);
-    l->setPixmap(TilloraIcons::pixmap(name, color, size));
-    l->setFixedSize(size, size);
-    l->setProperty("glyph", name);
-    l->setStyleSheet(QStringLiteral("background: transparent; border: none;"));
-    return l;
+    return module_kit::box(objectName, radius, fill, border.isValid() ? border : divider(), parent);
 }
 
 QWidget *badge(const QString &icon, const QColor &color, int diameter, double alpha, int glyphSize,

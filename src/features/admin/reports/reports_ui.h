@@ -12,6 +12,8 @@
 
 #include <functional>
 
+#include "shared/ui/tillora_module_kit.h"
+
 namespace mirvanto {
 
 // Building blocks of the report views: colours of the active theme, labels, cards, the round
@@ -19,21 +21,20 @@ namespace mirvanto {
 // insights, parts shown only from a width).
 namespace reports_ui {
 
-QColor primary();
-QColor text();
-QColor muted();
-QColor surface();
+using module_kit::glyph;
+using module_kit::label;
+using module_kit::muted;
+using module_kit::primary;
+using module_kit::surface;
+using module_kit::text;
 QColor divider();
 // The highest surface container (a faint tint over the surface).
 QColor container();
 QColor withAlpha(const QColor &color, double alpha);
 
-QLabel *label(const QString &text, int px, int weight = 400, const QColor &color = {},
-              QWidget *parent = nullptr);
 // A card: `fill` (invalid: surface), a 1 px border (invalid: the divider colour).
 QFrame *card(const QString &objectName, int radius = 16, const QColor &fill = {},
              const QColor &border = {}, QWidget *parent = nullptr);
-QLabel *glyph(const QString &name, const QColor &color, int size, QWidget *parent = nullptr);
 // A circle of `diameter` filled with `color` at `alpha`, holding the glyph in `color`.
 QWidget *badge(const QString &icon, const QColor &color, int diameter, double alpha, int glyphSize,
                QWidget *parent = nullptr);

@@ -20,6 +20,7 @@
 #include "shared/ui/tillora_amount_input_formatter.h"
 #include "shared/ui/tillora_button.h"
 #include "shared/ui/tillora_confirm_dialog.h"
+#include "shared/ui/tillora_flow_layout.h"
 #include "shared/ui/tillora_icon_button.h"
 #include "shared/ui/tillora_icons.h"
 #include "shared/ui/tillora_label.h"
@@ -217,9 +218,8 @@ CountDetailPage::CountDetailPage(qint64 countId, bool mayCount, bool mayViewCost
     titleRow->addLayout(titles, 1);
     m_actionsRow = new QWidget(header);
     m_actionsRow->setObjectName(QStringLiteral("countActions"));
-    m_actionsLayout = new QHBoxLayout(m_actionsRow);
+    m_actionsLayout = new TilloraFlowLayout(m_actionsRow, 8);
     m_actionsLayout->setContentsMargins(0, 0, 0, 0);
-    m_actionsLayout->setSpacing(8);
     titleRow->addWidget(m_actionsRow, 0);
     m_pill = new StockStatusPill(QString(), QColor(), QColor(), header);
     m_pill->setObjectName(QStringLiteral("countStatus"));
@@ -311,19 +311,18 @@ void CountDetailPage::setCount(QJsonObject count)
 
 void CountDetailPage::rebuildActions()
 {
-    while (QLayoutItem *item = m_actionsLayout->takeAt(0)) {
-        if (QWidget *w = item->widget()) w->deleteLater();
-        delete item;
-    }
-    m_actionLabels.clear();
+    struct Action
+    {
+        QString label, icon;
+        TilloraButtonVariant look;
+        std::function<void()> run;
+        QString name;
+    };
+    QList<Action> wanted;
     const QString s = status();
-    const auto add = [this](const QString &label, const QString &icon, TilloraButtonVariant look,
-                            std::function<void()> action, const QString &name) {
-        auto *button = new TilloraButton(label, std::move(action), look, icon, m_actionsRow);
-        button->setObjectName(name);
-        button->setEnabled(!m_busy);
-        m_actionsLayout->addWidget(button);
-        m_actionLabels << label;
+    const auto add = [&wanted](const QString &label, const QString &icon, TilloraButtonVariant look,
+                               std::function<void()> action, const QString &name) {
+        wanted.append({label, icon, look, std::move(action), name});
     };
     if (m_mayCount && s == QStringLiteral("DRAFT"))
         add(
@@ -347,6 +346,28 @@ void CountDetailPage::rebuildActions()
         add(
             QStringLiteral("Apply Count"), QStringLiteral("done_all"),
             TilloraButtonVariant::primary, [this] { apply(); }, QStringLiteral("countApply"));
+
+    QStringList labels;
+    for (const Action &a : wanted)
+        labels << a.label;
+    // Redrawn on every resize: the buttons are made again only when the set changes, so they
+    // never stand half-made (new and not yet shown) when the page is painted.
+    if (labels != m_actionLabels || m_actionsLayout->count() != labels.size()) {
+        while (QLayoutItem *item = m_actionsLayout->takeAt(0)) {
+            if (QWidget *w = item->widget()) w->deleteLater();
+            delete item;
+        }
+        for (Action &a : wanted) {
+            auto *button =
+                new TilloraButton(a.label, std::move(a.run), a.look, a.icon, m_actionsRow);
+            button->setObjectName(a.name);
+            m_actionsLayout->addWidget(button);
+            button->show();
+        }
+        m_actionLabels = labels;
+    }
+    for (int i = 0; i < m_actionsLayout->count(); ++i)
+        if (QWidget *w = m_actionsLayout->itemAt(i)->widget()) w->setEnabled(!m_busy);
     m_actionsRow->setVisible(!m_actionLabels.isEmpty());
 }
 
@@ -371,6 +392,7 @@ void CountDetailPage::redraw()
         count_text::detailLook(lenient::textForm(m_count->value(QStringLiteral("status"))));
     m_pill->set(look.label, look.text, look.fill);
     rebuildActions();
+    placeActions();
     m_add->setVisible(canEditItems());
     m_add->setEnabled(!m_busy);
     if (m_add->isVisible()) {
@@ -379,6 +401,19 @@ void CountDetailPage::redraw()
         m_add->move(width() - m_add->width() - 24, height() - m_add->height() - 76);
         m_add->raise();
     }
+}
+
+void CountDetailPage::placeActions()
+{
+    const bool below = width() < 900;
+    if (below == m_actionsBelow) return;
+    m_actionsBelow = below;
+    m_titleRow->removeWidget(m_actionsRow);
+    m_headerColumn->removeWidget(m_actionsRow);
+    if (below)
+        m_headerColumn->addWidget(m_actionsRow);
+    else
+        m_titleRow->insertWidget(2, m_actionsRow, 0);
 }
 
 void CountDetailPage::resizeEvent(QResizeEvent *event)

@@ -75,6 +75,8 @@ private:
     void setCount(QJsonObject count);
     void redraw();
     void rebuildActions();
+    // Below 900 px the actions move from the title row to a wrapping line of their own.
+    void placeActions();
     bool begin();
     void end();
     // The count as the server holds it now.
@@ -104,7 +106,8 @@ private:
     QWidget *m_actionsRow = nullptr;
     QHBoxLayout *m_titleRow = nullptr;
     QVBoxLayout *m_headerColumn = nullptr;
-    QHBoxLayout *m_actionsLayout = nullptr;
+    QLayout *m_actionsLayout = nullptr;
+    bool m_actionsBelow = false;
     QStringList m_actionLabels;
     CountItemsTable *m_table = nullptr;
     QWidget *m_add = nullptr;

@@ -335,8 +335,12 @@ SalesListState::sessionsWithSelection(QList<QJsonObject> list, bool selectFirst)
     if (current && SalesListRows::sessionId(*current) > 0) {
         const qint64 currentId = SalesListRows::sessionId(*current);
         if (!selectFirst && currentId != *kept) co_return Result{std::nullopt, list};
-        for (const QJsonObject &row : list) {
-            if (SalesListRows::sessionId(row) == currentId) co_return Result{row, list};
+        // Offered first, wherever the server listed it.
+        for (qsizetype i = 0; i < list.size(); ++i) {
+            if (SalesListRows::sessionId(list.at(i)) != currentId) continue;
+            const QJsonObject row = list.takeAt(i);
+            list.prepend(row);
+            co_return Result{row, list};
         }
         QList<QJsonObject> withCurrent{*current};
         withCurrent += list;

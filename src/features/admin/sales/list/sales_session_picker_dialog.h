@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QDialog>
+#include "shared/ui/tillora_dialog_shell.h"
+
 #include <QJsonObject>
 #include <QList>
 
@@ -12,8 +13,8 @@ namespace mirvanto {
 
 // The session picker of the sales list: "Latest 20 Sessions" or "Select Session", one entry per
 // session with its note, its subtitle and a check on the selected one. Accepted with the
-// session tapped.
-class SalesSessionPickerDialog : public QDialog
+// session tapped. Opens over a dimmed window like the other dialogs of the kit.
+class SalesSessionPickerDialog : public TilloraDialogShell
 {
     Q_OBJECT
 public:

@@ -1,0 +1,36 @@
+#pragma once
+
+// The small painting vocabulary that module screens share: the theme's colours, plain labels,
+// rounded boxes and icon glyphs. Modules bring these names into their own ui namespace with
+// using-declarations and add what is theirs.
+
+#include <QColor>
+#include <QFrame>
+#include <QLabel>
+#include <QString>
+#include <QWidget>
+
+namespace mirvanto::module_kit {
+
+QColor primary();
+QColor iconColor();
+QColor text();
+QColor muted();
+QColor surface();
+QColor border();
+QColor tableHeader();
+// The colour with its alpha set to `alpha` (0..1).
+QColor withAlpha(const QColor &color, double alpha);
+
+// A plain-text label in the kit's font, `color` or the theme's text colour.
+QLabel *label(const QString &text, double px, int weight = 400, const QColor &color = {},
+              QWidget *parent = nullptr);
+// A frame named `objectName` with a rounded 1 px border; the surface and the border colour by
+// default.
+QFrame *box(const QString &objectName, int radius, const QColor &fill = {},
+            const QColor &border = {}, QWidget *parent = nullptr);
+void styleBox(QFrame *frame, int radius, const QColor &fill, const QColor &border);
+// An icon of `size` px square; its name is kept in the property "glyph".
+QLabel *glyph(const QString &name, const QColor &color, int size, QWidget *parent = nullptr);
+
+} // namespace mirvanto::module_kit
