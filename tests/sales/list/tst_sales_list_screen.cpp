@@ -14,6 +14,8 @@
 #include "support/task_wait.h"
 #include "support/test_main.h"
 
+#include <QHeaderView>
+#include <QScrollBar>
 #include <QTableView>
 #include <QTest>
 
@@ -126,7 +128,7 @@ private slots:
     {
         QTest::addColumn<int>("width");
         QTest::addColumn<bool>("dark");
-        for (const int width : {600, 1440})
+        for (const int width : {600, 1280, 1440})
             for (const bool dark : {false, true})
                 QTest::addRow("%d_%s", width, dark ? "dark" : "light") << width << dark;
     }
@@ -167,6 +169,19 @@ private slots:
         screen->state()->goToPage(1);
         QVERIFY(QTest::qWaitForWindowExposed(m_scope.get()));
         QTest::qWait(50);
+        if (!narrow) {
+            // At the common desktop widths every column shows, Actions included, without a
+            // sideways scroll.
+            auto *table = findByName<QTableView>(screen, "invoiceTable");
+            QVERIFY(table);
+            QCOMPARE(table->horizontalScrollBar()->maximum(), 0);
+            int sum = 0;
+            for (int c = 0; c < SalesListTableModel::ColumnCount; ++c) {
+                QVERIFY(table->columnWidth(c) >= table->horizontalHeader()->sectionSizeHint(c));
+                sum += table->columnWidth(c);
+            }
+            QVERIFY(sum <= table->viewport()->width());
+        }
         QVERIFY(!saveScreenshot(
                      m_scope.get(),
                      QStringLiteral("sales_list_%1_%2").arg(width).arg(dark ? "dark" : "light"))

@@ -283,6 +283,9 @@ void CustomersListPage::build()
         add->setObjectName(QStringLiteral("customersAddButton"));
         add->setFixedSize(46, 46);
         m_addButton = add;
+        // Room under the last row, so the button never covers it.
+        m_table->setStyleSheet(
+            QStringLiteral("QTableView#customersTable { padding-bottom: 56px; }"));
     }
     render();
 }

@@ -475,6 +475,11 @@ SuppliersPage::SuppliersPage(SuppliersAccess access, bool openCreateOnStart, QWi
         m_fab->setObjectName(QStringLiteral("suppliersFab"));
         m_fab->setToolTip(QStringLiteral("Supplier actions"));
         m_fab->setAccessibleName(QStringLiteral("Supplier actions"));
+        // Room under the last row, so the button never covers it.
+        for (QTableView *view : {m_table, m_cards})
+            view->setStyleSheet(
+                view->styleSheet() +
+                QStringLiteral("QTableView#%1 { padding-bottom: 62px; }").arg(view->objectName()));
     }
 
     auto *f5 = new QShortcut(QKeySequence(Qt::Key_F5), this);

@@ -43,7 +43,6 @@ namespace mirvanto {
 namespace {
 
 constexpr int kRowHeight = 54;
-constexpr int kTableMinWidth = 1460;
 
 QLabel *iconLabel(const QString &name, QWidget *parent)
 {
@@ -123,6 +122,8 @@ SalesListScreen::SalesListScreen(QWidget *parent)
     m_table->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_table->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_table->setFrameShape(QFrame::NoFrame);
+    // The columns follow the table's own width, which settles after the page's.
+    m_table->viewport()->installEventFilter(this);
     m_tableStack->addWidget(m_tableMessage);
     m_tableStack->addWidget(m_table);
     tableCardLayout->addWidget(m_tableStack);
@@ -423,14 +424,45 @@ void SalesListScreen::refreshView()
     placeFloatingButton();
 }
 
+bool SalesListScreen::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_table->viewport() && event->type() == QEvent::Resize) layoutTableColumns();
+    return QWidget::eventFilter(watched, event);
+}
+
 void SalesListScreen::layoutTableColumns()
 {
-    const int available = std::max(kTableMinWidth, m_table->viewport()->width());
+    // Each column first gets what its heading and the rows shown need; what the card has left
+    // over is shared by the columns' relative widths. Only a card too narrow for the content
+    // scrolls sideways (at the common desktop widths every column, Actions included, shows).
+    constexpr int kPadding = 12;
+    constexpr int kAvatar = 44;  // the customer cell's avatar and its gap
+    constexpr int kActions = 64; // the row menu button
+    const int columns = SalesListTableModel::ColumnCount;
+    QList<int> needed(columns);
+    int total = 0;
     double weights = 0;
-    for (int c = 0; c < SalesListTableModel::ColumnCount; ++c)
+    QHeaderView *header = m_table->horizontalHeader();
+    for (int c = 0; c < columns; ++c) {
+        int cells = 0;
+        for (int r = 0; r < m_model->rowCount(); ++r)
+            cells = std::max(cells, m_table->sizeHintForIndex(m_model->index(r, c)).width());
+        int width = std::max(header->sectionSizeHint(c), cells + kPadding);
+        if (c == SalesListTableModel::Customer) width += kAvatar;
+        if (c == columns - 1) width = std::max(width, kActions);
+        needed[c] = width;
+        total += width;
         weights += SalesListTableModel::columnWeight(c);
-    for (int c = 0; c < SalesListTableModel::ColumnCount; ++c)
-        m_table->setColumnWidth(c, int(available * SalesListTableModel::columnWeight(c) / weights));
+    }
+    const int extra = std::max(0, m_table->viewport()->width() - 1 - total);
+    int used = 0;
+    for (int c = 0; c < columns; ++c) {
+        int width = needed[c] + int(extra * SalesListTableModel::columnWeight(c) / weights);
+        // The last column takes the rounding, so the row ends at the card's edge.
+        if (c == columns - 1 && extra > 0) width = std::max(needed[c], total + extra - used);
+        m_table->setColumnWidth(c, width);
+        used += width;
+    }
 }
 
 void SalesListScreen::placeFloatingButton()

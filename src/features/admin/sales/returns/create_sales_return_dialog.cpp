@@ -26,6 +26,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace mirvanto {
 
 namespace {
@@ -111,17 +113,25 @@ bool CreateSalesReturnDialog::qualifies(const QJsonObject &account)
 
 CreateSalesReturnDialog::CreateSalesReturnDialog(std::optional<QJsonObject> invoice,
                                                  QWidget *parent)
-    : QDialog(parent)
+    : TilloraDialogShell(parent)
     , m_day(today())
 {
     setObjectName(QStringLiteral("createSalesReturnDialog"));
     setWindowTitle(QStringLiteral("Sales Return"));
-    setModal(true);
-    resize(960, 760);
-    auto *outer = new QVBoxLayout(this);
+    setMaximumCardSize([](const QSize &window) {
+        return QSize(std::min(960, window.width() - 48), std::min(760, window.height() - 48));
+    });
+    setFillWidth(true);
+    auto *outer = new QVBoxLayout(card());
     outer->setContentsMargins(16, 16, 16, 16);
-    m_stack = new QStackedWidget(this);
+    m_stack = new QStackedWidget(card());
     outer->addWidget(m_stack);
+    // The steps scroll inside the card, which stands as tall as the window allows.
+    const auto fitHeight = [this](const QSize &window) {
+        m_stack->setMinimumHeight(std::max(240, std::min(760, window.height() - 48) - 32));
+    };
+    fitHeight(hostSize());
+    connect(this, &TilloraDialogShell::hostResized, this, fitHeight);
     rebuild();
     loadSupport();
     if (invoice) {
@@ -384,6 +394,8 @@ QCoro::Task<> CreateSalesReturnDialog::showError(QString text, QString heading)
 
 void CreateSalesReturnDialog::rebuild()
 {
+    // A return being saved is not left by Escape.
+    setDismissible(!m_saving);
     if (m_invoice)
         rebuildLines();
     else

@@ -2,9 +2,9 @@
 
 #include "core/utils/load_serial.h"
 #include "features/admin/sales/returns/sales_return_line.h"
+#include "shared/ui/tillora_dialog_shell.h"
 
 #include <QDate>
-#include <QDialog>
 #include <QJsonObject>
 #include <QList>
 
@@ -29,7 +29,7 @@ class TilloraTextField;
 // their quantities (never more than is left to return), the refund account and, for an account
 // outside the base currency, the exchange rate. "Create" posts the return tied to the open cash
 // session; the dialog is accepted once the server created it. One create runs at a time.
-class CreateSalesReturnDialog : public QDialog
+class CreateSalesReturnDialog : public TilloraDialogShell
 {
     Q_OBJECT
 public:
