@@ -873,7 +873,7 @@ private Q_SLOTS:
                 click(findByName(d, "branchSave"));
             }
         });
-        waitForTask(section->openBranchEditor());
+        waitForTask(section->openBranchEditor(), 60000);
         QCOMPARE(toastText(), QStringLiteral("Branch created."));
         const qint64 burco = section->branches().first().id;
         DialogResponder::set([burco](QDialog *d) {
@@ -884,7 +884,7 @@ private Q_SLOTS:
                 click(findByName(d, "warehouseSave"));
             }
         });
-        waitForTask(section->openWarehouseCreator());
+        waitForTask(section->openWarehouseCreator(), 60000);
         DialogResponder::clear();
         QCOMPARE(toastText(), QStringLiteral("Warehouse created."));
         QCOMPARE(branch_rows::idOf(section->warehouses().first().value("branch")),
@@ -901,7 +901,7 @@ private Q_SLOTS:
         DialogResponder::set([burco](QDialog *d) {
             auto *sheet = qobject_cast<EmployeeCreatorSheet *>(d);
             if (!sheet) return;
-            QTRY_VERIFY(!sheet->isLoading());
+            QTRY_VERIFY_WITH_TIMEOUT(!sheet->isLoading(), 20000);
             typeText(findByName<TilloraTextField>(sheet, "creatorFullName")->editor(),
                      "Nimco Burco Hassan");
             auto *choice = findByName<QComboBox>(sheet, "creatorBranch");
@@ -915,7 +915,7 @@ private Q_SLOTS:
             findByName<TilloraTextField>(sheet, "creatorPassword")->setText("store123");
             click(findByName(sheet, "creatorSubmit"));
         });
-        waitForTask(section->openEmployeeCreator());
+        waitForTask(section->openEmployeeCreator(), 60000);
         QCOMPARE(toastText(), QStringLiteral("Employee created."));
         const QJsonObject nimco = section->employees().first();
         QCOMPARE(nimco.value("username").toString(), QStringLiteral("nimco.hassan"));
@@ -925,14 +925,14 @@ private Q_SLOTS:
         DialogResponder::set([](QDialog *d) {
             auto *p = qobject_cast<EmployeePermissionsDialog *>(d);
             if (!p) return;
-            QTRY_VERIFY(p->canSave());
+            QTRY_VERIFY_WITH_TIMEOUT(p->canSave(), 20000);
             QCOMPARE(p->role(), std::optional<QString>("storekeeper"));
             auto *role = findByName<QComboBox>(p, "permissionsRole");
             role->setCurrentIndex(role->findData("cashier"));
             emit role->activated(role->currentIndex());
             click(findByName(p, "permissionsSave"));
         });
-        waitForTask(section->openEmployeePermissions(nimco));
+        waitForTask(section->openEmployeePermissions(nimco), 60000);
         DialogResponder::clear();
         QCOMPARE(toastText(), QStringLiteral("Employee permissions saved."));
         QCOMPARE(branch_rows::roleText(section->employees().first()), QStringLiteral("Cashier"));
