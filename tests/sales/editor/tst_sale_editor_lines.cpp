@@ -110,7 +110,9 @@ protected:
     void setUp() override
     {
         QVERIFY(m_server.start());
-        resetSales(m_server.url(), 1, 400);
+        // Short enough for a planned late reply (1.5 s) to time out, long enough that no other
+        // request does on a loaded machine: one that did would take the invoice offline.
+        resetSales(m_server.url(), 1, 1000);
         SaleEditorLineSaver::setRetryBaseForTests(40);
         m_server.on(
             "GET", "business-settings/me/",
