@@ -77,16 +77,16 @@ private Q_SLOTS:
     {
         const InventoryApi api;
         const auto before = waitForTask(api.listWarehousesAll());
-        QCOMPARE(before.size(), 2);
+        QCOMPARE(before.size(), 6); // fixtures/warehouses.json
         const QJsonObject created =
             waitForTask(api.createWarehouse(QString(), true, QStringLiteral("Depot")));
         const qint64 id = lenient::toInt64(created.value("id"));
-        QVERIFY(id > 2);
+        QVERIFY(id > 6);
         QVERIFY(!created.contains("code") || created.value("code").toString().isEmpty());
         const QJsonObject off = waitForTask(api.patchWarehouseActive(id, false));
         QCOMPARE(off.value("is_active"), QJsonValue(false));
-        // Two rows a page: the walk follows the demo's links to the third row.
-        QCOMPARE(waitForTask(api.listWarehousesAll(2)).size(), 3);
+        // Two rows a page: the walk follows the demo's links to the seventh row.
+        QCOMPARE(waitForTask(api.listWarehousesAll(2)).size(), 7);
     }
 
     // Every warehouse's rows (the search keeps the walk short on the demo's large catalogue).

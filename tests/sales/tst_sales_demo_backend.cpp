@@ -104,7 +104,7 @@ private Q_SLOTS:
         SalesOfflineSync::startAfterLogin(1);
         QVERIFY(finished.wait(15000));
         QCOMPARE(SalesOfflineStore::loadOpenSession()->value("id").toInt(), 1);
-        QCOMPARE(SalesOfflineStore::loadWarehouses().size(), 2);
+        QCOMPARE(SalesOfflineStore::loadWarehouses().size(), 6);  // fixtures/warehouses.json
         QCOMPARE(SalesOfflineStore::loadCustomers(1).size(), 25); // fixtures/customers.json
         QVERIFY(SalesOfflineStore::loadServices(1).size() >= 8);
         QVERIFY(SalesOfflineStore::loadNextInvoiceNumber(1).has_value());

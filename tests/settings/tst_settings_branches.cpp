@@ -7,9 +7,14 @@
 #include "features/admin/employees/employees_api.h"
 #include "features/admin/settings/branch_settings_api.h"
 #include "features/admin/settings/branches_section.h"
+#include "features/admin/settings/employee_creator_sheet.h"
+#include "features/admin/settings/employee_permissions_dialog.h"
 #include "features/admin/settings/models/branch_rows.h"
+#include "features/admin/settings/models/staff_forms.h"
+#include "features/admin/settings/settings_ui.h"
 #include "platform/dialogs.h"
 #include "platform/preferences_store.h"
+#include "shared/ui/tillora_button.h"
 #include "shared/ui/tillora_switch.h"
 #include "shared/ui/tillora_text_field.h"
 #include "shared/ui/tillora_toasts.h"
@@ -20,12 +25,16 @@
 #include "support/test_main.h"
 #include "support/widget_helpers.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QLineEdit>
 #include <QScrollArea>
 #include <QTest>
 
+#include <algorithm>
+#include <atomic>
 #include <memory>
 
 using namespace mirvanto;
@@ -48,6 +57,37 @@ QJsonArray branchRows()
                                   {"is_active", true}},
                       QJsonObject{{"id", 2}, {"name", "Berbera"}, {"is_active", true}},
                       QJsonObject{{"id", 3}, {"name", "Old Town"}, {"is_active", false}}};
+}
+
+QJsonObject permissionCatalog(bool withCashier = true)
+{
+    const auto perm = [](const char *code, const char *label) {
+        return QJsonObject{{"code", code}, {"label", label}};
+    };
+    QJsonArray roles{
+        QJsonObject{{"value", "manager"},
+                    {"label", "Branch manager"},
+                    {"permissions", QJsonArray{"settings.manage", "sales.view", "reports.view"}}}};
+    if (withCashier)
+        roles.append(QJsonObject{
+            {"value", "cashier"}, {"label", "Cashier"}, {"permissions", QJsonArray{"sales.view"}}});
+    return QJsonObject{
+        {"groups",
+         QJsonArray{
+             QJsonObject{{"label", "Sales"},
+                         {"permissions", QJsonArray{perm("sales.view", "View sales"),
+                                                    perm("sales.payments", "Payments"),
+                                                    perm("sales.approve", "Approve")}}},
+             QJsonObject{{"label", "Reports"},
+                         {"permissions", QJsonArray{perm("reports.view", "View reports")}}},
+             QJsonObject{{"label", "Settings"},
+                         {"permissions", QJsonArray{perm("settings.manage", "Manage settings")}}}}},
+        {"roles", roles}};
+}
+
+QJsonObject bodyOf(const FakeRequest &r)
+{
+    return QJsonDocument::fromJson(r.body).object();
 }
 
 BranchModel branch(qint64 id, const QString &name, bool active = true, bool head = false,
@@ -122,6 +162,32 @@ protected:
         m_host->show();
         if (!waitFor([section] { return !section->isLoading(); })) qWarning("still loading");
         return section;
+    }
+
+    EmployeeCreatorSheet *openCreator(std::optional<qint64> businessId = 1,
+                                      QList<BranchModel> branches = {})
+    {
+        m_host = std::make_unique<QScrollArea>();
+        m_host->resize(1100, 860);
+        m_host->show();
+        if (branches.isEmpty())
+            branches = {branch(1, "Head Office", false, true, "HQ"), branch(2, "Berbera"),
+                        branch(3, "Old Town", false)};
+        auto *sheet = new EmployeeCreatorSheet(m_host.get(), businessId, branches);
+        sheet->show();
+        if (!waitFor([sheet] { return !sheet->isLoading(); })) qWarning("creator still loading");
+        return sheet;
+    }
+
+    EmployeePermissionsDialog *openPermissions(const QJsonObject &employee)
+    {
+        m_host = std::make_unique<QScrollArea>();
+        m_host->resize(1200, 900);
+        m_host->show();
+        auto *dialog = new EmployeePermissionsDialog(m_host.get(), employee);
+        dialog->show();
+        if (!waitFor([dialog] { return !dialog->isLoading(); })) qWarning("still loading");
+        return dialog;
     }
 
 private Q_SLOTS:
@@ -364,6 +430,394 @@ private Q_SLOTS:
         QVERIFY(section->busyKeys().isEmpty());
     }
 
+    void usernameSuggestion_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("username");
+        QTest::newRow("middle words dropped") << "  Store   Keeper  2 "
+                                              << "store.2";
+        QTest::newRow("trailing dot") << "Night-Shift Cashier."
+                                      << "night-shift.cashier";
+        QTest::newRow("one word") << "Warehouse"
+                                  << "warehouse";
+        QTest::newRow("accent removed") << "Caf\u00e9 Staff"
+                                        << "caf.staff";
+        QTest::newRow("nothing left") << "\u00e9\u00e9 !!"
+                                      << "employee";
+        QTest::newRow("empty") << ""
+                               << "employee";
+        QTest::newRow("two hyphens") << "--"
+                                     << "";
+    }
+    void usernameSuggestion()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, username);
+        QCOMPARE(staff_forms::usernameSuggestion(name), username);
+    }
+
+    void creatorRules()
+    {
+        const auto roles = [](bool cashier) {
+            return PermissionCatalog::fromJson(permissionCatalog(cashier)).roles;
+        };
+        QCOMPARE(staff_forms::defaultRole(roles(true)), std::optional<QString>("cashier"));
+        QCOMPARE(staff_forms::defaultRole(roles(false)), std::optional<QString>("manager"));
+        QVERIFY(!staff_forms::defaultRole({}));
+        QCOMPARE(staff_forms::passwordProblem("     "),
+                 std::optional<QString>("Use at least 6 characters."));
+        QVERIFY(!staff_forms::passwordProblem("      "));
+        QCOMPARE(staff_forms::emailProblem(" "), std::optional<QString>("Email is required."));
+        QCOMPARE(staff_forms::emailProblem("a@b.c"),
+                 std::optional<QString>("Enter a valid email."));
+        QVERIFY(!staff_forms::emailProblem(" a@b.so "));
+        QCOMPARE(staff_forms::dialogContentSize({900, 700}), QSize(852, 580));
+        QCOMPARE(staff_forms::dialogContentSize({300, 400}), QSize(320, 420));
+        QCOMPARE(staff_forms::dialogContentSize({1400, 900}), QSize(1080, 720));
+    }
+
+    // The username follows the name until the user types their own; the login switch stops
+    // and restarts it.
+    void creatorSuggestion()
+    {
+        m_server.on("GET", "hr/employees/permissions/catalog/",
+                    FakeReply::json(200, permissionCatalog()));
+        auto *sheet = openCreator();
+        auto *name = findByName<TilloraTextField>(sheet, "creatorFullName");
+        auto *user = findByName<TilloraTextField>(sheet, "creatorUsername");
+        // The head office is inactive: the first active branch is preselected.
+        QCOMPARE(sheet->selectedBranch(), std::optional<qint64>(2));
+        QCOMPARE(sheet->selectedRole(), std::optional<QString>("cashier"));
+        QCOMPARE(findByName<QComboBox>(sheet, "creatorRole")->currentText(),
+                 QStringLiteral("Cashier"));
+        typeText(name->editor(), "Amina Yusuf Ali");
+        QCOMPARE(user->text(), QStringLiteral("amina.ali"));
+        typeText(user->editor(), "amina");
+        typeText(name->editor(), "Amina Ali Warsame");
+        QCOMPARE(user->text(), QStringLiteral("amina"));
+        typeText(user->editor(), "");
+        typeText(name->editor(), "Hodan Ali");
+        QCOMPARE(user->text(), QStringLiteral("hodan.ali"));
+        auto *login = findByName<TilloraSwitch>(sheet, "creatorLogin");
+        login->setChecked(false);
+        QVERIFY(!findByName<QComboBox>(sheet, "creatorRole")->isVisible());
+        user->setText(QString());
+        typeText(name->editor(), "Sahra Nur");
+        QCOMPARE(user->text(), QString());
+        login->setChecked(true);
+        QCOMPARE(user->text(), QStringLiteral("sahra.nur"));
+    }
+
+    // The checks stop a create; without a login the body has no account keys, no role request
+    // is sent and the preselected role still stands in the result.
+    void creatorChecksAndNoLogin()
+    {
+        m_server.on("GET", "hr/employees/permissions/catalog/",
+                    FakeReply::json(200, permissionCatalog()));
+        m_server.on("POST", "hr/employees/", [](const FakeRequest &r) {
+            QJsonObject row = bodyOf(r);
+            row.insert("id", "41");
+            return FakeReply::json(201, row);
+        });
+        PreferencesStore::setInt(QStringLiteral("user_id"), 5);
+        auto *sheet = openCreator();
+        findByName<TilloraTextField>(sheet, "creatorEmail")->setText("nobody@x");
+        findByName<TilloraTextField>(sheet, "creatorPassword")->setText("     ");
+        waitForTask(sheet->submit());
+        QCOMPARE(findByName<TilloraTextField>(sheet, "creatorFullName")->errorText(),
+                 std::optional<QString>("Full name is required."));
+        QCOMPARE(findByName<TilloraTextField>(sheet, "creatorUsername")->errorText(),
+                 std::optional<QString>("Username is required."));
+        QCOMPARE(findByName<TilloraTextField>(sheet, "creatorEmail")->errorText(),
+                 std::optional<QString>("Enter a valid email."));
+        QCOMPARE(findByName<TilloraTextField>(sheet, "creatorPassword")->errorText(),
+                 std::optional<QString>("Use at least 6 characters."));
+        QVERIFY(m_server.requestsTo("POST", "hr/employees/").isEmpty());
+        findByName<TilloraTextField>(sheet, "creatorFullName")->setText(" Abdi Nur ");
+        auto *choice = findByName<QComboBox>(sheet, "creatorBranch");
+        choice->setCurrentIndex(0);
+        emit choice->activated(0);
+        findByName<TilloraSwitch>(sheet, "creatorLogin")->setChecked(false);
+        waitForTask(sheet->submit());
+        const QJsonObject sent = bodyOf(m_server.requestsTo("POST", "hr/employees/").first());
+        QCOMPARE(sent.keys(), (QStringList{"business", "create_login", "full_name", "manager",
+                                           "phone", "position"}));
+        QCOMPARE(sent.value("full_name").toString(), QStringLiteral("Abdi Nur"));
+        QCOMPARE(sent.value("manager").toInt(), 5);
+        QCOMPARE(sent.value("position").toString(), QString());
+        QVERIFY(m_server.requestsTo("PATCH", "hr/employees/41/permissions/").isEmpty());
+        const QJsonObject made = sheet->createdEmployee().value_or(QJsonObject());
+        QCOMPARE(made.value("role").toString(), QStringLiteral("cashier"));
+        QCOMPARE(made.value("role_label").toString(), QStringLiteral("Cashier"));
+        QVERIFY(made.value("username").isNull());
+        QVERIFY(made.value("branch_name").isNull());
+        QCOMPARE(sheet->result(), int(QDialog::Accepted));
+        PreferencesStore::remove(QStringLiteral("user_id"));
+    }
+
+    // The role request fails after the create: the record is kept, the next press sends the
+    // role alone, and the section lists the employee once.
+    void creatorRoleFailureThenRetry()
+    {
+        m_server.on("GET", "hr/employees/permissions/catalog/",
+                    FakeReply::json(200, permissionCatalog()));
+        m_server.on("POST", "hr/employees/", [](const FakeRequest &r) {
+            QJsonObject row = bodyOf(r);
+            row.remove("password");
+            row.insert("id", 40);
+            return FakeReply::json(201, row);
+        });
+        std::atomic<int> rolePatches = 0;
+        m_server.on("PATCH", "hr/employees/40/permissions/", [&rolePatches](const FakeRequest &) {
+            if (++rolePatches == 1)
+                return FakeReply::json(503, QJsonObject{{"detail", "Try later."}});
+            return FakeReply::json(200, QJsonObject{{"role", "manager"},
+                                                    {"role_label", "Branch manager"},
+                                                    {"effective_permissions",
+                                                     QJsonArray{"sales.view", "reports.view"}}});
+        });
+        auto *section = open();
+        int presses = 0;
+        QString firstError;
+        DialogResponder::set([&](QDialog *d) {
+            auto *sheet = qobject_cast<EmployeeCreatorSheet *>(d);
+            if (!sheet) return;
+            QTRY_VERIFY(!sheet->isLoading());
+            typeText(findByName<TilloraTextField>(sheet, "creatorFullName")->editor(),
+                     "Liban Farah");
+            findByName<TilloraTextField>(sheet, "creatorEmail")->setText("liban@demo.so");
+            findByName<TilloraTextField>(sheet, "creatorPassword")->setText("secret1");
+            auto *role = findByName<QComboBox>(sheet, "creatorRole");
+            role->setCurrentIndex(role->findData("manager"));
+            emit role->activated(role->currentIndex());
+            ++presses;
+            waitForTask(sheet->submit());
+            firstError = sheet->error().value_or(QString());
+            QVERIFY(sheet->isVisible());
+            QVERIFY(
+                findByName<TilloraTextField>(sheet, "creatorFullName")->lineEdit()->isReadOnly());
+            QCOMPARE(findByName<TilloraButton>(sheet, "creatorSubmit")->label(),
+                     QStringLiteral("Save Role"));
+            ++presses;
+            click(findByName(sheet, "creatorSubmit"));
+        });
+        waitForTask(section->openEmployeeCreator());
+        DialogResponder::clear();
+        QCOMPARE(presses, 2);
+        QVERIFY2(firstError.contains("Try later."), qPrintable(firstError));
+        QCOMPARE(m_server.requestsTo("POST", "hr/employees/").size(), 1);
+        const auto patches = m_server.requestsTo("PATCH", "hr/employees/40/permissions/");
+        QCOMPARE(patches.size(), 2);
+        QCOMPARE(bodyOf(patches.last()), (QJsonObject{{"role", "manager"}}));
+        const QJsonObject sent = bodyOf(m_server.requestsTo("POST", "hr/employees/").first());
+        QCOMPARE(sent.value("branch").toInt(), 1);
+        QCOMPARE(sent.value("position").toString(), QStringLiteral("Branch manager"));
+        QCOMPARE(sent.value("username").toString(), QStringLiteral("liban.farah"));
+        QCOMPARE(toastText(), QStringLiteral("Employee created."));
+        QCOMPARE(section->employees().size(), 3);
+        const QJsonObject row = section->employees().first();
+        QCOMPARE(row.value("branch_name").toString(), QStringLiteral("Head Office (HQ)"));
+        QCOMPARE(row.value("role_label").toString(), QStringLiteral("Branch manager"));
+        QCOMPARE(branch_rows::permissionsText(row), QStringLiteral("Edit permissions (2)"));
+    }
+
+    // Closing the sheet after the role failed still lists the employee the server made.
+    void creatorClosedAfterRoleFailure()
+    {
+        m_server.on("GET", "hr/employees/permissions/catalog/",
+                    FakeReply::json(200, permissionCatalog()));
+        m_server.on(
+            "POST", "hr/employees/",
+            FakeReply::json(201,
+                            QJsonObject{{"id", 42}, {"full_name", "Ayaan"}, {"role", "employee"}}));
+        m_server.on("PATCH", "hr/employees/42/permissions/",
+                    FakeReply::json(500, QJsonObject{{"detail", "Down."}}));
+        auto *section = open();
+        DialogResponder::set([&](QDialog *d) {
+            auto *sheet = qobject_cast<EmployeeCreatorSheet *>(d);
+            if (!sheet) return;
+            QTRY_VERIFY(!sheet->isLoading());
+            typeText(findByName<TilloraTextField>(sheet, "creatorFullName")->editor(), "Ayaan");
+            findByName<TilloraTextField>(sheet, "creatorEmail")->setText("ayaan@demo.so");
+            findByName<TilloraTextField>(sheet, "creatorPassword")->setText("secret1");
+            waitForTask(sheet->submit());
+            click(findByName(sheet, "creatorClose"));
+        });
+        waitForTask(section->openEmployeeCreator());
+        DialogResponder::clear();
+        QCOMPARE(section->employees().size(), 3);
+        QCOMPARE(section->employees().first().value("role").toString(), QStringLiteral("employee"));
+    }
+
+    // A failed catalogue keeps the business the section passed: a create without a login goes
+    // through; one with a login needs a role.
+    void creatorCatalogueFailure()
+    {
+        m_server.on("GET", "hr/employees/permissions/catalog/",
+                    FakeReply::json(500, QJsonObject{{"detail", "Catalogue down."}}));
+        m_server.on("POST", "hr/employees/", FakeReply::json(201, QJsonObject{{"id", 43}}));
+        auto *sheet = openCreator(7);
+        QCOMPARE(findByName<settings_ui::ErrorBox>(sheet, "creatorError")->message(),
+                 QStringLiteral("Catalogue down."));
+        QCOMPARE(sheet->businessId(), std::optional<qint64>(7));
+        QCOMPARE(findByName<QComboBox>(sheet, "creatorRole")->count(), 0);
+        findByName<TilloraTextField>(sheet, "creatorFullName")->setText("Daud");
+        findByName<TilloraTextField>(sheet, "creatorEmail")->setText("daud@demo.so");
+        findByName<TilloraTextField>(sheet, "creatorPassword")->setText("secret1");
+        waitForTask(sheet->submit());
+        QCOMPARE(widgetText(findByName(sheet, "creatorRoleError")),
+                 QStringLiteral("Role is required."));
+        QVERIFY(m_server.requestsTo("POST", "hr/employees/").isEmpty());
+        findByName<TilloraSwitch>(sheet, "creatorLogin")->setChecked(false);
+        waitForTask(sheet->submit());
+        const auto posts = m_server.requestsTo("POST", "hr/employees/");
+        QCOMPARE(posts.size(), 1);
+        QCOMPARE(bodyOf(posts.first()).value("business").toInt(), 7);
+        // Without a business anywhere nothing is sent.
+        PreferencesStore::remove(QStringLiteral("business_id"));
+        PreferencesStore::remove(QStringLiteral("business"));
+        auto *lost = openCreator(std::nullopt);
+        findByName<TilloraTextField>(lost, "creatorFullName")->setText("Daud");
+        findByName<TilloraSwitch>(lost, "creatorLogin")->setChecked(false);
+        waitForTask(lost->submit());
+        QCOMPARE(lost->error(),
+                 std::optional<QString>("Business session is missing. Sign in again."));
+        QCOMPARE(m_server.requestsTo("POST", "hr/employees/").size(), 1);
+    }
+
+    // A role replaces the ticked codes; ticks afterwards keep the role; hidden and unlisted
+    // codes are counted and sent back; codes go sorted; the section merges the reply.
+    void permissionsRolePreset()
+    {
+        m_server.on("GET", "hr/employees/permissions/catalog/",
+                    FakeReply::json(200, permissionCatalog()));
+        m_server.on("GET", "hr/employees/7/permissions/",
+                    FakeReply::json(
+                        200, QJsonObject{{"role", "cashier"},
+                                         {"permissions", QJsonArray{"sales.view", "sales.payments",
+                                                                    "legacy.code"}}}));
+        m_server.on("PATCH", "hr/employees/7/permissions/", [](const FakeRequest &r) {
+            const QJsonObject body = bodyOf(r);
+            return FakeReply::json(
+                200, QJsonObject{{"role", body.value("role")},
+                                 {"role_label", "Branch manager"},
+                                 {"effective_permissions", body.value("permissions")}});
+        });
+        auto *dialog = openPermissions({{"id", 7}, {"full_name", "Hodan"}, {"username", "hodan"}});
+        QVERIFY2(dialog->canSave(), qPrintable(dialog->error().value_or("")));
+        QCOMPARE(widgetText(findByName(dialog, "permissionsCount")), QStringLiteral("3 selected"));
+        QVERIFY(!dialog->findChild<QCheckBox *>("permission_sales.payments"));
+        QVERIFY(findByName<QCheckBox>(dialog, "permission_sales.view")->isChecked());
+        QVERIFY(findByName<QComboBox>(dialog, "permissionsRole")->isEnabled());
+        // Saved as loaded: hidden and unlisted codes go back, sorted.
+        waitForTask(dialog->save());
+        QCOMPARE(bodyOf(m_server.requestsTo("PATCH", "hr/employees/7/permissions/").last()),
+                 (QJsonObject{
+                     {"role", "cashier"},
+                     {"permissions", QJsonArray{"legacy.code", "sales.payments", "sales.view"}}}));
+        QVERIFY(dialog->saved());
+        auto *section = open();
+        m_server.clearRequests();
+        DialogResponder::set([](QDialog *d) {
+            auto *p = qobject_cast<EmployeePermissionsDialog *>(d);
+            if (!p) return;
+            QTRY_VERIFY(p->canSave());
+            auto *role = findByName<QComboBox>(p, "permissionsRole");
+            role->setCurrentIndex(role->findData("manager"));
+            emit role->activated(role->currentIndex());
+            QCOMPARE(p->selectedCodes(),
+                     (QSet<QString>{"settings.manage", "sales.view", "reports.view"}));
+            QVERIFY(!findByName<QCheckBox>(p, "permission_sales.approve")->isChecked());
+            click(findByName(p, "permission_sales.approve"));
+            QCOMPARE(p->role(), std::optional<QString>("manager"));
+            click(findByName(p, "permissionsSave"));
+        });
+        waitForTask(section->openEmployeePermissions(section->employees().first()));
+        DialogResponder::clear();
+        const auto saves = m_server.requestsTo("PATCH", "hr/employees/7/permissions/");
+        QCOMPARE(saves.size(), 1);
+        QCOMPARE(bodyOf(saves.first()),
+                 (QJsonObject{{"role", "manager"},
+                              {"permissions", QJsonArray{"reports.view", "sales.approve",
+                                                         "sales.view", "settings.manage"}}}));
+        QCOMPARE(toastText(), QStringLiteral("Employee permissions saved."));
+        const QJsonObject row = section->employees().first();
+        QCOMPARE(row.value("role_label").toString(), QStringLiteral("Branch manager"));
+        QCOMPARE(branch_rows::permissionsText(row), QStringLiteral("Edit permissions (4)"));
+    }
+
+    // Without a login the role is fixed and none is sent; a failed load offers no save; a row
+    // without an id loads nothing.
+    void permissionsNoLoginAndFailures()
+    {
+        m_server.on("GET", "hr/employees/permissions/catalog/",
+                    FakeReply::json(200, permissionCatalog()));
+        m_server.on(
+            "GET", "hr/employees/8/permissions/",
+            FakeReply::json(200, QJsonObject{{"role", " "}, {"permissions", QJsonArray{}}}));
+        m_server.on("PATCH", "hr/employees/8/permissions/", FakeReply::json(200, QJsonObject{}));
+        auto *dialog = openPermissions({{"id", 8}, {"full_name", "Ali"}});
+        QVERIFY(!findByName<QComboBox>(dialog, "permissionsRole")->isEnabled());
+        QVERIFY(findByName(dialog, "permissionsNoLogin"));
+        click(findByName(dialog, "permission_reports.view"));
+        waitForTask(dialog->save());
+        QCOMPARE(bodyOf(m_server.requestsTo("PATCH", "hr/employees/8/permissions/").first()),
+                 (QJsonObject{{"permissions", QJsonArray{"reports.view"}}}));
+
+        m_server.on("GET", "hr/employees/9/permissions/",
+                    FakeReply::json(500, QJsonObject{{"detail", "Lost."}}));
+        auto *failed = openPermissions({{"id", 9}, {"username", "x"}});
+        QCOMPARE(failed->error(), std::optional<QString>("Lost."));
+        QVERIFY(!failed->canSave());
+        QVERIFY(!findByName(failed, "permissionsSave")->isEnabled());
+        waitForTask(failed->save());
+        QVERIFY(m_server.requestsTo("PATCH", "hr/employees/9/permissions/").isEmpty());
+
+        m_server.clearRequests();
+        auto *noId = openPermissions({{"full_name", "Nobody"}});
+        QCOMPARE(noId->error(), std::optional<QString>("Employee record is missing an ID."));
+        QVERIFY(!noId->canSave());
+        QVERIFY(m_server.requestsTo("GET", "hr/employees/permissions/catalog/").isEmpty());
+    }
+
+    void dialogScreenshots_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+    void dialogScreenshots()
+    {
+        QFETCH(bool, dark);
+        useAppearance(dark);
+        const QString suffix = dark ? QStringLiteral("_dark") : QStringLiteral("_light");
+        m_server.on("GET", "hr/employees/permissions/catalog/",
+                    FakeReply::json(200, permissionCatalog()));
+        m_server.on("GET", "hr/employees/7/permissions/",
+                    FakeReply::json(200, QJsonObject{{"role", "cashier"},
+                                                     {"permissions", QJsonArray{"sales.view"}}}));
+        for (const QSize size : {QSize(1100, 860), QSize(560, 760)}) {
+            const QString band =
+                size.width() > 900 ? QStringLiteral("wide") : QStringLiteral("narrow");
+            auto *sheet = openCreator();
+            m_host->resize(size);
+            typeText(findByName<TilloraTextField>(sheet, "creatorFullName")->editor(),
+                     "Amina Yusuf Ali");
+            waitForTask(sheet->submit());
+            QTest::qWait(60);
+            saveScreenshot(sheet,
+                           QStringLiteral("settings_employee_creator_%1%2").arg(band, suffix));
+            auto *dialog =
+                openPermissions({{"id", 7}, {"full_name", "Hodan Ahmed"}, {"email", "h@x.so"}});
+            m_host->resize(size);
+            QTest::qWait(60);
+            saveScreenshot(dialog,
+                           QStringLiteral("settings_employee_permissions_%1%2").arg(band, suffix));
+            m_host.reset();
+        }
+        useAppearance(false);
+    }
+
     void screenshots_data()
     {
         QTest::addColumn<bool>("dark");
@@ -380,6 +834,9 @@ private Q_SLOTS:
             QTest::qWait(60);
             saveScreenshot(m_host.get(), QStringLiteral("settings_branches_%1%2")
                                              .arg(width == 1200 ? "wide" : "narrow", suffix));
+            saveScreenshot(findByName(m_host->widget(), "staffPanel"),
+                           QStringLiteral("settings_branches_staff_%1%2")
+                               .arg(width == 1200 ? "wide" : "narrow", suffix));
             m_host.reset();
         }
         useAppearance(false);
@@ -397,7 +854,18 @@ private Q_SLOTS:
         m_server.stop();
         auto *section = open();
         QVERIFY2(!section->error(), qPrintable(section->error().value_or("")));
-        QVERIFY(section->branches().size() >= 3);
+        // The seed: four branches (a head office, one inactive), six warehouses (one without a
+        // branch), staff on branches.
+        const auto seeded = branch_rows::overviewOf(section->branches(), section->employees(),
+                                                    section->warehouses());
+        QCOMPARE(seeded.branches, 4);
+        QCOMPARE(seeded.activeBranches, 3);
+        QCOMPARE(std::count_if(section->branches().begin(), section->branches().end(),
+                               [](const BranchModel &b) { return b.isHeadOffice; }),
+                 1);
+        QCOMPARE(seeded.warehouses, 6);
+        QCOMPARE(seeded.warehousesWithBranch, 5);
+        QVERIFY(seeded.employeesWithBranch >= 4);
         DialogResponder::set([](QDialog *d) {
             if (d->objectName() == "branchEditor") {
                 findByName<TilloraTextField>(d, "branchName")->setText("Burco");
@@ -405,7 +873,7 @@ private Q_SLOTS:
                 click(findByName(d, "branchSave"));
             }
         });
-        waitForTask(section->openBranchEditor());
+        waitForTask(section->openBranchEditor(), 60000);
         QCOMPARE(toastText(), QStringLiteral("Branch created."));
         const qint64 burco = section->branches().first().id;
         DialogResponder::set([burco](QDialog *d) {
@@ -416,7 +884,7 @@ private Q_SLOTS:
                 click(findByName(d, "warehouseSave"));
             }
         });
-        waitForTask(section->openWarehouseCreator());
+        waitForTask(section->openWarehouseCreator(), 60000);
         DialogResponder::clear();
         QCOMPARE(toastText(), QStringLiteral("Warehouse created."));
         QCOMPARE(branch_rows::idOf(section->warehouses().first().value("branch")),
@@ -428,6 +896,46 @@ private Q_SLOTS:
         for (const BranchModel &b : BranchController::instance()->state().branches)
             listed = listed || b.id == burco;
         QVERIFY(listed);
+
+        // A storekeeper with a login on the new branch, then their codes edited.
+        DialogResponder::set([burco](QDialog *d) {
+            auto *sheet = qobject_cast<EmployeeCreatorSheet *>(d);
+            if (!sheet) return;
+            QTRY_VERIFY_WITH_TIMEOUT(!sheet->isLoading(), 20000);
+            typeText(findByName<TilloraTextField>(sheet, "creatorFullName")->editor(),
+                     "Nimco Burco Hassan");
+            auto *choice = findByName<QComboBox>(sheet, "creatorBranch");
+            choice->setCurrentIndex(choice->findData(burco));
+            emit choice->activated(choice->currentIndex());
+            auto *role = findByName<QComboBox>(sheet, "creatorRole");
+            role->setCurrentIndex(role->findData("storekeeper"));
+            emit role->activated(role->currentIndex());
+            findByName<TilloraTextField>(sheet, "creatorEmail")
+                ->setText("nimco@demo-traders.example");
+            findByName<TilloraTextField>(sheet, "creatorPassword")->setText("store123");
+            click(findByName(sheet, "creatorSubmit"));
+        });
+        waitForTask(section->openEmployeeCreator(), 60000);
+        QCOMPARE(toastText(), QStringLiteral("Employee created."));
+        const QJsonObject nimco = section->employees().first();
+        QCOMPARE(nimco.value("username").toString(), QStringLiteral("nimco.hassan"));
+        QCOMPARE(branch_rows::idOf(nimco.value("branch")), std::optional<qint64>(burco));
+        QCOMPARE(branch_rows::roleText(nimco), QStringLiteral("Storekeeper"));
+        QVERIFY(nimco.value("permissions").toArray().size() > 0);
+        DialogResponder::set([](QDialog *d) {
+            auto *p = qobject_cast<EmployeePermissionsDialog *>(d);
+            if (!p) return;
+            QTRY_VERIFY_WITH_TIMEOUT(p->canSave(), 20000);
+            QCOMPARE(p->role(), std::optional<QString>("storekeeper"));
+            auto *role = findByName<QComboBox>(p, "permissionsRole");
+            role->setCurrentIndex(role->findData("cashier"));
+            emit role->activated(role->currentIndex());
+            click(findByName(p, "permissionsSave"));
+        });
+        waitForTask(section->openEmployeePermissions(nimco), 60000);
+        DialogResponder::clear();
+        QCOMPARE(toastText(), QStringLiteral("Employee permissions saved."));
+        QCOMPARE(branch_rows::roleText(section->employees().first()), QStringLiteral("Cashier"));
     }
 };
 

@@ -79,7 +79,7 @@ private Q_SLOTS:
         scope->resize(1300, 1300);
         scope->show();
         QTRY_VERIFY_WITH_TIMEOUT(!dashboard->isLoading() && !dashboard->summary().isEmpty(), 10000);
-        QCOMPARE(dashboard->warehouses().size(), 2);
+        QCOMPARE(dashboard->warehouses().size(), 6); // fixtures/warehouses.json
         QVERIFY(dashboard->kpiStrip()->cards().first()->figure().value != QStringLiteral("0"));
         QVERIFY(QTest::qWaitForWindowExposed(scope.get()));
         QVERIFY(dashboard->grid()->isVisible());

@@ -78,6 +78,16 @@ QJsonObject shown(DemoServer &server, QJsonObject row)
     return row;
 }
 
+// The catalogue's role with this value; empty when there is none.
+QJsonObject catalogRole(DemoServer &server, const QString &value)
+{
+    const QJsonArray &rows = server.table(QStringLiteral("permission_catalog"));
+    if (rows.isEmpty()) return {};
+    for (const QJsonValue &r : rows.first().toObject().value(QStringLiteral("roles")).toArray())
+        if (r.toObject().value(QStringLiteral("value")).toString() == value) return r.toObject();
+    return {};
+}
+
 // The login row of an employee, if any.
 std::optional<QJsonObject> loginOf(DemoServer &server, const QJsonObject &employee)
 {
@@ -483,7 +493,12 @@ DEMO_MODULE(employees)
         action(
             server,
             [&server](QJsonObject &e, const QJsonObject &body, httplib::Response &res) {
-                const QJsonValue codes = body.value(QStringLiteral("permissions"));
+                QJsonValue codes = body.value(QStringLiteral("permissions"));
+                // A role alone gives the employee that role's codes from the catalogue.
+                if (codes.isUndefined() && body.value(QStringLiteral("role")).isString())
+                    codes = catalogRole(server, body.value(QStringLiteral("role")).toString())
+                                .value(QStringLiteral("permissions"))
+                                .toArray();
                 if (!codes.isArray()) {
                     DemoServer::reply(res, 400,
                                       QJsonObject{{"permissions", QJsonArray{"Expected a list."}}});
@@ -502,11 +517,13 @@ DEMO_MODULE(employees)
                     }
                 }
                 const QString role = e.value(QStringLiteral("role")).toString();
-                DemoServer::reply(res, 200,
-                                  QJsonObject{{"permissions", codes},
-                                              {"effective_permissions", codes},
-                                              {"role", role},
-                                              {"role_label", role}});
+                const QJsonValue label = catalogRole(server, role).value(QStringLiteral("label"));
+                DemoServer::reply(
+                    res, 200,
+                    QJsonObject{{"permissions", codes},
+                                {"effective_permissions", codes},
+                                {"role", role},
+                                {"role_label", label.isString() ? label.toString() : role}});
                 return true;
             },
             true));

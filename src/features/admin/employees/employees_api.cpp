@@ -250,4 +250,19 @@ QCoro::Task<QJsonValue> EmployeesApi::savePermissions(qint64 id, QStringList cod
     co_return value;
 }
 
+QCoro::Task<QJsonValue> EmployeesApi::setRole(qint64 id, QString role)
+{
+    const HttpClient client = employeesClient();
+    QCoro::Task<HttpResponse> sending = client.patch(itemPath(id, QStringLiteral("permissions/")),
+                                                     QJsonObject{{QStringLiteral("role"), role}});
+    const HttpResponse reply = co_await sending;
+    QJsonValue value;
+    try {
+        value = reply.json();
+    } catch (const HttpFailure &) {
+        value = QJsonValue();
+    }
+    co_return value;
+}
+
 } // namespace mirvanto

@@ -64,6 +64,8 @@ public:
     static QCoro::Task<QJsonValue> permissions(qint64 id);
     static QCoro::Task<QJsonValue> savePermissions(qint64 id, QStringList codes,
                                                    std::optional<QString> role);
+    // PATCH {id}/permissions/ with {"role"} alone: the server gives the role's own codes.
+    static QCoro::Task<QJsonValue> setRole(qint64 id, QString role);
 
     // The body savePermissions sends.
     static QJsonObject permissionsBody(QStringList codes, const std::optional<QString> &role);

@@ -6,6 +6,9 @@
 #include "core/utils/lenient.h"
 #include "features/admin/employees/employees_api.h"
 #include "features/admin/settings/branch_settings_api.h"
+#include "features/admin/settings/employee_creator_sheet.h"
+#include "features/admin/settings/employee_permissions_dialog.h"
+#include "features/admin/settings/models/staff_forms.h"
 #include "features/admin/settings/settings_seams.h"
 #include "features/admin/settings/settings_ui.h"
 #include "platform/dialogs.h"
@@ -24,6 +27,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QPointer>
+#include <QPushButton>
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QTimer>
@@ -523,6 +527,38 @@ QCoro::Task<> BranchesSettingsSection::assignEmployee(QJsonObject row,
     rebuild();
 }
 
+QCoro::Task<> BranchesSettingsSection::openEmployeeCreator()
+{
+    QPointer<BranchesSettingsSection> self(this);
+    auto *sheet = new EmployeeCreatorSheet(this, m_inputs.businessId, m_branches);
+    std::optional<QJsonObject> created;
+    // Read whichever way the sheet closes: a record whose role failed exists all the same.
+    DialogFinishedHook read = [&created](QDialog *d, int) {
+        created = static_cast<EmployeeCreatorSheet *>(d)->createdEmployee();
+    };
+    QCoro::Task<int> showing = awaitDialog(sheet, std::move(read));
+    co_await showing;
+    if (!self || !created) co_return;
+    branch_rows::upsert(m_employees, *created);
+    toast(QStringLiteral("Employee created."));
+    rebuild();
+}
+
+QCoro::Task<> BranchesSettingsSection::openEmployeePermissions(QJsonObject row)
+{
+    QPointer<BranchesSettingsSection> self(this);
+    auto *dialog = new EmployeePermissionsDialog(this, row);
+    QCoro::Task<std::optional<std::optional<QJsonObject>>> asking =
+        awaitDialogResult(dialog, [](EmployeePermissionsDialog *d) { return d->saved(); });
+    const std::optional<std::optional<QJsonObject>> saved = co_await asking;
+    if (!self || !saved || !*saved) co_return;
+    const auto id = branch_rows::idOf(row.value(QStringLiteral("id")));
+    if (!id) co_return;
+    branch_rows::merge(m_employees, *id, staff_forms::permissionChanges(**saved));
+    toast(QStringLiteral("Employee permissions saved."));
+    rebuild();
+}
+
 QCoro::Task<> BranchesSettingsSection::openEmployeeDetails(QJsonObject row)
 {
     TilloraTitledDialog::Options o;
@@ -1006,10 +1042,29 @@ QWidget *BranchesSettingsSection::staffPanel(QWidget *parent)
     box->setObjectName(QStringLiteral("staffPanel"));
     auto *column = new QVBoxLayout(box);
     column->setContentsMargins(0, 0, 0, 0);
-    column->addWidget(sectionTitle(QStringLiteral("Employees on System"),
-                                   QStringLiteral("Create staff records, assign branches, and "
-                                                  "manage system access."),
-                                   box));
+    auto *create = new TilloraButton(
+        QStringLiteral("New Employee"),
+        [self] {
+            if (self) self->openEmployeeCreator();
+        },
+        TilloraButtonVariant::primary, QStringLiteral("person_add"), box);
+    create->setObjectName(QStringLiteral("newEmployee"));
+    create->setButtonHeight(38);
+    QWidget *title = sectionTitle(QStringLiteral("Employees on System"),
+                                  QStringLiteral("Create staff records, assign branches, and "
+                                                 "manage system access."),
+                                  box);
+    if (width() >= 620) {
+        auto *head = new QHBoxLayout;
+        head->setSpacing(12);
+        head->addWidget(title, 1);
+        head->addWidget(create, 0, Qt::AlignTop);
+        column->addLayout(head);
+    } else {
+        column->addWidget(title);
+        column->addWidget(create, 0, Qt::AlignLeft);
+        column->addSpacing(8);
+    }
     if (m_employees.isEmpty()) {
         auto *empty = localPanel(box, 16);
         empty->layout()->addWidget(
@@ -1070,18 +1125,34 @@ QWidget *BranchesSettingsSection::staffPanel(QWidget *parent)
         auto *manage = new QWidget(table);
         auto *links = new QHBoxLayout(manage);
         links->setContentsMargins(0, 0, 0, 0);
+        links->setSpacing(4);
         const auto link = [&](const QString &label, const QString &name,
                               std::function<void()> onTap) {
-            auto *b = new TilloraButton(label, manage);
+            // A compact text link; without an action it is shown disabled.
+            auto *b = new QPushButton(label, manage);
             b->setObjectName(name);
-            b->setVariant(TilloraButtonVariant::ghost);
-            if (onTap) b->setOnPressed(std::move(onTap));
+            b->setFlat(true);
+            b->setFixedHeight(30);
+            b->setCursor(Qt::PointingHandCursor);
+            b->setStyleSheet(
+                QStringLiteral("QPushButton { color: %1; font-weight: 600; font-size: 12px; "
+                               "border: none; padding: 2px 6px; text-align: left; }"
+                               "QPushButton:disabled { color: %2; }")
+                    .arg(settings_ui::primary().name(),
+                         OperationsThemeColors::operationsMuted().name()));
+            b->setEnabled(bool(onTap));
+            if (onTap)
+                connect(b, &QPushButton::clicked, b, [onTap = std::move(onTap)] { onTap(); });
             links->addWidget(b);
         };
         link(QStringLiteral("Details"), QStringLiteral("employeeDetails"), [self, copy] {
             if (self) self->openEmployeeDetails(copy);
         });
-        link(branch_rows::permissionsText(e), QStringLiteral("employeePermissions"), {});
+        link(branch_rows::permissionsText(e), QStringLiteral("employeePermissions"),
+             id ? std::function<void()>([self, copy] {
+                 if (self) self->openEmployeePermissions(copy);
+             })
+                : std::function<void()>());
         link(QStringLiteral("Access Rules"), QStringLiteral("employeeAccessRules"),
              id ? std::function<void()>([self, copy] {
                  if (self) self->openAccessRules(copy);

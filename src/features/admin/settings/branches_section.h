@@ -66,6 +66,8 @@ public:
     QCoro::Task<> createWarehouse(branch_rows::WarehouseDraft draft);
     QCoro::Task<> assignWarehouse(QJsonObject row, std::optional<qint64> branchId);
     QCoro::Task<> assignEmployee(QJsonObject row, std::optional<qint64> branchId);
+    QCoro::Task<> openEmployeeCreator();
+    QCoro::Task<> openEmployeePermissions(QJsonObject row);
     QCoro::Task<> openEmployeeDetails(QJsonObject row);
     QCoro::Task<> openAccessRules(QJsonObject row);
 

@@ -43,6 +43,32 @@ void Panel::paintEvent(QPaintEvent *)
     p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
 }
 
+ErrorBox::ErrorBox(const QString &name, QWidget *parent)
+    : Panel(parent, 10)
+{
+    setObjectName(name);
+    const auto error = [] { return ThemeController::theme().scheme.error; };
+    m_label =
+        new TilloraLabel(QString(), TilloraTextStyle{}.withSize(13).withWeight(500), error, this);
+    m_label->setWordWrap(true);
+    layout()->addWidget(m_label);
+    setBorderColor(Qt::transparent);
+    setFill(withAlpha(error(), 0.10));
+    hide();
+}
+
+void ErrorBox::setMessage(const std::optional<QString> &message)
+{
+    m_label->setPlainText(message.value_or(QString()));
+    setFill(withAlpha(ThemeController::theme().scheme.error, 0.10));
+    setVisible(message.has_value());
+}
+
+QString ErrorBox::message() const
+{
+    return isHidden() ? QString() : m_label->plainText();
+}
+
 TilloraLabel *text(const QString &value, int size, int weight, bool muted, QWidget *parent)
 {
     auto *label = new TilloraLabel(

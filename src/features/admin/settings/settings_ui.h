@@ -43,6 +43,19 @@ private:
     QColor m_fill;
 };
 
+// The error box of a form: the message in the theme's error colour on a light tint of it,
+// hidden while there is none. Object name as given.
+class ErrorBox : public Panel
+{
+public:
+    ErrorBox(const QString &name, QWidget *parent);
+    void setMessage(const std::optional<QString> &message);
+    QString message() const;
+
+private:
+    TilloraLabel *m_label = nullptr;
+};
+
 TilloraLabel *text(const QString &value, int size, int weight, bool muted, QWidget *parent);
 // A label in a fixed colour.
 TilloraLabel *coloured(const QString &value, int size, int weight, const QColor &color,
