@@ -5,8 +5,11 @@
 #include "app/mirvanto_app.h"
 #include "app/mirvanto_bootstrap.h"
 #include "auth/session_fixture.h"
+#include "core/money/decimal.h"
+#include "core/utils/lenient.h"
 #include "features/admin/expenses/expense_create_dialogs.h"
 #include "features/admin/expenses/expenses_api.h"
+#include "features/admin/expenses/expenses_page.h"
 #include "features/admin/expenses/expenses_screen.h"
 #include "features/admin/home/admin_dashboard_screen.h"
 #include "features/admin/sales/data/sales_offline_sync.h"
@@ -16,6 +19,7 @@
 #include "platform/dialogs.h"
 #include "platform/navigator.h"
 #include "shared/ui/tillora_text_field.h"
+#include "shared/widgets/payment_note_editor_dialog.h"
 #include "shared/widgets/tillora_module_frame.h"
 #include "support/demo_backend_process.h"
 #include "support/network_watch.h"
@@ -23,7 +27,11 @@
 #include "support/widget_helpers.h"
 
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QJsonObject>
 #include <QLineEdit>
+#include <QListWidget>
 
 #include <memory>
 
@@ -160,6 +168,120 @@ private Q_SLOTS:
         QCOMPARE(rows.first().value("amount").toString(), QStringLiteral("12.75"));
         QCOMPARE(rows.first().value("status").toString(), QStringLiteral("DRAFT"));
         QCOMPARE(rows.first().value("pay_from").toInt(), 1);
+        waitForTask(authProvider()->logout());
+    }
+
+    // The owner lists this month's drafts, approves a shilling expense paid partly from the
+    // dollar drawer and partly from the shilling drawer, edits a draft and exports the CSV.
+    void theOwnerWorksThroughTheList()
+    {
+        EmployeePermissionsProvider::resetForTests();
+        signIn(QStringLiteral("owner"), QStringLiteral("/admin"));
+        nav()->push(QStringLiteral("/admin/expenses"), {{"_routeValue", "/expenses"}});
+        ExpensesScreen *screen = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((screen = expensesScreen()), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(NetworkWatch::idle(), 30000);
+        for (const TilloraSidebarItem &item : screen->frame()->entries())
+            if (item.title == QStringLiteral("Expenses List")) item.onTap();
+        QTRY_COMPARE(screen->title(), QStringLiteral("Expenses List"));
+        ExpensesPage *page = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((page = m_window->findChild<ExpensesPage *>()) &&
+                                     page->isVisible() && page->loadCount() > 0 &&
+                                     !page->isLoading(),
+                                 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(NetworkWatch::idle(), 30000);
+        QVERIFY(page->rows().size() >= 8);
+        QTest::qWait(100); // the table's layout settles
+        saveScreenshot(m_window.get(), QStringLiteral("expenses_list_demo"));
+
+        page->setStatusFilter(QStringLiteral("DRAFT"));
+        QTRY_VERIFY_WITH_TIMEOUT(!page->isLoading(), 10000);
+        QJsonObject shilling;
+        for (const QJsonObject &row : page->rows()) {
+            QCOMPARE(row.value("status").toString(), QStringLiteral("DRAFT"));
+            if (row.value("id").toInt() == 2 && row.value("_expense_source").toString() == "money")
+                shilling = row;
+        }
+        QCOMPARE(shilling.value("currency").toString(), QStringLiteral("SLSH"));
+
+        // 850,000 SLSH is 100 USD: 425,000 SLSH from its own drawer and 50 USD from the cash
+        // drawer picked for the second payment.
+        DialogResponder::set([](QDialog *dialog) {
+            if (dialog->objectName() == QStringLiteral("expenseSelectAccount")) {
+                auto *list = findByName<QListWidget>(dialog, "expenseAccountList");
+                Q_EMIT list->itemClicked(list->item(0));
+                return;
+            }
+            auto *note = qobject_cast<PaymentNoteEditorDialog *>(dialog);
+            if (!note) return;
+            note->setFullPaid(false);
+            note->editAmount(0, QStringLiteral("425,000"));
+            note->addRow();
+            waitForTask(note->pickAccount(1));
+            note->editAmount(1, QStringLiteral("50"));
+            note->finish(PaymentNoteEditorAction::primary);
+        });
+        const ExpensesApi api;
+        const auto balances = [&api] {
+            QMap<int, Decimal> out;
+            for (const QJsonObject &a : waitForTask(api.moneyAccounts()))
+                out.insert(a.value("id").toInt(),
+                           lenient::toDecimal(a.value("balance"), Decimal()));
+            return out;
+        };
+        const QMap<int, Decimal> before = balances();
+        waitForTask(page->approveRow(shilling), 20000);
+        DialogResponder::clear();
+        QTRY_VERIFY_WITH_TIMEOUT(!page->isLoading(), 10000);
+        const QMap<int, Decimal> after = balances();
+        QCOMPARE(before.value(1) - after.value(1), Decimal::fromInt(50));
+        QCOMPARE(before.value(2) - after.value(2), Decimal::fromInt(425000));
+        for (const QJsonObject &row : page->rows())
+            QVERIFY(row.value("id").toInt() != 2 ||
+                    row.value("_expense_source").toString() != "money");
+
+        // Edit the fuel draft's vendor.
+        QJsonObject fuel;
+        for (const QJsonObject &row : page->rows())
+            if (row.value("vendor").toString() == QStringLiteral("Fuel")) fuel = row;
+        QVERIFY(!fuel.isEmpty());
+        bool edited = false;
+        DialogResponder::set([&edited](QDialog *dialog) {
+            if (dialog->objectName() != QStringLiteral("expenseEditorDialog")) return;
+            auto *form = findByName<ExpensesNewPage>(dialog, "expensesNewPage");
+            QTRY_VERIFY_WITH_TIMEOUT(!form->isLoading(), 10000);
+            auto *vendor = findByName<QLineEdit>(form, "expenseVendor");
+            vendor->clear();
+            typeText(vendor, QStringLiteral("Fuel station"));
+            saveScreenshot(dialog, QStringLiteral("expenses_editor_demo"));
+            edited = true;
+            click(findByName<QWidget>(form, "expenseSave"));
+        });
+        waitForTask(page->openRow(fuel), 20000);
+        DialogResponder::clear();
+        QVERIFY(edited);
+        QTRY_VERIFY_WITH_TIMEOUT(!page->isLoading(), 10000);
+        bool renamed = false;
+        for (const QJsonObject &row : page->rows())
+            renamed = renamed || row.value("vendor").toString() == QStringLiteral("Fuel station");
+        QVERIFY(renamed);
+
+        const QString folder = QDir::temp().filePath(
+            QStringLiteral("expenses-demo-export-%1").arg(QCoreApplication::applicationPid()));
+        QDir().mkpath(folder);
+        qputenv("XDG_DOWNLOAD_DIR", folder.toUtf8());
+        QString written;
+        connect(page, &ExpensesPage::exported, this,
+                [&written](const QString &path) { written = path; });
+        waitForTask(page->exportCsv());
+        QTRY_VERIFY(!written.isEmpty());
+        QFile file(written);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray csv = file.readAll();
+        QVERIFY(csv.startsWith("No,Date,Description"));
+        QVERIFY(csv.contains("Fuel station"));
+        file.close();
+        QDir(folder).removeRecursively();
         waitForTask(authProvider()->logout());
     }
 };

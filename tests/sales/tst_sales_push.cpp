@@ -314,6 +314,39 @@ private Q_SLOTS:
         QCOMPARE(countItems(m_backend->sales().first()), 1);
     }
 
+    // Adds the editor sent before the invoice went offline, whose replies never came: each
+    // local line finds the server line its add made, and only the line new offline is added,
+    // even when that one comes first.
+    void editorsLostAddsAreAdopted()
+    {
+        const qint64 saleId = m_backend->seedSale(QJsonObject{{"warehouse", 3}, {"business", 1}});
+        for (const int product : {7, 8})
+            waitForTask(SalesServiceApi::addItemFull(
+                QJsonObject{{"line_type", "PRODUCT"}, {"product", product}, {"qty", "1.000"}},
+                saleId));
+        QJsonObject invoice = pendingInvoice("offline-lost", {productItem(-3, 9, "1.000"),
+                                                              productItem(-1, 7, "2.000"),
+                                                              productItem(-2, 8, "1.000")});
+        invoice.insert("offline_server_sale_id", saleId);
+        for (const auto &[local, product] : {std::pair{-1, 7}, std::pair{-2, 8}}) {
+            SalesOfflineStore::PendingItemAdd marker;
+            marker.key = QString::number(local);
+            marker.targetKey = "product";
+            marker.target = product;
+            marker.qty = "1.000";
+            SalesOfflineStore::putPendingItemAdd(invoice, marker);
+        }
+        QVERIFY(invoice.value("offline_pending_item_add").isArray());
+        SalesOfflineStore::upsertPendingInvoice(invoice);
+        QCOMPARE(pushAll(), (SalesOfflineSyncResult{1, 1, 0}));
+        QCOMPARE(m_backend->addedLines(), 3);
+        QStringList lines;
+        for (const QJsonValue &v : m_backend->sales().first().value("items").toArray())
+            lines << QStringLiteral("%1x%2").arg(v["product"].toInteger()).arg(v["qty"].toString());
+        lines.sort();
+        QCOMPARE(lines, (QStringList{"7x2.000", "8x1.000", "9x1.000"}));
+    }
+
     // A line whose saved server id the server no longer has is added again.
     void vanishedServerLineIsAddedAgain()
     {

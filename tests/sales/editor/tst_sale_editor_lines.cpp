@@ -110,7 +110,9 @@ protected:
     void setUp() override
     {
         QVERIFY(m_server.start());
-        resetSales(m_server.url(), 1, 400);
+        // Short enough for a planned late reply (1.5 s) to time out, long enough that no other
+        // request does on a loaded machine: one that did would take the invoice offline.
+        resetSales(m_server.url(), 1, 1000);
         SaleEditorLineSaver::setRetryBaseForTests(40);
         m_server.on(
             "GET", "business-settings/me/",
@@ -235,16 +237,26 @@ private Q_SLOTS:
         QCOMPARE(serverLines(serverSale()), QStringList{"10x1"});
     }
 
-    // An add whose reply never came is found on the server, not sent again.
-    void timedOutAddIsReconciled_data()
+    // A line save that gets no reply turns the server draft into a pending offline invoice,
+    // without an error: the cashier goes on, and the push later finds the line the lost add
+    // made instead of adding it again (or removes it when the cashier removed the line).
+    void timedOutAddGoesOfflineAndIsReconciled_data()
     {
         QTest::addColumn<int>("fault");
-        QTest::newRow("late reply") << int(SalesFakeBackend::Fault::TimeoutAfter);
-        QTest::newRow("dropped after") << int(SalesFakeBackend::Fault::DropAfter);
+        QTest::addColumn<bool>("removeLine");
+        QTest::addColumn<QStringList>("pushed");
+        using F = SalesFakeBackend::Fault;
+        QTest::newRow("late reply") << int(F::TimeoutAfter) << false << QStringList{"10x5"};
+        QTest::newRow("dropped after") << int(F::DropAfter) << false << QStringList{"10x5"};
+        QTest::newRow("dropped before") << int(F::DropBefore) << false << QStringList{"10x5"};
+        QTest::newRow("dropped after, line removed")
+            << int(F::DropAfter) << true << QStringList{"11x1"};
     }
-    void timedOutAddIsReconciled()
+    void timedOutAddGoesOfflineAndIsReconciled()
     {
         QFETCH(int, fault);
+        QFETCH(bool, removeLine);
+        QFETCH(QStringList, pushed);
         m_backend->setLateReplyMs(1500);
         bool once = true;
         m_backend->setFaultPlan([&once, fault](const FakeRequest &r) {
@@ -256,11 +268,73 @@ private Q_SLOTS:
         });
         auto s = openServer();
         const quint64 key = s.saver()->addPickedLine(picked(10), false);
+        QTRY_VERIFY_WITH_TIMEOUT(s.state()->isOfflineDraft(), 8000);
+        QVERIFY(!s.saver()->isSaving(key));
+        QVERIFY(!s.state()->lineMaps.saveErrorByRow.contains(key));
+        QVERIFY(TilloraToasts::activeToast());
+        QCOMPARE(TilloraToasts::activeToast()->property("message").toString(),
+                 QStringLiteral("Connection lost. Invoice saved offline and will sync later."));
+        const QString clientId = s.state()->offlineClientId;
+        QVERIFY(!clientId.isEmpty());
+        auto record = [&clientId] { return *SalesOfflineStore::pendingInvoice(clientId); };
+        QCOMPARE(record().value("offline_server_sale_id").toInteger(), m_saleId);
+        QCOMPARE(record().value("items").toArray().size(), 1);
+        QVERIFY(record().contains("offline_pending_item_add"));
+
+        // Offline from here: nothing reaches the server until the push.
+        const int sent = int(m_server.requests().size());
+        if (removeLine)
+            QVERIFY(waitForTask(s.saver()->removeRow(key)));
+        else
+            s.state()->rowByKey(key)->qtyText = "5";
+        s.saver()->addPickedLine(picked(11), false);
+        QVERIFY(waitForTask(s.saver()->saveAll(false)));
+        QCOMPARE(record().value("items").toArray().size(), removeLine ? 1 : 2);
+        QCOMPARE(int(m_server.requests().size()), sent);
+
+        QVERIFY(waitForTask(s.screen->approval()->syncOfflineInvoice()));
+        QVERIFY(!s.state()->isOfflineDraft());
+        QVERIFY(!SalesOfflineStore::pendingInvoice(clientId));
+        QStringList expected = pushed;
+        if (!removeLine) expected << "11x1";
+        expected.sort();
+        QCOMPARE(serverLines(serverSale()), expected);
+        QCOMPARE(editorLines(*s.state()), expected);
+    }
+
+    // When the invoice cannot be kept offline (a line's rate is unknown on this device), a lost
+    // add stays an error on the line, and the retry finds the server's line instead of adding it
+    // again; nothing is left in the offline queue.
+    void lostAddThatCannotGoOfflineIsReconciledOnline()
+    {
+        bool once = true;
+        m_backend->setFaultPlan([&once](const FakeRequest &r) {
+            if (r.path.contains("add_item") && once) {
+                once = false;
+                return SalesFakeBackend::Fault::DropAfter;
+            }
+            return SalesFakeBackend::Fault::None;
+        });
+        m_server.on("GET", "payments/fxrates/latest/",
+                    FakeReply::json(500, QJsonObject{{"detail", "Server error."}}));
+        auto s = openServer();
+        QVERIFY(!s.state()->currencies.fxRateForCurrency("SLSH"));
+        QJsonObject shilling = picked(10);
+        shilling.insert("ui_currency", "SLSH");
+        shilling.insert("ui_fx_rate", 8600);
+        const quint64 key = s.saver()->addPickedLine(shilling, false);
+        QCOMPARE(s.state()->rowByKey(key)->currency, QStringLiteral("SLSH"));
+        const auto toast = [] {
+            QWidget *shown = TilloraToasts::activeToast();
+            return shown ? shown->property("message").toString() : QString();
+        };
+        QTRY_VERIFY(toast().startsWith("Auto-save error: "));
         QTRY_VERIFY_WITH_TIMEOUT(s.state()->rowByKey(key)->itemId.has_value(), 8000);
-        s.state()->rowByKey(key)->qtyText = "5";
-        s.saver()->scheduleRowAutoSave(key, 0);
-        QTRY_COMPARE(serverLines(serverSale()), QStringList{"10x5"});
+        QVERIFY(!s.state()->isOfflineDraft());
+        QCOMPARE(SalesOfflineStore::pendingCount(), 0);
+        QTRY_VERIFY(!s.saver()->isSaving(key));
         QCOMPARE(m_backend->addedLines(), 1);
+        QCOMPARE(serverLines(serverSale()), QStringList{"10x1"});
     }
 
     // A removal waits for the line's add under way and then removes the server line; lines
@@ -745,6 +819,28 @@ private Q_SLOTS:
         QCOMPARE(requests("PATCH", "sales/"), 0);
     }
 
+    // An offline invoice the queue sent while it was open is queued again by its next save,
+    // and that push updates the draft the first one made.
+    void offlineInvoiceSentMeanwhileIsQueuedAgain()
+    {
+        SalesOfflineStore::upsertPendingInvoice(
+            pendingInvoice("offline-9", QJsonArray{productItem(-5, 20, "1")}, {}, 1, 7));
+        SaleEditorScreen::Params p;
+        p.offlineClientId = "offline-9";
+        auto s = show(p);
+        QTRY_VERIFY(s.state()->hasInvoice() && !s.state()->busy && s.state()->rows.size() == 1);
+        QCOMPARE(waitForTask(SalesOfflineSync::syncPendingInvoices()).synced, 1);
+        QVERIFY(!SalesOfflineStore::pendingInvoice("offline-9"));
+        s.state()->rows.first().qtyText = "3";
+        QVERIFY(waitForTask(s.saver()->saveAll(false)));
+        QVERIFY(SalesOfflineStore::pendingInvoice("offline-9"));
+        QCOMPARE(waitForTask(SalesOfflineSync::syncPendingInvoices()).synced, 1);
+        QCOMPARE(m_backend->createdDrafts(), 1);
+        const QList<QJsonObject> sent = m_backend->salesWithClientId("offline-9");
+        QCOMPARE(sent.size(), 1);
+        QCOMPARE(serverLines(sent.first()), QStringList{"20x3"});
+    }
+
     // A line in another currency whose rate is unknown is not stored offline.
     void offlineSaveNeedsTheLineRate()
     {
@@ -773,8 +869,11 @@ private Q_SLOTS:
                  QStringLiteral("USD"));
     }
 
-    // Random drops, late replies and 500s while lines are added, changed and removed: in the
-    // end the server holds exactly the editor's lines.
+    // Lines are added, changed and removed while the server fails at random (500s), until an
+    // add reaches the server and its reply is lost: the invoice goes on offline, and more lines
+    // are added, changed and removed. The push, itself hit by drops, late replies and 500s and
+    // then tried again, leaves the server with exactly the editor's lines: the lost add's line
+    // once, not twice.
     void faultsEndWithServerEqualToEditor()
     {
         QRandomGenerator rng(20261215);
@@ -784,10 +883,21 @@ private Q_SLOTS:
         // after its successor (after a time-out of its own) would leave an older value there.
         SalesServiceApi::setTimeoutForTests(1500);
         m_backend->setLateReplyMs(2200);
+        int adds = 0;
+        bool lostAdd = false;
+        bool pushing = false;
         m_backend->setFaultPlan([&](const FakeRequest &r) {
             std::lock_guard lock(m);
             if (r.method == "GET") return SalesFakeBackend::Fault::None;
             const int roll = int(rng.bounded(100));
+            if (!pushing) {
+                if (r.path.contains("add_item") && ++adds == 3) {
+                    lostAdd = true;
+                    return SalesFakeBackend::Fault::DropAfter;
+                }
+                return roll < 12 ? SalesFakeBackend::Fault::Error500
+                                 : SalesFakeBackend::Fault::None;
+            }
             if (roll < 8) return SalesFakeBackend::Fault::Error500;
             if (roll < 14) return SalesFakeBackend::Fault::DropBefore;
             if (roll < 20) return SalesFakeBackend::Fault::DropAfter;
@@ -796,7 +906,9 @@ private Q_SLOTS:
         });
         auto s = openServer();
         QRandomGenerator ops(7);
-        for (int step = 0; step < 30; ++step) {
+        int offlineSteps = 0;
+        for (int step = 0; step < 60 && offlineSteps < 15; ++step) {
+            if (s.state()->isOfflineDraft()) ++offlineSteps;
             const int op = int(ops.bounded(10));
             if (op < 5 || s.state()->rows.isEmpty()) {
                 s.saver()->addPickedLine(picked(100 + ops.bounded(4)), true);
@@ -810,10 +922,8 @@ private Q_SLOTS:
             }
             QTest::qWait(int(ops.bounded(60)));
         }
-        {
-            std::lock_guard lock(m);
-            m_backend->setFaultPlan({});
-        }
+        QVERIFY(lostAdd);
+        QVERIFY(s.state()->isOfflineDraft());
         QTRY_VERIFY_WITH_TIMEOUT(
             [&] {
                 for (const CombinedRow &row : s.state()->rows)
@@ -822,11 +932,27 @@ private Q_SLOTS:
                 return true;
             }(),
             20000);
-        const bool savedAll = waitForTask(s.saver()->saveAll(false));
-        if (!savedAll) qInfo() << s.state()->lineMaps.saveErrorByRow.values();
-        QVERIFY(savedAll);
-        QCOMPARE(serverLines(serverSale()), editorLines(*s.state()));
-        QVERIFY(m_backend->faultsInjected() > 0);
+        QVERIFY(waitForTask(s.saver()->saveAll(false)));
+        const QStringList lines = editorLines(*s.state());
+        QVERIFY(!lines.isEmpty());
+
+        {
+            std::lock_guard lock(m);
+            pushing = true;
+        }
+        waitForTask(s.screen->approval()->syncOfflineInvoice());
+        {
+            std::lock_guard lock(m);
+            m_backend->setFaultPlan({});
+        }
+        for (int attempt = 0; attempt < 3 && s.state()->isOfflineDraft(); ++attempt) {
+            QTest::qWait(2500); // late replies of the failed push have come
+            waitForTask(s.screen->approval()->syncOfflineInvoice());
+        }
+        QVERIFY(!s.state()->isOfflineDraft());
+        QCOMPARE(serverLines(serverSale()), lines);
+        QCOMPARE(editorLines(*s.state()), lines);
+        QVERIFY(m_backend->faultsInjected() > 1);
     }
 
     // The line editor shows its fields whole at its narrow and wide sizes, in either

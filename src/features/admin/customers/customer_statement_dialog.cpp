@@ -19,6 +19,8 @@
 #include <QStandardItemModel>
 #include <QTableView>
 
+#include <algorithm>
+
 namespace mirvanto {
 
 namespace {
@@ -64,6 +66,8 @@ CustomerStatementDialog::CustomerStatementDialog(QWidget *context, QString displ
                      std::min(720, int(window.height() * 0.82)));
     });
     setFillWidth(true);
+    // The card grows from the loading view to the rows once they have come.
+    setFollowContent(true);
     m_body = new QVBoxLayout(card());
     m_body->setContentsMargins(18, 18, 18, 12);
     m_body->setSpacing(10);
@@ -191,6 +195,8 @@ void CustomerStatementDialog::showRows(const QList<QJsonObject> &rows)
         if (widths[c] > 0) table->setColumnWidth(c, widths[c]);
     table->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Stretch);
     table->setMinimumWidth(std::min(820, card()->width()));
+    // Up to six rows show without scrolling; the card grows to them once they have come.
+    table->setMinimumHeight(46 + 52 * std::clamp(int(model->rowCount()), 1, 6) + 18);
     m_body->addWidget(table, 1);
 }
 

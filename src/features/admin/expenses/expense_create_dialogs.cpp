@@ -169,6 +169,7 @@ QCoro::Task<bool> showExpenseCreateDialog(QWidget *context, ExpensesAccess acces
     auto *dialog = new TilloraDialogShell(context);
     dialog->setObjectName(QStringLiteral("expenseCreateDialog"));
     dialog->setCardRadius(12);
+    dialog->setFollowContent(true); // the form grows once its lists have loaded
     dialog->setMaximumCardSize([](const QSize &window) {
         return QSize(qMin(700, window.width() - 32), int(window.height() * 0.9));
     });
@@ -192,12 +193,53 @@ QCoro::Task<bool> showExpenseCreateDialog(QWidget *context, ExpensesAccess acces
     co_return saved;
 }
 
+QCoro::Task<bool> showExpenseEditorDialog(QWidget *context, ExpensesAccess access, QJsonObject row)
+{
+    auto *dialog = new TilloraDialogShell(context);
+    dialog->setObjectName(QStringLiteral("expenseEditorDialog"));
+    dialog->setCardRadius(12);
+    dialog->setFollowContent(true); // the form grows once its lists have loaded
+    dialog->setMaximumCardSize([](const QSize &window) {
+        return QSize(qMin(window.width() >= 760 ? 560 : 460, window.width() - 32),
+                     int(window.height() * 0.9));
+    });
+    dialog->setFillWidth(true);
+    dialog->setDismissible(true);
+    auto *layout = new QVBoxLayout(dialog->card());
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *page = new ExpensesNewPage(std::move(access), std::move(row), dialog->card());
+    layout->addWidget(page);
+    bool saved = false;
+    QObject::connect(page, &ExpensesNewPage::saved, dialog, [dialog, &saved](bool) {
+        saved = true;
+        dialog->accept();
+    });
+    QObject::connect(page, &ExpensesNewPage::savingChanged, dialog,
+                     [dialog](bool saving) { dialog->setDismissible(!saving); });
+    QObject::connect(page, &ExpensesNewPage::closeRequested, dialog, [dialog, page] {
+        if (!page->isSaving()) dialog->reject();
+    });
+    QCoro::Task<int> closing = awaitDialog(dialog);
+    co_await std::move(closing);
+    co_return saved;
+}
+
 // ---- the form ---------------------------------------------------------------------------------
 
 ExpensesNewPage::ExpensesNewPage(ExpensesAccess access, QWidget *parent)
+    : ExpensesNewPage(std::move(access), QJsonObject(), parent)
+{}
+
+ExpensesNewPage::ExpensesNewPage(ExpensesAccess access, QJsonObject row, QWidget *parent)
     : QWidget(parent)
     , m_access(std::move(access))
+    , m_editor(!row.isEmpty())
+    , m_row(std::move(row))
 {
+    if (m_editor) {
+        const auto id = idOf(m_row.value(QStringLiteral("id")));
+        if (id && *id > 0) m_expenseId = id;
+    }
     setObjectName(QStringLiteral("expensesNewPage"));
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -257,7 +299,9 @@ void ExpensesNewPage::buildForm()
     auto *column = new QVBoxLayout(card);
     column->setContentsMargins(18, 16, 18, 16);
     column->setSpacing(12);
-    auto *title = expenses_ui::label(QStringLiteral("New Expense"), 18, 700, {}, card);
+    const QString heading =
+        m_editor && m_expenseId ? QStringLiteral("Edit Expense") : QStringLiteral("New Expense");
+    auto *title = expenses_ui::label(heading, 18, 700, {}, card);
     title->setObjectName(QStringLiteral("expensesNewTitle"));
     column->addWidget(title);
 
@@ -293,7 +337,9 @@ void ExpensesNewPage::buildForm()
         captioned(QStringLiteral("Amount (10.00)"), m_amount, &m_amountCaption),
         captioned(QStringLiteral("Pay From Account"), m_accountBox, &m_accountCaption),
         captioned(QStringLiteral("Vendor"), m_vendor),
-        captioned(QStringLiteral("Reference"), m_reference),
+        captioned(m_editor ? QStringLiteral("Reference / Payment Message")
+                           : QStringLiteral("Reference"),
+                  m_reference),
         captioned(QStringLiteral("Note"), m_note),
     };
     m_grid = new QGridLayout;
@@ -305,11 +351,19 @@ void ExpensesNewPage::buildForm()
     auto *buttons = new QHBoxLayout;
     buttons->setSpacing(8);
     auto *close = new TilloraButton(
-        QStringLiteral("Close"), [this] { Q_EMIT closeRequested(); }, TilloraButtonVariant::ghost);
+        m_editor ? QStringLiteral("Cancel") : QStringLiteral("Close"),
+        [this] { Q_EMIT closeRequested(); }, TilloraButtonVariant::ghost);
     close->setObjectName(QStringLiteral("expenseClose"));
     buttons->addWidget(close);
     buttons->addStretch(1);
-    if (m_access.canApprove()) {
+    if (m_editor) {
+        auto *saveButton = new TilloraButton(
+            m_expenseId ? QStringLiteral("Update Expense") : QStringLiteral("Save Expense"),
+            [this] { save(false); }, TilloraButtonVariant::primary);
+        saveButton->setObjectName(QStringLiteral("expenseSave"));
+        buttons->addWidget(saveButton);
+        m_buttons = {saveButton, close};
+    } else if (m_access.canApprove()) {
         auto *draft = new TilloraButton(
             QStringLiteral("Save Draft"), [this] { save(false); }, TilloraButtonVariant::outline);
         draft->setObjectName(QStringLiteral("expenseSaveDraft"));
@@ -439,10 +493,24 @@ void ExpensesNewPage::syncAmountPresentation(bool typing)
     m_syncGuard = false;
 }
 
+bool ExpensesNewPage::usable(const QJsonObject &account) const
+{
+    return !m_editor || TilloraMoneyAccounts::isActive(account);
+}
+
 QString ExpensesNewPage::normalizeCurrency(const QString &code) const
 {
     const QString c = code.trimmed().toUpper();
-    if (!c.isEmpty() && m_enabled.contains(c)) return c;
+    if (c.isEmpty()) return m_base;
+    if (m_enabled.contains(c)) return c;
+    if (m_editor) {
+        // The row keeps its own currency (it is never relabelled as the base).
+        if (c == m_rowCurrency) return c;
+        for (const QJsonObject &account : m_accounts)
+            if (usable(account) &&
+                TilloraMoneyAccounts::currencyCode(account, m_base).trimmed().toUpper() == c)
+                return c;
+    }
     return m_base;
 }
 
@@ -452,6 +520,11 @@ QStringList ExpensesNewPage::currencyOptions() const
     QStringList candidates{m_base};
     if (m_secondary) candidates << *m_secondary;
     candidates << m_enabled;
+    if (m_editor) {
+        for (const QJsonObject &account : m_accounts)
+            if (usable(account)) candidates << TilloraMoneyAccounts::currencyCode(account, m_base);
+        if (!m_rowCurrency.isEmpty()) candidates << m_rowCurrency;
+    }
     for (const QString &code : candidates) {
         const QString c = code.trimmed().toUpper();
         if (!c.isEmpty() && !out.contains(c)) out << c;
@@ -476,7 +549,7 @@ std::optional<qint64> ExpensesNewPage::preferredAccountFor(const QString &curren
     const QString code = normalizeCurrency(currency);
     for (const QJsonObject &account : m_accounts) {
         const auto id = idOf(account.value(QStringLiteral("id")));
-        if (!id) continue;
+        if (!id || !usable(account)) continue;
         const QString own = TilloraMoneyAccounts::currencyCode(account, m_base).trimmed().toUpper();
         if (own == code) return id;
     }
@@ -486,7 +559,7 @@ std::optional<qint64> ExpensesNewPage::preferredAccountFor(const QString &curren
 bool ExpensesNewPage::accountExists(qint64 id) const
 {
     for (const QJsonObject &account : m_accounts)
-        if (idOf(account.value(QStringLiteral("id"))) == id) return true;
+        if (usable(account) && idOf(account.value(QStringLiteral("id"))) == id) return true;
     return false;
 }
 
@@ -504,6 +577,9 @@ QString ExpensesNewPage::accountLabel(const QJsonObject &account) const
     QString symbol = m_symbols.value(code).trimmed();
     if (symbol.isEmpty() && code == m_base) symbol = m_baseSymbol.trimmed();
     if (symbol.isEmpty()) symbol = TilloraCurrencies::defaultSymbolFor(code);
+    if (m_editor) // the list's editor: the name, then the balance with the symbol first
+        return name + QStringLiteral("  ·  Balance ") + (symbol.isEmpty() ? code : symbol) +
+               QLatin1Char(' ') + amount;
     return name + QLatin1Char(' ') + amount + QLatin1Char(' ') + symbol;
 }
 
@@ -537,7 +613,7 @@ void ExpensesNewPage::refreshAccounts()
     m_accountBox->clear();
     for (const QJsonObject &account : m_accounts) {
         const auto id = idOf(account.value(QStringLiteral("id")));
-        if (!id) continue;
+        if (!id || !usable(account)) continue;
         const QString own = TilloraMoneyAccounts::currencyCode(account, m_base).trimmed().toUpper();
         if (own != m_currency) continue;
         m_accountBox->addItem(accountLabel(account), *id);
@@ -609,6 +685,7 @@ QCoro::Task<> ExpensesNewPage::load()
         m_baseSymbol = s.baseCurrencySymbol;
         m_categories = std::move(categories);
         m_accounts = std::move(accounts);
+        if (m_editor && m_loads == ticket && !m_row.isEmpty()) fillFromRow();
         m_currency = normalizeCurrency(m_currency);
         if (!(m_account && accountExists(*m_account) && accountCurrency(m_account) == m_currency))
             m_account = preferredAccountFor(m_currency);
@@ -626,6 +703,27 @@ QCoro::Task<> ExpensesNewPage::load()
         m_loading = false;
         m_stack->setCurrentWidget(m_errorView);
     }
+}
+
+void ExpensesNewPage::fillFromRow()
+{
+    m_category = idOf(m_row.value(QStringLiteral("category")));
+    if (m_row.value(QStringLiteral("category")).isObject())
+        m_category =
+            idOf(m_row.value(QStringLiteral("category")).toObject().value(QStringLiteral("id")));
+    m_account = idOf(m_row.value(QStringLiteral("pay_from")));
+    m_rowCurrency = lenient::toTrimmedString(m_row.value(QStringLiteral("currency"))).toUpper();
+    m_currency = m_rowCurrency.isEmpty() ? m_base : m_rowCurrency;
+    m_syncGuard = true;
+    m_amount->setText(presentAmount(lenient::textForm(m_row.value(QStringLiteral("amount"))),
+                                    TilloraCurrencies::decimalPlacesFor(m_currency) == 0, false));
+    m_syncGuard = false;
+    m_vendor->setText(lenient::textForm(m_row.value(QStringLiteral("vendor"))));
+    m_reference->setText(lenient::textForm(m_row.value(QStringLiteral("reference"))));
+    m_note->setPlainText(lenient::textForm(m_row.value(QStringLiteral("note"))));
+    const QString date = lenient::toTrimmedString(m_row.value(QStringLiteral("expense_date")));
+    if (!date.isEmpty()) m_date->setText(date);
+    m_row = QJsonObject(); // filled once; a reload keeps what the user changed
 }
 
 QCoro::Task<> ExpensesNewPage::pickDate()
@@ -709,12 +807,27 @@ void ExpensesNewPage::setSaving(bool saving)
 QCoro::Task<> ExpensesNewPage::save(bool approveNow)
 {
     if (m_saving || m_loading) co_return;
+    if (m_editor && !m_expenseId && !m_access.canCreate()) {
+        toast(QStringLiteral("You do not have permission to create expenses."));
+        co_return;
+    }
+    if (m_editor && m_expenseId && !m_access.canEdit()) {
+        toast(QStringLiteral("You do not have permission to edit expenses."));
+        co_return;
+    }
+    if (m_editor) approveNow = false;
+    const bool editor = m_editor;
+    const bool updating = m_expenseId.has_value();
     if (!m_category || *m_category <= 0) {
         toast(QStringLiteral("Please select Category"));
         co_return;
     }
     if (approveNow && !m_access.canApprove()) {
         toast(QStringLiteral("You do not have permission to approve expenses."));
+        co_return;
+    }
+    if (m_editor && !currencyOptions().contains(m_currency)) {
+        toast(QStringLiteral("Currency is not available for your accounts."));
         co_return;
     }
     if (!m_account) {
@@ -746,6 +859,7 @@ QCoro::Task<> ExpensesNewPage::save(bool approveNow)
         fields.vendor = m_vendor->text();
         fields.payFrom = m_account;
         qint64 id = 0;
+        if (!m_createdId && m_expenseId) m_createdId = m_expenseId;
         if (m_createdId) {
             // The draft of an earlier try exists: it takes the fields as they are now.
             id = *m_createdId;
@@ -769,13 +883,15 @@ QCoro::Task<> ExpensesNewPage::save(bool approveNow)
             co_await std::move(approving);
             TilloraFeedback::playMoneyApproved();
         }
-        if (!self) {
-            notifyExpensesChanged();
-            co_return;
-        }
-        notifyExpensesChanged();
-        toast(approveNow ? QStringLiteral("Expense approved and paid.")
-                         : QStringLiteral("Expense saved (DRAFT)"));
+        // The list reloads itself after its editor saves; every other form tells the module.
+        if (!editor) notifyExpensesChanged();
+        if (!self) co_return;
+        if (editor)
+            toast(updating ? QStringLiteral("Expense updated")
+                           : QStringLiteral("Expense saved (DRAFT)"));
+        else
+            toast(approveNow ? QStringLiteral("Expense approved and paid.")
+                             : QStringLiteral("Expense saved (DRAFT)"));
         Q_EMIT saved(approveNow);
     } catch (...) {
         if (!self) co_return;

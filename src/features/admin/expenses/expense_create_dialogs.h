@@ -30,6 +30,9 @@ QCoro::Task<std::optional<bool>> showExpenseCreateTypeDialog(QWidget *context,
 // The new money-expense form in a dialog; true after a save. It closes with "Close" or Escape,
 // never while it saves.
 QCoro::Task<bool> showExpenseCreateDialog(QWidget *context, ExpensesAccess access);
+// The list's editor of a money expense row (a row without an id creates one); true after a
+// save. It never approves.
+QCoro::Task<bool> showExpenseEditorDialog(QWidget *context, ExpensesAccess access, QJsonObject row);
 
 // The new money-expense form: category (with "Add new Category" for those who may), currency,
 // date, the account it is paid from in that currency, amount, vendor, reference and note. It
@@ -42,6 +45,12 @@ public:
     static constexpr int kCompactWidth = 720;
 
     explicit ExpensesNewPage(ExpensesAccess access, QWidget *parent = nullptr);
+    // The list's editor: filled from `row`; only active accounts, their currencies offered, the
+    // row's own currency kept; "Save Expense" or "Update Expense", never an approval.
+    ExpensesNewPage(ExpensesAccess access, QJsonObject row, QWidget *parent = nullptr);
+
+    bool isEditor() const { return m_editor; }
+    std::optional<qint64> expenseId() const { return m_expenseId; }
 
     // Room for the whole form without scrolling, when the window has it.
     QSize sizeHint() const override { return {660, 640}; }
@@ -100,6 +109,8 @@ private:
     QCoro::Task<> addNewCategory();
     bool zeroDecimal() const;
     bool accountExists(qint64 id) const;
+    bool usable(const QJsonObject &account) const;
+    void fillFromRow();
 
     ExpensesAccess m_access;
     ExpensesApi m_api;
@@ -140,6 +151,10 @@ private:
     QString m_currency = QStringLiteral("USD");
     std::optional<qint64> m_createdId;
     int m_loads = 0;
+    bool m_editor = false;
+    QJsonObject m_row;
+    std::optional<qint64> m_expenseId;
+    QString m_rowCurrency;
 };
 
 } // namespace mirvanto

@@ -71,7 +71,6 @@ const QString kServerSaleId = QStringLiteral("offline_server_sale_id");
 const QString kItemServerIds = QStringLiteral("offline_item_server_ids");
 const QString kServerItemId = QStringLiteral("offline_server_item_id");
 const QString kPendingCreate = QStringLiteral("offline_pending_create");
-const QString kPendingAdd = QStringLiteral("offline_pending_item_add");
 const QString kItems = QStringLiteral("items");
 
 QString fixed(double value, int decimals)
@@ -323,10 +322,7 @@ void rememberItemServerId(QJsonObject &copy, const QString &clientId, qsizetype 
             invoice.insert(kItemServerIds, map);
         }
         // The marker of this line's add, once its id is known; another line's stays.
-        if (lenient::toTrimmedString(
-                invoice.value(kPendingAdd).toObject().value(QStringLiteral("key"))) ==
-            itemKey(item, position))
-            invoice.remove(kPendingAdd);
+        SalesOfflineStore::dropPendingItemAdd(invoice, itemKey(item, position));
     };
     apply(copy);
     SalesOfflineStore::patchPendingInvoice(clientId, apply);
@@ -478,21 +474,22 @@ QCoro::Task<QJsonObject> syncPendingItems(QJsonObject &copy, QString clientId, Q
     }
 
     // An add whose reply never came, for a line that is no longer there: remove what it made.
-    const QJsonObject marker = copy.value(kPendingAdd).toObject();
-    if (!marker.isEmpty() && itemsValue.isArray() &&
-        !positionByKey.contains(lenient::toTrimmedString(marker.value(QStringLiteral("key"))))) {
-        QSet<qint64> known;
-        for (const QJsonValue &v : marker.value(QStringLiteral("known_ids")).toArray()) {
-            if (const auto id = lenient::toInt64OrNull(v)) known.insert(*id);
-        }
-        if (const auto target = lenient::toInt64OrNull(marker.value(QStringLiteral("target")))) {
-            co_await removeDuplicateAdds(
-                sale, known, lenient::toTrimmedString(marker.value(QStringLiteral("target_key"))),
-                *target, lenient::toTrimmedString(marker.value(QStringLiteral("qty"))), 0,
-                mappedServerIds(copy), gen);
+    const QList<SalesOfflineStore::PendingItemAdd> markers =
+        itemsValue.isArray() ? SalesOfflineStore::pendingItemAdds(copy)
+                             : QList<SalesOfflineStore::PendingItemAdd>{};
+    for (const SalesOfflineStore::PendingItemAdd &marker : markers) {
+        if (positionByKey.contains(marker.key)) continue;
+        if (marker.target) {
+            co_await removeDuplicateAdds(sale, marker.knownIds, marker.targetKey, *marker.target,
+                                         marker.qty, 0, mappedServerIds(copy), gen);
             touched = true;
         }
-        saveField(copy, clientId, kPendingAdd, QJsonValue::Undefined);
+        const QString key = marker.key;
+        auto drop = [&key](QJsonObject &invoice) {
+            SalesOfflineStore::dropPendingItemAdd(invoice, key);
+        };
+        drop(copy);
+        SalesOfflineStore::patchPendingInvoice(clientId, drop);
     }
 
     if (!itemsValue.isArray() || items.isEmpty()) {
@@ -529,42 +526,31 @@ QCoro::Task<QJsonObject> syncPendingItems(QJsonObject &copy, QString clientId, Q
             if (gone) serverItemId.reset();
         }
         if (!serverItemId || *serverItemId < 1) {
-            const QJsonObject pending = copy.value(kPendingAdd).toObject();
+            const auto pending = SalesOfflineStore::pendingItemAdd(copy, itemKey(item, position));
             std::optional<qint64> adopted;
-            if (!pending.isEmpty() && lenient::toTrimmedString(pending.value(
-                                          QStringLiteral("key"))) == itemKey(item, position)) {
-                QSet<qint64> known;
-                for (const QJsonValue &v : pending.value(QStringLiteral("known_ids")).toArray()) {
-                    if (const auto id = lenient::toInt64OrNull(v)) known.insert(*id);
-                }
-                adopted =
-                    findCreatedItemId(current, known, key, target, mappedServerIds(copy), true);
-            }
+            if (pending)
+                adopted = findCreatedItemId(current, pending->knownIds, key, target,
+                                            mappedServerIds(copy), true);
             if (adopted) {
                 serverItemId = adopted;
-                QSet<qint64> known;
-                for (const QJsonValue &v : pending.value(QStringLiteral("known_ids")).toArray()) {
-                    if (const auto id = lenient::toInt64OrNull(v)) known.insert(*id);
-                }
                 // The lost add sent the quantity of that moment, which may since have changed.
-                co_await removeDuplicateAdds(
-                    current, known, key, *target,
-                    lenient::toTrimmedString(pending.value(QStringLiteral("qty"))), *adopted,
-                    mappedServerIds(copy), gen);
+                co_await removeDuplicateAdds(current, pending->knownIds, key, *target, pending->qty,
+                                             *adopted, mappedServerIds(copy), gen);
                 co_await SalesServiceApi::updateSaleItemBody(line, *adopted);
                 checkAlive(gen);
             } else {
                 const QSet<qint64> known = saleItemIds(current);
-                QJsonArray knownList;
-                for (const qint64 id : known)
-                    knownList.push_back(id);
-                saveField(copy, clientId, kPendingAdd,
-                          QJsonObject{{QStringLiteral("key"), itemKey(item, position)},
-                                      {QStringLiteral("known_ids"), knownList},
-                                      {QStringLiteral("target_key"), key},
-                                      {QStringLiteral("target"), *target},
-                                      {QStringLiteral("qty"), lenient::toTrimmedString(line.value(
-                                                                  QStringLiteral("qty")))}});
+                SalesOfflineStore::PendingItemAdd marker;
+                marker.key = itemKey(item, position);
+                marker.knownIds = known;
+                marker.targetKey = key;
+                marker.target = *target;
+                marker.qty = lenient::toTrimmedString(line.value(QStringLiteral("qty")));
+                auto put = [&marker](QJsonObject &invoice) {
+                    SalesOfflineStore::putPendingItemAdd(invoice, marker);
+                };
+                put(copy);
+                SalesOfflineStore::patchPendingInvoice(clientId, put);
                 current = co_await SalesServiceApi::addItemFull(line, *saleId);
                 checkAlive(gen);
                 serverItemId =

@@ -16,6 +16,7 @@
 #include <QThread>
 #include <QThreadPool>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <memory>
@@ -1219,6 +1220,95 @@ SalesOfflineStore::changePendingInvoice(const QString &clientId,
     if (!journal().put(invoiceEntry(id), encodeObject(record))) return std::nullopt;
     *it = record;
     return record;
+}
+
+// ---- Adds whose reply may be lost -------------------------------------------------------------
+
+namespace {
+
+const QString kPendingAdd = QStringLiteral("offline_pending_item_add");
+
+QJsonObject markerJson(const SalesOfflineStore::PendingItemAdd &marker)
+{
+    QList<qint64> known(marker.knownIds.cbegin(), marker.knownIds.cend());
+    std::sort(known.begin(), known.end());
+    QJsonArray knownList;
+    for (const qint64 id : std::as_const(known))
+        knownList.push_back(id);
+    return QJsonObject{
+        {QStringLiteral("key"), marker.key},
+        {QStringLiteral("known_ids"), knownList},
+        {QStringLiteral("target_key"), marker.targetKey},
+        {QStringLiteral("target"), marker.target ? QJsonValue(*marker.target) : QJsonValue()},
+        {QStringLiteral("qty"), marker.qty}};
+}
+
+void writeMarkers(QJsonObject &invoice, const QList<SalesOfflineStore::PendingItemAdd> &markers)
+{
+    if (markers.isEmpty()) {
+        invoice.remove(kPendingAdd);
+    } else if (markers.size() == 1) {
+        invoice.insert(kPendingAdd, markerJson(markers.first()));
+    } else {
+        QJsonArray list;
+        for (const auto &marker : markers)
+            list.push_back(markerJson(marker));
+        invoice.insert(kPendingAdd, list);
+    }
+}
+
+} // namespace
+
+QList<SalesOfflineStore::PendingItemAdd>
+SalesOfflineStore::pendingItemAdds(const QJsonObject &invoice)
+{
+    const QJsonValue value = invoice.value(kPendingAdd);
+    QList<QJsonObject> objects;
+    if (value.isObject())
+        objects.push_back(value.toObject());
+    else if (value.isArray())
+        objects = objectsOf(value.toArray());
+    QList<PendingItemAdd> out;
+    for (const QJsonObject &object : std::as_const(objects)) {
+        PendingItemAdd marker;
+        marker.key = lenient::toTrimmedString(object.value(QStringLiteral("key")));
+        if (marker.key.isEmpty()) continue;
+        for (const QJsonValue &v : object.value(QStringLiteral("known_ids")).toArray()) {
+            if (const auto id = lenient::toInt64OrNull(v)) marker.knownIds.insert(*id);
+        }
+        marker.targetKey = lenient::toTrimmedString(object.value(QStringLiteral("target_key")));
+        marker.target = lenient::toInt64OrNull(object.value(QStringLiteral("target")));
+        marker.qty = lenient::toTrimmedString(object.value(QStringLiteral("qty")));
+        out.push_back(marker);
+    }
+    return out;
+}
+
+std::optional<SalesOfflineStore::PendingItemAdd>
+SalesOfflineStore::pendingItemAdd(const QJsonObject &invoice, const QString &key)
+{
+    for (const PendingItemAdd &marker : pendingItemAdds(invoice)) {
+        if (marker.key == key.trimmed()) return marker;
+    }
+    return std::nullopt;
+}
+
+void SalesOfflineStore::putPendingItemAdd(QJsonObject &invoice, const PendingItemAdd &marker)
+{
+    QList<PendingItemAdd> markers = pendingItemAdds(invoice);
+    markers.removeIf([&marker](const PendingItemAdd &m) { return m.key == marker.key.trimmed(); });
+    PendingItemAdd put = marker;
+    put.key = marker.key.trimmed();
+    markers.push_back(put);
+    writeMarkers(invoice, markers);
+}
+
+void SalesOfflineStore::dropPendingItemAdd(QJsonObject &invoice, const QString &key)
+{
+    if (!invoice.contains(kPendingAdd)) return;
+    QList<PendingItemAdd> markers = pendingItemAdds(invoice);
+    markers.removeIf([&key](const PendingItemAdd &m) { return m.key == key.trimmed(); });
+    writeMarkers(invoice, markers);
 }
 
 QString SalesOfflineStore::queueFilePath()

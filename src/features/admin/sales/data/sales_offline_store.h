@@ -3,6 +3,7 @@
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QList>
+#include <QSet>
 #include <QString>
 
 #include <exception>
@@ -139,6 +140,27 @@ public:
     // it is not stored.
     static std::optional<QJsonObject>
     changePendingInvoice(const QString &clientId, const std::function<void(QJsonObject &)> &change);
+
+    // ---- Adds whose reply may be lost ----------------------------------------------------
+
+    // A line add sent to the server whose reply never came: the server may hold the line all
+    // the same. The pending invoice keeps one marker per such local line under
+    // "offline_pending_item_add" (a marker, or a list of them), so the push adopts the line the
+    // add made instead of adding it again, and removes it once the local line is gone.
+    struct PendingItemAdd
+    {
+        QString key;           // the local line's id as text ("pos:" and its position without one)
+        QSet<qint64> knownIds; // the server's line ids before the add
+        QString targetKey;     // "product" or "service_item"
+        std::optional<qint64> target;
+        QString qty; // the quantity the add sent
+    };
+    static QList<PendingItemAdd> pendingItemAdds(const QJsonObject &invoice);
+    static std::optional<PendingItemAdd> pendingItemAdd(const QJsonObject &invoice,
+                                                        const QString &key);
+    // Sets the marker of its key, in place of one already there.
+    static void putPendingItemAdd(QJsonObject &invoice, const PendingItemAdd &marker);
+    static void dropPendingItemAdd(QJsonObject &invoice, const QString &key);
 
     // ---- Session ------------------------------------------------------------------------
 

@@ -328,10 +328,11 @@ QCoro::Task<bool> SaleEditorApproval::saveDraftChanges()
         if (saveLines) {
             const bool linesSaved = co_await saveLines(fullPaid);
             if (!self || !m_state) co_return false;
-            if (!linesSaved) {
+            // A line save that lost the connection stored the whole invoice offline.
+            if (!linesSaved || m_state->isOfflineDraft()) {
                 m_state->busy = false;
                 m_state->redraw();
-                co_return false;
+                co_return linesSaved;
             }
         }
         QJsonObject fresh = co_await SalesServiceApi::getSale(*saleId);
@@ -457,6 +458,11 @@ QCoro::Task<> SaleEditorApproval::approve()
     if (access->can(QStringLiteral("sales.create"))) {
         const bool saved = co_await saveDraftChanges();
         if (!self || !saved || !shown()) co_return;
+        if (m_state->isOfflineDraft()) {
+            showTilloraWarning(
+                m_screen, QStringLiteral("Draft is saved offline. Approve live after it syncs."));
+            co_return;
+        }
     }
     const auto saleId = serverSaleId();
     if (!saleId) co_return;

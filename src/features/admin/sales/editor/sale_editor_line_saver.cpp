@@ -266,11 +266,12 @@ QCoro::Task<bool> SaleEditorLineSaver::reconcileLostAdd(quint64 key)
     const auto saleId = saleIdOf(*m_state);
     if (!saleId) co_return false;
     const QJsonObject sale = co_await SalesServiceApi::getSale(*saleId);
-    if (!self || !m_state) co_return false;
+    // An invoice that went offline meanwhile keeps the add as its marker.
+    if (!self || !m_state || m_state->isOfflineDraft()) co_return false;
     m_state->sale = sale;
     CombinedRow *row = m_state->rowByKey(key);
     if (!row) co_return false;
-    const QSet<qint64> known = m_lostAdds.value(key);
+    const QSet<qint64> known = m_lostAdds.value(key).known;
     // Only a line that is new since the lost add can be its line.
     const QSet<qint64> taken = takenItemIds(key);
     std::optional<qint64> adopted;
@@ -291,6 +292,27 @@ QCoro::Task<bool> SaleEditorLineSaver::reconcileLostAdd(quint64 key)
 QCoro::Task<> SaleEditorLineSaver::saveRow(quint64 key, bool forceItemSave)
 {
     QPointer<SaleEditorLineSaver> self(this);
+    std::exception_ptr error;
+    try {
+        co_await saveRowOnline(key, forceItemSave);
+    } catch (...) {
+        error = std::current_exception();
+    }
+    if (!error) co_return;
+    // Turned offline meanwhile by another line's save: the stored invoice holds this line.
+    if (self && m_state && m_state->isOfflineDraft()) co_return;
+    // Without a connection the cashier carries on: the invoice is kept on this device, whole,
+    // and reaches the server later with the offline queue.
+    if (self && SalesOfflineStore::isNetworkError(error) && switchToOfflinePending()) co_return;
+    std::rethrow_exception(error);
+}
+
+QCoro::Task<> SaleEditorLineSaver::saveRowOnline(quint64 key, bool forceItemSave)
+{
+    QPointer<SaleEditorLineSaver> self(this);
+    // The invoice may turn offline while a request is under way (another line's save lost the
+    // connection): what it stored then holds this line too, so nothing more is done here.
+    auto gone = [&] { return !self || !m_state || m_state->isOfflineDraft(); };
     if (!m_state || !m_state->hasInvoice()) co_return;
     const CombinedRow *start = m_state->rowByKey(key);
     if (!start || !start->isComplete()) co_return;
@@ -304,11 +326,15 @@ QCoro::Task<> SaleEditorLineSaver::saveRow(quint64 key, bool forceItemSave)
 
     const std::optional<double> rate = co_await rateFor(start->currency);
     if (!self || !m_state) co_return;
+    if (m_state->isOfflineDraft()) {
+        saveOfflineDraft();
+        co_return;
+    }
 
     bool adopted = false;
     if (m_lostAdds.contains(key)) {
         adopted = co_await reconcileLostAdd(key);
-        if (!self || !m_state) co_return;
+        if (gone()) co_return;
     }
 
     CombinedRow *row = m_state->rowByKey(key);
@@ -316,16 +342,21 @@ QCoro::Task<> SaleEditorLineSaver::saveRow(quint64 key, bool forceItemSave)
     if (!row->itemId) {
         const QJsonObject payload = row->buildAddPayload(rate);
         const QSet<qint64> known = itemIdsOf(m_state->sale.value_or(QJsonObject()));
+        // Until its reply comes the server may hold the line without the editor knowing: a
+        // save after a lost reply (or the offline invoice's push) looks for it first.
+        m_lostAdds.insert(key, UnansweredAdd{known, lenient::toTrimmedString(
+                                                        payload.value(QStringLiteral("qty")))});
         QJsonObject reply;
         try {
             reply = co_await SalesServiceApi::addItemFull(payload, *saleId);
         } catch (...) {
-            // No reply: the server may hold the line all the same. The next save looks first.
-            if (self && SalesOfflineStore::isNetworkError(std::current_exception()))
-                m_lostAdds.insert(key, known);
+            // A reply that says the line was refused leaves nothing to look for.
+            if (self && !gone() && !SalesOfflineStore::isNetworkError(std::current_exception()))
+                m_lostAdds.remove(key);
             throw;
         }
-        if (!self || !m_state) co_return;
+        if (gone()) co_return;
+        m_lostAdds.remove(key);
         m_state->sale = reply;
         row = m_state->rowByKey(key);
         if (!row) co_return;
@@ -353,22 +384,22 @@ QCoro::Task<> SaleEditorLineSaver::saveRow(quint64 key, bool forceItemSave)
     if (adopted || forceItemSave || row->isChanged()) {
         const QJsonObject payload = row->buildPatchPayload(rate);
         const qint64 itemId = *row->itemId;
-        bool gone = false;
+        bool removed = false;
         try {
             co_await SalesServiceApi::updateSaleItemBody(payload, itemId);
         } catch (const HttpFailure &failure) {
             // The server no longer has the line: it is added again.
             if (failure.status() != 404) throw;
-            gone = true;
+            removed = true;
         }
-        if (!self || !m_state) co_return;
+        if (gone()) co_return;
         row = m_state->rowByKey(key);
         if (!row) co_return;
-        if (gone) {
+        if (removed) {
             m_state->dirtyItemIds.remove(itemId);
             m_state->paidAtEditedItemIds.remove(itemId);
             row->itemId.reset();
-            co_await saveRow(key, forceItemSave);
+            co_await saveRowOnline(key, forceItemSave);
             co_return;
         }
         if (row->buildPatchPayload(rate) == payload) {
@@ -382,7 +413,7 @@ QCoro::Task<> SaleEditorLineSaver::saveRow(quint64 key, bool forceItemSave)
     if (m_state->dirtyItemIds.contains(itemId) || m_state->paidAtEditedItemIds.contains(itemId)) {
         co_await SaleEditorLinePayments::saveLinePaymentForRow(m_state, key, rate);
         // The editor may have closed meanwhile: this saver with it.
-        if (!self || !m_state) co_return;
+        if (gone()) co_return;
         m_state->dirtyItemIds.remove(itemId);
         m_state->paidAtEditedItemIds.remove(itemId);
     }
@@ -499,11 +530,15 @@ QCoro::Task<bool> SaleEditorLineSaver::removeRow(quint64 key)
     // A save of this line that is under way ends first, so its server line is known.
     co_await waitUntilIdle(key);
     if (!self || !m_state || !m_state->rowByKey(key)) co_return false;
+    // That save may have turned the invoice offline: the line is then removed there.
+    if (m_state->isOfflineDraft()) co_return co_await removeRow(key);
     m_saving.insert(key);
+    bool offline = false;
     try {
         if (!m_state->rowByKey(key)->itemId && m_lostAdds.contains(key)) {
             co_await reconcileLostAdd(key);
             if (!self || !m_state) co_return false;
+            offline = m_state->isOfflineDraft();
         }
     } catch (...) {
         const auto error = std::current_exception();
@@ -513,6 +548,11 @@ QCoro::Task<bool> SaleEditorLineSaver::removeRow(quint64 key)
         if (m_host)
             showTilloraError(m_host, QStringLiteral("Delete item error: ") + failureText(error));
         co_return false;
+    }
+    if (offline) {
+        m_saving.remove(key);
+        Q_EMIT rowSaveEnded(key);
+        co_return co_await removeRow(key);
     }
     const CombinedRow *row = m_state->rowByKey(key);
     if (!row) {
@@ -563,14 +603,24 @@ QCoro::Task<bool> SaleEditorLineSaver::removeRow(quint64 key)
         if (!self || !m_state) co_return false;
         if (gone) deleteError = nullptr;
     }
+    if (m_state->isOfflineDraft()) {
+        // Turned offline meanwhile: the push removes the server line, whatever became of this
+        // request.
+        m_saving.remove(key);
+        Q_EMIT rowSaveEnded(key);
+        co_return co_await removeRow(key);
+    }
     try {
         if (deleteError) std::rethrow_exception(deleteError);
         forgetItem(itemId);
         dropLocally(key);
         m_saving.remove(key);
         Q_EMIT rowSaveEnded(key);
-        m_state->sale = co_await SalesServiceApi::getSale(*saleId);
+        QJsonObject fresh = co_await SalesServiceApi::getSale(*saleId);
         if (!self || !m_state) co_return true;
+        // An offline invoice made meanwhile was made without the line.
+        if (m_state->isOfflineDraft()) co_return true;
+        m_state->sale = fresh;
         mergeRowsFromSale();
         m_state->redraw();
     } catch (...) {
@@ -668,7 +718,7 @@ bool SaleEditorLineSaver::saveOfflineDraft(const QSet<qint64> &removedIds)
         lines.append(line);
     }
 
-    const auto stored = SalesOfflineStore::changePendingInvoice(clientId, [&](QJsonObject &record) {
+    const auto change = [&](QJsonObject &record) {
         QHash<qint64, QJsonObject> storedById;
         QList<QJsonObject> untouched;
         for (const QJsonValue &v : record.value(QStringLiteral("items")).toArray()) {
@@ -705,9 +755,33 @@ bool SaleEditorLineSaver::saveOfflineDraft(const QSet<qint64> &removedIds)
             if (body.isObject()) itemBodies.append(body);
         }
         record.insert(QStringLiteral("offline_items_payload"), itemBodies);
+        // A line whose add to the server draft got no reply: the push looks for what that add
+        // made before it adds the line again.
+        for (const CombinedRow &row : std::as_const(m_state->rows)) {
+            const auto lost = m_lostAdds.constFind(row.key);
+            if (lost == m_lostAdds.cend() || !row.itemId || !row.isComplete()) continue;
+            SalesOfflineStore::PendingItemAdd marker;
+            marker.key = lenient::toTrimmedString(QJsonValue(*row.itemId));
+            marker.knownIds = lost->known;
+            marker.targetKey =
+                row.isService() ? QStringLiteral("service_item") : QStringLiteral("product");
+            marker.target = row.isService() ? row.serviceItemId : row.productId;
+            marker.qty = lost->qty;
+            SalesOfflineStore::putPendingItemAdd(record, marker);
+        }
         SaleEditorOfflineRecord::writeHeaderAndPayments(*m_state, record);
-    });
+    };
+    auto stored = SalesOfflineStore::changePendingInvoice(clientId, change);
+    if (!stored && !SalesOfflineStore::pendingInvoice(clientId)) {
+        // The offline queue sent the invoice meanwhile: it is queued again with what changed
+        // since, and its push updates the server draft it made.
+        QJsonObject record = *m_state->sale;
+        change(record);
+        stored = SalesOfflineStore::upsertPendingInvoice(record);
+    }
     if (!stored) return false;
+    for (const CombinedRow &row : std::as_const(m_state->rows))
+        if (row.itemId && row.isComplete()) m_lostAdds.remove(row.key);
     m_state->sale = *stored;
     // The stored record is the whole saved state of an offline line: nothing is left to send
     // for the lines just written (they have no payment lines of their own until they sync).
@@ -723,6 +797,83 @@ bool SaleEditorLineSaver::saveOfflineDraft(const QSet<qint64> &removedIds)
     SaleEditorPaymentNotes::syncFromSale(*m_state);
     m_state->markHeaderClean();
     m_state->redraw();
+    return true;
+}
+
+bool SaleEditorLineSaver::switchToOfflinePending()
+{
+    if (!m_state || !m_state->sale) return false;
+    if (m_state->isOfflineDraft()) return saveOfflineDraft();
+    const QJsonObject server = *m_state->sale;
+    const auto serverId = lenient::serverIdOf(server.value(QStringLiteral("id")));
+
+    QString clientId = lenient::toTrimmedString(server.value(QStringLiteral("offline_client_id")));
+    if (clientId.isEmpty()) clientId = SalesOfflineStore::newClientId();
+    QJsonObject record = server;
+    record.insert(QStringLiteral("id"), SalesOfflineStore::newLocalId());
+    record.insert(QStringLiteral("offline_client_id"), clientId);
+    record.insert(QStringLiteral("offline_pending_sync"), true);
+    if (serverId) record.insert(QStringLiteral("offline_server_sale_id"), *serverId);
+    record.insert(QStringLiteral("status"), QStringLiteral("PENDING_SYNC"));
+    QString number = m_state->invoiceNo.trimmed();
+    if (number.isEmpty())
+        number = QStringLiteral("OFF-") +
+                 QDateTime::currentDateTime().toString(QStringLiteral("yyMMddHHmmss"));
+    record.insert(QStringLiteral("invoice_no"), number);
+    // Only a draft the server no longer has is created anew from this.
+    QJsonObject create;
+    const QJsonValue warehouseValue = m_state->warehouse
+                                          ? m_state->warehouse->value(QStringLiteral("id"))
+                                          : server.value(QStringLiteral("warehouse"));
+    const auto warehouse = lenient::idOf(warehouseValue);
+    create.insert(QStringLiteral("warehouse"), warehouse ? QJsonValue(*warehouse) : QJsonValue());
+    if (const auto business = lenient::idOf(server.value(QStringLiteral("business"))))
+        create.insert(QStringLiteral("business"), *business);
+    create.insert(QStringLiteral("currency"), m_state->currencies.uiCurrency.trimmed().toUpper());
+    record.insert(QStringLiteral("offline_create_payload"), create);
+    record.insert(QStringLiteral("offline_created_at"),
+                  QDateTime::currentDateTime().toString(Qt::ISODateWithMs));
+
+    // The record holds the lines the editor shows, each standing for its server line, so the
+    // push updates them and removes those the cashier removes meanwhile. A server line the
+    // editor does not show (one a lost add made) is left to the add's marker.
+    QSet<qint64> shown;
+    for (const CombinedRow &row : std::as_const(m_state->rows))
+        if (row.itemId && *row.itemId > 0) shown.insert(*row.itemId);
+    QJsonArray items;
+    QJsonObject serverIds;
+    for (const QJsonObject &item : itemsOf(server)) {
+        const auto id = lenient::serverIdOf(item.value(QStringLiteral("id")));
+        if (!id || !shown.contains(*id)) continue;
+        items.append(item);
+        serverIds.insert(QString::number(*id), *id);
+    }
+    record.insert(QStringLiteral("items"), items);
+    record.insert(QStringLiteral("offline_item_server_ids"), serverIds);
+
+    QHash<quint64, std::optional<qint64>> idsBefore;
+    for (const CombinedRow &row : std::as_const(m_state->rows))
+        idsBefore.insert(row.key, row.itemId);
+    const bool stored = SalesOfflineStore::upsertPendingInvoice(record).has_value();
+    if (stored) m_state->sale = record;
+    if (!stored || !saveOfflineDraft()) {
+        // Nothing changes: the draft stays a server draft and the save fails as it came.
+        if (stored) SalesOfflineStore::removePendingInvoice(clientId);
+        m_state->sale = server;
+        for (CombinedRow &row : m_state->rows)
+            if (idsBefore.contains(row.key)) row.itemId = idsBefore.value(row.key);
+        m_state->redraw();
+        return false;
+    }
+    m_state->mode = SaleEditorState::Mode::offline;
+    m_state->offlineClientId = clientId;
+    for (const quint64 key : m_timers.keys())
+        cancelTimer(key);
+    m_retries.clear();
+    if (m_host)
+        showTilloraWarning(m_host,
+                           QStringLiteral("Connection lost. Invoice saved offline and will sync "
+                                          "later."));
     return true;
 }
 

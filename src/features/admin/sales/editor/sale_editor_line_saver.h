@@ -45,7 +45,9 @@ public:
 
     // Saves the line `delayMs` after the last call for it (each call restarts the pause).
     void scheduleRowAutoSave(quint64 key, int delayMs = kAutoSaveDelayMs);
-    // Saves one line now; throws the failure of a request.
+    // Saves one line now; throws the failure of a request. When the server cannot be reached
+    // the invoice goes on as a pending offline invoice (see switchToOfflinePending) and the
+    // save counts as done.
     QCoro::Task<> saveRow(quint64 key, bool forceItemSave = false);
     // Every line that needs it, new lines first. False when refused or a save failed.
     QCoro::Task<bool> saveAll(bool force);
@@ -101,6 +103,11 @@ private:
     QCoro::Task<> runAutoSave(quint64 key);
     QCoro::Task<> waitUntilIdle(quint64 key);
     QCoro::Task<std::optional<double>> rateFor(QString currency);
+    QCoro::Task<> saveRowOnline(quint64 key, bool forceItemSave);
+    // Turns the open server draft into a pending offline invoice that holds everything the
+    // editor shows (and stands for the server draft when it is pushed); false when it could
+    // not be stored, the draft then staying as it was.
+    bool switchToOfflinePending();
     // Finds the server line of a line whose add reply never came; true when adopted.
     QCoro::Task<bool> reconcileLostAdd(quint64 key);
     std::optional<qint64> savedItemIdForRow(const QJsonObject &sale, const CombinedRow &row,
@@ -118,8 +125,14 @@ private:
     QPointer<QWidget> m_host;
     QHash<quint64, QTimer *> m_timers;
     QSet<quint64> m_saving;
-    // Lines whose add got no reply: the server's line ids known before that add.
-    QHash<quint64, QSet<qint64>> m_lostAdds;
+    // Lines whose add got no reply (or has not had it yet): the server's line ids known before
+    // that add and the quantity it sent. An offline invoice keeps them as its markers.
+    struct UnansweredAdd
+    {
+        QSet<qint64> known;
+        QString qty;
+    };
+    QHash<quint64, UnansweredAdd> m_lostAdds;
     QHash<quint64, int> m_retries;
     QHash<quint64, QTimer *> m_feedbackTimers;
     BarcodeLookup m_lookup;

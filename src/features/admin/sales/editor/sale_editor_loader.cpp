@@ -283,7 +283,7 @@ QCoro::Task<> SaleEditorLoader::ensureInvoiceNoSuggestedAndSaved(State state)
         if (!state) co_return;
         auto reading = SalesServiceApi::getSale(*saleId);
         QJsonObject sale = co_await reading;
-        if (!state) co_return;
+        if (!state || state->isOfflineDraft()) co_return;
         if (!SaleRecordCheck::problem(sale)) state->sale = sale;
         state->cleanInvoiceNo = number;
     } catch (...) {
@@ -439,7 +439,7 @@ QCoro::Task<> SaleEditorLoader::refreshSaleTotals(State state)
     if (!id) co_return;
     try {
         QJsonObject sale = co_await SalesServiceApi::getSale(*id);
-        if (!state) co_return;
+        if (!state || state->isOfflineDraft()) co_return;
         if (SaleRecordCheck::problem(sale)) co_return; // the totals shown stay
         state->sale = sale;
         state->redraw();

@@ -1,0 +1,168 @@
+#pragma once
+
+// The figures of the expenses dashboard, worked out from the rows of a range as the list gives
+// them (money, service and product expenses) and the monthly templates: the key figures, the
+// category groups with their ranking and donut, and the daily trend. Amounts are exact; the
+// display conversions come in as functions from the page's currency data.
+
+#include "core/money/decimal.h"
+
+#include <QDate>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QList>
+#include <QPointF>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+namespace mirvanto {
+
+struct TilloraBusinessCurrencySettings;
+
+namespace expense_dashboard {
+
+// The business's currencies as the dashboard reads them.
+struct Currencies
+{
+    QString base = QStringLiteral("USD");
+    std::optional<QString> secondary;
+    QStringList enabled{QStringLiteral("USD")}; // always holds `base`, first when it was missing
+
+    static Currencies fromSettings(const TilloraBusinessCurrencySettings &settings);
+    // Trimmed and upper-cased when the business enabled it; the base otherwise.
+    QString normalize(const QString &code) const;
+    // The second currency whose own amounts the ranking adds: the secondary when it differs
+    // from the base, else the first other enabled code, else the base itself (no column then).
+    QString nativeColumn() const;
+};
+
+// A US-dollar amount in the base currency (product expenses are costed in US dollars); none
+// without a rate, which keeps the row out of the base figures.
+using UsdToBase = std::function<std::optional<Decimal>(Decimal usd)>;
+
+// A number as the rows carry it: a number as it stands, else its text without commas; 0 when
+// it does not read.
+Decimal number(const QJsonValue &value);
+QString currencyOf(const Currencies &currencies, const QJsonObject &row);
+// The row's amount in the base currency: "amount_base", else "amount_usd" (when "amount_base"
+// is missing or null); a blank or missing one gives "amount" for a row in the base currency
+// and 0 for any other.
+Decimal baseAmount(const Currencies &currencies, const QJsonObject &row,
+                   const UsdToBase &usdToBase);
+bool isApproved(const QJsonObject &row);
+bool isDraft(const QJsonObject &row);
+// "category_name", else "category", trimmed; "Uncategorized" when that is empty.
+QString categoryOf(const QJsonObject &row);
+qint64 idOf(const QJsonValue &value);
+// Newest "expense_date" first (as text), then the larger id.
+QList<QJsonObject> sortedRows(QList<QJsonObject> rows);
+
+struct KeyFigures
+{
+    Decimal total;
+    Decimal approved;
+    Decimal draft;
+    int entries = 0;
+    int posted = 0;
+    int waiting = 0;
+    int activeTemplates = 0; // "is_active" exactly true
+    int templates = 0;
+};
+
+KeyFigures keyFigures(const QList<QJsonObject> &rows, const QList<QJsonObject> &templates,
+                      const Currencies &currencies, const UsdToBase &usdToBase);
+
+struct CategoryGroup
+{
+    QString label;
+    Decimal base;   // base-currency total
+    Decimal native; // total of the amounts in the native column currency
+    int count = 0;
+
+    bool operator==(const CategoryGroup &other) const = default;
+};
+
+// The groups of the rows' categories, largest base total first, then the larger native total;
+// groups equal in both keep the order in which they first appear.
+QList<CategoryGroup> groupRows(const QList<QJsonObject> &rows, const Currencies &currencies,
+                               const UsdToBase &usdToBase);
+
+// A base and a native amount, both in the display currency, added.
+using PairInDisplay = std::function<double(Decimal base, Decimal native)>;
+
+struct RankedCategory
+{
+    int rank = 0;
+    QString label;
+    int count = 0;
+    double pair = 0;  // display currency
+    double share = 0; // percent of all groups' pairs
+    double fill = 0;  // of the bar, 0..1
+};
+
+QList<RankedCategory> ranking(const QList<CategoryGroup> &groups, const PairInDisplay &pairOf);
+
+struct DonutSection
+{
+    QString label;
+    Decimal base;
+    QString title; // share of the shown sections: "42%"
+};
+
+// The first five groups, titled with their share of those five; none when there is no group or
+// their base total is not above 0.
+QList<DonutSection> donut(const QList<CategoryGroup> &groups);
+
+struct TrendPoint
+{
+    QString date; // "yyyy-MM-dd"
+    Decimal amount;
+
+    bool operator==(const TrendPoint &other) const = default;
+};
+
+// One point a day that has rows, in date order; rows whose date does not read are left out.
+QList<TrendPoint> dailyTrend(const QList<QJsonObject> &rows, const Currencies &currencies,
+                             const UsdToBase &usdToBase);
+
+struct TrendScale
+{
+    double top = 1;  // 0 .. top
+    double step = 1; // between grid lines
+};
+
+TrendScale trendScale(const QList<double> &values);
+// The curve through the points drawn with `perSegment` steps between two of them, monotone
+// between neighbours, so it never swings below the lower one (no dip under 0) or above the
+// higher one.
+QList<QPointF> smoothCurve(const QList<QPointF> &points, int perSegment = 10);
+// "3K", "12M", "2B", "950".
+QString axisText(double value);
+// The positions that get a date below the chart: every ceil(n / 4)-th.
+QList<int> labelledPositions(int points);
+// "MM-dd" of a "yyyy-MM-dd" date.
+QString dayLabel(const QString &date);
+// "12.50%".
+QString percentText(double value);
+
+struct DateRange
+{
+    QDate start;
+    QDate end;
+
+    bool operator==(const DateRange &other) const = default;
+};
+
+DateRange monthRangeFor(const QDate &day);
+// The ends in order.
+DateRange cleanRange(QDate start, QDate end);
+bool isCurrentMonth(const DateRange &range, const QDate &today);
+// "All statuses", "Approved only", "Draft only".
+QString statusLabel(const std::optional<QString> &status);
+
+} // namespace expense_dashboard
+
+} // namespace mirvanto

@@ -1,0 +1,78 @@
+#pragma once
+
+// Monthly expense templates as the server sends them, and the choices of the form that makes
+// a new one: the business's currencies, the categories, and the money accounts of a currency.
+
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace mirvanto {
+
+struct TilloraBusinessCurrencySettings;
+
+namespace recurring_templates {
+
+// The id as an integer: a number (its fraction dropped), else its text; none when unreadable.
+std::optional<qint64> idOf(const QJsonValue &value);
+// Newest first by "last_generated_period", else "starts_on", else "created_at" (as text), then
+// the larger id.
+QList<QJsonObject> sorted(QList<QJsonObject> templates);
+// The trimmed vendor, else the category name.
+QString nameOf(const QJsonObject &t);
+QString categoryNameOf(const QJsonObject &t);
+// "pay_from_name", else "-".
+QString accountNameOf(const QJsonObject &t);
+// "last_generated_period", else "-".
+QString lastDraftOf(const QJsonObject &t);
+// Only the boolean true counts.
+bool isActive(const QJsonObject &t);
+// "1 recurring item", "3 recurring items".
+QString countText(int n);
+
+struct Choice
+{
+    qint64 id = 0;
+    QString text;
+};
+
+// What the new-template form chooses from.
+struct FormData
+{
+    QString base = QStringLiteral("USD");
+    std::optional<QString> secondary;
+    QStringList codes{QStringLiteral("USD")}; // enabled, with the base first when it was missing
+    QMap<QString, QString> symbols;
+    QString baseSymbol = QStringLiteral("$");
+    QList<QJsonObject> categories;
+    QList<QJsonObject> accounts; // active and inactive, in the order loaded
+
+    void setCurrencies(const TilloraBusinessCurrencySettings &settings);
+
+    // Trimmed and upper-cased when it is one of the codes, else the base.
+    QString normalize(const QString &code) const;
+    // The base, the secondary, then the codes; no blanks or repeats.
+    QStringList currencyOptions() const;
+    // The account's currency (the base for none, an unknown id or a blank currency).
+    QString accountCurrency(std::optional<qint64> id) const;
+    QList<QJsonObject> accountsFor(const QString &currency) const;
+    std::optional<qint64> preferredAccountFor(const QString &currency) const;
+    bool accountExists(std::optional<qint64> id) const;
+    QString symbolOf(const QString &code) const;
+    // The amount with the currency's decimals (0 to 4), grouped: "1,250.00".
+    QString amountText(const QString &code, double value) const;
+    // "Main Cash 1,250.00 $".
+    QString accountLabel(const QJsonObject &account) const;
+    QList<Choice> categoryChoices() const;
+    QList<Choice> accountChoices(const QString &currency) const;
+    bool zeroDecimal(const QString &code) const;
+};
+
+} // namespace recurring_templates
+
+} // namespace mirvanto

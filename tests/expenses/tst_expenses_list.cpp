@@ -1,0 +1,723 @@
+// The expenses list: the rows' rules (order, page windows, what a row offers, the sums, the
+// CSV), the page against a scripted server (filters and their queries, the table and cards,
+// delete), the approval with the payment split over accounts, and the editor modal.
+
+#include "core/network/api_client.h"
+#include "features/admin/expenses/expense_create_dialogs.h"
+#include "features/admin/expenses/expenses_currency.h"
+#include "features/admin/expenses/expenses_page.h"
+#include "features/admin/expenses/models/expense_approval.h"
+#include "features/admin/expenses/models/expense_rows.h"
+#include "features/admin/expenses/models/expense_rows_model.h"
+#include "platform/dialogs.h"
+#include "shared/ui/tillora_toasts.h"
+#include "shared/widgets/payment_note_editor_dialog.h"
+#include "support/appearance.h"
+#include "support/fake_server.h"
+#include "support/task_wait.h"
+#include "support/test_main.h"
+#include "support/widget_helpers.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QTableView>
+#include <QTimer>
+#include <QVBoxLayout>
+
+using namespace mirvanto;
+using namespace mirvanto::test;
+
+namespace {
+
+QByteArray j(const char *text)
+{
+    return QByteArray(text).replace('\'', '"');
+}
+
+QJsonObject obj(const char *text)
+{
+    return QJsonDocument::fromJson(j(text)).object();
+}
+
+Decimal d(const char *text)
+{
+    return *Decimal::parse(QString::fromLatin1(text));
+}
+
+QSet<QString> codes(const QStringList &list)
+{
+    return QSet<QString>(list.begin(), list.end());
+}
+
+QString toastText()
+{
+    QWidget *toast = TilloraToasts::activeToast();
+    return toast ? toast->property("message").toString() : QString();
+}
+
+ExpensesCurrencyData usdData()
+{
+    ExpensesCurrencyData data;
+    data.display.loaded = true;
+    data.display.symbols = {{"USD", "$"}, {"SLSH", "Sh"}};
+    data.display.rates = {{"USD", 1.0}, {"SLSH", 8500.0}};
+    data.usdPerBase = Decimal::fromInt(1);
+    return data;
+}
+
+const char *kRows =
+    "["
+    "{'id':1,'_expense_source':'money','status':'DRAFT','expense_date':'2026-03-05','currency':'"
+    "USD',"
+    "'amount':'45','amount_base':'45','vendor':'Taxi','category_name':'Transport','pay_from':1,"
+    "'pay_from_name':'Cash'},"
+    "{'id':2,'_expense_source':'money','status':'APPROVED','expense_date':'2026-03-04',"
+    "'currency':'SLSH','amount':'850000','amount_base':'100.00','vendor':'Fridge',"
+    "'category_name':'Repairs','pay_from':2},"
+    "{'id':3,'_expense_source':'money','status':'DRAFT','expense_date':'2026-03-04',"
+    "'currency':'SLSH','amount':'425000','vendor':'','category_name':'Cleaning','pay_from':2},"
+    "{'id':7,'_source_id':7,'_expense_source':'product','status':'DRAFT','expense_date':"
+    "'2026-03-03','currency':'USD','amount':'20.00','amount_base':'20.00','vendor':'Soap',"
+    "'lines':[{'qty':1}],'pay_from_name':'Inventory'},"
+    "{'id':9,'_source_id':9,'_expense_source':'service','status':'DRAFT','expense_date':"
+    "'2026-03-02','currency':'USD','amount':'12','vendor':'Plumber','pay_from':1}]";
+
+} // namespace
+
+class TestExpensesList : public TestCase
+{
+    Q_OBJECT
+
+    FakeServer m_server;
+    std::unique_ptr<QWidget> m_host;
+    QByteArray m_rows;
+    int m_approvals = 0;
+
+protected:
+    void setUp() override
+    {
+        QVERIFY(m_server.start());
+        ApiClient::setServerAddress(m_server.url());
+        ApiClient::setAuthToken(QStringLiteral("token"));
+        m_rows = j(kRows);
+        m_approvals = 0;
+        m_server.on("GET", "business-settings/me/",
+                    FakeReply::json(200, j("{'base_currency':'USD','secondary_currency':'SLSH',"
+                                           "'enabled_currencies':['USD','SLSH'],"
+                                           "'currency_symbols':{'USD':'$','SLSH':'Sh'},"
+                                           "'auto_currency_exchange_enabled':true}")));
+        m_server.on("GET", "accounts/profile/", FakeReply::json(200, j("{}")));
+        m_server.on("GET", "currencies/", FakeReply::json(200, j("[]")));
+        m_server.on("GET", "payments/fxrates/latest/", [](const FakeRequest &r) {
+            if (r.queryValue("quote") == "SLSH") return FakeReply::json(200, j("{'rate':'8500'}"));
+            return FakeReply::json(404, j("{'detail':'No rate.'}"));
+        });
+        m_server.on(
+            "GET", "expense-categories/",
+            FakeReply::json(200, j("[{'id':1,'name':'Repairs'},{'id':3,'name':'Transport'}]")));
+        m_server.on(
+            "GET", "payments/accounts/",
+            FakeReply::json(200, j("[{'id':1,'name':'Cash','currency':'USD','balance':'50'},"
+                                   "{'id':2,'name':'Shilling','currency':'SLSH',"
+                                   "'balance':'500000'},{'id':4,'name':'Old',"
+                                   "'currency':'USD','is_active':false,'balance':'999'}]")));
+        m_server.on("GET", "expenses/", [this](const FakeRequest &) {
+            QJsonArray money;
+            for (const QJsonValue &v : QJsonDocument::fromJson(m_rows).array())
+                if (v.toObject().value("_expense_source").toString() == "money") money.append(v);
+            return FakeReply::json(200, money);
+        });
+        m_server.on("GET", "service-usages/", [this](const FakeRequest &) {
+            QJsonArray out;
+            for (const QJsonValue &v : QJsonDocument::fromJson(m_rows).array())
+                if (v.toObject().value("_expense_source").toString() == "product") {
+                    QJsonObject o = v.toObject();
+                    o.insert("title", o.value("vendor"));
+                    o.insert("performed_at", o.value("expense_date"));
+                    o.insert("lines", QJsonArray{QJsonObject{{"qty", 2}, {"unit_cost_usd", "10"}}});
+                    out.append(o);
+                }
+            return FakeReply::json(200, out);
+        });
+        m_server.on("GET", "service-expenses/", [this](const FakeRequest &) {
+            QJsonArray out;
+            for (const QJsonValue &v : QJsonDocument::fromJson(m_rows).array())
+                if (v.toObject().value("_expense_source").toString() == "service") {
+                    QJsonObject o = v.toObject();
+                    o.insert("description", o.value("vendor"));
+                    o.insert("created_at", o.value("expense_date"));
+                    o.insert("pay_from_account", 1);
+                    out.append(o);
+                }
+            return FakeReply::json(200, out);
+        });
+    }
+    void tearDown() override
+    {
+        DialogResponder::clear();
+        m_host.reset();
+        m_server.stop();
+        m_server.clearRoutes();
+        m_server.clearRequests();
+    }
+
+    ExpensesPage *openPage(ExpensesAccess access = ExpensesAccess::admin(),
+                           QSize size = {1280, 800})
+    {
+        m_host = std::make_unique<QWidget>();
+        auto *layout = new QVBoxLayout(m_host.get());
+        layout->setContentsMargins(0, 0, 0, 0);
+        auto *scope = new ExpensesCurrencyScope;
+        ExpensesPage::Options options;
+        options.access = std::move(access);
+        auto *page = new ExpensesPage(options);
+        scope->setChild(page);
+        layout->addWidget(scope);
+        m_host->resize(size);
+        m_host->show();
+        if (!waitFor([page] { return page->loadCount() > 0 && !page->isLoading(); }, 10000))
+            return nullptr;
+        return page;
+    }
+
+    QList<QJsonObject> rows() const
+    {
+        QList<QJsonObject> out;
+        for (const QJsonValue &v : QJsonDocument::fromJson(m_rows).array())
+            out << v.toObject();
+        return out;
+    }
+
+private Q_SLOTS:
+    // ---- rules -----------------------------------------------------------------------------
+    void pageWindows_data()
+    {
+        QTest::addColumn<int>("page");
+        QTest::addColumn<int>("pages");
+        QTest::addColumn<QList<int>>("window");
+        QTest::newRow("20 pages, page 1") << 1 << 20 << QList<int>{1, 2, 3, 4, 5};
+        QTest::newRow("page 3") << 3 << 20 << QList<int>{1, 2, 3, 4, 5};
+        QTest::newRow("page 4") << 4 << 20 << QList<int>{2, 3, 4, 5, 6};
+        QTest::newRow("page 10") << 10 << 20 << QList<int>{8, 9, 10, 11, 12};
+        QTest::newRow("page 19") << 19 << 20 << QList<int>{16, 17, 18, 19, 20};
+        QTest::newRow("page 20") << 20 << 20 << QList<int>{16, 17, 18, 19, 20};
+        QTest::newRow("3 pages") << 3 << 3 << QList<int>{1, 2, 3};
+    }
+    void pageWindows()
+    {
+        QFETCH(int, page);
+        QFETCH(int, pages);
+        QTEST(expense_rows::pageWindow(page, pages), "window");
+    }
+
+    void slicesAndOrder()
+    {
+        ExpensePageSlice s = expense_rows::pageSlice(25, 3);
+        QCOMPARE(s.start, 20);
+        QCOMPARE(s.end, 25);
+        QCOMPARE(s.pageCount, 3);
+        s = expense_rows::pageSlice(10, 1);
+        QCOMPARE(s.pageCount, 1);
+        QCOMPARE(s.end, 10);
+        QCOMPARE(expense_rows::pageSlice(25, 9).page, 3); // above the count: the last page
+        QCOMPARE(expense_rows::pageSlice(0, 1).pageCount, 1);
+
+        const QList<QJsonObject> sorted = expense_rows::sortedByDate(rows());
+        QList<qint64> ids;
+        for (const QJsonObject &r : sorted)
+            ids << expense_rows::asInt(r.value("id"));
+        QCOMPARE(ids, (QList<qint64>{1, 3, 2, 7, 9}));
+    }
+
+    void rowPredicates_data()
+    {
+        QTest::addColumn<QByteArray>("row");
+        QTest::addColumn<QStringList>("rights");
+        QTest::addColumn<QString>("offers"); // e a d
+        QTest::newRow("money draft")
+            << j("{'status':'draft'}") << QStringList{"expenses.manage"} << "ead";
+        QTest::newRow("service draft") << j("{'_expense_source':'service','status':'DRAFT'}")
+                                       << QStringList{"expenses.manage"} << "ad";
+        QTest::newRow("product with lines")
+            << j("{'_expense_source':'product','status':'DRAFT','lines':[{}]}")
+            << QStringList{"expenses.manage"} << "ea";
+        QTest::newRow("product without lines")
+            << j("{'_expense_source':'product','status':'DRAFT','lines':'x'}")
+            << QStringList{"expenses.manage"} << "ed";
+        QTest::newRow("approved") << j("{'status':'APPROVED'}") << QStringList{"expenses.manage"}
+                                  << "";
+        QTest::newRow("void") << j("{'status':'VOID'}") << QStringList{"expenses.manage"} << "";
+        QTest::newRow("approve only")
+            << j("{'status':'DRAFT'}") << QStringList{"expenses.approve"} << "a";
+        QTest::newRow("edit only")
+            << j("{'status':'DRAFT'}") << QStringList{"expenses.edit"} << "ed";
+    }
+    void rowPredicates()
+    {
+        QFETCH(QByteArray, row);
+        QFETCH(QStringList, rights);
+        const QJsonObject r = QJsonDocument::fromJson(row).object();
+        const ExpensesAccess access = ExpensesAccess::fromPermissionCodes(false, codes(rights));
+        QString offers;
+        if (expense_rows::canEdit(r, access)) offers += 'e';
+        if (expense_rows::canApprove(r, access)) offers += 'a';
+        if (expense_rows::canDelete(r, access)) offers += 'd';
+        QTEST(offers, "offers");
+    }
+
+    void keyFiguresSum_data()
+    {
+        QTest::addColumn<QByteArray>("rows");
+        QTest::addColumn<QString>("total");
+        QTest::addColumn<int>("left");
+        QTest::newRow("base figures and base amounts")
+            << j("[{'amount':'45','currency':'USD'},{'amount':'850000','currency':'SLSH',"
+                 "'amount_base':'100.00','status':'APPROVED'},{'amount':'1,000.10',"
+                 "'currency':'usd','status':'VOID'}]")
+            << "1145.1" << 0;
+        QTest::newRow("foreign without a base figure is left out")
+            << j("[{'amount':'425000','currency':'SLSH'},{'amount':'5','currency':'USD'}]") << "5"
+            << 1;
+        QTest::newRow("second key")
+            << j("[{'amount':'9','currency':'SLSH','amount_usd':'3'}]") << "3" << 0;
+        QTest::newRow("ten thousand cents") << QByteArray() << "100" << 0;
+    }
+    void keyFiguresSum()
+    {
+        QFETCH(QByteArray, rows);
+        QList<QJsonObject> list;
+        if (rows.isEmpty())
+            for (int i = 0; i < 10000; ++i)
+                list << QJsonObject{{"amount", "0.01"}, {"currency", "USD"}};
+        else
+            for (const QJsonValue &v : QJsonDocument::fromJson(rows).array())
+                list << v.toObject();
+        const ExpenseKeyFigures k = expense_rows::keyFigures(list, usdData());
+        QFETCH(QString, total);
+        QCOMPARE(k.total, *Decimal::parse(total));
+        QTEST(k.withoutBase, "left");
+    }
+
+    void csvExport()
+    {
+        QCOMPARE(expense_rows::csvCell("a,b"), QStringLiteral("\"a,b\""));
+        QCOMPARE(expense_rows::csvCell("say \"hi\""), QStringLiteral("\"say \"\"hi\"\"\""));
+        QCOMPARE(expense_rows::csvCell("a\r\nb\rc"), QStringLiteral("\"a\nb\nc\""));
+        QCOMPARE(expense_rows::csvCell("=SUM(A1)"), QStringLiteral("'=SUM(A1)"));
+        QCOMPARE(expense_rows::csvCell("-5+1"), QStringLiteral("'-5+1"));
+        QCOMPARE(expense_rows::csvCell("@x,y"), QStringLiteral("\"'@x,y\""));
+        QCOMPARE(expense_rows::csvFileName(QDate(2026, 3, 1)),
+                 QStringLiteral("expenses_20260301.csv"));
+
+        ExpenseLookups lookups;
+        QList<QJsonObject> list{
+            obj("{'id':1,'expense_date':'2026-03-02','vendor':'=cmd','currency':'USD',"
+                "'amount':'1234.5','status':'draft','category_name':'Repairs',"
+                "'pay_from_name':'Cash'}"),
+            obj("{'id':2,'expense_date':'2026-03-01','vendor':' ','currency':'SLSH',"
+                "'amount':'8500','status':'APPROVED'}")};
+        const QString csv = expense_rows::csvText(list, lookups, usdData());
+        QCOMPARE(csv, QStringLiteral(
+                          "No,Date,Description,Category,Account,Amount (USD),Native (USD),Status\n"
+                          "1,2026-03-02,'=cmd,Repairs,Cash,\"1,234.50$\",\"1,234.50$\",DRAFT\n"
+                          "2,2026-03-01,,,-,,1.00$,APPROVED\n"));
+    }
+
+    void approvalRules()
+    {
+        ExpenseApprovalRates rates;
+        rates.base = QStringLiteral("USD");
+        rates.rates.insert(QStringLiteral("KES"), d("25"));
+        rates.accounts = {obj("{'id':1,'currency':'USD','balance':'10'}"),
+                          obj("{'id':2,'currency':'KES','balance':'600'}"),
+                          obj("{'id':3,'currency':'USD','balance':'100','is_active':false}")};
+        QCOMPARE(rates.nativeToBase("KES", d("500")), std::optional(d("20")));
+        QCOMPARE(rates.baseToNative("KES", d("20")), std::optional(d("500")));
+        QCOMPARE(rates.nativeToBase("SLSH", d("5")), std::nullopt);
+        QCOMPARE(rates.nativeToBase("SLSH", d("0")), std::optional(Decimal()));
+        // The row's own account, inactive or short, comes first.
+        QCOMPARE(rates.preferredAccount(obj("{'pay_from':3}"), d("20"))->value("id").toInt(), 3);
+        // Else the first active one that covers it: 20 USD is 500 KES.
+        QCOMPARE(rates.preferredAccount(obj("{}"), d("20"))->value("id").toInt(), 2);
+        // Both short: the first active one.
+        QCOMPARE(rates.preferredAccount(obj("{}"), d("5000"))->value("id").toInt(), 1);
+
+        const auto text = [](Decimal a, const QString &c) {
+            return c + QLatin1Char(' ') + a.toText();
+        };
+        rates.accounts = {obj("{'id':1,'currency':'USD','balance':'100'}")};
+        QCOMPARE(rates.balanceProblem({{1, d("40"), "USD", {}}, {1, d("70"), "USD", {}}}, text),
+                 std::optional<QString>(
+                     QStringLiteral("Insufficient balance: USD 100 / required USD 110")));
+        rates.accounts = {obj("{'id':1,'currency':'USD','balance':'110'}")};
+        QCOMPARE(rates.balanceProblem({{1, d("40"), "USD", {}}, {1, d("70"), "USD", {}}}, text),
+                 std::nullopt);
+    }
+
+    // ---- the page --------------------------------------------------------------------------
+    void pageListsAndFilters()
+    {
+        ExpensesPage *page = openPage();
+        QVERIFY(page);
+        QCOMPARE(page->rows().size(), 5);
+        QCOMPARE(page->from(), QDate(QDate::currentDate().year(), QDate::currentDate().month(), 1));
+        QCOMPARE(page->keyFigureTexts().at(0), QStringLiteral("5"));
+        QCOMPARE(page->keyFigureTexts().at(2), QStringLiteral("4"));
+        QCOMPARE(page->keyFigureTexts().at(3), QStringLiteral("1"));
+        QVERIFY(page->isWide());
+        QCOMPARE(page->model()->rowCount(), 5);
+        QCOMPARE(page->model()->headerData(5, Qt::Horizontal).toString(),
+                 QStringLiteral("Amount (USD)"));
+        QCOMPARE(page->pagerText(), QStringLiteral("Showing 1 to 5 of 5 results"));
+        saveScreenshot(m_host.get(), QStringLiteral("expenses_list_table_light"));
+
+        m_server.clearRequests();
+        page->setStatusFilter(QStringLiteral("DRAFT"));
+        QTRY_VERIFY(!page->isLoading());
+        page->setCategoryFilter(3);
+        QTRY_VERIFY(!page->isLoading());
+        page->setAccountFilter(2);
+        QTRY_VERIFY(!page->isLoading());
+        const FakeRequest last = m_server.requestsTo("GET", "expenses/").last();
+        QCOMPARE(last.queryValue("status"), QStringLiteral("DRAFT"));
+        QCOMPARE(last.queryValue("category"), QStringLiteral("3"));
+        QCOMPARE(last.queryValue("pay_from"), QStringLiteral("2"));
+        QCOMPARE(page->pillTexts(), (QStringList{"Transport", "Shilling"}));
+        page->setRange(QDate(2026, 3, 31), QDate(2026, 3, 1)); // swapped
+        QTRY_VERIFY(!page->isLoading());
+        QCOMPARE(m_server.requestsTo("GET", "expenses/").last().queryValue("from"),
+                 QStringLiteral("2026-03-01"));
+        page->resetFilters();
+        QTRY_VERIFY(!page->isLoading());
+        QVERIFY(page->pillTexts().isEmpty());
+        QVERIFY(!m_server.requestsTo("GET", "expenses/").last().hasQuery("status"));
+    }
+
+    void pills_data()
+    {
+        QTest::addColumn<QString>("search");
+        QTest::addColumn<qint64>("category");
+        QTest::addColumn<qint64>("account");
+        QTest::addColumn<QStringList>("pills");
+        QTest::addColumn<QString>("accountBox");
+        QTest::newRow("none") << "" << qint64(0) << qint64(0) << QStringList{} << "All Accounts";
+        QTest::newRow("blank search")
+            << "   " << qint64(0) << qint64(0) << QStringList{} << "All Accounts";
+        QTest::newRow("search and category") << " taxi " << qint64(3) << qint64(0)
+                                             << QStringList{"taxi", "Transport"} << "All Accounts";
+        QTest::newRow("active account")
+            << "" << qint64(0) << qint64(2) << QStringList{"Shilling"} << "Shilling";
+        // An inactive account is still sent and has its pill; the drop-down shows all.
+        QTest::newRow("inactive account")
+            << "" << qint64(0) << qint64(4) << QStringList{"Old"} << "All Accounts";
+        QTest::newRow("unknown ids") << "" << qint64(9) << qint64(77)
+                                     << QStringList{"Category 9", "Account 77"} << "All Accounts";
+    }
+    void pills()
+    {
+        QFETCH(QString, search);
+        QFETCH(qint64, category);
+        QFETCH(qint64, account);
+        QFETCH(QStringList, pills);
+        QFETCH(QString, accountBox);
+        ExpensesPage *page = openPage();
+        QVERIFY(page);
+        m_server.clearRequests();
+        page->setSearch(search);
+        QTRY_VERIFY(!page->isLoading());
+        page->setCategoryFilter(category ? std::optional(category) : std::nullopt);
+        QTRY_VERIFY(!page->isLoading());
+        page->setAccountFilter(account ? std::optional(account) : std::nullopt);
+        QTRY_VERIFY(!page->isLoading());
+        QCOMPARE(page->pillTexts(), pills);
+        QCOMPARE(findByName<QComboBox>(page, "expensesAccountFilter")->currentText(), accountBox);
+        const FakeRequest last = m_server.requestsTo("GET", "expenses/").last();
+        QCOMPARE(last.queryValue("q"), search.trimmed());
+        QCOMPARE(last.hasQuery("pay_from"), account != 0);
+        if (account) QCOMPARE(last.queryValue("pay_from"), QString::number(account));
+        QCOMPARE(page->findChild<QWidget *>("expensesPill") != nullptr, !pills.isEmpty());
+    }
+
+    void filterSheetAppliesAtOnce()
+    {
+        ExpensesPage *page = openPage(ExpensesAccess::admin(), {820, 900});
+        QVERIFY(page);
+        QVERIFY(findByName<QWidget>(page, "expensesFilters")->isVisibleTo(page));
+        m_server.clearRequests();
+        bool shown = false;
+        DialogResponder::set([&shown](QDialog *dialog) {
+            if (dialog->objectName() != QStringLiteral("expensesFilterDialog")) return;
+            shown = true;
+            for (auto *chip : dialog->findChildren<QPushButton *>("expensesStatusChip"))
+                if (chip->text() == QStringLiteral("Draft")) chip->click();
+            auto *category = findByName<QComboBox>(dialog, "expensesSheetCategory");
+            const int index = category->findData(qint64(3));
+            category->setCurrentIndex(index);
+            Q_EMIT category->activated(index);
+            saveScreenshot(dialog, QStringLiteral("expenses_filter_sheet"));
+            typeText(findByName<QLineEdit>(dialog, "expensesSearch"), QStringLiteral("taxi"));
+            click(findByName<QWidget>(dialog, "expensesApplyFilters"));
+        });
+        waitForTask(page->openFilters());
+        QVERIFY(shown);
+        QTRY_VERIFY(!page->isLoading());
+        QCOMPARE(page->statusFilter(), QStringLiteral("DRAFT"));
+        QCOMPARE(page->categoryFilter(), std::optional<qint64>(3));
+        const QList<FakeRequest> loads = m_server.requestsTo("GET", "expenses/");
+        QCOMPARE(loads.size(), 3); // the chip, the category, then "Apply filters"
+        QCOMPARE(loads.at(0).queryValue("status"), QStringLiteral("DRAFT"));
+        QVERIFY(!loads.at(1).hasQuery("q"));
+        QCOMPARE(loads.at(2).queryValue("q"), QStringLiteral("taxi"));
+        QCOMPARE(loads.at(2).queryValue("category"), QStringLiteral("3"));
+        QCOMPARE(page->pillTexts(), (QStringList{"taxi", "Transport"}));
+        DialogResponder::clear();
+    }
+
+    void pageCardsAndDarkTable_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+    void pageCardsAndDarkTable()
+    {
+        QFETCH(bool, dark);
+        useAppearance(dark);
+        ExpensesPage *page = openPage(ExpensesAccess::admin(), {899, 900});
+        QVERIFY(page);
+        QVERIFY(!page->isWide());
+        const QString suffix = dark ? QStringLiteral("_dark") : QStringLiteral("_light");
+        saveScreenshot(m_host.get(), QStringLiteral("expenses_list_cards") + suffix);
+        m_host->resize(1280, 800);
+        QTRY_VERIFY(page->isWide());
+        QTest::qWait(50); // the new layout settles
+        if (dark) saveScreenshot(m_host.get(), QStringLiteral("expenses_list_table_dark"));
+        useAppearance(false);
+    }
+
+    void viewerSeesNoFigures()
+    {
+        ExpensesPage *page =
+            openPage(ExpensesAccess::fromPermissionCodes(false, codes({"expenses.view"})));
+        QVERIFY(page);
+        QVERIFY(!findByName<QWidget>(page, "expensesKpi")->isVisibleTo(page));
+        QVERIFY(!page->findChild<QWidget *>("expensesCreateButton"));
+    }
+
+    void deletesBySource()
+    {
+        m_server.on("DELETE", "service-expenses/9/", FakeReply::empty(204));
+        m_server.on("DELETE", "expenses/3/",
+                    FakeReply::json(400, j("{'detail':'Only drafts can be deleted.'}")));
+        ExpensesPage *page = openPage();
+        QVERIFY(page);
+        DialogResponder::set(
+            [](QDialog *dialog) { click(findByName<QWidget>(dialog, "confirmButton")); });
+        waitForTask(page->deleteRow(
+            obj("{'id':9,'_source_id':9,'_expense_source':'service','status':'DRAFT'}")));
+        QCOMPARE(m_server.requestsTo("DELETE", "service-expenses/9/").size(), 1);
+        QTRY_COMPARE(toastText(), QStringLiteral("Deleted"));
+        waitForTask(page->deleteRow(obj("{'id':3,'status':'DRAFT'}")));
+        QTRY_COMPARE(toastText(), QStringLiteral("HTTP 400 • detail: Only drafts can be deleted."));
+        DialogResponder::set([](QDialog *dialog) { dialog->reject(); });
+        m_server.clearRequests();
+        waitForTask(page->deleteRow(obj("{'id':3,'status':'DRAFT'}")));
+        QVERIFY(m_server.requestsTo("DELETE", "expenses/3/").isEmpty());
+    }
+
+    void exportsTheCsv()
+    {
+        const QString folder = QDir::temp().filePath(
+            QStringLiteral("expenses-export-%1").arg(QCoreApplication::applicationPid()));
+        QDir().mkpath(folder);
+        qputenv("XDG_DOWNLOAD_DIR", folder.toUtf8());
+        ExpensesPage *page = openPage();
+        QVERIFY(page);
+        QString written;
+        connect(page, &ExpensesPage::exported, this,
+                [&written](const QString &path) { written = path; });
+        waitForTask(page->exportCsv());
+        QTRY_VERIFY(!written.isEmpty());
+        QVERIFY(written.endsWith(expense_rows::csvFileName(page->from())));
+        QFile file(written);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        QVERIFY(bytes.startsWith("No,Date,Description"));
+        QCOMPARE(bytes.count('\n'), 6);
+        file.remove();
+    }
+
+    // ---- approval --------------------------------------------------------------------------
+    void approvesAServiceRowAtOnce()
+    {
+        m_server.on("POST", "service-expenses/9/approve/", FakeReply::json(200, j("{}")));
+        ExpensesPage *page = openPage();
+        QVERIFY(page);
+        waitForTask(page->approveRow(
+            obj("{'id':9,'_source_id':9,'_expense_source':'service','status':'DRAFT'}")));
+        QCOMPARE(m_server.requestsTo("POST", "service-expenses/9/approve/").size(), 1);
+        QTRY_COMPARE(toastText(), QStringLiteral("Expense approved."));
+    }
+
+    void approvesSlshFromTwoAccounts()
+    {
+        m_server.on("POST", "expenses/3/approve/", FakeReply::json(200, j("{}")));
+        ExpensesPage *page = openPage();
+        QVERIFY(page);
+        bool shown = false;
+        DialogResponder::set([&shown](QDialog *dialog) {
+            auto *note = qobject_cast<PaymentNoteEditorDialog *>(dialog);
+            if (!note) return;
+            shown = true;
+            saveScreenshot(dialog, QStringLiteral("expenses_approval_dialog"));
+            // 425000 SLSH is 50 USD: 20 USD from Cash and 255000 SLSH from the shilling drawer.
+            note->setFullPaid(false);
+            note->editAmount(0, QStringLiteral("255,000"));
+            note->addRow();
+            QTRY_COMPARE(note->rowCount(), 2);
+            waitForTask(note->pickAccount(1));
+            note->editAmount(1, QStringLiteral("20"));
+            note->finish(PaymentNoteEditorAction::primary);
+        });
+        // The account picker of the second row.
+        QObject chooser;
+        const QJsonObject row = page->rows().at(1); // id 3, SLSH draft, newest of its day
+        QCOMPARE(expense_rows::asInt(row.value("id")), 3);
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, &chooser, [] {
+            for (QWidget *w : QApplication::topLevelWidgets()) {
+                if (w->objectName() != QStringLiteral("expenseSelectAccount") || !w->isVisible())
+                    continue;
+                auto *list = w->findChild<QListWidget *>("expenseAccountList");
+                if (list && list->count() > 0) Q_EMIT list->itemClicked(list->item(0));
+            }
+        });
+        poll.start(50);
+        waitForTask(page->approveRow(row));
+        QVERIFY(shown);
+        QCOMPARE(page->fxRates().value("SLSH"), d("8500"));
+        const QList<FakeRequest> approvals = m_server.requestsTo("POST", "expenses/3/approve/");
+        QCOMPARE(approvals.size(), 1);
+        const QJsonObject body = approvals.first().jsonObject();
+        QCOMPARE(body.value("note").toString(), QStringLiteral("Expense payment"));
+        const QJsonArray payments = body.value("payments").toArray();
+        QCOMPARE(payments.size(), 2);
+        QCOMPARE(payments[0].toObject().value("money_account").toInt(), 2);
+        QCOMPARE(payments[0].toObject().value("amount").toString(), QStringLiteral("255000.0"));
+        QCOMPARE(payments[0].toObject().value("currency").toString(), QStringLiteral("SLSH"));
+        QCOMPARE(payments[1].toObject().value("money_account").toInt(), 1);
+        QCOMPARE(payments[1].toObject().value("amount").toString(), QStringLiteral("20.0"));
+        QTRY_COMPARE(toastText(), QStringLiteral("Expense approved."));
+    }
+
+    void approvalRefusalsAndDefault()
+    {
+        ExpensesPage *page = openPage();
+        QVERIFY(page);
+        // Without a rate for its own currency the expense is not paid as a base amount.
+        waitForTask(
+            page->approveRow(obj("{'id':5,'currency':'KES','amount':'10','status':'DRAFT'}")));
+        QTRY_COMPARE(toastText(), QStringLiteral("Missing FX rate for KES."));
+
+        // Too much from one account: nothing is sent.
+        DialogResponder::set([](QDialog *dialog) {
+            if (auto *note = qobject_cast<PaymentNoteEditorDialog *>(dialog)) {
+                note->setFullPaid(false);
+                note->editAmount(0, QStringLiteral("45"));
+                note->finish(PaymentNoteEditorAction::primary);
+            }
+        });
+        m_server.on("POST", "expenses/1/approve/", [this](const FakeRequest &) {
+            return ++m_approvals == 1 ? FakeReply::json(200, j("{}")).delayed(30000)
+                                      : FakeReply::json(200, j("{}"));
+        });
+        m_server.on(
+            "GET", "payments/accounts/",
+            FakeReply::json(200, j("[{'id':1,'name':'Cash','currency':'USD','balance':'40'}]")));
+        waitForTask([](ExpensesPage *p) -> QCoro::Task<> {
+            QCoro::Task<> reading = p->boot();
+            co_await std::move(reading);
+        }(page));
+        waitForTask(page->approveRow(page->rows().first()));
+        QTRY_VERIFY(toastText().startsWith(
+            QStringLiteral("Insufficient balance: $ 40.00 / required $ 45.00")));
+        QCOMPARE(m_approvals, 0);
+
+        // "Approve Default": no payments, the default note, no balance check; a time-out reloads.
+        DialogResponder::set([](QDialog *dialog) {
+            if (auto *note = qobject_cast<PaymentNoteEditorDialog *>(dialog))
+                note->finish(PaymentNoteEditorAction::secondary);
+        });
+        ApiClient::client().setDeadlineMs(1500);
+        const int loads = page->loadCount();
+        waitForTask(page->approveRow(page->rows().first()), 20000);
+        ApiClient::client().setDeadlineMs(HttpClient::kDefaultDeadlineMs);
+        QCOMPARE(m_approvals, 1);
+        const QJsonObject body =
+            m_server.requestsTo("POST", "expenses/1/approve/").first().jsonObject();
+        QCOMPARE(body, obj("{'approve':true,'note':'Expense approved using default account'}"));
+        QTRY_VERIFY(page->loadCount() > loads);
+    }
+
+    // ---- the editor modal ------------------------------------------------------------------
+    void editorUpdatesKeepingTheCurrency()
+    {
+        m_server.on("PATCH", "expenses/3/", FakeReply::json(200, j("{'id':3}")));
+        m_host = std::make_unique<QWidget>();
+        auto *layout = new QVBoxLayout(m_host.get());
+        auto *form =
+            new ExpensesNewPage(ExpensesAccess::admin(),
+                                obj("{'id':3,'currency':'SLSH','amount':'15000.00',"
+                                    "'category':1,'pay_from':2,'vendor':'Old',"
+                                    "'reference':'R','note':'N','expense_date':'2026-03-04'}"));
+        layout->addWidget(form);
+        m_host->resize(700, 760);
+        m_host->show();
+        QTRY_VERIFY(!form->isLoading());
+        QVERIFY(form->isEditor());
+        QCOMPARE(form->currentCurrency(), QStringLiteral("SLSH"));
+        QCOMPARE(form->amountField()->text(), QStringLiteral("15,000"));
+        QCOMPARE(form->selectedAccount(), std::optional<qint64>(2));
+        QCOMPARE(form->accountBox()->count(), 1);
+        QVERIFY(showsText(form, QStringLiteral("Update Expense")));
+        saveScreenshot(m_host.get(), QStringLiteral("expenses_editor_modal_light"));
+        findByName<QLineEdit>(form, "expenseVendor")->clear();
+        bool saved = false;
+        connect(form, &ExpensesNewPage::saved, this, [&saved] { saved = true; });
+        waitForTask(form->save());
+        QVERIFY(saved);
+        const QJsonObject body = m_server.requestsTo("PATCH", "expenses/3/").first().jsonObject();
+        QCOMPARE(body,
+                 obj("{'amount':'15000','category':1,'currency':'SLSH','expense_date':'2026-03-04',"
+                     "'note':'N','pay_from':2,'reference':'R','vendor':''}"));
+    }
+
+    void editorKeepsAForeignRowCurrency()
+    {
+        m_server.on("POST", "expenses/", FakeReply::json(201, j("{'id':50}")));
+        m_host = std::make_unique<QWidget>();
+        auto *layout = new QVBoxLayout(m_host.get());
+        auto *form = new ExpensesNewPage(ExpensesAccess::admin(),
+                                         obj("{'currency':'KES','amount':'100','category':1}"));
+        layout->addWidget(form);
+        m_host->resize(700, 700);
+        m_host->show();
+        QTRY_VERIFY(!form->isLoading());
+        QCOMPARE(form->currentCurrency(), QStringLiteral("KES"));
+        QCOMPARE(form->selectedAccount(), std::nullopt);
+        waitForTask(form->save());
+        QTRY_COMPARE(toastText(), QStringLiteral("Please select a KES account"));
+        QVERIFY(m_server.requestsTo("POST", "expenses/").isEmpty());
+    }
+};
+
+MIRVANTO_TEST_MAIN(TestExpensesList)
+#include "tst_expenses_list.moc"
