@@ -111,6 +111,29 @@ private Q_SLOTS:
         QCOMPARE(req.part("image")->data, QByteArray("\xff\xd8\x00jpeg", 7));
     }
 
+    // A body going out tells its progress to the caller, ending with every byte sent.
+    void uploadProgressReachesTheCaller()
+    {
+        m_server.on("POST", "inventory/counts/1/upload-excel/",
+                    FakeReply::json(200, QJsonObject{}));
+        HttpMultipart form;
+        form.addFile("file", "count.xlsx", QByteArray(2 * 1024 * 1024, 'x'),
+                     "application/octet-stream");
+        QList<QPair<qint64, qint64>> reports;
+        HttpOptions options;
+        options.uploadProgress = [&reports](qint64 sent, qint64 total) {
+            reports.append({sent, total});
+        };
+        test::waitForTask(
+            client().sendMultipart("inventory/counts/1/upload-excel/", form, options));
+        QVERIFY(!reports.isEmpty());
+        const qint64 total = reports.last().second;
+        QVERIFY(total > 2 * 1024 * 1024);
+        QCOMPARE(reports.last().first, total);
+        for (int i = 1; i < reports.size(); ++i)
+            QVERIFY(reports.at(i).first >= reports.at(i - 1).first);
+    }
+
     void failuresByKind_data()
     {
         QTest::addColumn<FakeReply>("reply");

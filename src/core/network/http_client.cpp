@@ -221,6 +221,7 @@ struct Prepared
     int hops = 0;
     std::shared_ptr<HttpCancelToken> cancel;
     QList<HttpFailureListener> failureListeners;
+    std::function<void(qint64, qint64)> uploadProgress;
 };
 
 int defaultPort(const QUrl &url)
@@ -328,6 +329,11 @@ QCoro::Task<HttpResponse> perform(Prepared prepared)
                      [progressed](qint64 sent, qint64) {
                          if (sent > 0) progressed();
                      });
+    if (prepared.uploadProgress)
+        QObject::connect(reply, &QNetworkReply::uploadProgress, reply,
+                         [report = prepared.uploadProgress](qint64 sent, qint64 total) {
+                             if (total > 0) report(sent, total);
+                         });
     if (prepared.connectTimeoutMs > 0) timer->start(prepared.connectTimeoutMs);
     // The body is bounded while it streams: a reply that says or grows past the bound is
     // dropped at once, and what was read of it goes with the reply.
@@ -487,6 +493,7 @@ QCoro::Task<HttpResponse> HttpClient::sendBytes(QByteArray method, const QString
     prepared.connectTimeoutMs = m_connectTimeoutMs;
     prepared.receiveTimeoutMs = options.receiveTimeoutMs.value_or(m_receiveTimeoutMs);
     prepared.deadlineMs = options.deadlineMs.value_or(m_deadlineMs);
+    prepared.uploadProgress = options.uploadProgress;
     prepared.redirects = options.redirects;
     prepared.cancel = options.cancel;
     // Uploads and downloads of files (an overall limit of a transfer) may bring a file back.

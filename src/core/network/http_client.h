@@ -73,6 +73,8 @@ struct HttpOptions
     std::optional<int> deadlineMs;
     HttpRedirects redirects = HttpRedirects::SameOrigin;
     std::shared_ptr<HttpCancelToken> cancel;
+    // Told the bytes of the body sent so far and the body's size, while it goes out.
+    std::function<void(qint64 sent, qint64 total)> uploadProgress;
 };
 
 // A multipart/form-data body: text fields and files.

@@ -6,6 +6,8 @@
 
 #include <QUrlQuery>
 
+#include <algorithm>
+
 namespace mirvanto {
 
 namespace {
@@ -29,14 +31,19 @@ QCoro::Task<HttpResponse> patch(QString path, QJsonValue body)
     co_return co_await ApiClient::client().patch(path, body);
 }
 
-// The upload sends the whole file in one body, so its progress is told at the start and the end.
+// The upload's progress is told in the file's bytes: the share of the whole body sent so far.
 QCoro::Task<HttpResponse> sendUpload(QString path, HttpMultipart form,
                                      InventoryApi::Progress progress, qint64 total)
 {
     HttpOptions options;
     options.headers.insert(QStringLiteral("Accept"), QStringLiteral("application/json"));
     options.deadlineMs = HttpClient::kTransferDeadlineMs;
-    if (progress) progress(0, total);
+    if (progress) {
+        options.uploadProgress = [progress, total](qint64 sent, qint64 body) {
+            progress(std::min(total, qint64(double(sent) / double(body) * double(total))), total);
+        };
+        progress(0, total);
+    }
     HttpResponse response = co_await ApiClient::client().sendMultipart(path, form, options);
     if (progress) progress(total, total);
     co_return response;
