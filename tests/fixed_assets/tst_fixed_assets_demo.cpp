@@ -312,8 +312,18 @@ private Q_SLOTS:
         QVERIFY(!planned.isEmpty());
         DialogResponder::Scope form([](QDialog *d) {
             if (d->objectName() != QStringLiteral("maintenanceFormDialog")) return;
-            saveScreenshot(d, QStringLiteral("fixed_assets_maintenance_form"));
-            press(d, "maintenancePay");
+            // The form reads its accounts first: pay once it can (slow on a busy machine).
+            QTimer::singleShot(0, d, [d] {
+                QVERIFY(waitFor(
+                    [d] {
+                        auto *pay =
+                            d->findChild<QAbstractButton *>(QStringLiteral("maintenancePay"));
+                        return pay && pay->isVisible() && pay->isEnabled();
+                    },
+                    10000));
+                saveScreenshot(d, QStringLiteral("fixed_assets_maintenance_form"));
+                press(d, "maintenancePay");
+            });
         });
         waitForTask(m_page->openMaintenanceForm(std::nullopt, planned));
         bool paid = false;
@@ -335,24 +345,49 @@ private Q_SLOTS:
         DialogResponder::Scope workspace([](QDialog *d) {
             if (d->objectName() != QStringLiteral("countWorkspace")) return;
             QTimer::singleShot(0, d, [d] {
+                // The workspace reads the count's items first.
+                QVERIFY(waitFor(
+                    [d] {
+                        const auto shown =
+                            d->findChildren<QCheckBox *>(QStringLiteral("countItemBox"));
+                        if (shown.isEmpty()) return false;
+                        for (QCheckBox *b : shown)
+                            if (!b->isEnabled()) return false;
+                        return true;
+                    },
+                    10000));
                 auto boxes = d->findChildren<QCheckBox *>(QStringLiteral("countItemBox"));
                 QCheckBox *open = nullptr;
                 for (QCheckBox *b : boxes)
                     if (!b->isChecked()) open = b;
                 QVERIFY(open);
-                open->click();
-                QVERIFY(waitFor([d] {
+                const auto checked = [d] {
+                    int n = 0;
                     for (QCheckBox *b :
                          d->findChildren<QCheckBox *>(QStringLiteral("countItemBox")))
-                        if (!b->isEnabled()) return false;
-                    return true;
-                }));
+                        n += b->isChecked() ? 1 : 0;
+                    return n;
+                };
+                const int before = checked();
+                open->click();
+                // Saved once every box is enabled again with one more ticked.
+                QVERIFY(waitFor(
+                    [d, checked, before] {
+                        for (QCheckBox *b :
+                             d->findChildren<QCheckBox *>(QStringLiteral("countItemBox")))
+                            if (!b->isEnabled()) return false;
+                        return checked() > before;
+                    },
+                    10000));
                 saveScreenshot(d, QStringLiteral("fixed_assets_count_workspace"));
                 press(d, "countSubmit");
-                QVERIFY(waitFor([d] {
-                    return d->findChild<QAbstractButton *>(QStringLiteral("countApprove")) !=
-                           nullptr;
-                }));
+                QVERIFY(waitFor(
+                    [d] {
+                        auto *approve =
+                            d->findChild<QAbstractButton *>(QStringLiteral("countApprove"));
+                        return approve && approve->isVisible() && approve->isEnabled();
+                    },
+                    10000));
                 press(d, "countApprove");
                 QVERIFY(waitFor(
                     [d] {
