@@ -1,5 +1,7 @@
 #include "features/admin/expenses/expense_create_dialogs.h"
 
+#include "core/currency/tillora_currency_state.h"
+
 #include "core/network/error_message.h"
 #include "core/theme/operations_theme_colors.h"
 #include "core/utils/lenient.h"
@@ -516,7 +518,6 @@ QString ExpensesNewPage::normalizeCurrency(const QString &code) const
 
 QStringList ExpensesNewPage::currencyOptions() const
 {
-    QStringList out;
     QStringList candidates{m_base};
     if (m_secondary) candidates << *m_secondary;
     candidates << m_enabled;
@@ -525,12 +526,7 @@ QStringList ExpensesNewPage::currencyOptions() const
             if (usable(account)) candidates << TilloraMoneyAccounts::currencyCode(account, m_base);
         if (!m_rowCurrency.isEmpty()) candidates << m_rowCurrency;
     }
-    for (const QString &code : candidates) {
-        const QString c = code.trimmed().toUpper();
-        if (!c.isEmpty() && !out.contains(c)) out << c;
-    }
-    if (out.isEmpty()) out << QStringLiteral("USD");
-    return out;
+    return TilloraCurrencyState::normalizeCodes(candidates);
 }
 
 QString ExpensesNewPage::accountCurrency(std::optional<qint64> id) const

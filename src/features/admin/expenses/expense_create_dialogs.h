@@ -2,6 +2,7 @@
 
 #include "features/admin/expenses/expenses_access.h"
 #include "features/admin/expenses/expenses_api.h"
+#include "shared/data/tillora_currencies.h"
 
 #include <QJsonObject>
 #include <QList>
@@ -143,12 +144,12 @@ private:
     QList<QJsonObject> m_accounts;
     std::optional<qint64> m_category;
     std::optional<qint64> m_account;
-    QString m_base = QStringLiteral("USD");
+    QString m_base = TilloraBusinessCurrencySettings::defaults().baseCurrency;
     std::optional<QString> m_secondary;
-    QStringList m_enabled{QStringLiteral("USD")};
+    QStringList m_enabled = TilloraBusinessCurrencySettings::defaults().enabledCurrencies;
     QMap<QString, QString> m_symbols;
     QString m_baseSymbol = QStringLiteral("$");
-    QString m_currency = QStringLiteral("USD");
+    QString m_currency = TilloraBusinessCurrencySettings::defaults().baseCurrency;
     std::optional<qint64> m_createdId;
     int m_loads = 0;
     bool m_editor = false;

@@ -5,6 +5,7 @@
 #include "core/network/http_failure.h"
 #include "core/utils/lenient.h"
 #include "core/utils/ordered_json.h"
+#include "features/admin/expenses/expenses_currency.h"
 #include "features/admin/services/api/service_records.h"
 #include "platform/user_facing_error.h"
 
@@ -232,7 +233,7 @@ QJsonObject ExpensesApi::productRow(const QJsonObject &usage)
     row.insert(QStringLiteral("amount"), total);
     row.insert(QStringLiteral("amount_base"), total);
     row.insert(QStringLiteral("amount_usd"), total);
-    row.insert(QStringLiteral("currency"), QStringLiteral("USD"));
+    row.insert(QStringLiteral("currency"), ExpensesCurrencyData::productCostCurrency());
     row.insert(QStringLiteral("pay_from_name"), QStringLiteral("Inventory"));
     row.insert(QStringLiteral("pay_from"), QJsonValue::Null);
     row.insert(QStringLiteral("category"), valueOrNull(usage, QStringLiteral("category")));

@@ -11,8 +11,6 @@ namespace mirvanto {
 
 namespace {
 
-const QString kUsd = QStringLiteral("USD");
-
 QString sourceOf(const QJsonObject &row)
 {
     const QString source = lenient::toTrimmedString(row.value(QStringLiteral("_expense_source")));
@@ -29,9 +27,14 @@ std::optional<Decimal> presentAmount(const QJsonObject &row, const QString &key)
 
 } // namespace
 
+QString ExpensesCurrencyData::productCostCurrency()
+{
+    return QStringLiteral("USD");
+}
+
 std::optional<Decimal> ExpensesCurrencyData::usdToBase(Decimal usd) const
 {
-    if (display.baseCurrencyLabel() == kUsd) return usd;
+    if (display.baseCurrencyLabel() == productCostCurrency()) return usd;
     if (!usdPerBase || !usdPerBase->isPositive()) return std::nullopt;
     const Decimal base = Decimal::convert(usd, *usdPerBase, Decimal::RateDirection::Divide);
     if (!base.isValid()) return std::nullopt;
@@ -86,12 +89,13 @@ QCoro::Task<> ExpensesCurrencyScope::loadUsdRate()
     QPointer self(this);
     const int ticket = ++m_ticket;
     const QString base = m_data.display.baseCurrencyLabel();
-    if (base == kUsd) {
+    if (base == ExpensesCurrencyData::productCostCurrency()) {
         m_data.usdPerBase = Decimal::fromInt(1);
         co_return;
     }
     const ExpensesApi api;
-    QCoro::Task<std::optional<QJsonObject>> reading = api.latestFxRate(base, kUsd);
+    QCoro::Task<std::optional<QJsonObject>> reading =
+        api.latestFxRate(base, ExpensesCurrencyData::productCostCurrency());
     const std::optional<QJsonObject> reply = co_await std::move(reading);
     if (!self || ticket != m_ticket) co_return;
     const std::optional<Decimal> rate = ExpensesApi::rateOf(reply);

@@ -22,6 +22,10 @@ class TilloraCurrencyDisplayScope;
 
 struct ExpensesCurrencyData
 {
+    // Product expenses are costed in US dollars (the usages' "unit_cost_usd"), whatever the
+    // business's base currency: their figures join the others through usdToBase.
+    static QString productCostCurrency();
+
     TilloraCurrencyDisplayData display;
     // US dollars for one unit of the base currency (1 when the base is USD); none when the
     // server has no rate.

@@ -6,6 +6,7 @@
 
 #include "core/money/decimal.h"
 #include "features/admin/expenses/expenses_api.h"
+#include "shared/data/tillora_currencies.h"
 
 #include <QHash>
 #include <QJsonObject>
@@ -20,7 +21,7 @@ namespace mirvanto {
 
 struct ExpenseApprovalRates
 {
-    QString base = QStringLiteral("USD");
+    QString base = TilloraBusinessCurrencySettings::defaults().baseCurrency;
     // Units of a currency for one base unit; never the base itself.
     QHash<QString, Decimal> rates;
     QList<QJsonObject> accounts;

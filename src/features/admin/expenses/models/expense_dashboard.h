@@ -6,6 +6,7 @@
 // display conversions come in as functions from the page's currency data.
 
 #include "core/money/decimal.h"
+#include "shared/data/tillora_currencies.h"
 
 #include <QDate>
 #include <QJsonObject>
@@ -20,16 +21,15 @@
 
 namespace mirvanto {
 
-struct TilloraBusinessCurrencySettings;
-
 namespace expense_dashboard {
 
 // The business's currencies as the dashboard reads them.
 struct Currencies
 {
-    QString base = QStringLiteral("USD");
+    QString base = TilloraBusinessCurrencySettings::defaults().baseCurrency;
     std::optional<QString> secondary;
-    QStringList enabled{QStringLiteral("USD")}; // always holds `base`, first when it was missing
+    // Always holds `base`, first when it was missing.
+    QStringList enabled = TilloraBusinessCurrencySettings::defaults().enabledCurrencies;
 
     static Currencies fromSettings(const TilloraBusinessCurrencySettings &settings);
     // Trimmed and upper-cased when the business enabled it; the base otherwise.

@@ -7,6 +7,7 @@
 #include "core/money/decimal.h"
 #include "features/admin/expenses/expenses_access.h"
 #include "features/admin/expenses/expenses_currency.h"
+#include "shared/data/tillora_currencies.h"
 
 #include <QColor>
 #include <QDate>
@@ -24,8 +25,8 @@ struct ExpenseLookups
 {
     QList<QJsonObject> categories;
     QList<QJsonObject> accounts; // active and inactive
-    QString baseCurrency = QStringLiteral("USD");
-    QStringList enabledCurrencies{QStringLiteral("USD")};
+    QString baseCurrency = TilloraBusinessCurrencySettings::defaults().baseCurrency;
+    QStringList enabledCurrencies = TilloraBusinessCurrencySettings::defaults().enabledCurrencies;
 };
 
 // The slice of rows one page shows.

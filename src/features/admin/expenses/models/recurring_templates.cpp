@@ -1,5 +1,7 @@
 #include "features/admin/expenses/models/recurring_templates.h"
 
+#include "core/currency/tillora_currency_state.h"
+
 #include "core/utils/lenient.h"
 #include "core/utils/number_format.h"
 #include "shared/data/tillora_currencies.h"
@@ -127,13 +129,7 @@ QStringList FormData::currencyOptions() const
     QStringList candidates{base};
     if (secondary) candidates << *secondary;
     candidates << codes;
-    QStringList out;
-    for (const QString &code : candidates) {
-        const QString c = code.trimmed().toUpper();
-        if (!c.isEmpty() && !out.contains(c)) out << c;
-    }
-    if (out.isEmpty()) out << QStringLiteral("USD");
-    return out;
+    return TilloraCurrencyState::normalizeCodes(candidates);
 }
 
 QString FormData::accountCurrency(std::optional<qint64> id) const

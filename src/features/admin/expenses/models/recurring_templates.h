@@ -3,6 +3,8 @@
 // Monthly expense templates as the server sends them, and the choices of the form that makes
 // a new one: the business's currencies, the categories, and the money accounts of a currency.
 
+#include "shared/data/tillora_currencies.h"
+
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QList>
@@ -44,9 +46,10 @@ struct Choice
 // What the new-template form chooses from.
 struct FormData
 {
-    QString base = QStringLiteral("USD");
+    QString base = TilloraBusinessCurrencySettings::defaults().baseCurrency;
     std::optional<QString> secondary;
-    QStringList codes{QStringLiteral("USD")}; // enabled, with the base first when it was missing
+    // Enabled, with the base first when it was missing.
+    QStringList codes = TilloraBusinessCurrencySettings::defaults().enabledCurrencies;
     QMap<QString, QString> symbols;
     QString baseSymbol = QStringLiteral("$");
     QList<QJsonObject> categories;
