@@ -1,5 +1,7 @@
 #include "core/utils/ordered_json.h"
 
+#include "core/money/decimal.h"
+
 #include <QJsonArray>
 #include <QJsonObject>
 
@@ -349,6 +351,29 @@ QJsonValue OrderedJson::toJson() const
     }
     }
     return {};
+}
+
+QString OrderedJson::text() const
+{
+    if (isArray()) {
+        QStringList parts;
+        for (const OrderedJson &item : items)
+            parts << item.text();
+        return QLatin1Char('[') + parts.join(QStringLiteral(", ")) + QLatin1Char(']');
+    }
+    if (isObject()) {
+        QStringList parts;
+        for (std::size_t i = 0; i < items.size(); ++i)
+            parts << keys.at(qsizetype(i)) + QStringLiteral(": ") + items[i].text();
+        return QLatin1Char('{') + parts.join(QStringLiteral(", ")) + QLatin1Char('}');
+    }
+    if (scalar.isNull() || scalar.isUndefined()) return QStringLiteral("null");
+    if (scalar.isBool()) return scalar.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+    if (scalar.isDouble()) {
+        const auto d = Decimal::fromDouble(scalar.toDouble());
+        return d ? d->toText() : QString::number(scalar.toDouble());
+    }
+    return scalar.toString();
 }
 
 } // namespace mirvanto

@@ -37,6 +37,9 @@ struct OrderedJson
     const OrderedJson *value(const QString &key) const;
     // Back to a QJsonValue (object keys then sorted again).
     QJsonValue toJson() const;
+    // The value as an error message shows it: texts unquoted, lists "[a, b]", objects
+    // "{k: v}" in the server's order, numbers in their shortest decimal form, "null".
+    QString text() const;
 };
 
 } // namespace mirvanto

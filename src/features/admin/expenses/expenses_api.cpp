@@ -27,32 +27,6 @@ ServiceRequestContext expenseContext()
     return context;
 }
 
-// The text form of a value inside an error body: texts as they are, lists "[a, b]", objects
-// "{k: v}", numbers in their shortest decimal form.
-QString textOf(const OrderedJson &v)
-{
-    if (v.isArray()) {
-        QStringList parts;
-        for (const OrderedJson &item : v.items)
-            parts << textOf(item);
-        return QLatin1Char('[') + parts.join(QStringLiteral(", ")) + QLatin1Char(']');
-    }
-    if (v.isObject()) {
-        QStringList parts;
-        for (std::size_t i = 0; i < v.items.size(); ++i)
-            parts << v.keys.at(qsizetype(i)) + QStringLiteral(": ") + textOf(v.items[i]);
-        return QLatin1Char('{') + parts.join(QStringLiteral(", ")) + QLatin1Char('}');
-    }
-    const QJsonValue &s = v.scalar;
-    if (s.isNull() || s.isUndefined()) return QStringLiteral("null");
-    if (s.isBool()) return s.toBool() ? QStringLiteral("true") : QStringLiteral("false");
-    if (s.isDouble()) {
-        const auto d = Decimal::fromDouble(s.toDouble());
-        return d ? d->toText() : QString::number(s.toDouble());
-    }
-    return s.toString();
-}
-
 QString idPath(const QString &base, qint64 id, const QString &tail = {})
 {
     return base + QString::number(id) + QLatin1Char('/') + tail;
@@ -144,12 +118,12 @@ QString ExpensesApi::firstError(const OrderedJson &object)
         const OrderedJson &value = object.items[i];
         const QString &key = object.keys.at(qsizetype(i));
         if (value.isArray() && !value.items.empty())
-            return key + QStringLiteral(": ") + textOf(value.items.front());
+            return key + QStringLiteral(": ") + value.items.front().text();
         if (!value.isArray() && !value.isObject() && value.scalar.isString() &&
             !value.scalar.toString().isEmpty())
             return key + QStringLiteral(": ") + value.scalar.toString();
     }
-    return textOf(object);
+    return object.text();
 }
 
 QString ExpensesApi::failureText(const HttpFailure &failure)

@@ -46,32 +46,6 @@ QList<QJsonObject> resultsRows(const QJsonValue &body)
     return lenient::objectsOf(lenient::listOf(body, lenient::PageRows::ResultsOnly));
 }
 
-// The text form of a value in an error entry: texts unquoted, lists "[a, b]", objects
-// "{k: v, ...}", numbers in plain decimal form.
-QString textOf(const OrderedJson &v)
-{
-    if (v.isArray()) {
-        QStringList parts;
-        for (const OrderedJson &item : v.items)
-            parts << textOf(item);
-        return QLatin1Char('[') + parts.join(QStringLiteral(", ")) + QLatin1Char(']');
-    }
-    if (v.isObject()) {
-        QStringList parts;
-        for (std::size_t i = 0; i < v.items.size(); ++i)
-            parts << v.keys.at(qsizetype(i)) + QStringLiteral(": ") + textOf(v.items[i]);
-        return QLatin1Char('{') + parts.join(QStringLiteral(", ")) + QLatin1Char('}');
-    }
-    const QJsonValue &s = v.scalar;
-    if (s.isNull() || s.isUndefined()) return QStringLiteral("null");
-    if (s.isBool()) return s.toBool() ? QStringLiteral("true") : QStringLiteral("false");
-    if (s.isDouble()) {
-        const auto d = Decimal::fromDouble(s.toDouble());
-        return d ? d->toText() : QString::number(s.toDouble());
-    }
-    return s.toString();
-}
-
 // "HTTP <status>", then " • " and a non-blank text body, or the entries of an object body.
 QString failureText(int status, const OrderedJson &body)
 {
@@ -80,7 +54,7 @@ QString failureText(int status, const OrderedJson &body)
         if (body.keys.isEmpty()) return text;
         QStringList parts;
         for (std::size_t i = 0; i < body.items.size(); ++i)
-            parts << body.keys.at(qsizetype(i)) + QStringLiteral(": ") + textOf(body.items[i]);
+            parts << body.keys.at(qsizetype(i)) + QStringLiteral(": ") + body.items[i].text();
         return text + QStringLiteral(" • ") + parts.join(QStringLiteral(" | "));
     }
     if (!body.isArray() && body.scalar.isString() && !body.scalar.toString().trimmed().isEmpty())
