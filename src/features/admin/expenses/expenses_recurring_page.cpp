@@ -269,6 +269,16 @@ void RecurringTemplateForm::changeCurrency(const QString &code)
     presentAmount(false);
 }
 
+void RecurringTemplateForm::startWith(const QString &currency, std::optional<qint64> account)
+{
+    m_currency = currency.trimmed().toUpper();
+    m_account = account;
+    if (m_currencyBox->findText(m_currency) < 0) m_currencyBox->addItem(m_currency);
+    m_currencyBox->setCurrentIndex(m_currencyBox->findText(m_currency));
+    refreshAccounts();
+    presentAmount(false);
+}
+
 void RecurringTemplateForm::refreshAccounts()
 {
     m_accountBox->clear();
@@ -311,7 +321,7 @@ QString RecurringTemplateForm::amountText() const
 
 std::optional<QString> RecurringTemplateForm::problem() const
 {
-    if (!m_category || *m_category <= 0) return QStringLiteral("Please select Expense Type");
+    if (!m_category || *m_category <= 0) return m_categoryProblem;
     if (!m_account)
         return QStringLiteral("Please select a ") + m_currency + QStringLiteral(" account");
     if (m_data.accountCurrency(m_account) != m_currency)
