@@ -1,6 +1,8 @@
 // The expenses module in the program's window against the demo backend: the employee with
 // "expenses.view" opens it from the dashboard tile; the owner saves a money expense from the
-// sidebar's "New Expense" and finds it on the server.
+// sidebar's "New Expense" and finds it on the server, works through the list, watches the
+// dashboard follow a new expense, and keeps a monthly template from its draft to switching it
+// off.
 
 #include "app/mirvanto_app.h"
 #include "app/mirvanto_bootstrap.h"
@@ -9,8 +11,11 @@
 #include "core/utils/lenient.h"
 #include "features/admin/expenses/expense_create_dialogs.h"
 #include "features/admin/expenses/expenses_api.h"
+#include "features/admin/expenses/expenses_dashboard_page.h"
 #include "features/admin/expenses/expenses_page.h"
+#include "features/admin/expenses/expenses_recurring_page.h"
 #include "features/admin/expenses/expenses_screen.h"
+#include "features/admin/expenses/models/expense_dashboard.h"
 #include "features/admin/home/admin_dashboard_screen.h"
 #include "features/admin/sales/data/sales_offline_sync.h"
 #include "features/auth/login_screen.h"
@@ -30,6 +35,7 @@
 #include <QDir>
 #include <QFile>
 #include <QJsonObject>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 
@@ -72,6 +78,20 @@ private:
                  QStringLiteral("demo-") + user);
         click(findByName(screen, "loginButton"));
         QTRY_VERIFY_WITH_TIMEOUT(nav() && nav()->routeNames() == QStringList{home}, 10000);
+    }
+
+    static void openEntry(ExpensesScreen *screen, const QString &title)
+    {
+        for (const TilloraSidebarItem &item : screen->frame()->entries())
+            if (item.title == title) item.onTap();
+    }
+
+    // The full text of a page's label (cut ones keep it as their tool tip).
+    static QString shown(const QWidget *root, const QString &name)
+    {
+        auto *label = root->findChild<QLabel *>(name);
+        if (!label) return {};
+        return label->toolTip().isEmpty() ? label->text() : label->toolTip();
     }
 
     ExpensesScreen *expensesScreen() const
@@ -282,6 +302,126 @@ private Q_SLOTS:
         QVERIFY(csv.contains("Fuel station"));
         file.close();
         QDir(folder).removeRecursively();
+        waitForTask(authProvider()->logout());
+    }
+
+    // The owner opens Expenses on its dashboard and saves an expense from it: the figures
+    // follow. A new monthly template makes this month's draft, which the list shows; switched
+    // off, the template stays listed as inactive and the dashboard counts one active less.
+    void theOwnerFollowsTheDashboardAndAMonthlyTemplate()
+    {
+        EmployeePermissionsProvider::resetForTests();
+        signIn(QStringLiteral("owner"), QStringLiteral("/admin"));
+        nav()->push(QStringLiteral("/admin/expenses"), {{"_routeValue", "/expenses"}});
+        ExpensesScreen *screen = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((screen = expensesScreen()), 10000);
+        QTRY_COMPARE(screen->title(), QStringLiteral("Expenses Dashboard"));
+        ExpensesDashboardPage *dashboard = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((dashboard = m_window->findChild<ExpensesDashboardPage *>()) &&
+                                     dashboard->loadsStarted() > 0 && !dashboard->isLoading(),
+                                 15000);
+        QVERIFY(!dashboard->error());
+        const expense_dashboard::KeyFigures before = dashboard->keyFigures();
+
+        bool formShown = false;
+        DialogResponder::set([&formShown](QDialog *dialog) {
+            if (dialog->objectName() == QStringLiteral("expenseTypeDialog")) {
+                click(findByName<QWidget>(dialog, "expenseTypeMoney"));
+                return;
+            }
+            if (dialog->objectName() != QStringLiteral("expenseCreateDialog")) return;
+            formShown = true;
+            auto *form = findByName<ExpensesNewPage>(dialog, "expensesNewPage");
+            QTRY_VERIFY_WITH_TIMEOUT(!form->isLoading(), 10000);
+            form->selectCategory(3);
+            typeText(findByName<QLineEdit>(form, "expenseVendor"),
+                     QStringLiteral("Walkthrough water"));
+            typeText(form->amountField(), QStringLiteral("9.25"));
+            click(findByName<QWidget>(form, "expenseSaveDraft"));
+        });
+        const int loads = dashboard->loadsStarted();
+        click(findByName(dashboard, "expensesDashboardNewExpense"));
+        QTRY_VERIFY_WITH_TIMEOUT(formShown, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(dashboard->loadsStarted() > loads && !dashboard->isLoading(),
+                                 15000);
+        DialogResponder::clear();
+        const expense_dashboard::KeyFigures after = dashboard->keyFigures();
+        QCOMPARE(after.entries, before.entries + 1);
+        QCOMPARE(after.waiting, before.waiting + 1);
+        QCOMPARE(after.total - before.total, *Decimal::parse(QStringLiteral("9.25")));
+        QTRY_VERIFY_WITH_TIMEOUT(NetworkWatch::idle(), 30000);
+        QTest::qWait(300); // the charts' animation
+        saveScreenshot(m_window.get(), QStringLiteral("expenses_demo_dashboard_after"));
+
+        openEntry(screen, QStringLiteral("Monthly Expenses"));
+        QTRY_COMPARE(screen->title(), QStringLiteral("Monthly Expenses"));
+        RecurringExpensesPage *monthly = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((monthly = m_window->findChild<RecurringExpensesPage *>()) &&
+                                     monthly->isVisible() && monthly->loadsStarted() > 0 &&
+                                     !monthly->isLoading(),
+                                 15000);
+        const qsizetype templates = monthly->templates().size();
+        DialogResponder::set([](QDialog *dialog) {
+            auto *form = findByName<RecurringTemplateForm>(dialog, "recurringTemplateForm");
+            form->selectCategory(3);
+            typeText(form->amountField(), QStringLiteral("310"));
+            typeText(findByName<QLineEdit>(dialog, "recurringVendor"),
+                     QStringLiteral("Walkthrough rent"));
+            click(findByName(dialog, "recurringSave"));
+        });
+        click(findByName(monthly, "recurringNew"));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            monthly->templates().size() == templates + 1 && !monthly->isLoading(), 15000);
+        DialogResponder::clear();
+
+        // This month's draft is in the list.
+        openEntry(screen, QStringLiteral("Expenses List"));
+        QTRY_COMPARE(screen->title(), QStringLiteral("Expenses List"));
+        ExpensesPage *list = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((list = m_window->findChild<ExpensesPage *>()) &&
+                                     list->isVisible() && list->loadCount() > 0 &&
+                                     !list->isLoading(),
+                                 15000);
+        QJsonObject draft;
+        for (const QJsonObject &row : list->rows())
+            if (row.value("vendor").toString() == QStringLiteral("Walkthrough rent")) draft = row;
+        QVERIFY(!draft.isEmpty());
+        QCOMPARE(draft.value("status").toString(), QStringLiteral("DRAFT"));
+        QCOMPARE(QDate::fromString(draft.value("expense_date").toString(), Qt::ISODate),
+                 list->from());
+        QCOMPARE(lenient::toDecimal(draft.value("amount"), Decimal()), Decimal::fromInt(310));
+
+        // Switched off on the monthly page.
+        openEntry(screen, QStringLiteral("Monthly Expenses"));
+        QTRY_VERIFY_WITH_TIMEOUT((monthly = m_window->findChild<RecurringExpensesPage *>()) &&
+                                     monthly->isVisible() && monthly->loadsStarted() > 0 &&
+                                     !monthly->isLoading(),
+                                 15000);
+        int row = -1;
+        QTRY_VERIFY(monthly->findChild<QWidget *>("recurringTable"));
+        for (int i = 0; i < monthly->templates().size(); ++i)
+            if (shown(monthly, QStringLiteral("recurringCell%1_1").arg(i)) == "Walkthrough rent")
+                row = i;
+        QVERIFY(row >= 0);
+        QCOMPARE(shown(monthly, QStringLiteral("recurringStatus%1").arg(row)),
+                 QStringLiteral("ACTIVE"));
+        const int monthlyLoads = monthly->loadsStarted();
+        click(findByName(monthly, QStringLiteral("recurringSwitch%1").arg(row)));
+        QTRY_VERIFY_WITH_TIMEOUT(monthly->loadsStarted() > monthlyLoads && !monthly->isLoading(),
+                                 15000);
+        QTRY_COMPARE(shown(monthly, QStringLiteral("recurringStatus%1").arg(row)),
+                     QStringLiteral("INACTIVE"));
+        QTRY_VERIFY_WITH_TIMEOUT(NetworkWatch::idle(), 30000);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        saveScreenshot(m_window.get(), QStringLiteral("expenses_demo_monthly_switched_off"));
+
+        // The dashboard counts the active templates.
+        openEntry(screen, QStringLiteral("Dashboard"));
+        QTRY_VERIFY_WITH_TIMEOUT((dashboard = m_window->findChild<ExpensesDashboardPage *>()) &&
+                                     dashboard->isVisible() && dashboard->loadsStarted() > 0 &&
+                                     !dashboard->isLoading(),
+                                 15000);
+        QCOMPARE(dashboard->keyFigures().activeTemplates, after.activeTemplates);
         waitForTask(authProvider()->logout());
     }
 };

@@ -6,10 +6,15 @@
 #include "features/admin/expenses/expense_create_dialogs.h"
 #include "features/admin/expenses/expenses_currency.h"
 #include "features/admin/expenses/expenses_page.h"
+#include "features/admin/expenses/expenses_recurring_modal.h"
+#include "features/admin/expenses/expenses_recurring_page.h"
 #include "features/admin/expenses/models/expense_approval.h"
 #include "features/admin/expenses/models/expense_rows.h"
 #include "features/admin/expenses/models/expense_rows_model.h"
 #include "platform/dialogs.h"
+#include "shared/ui/tillora_button.h"
+#include "shared/ui/tillora_dialog_shell.h"
+#include "shared/ui/tillora_switch.h"
 #include "shared/ui/tillora_toasts.h"
 #include "shared/widgets/payment_note_editor_dialog.h"
 #include "support/appearance.h"
@@ -24,6 +29,7 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -31,6 +37,8 @@
 #include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <atomic>
 
 using namespace mirvanto;
 using namespace mirvanto::test;
@@ -90,6 +98,16 @@ const char *kRows =
     "{'id':9,'_source_id':9,'_expense_source':'service','status':'DRAFT','expense_date':"
     "'2026-03-02','currency':'USD','amount':'12','vendor':'Plumber','pay_from':1}]";
 
+// In the server's order; the modal does not sort them.
+const char *kModalTemplates =
+    "[{'id':1,'vendor':'Generator service','category_name':'Repairs','pay_from_name':'Cash',"
+    "'currency':'USD','amount':'250','is_active':true},"
+    "{'id':2,'vendor':'','category_name':'Cleaning','currency':'SLSH','amount':'600000.4',"
+    "'is_active':'true'},"
+    "{'id':3,'category_name':'Security','pay_from_name':'Shilling','currency':'SLSH',"
+    "'amount':'1,000','is_active':false},"
+    "{'id':4,'currency':'USD','amount':'12.5','is_active':true}]";
+
 } // namespace
 
 class TestExpensesList : public TestCase
@@ -100,6 +118,7 @@ class TestExpensesList : public TestCase
     std::unique_ptr<QWidget> m_host;
     QByteArray m_rows;
     int m_approvals = 0;
+    QPointer<ExpensesPage> m_page;
 
 protected:
     void setUp() override
@@ -170,7 +189,8 @@ protected:
     }
 
     ExpensesPage *openPage(ExpensesAccess access = ExpensesAccess::admin(),
-                           QSize size = {1280, 800})
+                           QSize size = {1280, 800},
+                           ExpensesInitialAction action = ExpensesInitialAction::none)
     {
         m_host = std::make_unique<QWidget>();
         auto *layout = new QVBoxLayout(m_host.get());
@@ -178,6 +198,7 @@ protected:
         auto *scope = new ExpensesCurrencyScope;
         ExpensesPage::Options options;
         options.access = std::move(access);
+        options.initialAction = action;
         auto *page = new ExpensesPage(options);
         scope->setChild(page);
         layout->addWidget(scope);
@@ -186,6 +207,24 @@ protected:
         if (!waitFor([page] { return page->loadCount() > 0 && !page->isLoading(); }, 10000))
             return nullptr;
         return page;
+    }
+
+    // The list built with the monthly action, and the modal it opens over it.
+    QPointer<QDialog> openMonthlyModal(QSize size = {1280, 800})
+    {
+        QPointer<QDialog> shown;
+        DialogResponder::Scope responder([&shown](QDialog *dialog) {
+            if (dialog->objectName() == QStringLiteral("expensesRecurringModalDialog"))
+                shown = dialog;
+        });
+        m_page = openPage(ExpensesAccess::admin(), size, ExpensesInitialAction::monthly);
+        waitFor([&shown] { return !shown.isNull(); }, 10000);
+        return shown;
+    }
+
+    static ExpensesRecurringModal *modalOf(QDialog *dialog)
+    {
+        return findByName<ExpensesRecurringModal>(dialog, "expensesRecurringModal");
     }
 
     QList<QJsonObject> rows() const
@@ -716,6 +755,243 @@ private Q_SLOTS:
         waitForTask(form->save());
         QTRY_COMPARE(toastText(), QStringLiteral("Please select a KES account"));
         QVERIFY(m_server.requestsTo("POST", "expenses/").isEmpty());
+    }
+
+    // ---- the monthly template modal --------------------------------------------------------
+    void monthlyModalOpensOn_data()
+    {
+        QTest::addColumn<QByteArray>("accounts");
+        QTest::addColumn<QString>("currency");
+        QTest::addColumn<qint64>("account");
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<int>("offered");
+        // The inactive dollar account is never offered, even in its own currency.
+        QTest::newRow("an active base account")
+            << j("[{'id':4,'name':'Old','currency':'USD','is_active':false},"
+                 "{'id':1,'name':'Cash','currency':'USD','balance':'50'},"
+                 "{'id':2,'name':'Shilling','currency':'SLSH'}]")
+            << "USD" << qint64(1) << QStringList{"USD", "SLSH"} << 1;
+        // None active in the base: the first active account of any currency, in its currency,
+        // which the options then hold; an inactive account's currency is not offered.
+        QTest::newRow("no active base account")
+            << j("[{'id':4,'name':'Old','currency':'USD','is_active':false},"
+                 "{'id':6,'name':'Euro','currency':'EUR','is_active':'false'},"
+                 "{'id':5,'name':'Kenya','currency':'kes','balance':'10'},"
+                 "{'id':2,'name':'Shilling','currency':'SLSH'}]")
+            << "KES" << qint64(5) << QStringList{"USD", "SLSH", "KES"} << 1;
+        QTest::newRow("no accounts")
+            << j("[]") << "USD" << qint64(0) << QStringList{"USD", "SLSH"} << 0;
+    }
+    void monthlyModalOpensOn()
+    {
+        QFETCH(QByteArray, accounts);
+        QFETCH(QString, currency);
+        QFETCH(qint64, account);
+        QFETCH(QStringList, options);
+        QFETCH(int, offered);
+        m_server.on("GET", "payments/accounts/", FakeReply::json(200, accounts));
+        m_server.on("GET", "recurring-expenses/", FakeReply::json(200, j("[]")));
+        QPointer<QDialog> dialog = openMonthlyModal();
+        QVERIFY(dialog);
+        ExpensesRecurringModal *modal = modalOf(dialog);
+        RecurringTemplateForm *form = modal->form();
+        QCOMPARE(form->currency(), currency);
+        QCOMPARE(form->account().value_or(0), account);
+        QCOMPARE(form->currencyBox()->currentText(), currency);
+        QStringList shownOptions;
+        for (int i = 0; i < form->currencyBox()->count(); ++i)
+            shownOptions << form->currencyBox()->itemText(i);
+        QCOMPARE(shownOptions, options);
+        QCOMPARE(form->accountBox()->count(), offered);
+        QCOMPARE(form->accountBox()->isEnabled(), offered > 0);
+        QVERIFY(showsText(modal, QStringLiteral("No monthly expenses yet")));
+        if (account == 0) {
+            form->selectCategory(1);
+            typeText(form->amountField(), "10");
+            click(findByName(dialog, "recurringModalSave"));
+            QTRY_COMPARE(toastText(), QStringLiteral("Please select a USD account"));
+            QVERIFY(m_server.requestsTo("POST", "recurring-expenses/").isEmpty());
+        }
+        dialog->reject();
+        QTRY_VERIFY(!dialog);
+    }
+
+    void monthlyModalChecksThenSavesOnce()
+    {
+        m_server.on("GET", "recurring-expenses/", FakeReply::json(200, j("[]")));
+        std::atomic<int> posts{0};
+        m_server.on("POST", "recurring-expenses/", [&posts](const FakeRequest &) {
+            // Refused once; then slow, and made.
+            if (posts.fetch_add(1) == 0)
+                return FakeReply::json(400, j("{'amount':['Too large for the period.']}"));
+            return FakeReply::json(201, j("{'id':9,'is_active':true}")).delayed(400);
+        });
+        QPointer<QDialog> dialog = openMonthlyModal();
+        QVERIFY(dialog);
+        auto *shell = qobject_cast<TilloraDialogShell *>(dialog.data());
+        RecurringTemplateForm *form = modalOf(dialog)->form();
+        auto *save = findByName<TilloraButton>(dialog, "recurringModalSave");
+        const auto problem = [&](const QString &expected) {
+            click(save);
+            QTRY_COMPARE(toastText(), expected);
+        };
+        problem(QStringLiteral("Please select Category"));
+        form->selectCategory(1);
+        form->selectAccount(std::nullopt);
+        problem(QStringLiteral("Please select a USD account"));
+        form->selectAccount(2);
+        problem(QStringLiteral("Default account must use USD"));
+        // Into a currency without decimals the fraction goes: 12.50 is twelve, not 1,250.
+        typeText(form->amountField(), "12.50");
+        form->changeCurrency("SLSH");
+        QCOMPARE(form->amountField()->text(), QStringLiteral("12"));
+        QCOMPARE(form->account(), std::optional<qint64>(2));
+        form->changeCurrency("USD");
+        QCOMPARE(form->account(), std::optional<qint64>(1));
+        typeText(form->amountField(), "0");
+        problem(QStringLiteral("Enter a valid Amount"));
+        QVERIFY(m_server.requestsTo("POST", "recurring-expenses/").isEmpty());
+
+        typeText(form->amountField(), "1,045.50");
+        QCOMPARE(form->amountField()->text(), QStringLiteral("1045.50"));
+        typeText(findByName<QLineEdit>(dialog, "recurringVendor"), "  Landlord ");
+        click(save);
+        QTRY_VERIFY(toastText().contains(QStringLiteral("Too large for the period.")));
+        QTRY_COMPARE(save->label(), QStringLiteral("Save Monthly"));
+        QVERIFY(dialog->isVisible());
+        QCOMPARE(form->amountField()->text(), QStringLiteral("1045.50"));
+
+        const int loads = m_page->loadCount();
+        click(save);
+        // While it saves: "Saving...", and neither Escape nor Close ends the modal.
+        QTRY_COMPARE(save->label(), QStringLiteral("Saving..."));
+        QVERIFY(save->isLoading());
+        QVERIFY(!shell->isDismissible());
+        QVERIFY(!findByName<QWidget>(dialog, "recurringModalClose")->isEnabled());
+        QVERIFY(!form->amountField()->isEnabled());
+        pressKey(dialog, Qt::Key_Escape);
+        click(save);
+        QVERIFY(dialog->isVisible());
+
+        QTRY_COMPARE_WITH_TIMEOUT(toastText(),
+                                  QStringLiteral("Monthly expense saved. This month draft was "
+                                                 "created."),
+                                  10000);
+        QTRY_VERIFY(!dialog);
+        QCOMPARE(posts.load(), 2);
+        QVERIFY(m_page->loadCount() > loads);
+        QVERIFY(!m_page->isLoading());
+        QCOMPARE(m_server.requestsTo("POST", "recurring-expenses/").last().jsonObject(),
+                 obj("{'category':1,'pay_from':1,'currency':'USD','amount':'1045.50',"
+                     "'day_of_month':1,'vendor':'Landlord'}"));
+    }
+
+    void monthlyModalSwitches()
+    {
+        std::atomic<bool> switched{false};
+        m_server.on("GET", "recurring-expenses/", [&switched](const FakeRequest &) {
+            QByteArray body = j(kModalTemplates);
+            if (switched) body.replace("\"is_active\":true}", "\"is_active\":false}");
+            return FakeReply::json(200, body);
+        });
+        m_server.on("PATCH", "recurring-expenses/1/", [&switched](const FakeRequest &) {
+            switched = true;
+            return FakeReply::json(200, j("{'id':1,'is_active':false}")).delayed(200);
+        });
+        m_server.on("PATCH", "recurring-expenses/3/",
+                    FakeReply::json(400, j("{'is_active':['Locked period.']}")));
+        QPointer<QDialog> dialog = openMonthlyModal();
+        QVERIFY(dialog);
+        ExpensesRecurringModal *modal = modalOf(dialog);
+        const QStringList titles{"Generator service", "", "Security", "Monthly"};
+        const QStringList subtitles{
+            "USD 250.00 • Cash • monthly day 1", "SLSH 600,000 • - • monthly day 1",
+            "SLSH 1,000 • Shilling • monthly day 1", "USD 12.50 • - • monthly day 1"};
+        for (int i = 0; i < 4; ++i) {
+            QCOMPARE(findByName<QLabel>(modal, QStringLiteral("recurringModalTitle%1").arg(i))
+                         ->toolTip(),
+                     titles.at(i));
+            QCOMPARE(findByName<QLabel>(modal, QStringLiteral("recurringModalSubtitle%1").arg(i))
+                         ->toolTip(),
+                     subtitles.at(i));
+        }
+        // Only the boolean true is on.
+        QVERIFY(!findByName<TilloraSwitch>(modal, "recurringModalSwitch1")->isChecked());
+        QVERIFY(findByName<QWidget>(modal, "recurringModalList")->height() <=
+                ExpensesRecurringModal::kListHeight);
+
+        const int loads = m_page->loadCount();
+        click(findByName<TilloraSwitch>(modal, "recurringModalSwitch0"));
+        // Not ahead of the server: on, and held still while the call runs.
+        auto *held = findByName<TilloraSwitch>(modal, "recurringModalSwitch0");
+        QVERIFY(held->isChecked());
+        QVERIFY(!held->isEnabled());
+        QTRY_COMPARE(modal->switchesDone(), 1);
+        QCOMPARE(m_server.requestsTo("PATCH", "recurring-expenses/1/").first().jsonObject(),
+                 obj("{'is_active':false}"));
+        QCOMPARE(m_server.requestsTo("GET", "recurring-expenses/").size(), 2);
+        QTRY_VERIFY(!findByName<TilloraSwitch>(modal, "recurringModalSwitch0")->isChecked());
+
+        // A refused switch says why and stays where it was; nothing is read again.
+        click(findByName<TilloraSwitch>(modal, "recurringModalSwitch2"));
+        QTRY_VERIFY(toastText().contains(QStringLiteral("Locked period.")));
+        QVERIFY(!findByName<TilloraSwitch>(modal, "recurringModalSwitch2")->isChecked());
+        QCOMPARE(m_server.requestsTo("GET", "recurring-expenses/").size(), 2);
+        QCOMPARE(modal->switchesDone(), 1);
+        // Switching leaves the list behind the modal alone.
+        QCOMPARE(m_page->loadCount(), loads);
+        dialog->reject();
+        QTRY_VERIFY(!dialog);
+    }
+
+    void monthlyModalStaysClosed()
+    {
+        const ExpensesAccess viewer =
+            ExpensesAccess::fromPermissionCodes(false, codes({"expenses.view", "expenses.create"}));
+        bool opened = false;
+        DialogResponder::Scope responder([&opened](QDialog *) { opened = true; });
+        QVERIFY(openPage(viewer, {1280, 800}, ExpensesInitialAction::monthly));
+        QTRY_COMPARE(toastText(),
+                     QStringLiteral("You do not have permission to manage monthly expenses."));
+        QVERIFY(m_server.requestsTo("GET", "recurring-expenses/").isEmpty());
+
+        // Without the templates it does not open, and says nothing.
+        m_server.on("GET", "recurring-expenses/", FakeReply::json(500, j("{'detail':'down'}")));
+        QVERIFY(openPage(ExpensesAccess::admin(), {1280, 800}, ExpensesInitialAction::monthly));
+        QTRY_COMPARE(m_server.requestsTo("GET", "recurring-expenses/").size(), 1);
+        QTest::qWait(200);
+        QVERIFY(!opened);
+        QCOMPARE(toastText(), QString());
+    }
+
+    void monthlyModalScreens_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("wide light") << false << QSize(1280, 800) << "expenses_list_monthly_light";
+        QTest::newRow("wide dark") << true << QSize(1280, 800) << "expenses_list_monthly_dark";
+        QTest::newRow("narrow dark")
+            << true << QSize(520, 860) << "expenses_list_monthly_dark_narrow";
+    }
+    void monthlyModalScreens()
+    {
+        QFETCH(bool, dark);
+        QFETCH(QSize, size);
+        QFETCH(QString, name);
+        useAppearance(dark);
+        m_server.on("GET", "recurring-expenses/", FakeReply::json(200, j(kModalTemplates)));
+        QPointer<QDialog> dialog = openMonthlyModal(size);
+        QVERIFY(dialog);
+        RecurringTemplateForm *form = modalOf(dialog)->form();
+        form->selectCategory(1);
+        typeText(form->amountField(), "250");
+        typeText(findByName<QLineEdit>(dialog, "recurringVendor"), "Generator service");
+        QTest::qWait(100); // the card settles on its size
+        saveScreenshot(dialog, name);
+        dialog->reject();
+        QTRY_VERIFY(!dialog);
+        useAppearance(false);
     }
 };
 

@@ -373,6 +373,27 @@ private Q_SLOTS:
         m_server.clearRequests();
         QCOMPARE(waitForTask(ExpensesApi().recurringExpenses()).size(), 0);
         QCOMPARE(m_server.requestCount(), 1);
+
+        // New rows under a next link already followed: the reading ends there.
+        m_server.on("GET", "recurring-expenses/", [](const FakeRequest &r) {
+            return FakeReply::json(
+                200, QJsonObject{{"results", QJsonArray{QJsonObject{{"id", r.queryValue("page")}}}},
+                                 {"next", "http://x/?page=2"}});
+        });
+        m_server.clearRequests();
+        QCOMPARE(waitForTask(ExpensesApi().recurringExpenses()).size(), 2);
+        QCOMPARE(m_server.requestCount(), 2);
+
+        // A next link on every page: a hundred pages at most.
+        m_server.on("GET", "recurring-expenses/", [](const FakeRequest &r) {
+            const int page = r.queryValue("page").toInt();
+            return FakeReply::json(
+                200, QJsonObject{{"results", QJsonArray{QJsonObject{{"id", page}}}},
+                                 {"next", QStringLiteral("http://x/?page=%1").arg(page + 1)}});
+        });
+        m_server.clearRequests();
+        QCOMPARE(waitForTask(ExpensesApi().recurringExpenses(), 30000).size(), 100);
+        QCOMPARE(m_server.requestCount(), 100);
     }
 
     void oneListPageOfAccountsAndCategories()

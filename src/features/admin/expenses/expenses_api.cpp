@@ -10,6 +10,7 @@
 #include "platform/user_facing_error.h"
 
 #include <QJsonArray>
+#include <QSet>
 
 namespace mirvanto {
 
@@ -225,6 +226,7 @@ QCoro::Task<QList<QJsonObject>> ExpensesApi::allPages(QString path, QUrlQuery qu
     QList<QJsonObject> rows;
     QList<QJsonObject> previousPage;
     QString previousNext;
+    QSet<QString> seenNext;
     for (int page = 1; page <= kMaxPages; ++page) {
         QUrlQuery q = query;
         q.addQueryItem(QStringLiteral("page"), QString::number(page));
@@ -257,6 +259,9 @@ QCoro::Task<QList<QJsonObject>> ExpensesApi::allPages(QString path, QUrlQuery qu
         if (page > 1 && next == previousNext && pageRows == previousPage) break;
         rows += pageRows;
         if (next.isEmpty() || pageRows.isEmpty()) break;
+        // A next link seen before leads nowhere new.
+        if (seenNext.contains(next)) break;
+        seenNext.insert(next);
         previousNext = next;
         previousPage = pageRows;
     }

@@ -8,6 +8,7 @@
 #include "features/admin/expenses/expense_create_dialogs.h"
 #include "features/admin/expenses/expenses_currency.h"
 #include "features/admin/expenses/expenses_nav.h"
+#include "features/admin/expenses/expenses_recurring_modal.h"
 #include "features/admin/expenses/expenses_ui.h"
 #include "features/admin/expenses/models/expense_rows_model.h"
 #include "platform/dialogs.h"
@@ -922,9 +923,7 @@ void ExpensesPage::runInitialAction()
         if (self->m_o.initialAction == ExpensesInitialAction::newExpense &&
             self->m_o.access.canCreate())
             self->openCreate();
-        if (self->m_o.initialAction == ExpensesInitialAction::monthly &&
-            self->m_o.access.canRecurring() && self->m_o.openMonthly)
-            self->m_o.openMonthly(self);
+        if (self->m_o.initialAction == ExpensesInitialAction::monthly) self->openRecurringModal();
     });
 }
 
@@ -949,6 +948,7 @@ QCoro::Task<> ExpensesPage::loadCurrencySettings()
         m_lookups.enabledCurrencies = enabled;
         m_secondary = s.secondaryCurrency;
         m_symbols = s.currencySymbols;
+        m_baseSymbol = s.baseCurrencySymbol;
         m_rates.base = base;
         m_rates.rates.remove(base);
     } catch (...) {
@@ -1080,6 +1080,53 @@ void ExpensesPage::resetFilters()
     m_account.reset();
     refreshToolbar();
     loadList();
+}
+
+QCoro::Task<> ExpensesPage::openRecurringModal()
+{
+    if (!m_o.access.canRecurring()) {
+        toast(QStringLiteral("You do not have permission to manage monthly expenses."),
+              int(TilloraMessageType::warning));
+        co_return;
+    }
+    QPointer self(this);
+    // Their failures say so themselves; the modal opens with what is loaded.
+    if (m_lookups.categories.isEmpty()) {
+        QCoro::Task<> reading = loadCategories();
+        co_await std::move(reading);
+        if (!self) co_return;
+    }
+    if (m_lookups.accounts.isEmpty()) {
+        QCoro::Task<> reading = loadAccounts();
+        co_await std::move(reading);
+        if (!self) co_return;
+    }
+    QList<QJsonObject> templates;
+    try {
+        QCoro::Task<QList<QJsonObject>> reading = m_api.recurringExpenses();
+        templates = co_await std::move(reading);
+    } catch (...) {
+        co_return; // without the templates the modal stays closed
+    }
+    if (!self) co_return;
+
+    recurring_templates::FormData data;
+    data.activeAccountsOnly = true;
+    data.base = m_lookups.baseCurrency;
+    data.secondary = m_secondary;
+    data.codes = m_lookups.enabledCurrencies;
+    data.symbols = m_symbols;
+    data.baseSymbol = m_baseSymbol;
+    data.categories = m_lookups.categories;
+    data.accounts = m_lookups.accounts;
+    QCoro::Task<bool> showing = showExpensesRecurringModal(this, std::move(data), templates);
+    const bool saved = co_await std::move(showing);
+    if (!self || !saved) co_return;
+    // The server made this month's draft of the new template at once.
+    QCoro::Task<> reload = loadList();
+    co_await std::move(reload);
+    if (!self) co_return;
+    toast(QStringLiteral("Monthly expense saved. This month draft was created."));
 }
 
 QCoro::Task<> ExpensesPage::openFilters()

@@ -50,8 +50,6 @@ public:
         bool showCreateButton = true;
         ExpensesInitialAction initialAction = ExpensesInitialAction::none;
         ExpensesAccess access;
-        // Opens the monthly template modal (the list built with the monthly action).
-        std::function<QCoro::Task<>(ExpensesPage *page)> openMonthly;
     };
 
     explicit ExpensesPage(Options options, QWidget *parent = nullptr);
@@ -96,6 +94,9 @@ public:
     QCoro::Task<> exportCsv();
     QCoro::Task<> openCreate();
     QCoro::Task<> openFilters();
+    // The "Monthly Expenses" modal over the list (the list built with the monthly action):
+    // its templates with their switches and a new template; the list reloads after a save.
+    QCoro::Task<> openRecurringModal();
     // The rate of a currency per base unit, asked of the server when missing.
     QCoro::Task<> ensureRate(QString code);
 
@@ -142,6 +143,7 @@ private:
     ExpenseApprovalRates m_rates;
     std::optional<QString> m_secondary;
     QMap<QString, QString> m_symbols; // the business's, by upper-case code
+    QString m_baseSymbol;
     int m_page = 1;
     QDate m_from;
     QDate m_to;

@@ -90,9 +90,11 @@ private:
 class TableRow : public QWidget
 {
 public:
-    TableRow(QColor fill, QWidget *parent)
+    // The last row leaves its bottom border to the table's own.
+    TableRow(QColor fill, QWidget *parent, bool bottomBorder = true)
         : QWidget(parent)
         , m_fill(std::move(fill))
+        , m_bottomBorder(bottomBorder)
     {}
 
 protected:
@@ -100,11 +102,14 @@ protected:
     {
         QPainter p(this);
         if (m_fill.isValid()) p.fillRect(rect(), m_fill);
-        p.fillRect(QRect(0, height() - 1, width(), 1), OperationsThemeColors::operationsBorder());
+        if (m_bottomBorder)
+            p.fillRect(QRect(0, height() - 1, width(), 1),
+                       OperationsThemeColors::operationsBorder());
     }
 
 private:
     QColor m_fill;
+    bool m_bottomBorder = true;
 };
 
 struct Column
@@ -269,6 +274,16 @@ void RecurringTemplateForm::changeCurrency(const QString &code)
     presentAmount(false);
 }
 
+void RecurringTemplateForm::startWith(const QString &currency, std::optional<qint64> account)
+{
+    m_currency = currency.trimmed().toUpper();
+    m_account = account;
+    if (m_currencyBox->findText(m_currency) < 0) m_currencyBox->addItem(m_currency);
+    m_currencyBox->setCurrentIndex(m_currencyBox->findText(m_currency));
+    refreshAccounts();
+    presentAmount(false);
+}
+
 void RecurringTemplateForm::refreshAccounts()
 {
     m_accountBox->clear();
@@ -311,7 +326,7 @@ QString RecurringTemplateForm::amountText() const
 
 std::optional<QString> RecurringTemplateForm::problem() const
 {
-    if (!m_category || *m_category <= 0) return QStringLiteral("Please select Expense Type");
+    if (!m_category || *m_category <= 0) return m_categoryProblem;
     if (!m_account)
         return QStringLiteral("Please select a ") + m_currency + QStringLiteral(" account");
     if (m_data.accountCurrency(m_account) != m_currency)
@@ -671,7 +686,7 @@ QWidget *RecurringExpensesPage::buildTable(const QList<QJsonObject> &rows, QWidg
 
     for (int i = 0; i < rows.size(); ++i) {
         const QJsonObject &t = rows.at(i);
-        auto *row = new TableRow(QColor(), table);
+        auto *row = new TableRow(QColor(), table, i + 1 < rows.size());
         row->setObjectName(QStringLiteral("recurringRow%1").arg(i));
         row->setFixedHeight(40);
         auto *line = new QHBoxLayout(row);

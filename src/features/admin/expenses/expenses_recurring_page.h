@@ -45,7 +45,12 @@ public:
     void selectCategory(std::optional<qint64> id);
     void selectAccount(std::optional<qint64> id);
     void changeCurrency(const QString &code);
+    // Starts on this currency and account in place of the base and its preferred account (the
+    // currency is taken as it is, e.g. an active account's own).
+    void startWith(const QString &currency, std::optional<qint64> account);
     void setSaving(bool saving);
+    // What a missing category is called ("Please select Expense Type" by default).
+    void setCategoryProblem(const QString &text) { m_categoryProblem = text; }
 
     // What keeps the template from being saved, in the order the user reads it; none when it
     // may be saved.
@@ -69,6 +74,7 @@ private:
     QLineEdit *m_amount = nullptr;
     QLineEdit *m_vendor = nullptr;
     QPlainTextEdit *m_note = nullptr;
+    QString m_categoryProblem = QStringLiteral("Please select Expense Type");
     bool m_presenting = false;
 };
 

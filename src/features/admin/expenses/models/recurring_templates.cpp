@@ -117,10 +117,21 @@ void FormData::setCurrencies(const TilloraBusinessCurrencySettings &s)
     baseSymbol = s.baseCurrencySymbol;
 }
 
+bool FormData::offers(const QJsonObject &account) const
+{
+    return !activeAccountsOnly || TilloraMoneyAccounts::isActive(account);
+}
+
 QString FormData::normalize(const QString &code) const
 {
     const QString c = code.trimmed().toUpper();
-    if (!c.isEmpty() && codes.contains(c)) return c;
+    if (c.isEmpty()) return base;
+    if (codes.contains(c)) return c;
+    if (activeAccountsOnly)
+        for (const QJsonObject &account : accounts)
+            if (offers(account) &&
+                TilloraMoneyAccounts::currencyCode(account, base).trimmed().toUpper() == c)
+                return c;
     return base;
 }
 
@@ -129,6 +140,9 @@ QStringList FormData::currencyOptions() const
     QStringList candidates{base};
     if (secondary) candidates << *secondary;
     candidates << codes;
+    if (activeAccountsOnly)
+        for (const QJsonObject &account : accounts)
+            if (offers(account)) candidates << TilloraMoneyAccounts::currencyCode(account, base);
     return TilloraCurrencyState::normalizeCodes(candidates);
 }
 
@@ -149,7 +163,7 @@ QList<QJsonObject> FormData::accountsFor(const QString &currency) const
     QList<QJsonObject> out;
     for (const QJsonObject &account : accounts) {
         const auto id = idOf(account.value(QStringLiteral("id")));
-        if (id && accountCurrency(id) == code) out << account;
+        if (id && offers(account) && accountCurrency(id) == code) out << account;
     }
     return out;
 }
@@ -165,8 +179,15 @@ bool FormData::accountExists(std::optional<qint64> id) const
 {
     if (!id) return false;
     for (const QJsonObject &account : accounts)
-        if (idOf(account.value(QStringLiteral("id"))) == id) return true;
+        if (offers(account) && idOf(account.value(QStringLiteral("id"))) == id) return true;
     return false;
+}
+
+std::optional<QJsonObject> FormData::firstActiveAccount() const
+{
+    for (const QJsonObject &account : accounts)
+        if (TilloraMoneyAccounts::isActive(account)) return account;
+    return std::nullopt;
 }
 
 QString FormData::symbolOf(const QString &code) const
@@ -192,6 +213,9 @@ QString FormData::accountLabel(const QJsonObject &account) const
     const QString code = accountCurrency(id);
     const double balance =
         lenient::toDecimalStrippingCommas(account.value(QStringLiteral("balance"))).toDouble();
+    if (activeAccountsOnly)
+        return name + QStringLiteral("  ·  Balance ") + symbolOf(code) + QLatin1Char(' ') +
+               amountText(code, balance);
     return name + QLatin1Char(' ') + amountText(code, balance) + QLatin1Char(' ') + symbolOf(code);
 }
 

@@ -54,26 +54,35 @@ struct FormData
     QString baseSymbol = QStringLiteral("$");
     QList<QJsonObject> categories;
     QList<QJsonObject> accounts; // active and inactive, in the order loaded
+    // The expense list's rules: only active accounts are offered, preferred and known, and
+    // their currencies are offered and kept beside the business's.
+    bool activeAccountsOnly = false;
 
     void setCurrencies(const TilloraBusinessCurrencySettings &settings);
 
-    // Trimmed and upper-cased when it is one of the codes, else the base.
+    // Trimmed and upper-cased when it is one of the codes (or, with the list's rules, the
+    // currency of an active account), else the base.
     QString normalize(const QString &code) const;
-    // The base, the secondary, then the codes; no blanks or repeats.
+    // The base, the secondary, then the codes (with the list's rules, then the active accounts'
+    // currencies); no blanks or repeats.
     QStringList currencyOptions() const;
     // The account's currency (the base for none, an unknown id or a blank currency).
     QString accountCurrency(std::optional<qint64> id) const;
     QList<QJsonObject> accountsFor(const QString &currency) const;
     std::optional<qint64> preferredAccountFor(const QString &currency) const;
     bool accountExists(std::optional<qint64> id) const;
+    // The first active account of any currency.
+    std::optional<QJsonObject> firstActiveAccount() const;
     QString symbolOf(const QString &code) const;
     // The amount with the currency's decimals (0 to 4), grouped: "1,250.00".
     QString amountText(const QString &code, double value) const;
-    // "Main Cash 1,250.00 $".
+    // "Main Cash 1,250.00 $"; with the list's rules "Main Cash  ·  Balance $ 1,250.00".
     QString accountLabel(const QJsonObject &account) const;
     QList<Choice> categoryChoices() const;
     QList<Choice> accountChoices(const QString &currency) const;
     bool zeroDecimal(const QString &code) const;
+    // Whether the form may offer the account (any, or with the list's rules an active one).
+    bool offers(const QJsonObject &account) const;
 };
 
 } // namespace recurring_templates
