@@ -77,11 +77,20 @@ Totals totalsFor(DemoServer &server, const QDate &start, const QDate &end, qint6
         const double rate = num(p.value("fx_rate_used"));
         paid[idOf(p.value("sale"))] += rate > 0 ? num(p.value("amount_native")) / rate : 0;
     }
+    // An invoice belongs to its own branch, else to its cash session's, else to the head office.
+    QHash<qint64, qint64> sessionBranch;
+    for (const QJsonValue &v : server.table(QStringLiteral("cash_sessions")))
+        sessionBranch.insert(idOf(v.toObject().value("id")), idOf(v.toObject().value("branch")));
+    const auto branchOf = [&sessionBranch](const QJsonObject &sale) {
+        qint64 id = idOf(sale.value("branch"));
+        if (id <= 0) id = sessionBranch.value(idOf(sale.value("session")));
+        return id > 0 ? id : qint64(1);
+    };
     Totals t;
     for (const QJsonValue &v : server.table(QStringLiteral("sales"))) {
         const QJsonObject s = v.toObject();
         if (s.value("status").toString() != QLatin1String("APPROVED")) continue;
-        if (branch && idOf(s.value("branch")) != branch) continue;
+        if (branch && branchOf(s) != branch) continue;
         const QString day =
             s.value("issue_date").toString(s.value("created_at").toString()).left(10);
         const QDate d = QDate::fromString(day, Qt::ISODate);

@@ -8,10 +8,11 @@
 #include "core/theme/theme_controller.h"
 #include "core/utils/lenient.h"
 #include "core/utils/number_format.h"
-#include "features/admin/sales/dashboard/sales_dashboard_chart.h"
 #include "features/admin/sales/sales_access.h"
 #include "features/admin/sales/sales_module.h"
+#include "platform/charts_api.h"
 #include "platform/dialogs.h"
+#include "platform/loadable_module.h"
 #include "platform/navigator.h"
 #include "shared/data/tillora_currency_display_data.h"
 #include "shared/ui/tillora_dialog_shell.h"
@@ -146,6 +147,36 @@ double topOf(const QList<double> &values, double factor)
     for (const double v : values)
         largest = std::max(largest, v);
     return largest > 0 ? largest * factor : 1;
+}
+
+constexpr int kChartAnimationMs = 150;
+
+const ChartsApi *charts()
+{
+    return loadableModule<ChartsApi>(kChartsModule, kChartsEntry);
+}
+
+// In place of a chart when the charts module cannot be loaded.
+QLabel *chartUnavailable(const QString &name)
+{
+    auto *none = new QLabel(QStringLiteral("The chart could not be shown."));
+    none->setObjectName(name);
+    none->setAlignment(Qt::AlignCenter);
+    none->setStyleSheet(
+        QStringLiteral("color: %1;").arg(OperationsThemeColors::operationsMuted().name()));
+    return none;
+}
+
+// Labels at every quarter from `bottom` to `top`.
+QList<ChartAxisLabel> quarterLabels(double bottom, double top,
+                                    const std::function<QString(double)> &text)
+{
+    QList<ChartAxisLabel> labels;
+    for (int i = 0; i <= 4; ++i) {
+        const double at = bottom + (top - bottom) * i / 4.0;
+        labels.push_back({text(at), at});
+    }
+    return labels;
 }
 
 class Clickable : public QFrame
@@ -323,6 +354,7 @@ QCoro::Task<> SalesDashboardPage::fetchDashboard()
 QCoro::Task<> SalesDashboardPage::fetchTodayTasks()
 {
     QPointer<SalesDashboardPage> self(this);
+    const int ticket = m_taskLoads.next();
     m_tasksLoading = true;
     m_tasksError.reset();
     render();
@@ -330,7 +362,7 @@ QCoro::Task<> SalesDashboardPage::fetchTodayTasks()
         const PlansService plans;
         auto asking = plans.listTodayTasks();
         const QList<TaskItem> tasks = co_await asking;
-        if (!self) co_return;
+        if (!self || !m_taskLoads.isCurrent(ticket)) co_return;
         int done = 0;
         for (const TaskItem &task : tasks) {
             const QString status = task.todayStatus().value_or(QString()).trimmed().toUpper();
@@ -340,7 +372,7 @@ QCoro::Task<> SalesDashboardPage::fetchTodayTasks()
         m_tasksDone = done;
         m_tasksError.reset();
     } catch (...) {
-        if (!self) co_return;
+        if (!self || !m_taskLoads.isCurrent(ticket)) co_return;
         m_tasksError = QStringLiteral("Failed to load today tasks progress.");
         m_tasksTotal = 0;
         m_tasksDone = 0;
@@ -550,18 +582,6 @@ QString thumbnailInitial(const QString &name)
     const QString t = name.trimmed();
     if (t.isEmpty() || t == QLatin1String("-")) return {};
     return t.left(1).toUpper();
-}
-
-std::optional<QUrl> topImageUrl(const QJsonObject &row, const QStringList &keys)
-{
-    for (const QString &key : keys) {
-        const QString value = lenient::textForm(row.value(key)).trimmed();
-        if (value.isEmpty() || value == QLatin1String("null")) continue;
-        const QUrl url(value);
-        if (!url.scheme().isEmpty()) return url;
-        return ApiClient::rebaseApiUri(value);
-    }
-    return std::nullopt;
 }
 
 // A square picture, or the name's initial (the icon without one) on the accent's tint.
@@ -901,33 +921,39 @@ QWidget *SalesDashboardPage::buildDesktop(const DashboardFigures &f)
             values.push_back(asNum(row.value(QLatin1String("sales"))).toDouble());
             dates.push_back(lenient::textForm(row.value(QLatin1String("date"))));
         }
-        SalesDashboardChart::Options o;
-        o.bars = true;
-        o.barWidth = values.size() <= 25 ? 10 : 7;
-        o.top = topOf(values, 1.18);
-        o.leftAxis = 42;
-        o.bottomAxis = 24;
-        o.grid = OperationsThemeColors::operationsBorder();
-        o.labels = OperationsThemeColors::operationsMuted();
-        o.valueLabel = [](double v) {
-            return NumberFormat::compact(v).value_or(NumberFormat::formatFixed(v, 0));
-        };
         const int n = int(values.size());
         const int step = n > 8 ? int(std::ceil(n / 6.0)) : 1;
-        o.positionLabel = [dates, n, step](int i) -> QString {
-            if (!(i == 0 || i == n - 1 || i % step == 0)) return {};
+        ChartBars bars;
+        bars.series = {ChartBarSeries{values, primary(), {}}};
+        bars.top = topOf(values, 1.18);
+        bars.barPixels = n <= 25 ? 10 : 7;
+        bars.yLabels = quarterLabels(0, bars.top, [](double v) {
+            return NumberFormat::compact(v).value_or(NumberFormat::formatFixed(v, 0));
+        });
+        for (int i = 0; i < n; ++i) {
+            if (!(i == 0 || i == n - 1 || i % step == 0)) continue;
             const QString d = dates.value(i);
-            return d.size() >= 10 ? dayOf(d, QStringLiteral("MMM d")) : d;
-        };
-        o.tooltip = [dates, values, data](int, int i) {
+            bars.xLabels.push_back(
+                {d.size() >= 10 ? dayOf(d, QStringLiteral("MMM d")) : d, double(i)});
+        }
+        bars.labelsFont = tilloraFont(10, 400);
+        bars.grid = OperationsThemeColors::operationsBorder();
+        bars.labels = OperationsThemeColors::operationsMuted();
+        bars.margins = QMargins(0, 4, 4, 0);
+        bars.tooltip = [dates, values, data](int, int i) {
             return dates.value(i) + QLatin1Char('\n') +
                    fmtMoney(data, *Decimal::fromDouble(values.value(i)));
         };
         auto *box = new QWidget;
         auto *bv = new QVBoxLayout(box);
         bv->setContentsMargins(0, 0, 0, 0);
-        bv->addWidget(
-            new SalesDashboardChart({{QStringLiteral("Net Sales"), values, primary()}}, o, box), 1);
+        QWidget *chart = nullptr;
+        if (const ChartsApi *api = charts())
+            chart = api->createBars(bars, kChartAnimationMs, box);
+        else
+            chart = chartUnavailable(QStringLiteral("salesDashboardTrendUnavailable"));
+        chart->setObjectName(QStringLiteral("salesDashboardTrendChart"));
+        bv->addWidget(chart, 1);
         auto *legend = new QHBoxLayout;
         legend->addStretch();
         auto *dot = new QLabel(box);
@@ -1435,26 +1461,44 @@ QWidget *SalesDashboardPage::buildCompact(const DashboardFigures &f, bool narrow
                 values.push_back(0);
                 dates.push_back(QString());
             }
-            SalesDashboardChart::Options o;
-            o.top = topOf(values, 1.25);
-            o.leftAxis = 28;
-            o.bottomAxis = 28;
-            o.grid = OperationsThemeColors::operationsBorder();
-            o.labels = OperationsThemeColors::operationsMuted();
-            o.valueLabel = [](double value) { return QString::number(qint64(value)); };
             const int n = int(values.size());
             const int step = n <= 12 ? 1 : n <= 24 ? 4 : 7;
-            o.positionLabel = [dates, n, step](int i) -> QString {
-                if (i % step != 0 && i != n - 1) return {};
-                return dayOf(dates.value(i), QStringLiteral("dd MMM"));
-            };
-            o.tooltip = [dates, values, data](int, int i) {
+            ChartLines lines;
+            ChartLine line;
+            line.colour = primary();
+            line.width = 2.2;
+            line.fill = tint(primary(), 0.18);
+            line.fillTo = tint(primary(), 0.03);
+            line.dots = true;
+            line.dotFill = OperationsThemeColors::operationsSurface();
+            for (int i = 0; i < n; ++i)
+                line.points.push_back(QPointF(i, values.at(i)));
+            lines.lines = {line};
+            lines.smooth = false;
+            lines.top = topOf(values, 1.25);
+            lines.xMax = std::max(1, n - 1);
+            lines.yLabels = quarterLabels(
+                0, lines.top, [](double value) { return QString::number(qint64(value)); });
+            for (int i = 0; i < n; ++i)
+                if (i % step == 0 || i == n - 1) {
+                    const QString label = dayOf(dates.value(i), QStringLiteral("dd MMM"));
+                    if (!label.isEmpty()) lines.xLabels.push_back({label, double(i)});
+                }
+            lines.labelsFont = tilloraFont(9, 400);
+            lines.grid = OperationsThemeColors::operationsBorder();
+            lines.labels = OperationsThemeColors::operationsMuted();
+            lines.margins = QMargins(0, 4, 6, 0);
+            lines.tooltip = [dates, values, data](int, int i) {
                 return dayOf(dates.value(i), QStringLiteral("dd MMM")) + QLatin1Char('\n') +
                        fmtMoney(data, *Decimal::fromDouble(values.value(i)));
             };
-            SalesDashboardChart::Series series{
-                QStringLiteral("Revenue"), values, primary(), 2.2, true, true};
-            right->addWidget(new SalesDashboardChart({series}, o, sc), 1);
+            QWidget *chart = nullptr;
+            if (const ChartsApi *api = charts())
+                chart = api->createLines(lines, kChartAnimationMs, sc);
+            else
+                chart = chartUnavailable(QStringLiteral("salesDashboardServiceUnavailable"));
+            chart->setObjectName(QStringLiteral("salesDashboardServiceChart"));
+            right->addWidget(chart, 1);
             h->addLayout(right, 1);
             delete serviceCard;
             serviceCard = sc;
@@ -1572,33 +1616,50 @@ QWidget *SalesDashboardPage::buildCompact(const DashboardFigures &f, bool narrow
             profitValues.push_back(asNum(row.value(QLatin1String("profit"))).toDouble());
             dates.push_back(lenient::textForm(row.value(QLatin1String("date"))));
         }
-        SalesDashboardChart::Options o;
-        o.top = topOf(salesValues + collectedValues + profitValues, 1.2);
+        const QList<double> every = salesValues + collectedValues + profitValues;
         double lowest = 0;
-        for (const double x : salesValues + collectedValues + profitValues)
+        for (const double x : every)
             lowest = std::min(lowest, x);
-        o.bottom = lowest;
-        o.leftAxis = 38;
-        o.bottomAxis = 22;
-        o.grid = OperationsThemeColors::operationsBorder();
-        o.verticalGrid = tint(OperationsThemeColors::operationsBorder(), 0.55);
-        o.labels = OperationsThemeColors::operationsMuted();
-        o.valueLabel = [](double value) { return QString::number(qint64(value)); };
-        o.positionLabel = [dates](int i) {
-            const QString d = dates.value(i);
-            return d.size() >= 10 ? d.mid(8, 2) : d;
-        };
         const QStringList names{QStringLiteral("Sales"), QStringLiteral("Collected"),
                                 QStringLiteral("Profit")};
         const QList<QList<double>> all{salesValues, collectedValues, profitValues};
-        o.tooltip = [names, all, data](int s, int i) {
+        const QList<QColor> colours{primary(), success(), secondary()};
+        ChartLines lines;
+        for (int k = 0; k < 3; ++k) {
+            ChartLine line;
+            line.colour = colours[k];
+            line.width = 2;
+            for (int i = 0; i < all[k].size(); ++i)
+                line.points.push_back(QPointF(i, all[k].at(i)));
+            lines.lines.push_back(line);
+        }
+        const int n = int(dates.size());
+        lines.bottom = lowest;
+        lines.top = topOf(every, 1.2);
+        lines.xMax = std::max(1, n - 1);
+        lines.yLabels = quarterLabels(lines.bottom, lines.top,
+                                      [](double value) { return QString::number(qint64(value)); });
+        // As many day labels as fit: every day up to 16 days, else about ten.
+        const int labelStep = n <= 16 ? 1 : int(std::ceil(n / 10.0));
+        for (int i = 0; i < n; i += labelStep) {
+            const QString d = dates.value(i);
+            lines.xLabels.push_back({d.size() >= 10 ? d.mid(8, 2) : d, double(i)});
+        }
+        lines.labelsFont = tilloraFont(9, 400);
+        lines.grid = OperationsThemeColors::operationsBorder();
+        lines.verticalGrid = tint(OperationsThemeColors::operationsBorder(), 0.55);
+        lines.labels = OperationsThemeColors::operationsMuted();
+        lines.margins = QMargins(0, 4, 6, 0);
+        lines.tooltip = [names, all, data](int s, int i) {
             return names[s] + QLatin1Char('\n') +
                    fmtMoney(data, *Decimal::fromDouble(all[s].value(i)));
         };
-        auto *chart = new SalesDashboardChart({{names[0], salesValues, primary()},
-                                               {names[1], collectedValues, success()},
-                                               {names[2], profitValues, secondary()}},
-                                              o, trend);
+        QWidget *chart = nullptr;
+        if (const ChartsApi *api = charts())
+            chart = api->createLines(lines, kChartAnimationMs, trend);
+        else
+            chart = chartUnavailable(QStringLiteral("salesDashboardTrendsUnavailable"));
+        chart->setObjectName(QStringLiteral("salesDashboardTrendsChart"));
         chart->setFixedHeight(narrow ? 220 : 260);
         tv->addWidget(chart);
         v->addWidget(trend);
