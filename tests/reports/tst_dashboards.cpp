@@ -550,10 +550,17 @@ private Q_SLOTS:
         QFETCH(bool, dark);
         useAppearance(dark);
         m_server.on("GET", "sales/dashboard/", FakeReply::json(200, dashboardReply()));
+        m_server.on("GET", "tasks/today/",
+                    FakeReply::json(
+                        200, QJsonDocument(QJsonArray{todayTask(1, "DONE"), todayTask(2, "DONE"),
+                                                      todayTask(3, "DONE"), todayTask(4, "")})
+                                 .toJson()));
         SalesDashboardPage *page = openSales(QSize(width, 1500));
         QTRY_VERIFY(page->data().has_value() && !page->isLoading());
         QTRY_VERIFY_WITH_TIMEOUT(TilloraCurrencyDisplayScope::of(page).loaded, 10000);
         QTRY_VERIFY(!showsText(page, QStringLiteral("...")));
+        QTRY_VERIFY(!page->tasksLoading());
+        QTest::qWait(400); // the charts' 150 ms animation
         QCoreApplication::processEvents();
         QVERIFY(!saveScreenshot(m_host.get(),
                                 QStringLiteral("sales_dashboard_%1_%2")

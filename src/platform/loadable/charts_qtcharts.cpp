@@ -221,7 +221,7 @@ QWidget *createLines(const ChartLines &lines, int animationMs, QWidget *parent)
     int count = 0;
     for (const ChartLine &curve : lines.lines) {
         count = std::max(count, int(curve.points.size()));
-        if (curve.fill.alpha() > 0 && !curve.points.isEmpty()) {
+        if (curve.fill.isValid() && curve.fill.alpha() > 0 && !curve.points.isEmpty()) {
             auto *floor = new QLineSeries;
             for (const QPointF &p : curve.points)
                 floor->append(p.x(), lines.bottom);

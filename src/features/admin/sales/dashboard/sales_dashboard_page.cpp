@@ -74,6 +74,57 @@ QColor tint(const QColor &c, double alpha)
     return out;
 }
 
+// A one-line label that shrinks its type from `largest` down to `smallest` points to fit its
+// width, then cuts the text with an ellipsis (the whole text is then its tooltip).
+class FitLabel : public QLabel
+{
+public:
+    FitLabel(QString text, int largest, int smallest, int weight, QWidget *parent = nullptr)
+        : QLabel(parent)
+        , m_text(std::move(text))
+        , m_largest(largest)
+        , m_smallest(smallest)
+        , m_weight(weight)
+    {
+        setTextFormat(Qt::PlainText);
+        setFont(tilloraFont(largest, weight));
+        setText(m_text);
+    }
+    QSize sizeHint() const override
+    {
+        const QFontMetrics fm(tilloraFont(m_largest, m_weight));
+        const QMargins m = contentsMargins();
+        return {fm.horizontalAdvance(m_text) + 2 + m.left() + m.right(),
+                fm.height() + m.top() + m.bottom()};
+    }
+    QSize minimumSizeHint() const override { return {16, sizeHint().height()}; }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QLabel::resizeEvent(event);
+        const int room = contentsRect().width();
+        int px = m_largest;
+        while (px > m_smallest &&
+               QFontMetrics(tilloraFont(px, m_weight)).horizontalAdvance(m_text) > room - 2)
+            --px;
+        const QFont fitting = tilloraFont(px, m_weight);
+        if (font() != fitting) setFont(fitting);
+        const QFontMetrics fm(fitting);
+        const QString shown = fm.horizontalAdvance(m_text) <= room
+                                  ? m_text
+                                  : fm.elidedText(m_text, Qt::ElideRight, room);
+        if (text() != shown) setText(shown);
+        setToolTip(shown == m_text ? QString() : m_text);
+    }
+
+private:
+    QString m_text;
+    int m_largest;
+    int m_smallest;
+    int m_weight;
+};
+
 QLabel *text(const QString &value, int px, int weight = 400, const QColor &color = {},
              QWidget *parent = nullptr)
 {
@@ -89,6 +140,17 @@ QLabel *text(const QString &value, int px, int weight = 400, const QColor &color
 QLabel *muted(const QString &value, int px, int weight = 400, QWidget *parent = nullptr)
 {
     return text(value, px, weight, OperationsThemeColors::operationsMuted(), parent);
+}
+
+// `text` as a FitLabel.
+QLabel *fitText(const QString &value, int largest, int smallest, int weight, const QColor &color,
+                QWidget *parent)
+{
+    auto *l = new FitLabel(value, largest, smallest, weight, parent);
+    const QColor c = color.isValid() ? color : OperationsThemeColors::operationsText();
+    l->setStyleSheet(QStringLiteral("color: %1; background: transparent; border: none;")
+                         .arg(c.name(QColor::HexArgb)));
+    return l;
 }
 
 QFrame *card(const QString &name, int radius, QWidget *parent = nullptr)
@@ -177,6 +239,32 @@ QList<ChartAxisLabel> quarterLabels(double bottom, double top,
         labels.push_back({text(at), at});
     }
     return labels;
+}
+
+// Of the labels a chart may show (by position, in order), those that stand at least `minGap`
+// pixels apart at `pixelsPerStep` a position; the first and the last always stay (the one before
+// the last gives way when they would touch).
+QList<ChartAxisLabel> spacedLabels(const QList<ChartAxisLabel> &labels, double pixelsPerStep,
+                                   const QFont &font)
+{
+    const QFontMetricsF fm(font);
+    QList<ChartAxisLabel> kept;
+    for (const ChartAxisLabel &label : labels) {
+        if (kept.isEmpty()) {
+            kept.push_back(label);
+            continue;
+        }
+        // A label is centred on its position and may use half the distance to each neighbour.
+        const double need =
+            fm.horizontalAdvance(kept.last().text) / 2 + fm.horizontalAdvance(label.text) / 2 + 8;
+        const double room = (label.at - kept.last().at) * pixelsPerStep;
+        if (room >= 2 * need) {
+            kept.push_back(label);
+        } else if (&label == &labels.last() && kept.size() > 1) {
+            kept.last() = label;
+        }
+    }
+    return kept;
 }
 
 class Clickable : public QFrame
@@ -530,8 +618,8 @@ QWidget *kpiCard(const QColor &accent, const QString &caption, const QString &ic
     row->addWidget(iconTile(icon, accent, 48, 24, 0.11, 12, frame), 0, Qt::AlignTop);
     auto *col = new QVBoxLayout;
     col->setSpacing(2);
-    auto *t = text(title, 13, 500, {}, frame);
-    auto *v = text(value, 24, 700, {}, frame);
+    auto *t = fitText(title, 13, 13, 500, {}, frame);
+    auto *v = fitText(value, 24, 15, 700, {}, frame);
     v->setObjectName(QStringLiteral("salesDashboardKpiValue"));
     for (QLabel *l : {t, v}) {
         l->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -553,7 +641,7 @@ QWidget *kpiCard(const QColor &accent, const QString &caption, const QString &ic
         foot->addWidget(pct);
         foot->addSpacing(10);
     }
-    auto *cap = muted(caption, 12, 400, frame);
+    auto *cap = fitText(caption, 12, 12, 400, OperationsThemeColors::operationsMuted(), frame);
     cap->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     foot->addWidget(cap, 1);
     col->addLayout(foot);
@@ -783,11 +871,13 @@ QWidget *breakdownRow(const QColor &accent, const QString &icon, const QString &
     h->addWidget(
         iconTile(icon, accent, subtle ? 24 : 28, subtle ? 14 : 16, subtle ? 0.07 : 0.11, 8, row));
     h->addSpacing(1);
-    auto *l = subtle ? muted(label, 12, 400, row) : text(label, 13, 400, {}, row);
-    l->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    // The label takes its whole width first; the bar gives way (and the label is cut last).
+    auto *l = subtle ? fitText(label, 12, 12, 400, OperationsThemeColors::operationsMuted(), row)
+                     : fitText(label, 13, 13, 400, {}, row);
     h->addWidget(l, 5);
     auto *bar = new QWidget(row);
     bar->setFixedHeight(5);
+    bar->setMinimumWidth(12);
     const double progress = safeProgress(amount, scale);
     bar->setProperty("progress", progress);
     bar->setStyleSheet(
@@ -937,6 +1027,9 @@ QWidget *SalesDashboardPage::buildDesktop(const DashboardFigures &f)
                 {d.size() >= 10 ? dayOf(d, QStringLiteral("MMM d")) : d, double(i)});
         }
         bars.labelsFont = tilloraFont(10, 400);
+        // The trend is one of three panels across the page, 42 px of it the value axis.
+        const double plotWidth = (width() - 48 - 28) / 3.0 - 32 - 50;
+        bars.xLabels = spacedLabels(bars.xLabels, plotWidth / std::max(1, n), bars.labelsFont);
         bars.grid = OperationsThemeColors::operationsBorder();
         bars.labels = OperationsThemeColors::operationsMuted();
         bars.margins = QMargins(0, 4, 4, 0);
@@ -1406,7 +1499,10 @@ QWidget *SalesDashboardPage::buildCompact(const DashboardFigures &f, bool narrow
         {QStringLiteral("Collection rate"), fmtPercent(f.collectionRate())}};
     if (f.returns().isPositive())
         factList.push_back({QStringLiteral("Returns"), fmtMoney(data, f.returns())});
-    const int columns = width() - 32 >= 330 ? 2 : 1;
+    // Two facts a row when the grid (the overview's width less its padding) has 330 px.
+    const int inner = width() - (narrow ? 16 : 32);
+    const int overviewWidth = f.hasService && windowWidth >= 600 ? (inner - 12) * 3 / 10 : inner;
+    const int columns = overviewWidth - 28 >= 330 ? 2 : 1;
     for (int i = 0; i < factList.size(); ++i) {
         auto *h = new QHBoxLayout;
         h->addWidget(muted(factList[i].first, 11, 400, overview), 1);
@@ -1485,6 +1581,13 @@ QWidget *SalesDashboardPage::buildCompact(const DashboardFigures &f, bool narrow
                     if (!label.isEmpty()) lines.xLabels.push_back({label, double(i)});
                 }
             lines.labelsFont = tilloraFont(9, 400);
+            // The card takes 7 parts of 10 beside the overview (else the whole width), less its
+            // 140 px column and the value axis.
+            const int inner = width() - (narrow ? 16 : 32);
+            const double cardWidth = windowWidth >= 600 ? (inner - 12) * 0.7 : inner;
+            const double plotWidth = cardWidth - 28 - 152 - 40;
+            lines.xLabels =
+                spacedLabels(lines.xLabels, plotWidth / std::max(1, n - 1), lines.labelsFont);
             lines.grid = OperationsThemeColors::operationsBorder();
             lines.labels = OperationsThemeColors::operationsMuted();
             lines.margins = QMargins(0, 4, 6, 0);
@@ -1639,13 +1742,15 @@ QWidget *SalesDashboardPage::buildCompact(const DashboardFigures &f, bool narrow
         lines.xMax = std::max(1, n - 1);
         lines.yLabels = quarterLabels(lines.bottom, lines.top,
                                       [](double value) { return QString::number(qint64(value)); });
-        // As many day labels as fit: every day up to 16 days, else about ten.
-        const int labelStep = n <= 16 ? 1 : int(std::ceil(n / 10.0));
-        for (int i = 0; i < n; i += labelStep) {
+        for (int i = 0; i < n; ++i) {
             const QString d = dates.value(i);
             lines.xLabels.push_back({d.size() >= 10 ? d.mid(8, 2) : d, double(i)});
         }
         lines.labelsFont = tilloraFont(9, 400);
+        // As many day labels as fit across the card, less the value axis.
+        lines.xLabels = spacedLabels(
+            lines.xLabels, (width() - (narrow ? 16 : 32) - 28 - 50) / double(std::max(1, n - 1)),
+            lines.labelsFont);
         lines.grid = OperationsThemeColors::operationsBorder();
         lines.verticalGrid = tint(OperationsThemeColors::operationsBorder(), 0.55);
         lines.labels = OperationsThemeColors::operationsMuted();
