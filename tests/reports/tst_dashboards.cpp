@@ -30,6 +30,9 @@
 #include <QPainterPath>
 #include <QVBoxLayout>
 
+#include <atomic>
+#include <memory>
+
 using namespace mirvanto;
 using namespace mirvanto::test;
 using namespace mirvanto::sales_dashboard;
@@ -646,6 +649,83 @@ private Q_SLOTS:
         QCOMPARE(m.grossProfit.toText(), QStringLiteral("700"));
         QCOMPARE(m.totalPurchases.toText(), QStringLiteral("1200"));
         QCOMPARE(m.totalExpenses.toText(), QStringLiteral("0"));
+    }
+
+    // "_usd" figures are already in the business's base currency: only amounts in a currency of
+    // their own are converted.
+    void ownerFiguresInAnotherBase()
+    {
+        TilloraCurrencyDisplayData slsh = usdData();
+        slsh.baseCurrency = QStringLiteral("SLSH");
+        slsh.rates = {{QStringLiteral("SLSH"), 1.0}, {QStringLiteral("USD"), 0.0001}};
+        QList<std::optional<QJsonValue>> replies(7);
+        replies[0] = QJsonValue(obj(j("{'sales_summary':{'total_sales_usd':85000,"
+                                      "'total_profit_usd':1000},'service_summary':"
+                                      "{'expenses_usd':500}}")));
+        replies[3] = QJsonValue(obj(j("{'results':[{'category_name':'Fuel','amount':10,"
+                                      "'currency':'USD','expense_date':'2026-03-03'},"
+                                      "{'category_name':'Rent','amount_usd':700,"
+                                      "'expense_date':'2026-03-04'}]}")));
+        const auto d = pro_dashboard::fromReplies(
+            pro_dashboard::MonthRange::current(QDate(2026, 3, 9)), replies);
+        const auto m = d.metrics(slsh);
+        QCOMPARE(m.totalSales.toText(), QStringLiteral("85000"));
+        QCOMPARE(m.totalExpenses.toText(), QStringLiteral("101200")); // 100000 + 700 + 500
+        const auto slices = d.expenseBreakdown(slsh);
+        QCOMPARE(slices.first().label, QStringLiteral("Fuel"));
+        QCOMPARE(slices.first().amount.toText(), QStringLiteral("100000"));
+        QCOMPARE(d.cashFlowPoints(slsh).last().cashOut.toText(), QStringLiteral("100700"));
+    }
+
+    // The month's expenses follow "next" until it repeats or 100 pages were read.
+    void ownerExpensePages_data()
+    {
+        QTest::addColumn<bool>("repeats");
+        QTest::addColumn<int>("pages");
+        QTest::newRow("a link read before") << true << 2;
+        QTest::newRow("endless links") << false << 100;
+    }
+    void ownerExpensePages()
+    {
+        QFETCH(bool, repeats);
+        QFETCH(int, pages);
+        m_server.on("GET", "expenses/", [repeats](const FakeRequest &r) {
+            const int page = r.queryValue("page").isEmpty() ? 1 : r.queryValue("page").toInt();
+            const int next = repeats ? 2 : page + 1;
+            return FakeReply::json(
+                200, QJsonObject{{"results", QJsonArray{QJsonObject{{"category_name", "Rent"},
+                                                                    {"amount_base", 1}}}},
+                                 {"next", QStringLiteral("/api/expenses/?page=%1").arg(next)}});
+        });
+        const pro_dashboard::Data d = waitForTask(pro_dashboard::load());
+        QVERIFY(!d.readFailed(pro_dashboard::Read::Expenses));
+        QCOMPARE(int(m_server.requestsTo("GET", "expenses/").size()), pages);
+        QCOMPARE(int(d.expenses.size()), pages);
+    }
+
+    // A reload started while an earlier one runs wins, whichever ends last.
+    void ownerShowsTheLatestLoad()
+    {
+        auto asked = std::make_shared<std::atomic<int>>(0);
+        m_server.on("GET", "sales/dashboard/", [asked](const FakeRequest &) {
+            const int n = ++*asked;
+            const FakeReply reply = FakeReply::json(
+                200, QJsonObject{{"sales_summary", QJsonObject{{"total_sales_usd", n}}}});
+            return n == 1 ? reply.delayed(800) : reply;
+        });
+        NetworkWatch replies;
+        m_host = std::make_unique<QWidget>();
+        auto *layout = new QVBoxLayout(m_host.get());
+        auto *screen = new AdminProDashboardScreen(m_host.get());
+        layout->addWidget(screen);
+        m_host->show();
+        QTRY_COMPARE(asked->load(), 1);
+        screen->refresh();
+        QTRY_VERIFY_WITH_TIMEOUT(screen->data().has_value() && !screen->isLoading(), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(replies.finished(QStringLiteral("sales/dashboard/")), 2, 10000);
+        QCoreApplication::processEvents();
+        QCOMPARE(screen->data()->salesSummary().value("total_sales_usd").toInt(), 2);
+        QVERIFY(!screen->isLoading());
     }
 
     void cashFlowPoints_data()
