@@ -749,7 +749,8 @@ QWidget *AdminProDashboardScreen::buildCanvas(const Data &d)
         const bool narrowBody = (wide ? canvasWidth * 4 / 15 : canvasWidth) < 360;
         const int side = narrowBody ? 136 : 156;
         auto *donut = new ExpenseDonut(slices, box);
-        donut->setFixedSize(side, side);
+        donut->setFixedSize(side + 2 * ExpenseDonut::kRingOverflow,
+                            side + 2 * ExpenseDonut::kRingOverflow);
         auto *centre = new QVBoxLayout(donut);
         centre->addStretch();
         auto *code = label(money.displayCurrencyLabel(), 11, 600, mutedColor(), donut);
@@ -770,7 +771,7 @@ QWidget *AdminProDashboardScreen::buildCanvas(const Data &d)
             dot->setStyleSheet(
                 QStringLiteral("background: %1; border-radius: 4px;").arg(slices[i].color.name()));
             row->addWidget(dot);
-            auto *name = label(slices[i].label, 12, 400, {}, box);
+            auto *name = fitLabel(slices[i].label, 12, 12, 400, {}, box);
             name->setObjectName(QStringLiteral("proSliceLabel"));
             name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
             row->addWidget(name, 1);
@@ -807,8 +808,10 @@ QWidget *AdminProDashboardScreen::buildCanvas(const Data &d)
         // The panel's own surface shows through the list.
         scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
         scroll->viewport()->setAutoFillBackground(false);
+        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         auto *list = new QWidget;
         list->setObjectName(QStringLiteral("proAccountsList"));
+        list->setContentsMargins(0, 0, 12, 0); // clear of the scroll bar
         list->setStyleSheet(QStringLiteral("QWidget#proAccountsList { background: transparent; }"));
         auto *lv = new QVBoxLayout(list);
         lv->setContentsMargins(0, 0, 0, 0);
@@ -820,9 +823,9 @@ QWidget *AdminProDashboardScreen::buildCanvas(const Data &d)
             const Decimal balance = num(a.value(QLatin1String("balance")));
             sum += toBase(money, balance, code);
             auto *row = new QHBoxLayout;
-            auto *n = label(text(a.value(QLatin1String("name")), QStringLiteral("Account")) +
-                                QStringLiteral(" (") + code + QLatin1Char(')'),
-                            12, 400, {}, list);
+            auto *n = fitLabel(text(a.value(QLatin1String("name")), QStringLiteral("Account")) +
+                                   QStringLiteral(" (") + code + QLatin1Char(')'),
+                               12, 12, 400, {}, list);
             n->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
             row->addWidget(n, 1);
             row->addWidget(label(nativeMoney(money, code, balance), 12, 600,
