@@ -34,6 +34,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollArea>
+#include <QStyle>
 #include <QTimer>
 
 #include <cmath>
@@ -1639,7 +1640,9 @@ QWidget *SalesDashboardPage::buildCompact(const DashboardFigures &f, bool narrow
         head->addWidget(text(QStringLiteral("Money Accounts"), 14, 600, {}, money), 1);
         mv->addLayout(head);
         mv->addSpacing(16);
-        const bool side = !narrow && width() - 60 >= 760;
+        // The card's body: the page less its insets, the card's padding and the scroll bar.
+        const int body = width() - 60 - style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+        const bool side = !narrow && body >= 760;
         auto *bodyBox = new QBoxLayout(side ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
         auto *accounts = new QVBoxLayout;
         for (int i = 0; i < f.moneyRows.size(); ++i) {
