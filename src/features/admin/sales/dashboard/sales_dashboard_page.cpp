@@ -242,8 +242,8 @@ QList<ChartAxisLabel> quarterLabels(double bottom, double top,
     return labels;
 }
 
-// Of the labels a chart may show (by position, in order), those that stand at least `minGap`
-// pixels apart at `pixelsPerStep` a position; the first and the last always stay (the one before
+// Of the labels a chart may show (by position, in order), those that stand far enough apart at
+// `pixelsPerStep` a position not to be cut; the first and the last always stay (the one before
 // the last gives way when they would touch).
 QList<ChartAxisLabel> spacedLabels(const QList<ChartAxisLabel> &labels, double pixelsPerStep,
                                    const QFont &font)
@@ -255,11 +255,13 @@ QList<ChartAxisLabel> spacedLabels(const QList<ChartAxisLabel> &labels, double p
             kept.push_back(label);
             continue;
         }
-        // A label is centred on its position and may use half the distance to each neighbour.
-        const double need =
-            fm.horizontalAdvance(kept.last().text) / 2 + fm.horizontalAdvance(label.text) / 2 + 8;
+        // A label is centred on its position; the chart cuts one that takes much more than half
+        // the distance to a neighbour.
+        const double widest =
+            std::max(fm.horizontalAdvance(kept.last().text), fm.horizontalAdvance(label.text));
+        const double need = 1.6 * widest + 8;
         const double room = (label.at - kept.last().at) * pixelsPerStep;
-        if (room >= 2 * need) {
+        if (room >= need) {
             kept.push_back(label);
         } else if (&label == &labels.last() && kept.size() > 1) {
             kept.last() = label;
