@@ -8,6 +8,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
+class QPoint;
 class QWidget;
 
 namespace mirvanto {
@@ -69,6 +72,11 @@ struct ChartLine
     QColor colour;
     QColor fill; // transparent: no area
     double width = 2;
+    QColor fillTo;          // valid: the area fades from `fill` at the top to this at the bottom
+    bool dots = false;      // a ring in the line's colour at every point
+    QColor dotFill;         // inside the rings
+    double dotSize = 5.2;   // the rings' outer size
+    double dotBorder = 1.8; // the rings' width
 };
 
 // Several curves on shared axes; horizontal grid lines at the y labels.
@@ -85,6 +93,10 @@ struct ChartLines
     QColor grid;
     QColor labels;
     QMargins margins;
+    QColor verticalGrid; // valid: vertical grid lines at the x labels in this colour
+    // The tooltip of point `index` of line `line`; the view shows, for the point nearest the
+    // pointer, the texts of every line one below the other. None: no tooltips.
+    std::function<QString(int line, int index)> tooltip;
 };
 
 // One bar of every group: a value a group, in a colour (a vertical gradient to `colourTo` when
@@ -110,6 +122,12 @@ struct ChartBars
     QColor grid;
     QColor labels;
     QMargins margins;
+    // With no categories: the groups stand at 0, 1, 2 ... and these label some of them (a group
+    // without a label shows none).
+    QList<ChartAxisLabel> xLabels;
+    double barPixels = 0; // above 0: every bar this many pixels wide, whatever the view's width
+    // The tooltip of bar `index` of series `series` (none: no tooltips), as for ChartLines.
+    std::function<QString(int series, int index)> tooltip;
 };
 
 struct ChartsApi
@@ -122,6 +140,9 @@ struct ChartsApi
     void (*paintTrend)(QWidget *view, const ChartTrendColours &colours);
     QWidget *(*createLines)(const ChartLines &lines, int animationMs, QWidget *parent);
     QWidget *(*createBars)(const ChartBars &bars, int animationMs, QWidget *parent);
+    // The tooltip a view of createLines or createBars shows for the pointer at `pos` (the view's
+    // coordinates); empty when it shows none there.
+    QString (*tooltipAt)(QWidget *view, const QPoint &pos);
 };
 
 inline constexpr char kChartsModule[] = "mirvanto_charts";

@@ -2,16 +2,23 @@
 // by width, loads and failures, and screenshots of both.
 
 #include "core/network/api_client.h"
+#include "core/network/image_cache.h"
 #include "features/admin/home/pro/admin_pro_dashboard_charts.h"
 #include "features/admin/home/pro/admin_pro_dashboard_data.h"
 #include "features/admin/home/pro/admin_pro_dashboard_screen.h"
 #include "features/admin/sales/dashboard/sales_dashboard_data.h"
 #include "features/admin/sales/dashboard/sales_dashboard_page.h"
+#include "features/admin/sales/sales_access.h"
+#include "features/admin/sales/sales_module.h"
+#include "platform/charts_api.h"
+#include "platform/loadable_module.h"
+#include "platform/navigator.h"
 #include "shared/data/tillora_currency_display_data.h"
 #include "shared/widgets/tillora_currency_display_scope.h"
 #include "shared/widgets/tillora_module_frame.h"
 #include "support/appearance.h"
 #include "support/fake_server.h"
+#include "support/network_watch.h"
 #include "support/task_wait.h"
 #include "support/test_main.h"
 #include "support/widget_helpers.h"
@@ -22,6 +29,9 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
+
+#include <atomic>
+#include <memory>
 
 using namespace mirvanto;
 using namespace mirvanto::test;
@@ -46,6 +56,23 @@ TilloraCurrencyDisplayData usdData()
     d.rates = {{QStringLiteral("USD"), 1.0}, {QStringLiteral("SLSH"), 8500.0}};
     d.symbols = {{QStringLiteral("KES"), QStringLiteral("KSh")}};
     return d;
+}
+
+QJsonObject todayTask(int id, const QString &status)
+{
+    QJsonArray logs;
+    if (!status.isEmpty())
+        logs.append(QJsonObject{{"id", id * 10},
+                                {"task", id},
+                                {"date", QDate::currentDate().toString(Qt::ISODate)},
+                                {"status", status}});
+    return QJsonObject{{"id", id},
+                       {"plan", 1},
+                       {"title", QStringLiteral("Task %1").arg(id)},
+                       {"task_type", "DAILY"},
+                       {"priority", "MEDIUM"},
+                       {"sort_order", id},
+                       {"logs", logs}};
 }
 
 QByteArray dashboardReply()
@@ -293,6 +320,7 @@ private Q_SLOTS:
                     FakeReply::json(200, dashboardReply()).delayed(500));
         m_server.on("GET", "sales/dashboard/?range=custom",
                     FakeReply::json(200, j("{'sales_summary':{'total_sales_usd':5}}")));
+        NetworkWatch replies;
         SalesDashboardPage *page = openSales(QSize(1400, 1000));
         QTRY_VERIFY(page->isLoading());
         QVERIFY(m_server.waitForRequests(1));
@@ -300,7 +328,9 @@ private Q_SLOTS:
         QTRY_VERIFY(!page->isLoading());
         QCOMPARE(page->data()->value("sales_summary").toObject().value("total_sales_usd").toInt(),
                  5);
-        QTest::qWait(700); // the slower month reply arrives and is dropped
+        // The slower month reply arrives after the custom one and is dropped.
+        QTRY_COMPARE_WITH_TIMEOUT(replies.finished(QStringLiteral("sales/dashboard/")), 2, 10000);
+        QCoreApplication::processEvents();
         QCOMPARE(page->data()->value("sales_summary").toObject().value("total_sales_usd").toInt(),
                  5);
         const FakeRequest last = m_server.requestsTo("GET", "sales/dashboard/").last();
@@ -352,6 +382,163 @@ private Q_SLOTS:
         QTRY_VERIFY(!detail->isVisible());
     }
 
+    void topImageUrls_data()
+    {
+        QTest::addColumn<QByteArray>("row");
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<bool>("fetched");
+        QTest::newRow("blank and null skipped, a path on the API")
+            << j("{'product_image_url':'  ','image_url':'null','thumbnail_url':'/media/p.png'}")
+            << "API/media/p.png" << true;
+        QTest::newRow("another host with a scheme")
+            << j("{'image':'https://cdn.example.com/a.png'}") << "https://cdn.example.com/a.png"
+            << true;
+        QTest::newRow("a scheme that is not fetched")
+            << j("{'image_url':'ftp://files.example.com/a.png'}") << "ftp://files.example.com/a.png"
+            << false;
+        QTest::newRow("no picture") << j("{'image_url':null,'image':''}") << "" << false;
+    }
+    void topImageUrls()
+    {
+        QFETCH(QByteArray, row);
+        QFETCH(QString, url);
+        QFETCH(bool, fetched);
+        const QStringList keys{"product_image_url", "image_url", "thumbnail_url", "image"};
+        const std::optional<QUrl> got = topImageUrl(obj(row), keys);
+        url.replace(QStringLiteral("API/"),
+                    ApiClient::baseUrl().toString().section('/', 0, 2) + '/');
+        QCOMPARE(got ? got->toString() : QString(), url);
+        QCOMPARE(got && ImageCache::isAllowed(*got), fetched);
+    }
+
+    void todayTasks_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QStringList>("logs");
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QString>("percent");
+        QTest::newRow("none today") << 200 << QStringList() << "No today tasks available"
+                                    << "0%";
+        QTest::newRow("three of four")
+            << 200 << QStringList{"DONE", "done", "", "COMPLETED"} << "3 of 4 tasks completed today"
+            << "75%";
+        QTest::newRow("one of three")
+            << 200 << QStringList{"DONE", "SKIPPED", ""} << "1 of 3 tasks completed today"
+            << "33%";
+        QTest::newRow("failed") << 500 << QStringList() << "Today Tasks Error"
+                                << "";
+    }
+    void todayTasks()
+    {
+        QFETCH(int, status);
+        QFETCH(QStringList, logs);
+        QFETCH(QString, line);
+        QFETCH(QString, percent);
+        QJsonArray tasks;
+        for (int i = 0; i < logs.size(); ++i)
+            tasks.push_back(todayTask(i + 1, logs[i]));
+        m_server.on("GET", "sales/dashboard/", FakeReply::json(200, dashboardReply()));
+        m_server.on("GET", "tasks/today/",
+                    status == 200 ? FakeReply::json(200, QJsonDocument(tasks).toJson())
+                                  : FakeReply::json(status, j("{'detail':'down'}")));
+        SalesDashboardPage *page = openSales(QSize(700, 1200));
+        QTRY_VERIFY(!page->tasksLoading() && page->data().has_value() && !page->isLoading());
+        QCOMPARE(page->tasksError().has_value(), status != 200);
+        QTRY_VERIFY(showsText(page, line));
+        if (!percent.isEmpty()) QVERIFY(showsText(page, percent));
+        if (status != 200) QVERIFY(showsText(page, QStringLiteral("Tap to open Tasks Dashboard")));
+    }
+
+    // The tasks card opens the tasks board of the workspace it is in: an employee's board for an
+    // employee, whose guard would send them home from the admin one.
+    void tasksCardOpensTheWorkspacesBoard_data()
+    {
+        QTest::addColumn<bool>("employee");
+        QTest::addColumn<QString>("route");
+        QTest::newRow("admin") << false << "/admin/plans/tasks-dashboard";
+        QTest::newRow("employee") << true << "/employee/plans/tasks-dashboard";
+    }
+    void tasksCardOpensTheWorkspacesBoard()
+    {
+        QFETCH(bool, employee);
+        QFETCH(QString, route);
+        m_server.on("GET", "sales/dashboard/", FakeReply::json(200, dashboardReply()));
+        m_server.on("GET", "tasks/today/", FakeReply::json(200, j("[]")));
+        m_host = std::make_unique<QWidget>();
+        m_host->resize(800, 1000);
+        auto *layout = new QVBoxLayout(m_host.get());
+        layout->setContentsMargins(0, 0, 0, 0);
+        auto *root = new Navigator(m_host.get());
+        layout->addWidget(root);
+        root->registerRoute(QStringLiteral("/home"), [employee](const RouteArgs &) -> QWidget * {
+            auto access =
+                employee ? SalesAccess::fromPermissionCodes(false, {QStringLiteral("reports.view"),
+                                                                    QStringLiteral("sales.view")})
+                         : SalesAccess::admin();
+            return new SalesModule(access, QStringLiteral("/dashboard"),
+                                   QVariantMap{{QStringLiteral("businessId"), 1}});
+        });
+        for (const char *board :
+             {"/admin/plans/tasks-dashboard", "/employee/plans/tasks-dashboard"})
+            root->registerRoute(QString::fromLatin1(board), [](const RouteArgs &args) -> QWidget * {
+                auto *board = new QLabel(args.name);
+                board->setProperty("businessId", args.value("businessId"));
+                return board;
+            });
+        root->replaceAll(QStringLiteral("/home"));
+        m_host->show();
+        SalesDashboardPage *page = nullptr;
+        QTRY_VERIFY((page = m_host->findChild<SalesDashboardPage *>()) != nullptr);
+        QTRY_VERIFY(!page->tasksLoading() && !page->isLoading());
+        QWidget *card = nullptr;
+        QTRY_VERIFY((card = page->findChild<QWidget *>(QStringLiteral("salesDashboardTasks"))) !=
+                    nullptr);
+        click(card);
+        QTRY_COMPARE(root->currentRouteName(), route);
+        QCOMPARE(root->currentPage()->property("businessId").toLongLong(), 1);
+    }
+
+    // The charts go through the charts module: the desktop trend as bars with a label per
+    // chosen day, the compact trends as three lines, each with its tooltip.
+    void chartsThroughTheChartsModule()
+    {
+        const ChartsApi *api = loadableModule<ChartsApi>(kChartsModule, kChartsEntry);
+        QVERIFY(api && api->tooltipAt);
+        m_server.on("GET", "sales/dashboard/", FakeReply::json(200, dashboardReply()));
+        SalesDashboardPage *page = openSales(QSize(1400, 1400));
+        QTRY_COMPARE(page->layoutShown(), SalesDashboardPage::Layout::Desktop);
+        QTRY_VERIFY(!page->tasksLoading() && !page->isLoading());
+        QTRY_VERIFY_WITH_TIMEOUT(TilloraCurrencyDisplayScope::of(page).loaded, 10000);
+        QWidget *bars = nullptr;
+        QTRY_VERIFY((bars = page->findChild<QWidget *>(
+                         QStringLiteral("salesDashboardTrendChart"))) != nullptr);
+        QTRY_VERIFY(bars->width() > 200);
+        const QDate first(QDate::currentDate().year(), QDate::currentDate().month(), 1);
+        // 16 days, a label every third: the first bar's tooltip names the day as received.
+        QString tip;
+        for (int x = 0; x < bars->width() / 4 && tip.isEmpty(); ++x)
+            tip = api->tooltipAt(bars, QPoint(x, bars->height() / 2));
+        QVERIFY2(tip.startsWith(first.toString(Qt::ISODate) + '\n'), qPrintable(tip));
+        QVERIFY2(tip.contains(QStringLiteral("300")), qPrintable(tip));
+        QCOMPARE(api->tooltipAt(bars, QPoint(bars->width() + 50, 0)), QString());
+
+        m_host->resize(800, 1400);
+        QTRY_COMPARE(page->layoutShown(), SalesDashboardPage::Layout::Compact);
+        QWidget *lines = nullptr;
+        QTRY_VERIFY((lines = page->findChild<QWidget *>(
+                         QStringLiteral("salesDashboardTrendsChart"))) != nullptr);
+        QTRY_VERIFY(lines->width() > 200);
+        tip.clear();
+        for (int x = lines->width() - 1; x > lines->width() / 2 && tip.isEmpty(); --x)
+            tip = api->tooltipAt(lines, QPoint(x, lines->height() / 2));
+        const QStringList parts = tip.split('\n');
+        QCOMPARE(parts.size(), 6);
+        QCOMPARE(parts[0], QStringLiteral("Sales"));
+        QCOMPARE(parts[2], QStringLiteral("Collected"));
+        QCOMPARE(parts[4], QStringLiteral("Profit"));
+        QVERIFY(findByName(page, "salesDashboardServiceChart"));
+    }
+
     void screenshots_data()
     {
         QTest::addColumn<int>("width");
@@ -366,10 +553,17 @@ private Q_SLOTS:
         QFETCH(bool, dark);
         useAppearance(dark);
         m_server.on("GET", "sales/dashboard/", FakeReply::json(200, dashboardReply()));
+        m_server.on("GET", "tasks/today/",
+                    FakeReply::json(
+                        200, QJsonDocument(QJsonArray{todayTask(1, "DONE"), todayTask(2, "DONE"),
+                                                      todayTask(3, "DONE"), todayTask(4, "")})
+                                 .toJson()));
         SalesDashboardPage *page = openSales(QSize(width, 1500));
         QTRY_VERIFY(page->data().has_value() && !page->isLoading());
         QTRY_VERIFY_WITH_TIMEOUT(TilloraCurrencyDisplayScope::of(page).loaded, 10000);
         QTRY_VERIFY(!showsText(page, QStringLiteral("...")));
+        QTRY_VERIFY(!page->tasksLoading());
+        QTest::qWait(400); // the charts' 150 ms animation
         QCoreApplication::processEvents();
         QVERIFY(!saveScreenshot(m_host.get(),
                                 QStringLiteral("sales_dashboard_%1_%2")
@@ -455,6 +649,83 @@ private Q_SLOTS:
         QCOMPARE(m.grossProfit.toText(), QStringLiteral("700"));
         QCOMPARE(m.totalPurchases.toText(), QStringLiteral("1200"));
         QCOMPARE(m.totalExpenses.toText(), QStringLiteral("0"));
+    }
+
+    // "_usd" figures are already in the business's base currency: only amounts in a currency of
+    // their own are converted.
+    void ownerFiguresInAnotherBase()
+    {
+        TilloraCurrencyDisplayData slsh = usdData();
+        slsh.baseCurrency = QStringLiteral("SLSH");
+        slsh.rates = {{QStringLiteral("SLSH"), 1.0}, {QStringLiteral("USD"), 0.0001}};
+        QList<std::optional<QJsonValue>> replies(7);
+        replies[0] = QJsonValue(obj(j("{'sales_summary':{'total_sales_usd':85000,"
+                                      "'total_profit_usd':1000},'service_summary':"
+                                      "{'expenses_usd':500}}")));
+        replies[3] = QJsonValue(obj(j("{'results':[{'category_name':'Fuel','amount':10,"
+                                      "'currency':'USD','expense_date':'2026-03-03'},"
+                                      "{'category_name':'Rent','amount_usd':700,"
+                                      "'expense_date':'2026-03-04'}]}")));
+        const auto d = pro_dashboard::fromReplies(
+            pro_dashboard::MonthRange::current(QDate(2026, 3, 9)), replies);
+        const auto m = d.metrics(slsh);
+        QCOMPARE(m.totalSales.toText(), QStringLiteral("85000"));
+        QCOMPARE(m.totalExpenses.toText(), QStringLiteral("101200")); // 100000 + 700 + 500
+        const auto slices = d.expenseBreakdown(slsh);
+        QCOMPARE(slices.first().label, QStringLiteral("Fuel"));
+        QCOMPARE(slices.first().amount.toText(), QStringLiteral("100000"));
+        QCOMPARE(d.cashFlowPoints(slsh).last().cashOut.toText(), QStringLiteral("100700"));
+    }
+
+    // The month's expenses follow "next" until it repeats or 100 pages were read.
+    void ownerExpensePages_data()
+    {
+        QTest::addColumn<bool>("repeats");
+        QTest::addColumn<int>("pages");
+        QTest::newRow("a link read before") << true << 2;
+        QTest::newRow("endless links") << false << 100;
+    }
+    void ownerExpensePages()
+    {
+        QFETCH(bool, repeats);
+        QFETCH(int, pages);
+        m_server.on("GET", "expenses/", [repeats](const FakeRequest &r) {
+            const int page = r.queryValue("page").isEmpty() ? 1 : r.queryValue("page").toInt();
+            const int next = repeats ? 2 : page + 1;
+            return FakeReply::json(
+                200, QJsonObject{{"results", QJsonArray{QJsonObject{{"category_name", "Rent"},
+                                                                    {"amount_base", 1}}}},
+                                 {"next", QStringLiteral("/api/expenses/?page=%1").arg(next)}});
+        });
+        const pro_dashboard::Data d = waitForTask(pro_dashboard::load());
+        QVERIFY(!d.readFailed(pro_dashboard::Read::Expenses));
+        QCOMPARE(int(m_server.requestsTo("GET", "expenses/").size()), pages);
+        QCOMPARE(int(d.expenses.size()), pages);
+    }
+
+    // A reload started while an earlier one runs wins, whichever ends last.
+    void ownerShowsTheLatestLoad()
+    {
+        auto asked = std::make_shared<std::atomic<int>>(0);
+        m_server.on("GET", "sales/dashboard/", [asked](const FakeRequest &) {
+            const int n = ++*asked;
+            const FakeReply reply = FakeReply::json(
+                200, QJsonObject{{"sales_summary", QJsonObject{{"total_sales_usd", n}}}});
+            return n == 1 ? reply.delayed(800) : reply;
+        });
+        NetworkWatch replies;
+        m_host = std::make_unique<QWidget>();
+        auto *layout = new QVBoxLayout(m_host.get());
+        auto *screen = new AdminProDashboardScreen(m_host.get());
+        layout->addWidget(screen);
+        m_host->show();
+        QTRY_COMPARE(asked->load(), 1);
+        screen->refresh();
+        QTRY_VERIFY_WITH_TIMEOUT(screen->data().has_value() && !screen->isLoading(), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(replies.finished(QStringLiteral("sales/dashboard/")), 2, 10000);
+        QCoreApplication::processEvents();
+        QCOMPARE(screen->data()->salesSummary().value("total_sales_usd").toInt(), 2);
+        QVERIFY(!screen->isLoading());
     }
 
     void cashFlowPoints_data()
@@ -566,6 +837,60 @@ private Q_SLOTS:
         QCOMPARE(
             m_server.requestsTo("GET", "payments/transactions/").first().queryValue("page_size"),
             QStringLiteral("12"));
+    }
+
+    // A read that fails alone says so in the panels it feeds; the others show their figures.
+    void ownerPanelSaysItsReadFailed_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QStringList>("panels");
+        QTest::newRow("sales dashboard")
+            << "sales/dashboard/"
+            << QStringList{"proCashFlowPanel", "proTopCustomersPanel", "proOverduePanel"};
+        QTest::newRow("accounts") << "payments/accounts/" << QStringList{"proAccountsPanel"};
+        QTest::newRow("transactions")
+            << "payments/transactions/" << QStringList{"proTransactionsPanel"};
+        QTest::newRow("expenses") << "expenses/" << QStringList{"proExpensePanel"};
+        QTest::newRow("profit and loss") << "reports/profit-loss/" << QStringList{};
+    }
+    void ownerPanelSaysItsReadFailed()
+    {
+        QFETCH(QString, path);
+        QFETCH(QStringList, panels);
+        const QList<QPair<QString, QByteArray>> replies{
+            {"sales/dashboard/", dashboardReply()},
+            {"payments/accounts/", j("{'results':[{'name':'Till','currency':'USD','balance':5}]}")},
+            {"payments/transactions/",
+             j("{'results':[{'created_at':'2026-03-02T10:00:00Z','txn_type':'CASH_IN',"
+               "'amount_to':50,'currency_to':'USD','status':'paid'}]}")},
+            {"expenses/", j("{'results':[]}")},
+            {"purchases/", j("{'results':[]}")},
+            {"reports/profit-loss/", j("{}")},
+            {"reports/purchases-payables/", j("{}")}};
+        for (const auto &[route, body] : replies)
+            m_server.on("GET", route,
+                        route == path ? FakeReply::json(503, j("{'detail':'down'}"))
+                                      : FakeReply::json(200, body));
+        m_host = std::make_unique<QWidget>();
+        m_host->resize(1500, 1000);
+        auto *layout = new QVBoxLayout(m_host.get());
+        auto *screen = new AdminProDashboardScreen(m_host.get());
+        layout->addWidget(screen);
+        m_host->show();
+        QTRY_VERIFY_WITH_TIMEOUT(screen->data().has_value() && !screen->isLoading(), 10000);
+        QCoreApplication::processEvents();
+        QStringList failed;
+        for (QWidget *w : screen->findChildren<QWidget *>(QStringLiteral("proPanelFailed")))
+            for (QWidget *p = w->parentWidget(); p; p = p->parentWidget())
+                if (p->objectName().startsWith(QLatin1String("pro")) &&
+                    p->objectName().endsWith(QLatin1String("Panel"))) {
+                    failed.push_back(p->objectName());
+                    break;
+                }
+        failed.sort();
+        panels.sort();
+        QCOMPARE(failed, panels);
+        QVERIFY(!showsText(screen, QStringLiteral("Dashboard data is unavailable")));
     }
 
     void ownerScreens_data()

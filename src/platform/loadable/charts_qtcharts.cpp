@@ -10,13 +10,17 @@
 #include <QChart>
 #include <QChartView>
 #include <QEasingCurve>
+#include <QHelpEvent>
 #include <QLineSeries>
 #include <QPieSeries>
 #include <QPieSlice>
 #include <QScatterSeries>
 #include <QSplineSeries>
+#include <QToolTip>
+#include <QValueAxis>
 
 #include <algorithm>
+#include <cmath>
 
 namespace mirvanto {
 
@@ -30,6 +34,69 @@ QChartView *viewOf(QChart *chart, QWidget *parent)
     view->setFrameShape(QFrame::NoFrame);
     view->setStyleSheet(QStringLiteral("background: transparent"));
     return view;
+}
+
+// The tooltip of a view: the text for a pointer position, shown on the view's tooltip events.
+class ChartTooltip : public QObject
+{
+public:
+    ChartTooltip(QChartView *view, std::function<QString(const QPoint &)> textAt)
+        : QObject(view)
+        , m_view(view)
+        , m_textAt(std::move(textAt))
+    {
+        setObjectName(QStringLiteral("chartTooltip"));
+        view->viewport()->installEventFilter(this);
+    }
+    QString textAt(const QPoint &pos) const { return m_textAt(pos); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_view->viewport() && event->type() == QEvent::ToolTip) {
+            auto *help = static_cast<QHelpEvent *>(event);
+            const QString text = m_textAt(m_view->viewport()->mapTo(m_view, help->pos()));
+            if (text.isEmpty())
+                QToolTip::hideText();
+            else
+                QToolTip::showText(help->globalPos(), text, m_view);
+            return true;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QChartView *m_view;
+    std::function<QString(const QPoint &)> m_textAt;
+};
+
+// The position 0, 1, 2 ... nearest the pointer over the plot of `view` (a little beyond its edge
+// counts), or -1.
+int nearestIndex(QChartView *view, QAbstractSeries *series, const QPoint &pos, int count)
+{
+    QChart *chart = view->chart();
+    if (!chart || !series || count <= 0) return -1;
+    const QPointF scene = view->mapToScene(view->viewport()->mapFrom(view, pos));
+    const QPointF inChart = chart->mapFromScene(scene);
+    if (!chart->plotArea().adjusted(-8, -8, 8, 8).contains(inChart)) return -1;
+    const double x = chart->mapToValue(inChart, series).x();
+    return std::clamp(int(std::lround(x)), 0, count - 1);
+}
+
+void addTooltip(QChartView *view, QAbstractSeries *anchor, int seriesCount, int count,
+                std::function<QString(int, int)> tooltip)
+{
+    if (!tooltip) return;
+    new ChartTooltip(view, [view, anchor, seriesCount, count, tooltip](const QPoint &pos) {
+        const int index = nearestIndex(view, anchor, pos, count);
+        if (index < 0) return QString();
+        QStringList parts;
+        for (int s = 0; s < seriesCount; ++s) {
+            const QString part = tooltip(s, index);
+            if (!part.isEmpty()) parts.push_back(part);
+        }
+        return parts.join(QLatin1Char('\n'));
+    });
 }
 
 QChart *chartOf(const QMargins &margins, int animationMs)
@@ -150,8 +217,11 @@ void colourAxes(QChart *chart, const QColor &grid, const QColor &labels)
 QWidget *createLines(const ChartLines &lines, int animationMs, QWidget *parent)
 {
     QChart *chart = chartOf(lines.margins, animationMs);
+    QAbstractSeries *anchor = nullptr;
+    int count = 0;
     for (const ChartLine &curve : lines.lines) {
-        if (curve.fill.alpha() > 0 && !curve.points.isEmpty()) {
+        count = std::max(count, int(curve.points.size()));
+        if (curve.fill.isValid() && curve.fill.alpha() > 0 && !curve.points.isEmpty()) {
             auto *floor = new QLineSeries;
             for (const QPointF &p : curve.points)
                 floor->append(p.x(), lines.bottom);
@@ -159,18 +229,36 @@ QWidget *createLines(const ChartLines &lines, int animationMs, QWidget *parent)
             upper->append(curve.points);
             auto *area = new QAreaSeries(upper, floor);
             area->setPen(Qt::NoPen);
-            area->setBrush(curve.fill);
+            if (curve.fillTo.isValid()) {
+                QLinearGradient gradient(0, 0, 0, 1);
+                gradient.setCoordinateMode(QGradient::ObjectBoundingMode);
+                gradient.setColorAt(0, curve.fill);
+                gradient.setColorAt(1, curve.fillTo);
+                area->setBrush(gradient);
+            } else {
+                area->setBrush(curve.fill);
+            }
             chart->addSeries(area);
         }
         QLineSeries *line = lines.smooth ? new QSplineSeries : new QLineSeries;
         line->append(curve.points);
         QPen pen(curve.colour, curve.width);
         pen.setCapStyle(Qt::RoundCap);
+        pen.setJoinStyle(Qt::RoundJoin);
         line->setPen(pen);
         chart->addSeries(line);
+        if (!anchor) anchor = line;
+        if (curve.dots && !curve.points.isEmpty()) {
+            auto *dots = new QScatterSeries;
+            dots->append(curve.points);
+            dots->setMarkerShape(QScatterSeries::MarkerShapeCircle);
+            dots->setMarkerSize(curve.dotSize);
+            dots->setColor(curve.dotFill);
+            dots->setPen(QPen(curve.colour, curve.dotBorder));
+            chart->addSeries(dots);
+        }
     }
     QCategoryAxis *xAxis = axisOf(lines.xLabels, 0, lines.xMax, lines.labelsFont);
-    xAxis->setGridLineVisible(false);
     QCategoryAxis *yAxis = axisOf(lines.yLabels, lines.bottom, lines.top, lines.labelsFont);
     chart->addAxis(xAxis, Qt::AlignBottom);
     chart->addAxis(yAxis, Qt::AlignLeft);
@@ -179,7 +267,11 @@ QWidget *createLines(const ChartLines &lines, int animationMs, QWidget *parent)
         series->attachAxis(yAxis);
     }
     colourAxes(chart, lines.grid, lines.labels);
-    return viewOf(chart, parent);
+    xAxis->setGridLineVisible(lines.verticalGrid.isValid());
+    if (lines.verticalGrid.isValid()) xAxis->setGridLineColor(lines.verticalGrid);
+    QChartView *view = viewOf(chart, parent);
+    addTooltip(view, anchor, int(lines.lines.size()), count, lines.tooltip);
+    return view;
 }
 
 QWidget *createBars(const ChartBars &bars, int animationMs, QWidget *parent)
@@ -204,21 +296,55 @@ QWidget *createBars(const ChartBars &bars, int animationMs, QWidget *parent)
         series->append(set);
     }
     chart->addSeries(series);
-    auto *xAxis = new QBarCategoryAxis;
-    xAxis->append(bars.categories);
-    xAxis->setLabelsFont(bars.labelsFont);
-    xAxis->setGridLineVisible(false);
-    xAxis->setLineVisible(false);
+    int count = 0;
+    for (const ChartBarSeries &one : bars.series)
+        count = std::max(count, int(one.values.size()));
+    QAbstractAxis *xAxis = nullptr;
+    if (bars.categories.isEmpty()) {
+        // Groups at 0, 1, 2 ... on a value axis, labelled where a label is given.
+        QCategoryAxis *positions = axisOf(bars.xLabels, -0.5, count - 0.5, bars.labelsFont);
+        positions->setGridLineVisible(false);
+        xAxis = positions;
+    } else {
+        auto *categories = new QBarCategoryAxis;
+        categories->append(bars.categories);
+        categories->setLabelsFont(bars.labelsFont);
+        categories->setGridLineVisible(false);
+        categories->setLineVisible(false);
+        xAxis = categories;
+    }
     QCategoryAxis *yAxis = axisOf(bars.yLabels, bars.bottom, bars.top, bars.labelsFont);
     chart->addAxis(xAxis, Qt::AlignBottom);
     chart->addAxis(yAxis, Qt::AlignLeft);
     series->attachAxis(xAxis);
     series->attachAxis(yAxis);
     colourAxes(chart, bars.grid, bars.labels);
-    return viewOf(chart, parent);
+    xAxis->setGridLineVisible(false);
+    if (bars.barPixels > 0 && count > 0) {
+        const double pixels = bars.barPixels;
+        const qsizetype groups = std::max<qsizetype>(1, bars.series.size());
+        QObject::connect(chart, &QChart::plotAreaChanged, series,
+                         [series, pixels, count, groups](const QRectF &plot) {
+                             const double group = plot.width() / count;
+                             if (group <= 0) return;
+                             series->setBarWidth(std::min(1.0, pixels * groups / group));
+                         });
+    }
+    QChartView *view = viewOf(chart, parent);
+    addTooltip(view, series, int(bars.series.size()), count, bars.tooltip);
+    return view;
 }
 
-const ChartsApi kApi{&createDonut, &createTrend, &paintTrend, &createLines, &createBars};
+QString tooltipAt(QWidget *view, const QPoint &pos)
+{
+    auto *tooltip = view ? dynamic_cast<ChartTooltip *>(view->findChild<QObject *>(
+                               QStringLiteral("chartTooltip"), Qt::FindDirectChildrenOnly))
+                         : nullptr;
+    return tooltip ? tooltip->textAt(pos) : QString();
+}
+
+const ChartsApi kApi{&createDonut, &createTrend, &paintTrend,
+                     &createLines, &createBars,  &tooltipAt};
 
 } // namespace
 

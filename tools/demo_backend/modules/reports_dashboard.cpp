@@ -59,6 +59,7 @@ struct Totals
     QMap<QString, double> salesByDay, collectedByDay, profitByDay;
     QMap<QString, QPair<double, int>> customers;
     QMap<QString, QPair<double, double>> products;
+    QHash<qint64, double> collectedBySession;
 };
 
 Totals totalsFor(DemoServer &server, const QDate &start, const QDate &end, qint64 branch)
@@ -77,11 +78,20 @@ Totals totalsFor(DemoServer &server, const QDate &start, const QDate &end, qint6
         const double rate = num(p.value("fx_rate_used"));
         paid[idOf(p.value("sale"))] += rate > 0 ? num(p.value("amount_native")) / rate : 0;
     }
+    // An invoice belongs to its own branch, else to its cash session's, else to the head office.
+    QHash<qint64, qint64> sessionBranch;
+    for (const QJsonValue &v : server.table(QStringLiteral("cash_sessions")))
+        sessionBranch.insert(idOf(v.toObject().value("id")), idOf(v.toObject().value("branch")));
+    const auto branchOf = [&sessionBranch](const QJsonObject &sale) {
+        qint64 id = idOf(sale.value("branch"));
+        if (id <= 0) id = sessionBranch.value(idOf(sale.value("session")));
+        return id > 0 ? id : qint64(1);
+    };
     Totals t;
     for (const QJsonValue &v : server.table(QStringLiteral("sales"))) {
         const QJsonObject s = v.toObject();
         if (s.value("status").toString() != QLatin1String("APPROVED")) continue;
-        if (branch && idOf(s.value("branch")) != branch) continue;
+        if (branch && branchOf(s) != branch) continue;
         const QString day =
             s.value("issue_date").toString(s.value("created_at").toString()).left(10);
         const QDate d = QDate::fromString(day, Qt::ISODate);
@@ -95,6 +105,7 @@ Totals totalsFor(DemoServer &server, const QDate &start, const QDate &end, qint6
         ++t.invoices;
         t.salesByDay[day] += total;
         t.collectedByDay[day] += got;
+        t.collectedBySession[idOf(s.value("session"))] += got;
         t.profitByDay[day] += total * 0.38;
         auto &c =
             t.customers[s.value("customer_name").toString(QStringLiteral("Walk-in Customer"))];
@@ -146,7 +157,6 @@ QJsonObject dashboard(DemoServer &server, const Window &w, qint64 branch)
                                           {"qty", products[i].second.first},
                                           {"sales_usd", cents(products[i].second.second)}});
     QJsonArray money;
-    double counted = 0;
     for (const QJsonValue &v : server.table(QStringLiteral("money_accounts"))) {
         const QJsonObject a = v.toObject();
         if (branch && idOf(a.value("branch")) != branch) continue;
@@ -154,11 +164,23 @@ QJsonObject dashboard(DemoServer &server, const Window &w, qint64 branch)
         const QString currency = a.value("currency").toString();
         const double native = num(a.value("balance"));
         const double usd = currency == QLatin1String("USD") ? native : native / 8500.0;
-        counted += usd;
         money.push_back(QJsonObject{{"account", a.value("name")},
                                     {"currency", currency},
                                     {"counted_native", cents(native)},
                                     {"counted_usd", cents(usd)}});
+    }
+    // The cash sessions closed in the window: what their invoices brought in, counted as expected.
+    int closings = 0;
+    double closedIn = 0;
+    for (const QJsonValue &v : server.table(QStringLiteral("cash_sessions"))) {
+        const QJsonObject session = v.toObject();
+        if (session.value("status").toString() != QLatin1String("CLOSED")) continue;
+        if (branch && idOf(session.value("branch")) != branch) continue;
+        const QDate day =
+            QDate::fromString(session.value("session_date").toString().left(10), Qt::ISODate);
+        if (!day.isValid() || day < w.start || day > w.end) continue;
+        ++closings;
+        closedIn += now.collectedBySession.value(idOf(session.value("id")));
     }
     const double change = before.sales > 0 ? (now.sales - before.sales) / before.sales * 100 : 0;
     const double profitChange =
@@ -182,9 +204,12 @@ QJsonObject dashboard(DemoServer &server, const Window &w, qint64 branch)
         {"product_vs_service", QJsonObject{{"product_revenue_usd", cents(now.sales)},
                                            {"service_revenue_usd", 0},
                                            {"product_lines", int(now.products.size())}}},
-        {"session_closing_summary", QJsonObject{{"closing_count", 0},
-                                                {"counted_usd", cents(counted)},
-                                                {"expected_usd", cents(counted)},
+        {"session_closing_summary", QJsonObject{{"closing_count", closings},
+                                                {"period_received_usd", cents(closedIn)},
+                                                {"invoice_paid_usd", cents(closedIn)},
+                                                {"customer_debt_payments_usd", 0},
+                                                {"counted_usd", cents(closedIn)},
+                                                {"expected_usd", cents(closedIn)},
                                                 {"difference_usd", 0}}},
         {"money_breakdown", money},
         {"sales_trends", trends},

@@ -159,7 +159,7 @@ void ExpenseDonut::paintEvent(QPaintEvent *)
     if (arcs.isEmpty()) return;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const double r = ringRadius(size());
+    const double r = ringRadius(QSizeF(width() - 2 * kRingOverflow, height() - 2 * kRingOverflow));
     const QPointF centre(width() / 2.0, height() / 2.0);
     const QRectF circle(centre.x() - r, centre.y() - r, 2 * r, 2 * r);
     double start = 90; // Qt counts angles anticlockwise from 3 o'clock

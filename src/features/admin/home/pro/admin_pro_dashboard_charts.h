@@ -56,6 +56,9 @@ public:
     {
         return std::min(box.width(), box.height()) / 2 - 8;
     }
+    // How far the 34 px ring reaches past its box on every side: the widget is that much larger
+    // than the box it draws the ring for, so the ring is never cut.
+    static constexpr int kRingOverflow = 34 / 2 - 8;
 
 protected:
     void paintEvent(QPaintEvent *event) override;

@@ -75,12 +75,74 @@ QColor tint(const QColor &c, double a)
     return out;
 }
 
+// A one-line label that shrinks its type from `largest` down to `smallest` points to fit its
+// width, then cuts the text with an ellipsis (the whole text is then its tooltip).
+class FitLabel : public QLabel
+{
+public:
+    FitLabel(QString text, int largest, int smallest, int weight, QWidget *parent = nullptr)
+        : QLabel(parent)
+        , m_text(std::move(text))
+        , m_largest(largest)
+        , m_smallest(smallest)
+        , m_weight(weight)
+    {
+        setTextFormat(Qt::PlainText);
+        setFont(tilloraFont(largest, weight));
+        setText(m_text);
+    }
+    QSize sizeHint() const override
+    {
+        const QFontMetrics fm(tilloraFont(m_largest, m_weight));
+        const QMargins m = contentsMargins();
+        return {fm.horizontalAdvance(m_text) + 2 + m.left() + m.right(),
+                fm.height() + m.top() + m.bottom()};
+    }
+    QSize minimumSizeHint() const override { return {16, sizeHint().height()}; }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QLabel::resizeEvent(event);
+        const int room = contentsRect().width();
+        int px = m_largest;
+        while (px > m_smallest &&
+               QFontMetrics(tilloraFont(px, m_weight)).horizontalAdvance(m_text) > room - 2)
+            --px;
+        const QFont fitting = tilloraFont(px, m_weight);
+        if (font() != fitting) setFont(fitting);
+        const QFontMetrics fm(fitting);
+        const QString shown = fm.horizontalAdvance(m_text) <= room
+                                  ? m_text
+                                  : fm.elidedText(m_text, Qt::ElideRight, room);
+        if (text() != shown) setText(shown);
+        setToolTip(shown == m_text ? QString() : m_text);
+    }
+
+private:
+    QString m_text;
+    int m_largest;
+    int m_smallest;
+    int m_weight;
+};
+
 QLabel *label(const QString &value, int px, int weight = 400, const QColor &color = {},
               QWidget *parent = nullptr)
 {
     auto *l = new QLabel(value, parent);
     l->setTextFormat(Qt::PlainText);
     l->setFont(tilloraFont(px, weight));
+    const QColor c = color.isValid() ? color : OperationsThemeColors::operationsText();
+    l->setStyleSheet(QStringLiteral("color: %1; background: transparent; border: none;")
+                         .arg(c.name(QColor::HexArgb)));
+    return l;
+}
+
+// `label` as a FitLabel.
+QLabel *fitLabel(const QString &value, int largest, int smallest, int weight,
+                 const QColor &color = {}, QWidget *parent = nullptr)
+{
+    auto *l = new FitLabel(value, largest, smallest, weight, parent);
     const QColor c = color.isValid() ? color : OperationsThemeColors::operationsText();
     l->setStyleSheet(QStringLiteral("color: %1; background: transparent; border: none;")
                          .arg(c.name(QColor::HexArgb)));
@@ -165,8 +227,9 @@ QWidget *tableRow(const QStringList &cells, const QList<int> &shares, bool head,
     h->setContentsMargins(0, head ? 2 : 6, 0, head ? 4 : 6);
     h->setSpacing(8);
     for (int i = 0; i < cells.size(); ++i) {
-        auto *cell = label(head ? cells[i].toUpper() : cells[i], head ? 10 : 12, head ? 700 : 400,
-                           head ? mutedColor() : colors.value(i), row);
+        const int px = head ? 10 : 12;
+        auto *cell = fitLabel(head ? cells[i].toUpper() : cells[i], px, px, head ? 700 : 400,
+                              head ? mutedColor() : colors.value(i), row);
         cell->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         if (endAligned.value(i)) cell->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         h->addWidget(cell, shares.value(i, 1));
@@ -605,7 +668,7 @@ QWidget *AdminProDashboardScreen::buildCanvas(const Data &d)
         col->setSpacing(2);
         col->addStretch();
         col->addWidget(label(k.label.toUpper(), 11, 600, mutedColor(), card));
-        auto *val = label(value, 20, 700, {}, card);
+        auto *val = fitLabel(value, 20, 13, 700, {}, card);
         val->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         col->addWidget(val);
         auto *changeRow = new QHBoxLayout;
@@ -686,7 +749,8 @@ QWidget *AdminProDashboardScreen::buildCanvas(const Data &d)
         const bool narrowBody = (wide ? canvasWidth * 4 / 15 : canvasWidth) < 360;
         const int side = narrowBody ? 136 : 156;
         auto *donut = new ExpenseDonut(slices, box);
-        donut->setFixedSize(side, side);
+        donut->setFixedSize(side + 2 * ExpenseDonut::kRingOverflow,
+                            side + 2 * ExpenseDonut::kRingOverflow);
         auto *centre = new QVBoxLayout(donut);
         centre->addStretch();
         auto *code = label(money.displayCurrencyLabel(), 11, 600, mutedColor(), donut);
@@ -707,7 +771,7 @@ QWidget *AdminProDashboardScreen::buildCanvas(const Data &d)
             dot->setStyleSheet(
                 QStringLiteral("background: %1; border-radius: 4px;").arg(slices[i].color.name()));
             row->addWidget(dot);
-            auto *name = label(slices[i].label, 12, 400, {}, box);
+            auto *name = fitLabel(slices[i].label, 12, 12, 400, {}, box);
             name->setObjectName(QStringLiteral("proSliceLabel"));
             name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
             row->addWidget(name, 1);
@@ -741,7 +805,14 @@ QWidget *AdminProDashboardScreen::buildCanvas(const Data &d)
         auto *scroll = new QScrollArea(box);
         scroll->setWidgetResizable(true);
         scroll->setFrameShape(QFrame::NoFrame);
+        // The panel's own surface shows through the list.
+        scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+        scroll->viewport()->setAutoFillBackground(false);
+        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         auto *list = new QWidget;
+        list->setObjectName(QStringLiteral("proAccountsList"));
+        list->setContentsMargins(0, 0, 12, 0); // clear of the scroll bar
+        list->setStyleSheet(QStringLiteral("QWidget#proAccountsList { background: transparent; }"));
         auto *lv = new QVBoxLayout(list);
         lv->setContentsMargins(0, 0, 0, 0);
         lv->setSpacing(4);
@@ -752,9 +823,9 @@ QWidget *AdminProDashboardScreen::buildCanvas(const Data &d)
             const Decimal balance = num(a.value(QLatin1String("balance")));
             sum += toBase(money, balance, code);
             auto *row = new QHBoxLayout;
-            auto *n = label(text(a.value(QLatin1String("name")), QStringLiteral("Account")) +
-                                QStringLiteral(" (") + code + QLatin1Char(')'),
-                            12, 400, {}, list);
+            auto *n = fitLabel(text(a.value(QLatin1String("name")), QStringLiteral("Account")) +
+                                   QStringLiteral(" (") + code + QLatin1Char(')'),
+                               12, 12, 400, {}, list);
             n->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
             row->addWidget(n, 1);
             row->addWidget(label(nativeMoney(money, code, balance), 12, 600,

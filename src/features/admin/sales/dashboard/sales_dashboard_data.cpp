@@ -1,5 +1,6 @@
 #include "features/admin/sales/dashboard/sales_dashboard_data.h"
 
+#include "core/network/api_client.h"
 #include "core/utils/lenient.h"
 #include "core/utils/number_format.h"
 #include "shared/data/tillora_currencies.h"
@@ -277,6 +278,18 @@ QList<QPair<QString, Decimal>> currencyTotals(const TilloraCurrencyDisplayData &
     for (const auto &[code, sum] : sums)
         out.push_back({code, sum});
     return out;
+}
+
+std::optional<QUrl> topImageUrl(const QJsonObject &row, const QStringList &keys)
+{
+    for (const QString &key : keys) {
+        const QString value = lenient::textForm(row.value(key)).trimmed();
+        if (value.isEmpty() || value == QLatin1String("null")) continue;
+        const QUrl url(value);
+        if (!url.scheme().isEmpty()) return url;
+        return ApiClient::rebaseApiUri(value);
+    }
+    return std::nullopt;
 }
 
 } // namespace mirvanto::sales_dashboard

@@ -11,6 +11,8 @@
 #include <QJsonValue>
 #include <QList>
 #include <QString>
+#include <QStringList>
+#include <QUrl>
 #include <QUrlQuery>
 
 #include <optional>
@@ -103,6 +105,11 @@ QString fmtNativeMoney(const TilloraCurrencyDisplayData &data, Decimal amount, c
 // Money rows summed by currency (blank: the base currency), sorted by code.
 QList<QPair<QString, Decimal>> currencyTotals(const TilloraCurrencyDisplayData &data,
                                               const QList<QJsonObject> &rows);
+
+// The picture of a top-list row: the first key whose value is neither blank nor "null"; a value
+// with a scheme is used as it is (the image cache then decides whether it may be fetched), a
+// path is resolved against the API's base address.
+std::optional<QUrl> topImageUrl(const QJsonObject &row, const QStringList &keys);
 
 } // namespace sales_dashboard
 

@@ -8,10 +8,11 @@
 #include "core/theme/theme_controller.h"
 #include "core/utils/lenient.h"
 #include "core/utils/number_format.h"
-#include "features/admin/sales/dashboard/sales_dashboard_chart.h"
 #include "features/admin/sales/sales_access.h"
 #include "features/admin/sales/sales_module.h"
+#include "platform/charts_api.h"
 #include "platform/dialogs.h"
+#include "platform/loadable_module.h"
 #include "platform/navigator.h"
 #include "shared/data/tillora_currency_display_data.h"
 #include "shared/ui/tillora_dialog_shell.h"
@@ -33,6 +34,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollArea>
+#include <QStyle>
 #include <QTimer>
 
 #include <cmath>
@@ -73,6 +75,57 @@ QColor tint(const QColor &c, double alpha)
     return out;
 }
 
+// A one-line label that shrinks its type from `largest` down to `smallest` points to fit its
+// width, then cuts the text with an ellipsis (the whole text is then its tooltip).
+class FitLabel : public QLabel
+{
+public:
+    FitLabel(QString text, int largest, int smallest, int weight, QWidget *parent = nullptr)
+        : QLabel(parent)
+        , m_text(std::move(text))
+        , m_largest(largest)
+        , m_smallest(smallest)
+        , m_weight(weight)
+    {
+        setTextFormat(Qt::PlainText);
+        setFont(tilloraFont(largest, weight));
+        setText(m_text);
+    }
+    QSize sizeHint() const override
+    {
+        const QFontMetrics fm(tilloraFont(m_largest, m_weight));
+        const QMargins m = contentsMargins();
+        return {fm.horizontalAdvance(m_text) + 2 + m.left() + m.right(),
+                fm.height() + m.top() + m.bottom()};
+    }
+    QSize minimumSizeHint() const override { return {16, sizeHint().height()}; }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QLabel::resizeEvent(event);
+        const int room = contentsRect().width();
+        int px = m_largest;
+        while (px > m_smallest &&
+               QFontMetrics(tilloraFont(px, m_weight)).horizontalAdvance(m_text) > room - 2)
+            --px;
+        const QFont fitting = tilloraFont(px, m_weight);
+        if (font() != fitting) setFont(fitting);
+        const QFontMetrics fm(fitting);
+        const QString shown = fm.horizontalAdvance(m_text) <= room
+                                  ? m_text
+                                  : fm.elidedText(m_text, Qt::ElideRight, room);
+        if (text() != shown) setText(shown);
+        setToolTip(shown == m_text ? QString() : m_text);
+    }
+
+private:
+    QString m_text;
+    int m_largest;
+    int m_smallest;
+    int m_weight;
+};
+
 QLabel *text(const QString &value, int px, int weight = 400, const QColor &color = {},
              QWidget *parent = nullptr)
 {
@@ -88,6 +141,17 @@ QLabel *text(const QString &value, int px, int weight = 400, const QColor &color
 QLabel *muted(const QString &value, int px, int weight = 400, QWidget *parent = nullptr)
 {
     return text(value, px, weight, OperationsThemeColors::operationsMuted(), parent);
+}
+
+// `text` as a FitLabel.
+QLabel *fitText(const QString &value, int largest, int smallest, int weight, const QColor &color,
+                QWidget *parent)
+{
+    auto *l = new FitLabel(value, largest, smallest, weight, parent);
+    const QColor c = color.isValid() ? color : OperationsThemeColors::operationsText();
+    l->setStyleSheet(QStringLiteral("color: %1; background: transparent; border: none;")
+                         .arg(c.name(QColor::HexArgb)));
+    return l;
 }
 
 QFrame *card(const QString &name, int radius, QWidget *parent = nullptr)
@@ -146,6 +210,64 @@ double topOf(const QList<double> &values, double factor)
     for (const double v : values)
         largest = std::max(largest, v);
     return largest > 0 ? largest * factor : 1;
+}
+
+constexpr int kChartAnimationMs = 150;
+
+const ChartsApi *charts()
+{
+    return loadableModule<ChartsApi>(kChartsModule, kChartsEntry);
+}
+
+// In place of a chart when the charts module cannot be loaded.
+QLabel *chartUnavailable(const QString &name)
+{
+    auto *none = new QLabel(QStringLiteral("The chart could not be shown."));
+    none->setObjectName(name);
+    none->setAlignment(Qt::AlignCenter);
+    none->setStyleSheet(
+        QStringLiteral("color: %1;").arg(OperationsThemeColors::operationsMuted().name()));
+    return none;
+}
+
+// Labels at every quarter from `bottom` to `top`.
+QList<ChartAxisLabel> quarterLabels(double bottom, double top,
+                                    const std::function<QString(double)> &text)
+{
+    QList<ChartAxisLabel> labels;
+    for (int i = 0; i <= 4; ++i) {
+        const double at = bottom + (top - bottom) * i / 4.0;
+        labels.push_back({text(at), at});
+    }
+    return labels;
+}
+
+// Of the labels a chart may show (by position, in order), those that stand far enough apart at
+// `pixelsPerStep` a position not to be cut; the first and the last always stay (the one before
+// the last gives way when they would touch).
+QList<ChartAxisLabel> spacedLabels(const QList<ChartAxisLabel> &labels, double pixelsPerStep,
+                                   const QFont &font)
+{
+    const QFontMetricsF fm(font);
+    QList<ChartAxisLabel> kept;
+    for (const ChartAxisLabel &label : labels) {
+        if (kept.isEmpty()) {
+            kept.push_back(label);
+            continue;
+        }
+        // A label is centred on its position; the chart cuts one that takes much more than half
+        // the distance to a neighbour.
+        const double widest =
+            std::max(fm.horizontalAdvance(kept.last().text), fm.horizontalAdvance(label.text));
+        const double need = 1.6 * widest + 8;
+        const double room = (label.at - kept.last().at) * pixelsPerStep;
+        if (room >= need) {
+            kept.push_back(label);
+        } else if (&label == &labels.last() && kept.size() > 1) {
+            kept.last() = label;
+        }
+    }
+    return kept;
 }
 
 class Clickable : public QFrame
@@ -323,6 +445,7 @@ QCoro::Task<> SalesDashboardPage::fetchDashboard()
 QCoro::Task<> SalesDashboardPage::fetchTodayTasks()
 {
     QPointer<SalesDashboardPage> self(this);
+    const int ticket = m_taskLoads.next();
     m_tasksLoading = true;
     m_tasksError.reset();
     render();
@@ -330,7 +453,7 @@ QCoro::Task<> SalesDashboardPage::fetchTodayTasks()
         const PlansService plans;
         auto asking = plans.listTodayTasks();
         const QList<TaskItem> tasks = co_await asking;
-        if (!self) co_return;
+        if (!self || !m_taskLoads.isCurrent(ticket)) co_return;
         int done = 0;
         for (const TaskItem &task : tasks) {
             const QString status = task.todayStatus().value_or(QString()).trimmed().toUpper();
@@ -340,7 +463,7 @@ QCoro::Task<> SalesDashboardPage::fetchTodayTasks()
         m_tasksDone = done;
         m_tasksError.reset();
     } catch (...) {
-        if (!self) co_return;
+        if (!self || !m_taskLoads.isCurrent(ticket)) co_return;
         m_tasksError = QStringLiteral("Failed to load today tasks progress.");
         m_tasksTotal = 0;
         m_tasksDone = 0;
@@ -498,8 +621,8 @@ QWidget *kpiCard(const QColor &accent, const QString &caption, const QString &ic
     row->addWidget(iconTile(icon, accent, 48, 24, 0.11, 12, frame), 0, Qt::AlignTop);
     auto *col = new QVBoxLayout;
     col->setSpacing(2);
-    auto *t = text(title, 13, 500, {}, frame);
-    auto *v = text(value, 24, 700, {}, frame);
+    auto *t = fitText(title, 13, 13, 500, {}, frame);
+    auto *v = fitText(value, 24, 15, 700, {}, frame);
     v->setObjectName(QStringLiteral("salesDashboardKpiValue"));
     for (QLabel *l : {t, v}) {
         l->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -521,7 +644,7 @@ QWidget *kpiCard(const QColor &accent, const QString &caption, const QString &ic
         foot->addWidget(pct);
         foot->addSpacing(10);
     }
-    auto *cap = muted(caption, 12, 400, frame);
+    auto *cap = fitText(caption, 12, 12, 400, OperationsThemeColors::operationsMuted(), frame);
     cap->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     foot->addWidget(cap, 1);
     col->addLayout(foot);
@@ -550,18 +673,6 @@ QString thumbnailInitial(const QString &name)
     const QString t = name.trimmed();
     if (t.isEmpty() || t == QLatin1String("-")) return {};
     return t.left(1).toUpper();
-}
-
-std::optional<QUrl> topImageUrl(const QJsonObject &row, const QStringList &keys)
-{
-    for (const QString &key : keys) {
-        const QString value = lenient::textForm(row.value(key)).trimmed();
-        if (value.isEmpty() || value == QLatin1String("null")) continue;
-        const QUrl url(value);
-        if (!url.scheme().isEmpty()) return url;
-        return ApiClient::rebaseApiUri(value);
-    }
-    return std::nullopt;
 }
 
 // A square picture, or the name's initial (the icon without one) on the accent's tint.
@@ -763,11 +874,13 @@ QWidget *breakdownRow(const QColor &accent, const QString &icon, const QString &
     h->addWidget(
         iconTile(icon, accent, subtle ? 24 : 28, subtle ? 14 : 16, subtle ? 0.07 : 0.11, 8, row));
     h->addSpacing(1);
-    auto *l = subtle ? muted(label, 12, 400, row) : text(label, 13, 400, {}, row);
-    l->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    // The label takes its whole width first; the bar gives way (and the label is cut last).
+    auto *l = subtle ? fitText(label, 12, 12, 400, OperationsThemeColors::operationsMuted(), row)
+                     : fitText(label, 13, 13, 400, {}, row);
     h->addWidget(l, 5);
     auto *bar = new QWidget(row);
     bar->setFixedHeight(5);
+    bar->setMinimumWidth(12);
     const double progress = safeProgress(amount, scale);
     bar->setProperty("progress", progress);
     bar->setStyleSheet(
@@ -901,33 +1014,42 @@ QWidget *SalesDashboardPage::buildDesktop(const DashboardFigures &f)
             values.push_back(asNum(row.value(QLatin1String("sales"))).toDouble());
             dates.push_back(lenient::textForm(row.value(QLatin1String("date"))));
         }
-        SalesDashboardChart::Options o;
-        o.bars = true;
-        o.barWidth = values.size() <= 25 ? 10 : 7;
-        o.top = topOf(values, 1.18);
-        o.leftAxis = 42;
-        o.bottomAxis = 24;
-        o.grid = OperationsThemeColors::operationsBorder();
-        o.labels = OperationsThemeColors::operationsMuted();
-        o.valueLabel = [](double v) {
-            return NumberFormat::compact(v).value_or(NumberFormat::formatFixed(v, 0));
-        };
         const int n = int(values.size());
         const int step = n > 8 ? int(std::ceil(n / 6.0)) : 1;
-        o.positionLabel = [dates, n, step](int i) -> QString {
-            if (!(i == 0 || i == n - 1 || i % step == 0)) return {};
+        ChartBars bars;
+        bars.series = {ChartBarSeries{values, primary(), {}}};
+        bars.top = topOf(values, 1.18);
+        bars.barPixels = n <= 25 ? 10 : 7;
+        bars.yLabels = quarterLabels(0, bars.top, [](double v) {
+            return NumberFormat::compact(v).value_or(NumberFormat::formatFixed(v, 0));
+        });
+        for (int i = 0; i < n; ++i) {
+            if (!(i == 0 || i == n - 1 || i % step == 0)) continue;
             const QString d = dates.value(i);
-            return d.size() >= 10 ? dayOf(d, QStringLiteral("MMM d")) : d;
-        };
-        o.tooltip = [dates, values, data](int, int i) {
+            bars.xLabels.push_back(
+                {d.size() >= 10 ? dayOf(d, QStringLiteral("MMM d")) : d, double(i)});
+        }
+        bars.labelsFont = tilloraFont(10, 400);
+        // The trend is one of three panels across the page, 42 px of it the value axis.
+        const double plotWidth = (width() - 48 - 28) / 3.0 - 32 - 50;
+        bars.xLabels = spacedLabels(bars.xLabels, plotWidth / std::max(1, n), bars.labelsFont);
+        bars.grid = OperationsThemeColors::operationsBorder();
+        bars.labels = OperationsThemeColors::operationsMuted();
+        bars.margins = QMargins(0, 4, 4, 0);
+        bars.tooltip = [dates, values, data](int, int i) {
             return dates.value(i) + QLatin1Char('\n') +
                    fmtMoney(data, *Decimal::fromDouble(values.value(i)));
         };
         auto *box = new QWidget;
         auto *bv = new QVBoxLayout(box);
         bv->setContentsMargins(0, 0, 0, 0);
-        bv->addWidget(
-            new SalesDashboardChart({{QStringLiteral("Net Sales"), values, primary()}}, o, box), 1);
+        QWidget *chart = nullptr;
+        if (const ChartsApi *api = charts())
+            chart = api->createBars(bars, kChartAnimationMs, box);
+        else
+            chart = chartUnavailable(QStringLiteral("salesDashboardTrendUnavailable"));
+        chart->setObjectName(QStringLiteral("salesDashboardTrendChart"));
+        bv->addWidget(chart, 1);
         auto *legend = new QHBoxLayout;
         legend->addStretch();
         auto *dot = new QLabel(box);
@@ -1380,7 +1502,10 @@ QWidget *SalesDashboardPage::buildCompact(const DashboardFigures &f, bool narrow
         {QStringLiteral("Collection rate"), fmtPercent(f.collectionRate())}};
     if (f.returns().isPositive())
         factList.push_back({QStringLiteral("Returns"), fmtMoney(data, f.returns())});
-    const int columns = width() - 32 >= 330 ? 2 : 1;
+    // Two facts a row when the grid (the overview's width less its padding) has 330 px.
+    const int inner = width() - (narrow ? 16 : 32);
+    const int overviewWidth = f.hasService && windowWidth >= 600 ? (inner - 12) * 3 / 10 : inner;
+    const int columns = overviewWidth - 28 >= 330 ? 2 : 1;
     for (int i = 0; i < factList.size(); ++i) {
         auto *h = new QHBoxLayout;
         h->addWidget(muted(factList[i].first, 11, 400, overview), 1);
@@ -1435,26 +1560,51 @@ QWidget *SalesDashboardPage::buildCompact(const DashboardFigures &f, bool narrow
                 values.push_back(0);
                 dates.push_back(QString());
             }
-            SalesDashboardChart::Options o;
-            o.top = topOf(values, 1.25);
-            o.leftAxis = 28;
-            o.bottomAxis = 28;
-            o.grid = OperationsThemeColors::operationsBorder();
-            o.labels = OperationsThemeColors::operationsMuted();
-            o.valueLabel = [](double value) { return QString::number(qint64(value)); };
             const int n = int(values.size());
             const int step = n <= 12 ? 1 : n <= 24 ? 4 : 7;
-            o.positionLabel = [dates, n, step](int i) -> QString {
-                if (i % step != 0 && i != n - 1) return {};
-                return dayOf(dates.value(i), QStringLiteral("dd MMM"));
-            };
-            o.tooltip = [dates, values, data](int, int i) {
+            ChartLines lines;
+            ChartLine line;
+            line.colour = primary();
+            line.width = 2.2;
+            line.fill = tint(primary(), 0.18);
+            line.fillTo = tint(primary(), 0.03);
+            line.dots = true;
+            line.dotFill = OperationsThemeColors::operationsSurface();
+            for (int i = 0; i < n; ++i)
+                line.points.push_back(QPointF(i, values.at(i)));
+            lines.lines = {line};
+            lines.smooth = false;
+            lines.top = topOf(values, 1.25);
+            lines.xMax = std::max(1, n - 1);
+            lines.yLabels = quarterLabels(
+                0, lines.top, [](double value) { return QString::number(qint64(value)); });
+            for (int i = 0; i < n; ++i)
+                if (i % step == 0 || i == n - 1) {
+                    const QString label = dayOf(dates.value(i), QStringLiteral("dd MMM"));
+                    if (!label.isEmpty()) lines.xLabels.push_back({label, double(i)});
+                }
+            lines.labelsFont = tilloraFont(9, 400);
+            // The card takes 7 parts of 10 beside the overview (else the whole width), less its
+            // 140 px column and the value axis.
+            const int inner = width() - (narrow ? 16 : 32);
+            const double cardWidth = windowWidth >= 600 ? (inner - 12) * 0.7 : inner;
+            const double plotWidth = cardWidth - 28 - 152 - 40;
+            lines.xLabels =
+                spacedLabels(lines.xLabels, plotWidth / std::max(1, n - 1), lines.labelsFont);
+            lines.grid = OperationsThemeColors::operationsBorder();
+            lines.labels = OperationsThemeColors::operationsMuted();
+            lines.margins = QMargins(0, 4, 6, 0);
+            lines.tooltip = [dates, values, data](int, int i) {
                 return dayOf(dates.value(i), QStringLiteral("dd MMM")) + QLatin1Char('\n') +
                        fmtMoney(data, *Decimal::fromDouble(values.value(i)));
             };
-            SalesDashboardChart::Series series{
-                QStringLiteral("Revenue"), values, primary(), 2.2, true, true};
-            right->addWidget(new SalesDashboardChart({series}, o, sc), 1);
+            QWidget *chart = nullptr;
+            if (const ChartsApi *api = charts())
+                chart = api->createLines(lines, kChartAnimationMs, sc);
+            else
+                chart = chartUnavailable(QStringLiteral("salesDashboardServiceUnavailable"));
+            chart->setObjectName(QStringLiteral("salesDashboardServiceChart"));
+            right->addWidget(chart, 1);
             h->addLayout(right, 1);
             delete serviceCard;
             serviceCard = sc;
@@ -1492,7 +1642,9 @@ QWidget *SalesDashboardPage::buildCompact(const DashboardFigures &f, bool narrow
         head->addWidget(text(QStringLiteral("Money Accounts"), 14, 600, {}, money), 1);
         mv->addLayout(head);
         mv->addSpacing(16);
-        const bool side = !narrow && width() - 60 >= 760;
+        // The card's body: the page less its insets, the card's padding and the scroll bar.
+        const int body = width() - 60 - style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+        const bool side = !narrow && body >= 760;
         auto *bodyBox = new QBoxLayout(side ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
         auto *accounts = new QVBoxLayout;
         for (int i = 0; i < f.moneyRows.size(); ++i) {
@@ -1572,33 +1724,52 @@ QWidget *SalesDashboardPage::buildCompact(const DashboardFigures &f, bool narrow
             profitValues.push_back(asNum(row.value(QLatin1String("profit"))).toDouble());
             dates.push_back(lenient::textForm(row.value(QLatin1String("date"))));
         }
-        SalesDashboardChart::Options o;
-        o.top = topOf(salesValues + collectedValues + profitValues, 1.2);
+        const QList<double> every = salesValues + collectedValues + profitValues;
         double lowest = 0;
-        for (const double x : salesValues + collectedValues + profitValues)
+        for (const double x : every)
             lowest = std::min(lowest, x);
-        o.bottom = lowest;
-        o.leftAxis = 38;
-        o.bottomAxis = 22;
-        o.grid = OperationsThemeColors::operationsBorder();
-        o.verticalGrid = tint(OperationsThemeColors::operationsBorder(), 0.55);
-        o.labels = OperationsThemeColors::operationsMuted();
-        o.valueLabel = [](double value) { return QString::number(qint64(value)); };
-        o.positionLabel = [dates](int i) {
-            const QString d = dates.value(i);
-            return d.size() >= 10 ? d.mid(8, 2) : d;
-        };
         const QStringList names{QStringLiteral("Sales"), QStringLiteral("Collected"),
                                 QStringLiteral("Profit")};
         const QList<QList<double>> all{salesValues, collectedValues, profitValues};
-        o.tooltip = [names, all, data](int s, int i) {
+        const QList<QColor> colours{primary(), success(), secondary()};
+        ChartLines lines;
+        for (int k = 0; k < 3; ++k) {
+            ChartLine line;
+            line.colour = colours[k];
+            line.width = 2;
+            for (int i = 0; i < all[k].size(); ++i)
+                line.points.push_back(QPointF(i, all[k].at(i)));
+            lines.lines.push_back(line);
+        }
+        const int n = int(dates.size());
+        lines.bottom = lowest;
+        lines.top = topOf(every, 1.2);
+        lines.xMax = std::max(1, n - 1);
+        lines.yLabels = quarterLabels(lines.bottom, lines.top,
+                                      [](double value) { return QString::number(qint64(value)); });
+        for (int i = 0; i < n; ++i) {
+            const QString d = dates.value(i);
+            lines.xLabels.push_back({d.size() >= 10 ? d.mid(8, 2) : d, double(i)});
+        }
+        lines.labelsFont = tilloraFont(9, 400);
+        // As many day labels as fit across the card, less the value axis.
+        lines.xLabels = spacedLabels(
+            lines.xLabels, (width() - (narrow ? 16 : 32) - 28 - 50) / double(std::max(1, n - 1)),
+            lines.labelsFont);
+        lines.grid = OperationsThemeColors::operationsBorder();
+        lines.verticalGrid = tint(OperationsThemeColors::operationsBorder(), 0.55);
+        lines.labels = OperationsThemeColors::operationsMuted();
+        lines.margins = QMargins(0, 4, 6, 0);
+        lines.tooltip = [names, all, data](int s, int i) {
             return names[s] + QLatin1Char('\n') +
                    fmtMoney(data, *Decimal::fromDouble(all[s].value(i)));
         };
-        auto *chart = new SalesDashboardChart({{names[0], salesValues, primary()},
-                                               {names[1], collectedValues, success()},
-                                               {names[2], profitValues, secondary()}},
-                                              o, trend);
+        QWidget *chart = nullptr;
+        if (const ChartsApi *api = charts())
+            chart = api->createLines(lines, kChartAnimationMs, trend);
+        else
+            chart = chartUnavailable(QStringLiteral("salesDashboardTrendsUnavailable"));
+        chart->setObjectName(QStringLiteral("salesDashboardTrendsChart"));
         chart->setFixedHeight(narrow ? 220 : 260);
         tv->addWidget(chart);
         v->addWidget(trend);

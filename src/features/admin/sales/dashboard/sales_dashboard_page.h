@@ -70,6 +70,7 @@ private:
     Layout m_layout = Layout::Loading;
     QScrollArea *m_scroll = nullptr;
     LoadSerial m_loads;
+    LoadSerial m_taskLoads;
 };
 
 } // namespace mirvanto
