@@ -164,17 +164,26 @@ QTableView *makeView(const QString &name, SuppliersTableModel *model, SupplierRo
 }
 
 // The table's columns: three flexible (1.65, 1.95, 1.35) and three fixed, at least 1040 wide.
+// A fixed column is never narrower than its heading ("TOTAL BALANCE", "ACTIONS" in the header's
+// bold capitals and padding), so no heading is cut.
 void sizeColumns(QTableView *view)
 {
+    QHeaderView *head = view->horizontalHeader();
+    const auto fixedWidth = [head](int column, int nominal) {
+        return head->isHidden() ? nominal : std::max(nominal, head->sectionSizeHint(column));
+    };
+    const int balance = fixedWidth(SuppliersTableModel::BalanceColumn, 156);
+    const int status = fixedWidth(SuppliersTableModel::StatusColumn, 112);
+    const int actions = fixedWidth(SuppliersTableModel::ActionsColumn, 88);
     const int width = qMax(1040, view->viewport()->width());
-    const int fixed = 156 + 112 + 88;
+    const int fixed = balance + status + actions;
     const double flex = std::max(0, width - fixed) / (1.65 + 1.95 + 1.35);
     view->setColumnWidth(SuppliersTableModel::SupplierColumn, int(flex * 1.65));
     view->setColumnWidth(SuppliersTableModel::ContactColumn, int(flex * 1.95));
     view->setColumnWidth(SuppliersTableModel::AddressColumn, int(flex * 1.35));
-    view->setColumnWidth(SuppliersTableModel::BalanceColumn, 156);
-    view->setColumnWidth(SuppliersTableModel::StatusColumn, 112);
-    view->setColumnWidth(SuppliersTableModel::ActionsColumn, 88);
+    view->setColumnWidth(SuppliersTableModel::BalanceColumn, balance);
+    view->setColumnWidth(SuppliersTableModel::StatusColumn, status);
+    view->setColumnWidth(SuppliersTableModel::ActionsColumn, actions);
 }
 
 QLabel *infoValue(const QString &text, const QColor &color, QWidget *parent)

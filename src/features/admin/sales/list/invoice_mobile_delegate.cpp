@@ -8,6 +8,9 @@
 
 #include <QPainter>
 
+#include <algorithm>
+#include <cmath>
+
 namespace mirvanto {
 
 InvoiceMobileDelegate::InvoiceMobileDelegate(QObject *parent)
@@ -42,7 +45,11 @@ void InvoiceMobileDelegate::paint(QPainter *painter, const QStyleOptionViewItem 
     QFont semi = base;
     semi.setWeight(QFont::DemiBold);
     QFont small = base;
-    small.setPointSizeF(base.pointSizeF() * 0.86);
+    // The window's font may be sized in pixels (then it has no point size): scale what it has.
+    if (base.pixelSize() > 0)
+        small.setPixelSize(std::max(1, int(std::lround(base.pixelSize() * 0.86))));
+    else
+        small.setPointSizeF(base.pointSizeF() * 0.86);
     QFont bold = base;
     bold.setBold(true);
     const QFontMetrics sm(small);
