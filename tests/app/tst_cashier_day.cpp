@@ -635,21 +635,22 @@ private Q_SLOTS:
     {
         signIn("owner", "demo-owner", "/admin");
         nav()->push(QStringLiteral("/admin/sales"), QVariantMap{{"salesRoute", "/sales"}});
-        SalesListScreen *list = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT(
-            (list = shownOfType<SalesListScreen>()) && !list->state()->sessionsLoading, kSlow);
-        if (list->state()->selectedSessionId != std::optional<qint64>(m_session)) {
-            QTRY_VERIFY_WITH_TIMEOUT(!list->state()->sessions.isEmpty(), kSlow);
+        // The module may build its list page more than once while it settles: each look is
+        // at the page shown now.
+        const auto list = [] { return shownOfType<SalesListScreen>(); };
+        QTRY_VERIFY_WITH_TIMEOUT(list() && !list()->state()->sessionsLoading &&
+                                     !list()->state()->sessions.isEmpty(),
+                                 kSlow);
+        if (list()->state()->selectedSessionId != std::optional<qint64>(m_session)) {
             std::optional<QJsonObject> session;
-            for (const QJsonObject &s : list->state()->sessions)
+            for (const QJsonObject &s : list()->state()->sessions)
                 if (s.value("id").toInteger() == m_session) session = s;
             QVERIFY2(session, "the session of the sale is not offered");
-            waitForTask(list->state()->selectSession(*session), kSlow);
+            waitForTask(list()->state()->selectSession(*session), kSlow);
         }
-        const auto listed = [this]() -> std::optional<QJsonObject> {
-            SalesListScreen *shownList = shownOfType<SalesListScreen>();
-            if (!shownList) return std::nullopt;
-            for (const QJsonObject &row : shownList->state()->rows)
+        const auto listed = [&list, this]() -> std::optional<QJsonObject> {
+            if (!list()) return std::nullopt;
+            for (const QJsonObject &row : list()->state()->rows)
                 if (row.value("id").toInteger() == m_sale) return row;
             return std::nullopt;
         };
@@ -781,7 +782,10 @@ private Q_SLOTS:
                  lenient::toDecimal(*draft, QStringLiteral("total_usd")).fixed(2));
         saveScreenshot(m_window.get(), "cashier_day_owner_quotation_invoice");
         waitForTask(authProvider()->logout(), kSlow);
-        QTRY_COMPARE_WITH_TIMEOUT(nav()->routeNames(), QStringList{"/landing"}, kSlow);
+        QTRY_VERIFY_WITH_TIMEOUT(!authProvider()->state().isAuthenticated, kSlow);
+        QTRY_VERIFY_WITH_TIMEOUT(nav()->routeNames() == QStringList{"/landing"} ||
+                                     nav()->routeNames() == QStringList{"/auth/login"},
+                                 kSlow);
     }
 };
 

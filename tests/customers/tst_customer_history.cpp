@@ -189,12 +189,17 @@ private Q_SLOTS:
         saveScreenshot(dialog,
                        QStringLiteral("customer_history_filter_%1").arg(QTest::currentDataTag()));
 
-        click(findByName<QWidget>(dialog, "customerHistoryFilterCustomer"));
+        // Into the field's frame, which takes the tap.
+        QWidget *field = findByName<QWidget>(dialog, "customerHistoryFilterCustomer");
+        QVERIFY(field);
+        QWidget *frame = field->childAt(field->rect().center());
+        click(frame ? frame : field);
         QWidget *picker = nullptr;
         QTRY_VERIFY(picker = openDialog("asyncSearchPicker"));
         QTRY_VERIFY(picker->findChild<QWidget *>("asyncPickerRow_1"));
         click(picker->findChild<QWidget *>("asyncPickerRow_1"));
         QTRY_VERIFY(!openDialog("asyncSearchPicker"));
+        QTRY_VERIFY(screen->selected());
         QCOMPARE(screen->selected()->value("id").toInteger(), 8);
         QTRY_VERIFY(!findByName<QWidget>(dialog, "customerHistoryFilterError")->isVisible());
         click(findByName<QWidget>(dialog, "customerHistoryFilterApply"));
