@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QScrollBar>
 #include <QTableView>
 
 using namespace mirvanto;
@@ -306,6 +307,8 @@ private Q_SLOTS:
         auto *table = findByName<QTableView>(m_page, QStringLiteral("suppliersTable"));
         QTRY_VERIFY(table && table->isVisible());
         QHeaderView *head = table->horizontalHeader();
+        // Everything fits beside the sidebar of a 1280 window: no sideways scroll.
+        QCOMPARE(table->horizontalScrollBar()->maximum(), 0);
         for (int c = 0; c < table->model()->columnCount(); ++c)
             QVERIFY2(head->sectionSize(c) >= head->sectionSizeHint(c),
                      qPrintable(table->model()->headerData(c, Qt::Horizontal).toString()));

@@ -163,7 +163,7 @@ QTableView *makeView(const QString &name, SuppliersTableModel *model, SupplierRo
     return view;
 }
 
-// The table's columns: three flexible (1.65, 1.95, 1.35) and three fixed, at least 1040 wide.
+// The table's columns: three flexible (1.65, 1.95, 1.35) and three fixed.
 // A fixed column is never narrower than its heading ("TOTAL BALANCE", "ACTIONS" in the header's
 // bold capitals and padding), so no heading is cut.
 void sizeColumns(QTableView *view)
@@ -175,8 +175,10 @@ void sizeColumns(QTableView *view)
     const int balance = fixedWidth(SuppliersTableModel::BalanceColumn, 156);
     const int status = fixedWidth(SuppliersTableModel::StatusColumn, 112);
     const int actions = fixedWidth(SuppliersTableModel::ActionsColumn, 88);
-    const int width = qMax(1040, view->viewport()->width());
     const int fixed = balance + status + actions;
+    // The flexible columns keep at least 560 between them (about 190, 220 and 150), so the
+    // table fits the directory's share of a 1280 window without a sideways scroll.
+    const int width = qMax(fixed + 560, view->viewport()->width());
     const double flex = std::max(0, width - fixed) / (1.65 + 1.95 + 1.35);
     view->setColumnWidth(SuppliersTableModel::SupplierColumn, int(flex * 1.65));
     view->setColumnWidth(SuppliersTableModel::ContactColumn, int(flex * 1.95));

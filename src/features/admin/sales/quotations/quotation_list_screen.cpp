@@ -592,7 +592,7 @@ QWidget *QuotationListScreen::buildTable()
     QList<QList<QWidget *>> columns(heads.size());
     for (int i = 0; i < heads.size(); ++i) {
         auto *l = new QLabel(heads[i].first, head);
-        l->setStyleSheet(QStringLiteral("font-weight: 700; font-size: 12px; padding: 0 24px;"));
+        l->setStyleSheet(QStringLiteral("font-weight: 700; font-size: 12px; padding: 0 16px;"));
         l->setAlignment(i == 4 ? Qt::AlignRight | Qt::AlignVCenter
                                : (i == 5 ? Qt::AlignCenter : Qt::AlignLeft | Qt::AlignVCenter));
         headRow->addWidget(l, heads[i].second);
@@ -622,7 +622,7 @@ QWidget *QuotationListScreen::buildTable()
                                                              Qt::Alignment align) {
             auto *box = new QWidget(line);
             auto *h = new QHBoxLayout(box);
-            h->setContentsMargins(24, 0, 24, 0);
+            h->setContentsMargins(16, 0, 16, 0);
             h->addWidget(child, 1, align);
             cells->addWidget(box, heads[index].second);
             columns[index] << box;
