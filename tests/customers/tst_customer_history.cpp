@@ -186,6 +186,10 @@ private Q_SLOTS:
         QTRY_VERIFY(dialog = openDialog("customerHistoryFilterDialog"));
         click(findByName<QWidget>(dialog, "customerHistoryFilterApply"));
         QTRY_VERIFY(findByName<QWidget>(dialog, "customerHistoryFilterError")->isVisible());
+        // The card grows to the error line: the range field above it keeps its height.
+        auto *range = findByName<QWidget>(dialog, "customerHistoryFilterRange");
+        QTRY_VERIFY(range->height() >= range->sizeHint().height());
+        QTest::qWait(50); // the queued refit, before the picture
         saveScreenshot(dialog,
                        QStringLiteral("customer_history_filter_%1").arg(QTest::currentDataTag()));
 

@@ -510,6 +510,7 @@ QCoro::Task<> CustomerHistoryScreen::openFilter()
     auto *dialog = new TilloraDialogShell(this);
     dialog->setObjectName(QStringLiteral("customerHistoryFilterDialog"));
     dialog->setFillWidth(true);
+    dialog->setFollowContent(true); // the error line grows the card instead of squeezing it
     dialog->setMaximumCardSize([](const QSize &window) {
         return QSize(qMin(460, window.width() - 32), window.height() - 48);
     });
@@ -548,6 +549,7 @@ QCoro::Task<> CustomerHistoryScreen::openFilter()
     auto *range =
         new TilloraDateRangeField(QString(), QStringLiteral("Select date range"), *pending, card);
     range->setObjectName(QStringLiteral("customerHistoryFilterRange"));
+    range->setMinimumHeight(range->sizeHint().height());
     connect(range, &TilloraDateRangeField::rangeChanged, dialog,
             [pending](const TilloraDateRange &r) { *pending = r; });
     column->addWidget(range);
