@@ -150,7 +150,7 @@ private Q_SLOTS:
         SupplierPaymentScreen *screen = open();
         QTRY_VERIFY(screen->canPay());
         bool shown = false;
-        DialogResponder::set([this, &shown](QDialog *d) {
+        DialogResponder::set([&shown](QDialog *d) {
             auto *dialog = qobject_cast<PaymentNoteEditorDialog *>(d);
             if (!dialog) return;
             shown = true;
