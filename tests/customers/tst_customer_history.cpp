@@ -5,6 +5,7 @@
 #include "platform/desktop.h"
 #include "shared/ui/tillora_snack_bar.h"
 #include "shared/widgets/tillora_currency_display_scope.h"
+#include "support/appearance.h"
 #include "support/fake_server.h"
 #include "support/task_wait.h"
 #include "support/test_main.h"
@@ -156,6 +157,62 @@ private Q_SLOTS:
         waitForTask(screen->fetchHistory(2));
         QCOMPARE(screen->error(), std::optional<QString>(QStringLiteral("History unavailable")));
         QCOMPARE(screen->rows().size(), 20); // the previous rows stay
+    }
+
+    // The filter, laid out as the supplier statement's: Apply without a customer says so; the
+    // customer comes from the search, and Apply loads that customer's history for the range.
+    void filterPicksTheCustomerAndLoads_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("dark");
+        for (const int width : {700, 1280, 1600})
+            for (const bool dark : {false, true})
+                QTest::addRow("%d_%s", width, dark ? "dark" : "light") << width << dark;
+    }
+    void filterPicksTheCustomerAndLoads()
+    {
+        QFETCH(int, width);
+        QFETCH(bool, dark);
+        useAppearance(dark);
+        m_server.on("GET", "customers/8/invoices/",
+                    FakeReply::json(200, QJsonObject{{"count", 3}, {"results", invoices(3)}}));
+        auto *currency = new TilloraCurrencyDisplayScope();
+        auto *screen = new CustomerHistoryScreen;
+        currency->setChild(screen);
+        m_host.reset(currency);
+        m_host->resize(width, 760);
+        m_host->show();
+        QWidget *dialog = nullptr;
+        QTRY_VERIFY(dialog = openDialog("customerHistoryFilterDialog"));
+        click(findByName<QWidget>(dialog, "customerHistoryFilterApply"));
+        QTRY_VERIFY(findByName<QWidget>(dialog, "customerHistoryFilterError")->isVisible());
+        // The card grows to the error line: the range field above it keeps its height.
+        auto *range = findByName<QWidget>(dialog, "customerHistoryFilterRange");
+        QTRY_VERIFY(range->height() >= range->sizeHint().height());
+        QTest::qWait(50); // the queued refit, before the picture
+        saveScreenshot(dialog,
+                       QStringLiteral("customer_history_filter_%1").arg(QTest::currentDataTag()));
+
+        // Into the field's frame, which takes the tap.
+        QWidget *field = findByName<QWidget>(dialog, "customerHistoryFilterCustomer");
+        QVERIFY(field);
+        QWidget *frame = field->childAt(field->rect().center());
+        click(frame ? frame : field);
+        QWidget *picker = nullptr;
+        QTRY_VERIFY(picker = openDialog("asyncSearchPicker"));
+        QTRY_VERIFY(picker->findChild<QWidget *>("asyncPickerRow_1"));
+        click(picker->findChild<QWidget *>("asyncPickerRow_1"));
+        QTRY_VERIFY(!openDialog("asyncSearchPicker"));
+        QTRY_VERIFY(screen->selected());
+        QCOMPARE(screen->selected()->value("id").toInteger(), 8);
+        QTRY_VERIFY(!findByName<QWidget>(dialog, "customerHistoryFilterError")->isVisible());
+        click(findByName<QWidget>(dialog, "customerHistoryFilterApply"));
+        QTRY_VERIFY(!openDialog("customerHistoryFilterDialog"));
+        QTRY_COMPARE(screen->rows().size(), 3);
+        const FakeRequest r = m_server.requestsTo("GET", "customers/8/invoices/").last();
+        QCOMPARE(r.queryValue("date_to"), QDate::currentDate().toString(Qt::ISODate));
+        QCOMPARE(r.queryValue("date_from"),
+                 QDate::currentDate().addDays(-30).toString(Qt::ISODate));
     }
 
     // Opening an invoice needs the right to open it: without a sales scope nothing opens.

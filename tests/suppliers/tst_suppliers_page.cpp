@@ -7,15 +7,18 @@
 #include "shared/ui/tillora_snack_bar.h"
 #include "shared/ui/tillora_text_field.h"
 #include "shared/widgets/tillora_currency_display_scope.h"
+#include "support/appearance.h"
 #include "support/fake_server.h"
 #include "support/test_main.h"
 #include "support/widget_helpers.h"
 
+#include <QHeaderView>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QScrollBar>
 #include <QTableView>
 
 using namespace mirvanto;
@@ -283,6 +286,34 @@ private Q_SLOTS:
         QWidget *bar = activeTilloraSnackBar(m_page);
         QVERIFY(bar);
         QCOMPARE(bar->property("text").toString(), QStringLiteral("Supplier updated"));
+    }
+
+    // At the widths the directory is shown in (alone, or beside the module's sidebar in a 1280
+    // or 1440 window), light and dark: no heading of the table is cut.
+    void tableHeadingsShowWhole_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("dark");
+        for (const int width : {1000, 1160, 1280, 1600})
+            for (const bool dark : {false, true})
+                QTest::addRow("%d_%s", width, dark ? "dark" : "light") << width << dark;
+    }
+    void tableHeadingsShowWhole()
+    {
+        QFETCH(int, width);
+        QFETCH(bool, dark);
+        useAppearance(dark);
+        QVERIFY(showPage(SuppliersAccess::admin(), {width, 760}));
+        auto *table = findByName<QTableView>(m_page, QStringLiteral("suppliersTable"));
+        QTRY_VERIFY(table && table->isVisible());
+        QHeaderView *head = table->horizontalHeader();
+        // Everything fits beside the sidebar of a 1280 window: no sideways scroll.
+        QCOMPARE(table->horizontalScrollBar()->maximum(), 0);
+        for (int c = 0; c < table->model()->columnCount(); ++c)
+            QVERIFY2(head->sectionSize(c) >= head->sectionSizeHint(c),
+                     qPrintable(table->model()->headerData(c, Qt::Horizontal).toString()));
+        saveScreenshot(m_scope.get(),
+                       QStringLiteral("suppliers_directory_%1").arg(QTest::currentDataTag()));
     }
 
     void narrowWindowShowsCards()

@@ -5,6 +5,8 @@
 #include "features/admin/sales/editor/sale_editor_state.h"
 #include "features/admin/sales/sales_access.h"
 #include "sales/sales_test_support.h"
+#include "shared/widgets/document_editor/document_desktop_lines.h"
+#include "shared/widgets/document_editor/document_lines_model.h"
 #include "shared/widgets/document_editor/tillora_document_detail_row.h"
 #include "shared/widgets/document_editor/tillora_document_details_list.h"
 #include "shared/widgets/document_editor/tillora_document_editor.h"
@@ -16,11 +18,14 @@
 #include "support/test_main.h"
 #include "support/widget_helpers.h"
 
+#include <QFontMetricsF>
 #include <QJsonArray>
 #include <QLabel>
+#include <QMenu>
 #include <QPointer>
 #include <QTest>
 
+#include <cmath>
 #include <memory>
 
 using namespace mirvanto;
@@ -36,8 +41,8 @@ QJsonObject item(int i)
                   {"product", 10 + i},
                   {"product_name", QStringLiteral("Product %1").arg(i + 1)},
                   {"qty", QString::number(1 + i % 4)},
-                  {"unit_code", "pcs"},
-                  {"unit_name", "Pieces"}};
+                  {"unit_code", i % 4 == 1 ? "box" : "pcs"},
+                  {"unit_name", i % 4 == 1 ? "Box of 24" : "Pieces"}};
     if (native) {
         o.insert("unit_currency", "SLSH");
         o.insert("unit_price", "17000");
@@ -285,6 +290,17 @@ private Q_SLOTS:
         QVERIFY(shown.screen->state()->rows.isEmpty());
     }
 
+    // An approved invoice on a window that has the compact footer: nothing to add, pay or
+    // approve, but "Back" leads to the list.
+    void approvedInvoiceKeepsItsWayBack()
+    {
+        m_server.on("GET", "sales/6/", FakeReply::json(200, invoice(6, 2, "APPROVED")));
+        auto shown = show(server(6), 1280);
+        QTRY_VERIFY(shown.screen->state()->rows.size() == 2 && !shown.screen->state()->busy);
+        QTRY_VERIFY(shown.screen->editor()->inputs().compactFooter);
+        QCOMPARE(actionLabels(*shown.screen), QStringList{"Back"});
+    }
+
     void readOnlyForUserWithoutCreate()
     {
         m_server.on("GET", "sales/6/", FakeReply::json(200, invoice(6, 2, "APPROVED")));
@@ -374,6 +390,8 @@ private Q_SLOTS:
                              << QStringList{"Add payment", "Add", "Approve"};
         QTest::newRow("1200") << 1200 << false << true << true
                               << QStringList{"Add payment", "Add", "Approve"};
+        QTest::newRow("1280") << 1280 << false << true << true
+                              << QStringList{"Add payment", "Add", "Approve"};
         QTest::newRow("1500") << 1500 << true << false << true
                               << QStringList{"Invoice settings", "Back", "Approve Invoice"};
     }
@@ -398,6 +416,38 @@ private Q_SLOTS:
         QTEST(in.itemsHeaderInfo != nullptr, "headerInfo");
         QTEST(actionLabels(*shown.screen), "actions");
         QCOMPARE(in.compactFooter, width < 1440);
+
+        // Where the lines show their unit, "Box of 24" is never cut: the column grows to it
+        // and the product name gives way.
+        auto *lines = shown.screen->findChild<DocumentDesktopLines *>();
+        if (lines && !lines->isColumnHidden(DocumentLinesModel::unitColumn)) {
+            const int text = int(std::ceil(QFontMetricsF(AppTextStyles::body().font())
+                                               .horizontalAdvance(QStringLiteral("Box of 24"))));
+            QVERIFY2(
+                lines->columnWidth(DocumentLinesModel::unitColumn) >= text + 16,
+                qPrintable(QString::number(lines->columnWidth(DocumentLinesModel::unitColumn))));
+        }
+    }
+
+    // On a narrow window the header's gear drops a menu of the invoice's settings near it, not
+    // a band across the middle of the screen.
+    void narrowSettingsDropAMenu()
+    {
+        m_server.on("GET", "sales/5/", FakeReply::json(200, invoice(5, 3)));
+        auto shown = show(server(5), 420);
+        QTRY_VERIFY(shown.screen->state()->rows.size() == 3 && !shown.screen->state()->busy);
+        shown.screen->openMobileSettings();
+        QMenu *menu = nullptr;
+        QTRY_VERIFY((menu = shown.screen->findChild<QMenu *>("saleEditorSettingsMenu")) &&
+                    menu->isVisible());
+        QStringList labels;
+        for (QAction *a : menu->actions())
+            labels << a->text();
+        QCOMPARE(labels, QStringList{"Convert to Quotation"});
+        QVERIFY2(menu->width() < 300, qPrintable(QString::number(menu->width())));
+        const QRect screenArea(shown.screen->mapToGlobal(QPoint(0, 0)), shown.screen->size());
+        QVERIFY(menu->geometry().top() < screenArea.top() + screenArea.height() / 3);
+        menu->close();
     }
 
     void screenshots_data()
@@ -406,7 +456,7 @@ private Q_SLOTS:
         QTest::addColumn<bool>("dark");
         QTest::addColumn<int>("lines");
         for (const int lines : {3, 40})
-            for (const int width : {600, 1100, 1280, 1600})
+            for (const int width : {420, 700, 1100, 1280, 1600})
                 for (const bool dark : {false, true})
                     QTest::addRow("%d_%s_%d", width, dark ? "dark" : "light", lines)
                         << width << dark << lines;

@@ -128,7 +128,7 @@ private slots:
     {
         QTest::addColumn<int>("width");
         QTest::addColumn<bool>("dark");
-        for (const int width : {600, 1280, 1440})
+        for (const int width : {420, 700, 1280, 1440, 1600})
             for (const bool dark : {false, true})
                 QTest::addRow("%d_%s", width, dark ? "dark" : "light") << width << dark;
     }
@@ -181,6 +181,23 @@ private slots:
                 sum += table->columnWidth(c);
             }
             QVERIFY(sum <= table->viewport()->width());
+        }
+        if (narrow) {
+            // The summary tiles share the width (two rows of two where four do not fit): none
+            // lies past the edge, and nothing scrolls sideways under them.
+            auto *strip = findByName<QWidget>(screen, "invoiceSummaryStrip");
+            QVERIFY(strip);
+            QVERIFY(strip->findChildren<QScrollBar *>().isEmpty());
+            const auto tiles = strip->findChildren<QWidget *>(QStringLiteral("summaryTile"));
+            QCOMPARE(tiles.size(), 4);
+            for (QWidget *tile : tiles) {
+                QVERIFY(tile->isVisible());
+                QVERIFY2(tile->geometry().right() < strip->width(),
+                         qPrintable(QStringLiteral("%1 past %2")
+                                        .arg(tile->geometry().right())
+                                        .arg(strip->width())));
+                QVERIFY(strip->mapTo(screen, tile->geometry().topRight()).x() < screen->width());
+            }
         }
         QVERIFY(!saveScreenshot(
                      m_scope.get(),

@@ -9,6 +9,7 @@
 #include "shared/ui/tillora_text_field.h"
 #include "shared/ui/tillora_toasts.h"
 #include "shared/widgets/tillora_currency_display_scope.h"
+#include "support/appearance.h"
 #include "support/fake_server.h"
 #include "support/task_wait.h"
 #include "support/test_main.h"
@@ -345,15 +346,22 @@ private Q_SLOTS:
                  QStringLiteral("Walk-in Customer"));
     }
 
+    // The list at the widths it is shown in (1000 and 1160 are its share of a 1280 and a 1440
+    // window beside the module's sidebar), light and dark. Every status badge and heading
+    // shows whole: a column is at least as wide as what it holds.
     void screenshots_data()
     {
         QTest::addColumn<int>("width");
-        QTest::newRow("wide") << 1500;
-        QTest::newRow("narrow") << 700;
+        QTest::addColumn<bool>("dark");
+        for (const int width : {700, 1000, 1160, 1600})
+            for (const bool dark : {false, true})
+                QTest::addRow("%d_%s", width, dark ? "dark" : "light") << width << dark;
     }
     void screenshots()
     {
         QFETCH(int, width);
+        QFETCH(bool, dark);
+        useAppearance(dark);
         QList<QJsonObject> list = rows(23);
         list[1].insert("status", "ACCEPTED");
         list[4].insert("total_usd", 0);
@@ -374,6 +382,19 @@ private Q_SLOTS:
         s.screen->redrawNow();
         QTest::qWait(50);
         QVERIFY(showsText(&money, QStringLiteral("Showing 1 to 20 of 23 quotations")));
+        if (width >= 900) {
+            const auto badges =
+                screen->findChildren<QLabel *>(QStringLiteral("quotationStatusBadge"));
+            QVERIFY(!badges.isEmpty());
+            for (QLabel *badge : badges)
+                QVERIFY2(badge->width() >= badge->sizeHint().width(),
+                         qPrintable(badge->text() + QStringLiteral(" cut at ") +
+                                    QString::number(badge->width())));
+            auto *head = findByName<QWidget>(screen, "quotationTableHead");
+            for (QLabel *heading : head->findChildren<QLabel *>())
+                QVERIFY2(heading->width() >= heading->sizeHint().width(),
+                         qPrintable(heading->text()));
+        }
         QVERIFY(!saveScreenshot(&money,
                                 QStringLiteral("quotation_list_%1").arg(QTest::currentDataTag()))
                      .isEmpty());

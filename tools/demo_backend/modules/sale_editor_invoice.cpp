@@ -1,4 +1,5 @@
 #include "../demo_server.h"
+#include "sale_view.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -34,14 +35,10 @@ QJsonArray rowsOfSale(DemoServer &server, const QString &table, qint64 saleId)
     return out;
 }
 
-// The sale with its lines and payment lines.
+// The sale with its lines, payment lines and figures, as GET sales/<id>/ answers it.
 QJsonObject withLines(DemoServer &server, QJsonObject sale)
 {
-    const qint64 id = idOf(sale.value(QStringLiteral("id")));
-    sale.insert(QStringLiteral("items"), rowsOfSale(server, QStringLiteral("sale_items"), id));
-    sale.insert(QStringLiteral("payment_lines"),
-                rowsOfSale(server, QStringLiteral("sale_payment_lines"), id));
-    return sale;
+    return mirvanto::demo::fullSaleView(server, std::move(sale));
 }
 
 bool isApproved(const QJsonObject &sale)

@@ -1,4 +1,5 @@
 #include "../demo_server.h"
+#include "sale_view.h"
 
 #include <QDateTime>
 
@@ -52,8 +53,41 @@ std::optional<QJsonObject> ownSale(DemoServer &server, const QJsonObject &user, 
     return sale;
 }
 
-// The sale as the server shows it: its lines, payment lines and totals.
 QJsonObject fullSale(DemoServer &server, QJsonObject sale)
+{
+    return mirvanto::demo::fullSaleView(server, std::move(sale));
+}
+
+QString nextInvoiceNumber(DemoServer &server, qint64 business)
+{
+    int count = 0;
+    for (const QJsonValue &row : server.table(QStringLiteral("sales"))) {
+        if (idOf(row.toObject().value(QStringLiteral("business"))) == business) ++count;
+    }
+    return QStringLiteral("INV-%1").arg(count + 1, 5, 10, QLatin1Char('0'));
+}
+
+template <typename F> DemoServer::Handler authed(DemoServer &server, F body)
+{
+    return [&server, body](const httplib::Request &req, httplib::Response &res) {
+        const auto user = server.requireAuth(req, res);
+        if (!user) return;
+        body(*user, req, res);
+    };
+}
+
+void patchRow(DemoServer &server, const QString &table, QJsonObject row, const QJsonObject &body,
+              const QStringList &locked)
+{
+    for (auto it = body.begin(); it != body.end(); ++it) {
+        if (!locked.contains(it.key())) row.insert(it.key(), it.value());
+    }
+    server.putRow(table, row);
+}
+
+} // namespace
+
+QJsonObject mirvanto::demo::fullSaleView(DemoServer &server, QJsonObject sale)
 {
     const qint64 id = idOf(sale.value(QStringLiteral("id")));
     QJsonArray items;
@@ -113,35 +147,6 @@ QJsonObject fullSale(DemoServer &server, QJsonObject sale)
     sale.insert(QStringLiteral("amount_due_usd"), money(total - paid));
     return sale;
 }
-
-QString nextInvoiceNumber(DemoServer &server, qint64 business)
-{
-    int count = 0;
-    for (const QJsonValue &row : server.table(QStringLiteral("sales"))) {
-        if (idOf(row.toObject().value(QStringLiteral("business"))) == business) ++count;
-    }
-    return QStringLiteral("INV-%1").arg(count + 1, 5, 10, QLatin1Char('0'));
-}
-
-template <typename F> DemoServer::Handler authed(DemoServer &server, F body)
-{
-    return [&server, body](const httplib::Request &req, httplib::Response &res) {
-        const auto user = server.requireAuth(req, res);
-        if (!user) return;
-        body(*user, req, res);
-    };
-}
-
-void patchRow(DemoServer &server, const QString &table, QJsonObject row, const QJsonObject &body,
-              const QStringList &locked)
-{
-    for (auto it = body.begin(); it != body.end(); ++it) {
-        if (!locked.contains(it.key())) row.insert(it.key(), it.value());
-    }
-    server.putRow(table, row);
-}
-
-} // namespace
 
 DEMO_MODULE(sales)
 {

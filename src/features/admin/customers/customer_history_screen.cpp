@@ -15,13 +15,15 @@
 #include "shared/data/tillora_currencies.h"
 #include "shared/ui/tillora_button.h"
 #include "shared/ui/tillora_dialog_shell.h"
+#include "shared/ui/tillora_icon.h"
 #include "shared/ui/tillora_icon_button.h"
 #include "shared/ui/tillora_loading_panel.h"
+#include "shared/ui/tillora_select_field.h"
 #include "shared/ui/tillora_snack_bar.h"
+#include "shared/widgets/tillora_async_search_picker.h"
 #include "shared/widgets/tillora_currency_display_scope.h"
+#include "shared/widgets/tillora_date_range_field.h"
 
-#include <QComboBox>
-#include <QDateEdit>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -32,6 +34,8 @@
 #include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <memory>
 
 namespace mirvanto {
 
@@ -60,6 +64,19 @@ QString errorText()
 QString customerName(const QJsonObject &c)
 {
     return text(first(c, {"name", "full_name", "customer_name"}));
+}
+
+QLabel *filterLabel(const QString &text, int px, int weight, const QColor &color, QWidget *parent)
+{
+    auto *l = new QLabel(text, parent);
+    QFont f = l->font();
+    f.setPixelSize(px);
+    f.setWeight(QFont::Weight(weight));
+    l->setFont(f);
+    const QColor c = color.isValid() ? color : OperationsThemeColors::operationsText();
+    l->setStyleSheet(QStringLiteral("color: %1; background: transparent; border: none;")
+                         .arg(c.name(QColor::HexArgb)));
+    return l;
 }
 
 QColor statusColor(const QString &status)
@@ -487,83 +504,125 @@ QCoro::Task<> CustomerHistoryScreen::openInvoice(QJsonObject row)
 
 QCoro::Task<> CustomerHistoryScreen::openFilter()
 {
+    // Laid out as the supplier statement's filter: a titled card, muted captions, the
+    // customer as a select field that opens a search, the range field and the three actions.
     QPointer<CustomerHistoryScreen> self(this);
     auto *dialog = new TilloraDialogShell(this);
     dialog->setObjectName(QStringLiteral("customerHistoryFilterDialog"));
-    dialog->setCardRadius(14);
+    dialog->setFillWidth(true);
+    dialog->setFollowContent(true); // the error line grows the card instead of squeezing it
     dialog->setMaximumCardSize([](const QSize &window) {
-        return QSize(std::min(460, window.width() - 24), window.height() - 48);
+        return QSize(qMin(460, window.width() - 32), window.height() - 48);
     });
-    auto *column = new QVBoxLayout(dialog->card());
-    column->setContentsMargins(16, 14, 16, 14);
-    column->addWidget(new QLabel(QStringLiteral("History Filter")));
-    auto *customer = new QComboBox;
+    QWidget *card = dialog->card();
+    auto *column = new QVBoxLayout(card);
+    column->setContentsMargins(18, 14, 18, 16);
+    column->setSpacing(10);
+    auto *head = new QHBoxLayout;
+    head->addWidget(new TilloraIcon(QStringLiteral("filter_list"), 20, false, card));
+    head->addWidget(filterLabel(QStringLiteral("History Filter"), 16, 600, {}, card), 1);
+    auto *closeIcon = new TilloraIconButton(
+        QStringLiteral("close"), QStringLiteral("Close"), [dialog] { dialog->reject(); }, card);
+    closeIcon->setObjectName(QStringLiteral("customerHistoryFilterCloseIcon"));
+    head->addWidget(closeIcon);
+    column->addLayout(head);
+
+    const QColor muted = OperationsThemeColors::operationsMuted();
+    column->addWidget(filterLabel(QStringLiteral("Customer"), 12, 600, muted, card));
+    TilloraSelectField::Options select;
+    select.prefixIcon = new TilloraIcon(QStringLiteral("person"), 18);
+    auto *customer = new TilloraSelectField(select, card);
     customer->setObjectName(QStringLiteral("customerHistoryFilterCustomer"));
-    customer->setEditable(true);
-    customer->setInsertPolicy(QComboBox::NoInsert);
-    customer->setPlaceholderText(QStringLiteral("Select customer"));
-    for (const QJsonObject &c : m_customers)
-        customer->addItem(customerName(c));
-    customer->setCurrentIndex(-1);
-    customer->setEnabled(!m_customersLoading);
-    column->addWidget(new QLabel(QStringLiteral("Customer")));
+    customer->setFixedHeight(50);
+    const auto showCustomer = [this, customer] {
+        if (m_selected)
+            customer->setValue(customerName(*m_selected));
+        else
+            customer->setValue(QStringLiteral("Select customer"), true);
+        customer->setLoading(m_customersLoading);
+    };
+    showCustomer();
     column->addWidget(customer);
-    auto *from = new QDateEdit(m_start);
-    from->setObjectName(QStringLiteral("customerHistoryFilterFrom"));
-    auto *to = new QDateEdit(m_end);
-    to->setObjectName(QStringLiteral("customerHistoryFilterTo"));
-    for (QDateEdit *edit : {from, to}) {
-        edit->setDisplayFormat(QStringLiteral("MMM d, yyyy"));
-        edit->setCalendarPopup(true);
-    }
-    column->addWidget(new QLabel(QStringLiteral("Date Range")));
-    auto *dates = new QHBoxLayout;
-    dates->addWidget(from);
-    dates->addWidget(to);
-    column->addLayout(dates);
-    auto *error = new QLabel;
+
+    column->addWidget(filterLabel(QStringLiteral("Date Range"), 12, 600, muted, card));
+    auto pending = std::make_shared<TilloraDateRange>(TilloraDateRange{m_start, m_end});
+    auto *range =
+        new TilloraDateRangeField(QString(), QStringLiteral("Select date range"), *pending, card);
+    range->setObjectName(QStringLiteral("customerHistoryFilterRange"));
+    range->setMinimumHeight(range->sizeHint().height());
+    connect(range, &TilloraDateRangeField::rangeChanged, dialog,
+            [pending](const TilloraDateRange &r) { *pending = r; });
+    column->addWidget(range);
+
+    auto *error = filterLabel(QString(), 12, 400, QColor::fromRgba(0xFFDC2626), card);
     error->setObjectName(QStringLiteral("customerHistoryFilterError"));
-    error->setStyleSheet(QStringLiteral("color:#DC2626;font-size:12px;"));
     error->hide();
     column->addWidget(error);
-    connect(customer, &QComboBox::activated, this, [this, error](int index) {
-        if (index < 0 || index >= m_customers.size()) return;
-        selectCustomer(m_customers.at(index));
-        error->hide();
+
+    QPointer<QWidget> weakDialog(dialog);
+    customer->setOnTap([this, self, weakDialog, error, showCustomer]() {
+        [](CustomerHistoryScreen *screen, QPointer<CustomerHistoryScreen> self,
+           QPointer<QWidget> dialog, QLabel *error, std::function<void()> show) -> QCoro::Task<> {
+            const QList<QJsonObject> customers = screen->m_customers;
+            AsyncPickerLoader loader =
+                [customers](std::optional<QString> query) -> QCoro::Task<QList<QJsonObject>> {
+                const QString q = query.value_or(QString()).trimmed();
+                QList<QJsonObject> out;
+                for (const QJsonObject &c : customers)
+                    if (q.isEmpty() || customerName(c).contains(q, Qt::CaseInsensitive)) out << c;
+                co_return out;
+            };
+            QCoro::Task<std::optional<QJsonObject>> picking = showAsyncSearchPicker(
+                dialog, QStringLiteral("person_search"),
+                [](const QJsonObject &row) { return customerName(row); }, loader,
+                QStringLiteral("Select Customer"));
+            const std::optional<QJsonObject> picked = co_await std::move(picking);
+            if (!self || !dialog) co_return;
+            if (picked) self->selectCustomer(*picked);
+            error->hide();
+            show();
+        }(this, self, weakDialog, error, showCustomer);
     });
+
     auto *buttons = new QHBoxLayout;
+    buttons->setSpacing(8);
     buttons->addStretch(1);
-    auto *clear = new TilloraButton(QStringLiteral("Clear"));
-    clear->setVariant(TilloraButtonVariant::outline);
-    clear->setOnPressed([this, from, to, customer, error] {
-        resetFilters();
-        from->setDate(m_start);
-        to->setDate(m_end);
-        customer->setCurrentIndex(-1);
-        error->hide();
-    });
-    auto *close = new TilloraButton(QStringLiteral("Close"));
+    auto *clear = new TilloraButton(
+        QStringLiteral("Clear"),
+        [this, range, pending, error, showCustomer] {
+            resetFilters();
+            *pending = TilloraDateRange{m_start, m_end};
+            range->setValue(*pending);
+            error->hide();
+            showCustomer();
+        },
+        TilloraButtonVariant::outline, QStringLiteral("refresh"), card);
+    clear->setObjectName(QStringLiteral("customerHistoryFilterClear"));
+    auto *close = new TilloraButton(
+        QStringLiteral("Close"), [dialog] { dialog->reject(); }, TilloraButtonVariant::outline,
+        QString(), card);
     close->setObjectName(QStringLiteral("customerHistoryFilterClose"));
-    close->setVariant(TilloraButtonVariant::outline);
-    close->setOnPressed([dialog] { dialog->reject(); });
-    auto *apply = new TilloraButton(QStringLiteral("Apply Filter"));
+    auto *apply = new TilloraButton(
+        QStringLiteral("Apply Filter"),
+        [this, dialog, error] {
+            if (!m_selected) {
+                error->setText(QStringLiteral("Select a customer to load history."));
+                error->show();
+                return;
+            }
+            dialog->accept();
+        },
+        TilloraButtonVariant::primary, QStringLiteral("filter_list"), card);
     apply->setObjectName(QStringLiteral("customerHistoryFilterApply"));
-    apply->setOnPressed([this, dialog, error] {
-        if (!m_selected) {
-            error->setText(QStringLiteral("Select a customer to load history."));
-            error->show();
-            return;
-        }
-        dialog->accept();
-    });
-    buttons->addWidget(clear);
-    buttons->addWidget(close);
-    buttons->addWidget(apply);
+    for (TilloraButton *b : {clear, close, apply}) {
+        b->setButtonHeight(40);
+        buttons->addWidget(b);
+    }
     column->addLayout(buttons);
-    QCoro::Task<int> closing = awaitDialog(dialog, [this, from, to](QDialog *, int code) {
+    QCoro::Task<int> closing = awaitDialog(dialog, [this, pending](QDialog *, int code) {
         if (code == QDialog::Accepted) {
-            m_start = from->date();
-            m_end = to->date();
+            m_start = pending->start;
+            m_end = pending->end;
         }
     });
     const int result = co_await closing;

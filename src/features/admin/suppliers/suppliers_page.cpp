@@ -163,18 +163,29 @@ QTableView *makeView(const QString &name, SuppliersTableModel *model, SupplierRo
     return view;
 }
 
-// The table's columns: three flexible (1.65, 1.95, 1.35) and three fixed, at least 1040 wide.
+// The table's columns: three flexible (1.65, 1.95, 1.35) and three fixed.
+// A fixed column is never narrower than its heading ("TOTAL BALANCE", "ACTIONS" in the header's
+// bold capitals and padding), so no heading is cut.
 void sizeColumns(QTableView *view)
 {
-    const int width = qMax(1040, view->viewport()->width());
-    const int fixed = 156 + 112 + 88;
+    QHeaderView *head = view->horizontalHeader();
+    const auto fixedWidth = [head](int column, int nominal) {
+        return head->isHidden() ? nominal : std::max(nominal, head->sectionSizeHint(column));
+    };
+    const int balance = fixedWidth(SuppliersTableModel::BalanceColumn, 156);
+    const int status = fixedWidth(SuppliersTableModel::StatusColumn, 112);
+    const int actions = fixedWidth(SuppliersTableModel::ActionsColumn, 88);
+    const int fixed = balance + status + actions;
+    // The flexible columns keep at least 560 between them (about 190, 220 and 150), so the
+    // table fits the directory's share of a 1280 window without a sideways scroll.
+    const int width = qMax(fixed + 560, view->viewport()->width());
     const double flex = std::max(0, width - fixed) / (1.65 + 1.95 + 1.35);
     view->setColumnWidth(SuppliersTableModel::SupplierColumn, int(flex * 1.65));
     view->setColumnWidth(SuppliersTableModel::ContactColumn, int(flex * 1.95));
     view->setColumnWidth(SuppliersTableModel::AddressColumn, int(flex * 1.35));
-    view->setColumnWidth(SuppliersTableModel::BalanceColumn, 156);
-    view->setColumnWidth(SuppliersTableModel::StatusColumn, 112);
-    view->setColumnWidth(SuppliersTableModel::ActionsColumn, 88);
+    view->setColumnWidth(SuppliersTableModel::BalanceColumn, balance);
+    view->setColumnWidth(SuppliersTableModel::StatusColumn, status);
+    view->setColumnWidth(SuppliersTableModel::ActionsColumn, actions);
 }
 
 QLabel *infoValue(const QString &text, const QColor &color, QWidget *parent)

@@ -396,13 +396,14 @@ void DocumentDesktopLines::updateColumns()
     fitFigureColumns();
 }
 
-// Figures are never cut: a figure column grows past its usual width to its widest text, and the
-// name column, which stretches, gives way.
+// Figures and units are never cut: such a column grows past its usual width to its widest text
+// ("Box of 12"), and the name column, which stretches, gives way.
 void DocumentDesktopLines::fitFigureColumns()
 {
     static const int figureColumns[] = {
-        DocumentLinesModel::quantityColumn, DocumentLinesModel::unitPriceColumn,
-        DocumentLinesModel::discountColumn, DocumentLinesModel::totalColumn};
+        DocumentLinesModel::unitColumn, DocumentLinesModel::quantityColumn,
+        DocumentLinesModel::unitPriceColumn, DocumentLinesModel::discountColumn,
+        DocumentLinesModel::totalColumn};
     const int rows = m_model->rowCount();
     for (const int column : figureColumns) {
         const bool strong = column == DocumentLinesModel::totalColumn;

@@ -492,6 +492,14 @@ QList<TilloraDocumentAction> SaleEditorLayout::footerActions(const Actions &acti
             a.compact = true;
             out.append(a);
         }
+        // An invoice with nothing left to do here (approved, or read only) still has its way
+        // back to the list.
+        if (out.isEmpty()) {
+            auto back = action(QStringLiteral("Back"), QStringLiteral("arrow_back"), actions.leave,
+                               TilloraButtonVariant::outline);
+            back.compact = true;
+            out.append(back);
+        }
         return out;
     }
 

@@ -14,7 +14,6 @@
 #include "platform/dialogs.h"
 #include "platform/navigator.h"
 #include "shared/ui/tillora_button.h"
-#include "shared/ui/tillora_dialog_shell.h"
 #include "shared/ui/tillora_toasts.h"
 #include "shared/widgets/document_editor/document_details_sheet.h"
 #include "shared/widgets/document_editor/document_editor_widths.h"
@@ -24,6 +23,7 @@
 
 #include <QDebug>
 #include <QLabel>
+#include <QMenu>
 #include <QPointer>
 #include <QShortcut>
 #include <QTimer>
@@ -267,40 +267,32 @@ QCoro::Task<> SaleEditorScreen::openMobileSettings()
     const bool unapprove = SaleEditorMobileHeader::mayUnapprove(
         *m_state, access->can(QStringLiteral("sales.approved.edit")));
     if (!convert && !unapprove) co_return;
-    QPointer<SaleEditorScreen> self(this);
-    auto *sheet = new TilloraDialogShell(this);
-    sheet->setObjectName(QStringLiteral("saleEditorSettingsSheet"));
-    sheet->setMaximumCardSize(
-        [](const QSize &w) { return QSize(qMin(420, w.width()), w.height() / 2); });
-    sheet->setFillWidth(true);
-    auto *column = new QVBoxLayout(sheet->card());
-    column->setContentsMargins(12, 8, 12, 8);
-    auto chosen = std::make_shared<QString>();
-    const auto entry = [sheet, column, chosen](const QString &label, const QString &icon,
-                                               const QString &key) {
-        auto *b = new TilloraButton(
-            label,
-            [sheet, chosen, key] {
-                *chosen = key;
-                sheet->accept();
-            },
-            TilloraButtonVariant::ghost, icon, sheet->card());
-        b->setObjectName(QStringLiteral("saleEditorSettings_") + key);
-        b->setExpanded(true);
-        column->addWidget(b);
-    };
-    if (unapprove)
-        entry(QStringLiteral("Unapprove Invoice"), QStringLiteral("undo"),
-              QStringLiteral("unapprove"));
-    if (convert)
-        entry(QStringLiteral("Convert to Quotation"), QStringLiteral("request_quote"),
-              QStringLiteral("quotation"));
-    co_await awaitDialog(sheet);
-    if (!self) co_return;
-    if (*chosen == QStringLiteral("unapprove"))
-        co_await m_approval->unapprove();
-    else if (*chosen == QStringLiteral("quotation"))
-        co_await m_approval->convertToQuotation();
+    // A menu that drops from the header's gear, as the wide window's settings menu does.
+    auto *menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("saleEditorSettingsMenu"));
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    QPointer<SaleEditorApproval> approval = m_approval;
+    if (unapprove) {
+        QAction *a = menu->addAction(QStringLiteral("Unapprove Invoice"));
+        a->setData(QStringLiteral("unapprove"));
+        connect(a, &QAction::triggered, this, [approval] {
+            if (approval) approval->unapprove();
+        });
+    }
+    if (convert) {
+        QAction *a = menu->addAction(QStringLiteral("Convert to Quotation"));
+        a->setData(QStringLiteral("quotation"));
+        connect(a, &QAction::triggered, this, [approval] {
+            if (approval) approval->convertToQuotation();
+        });
+    }
+    const int menuWidth = menu->sizeHint().width();
+    auto *gear = window()->findChild<QWidget *>(QStringLiteral("saleEditorMobileSettings"));
+    const QPoint at = gear && gear->isVisible()
+                          ? gear->mapToGlobal(QPoint(gear->width() - menuWidth, gear->height()))
+                          : mapToGlobal(QPoint(std::max(0, width() - menuWidth - 8), 8));
+    menu->popup(at);
+    co_return;
 }
 
 SalesMobileHeaderData SaleEditorScreen::mobileHeaderData()

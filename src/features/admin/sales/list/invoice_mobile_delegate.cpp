@@ -8,6 +8,9 @@
 
 #include <QPainter>
 
+#include <algorithm>
+#include <cmath>
+
 namespace mirvanto {
 
 InvoiceMobileDelegate::InvoiceMobileDelegate(QObject *parent)
@@ -33,19 +36,31 @@ void InvoiceMobileDelegate::paint(QPainter *painter, const QStyleOptionViewItem 
                                       index.data(SalesListTableModel::InitialsRole).toString());
 
     const QModelIndex customer = index.siblingAtColumn(SalesListTableModel::Customer);
-    const int rightWidth = std::min(126, r.width() / 3);
-    const QRect actions(r.right() - kActionsWidth + 1, r.top(), kActionsWidth, r.height());
-    const QRect right(actions.left() - rightWidth - 6, r.top(), rightWidth, r.height());
-    const QRect middle(r.left() + 52, r.top(), right.left() - r.left() - 60, r.height());
-
     QFont base = option.font;
     QFont semi = base;
     semi.setWeight(QFont::DemiBold);
     QFont small = base;
-    small.setPointSizeF(base.pointSizeF() * 0.86);
+    // The window's font may be sized in pixels (then it has no point size): scale what it has.
+    if (base.pixelSize() > 0)
+        small.setPixelSize(std::max(1, int(std::lround(base.pixelSize() * 0.86))));
+    else
+        small.setPointSizeF(base.pointSizeF() * 0.86);
     QFont bold = base;
     bold.setBold(true);
     const QFontMetrics sm(small);
+    // The figures' column is as wide as its widest text (at most a third of the row), so the
+    // invoice number and date beside it keep what they need.
+    const QString statusText =
+        InvoiceRowTexts::statusLabel(index.data(SalesListTableModel::StatusRole).toString());
+    const int figures = std::max({QFontMetrics(bold).horizontalAdvance(
+                                      index.data(SalesListTableModel::TotalTextRole).toString()),
+                                  QFontMetrics(semi).horizontalAdvance(
+                                      index.data(SalesListTableModel::BalanceTextRole).toString()),
+                                  sm.horizontalAdvance(statusText) + 18});
+    const int rightWidth = std::min({126, r.width() / 3, figures + 2});
+    const QRect actions(r.right() - kActionsWidth + 1, r.top(), kActionsWidth, r.height());
+    const QRect right(actions.left() - rightWidth - 6, r.top(), rightWidth, r.height());
+    const QRect middle(r.left() + 52, r.top(), right.left() - r.left() - 60, r.height());
 
     QStringList lines{customer.data(Qt::DisplayRole).toString(),
                       customer.data(SalesListTableModel::SecondLineRole).toString(),
@@ -58,9 +73,18 @@ void InvoiceMobileDelegate::paint(QPainter *painter, const QStyleOptionViewItem 
         painter->setFont(i == 0 ? semi : small);
         painter->setPen(i == 0 ? text : muted);
         const QFontMetrics fm(painter->font());
+        // A line of parts ("INV-1002  |  2024-05-01") that does not fit keeps its last part,
+        // the date, whole and shortens the first.
+        QString shown = fm.elidedText(lines[i], Qt::ElideRight, middle.width());
+        const qsizetype bar = lines[i].lastIndexOf(QStringLiteral("  |  "));
+        if (shown != lines[i] && bar > 0) {
+            const QString tail = lines[i].mid(bar);
+            const int room = middle.width() - fm.horizontalAdvance(tail);
+            if (room > fm.horizontalAdvance(QStringLiteral("INV…")))
+                shown = fm.elidedText(lines[i].left(bar), Qt::ElideRight, room) + tail;
+        }
         painter->drawText(QRect(middle.left(), y, middle.width(), lineHeight),
-                          Qt::AlignLeft | Qt::AlignVCenter,
-                          fm.elidedText(lines[i], Qt::ElideRight, middle.width()));
+                          Qt::AlignLeft | Qt::AlignVCenter, shown);
         y += lineHeight;
     }
 

@@ -4,11 +4,10 @@
 #include "features/admin/sales/list/invoice_sparkline.h"
 #include "shared/ui/tillora_icons.h"
 
-#include <QHBoxLayout>
+#include <QGridLayout>
 #include <QPainter>
 #include <QPainterPath>
 #include <QResizeEvent>
-#include <QScrollArea>
 
 #include <cmath>
 
@@ -109,7 +108,8 @@ public:
     {
         setObjectName(QStringLiteral("summaryTile"));
         setAccessibleName(card.label);
-        setFixedSize(138, 58);
+        setFixedHeight(InvoiceSummaryCards::kTileHeight);
+        setMinimumWidth(InvoiceSummaryCards::kTileMinWidth);
     }
 
 protected:
@@ -178,6 +178,18 @@ QString InvoiceSummaryCards::lastUpdatedLabel(std::optional<QDateTime> at, const
     return at->toString(QStringLiteral("yyyy-MM-dd"));
 }
 
+int InvoiceSummaryCards::narrowColumns(int width)
+{
+    constexpr int tiles = 4;
+    return width >= tiles * kTileMinWidth + (tiles - 1) * kTileGap ? tiles : tiles / 2;
+}
+
+int InvoiceSummaryCards::narrowHeight(int width)
+{
+    const int lines = (4 + narrowColumns(width) - 1) / narrowColumns(width);
+    return lines * kTileHeight + (lines - 1) * kTileGap + 4;
+}
+
 bool InvoiceSummaryCards::isCompactWindow(const QSize &window)
 {
     return window.width() < 1280 || window.height() < 820;
@@ -235,15 +247,13 @@ void InvoiceSummaryCards::rebuild()
     delete m_strip;
     m_strip = nullptr;
     if (m_narrow) {
-        auto *scroll = new QScrollArea(this);
-        scroll->setObjectName(QStringLiteral("invoiceSummaryStrip"));
-        scroll->setFrameShape(QFrame::NoFrame);
-        scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-        auto *inner = new QWidget;
-        auto *row = new QHBoxLayout(inner);
-        row->setContentsMargins(0, 0, 0, 0);
-        row->setSpacing(4);
+        // The tiles share the width in one row, or two rows when a row of four does not fit:
+        // nothing scrolls sideways.
+        auto *strip = new QWidget(this);
+        strip->setObjectName(QStringLiteral("invoiceSummaryStrip"));
+        auto *grid = new QGridLayout(strip);
+        grid->setContentsMargins(0, 0, 0, 0);
+        grid->setSpacing(kTileGap);
         const InvoiceListSummary &s = m_data.summary;
         const QColor text = OperationsThemeColors::operationsText();
         const QList<Card> tiles = {
@@ -272,12 +282,13 @@ void InvoiceSummaryCards::rebuild()
              {},
              false},
         };
-        for (const Card &c : tiles)
-            row->addWidget(new SummaryTile(c, inner));
-        row->addStretch(1);
-        scroll->setWidget(inner);
-        scroll->setWidgetResizable(true);
-        m_strip = scroll;
+        const int columns = narrowColumns(width());
+        for (int i = 0; i < tiles.size(); ++i)
+            grid->addWidget(new SummaryTile(tiles.at(i), strip), i / columns, i % columns);
+        for (int c = 0; c < columns; ++c)
+            grid->setColumnStretch(c, 1);
+        m_strip = strip;
+        m_stripColumns = columns;
         m_strip->show();
     } else {
         const bool compact = m_data.windowCompact;
@@ -298,7 +309,7 @@ void InvoiceSummaryCards::rebuild()
 
 int InvoiceSummaryCards::heightForWidth(int width) const
 {
-    if (m_narrow) return 62;
+    if (m_narrow) return narrowHeight(width);
     const bool compact = m_data.windowCompact;
     const double gap = compact ? 8 : 16;
     const int metricColumns = rowColumns(width, gap, compact ? 230 : 270, 3, int(m_metric.size()));
@@ -320,8 +331,11 @@ QSize InvoiceSummaryCards::sizeHint() const
 void InvoiceSummaryCards::place(int width)
 {
     if (m_narrow) {
-        if (m_strip) m_strip->setGeometry(0, 0, width, 62);
-        setFixedHeight(62);
+        // A width that changes the tiles' rows builds them again (rebuild places them).
+        if (m_strip && narrowColumns(width) != m_stripColumns) return rebuild();
+        const int height = narrowHeight(width);
+        if (m_strip) m_strip->setGeometry(0, 0, width, height);
+        setFixedHeight(height);
         return;
     }
     const bool compact = m_data.windowCompact;

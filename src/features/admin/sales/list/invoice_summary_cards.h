@@ -14,7 +14,8 @@ namespace mirvanto {
 
 // The summary above the invoices. Wide: a row of three metric cards (total, paid, outstanding,
 // the first with the sparkline) and a row of mini cards (invoice count, one card per currency,
-// session, last updated). Narrow: a strip of four small tiles that scrolls sideways.
+// session, last updated). Narrow: four small tiles sharing the width, in one row where four fit
+// and in two rows of two otherwise, so nothing scrolls sideways.
 class InvoiceSummaryCards : public QWidget
 {
     Q_OBJECT
@@ -55,6 +56,13 @@ public:
     static QString sessionMetricLabel(std::optional<qint64> sessionId);
     // "Just now", "12m ago", "3h ago", else the day.
     static QString lastUpdatedLabel(std::optional<QDateTime> at, const QDateTime &now);
+    // The narrow tiles: their height, smallest width and gap; columns (4 or 2) and the
+    // strip's height for a width.
+    static constexpr int kTileHeight = 58;
+    static constexpr int kTileMinWidth = 120;
+    static constexpr int kTileGap = 4;
+    static int narrowColumns(int width);
+    static int narrowHeight(int width);
     // Compact window: narrower than 1280 or lower than 820.
     static bool isCompactWindow(const QSize &window);
 
@@ -76,6 +84,7 @@ private:
     QList<QWidget *> m_metricWidgets;
     QList<QWidget *> m_miniWidgets;
     QWidget *m_strip = nullptr;
+    int m_stripColumns = 0;
 };
 
 } // namespace mirvanto

@@ -8,6 +8,9 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <algorithm>
+#include <cmath>
+
 namespace mirvanto {
 
 InvoiceTableDelegate::InvoiceTableDelegate(QObject *parent)
@@ -55,7 +58,11 @@ void InvoiceTableDelegate::paint(QPainter *painter, const QStyleOptionViewItem &
     QFont semi = base;
     semi.setWeight(QFont::DemiBold);
     QFont small = base;
-    small.setPointSizeF(base.pointSizeF() * 0.86);
+    // The window's font may be sized in pixels (then it has no point size): scale what it has.
+    if (base.pixelSize() > 0)
+        small.setPixelSize(std::max(1, int(std::lround(base.pixelSize() * 0.86))));
+    else
+        small.setPointSizeF(base.pointSizeF() * 0.86);
     const QString display = index.data(Qt::DisplayRole).toString();
     const QString second = index.data(SalesListTableModel::SecondLineRole).toString();
     const QFontMetrics fm(semi);

@@ -574,7 +574,6 @@ QWidget *QuotationListScreen::buildTable()
         {QStringLiteral("STATUS"), 110},
         {QStringLiteral("ACTIONS"), 72}};
     auto *table = new QWidget(panel);
-    table->setMinimumWidth(1180);
     auto *rowsBox = new QVBoxLayout(table);
     rowsBox->setContentsMargins(0, 0, 0, 0);
     rowsBox->setSpacing(0);
@@ -589,12 +588,15 @@ QWidget *QuotationListScreen::buildTable()
     auto *headRow = new QHBoxLayout(head);
     headRow->setContentsMargins(0, 0, 0, 0);
     headRow->setSpacing(0);
+    // Every column's heading and cells, to give them one width (see below).
+    QList<QList<QWidget *>> columns(heads.size());
     for (int i = 0; i < heads.size(); ++i) {
         auto *l = new QLabel(heads[i].first, head);
-        l->setStyleSheet(QStringLiteral("font-weight: 700; font-size: 12px; padding: 0 24px;"));
+        l->setStyleSheet(QStringLiteral("font-weight: 700; font-size: 12px; padding: 0 16px;"));
         l->setAlignment(i == 4 ? Qt::AlignRight | Qt::AlignVCenter
                                : (i == 5 ? Qt::AlignCenter : Qt::AlignLeft | Qt::AlignVCenter));
         headRow->addWidget(l, heads[i].second);
+        columns[i] << l;
     }
     rowsBox->addWidget(head);
     const QuotationListSummaries sums = summaries();
@@ -616,12 +618,14 @@ QWidget *QuotationListScreen::buildTable()
         auto *cells = new QHBoxLayout(line);
         cells->setContentsMargins(0, 0, 0, 0);
         cells->setSpacing(0);
-        const auto cellBox = [line, cells, &heads](int index, QWidget *child, Qt::Alignment align) {
+        const auto cellBox = [line, cells, &heads, &columns](int index, QWidget *child,
+                                                             Qt::Alignment align) {
             auto *box = new QWidget(line);
             auto *h = new QHBoxLayout(box);
-            h->setContentsMargins(24, 0, 24, 0);
+            h->setContentsMargins(16, 0, 16, 0);
             h->addWidget(child, 1, align);
             cells->addWidget(box, heads[index].second);
+            columns[index] << box;
             return h;
         };
         auto *customer = new QWidget(line);
@@ -650,6 +654,19 @@ QWidget *QuotationListScreen::buildTable()
         cellBox(7, actionsMenu(row, line), Qt::AlignLeft | Qt::AlignVCenter);
         rowsBox->addWidget(line);
     }
+    // A column is at least as wide as its widest heading or cell (a status badge, "ACTIONS"),
+    // the same in the head and in every row so they stay aligned; the width left over is
+    // shared by the columns' weights. Only a card narrower than that scrolls sideways.
+    int needed = 0;
+    for (const QList<QWidget *> &column : std::as_const(columns)) {
+        int widest = 0;
+        for (QWidget *w : column)
+            widest = std::max(widest, w->minimumSizeHint().width());
+        for (QWidget *w : column)
+            w->setMinimumWidth(widest);
+        needed += widest;
+    }
+    table->setMinimumWidth(needed);
     auto *sideways = new QScrollArea(panel);
     sideways->setFrameShape(QFrame::NoFrame);
     sideways->setWidgetResizable(true);
