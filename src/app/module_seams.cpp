@@ -33,7 +33,9 @@ QWidget *customerPaymentsPage(const CustomerPaymentsRequest &request)
     CostumerPaymentsPageArgs args;
     args.customerId = request.customerId;
     if (!request.customerName.isEmpty()) args.customerName = request.customerName;
-    args.customerBalanceUsd = request.customerBalanceUsd;
+    // The payments page keeps the balance it shows as a double.
+    if (request.customerBalanceUsd)
+        args.customerBalanceUsd = request.customerBalanceUsd->toDouble();
     args.autoOpenPayment = request.autoOpenPayment;
     args.filterHistoryBySelectedCustomer = request.filterHistoryByCustomer;
     args.popupOnly = request.popupOnly;

@@ -261,11 +261,11 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(!editor->isLoading() && !editor->buckets().isEmpty() &&
                                      editor->selectedSessionId() == m_session,
                                  15000);
-        QTRY_COMPARE_WITH_TIMEOUT(editor->expectedCents(), qint64(2500), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(editor->expected(), Decimal::fromMinorUnits(2500, 2), 10000);
         QLineEdit *drawer = editor->amountInput(1);
         QVERIFY(drawer);
         typeText(drawer, QStringLiteral("25"));
-        QTRY_COMPARE(editor->countedCents(), qint64(2500));
+        QTRY_COMPARE(editor->counted(), Decimal::fromMinorUnits(2500, 2));
         saveScreenshot(countDialog, QStringLiteral("cash_walkthrough_count"));
         waitForTask(editor->approve(), 20000);
         QTRY_VERIFY_WITH_TIMEOUT(editor->isApproved(), 10000);

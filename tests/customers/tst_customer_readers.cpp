@@ -237,8 +237,9 @@ private Q_SLOTS:
                  QStringLiteral("Full Name"));
         QCOMPARE(CustomersModule::titleFor(CustomersNav::kHistoryDetail, {}),
                  QStringLiteral("Statement"));
-        QCOMPARE(CustomersModule::doubleOrNull(QStringLiteral("1,250.5")), 1250.5);
-        QCOMPARE(CustomersModule::doubleOrNull(QStringLiteral("abc")), std::nullopt);
+        QCOMPARE(CustomersModule::decimalOrNull(QStringLiteral("1,250.5"))->toText(),
+                 QStringLiteral("1250.5"));
+        QCOMPARE(CustomersModule::decimalOrNull(QStringLiteral("abc")), std::nullopt);
     }
 };
 

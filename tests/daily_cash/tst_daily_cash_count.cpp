@@ -24,6 +24,12 @@ namespace {
 
 using Figures = DailyCountFigures;
 
+// An amount counted in cents.
+Decimal cents(qint64 n)
+{
+    return Decimal::fromMinorUnits(n, 2);
+}
+
 QJsonObject bucket(int id, const char *name, const char *currency, const char *type = "CASH_DRAWER")
 {
     return QJsonObject{{"id", id},
@@ -135,7 +141,7 @@ class TestDailyCashCount : public TestCase
         if (!waitFor([&] {
                 return !page->isLoading() && page->selectedSessionId() &&
                        page->fxRates().contains(QStringLiteral("SLSH")) &&
-                       page->expectedCents() != 0;
+                       !page->expected().isZero();
             }))
             return nullptr;
         return page;
@@ -209,18 +215,18 @@ private slots:
     {
         QFETCH(QString, text);
         QFETCH(qint64, cents);
-        QCOMPARE(Figures::parseCents(text), cents);
+        QCOMPARE(Figures::parseAmount(text), Decimal::fromMinorUnits(cents, 2));
     }
 
     // Server amounts are read exactly, exponent forms too, and rounded once to cents (through
     // a double, 10.005 became 1000.4999... cents and lost its half cent).
     void serverAmountsRoundOnce()
     {
-        QCOMPARE(Figures::centsOf(QJsonValue(QStringLiteral("1.0005e1"))), qint64(1001));
-        QCOMPARE(Figures::centsOf(QJsonValue(10.005)), qint64(1001));
-        QCOMPARE(Figures::centsOf(QJsonValue(QStringLiteral("-0.005"))), qint64(-1));
-        QCOMPARE(Figures::centsOrNull(QJsonValue(QStringLiteral("1,234"))), std::nullopt);
-        QCOMPARE(Figures::centsOrNull(QJsonValue(true)), std::nullopt);
+        QCOMPARE(Figures::amountOf(QJsonValue(QStringLiteral("1.0005e1"))), cents(1001));
+        QCOMPARE(Figures::amountOf(QJsonValue(10.005)), cents(1001));
+        QCOMPARE(Figures::amountOf(QJsonValue(QStringLiteral("-0.005"))), cents(-1));
+        QCOMPARE(Figures::amountOrNull(QJsonValue(QStringLiteral("1,234"))), std::nullopt);
+        QCOMPARE(Figures::amountOrNull(QJsonValue(true)), std::nullopt);
     }
 
     void totals_data()
@@ -252,25 +258,26 @@ private slots:
         QFETCH(QStringList, blocked);
         QList<Figures::BucketAmount> amounts;
         for (qint64 c : usd)
-            amounts.append({QStringLiteral("USD"), c});
+            amounts.append({QStringLiteral("USD"), cents(c)});
         for (qint64 c : slsh)
-            amounts.append({QStringLiteral("SLSH"), c});
-        QHash<QString, double> rates;
-        if (rate > 0) rates.insert(QStringLiteral("SLSH"), rate);
+            amounts.append({QStringLiteral("SLSH"), cents(c)});
+        Figures::Rates rates;
+        if (rate > 0) rates.insert(QStringLiteral("SLSH"), {*Decimal::fromDouble(rate)});
         const QStringList enabled{QStringLiteral("USD"), QStringLiteral("SLSH")};
         const auto t = Figures::totals(amounts, enabled, QStringLiteral("USD"), rates);
-        QCOMPARE(t.counted, counted);
+        QCOMPARE(t.counted, cents(counted));
         QCOMPARE(t.missingFx, missing);
         QCOMPARE(Figures::missingFxForAmounts(amounts, QStringLiteral("USD"), rates), blocked);
     }
 
     void varianceLabels()
     {
-        QCOMPARE(Figures::varianceLabel(0), QStringLiteral("Balanced"));
-        QCOMPARE(Figures::varianceLabel(1), QStringLiteral("Over"));
-        QCOMPARE(Figures::varianceLabel(-1), QStringLiteral("Short"));
-        QCOMPARE(Figures::formatForCcy(QStringLiteral("USD"), -350), QStringLiteral("-3.50"));
-        QCOMPARE(Figures::fmt2(0), QStringLiteral("0.00"));
+        QCOMPARE(Figures::varianceLabel(cents(0)), QStringLiteral("Balanced"));
+        QCOMPARE(Figures::varianceLabel(cents(1)), QStringLiteral("Over"));
+        QCOMPARE(Figures::varianceLabel(cents(-1)), QStringLiteral("Short"));
+        QCOMPARE(Figures::formatForCcy(QStringLiteral("USD"), cents(-350)),
+                 QStringLiteral("-3.50"));
+        QCOMPARE(Figures::fmt2(cents(0)), QStringLiteral("0.00"));
     }
 
     void errorText_data()
@@ -309,7 +316,7 @@ private slots:
         QCOMPARE(page->selectedSessionId(), std::optional<qint64>(5));
         QCOMPARE(page->countDate(), QDate(2024, 5, 1));
         QCOMPARE(page->buckets().size(), 3);
-        QCOMPARE(page->expectedCents(), qint64(20000));
+        QCOMPARE(page->expected(), cents(20000));
         QCOMPARE(page->fxSources().value(QStringLiteral("SLSH")), QStringLiteral("direct"));
         QCOMPARE(page->amountInput(1)->text(), QStringLiteral("0.00"));
         QCOMPARE(page->amountInput(2)->text(), QStringLiteral("0"));
@@ -322,8 +329,8 @@ private slots:
         typeText(page->amountInput(2), QStringLiteral("850000"));
         QCOMPARE(page->amountInput(2)->text(), QStringLiteral("850,000"));
         page->setNoteText(2, QStringLiteral("till roll"));
-        QCOMPARE(page->countedCents(), qint64(20010));
-        QCOMPARE(page->varianceCents(), qint64(10));
+        QCOMPARE(page->counted(), cents(20010));
+        QCOMPARE(page->variance(), cents(10));
 
         const QJsonObject body = page->buildPayload();
         QCOMPARE(body.value("date").toString(), QStringLiteral("2024-05-01"));
@@ -361,7 +368,7 @@ private slots:
         auto *page = openPage();
         QVERIFY(page);
         typeText(page->amountInput(1), QStringLiteral("180"));
-        QCOMPARE(page->varianceCents(), qint64(-2000));
+        QCOMPARE(page->variance(), cents(-2000));
         QVERIFY(widgetText(findByName<QWidget>(page, QStringLiteral("dailyCountVariance")))
                     .contains(QStringLiteral("$ -20.00 | Short")));
         saveScreenshot(m_scope.get(), QStringLiteral("daily_count_wide_dark"));
@@ -415,7 +422,7 @@ private slots:
         DialogResponder::set([](QDialog *d) { d->accept(); });
         auto *page = makePage({1000, 700});
         QTRY_VERIFY(page->fxRates().contains(QStringLiteral("SLSH")));
-        QCOMPARE(page->fxRates().value(QStringLiteral("SLSH")), 10000.0);
+        QCOMPARE(page->fxRates().value(QStringLiteral("SLSH")).perBase().toDouble(), 10000.0);
         QCOMPARE(page->fxSources().value(QStringLiteral("SLSH")), QStringLiteral("inverse"));
 
         // A count that carries the legacy rate needs no request.
@@ -458,8 +465,8 @@ private slots:
         waitForTask(page->loadExpectedValue());
         waitForTask(std::move(olderFx));
         waitForTask(std::move(olderExpected));
-        QCOMPARE(page->fxRates().value(QStringLiteral("SLSH")), 9000.0);
-        QCOMPARE(page->expectedCents(), qint64(30000));
+        QCOMPARE(page->fxRates().value(QStringLiteral("SLSH")).perBase().toDouble(), 9000.0);
+        QCOMPARE(page->expected(), cents(30000));
         QCOMPARE(page->buildPayload().value("fx_rates_used").toObject().value("SLSH").toDouble(),
                  9000.0);
 
@@ -626,7 +633,7 @@ private slots:
                                                false, QSet<QString>(codes.begin(), codes.end())));
         QVERIFY(page);
         QTRY_VERIFY(page->selectedSessionId().has_value() && page->amountInput(1));
-        QTRY_VERIFY(!page->isLoading() && page->expectedCents() != 0);
+        QTRY_VERIFY(!page->isLoading() && !page->expected().isZero());
         QCOMPARE(findByName<QWidget>(page, "dailyCountSave")->isVisible(), saveShown);
         QCOMPARE(findByName<QWidget>(page, "dailyCountApprove")->isVisible(), approveShown);
         QCOMPARE(findByName<QWidget>(page, "dailyCountReadOnly")->isVisible(),

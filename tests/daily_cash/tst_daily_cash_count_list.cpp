@@ -194,7 +194,7 @@ private Q_SLOTS:
             names << c.name;
         QCOMPARE(names, (QStringList{"Wallet", "bank", "Cash"}));
         const auto totals = bucketTotals({row, row}, cols);
-        QCOMPARE(totals.value("id:1"), qint64(2000));
+        QCOMPARE(totals.value("id:1"), Decimal::fromMinorUnits(2000, 2));
         QVERIFY(!totals.contains("id:2"));
     }
 
@@ -202,15 +202,23 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("actual");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("base figure") << baseFigure(123450, "USD") << "1,234.50 USD";
-        QTest::newRow("whole units") << signedBaseFigure(150000, "SLSH") << "+1,500 SLSH";
-        QTest::newRow("signed zero") << signedBaseFigure(0, "USD") << "+0.00 USD";
-        QTest::newRow("signed negative") << signedBaseFigure(-325, "USD") << "-3.25 USD";
-        QTest::newRow("bucket usd") << bucketAmount(125000, "USD") << "1,250.00$";
-        QTest::newRow("bucket zero") << bucketAmount(0, "USD") << "";
-        QTest::newRow("bucket zero full") << bucketAmount(0, "USD", true) << "0.00$";
-        QTest::newRow("bucket slsh full") << bucketAmount(0, "SLSH", true) << "0";
-        QTest::newRow("bucket sos") << bucketAmount(123460, "SOS") << "1,234.60";
+        QTest::newRow("base figure")
+            << baseFigure(Decimal::fromMinorUnits(123450, 2), "USD") << "1,234.50 USD";
+        QTest::newRow("whole units")
+            << signedBaseFigure(Decimal::fromMinorUnits(150000, 2), "SLSH") << "+1,500 SLSH";
+        QTest::newRow("signed zero")
+            << signedBaseFigure(Decimal::fromMinorUnits(0, 2), "USD") << "+0.00 USD";
+        QTest::newRow("signed negative")
+            << signedBaseFigure(Decimal::fromMinorUnits(-325, 2), "USD") << "-3.25 USD";
+        QTest::newRow("bucket usd")
+            << bucketAmount(Decimal::fromMinorUnits(125000, 2), "USD") << "1,250.00$";
+        QTest::newRow("bucket zero") << bucketAmount(Decimal::fromMinorUnits(0, 2), "USD") << "";
+        QTest::newRow("bucket zero full")
+            << bucketAmount(Decimal::fromMinorUnits(0, 2), "USD", true) << "0.00$";
+        QTest::newRow("bucket slsh full")
+            << bucketAmount(Decimal::fromMinorUnits(0, 2), "SLSH", true) << "0";
+        QTest::newRow("bucket sos")
+            << bucketAmount(Decimal::fromMinorUnits(123460, 2), "SOS") << "1,234.60";
         QTest::newRow("fx map")
             << fxDisplay(QJsonObject{{"fx_rates_used", QJsonObject{{"slsh", "8500"}, {"EUR", 0}}}})
             << "SLSH 8,500";
@@ -393,7 +401,7 @@ private Q_SLOTS:
         QTRY_COMPARE(page->rows().size(), 2);
         DailyCashCountExport data = page->exportData();
         data.generatedAt = QDateTime(QDate(2025, 3, 5), QTime(9, 30));
-        QCOMPARE(count_export::combinedTotal(data, "USD"), qint64(25000));
+        QCOMPARE(count_export::combinedTotal(data, "USD"), Decimal::fromMinorUnits(25000, 2));
         const XlsxReader reader(count_export::workbook(data));
         QCOMPARE(reader.sheetNames(), QStringList{count_export::kSheetName});
         const QList<XlsxRow> rows = reader.readSheet(0);
@@ -442,15 +450,17 @@ private Q_SLOTS:
         data.rows = {QJsonObject{{"base_currency", "usd"}, {"id:1", 850000}},
                      QJsonObject{{"base_currency", "SLSH"}}};
         data.buckets = {QJsonObject{{"key", "id:1"}, {"name", "ZAAD"}, {"ccy", "SLSH"}}};
-        data.totalCounted = 777;
+        data.totalCounted = Decimal::fromMinorUnits(777, 2);
         QCOMPARE(count_export::baseCurrency(data.rows), QStringLiteral("USD"));
-        QCOMPARE(count_export::combinedTotal(data, "USD"), qint64(777));
+        QCOMPARE(count_export::combinedTotal(data, "USD"), Decimal::fromMinorUnits(777, 2));
         QCOMPARE(count_export::ratesText(QJsonObject{{"fx_rate_used", 8600}}, "USD"),
                  QStringLiteral("SLSH 8,600 SLSH"));
         QCOMPARE(count_export::ratesText(QJsonObject{{"fx_rate_used", 8600}}, "SLSH"),
                  QStringLiteral("-"));
-        QCOMPARE(count_export::moneyText(123460, "sos"), QStringLiteral("1,235 SOS"));
-        QCOMPARE(count_export::bucketText(1250, "KES"), QStringLiteral("12.50"));
+        QCOMPARE(count_export::moneyText(Decimal::fromMinorUnits(123460, 2), "sos"),
+                 QStringLiteral("1,235 SOS"));
+        QCOMPARE(count_export::bucketText(Decimal::fromMinorUnits(1250, 2), "KES"),
+                 QStringLiteral("12.50"));
         data.buckets.clear();
         const QList<QStringList> rows = count_export::sheetRows(data);
         QVERIFY(!rows.contains(QStringList{"Bucket totals (filtered)"}));

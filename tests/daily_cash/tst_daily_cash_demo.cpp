@@ -29,7 +29,7 @@ private:
     qint64 expectedCents()
     {
         const QJsonValue reply = waitForTask(DailyCashApi::expectedPreview(1));
-        return DailyCountFigures::centsOf(reply.toObject().value("expected_usd"));
+        return DailyCountFigures::amountOf(reply.toObject().value("expected_usd")).toMinorUnits(2);
     }
 
 private Q_SLOTS:

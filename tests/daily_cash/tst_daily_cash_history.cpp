@@ -163,7 +163,7 @@ private Q_SLOTS:
         QFETCH(int, counts);
         const DailyCashSessionHistory s = row(json);
         QCOMPARE(s.sessionLabel(), label);
-        QCOMPARE(s.openingExpected, opening);
+        QCOMPARE(s.openingExpected, Decimal::fromMinorUnits(opening, 2));
         QCOMPARE(s.countsCount, counts);
         QCOMPARE(s.status, QStringLiteral("OPEN"));
         QVERIFY(!s.closedAt);
@@ -224,7 +224,7 @@ private Q_SLOTS:
         QFETCH(qint64, cents);
         QFETCH(bool, sign);
         QFETCH(QString, text);
-        QCOMPARE(formatAmount(cents, sign), text);
+        QCOMPARE(formatAmount(Decimal::fromMinorUnits(cents, 2), sign), text);
     }
 
     // The tab loads the history and the open session; the wide view shows this month's
@@ -355,7 +355,7 @@ private Q_SLOTS:
         for (int i = 0; i < 200; ++i)
             report.sessions << row(session(i + 1, opened.addSecs(-i * 3600)));
         report.totals = totalsOf(report.sessions);
-        report.totals.opening = -1250;
+        report.totals.opening = Decimal::fromMinorUnits(-1250, 2);
         QCOMPARE(sessionHistoryHeadings(report.columns),
                  (QStringList{"Session", "Date", "Closed at", "Diff", "Closing note"}));
         QCOMPARE(sessionHistoryCells(report).first(),
@@ -382,10 +382,12 @@ private Q_SLOTS:
         QVERIFY(kes.contains(QLatin1String("Opening expected (KES)")));
         QVERIFY(!kes.contains(QLatin1String("(USD)")));
 
-        QCOMPARE(sessionHistoryDiffColor(formatAmount(-346, true)), QColor(0xB7, 0x1C, 0x1C));
-        QCOMPARE(sessionHistoryDiffColor(formatAmount(0, true)), QColor(0x42, 0x42, 0x42));
+        QCOMPARE(sessionHistoryDiffColor(formatAmount(Decimal::fromMinorUnits(-346, 2), true)),
+                 QColor(0xB7, 0x1C, 0x1C));
+        QCOMPARE(sessionHistoryDiffColor(formatAmount(Decimal(), true)), QColor(0x42, 0x42, 0x42));
         QCOMPARE(sessionHistoryDiffColor(QStringLiteral("+0.00")), QColor(0x42, 0x42, 0x42));
-        QCOMPARE(sessionHistoryDiffColor(formatAmount(1, true)), QColor(0x1B, 0x5E, 0x20));
+        QCOMPARE(sessionHistoryDiffColor(formatAmount(Decimal::fromMinorUnits(1, 2), true)),
+                 QColor(0x1B, 0x5E, 0x20));
     }
 
     // Export PDF from the tab: nothing in view warns; otherwise the report of the sessions in

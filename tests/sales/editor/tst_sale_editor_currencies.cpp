@@ -15,6 +15,12 @@ using namespace mirvanto::test;
 
 namespace {
 
+// An amount or a rate as the server sends it, a JSON number.
+Decimal dec(double v)
+{
+    return Decimal::fromDouble(v).value_or(Decimal::invalid());
+}
+
 QStringList detailTexts(const QList<TilloraDocumentDetail> &rows)
 {
     QStringList out;
@@ -75,7 +81,7 @@ private Q_SLOTS:
     {
         QFETCH(QJsonObject, settings);
         SaleEditorCurrencies c;
-        c.fxRates.insert("USD", 1.0);
+        c.fxRates.insert("USD", dec(1.0));
         c.applyBusinessSettings(settings);
         QTEST(c.baseCurrency, "base");
         QTEST(c.effectiveSecondaryCurrency(), "secondary");
@@ -101,15 +107,15 @@ private Q_SLOTS:
         QCOMPARE(c.currencySymbol(QStringLiteral("usd")), QStringLiteral("$"));
 
         // Rates: 1 for the base and an empty code; a rate only once learnt; bad rates ignored.
-        QCOMPARE(c.fxRateForCurrency(QString()), std::optional<double>(1.0));
-        QCOMPARE(c.fxRateForCurrency(QStringLiteral(" usd")), std::optional<double>(1.0));
+        QCOMPARE(c.fxRateForCurrency(QString()), std::optional<Decimal>(dec(1.0)));
+        QCOMPARE(c.fxRateForCurrency(QStringLiteral(" usd")), std::optional<Decimal>(dec(1.0)));
         QCOMPARE(c.fxRateForCurrency(QStringLiteral("ETB")), std::nullopt);
-        QVERIFY(!c.rememberFxRate(QStringLiteral("USD"), 2));
-        QVERIFY(!c.rememberFxRate(QStringLiteral("ETB"), 0));
-        QVERIFY(!c.rememberFxRate(QStringLiteral("ETB"), -3));
+        QVERIFY(!c.rememberFxRate(QStringLiteral("USD"), dec(2)));
+        QVERIFY(!c.rememberFxRate(QStringLiteral("ETB"), dec(0)));
+        QVERIFY(!c.rememberFxRate(QStringLiteral("ETB"), dec(-3)));
         QCOMPARE(c.fxRateForCurrency(QStringLiteral("ETB")), std::nullopt);
-        QVERIFY(c.rememberFxRate(QStringLiteral("etb"), 57.25));
-        QCOMPARE(c.fxRateForCurrency(QStringLiteral("ETB")), std::optional<double>(57.25));
+        QVERIFY(c.rememberFxRate(QStringLiteral("etb"), dec(57.25)));
+        QCOMPARE(c.fxRateForCurrency(QStringLiteral("ETB")), std::optional<Decimal>(dec(57.25)));
         // ... and written to the offline cache for later offline lookups.
         QVERIFY(SalesOfflineStore::loadFxRate("USD", "ETB"));
     }
@@ -131,21 +137,21 @@ private Q_SLOTS:
                  std::nullopt);
         // The service cached the reply's figure, which the offline lookup accepts.
         QCOMPARE(SaleEditorLoader::loadCachedFxRateForCurrency(guard, "slsh"),
-                 std::optional<double>(8500));
-        QCOMPARE(state.currencies.fxRateForCurrency("SLSH"), std::optional<double>(8500));
+                 std::optional<Decimal>(dec(8500)));
+        QCOMPARE(state.currencies.fxRateForCurrency("SLSH"), std::optional<Decimal>(dec(8500)));
 
         QCOMPARE(waitForTask(SaleEditorLoader::loadFxRateForCurrency(guard, "sos")),
-                 std::optional<double>(571));
+                 std::optional<Decimal>(dec(571)));
         m_server.clearRequests();
         // Known now: no second request.
         QCOMPARE(waitForTask(SaleEditorLoader::loadFxRateForCurrency(guard, "SOS")),
-                 std::optional<double>(571));
+                 std::optional<Decimal>(dec(571)));
         QCOMPARE(m_server.requestCount(), 0);
 
         QCOMPARE(waitForTask(SaleEditorLoader::loadFxRateForCurrency(guard, "ETB")), std::nullopt);
         QCOMPARE(SaleEditorLoader::loadCachedFxRateForCurrency(guard, "ETB"), std::nullopt);
         QCOMPARE(waitForTask(SaleEditorLoader::loadFxRateForCurrency(guard, "USD")),
-                 std::optional<double>(1.0));
+                 std::optional<Decimal>(dec(1.0)));
         QCOMPARE(m_server.requestCount(), 1);
     }
 
@@ -161,7 +167,7 @@ private Q_SLOTS:
                     FakeReply::json(200, QJsonObject{{"rate", "8,500"}}));
         waitForTask(SaleEditorLoader::loadBusinessSettings(QPointer(&state)));
         QCOMPARE(state.currencies.lineCurrencies(), (QStringList{"USD", "SLSH"}));
-        QCOMPARE(state.currencies.secondaryFxRate, std::optional<double>(8500));
+        QCOMPARE(state.currencies.secondaryFxRate, std::optional<Decimal>(dec(8500)));
         QCOMPARE(state.payments.settingsReceiptAccountId, std::optional<qint64>(4));
 
         // No reply and no cache: nothing changes.
@@ -177,18 +183,18 @@ private Q_SLOTS:
         SaleEditorState state;
         state.currencies.applyBusinessSettings(
             {{"enabled_currencies", QJsonArray{"USD", "SLSH", "SOS", "ETB"}}});
-        state.currencies.rememberFxRate("SLSH", 8000);
+        state.currencies.rememberFxRate("SLSH", dec(8000));
         state.sale = QJsonObject{{"id", 1}, {"status", "DRAFT"}, {"paid_usd", "1"}};
         state.rows = {
             CombinedRow::fromSaved(
                 {{"id", 1}, {"product", 1}, {"qty", "2"}, {"unit_price_usd", "5"}}, "USD", {}),
             CombinedRow::fromSaved(
                 {{"id", 2}, {"product", 2}, {"unit_currency", "SLSH"}, {"unit_price", "16000"}},
-                "USD", 8000.0),
+                "USD", dec(8000.0)),
             CombinedRow::fromSaved(
                 {{"id", 3}, {"product", 3}, {"unit_currency", "SOS"}, {"unit_price", "5700"}},
                 "USD", std::nullopt)};
-        QCOMPARE(state.editorGrandUsd(), 12.0);
+        QCOMPARE(state.editorGrandUsd().toDouble(), 12.0);
         const SaleEditorLayout layout(state, SalesAccess::admin(), 1600, Qt::blue);
         QCOMPARE(detailTexts(layout.totalsRows()),
                  (QStringList{"Total USD: 10.00$", "Total SLSH: 16,000SLSH", "Total SOS: 5,700SOS",

@@ -478,7 +478,7 @@ private Q_SLOTS:
         for (int i = 0; i < lines; ++i)
             s.rows.append(CombinedRow::fromSaved(
                 QJsonObject{{"id", 100 + i}, {"line_type", "PRODUCT"}, {"product", 10}}, "USD",
-                1.0));
+                Decimal::fromInt(1)));
         const SalesMobileHeaderData d = SaleEditorMobileHeader::data(s, true, canEditApproved, {});
         QCOMPARE(d.title, QStringLiteral("INV-5"));
         QCOMPARE(d.leftText, QStringLiteral("Amina"));

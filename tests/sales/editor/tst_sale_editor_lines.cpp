@@ -41,6 +41,12 @@ using namespace mirvanto::test;
 
 namespace {
 
+// An amount or a rate as the server sends it, a JSON number.
+Decimal dec(double v)
+{
+    return Decimal::fromDouble(v).value_or(Decimal::invalid());
+}
+
 QJsonObject picked(qint64 product, double priceUsd = 2.5)
 {
     return QJsonObject{
@@ -92,7 +98,7 @@ QStringList editorLines(const SaleEditorState &state)
 {
     QStringList out;
     for (const CombinedRow &row : state.rows)
-        out << QStringLiteral("%1x%2").arg(row.productId.value_or(0)).arg(row.qty());
+        out << QStringLiteral("%1x%2").arg(row.productId.value_or(0)).arg(row.qty().toText());
     out.sort();
     return out;
 }
@@ -587,10 +593,10 @@ private Q_SLOTS:
         row.qtyText = qty;
         const quint64 key = row.key;
         s.state()->rows.append(row);
-        QVERIFY(s.saver()->applyNumber(key, SaleEditorLineSaver::Field(field), value));
+        QVERIFY(s.saver()->applyNumber(key, SaleEditorLineSaver::Field(field), dec(value)));
         QCOMPARE(s.state()->rowByKey(key)->qtyText, qtyAfter);
         QCOMPARE(s.state()->rowByKey(key)->usdText, priceAfter);
-        QVERIFY(!s.saver()->applyNumber(key, SaleEditorLineSaver::Field::quantity, 0));
+        QVERIFY(!s.saver()->applyNumber(key, SaleEditorLineSaver::Field::quantity, Decimal()));
         QCOMPARE(s.state()->rowByKey(key)->qtyText, qtyAfter);
     }
 
@@ -624,7 +630,7 @@ private Q_SLOTS:
             m_server.requestsTo("POST", "sale-payment-lines/").last().jsonObject();
         const CombinedRow *row = s.state()->rowByKey(key);
         QCOMPARE(row->unitCode, QStringLiteral("box"));
-        QCOMPARE(body.value("amount_native").toString(), QString::number(row->totalUsd(), 'f', 2));
+        QCOMPARE(body.value("amount_native").toString(), row->totalUsd().fixed(2));
         QCOMPARE(body.value("account").toInteger(), 1);
         QVERIFY(!body.contains("fx_rate_used"));
         QCOMPARE(requests("PATCH", "sale-items/"), 1);
@@ -678,7 +684,7 @@ private Q_SLOTS:
         row.slshText = "17,200";
         row.itemId = 77;
         s.state()->rows.append(row);
-        const auto body = SaleEditorLinePayments::paymentBody(*s.state(), row, 8600.0);
+        const auto body = SaleEditorLinePayments::paymentBody(*s.state(), row, dec(8600.0));
         QVERIFY(body);
         QCOMPARE(body->value("fx_rate_used").toString(), QStringLiteral("8600.000000"));
         QCOMPARE(body->value("amount_native").toString(), QStringLiteral("17200.00"));
@@ -752,7 +758,7 @@ private Q_SLOTS:
         }
         QCOMPARE(stored().value("qty").toString().toDouble(), 1.0);
         QTRY_COMPARE(stored().value("qty").toString().toDouble(), 4.0);
-        QVERIFY(s.saver()->applyNumber(key, SaleEditorLineSaver::Field::unitPrice, 7.0));
+        QVERIFY(s.saver()->applyNumber(key, SaleEditorLineSaver::Field::unitPrice, dec(7.0)));
         QTRY_COMPARE(stored().value("unit_price_usd").toString().toDouble(), 7.0);
         QVERIFY(s.saver()->applyUnit(key, "box"));
         QTRY_COMPARE(stored().value("unit_code").toString(), QStringLiteral("box"));
@@ -782,7 +788,7 @@ private Q_SLOTS:
             DraftPaymentEntry cash;
             cash.bucket = 1;
             cash.currency = "USD";
-            cash.amountNative = 12.5;
+            cash.amountNative = dec(12.5);
             state->draftPaymentEntries = {cash};
             state->draftPaymentReference = " R-7 ";
             QVERIFY(state->hasUnsavedItems());
@@ -813,7 +819,7 @@ private Q_SLOTS:
         QCOMPARE(again.state()->customer->value("id").toInteger(), 44);
         QCOMPARE(again.state()->noteText(), QStringLiteral("deliver Friday"));
         QCOMPARE(again.state()->draftPaymentEntries.size(), 1);
-        QCOMPARE(again.state()->draftPaymentEntries.first().amountNative, 12.5);
+        QCOMPARE(again.state()->draftPaymentEntries.first().amountNative.toDouble(), 12.5);
         QCOMPARE(again.state()->draftPaymentReference, QStringLiteral("R-7"));
         QVERIFY(!again.state()->hasUnsavedItems());
         QCOMPARE(requests("PATCH", "sales/"), 0);

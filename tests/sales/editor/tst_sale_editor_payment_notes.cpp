@@ -24,6 +24,12 @@ using namespace mirvanto::test;
 
 namespace {
 
+// An amount or a rate as the server sends it, a JSON number.
+Decimal dec(double v)
+{
+    return Decimal::fromDouble(v).value_or(Decimal::invalid());
+}
+
 const QJsonObject kTill{
     {"id", 1}, {"name", "Main till"}, {"currency", "USD"}, {"branch", 1}, {"is_active", true}};
 const QJsonObject kShillings{
@@ -64,7 +70,7 @@ void openInvoice(SaleEditorState &s, double grand, QJsonArray paymentLines = {},
         sale.insert(it.key(), it.value());
     s.sale = sale;
     s.payments.apply({kTill, kShillings}, QStringLiteral("USD"), QStringLiteral("USD"));
-    s.rows = {CombinedRow::fromSaved(item, QStringLiteral("USD"), 1.0)};
+    s.rows = {CombinedRow::fromSaved(item, QStringLiteral("USD"), Decimal::fromInt(1))};
     SaleEditorPaymentNotes::syncFromSale(s);
 }
 
@@ -74,7 +80,7 @@ DraftPaymentEntry entry(const QJsonObject &bucket, const QString &currency, doub
     e.bucket = bucket.value("id");
     e.bucketMap = bucket;
     e.currency = currency;
-    e.amountNative = amount;
+    e.amountNative = dec(amount);
     return e;
 }
 
@@ -133,7 +139,7 @@ private Q_SLOTS:
         SaleEditorState s;
         openInvoice(s, 40, {}, {{"draft_amount_paid_usd", "12.5"}});
         QCOMPARE(s.draftPaymentEntries.size(), 1);
-        QCOMPARE(s.draftPaymentEntries[0].amountNative, 12.5);
+        QCOMPARE(s.draftPaymentEntries[0].amountNative.toDouble(), 12.5);
         QCOMPARE(s.draftPaymentEntries[0].currency, QStringLiteral("USD"));
         QCOMPARE(SaleEditorPaymentNotes::entryAccountId(s.draftPaymentEntries[0]),
                  std::optional<qint64>(1));
@@ -152,7 +158,8 @@ private Q_SLOTS:
         QCOMPARE(lines.draftPaymentReference, QStringLiteral("R-1"));
         // The line's payment is held already: the balance is 37, and the note within 0.05 of it.
         QVERIFY(lines.draftPaymentFullPaid);
-        QCOMPARE(SaleEditorPaymentNotes::amountPaidUsdForSave(lines), std::optional<double>(37));
+        QCOMPARE(SaleEditorPaymentNotes::amountPaidUsdForSave(lines),
+                 std::optional<Decimal>(dec(37)));
     }
 
     void summaryText_data()
@@ -196,7 +203,7 @@ private Q_SLOTS:
                     QJsonArray{onLine, onLineShillings, draftLine(23, "USD", "4.00", "R-1")},
                     QJsonObject{{"paid_usd", "2.40"}});
         // 24.60 less 12.60 and 3,000 SOS at 500 (6.00); the 4.00 note is the dialog's own.
-        QCOMPARE(SaleEditorPaymentNotes::availableUsd(s), 6.0);
+        QCOMPARE(SaleEditorPaymentNotes::availableUsd(s).toDouble(), 6.0);
         QVERIFY(SaleEditorPaymentNotes::isFull(s) == false);
 
         SaleEditorState fresh;
@@ -207,7 +214,7 @@ private Q_SLOTS:
         SaleEditorState bare;
         openInvoice(bare, 24.60, {}, QJsonObject{{"paid_usd", "2.40"}});
         bare.sale->remove("payment_lines");
-        QCOMPARE(SaleEditorPaymentNotes::availableUsd(bare), 22.2);
+        QCOMPARE(SaleEditorPaymentNotes::availableUsd(bare).toDouble(), 22.2);
     }
 
     // A payment in a currency without any known rate cannot be converted: nothing can be
@@ -220,11 +227,11 @@ private Q_SLOTS:
         QCOMPARE(SaleEditorPaymentNotes::entriesUsd(s), std::nullopt);
         QCOMPARE(SaleEditorPaymentNotes::amountPaidUsdForSave(s), std::nullopt);
         QVERIFY(s.hasUnsavedItems());
-        QCOMPARE(SaleEditorPaymentNotes::invoiceDraftAmountPaidUsd(s), 30.0);
-        QCOMPARE(s.figures().balance, 70.0);
+        QCOMPARE(SaleEditorPaymentNotes::invoiceDraftAmountPaidUsd(s).toDouble(), 30.0);
+        QCOMPARE(s.figures().balance.toDouble(), 70.0);
 
-        s.currencies.rememberFxRate("SOS", 500);
-        QCOMPARE(SaleEditorPaymentNotes::entriesUsd(s), std::optional<double>(40));
+        s.currencies.rememberFxRate("SOS", dec(500));
+        QCOMPARE(SaleEditorPaymentNotes::entriesUsd(s), std::optional<Decimal>(dec(40)));
     }
 
     void previousBalance_data()
@@ -240,7 +247,8 @@ private Q_SLOTS:
         SaleEditorState s;
         openInvoice(s, 50, {}, {{"status", status}, {"balance_usd", "50"}});
         s.customer = QJsonObject{{"id", 3}, {"name", "Amina"}, {"balance_usd", "30"}};
-        QTEST(SaleEditorPaymentNotes::customerPreviousBalanceUsd(s), "shown");
+        QFETCH(double, shown);
+        QCOMPARE(SaleEditorPaymentNotes::customerPreviousBalanceUsd(s).toDouble(), shown);
     }
 
     // Writing the notes: old draft lines go, one line per entry comes, and the saved figure
@@ -276,7 +284,7 @@ private Q_SLOTS:
                     FakeReply::json(200, QJsonObject{{"rate", "500"}}));
         auto s = std::make_unique<SaleEditorState>();
         openInvoice(*s, 50, {draftLine(8, "USD", "5"), draftLine(9, "USD", "0", "x")});
-        s->currencies.rememberFxRate("SOS", 500);
+        s->currencies.rememberFxRate("SOS", dec(500));
         DraftPaymentEntry usdEntry = entry(kTill, "USD", usd);
         if (!withAccount) {
             usdEntry.bucketMap.reset();
@@ -286,7 +294,7 @@ private Q_SLOTS:
         s->draftPaymentReference = QStringLiteral(" ABC ");
         QString error;
         try {
-            waitForTask(SaleEditorPaymentNotes::save(s.get(), 50));
+            waitForTask(SaleEditorPaymentNotes::save(s.get(), dec(50)));
         } catch (const std::exception &e) {
             error = QString::fromUtf8(e.what());
         }
@@ -310,7 +318,7 @@ private Q_SLOTS:
         QCOMPARE(usdBody.value("note").toString(), QStringLiteral("Reference: ABC"));
         QCOMPARE(otherBody.value("fx_rate_used").toString(), QStringLiteral("500.000000"));
         QCOMPARE(s->sale->value("draft_amount_paid_usd").toString(), QStringLiteral("50.00"));
-        QCOMPARE(s->cleanDraftPaymentUsd, 50.0);
+        QCOMPARE(s->cleanDraftPaymentUsd.toDouble(), 50.0);
         QCOMPARE(s->sale->value("payment_lines").toArray().size(), 2);
         QVERIFY(!SaleEditorPaymentNotes::hasUnsavedChanges(*s));
     }
@@ -361,7 +369,7 @@ private Q_SLOTS:
         };
         waitForTask(screen->openPaymentNotes());
         QCOMPARE(state->draftPaymentEntries.size(), 2);
-        QCOMPARE(state->draftPaymentEntries[0].amountNative, 20.0);
+        QCOMPARE(state->draftPaymentEntries[0].amountNative.toDouble(), 20.0);
         QCOMPARE(SaleEditorPaymentNotes::entryAccountId(state->draftPaymentEntries[1]),
                  std::optional<qint64>(1));
         QVERIFY(state->hasUnsavedItems());
@@ -377,7 +385,7 @@ private Q_SLOTS:
         };
         waitForTask(screen->openPaymentNotes());
         QCOMPARE(state->draftPaymentEntries.size(), 1);
-        QCOMPARE(state->draftPaymentEntries[0].amountNative, 5.0);
+        QCOMPARE(state->draftPaymentEntries[0].amountNative.toDouble(), 5.0);
         QVERIFY(m_server.requestsTo("POST", "sale-payment-lines/").isEmpty());
         delete screen;
     }
@@ -448,7 +456,7 @@ private Q_SLOTS:
         o.nativeToBase = [](double v, const QString &c) -> std::optional<double> {
             return c == "SOS" ? v / 500 : v;
         };
-        o.moneyText = [&s](double v, const QString &c) { return s->moneyText(v, c); };
+        o.moneyText = [&s](double v, const QString &c) { return s->moneyText(dec(v), c); };
         o.fallbackAccount = QVariant::fromValue(kTill);
         o.initialEntries = {{QVariant::fromValue(kTill), "USD", 80},
                             {QVariant::fromValue(kShillings), "SOS", 10000}};

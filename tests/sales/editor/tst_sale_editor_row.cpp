@@ -1,4 +1,5 @@
 #include "features/admin/sales/editor/combined_row.h"
+#include "platform/user_facing_error.h"
 #include "support/test_main.h"
 
 #include <QJsonArray>
@@ -24,6 +25,12 @@ QStringList codes(const QList<CombinedRow::Unit> &units)
     for (const auto &u : units)
         out << u.value("unit_code").toString();
     return out;
+}
+
+// A rate as the server sends it, a JSON number.
+CombinedRow::Rate rateOf(double fx)
+{
+    return Decimal::fromDouble(fx);
 }
 
 QString compact(const QJsonObject &body)
@@ -106,11 +113,12 @@ private Q_SLOTS:
         QFETCH(QJsonObject, picked);
         QFETCH(QString, base);
         QFETCH(double, fx);
-        const CombinedRow row = CombinedRow::fromPicker(picked, base, base, fx);
+        QFETCH(double, registered);
+        const CombinedRow row = CombinedRow::fromPicker(picked, base, base, rateOf(fx));
         QTEST(row.currency, "currency");
         QTEST(row.usdText, "usdText");
         QTEST(row.slshText, "nativeText");
-        QTEST(row.registeredUsd, "registered");
+        QCOMPARE(row.registeredUsd.toDouble(), registered);
         QCOMPARE(row.qtyText, QStringLiteral("1"));
         QVERIFY(!row.itemId);
         QVERIFY(row.createdAt);
@@ -136,7 +144,7 @@ private Q_SLOTS:
             "USD", std::nullopt);
         QVERIFY(service.units.isEmpty());
         QCOMPARE(service.unitCode, QString());
-        QCOMPARE(service.unitFactor, 1.0);
+        QCOMPARE(service.unitFactor.toDouble(), 1.0);
         QCOMPARE(service.serviceItemId, std::optional<qint64>(9)); // text ids are read
         QVERIFY(!service.productId);
     }
@@ -209,7 +217,7 @@ private Q_SLOTS:
     {
         QFETCH(QJsonObject, item);
         QFETCH(double, fx);
-        const CombinedRow row = CombinedRow::fromSaved(item, "USD", fx);
+        const CombinedRow row = CombinedRow::fromSaved(item, "USD", rateOf(fx));
         QTEST(row.currency, "currency");
         QTEST(row.usdText, "usdText");
         QTEST(row.slshText, "nativeText");
@@ -229,27 +237,27 @@ private Q_SLOTS:
                                                   {"unit_currency", "SLSH"},
                                                   {"unit_price", "800"},
                                                   {"discount_percent", "10"}},
-                                                 "USD", 8000.0);
+                                                 "USD", rateOf(8000.0));
         // 720 would be 800 less 10%; SLSH shows whole hundreds.
         row.slshText = QStringLiteral("720");
-        const QJsonObject body = row.buildPatchPayload(8000.0);
+        const QJsonObject body = row.buildPatchPayload(rateOf(8000.0));
         QCOMPARE(body.value("unit_price").toString(), QStringLiteral("800.00"));
         QCOMPARE(body.value("discount_percent").toString(), QStringLiteral("10.00"));
         QVERIFY(!body.contains("note"));
         QVERIFY(!body.contains("unit_price_usd"));
 
         CombinedRow slsh = row;
-        slsh.registeredUsd = 500.0 / 8000.0;
+        slsh.registeredUsd = Decimal::fromInt(500) / Decimal::fromInt(8000);
         slsh.slshText = QStringLiteral("450");
-        QCOMPARE(slsh.automaticDiscountUnit(8000.0), 50.0);
-        QCOMPARE(slsh.buildAddPayload(8000.0).value("unit_price").toString(),
+        QCOMPARE(slsh.automaticDiscountUnit(rateOf(8000.0)).toDouble(), 50.0);
+        QCOMPARE(slsh.buildAddPayload(rateOf(8000.0)).value("unit_price").toString(),
                  QStringLiteral("500.00"));
         slsh.slshText = QStringLiteral("600");
-        QCOMPARE(slsh.automaticDiscountPercent(8000.0), 0.0);
-        QCOMPARE(slsh.buildAddPayload(8000.0).value("unit_price").toString(),
+        QCOMPARE(slsh.automaticDiscountPercent(rateOf(8000.0)).toDouble(), 0.0);
+        QCOMPARE(slsh.buildAddPayload(rateOf(8000.0)).value("unit_price").toString(),
                  QStringLiteral("600.00"));
         // Without a rate there is no registered native price, so no discount.
-        QCOMPARE(slsh.automaticDiscountPercent(std::nullopt), 0.0);
+        QCOMPARE(slsh.automaticDiscountPercent(std::nullopt).toDouble(), 0.0);
     }
 
     void payloadNumbers_data()
@@ -271,7 +279,7 @@ private Q_SLOTS:
         CombinedRow row = CombinedRow::fromPicker(
             {{"product_id", 2}, {"selling_raw", "2"}, {"base_unit", "pcs"}}, "USD", "USD", {});
         row.qtyText = qty;
-        const QJsonObject body = row.buildAddPayload(1.0);
+        const QJsonObject body = row.buildAddPayload(rateOf(1.0));
         QTEST(body.value("qty").toString(), "sent");
         QCOMPARE(body.value("unit_price_usd").toString(), QStringLiteral("2"));
         QCOMPARE(body.value("note").toString(), QStringLiteral("Cash sale (USD)"));
@@ -472,7 +480,7 @@ private Q_SLOTS:
         QFETCH(QString, qty);
         QFETCH(QString, price);
         QFETCH(QString, unitCode);
-        const std::optional<double> rate = fx > 0 ? std::optional<double>(fx) : std::nullopt;
+        const CombinedRow::Rate rate = fx > 0 ? rateOf(fx) : std::nullopt;
         CombinedRow row = saved ? CombinedRow::fromSaved(source, base, rate)
                                 : CombinedRow::fromPicker(source, base, base, rate);
         if (!unitCode.isEmpty()) row.applyUnitCode(unitCode, rate);
@@ -484,6 +492,49 @@ private Q_SLOTS:
                               << compact(row.buildPatchPayload(rate));
         QTEST(compact(row.buildAddPayload(rate)), "add");
         QTEST(compact(row.buildPatchPayload(rate)), "patch");
+    }
+
+    // A figure out of range is refused before a body is built: the line is never sent with an
+    // empty or cut-off number. The largest amounts still go, every digit kept.
+    void outOfRangeLineIsNotSent_data()
+    {
+        QTest::addColumn<QString>("qty");
+        QTest::addColumn<QString>("factor");
+        QTest::addColumn<QString>("registered"); // base units
+        QTest::addColumn<QString>("baseQty");    // empty: refused
+        QTest::newRow("base quantity beyond range") << "900000000"
+                                                    << "9000000"
+                                                    << "2"
+                                                    << "";
+        QTest::newRow("registered price times the rate beyond range") << "1"
+                                                                      << "1"
+                                                                      << "999999999999"
+                                                                      << "";
+        QTest::newRow("largest amounts") << "1000000"
+                                         << "1000"
+                                         << "99999999"
+                                         << "1000000000";
+    }
+    void outOfRangeLineIsNotSent()
+    {
+        QFETCH(QString, qty);
+        QFETCH(QString, factor);
+        QFETCH(QString, registered);
+        QFETCH(QString, baseQty);
+        CombinedRow row = CombinedRow::fromPicker(
+            {{"product_id", 1}, {"ui_currency", "SLSH"}, {"selling_raw", "2"}}, "USD", "USD",
+            rateOf(8600));
+        QCOMPARE(row.currency, QStringLiteral("SLSH"));
+        row.qtyText = qty;
+        row.unitFactor = CombinedRow::parse(factor);
+        row.registeredUsd = CombinedRow::parse(registered);
+        if (baseQty.isEmpty()) {
+            QVERIFY_THROWS_EXCEPTION(UserFacingError, row.buildAddPayload(rateOf(8600)));
+            return;
+        }
+        const QJsonObject body = row.buildAddPayload(rateOf(8600));
+        QCOMPARE(body.value("base_qty").toString(), baseQty);
+        QCOMPARE(body.value("unit_price").toString(), QStringLiteral("859999991400.00"));
     }
 
     void changeDetection()

@@ -212,7 +212,7 @@ private Q_SLOTS:
         record.insert("offline_client_id", "offline-42");
         record.remove("customer");
         SalesOfflineStore::upsertPendingInvoice(record);
-        SalesOfflineStore::cacheFxRate("USD", "SLSH", 8000);
+        SalesOfflineStore::cacheFxRate("USD", "SLSH", Decimal::fromInt(8000));
         auto shown = show(offline(QStringLiteral("  offline-42 ")));
         SaleEditorState *state = shown.screen->state();
         QTRY_VERIFY(state->sale && !state->loadingOffline);

@@ -33,14 +33,14 @@ private Q_SLOTS:
         SaleEditorState state;
         QFETCH(bool, compact);
         state.compactMoney = compact;
-        QTEST(state.moneyText(amount, currency), "shown");
+        QTEST(state.moneyText(*Decimal::fromDouble(amount), currency), "shown");
     }
 
     void readers()
     {
-        QCOMPARE(SaleEditorText::toDouble(QJsonValue("1,234.5")), 1234.5);
-        QCOMPARE(SaleEditorText::toDouble(QJsonValue("abc")), 0.0);
-        QCOMPARE(SaleEditorText::toDouble(QJsonValue()), 0.0);
+        QCOMPARE(SaleEditorText::toDecimal(QJsonValue("1,234.5")).toDouble(), 1234.5);
+        QCOMPARE(SaleEditorText::toDecimal(QJsonValue("abc")).toDouble(), 0.0);
+        QCOMPARE(SaleEditorText::toDecimal(QJsonValue()).toDouble(), 0.0);
         // Ids that come as text are read, blanks and all.
         QCOMPARE(SaleEditorText::toInt(QJsonValue(" 12")), std::optional<qint64>(12));
         QCOMPARE(SaleEditorText::toInt(QJsonValue("1.5")), std::nullopt);

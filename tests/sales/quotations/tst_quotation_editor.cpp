@@ -205,13 +205,13 @@ private Q_SLOTS:
         QCOMPARE(state.subtotalBase(), Decimal::fromInt(3));
         QCOMPARE(state.totalForCurrency(QStringLiteral("sos")), Decimal::fromInt(17000));
         QCOMPARE(state.rateSentence(QStringLiteral("SOS")), QStringLiteral("Not available"));
-        state.rememberFxRate(QStringLiteral("SOS"), 8500);
+        state.rememberFxRate(QStringLiteral("SOS"), Decimal::fromInt(8500));
         QCOMPARE(state.subtotalBase(), Decimal::fromInt(5));
         QCOMPARE(state.workingCurrency, QStringLiteral("SOS"));
         // The base currency and an empty code are always 1; remembering the base changes nothing.
-        state.rememberFxRate(QStringLiteral("usd"), 2);
-        QCOMPARE(state.fxRateForCurrency(QStringLiteral(" usd")), 1.0);
-        QCOMPARE(state.fxRateForCurrency(QString()), 1.0);
+        state.rememberFxRate(QStringLiteral("usd"), Decimal::fromInt(2));
+        QCOMPARE(state.fxRateForCurrency(QStringLiteral(" usd")), Decimal::fromInt(1));
+        QCOMPARE(state.fxRateForCurrency(QString()), Decimal::fromInt(1));
         QCOMPARE(state.workingCurrency, QStringLiteral("SOS"));
     }
 
@@ -336,7 +336,10 @@ private Q_SLOTS:
         m_server.on("PATCH", "sales/quotations/7/", FakeReply::json(200, savedQuotation(7)));
         Shown s = show(7);
         QTRY_VERIFY(!s.screen->isLoading());
-        QTRY_COMPARE(s.screen->state().fxRateForCurrency(QStringLiteral("SLSH")).value_or(0),
+        QTRY_COMPARE(s.screen->state()
+                         .fxRateForCurrency(QStringLiteral("SLSH"))
+                         .value_or(Decimal())
+                         .toDouble(),
                      8500.0);
         QCOMPARE(s.screen->state().lines.size(), 2);
         s.screen->redrawNow();

@@ -119,7 +119,7 @@ private Q_SLOTS:
 
     void switchingCurrencyCarriesPriceThroughBase()
     {
-        m_editor->state().rememberFxRate(QStringLiteral("SLSH"), 8500);
+        m_editor->state().rememberFxRate(QStringLiteral("SLSH"), Decimal::fromInt(8500));
         QuotationLineDialog *d = open(baseLine());
         waitForTask(d->changeCurrency(QStringLiteral("SLSH")));
         QCOMPARE(d->priceField()->text(), QStringLiteral("85,000"));
@@ -164,7 +164,11 @@ private Q_SLOTS:
         QTRY_VERIFY(!d);
         waitForTask(std::move(switching));
         // The rate that came in stays with the editor.
-        QCOMPARE(m_editor->state().fxRateForCurrency(QStringLiteral("SLSH")).value_or(0), 8500.0);
+        QCOMPARE(m_editor->state()
+                     .fxRateForCurrency(QStringLiteral("SLSH"))
+                     .value_or(Decimal())
+                     .toDouble(),
+                 8500.0);
     }
 
     void resultIsNewLineWithEditedValues()

@@ -290,9 +290,9 @@ void CustomersListPage::build()
     render();
 }
 
-QString CustomersListPage::moneyText(double amount) const
+QString CustomersListPage::moneyText(Decimal amount) const
 {
-    return TilloraCurrencyDisplay::of(this).moneyFromBase(amount, true);
+    return TilloraCurrencyDisplay::of(this).moneyFromBase(amount.toDouble(), true);
 }
 
 int CustomersListPage::pageCount() const
@@ -414,8 +414,8 @@ void CustomersListPage::render()
         overdueSum += overdue(row);
     }
     m_cardCount->setPlainText(grouped(m_total < 1 ? m_rows.size() : m_total));
-    m_cardBalance->setPlainText(moneyText(dueSum.toDouble()));
-    m_cardOverdue->setPlainText(moneyText(overdueSum.toDouble()));
+    m_cardBalance->setPlainText(moneyText(dueSum));
+    m_cardOverdue->setPlainText(moneyText(overdueSum));
 
     m_model->clear();
     const QStringList heads =
@@ -441,11 +441,10 @@ void CustomersListPage::render()
             QString second = formatPhone(row.value(QStringLiteral("phone")), QString());
             if (second.isEmpty()) second = address(row);
             QString text = mobileName(name(row)) + QLatin1Char('\n') + second;
-            if (o.isPositive()) text += QStringLiteral("\nOverdue ") + moneyText(o.toDouble());
+            if (o.isPositive()) text += QStringLiteral("\nOverdue ") + moneyText(o);
             auto *who = cell(text);
             who->setIcon(QIcon());
-            auto *money =
-                cell(moneyText(d.toDouble()) + QStringLiteral("\nBalance"), Qt::AlignRight);
+            auto *money = cell(moneyText(d) + QStringLiteral("\nBalance"), Qt::AlignRight);
             money->setForeground(d.isPositive() ? primary : muted);
         } else {
             const int position = (m_page - 1) * kWidePageSize + i + 1;
@@ -453,10 +452,8 @@ void CustomersListPage::render()
             cell(text(row.value(QStringLiteral("email"))) + QLatin1Char('\n') +
                  formatPhone(row.value(QStringLiteral("phone")), QStringLiteral("-")));
             cell(address(row))->setForeground(muted);
-            cell(moneyText(d.toDouble()), Qt::AlignRight)
-                ->setForeground(d.isPositive() ? primary : muted);
-            cell(moneyText(o.toDouble()), Qt::AlignRight)
-                ->setForeground(o.isPositive() ? primary : muted);
+            cell(moneyText(d), Qt::AlignRight)->setForeground(d.isPositive() ? primary : muted);
+            cell(moneyText(o), Qt::AlignRight)->setForeground(o.isPositive() ? primary : muted);
         }
         auto *actions = cell(QStringLiteral("\u22EE"), Qt::AlignHCenter);
         actions->setToolTip(QStringLiteral("Actions"));
@@ -629,11 +626,8 @@ QCoro::Task<> CustomersListPage::openPaid(QJsonObject row)
     CustomerPaymentsRequest request;
     request.customerId = id(row);
     request.customerName = lenient::toString(first(row, {"name", "full_name"}));
-    QString balanceText = lenient::toString(first(row, {"balance_usd", "balance_calc_usd"}));
-    balanceText.remove(QLatin1Char(','));
-    bool ok = false;
-    const double balance = balanceText.toDouble(&ok);
-    if (ok) request.customerBalanceUsd = balance;
+    request.customerBalanceUsd =
+        lenient::toDecimalStrippingCommasOrNull(first(row, {"balance_usd", "balance_calc_usd"}));
     request.autoOpenPayment = request.filterHistoryByCustomer = request.popupOnly =
         request.closeAfterPayment = true;
     QPointer<TilloraDialogShell> guard(dialog);
@@ -694,7 +688,7 @@ QCoro::Task<> CustomersListPage::openDetails(QJsonObject row)
                                         TilloraLabel::onSurfaceVariant()));
         TilloraTextStyle s = AppTextStyles::body();
         s.weight = 700;
-        auto *v = new TilloraLabel(moneyText(value.toDouble()), s,
+        auto *v = new TilloraLabel(moneyText(value), s,
                                    strong ? TilloraLabel::fixed(ThemeController::palette().primary)
                                           : TilloraLabel::onSurfaceVariant());
         v->setObjectName(QStringLiteral("customerDetails") + labelText);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/money/decimal.h"
 #include "core/utils/load_serial.h"
 #include "features/admin/customers/customers_access.h"
 
@@ -75,7 +76,7 @@ private:
     void render();
     void renderPager();
     void showRowMenu(int row, const QPoint &globalPos);
-    QString moneyText(double amount) const;
+    QString moneyText(Decimal amount) const;
     bool windowCompact() const;
 
     CustomersAccess m_access;

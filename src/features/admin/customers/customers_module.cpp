@@ -47,22 +47,18 @@ std::optional<QString> CustomersModule::stringOrNull(const QVariant &value)
     return text;
 }
 
-std::optional<double> CustomersModule::doubleOrNull(const QVariant &value)
+std::optional<Decimal> CustomersModule::decimalOrNull(const QVariant &value)
 {
     switch (value.typeId()) {
     case QMetaType::Int:
     case QMetaType::LongLong:
+        return Decimal::fromInt(value.toLongLong());
     case QMetaType::Double:
-        return value.toDouble();
+        return Decimal::fromDouble(value.toDouble());
     default:
         break;
     }
-    QString text = value.toString();
-    text.remove(QLatin1Char(','));
-    bool ok = false;
-    const double d = text.toDouble(&ok);
-    if (ok) return d;
-    return std::nullopt;
+    return Decimal::parse(value.toString().trimmed(), Decimal::Commas::Strip);
 }
 
 QString CustomersModule::resolveRoute(const CustomersAccess &access, const QString &name)
@@ -167,7 +163,8 @@ QWidget *CustomersModule::generate(const RouteArgs &requested)
         request.customerId = intOrNull(args.value(QStringLiteral("customerId")));
         request.customerName =
             stringOrNull(args.value(QStringLiteral("customerName"))).value_or(QString());
-        request.customerBalanceUsd = doubleOrNull(args.value(QStringLiteral("customerBalanceUsd")));
+        request.customerBalanceUsd =
+            decimalOrNull(args.value(QStringLiteral("customerBalanceUsd")));
         const QVariant autoOpen = args.value(QStringLiteral("autoOpenPayment"));
         request.autoOpenPayment = autoOpen.typeId() == QMetaType::Bool && autoOpen.toBool();
         const QVariant filter = args.value(QStringLiteral("filterHistoryBySelectedCustomer"));

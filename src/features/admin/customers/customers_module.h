@@ -3,6 +3,8 @@
 #include "features/admin/customers/customers_access.h"
 #include "platform/navigator.h"
 
+#include "core/money/decimal.h"
+
 #include <QPointer>
 #include <QString>
 #include <QVariantMap>
@@ -41,7 +43,8 @@ public:
     // or numeric text with "," removed.
     static std::optional<qint64> intOrNull(const QVariant &value);
     static std::optional<QString> stringOrNull(const QVariant &value);
-    static std::optional<double> doubleOrNull(const QVariant &value);
+    // An amount as a route argument: a number, or a text with "," allowed; none otherwise.
+    static std::optional<Decimal> decimalOrNull(const QVariant &value);
 
 private:
     QWidget *generate(const RouteArgs &route);

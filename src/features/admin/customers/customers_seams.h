@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/money/decimal.h"
+
 #include <QString>
 #include <QVariantMap>
 #include <QWidget>
@@ -14,7 +16,7 @@ struct CustomerPaymentsRequest
 {
     std::optional<qint64> customerId;
     QString customerName;
-    std::optional<double> customerBalanceUsd;
+    std::optional<Decimal> customerBalanceUsd;
     bool autoOpenPayment = false;
     bool filterHistoryByCustomer = false;
     bool popupOnly = false;

@@ -135,8 +135,8 @@ QCoro::Task<QJsonValue> DailyCashApi::expectedPreview(qint64 sessionId)
     co_return reply.json();
 }
 
-QCoro::Task<std::optional<double>> DailyCashApi::readRate(QString base, QString quote,
-                                                          std::optional<QString> at)
+QCoro::Task<std::optional<Decimal>> DailyCashApi::readRate(QString base, QString quote,
+                                                           std::optional<QString> at)
 {
     QUrlQuery query = queryOf({{QStringLiteral("base"), base}, {QStringLiteral("quote"), quote}});
     if (at) query.addQueryItem(QStringLiteral("at"), *at);
@@ -145,8 +145,8 @@ QCoro::Task<std::optional<double>> DailyCashApi::readRate(QString base, QString 
                                        .get(QStringLiteral("fxrates/latest/"), query);
         const QJsonValue body = reply.json();
         if (!body.isObject()) co_return std::nullopt;
-        const auto rate = lenient::toDoubleOrNull(body.toObject().value(QStringLiteral("rate")));
-        if (!rate || *rate <= 0) co_return std::nullopt;
+        const auto rate = lenient::toDecimalOrNull(body.toObject().value(QStringLiteral("rate")));
+        if (!rate || !rate->isPositive()) co_return std::nullopt;
         co_return rate;
     } catch (const std::exception &) {
         co_return std::nullopt;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/money/decimal.h"
 #include "core/network/http_client.h"
 #include "features/admin/daily_cash/models/daily_cash_session.h"
 
@@ -50,8 +51,8 @@ public:
     static QCoro::Task<QJsonValue> expectedPreview(qint64 sessionId);
     // GET "payments/fxrates/latest/": the reply's "rate" when it reads above 0, else none.
     // A failed request gives none too.
-    static QCoro::Task<std::optional<double>> readRate(QString base, QString quote,
-                                                       std::optional<QString> at);
+    static QCoro::Task<std::optional<Decimal>> readRate(QString base, QString quote,
+                                                        std::optional<QString> at);
     static QCoro::Task<QJsonObject> createCount(QJsonObject body);
     static QCoro::Task<QJsonObject> updateCount(qint64 countId, QJsonObject body);
     static QCoro::Task<> approveCount(qint64 countId, qint64 sessionId, QString note);

@@ -28,17 +28,22 @@ bool wholeUnits(const QString &code)
     return code == QStringLiteral("SLSH") || code == QStringLiteral("SOS");
 }
 
-double numberOf(const QJsonValue &v)
+Decimal numberOf(const QJsonValue &v)
 {
-    if (v.isUndefined() || v.isNull()) return 0;
-    if (v.isDouble()) return v.toDouble();
-    return NumberFormat::parseDecimal(lenient::textForm(v).trimmed()).value_or(0.0);
+    return lenient::toDecimal(v);
 }
 
-// An amount of the server's (a number or a decimal text) in cents; 0 when absent or unreadable.
-qint64 centsOfValue(const QJsonValue &v)
+// An amount of the server's (a number or a decimal text) to the cent; 0 when absent or
+// unreadable.
+Decimal amountOfValue(const QJsonValue &v)
 {
-    return DailyCountFigures::centsOf(v);
+    return DailyCountFigures::amountOf(v);
+}
+
+// Rounded exactly to `decimals` first; the formatter only groups the digits.
+QString shown(Decimal amount, int decimals)
+{
+    return NumberFormat::fixed(decimals).format(amount.rounded(decimals).toDouble());
 }
 
 QString ccyOf(const QJsonObject &bucket)
@@ -68,31 +73,29 @@ QString baseCurrency(const QList<QJsonObject> &rows)
     return QStringLiteral("USD");
 }
 
-QString moneyText(qint64 cents, const QString &code)
+QString moneyText(Decimal amount, const QString &code)
 {
     const QString up = code.toUpper();
-    return NumberFormat::fixed(wholeUnits(up) ? 0 : 2).format(double(cents) / 100.0) +
-           QLatin1Char(' ') + up;
+    return shown(amount, wholeUnits(up) ? 0 : 2) + QLatin1Char(' ') + up;
 }
 
-QString bucketText(qint64 cents, const QString &currency)
+QString bucketText(Decimal amount, const QString &currency)
 {
-    if (cents == 0) return QString();
+    if (amount.isZero()) return QString();
     const QString up = currency.toUpper();
-    const double value = double(cents) / 100.0;
-    if (up == QStringLiteral("USD")) return NumberFormat::fixed(2).format(value) + QLatin1Char('$');
-    if (up == QStringLiteral("SLSH")) return NumberFormat::fixed(0).format(value);
-    return NumberFormat::fixed(2).format(value);
+    if (up == QStringLiteral("USD")) return shown(amount, 2) + QLatin1Char('$');
+    if (up == QStringLiteral("SLSH")) return shown(amount, 0);
+    return shown(amount, 2);
 }
 
-qint64 bucketAmount(const QJsonObject &row, const QString &key)
+Decimal bucketAmount(const QJsonObject &row, const QString &key)
 {
-    return centsOfValue(row.value(key));
+    return amountOfValue(row.value(key));
 }
 
-QList<std::pair<QString, double>> ratesOf(const QJsonObject &row, const QString &base)
+QList<std::pair<QString, Decimal>> ratesOf(const QJsonObject &row, const QString &base)
 {
-    QList<std::pair<QString, double>> out;
+    QList<std::pair<QString, Decimal>> out;
     auto has = [&out](const QString &code) {
         for (const auto &entry : out) {
             if (entry.first == code) return true;
@@ -104,13 +107,13 @@ QList<std::pair<QString, double>> ratesOf(const QJsonObject &row, const QString 
         const QJsonObject map = rates.toObject();
         for (auto it = map.begin(); it != map.end(); ++it) {
             const QString code = it.key().trimmed().toUpper();
-            const double rate = numberOf(it.value());
-            if (code.isEmpty() || !(rate > 0) || has(code)) continue;
+            const Decimal rate = numberOf(it.value());
+            if (code.isEmpty() || !rate.isPositive() || has(code)) continue;
             out.append({code, rate});
         }
     }
-    const double old = numberOf(row.value(QStringLiteral("fx_rate_used")));
-    if (base == QStringLiteral("USD") && old > 0 && !has(QStringLiteral("SLSH")))
+    const Decimal old = numberOf(row.value(QStringLiteral("fx_rate_used")));
+    if (base == QStringLiteral("USD") && old.isPositive() && !has(QStringLiteral("SLSH")))
         out.append({QStringLiteral("SLSH"), old});
     return out;
 }
@@ -119,49 +122,47 @@ QString ratesText(const QJsonObject &row, const QString &base)
 {
     QStringList parts;
     for (const auto &[code, rate] : ratesOf(row, base)) {
-        const QString number = NumberFormat::fixed(wholeUnits(code) ? 0 : 2).format(rate);
+        const QString number = shown(rate, wholeUnits(code) ? 0 : 2);
         parts << code + QLatin1Char(' ') + number + QLatin1Char(' ') + code;
     }
     return parts.isEmpty() ? QStringLiteral("-") : parts.join(QStringLiteral(" | "));
 }
 
-qint64 combinedTotal(const DailyCashCountExport &data, const QString &base)
+Decimal combinedTotal(const DailyCashCountExport &data, const QString &base)
 {
     if (data.rows.isEmpty() || data.buckets.isEmpty()) return data.totalCounted;
-    // Cents of other currencies divided exactly by their rates, and the sum rounded once.
+    // Amounts of other currencies divided exactly by their rates, and the sum rounded once.
     Decimal counted;
     for (const QJsonObject &row : data.rows) {
         const auto rates = ratesOf(row, base);
         for (const QJsonObject &bucket : data.buckets) {
             const QString key = keyOf(bucket);
             if (key.isEmpty()) continue;
-            const qint64 cents = bucketAmount(row, key);
-            if (cents == 0) continue;
+            const Decimal amount = bucketAmount(row, key);
+            if (amount.isZero()) continue;
             const QString ccy = ccyOf(bucket);
             if (ccy == base) {
-                counted += Decimal::fromInt(cents);
+                counted += amount;
                 continue;
             }
-            double rate = 0;
+            Decimal rate;
             for (const auto &[code, r] : rates) {
                 if (code == ccy) rate = r;
             }
-            const Decimal exactRate = Decimal::fromDouble(rate).value_or(Decimal());
-            if (!exactRate.isPositive()) return data.totalCounted;
-            counted += Decimal::convert(Decimal::fromInt(cents), exactRate,
-                                        Decimal::RateDirection::Divide);
+            if (!rate.isPositive()) return data.totalCounted;
+            counted += Decimal::convert(amount, rate, Decimal::RateDirection::Divide);
         }
     }
-    return counted.toMinorUnits(0);
+    return counted.rounded(2);
 }
 
-QList<std::pair<QString, qint64>> totalsByCurrency(const DailyCashCountExport &data)
+QList<std::pair<QString, Decimal>> totalsByCurrency(const DailyCashCountExport &data)
 {
-    QList<std::pair<QString, qint64>> out;
+    QList<std::pair<QString, Decimal>> out;
     for (const QJsonObject &bucket : data.buckets) {
         const QString ccy = ccyOf(bucket);
-        const qint64 total = data.bucketTotals.value(keyOf(bucket), 0);
-        if (ccy.isEmpty() || total == 0) continue;
+        const Decimal total = data.bucketTotals.value(keyOf(bucket));
+        if (ccy.isEmpty() || total.isZero()) continue;
         bool found = false;
         for (auto &entry : out) {
             if (entry.first == ccy) {
@@ -196,9 +197,8 @@ QList<QStringList> sheetRows(const DailyCashCountExport &data)
     if (!data.buckets.isEmpty()) {
         out << QStringList{QStringLiteral("Bucket totals (filtered)")};
         for (const QJsonObject &bucket : data.buckets)
-            out << QStringList{
-                nameOf(bucket), ccyOf(bucket),
-                bucketText(data.bucketTotals.value(keyOf(bucket), 0), ccyOf(bucket))};
+            out << QStringList{nameOf(bucket), ccyOf(bucket),
+                               bucketText(data.bucketTotals.value(keyOf(bucket)), ccyOf(bucket))};
         out << QStringList{};
     }
     QStringList header = {QStringLiteral("Date"),
@@ -217,9 +217,9 @@ QList<QStringList> sheetRows(const DailyCashCountExport &data)
         QStringList cells = {
             lenient::textForm(row.value(QStringLiteral("date"))),
             lenient::textForm(row.value(QStringLiteral("status"))),
-            moneyText(centsOfValue(row.value(QStringLiteral("total_counted_usd"))), b),
-            moneyText(centsOfValue(row.value(QStringLiteral("expected_usd"))), b),
-            moneyText(centsOfValue(row.value(QStringLiteral("difference_usd"))), b),
+            moneyText(amountOfValue(row.value(QStringLiteral("total_counted_usd"))), b),
+            moneyText(amountOfValue(row.value(QStringLiteral("expected_usd"))), b),
+            moneyText(amountOfValue(row.value(QStringLiteral("difference_usd"))), b),
             ratesText(row, b)};
         for (const QJsonObject &bucket : data.buckets)
             cells << bucketText(bucketAmount(row, keyOf(bucket)), ccyOf(bucket));
@@ -348,18 +348,18 @@ PdfDocument document(const DailyCashCountExport &data)
            << cell(QStringLiteral("FX to ") + b, head);
     table->setHeader(header);
     const PdfTextStyle body = style(8);
-    auto money = [&](qint64 cents, const QString &text) {
-        return cell(text, cents < 0 ? body.withColor(kRed) : body, true);
+    auto money = [&](Decimal amount, const QString &text) {
+        return cell(text, amount.isNegative() ? body.withColor(kRed) : body, true);
     };
     for (const QJsonObject &row : data.rows) {
         QList<PdfTableCell> cells = {
             cell(lenient::textForm(row.value(QStringLiteral("date"))), body)};
         for (const QJsonObject &bucket : data.buckets) {
-            const qint64 a = bucketAmount(row, keyOf(bucket));
+            const Decimal a = bucketAmount(row, keyOf(bucket));
             cells << money(a, bucketText(a, ccyOf(bucket)));
         }
         for (const char *key : {"total_counted_usd", "expected_usd", "difference_usd"}) {
-            const qint64 a = centsOfValue(row.value(QLatin1String(key)));
+            const Decimal a = amountOfValue(row.value(QLatin1String(key)));
             cells << money(a, moneyText(a, b));
         }
         cells << cell(ratesText(row, b), body);
@@ -378,7 +378,7 @@ PdfDocument document(const DailyCashCountExport &data)
                            ? nameOf(bucket)
                            : nameOf(bucket) + QStringLiteral(" (") + ccy + QLatin1Char(')'),
                        head);
-            const qint64 total = data.bucketTotals.value(keyOf(bucket), 0);
+            const Decimal total = data.bucketTotals.value(keyOf(bucket));
             tr << money(total, bucketText(total, ccy));
         }
         totals->setHeader(th);
@@ -387,9 +387,10 @@ PdfDocument document(const DailyCashCountExport &data)
         doc.addSpacing(8);
     }
 
-    const qint64 diff = data.totalDifference;
-    const QColor diffColor =
-        diff > 0 ? QColor(0x4C, 0xAF, 0x50) : (diff < 0 ? kRed : QColor(Qt::black));
+    const Decimal diff = data.totalDifference;
+    const QColor diffColor = diff.isPositive()   ? QColor(0x4C, 0xAF, 0x50)
+                             : diff.isNegative() ? kRed
+                                                 : QColor(Qt::black);
     auto filteredBox =
         totalsBox({pdf::text(QStringLiteral("Totals (filtered)"), style(10, true)),
                    pdf::text(QStringLiteral("Total counted (") + b + QStringLiteral("): ") +

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/money/decimal.h"
 #include "platform/pdf/pdf_document.h"
 
 #include <QByteArray>
@@ -19,17 +20,17 @@ namespace mirvanto {
 
 // What the count list hands to its exports: the bucket columns ("key", "name", "ccy"), each
 // bucket's total in its own currency, the list's labels, the rows as count_rows::exportRows
-// makes them and the three totals in the base currency (hundredths).
+// makes them and the three totals in the base currency.
 struct DailyCashCountExport
 {
     QList<QJsonObject> buckets;
-    QMap<QString, qint64> bucketTotals;
+    QMap<QString, Decimal> bucketTotals;
     QString filtersLabel;
     QString rangeLabel;
     QList<QJsonObject> rows;
-    qint64 totalCounted = 0;
-    qint64 totalDifference = 0;
-    qint64 totalExpected = 0;
+    Decimal totalCounted;
+    Decimal totalDifference;
+    Decimal totalExpected;
     QDateTime generatedAt = QDateTime::currentDateTime();
     QString businessName = QStringLiteral("Business Name");
 };
@@ -44,20 +45,20 @@ inline const QString kWebAddress = QStringLiteral("mirvanto.app");
 // The first row's non-blank "base_currency", upper-cased; "USD" without one.
 QString baseCurrency(const QList<QJsonObject> &rows);
 // "1,234.50 USD", "1,250,000 SLSH" (whole units for SLSH and SOS).
-QString moneyText(qint64 cents, const QString &code);
+QString moneyText(Decimal amount, const QString &code);
 // "" for 0, "12.50$" for USD, "125,000" for SLSH, "12.50" otherwise.
-QString bucketText(qint64 cents, const QString &currency);
-// A row's amount under a bucket key, in hundredths.
-qint64 bucketAmount(const QJsonObject &row, const QString &key);
+QString bucketText(Decimal amount, const QString &currency);
+// A row's amount under a bucket key, to the cent.
+Decimal bucketAmount(const QJsonObject &row, const QString &key);
 // Code to rate (units per one base unit); the older single rate counts as SLSH for a USD base.
-QList<std::pair<QString, double>> ratesOf(const QJsonObject &row, const QString &base);
+QList<std::pair<QString, Decimal>> ratesOf(const QJsonObject &row, const QString &base);
 // "SLSH 8,500 SLSH | EUR 0.92 EUR", or "-".
 QString ratesText(const QJsonObject &row, const QString &base);
 // Every bucket amount in the base currency, rounded once to the cent; the total counted when
 // there are no rows or buckets, or when an amount has no rate.
-qint64 combinedTotal(const DailyCashCountExport &data, const QString &base);
+Decimal combinedTotal(const DailyCashCountExport &data, const QString &base);
 // Each currency's bucket total, in the order currencies first appear.
-QList<std::pair<QString, qint64>> totalsByCurrency(const DailyCashCountExport &data);
+QList<std::pair<QString, Decimal>> totalsByCurrency(const DailyCashCountExport &data);
 
 // The workbook's rows of texts, top to bottom (an empty row is an empty list).
 QList<QStringList> sheetRows(const DailyCashCountExport &data);

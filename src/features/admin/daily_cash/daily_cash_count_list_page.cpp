@@ -46,10 +46,10 @@ const ReportTableLook kTableLook{.upperCaseHeadings = true,
 const QString kCreate = QStringLiteral("dailycash.count.create");
 const QString kReport = QStringLiteral("dailycash.count.report");
 
-QColor rowDiffColor(qint64 cents)
+QColor rowDiffColor(Decimal difference)
 {
     const MirvantoSemantic &s = ThemeController::semantic();
-    return cents >= 0 ? s.success : s.danger;
+    return difference.isNegative() ? s.danger : s.success;
 }
 
 QColor statusColor(const QString &status)
@@ -279,9 +279,10 @@ QWidget *DailyCashCountListPage::buildDesktop()
         if (!fl.isEmpty())
             sc->addWidget(label(fl, summary, 12, 400, OperationsThemeColors::operationsMuted()));
         const MirvantoSemantic &sem = ThemeController::semantic();
-        const QColor diffColor = t.difference > 0   ? sem.success
-                                 : t.difference < 0 ? sem.danger
-                                                    : OperationsThemeColors::operationsMuted();
+        const QColor diffColor = t.difference.isPositive() ? sem.success
+                                 : t.difference.isNegative()
+                                     ? sem.danger
+                                     : OperationsThemeColors::operationsMuted();
         sc->addLayout(figureGrid(
             summary,
             {{QStringLiteral("Counted"), baseFigure(t.counted, b),
@@ -302,7 +303,7 @@ QWidget *DailyCashCountListPage::buildDesktop()
                 cc->addWidget(label(columnHeading(c), chip, 11, 500,
                                     OperationsThemeColors::operationsMuted()));
                 cc->addWidget(
-                    label(bucketAmount(m_bucketTotals.value(c.key, 0), c.currency), chip, 13, 600));
+                    label(bucketAmount(m_bucketTotals.value(c.key), c.currency), chip, 13, 600));
                 flow->addWidget(chip);
             }
             sc->addWidget(chips);
@@ -328,13 +329,13 @@ QWidget *DailyCashCountListPage::buildDesktop()
         put(item(lenient::textForm(row.value(QStringLiteral("date"))), text, false, px));
         if (report) {
             if (m_view.isVisible(QStringLiteral("counted")))
-                put(item(baseFigure(centsOf(row.value(QStringLiteral("total_counted_usd"))), b),
+                put(item(baseFigure(amountOf(row.value(QStringLiteral("total_counted_usd"))), b),
                          text, true, px));
             if (m_view.isVisible(QStringLiteral("expected")))
-                put(item(baseFigure(centsOf(row.value(QStringLiteral("expected_usd"))), b), text,
+                put(item(baseFigure(amountOf(row.value(QStringLiteral("expected_usd"))), b), text,
                          true, px));
             if (m_view.isVisible(QStringLiteral("diff"))) {
-                const qint64 d = centsOf(row.value(QStringLiteral("difference_usd")));
+                const Decimal d = amountOf(row.value(QStringLiteral("difference_usd")));
                 put(item(signedBaseFigure(d, b), rowDiffColor(d), true, px));
             }
             if (m_view.isVisible(QStringLiteral("fx"))) put(item(fxDisplay(row), text, true, px));
@@ -401,12 +402,11 @@ QWidget *DailyCashCountListPage::buildMobile()
                         1, 0, 1, 2);
         int i = 0;
         for (const DailyCashBucketColumn &c : m_columns) {
-            grid->addWidget(
-                summaryCard(columnHeading(c),
-                            bucketAmount(m_bucketTotals.value(c.key, 0), c.currency, true),
-                            OperationsThemeColors::operationsText(),
-                            QStringLiteral("countListBucketCard")),
-                2 + i / 2, i % 2);
+            grid->addWidget(summaryCard(columnHeading(c),
+                                        bucketAmount(m_bucketTotals.value(c.key), c.currency, true),
+                                        OperationsThemeColors::operationsText(),
+                                        QStringLiteral("countListBucketCard")),
+                            2 + i / 2, i % 2);
             ++i;
         }
         col->addLayout(grid);
@@ -436,13 +436,13 @@ QWidget *DailyCashCountListPage::buildMobile()
             if (report) {
                 table->setItem(
                     r, c++,
-                    item(baseFigure(centsOf(row.value(QStringLiteral("total_counted_usd"))), b),
+                    item(baseFigure(amountOf(row.value(QStringLiteral("total_counted_usd"))), b),
                          text, true, 11));
                 table->setItem(
                     r, c++,
-                    item(baseFigure(centsOf(row.value(QStringLiteral("expected_usd"))), b), text,
+                    item(baseFigure(amountOf(row.value(QStringLiteral("expected_usd"))), b), text,
                          true, 11));
-                const qint64 d = centsOf(row.value(QStringLiteral("difference_usd")));
+                const Decimal d = amountOf(row.value(QStringLiteral("difference_usd")));
                 table->setItem(r, c++, item(signedBaseFigure(d, b), rowDiffColor(d), true, 11));
             }
             const QString status = statusShown(row);
@@ -547,10 +547,10 @@ QCoro::Task<> DailyCashCountListPage::showCountDetailsDialog(QJsonObject row)
     };
     if (report) {
         line(QStringLiteral("Counted"),
-             baseFigure(centsOf(row.value(QStringLiteral("total_counted_usd"))), b));
+             baseFigure(amountOf(row.value(QStringLiteral("total_counted_usd"))), b));
         line(QStringLiteral("Expected"),
-             baseFigure(centsOf(row.value(QStringLiteral("expected_usd"))), b));
-        const qint64 d = centsOf(row.value(QStringLiteral("difference_usd")));
+             baseFigure(amountOf(row.value(QStringLiteral("expected_usd"))), b));
+        const Decimal d = amountOf(row.value(QStringLiteral("difference_usd")));
         line(QStringLiteral("Difference"), signedBaseFigure(d, b), rowDiffColor(d));
         line(QStringLiteral("FX"), fxDisplay(row));
     }
@@ -565,7 +565,7 @@ QCoro::Task<> DailyCashCountListPage::showCountDetailsDialog(QJsonObject row)
             const QString name = ccy.isEmpty()
                                      ? lineName(l)
                                      : lineName(l) + QStringLiteral(" (") + ccy + QLatin1Char(')');
-            line(name, bucketAmount(centsOf(l.value(QStringLiteral("amount_native"))), ccy, true));
+            line(name, bucketAmount(amountOf(l.value(QStringLiteral("amount_native"))), ccy, true));
         }
     }
     auto *close = new TilloraButton(

@@ -40,7 +40,7 @@ public:
     const QList<QJsonObject> &allRows() const { return m_all; }
     const QList<QJsonObject> &rows() const { return m_rows; }
     const QList<DailyCashBucketColumn> &bucketColumns() const { return m_columns; }
-    const QMap<QString, qint64> &bucketTotals() const { return m_bucketTotals; }
+    const QMap<QString, Decimal> &bucketTotals() const { return m_bucketTotals; }
     const count_rows::Filter &filter() const { return m_filter; }
     void setFilter(const count_rows::Filter &filter);
     const DailyCashTableView &tableView() const { return m_view; }
@@ -78,7 +78,7 @@ private:
     QList<QJsonObject> m_all;
     QList<QJsonObject> m_rows;
     QList<DailyCashBucketColumn> m_columns;
-    QMap<QString, qint64> m_bucketTotals;
+    QMap<QString, Decimal> m_bucketTotals;
     DailyCashTableView m_view;
     bool m_expanded = false;
 };

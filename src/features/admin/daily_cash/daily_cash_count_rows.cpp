@@ -8,7 +8,6 @@
 #include <QSet>
 
 #include <algorithm>
-#include <cmath>
 
 namespace mirvanto::count_rows {
 
@@ -36,15 +35,15 @@ bool wholeUnits(const QString &code)
     return up == QStringLiteral("SLSH") || up == QStringLiteral("SOS");
 }
 
-double asDouble(qint64 cents)
+// Rounded exactly to `decimals` first; the formatter only groups the digits.
+QString shown(Decimal amount, int decimals)
 {
-    return double(cents) / 100.0;
+    return NumberFormat::fixed(decimals).format(amount.rounded(decimals).toDouble());
 }
 
-double rateOf(const QJsonValue &v)
+Decimal rateOf(const QJsonValue &v)
 {
-    if (v.isDouble()) return v.toDouble();
-    return NumberFormat::parseDecimal(textOf(v).trimmed()).value_or(0.0);
+    return lenient::toDecimal(v);
 }
 
 } // namespace
@@ -210,27 +209,27 @@ QList<DailyCashBucketColumn> bucketColumns(const QList<QJsonObject> &rows)
     return out;
 }
 
-qint64 centsOf(const QJsonValue &value)
+Decimal amountOf(const QJsonValue &value)
 {
-    return DailyCountFigures::centsOf(value);
+    return DailyCountFigures::amountOf(value);
 }
 
-qint64 amountFor(const QJsonObject &row, const QString &key)
+Decimal amountFor(const QJsonObject &row, const QString &key)
 {
     for (const QJsonObject &line : linesOf(row)) {
-        if (lineKey(line) == key) return centsOf(line.value(QStringLiteral("amount_native")));
+        if (lineKey(line) == key) return amountOf(line.value(QStringLiteral("amount_native")));
     }
-    return 0;
+    return {};
 }
 
-QMap<QString, qint64> bucketTotals(const QList<QJsonObject> &rows,
-                                   const QList<DailyCashBucketColumn> &columns)
+QMap<QString, Decimal> bucketTotals(const QList<QJsonObject> &rows,
+                                    const QList<DailyCashBucketColumn> &columns)
 {
-    QMap<QString, qint64> out;
+    QMap<QString, Decimal> out;
     for (const QJsonObject &row : rows) {
         for (const DailyCashBucketColumn &c : columns) {
-            const qint64 a = amountFor(row, c.key);
-            if (a != 0) out[c.key] += a;
+            const Decimal a = amountFor(row, c.key);
+            if (!a.isZero()) out[c.key] += a;
         }
     }
     return out;
@@ -240,9 +239,9 @@ Totals totalsOf(const QList<QJsonObject> &rows)
 {
     Totals t;
     for (const QJsonObject &row : rows) {
-        t.counted += centsOf(row.value(QStringLiteral("total_counted_usd")));
-        t.expected += centsOf(row.value(QStringLiteral("expected_usd")));
-        t.difference += centsOf(row.value(QStringLiteral("difference_usd")));
+        t.counted += amountOf(row.value(QStringLiteral("total_counted_usd")));
+        t.expected += amountOf(row.value(QStringLiteral("expected_usd")));
+        t.difference += amountOf(row.value(QStringLiteral("difference_usd")));
     }
     return t;
 }
@@ -257,30 +256,29 @@ QString baseCurrency(const QList<QJsonObject> &filteredRows, const QList<QJsonOb
     return code.isEmpty() ? QStringLiteral("USD") : code;
 }
 
-QString numberPart(qint64 cents, const QString &code)
+QString numberPart(Decimal amount, const QString &code)
 {
-    return NumberFormat::fixed(wholeUnits(code) ? 0 : 2).format(asDouble(cents));
+    return shown(amount, wholeUnits(code) ? 0 : 2);
 }
 
-QString baseFigure(qint64 cents, const QString &code)
+QString baseFigure(Decimal amount, const QString &code)
 {
-    return numberPart(cents, code) + QLatin1Char(' ') + code;
+    return numberPart(amount, code) + QLatin1Char(' ') + code;
 }
 
-QString signedBaseFigure(qint64 cents, const QString &code)
+QString signedBaseFigure(Decimal amount, const QString &code)
 {
-    return (cents >= 0 ? QStringLiteral("+") : QStringLiteral("-")) +
-           numberPart(cents < 0 ? -cents : cents, code) + QLatin1Char(' ') + code;
+    return (amount.isNegative() ? QStringLiteral("-") : QStringLiteral("+")) +
+           numberPart(amount.abs(), code) + QLatin1Char(' ') + code;
 }
 
-QString bucketAmount(qint64 cents, const QString &code, bool full)
+QString bucketAmount(Decimal amount, const QString &code, bool full)
 {
-    if (cents == 0 && !full) return QString();
+    if (amount.isZero() && !full) return QString();
     const QString up = code.toUpper();
-    if (up == QStringLiteral("USD"))
-        return NumberFormat::fixed(2).format(asDouble(cents)) + QLatin1Char('$');
-    if (up == QStringLiteral("SLSH")) return NumberFormat::fixed(0).format(asDouble(cents));
-    return NumberFormat::fixed(2).format(asDouble(cents));
+    if (up == QStringLiteral("USD")) return shown(amount, 2) + QLatin1Char('$');
+    if (up == QStringLiteral("SLSH")) return shown(amount, 0);
+    return shown(amount, 2);
 }
 
 QString fxDisplay(const QJsonObject &row)
@@ -291,17 +289,16 @@ QString fxDisplay(const QJsonObject &row)
         const QJsonObject map = rates.toObject();
         for (auto it = map.begin(); it != map.end(); ++it) {
             const QString code = it.key().trimmed().toUpper();
-            const double rate = rateOf(it.value());
-            if (code.isEmpty() || !(rate > 0)) continue;
-            parts << code + QLatin1Char(' ') +
-                         NumberFormat::fixed(wholeUnits(code) ? 0 : 2).format(rate);
+            const Decimal rate = rateOf(it.value());
+            if (code.isEmpty() || !rate.isPositive()) continue;
+            parts << code + QLatin1Char(' ') + shown(rate, wholeUnits(code) ? 0 : 2);
         }
     }
     if (!parts.isEmpty()) return parts.join(QStringLiteral(" | "));
     const QJsonValue old = row.value(QStringLiteral("fx_rate_used"));
     if (!present(old) || textOf(old).isEmpty()) return QStringLiteral("-");
-    const double rate = rateOf(old);
-    if (rate > 0) return QStringLiteral("SLSH ") + NumberFormat::fixed(0).format(rate);
+    const Decimal rate = rateOf(old);
+    if (rate.isPositive()) return QStringLiteral("SLSH ") + shown(rate, 0);
     return QStringLiteral("-");
 }
 
@@ -337,14 +334,17 @@ QList<QJsonObject> exportRows(const QList<QJsonObject> &rows,
         };
         e.insert(QStringLiteral("date"), text("date"));
         e.insert(QStringLiteral("status"), text("status"));
+        // The export rows keep their figures as JSON numbers.
         for (const char *key : {"total_counted_usd", "expected_usd", "difference_usd"})
-            e.insert(QLatin1String(key), asDouble(centsOf(row.value(QLatin1String(key)))));
-        e.insert(QStringLiteral("fx_rate_used"), rateOf(row.value(QStringLiteral("fx_rate_used"))));
+            e.insert(QLatin1String(key), amountOf(row.value(QLatin1String(key))).toJsonNumber(2));
+        e.insert(
+            QStringLiteral("fx_rate_used"),
+            rateOf(row.value(QStringLiteral("fx_rate_used"))).toJsonNumber(Decimal::kDecimals));
         e.insert(QStringLiteral("fx_rates_used"), row.value(QStringLiteral("fx_rates_used")));
         const QJsonValue b = row.value(QStringLiteral("base_currency"));
         e.insert(QStringLiteral("base_currency"), present(b) ? textOf(b) : base);
         for (const DailyCashBucketColumn &c : columns)
-            e.insert(c.key, asDouble(amountFor(row, c.key)));
+            e.insert(c.key, amountFor(row, c.key).toJsonNumber(2));
         out << e;
     }
     return out;

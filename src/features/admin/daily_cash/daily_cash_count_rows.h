@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/money/decimal.h"
+
 #include <QDate>
 #include <QDateTime>
 #include <QJsonObject>
@@ -23,7 +25,7 @@ struct DailyCashBucketColumn
 };
 
 // How the count list reads the server's counts: their lines, bucket columns, totals and texts.
-// Amounts are exact hundredths of their currency.
+// Amounts are exact, to the cent of their currency.
 namespace count_rows {
 
 // A list reply, or a page object's "results"; anything else is no rows. Objects only.
@@ -52,32 +54,32 @@ QList<QJsonObject> filtered(const QList<QJsonObject> &rows, const Filter &filter
 QStringList statuses(const QList<QJsonObject> &rows);
 
 QList<DailyCashBucketColumn> bucketColumns(const QList<QJsonObject> &rows);
-// The row's first line of that identity, in hundredths of the line's currency.
-qint64 amountFor(const QJsonObject &row, const QString &key);
+// The row's first line of that identity, in the line's currency.
+Decimal amountFor(const QJsonObject &row, const QString &key);
 // Only non-zero sums have an entry.
-QMap<QString, qint64> bucketTotals(const QList<QJsonObject> &rows,
-                                   const QList<DailyCashBucketColumn> &columns);
+QMap<QString, Decimal> bucketTotals(const QList<QJsonObject> &rows,
+                                    const QList<DailyCashBucketColumn> &columns);
 
 struct Totals
 {
-    qint64 counted = 0;
-    qint64 expected = 0;
-    qint64 difference = 0;
+    Decimal counted;
+    Decimal expected;
+    Decimal difference;
 };
 Totals totalsOf(const QList<QJsonObject> &rows);
 
 QString baseCurrency(const QList<QJsonObject> &filteredRows, const QList<QJsonObject> &allRows);
 
-// A lenient figure in hundredths (numbers, or texts without separators; 0 otherwise).
-qint64 centsOf(const QJsonValue &value);
+// A lenient figure rounded to the cent (numbers, or texts without separators; 0 otherwise).
+Decimal amountOf(const QJsonValue &value);
 // "#,##0" for SLSH and SOS, else "#,##0.00".
-QString numberPart(qint64 cents, const QString &code);
+QString numberPart(Decimal amount, const QString &code);
 // "1,234.50 USD".
-QString baseFigure(qint64 cents, const QString &code);
+QString baseFigure(Decimal amount, const QString &code);
 // "+0.00 USD", "-3.25 USD".
-QString signedBaseFigure(qint64 cents, const QString &code);
+QString signedBaseFigure(Decimal amount, const QString &code);
 // "1,250.00$" for USD, "12,500" for SLSH, "12.50" otherwise; "" for 0 unless `full`.
-QString bucketAmount(qint64 cents, const QString &code, bool full = false);
+QString bucketAmount(Decimal amount, const QString &code, bool full = false);
 // "SLSH 8,500 | EUR 0.92", the older SLSH rate, or "-".
 QString fxDisplay(const QJsonObject &row);
 QString rangeLabel(const std::optional<QDate> &from, const std::optional<QDate> &to);

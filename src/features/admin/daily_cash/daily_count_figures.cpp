@@ -12,8 +12,6 @@
 #include <QLocale>
 #include <QTime>
 
-#include <cmath>
-
 namespace mirvanto {
 
 QString DailyCountFigures::sanitize(const QString &text)
@@ -26,38 +24,42 @@ QString DailyCountFigures::sanitize(const QString &text)
     return out;
 }
 
-qint64 DailyCountFigures::parseCents(const QString &text)
+Decimal DailyCountFigures::Rate::perBase() const
 {
-    const QString clean = sanitize(text);
-    if (clean.isEmpty()) return 0;
-    return Decimal::parse(clean).value_or(Decimal()).toMinorUnits(2);
+    if (toBase == Decimal::RateDirection::Divide) return value;
+    return Decimal::convert(Decimal::fromInt(1), value, Decimal::RateDirection::Divide);
 }
 
-std::optional<qint64> DailyCountFigures::centsOrNull(const QJsonValue &value)
+Decimal DailyCountFigures::parseAmount(const QString &text)
+{
+    const QString clean = sanitize(text);
+    if (clean.isEmpty()) return {};
+    return Decimal::parse(clean).value_or(Decimal()).rounded(2);
+}
+
+std::optional<Decimal> DailyCountFigures::amountOrNull(const QJsonValue &value)
 {
     // Read exactly and rounded once to cents, halves away from zero.
     const std::optional<Decimal> amount = Decimal::fromJson(value);
     if (!amount) return std::nullopt;
-    return amount->toMinorUnits(2);
+    return amount->rounded(2);
 }
 
-qint64 DailyCountFigures::centsOf(const QJsonValue &value)
+Decimal DailyCountFigures::amountOf(const QJsonValue &value)
 {
-    return centsOrNull(value).value_or(0);
+    return amountOrNull(value).value_or(Decimal());
 }
 
-QString DailyCountFigures::formatForCcy(const QString &code, qint64 cents)
+QString DailyCountFigures::formatForCcy(const QString &code, Decimal amount)
 {
-    if (TilloraCurrencies::decimalPlacesFor(code) < 1) {
-        const qint64 whole = (std::llabs(cents) + 50) / 100 * (cents < 0 ? -1 : 1);
-        return NumberFormat::fixed(0).format(double(whole));
-    }
-    return NumberFormat::fixed(2).format(toNumber(cents));
+    // The figure is rounded exactly first; the formatter only groups its digits.
+    const int decimals = TilloraCurrencies::decimalPlacesFor(code) < 1 ? 0 : 2;
+    return NumberFormat::fixed(decimals).format(amount.rounded(decimals).toDouble());
 }
 
-QString DailyCountFigures::fmt2(qint64 cents)
+QString DailyCountFigures::fmt2(Decimal amount)
 {
-    return NumberFormat::formatPattern(toNumber(cents), u"0.00");
+    return amount.fixed(2);
 }
 
 QString DailyCountFigures::groupIntegerDigits(const QString &digits)
@@ -134,52 +136,50 @@ int DailyCountFigures::caretOffsetAfterAmountFormat(const QString &oldText, int 
 
 DailyCountFigures::Totals DailyCountFigures::totals(const QList<BucketAmount> &amounts,
                                                     const QStringList &enabled, const QString &base,
-                                                    const QHash<QString, double> &rates)
+                                                    const Rates &rates)
 {
     Totals out;
     QStringList order = enabled;
     for (const QString &code : enabled)
-        out.perCurrency.insert(code, 0);
+        out.perCurrency.insert(code, Decimal());
     for (const BucketAmount &a : amounts) {
         if (!out.perCurrency.contains(a.currency)) order.append(a.currency);
-        out.perCurrency[a.currency] += a.cents;
+        out.perCurrency[a.currency] += a.amount;
     }
-    // Every other currency's cents divided exactly by its rate, and the sum rounded once.
+    // Every other currency's total converted exactly with its rate, and the sum rounded once.
     Decimal counted;
     for (const QString &code : order) {
-        const qint64 total = out.perCurrency.value(code);
+        const Decimal total = out.perCurrency.value(code);
         if (code == base) {
-            counted += Decimal::fromInt(total);
+            counted += total;
             continue;
         }
-        const Decimal rate = Decimal::fromDouble(rates.value(code, 0.0)).value_or(Decimal());
-        if (rate.isPositive())
-            counted +=
-                Decimal::convert(Decimal::fromInt(total), rate, Decimal::RateDirection::Divide);
-        else if (total != 0)
+        const Rate rate = rates.value(code);
+        if (rate.isUsable())
+            counted += rate.baseOf(total);
+        else if (!total.isZero())
             out.missingFx.append(code);
     }
-    out.counted = counted.toMinorUnits(0);
+    out.counted = counted.rounded(2);
     return out;
 }
 
 QStringList DailyCountFigures::missingFxForAmounts(const QList<BucketAmount> &amounts,
-                                                   const QString &base,
-                                                   const QHash<QString, double> &rates)
+                                                   const QString &base, const Rates &rates)
 {
     QStringList out;
     for (const BucketAmount &a : amounts) {
-        if (a.currency.isEmpty() || a.currency == base || a.cents == 0) continue;
-        if (rates.value(a.currency, 0.0) > 0) continue;
+        if (a.currency.isEmpty() || a.currency == base || a.amount.isZero()) continue;
+        if (rates.value(a.currency).isUsable()) continue;
         if (!out.contains(a.currency)) out.append(a.currency);
     }
     return out;
 }
 
-QString DailyCountFigures::varianceLabel(qint64 varianceCents)
+QString DailyCountFigures::varianceLabel(Decimal variance)
 {
-    if (varianceCents > 0) return QStringLiteral("Over");
-    if (varianceCents < 0) return QStringLiteral("Short");
+    if (variance.isPositive()) return QStringLiteral("Over");
+    if (variance.isNegative()) return QStringLiteral("Short");
     return QStringLiteral("Balanced");
 }
 
@@ -256,17 +256,18 @@ QString DailyCountFigures::sessionSubtitle(const QJsonObject &session)
 }
 
 QString DailyCountFigures::fxSummary(const QString &base, const QStringList &enabled,
-                                     const QHash<QString, double> &rates,
-                                     const QHash<QString, QString> &sources,
+                                     const Rates &rates, const QHash<QString, QString> &sources,
                                      const QStringList &missing)
 {
     QStringList parts;
     for (const QString &code : enabled) {
         if (code == base) continue;
-        const double rate = rates.value(code, 0.0);
-        if (rate <= 0) continue;
-        const QString rateText = rate >= 100 ? NumberFormat::fixed(0).format(std::round(rate))
-                                             : NumberFormat::fixed(2).format(rate);
+        const Rate known = rates.value(code);
+        if (!known.isUsable()) continue;
+        const Decimal rate = known.perBase();
+        const int decimals = rate >= Decimal::fromInt(100) ? 0 : 2;
+        const QString rateText =
+            NumberFormat::fixed(decimals).format(rate.rounded(decimals).toDouble());
         const QString source = sources.value(code);
         QString mark;
         if (source == QStringLiteral("inverse"))

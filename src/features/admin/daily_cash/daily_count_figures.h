@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/money/decimal.h"
+
 #include <QDate>
 #include <QHash>
 #include <QJsonObject>
@@ -14,30 +16,45 @@
 
 namespace mirvanto {
 
-// The arithmetic and the texts of a cash count. Amounts are held exactly, as whole hundredths
-// ("cents") of their own currency; only the conversion of another currency into the base one
-// divides by a rate, and its sum is rounded once, to the cent.
+// The arithmetic and the texts of a cash count. Amounts are exact (`Decimal`), each read
+// rounded once to the cent of its own currency; only the conversion of another currency into
+// the base one applies a rate, and its sum is rounded once, to the cent.
 class DailyCountFigures
 {
 public:
     DailyCountFigures() = delete;
 
+    // A rate as the server gave it. `Divide`: units of the currency per base unit (the count's
+    // own form); `Multiply`: base units per unit of the currency (a reverse quote), kept as it
+    // came instead of a rounded inverse.
+    struct Rate
+    {
+        Decimal value;
+        Decimal::RateDirection toBase = Decimal::RateDirection::Divide;
+
+        bool isUsable() const { return value.isPositive(); }
+        // `amount` of the currency in base units; invalid for an unusable rate.
+        Decimal baseOf(Decimal amount) const { return Decimal::convert(amount, value, toBase); }
+        // Units of the currency per base unit: the figure shown and written in a count.
+        Decimal perBase() const;
+    };
+    using Rates = QHash<QString, Rate>;
+
     // ---- Reading and writing amounts ------------------------------------------------------
 
     // Keeps digits, "." and "-".
     static QString sanitize(const QString &text);
-    // The sanitized text as hundredths, halves away from zero; 0 when it does not read
+    // The sanitized text rounded to the cent, halves away from zero; 0 when it does not read
     // ("1.2.3", a lone "-").
-    static qint64 parseCents(const QString &text);
-    // A server figure: a number as it is, a text parsed (commas not allowed); 0 otherwise.
-    static qint64 centsOf(const QJsonValue &value);
-    static std::optional<qint64> centsOrNull(const QJsonValue &value);
-    // Hundredths as a JSON number (1234.5).
-    static double toNumber(qint64 cents) { return double(cents) / 100.0; }
+    static Decimal parseAmount(const QString &text);
+    // A server figure rounded to the cent: a number as it is, a text parsed (commas not
+    // allowed); 0 otherwise.
+    static Decimal amountOf(const QJsonValue &value);
+    static std::optional<Decimal> amountOrNull(const QJsonValue &value);
     // "1,234.50", or "1,235" for a currency without decimals; a leading "-" when negative.
-    static QString formatForCcy(const QString &code, qint64 cents);
+    static QString formatForCcy(const QString &code, Decimal amount);
     // "0.00" with no grouping: "1250.00", "-3.50".
-    static QString fmt2(qint64 cents);
+    static QString fmt2(Decimal amount);
 
     // ---- Amount entry ---------------------------------------------------------------------
 
@@ -57,22 +74,21 @@ public:
     struct BucketAmount
     {
         QString currency; // upper-case
-        qint64 cents = 0;
+        Decimal amount;
     };
     struct Totals
     {
-        QMap<QString, qint64> perCurrency; // every enabled code
-        qint64 counted = 0;                // in the base currency
-        QStringList missingFx;             // non-zero totals without a rate
+        QMap<QString, Decimal> perCurrency; // every enabled code
+        Decimal counted;                    // in the base currency, to the cent
+        QStringList missingFx;              // non-zero totals without a rate
     };
-    // Rates are units of a currency per one base unit.
     static Totals totals(const QList<BucketAmount> &amounts, const QStringList &enabled,
-                         const QString &base, const QHash<QString, double> &rates);
+                         const QString &base, const Rates &rates);
     // Currencies of buckets that hold money and have no rate, in order of first appearance.
     static QStringList missingFxForAmounts(const QList<BucketAmount> &amounts, const QString &base,
-                                           const QHash<QString, double> &rates);
+                                           const Rates &rates);
     // "Over", "Balanced" or "Short".
-    static QString varianceLabel(qint64 varianceCents);
+    static QString varianceLabel(Decimal variance);
 
     // ---- Counts and sessions --------------------------------------------------------------
 
@@ -88,8 +104,7 @@ public:
     static QString twelveHour(const QString &time);
 
     // "FX: 1 USD = 8,500 SLSH | missing KES", or "FX rates: N/A".
-    static QString fxSummary(const QString &base, const QStringList &enabled,
-                             const QHash<QString, double> &rates,
+    static QString fxSummary(const QString &base, const QStringList &enabled, const Rates &rates,
                              const QHash<QString, QString> &sources, const QStringList &missing);
 
     // The server's text of a failed request, else `fallback`.

@@ -304,12 +304,12 @@ QCoro::Task<> DailyCountPage::loadOpenSessions()
 void DailyCountPage::resetCountUi()
 {
     m_count.reset();
-    m_expected = 0;
+    m_expected = Decimal();
     m_summary.reset();
     for (auto it = m_amountInputs.begin(); it != m_amountInputs.end(); ++it) {
         m_notes.insert(it.key(), QString());
         m_formatting = true;
-        it.value()->setText(DailyCountFigures::formatForCcy(currencyOf(it.key()), 0));
+        it.value()->setText(DailyCountFigures::formatForCcy(currencyOf(it.key()), Decimal()));
         m_formatting = false;
     }
     recalcTotals();
@@ -329,11 +329,11 @@ void DailyCountPage::applyLines()
             id = lenient::toInt64OrNull(account.toObject().value(QStringLiteral("id")));
         if (!id) continue;
         const QString currency = currencyOf(*id);
-        const qint64 cents = DailyCountFigures::parseCents(
+        const Decimal amount = DailyCountFigures::parseAmount(
             lenient::textForm(line.value(QStringLiteral("amount_native")), QStringLiteral("0")));
         if (QLineEdit *input = m_amountInputs.value(*id)) {
             m_formatting = true;
-            input->setText(DailyCountFigures::formatForCcy(currency, cents));
+            input->setText(DailyCountFigures::formatForCcy(currency, amount));
             m_formatting = false;
             m_notes.insert(*id, lenient::textForm(line.value(QStringLiteral("note"))));
         }
@@ -396,7 +396,7 @@ QCoro::Task<> DailyCountPage::loadCountForSession(qint64 sessionId)
     if (!m_count) m_count = held;
     if (m_count) {
         if (const auto e =
-                DailyCountFigures::centsOrNull(m_count->value(QStringLiteral("expected_usd"))))
+                DailyCountFigures::amountOrNull(m_count->value(QStringLiteral("expected_usd"))))
             m_expected = *e;
     }
     applyLines();
@@ -413,7 +413,7 @@ QCoro::Task<> DailyCountPage::loadExpectedValue()
     // The newest call wins: an older, slower reply never replaces what a newer one set.
     const int ticket = m_expectedLoads.next();
     if (!m_selectedSessionId) {
-        m_expected = 0;
+        m_expected = Decimal();
         m_summary.reset();
         refresh();
         co_return;
@@ -439,30 +439,34 @@ QCoro::Task<> DailyCountPage::loadExpectedValue()
         QJsonValue expected = summary.value(QStringLiteral("expected_usd"));
         if (expected.isUndefined() || expected.isNull())
             expected = top.value(QStringLiteral("expected_usd"));
-        m_expected = DailyCountFigures::centsOf(expected);
+        m_expected = DailyCountFigures::amountOf(expected);
         m_summary = summary;
     } catch (const std::exception &) {
         if (!self || !m_expectedLoads.isCurrent(ticket)) co_return;
         m_expected =
-            m_count ? DailyCountFigures::centsOf(m_count->value(QStringLiteral("expected_usd")))
-                    : 0;
+            m_count ? DailyCountFigures::amountOf(m_count->value(QStringLiteral("expected_usd")))
+                    : Decimal();
         m_summary.reset();
     }
     refresh();
 }
 
-QCoro::Task<std::optional<std::pair<double, QString>>>
+QCoro::Task<std::optional<std::pair<DailyCountFigures::Rate, QString>>>
 DailyCountPage::fetchBaseQuoteRate(QString code, QString asOf)
 {
+    using Rate = DailyCountFigures::Rate;
+    constexpr auto direct = Decimal::RateDirection::Divide;
+    // A reverse quote (base units per unit of the currency) converts by multiplying.
+    constexpr auto reverse = Decimal::RateDirection::Multiply;
     const QString base = m_base;
     if (auto r = co_await DailyCashApi::readRate(base, code, asOf))
-        co_return std::make_pair(*r, QStringLiteral("direct"));
+        co_return std::make_pair(Rate{*r, direct}, QStringLiteral("direct"));
     if (auto r = co_await DailyCashApi::readRate(code, base, asOf))
-        co_return std::make_pair(1.0 / *r, QStringLiteral("inverse"));
+        co_return std::make_pair(Rate{*r, reverse}, QStringLiteral("inverse"));
     if (auto r = co_await DailyCashApi::readRate(base, code, std::nullopt))
-        co_return std::make_pair(*r, QStringLiteral("latest"));
+        co_return std::make_pair(Rate{*r, direct}, QStringLiteral("latest"));
     if (auto r = co_await DailyCashApi::readRate(code, base, std::nullopt))
-        co_return std::make_pair(1.0 / *r, QStringLiteral("inverse_latest"));
+        co_return std::make_pair(Rate{*r, reverse}, QStringLiteral("inverse_latest"));
     co_return std::nullopt;
 }
 
@@ -471,7 +475,7 @@ QCoro::Task<> DailyCountPage::loadLatestFxForDate()
     QPointer self(this);
     const int ticket = m_fxLoads.next();
     const QString asOf = QDateTime(m_countDate, QTime(23, 59, 59)).toString(Qt::ISODateWithMs);
-    QHash<QString, double> rates;
+    DailyCountFigures::Rates rates;
     QHash<QString, QString> sources;
     if (m_count) {
         const QString source =
@@ -479,18 +483,18 @@ QCoro::Task<> DailyCountPage::loadLatestFxForDate()
         const QJsonObject stored = m_count->value(QStringLiteral("fx_rates_used")).toObject();
         for (auto it = stored.begin(); it != stored.end(); ++it) {
             const QString code = it.key().trimmed().toUpper();
-            const double rate = lenient::toDouble(it.value());
-            if (code.isEmpty() || rate <= 0) continue;
-            rates.insert(code, rate);
+            const Decimal rate = lenient::toDecimal(it.value());
+            if (code.isEmpty() || !rate.isPositive()) continue;
+            rates.insert(code, {rate});
             sources.insert(code, source);
         }
         QJsonValue legacy = m_count->value(QStringLiteral("fx_rate_slsh_per_usd"));
         if (legacy.isNull() || legacy.isUndefined())
             legacy = m_count->value(QStringLiteral("fx_rate_used"));
-        const double legacyRate = lenient::toDouble(legacy);
-        if (m_base == QStringLiteral("USD") && legacyRate > 0 &&
+        const Decimal legacyRate = lenient::toDecimal(legacy);
+        if (m_base == QStringLiteral("USD") && legacyRate.isPositive() &&
             !rates.contains(QStringLiteral("SLSH"))) {
-            rates.insert(QStringLiteral("SLSH"), legacyRate);
+            rates.insert(QStringLiteral("SLSH"), {legacyRate});
             sources.insert(QStringLiteral("SLSH"), QStringLiteral("count.legacy"));
         }
     }
@@ -498,7 +502,7 @@ QCoro::Task<> DailyCountPage::loadLatestFxForDate()
     for (const QString &code : m_enabled) {
         if (code != m_base && !rates.contains(code)) wanted.append(code);
     }
-    std::vector<QCoro::Task<std::optional<std::pair<double, QString>>>> lookups;
+    std::vector<QCoro::Task<std::optional<std::pair<DailyCountFigures::Rate, QString>>>> lookups;
     for (const QString &code : wanted)
         lookups.push_back(fetchBaseQuoteRate(code, asOf));
     for (int i = 0; i < wanted.size(); ++i) {
@@ -532,9 +536,9 @@ QString DailyCountPage::symbol(const QString &code) const
     return own.isEmpty() ? TilloraCurrencies::defaultSymbolFor(c) : own;
 }
 
-QString DailyCountPage::formatMoney(const QString &code, qint64 cents) const
+QString DailyCountPage::formatMoney(const QString &code, Decimal amount) const
 {
-    return symbol(code) + QLatin1Char(' ') + DailyCountFigures::formatForCcy(code, cents);
+    return symbol(code) + QLatin1Char(' ') + DailyCountFigures::formatForCcy(code, amount);
 }
 
 QList<DailyCountFigures::BucketAmount> DailyCountPage::amounts() const
@@ -544,7 +548,7 @@ QList<DailyCountFigures::BucketAmount> DailyCountPage::amounts() const
         const qint64 id = bucketIdOf(b);
         const QLineEdit *input = m_amountInputs.value(id);
         out.append({b.value(QStringLiteral("currency_kind")).toString().toUpper(),
-                    input ? DailyCountFigures::parseCents(input->text()) : 0});
+                    input ? DailyCountFigures::parseAmount(input->text()) : Decimal()});
     }
     return out;
 }
@@ -580,12 +584,16 @@ QJsonObject DailyCountPage::buildPayload() const
     body.insert(QStringLiteral("date"), m_countDate.toString(QStringLiteral("yyyy-MM-dd")));
     body.insert(QStringLiteral("session"),
                 m_selectedSessionId ? QJsonValue(*m_selectedSessionId) : QJsonValue());
+    // The count records its rates as units per base unit, JSON numbers; a reverse quote is
+    // turned into that form for the record only, never for the figures above.
     if (m_fxRates.contains(QStringLiteral("SLSH")))
-        body.insert(QStringLiteral("fx_rate_slsh_per_usd"),
-                    m_fxRates.value(QStringLiteral("SLSH")));
+        body.insert(
+            QStringLiteral("fx_rate_slsh_per_usd"),
+            m_fxRates.value(QStringLiteral("SLSH")).perBase().toJsonNumber(Decimal::kDecimals));
     QJsonObject used;
     for (auto it = m_fxRates.begin(); it != m_fxRates.end(); ++it) {
-        if (it.value() > 0) used.insert(it.key(), it.value());
+        if (it.value().isUsable())
+            used.insert(it.key(), it.value().perBase().toJsonNumber(Decimal::kDecimals));
     }
     body.insert(QStringLiteral("fx_rates_used"), used);
     body.insert(QStringLiteral("expected_usd"), DailyCountFigures::fmt2(m_expected));
@@ -597,7 +605,7 @@ QJsonObject DailyCountPage::buildPayload() const
         line.insert(QStringLiteral("account"), id);
         line.insert(
             QStringLiteral("amount_native"),
-            DailyCountFigures::toNumber(input ? DailyCountFigures::parseCents(input->text()) : 0));
+            (input ? DailyCountFigures::parseAmount(input->text()) : Decimal()).toJsonNumber(2));
         line.insert(QStringLiteral("note"), m_notes.value(id));
         lines.append(line);
     }
@@ -630,8 +638,8 @@ QString DailyCountPage::defaultCloseNote() const
         session ? DailyCountFigures::sessionTitle(*session) : QStringLiteral("Cash Session");
     return title + QStringLiteral(" (") + m_countDate.toString(QStringLiteral("yyyy-MM-dd")) +
            QStringLiteral(") closed from Daily Cash Count. Variance: ") +
-           formatMoney(m_base, varianceCents()) + QStringLiteral(" (") +
-           DailyCountFigures::varianceLabel(varianceCents()) + QStringLiteral(").");
+           formatMoney(m_base, variance()) + QStringLiteral(" (") +
+           DailyCountFigures::varianceLabel(variance()) + QStringLiteral(").");
 }
 
 // ---- Amount entry -----------------------------------------------------------------------
@@ -658,7 +666,7 @@ void DailyCountPage::startAmountEdit(qint64 bucketId)
     QLineEdit *input = m_amountInputs.value(bucketId);
     if (!input) return;
     m_formatting = true;
-    if (DailyCountFigures::parseCents(input->text()) != 0) {
+    if (!DailyCountFigures::parseAmount(input->text()).isZero()) {
         const QString next =
             DailyCountFigures::formatEditingAmount(input->text(), currencyOf(bucketId), true);
         if (next != input->text()) input->setText(next);
@@ -674,7 +682,7 @@ void DailyCountPage::applyFormat(qint64 bucketId)
     QLineEdit *input = m_amountInputs.value(bucketId);
     if (!input) return;
     const QString next = DailyCountFigures::formatForCcy(
-        currencyOf(bucketId), DailyCountFigures::parseCents(input->text()));
+        currencyOf(bucketId), DailyCountFigures::parseAmount(input->text()));
     if (next != input->text()) {
         m_formatting = true;
         input->setText(next);
@@ -863,8 +871,8 @@ QCoro::Task<> DailyCountPage::approve()
     if (!self || !saved || !m_count || !isVisible()) co_return;
     setBusy(true);
     m_closeNote = defaultCloseNote();
-    const QString variance = formatMoney(m_base, varianceCents());
-    const QString varianceLabel = DailyCountFigures::varianceLabel(varianceCents());
+    const QString varianceText = formatMoney(m_base, variance());
+    const QString varianceLabel = DailyCountFigures::varianceLabel(variance());
 
     auto *dialog = new CountDialog(this, QStringLiteral("dailyCountApproveDialog"),
                                    QStringLiteral("Approve Daily Count & Close Session"), 520);
@@ -896,8 +904,8 @@ QCoro::Task<> DailyCountPage::approve()
     varianceRow->addStretch(1);
     auto *chip = pill(dialog->card(), QStringLiteral("dailyCountApproveVariance"));
     paintPill(chip,
-              varianceArrow(varianceLabel) + QLatin1Char(' ') + variance + QStringLiteral(" | ") +
-                  varianceLabel,
+              varianceArrow(varianceLabel) + QLatin1Char(' ') + varianceText +
+                  QStringLiteral(" | ") + varianceLabel,
               varianceColor(varianceLabel), 0.12);
     varianceRow->addWidget(chip);
     dialog->column()->addLayout(varianceRow);
@@ -1158,7 +1166,7 @@ void DailyCountPage::rebuildAccounts()
         prefix->setFixedHeight(input->sizeHint().height());
         prefix->move(8, 0);
         input->setTextMargins(prefix->sizeHint().width() + 4, 0, 0, 0);
-        input->setText(kept.value(id, DailyCountFigures::formatForCcy(currency, 0)));
+        input->setText(kept.value(id, DailyCountFigures::formatForCcy(currency, Decimal())));
         input->installEventFilter(this);
         connect(input, &QLineEdit::textEdited, this, [this, id] { formatAmountOnChange(id); });
         connect(input, &QLineEdit::returnPressed, this, [this, id] {
@@ -1247,22 +1255,23 @@ QList<std::pair<QString, QString>> DailyCountPage::expectedRows() const
         const auto n = DailyCountFigures::asInt(s.value(QLatin1String(key)));
         return n && *n >= 1 ? text + QStringLiteral(" (%1)").arg(*n) : text;
     };
-    const qint64 opening =
-        DailyCountFigures::centsOf(s.value(QStringLiteral("opening_expected_usd")));
-    if (opening != 0)
+    const Decimal opening =
+        DailyCountFigures::amountOf(s.value(QStringLiteral("opening_expected_usd")));
+    if (!opening.isZero())
         rows.append({QStringLiteral("Opening Balance"), formatMoney(m_base, opening)});
     rows.append({counted(QStringLiteral("Customer Debt Payments"), "customer_payment_count"),
-                 formatMoney(m_base, DailyCountFigures::centsOf(
+                 formatMoney(m_base, DailyCountFigures::amountOf(
                                          s.value(QStringLiteral("customer_debt_payments_usd"))))});
     rows.append({counted(QStringLiteral("Invoice Paid"), "invoice_payment_count"),
-                 formatMoney(m_base, DailyCountFigures::centsOf(
+                 formatMoney(m_base, DailyCountFigures::amountOf(
                                          s.value(QStringLiteral("invoice_paid_usd"))))});
-    const qint64 returns = DailyCountFigures::centsOf(s.value(QStringLiteral("sales_returns_usd")));
+    const Decimal returns =
+        DailyCountFigures::amountOf(s.value(QStringLiteral("sales_returns_usd")));
     // Returns are taken off the expected amount: shown with a "-" in front; a negative figure
     // (a correction) keeps its own sign after it.
     rows.append({counted(QStringLiteral("Sales Return"), "sales_return_count"),
-                 returns != 0 ? QStringLiteral("- ") + formatMoney(m_base, returns)
-                              : formatMoney(m_base, 0)});
+                 !returns.isZero() ? QStringLiteral("- ") + formatMoney(m_base, returns)
+                                   : formatMoney(m_base, Decimal())});
     rows.append({QStringLiteral("Expected Amount"), formatMoney(m_base, m_expected)});
     return rows;
 }
@@ -1350,10 +1359,10 @@ void DailyCountPage::refreshSummary()
         row->addWidget(value);
         m_expectedRows->addLayout(row);
     }
-    const QString varianceLabel = DailyCountFigures::varianceLabel(varianceCents());
+    const QString varianceLabel = DailyCountFigures::varianceLabel(variance());
     paintPill(m_variancePill,
-              varianceArrow(varianceLabel) + QLatin1Char(' ') +
-                  formatMoney(m_base, varianceCents()) + QStringLiteral(" | ") + varianceLabel,
+              varianceArrow(varianceLabel) + QLatin1Char(' ') + formatMoney(m_base, variance()) +
+                  QStringLiteral(" | ") + varianceLabel,
               varianceColor(varianceLabel), 0.12);
     const bool mayCreate = can(QStringLiteral("dailycash.count.create"));
     const bool mayApprove = can(QStringLiteral("dailycash.count.approve"));

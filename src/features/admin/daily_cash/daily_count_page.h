@@ -49,13 +49,14 @@ public:
     const std::optional<QJsonObject> &count() const { return m_count; }
     std::optional<qint64> selectedSessionId() const { return m_selectedSessionId; }
     const QList<QJsonObject> &openSessions() const { return m_openSessions; }
-    const QHash<QString, double> &fxRates() const { return m_fxRates; }
+    const DailyCountFigures::Rates &fxRates() const { return m_fxRates; }
     const QHash<QString, QString> &fxSources() const { return m_fxSources; }
     const QStringList &missingFx() const { return m_missingFx; }
-    const QMap<QString, qint64> &currencyTotals() const { return m_currencyTotals; }
-    qint64 countedCents() const { return m_counted; }
-    qint64 expectedCents() const { return m_expected; }
-    qint64 varianceCents() const { return m_counted - m_expected; }
+    const QMap<QString, Decimal> &currencyTotals() const { return m_currencyTotals; }
+    // In the base currency, to the cent.
+    Decimal counted() const { return m_counted; }
+    Decimal expected() const { return m_expected; }
+    Decimal variance() const { return m_counted - m_expected; }
     bool isApproved() const;
     QDate countDate() const { return m_countDate; }
     QLineEdit *amountInput(qint64 bucketId) const { return m_amountInputs.value(bucketId); }
@@ -77,7 +78,7 @@ public:
     QJsonObject buildPayload() const;
     QString defaultCloseNote() const;
     std::optional<QJsonObject> selectedSession() const;
-    QString formatMoney(const QString &code, qint64 cents) const;
+    QString formatMoney(const QString &code, Decimal amount) const;
 
     // The order and filter of the countable accounts of a reply.
     static QList<QJsonObject> countableBuckets(const QList<QJsonObject> &rows,
@@ -90,8 +91,8 @@ protected:
 private:
     QCoro::Task<> loadCurrencySettings();
     QCoro::Task<> loadBuckets();
-    QCoro::Task<std::optional<std::pair<double, QString>>> fetchBaseQuoteRate(QString code,
-                                                                              QString asOf);
+    QCoro::Task<std::optional<std::pair<DailyCountFigures::Rate, QString>>>
+    fetchBaseQuoteRate(QString code, QString asOf);
     void resetCountUi();
     void applyLines();
     void applyFormat(qint64 bucketId);
@@ -128,11 +129,11 @@ private:
     std::optional<QJsonObject> m_count;
     QHash<qint64, QLineEdit *> m_amountInputs;
     QHash<qint64, QString> m_notes;
-    QMap<QString, qint64> m_currencyTotals;
-    qint64 m_counted = 0;
-    qint64 m_expected = 0;
+    QMap<QString, Decimal> m_currencyTotals;
+    Decimal m_counted;
+    Decimal m_expected;
     std::optional<QJsonObject> m_summary;
-    QHash<QString, double> m_fxRates;
+    DailyCountFigures::Rates m_fxRates;
     QHash<QString, QString> m_fxSources;
     QStringList m_missingFx;
     QList<QJsonObject> m_openSessions;

@@ -81,9 +81,9 @@ NewSessionTab::NewSessionTab(QWidget *parent)
 
 QString NewSessionTab::formatAmount(Decimal value, bool showSign)
 {
-    const qint64 cents = value.toMinorUnits(2);
-    const QString plain = DailyCountFigures::fmt2(cents);
-    return showSign && cents > 0 ? QStringLiteral("+") + plain : plain;
+    const Decimal amount = value.rounded(2);
+    const QString plain = DailyCountFigures::fmt2(amount);
+    return showSign && amount.isPositive() ? QStringLiteral("+") + plain : plain;
 }
 
 QString NewSessionTab::formatDateTime(const std::optional<QDateTime> &at)

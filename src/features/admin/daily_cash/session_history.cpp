@@ -97,13 +97,13 @@ DailyCashSessionHistory DailyCashSessionHistory::fromJson(const QJsonObject &jso
     s.openingNote = text(json, "opening_note");
     s.closingNote = text(json, "closing_note");
     s.openingExpected =
-        DailyCountFigures::centsOf(json.value(QStringLiteral("opening_expected_usd")));
+        DailyCountFigures::amountOf(json.value(QStringLiteral("opening_expected_usd")));
     s.closingCounted =
-        DailyCountFigures::centsOf(json.value(QStringLiteral("closing_total_counted_usd")));
+        DailyCountFigures::amountOf(json.value(QStringLiteral("closing_total_counted_usd")));
     s.closingExpected =
-        DailyCountFigures::centsOf(json.value(QStringLiteral("closing_expected_usd")));
+        DailyCountFigures::amountOf(json.value(QStringLiteral("closing_expected_usd")));
     s.closingDifference =
-        DailyCountFigures::centsOf(json.value(QStringLiteral("closing_difference_usd")));
+        DailyCountFigures::amountOf(json.value(QStringLiteral("closing_difference_usd")));
     return s;
 }
 
@@ -153,11 +153,11 @@ Totals totalsOf(const QList<DailyCashSessionHistory> &sessions)
     return t;
 }
 
-QString formatAmount(qint64 cents, bool showSign)
+QString formatAmount(Decimal amount, bool showSign)
 {
-    const QString plain = DailyCountFigures::fmt2(cents < 0 ? -cents : cents);
-    if (!showSign || cents == 0) return plain;
-    return (cents > 0 ? QStringLiteral("+") : QStringLiteral("-")) + plain;
+    const QString plain = DailyCountFigures::fmt2(amount.abs());
+    if (!showSign || amount.rounded(2).isZero()) return plain;
+    return (amount.isPositive() ? QStringLiteral("+") : QStringLiteral("-")) + plain;
 }
 
 QString formatDate(const QDateTime &at)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/money/decimal.h"
+
 #include <QDateTime>
 #include <QJsonObject>
 #include <QList>
@@ -24,10 +26,11 @@ struct DailyCashSessionHistory
     std::optional<QDateTime> closedAt;
     std::optional<QString> cashier;
     std::optional<QString> shiftName;
-    qint64 openingExpected = 0;
-    qint64 closingCounted = 0;
-    qint64 closingExpected = 0;
-    qint64 closingDifference = 0;
+    // In the base currency, to the cent.
+    Decimal openingExpected;
+    Decimal closingCounted;
+    Decimal closingExpected;
+    Decimal closingDifference;
     std::optional<QString> openingNote;
     std::optional<QString> closingNote;
 
@@ -62,16 +65,16 @@ QStringList shifts(const QList<DailyCashSessionHistory> &sessions);
 
 struct Totals
 {
-    qint64 opening = 0;
-    qint64 counted = 0;
-    qint64 expected = 0;
-    qint64 difference = 0;
+    Decimal opening;
+    Decimal counted;
+    Decimal expected;
+    Decimal difference;
 };
 Totals totalsOf(const QList<DailyCashSessionHistory> &sessions);
 
 // Two decimals, no grouping, no currency, the absolute value; with `showSign` a "+" above zero
 // and a "-" below.
-QString formatAmount(qint64 cents, bool showSign = false);
+QString formatAmount(Decimal amount, bool showSign = false);
 QString formatDate(const QDateTime &at);
 QString formatDateTime(const std::optional<QDateTime> &at);
 QString rangeLabel(const std::optional<QDateTime> &from, const std::optional<QDateTime> &to);

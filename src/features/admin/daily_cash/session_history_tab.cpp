@@ -40,11 +40,11 @@ namespace {
 
 const ReportTableLook kTableLook{.lightCells = true};
 
-QColor diffColor(qint64 cents)
+QColor diffColor(Decimal difference)
 {
     const MirvantoSemantic &s = ThemeController::semantic();
-    if (cents > 0) return s.success;
-    if (cents < 0) return s.danger;
+    if (difference.isPositive()) return s.success;
+    if (difference.isNegative()) return s.danger;
     return OperationsThemeColors::operationsMuted();
 }
 
@@ -150,14 +150,14 @@ QString SessionHistoryTab::summaryCurrencyLabel() const
     return QStringLiteral("USD");
 }
 
-QString SessionHistoryTab::formatSessionTotal(qint64 cents, bool showSign) const
+QString SessionHistoryTab::formatSessionTotal(Decimal amount, bool showSign) const
 {
     const TilloraCurrencyDisplayData data = TilloraCurrencyDisplay::of(this);
-    if (!(data.loaded && data.autoExchange)) return formatAmount(cents, showSign);
+    if (!(data.loaded && data.autoExchange)) return formatAmount(amount, showSign);
     const QString money =
-        data.money(TilloraAmount(formatAmount(cents < 0 ? -cents : cents)), QStringLiteral("USD"));
-    if (!showSign || cents == 0) return money;
-    return (cents > 0 ? QStringLiteral("+") : QStringLiteral("-")) + money;
+        data.money(TilloraAmount(formatAmount(amount.abs())), QStringLiteral("USD"));
+    if (!showSign || amount.isZero()) return money;
+    return (amount.isPositive() ? QStringLiteral("+") : QStringLiteral("-")) + money;
 }
 
 QCoro::Task<> SessionHistoryTab::fetchSessionsHistory()
@@ -335,7 +335,7 @@ QWidget *SessionHistoryTab::buildWide()
          {QStringLiteral("Closing expected") + ccy, formatSessionTotal(t.expected), text,
           QStringLiteral("sessionHistoryTotalExpected")},
          {QStringLiteral("Closing difference") + ccy, formatSessionTotal(t.difference, true),
-          t.difference != 0 ? diffColor(t.difference) : text,
+          !t.difference.isZero() ? diffColor(t.difference) : text,
           QStringLiteral("sessionHistoryTotalDiff")}},
         width() >= kNarrowWidth, 15));
     col->addWidget(summary);

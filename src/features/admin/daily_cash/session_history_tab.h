@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/money/decimal.h"
 #include "core/utils/load_serial.h"
 #include "features/admin/daily_cash/daily_cash_report_page.h"
 #include "features/admin/daily_cash/daily_cash_table_view_dialog.h"
@@ -46,7 +47,7 @@ public:
     QString openSessionLabel() const;
     // The currency the totals are written in, and a total in it.
     QString summaryCurrencyLabel() const;
-    QString formatSessionTotal(qint64 cents, bool showSign = false) const;
+    QString formatSessionTotal(Decimal amount, bool showSign = false) const;
 
     // ---- Actions --------------------------------------------------------------------------
     QCoro::Task<> fetchSessionsHistory();

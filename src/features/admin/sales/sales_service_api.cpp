@@ -387,7 +387,7 @@ QCoro::Task<std::optional<QJsonObject>> SalesServiceApi::latestFxRate(QString ba
         const QJsonObject body = objectReply(reply);
         const QJsonValue rate = firstPresent(body, {"rate", "fx_rate"});
         if (SalesOfflineStore::isSessionEpoch(epoch))
-            SalesOfflineStore::cacheFxRate(base, quote, lenient::toDoubleStrippingCommas(rate),
+            SalesOfflineStore::cacheFxRate(base, quote, lenient::toDecimalStrippingCommas(rate),
                                            body);
         co_return body;
     } catch (...) {

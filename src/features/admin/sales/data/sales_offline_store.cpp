@@ -825,16 +825,16 @@ QString SalesOfflineStore::failureText(const std::exception_ptr &error)
 
 // ---- FX rates -----------------------------------------------------------------------------
 
-void SalesOfflineStore::cacheFxRate(const QString &base, const QString &quote, double rate,
+void SalesOfflineStore::cacheFxRate(const QString &base, const QString &quote, Decimal rate,
                                     const QJsonObject &data)
 {
     const QString b = normCode(base);
     const QString q = normCode(quote);
-    if (b.isEmpty() || q.isEmpty() || b == q || !(rate > 0)) return;
+    if (b.isEmpty() || q.isEmpty() || b == q || !rate.isPositive()) return;
     QJsonObject entry = data;
     entry.insert(QStringLiteral("base"), b);
     entry.insert(QStringLiteral("quote"), q);
-    entry.insert(QStringLiteral("rate"), rate);
+    entry.insert(QStringLiteral("rate"), rate.toJsonNumber(Decimal::kDecimals));
     entry.insert(QStringLiteral("cached_at"),
                  QDateTime::currentDateTime().toString(Qt::ISODateWithMs));
     QJsonObject all = getMap(kFxKey).value_or(QJsonObject());

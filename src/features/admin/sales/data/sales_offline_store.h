@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/money/decimal.h"
+
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QList>
@@ -51,7 +53,7 @@ public:
     // ---- Cached replies -----------------------------------------------------------------
 
     // Kept only for two different non-blank codes and a rate above 0 (quote units per base).
-    static void cacheFxRate(const QString &base, const QString &quote, double rate,
+    static void cacheFxRate(const QString &base, const QString &quote, Decimal rate,
                             const QJsonObject &data = {});
     // The cached pair; {base, quote, rate 1.0} for equal codes; none otherwise.
     static std::optional<QJsonObject> loadFxRate(const QString &base, const QString &quote);

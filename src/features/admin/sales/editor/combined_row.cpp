@@ -1,13 +1,13 @@
 #include "features/admin/sales/editor/combined_row.h"
 
 #include "core/utils/lenient.h"
-#include "core/utils/number_format.h"
 #include "features/admin/sales/data/sales_offline_store.h"
+#include "features/admin/sales/editor/sale_editor_text.h"
+#include "platform/user_facing_error.h"
 
 #include <QJsonArray>
 
 #include <atomic>
-#include <cmath>
 
 namespace mirvanto {
 
@@ -46,10 +46,14 @@ bool isInactive(const QJsonValue &v)
     return false;
 }
 
-const NumberFormat &usdFormat()
+// A base price as the line shows it: grouped, two decimals.
+QString basePriceText(Decimal price)
 {
-    return NumberFormat::fixed(2);
+    return SaleEditorText::grouped(price, 2, 2);
 }
+
+const Decimal kHundred = Decimal::fromInt(100);
+const Decimal kOne = Decimal::fromInt(1);
 
 std::optional<CombinedRow::Unit> defaultUnit(const QList<CombinedRow::Unit> &units)
 {
@@ -63,9 +67,15 @@ std::optional<CombinedRow::Unit> defaultUnit(const QList<CombinedRow::Unit> &uni
 
 } // namespace
 
-double CombinedRow::parse(const QString &text)
+Decimal CombinedRow::parse(const QString &text)
 {
-    return NumberFormat::parseAmountOr(text, 0.0);
+    QString compact;
+    compact.reserve(text.size());
+    for (const QChar c : text) {
+        if (c.isSpace()) continue;
+        compact.append(c == QChar(0x2212) ? QChar(u'-') : c);
+    }
+    return Decimal::parse(compact, Decimal::Commas::Strip).value_or(Decimal());
 }
 
 bool CombinedRow::roundsNativeToHundreds(const QString &currency)
@@ -74,28 +84,31 @@ bool CombinedRow::roundsNativeToHundreds(const QString &currency)
     return code == QStringLiteral("SLSH") || code == QStringLiteral("SOS");
 }
 
-double CombinedRow::roundToNearest100(double amount)
+Decimal CombinedRow::roundToNearest100(Decimal amount)
 {
-    if (!(amount > 0)) return 0;
-    return std::round(amount / 100.0) * 100.0;
+    if (!amount.isValid()) return amount;
+    if (!amount.isPositive()) return {};
+    const Decimal hundreds = (amount / kHundred).truncated(0);
+    const Decimal rest = amount - hundreds * kHundred;
+    return (rest >= Decimal::fromInt(50) ? hundreds + kOne : hundreds) * kHundred;
 }
 
-double CombinedRow::nativeFromBase(const QString &currency, double usd, std::optional<double> fx)
+Decimal CombinedRow::nativeFromBase(const QString &currency, Decimal usd, Rate fx)
 {
-    const double product = usd * fx.value_or(0);
+    const Decimal product = usd * fx.value_or(Decimal());
     return roundsNativeToHundreds(currency) ? roundToNearest100(product) : product;
 }
 
-QString CombinedRow::fmtNative(double amount, const QString &currency)
+QString CombinedRow::fmtNative(Decimal amount, const QString &currency)
 {
-    return NumberFormat::formatFixed(amount, roundsNativeToHundreds(currency) ? 0 : 2);
+    const int decimals = roundsNativeToHundreds(currency) ? 0 : 2;
+    return SaleEditorText::grouped(amount, decimals, decimals);
 }
 
-QString CombinedRow::fmtPlain(int decimals, double amount)
+QString CombinedRow::fmtPlain(int decimals, Decimal amount)
 {
-    static const NumberFormat two(u"0.00");
-    static const NumberFormat upToFour(u"0.####");
-    return decimals == 2 ? two.format(amount) : upToFour.format(amount);
+    if (decimals == 2) return amount.fixed(2);
+    return amount.rounded(4).toText();
 }
 
 QList<CombinedRow::Unit> CombinedRow::unitList(const QJsonValue &rawUnits,
@@ -120,13 +133,14 @@ QList<CombinedRow::Unit> CombinedRow::unitList(const QJsonValue &rawUnits,
             const QString name =
                 nameValue.isUndefined() || nameValue.isNull() ? code.toUpper() : textOf(nameValue);
             const QJsonValue factorValue = unit.value(QStringLiteral("factor_to_base"));
-            double factor = factorValue.isUndefined() || factorValue.isNull()
-                                ? 1.0
-                                : NumberFormat::parseAmountOr(textOf(factorValue), 1.0);
-            if (!(factor > 0)) factor = 1.0;
+            Decimal factor = factorValue.isUndefined() || factorValue.isNull()
+                                 ? kOne
+                                 : parse(textOf(factorValue));
+            if (!factor.isPositive()) factor = kOne;
             unit.insert(QStringLiteral("unit_code"), code);
             unit.insert(QStringLiteral("unit_name"), name);
-            unit.insert(QStringLiteral("factor_to_base"), factor);
+            // The unit's record keeps the JSON number form; the factor is read back exactly.
+            unit.insert(QStringLiteral("factor_to_base"), factor.toJsonNumber(Decimal::kDecimals));
             out.append(unit);
         }
     }
@@ -135,7 +149,7 @@ QList<CombinedRow::Unit> CombinedRow::unitList(const QJsonValue &rawUnits,
     if (!hasCode(base)) {
         out.prepend(Unit{{QStringLiteral("unit_code"), base},
                          {QStringLiteral("unit_name"), base.toUpper()},
-                         {QStringLiteral("factor_to_base"), 1.0},
+                         {QStringLiteral("factor_to_base"), 1},
                          {QStringLiteral("is_base"), true},
                          {QStringLiteral("is_default_sale"), true},
                          {QStringLiteral("selling_price"),
@@ -144,44 +158,44 @@ QList<CombinedRow::Unit> CombinedRow::unitList(const QJsonValue &rawUnits,
     return out;
 }
 
-double CombinedRow::unitFactorOf(const Unit &unit)
+Decimal CombinedRow::unitFactorOf(const Unit &unit)
 {
     const QJsonValue v = unit.value(QStringLiteral("factor_to_base"));
-    if (v.isUndefined()) return 1.0;
+    if (v.isUndefined()) return kOne;
     return parse(textOf(v));
 }
 
-double CombinedRow::unitUsdPrice(const Unit &unit, double baseUsd)
+Decimal CombinedRow::unitUsdPrice(const Unit &unit, Decimal baseUsd)
 {
-    const double own = parse(textOf(unit.value(QStringLiteral("selling_price"))));
-    if (own > 0) return own;
-    const double factor = unitFactorOf(unit);
-    if (baseUsd > 0 && factor > 0) return baseUsd * factor;
+    const Decimal own = parse(textOf(unit.value(QStringLiteral("selling_price"))));
+    if (own.isPositive()) return own;
+    const Decimal factor = unitFactorOf(unit);
+    if (baseUsd.isPositive() && factor.isPositive()) return baseUsd * factor;
     return baseUsd;
 }
 
-double CombinedRow::registeredUnitUsd(const QList<Unit> &units, const std::optional<Unit> &unit,
-                                      double fallback)
+Decimal CombinedRow::registeredUnitUsd(const QList<Unit> &units, const std::optional<Unit> &unit,
+                                       Decimal fallback)
 {
     if (!unit) return fallback;
-    const double own = parse(textOf(unit->value(QStringLiteral("selling_price"))));
-    if (own > 0) return own;
+    const Decimal own = parse(textOf(unit->value(QStringLiteral("selling_price"))));
+    if (own.isPositive()) return own;
     for (const auto &u : units) {
         if (!u.value(QStringLiteral("is_base")).toBool()) continue;
-        const double basePrice = parse(textOf(u.value(QStringLiteral("selling_price"))));
-        if (basePrice > 0) return basePrice * unitFactorOf(*unit);
+        const Decimal basePrice = parse(textOf(u.value(QStringLiteral("selling_price"))));
+        if (basePrice.isPositive()) return basePrice * unitFactorOf(*unit);
     }
     return fallback;
 }
 
 CombinedRow CombinedRow::fromPicker(const QJsonObject &picked, const QString &fallbackCurrency,
-                                    const QString &baseCurrency, std::optional<double> fxRate)
+                                    const QString &baseCurrency, Rate fxRate)
 {
     CombinedRow row;
     row.key = nextRowKey();
     row.baseCurrency = baseCurrency.trimmed().toUpper();
     if (row.baseCurrency.isEmpty()) row.baseCurrency = QStringLiteral("USD");
-    const double fx = fxRate.value_or(0);
+    const Decimal fx = fxRate.value_or(Decimal());
 
     const QJsonValue typeValue = picked.value(QStringLiteral("line_type"));
     const bool service = (typeValue.isUndefined() || typeValue.isNull()
@@ -198,25 +212,25 @@ CombinedRow CombinedRow::fromPicker(const QJsonObject &picked, const QString &fa
     const QJsonValue priceValue = picked.contains(QStringLiteral("selling_raw"))
                                       ? picked.value(QStringLiteral("selling_raw"))
                                       : picked.value(QStringLiteral("base_price_raw"));
-    std::optional<double> usd = lenient::toDoubleOrNull(priceValue);
+    std::optional<Decimal> usd = lenient::toDecimalOrNull(priceValue);
 
     if (!service)
         row.units = unitList(picked.value(QStringLiteral("units")),
                              textOf(picked.value(QStringLiteral("base_unit"))),
                              picked.value(QStringLiteral("selling_raw")));
     const std::optional<Unit> unit = defaultUnit(row.units);
-    if (!service && unit) usd = unitUsdPrice(*unit, usd.value_or(0));
-    const double price = usd.value_or(0);
+    if (!service && unit) usd = unitUsdPrice(*unit, usd.value_or(Decimal()));
+    const Decimal price = usd.value_or(Decimal());
 
-    std::optional<double> native;
-    if (price > 0 && fx > 0) native = nativeFromBase(currency, price, fx);
+    std::optional<Decimal> native;
+    if (price.isPositive() && fx.isPositive()) native = nativeFromBase(currency, price, fx);
 
     if (currency == row.baseCurrency) {
-        row.usdText = price > 0 ? usdFormat().format(price) : QString();
-    } else if (native && *native > 0) {
+        row.usdText = price.isPositive() ? basePriceText(price) : QString();
+    } else if (native && native->isPositive()) {
         row.slshText = fmtNative(*native, currency);
-    } else if (price > 0) {
-        row.usdText = usdFormat().format(price);
+    } else if (price.isPositive()) {
+        row.usdText = basePriceText(price);
         currency = row.baseCurrency;
     }
     row.currency = currency;
@@ -280,13 +294,13 @@ std::optional<QString> knownName(const QJsonObject &item, std::optional<qint64> 
 } // namespace
 
 CombinedRow CombinedRow::fromSaved(const QJsonObject &item, const QString &baseCurrency,
-                                   std::optional<double> fxRate)
+                                   Rate fxRate)
 {
     CombinedRow row;
     row.key = nextRowKey();
     row.baseCurrency = baseCurrency.trimmed().toUpper();
     if (row.baseCurrency.isEmpty()) row.baseCurrency = QStringLiteral("USD");
-    const double fx = fxRate.value_or(0);
+    const Decimal fx = fxRate.value_or(Decimal());
 
     const QJsonValue qtyValue = item.value(QStringLiteral("qty"));
     row.qtyText =
@@ -308,26 +322,27 @@ CombinedRow CombinedRow::fromSaved(const QJsonObject &item, const QString &baseC
         row.productId = product;
 
     const bool base = row.currency == row.baseCurrency;
-    double usd = lenient::toDouble(item.value(QStringLiteral("unit_price_usd")));
-    if (!(usd > 0)) usd = base ? lenient::toDouble(item.value(QStringLiteral("unit_price"))) : 0;
-    if (!(usd > 0)) usd = 0;
+    Decimal usd = lenient::toDecimal(item.value(QStringLiteral("unit_price_usd")));
+    if (!usd.isPositive())
+        usd = base ? lenient::toDecimal(item.value(QStringLiteral("unit_price"))) : Decimal();
+    if (!usd.isPositive()) usd = Decimal();
     const QJsonValue nativeValue =
         lenient::firstPresent(item, {"unit_price_slsh", "unit_price"}, QJsonValue(0));
-    const double nativeRaw = lenient::toDoubleStrippingCommas(nativeValue);
+    const Decimal nativeRaw = lenient::toDecimalStrippingCommas(nativeValue);
 
-    double keep = 1.0 - parse(textOf(item.value(QStringLiteral("discount_percent")))) / 100.0;
-    keep = std::clamp(keep, 0.0, 1.0);
-    const double netUsd = usd * keep;
-    const double netNative = nativeRaw * keep;
+    Decimal keep = kOne - parse(textOf(item.value(QStringLiteral("discount_percent")))) / kHundred;
+    keep = std::clamp(keep, Decimal(), kOne);
+    const Decimal netUsd = usd * keep;
+    const Decimal netNative = nativeRaw * keep;
 
     if (base) {
-        row.usdText = netUsd > 0 ? usdFormat().format(netUsd) : QString();
+        row.usdText = netUsd.isPositive() ? basePriceText(netUsd) : QString();
         if (!row.usdText.isEmpty()) row.originalUsd = parse(row.usdText);
-        if (netNative > 0) row.originalSlsh = netNative;
+        if (netNative.isPositive()) row.originalSlsh = netNative;
     } else {
-        row.slshText = netNative > 0 ? fmtNative(netNative, row.currency) : QString();
+        row.slshText = netNative.isPositive() ? fmtNative(netNative, row.currency) : QString();
         if (!row.slshText.isEmpty()) row.originalSlsh = parse(row.slshText);
-        if (netUsd > 0) row.originalUsd = netUsd;
+        if (netUsd.isPositive()) row.originalUsd = netUsd;
     }
 
     const auto firstText = [&item](std::initializer_list<const char *> keys) {
@@ -347,9 +362,9 @@ CombinedRow CombinedRow::fromSaved(const QJsonObject &item, const QString &baseC
     row.unitName = savedName.isEmpty() ? row.unitCode : savedName;
 
     const QJsonValue factorValue = item.value(QStringLiteral("unit_factor_to_base"));
-    const double factor =
-        factorValue.isUndefined() || factorValue.isNull() ? 1.0 : parse(textOf(factorValue));
-    row.unitFactor = factor > 0 ? factor : 1.0;
+    const Decimal factor =
+        factorValue.isUndefined() || factorValue.isNull() ? kOne : parse(textOf(factorValue));
+    row.unitFactor = factor.isPositive() ? factor : kOne;
     row.originalUnitFactor = row.unitFactor;
 
     QString baseUnit = textOf(item.value(QStringLiteral("product_base_unit")));
@@ -359,11 +374,12 @@ CombinedRow CombinedRow::fromSaved(const QJsonObject &item, const QString &baseC
     for (const auto &u : row.units)
         if (u.value(QStringLiteral("unit_code")).toString() == row.unitCode) found = true;
     if (!found && !row.unitCode.isEmpty())
-        row.units.append(Unit{{QStringLiteral("unit_code"), row.unitCode},
-                              {QStringLiteral("unit_name"),
-                               row.unitName.isEmpty() ? row.unitCode.toUpper() : row.unitName},
-                              {QStringLiteral("factor_to_base"), row.unitFactor},
-                              {QStringLiteral("is_default_sale"), true}});
+        row.units.append(Unit{
+            {QStringLiteral("unit_code"), row.unitCode},
+            {QStringLiteral("unit_name"),
+             row.unitName.isEmpty() ? row.unitCode.toUpper() : row.unitName},
+            {QStringLiteral("factor_to_base"), row.unitFactor.toJsonNumber(Decimal::kDecimals)},
+            {QStringLiteral("is_default_sale"), true}});
     std::optional<Unit> unit;
     for (const auto &u : row.units)
         if (u.value(QStringLiteral("unit_code")).toString() == row.unitCode) {
@@ -371,7 +387,10 @@ CombinedRow CombinedRow::fromSaved(const QJsonObject &item, const QString &baseC
             break;
         }
 
-    const double start = usd > 0 ? usd : (fx > 0 ? nativeRaw / fx : 0.0);
+    const Decimal start = usd.isPositive() ? usd
+                          : fx.isPositive()
+                              ? Decimal::convert(nativeRaw, fx, Decimal::RateDirection::Divide)
+                              : Decimal();
     row.registeredUsd = isService ? start : registeredUnitUsd(row.units, unit, start);
 
     row.itemId = lenient::idOf(item.value(QStringLiteral("id")));
@@ -391,34 +410,34 @@ bool CombinedRow::isComplete() const
            (lineType == QStringLiteral("SERVICE") && serviceItemId);
 }
 
-double CombinedRow::qty() const
+Decimal CombinedRow::qty() const
 {
     return parse(qtyText);
 }
 
-double CombinedRow::upUsd() const
+Decimal CombinedRow::upUsd() const
 {
     return parse(usdText);
 }
 
-double CombinedRow::upSlsh() const
+Decimal CombinedRow::upSlsh() const
 {
     return parse(slshText);
 }
 
-double CombinedRow::totalUsd() const
+Decimal CombinedRow::totalUsd() const
 {
-    return isBaseLine() ? qty() * upUsd() : 0.0;
+    return isBaseLine() ? qty() * upUsd() : Decimal();
 }
 
-double CombinedRow::totalSlsh() const
+Decimal CombinedRow::totalSlsh() const
 {
-    return isBaseLine() ? 0.0 : qty() * upSlsh();
+    return isBaseLine() ? Decimal() : qty() * upSlsh();
 }
 
-double CombinedRow::baseQty() const
+Decimal CombinedRow::baseQty() const
 {
-    return qty() * (unitFactor > 0 ? unitFactor : 1.0);
+    return qty() * (unitFactor.isPositive() ? unitFactor : kOne);
 }
 
 QString CombinedRow::unitDisplay() const
@@ -436,7 +455,7 @@ std::optional<CombinedRow::Unit> CombinedRow::unitByCode(const QString &code) co
     return std::nullopt;
 }
 
-void CombinedRow::applyUnitCode(const QString &code, std::optional<double> fx)
+void CombinedRow::applyUnitCode(const QString &code, Rate fx)
 {
     const std::optional<Unit> unit = unitByCode(code);
     if (!unit) return;
@@ -445,60 +464,69 @@ void CombinedRow::applyUnitCode(const QString &code, std::optional<double> fx)
     unitName = n.isEmpty() ? unitCode.toUpper() : n;
     unitFactor = unitFactorOf(*unit);
     registeredUsd = registeredUnitUsd(units, unit, registeredUsd);
-    if (registeredUsd > 0) {
-        usdText = usdFormat().format(registeredUsd);
-        if (fx.value_or(0) > 0)
+    if (registeredUsd.isPositive()) {
+        usdText = basePriceText(registeredUsd);
+        if (fx.value_or(Decimal()).isPositive())
             slshText = fmtNative(nativeFromBase(currency, registeredUsd, fx), currency);
     }
 }
 
-double CombinedRow::registeredNativePrice(std::optional<double> fx) const
+Decimal CombinedRow::registeredNativePrice(Rate fx) const
 {
-    if (!(registeredUsd > 0)) return 0;
+    if (!registeredUsd.isPositive()) return registeredUsd.isValid() ? Decimal() : registeredUsd;
     if (isBaseLine()) return registeredUsd;
-    if (!(fx.value_or(0) > 0)) return 0;
+    if (!fx.value_or(Decimal()).isPositive()) return {};
     return nativeFromBase(currency, registeredUsd, fx);
 }
 
-double CombinedRow::automaticDiscountUnit(std::optional<double> fx) const
+Decimal CombinedRow::automaticDiscountUnit(Rate fx) const
 {
-    const double d = registeredNativePrice(fx) - enteredPrice();
-    return d > 0 ? d : 0.0;
+    const Decimal d = registeredNativePrice(fx) - enteredPrice();
+    return d.isPositive() || !d.isValid() ? d : Decimal();
 }
 
-double CombinedRow::automaticDiscountPercent(std::optional<double> fx) const
+Decimal CombinedRow::automaticDiscountPercent(Rate fx) const
 {
-    const double reg = registeredNativePrice(fx);
-    if (!(reg > 0)) return 0;
-    return automaticDiscountUnit(fx) * 100.0 / reg;
+    const Decimal reg = registeredNativePrice(fx);
+    if (!reg.isValid()) return reg;
+    if (!reg.isPositive()) return {};
+    return automaticDiscountUnit(fx) * kHundred / reg;
 }
 
-double CombinedRow::automaticDiscountTotal(std::optional<double> fx) const
+Decimal CombinedRow::automaticDiscountTotal(Rate fx) const
 {
     return automaticDiscountUnit(fx) * qty();
 }
 
-double CombinedRow::payloadNativePrice(std::optional<double> fx) const
+Decimal CombinedRow::payloadNativePrice(Rate fx) const
 {
-    const double reg = registeredNativePrice(fx);
-    if (automaticDiscountUnit(fx) > 0 && reg > 0) return reg;
+    const Decimal reg = registeredNativePrice(fx);
+    if (!reg.isValid()) return reg;
+    if (automaticDiscountUnit(fx).isPositive() && reg.isPositive()) return reg;
     return enteredPrice();
 }
 
-QJsonObject CombinedRow::buildPayload(std::optional<double> fx, bool withNote) const
+QJsonObject CombinedRow::buildPayload(Rate fx, bool withNote) const
 {
-    QJsonObject body;
     const bool product = lineType == QStringLiteral("PRODUCT");
+    const Decimal quantity = qty();
+    const Decimal sentBaseQty = baseQty();
+    const Decimal percent = automaticDiscountPercent(fx);
+    const Decimal price = payloadNativePrice(fx);
+    if (!quantity.isValid() || !sentBaseQty.isValid() || !percent.isValid() || !price.isValid())
+        throw UserFacingError(QStringLiteral("The line's quantity or price is too large."));
+
+    QJsonObject body;
     body.insert(QStringLiteral("line_type"), lineType);
     body.insert(QStringLiteral("unit_currency"), currency);
-    body.insert(QStringLiteral("qty"), fmtPlain(3, qty()));
+    body.insert(QStringLiteral("qty"), fmtPlain(3, quantity));
     if (product) {
         body.insert(QStringLiteral("unit_code"), unitCode);
         body.insert(QStringLiteral("unit_name"), unitName);
         body.insert(QStringLiteral("unit_factor_to_base"), fmtPlain(4, unitFactor));
-        body.insert(QStringLiteral("base_qty"), fmtPlain(4, baseQty()));
+        body.insert(QStringLiteral("base_qty"), fmtPlain(4, sentBaseQty));
     }
-    body.insert(QStringLiteral("discount_percent"), fmtPlain(2, automaticDiscountPercent(fx)));
+    body.insert(QStringLiteral("discount_percent"), fmtPlain(2, percent));
     body.insert(QStringLiteral("tax_percent"), QStringLiteral("0"));
     body.insert(QStringLiteral("product"),
                 product && productId ? QJsonValue(*productId) : QJsonValue());
@@ -507,18 +535,18 @@ QJsonObject CombinedRow::buildPayload(std::optional<double> fx, bool withNote) c
     if (withNote)
         body.insert(QStringLiteral("note"), QStringLiteral("Cash sale (%1)").arg(currency));
     if (isBaseLine())
-        body.insert(QStringLiteral("unit_price_usd"), fmtPlain(4, payloadNativePrice(fx)));
+        body.insert(QStringLiteral("unit_price_usd"), fmtPlain(4, price));
     else
-        body.insert(QStringLiteral("unit_price"), fmtPlain(2, payloadNativePrice(fx)));
+        body.insert(QStringLiteral("unit_price"), fmtPlain(2, price));
     return body;
 }
 
-QJsonObject CombinedRow::buildAddPayload(std::optional<double> fx) const
+QJsonObject CombinedRow::buildAddPayload(Rate fx) const
 {
     return buildPayload(fx, true);
 }
 
-QJsonObject CombinedRow::buildPatchPayload(std::optional<double> fx) const
+QJsonObject CombinedRow::buildPatchPayload(Rate fx) const
 {
     return buildPayload(fx, false);
 }
@@ -527,16 +555,13 @@ bool CombinedRow::isChanged() const
 {
     if (!itemId) return false;
     if (serverBehind) return true;
-    const double baseQtyValue = originalQty.value_or(qty());
-    const double baseUsd = originalUsd.value_or(upUsd());
-    const double baseSlsh = originalSlsh.value_or(upSlsh());
     if (currency != originalCurrency) return true;
     if (unitCode != originalUnitCode) return true;
-    if (std::abs(unitFactor - originalUnitFactor) >= 1e-9) return true;
-    const double entered = enteredPrice();
-    const double baseline = isBaseLine() ? baseUsd : baseSlsh;
-    if (std::abs(entered - baseline) >= 1e-9) return true;
-    return std::abs(qty() - baseQtyValue) >= 1e-9;
+    if (unitFactor != originalUnitFactor) return true;
+    const Decimal baseline =
+        isBaseLine() ? originalUsd.value_or(upUsd()) : originalSlsh.value_or(upSlsh());
+    if (enteredPrice() != baseline) return true;
+    return qty() != originalQty.value_or(qty());
 }
 
 void CombinedRow::markClean()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/money/decimal.h"
+
 #include <QDateTime>
 #include <QJsonObject>
 #include <QList>
@@ -20,21 +22,25 @@ namespace mirvanto {
 //
 // The three texts are what the user typed; the editor's inputs edit them in place. Lines have
 // identity: the editor keys its per-line maps by `key`, never by contents.
+//
+// Every figure is exact (`Decimal`); each payload field is rounded once, to its wire form.
 class CombinedRow
 {
 public:
+    // Native units per base unit of the line's currency, as the server gave it; none (or not
+    // above 0): no rate.
+    using Rate = std::optional<Decimal>;
+
     // A unit the line may switch to, as the server sent it plus the normalised "unit_code",
     // "unit_name" and "factor_to_base".
     using Unit = QJsonObject;
 
     // A picked-line record of the picker (or the barcode lookup). `fallbackCurrency` is used when
-    // it names no "ui_currency"; `fx` is native units per base unit of the line's currency (none
-    // or not above 0: no rate).
+    // it names no "ui_currency"; `fx` is the rate of the line's currency.
     static CombinedRow fromPicker(const QJsonObject &picked, const QString &fallbackCurrency,
-                                  const QString &baseCurrency, std::optional<double> fx);
+                                  const QString &baseCurrency, Rate fx);
     // One element of a server invoice's "items". A missing "unit_currency" is the base currency.
-    static CombinedRow fromSaved(const QJsonObject &item, const QString &baseCurrency,
-                                 std::optional<double> fx);
+    static CombinedRow fromSaved(const QJsonObject &item, const QString &baseCurrency, Rate fx);
 
     quint64 key = 0; // identity of the line for the life of the process
 
@@ -48,9 +54,9 @@ public:
     std::optional<QDateTime> createdAt;
     QString unitCode;
     QString unitName;
-    double unitFactor = 1.0;
+    Decimal unitFactor = Decimal::fromInt(1);
     QList<Unit> units;
-    double registeredUsd = 0.0;
+    Decimal registeredUsd;
     QString currency;
     QString baseCurrency = QStringLiteral("USD");
 
@@ -58,12 +64,12 @@ public:
     QString usdText;
     QString slshText;
 
-    std::optional<double> originalQty;
-    std::optional<double> originalUsd;
-    std::optional<double> originalSlsh;
+    std::optional<Decimal> originalQty;
+    std::optional<Decimal> originalUsd;
+    std::optional<Decimal> originalSlsh;
     QString originalCurrency;
     QString originalUnitCode;
-    double originalUnitFactor = 1.0;
+    Decimal originalUnitFactor = Decimal::fromInt(1);
     // Set when the user changed the line while its save was on the way: the server holds an
     // older copy, whatever the originals say, until the next save lands.
     bool serverBehind = false;
@@ -74,49 +80,54 @@ public:
     // Refers to a catalogue item: a product line with a product, a service line with a service.
     bool isComplete() const;
 
-    double qty() const;
-    double upUsd() const;
-    double upSlsh() const;
+    // The typed figures; 0 for a text that is not a number.
+    Decimal qty() const;
+    Decimal upUsd() const;
+    Decimal upSlsh() const;
     // The unit price in the line's own currency.
-    double enteredPrice() const { return isBaseLine() ? upUsd() : upSlsh(); }
-    double totalUsd() const;
-    double totalSlsh() const;
-    double baseQty() const;
+    Decimal enteredPrice() const { return isBaseLine() ? upUsd() : upSlsh(); }
+    Decimal totalUsd() const;
+    Decimal totalSlsh() const;
+    Decimal baseQty() const;
     QString unitDisplay() const;
 
     std::optional<Unit> unitByCode(const QString &code) const;
     // Selects the unit and re-prices the line at its registered price (a typed price is lost).
-    void applyUnitCode(const QString &code, std::optional<double> fx);
+    void applyUnitCode(const QString &code, Rate fx);
 
-    double registeredNativePrice(std::optional<double> fx) const;
-    double automaticDiscountUnit(std::optional<double> fx) const;
-    double automaticDiscountPercent(std::optional<double> fx) const;
-    double automaticDiscountTotal(std::optional<double> fx) const;
-    double payloadNativePrice(std::optional<double> fx) const;
+    Decimal registeredNativePrice(Rate fx) const;
+    Decimal automaticDiscountUnit(Rate fx) const;
+    Decimal automaticDiscountPercent(Rate fx) const;
+    Decimal automaticDiscountTotal(Rate fx) const;
+    Decimal payloadNativePrice(Rate fx) const;
 
-    // Body of POST sales/{id}/add_item/ and of PATCH sale-items/{id}/.
-    QJsonObject buildAddPayload(std::optional<double> fx) const;
-    QJsonObject buildPatchPayload(std::optional<double> fx) const;
+    // Body of POST sales/{id}/add_item/ and of PATCH sale-items/{id}/. Throws UserFacingError
+    // when a figure is out of range, so such a line is never sent.
+    QJsonObject buildAddPayload(Rate fx) const;
+    QJsonObject buildPatchPayload(Rate fx) const;
 
     bool isChanged() const;
     void markClean();
 
     // Helpers shared with the editor.
-    static double parse(const QString &text);
+    // A typed or sent number: blanks and "," dropped, "−" read as "-"; 0 for anything else.
+    static Decimal parse(const QString &text);
     static bool roundsNativeToHundreds(const QString &currency);
-    static double nativeFromBase(const QString &currency, double usd, std::optional<double> fx);
-    static double roundToNearest100(double amount);
-    static QString fmtNative(double amount, const QString &currency);
-    static QString fmtPlain(int decimals, double amount);
+    static Decimal nativeFromBase(const QString &currency, Decimal usd, Rate fx);
+    // The nearest whole hundred, halves away from zero; 0 for an amount not above 0.
+    static Decimal roundToNearest100(Decimal amount);
+    static QString fmtNative(Decimal amount, const QString &currency);
+    // Wire texts: exactly two decimals for 2, else up to four without trailing zeros.
+    static QString fmtPlain(int decimals, Decimal amount);
     static QList<Unit> unitList(const QJsonValue &rawUnits, const QString &baseUnitCode,
                                 const QJsonValue &baseSelling);
-    static double unitFactorOf(const Unit &unit);
-    static double unitUsdPrice(const Unit &unit, double baseUsd);
-    static double registeredUnitUsd(const QList<Unit> &units, const std::optional<Unit> &unit,
-                                    double fallback);
+    static Decimal unitFactorOf(const Unit &unit);
+    static Decimal unitUsdPrice(const Unit &unit, Decimal baseUsd);
+    static Decimal registeredUnitUsd(const QList<Unit> &units, const std::optional<Unit> &unit,
+                                     Decimal fallback);
 
 private:
-    QJsonObject buildPayload(std::optional<double> fx, bool withNote) const;
+    QJsonObject buildPayload(Rate fx, bool withNote) const;
 };
 
 } // namespace mirvanto

@@ -1,5 +1,6 @@
 #include "features/admin/sales/editor/quick_number_keypad.h"
 
+#include "core/money/decimal.h"
 #include "core/theme/app_text_styles.h"
 #include "shared/ui/tillora_button.h"
 #include "shared/ui/tillora_icon_button.h"
@@ -187,16 +188,10 @@ void QuickNumberKeypad::pressKey(const QString &key)
         m_replace = false;
         setInput(raw);
     } else if (key == QStringLiteral("+1")) {
-        const double value = raw.isEmpty() ? 0 : raw.toDouble();
-        QString next;
-        if (m_decimals > 0) {
-            next = QString::number(value + 1, 'f', 4);
-            while (next.endsWith(QLatin1Char('0')))
-                next.chop(1);
-            if (next.endsWith(QLatin1Char('.'))) next.chop(1);
-        } else {
-            next = QString::number(qint64(std::llround(value + 1)));
-        }
+        const Decimal value = Decimal::parse(raw).value_or(Decimal());
+        const Decimal raised = value + Decimal::fromInt(1);
+        const QString next =
+            raised.isValid() ? raised.rounded(m_decimals > 0 ? 4 : 0).toText() : raw;
         m_replace = false;
         setInput(next);
     } else {

@@ -75,15 +75,15 @@ QList<QuickUnitChooser::Option> QuickUnitChooser::unitOptions(const CombinedRow 
         if (code.isEmpty()) continue;
         const QString name = lenient::toString(unit.value(QStringLiteral("unit_name"))).trimmed();
         const QJsonValue rawFactor = unit.value(QStringLiteral("factor_to_base"));
-        const double factor = rawFactor.isUndefined() || rawFactor.isNull()
-                                  ? 1.0
-                                  : SaleEditorText::toDouble(rawFactor);
+        const Decimal factor = rawFactor.isUndefined() || rawFactor.isNull()
+                                   ? Decimal::fromInt(1)
+                                   : SaleEditorText::toDecimal(rawFactor);
         Option o;
         o.code = code;
         o.title = name.isEmpty() ? code.toUpper() : name;
-        o.subtitle = factor > 0 ? code + QStringLiteral("  |  factor ") +
-                                      SaleEditorText::quantityText(factor)
-                                : code;
+        o.subtitle = factor.isPositive() ? code + QStringLiteral("  |  factor ") +
+                                               SaleEditorText::quantityText(factor)
+                                         : code;
         out.append(o);
     }
     return out;

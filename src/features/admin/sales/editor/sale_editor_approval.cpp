@@ -110,7 +110,7 @@ public:
 
         const SaleEditorState::Figures f = state.figures();
         const QString base = state.currencies.baseCurrency;
-        const auto money = [&state, &base](double v) { return state.moneyText(v, base); };
+        const auto money = [&state, &base](Decimal v) { return state.moneyText(v, base); };
         const auto heading = [&](const QString &text) {
             column->addSpacing(6);
             column->addWidget(new TilloraLabel(text, AppTextStyles::subtitle(),
@@ -122,17 +122,17 @@ public:
                    state.moneyText(state.editorNativeTotal(code), code));
         addRow(column, QStringLiteral("Subtotal"), money(f.subtotal));
         if (state.currencies.allowDiscount) {
-            const double discount = state.editorDiscountUsd();
+            const Decimal discount = state.editorDiscountUsd();
             addRow(column, QStringLiteral("Discount"),
                    SaleEditorText::fmtPercent(f.discountPercent),
-                   discount > 0 ? QColor(0xF5, 0x9E, 0x0B) : QColor());
+                   discount.isPositive() ? QColor(0xF5, 0x9E, 0x0B) : QColor());
         }
         column->addWidget(new TilloraDivider(Qt::Horizontal, 0, card()));
         heading(QStringLiteral("Payment"));
         addRow(column, QStringLiteral("Previous paid"), money(f.paid));
         int payments = 0;
         for (const DraftPaymentEntry &e : state.draftPaymentEntries) {
-            if (!(e.amountNative > 0)) continue;
+            if (!e.amountNative.isPositive()) continue;
             ++payments;
             const auto bucket = SaleEditorPaymentNotes::entryBucket(state, e);
             const QString code = SaleEditorPaymentNotes::entryCurrency(state, e);
@@ -147,13 +147,14 @@ public:
                     QStringLiteral(" | ") + (usd ? money(*usd) : QStringLiteral("not convertible"));
             addRow(column, label, value, usd ? QColor() : QColor(0xDC, 0x26, 0x26));
         }
-        if (payments == 0) addRow(column, QStringLiteral("Draft payment"), money(0));
-        const double paidAfter = f.paid + f.draftPaid;
-        const double balanceAfter = qMax(0.0, f.grand - paidAfter);
+        if (payments == 0) addRow(column, QStringLiteral("Draft payment"), money(Decimal()));
+        const Decimal paidAfter = f.paid + f.draftPaid;
+        const Decimal balanceAfter = std::max(Decimal(), f.grand - paidAfter);
         addRow(column, QStringLiteral("Amount paid after approve"), money(paidAfter),
-               paidAfter > 0 ? QColor(0x16, 0xA3, 0x4A) : QColor(), true);
+               paidAfter.isPositive() ? QColor(0x16, 0xA3, 0x4A) : QColor(), true);
         addRow(column, QStringLiteral("Balance after approve"), money(balanceAfter),
-               balanceAfter > 0 ? QColor(0xDC, 0x26, 0x26) : QColor(0x16, 0xA3, 0x4A), true);
+               balanceAfter.isPositive() ? QColor(0xDC, 0x26, 0x26) : QColor(0x16, 0xA3, 0x4A),
+               true);
         const QString reference = state.draftPaymentReference.trimmed();
         if (!reference.isEmpty())
             column->addWidget(new TilloraLabel(QStringLiteral("Reference: ") + reference,
@@ -338,7 +339,7 @@ QCoro::Task<bool> SaleEditorApproval::saveDraftChanges()
         QJsonObject fresh = co_await SalesServiceApi::getSale(*saleId);
         if (!self || !m_state) co_return false;
         m_state->sale = fresh;
-        const double balance = SaleEditorPaymentNotes::availableUsd(*m_state, fresh);
+        const Decimal balance = SaleEditorPaymentNotes::availableUsd(*m_state, fresh);
         if (fullPaid) SaleEditorPaymentNotes::replaceWithBaseAmount(*m_state, balance);
         co_await SaleEditorPaymentNotes::save(m_state, balance);
         if (!self || !m_state) co_return false;

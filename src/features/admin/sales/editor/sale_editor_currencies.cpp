@@ -136,21 +136,21 @@ QString SaleEditorCurrencies::currencySymbol(const QString &code) const
     return TilloraCurrencies::defaultSymbolFor(c);
 }
 
-std::optional<double> SaleEditorCurrencies::fxRateForCurrency(const QString &code) const
+std::optional<Decimal> SaleEditorCurrencies::fxRateForCurrency(const QString &code) const
 {
     const QString c = normalize(code);
-    if (c.isEmpty() || c == baseCurrency) return 1.0;
-    const double known = fxRates.value(c, 0.0);
-    if (known > 0) return known;
-    if (c == effectiveSecondaryCurrency() && secondaryFxRate.value_or(0) > 0)
+    if (c.isEmpty() || c == baseCurrency) return Decimal::fromInt(1);
+    const Decimal known = fxRates.value(c);
+    if (known.isPositive()) return known;
+    if (c == effectiveSecondaryCurrency() && secondaryFxRate.value_or(Decimal()).isPositive())
         return secondaryFxRate;
     return std::nullopt;
 }
 
-bool SaleEditorCurrencies::rememberFxRate(const QString &code, double rate)
+bool SaleEditorCurrencies::rememberFxRate(const QString &code, Decimal rate)
 {
     const QString c = normalize(code);
-    if (c.isEmpty() || c == baseCurrency || !(rate > 0)) return false;
+    if (c.isEmpty() || c == baseCurrency || !rate.isPositive()) return false;
     fxRates.insert(c, rate);
     SalesOfflineStore::cacheFxRate(baseCurrency, c, rate);
     if (c == effectiveSecondaryCurrency()) secondaryFxRate = rate;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/money/decimal.h"
+
 #include <QHash>
 #include <QJsonObject>
 #include <QString>
@@ -24,8 +26,8 @@ public:
     QHash<QString, QString> currencySymbols;
     QString baseCurrencySymbol = QStringLiteral("$");
     QString uiCurrency = QStringLiteral("USD");
-    QHash<QString, double> fxRates;
-    std::optional<double> secondaryFxRate;
+    QHash<QString, Decimal> fxRates;
+    std::optional<Decimal> secondaryFxRate;
     bool allowDiscount = true;
 
     static QString normalize(const QString &code) { return code.trimmed().toUpper(); }
@@ -47,10 +49,10 @@ public:
     QString currencySymbol(const QString &code) const;
 
     // The rate learnt for the code; 1 for the base currency and an empty code; none otherwise.
-    std::optional<double> fxRateForCurrency(const QString &code) const;
+    std::optional<Decimal> fxRateForCurrency(const QString &code) const;
     // Keeps a rate above 0 of a currency other than the base (and writes it to the offline rate
     // cache). False when nothing was kept.
-    bool rememberFxRate(const QString &code, double rate);
+    bool rememberFxRate(const QString &code, Decimal rate);
 
 private:
     static QStringList enabledFrom(const QJsonValue &list, const QString &base);

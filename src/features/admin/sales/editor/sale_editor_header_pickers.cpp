@@ -115,8 +115,9 @@ QString SaleEditorHeaderPickers::customerTrailing(const SaleEditorState &state,
     for (const char *key : {"balance_usd", "balance_calc_usd", "account_balance_usd", "balance"}) {
         const QJsonValue v = customer.value(QLatin1String(key));
         if (v.isUndefined() || v.isNull()) continue;
-        const double balance = SaleEditorText::toDouble(v);
-        return balance > 0 ? state.moneyText(balance, state.currencies.baseCurrency) : QString();
+        const Decimal balance = SaleEditorText::toDecimal(v);
+        return balance.isPositive() ? state.moneyText(balance, state.currencies.baseCurrency)
+                                    : QString();
     }
     return {};
 }

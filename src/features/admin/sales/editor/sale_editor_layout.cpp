@@ -2,7 +2,6 @@
 
 #include "core/theme/app_text_styles.h"
 #include "core/utils/lenient.h"
-#include "core/utils/number_format.h"
 #include "features/admin/sales/editor/sale_editor_state.h"
 #include "features/admin/sales/editor/sale_editor_text.h"
 #include "shared/ui/tillora_button.h"
@@ -312,12 +311,12 @@ QList<TilloraDocumentDetail> SaleEditorLayout::totalsRows() const
     bool fxRows = false;
     for (const QString &code : f.currencies) {
         if (c.isBaseCurrency(code)) continue;
-        const std::optional<double> rate = c.fxRateForCurrency(code);
+        const std::optional<Decimal> rate = c.fxRateForCurrency(code);
         TilloraDocumentDetail d;
         d.label = QStringLiteral("FX ") + code;
-        d.value = rate.value_or(0) > 0
+        d.value = rate && rate->isPositive()
                       ? QStringLiteral("1 %1 = %2 %3")
-                            .arg(base, code, NumberFormat::formatPattern(*rate, u"#,##0.####"))
+                            .arg(base, code, SaleEditorText::grouped(*rate, 0, 4))
                       : QStringLiteral("Not available");
         d.labelScale = 0.86;
         d.valueScale = 0.86;
@@ -346,7 +345,7 @@ QList<TilloraDocumentSideSection> SaleEditorLayout::sideSections(const Actions &
     };
     party.contactLine = field("email");
     party.secondContactLine = field("phone");
-    const double previous = SaleEditorPaymentNotes::customerPreviousBalanceUsd(m_state);
+    const Decimal previous = SaleEditorPaymentNotes::customerPreviousBalanceUsd(m_state);
     party.infoLines = {QStringLiteral("Previous Balance ") +
                        m_state.moneyText(previous, m_state.currencies.baseCurrency)};
     party.documentLabel = QStringLiteral("Invoice");

@@ -20,11 +20,6 @@ std::optional<qint64> intOf(const QJsonValue &v)
     return lenient::toInt64OrNull(v);
 }
 
-QString fixed(double v, int decimals)
-{
-    return QString::number(v, 'f', decimals);
-}
-
 } // namespace
 
 QString SaleEditorLinePayments::bucketCurrency(const SaleEditorState &state, const Bucket &bucket)
@@ -247,7 +242,7 @@ QDateTime SaleEditorLinePayments::selectedMomentForRow(SaleEditorState &state,
 
 std::optional<QJsonObject> SaleEditorLinePayments::paymentBody(SaleEditorState &state,
                                                                const CombinedRow &row,
-                                                               std::optional<double> rate)
+                                                               std::optional<Decimal> rate)
 {
     if (!state.sale || !row.itemId) return std::nullopt;
     const qint64 itemId = *row.itemId;
@@ -261,19 +256,22 @@ std::optional<QJsonObject> SaleEditorLinePayments::paymentBody(SaleEditorState &
     maps.bucketByItemId.insert(itemId, *bucket);
 
     const bool base = state.currencies.isBaseCurrency(row.currency);
-    const double fx = base ? 1.0 : rate.value_or(0);
-    if (!base && !(fx > 0))
+    const Decimal fx = base ? Decimal::fromInt(1) : rate.value_or(Decimal());
+    if (!base && !fx.isPositive())
         throw UserFacingError(QStringLiteral("FX rate was not found for the ") + row.currency +
                               QStringLiteral(" line."));
-    const double amount = base ? row.totalUsd() : row.totalSlsh();
-    if (!(amount > 0)) return std::nullopt;
+    const Decimal amount = base ? row.totalUsd() : row.totalSlsh();
+    if (!amount.isValid())
+        throw UserFacingError(QStringLiteral("The ") + row.currency +
+                              QStringLiteral(" line's total is too large."));
+    if (!amount.isPositive()) return std::nullopt;
 
     QJsonObject body{{QStringLiteral("sale"), state.sale->value(QStringLiteral("id"))},
                      {QStringLiteral("sale_item"), itemId},
                      {QStringLiteral("account"), *accountId},
                      {QStringLiteral("currency"), row.currency},
-                     {QStringLiteral("amount_native"), fixed(amount, 2)}};
-    if (!base) body.insert(QStringLiteral("fx_rate_used"), fixed(fx, 6));
+                     {QStringLiteral("amount_native"), amount.fixed(2)}};
+    if (!base) body.insert(QStringLiteral("fx_rate_used"), fx.fixed(6));
     const bool hasDraft = !draftLinePaymentsForItem(state, itemId).isEmpty();
     if (state.paidAtEditedItemIds.contains(itemId) && maps.paidAtMomentByItemId.contains(itemId)) {
         body.insert(QStringLiteral("paid_at"), maps.paidAtMomentByItemId.value(itemId).toString(
@@ -289,7 +287,8 @@ std::optional<QJsonObject> SaleEditorLinePayments::paymentBody(SaleEditorState &
 }
 
 QCoro::Task<> SaleEditorLinePayments::saveLinePaymentForRow(QPointer<SaleEditorState> state,
-                                                            quint64 key, std::optional<double> rate)
+                                                            quint64 key,
+                                                            std::optional<Decimal> rate)
 {
     if (!state) co_return;
     const CombinedRow *row = state->rowByKey(key);

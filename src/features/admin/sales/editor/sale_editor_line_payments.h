@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/money/decimal.h"
+
 #include <QDateTime>
 #include <QJsonObject>
 #include <QList>
@@ -57,12 +59,12 @@ public:
     static QDateTime selectedMomentForRow(SaleEditorState &state, const CombinedRow &row);
 
     // The body written for the line's payment, or none when nothing is to be written. Throws
-    // UserFacingError when a rate is missing.
+    // UserFacingError when a rate is missing or an amount is out of range.
     static std::optional<QJsonObject> paymentBody(SaleEditorState &state, const CombinedRow &row,
-                                                  std::optional<double> rate);
+                                                  std::optional<Decimal> rate);
     // Writes the payment line of a saved line (`key`); throws the request's failure.
     static QCoro::Task<> saveLinePaymentForRow(QPointer<SaleEditorState> state, quint64 key,
-                                               std::optional<double> rate);
+                                               std::optional<Decimal> rate);
 };
 
 } // namespace mirvanto

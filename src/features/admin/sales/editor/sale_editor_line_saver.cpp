@@ -25,7 +25,6 @@
 #include <QTimer>
 
 #include <algorithm>
-#include <cmath>
 
 namespace mirvanto {
 
@@ -199,18 +198,18 @@ QCoro::Task<> SaleEditorLineSaver::waitUntilIdle(quint64 key)
         co_await nextEmission(this, &SaleEditorLineSaver::rowSaveEnded);
 }
 
-QCoro::Task<std::optional<double>> SaleEditorLineSaver::rateFor(QString currency)
+QCoro::Task<std::optional<Decimal>> SaleEditorLineSaver::rateFor(QString currency)
 {
     QPointer<SaleEditorLineSaver> self(this);
     if (!m_state) co_return std::nullopt;
-    if (m_state->currencies.isBaseCurrency(currency)) co_return 1.0;
-    std::optional<double> rate;
+    if (m_state->currencies.isBaseCurrency(currency)) co_return Decimal::fromInt(1);
+    std::optional<Decimal> rate;
     try {
         rate = co_await SaleEditorLoader::reloadFxRateForCurrency(m_state, currency);
     } catch (...) {
     }
     if (!self || !m_state) co_return std::nullopt;
-    if (!rate || !(*rate > 0)) rate = m_state->currencies.fxRateForCurrency(currency);
+    if (!rate || !rate->isPositive()) rate = m_state->currencies.fxRateForCurrency(currency);
     co_return rate;
 }
 
@@ -320,11 +319,11 @@ QCoro::Task<> SaleEditorLineSaver::saveRowOnline(quint64 key, bool forceItemSave
         saveOfflineDraft();
         co_return;
     }
-    if (!(start->qty() > 0) || !(start->enteredPrice() > 0)) co_return;
+    if (!start->qty().isPositive() || !start->enteredPrice().isPositive()) co_return;
     const auto saleId = saleIdOf(*m_state);
     if (!saleId) co_return;
 
-    const std::optional<double> rate = co_await rateFor(start->currency);
+    const std::optional<Decimal> rate = co_await rateFor(start->currency);
     if (!self || !m_state) co_return;
     if (m_state->isOfflineDraft()) {
         saveOfflineDraft();
@@ -680,9 +679,9 @@ bool SaleEditorLineSaver::saveOfflineDraft(const QSet<qint64> &removedIds)
 
     // A line in another currency is only stored with the rate it was priced at.
     for (const CombinedRow &row : std::as_const(m_state->rows)) {
-        if (!row.isComplete() || !(row.qty() > 0) || row.isBaseLine()) continue;
+        if (!row.isComplete() || !row.qty().isPositive() || row.isBaseLine()) continue;
         const auto fx = m_state->currencies.fxRateForCurrency(row.currency);
-        if (!fx || !(*fx > 0)) {
+        if (!fx || !fx->isPositive()) {
             showTilloraWarning(m_host, QStringLiteral("FX rate is required for ") +
                                            row.currency.trimmed().toUpper() + QStringLiteral("."));
             return false;
@@ -700,7 +699,13 @@ bool SaleEditorLineSaver::saveOfflineDraft(const QSet<qint64> &removedIds)
         shownIds.insert(*row.itemId);
         if (!row.isComplete()) continue;
         const auto fx = m_state->currencies.fxRateForCurrency(row.currency);
-        const QJsonObject addBody = row.buildAddPayload(fx);
+        QJsonObject addBody;
+        try {
+            addBody = row.buildAddPayload(fx);
+        } catch (const UserFacingError &error) {
+            showTilloraWarning(m_host, error.message());
+            return false;
+        }
         QJsonObject line = addBody;
         line.insert(QStringLiteral("offline_line_payload"), addBody);
         line.insert(QStringLiteral("id"), *row.itemId);
@@ -714,7 +719,8 @@ bool SaleEditorLineSaver::saveOfflineDraft(const QSet<qint64> &removedIds)
         if (!row.unitName.isEmpty()) line.insert(QStringLiteral("unit_name"), row.unitName);
         if (row.createdAt)
             line.insert(QStringLiteral("created_at"), row.createdAt->toString(Qt::ISODateWithMs));
-        if (!row.isBaseLine() && fx) line.insert(QStringLiteral("fx_rate_used"), *fx);
+        if (!row.isBaseLine() && fx)
+            line.insert(QStringLiteral("fx_rate_used"), fx->toJsonNumber(Decimal::kDecimals));
         lines.append(line);
     }
 
@@ -885,10 +891,10 @@ CombinedRow SaleEditorLineSaver::rowFromPicked(const QJsonObject &picked) const
     const QString fallback = SaleEditorLoader::invoiceDefaultLineCurrency(*m_state);
     QString pickedCurrency = lenient::toTrimmedString(picked.value(QStringLiteral("ui_currency")));
     pickedCurrency = (pickedCurrency.isEmpty() ? fallback : pickedCurrency).toUpper();
-    std::optional<double> rate = c.fxRateForCurrency(pickedCurrency);
-    if (!rate || !(*rate > 0)) {
-        const double given = SaleEditorText::toDouble(picked.value(QStringLiteral("ui_fx_rate")));
-        if (given > 0) rate = given;
+    std::optional<Decimal> rate = c.fxRateForCurrency(pickedCurrency);
+    if (!rate || !rate->isPositive()) {
+        const Decimal given = SaleEditorText::toDecimal(picked.value(QStringLiteral("ui_fx_rate")));
+        if (given.isPositive()) rate = given;
     }
     CombinedRow row = CombinedRow::fromPicker(picked, fallback, c.baseCurrency, rate);
     const QString unit =
@@ -910,14 +916,9 @@ const CombinedRow *SaleEditorLineSaver::matchingBarcodeRow(const CombinedRow &ro
     return nullptr;
 }
 
-QString SaleEditorLineSaver::formatScanQty(double qty)
+QString SaleEditorLineSaver::formatScanQty(Decimal qty)
 {
-    if (std::abs(qty - std::round(qty)) < 0.000001) return QString::number(qint64(std::round(qty)));
-    QString text = QString::number(qty, 'f', 3);
-    while (text.endsWith(QLatin1Char('0')))
-        text.chop(1);
-    if (text.endsWith(QLatin1Char('.'))) text.chop(1);
-    return text;
+    return qty.rounded(3).toText();
 }
 
 quint64 SaleEditorLineSaver::appendRow(CombinedRow row)
@@ -943,7 +944,7 @@ quint64 SaleEditorLineSaver::addPickedLine(const QJsonObject &picked, bool merge
     if (mergeMatching) {
         if (const CombinedRow *match = matchingBarcodeRow(row)) {
             CombinedRow *target = m_state->rowByKey(match->key);
-            target->qtyText = formatScanQty(target->qty() + 1);
+            target->qtyText = formatScanQty(target->qty() + Decimal::fromInt(1));
             if (target->itemId) m_state->dirtyItemIds.insert(*target->itemId);
             const quint64 key = target->key;
             showPickedRowFeedback(key);
@@ -1000,12 +1001,12 @@ QCoro::Task<> SaleEditorLineSaver::handleBarcodeScan(QString code)
 
 // ---- Quick editors --------------------------------------------------------------------------
 
-bool SaleEditorLineSaver::applyNumber(quint64 key, Field field, double value)
+bool SaleEditorLineSaver::applyNumber(quint64 key, Field field, Decimal value)
 {
     if (!canEdit()) return false;
     CombinedRow *row = m_state->rowByKey(key);
     if (!row) return false;
-    if (!(value > 0)) {
+    if (!value.isPositive()) {
         showTilloraWarning(m_host, QStringLiteral("Enter a value greater than 0."));
         return false;
     }
@@ -1019,12 +1020,17 @@ bool SaleEditorLineSaver::applyNumber(quint64 key, Field field, double value)
         price = SaleEditorText::moneyInputText(value, row->currency);
         break;
     case Field::total: {
-        double q = row->qty();
-        if (!(q > 0)) {
+        Decimal q = row->qty();
+        if (!q.isPositive()) {
             row->qtyText = QStringLiteral("1");
-            q = 1;
+            q = Decimal::fromInt(1);
         }
-        price = SaleEditorText::moneyInputText(value / q, row->currency);
+        const Decimal unitPrice = value / q;
+        if (!unitPrice.isValid()) {
+            showTilloraWarning(m_host, QStringLiteral("Enter a smaller total."));
+            return false;
+        }
+        price = SaleEditorText::moneyInputText(unitPrice, row->currency);
         break;
     }
     }
@@ -1054,7 +1060,7 @@ bool SaleEditorLineSaver::changeRowCurrency(CombinedRow &row, const QString &cod
     auto &c = m_state->currencies;
     if (m_state->isOfflineDraft() && !c.isBaseCurrency(target)) {
         const auto rate = SaleEditorLoader::loadCachedFxRateForCurrency(m_state, target);
-        if (!rate || !(*rate > 0)) {
+        if (!rate || !rate->isPositive()) {
             if (m_host)
                 showTilloraWarning(m_host, QStringLiteral("FX rate for ") + target +
                                                QStringLiteral(" is not available offline. Sync "
@@ -1062,17 +1068,21 @@ bool SaleEditorLineSaver::changeRowCurrency(CombinedRow &row, const QString &cod
             return false;
         }
     }
-    const double fromRate = c.fxRateForCurrency(row.currency).value_or(0);
-    const double toRate = c.fxRateForCurrency(target).value_or(0);
-    double basePrice = c.isBaseCurrency(row.currency)     ? row.upUsd()
-                       : fromRate > 0 && row.upSlsh() > 0 ? row.upSlsh() / fromRate
-                                                          : 0;
-    if (!(basePrice > 0)) basePrice = row.originalUsd.value_or(row.registeredUsd);
-    if (basePrice > 0) {
+    const Decimal fromRate = c.fxRateForCurrency(row.currency).value_or(Decimal());
+    const Decimal toRate = c.fxRateForCurrency(target).value_or(Decimal());
+    // Through the base currency: divided by the rate it leaves, times the rate it goes to.
+    Decimal basePrice =
+        c.isBaseCurrency(row.currency) ? row.upUsd()
+        : fromRate.isPositive() && row.upSlsh().isPositive()
+            ? Decimal::convert(row.upSlsh(), fromRate, Decimal::RateDirection::Divide)
+            : Decimal();
+    if (!basePrice.isPositive()) basePrice = row.originalUsd.value_or(row.registeredUsd);
+    if (basePrice.isPositive()) {
         if (c.isBaseCurrency(target))
             row.usdText = SaleEditorText::fmt2(basePrice);
-        else if (toRate > 0)
-            row.slshText = SaleEditorText::moneyInputText(basePrice * toRate, target);
+        else if (toRate.isPositive())
+            row.slshText = SaleEditorText::moneyInputText(
+                Decimal::convert(basePrice, toRate, Decimal::RateDirection::Multiply), target);
     }
     row.currency = target;
     const auto bucket = SaleEditorLinePayments::defaultPaymentBucket(*m_state, target);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/money/decimal.h"
+
 #include <QHash>
 #include <QJsonObject>
 #include <QList>
@@ -64,7 +66,8 @@ public:
     quint64 appendRow(CombinedRow row);
     // The line a scan of `row` raises, or none.
     const CombinedRow *matchingBarcodeRow(const CombinedRow &row) const;
-    static QString formatScanQty(double qty);
+    // At most three decimals, no trailing zeros.
+    static QString formatScanQty(Decimal qty);
 
     // Handles a scanned code through the barcode lookup.
     QCoro::Task<> handleBarcodeScan(QString code);
@@ -76,7 +79,7 @@ public:
 
     // A quantity, price or total confirmed in the keypad; a unit chosen in the unit chooser.
     enum class Field { quantity, unitPrice, total };
-    bool applyNumber(quint64 key, Field field, double value);
+    bool applyNumber(quint64 key, Field field, Decimal value);
     bool applyUnit(quint64 key, const QString &code);
     // Moves a line to another currency, converting its price through the base currency with
     // the rates known. An offline invoice refuses a currency without a cached rate (false).
@@ -102,7 +105,7 @@ private:
     bool canEdit() const;
     QCoro::Task<> runAutoSave(quint64 key);
     QCoro::Task<> waitUntilIdle(quint64 key);
-    QCoro::Task<std::optional<double>> rateFor(QString currency);
+    QCoro::Task<std::optional<Decimal>> rateFor(QString currency);
     QCoro::Task<> saveRowOnline(quint64 key, bool forceItemSave);
     // Turns the open server draft into a pending offline invoice that holds everything the
     // editor shows (and stands for the server draft when it is pushed); false when it could

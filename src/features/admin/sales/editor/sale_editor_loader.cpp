@@ -16,10 +16,15 @@ namespace mirvanto {
 
 namespace {
 
-double replyRate(const std::optional<QJsonObject> &reply)
+Decimal replyRate(const std::optional<QJsonObject> &reply)
 {
-    if (!reply) return 0;
-    return SaleEditorText::toDouble(reply->value(QStringLiteral("rate")));
+    if (!reply) return {};
+    return SaleEditorText::toDecimal(reply->value(QStringLiteral("rate")));
+}
+
+bool positive(const std::optional<Decimal> &rate)
+{
+    return rate && rate->isPositive();
 }
 
 } // namespace
@@ -54,25 +59,24 @@ QCoro::Task<> SaleEditorLoader::loadFxRate(State state)
         state->redraw();
         co_return;
     }
-    const std::optional<double> rate = co_await loadFxRateForCurrency(state, secondary, true);
-    if (rate.value_or(0) > 0 && state) {
+    const std::optional<Decimal> rate = co_await loadFxRateForCurrency(state, secondary, true);
+    if (positive(rate) && state) {
         state->currencies.secondaryFxRate = rate;
         state->redraw();
     }
 }
 
-QCoro::Task<std::optional<double>>
+QCoro::Task<std::optional<Decimal>>
 SaleEditorLoader::loadFxRateForCurrency(State state, QString code, bool notify)
 {
     if (!state) co_return std::nullopt;
     const QString c = SaleEditorCurrencies::normalize(code);
-    if (c.isEmpty() || state->currencies.isBaseCurrency(c)) co_return 1.0;
-    if (const auto known = state->currencies.fxRateForCurrency(c); known.value_or(0) > 0)
-        co_return known;
+    if (c.isEmpty() || state->currencies.isBaseCurrency(c)) co_return Decimal::fromInt(1);
+    if (const auto known = state->currencies.fxRateForCurrency(c); positive(known)) co_return known;
     const QString base = state->currencies.baseCurrency;
     const std::optional<QJsonObject> reply = co_await SalesServiceApi::latestFxRate(base, c);
-    const double rate = replyRate(reply);
-    if (!(rate > 0)) co_return std::nullopt;
+    const Decimal rate = replyRate(reply);
+    if (!rate.isPositive()) co_return std::nullopt;
     if (state) {
         state->currencies.rememberFxRate(c, rate);
         if (notify) state->redraw();
@@ -80,56 +84,61 @@ SaleEditorLoader::loadFxRateForCurrency(State state, QString code, bool notify)
     co_return rate;
 }
 
-QCoro::Task<std::optional<double>> SaleEditorLoader::reloadFxRateForCurrency(State state,
-                                                                             QString code)
+QCoro::Task<std::optional<Decimal>> SaleEditorLoader::reloadFxRateForCurrency(State state,
+                                                                              QString code)
 {
     if (!state) co_return std::nullopt;
     const QString c = SaleEditorCurrencies::normalize(code);
-    if (c.isEmpty() || state->currencies.isBaseCurrency(c)) co_return 1.0;
+    if (c.isEmpty() || state->currencies.isBaseCurrency(c)) co_return Decimal::fromInt(1);
     const QString base = state->currencies.baseCurrency;
     const std::optional<QJsonObject> reply = co_await SalesServiceApi::latestFxRate(base, c);
     if (!state) co_return std::nullopt;
-    const double rate = replyRate(reply);
-    if (rate > 0) {
+    const Decimal rate = replyRate(reply);
+    if (rate.isPositive()) {
         state->currencies.rememberFxRate(c, rate);
         co_return rate;
     }
     co_return state->currencies.fxRateForCurrency(c);
 }
 
-std::optional<double> SaleEditorLoader::loadCachedFxRateForCurrency(State state,
-                                                                    const QString &code)
+std::optional<Decimal> SaleEditorLoader::loadCachedFxRateForCurrency(State state,
+                                                                     const QString &code)
 {
     if (!state) return std::nullopt;
     const QString c = SaleEditorCurrencies::normalize(code);
-    if (c.isEmpty() || state->currencies.isBaseCurrency(c)) return 1.0;
-    if (const auto known = state->currencies.fxRateForCurrency(c); known.value_or(0) > 0)
-        return known;
+    if (c.isEmpty() || state->currencies.isBaseCurrency(c)) return Decimal::fromInt(1);
+    if (const auto known = state->currencies.fxRateForCurrency(c); positive(known)) return known;
     const auto entry = SalesOfflineStore::loadFxRate(state->currencies.baseCurrency, c);
-    const double rate =
-        entry ? SaleEditorText::toDouble(lenient::firstPresent(*entry, {"rate", "fx_rate"})) : 0;
-    if (!(rate > 0)) return std::nullopt;
+    const Decimal rate =
+        entry ? SaleEditorText::toDecimal(lenient::firstPresent(*entry, {"rate", "fx_rate"}))
+              : Decimal();
+    if (!rate.isPositive()) return std::nullopt;
     state->currencies.rememberFxRate(c, rate);
     return rate;
 }
 
-std::optional<double> SaleEditorLoader::offlineSavedItemFx(const SaleEditorState &state,
-                                                           const QJsonObject &item,
-                                                           const QString &currency)
+std::optional<Decimal> SaleEditorLoader::offlineSavedItemFx(const SaleEditorState &state,
+                                                            const QJsonObject &item,
+                                                            const QString &currency)
 {
     const QString c = SaleEditorCurrencies::normalize(currency);
-    if (c.isEmpty() || state.currencies.isBaseCurrency(c)) return 1.0;
-    const double used = SaleEditorText::toDouble(item.value(QStringLiteral("fx_rate_used")));
-    if (used > 0) return used;
-    const double totalNative =
-        SaleEditorText::toDouble(lenient::firstPresent(item, {"line_total_slsh", "line_total"}));
-    const double totalUsd = SaleEditorText::toDouble(item.value(QStringLiteral("line_total_usd")));
-    if (totalNative > 0 && totalUsd > 0) return totalNative / totalUsd;
-    const double priceNative =
-        SaleEditorText::toDouble(lenient::firstPresent(item, {"unit_price_slsh", "unit_price"}));
-    const double priceUsd = SaleEditorText::toDouble(item.value(QStringLiteral("unit_price_usd")));
-    if (priceNative > 0 && priceUsd > 0) return priceNative / priceUsd;
-    return std::nullopt;
+    if (c.isEmpty() || state.currencies.isBaseCurrency(c)) return Decimal::fromInt(1);
+    const Decimal used = SaleEditorText::toDecimal(item.value(QStringLiteral("fx_rate_used")));
+    if (used.isPositive()) return used;
+    // Without the rate it was saved with, the line's own figures give it.
+    const auto ratio = [](Decimal native, Decimal usd) -> std::optional<Decimal> {
+        if (!native.isPositive() || !usd.isPositive()) return std::nullopt;
+        const Decimal rate = native / usd;
+        return rate.isPositive() ? std::optional<Decimal>(rate) : std::nullopt;
+    };
+    if (const auto rate =
+            ratio(SaleEditorText::toDecimal(
+                      lenient::firstPresent(item, {"line_total_slsh", "line_total"})),
+                  SaleEditorText::toDecimal(item.value(QStringLiteral("line_total_usd")))))
+        return rate;
+    return ratio(
+        SaleEditorText::toDecimal(lenient::firstPresent(item, {"unit_price_slsh", "unit_price"})),
+        SaleEditorText::toDecimal(item.value(QStringLiteral("unit_price_usd"))));
 }
 
 // ---- Payment accounts ------------------------------------------------------------------------
@@ -398,14 +407,14 @@ QCoro::Task<> SaleEditorLoader::rebuildRowsFromSale(State state)
         state->sale ? state->sale->value(QStringLiteral("items")).toArray() : QJsonArray();
     const bool offline = state->isOfflineDraft();
 
-    QHash<QString, std::optional<double>> rates;
+    QHash<QString, std::optional<Decimal>> rates;
     for (const QJsonValue &v : items) {
         const QJsonObject item = v.toObject();
         QString code = lenient::toString(item.value(QStringLiteral("unit_currency"))).trimmed();
         if (code.isEmpty()) code = state->currencies.baseCurrency;
         code = code.toUpper();
         if (rates.contains(code)) continue;
-        std::optional<double> rate;
+        std::optional<Decimal> rate;
         if (offline) {
             rate = state->currencies.fxRateForCurrency(code);
             if (!rate) rate = offlineSavedItemFx(*state, item, code);
@@ -427,7 +436,7 @@ QCoro::Task<> SaleEditorLoader::rebuildRowsFromSale(State state)
     }
     state->rows = std::move(rows);
     for (auto it = rates.cbegin(); it != rates.cend(); ++it)
-        if (it.value().value_or(0) > 0) state->currencies.rememberFxRate(it.key(), *it.value());
+        if (positive(it.value())) state->currencies.rememberFxRate(it.key(), *it.value());
     SaleEditorPaymentNotes::syncFromSale(*state);
     state->redraw();
 }

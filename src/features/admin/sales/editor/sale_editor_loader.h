@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/money/decimal.h"
+
 #include <QJsonObject>
 #include <QPointer>
 #include <QString>
@@ -28,17 +30,17 @@ public:
     static QCoro::Task<> loadFxRate(State state);
     // The known rate, else the server's (the server answers from the offline cache itself when
     // it cannot be reached). With `notify` the state redraws when a new rate arrives.
-    static QCoro::Task<std::optional<double>> loadFxRateForCurrency(State state, QString code,
-                                                                    bool notify = true);
+    static QCoro::Task<std::optional<Decimal>> loadFxRateForCurrency(State state, QString code,
+                                                                     bool notify = true);
     // Always asks the server; falls back to the known rate.
-    static QCoro::Task<std::optional<double>> reloadFxRateForCurrency(State state, QString code);
+    static QCoro::Task<std::optional<Decimal>> reloadFxRateForCurrency(State state, QString code);
     // The known rate, else the offline rate cache; never asks the server.
-    static std::optional<double> loadCachedFxRateForCurrency(State state, const QString &code);
+    static std::optional<Decimal> loadCachedFxRateForCurrency(State state, const QString &code);
     // The rate of a stored item of an offline invoice: the rate it was saved with, or the one
     // its totals or prices imply.
-    static std::optional<double> offlineSavedItemFx(const SaleEditorState &state,
-                                                    const QJsonObject &item,
-                                                    const QString &currency);
+    static std::optional<Decimal> offlineSavedItemFx(const SaleEditorState &state,
+                                                     const QJsonObject &item,
+                                                     const QString &currency);
 
     // ---- Payment accounts ------------------------------------------------------------------
     static QCoro::Task<> loadPaymentBuckets(State state);

@@ -28,9 +28,9 @@ QString customerName(const QJsonObject &customer)
 
 } // namespace
 
-QString SaleEditorOfflineRecord::plain(int decimals, double value)
+QString SaleEditorOfflineRecord::plain(int decimals, Decimal value)
 {
-    return Decimal::fromDouble(value).value_or(Decimal()).fixed(decimals);
+    return value.fixed(decimals);
 }
 
 QJsonObject SaleEditorOfflineRecord::headerPayload(const SaleEditorState &state)
@@ -51,7 +51,7 @@ QJsonArray SaleEditorOfflineRecord::paymentEntries(const SaleEditorState &state)
 {
     QJsonArray out;
     for (const DraftPaymentEntry &e : state.draftPaymentEntries) {
-        if (!(e.amountNative > 0)) continue;
+        if (!e.amountNative.isPositive()) continue;
         QJsonObject entry;
         const auto account = SaleEditorPaymentNotes::entryAccountId(e);
         entry.insert(QStringLiteral("bucket"), account ? QJsonValue(*account) : QJsonValue());
@@ -59,11 +59,16 @@ QJsonArray SaleEditorOfflineRecord::paymentEntries(const SaleEditorState &state)
         entry.insert(QStringLiteral("bucket_map"), bucket ? QJsonValue(*bucket) : QJsonValue());
         const QString currency = SaleEditorPaymentNotes::entryCurrency(state, e);
         entry.insert(QStringLiteral("currency"), currency);
-        entry.insert(QStringLiteral("amount_native"), e.amountNative);
+        // The stored entry keeps its numbers as JSON numbers, as it always did.
+        entry.insert(QStringLiteral("amount_native"),
+                     e.amountNative.toJsonNumber(Decimal::kDecimals));
         if (!state.currencies.isBaseCurrency(currency)) {
-            std::optional<double> rate = SaleEditorPaymentNotes::fxRateForCurrency(state, currency);
-            if (!(rate.value_or(0) > 0)) rate = e.fxRateUsed;
-            if (rate.value_or(0) > 0) entry.insert(QStringLiteral("fx_rate_used"), *rate);
+            std::optional<Decimal> rate =
+                SaleEditorPaymentNotes::fxRateForCurrency(state, currency);
+            if (!rate || !rate->isPositive()) rate = e.fxRateUsed;
+            if (rate && rate->isPositive())
+                entry.insert(QStringLiteral("fx_rate_used"),
+                             rate->toJsonNumber(Decimal::kDecimals));
         }
         out.append(entry);
     }
@@ -84,10 +89,10 @@ QJsonArray SaleEditorOfflineRecord::paymentLinesFromEntries(const SaleEditorStat
         e.bucket = entry.value(QStringLiteral("bucket"));
         e.currency = currency.toUpper();
         e.amountNative =
-            lenient::toDoubleStrippingCommas(entry.value(QStringLiteral("amount_native")));
-        const double rate =
-            lenient::toDoubleStrippingCommas(entry.value(QStringLiteral("fx_rate_used")));
-        if (rate > 0) e.fxRateUsed = rate;
+            lenient::toDecimalStrippingCommas(entry.value(QStringLiteral("amount_native")));
+        const Decimal rate =
+            lenient::toDecimalStrippingCommas(entry.value(QStringLiteral("fx_rate_used")));
+        if (rate.isPositive()) e.fxRateUsed = rate;
         QJsonObject line{
             {QStringLiteral("id"), -now - i},
             {QStringLiteral("sale_item"), QJsonValue()},
@@ -95,9 +100,11 @@ QJsonArray SaleEditorOfflineRecord::paymentLinesFromEntries(const SaleEditorStat
             {QStringLiteral("bucket"), entry.value(QStringLiteral("bucket"))},
             {QStringLiteral("currency"), currency},
             {QStringLiteral("amount_native"), entry.value(QStringLiteral("amount_native"))},
-            {QStringLiteral("amount_usd"), SaleEditorPaymentNotes::entryUsd(state, e).value_or(0)},
+            {QStringLiteral("amount_usd"),
+             SaleEditorPaymentNotes::entryUsd(state, e).value_or(Decimal()).toJsonNumber(
+                 Decimal::kDecimals)},
             {QStringLiteral("status"), QStringLiteral("DRAFT")}};
-        if (currency.toUpper() != base && rate > 0)
+        if (currency.toUpper() != base && rate.isPositive())
             line.insert(QStringLiteral("fx_rate_used"),
                         entry.value(QStringLiteral("fx_rate_used")));
         if (!reference.isEmpty())
@@ -146,9 +153,9 @@ void SaleEditorOfflineRecord::writeHeaderAndPayments(const SaleEditorState &stat
     record.insert(QStringLiteral("payment_lines"), paymentLinesFromEntries(state, entries));
     record.insert(QStringLiteral("draft_payment_note"), state.draftPaymentReference.trimmed());
 
-    const double grand = state.editorGrandUsd();
-    const double paid = SaleEditorPaymentNotes::entriesUsd(state).value_or(0);
-    const double due = std::max(0.0, grand - paid);
+    const Decimal grand = state.editorGrandUsd();
+    const Decimal paid = SaleEditorPaymentNotes::entriesUsd(state).value_or(Decimal());
+    const Decimal due = std::max(Decimal(), grand - paid);
     record.insert(QStringLiteral("draft_amount_paid_usd"), plain(2, paid));
     record.insert(QStringLiteral("grand_total_usd"), plain(2, grand));
     record.insert(QStringLiteral("grand_total"), plain(2, grand));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/money/decimal.h"
+
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QString>
@@ -25,7 +27,7 @@ public:
     static QJsonArray paymentLinesFromEntries(const SaleEditorState &state,
                                               const QJsonArray &entries);
     // `value` with exactly `decimals` digits, "." as the point, no grouping.
-    static QString plain(int decimals, double value);
+    static QString plain(int decimals, Decimal value);
 };
 
 } // namespace mirvanto

@@ -15,7 +15,7 @@
 
 #include <QJsonArray>
 
-#include <cmath>
+#include <algorithm>
 #include <vector>
 
 namespace mirvanto {
@@ -25,16 +25,26 @@ namespace {
 const QString kLines = QStringLiteral("payment_lines");
 const QString kDefaultNote = QStringLiteral("Invoice payment note");
 const QString kReferencePrefix = QStringLiteral("Reference: ");
-constexpr double kSnap = 0.05;
+// A payment this close to the balance pays it in full.
+const Decimal kSnap = Decimal::fromMinorUnits(5, 2);
+// Below half a cent an amount is no amount.
+const Decimal kHalfCent = Decimal::fromMinorUnits(5, 3);
 
-double num(const QJsonValue &v)
+Decimal num(const QJsonValue &v)
 {
-    return SaleEditorText::toDouble(v);
+    return SaleEditorText::toDecimal(v);
 }
 
-QString fixed(double v, int decimals)
+// The payment dialog of the shared widgets works in doubles, as it shows and types them; each
+// crossing turns the value into its shortest decimal, which is the amount typed or shown.
+Decimal fromDialog(double v)
 {
-    return QString::number(v, 'f', decimals);
+    return Decimal::fromDouble(v).value_or(Decimal());
+}
+
+double toDialog(const std::optional<Decimal> &v)
+{
+    return v ? v->toDouble() : 0.0;
 }
 
 QJsonValue firstPresent(const QJsonObject &o, std::initializer_list<const char *> keys)
@@ -46,7 +56,7 @@ QJsonValue firstPresent(const QJsonObject &o, std::initializer_list<const char *
     return QJsonValue();
 }
 
-double paidOf(const QJsonObject &sale)
+Decimal paidOf(const QJsonObject &sale)
 {
     return num(sale.contains(QStringLiteral("paid_usd"))
                    ? sale.value(QStringLiteral("paid_usd"))
@@ -88,9 +98,9 @@ std::optional<Decimal> heldPaymentsUsd(const QJsonObject &sale, const QString &b
 // The part of the grand total the invoice's payments already cover: every payment the server
 // holds (per-line payments too) except the notes being edited; the sale's paid figure when
 // it lists no payment lines.
-double coveredUsd(const QJsonObject &sale, const QString &baseCurrency)
+Decimal coveredUsd(const QJsonObject &sale, const QString &baseCurrency)
 {
-    if (const auto held = heldPaymentsUsd(sale, baseCurrency)) return held->toDouble();
+    if (const auto held = heldPaymentsUsd(sale, baseCurrency)) return *held;
     return paidOf(sale);
 }
 
@@ -111,35 +121,44 @@ std::optional<QJsonObject> accountOf(const QVariant &v)
 
 // ---- Rates and conversions ----------------------------------------------------------------
 
-std::optional<double> SaleEditorPaymentNotes::fxRateForCurrency(const SaleEditorState &s,
-                                                                const QString &code)
+namespace {
+
+bool positive(const std::optional<Decimal> &v)
+{
+    return v && v->isPositive();
+}
+
+} // namespace
+
+std::optional<Decimal> SaleEditorPaymentNotes::fxRateForCurrency(const SaleEditorState &s,
+                                                                 const QString &code)
 {
     const QString c = SaleEditorCurrencies::normalize(code);
-    if (c.isEmpty() || s.currencies.isBaseCurrency(c)) return 1.0;
-    if (const auto known = s.currencies.fxRateForCurrency(c); known.value_or(0) > 0) return known;
+    if (c.isEmpty() || s.currencies.isBaseCurrency(c)) return Decimal::fromInt(1);
+    if (const auto known = s.currencies.fxRateForCurrency(c); positive(known)) return known;
     for (const DraftPaymentEntry &e : s.draftPaymentEntries)
-        if (entryCurrency(s, e) == c && e.fxRateUsed.value_or(0) > 0) return e.fxRateUsed;
+        if (entryCurrency(s, e) == c && positive(e.fxRateUsed)) return e.fxRateUsed;
     return std::nullopt;
 }
 
-std::optional<double> SaleEditorPaymentNotes::nativeToBase(const SaleEditorState &s, double amount,
-                                                           const QString &code)
+std::optional<Decimal> SaleEditorPaymentNotes::nativeToBase(const SaleEditorState &s,
+                                                            Decimal amount, const QString &code)
 {
-    if (!(amount > 0)) return 0.0;
+    if (!amount.isPositive()) return Decimal();
     const auto rate = fxRateForCurrency(s, code);
-    if (!(rate.value_or(0) > 0)) return std::nullopt;
+    if (!positive(rate)) return std::nullopt;
     if (s.currencies.isBaseCurrency(code)) return amount;
-    return amount / *rate;
+    return Decimal::convert(amount, *rate, Decimal::RateDirection::Divide);
 }
 
-std::optional<double> SaleEditorPaymentNotes::baseToNative(const SaleEditorState &s, double amount,
-                                                           const QString &code)
+std::optional<Decimal> SaleEditorPaymentNotes::baseToNative(const SaleEditorState &s,
+                                                            Decimal amount, const QString &code)
 {
-    if (!(amount > 0)) return 0.0;
+    if (!amount.isPositive()) return Decimal();
     const auto rate = fxRateForCurrency(s, code);
-    if (!(rate.value_or(0) > 0)) return std::nullopt;
+    if (!positive(rate)) return std::nullopt;
     if (s.currencies.isBaseCurrency(code)) return amount;
-    return amount * *rate;
+    return Decimal::convert(amount, *rate, Decimal::RateDirection::Multiply);
 }
 
 // ---- One entry ----------------------------------------------------------------------------
@@ -159,20 +178,21 @@ QString SaleEditorPaymentNotes::entryCurrency(const SaleEditorState &s, const Dr
     return SaleEditorPaymentBuckets::bucketCurrency(entryBucket(s, e), s.currencies.baseCurrency);
 }
 
-std::optional<double> SaleEditorPaymentNotes::entryUsd(const SaleEditorState &s,
-                                                       const DraftPaymentEntry &e)
+std::optional<Decimal> SaleEditorPaymentNotes::entryUsd(const SaleEditorState &s,
+                                                        const DraftPaymentEntry &e)
 {
-    if (!(e.amountNative > 0)) return 0.0;
+    if (!e.amountNative.isPositive()) return Decimal();
     const QString c = entryCurrency(s, e);
     if (s.currencies.isBaseCurrency(c)) return e.amountNative;
-    if (e.fxRateUsed.value_or(0) > 0) return e.amountNative / *e.fxRateUsed;
+    if (positive(e.fxRateUsed))
+        return Decimal::convert(e.amountNative, *e.fxRateUsed, Decimal::RateDirection::Divide);
     return nativeToBase(s, e.amountNative, c);
 }
 
-std::optional<double> SaleEditorPaymentNotes::entriesUsd(const SaleEditorState &s,
-                                                         const Entries &entries)
+std::optional<Decimal> SaleEditorPaymentNotes::entriesUsd(const SaleEditorState &s,
+                                                          const Entries &entries)
 {
-    double sum = 0;
+    Decimal sum;
     for (const DraftPaymentEntry &e : entries) {
         const auto usd = entryUsd(s, e);
         if (!usd) return std::nullopt;
@@ -181,16 +201,16 @@ std::optional<double> SaleEditorPaymentNotes::entriesUsd(const SaleEditorState &
     return sum;
 }
 
-std::optional<double> SaleEditorPaymentNotes::entriesUsd(const SaleEditorState &s)
+std::optional<Decimal> SaleEditorPaymentNotes::entriesUsd(const SaleEditorState &s)
 {
     return entriesUsd(s, s.draftPaymentEntries);
 }
 
-double SaleEditorPaymentNotes::convertibleEntriesUsd(const SaleEditorState &s)
+Decimal SaleEditorPaymentNotes::convertibleEntriesUsd(const SaleEditorState &s)
 {
-    double sum = 0;
+    Decimal sum;
     for (const DraftPaymentEntry &e : s.draftPaymentEntries)
-        sum += entryUsd(s, e).value_or(0);
+        sum += entryUsd(s, e).value_or(Decimal());
     return sum;
 }
 
@@ -235,13 +255,13 @@ SaleEditorPaymentNotes::Entries SaleEditorPaymentNotes::entriesFromSale(const Sa
         e.bucketMap = s.payments.bucketById(e.bucket);
         e.currency = lenient::toString(line.value(QStringLiteral("currency"))).toUpper();
         e.amountNative = num(line.value(QStringLiteral("amount_native")));
-        const double rate = num(line.value(QStringLiteral("fx_rate_used")));
-        if (rate > 0) e.fxRateUsed = rate;
-        if (e.amountNative > 0) out.append(e);
+        const Decimal rate = num(line.value(QStringLiteral("fx_rate_used")));
+        if (rate.isPositive()) e.fxRateUsed = rate;
+        if (e.amountNative.isPositive()) out.append(e);
     }
     if (!out.isEmpty() || !s.sale) return out;
-    const double legacy = num(s.sale->value(QStringLiteral("draft_amount_paid_usd")));
-    if (legacy > 0) {
+    const Decimal legacy = num(s.sale->value(QStringLiteral("draft_amount_paid_usd")));
+    if (legacy.isPositive()) {
         const QString base = s.currencies.baseCurrency;
         DraftPaymentEntry e;
         e.bucketMap = s.payments.defaultPaymentBucket(base, base);
@@ -284,9 +304,9 @@ QString SaleEditorPaymentNotes::referenceFromLines(const SaleEditorState &s)
     return referenceFromNote(lenient::toString(line->value(QStringLiteral("note"))));
 }
 
-double SaleEditorPaymentNotes::draftLineUsd(const SaleEditorState &s)
+Decimal SaleEditorPaymentNotes::draftLineUsd(const SaleEditorState &s)
 {
-    double sum = 0;
+    Decimal sum;
     for (const QJsonObject &line : invoiceDraftLines(s))
         sum += num(line.value(QStringLiteral("amount_usd")));
     return sum;
@@ -304,61 +324,61 @@ void SaleEditorPaymentNotes::syncFromSale(SaleEditorState &s)
 
 // ---- Figures ------------------------------------------------------------------------------
 
-double SaleEditorPaymentNotes::availableUsd(const SaleEditorState &s,
-                                            const std::optional<QJsonObject> &sale)
+Decimal SaleEditorPaymentNotes::availableUsd(const SaleEditorState &s,
+                                             const std::optional<QJsonObject> &sale)
 {
-    double available = 0;
+    Decimal available;
     if (sale) {
         available = num(firstPresent(*sale, {"combined_grand_usd", "combinedGrandUsd",
                                              "grand_total_usd", "grandTotalUsd"})) -
                     coveredUsd(*sale, s.currencies.baseCurrency);
     } else {
-        available =
-            s.editorGrandUsd() - (s.sale ? coveredUsd(*s.sale, s.currencies.baseCurrency) : 0.0);
+        available = s.editorGrandUsd() -
+                    (s.sale ? coveredUsd(*s.sale, s.currencies.baseCurrency) : Decimal());
     }
-    return available > 0 ? available : 0.0;
+    return available.isPositive() ? available : Decimal();
 }
 
-double SaleEditorPaymentNotes::snapUsd(const SaleEditorState &s, double amount,
-                                       std::optional<double> available)
+Decimal SaleEditorPaymentNotes::snapUsd(const SaleEditorState &s, Decimal amount,
+                                        std::optional<Decimal> available)
 {
-    const double a = available ? *available : availableUsd(s);
-    if (!(a > 0)) return amount;
-    return std::abs(amount - a) <= kSnap + 1e-9 ? a : amount;
+    const Decimal a = available ? *available : availableUsd(s);
+    if (!a.isPositive()) return amount;
+    return (amount - a).abs() <= kSnap ? a : amount;
 }
 
 bool SaleEditorPaymentNotes::isFull(const SaleEditorState &s)
 {
-    const double balance = availableUsd(s);
-    if (!(balance > 0)) return false;
-    return std::abs(entriesUsd(s).value_or(0) - balance) <= kSnap + 1e-9;
+    const Decimal balance = availableUsd(s);
+    if (!balance.isPositive()) return false;
+    return (entriesUsd(s).value_or(Decimal()) - balance).abs() <= kSnap;
 }
 
-std::optional<double> SaleEditorPaymentNotes::amountPaidUsdForSave(const SaleEditorState &s)
+std::optional<Decimal> SaleEditorPaymentNotes::amountPaidUsdForSave(const SaleEditorState &s)
 {
     const auto total = entriesUsd(s);
     if (!total) return std::nullopt;
-    const double balance = availableUsd(s);
+    const Decimal balance = availableUsd(s);
     if (snapUsd(s, *total, balance) == balance) return balance;
-    return std::clamp(*total, 0.0, balance);
+    return std::clamp(*total, Decimal(), balance);
 }
 
-double SaleEditorPaymentNotes::invoiceDraftAmountPaidUsd(const SaleEditorState &s)
+Decimal SaleEditorPaymentNotes::invoiceDraftAmountPaidUsd(const SaleEditorState &s)
 {
-    double chosen = 0;
+    Decimal chosen;
     // A payment without a usable rate adds nothing; the others keep their amounts.
-    if (const double total = convertibleEntriesUsd(s); total > 0)
+    if (const Decimal total = convertibleEntriesUsd(s); total.isPositive())
         chosen = total;
-    else if (const double lines = draftLineUsd(s); lines > 0)
+    else if (const Decimal lines = draftLineUsd(s); lines.isPositive())
         chosen = lines;
     else if (s.sale)
         chosen = num(s.sale->value(QStringLiteral("draft_amount_paid_usd")));
-    return chosen > 0 ? snapUsd(s, chosen) : 0.0;
+    return chosen.isPositive() ? snapUsd(s, chosen) : Decimal();
 }
 
-double SaleEditorPaymentNotes::customerPreviousBalanceUsd(const SaleEditorState &s)
+Decimal SaleEditorPaymentNotes::customerPreviousBalanceUsd(const SaleEditorState &s)
 {
-    double balance = 0;
+    Decimal balance;
     if (s.customer && s.customer->contains(QStringLiteral("balance_usd")))
         balance = num(s.customer->value(QStringLiteral("balance_usd")));
     else if (s.sale)
@@ -366,25 +386,25 @@ double SaleEditorPaymentNotes::customerPreviousBalanceUsd(const SaleEditorState 
     if (s.sale && lenient::toString(s.sale->value(QStringLiteral("status"))).toUpper() ==
                       QStringLiteral("APPROVED"))
         balance -= num(firstPresent(*s.sale, {"balance_usd", "amount_due_usd"}));
-    return balance > 0 ? balance : 0.0;
+    return balance.isPositive() ? balance : Decimal();
 }
 
 QString SaleEditorPaymentNotes::otherCurrencyText(const SaleEditorState &s)
 {
-    double sum = 0;
+    Decimal sum;
     for (const DraftPaymentEntry &e : s.draftPaymentEntries)
         if (!s.currencies.isBaseCurrency(entryCurrency(s, e))) sum += e.amountNative;
-    return sum > 0 ? fixed(sum, 2) : QString();
+    return sum.isPositive() ? sum.fixed(2) : QString();
 }
 
 // ---- Changes ------------------------------------------------------------------------------
 
-void SaleEditorPaymentNotes::replaceWithBaseAmount(SaleEditorState &s, double amount)
+void SaleEditorPaymentNotes::replaceWithBaseAmount(SaleEditorState &s, Decimal amount)
 {
-    if (!(amount > 0.005)) amount = 0;
-    s.draftPaymentFullPaid = amount > 0;
+    if (!(amount > kHalfCent)) amount = Decimal();
+    s.draftPaymentFullPaid = amount.isPositive();
     s.draftPaymentEntries.clear();
-    if (amount > 0) {
+    if (amount.isPositive()) {
         const QString base = s.currencies.baseCurrency;
         DraftPaymentEntry e;
         e.bucketMap = s.payments.defaultPaymentBucket(base, base);
@@ -399,11 +419,11 @@ QString SaleEditorPaymentNotes::signature(const SaleEditorState &s, const Entrie
 {
     QStringList parts;
     for (const DraftPaymentEntry &e : entries) {
-        if (!(e.amountNative > 0)) continue;
+        if (!e.amountNative.isPositive()) continue;
         const auto id = entryAccountId(e);
         parts << entryCurrency(s, e) + QStringLiteral(":") +
                      (id ? QString::number(*id) : QString()) + QStringLiteral(":") +
-                     fixed(e.amountNative, 2);
+                     e.amountNative.fixed(2);
     }
     return parts.join(QStringLiteral("|"));
 }
@@ -413,8 +433,8 @@ bool SaleEditorPaymentNotes::hasUnsavedChanges(const SaleEditorState &s)
     if (!s.sale || s.isApprovedInvoice()) return false;
     const auto amount = amountPaidUsdForSave(s);
     if (!amount) return !otherCurrencyText(s).trimmed().isEmpty();
-    if (std::abs(*amount - s.cleanDraftPaymentUsd) >= 0.005) return true;
-    if ((*amount > 0.005 || s.cleanDraftPaymentUsd > 0.005) &&
+    if ((*amount - s.cleanDraftPaymentUsd).abs() >= kHalfCent) return true;
+    if ((*amount > kHalfCent || s.cleanDraftPaymentUsd > kHalfCent) &&
         s.draftPaymentReference.trimmed() != s.cleanDraftPaymentNote)
         return true;
     return signature(s, s.draftPaymentEntries) != signature(s, entriesFromSale(s));
@@ -423,10 +443,10 @@ bool SaleEditorPaymentNotes::hasUnsavedChanges(const SaleEditorState &s)
 QString SaleEditorPaymentNotes::summaryText(const SaleEditorState &s)
 {
     QStringList currencies;
-    QHash<QString, double> sums;
+    QHash<QString, Decimal> sums;
     int count = 0;
     for (const DraftPaymentEntry &e : s.draftPaymentEntries) {
-        if (!(e.amountNative > 0)) continue;
+        if (!e.amountNative.isPositive()) continue;
         const QString c = entryCurrency(s, e);
         if (!currencies.contains(c)) currencies.append(c);
         sums[c] += e.amountNative;
@@ -438,8 +458,7 @@ QString SaleEditorPaymentNotes::summaryText(const SaleEditorState &s)
         const auto held =
             s.sale ? heldPaymentsUsd(*s.sale, s.currencies.baseCurrency) : std::optional<Decimal>();
         if (held && held->isPositive())
-            return QStringLiteral("Paid: ") +
-                   s.moneyText(held->toDouble(), s.currencies.baseCurrency) +
+            return QStringLiteral("Paid: ") + s.moneyText(*held, s.currencies.baseCurrency) +
                    QStringLiteral("  |  Add payment");
         return QStringLiteral("Add payment");
     }
@@ -478,7 +497,7 @@ QCoro::Task<> SaleEditorPaymentNotes::openDialog(QPointer<QWidget> screen, State
         const auto bucket = entryBucket(*state, e);
         row.account = accountVariant(bucket ? bucket : fallback);
         row.currency = entryCurrency(*state, e);
-        row.amount = e.amountNative;
+        row.amount = e.amountNative.toDouble();
         rows.append(row);
     }
 
@@ -501,13 +520,15 @@ QCoro::Task<> SaleEditorPaymentNotes::openDialog(QPointer<QWidget> screen, State
         return name.isEmpty() ? QStringLiteral("Select account") : name;
     };
     o.amountInputText = [](double amount, const QString &currency) {
-        return SaleEditorText::moneyInputText(amount, currency);
+        return SaleEditorText::moneyInputText(fromDialog(amount), currency);
     };
     o.baseCurrency = base;
-    o.availableBaseAmount = availableUsd(*state);
+    o.availableBaseAmount = toDialog(availableUsd(*state));
     o.baseToNative = [state](double amount, const QString &currency) -> std::optional<double> {
         if (!state) return std::nullopt;
-        return baseToNative(*state, amount, currency);
+        const auto native = baseToNative(*state, fromDialog(amount), currency);
+        if (!native || !native->isValid()) return std::nullopt;
+        return toDialog(native);
     };
     o.ensureFxRate = [state, offline](QString currency) -> QCoro::Task<> {
         if (offline || !state) co_return;
@@ -517,11 +538,14 @@ QCoro::Task<> SaleEditorPaymentNotes::openDialog(QPointer<QWidget> screen, State
     o.initialFullPaid = isFull(*state);
     o.initialEntries = rows;
     o.moneyText = [state](double amount, const QString &currency) {
-        return state ? state->moneyText(amount, currency) : QString::number(amount, 'f', 2);
+        return state ? state->moneyText(fromDialog(amount), currency)
+                     : QString::number(amount, 'f', 2);
     };
     o.nativeToBase = [state](double amount, const QString &currency) -> std::optional<double> {
         if (!state) return std::nullopt;
-        return nativeToBase(*state, amount, currency);
+        const auto usd = nativeToBase(*state, fromDialog(amount), currency);
+        if (!usd || !usd->isValid()) return std::nullopt;
+        return toDialog(usd);
     };
     o.chooseAccount = [screen, state]() -> QCoro::Task<QVariant> {
         if (!screen || !state) co_return QVariant();
@@ -551,7 +575,7 @@ QCoro::Task<> SaleEditorPaymentNotes::openDialog(QPointer<QWidget> screen, State
         e.bucket = *id;
         e.bucketMap = bucket;
         e.currency = row.currency.trimmed().toUpper();
-        e.amountNative = row.amount;
+        e.amountNative = fromDialog(row.amount);
         entries.append(e);
     }
     state->draftPaymentEntries = entries;
@@ -585,7 +609,7 @@ QCoro::Task<> SaleEditorPaymentNotes::deleteDraftLines(State state)
     state->sale = sale;
 }
 
-QCoro::Task<> SaleEditorPaymentNotes::save(State state, double balance)
+QCoro::Task<> SaleEditorPaymentNotes::save(State state, Decimal balance)
 {
     if (!state) co_return;
     QStringList foreign;
@@ -600,9 +624,11 @@ QCoro::Task<> SaleEditorPaymentNotes::save(State state, double balance)
     const auto total = entriesUsd(*state);
     if (!total)
         throw UserFacingError(QStringLiteral("FX rate is required for a non-base payment note."));
-    if (*total > balance + kSnap + 1e-9)
+    if (!total->isValid())
+        throw UserFacingError(QStringLiteral("The payment note's amounts are too large."));
+    if (*total > balance + kSnap)
         throw UserFacingError(QStringLiteral("Payment note cannot exceed the invoice balance."));
-    const double snapped = snapUsd(*state, *total, balance);
+    const Decimal snapped = snapUsd(*state, *total, balance);
 
     struct Planned
     {
@@ -611,7 +637,7 @@ QCoro::Task<> SaleEditorPaymentNotes::save(State state, double balance)
     };
     QList<Planned> planned;
     for (const DraftPaymentEntry &e : std::as_const(state->draftPaymentEntries)) {
-        if (!(e.amountNative > 0)) continue;
+        if (!e.amountNative.isPositive()) continue;
         const auto id = entryAccountId(e);
         if (!id) throw UserFacingError(QStringLiteral("Select a payment account."));
         planned.append({*id, e});
@@ -629,12 +655,11 @@ QCoro::Task<> SaleEditorPaymentNotes::save(State state, double balance)
                          {QStringLiteral("sale_item"), QJsonValue::Null},
                          {QStringLiteral("account"), p.account},
                          {QStringLiteral("currency"), currency},
-                         {QStringLiteral("amount_native"), fixed(p.entry.amountNative, 2)}};
+                         {QStringLiteral("amount_native"), p.entry.amountNative.fixed(2)}};
         if (!state->currencies.isBaseCurrency(currency)) {
-            const auto rate = p.entry.fxRateUsed.value_or(0) > 0
-                                  ? p.entry.fxRateUsed
-                                  : fxRateForCurrency(*state, currency);
-            body.insert(QStringLiteral("fx_rate_used"), fixed(rate.value_or(0), 6));
+            const auto rate = positive(p.entry.fxRateUsed) ? p.entry.fxRateUsed
+                                                           : fxRateForCurrency(*state, currency);
+            body.insert(QStringLiteral("fx_rate_used"), rate.value_or(Decimal()).fixed(6));
         }
         body.insert(QStringLiteral("note"),
                     reference.isEmpty() ? kDefaultNote : kReferencePrefix + reference);
@@ -657,7 +682,7 @@ QCoro::Task<> SaleEditorPaymentNotes::save(State state, double balance)
         for (const QJsonValue &v : std::as_const(created))
             lines.append(v);
         sale.insert(kLines, lines);
-        sale.insert(QStringLiteral("draft_amount_paid_usd"), fixed(snapped, 2));
+        sale.insert(QStringLiteral("draft_amount_paid_usd"), snapped.fixed(2));
         sale.insert(QStringLiteral("draft_payment_note"), reference);
         state->sale = sale;
     }

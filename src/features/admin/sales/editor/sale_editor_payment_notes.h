@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/money/decimal.h"
+
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QList>
@@ -24,8 +26,8 @@ struct DraftPaymentEntry
     QJsonValue bucket;                    // the account id as the line or the dialog gave it
     std::optional<QJsonObject> bucketMap; // the account itself
     QString currency;                     // upper case; empty: the account's
-    double amountNative = 0;
-    std::optional<double> fxRateUsed;
+    Decimal amountNative;
+    std::optional<Decimal> fxRateUsed;
 };
 
 // The invoice's payment notes: the draft payments recorded before approval (invoice-level
@@ -40,23 +42,23 @@ public:
     using State = QPointer<SaleEditorState>;
 
     // ---- Rates and conversions ---------------------------------------------------------------
-    static std::optional<double> fxRateForCurrency(const SaleEditorState &s, const QString &code);
-    static std::optional<double> nativeToBase(const SaleEditorState &s, double amount,
-                                              const QString &code);
-    static std::optional<double> baseToNative(const SaleEditorState &s, double amount,
-                                              const QString &code);
+    static std::optional<Decimal> fxRateForCurrency(const SaleEditorState &s, const QString &code);
+    static std::optional<Decimal> nativeToBase(const SaleEditorState &s, Decimal amount,
+                                               const QString &code);
+    static std::optional<Decimal> baseToNative(const SaleEditorState &s, Decimal amount,
+                                               const QString &code);
 
     // ---- One entry -------------------------------------------------------------------------
     static std::optional<QJsonObject> entryBucket(const SaleEditorState &s,
                                                   const DraftPaymentEntry &e);
     static QString entryCurrency(const SaleEditorState &s, const DraftPaymentEntry &e);
     // None when the entry's currency has no usable rate.
-    static std::optional<double> entryUsd(const SaleEditorState &s, const DraftPaymentEntry &e);
+    static std::optional<Decimal> entryUsd(const SaleEditorState &s, const DraftPaymentEntry &e);
     // None as soon as one entry is not convertible.
-    static std::optional<double> entriesUsd(const SaleEditorState &s, const Entries &entries);
-    static std::optional<double> entriesUsd(const SaleEditorState &s);
+    static std::optional<Decimal> entriesUsd(const SaleEditorState &s, const Entries &entries);
+    static std::optional<Decimal> entriesUsd(const SaleEditorState &s);
     // The base value of the entries that can be converted; the others count 0.
-    static double convertibleEntriesUsd(const SaleEditorState &s);
+    static Decimal convertibleEntriesUsd(const SaleEditorState &s);
     // The account id of an entry: its account's "id", else its "bucket".
     static std::optional<qint64> entryAccountId(const DraftPaymentEntry &e);
 
@@ -69,27 +71,27 @@ public:
     static QString referenceFromLines(const SaleEditorState &s);
     // "Reference: ABC" -> "ABC"; "Invoice payment note" -> "".
     static QString referenceFromNote(const QString &note);
-    static double draftLineUsd(const SaleEditorState &s);
+    static Decimal draftLineUsd(const SaleEditorState &s);
     // Takes the entries, the reference and the saved snapshot from the invoice.
     static void syncFromSale(SaleEditorState &s);
 
     // ---- Figures ---------------------------------------------------------------------------
     // Grand total less what is paid, never below 0: of `sale` when given, else of the lines.
-    static double availableUsd(const SaleEditorState &s,
-                               const std::optional<QJsonObject> &sale = std::nullopt);
+    static Decimal availableUsd(const SaleEditorState &s,
+                                const std::optional<QJsonObject> &sale = std::nullopt);
     // Within 0.05 of the available amount gives the available amount.
-    static double snapUsd(const SaleEditorState &s, double amount,
-                          std::optional<double> available = std::nullopt);
+    static Decimal snapUsd(const SaleEditorState &s, Decimal amount,
+                           std::optional<Decimal> available = std::nullopt);
     static bool isFull(const SaleEditorState &s);
-    static std::optional<double> amountPaidUsdForSave(const SaleEditorState &s);
-    static double invoiceDraftAmountPaidUsd(const SaleEditorState &s);
-    static double customerPreviousBalanceUsd(const SaleEditorState &s);
+    static std::optional<Decimal> amountPaidUsdForSave(const SaleEditorState &s);
+    static Decimal invoiceDraftAmountPaidUsd(const SaleEditorState &s);
+    static Decimal customerPreviousBalanceUsd(const SaleEditorState &s);
     // The sum of the non-base entries' amounts ("" when not above 0).
     static QString otherCurrencyText(const SaleEditorState &s);
 
     // ---- Changes ---------------------------------------------------------------------------
     // One base-currency payment of `amount` on the default base account (none for 0).
-    static void replaceWithBaseAmount(SaleEditorState &s, double amount);
+    static void replaceWithBaseAmount(SaleEditorState &s, Decimal amount);
     static bool hasUnsavedChanges(const SaleEditorState &s);
     static QString signature(const SaleEditorState &s, const Entries &entries);
     static QString summaryText(const SaleEditorState &s);
@@ -99,7 +101,7 @@ public:
     static QCoro::Task<> openDialog(QPointer<QWidget> screen, State state);
     // Writes the entries as the invoice's draft payment lines; throws UserFacingError or the
     // server's failure.
-    static QCoro::Task<> save(State state, double balance);
+    static QCoro::Task<> save(State state, Decimal balance);
     static QCoro::Task<> deleteDraftLines(State state);
 };
 

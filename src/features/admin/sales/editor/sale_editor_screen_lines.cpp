@@ -25,6 +25,15 @@ namespace mirvanto {
 
 namespace {
 
+// The picker and the barcode lookup show their prices in the line currency with this rate (a
+// display figure: the line itself is priced from the record with the editor's exact rate).
+std::optional<double> pickerRate(const SaleEditorCurrencies &c, const QString &code)
+{
+    if (c.isBaseCurrency(code)) return std::nullopt;
+    const auto rate = c.fxRateForCurrency(code);
+    return rate ? std::optional<double>(rate->toDouble()) : std::nullopt;
+}
+
 std::optional<quint64> keyOf(const TilloraDocumentLine &line)
 {
     if (!line.source.canConvert<quint64>()) return std::nullopt;
@@ -70,9 +79,7 @@ void SaleEditorScreen::setUpLines()
             const auto &c = self->m_state->currencies;
             lookup.backendPriceBase = c.baseCurrency;
             lookup.uiCurrency = SaleEditorLoader::invoiceDefaultLineCurrency(*self->m_state);
-            lookup.fxRate = c.isBaseCurrency(lookup.uiCurrency)
-                                ? std::nullopt
-                                : c.fxRateForCurrency(lookup.uiCurrency);
+            lookup.fxRate = pickerRate(c, lookup.uiCurrency);
             if (self->m_state->warehouse)
                 lookup.warehouseId =
                     lenient::toInt64OrNull(self->m_state->warehouse->value(QStringLiteral("id")));
@@ -98,8 +105,7 @@ void SaleEditorScreen::setUpLines()
         const auto &c = self->m_state->currencies;
         options.currency = SaleEditorLoader::invoiceDefaultLineCurrency(*self->m_state);
         options.backendPriceBase = c.baseCurrency;
-        options.fxRate = c.isBaseCurrency(options.currency) ? std::nullopt
-                                                            : c.fxRateForCurrency(options.currency);
+        options.fxRate = pickerRate(c, options.currency);
         options.allowAutoDisplayCurrency = false;
         auto task = [](QPointer<SaleEditorScreen> self, PickItemsOptions options) -> QCoro::Task<> {
             const auto picked = co_await showPickProductDialog(self, std::move(options));
@@ -197,14 +203,15 @@ void SaleEditorScreen::openQuickNumberEditor(quint64 key, TilloraDocumentLineFie
     QString start;
     int decimals = 4;
     const bool base = m_state->currencies.isBaseCurrency(row->currency);
-    const double price = base ? row->upUsd() : row->upSlsh();
+    const Decimal price = base ? row->upUsd() : row->upSlsh();
     const int moneyDecimals =
-        SaleEditorText::moneyInputText(1, row->currency).contains(QLatin1Char('.')) ? 2 : 0;
+        SaleEditorText::moneyInputText(Decimal::fromInt(1), row->currency).contains(u'.') ? 2 : 0;
     switch (field) {
     case TilloraDocumentLineField::quantity:
         target = SaleEditorLineSaver::Field::quantity;
         title = QStringLiteral("Qty");
-        start = row->qty() > 0 ? SaleEditorText::quantityText(row->qty()) : QStringLiteral("1");
+        start = row->qty().isPositive() ? SaleEditorText::quantityText(row->qty())
+                                        : QStringLiteral("1");
         break;
     case TilloraDocumentLineField::unitPrice:
         target = SaleEditorLineSaver::Field::unitPrice;
@@ -229,7 +236,7 @@ void SaleEditorScreen::openQuickNumberEditor(quint64 key, TilloraDocumentLineFie
         const auto text =
             co_await awaitDialogResult(keypad, [](QuickNumberKeypad *k) { return k->text(); });
         if (!self || !text) co_return;
-        self->m_saver->applyNumber(key, target, SaleEditorText::toDouble(*text));
+        self->m_saver->applyNumber(key, target, CombinedRow::parse(*text));
     };
     task(self, keypad, key, target);
 }

@@ -47,9 +47,9 @@ TilloraDocumentStatus SaleEditorState::documentStatus() const
 bool SaleEditorState::rowInvalid(const CombinedRow &row) const
 {
     if (!row.isComplete()) return false;
-    if (!(row.qty() > 0)) return true;
-    const double price = currencies.isBaseCurrency(row.currency) ? row.upUsd() : row.upSlsh();
-    return !(price > 0);
+    if (!row.qty().isPositive()) return true;
+    const Decimal price = currencies.isBaseCurrency(row.currency) ? row.upUsd() : row.upSlsh();
+    return !price.isPositive();
 }
 
 CombinedRow *SaleEditorState::rowByKey(quint64 key)
@@ -95,56 +95,58 @@ bool SaleEditorState::hasUnsavedItems() const
     return SaleEditorPaymentNotes::hasUnsavedChanges(*this);
 }
 
-double SaleEditorState::lineNativeTotal(const CombinedRow &row) const
+Decimal SaleEditorState::lineNativeTotal(const CombinedRow &row) const
 {
-    const double price = currencies.isBaseCurrency(row.currency) ? row.upUsd() : row.upSlsh();
+    const Decimal price = currencies.isBaseCurrency(row.currency) ? row.upUsd() : row.upSlsh();
     return row.qty() * price;
 }
 
-double SaleEditorState::lineUsdTotal(const CombinedRow &row) const
+Decimal SaleEditorState::lineUsdTotal(const CombinedRow &row) const
 {
-    const double native = lineNativeTotal(row);
+    const Decimal native = lineNativeTotal(row);
     if (currencies.isBaseCurrency(row.currency)) return native;
-    const double rate = currencies.fxRateForCurrency(row.currency).value_or(0);
-    return rate > 0 ? native / rate : 0.0;
+    const Decimal rate = currencies.fxRateForCurrency(row.currency).value_or(Decimal());
+    return rate.isPositive() ? Decimal::convert(native, rate, Decimal::RateDirection::Divide)
+                             : Decimal();
 }
 
-double SaleEditorState::editorGrandUsd() const
+Decimal SaleEditorState::editorGrandUsd() const
 {
-    double sum = 0;
+    Decimal sum;
     for (const auto &row : rows)
         sum += lineUsdTotal(row);
     return sum;
 }
 
-double SaleEditorState::editorDiscountUsd() const
+Decimal SaleEditorState::editorDiscountUsd() const
 {
-    double sum = 0;
+    Decimal sum;
     for (const auto &row : rows) {
-        const std::optional<double> rate = currencies.fxRateForCurrency(row.currency);
-        const double discount = row.automaticDiscountTotal(rate.value_or(0));
+        const std::optional<Decimal> rate = currencies.fxRateForCurrency(row.currency);
+        const Decimal discount = row.automaticDiscountTotal(rate);
         if (currencies.isBaseCurrency(row.currency))
             sum += discount;
-        else if (rate.value_or(0) > 0)
-            sum += discount / *rate;
+        else if (rate && rate->isPositive())
+            sum += Decimal::convert(discount, *rate, Decimal::RateDirection::Divide);
     }
     return sum;
 }
 
-double SaleEditorState::editorSubtotalUsd() const
+Decimal SaleEditorState::editorSubtotalUsd() const
 {
     return editorGrandUsd() + editorDiscountUsd();
 }
 
-double SaleEditorState::editorDiscountPercent() const
+Decimal SaleEditorState::editorDiscountPercent() const
 {
-    const double subtotal = editorSubtotalUsd();
-    return subtotal > 0 ? editorDiscountUsd() * 100.0 / subtotal : 0.0;
+    const Decimal subtotal = editorSubtotalUsd();
+    return subtotal.isPositive() ? editorDiscountUsd() * Decimal::fromInt(100) / subtotal
+                                 : Decimal();
 }
 
-double SaleEditorState::editorNativeTotal(const QString &code) const
+Decimal SaleEditorState::editorNativeTotal(const QString &code) const
 {
-    double sum = 0;
+    Decimal sum;
     for (const auto &row : rows)
         if (row.currency == code) sum += lineNativeTotal(row);
     return sum;
@@ -152,23 +154,23 @@ double SaleEditorState::editorNativeTotal(const QString &code) const
 
 QString SaleEditorState::lineDiscountDisplay(const CombinedRow &row) const
 {
-    const std::optional<double> rate = currencies.fxRateForCurrency(row.currency);
-    const double percent = row.automaticDiscountPercent(rate);
-    if (row.automaticDiscountTotal(rate) > 0 || percent > 0)
+    const std::optional<Decimal> rate = currencies.fxRateForCurrency(row.currency);
+    const Decimal percent = row.automaticDiscountPercent(rate);
+    if (row.automaticDiscountTotal(rate).isPositive() || percent.isPositive())
         return SaleEditorText::fmtPercent(percent);
     return QStringLiteral("0%");
 }
 
-QString SaleEditorState::moneyText(double amount, const QString &currency) const
+QString SaleEditorState::moneyText(Decimal amount, const QString &currency) const
 {
     return SaleEditorText::moneyText(amount, currency, currencies.currencySymbol(currency),
                                      compactMoney);
 }
 
-double SaleEditorState::currencyTotal(const QString &code) const
+Decimal SaleEditorState::currencyTotal(const QString &code) const
 {
     if (!isApprovedInvoice()) return editorNativeTotal(code);
-    double sum = 0;
+    Decimal sum;
     const bool base = currencies.isBaseCurrency(code);
     for (const QJsonValue &v : sale->value(QStringLiteral("items")).toArray()) {
         const QJsonObject item = v.toObject();
@@ -177,9 +179,9 @@ double SaleEditorState::currencyTotal(const QString &code) const
         if (itemCurrency.isEmpty()) itemCurrency = currencies.baseCurrency;
         if (itemCurrency != code) continue;
         if (base) {
-            sum += SaleEditorText::toDouble(item.value(QStringLiteral("line_total_usd")));
+            sum += SaleEditorText::toDecimal(item.value(QStringLiteral("line_total_usd")));
         } else {
-            sum += SaleEditorText::toDouble(
+            sum += SaleEditorText::toDecimal(
                 lenient::firstPresent(item, {"line_total_slsh", "line_total"}));
         }
     }
@@ -192,28 +194,28 @@ SaleEditorState::Figures SaleEditorState::figures() const
     const bool approved = isApprovedInvoice();
     const QJsonObject s = sale.value_or(QJsonObject());
     const auto num = [&s](const char *key) {
-        return SaleEditorText::toDouble(s.value(QString::fromLatin1(key)));
+        return SaleEditorText::toDecimal(s.value(QString::fromLatin1(key)));
     };
-    const double serverGrand = num("grand_total_usd");
-    f.grand = approved && serverGrand > 0 ? serverGrand : editorGrandUsd();
+    const Decimal serverGrand = num("grand_total_usd");
+    f.grand = approved && serverGrand.isPositive() ? serverGrand : editorGrandUsd();
     f.paid = s.contains(QStringLiteral("paid_usd")) ? num("paid_usd") : num("amount_paid_usd");
-    f.draftPaid = approved ? 0.0 : SaleEditorPaymentNotes::invoiceDraftAmountPaidUsd(*this);
+    f.draftPaid = approved ? Decimal() : SaleEditorPaymentNotes::invoiceDraftAmountPaidUsd(*this);
     if (approved) {
         f.balance =
             s.contains(QStringLiteral("balance_usd")) ? num("balance_usd") : num("amount_due_usd");
     } else {
         f.balance = f.grand - (f.paid + f.draftPaid);
     }
-    if (f.balance < 0) f.balance = 0;
-    const double serverSubtotal = num("subtotal_usd");
-    if (approved && serverSubtotal > 0)
+    if (f.balance.isNegative()) f.balance = Decimal();
+    const Decimal serverSubtotal = num("subtotal_usd");
+    if (approved && serverSubtotal.isPositive())
         f.subtotal = serverSubtotal;
     else
         f.subtotal = currencies.allowDiscount ? editorSubtotalUsd() : f.grand;
     if (!currencies.allowDiscount)
-        f.discountPercent = 0;
-    else if (approved && f.subtotal > 0)
-        f.discountPercent = num("discount_total_usd") * 100.0 / f.subtotal;
+        f.discountPercent = Decimal();
+    else if (approved && f.subtotal.isPositive())
+        f.discountPercent = num("discount_total_usd") * Decimal::fromInt(100) / f.subtotal;
     else
         f.discountPercent = editorDiscountPercent();
 

@@ -60,7 +60,7 @@ public:
     QList<DraftPaymentEntry> draftPaymentEntries;
     bool draftPaymentFullPaid = false;
     QString draftPaymentReference;
-    double cleanDraftPaymentUsd = 0;
+    Decimal cleanDraftPaymentUsd;
     QString cleanDraftPaymentNote;
 
     // Suggested number of the next invoice (a new invoice's header).
@@ -103,30 +103,31 @@ public:
     bool hasUnsavedItems() const;
 
     // ---- Totals (base units unless named native) ------------------------------------------
-    double lineNativeTotal(const CombinedRow &row) const;
-    double lineUsdTotal(const CombinedRow &row) const;
-    double editorGrandUsd() const;
-    double editorDiscountUsd() const;
-    double editorSubtotalUsd() const;
-    double editorDiscountPercent() const;
-    double editorNativeTotal(const QString &code) const;
+    // Exact sums; a line in a currency without a rate counts 0 in base units.
+    Decimal lineNativeTotal(const CombinedRow &row) const;
+    Decimal lineUsdTotal(const CombinedRow &row) const;
+    Decimal editorGrandUsd() const;
+    Decimal editorDiscountUsd() const;
+    Decimal editorSubtotalUsd() const;
+    Decimal editorDiscountPercent() const;
+    Decimal editorNativeTotal(const QString &code) const;
     QString lineDiscountDisplay(const CombinedRow &row) const;
-    QString moneyText(double amount, const QString &currency) const;
+    QString moneyText(Decimal amount, const QString &currency) const;
 
     // The totals list figures of the side rail.
     struct Figures
     {
-        double grand = 0;
-        double paid = 0;
-        double draftPaid = 0;
-        double balance = 0;
-        double subtotal = 0;
-        double discountPercent = 0;
+        Decimal grand;
+        Decimal paid;
+        Decimal draftPaid;
+        Decimal balance;
+        Decimal subtotal;
+        Decimal discountPercent;
         QStringList currencies; // the currencies some line uses, in line-currency order
     };
     Figures figures() const;
     // "Total <code>" of one currency: from the saved items when approved, else from the lines.
-    double currencyTotal(const QString &code) const;
+    Decimal currencyTotal(const QString &code) const;
 
 Q_SIGNALS:
     void changed();

@@ -2,10 +2,7 @@
 
 #include "core/network/error_message.h"
 #include "core/utils/lenient.h"
-#include "core/utils/number_format.h"
 #include "shared/data/tillora_currencies.h"
-
-#include <cmath>
 
 namespace mirvanto {
 
@@ -19,40 +16,57 @@ std::optional<qint64> SaleEditorText::toInt(const QJsonValue &v)
     return lenient::toInt64OrNull(v);
 }
 
-double SaleEditorText::toDouble(const QJsonValue &v)
+Decimal SaleEditorText::toDecimal(const QJsonValue &v)
 {
-    return lenient::toDoubleStrippingCommas(v, 0.0);
+    return lenient::toDecimalStrippingCommas(v);
 }
 
-QString SaleEditorText::fmt2(double v)
+QString SaleEditorText::grouped(Decimal v, int minDecimals, int maxDecimals)
 {
-    return NumberFormat::formatFixed(v, 2);
+    QString text = v.fixed(maxDecimals);
+    if (text.isEmpty()) return text;
+    const qsizetype point = text.indexOf(u'.');
+    if (point >= 0) {
+        qsizetype end = text.size();
+        while (end - point - 1 > minDecimals && text.at(end - 1) == u'0')
+            --end;
+        if (end - point - 1 == 0) --end;
+        text.truncate(end);
+    }
+    const qsizetype first = text.startsWith(u'-') ? 1 : 0;
+    for (qsizetype i = (point >= 0 ? point : text.size()) - 3; i > first; i -= 3)
+        text.insert(i, u',');
+    return text;
 }
 
-std::optional<QString> SaleEditorText::compactNativeAmount(double v)
+QString SaleEditorText::fmt2(Decimal v)
 {
-    const double a = std::abs(v);
-    double divisor = 0;
+    return grouped(v, 2, 2);
+}
+
+std::optional<QString> SaleEditorText::compactNativeAmount(Decimal v)
+{
+    const Decimal a = v.abs();
+    qint64 divisor = 0;
     QChar suffix;
-    if (a >= 1e9) {
-        divisor = 1e9;
+    if (a >= Decimal::fromInt(1000000000)) {
+        divisor = 1000000000;
         suffix = u'B';
-    } else if (a >= 1e6) {
-        divisor = 1e6;
+    } else if (a >= Decimal::fromInt(1000000)) {
+        divisor = 1000000;
         suffix = u'M';
-    } else if (a >= 1e3) {
-        divisor = 1e3;
+    } else if (a >= Decimal::fromInt(1000)) {
+        divisor = 1000;
         suffix = u'K';
     } else {
         return std::nullopt;
     }
-    const double q = v / divisor;
-    const QString number = std::abs(q) >= 100 ? NumberFormat::formatPattern(q, u"#,##0")
-                                              : NumberFormat::formatPattern(q, u"#,##0.#");
+    const Decimal q = v / Decimal::fromInt(divisor);
+    const QString number = q.abs() >= Decimal::fromInt(100) ? grouped(q, 0, 0) : grouped(q, 0, 1);
     return number + suffix;
 }
 
-QString SaleEditorText::moneyText(double v, const QString &currency, const QString &label,
+QString SaleEditorText::moneyText(Decimal v, const QString &currency, const QString &label,
                                   bool compact)
 {
     const QString code = currency.trimmed().toUpper();
@@ -62,22 +76,20 @@ QString SaleEditorText::moneyText(double v, const QString &currency, const QStri
     return moneyInputText(v, code) + shown;
 }
 
-QString SaleEditorText::moneyInputText(double v, const QString &currency)
+QString SaleEditorText::moneyInputText(Decimal v, const QString &currency)
 {
-    return TilloraCurrencies::decimalPlacesFor(currency) == 0 ? NumberFormat::formatFixed(v, 0)
-                                                              : NumberFormat::formatFixed(v, 2);
+    const int decimals = TilloraCurrencies::decimalPlacesFor(currency) == 0 ? 0 : 2;
+    return grouped(v, decimals, decimals);
 }
 
-QString SaleEditorText::quantityText(double v)
+QString SaleEditorText::quantityText(Decimal v)
 {
-    static const NumberFormat format(u"#,##0.####");
-    return format.format(v);
+    return grouped(v, 0, 4);
 }
 
-QString SaleEditorText::fmtPercent(double v)
+QString SaleEditorText::fmtPercent(Decimal v)
 {
-    static const NumberFormat format(u"#,##0.##");
-    return format.format(v) + u'%';
+    return grouped(v, 0, 2) + u'%';
 }
 
 QString SaleEditorText::apiErrorText(const std::exception_ptr &error)

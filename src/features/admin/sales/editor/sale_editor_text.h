@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/money/decimal.h"
+
 #include <QJsonValue>
 #include <QString>
 
@@ -8,7 +10,8 @@
 
 namespace mirvanto {
 
-// The small text functions every part of the sale editor uses.
+// The small text functions every part of the sale editor uses. Amounts are shown from their
+// exact values: a text the editor writes into an input reads back as the same amount.
 class SaleEditorText
 {
 public:
@@ -18,19 +21,23 @@ public:
     // An integer, or a text of a whole number (blanks around it allowed); else none.
     static std::optional<qint64> toInt(const QJsonValue &v);
     // A number; a text with its "," removed; 0 for anything else.
-    static double toDouble(const QJsonValue &v);
-    static QString fmt2(double v);
+    static Decimal toDecimal(const QJsonValue &v);
+    // Rounded half away from zero to `maxDecimals`, trailing zeros dropped down to `minDecimals`,
+    // "," between groups of three digits; "" for the invalid value.
+    static QString grouped(Decimal v, int minDecimals, int maxDecimals);
+    static QString fmt2(Decimal v);
     // 1,500 -> "1.5K", 150,000 -> "150K", -2,500,000 -> "-2.5M"; none below 1,000.
-    static std::optional<QString> compactNativeAmount(double v);
+    static std::optional<QString> compactNativeAmount(Decimal v);
     // The amount followed by `label` with no blank ("1,234.50$"); compact when asked and the
     // amount is 1,000 or more; whole amounts for a currency without decimal places.
-    static QString moneyText(double v, const QString &currency, const QString &label, bool compact);
+    static QString moneyText(Decimal v, const QString &currency, const QString &label,
+                             bool compact);
     // The same number for an input field: no label, never compact.
-    static QString moneyInputText(double v, const QString &currency);
+    static QString moneyInputText(Decimal v, const QString &currency);
     // "#,##0.####".
-    static QString quantityText(double v);
+    static QString quantityText(Decimal v);
     // "#,##0.##" and "%".
-    static QString fmtPercent(double v);
+    static QString fmtPercent(Decimal v);
     // The user-facing text of a failed server call.
     static QString apiErrorText(const std::exception_ptr &error);
 };

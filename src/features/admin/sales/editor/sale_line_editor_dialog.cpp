@@ -317,9 +317,9 @@ void SaleLineEditorDialog::syncPrice()
 {
     CombinedRow *row = line();
     if (!row) return;
-    const double total = SaleEditorText::toDouble(m_total->text());
-    const double q = row->qty();
-    if (total > 0 && q > 0) {
+    const Decimal total = CombinedRow::parse(m_total->text());
+    const Decimal q = row->qty();
+    if (total.isPositive() && q.isPositive() && (total / q).isValid()) {
         QString &price =
             m_state->currencies.isBaseCurrency(row->currency) ? row->usdText : row->slshText;
         price = m_state->currencies.isBaseCurrency(row->currency)

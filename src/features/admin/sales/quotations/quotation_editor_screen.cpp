@@ -182,23 +182,24 @@ QCoro::Task<> QuotationEditorScreen::loadBusinessContext()
     if (first) co_await loadFxRateForCurrency(*first, true);
 }
 
-QCoro::Task<std::optional<double>> QuotationEditorScreen::loadFxRateForCurrency(QString code,
-                                                                                bool notify)
+QCoro::Task<std::optional<Decimal>> QuotationEditorScreen::loadFxRateForCurrency(QString code,
+                                                                                 bool notify)
 {
     QPointer<QuotationEditorScreen> self(this);
     const QString c = code.trimmed().toUpper();
-    if (c.isEmpty() || c == m_state.baseCurrency.trimmed().toUpper()) co_return 1.0;
-    if (const auto known = m_state.fxRateForCurrency(c); known && *known > 0) co_return known;
+    if (c.isEmpty() || c == m_state.baseCurrency.trimmed().toUpper()) co_return Decimal::fromInt(1);
+    if (const auto known = m_state.fxRateForCurrency(c); known && known->isPositive())
+        co_return known;
     const QString base = m_state.baseCurrency;
-    double rate = 0;
+    Decimal rate;
     try {
         const auto reply = co_await SalesServiceApi::latestFxRate(base, c);
-        if (reply) rate = lenient::toDoubleStrippingCommas(reply->value(QStringLiteral("rate")));
+        if (reply) rate = lenient::toDecimalStrippingCommas(reply->value(QStringLiteral("rate")));
     } catch (...) {
-        rate = 0;
+        rate = Decimal();
     }
     if (!self) co_return std::nullopt;
-    if (!(rate > 0)) co_return std::nullopt;
+    if (!rate.isPositive()) co_return std::nullopt;
     m_state.rememberFxRate(c, rate);
     if (notify) scheduleRedraw();
     co_return rate;
@@ -460,7 +461,9 @@ QCoro::Task<> QuotationEditorScreen::pickLineItem()
     options.backendPriceBase = m_state.baseCurrency;
     if (m_state.normalizeCurrency(m_state.workingCurrency) !=
         m_state.normalizeCurrency(m_state.baseCurrency))
-        options.fxRate = m_state.fxRateForCurrency(m_state.workingCurrency);
+        // The picker shows prices in the line currency; its rate is for that display.
+        if (const auto rate = m_state.fxRateForCurrency(m_state.workingCurrency))
+            options.fxRate = rate->toDouble();
     options.businessId = m_state.businessId;
     options.allowCostView = access && access->canViewCost();
     options.allowInventoryView = access && access->can(QStringLiteral("inventory.view"));
@@ -481,11 +484,11 @@ QCoro::Task<> QuotationEditorScreen::addPickedItem(QJsonObject picked)
     const QJsonValue rawRate = picked.contains(QStringLiteral("ui_fx_rate"))
                                    ? picked.value(QStringLiteral("ui_fx_rate"))
                                    : picked.value(QStringLiteral("fx_rate"));
-    const double pickedRate = lenient::toDoubleStrippingCommas(rawRate, 0.0);
-    std::optional<double> rate;
+    const Decimal pickedRate = lenient::toDecimalStrippingCommas(rawRate);
+    std::optional<Decimal> rate;
     if (pickedCurrency != base)
-        rate = pickedRate > 0 ? std::optional<double>(pickedRate)
-                              : m_state.fxRateForCurrency(m_state.workingCurrency);
+        rate = pickedRate.isPositive() ? std::optional<Decimal>(pickedRate)
+                                       : m_state.fxRateForCurrency(m_state.workingCurrency);
 
     // The row converts the picked base price into the line currency once; the line keeps
     // that price as it is.
@@ -504,7 +507,8 @@ QCoro::Task<> QuotationEditorScreen::addPickedItem(QJsonObject picked)
         showTilloraWarning(this, QStringLiteral("Please select a priced item."));
         co_return;
     }
-    if (rowCurrency != base && rate && *rate > 0) m_state.rememberFxRate(rowCurrency, *rate);
+    if (rowCurrency != base && rate && rate->isPositive())
+        m_state.rememberFxRate(rowCurrency, *rate);
 
     QuotationLine line;
     line.key = QuotationLine::nextKey();

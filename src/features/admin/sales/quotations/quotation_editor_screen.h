@@ -57,7 +57,7 @@ public:
 
     QCoro::Task<> loadQuotation(qint64 quotationId);
     QCoro::Task<> loadBusinessContext();
-    QCoro::Task<std::optional<double>> loadFxRateForCurrency(QString code, bool notify = true);
+    QCoro::Task<std::optional<Decimal>> loadFxRateForCurrency(QString code, bool notify = true);
 
     // The header dialog (the automatic opening and "Create Header").
     QCoro::Task<> openHeaderDialog();

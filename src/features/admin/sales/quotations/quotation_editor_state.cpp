@@ -122,8 +122,8 @@ void QuotationEditorState::applyQuotation(const QJsonObject &q, QDate today)
         const QJsonObject map = rates.toObject();
         for (auto it = map.begin(); it != map.end(); ++it) {
             const QString c = upperTrimmed(it.key());
-            const double r = lenient::toDoubleStrippingCommas(it.value(), 0.0);
-            if (!c.isEmpty() && r > 0) fxRates.insert(c, r);
+            const Decimal r = lenient::toDecimalStrippingCommas(it.value());
+            if (!c.isEmpty() && r.isPositive()) fxRates.insert(c, r);
         }
     }
 
@@ -305,21 +305,21 @@ std::optional<QString> QuotationEditorState::applyBusinessContext(
     return std::nullopt;
 }
 
-std::optional<double> QuotationEditorState::fxRateForCurrency(const QString &code) const
+std::optional<Decimal> QuotationEditorState::fxRateForCurrency(const QString &code) const
 {
     const QString c = upperTrimmed(code);
-    if (c.isEmpty() || c == upperTrimmed(baseCurrency)) return 1.0;
-    const double stored = fxRates.value(c, 0.0);
-    if (stored > 0) return stored;
-    if (c == upperTrimmed(workingCurrency) && workingFxRate && *workingFxRate > 0)
+    if (c.isEmpty() || c == upperTrimmed(baseCurrency)) return Decimal::fromInt(1);
+    const Decimal stored = fxRates.value(c);
+    if (stored.isPositive()) return stored;
+    if (c == upperTrimmed(workingCurrency) && workingFxRate && workingFxRate->isPositive())
         return workingFxRate;
     return std::nullopt;
 }
 
-void QuotationEditorState::rememberFxRate(const QString &code, double rate)
+void QuotationEditorState::rememberFxRate(const QString &code, Decimal rate)
 {
     const QString c = upperTrimmed(code);
-    if (c.isEmpty() || c == upperTrimmed(baseCurrency) || !(rate > 0)) return;
+    if (c.isEmpty() || c == upperTrimmed(baseCurrency) || !rate.isPositive()) return;
     fxRates.insert(c, rate);
     workingCurrency = c;
     workingFxRate = rate;
@@ -397,10 +397,11 @@ QString QuotationEditorState::currencyLabel(const QString &code) const
 QString QuotationEditorState::rateSentence(const QString &code) const
 {
     const auto rate = fxRateForCurrency(code);
-    if (!rate || !(*rate > 0)) return QStringLiteral("Not available");
+    if (!rate || !rate->isPositive()) return QStringLiteral("Not available");
+    // Shown only: at most four decimals of the rate.
     return QStringLiteral("1 ") + currencySymbol(baseCurrency) + QStringLiteral(" = ") +
            currencySymbol(code) + QLatin1Char(' ') +
-           NumberFormat::formatPattern(*rate, u"#,##0.####");
+           NumberFormat::formatPattern(rate->rounded(4).toDouble(), u"#,##0.####");
 }
 
 // ---- Totals --------------------------------------------------------------------------------
@@ -410,8 +411,8 @@ std::optional<Decimal> QuotationEditorState::lineTotalInBase(const QuotationLine
     const QString c = upperTrimmed(line.currency);
     if (c == upperTrimmed(baseCurrency)) return line.total();
     const auto rate = fxRateForCurrency(c);
-    if (!rate || !(*rate > 0)) return std::nullopt;
-    return sales_amounts::toBase(line.total(), sales_amounts::rate(*rate));
+    if (!rate || !rate->isPositive()) return std::nullopt;
+    return sales_amounts::toBase(line.total(), *rate);
 }
 
 Decimal QuotationEditorState::subtotalBase() const

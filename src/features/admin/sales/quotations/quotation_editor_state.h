@@ -64,8 +64,8 @@ public:
     QStringList enabledCurrencies{QStringLiteral("USD")};
     QHash<QString, QString> currencySymbols;
     QString baseCurrencySymbol = QStringLiteral("$");
-    std::optional<double> workingFxRate;
-    QHash<QString, double> fxRates;
+    std::optional<Decimal> workingFxRate;
+    QHash<QString, Decimal> fxRates;
 
     std::optional<QJsonObject> selectedWarehouse;
     std::optional<qint64> warehouseId;
@@ -105,8 +105,8 @@ public:
     std::optional<QString>
     applyBusinessContext(std::optional<qint64> business,
                          const std::optional<TilloraBusinessCurrencySettings> &settings);
-    std::optional<double> fxRateForCurrency(const QString &code) const;
-    void rememberFxRate(const QString &code, double rate);
+    std::optional<Decimal> fxRateForCurrency(const QString &code) const;
+    void rememberFxRate(const QString &code, Decimal rate);
     QStringList lineCurrencies() const;
     QStringList availableCurrencies() const;
     QString currencySymbol(const QString &code) const;

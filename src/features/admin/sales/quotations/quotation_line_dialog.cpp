@@ -290,8 +290,8 @@ QString QuotationLineDialog::baseTotalText() const
     Decimal inBase;
     if (m_currency == base) {
         inBase = amount;
-    } else if (const auto rate = s.fxRateForCurrency(m_currency); rate && *rate > 0) {
-        inBase = sales_amounts::toBase(amount, sales_amounts::rate(*rate)).value_or(Decimal());
+    } else if (const auto rate = s.fxRateForCurrency(m_currency); rate && rate->isPositive()) {
+        inBase = sales_amounts::toBase(amount, *rate).value_or(Decimal());
     }
     return s.money(inBase, base);
 }
@@ -303,7 +303,7 @@ QString QuotationLineDialog::fxText() const
     if (m_currency == s.normalizeCurrency(s.baseCurrency))
         return QStringLiteral("FX: Base currency");
     const auto rate = s.fxRateForCurrency(m_currency);
-    if (rate && *rate > 0) return QStringLiteral("FX: ") + s.rateSentence(m_currency);
+    if (rate && rate->isPositive()) return QStringLiteral("FX: ") + s.rateSentence(m_currency);
     return m_fxLoading ? QStringLiteral("FX: Loading...") : QStringLiteral("FX: Not available");
 }
 
@@ -325,15 +325,15 @@ QCoro::Task<> QuotationLineDialog::changeCurrency(QString code)
     QPointer<QuotationEditorScreen> editor = m_editor;
     const QString base = editor->state().normalizeCurrency(editor->state().baseCurrency);
     const QString oldCurrency = m_currency;
-    const double oldRate = editor->state().fxRateForCurrency(oldCurrency).value_or(0.0);
+    const Decimal oldRate = editor->state().fxRateForCurrency(oldCurrency).value_or(Decimal());
     const Decimal oldPrice = price();
     Decimal basePrice = oldPrice;
-    if (oldCurrency != base && oldRate > 0)
-        basePrice =
-            sales_amounts::toBase(oldPrice, sales_amounts::rate(oldRate)).value_or(oldPrice);
+    if (oldCurrency != base && oldRate.isPositive())
+        basePrice = sales_amounts::toBase(oldPrice, oldRate).value_or(oldPrice);
     m_currency = code.trimmed().toUpper();
     fillCurrencies();
-    if (m_currency != base && !(editor->state().fxRateForCurrency(m_currency).value_or(0) > 0)) {
+    if (m_currency != base &&
+        !editor->state().fxRateForCurrency(m_currency).value_or(Decimal()).isPositive()) {
         m_fxLoading = true;
         refresh();
         const auto fetched = co_await editor->loadFxRateForCurrency(m_currency, false);
@@ -344,13 +344,12 @@ QCoro::Task<> QuotationLineDialog::changeCurrency(QString code)
         m_fxLoading = false;
         refresh();
     }
-    const double newRate = editor->state().fxRateForCurrency(m_currency).value_or(0.0);
+    const Decimal newRate = editor->state().fxRateForCurrency(m_currency).value_or(Decimal());
     Decimal newPrice = oldPrice;
     if (m_currency == base)
         newPrice = basePrice;
-    else if (newRate > 0)
-        newPrice =
-            sales_amounts::fromBase(basePrice, sales_amounts::rate(newRate)).value_or(oldPrice);
+    else if (newRate.isPositive())
+        newPrice = sales_amounts::fromBase(basePrice, newRate).value_or(oldPrice);
     setText(m_price, moneyInput(newPrice, m_currency));
     syncTotal();
 }
@@ -366,7 +365,7 @@ void QuotationLineDialog::apply()
         return;
     }
     if (m_currency != s.normalizeCurrency(s.baseCurrency) &&
-        !(s.fxRateForCurrency(m_currency).value_or(0) > 0)) {
+        !s.fxRateForCurrency(m_currency).value_or(Decimal()).isPositive()) {
         showTilloraWarning(this, QStringLiteral("FX rate is required for ") +
                                      s.currencyLabel(m_currency) + QLatin1Char('.'));
         return;

@@ -35,13 +35,9 @@ QString str(const QJsonValue &v, const QString &fallback = QStringLiteral("-"))
 }
 
 // Numbers here are read as plain decimals: a text with thousands commas reads as 0.
-double number(const QJsonValue &v)
+Decimal number(const QJsonValue &v)
 {
-    if (v.isDouble()) return v.toDouble();
-    bool ok = false;
-    const double d =
-        (v.isUndefined() || v.isNull() ? QString() : lenient::textForm(v)).trimmed().toDouble(&ok);
-    return ok && std::isfinite(d) ? d : 0.0;
+    return lenient::toDecimal(v);
 }
 
 QString failure(std::exception_ptr e)
@@ -278,7 +274,8 @@ void QuotationsSpecialItemsScreen::redrawQuotes()
     const TilloraCurrencyDisplayData display = TilloraCurrencyDisplay::of(this);
     for (const QJsonObject &row : m_quotes) {
         const QStringList t = quoteTexts(
-            row, display.moneyFromBase(number(row.value(QStringLiteral("total_usd"))), true));
+            row,
+            display.moneyFromBase(number(row.value(QStringLiteral("total_usd"))).toDouble(), true));
         m_quotesBox->addWidget(rowShell(t[0], t[1], t[2], nullptr, page));
     }
 }

@@ -89,10 +89,12 @@ QString SalesReturnTexts::refundAmount(const QJsonObject &row,
                                        const TilloraCurrencyDisplayData &display)
 {
     QString text = display.moneyFromBase(
-        TilloraAmount(lenient::toDouble(row.value(QStringLiteral("total_amount_usd")))), true);
-    const double native = lenient::toDouble(row.value(QStringLiteral("total_refund_native")));
-    if (refundCurrency(row) == QStringLiteral("SLSH") && native > 0)
-        text += QStringLiteral(" (SLSH ") + NumberFormat::formatFixed(native, 0) + QLatin1Char(')');
+        TilloraAmount(lenient::toDecimal(row.value(QStringLiteral("total_amount_usd"))).toDouble()),
+        true);
+    const Decimal native = lenient::toDecimal(row.value(QStringLiteral("total_refund_native")));
+    if (refundCurrency(row) == QStringLiteral("SLSH") && native.isPositive())
+        text += QStringLiteral(" (SLSH ") +
+                NumberFormat::formatFixed(native.rounded(0).toDouble(), 0) + QLatin1Char(')');
     return text;
 }
 
