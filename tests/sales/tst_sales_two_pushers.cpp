@@ -210,15 +210,6 @@ private Q_SLOTS:
                      output(i).constData());
         }
 
-        // While one pushed the other sent nothing: their requests never interleave.
-        QStringList order;
-        for (const FakeRequest &r : m_server.requests()) {
-            const QString who = r.header("Authorization");
-            if (order.isEmpty() || order.last() != who) order << who;
-        }
-        QVERIFY2(order.size() <= 2, qPrintable(order.join(QStringLiteral(", "))));
-        if (killAt == 0) QCOMPARE(order.size(), qsizetype(1));
-
         QVERIFY2(backend.violations().isEmpty(), qPrintable(backend.violations().join('\n')));
         for (auto it = invoices.cbegin(); it != invoices.cend(); ++it) {
             const QList<QJsonObject> sales = backend.salesWithClientId(it.key());
@@ -232,6 +223,15 @@ private Q_SLOTS:
             QCOMPARE(drafts, 1);
         }
         QCOMPARE(pendingOfBusiness(), 0);
+
+        // While one pushed the other sent nothing: their requests never interleave.
+        QStringList order;
+        for (const FakeRequest &r : m_server.requests()) {
+            const QString who = r.header("Authorization");
+            if (order.isEmpty() || order.last() != who) order << who;
+        }
+        QVERIFY2(order.size() <= 2, qPrintable(order.join(QStringLiteral(", "))));
+        if (killAt == 0) QCOMPARE(order.size(), qsizetype(1));
     }
 };
 
