@@ -1,10 +1,31 @@
 #include "app/mirvanto_start_window.h"
+#include "platform/loadable_module.h"
+#include "platform/single_instance.h"
 
 #include <QApplication>
+#include <QMessageBox>
 
 #include <fontconfig/fontconfig.h>
 
+#include <memory>
 #include <thread>
+
+namespace {
+
+// Another copy runs on the same stored files: it is asked to come forward, and this one ends.
+int handOverToTheRunningCopy(const QStringList &arguments)
+{
+    using namespace mirvanto;
+    const auto *client =
+        loadableModule<MirvantoClientApi>(kClientModule, kClientEntry, LoadableModuleScope::Global);
+    if (client && client->tellRunning && client->tellRunning(arguments)) return 0;
+    QMessageBox::information(nullptr, QStringLiteral("Mirvanto"),
+                             QStringLiteral("Mirvanto is already open. Switch to its window, or "
+                                            "close it before starting Mirvanto again."));
+    return 1;
+}
+
+} // namespace
 
 int main(int argc, char **argv)
 {
@@ -20,10 +41,21 @@ int main(int argc, char **argv)
 
     QStringList arguments = QApplication::arguments();
     arguments.removeFirst();
+
+    // One copy per user's stored files: two would push one offline queue and spend one session.
+    std::unique_ptr<mirvanto::ProcessLock> instance;
+    const auto claim = mirvanto::SingleInstance::claim(instance);
+    if (claim == mirvanto::SingleInstance::Claim::Running) {
+        fontconfig.join();
+        return handOverToTheRunningCopy(arguments);
+    }
+
     fontconfig.join();
     // Only the start library and Qt Widgets are loaded so far: the window opens on the start
     // view, and the client library loads beside its first frame.
     mirvanto::MirvantoStartWindow window;
+    if (claim == mirvanto::SingleInstance::Claim::First)
+        window.setInstanceChannel(mirvanto::SingleInstance::channelName());
     window.show();
     window.startClient(arguments);
     return app.exec();

@@ -10,9 +10,11 @@
 #include "features/admin/sales/data/sales_offline_sync.h"
 #include "features/auth/auth_notifier.h"
 #include "features/auth/auth_service.h"
+#include "platform/instance_channel.h"
 #include "platform/loadable_module.h"
 #include "platform/pdf/pdf_raster_api.h"
 #include "platform/preferences_store.h"
+#include "platform/single_instance.h"
 #include "platform/sound_output_api.h"
 #include "routes/app_routes.h"
 #include "routes/initial_route.h"
@@ -61,6 +63,15 @@ MirvantoClientBoot::MirvantoClientBoot(MirvantoStartWindow *window, QStringList 
     installModuleSeams();
     // Before the session restores, so the first sign-in already starts the offline sync.
     SalesOfflineSync::installSessionHooks();
+    // A copy of the program started later asks this one to come forward, and ends.
+    if (!window->instanceChannel().isEmpty()) {
+        auto *channel = new InstanceChannel(this);
+        QPointer<MirvantoStartWindow> target(window);
+        connect(channel, &InstanceChannel::anotherCopyStarted, this, [target] {
+            if (target) target->comeForward();
+        });
+        channel->listen(window->instanceChannel());
+    }
     QTimer::singleShot(0, this, [this] { boot(); });
 }
 
@@ -94,6 +105,10 @@ extern "C" Q_DECL_EXPORT const void *mirvantoClientApi()
     static const mirvanto::MirvantoClientApi api{
         [](mirvanto::MirvantoStartWindow *window, const QStringList &arguments) {
             new mirvanto::MirvantoClientBoot(window, arguments);
+        },
+        [](const QStringList &arguments) {
+            return mirvanto::InstanceChannel::tellRunning(mirvanto::SingleInstance::channelName(),
+                                                          arguments);
         }};
     return &api;
 }

@@ -69,6 +69,14 @@ void MirvantoStartWindow::showClient(QWidget *client)
     m_stack->setCurrentWidget(client);
 }
 
+void MirvantoStartWindow::comeForward()
+{
+    setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+    show();
+    raise();
+    activateWindow();
+}
+
 QString MirvantoStartWindow::startMessage() const
 {
     return m_loading->message();

@@ -15,6 +15,9 @@ struct MirvantoClientApi
 {
     // Starts the client in `window`: the session, the HTTP client, then the first route.
     void (*start)(MirvantoStartWindow *window, const QStringList &arguments);
+    // Asks the copy of the program already running to come forward (platform/single_instance.h),
+    // passing this copy's arguments; false when none answered.
+    bool (*tellRunning)(const QStringList &arguments);
 };
 
 // The module and entry of the client library (libmirvanto_lib.so, beside the start library).
@@ -42,6 +45,13 @@ public:
     // The start view's message ("Starting Mirvanto...").
     QString startMessage() const;
 
+    // The local socket where later copies of the program ask this one to come forward; empty
+    // (the default) for none. Set before startClient: the client listens once it is loaded.
+    void setInstanceChannel(const QString &name) { m_instanceChannel = name; }
+    QString instanceChannel() const { return m_instanceChannel; }
+    // Shows the window in front of the others, restored when it was minimised.
+    void comeForward();
+
 Q_SIGNALS:
     // The client library could not be loaded; the start view tells the user.
     void clientFailed();
@@ -51,6 +61,7 @@ private:
 
     QStackedLayout *m_stack = nullptr;
     TilloraAppLoadingScreen *m_loading = nullptr;
+    QString m_instanceChannel;
 };
 
 } // namespace mirvanto

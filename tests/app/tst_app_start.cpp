@@ -17,8 +17,10 @@
 #include <QProcess>
 #include <QSignalSpy>
 #include <QStackedLayout>
+#include <QTemporaryDir>
 
 #include <link.h>
+#include <sys/stat.h>
 
 #include <cstring>
 #include <optional>
@@ -246,6 +248,83 @@ private Q_SLOTS:
         QVERIFY2(loaded.contains(QStringLiteral("libmirvanto_start.so")), qPrintable(loaded));
         QVERIFY2(!loaded.contains(QStringLiteral("libmirvanto_lib.so")), qPrintable(loaded));
         QVERIFY2(!loaded.contains(QStringLiteral("libQt6Network")), qPrintable(loaded));
+    }
+
+    // A second copy of the program on the same user's files asks the first to come forward
+    // and ends at once; the first runs on. Once the first is gone, a new copy starts as first.
+    void secondCopyHandsOverToTheFirst()
+    {
+        const QString program = qEnvironmentVariable("MIRVANTO_APP_BINARY");
+        if (program.isEmpty() || !QFileInfo::exists(program))
+            QSKIP("the program is not built beside the tests");
+        QTemporaryDir home(QDir::home().filePath(QStringLiteral("copies-XXXXXX")));
+        QVERIFY(home.isValid());
+        const QString runtime = home.filePath(QStringLiteral("run"));
+        QVERIFY(QDir().mkpath(runtime));
+        QVERIFY(QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                   QFileDevice::ExeOwner));
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("HOME"), home.path());
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+        environment.insert(QStringLiteral("TMPDIR"), home.path());
+        environment.remove(QStringLiteral("XDG_CONFIG_HOME"));
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        environment.insert(QStringLiteral("QT_LOGGING_RULES"),
+                           QStringLiteral("mirvanto.instance.info=true"));
+        // Pointed at nothing: the copies need no server for this.
+        auto start = [&](QProcess &copy) {
+            copy.setProcessEnvironment(environment);
+            copy.setProcessChannelMode(QProcess::MergedChannels);
+            copy.start(program, {});
+            return copy.waitForStarted(20000);
+        };
+        // The socket's inode and time: a copy that starts to listen makes the socket anew.
+        auto socketInode = [&]() -> QPair<quint64, qint64> {
+            const QStringList sockets =
+                QDir(runtime).entryList({QStringLiteral("mirvanto-*.socket")}, QDir::System);
+            struct stat info
+            {
+            };
+            if (sockets.isEmpty() ||
+                ::stat(QFile::encodeName(QDir(runtime).filePath(sockets.first())).constData(),
+                       &info) != 0)
+                return {};
+            return {quint64(info.st_ino),
+                    qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec};
+        };
+        auto listening = [&] { return socketInode().first != 0; };
+
+        QProcess first;
+        QVERIFY(start(first));
+        QTRY_VERIFY_WITH_TIMEOUT(listening(), 60000);
+
+        QProcess second;
+        QVERIFY(start(second));
+        QVERIFY2(second.waitForFinished(30000), second.readAll().constData());
+        QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(second.exitCode(), 0);
+        QByteArray said;
+        QTRY_VERIFY_WITH_TIMEOUT((said += first.readAll()).contains("another copy was started"),
+                                 20000);
+        QCOMPARE(first.state(), QProcess::Running);
+
+        // Killed: the lock goes with it, and the socket it leaves is taken over by the next.
+        const auto left = socketInode();
+        first.kill();
+        QVERIFY(first.waitForFinished(10000));
+        QProcess third;
+        QVERIFY(start(third));
+        QTRY_VERIFY_WITH_TIMEOUT(socketInode() != left && listening(), 60000);
+        QProcess fourth;
+        QVERIFY(start(fourth));
+        QVERIFY2(fourth.waitForFinished(60000), fourth.readAll().constData());
+        QCOMPARE(fourth.exitCode(), 0);
+        said.clear();
+        QTRY_VERIFY_WITH_TIMEOUT((said += third.readAll()).contains("another copy was started"),
+                                 20000);
+        QCOMPARE(third.state(), QProcess::Running);
+        third.kill();
+        QVERIFY(third.waitForFinished(10000));
     }
 };
 

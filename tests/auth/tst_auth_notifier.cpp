@@ -6,6 +6,8 @@
 using namespace mirvanto;
 using namespace mirvanto::test;
 
+Q_DECLARE_METATYPE(mirvanto::test::FakeReply)
+
 namespace {
 
 const QString kLogin = QStringLiteral("accounts/login/");
@@ -91,6 +93,37 @@ private Q_SLOTS:
         QCOMPARE(state().error, std::optional(QString("No active account found")));
         QVERIFY(!state().isAuthenticated);
         QVERIFY(!state().loading);
+    }
+
+    // Whatever way a sign-in fails, the error is the user's words: no "Exception: " before
+    // them, no class name, no page.
+    void signInFailuresReadPlainly_data()
+    {
+        QTest::addColumn<FakeReply>("reply");
+        QTest::newRow("500") << FakeReply::json(500, QJsonObject{{"detail", "Server error."}});
+        QTest::newRow("502 page") << FakeReply::htmlErrorPage(502);
+        QTest::newRow("not JSON") << FakeReply::text(200, "<html>welcome</html>");
+        QTest::newRow("no token") << FakeReply::json(200, QJsonObject{{"user", "olivia"}});
+        QTest::newRow("time-out") << FakeReply::json(200, QJsonObject{}).delayed(4000);
+        QTest::newRow("307") << FakeReply::empty(307).withHeader("Location",
+                                                                 "http://elsewhere.invalid/login/");
+    }
+    void signInFailuresReadPlainly()
+    {
+        QFETCH(FakeReply, reply);
+        const int deadline = HttpClient::defaultDeadlineMs();
+        HttpClient::setDefaultDeadlineMs(800);
+        m_server.on("POST", kLogin, reply);
+        waitForTask(notifier()->login("olivia", "secret-1"), 20000);
+        HttpClient::setDefaultDeadlineMs(deadline);
+        QVERIFY(!state().isAuthenticated);
+        QVERIFY(!state().loading);
+        QVERIFY(state().error);
+        const QString error = *state().error;
+        QVERIFY2(!error.trimmed().isEmpty(), qPrintable(error));
+        QVERIFY2(!error.contains(QStringLiteral("Exception")), qPrintable(error));
+        QVERIFY2(!error.contains(QStringLiteral("HttpFailure")), qPrintable(error));
+        QVERIFY2(!error.contains(QLatin1Char('<')), qPrintable(error));
     }
 
     void failedTwoStepKeepsTheChallenge()

@@ -29,6 +29,30 @@ std::optional<HttpFailure> failureOf(QCoro::Task<HttpResponse> task, bool readJs
     return std::nullopt;
 }
 
+// The client's bounds on a reply's body: an answer, and a file a transfer brings back.
+constexpr qint64 kMaxReplyBytes = 32LL * 1024 * 1024;
+constexpr qint64 kMaxTransferBytes = 512LL * 1024 * 1024;
+
+// A line of /proc/self/status ("VmRSS", "VmHWM") in MB; -1 when it cannot be read.
+double statusMb(const char *field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) return -1;
+    const QByteArray prefix = QByteArray(field) + ':';
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith(prefix))
+            return line.mid(prefix.size()).trimmed().split(' ').first().toDouble() / 1024.0;
+    }
+    return -1;
+}
+
+// Starts the peak (VmHWM) again from the present size.
+void resetPeakMemory()
+{
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly)) clear.write("5");
+}
+
 int freePort()
 {
     QTcpServer probe;
@@ -188,6 +212,66 @@ private Q_SLOTS:
         const HttpResponse file =
             mirvanto::test::waitForTask(client().get("big/", transfer), 60000);
         QCOMPARE(file.bytes().size(), 40 * 1024 * 1024);
+    }
+
+    // A reply that streams far past the bound, with no length said (or with it), is refused
+    // with a clear text while it comes, and what was read of it is freed: the process stays
+    // near its size before the request, at its peak too. A download takes a larger bound and
+    // streams through.
+    void streamedRepliesAreBoundedInMemory_data()
+    {
+        QTest::addColumn<qint64>("bytes");
+        QTest::addColumn<bool>("sayLength");
+        QTest::addColumn<bool>("transfer");
+        QTest::addColumn<bool>("refused");
+        constexpr qint64 mb = 1024 * 1024;
+        QTest::newRow("200 MB answer, chunked") << 200 * mb << false << false << true;
+        QTest::newRow("200 MB answer, length said") << 200 * mb << true << false << true;
+        QTest::newRow("answer just past the bound") << kMaxReplyBytes + 1 << false << false << true;
+        QTest::newRow("answer at the bound") << kMaxReplyBytes << false << false << false;
+        QTest::newRow("48 MB download, chunked") << 48 * mb << false << true << false;
+    }
+    void streamedRepliesAreBoundedInMemory()
+    {
+        QFETCH(qint64, bytes);
+        QFETCH(bool, sayLength);
+        QFETCH(bool, transfer);
+        QFETCH(bool, refused);
+        m_server.on("GET", "huge/", FakeReply::streamed(bytes, sayLength));
+        HttpOptions options;
+        if (transfer) options.deadlineMs = HttpClient::kTransferDeadlineMs;
+        const double before = statusMb("VmRSS");
+        QVERIFY(before > 0);
+        resetPeakMemory();
+        const double bound = double(transfer ? kMaxTransferBytes : kMaxReplyBytes) / (1024 * 1024);
+        // What the client may hold at once: the bound, a copy of it, and the buffers on the way.
+        const double allowed = before + 2 * std::min(bound, double(bytes) / (1024 * 1024)) + 96;
+        if (refused) {
+            const auto failure = failureOf(client(5000, 10000).get("huge/", options));
+            QVERIFY(failure);
+            QCOMPARE(failure->kind(), HttpFailure::Kind::BadResponse);
+            QCOMPARE(failure->message(),
+                     QStringLiteral("The server's answer is too large (more than %1 MB).")
+                         .arg(qint64(bound)));
+            QVERIFY(failure->rawText().isEmpty());
+        } else {
+            const HttpResponse reply =
+                test::waitForTask(client(5000, 10000).get("huge/", options), 60000);
+            QCOMPARE(qint64(reply.bytes().size()), bytes);
+            QVERIFY(reply.bytes().startsWith("[0,0,"));
+        }
+        const double peak = statusMb("VmHWM");
+        QVERIFY2(peak < allowed, qPrintable(QStringLiteral("peak %1 MB, before %2 MB, allowed %3")
+                                                .arg(peak)
+                                                .arg(before)
+                                                .arg(allowed)));
+        // The reply and what was read of it are freed once the request is over.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QTRY_VERIFY2_WITH_TIMEOUT(
+            statusMb("VmRSS") < before + 64,
+            qPrintable(
+                QStringLiteral("%1 MB after, %2 MB before").arg(statusMb("VmRSS")).arg(before)),
+            10000);
     }
 
     void failureBodyIsParsedOrRaw()

@@ -1,5 +1,6 @@
 #include "core/utils/json_text.h"
 #include "core/utils/lenient.h"
+#include "core/utils/page_rows.h"
 #include "support/test_main.h"
 
 #include <QJsonDocument>
@@ -368,6 +369,56 @@ private Q_SLOTS:
         QCOMPARE(page.rows.has_value(), resultsOrData >= 0);
         QCOMPARE(page.next, next);
         QCOMPARE(page.count.value_or(-1), count);
+    }
+
+    // A page holds at most the rows it asked for, whatever the server sent; the rows kept are
+    // the first ones, and the rest of the reply (next, count) is left as it was.
+    void pagesHoldAtMostThePageSize_data()
+    {
+        QTest::addColumn<QJsonValue>("value");
+        QTest::addColumn<int>("pageSize");
+        QTest::addColumn<int>("kept");
+        QTest::addColumn<int>("dropped");
+        auto rows = [](int n) {
+            QJsonArray list;
+            for (int i = 1; i <= n; ++i)
+                list.push_back(QJsonObject{{"id", i}});
+            return list;
+        };
+        QTest::newRow("bare list past the page") << QJsonValue(rows(200)) << 50 << 50 << 150;
+        QTest::newRow("results past the page")
+            << QJsonValue(QJsonObject{
+                   {"results", rows(51)}, {"next", "http://h/?page=2"}, {"count", 200000}})
+            << 50 << 50 << 1;
+        QTest::newRow("data past the page")
+            << QJsonValue(QJsonObject{{"data", rows(8)}}) << 5 << 5 << 3;
+        QTest::newRow("exactly the page") << QJsonValue(rows(50)) << 50 << 50 << 0;
+        QTest::newRow("short page")
+            << QJsonValue(QJsonObject{{"results", rows(3)}}) << 50 << 3 << 0;
+        QTest::newRow("no page size asked") << QJsonValue(rows(200)) << 0 << 200 << 0;
+        QTest::newRow("no list") << QJsonValue(QJsonObject{{"results", "x"}}) << 50 << -1 << 0;
+    }
+    void pagesHoldAtMostThePageSize()
+    {
+        QFETCH(QJsonValue, value);
+        QFETCH(int, pageSize);
+        QFETCH(int, kept);
+        QFETCH(int, dropped);
+        const QJsonValue cut = lenient::withPageRows(value, pageSize);
+        const auto rows = lenient::listOrNull(cut);
+        QCOMPARE(rows ? int(rows->size()) : -1, kept);
+        if (rows) {
+            QCOMPARE(int(lenient::listOf(value).size()) - kept, dropped);
+            QCOMPARE(lenient::pageRows(lenient::listOf(value), pageSize), *rows);
+        }
+        if (kept > 0) {
+            QCOMPARE(rows->first().toObject().value("id").toInt(), 1);
+            QCOMPARE(rows->last().toObject().value("id").toInt(), kept);
+        }
+        // Only the list changes: the next link and the count stay the server's.
+        QCOMPARE(lenient::nextLink(cut), lenient::nextLink(value));
+        QCOMPARE(lenient::pageOf(cut).count, lenient::pageOf(value).count);
+        QCOMPARE(cut.isObject(), value.isObject());
     }
 
     void objectsAndTextForms()

@@ -117,15 +117,24 @@ private Q_SLOTS:
         QTest::addColumn<int>("results");
         QTest::addColumn<int>("count");
         QTest::addColumn<QString>("next");
-        QTest::newRow("bare list") << QByteArray(j("[{'id':1},{'id':2},{'id':3}]")) << 3 << 3 << "";
+        QTest::addColumn<int>("pageSize");
+        QTest::newRow("bare list")
+            << QByteArray(j("[{'id':1},{'id':2},{'id':3}]")) << 3 << 3 << "" << 0;
         QTest::newRow("page without count")
-            << QByteArray(j("{'results':[{'id':1}]}")) << 1 << 0 << "";
+            << QByteArray(j("{'results':[{'id':1}]}")) << 1 << 0 << "" << 0;
         QTest::newRow("count as text")
-            << QByteArray(j("{'results':[],'count':'120'}")) << 0 << 120 << "";
+            << QByteArray(j("{'results':[],'count':'120'}")) << 0 << 120 << "" << 0;
         QTest::newRow("count with fraction")
-            << QByteArray(j("{'results':[],'count':120.7}")) << 0 << 120 << "";
+            << QByteArray(j("{'results':[],'count':120.7}")) << 0 << 120 << "" << 0;
         QTest::newRow("next link") << QByteArray(j("{'results':[],'next':'http://x/?page=2'}")) << 0
-                                   << 0 << "http://x/?page=2";
+                                   << 0 << "http://x/?page=2" << 0;
+        // A page holds at most the rows it asked for: a bare list past it is one page.
+        QTest::newRow("bare list past the page size")
+            << QByteArray(j("[{'id':1},{'id':2},{'id':3}]")) << 2 << 2 << "" << 2;
+        QTest::newRow("page past the page size")
+            << QByteArray(j("{'results':[{'id':1},{'id':2},{'id':3}],'count':200000,"
+                            "'next':'http://x/?page=2'}"))
+            << 2 << 200000 << "http://x/?page=2" << 2;
     }
     void readsEveryListShape()
     {
@@ -133,9 +142,13 @@ private Q_SLOTS:
         QFETCH(int, results);
         QFETCH(int, count);
         QFETCH(QString, next);
+        QFETCH(int, pageSize);
         m_server.on("GET", "products/products/", FakeReply::json(200, body));
-        const ProductPage page = waitForTask(m_service.listProductsPage(ProductFilters()));
+        ProductFilters filters;
+        if (pageSize > 0) filters.pageSize = pageSize;
+        const ProductPage page = waitForTask(m_service.listProductsPage(filters));
         QCOMPARE(page.results.size(), results);
+        if (results > 0) QCOMPARE(page.results.first().id, qint64(1));
         QCOMPARE(page.count, count);
         QCOMPARE(page.next.value_or(QString()), next);
     }

@@ -61,6 +61,12 @@ public:
         std::lock_guard lock(m_mutex);
         m_lateMs = ms;
     }
+    // Every reply that gets no fault comes this late (after the request was applied).
+    void setReplyDelayMs(int ms)
+    {
+        std::lock_guard lock(m_mutex);
+        m_delayMs = ms;
+    }
     // Which business each bearer token belongs to; a draft made with a token for another
     // business than its body names is counted as a violation.
     void setTokenBusiness(const QString &token, qint64 business)
@@ -163,7 +169,7 @@ private:
         case Fault::None:
             break;
         }
-        return apply();
+        return m_delayMs > 0 ? apply().delayed(m_delayMs) : apply();
     }
 
     static qint64 idOf(const QJsonValue &v)
@@ -319,6 +325,7 @@ private:
     mutable std::mutex m_mutex;
     FaultPlan m_plan;
     int m_lateMs = 3000;
+    int m_delayMs = 0;
     int m_repeatCreates = 0;
     QMap<QString, qint64> m_tokenBusiness;
     QMap<qint64, QJsonObject> m_sales;

@@ -12,8 +12,12 @@
 #include <httplib.h>
 
 #include <arpa/inet.h>
+
+#include <algorithm>
 #include <csignal>
+#include <memory>
 #include <netinet/in.h>
+#include <string>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -258,6 +262,16 @@ FakeReply FakeReply::dropped()
     return reply;
 }
 
+FakeReply FakeReply::streamed(qint64 bytes, bool sayLength)
+{
+    FakeReply reply;
+    reply.status = 200;
+    reply.contentType = "application/octet-stream";
+    reply.streamBytes = std::max<qint64>(bytes, 2);
+    reply.streamLength = sayLength;
+    return reply;
+}
+
 FakeReply FakeReply::delayed(int ms) const
 {
     FakeReply reply = *this;
@@ -476,6 +490,43 @@ void FakeServer::serve(const httplib::Request &in, httplib::Response &out)
     out.status = reply.status;
     for (const auto &[name, value] : reply.headers)
         out.set_header(name.toStdString(), value.toStdString());
+    if (reply.streamBytes > 0) {
+        // "[0,0,...,0]": the byte at each offset follows from the offset alone.
+        const qint64 total = reply.streamBytes;
+        auto fill = [total](size_t offset, size_t length, httplib::DataSink &sink) {
+            std::string piece(std::min<size_t>(length, 64 * 1024), ' ');
+            for (size_t i = 0; i < piece.size(); ++i) {
+                const qint64 at = qint64(offset + i);
+                if (at == 0)
+                    piece[i] = '[';
+                else if (at == total - 1)
+                    piece[i] = ']';
+                else if (at == total - 2 && at % 2 == 0)
+                    piece[i] = ' ';
+                else
+                    piece[i] = at % 2 ? '0' : ',';
+            }
+            return sink.write(piece.data(), piece.size());
+        };
+        if (reply.streamLength) {
+            out.set_content_provider(size_t(total), reply.contentType.toStdString(), fill);
+        } else {
+            auto sent = std::make_shared<size_t>(0);
+            out.set_chunked_content_provider(reply.contentType.toStdString(),
+                                             [fill, sent, total](size_t, httplib::DataSink &sink) {
+                                                 if (qint64(*sent) >= total) {
+                                                     sink.done();
+                                                     return true;
+                                                 }
+                                                 const size_t length = std::min<size_t>(
+                                                     64 * 1024, size_t(total) - *sent);
+                                                 if (!fill(*sent, length, sink)) return false;
+                                                 *sent += length;
+                                                 return true;
+                                             });
+        }
+        return;
+    }
     if (reply.trickleMs > 0) {
         const QByteArray body = reply.body;
         const int ms = reply.trickleMs;

@@ -69,6 +69,10 @@ struct FakeReply
     int delayMs = 0;
     bool drop = false; // close the connection without any reply
     int trickleMs = 0; // > 0: the body goes out one byte at a time, this far apart
+    // > 0: a body of this many bytes made while it goes out (never held whole), in place of
+    // `body`; sent chunked (no length said) unless streamLength.
+    qint64 streamBytes = 0;
+    bool streamLength = false;
 
     static FakeReply json(int status, const QJsonValue &value);
     // Raw JSON text, sent as it is (malformed on purpose, say).
@@ -86,6 +90,10 @@ struct FakeReply
     // A status with no body (204, say).
     static FakeReply empty(int status);
     static FakeReply dropped();
+    // A body of `bytes` bytes ("[0,0,...]"), made while it goes out: a huge reply that costs the
+    // server no memory. `sayLength` sends its Content-Length; otherwise it goes chunked. Sent as
+    // octet-stream, which the server never compresses.
+    static FakeReply streamed(qint64 bytes, bool sayLength = false);
 
     FakeReply delayed(int ms) const;
     // The body sent one byte every `ms` (a reply that never quite stalls).

@@ -4,10 +4,13 @@
 #include "core/network/http_client.h"
 #include "core/network/http_failure.h"
 #include "core/utils/lenient.h"
+#include "core/utils/page_rows.h"
 #include "features/admin/customers/customer_readers.h"
 
 #include <QJsonArray>
 #include <QUrlQuery>
+
+#include <algorithm>
 
 namespace mirvanto {
 
@@ -75,7 +78,13 @@ QCoro::Task<CustomerBalancePage> CustomersApi::balances(CustomerBalanceQuery que
     const HttpClient client = customers();
     QCoro::Task<HttpResponse> request = client.get(QStringLiteral("balances/"), q);
     const HttpResponse reply = co_await request;
-    co_return readBalancePage(reply.json());
+    CustomerBalancePage page = readBalancePage(reply.json());
+    // A page holds at most the rows asked for; a bare list past it is one page of that size.
+    if (query.pageSize > 0 && page.rows.size() > query.pageSize) {
+        page.rows.resize(query.pageSize);
+        if (!page.hasNext) page.count = std::min(page.count, int(page.rows.size()));
+    }
+    co_return page;
 }
 
 QUrl CustomersApi::balancesExportUrl(const QString &search, const QString &ordering)
@@ -98,13 +107,17 @@ QCoro::Task<QJsonValue> CustomersApi::invoices(qint64 customerId,
                                                QList<QPair<QString, QString>> query)
 {
     QUrlQuery q;
-    for (const auto &pair : query)
+    int pageSize = 0;
+    for (const auto &pair : query) {
         q.addQueryItem(pair.first, pair.second);
+        if (pair.first == QStringLiteral("page_size")) pageSize = pair.second.toInt();
+    }
     const HttpClient client = customers();
     QCoro::Task<HttpResponse> request =
         client.get(segment(customerId) + QStringLiteral("/invoices/"), q);
     const HttpResponse reply = co_await request;
-    co_return reply.json();
+    // A page holds at most the rows asked for.
+    co_return lenient::withPageRows(reply.json(), pageSize);
 }
 
 QCoro::Task<QByteArray> CustomersApi::exportInvoices(qint64 customerId, bool onlyUnpaid)

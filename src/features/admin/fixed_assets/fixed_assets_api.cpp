@@ -3,6 +3,7 @@
 #include "core/network/api_client.h"
 #include "core/network/http_client.h"
 #include "core/utils/lenient.h"
+#include "core/utils/page_rows.h"
 
 #include <QUrlQuery>
 
@@ -77,48 +78,48 @@ QCoro::Task<QList<QJsonObject>> FixedAssetsApi::categories(bool activeOnly) cons
     if (activeOnly) query.addQueryItem(QStringLiteral("active"), QStringLiteral("true"));
     query.addQueryItem(QStringLiteral("page_size"), QStringLiteral("200"));
     const HttpResponse reply = co_await client().get(QStringLiteral("asset-categories/"), query);
-    co_return rows(reply.json());
+    co_return rows(lenient::withPageRows(reply.json(), 200));
 }
 
 QCoro::Task<QList<QJsonObject>> FixedAssetsApi::depreciationRuns() const
 {
     const HttpResponse reply =
         co_await client().get(QStringLiteral("asset-depreciation-runs/"), pageSize(100));
-    co_return rows(reply.json());
+    co_return rows(lenient::withPageRows(reply.json(), 100));
 }
 
 QCoro::Task<QList<QJsonObject>> FixedAssetsApi::counts() const
 {
     const HttpResponse reply =
         co_await client().get(QStringLiteral("asset-counts/"), pageSize(100));
-    co_return rows(reply.json());
+    co_return rows(lenient::withPageRows(reply.json(), 100));
 }
 
 QCoro::Task<QList<QJsonObject>> FixedAssetsApi::maintenance() const
 {
     const HttpResponse reply =
         co_await client().get(QStringLiteral("asset-maintenance/"), pageSize(100));
-    co_return rows(reply.json());
+    co_return rows(lenient::withPageRows(reply.json(), 100));
 }
 
 QCoro::Task<QList<QJsonObject>> FixedAssetsApi::journals() const
 {
     const HttpResponse reply =
         co_await client().get(QStringLiteral("asset-journal-entries/"), pageSize(200));
-    co_return rows(reply.json());
+    co_return rows(lenient::withPageRows(reply.json(), 200));
 }
 
 QCoro::Task<QList<QJsonObject>> FixedAssetsApi::custodians() const
 {
     const HttpResponse reply =
         co_await client().get(QStringLiteral("fixed-assets/custodians/"), pageSize(200));
-    co_return rows(reply.json());
+    co_return rows(lenient::withPageRows(reply.json(), 200));
 }
 
 QCoro::Task<QList<QJsonObject>> FixedAssetsApi::branches() const
 {
     const HttpResponse reply = co_await client().get(QStringLiteral("branches/"), pageSize(200));
-    co_return rows(reply.json());
+    co_return rows(lenient::withPageRows(reply.json(), 200));
 }
 
 QCoro::Task<QList<QJsonObject>> FixedAssetsApi::documents(qint64 assetId) const

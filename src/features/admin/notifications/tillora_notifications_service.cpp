@@ -4,6 +4,7 @@
 #include "core/network/error_message.h"
 #include "core/network/http_client.h"
 #include "core/utils/lenient.h"
+#include "core/utils/page_rows.h"
 
 #include <QJsonArray>
 #include <QUrlQuery>
@@ -140,7 +141,8 @@ TilloraNotificationsService::list(int pageSize, bool unreadOnly,
     try {
         const HttpResponse reply =
             co_await client().get(listPath(), listQuery(pageSize, unreadOnly, category));
-        co_return readList(jsonOrUndefined(reply));
+        // A page holds at most the rows asked for.
+        co_return readList(lenient::withPageRows(jsonOrUndefined(reply), pageSize));
     } catch (const HttpFailure &failure) {
         rethrowAs(failure, loadFallback());
     }

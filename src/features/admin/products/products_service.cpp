@@ -241,7 +241,13 @@ QCoro::Task<ProductPage> ProductsService::listProductsPage(ProductFilters filter
     co_await ensureAuth();
     filters.includeUnits = false;
     const HttpResponse reply = co_await ApiClient::client().get(kProducts, filters.toQuery());
-    co_return readPage(reply);
+    ProductPage page = readPage(reply);
+    // A page holds at most the rows asked for; a bare list past it is one page of that size.
+    if (filters.pageSize && *filters.pageSize > 0 && page.results.size() > *filters.pageSize) {
+        page.results.resize(*filters.pageSize);
+        if (!page.next) page.count = int(page.results.size());
+    }
+    co_return page;
 }
 
 QCoro::Task<QList<Product>> ProductsService::listAllProducts() const

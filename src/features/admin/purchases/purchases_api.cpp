@@ -4,6 +4,7 @@
 #include "core/network/http_failure.h"
 #include "core/utils/lenient.h"
 #include "core/utils/ordered_json.h"
+#include "core/utils/page_rows.h"
 #include "platform/user_facing_error.h"
 
 #include <QJsonArray>
@@ -457,7 +458,8 @@ QCoro::Task<PurchasePage> PurchasesApi::listPage(QDate from, QDate to, int page,
     query.addQueryItem(QStringLiteral("page_size"), QString::number(pageSize));
     const HttpResponse reply =
         co_await ApiClient::client().get(QStringLiteral("purchases/"), query);
-    co_return pageFrom(reply.json());
+    // A page holds at most the rows asked for.
+    co_return pageFrom(lenient::withPageRows(reply.json(), pageSize));
 }
 
 QCoro::Task<QJsonObject> PurchasesApi::getPurchase(qint64 id)

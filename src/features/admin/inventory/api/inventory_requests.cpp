@@ -2,6 +2,7 @@
 
 #include "core/network/api_client.h"
 #include "core/utils/lenient.h"
+#include "core/utils/page_rows.h"
 #include "features/auth/auth_service.h"
 
 #include <QDate>
@@ -97,7 +98,9 @@ QCoro::Task<QList<QJsonObject>> InventoryRequests::firstPage(QString path, QUrlQ
 {
     Action action = [path, query] { return ApiClient::client().get(path, query); };
     const HttpResponse response = co_await send(std::move(action));
-    co_return rowsOf(response.json(), response);
+    // A page holds at most the rows asked for.
+    const int pageSize = query.queryItemValue(QStringLiteral("page_size")).toInt();
+    co_return rowsOf(lenient::withPageRows(response.json(), pageSize), response);
 }
 
 QCoro::Task<QJsonObject> InventoryRequests::object(Action action)

@@ -3,6 +3,7 @@
 #include "core/network/api_client.h"
 #include "core/network/http_failure.h"
 #include "core/utils/lenient.h"
+#include "core/utils/page_rows.h"
 #include "platform/user_facing_error.h"
 
 #include <QUrl>
@@ -45,7 +46,7 @@ QCoro::Task<QList<QJsonObject>> SalesReturnsApi::listReturns(QDate from, QDate t
         body.isObject() && lenient::toIntOrNull(body.toObject(), QStringLiteral("count")) == 0;
     if (!emptyPage && !lenient::listOrNull(body, lenient::PageRows::ResultsOrData))
         throw UserFacingError(QStringLiteral("The server sent an unexpected list."));
-    co_return rowsOf(body);
+    co_return rowsOf(lenient::withPageRows(body, kListPageSize));
 }
 
 QCoro::Task<QJsonObject> SalesReturnsApi::getReturn(qint64 returnId)
