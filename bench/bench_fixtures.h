@@ -1,6 +1,7 @@
 #pragma once
 
-// What several benchmarks share: a small local HTTP responder that answers at once, the
+// What several benchmarks share: a small local HTTP responder that answers at once (also on a
+// thread of its own), the
 // 200-line invoice the sale editor opens, and the picker's catalogue of 10,000 products.
 
 #include "features/admin/sales/picker/picker_catalogue.h"
@@ -11,6 +12,7 @@
 #include <QJsonObject>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QThread>
 
 #include <functional>
 
@@ -65,6 +67,33 @@ private:
 
     Handler m_handler;
     QHash<QTcpSocket *, QByteArray> m_buffers;
+};
+
+// A responder on a thread of its own, as a real server runs beside the client: it answers at
+// once instead of waiting for the client's event loop to come round, and its own work is not
+// counted as the client's.
+class ServerThread
+{
+public:
+    explicit ServerThread(Responder::Handler handler)
+        : m_responder(new Responder(std::move(handler)))
+        , m_url(m_responder->url())
+    {
+        m_responder->moveToThread(&m_thread);
+        QObject::connect(&m_thread, &QThread::finished, m_responder, &QObject::deleteLater);
+        m_thread.start();
+    }
+    ~ServerThread()
+    {
+        m_thread.quit();
+        m_thread.wait();
+    }
+    QString url() const { return m_url; }
+
+private:
+    QThread m_thread;
+    Responder *m_responder;
+    QString m_url;
 };
 
 // The lines of a sale invoice as the server sends them; every fourth line in shillings.

@@ -2,21 +2,27 @@
 // (read, load, sort, filter) against parsing the same reply with QJsonDocument, and reading plus
 // checking a 5,000-row import workbook (the openpyxl yardstick reads the same file: scripts/bench).
 
+#include "core/network/api_client.h"
 #include "core/network/http_client.h"
 #include "features/admin/products/models/product.h"
+#include "features/admin/products/products_excel_uploader.h"
 #include "features/admin/products/products_import_validator.h"
 #include "features/admin/products/products_service.h"
 #include "features/admin/products/products_table_model.h"
 #include "platform/xlsx/xlsx_writer.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
-#include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QStandardPaths>
 
 #include <benchmark/benchmark.h>
+
+#include "bench_fixtures.h"
+#include "bench_probe.h"
 
 using namespace mirvanto;
 
@@ -198,13 +204,55 @@ void BM_ImportReadValidate5000(benchmark::State &state)
 }
 BENCHMARK(BM_ImportReadValidate5000)->Unit(benchmark::kMillisecond);
 
+// The import dialog given the 5,000-row workbook: read and checked, then uploaded to a server
+// that answers at once; and the template saved. The figure is the longest the GUI thread went
+// without serving its events.
+void BM_StallProductsImport5000(benchmark::State &state)
+{
+    bench::ServerThread server([](const QByteArray &, const QByteArray &, const QByteArray &) {
+        return QByteArray(R"({"created":5000,"updated":0,"errors":[]})");
+    });
+    ApiClient::setServerAddress(server.url());
+    ApiClient::setAuthToken(QStringLiteral("bench-token"));
+    const QByteArray &bytes = importWorkbook();
+    for (auto _ : state) {
+        ProductsExcelUploader uploader(true);
+        uploader.resize(1000, 700);
+        uploader.show();
+        bench::GapProbe probe;
+        auto selecting = uploader.selectFile(QStringLiteral("products.xlsx"), bytes);
+        const bool checked = bench::waitUntil([&uploader] {
+            return !uploader.isReading() && uploader.check().rowCount == kImportRows;
+        });
+        bool uploaded = false;
+        if (checked) {
+            auto uploading = uploader.uploadWithProgress();
+            uploaded = bench::waitUntil(
+                [&uploader] { return !uploader.isUploading() && uploader.result().has_value(); });
+        }
+        bool saved = false;
+        auto templating = [&]() -> QCoro::Task<> {
+            co_await uploader.downloadTemplate();
+            saved = true;
+        }();
+        bench::waitUntil([&saved] { return saved; });
+        state.SetIterationTime(probe.longestGapMs() / 1000.0);
+        if (!checked || !uploaded) state.SkipWithError("the import did not go through");
+    }
+}
+BENCHMARK(BM_StallProductsImport5000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(1);
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     // The model reads fonts and theme colours: a GUI application, offscreen unless told.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
+    QStandardPaths::setTestModeEnabled(true);
+    QApplication app(argc, argv);
     productsJson(); // built before any benchmark, so that profiles of one leave it out
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

@@ -1,10 +1,11 @@
 // The sale editor, offscreen, against a small local responder on its own thread that answers at
 // once (so the figures are the client's own work plus the loopback): opening an invoice of 200
 // lines, from the request for the invoice to the first painted frame, and a scanned barcode to its
-// saved line.
+// saved line beside the same three requests made bare through the HTTP client.
 
 #include "app/module_seams.h"
 #include "core/network/api_client.h"
+#include "core/network/http_client.h"
 #include "core/theme/app_text_styles.h"
 #include "features/admin/sales/editor/sale_editor_line_saver.h"
 #include "features/admin/sales/editor/sale_editor_screen.h"
@@ -20,6 +21,8 @@
 #include <QThread>
 #include <QTimer>
 #include <QUrlQuery>
+
+#include <QCoroTask>
 
 #include <functional>
 
@@ -48,33 +51,6 @@ bool runUntil(const std::function<bool()> &done, const Sender *sender, Signal si
     loop.exec();
     return done();
 }
-
-// A responder on a thread of its own, as a real server runs beside the client: it answers at
-// once instead of waiting for the client's event loop to come round, and its own work is not
-// counted as the client's.
-class ServerThread
-{
-public:
-    explicit ServerThread(Responder::Handler handler)
-        : m_responder(new Responder(std::move(handler)))
-        , m_url(m_responder->url())
-    {
-        m_responder->moveToThread(&m_thread);
-        QObject::connect(&m_thread, &QThread::finished, m_responder, &QObject::deleteLater);
-        m_thread.start();
-    }
-    ~ServerThread()
-    {
-        m_thread.quit();
-        m_thread.wait();
-    }
-    QString url() const { return m_url; }
-
-private:
-    QThread m_thread;
-    Responder *m_responder;
-    QString m_url;
-};
 
 // The invoice and what the editor asks besides it, answered at once.
 Responder::Handler openingHandler(int lines)
@@ -230,8 +206,55 @@ void BM_SaleEditorScanToSavedLine(benchmark::State &state)
         state.SkipWithError("a scan did not add its own line");
 }
 
+// The yardstick of the scan: the same three requests the scan makes (the barcode search, the
+// product's detail and the added line), one after another through the HTTP client, against the
+// same server, with nothing done with the replies but reading them as JSON.
+QCoro::Task<bool> threeBareRequests(int product)
+{
+    const HttpClient &client = ApiClient::client();
+    const QString code = ScanServer::barcodeOf(product);
+    QUrlQuery search;
+    search.addQueryItem(QStringLiteral("search"), code);
+    search.addQueryItem(QStringLiteral("warehouse"), QStringLiteral("1"));
+    const HttpResponse found = co_await client.get(QStringLiteral("inventory/balances/"), search);
+    const HttpResponse detail =
+        co_await client.get(QStringLiteral("products/products/%1/").arg(product));
+    const QJsonObject line{{"product", product},
+                           {"qty", "1"},
+                           {"unit_code", "pcs"},
+                           {"unit_currency", "USD"},
+                           {"unit_price_usd", "3.00"}};
+    const HttpResponse added = co_await client.post(QStringLiteral("sales/1/add_item/"), line);
+    co_return found.json().isObject() && detail.json().isObject() && added.json().isObject();
+}
+
+void BM_ScanRequestsBare(benchmark::State &state)
+{
+    ScanServer server(20);
+    ApiClient::setServerAddress(server.url());
+    ApiClient::setAuthToken(QStringLiteral("bench-token"));
+    int product = 5000;
+    for (auto _ : state) {
+        bool answered = false;
+        bool done = false;
+        QEventLoop loop;
+        auto run = [&]() -> QCoro::Task<> {
+            answered = co_await threeBareRequests(++product);
+            done = true;
+            loop.quit();
+        };
+        auto task = run();
+        if (!done) loop.exec();
+        if (!answered) {
+            state.SkipWithError("a bare request was not answered");
+            break;
+        }
+    }
+}
+
 } // namespace
 
+BENCHMARK(BM_ScanRequestsBare)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
 BENCHMARK(BM_SaleEditorOpen200Lines)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SaleEditorScanToSavedLine)
     ->Unit(benchmark::kMillisecond)

@@ -89,8 +89,15 @@ m = re.search(r"start ratio ([\d.]+), RSS ([+-][\d.]+) MB", window)
 t = re.search(r"tested:\s+(\d+) ms to window", window)
 b = re.search(r"bare-qt:\s+(\d+) ms to window", window)
 detail = f"median of {runs} runs each" + (f", {t.group(1)} vs {b.group(1)} ms" if t and b else "")
-figure("mirvanto start to a mapped window, vs bare Qt", float(m.group(1)) if m else None,
-       "≤ 1.5×", m and float(m.group(1)) <= 1.5, "×", detail)
+f = re.search(r"first frame ratio ([\d.]+)", window)
+ft = re.search(r"tested:\s+(\d+) ms to first frame", window)
+fb = re.search(r"bare-qt-text:\s+(\d+) ms to first frame", window)
+figure("mirvanto start to its first painted frame with text, vs bare Qt painting a line in the "
+       "app's font", float(f.group(1)) if f else None, "≤ 1.15×", f and float(f.group(1)) <= 1.15,
+       "×", f"median of {runs} runs each" + (f", {ft.group(1)} vs {fb.group(1)} ms" if ft and fb
+                                             else ""))
+figure("mirvanto start to a mapped window, vs bare Qt (for information)",
+       float(m.group(1)) if m else None, "≤ 1.5×", m and float(m.group(1)) <= 1.5, "×", detail)
 figure("RSS 3 s after the window maps, above bare Qt", float(m.group(2)) if m else None,
        "≤ +40 MB", m and float(m.group(2)) <= 40, "MB", f"median of {runs} runs each")
 
@@ -169,9 +176,47 @@ v = median_of("BM_PickerOpenWarm10k")
 figure("picker: open on a warm cache of 10,000 products to the first painted table", v,
        "≤ 150 ms", v is not None and v <= 150, "ms", how("BM_PickerOpenWarm10k"))
 
-v = median_of("BM_SaleEditorScanToSavedLine")
-figure("a scanned barcode to a saved line, client time, server answering at once", v, "≤ 50 ms",
-       v is not None and v <= 50, "ms", how("BM_SaleEditorScanToSavedLine"))
+ratio_line("a scanned barcode to a saved line, vs the same three requests made bare through the "
+           "HTTP client", "BM_SaleEditorScanToSavedLine", "BM_ScanRequestsBare", "≤ 1.5×", 1.5)
+
+ratio_line("stock count: 5,000 lines from the reply to the sorted, searchable items table, vs "
+           "QJsonDocument parse", "BM_CountItemsReplyToModel5000", "BM_CountItemsParse5000",
+           "≤ 2×", 2)
+v = median_of("BM_CountItemsSearchKeystroke")
+figure("stock count: one search keystroke over 5,000 lines", v, "≤ 5 ms",
+       v is not None and v <= 5, "ms", how("BM_CountItemsSearchKeystroke"))
+ratio_line("purchase list: a reply of 500 to the table's model, vs QJsonDocument parse",
+           "BM_PurchaseListReplyToModel500", "BM_PurchaseListParse500", "≤ 2×", 2)
+ratio_line("expenses list: a reply of 5,000 to the table's model, vs QJsonDocument parse",
+           "BM_ExpensesListReplyToModel5000", "BM_ExpensesListParse5000", "≤ 2×", 2)
+ratio_line("purchase editor: 200 lines to the first painted frame, vs the sale editor's 200",
+           "BM_PurchaseEditorOpen200Lines", "BM_SaleEditorOpen200Lines", "≤ 1.2×", 1.2)
+ratio_line("purchase invoice of 100 lines to PDF, vs the sales invoice's",
+           "BM_PurchaseInvoicePdf100Lines", "BM_InvoicePdf100Lines", "≤ 1.5×", 1.5)
+ratio_line("purchase invoice of 100 lines to PNG, vs the sales invoice's",
+           "BM_PurchaseInvoicePng100Lines", "BM_InvoicePng100Lines", "≤ 1.5×", 1.5)
+ratio_line("a report of 5,000 rows from the reply to its painted tables, vs QJsonDocument parse",
+           "BM_ReportReplyToTables5000", "BM_ReportParse5000", "≤ 2×", 2)
+ratio_line("the owner's dashboard on the demo backend's month to its painted frame, vs the admin "
+           "home's open", "BM_OwnerDashboardOpen", "BM_AdminHomeOpen", "≤ 2×", 2)
+ratio_line("the wallet open with its pollers: client CPU per second, vs the admin home idle",
+           "BM_WalletIdleCpu", "BM_AdminHomeIdleCpu", "≤ 2×", 2)
+ratio_line("expenses CSV export of 10,000 rows, vs a hand loop writing the same rows' cells raw",
+           "BM_ExpensesCsvExport10000", "BM_ExpensesCsvRawWrite10000", "≤ 2×", 2)
+ratio_line("count upload preview of a 50,000-row workbook, vs the bare XlsxReader read",
+           "BM_CountUploadPreview50k", "BM_CountWorkbookBareRead50k", "≤ 1.2×", 1.2)
+for name, label in (
+        ("BM_StallProductsImport5000",
+         "products import of 5,000 rows (read, check, upload) and its template saved"),
+        ("BM_StallCountUpload50k", "count upload preview of a 50,000-row workbook"),
+        ("BM_StallDailyCashExports1000", "daily cash counts of 1,000 days to XLSX and PDF"),
+        ("BM_StallInvoicePdfPng100Lines", "sales invoice of 100 lines to PDF and PNG"),
+        ("BM_StallPurchaseInvoicePdfPng100Lines",
+         "purchase invoice of 100 lines shared as PDF and PNG"),
+        ("BM_StallClosingReport", "the closing report of a period opened and its workbook saved")):
+    v = median_of(name)
+    figure(f"no stall: longest GUI-thread gap while the {label} runs", v, "≤ 50 ms",
+           v is not None and v <= 50, "ms", how(name))
 
 memory = counters.get("BM_RssEditorAndPickerOverLogin", {})
 v = memory.get("rss_delta_mb")
@@ -179,6 +224,15 @@ figure("RSS after the sale editor (200 lines) and the picker (10,000) opened, vs
        v, "≤ +80 MB", v is not None and v <= 80, "MB",
        "one fresh process" + (f", {memory['opened_mb']:.0f} vs {memory['login_mb']:.0f} MB"
                               if v is not None else ""))
+
+memory = counters.get("BM_RssOwnerEveryModuleOverBareWindow", {})
+v = memory.get("rss_delta_mb")
+figure("RSS after the owner opened every module once on the demo backend, vs the bare window",
+       v, "≤ +120 MB", v is not None and v <= 120, "MB",
+       "one fresh process" + (f", {memory['opened_mb']:.0f} vs {memory['bare_mb']:.0f} MB"
+                              if v is not None else ""))
+if "BM_RssOwnerEveryModuleOverBareWindow" in errors:
+    rows.append(f"  failed: {errors['BM_RssOwnerEveryModuleOverBareWindow']}")
 
 rows.append("a clean .ci/run on this machine: measured by the lead (target ≤ 20 min)")
 

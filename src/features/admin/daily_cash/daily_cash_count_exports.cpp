@@ -428,7 +428,9 @@ PdfDocument document(const DailyCashCountExport &data)
 QCoro::Task<> exportDailyCashExcel(QWidget *context, DailyCashCountExport data)
 {
     QPointer<QWidget> guard(context);
-    const QByteArray bytes = count_export::workbook(data);
+    // A long list makes a large workbook: it is written on the thread pool, not the window's.
+    auto work = runPdfWork([data] { return count_export::workbook(data); });
+    const QByteArray bytes = co_await work;
     if (bytes.isEmpty()) {
         if (guard) showTilloraError(guard, QStringLiteral("Excel encoding failed."));
         co_return;

@@ -290,24 +290,26 @@ QCoro::Task<> PurchaseInvoiceCreateScreen::loadLookups()
     m_loadError.clear();
     refresh();
     try {
+        // The look-ups do not depend on one another: their requests go out together, and each
+        // is awaited in turn.
         QCoro::Task<TilloraCurrencyBundle> bundleCall = TilloraCurrencies::businessBundle();
+        QCoro::Task<QList<PurchaseIdLabel>> suppliersCall = PurchasesApi::suppliers();
+        QCoro::Task<QList<PurchaseIdLabel>> warehousesCall = PurchasesApi::warehouses();
+        QCoro::Task<QList<PurchaseMoneyAccount>> accountsCall = PurchasesApi::moneyAccounts();
+        const FixedAssetsApi assetsApi;
+        QCoro::Task<QList<QJsonObject>> categoriesCall = assetsApi.categories(true);
         const TilloraCurrencyBundle bundle = co_await std::move(bundleCall);
         if (!self || !m_loads.isCurrent(ticket)) co_return;
-        QCoro::Task<QList<PurchaseIdLabel>> suppliersCall = PurchasesApi::suppliers();
         const QList<PurchaseIdLabel> suppliers = co_await std::move(suppliersCall);
         if (!self || !m_loads.isCurrent(ticket)) co_return;
-        QCoro::Task<QList<PurchaseIdLabel>> warehousesCall = PurchasesApi::warehouses();
         const QList<PurchaseIdLabel> warehouses = co_await std::move(warehousesCall);
         if (!self || !m_loads.isCurrent(ticket)) co_return;
-        QCoro::Task<QList<PurchaseMoneyAccount>> accountsCall = PurchasesApi::moneyAccounts();
         const QList<PurchaseMoneyAccount> accounts = co_await std::move(accountsCall);
         if (!self || !m_loads.isCurrent(ticket)) co_return;
         // The categories only serve fixed-asset lines: without them the editor still opens.
         QList<QJsonObject> categories;
         QString categoriesFailure;
         try {
-            const FixedAssetsApi assetsApi;
-            QCoro::Task<QList<QJsonObject>> categoriesCall = assetsApi.categories(true);
             categories = co_await std::move(categoriesCall);
         } catch (...) {
             categoriesFailure =

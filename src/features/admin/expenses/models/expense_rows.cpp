@@ -62,13 +62,27 @@ QString statusOf(const QJsonObject &row)
 
 QList<QJsonObject> sortedByDate(QList<QJsonObject> rows)
 {
-    std::stable_sort(rows.begin(), rows.end(), [](const QJsonObject &a, const QJsonObject &b) {
-        const QString da = lenient::textForm(a.value(QStringLiteral("expense_date")));
-        const QString db = lenient::textForm(b.value(QStringLiteral("expense_date")));
-        if (da != db) return da > db;
-        return asInt(a.value(QStringLiteral("id"))) > asInt(b.value(QStringLiteral("id")));
+    // Each row's date and id read once, not at every comparison.
+    struct Key
+    {
+        QString date;
+        qint64 id = 0;
+        qsizetype index = 0;
+    };
+    QList<Key> keys;
+    keys.reserve(rows.size());
+    for (qsizetype i = 0; i < rows.size(); ++i)
+        keys.push_back({lenient::textForm(rows.at(i).value(QStringLiteral("expense_date"))),
+                        asInt(rows.at(i).value(QStringLiteral("id"))), i});
+    std::stable_sort(keys.begin(), keys.end(), [](const Key &a, const Key &b) {
+        if (a.date != b.date) return a.date > b.date;
+        return a.id > b.id;
     });
-    return rows;
+    QList<QJsonObject> sorted;
+    sorted.reserve(rows.size());
+    for (const Key &key : keys)
+        sorted.push_back(std::move(rows[key.index]));
+    return sorted;
 }
 
 ExpensePageSlice pageSlice(int rowCount, int page)

@@ -4,6 +4,7 @@
 #include "shared/ui/tillora_icons.h"
 
 #include <QColor>
+#include <QHash>
 #include <QJsonArray>
 
 namespace mirvanto {
@@ -130,6 +131,12 @@ CountItemRow CountItemRow::from(const QJsonObject &line, int index)
     row.diffValue = orProduct(
         numberField(line, {QStringLiteral("diff_value"), QStringLiteral("difference_value")}),
         row.diff, row.avgCost);
+    row.productKey = row.product.toLower();
+    row.skuKey = row.sku.toLower();
+    row.barcodeKey = row.barcode.toLower();
+    row.categoryKey = row.category.toLower();
+    row.searchText = row.productKey + QLatin1Char(' ') + row.skuKey + QLatin1Char(' ') +
+                     row.barcodeKey + QLatin1Char(' ') + row.categoryKey;
     return row;
 }
 
@@ -297,7 +304,18 @@ void CountItemsProxy::setQuery(const QString &text)
 
 void CountItemsProxy::setSortKey(const QString &key, bool ascending)
 {
+    static const QHash<QString, Key> keys{{QStringLiteral("sku"), Key::Sku},
+                                          {QStringLiteral("barcode"), Key::Barcode},
+                                          {QStringLiteral("category"), Key::Category},
+                                          {QStringLiteral("system"), Key::System},
+                                          {QStringLiteral("counted"), Key::Counted},
+                                          {QStringLiteral("diff"), Key::Diff},
+                                          {QStringLiteral("avg_cost"), Key::AvgCost},
+                                          {QStringLiteral("system_value"), Key::SystemValue},
+                                          {QStringLiteral("counted_value"), Key::CountedValue},
+                                          {QStringLiteral("diff_value"), Key::DiffValue}};
     m_key = key;
+    m_sortBy = keys.value(key, Key::Product);
     m_ascending = ascending;
     invalidate();
     sort(0);
@@ -305,46 +323,53 @@ void CountItemsProxy::setSortKey(const QString &key, bool ascending)
 
 bool CountItemsProxy::filterAcceptsRow(int sourceRow, const QModelIndex &) const
 {
-    if (m_query.isEmpty()) return true;
-    const CountItemRow &row = rowAt(sourceRow);
-    const QString joined = row.product.toLower() + QLatin1Char(' ') + row.sku.toLower() +
-                           QLatin1Char(' ') + row.barcode.toLower() + QLatin1Char(' ') +
-                           row.category.toLower();
-    return joined.contains(m_query);
+    return m_query.isEmpty() || rowAt(sourceRow).searchText.contains(m_query);
 }
 
 bool CountItemsProxy::lessThan(const QModelIndex &left, const QModelIndex &right) const
 {
     const CountItemRow &a = rowAt(left.row());
     const CountItemRow &b = rowAt(right.row());
-    int order = 0;
     const auto compareNumbers = [](const Decimal &x, const Decimal &y) {
         return x < y ? -1 : (y < x ? 1 : 0);
     };
-    if (m_key == QStringLiteral("system"))
+    int order = 0;
+    switch (m_sortBy) {
+    case Key::System:
         order = compareNumbers(a.system, b.system);
-    else if (m_key == QStringLiteral("counted"))
+        break;
+    case Key::Counted:
         order = compareNumbers(a.counted, b.counted);
-    else if (m_key == QStringLiteral("diff"))
+        break;
+    case Key::Diff:
         order = compareNumbers(a.diff, b.diff);
-    else if (m_key == QStringLiteral("avg_cost"))
+        break;
+    case Key::AvgCost:
         order = compareNumbers(a.avgCost, b.avgCost);
-    else if (m_key == QStringLiteral("system_value"))
+        break;
+    case Key::SystemValue:
         order = compareNumbers(a.systemValue, b.systemValue);
-    else if (m_key == QStringLiteral("counted_value"))
+        break;
+    case Key::CountedValue:
         order = compareNumbers(a.countedValue, b.countedValue);
-    else if (m_key == QStringLiteral("diff_value"))
+        break;
+    case Key::DiffValue:
         order = compareNumbers(a.diffValue, b.diffValue);
-    else {
-        const auto textOf = [this](const CountItemRow &r) {
-            if (m_key == QStringLiteral("sku")) return r.sku.toLower();
-            if (m_key == QStringLiteral("barcode")) return r.barcode.toLower();
-            if (m_key == QStringLiteral("category")) return r.category.toLower();
-            return r.product.toLower();
-        };
-        order = textOf(a).compare(textOf(b));
+        break;
+    case Key::Sku:
+        order = a.skuKey.compare(b.skuKey);
+        break;
+    case Key::Barcode:
+        order = a.barcodeKey.compare(b.barcodeKey);
+        break;
+    case Key::Category:
+        order = a.categoryKey.compare(b.categoryKey);
+        break;
+    case Key::Product:
+        order = a.productKey.compare(b.productKey);
+        break;
     }
-    if (order == 0) order = a.product.toLower().compare(b.product.toLower());
+    if (order == 0) order = a.productKey.compare(b.productKey);
     if (order == 0) order = a.line < b.line ? -1 : (a.line > b.line ? 1 : 0);
     // The proxy sorts ascending; descending reverses both the key and the tie-break.
     return m_ascending ? order < 0 : order > 0;

@@ -31,6 +31,12 @@ struct CountItemRow
     Decimal systemValue;
     Decimal countedValue;
     Decimal diffValue;
+    // Lower-cased once, for the search and the sorts.
+    QString productKey;
+    QString skuKey;
+    QString barcodeKey;
+    QString categoryKey;
+    QString searchText; // the four keys joined by spaces
 
     // Reads a count line: names through the product object and its fallbacks, numbers as
     // numbers or plain numeric texts (a text with thousands separators reads as nothing), and
@@ -108,10 +114,24 @@ protected:
     bool lessThan(const QModelIndex &left, const QModelIndex &right) const override;
 
 private:
+    enum class Key {
+        Product,
+        Sku,
+        Barcode,
+        Category,
+        System,
+        Counted,
+        Diff,
+        AvgCost,
+        SystemValue,
+        CountedValue,
+        DiffValue
+    };
     const CountItemRow &rowAt(int sourceRow) const;
 
     QString m_query;
     QString m_key = QStringLiteral("product");
+    Key m_sortBy = Key::Product;
     bool m_ascending = true;
 };
 

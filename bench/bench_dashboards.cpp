@@ -1,0 +1,187 @@
+// The home screens against the demo backend in its own process (a month of a business's data,
+// every read answered at once): the owner's dashboard to its painted frame against the admin
+// home's open; the wallet left open with its pollers against the admin home left idle, as the
+// client's CPU time per second of wall clock over 20 s each (a shorter window than a minute:
+// the pollers tick every few seconds, so 20 s holds several rounds of them); and the longest the
+// GUI thread goes without its events while the closing report of a period is read, opened and
+// its workbook saved.
+
+#include "app/module_seams.h"
+#include "core/theme/app_text_styles.h"
+#include "features/admin/accounting/accounting_periods_service.h"
+#include "features/admin/accounting/accounting_report_dialog.h"
+#include "features/admin/home/admin_dashboard_screen.h"
+#include "features/admin/home/pro/admin_pro_dashboard_screen.h"
+#include "features/admin/notifications/tillora_notification_bell.h"
+#include "features/admin/wallet/wallet_page.h"
+#include "platform/preferences_store.h"
+#include "shared/widgets/tillora_profile_hooks.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QStandardPaths>
+
+#include <ctime>
+#include <memory>
+
+#include <benchmark/benchmark.h>
+
+#include "bench_demo.h"
+#include "bench_probe.h"
+
+using namespace mirvanto;
+using namespace mirvanto::bench;
+
+namespace {
+
+constexpr int kIdleMs = 20000;
+
+DemoBackend &backend(benchmark::State &state)
+{
+    static DemoBackend demo;
+    static const QString error = demo.startSignedIn(QStringLiteral("owner"));
+    if (!error.isEmpty()) state.SkipWithError(qPrintable(error));
+    return demo;
+}
+
+// Whether the widget's first frame can be painted: grabbing it paints it.
+void paint(QWidget *widget)
+{
+    benchmark::DoNotOptimize(widget->grab().cacheKey());
+}
+
+void BM_AdminHomeOpen(benchmark::State &state)
+{
+    backend(state);
+    for (auto _ : state) {
+        auto screen = std::make_unique<AdminDashboardScreen>();
+        screen->resize(1280, 800);
+        screen->show();
+        QCoreApplication::processEvents();
+        paint(screen.get());
+        if (!screen->tileLabels().size()) state.SkipWithError("the home has no tiles");
+    }
+}
+BENCHMARK(BM_AdminHomeOpen)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_OwnerDashboardOpen(benchmark::State &state)
+{
+    backend(state);
+    for (auto _ : state) {
+        auto screen = std::make_unique<AdminProDashboardScreen>();
+        screen->resize(1280, 800);
+        screen->show();
+        const bool loaded =
+            waitUntil([&screen] { return !screen->isLoading() && screen->data().has_value(); });
+        paint(screen.get());
+        if (!loaded) state.SkipWithError("the dashboard did not load");
+    }
+}
+BENCHMARK(BM_OwnerDashboardOpen)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+double processCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+// The CPU time the whole client process spends per second while `widget` sits open, once its
+// first load has settled (2 s).
+void idleCpu(benchmark::State &state, QWidget *widget)
+{
+    widget->resize(1280, 800);
+    widget->show();
+    waitUntil([] { return false; }, 2000);
+    for (auto _ : state) {
+        const double before = processCpuMs();
+        QElapsedTimer clock;
+        clock.start();
+        waitUntil([] { return false; }, kIdleMs);
+        const double perSecond = (processCpuMs() - before) / (double(clock.elapsed()) / 1000.0);
+        state.SetIterationTime(perSecond / 1000.0);
+    }
+}
+
+void BM_AdminHomeIdleCpu(benchmark::State &state)
+{
+    backend(state);
+    AdminDashboardScreen screen;
+    idleCpu(state, &screen);
+}
+BENCHMARK(BM_AdminHomeIdleCpu)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+
+void BM_WalletIdleCpu(benchmark::State &state)
+{
+    backend(state);
+    WalletPage page;
+    idleCpu(state, &page);
+}
+BENCHMARK(BM_WalletIdleCpu)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+
+void BM_StallClosingReport(benchmark::State &state)
+{
+    backend(state);
+    QWidget context;
+    context.resize(1280, 800);
+    context.show();
+    for (auto _ : state) {
+        GapProbe probe;
+        QString failure;
+        bool done = false;
+        QPointer<AccountingReportDialog> shown;
+        auto run = [&]() -> QCoro::Task<> {
+            try {
+                AccountingPeriodsService service;
+                service.setBaseCurrency(QStringLiteral("USD"));
+                const QList<AccountingPeriod> periods = co_await service.list();
+                if (periods.isEmpty()) throw std::runtime_error("no period");
+                AccountingPeriod period = periods.constFirst();
+                for (const AccountingPeriod &p : periods)
+                    if (p.status != QStringLiteral("OPEN")) period = p;
+                AccountingClosingReport report = co_await service.report(period.id);
+                auto *dialog = new AccountingReportDialog(&context, period, std::move(report),
+                                                          QStringLiteral("USD"));
+                shown = dialog;
+                dialog->show();
+                co_await dialog->exportExcel();
+            } catch (const std::exception &e) {
+                failure = QString::fromUtf8(e.what());
+            }
+            done = true;
+        };
+        auto task = run();
+        const bool finished = waitUntil([&done] { return done; });
+        state.SetIterationTime(probe.longestGapMs() / 1000.0);
+        delete shown.data();
+        if (!finished || !failure.isEmpty())
+            state.SkipWithError(
+                qPrintable(QStringLiteral("the closing report failed: ") + failure));
+    }
+}
+BENCHMARK(BM_StallClosingReport)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QStandardPaths::setTestModeEnabled(true);
+    QApplication app(argc, argv);
+    QCoreApplication::setApplicationName(
+        QStringLiteral("mirvanto-bench-dashboards-%1").arg(QCoreApplication::applicationPid()));
+    PreferencesStore::resetForTests();
+    PreferencesStore::setString(QStringLiteral("business_name"), QStringLiteral("Demo Traders"));
+    PreferencesStore::setString(QStringLiteral("user_role"), QStringLiteral("business_owner"));
+    AppTextStyles::ensureFontsLoaded();
+    installModuleSeams();
+    TilloraProfileHooks::setNotificationBellFactory(
+        [](QWidget *parent) -> QWidget * { return new TilloraNotificationBell(22, parent); });
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    PreferencesStore::resetForTests();
+    return 0;
+}

@@ -1,0 +1,68 @@
+#pragma once
+
+// What the GUI-thread benchmarks share: running the event loop until something holds, and a
+// probe timer that measures the longest time the GUI thread went without serving its events.
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
+
+#include <algorithm>
+#include <functional>
+
+namespace mirvanto::bench {
+
+// Runs the event loop, sleeping between events as the app's own loop does, until `done` holds
+// (checked every 2 ms) or `timeoutMs` passes. Returns whether it holds.
+inline bool waitUntil(const std::function<bool()> &done, int timeoutMs = 30000)
+{
+    if (done()) return true;
+    QEventLoop loop;
+    QTimer check;
+    check.setInterval(2);
+    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
+        if (done()) loop.quit();
+    });
+    check.start();
+    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+    loop.exec();
+    return done();
+}
+
+// A timer on the GUI thread that fires every millisecond while it lives; longestGapMs() is the
+// longest time between two of its firings (or since its start), that is the longest the window
+// would have stayed frozen.
+class GapProbe : public QObject
+{
+public:
+    GapProbe()
+    {
+        m_timer.setTimerType(Qt::PreciseTimer);
+        m_timer.setInterval(1);
+        connect(&m_timer, &QTimer::timeout, this, [this] { tick(); });
+        m_clock.start();
+        m_last = 0;
+        m_timer.start();
+    }
+    double longestGapMs()
+    {
+        tick();
+        return m_longest / 1e6;
+    }
+
+private:
+    void tick()
+    {
+        const qint64 now = m_clock.nsecsElapsed();
+        m_longest = std::max(m_longest, now - m_last);
+        m_last = now;
+    }
+
+    QTimer m_timer;
+    QElapsedTimer m_clock;
+    qint64 m_last = 0;
+    qint64 m_longest = 0;
+};
+
+} // namespace mirvanto::bench
