@@ -224,6 +224,8 @@ private Q_SLOTS:
         auto *notice = findByName<QLabel>(form, "customerFormUnreadable");
         QVERIFY(notice->isVisible());
         QCOMPARE(notice->text(), *form->unreadable());
+        if (QByteArray(QTest::currentDataTag()) == "negative id")
+            saveScreenshot(form, QStringLiteral("customer_form_unreadable"));
         QVERIFY(!findByName<QWidget>(form, "customerFormSave")->isEnabled());
         QVERIFY(findByName<TilloraTextField>(form, "customerFormName")->text().isEmpty());
         waitForTask(form->submit());

@@ -198,6 +198,7 @@ private Q_SLOTS:
         QVERIFY(!showsText(tab, QStringLiteral("No employees found.")));
         auto *failure = findByName<TilloraLoadFailurePanel>(tab, "employeesLoadFailure");
         QVERIFY(failure->isVisible());
+        if (status == 500) saveScreenshot(tab, QStringLiteral("employees_list_load_failed"));
         m_server.on(
             "GET", "hr/employees/",
             FakeReply::json(200, QJsonArray{QJsonObject{{"id", 1}, {"full_name", "Ayan"}}}));

@@ -425,6 +425,9 @@ private Q_SLOTS:
         QTRY_VERIFY(failure->isVisible());
         QVERIFY(!failure->message().isEmpty());
         QVERIFY(!findByName<QWidget>(page, "expensesListMessage")->isVisible());
+        QCOMPARE(page->keyFigureTexts().at(1), QStringLiteral("\u2014"));
+        if (status == 500)
+            saveScreenshot(m_host.get(), QStringLiteral("expenses_list_load_failed"));
         m_server.on("GET", "expenses/", good);
         click(failure->retryButton());
         QTRY_VERIFY(!failure->isVisible());

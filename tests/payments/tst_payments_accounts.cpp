@@ -220,10 +220,9 @@ private Q_SLOTS:
         auto read = payments::readListPage(waitForTask(api.list(1)));
         QCOMPARE(read.rows.size(), 1);
         QVERIFY(!read.hasNext);
+        // A page without its list of rows is a failure to read it, never an empty page.
         m_server.on("GET", "payments/accounts/", FakeReply::json(200, j("{'next':'x'}")));
-        read = payments::readListPage(waitForTask(api.list(1)));
-        QVERIFY(read.rows.isEmpty());
-        QVERIFY(read.hasNext);
+        QVERIFY_THROWS_EXCEPTION(UserFacingError, payments::readListPage(waitForTask(api.list(1))));
         // A bare list is not a page.
         m_server.on("GET", "payments/accounts/", FakeReply::json(200, j("[{'id':1}]")));
         QVERIFY_THROWS_EXCEPTION(UserFacingError, payments::readListPage(waitForTask(api.list(1))));

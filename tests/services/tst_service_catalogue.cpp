@@ -2,6 +2,7 @@
 // save order (with a failing picture step and its retry) and the catalogue screen.
 
 #include "core/network/api_client.h"
+#include "core/network/http_failure.h"
 #include "features/admin/services/api/service_items_api.h"
 #include "features/admin/services/create_service_dialog.h"
 #include "features/admin/services/models/service_items_model.h"
@@ -158,8 +159,9 @@ private Q_SLOTS:
         QCOMPARE(ServiceItemsApi::resolveImageUrl(QStringLiteral("  ")), std::nullopt);
         QCOMPARE(ServiceItemsApi::resolveImageUrl(QJsonValue()), std::nullopt);
 
-        QCOMPARE(ServiceItemsApi::itemsOf(json("{'results':'x'}")).size(), 0);
-        QCOMPARE(ServiceItemsApi::itemsOf(QJsonValue(5)).size(), 0);
+        // A reply that holds no list is a failure to read it, never an empty catalogue.
+        QVERIFY_THROWS_EXCEPTION(HttpFailure, ServiceItemsApi::itemsOf(json("{'results':'x'}")));
+        QVERIFY_THROWS_EXCEPTION(HttpFailure, ServiceItemsApi::itemsOf(QJsonValue(5)));
         QCOMPARE(ServiceItemsApi::itemsOf(json("[{'id':1},2,{'id':3}]")).size(), 2);
         QCOMPARE(ServiceItemsApi::itemsOf(json("{'results':[{'id':1}]}")).size(), 1);
         QCOMPARE(ServiceItemsApi::readStringMap(json("{' usd ':' $ ','':'x','EUR':''}")),

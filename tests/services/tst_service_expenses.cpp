@@ -3,6 +3,7 @@
 // list and the services expenses list's grouping.
 
 #include "core/network/api_client.h"
+#include "core/network/http_failure.h"
 #include "features/admin/services/api/service_records.h"
 #include "features/admin/services/models/product_expense_rows.h"
 #include "features/admin/services/services_access.h"
@@ -147,7 +148,7 @@ private Q_SLOTS:
             service_records::rowsOf(QJsonDocument::fromJson(j("{'data':[{'id':1},2]}")).object())
                 .size(),
             1);
-        QCOMPARE(service_records::rowsOf(QJsonValue(3)).size(), 0);
+        QVERIFY_THROWS_EXCEPTION(HttpFailure, service_records::rowsOf(QJsonValue(3)));
     }
 
     void createBodies_data()

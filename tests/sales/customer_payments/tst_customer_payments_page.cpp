@@ -210,6 +210,8 @@ private Q_SLOTS:
         QVERIFY(page->historyFailure());
         QTRY_VERIFY(visible(page, "historyLoadFailure"));
         QVERIFY(!visible(page, "historyEmpty"));
+        if (status == 500)
+            saveScreenshot(m_f.window.get(), QStringLiteral("customer_payments_history_failed"));
 
         m_f.server.on("GET", "customer-payments/", FakeReply::json(200, history()));
         auto *panel = qobject_cast<TilloraLoadFailurePanel *>(visible(page, "historyLoadFailure"));

@@ -228,9 +228,9 @@ CustomerFormPage::CustomerFormPage(std::optional<QJsonObject> row, QWidget *pare
         if (const auto problem = list_reply::recordProblem(
                 *m_row, {"credit_limit", "creditLimit", "pay_term_days", "payTermDays",
                          "balance_usd", "opening_balance"}))
-            m_unreadable = QStringLiteral("This customer cannot be edited: the server sent a "
-                                          "customer that cannot be read: ") +
-                           *problem + QStringLiteral(".");
+            m_unreadable = QStringLiteral("This customer cannot be edited: its record from the "
+                                          "server cannot be read (") +
+                           *problem + QStringLiteral(").");
         else
             m_savedId = intOrNull(m_row->value(QStringLiteral("id")));
     }
