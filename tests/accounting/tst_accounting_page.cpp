@@ -270,16 +270,37 @@ private Q_SLOTS:
         QVERIFY(findByName<TilloraButton>(m_page, "accountingRetryButton"));
     }
 
+    // A 502 page, a 500, a reply without a list and a page of HTML with 200 each show the
+    // failure with Retry, never "No accounting periods"; Retry asks again.
+    void failedListShowsItsText_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("html error page")
+            << 502 << QByteArray("<html><body>Bad gateway</body></html>")
+            << "Unable to load accounting periods.";
+        QTest::newRow("server error") << 500 << QByteArray(R"({"detail":"boom"})") << QString();
+        QTest::newRow("object for the list")
+            << 200 << QByteArray(R"({"results":{"id":1}})")
+            << "The server's answer holds no list of accounting periods.";
+        QTest::newRow("html with 200")
+            << 200 << QByteArray("<html><body>proxy</body></html>") << QString();
+    }
     void failedListShowsItsText()
     {
-        m_server.on("GET", "accounting-periods/", FakeReply::htmlErrorPage(502));
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(QString, text);
+        m_server.on("GET", "accounting-periods/", FakeReply::json(status, body));
         m_host = std::make_unique<QWidget>();
         auto *layout = new QVBoxLayout(m_host.get());
         m_page = static_cast<AccountingPage *>(createAccountingPage());
         layout->addWidget(m_page);
         m_host->show();
         QTRY_VERIFY(m_page->error().has_value());
-        QCOMPARE(*m_page->error(), QStringLiteral("Unable to load accounting periods."));
+        if (!text.isEmpty()) QCOMPARE(*m_page->error(), text);
+        QTRY_VERIFY(findByName<TilloraButton>(m_page, "accountingRetryButton")->isVisible());
         servePeriods(true);
         click(findByName<TilloraButton>(m_page, "accountingRetryButton"));
         QTRY_COMPARE(m_page->periods().size(), 4);

@@ -14,6 +14,7 @@
 #include <QImage>
 #include <QImageReader>
 #include <QJsonArray>
+#include <QLabel>
 #include <QTest>
 
 #include <atomic>
@@ -190,6 +191,46 @@ private Q_SLOTS:
         QCOMPARE(body.value("note"), QJsonValue(QString()));
         QVERIFY(body.contains("credit_limit") && body.value("credit_limit").isNull());
         QCOMPARE(body.value("email").toString(), QStringLiteral("bile@x.com"));
+    }
+
+    // A customer whose id is not a server id, or whose figures the exact amount type cannot
+    // hold, is never opened for editing: the form says why, Save stays off and nothing is sent.
+    void unreadableCustomerIsNotEditable_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QJsonValue>("value");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("credit limit out of range")
+            << "credit_limit" << QJsonValue(1e308) << "\"credit_limit\" is not a valid amount";
+        QTest::newRow("credit limit past range as text")
+            << "creditLimit" << QJsonValue("1e400") << "\"creditLimit\" is not a valid amount";
+        QTest::newRow("balance not a number")
+            << "balance_usd" << QJsonValue("abc") << "\"balance_usd\" is not a valid amount";
+        QTest::newRow("negative id") << "id" << QJsonValue(-7) << "no valid id";
+        QTest::newRow("no id") << "id" << QJsonValue() << "no valid id";
+    }
+    void unreadableCustomerIsNotEditable()
+    {
+        QFETCH(QString, key);
+        QFETCH(QJsonValue, value);
+        QFETCH(QString, reason);
+        QJsonObject row{{"id", 8}, {"name", "Bile"}, {"phone", "0634567890"}};
+        row.insert(key, value);
+        auto *form = open(row);
+        QVERIFY(form);
+        QVERIFY(form->unreadable());
+        QVERIFY2(form->unreadable()->contains(reason), qPrintable(*form->unreadable()));
+        QVERIFY(!form->isEdit());
+        auto *notice = findByName<QLabel>(form, "customerFormUnreadable");
+        QVERIFY(notice->isVisible());
+        QCOMPARE(notice->text(), *form->unreadable());
+        if (QByteArray(QTest::currentDataTag()) == "negative id")
+            saveScreenshot(form, QStringLiteral("customer_form_unreadable"));
+        QVERIFY(!findByName<QWidget>(form, "customerFormSave")->isEnabled());
+        QVERIFY(findByName<TilloraTextField>(form, "customerFormName")->text().isEmpty());
+        waitForTask(form->submit());
+        for (const FakeRequest &sent : m_server.requests())
+            QCOMPARE(sent.method, QByteArray("GET"));
     }
 
     // A create whose later step failed is not created again: the retry updates that customer

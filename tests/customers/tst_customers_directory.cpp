@@ -261,6 +261,43 @@ private Q_SLOTS:
                     .contains(QStringLiteral("could not be refreshed")));
     }
 
+    // A customer whose id is not a server id, or whose balance the exact amount type cannot
+    // hold, fails the load with its reason and Retry: never a balance of 0.00 or a raw figure.
+    void unreadableCustomerFailsTheLoad_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QJsonValue>("value");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("balance out of range")
+            << "balance_usd" << QJsonValue(1e308) << "\"balance_usd\" is not a valid amount";
+        QTest::newRow("balance past range as text")
+            << "balance_usd" << QJsonValue("1e400") << "\"balance_usd\" is not a valid amount";
+        QTest::newRow("overdue not a number") << "overdue_balance_usd" << QJsonValue("abc")
+                                              << "\"overdue_balance_usd\" is not a valid amount";
+        QTest::newRow("negative id") << "id" << QJsonValue(-7) << "no valid id";
+        QTest::newRow("id not a number") << "id" << QJsonValue("x7") << "no valid id";
+    }
+    void unreadableCustomerFailsTheLoad()
+    {
+        QFETCH(QString, key);
+        QFETCH(QJsonValue, value);
+        QFETCH(QString, reason);
+        QJsonArray rows = customers(2);
+        QJsonObject bad = rows.at(1).toObject();
+        bad.insert(key, value);
+        rows.replace(1, bad);
+        m_server.on("GET", "customers/balances/", FakeReply::json(200, page(rows, 2, false)));
+        auto *p = open(1200);
+        QTRY_VERIFY(p->error().has_value());
+        QVERIFY2(p->error()->contains(QStringLiteral("cannot be read")) &&
+                     p->error()->contains(reason),
+                 qPrintable(*p->error()));
+        QVERIFY(p->rows().isEmpty());
+        auto *failure = findByName<TilloraLoadFailurePanel>(p, "customersErrorBox");
+        QTRY_VERIFY(failure->isVisible());
+        QVERIFY(failure->retryButton()->isVisible());
+    }
+
     // The statement popup asks for the latest 50, sums "paid_usd" only and shows failures.
     void statementPopup()
     {

@@ -13,6 +13,7 @@
 #include "platform/dialogs.h"
 #include "platform/preferences_store.h"
 #include "shared/ui/tillora_button.h"
+#include "shared/ui/tillora_load_failure_panel.h"
 #include "shared/ui/tillora_text_field.h"
 #include "shared/ui/tillora_toasts.h"
 #include "shared/widgets/tillora_module_frame.h"
@@ -175,14 +176,36 @@ private Q_SLOTS:
         QCOMPARE(m_server.requestsTo("DELETE", "hr/employees/2/").size(), 1);
     }
 
-    // A failed first load: the toast, then the empty box.
+    // A list reply that is no list, a 500 or a page of HTML: the toast, and the failure with
+    // Retry in place of "No employees found."; Retry asks again and the rows show.
+    void listFailedLoad_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::newRow("object for the list") << 200 << QByteArray(R"({"results":{"id":1}})");
+        QTest::newRow("server error") << 500 << QByteArray(R"({"detail":"boom"})");
+        QTest::newRow("html") << 502 << QByteArray("<html><body>Bad gateway</body></html>");
+    }
     void listFailedLoad()
     {
-        m_server.on("GET", "hr/employees/", FakeReply::htmlErrorPage(502));
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        m_server.on("GET", "hr/employees/", FakeReply::json(status, body));
         auto *tab = show(new EmployeesListTab);
         QTRY_COMPARE(toastText(), QStringLiteral("Unable to load employees."));
         QTRY_VERIFY(!tab->isLoading());
-        QVERIFY(showsText(tab, QStringLiteral("No employees found.")));
+        QVERIFY(tab->loadError());
+        QVERIFY(!showsText(tab, QStringLiteral("No employees found.")));
+        auto *failure = findByName<TilloraLoadFailurePanel>(tab, "employeesLoadFailure");
+        QVERIFY(failure->isVisible());
+        if (status == 500) saveScreenshot(tab, QStringLiteral("employees_list_load_failed"));
+        m_server.on(
+            "GET", "hr/employees/",
+            FakeReply::json(200, QJsonArray{QJsonObject{{"id", 1}, {"full_name", "Ayan"}}}));
+        click(failure->retryButton());
+        QTRY_COMPARE(tab->rows().size(), 1);
+        QVERIFY(!tab->loadError());
+        QTRY_VERIFY(!tab->findChild<QWidget *>(QStringLiteral("employeesLoadFailure")));
     }
 
     // Choosing another employee while a rule loads: only the chosen one's rule is applied.

@@ -14,6 +14,7 @@
 #include "platform/dialogs.h"
 #include "shared/ui/tillora_button.h"
 #include "shared/ui/tillora_dialog_shell.h"
+#include "shared/ui/tillora_load_failure_panel.h"
 #include "shared/ui/tillora_switch.h"
 #include "shared/ui/tillora_toasts.h"
 #include "shared/widgets/payment_note_editor_dialog.h"
@@ -438,6 +439,38 @@ private Q_SLOTS:
         QTRY_VERIFY(!page->isLoading());
         QVERIFY(page->pillTexts().isEmpty());
         QVERIFY(!m_server.requestsTo("GET", "expenses/").last().hasQuery("status"));
+    }
+
+    // A list reply that is no list, a 500 or a page of HTML shows the failure with Retry,
+    // never "No expenses for this month"; Retry asks again and the rows show.
+    void unreadableListShowsAFailure_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::newRow("object for the list") << 200 << QByteArray(R"({"results":{"id":1}})");
+        QTest::newRow("server error") << 500 << QByteArray(R"({"detail":"boom"})");
+        QTest::newRow("html") << 200 << QByteArray("<html><body>proxy</body></html>");
+    }
+    void unreadableListShowsAFailure()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        const FakeReply good = FakeReply::json(200, QJsonArray{rows().first()});
+        m_server.on("GET", "expenses/", FakeReply::json(status, body));
+        ExpensesPage *page = openPage();
+        QVERIFY(page);
+        auto *failure = findByName<TilloraLoadFailurePanel>(page, "expensesLoadFailure");
+        QTRY_VERIFY(failure->isVisible());
+        QVERIFY(!failure->message().isEmpty());
+        QVERIFY(!findByName<QWidget>(page, "expensesListMessage")->isVisible());
+        QCOMPARE(page->keyFigureTexts().at(1), QStringLiteral("\u2014"));
+        if (status == 500)
+            saveScreenshot(m_host.get(), QStringLiteral("expenses_list_load_failed"));
+        m_server.on("GET", "expenses/", good);
+        click(failure->retryButton());
+        QTRY_VERIFY(!failure->isVisible());
+        QTRY_VERIFY(!page->isLoading());
+        QVERIFY(page->model()->rowCount() > 0);
     }
 
     void pills_data()

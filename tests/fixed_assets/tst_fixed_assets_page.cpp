@@ -414,6 +414,31 @@ private Q_SLOTS:
         QTRY_VERIFY(!m_page->isLoading() && !m_page->loadError());
     }
 
+    // A register reply that is no list, a 500 or a page of HTML is a failed load with Retry,
+    // never an empty register; Retry loads again.
+    void unreadableRegisterIsAFailedLoad_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::newRow("object for the list") << 200 << QByteArray(R"({"results":{"id":1}})");
+        QTest::newRow("server error") << 500 << QByteArray(R"({"detail":"boom"})");
+        QTest::newRow("html") << 200 << QByteArray("<html><body>proxy</body></html>");
+    }
+    void unreadableRegisterIsAFailedLoad()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        m_server.on("GET", "fixed-assets/", FakeReply::json(status, body));
+        openPage();
+        QVERIFY(m_page->loadError().has_value());
+        QVERIFY(m_page->assets().isEmpty());
+        QTRY_VERIFY(findByName<QWidget>(m_page, "faErrorState")->isVisible());
+        serveModule();
+        press(m_page, "faRetryButton");
+        QTRY_VERIFY(!m_page->isLoading() && !m_page->loadError());
+        QCOMPARE(m_page->assets().size(), 2);
+    }
+
     void searchAndFilterReloadTheAssets()
     {
         openPage();

@@ -16,6 +16,8 @@
 #include "platform/pdf/pdf_raster.h"
 #include "platform/preferences_store.h"
 #include "platform/user_facing_error.h"
+#include "shared/ui/tillora_button.h"
+#include "shared/ui/tillora_load_failure_panel.h"
 #include "shared/ui/tillora_switch.h"
 #include "shared/ui/tillora_text_field.h"
 #include "shared/widgets/tillora_module_frame.h"
@@ -218,10 +220,9 @@ private Q_SLOTS:
         auto read = payments::readListPage(waitForTask(api.list(1)));
         QCOMPARE(read.rows.size(), 1);
         QVERIFY(!read.hasNext);
+        // A page without its list of rows is a failure to read it, never an empty page.
         m_server.on("GET", "payments/accounts/", FakeReply::json(200, j("{'next':'x'}")));
-        read = payments::readListPage(waitForTask(api.list(1)));
-        QVERIFY(read.rows.isEmpty());
-        QVERIFY(read.hasNext);
+        QVERIFY_THROWS_EXCEPTION(UserFacingError, payments::readListPage(waitForTask(api.list(1))));
         // A bare list is not a page.
         m_server.on("GET", "payments/accounts/", FakeReply::json(200, j("[{'id':1}]")));
         QVERIFY_THROWS_EXCEPTION(UserFacingError, payments::readListPage(waitForTask(api.list(1))));
@@ -432,6 +433,13 @@ private Q_SLOTS:
         auto *tab = showTab();
         QVERIFY(tab);
         QCOMPARE(tab->errorText(), QStringLiteral("Boom"));
+        auto *failure = findByName<TilloraLoadFailurePanel>(tab, "accountsError");
+        QTRY_VERIFY(failure->isVisible());
+        QCOMPARE(failure->message(), QStringLiteral("Boom"));
+        m_server.on("GET", "payments/accounts/", FakeReply::json(200, j("{'results':{'id':1}}")));
+        waitForTask(tab->refresh());
+        QVERIFY(!tab->errorText().isEmpty());
+        QVERIFY(tab->rows().isEmpty());
         m_server.on("GET", "payments/accounts/", FakeReply::htmlErrorPage(502));
         waitForTask(tab->refresh());
         QVERIFY(!tab->errorText().isEmpty());
@@ -439,6 +447,13 @@ private Q_SLOTS:
         m_server.on("GET", "payments/accounts/", FakeReply::json(200, j("[]")));
         waitForTask(tab->refresh());
         QVERIFY(!tab->errorText().isEmpty());
+        // Retry asks again; once it works the rows show.
+        m_server.on(
+            "GET", "payments/accounts/",
+            FakeReply::json(200, j("{'results':[{'id':1,'name':'Cash','currency':'USD'}]}")));
+        click(failure->retryButton());
+        QTRY_COMPARE(tab->rows().size(), 1);
+        QTRY_VERIFY(!failure->isVisible());
     }
 
     void manageModeListsEveryAccountAndReloadsAfterASave()

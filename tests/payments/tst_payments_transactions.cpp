@@ -8,6 +8,8 @@
 #include "features/admin/payments/tab_transactions.h"
 #include "features/admin/payments/txn_dialog.h"
 #include "platform/dialogs.h"
+#include "shared/ui/tillora_button.h"
+#include "shared/ui/tillora_load_failure_panel.h"
 #include "shared/ui/tillora_text_field.h"
 #include "shared/ui/tillora_toasts.h"
 #include "support/appearance.h"
@@ -211,6 +213,38 @@ private Q_SLOTS:
         m_window->resize(420, 760);
         QTRY_VERIFY(findByName<QWidget>(tab, "transactionsFabAdd")->isVisible());
         saveScreenshot(m_window.get(), "payments_transactions_narrow_dark");
+    }
+
+    // A transactions reply that is no list, a 500 or a page of HTML shows the failure with
+    // Retry, never an empty list; Retry asks again and the rows show.
+    void unreadableListShowsAFailure_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::newRow("object for the list") << 200 << QByteArray(R"({"results":{"id":1}})");
+        QTest::newRow("server error") << 500 << QByteArray(R"({"detail":"boom"})");
+        QTest::newRow("html") << 200 << QByteArray("<html><body>proxy</body></html>");
+    }
+    void unreadableListShowsAFailure()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        m_server.on("GET", "payments/accounts/", FakeReply::json(200, page({kAccounts.at(0)})));
+        m_server.on("GET", "payments/transactions/", FakeReply::json(status, body));
+        auto *tab = place(new TransactionsTab);
+        QTRY_VERIFY(!tab->isLoading());
+        QVERIFY(!tab->errorText().isEmpty());
+        auto *failure = findByName<TilloraLoadFailurePanel>(tab, "transactionsError");
+        QTRY_VERIFY(failure->isVisible());
+        QCOMPARE(failure->message(), tab->errorText());
+        m_server.on("GET", "payments/transactions/",
+                    FakeReply::json(200, page({obj("{'id':7,'txn_type':'PAYMENT','status':'DRAFT',"
+                                                   "'from_account':1,'amount_from':'5',"
+                                                   "'currency_from':'USD'}")})));
+        click(failure->retryButton());
+        QTRY_COMPARE(tab->rows().size(), 1);
+        QVERIFY(tab->errorText().isEmpty());
+        QTRY_VERIFY(!failure->isVisible());
     }
 
     void createGoesOnTopAndApprovalReplacesTheRow()
@@ -496,10 +530,15 @@ private Q_SLOTS:
 
     void fxTabErrorAndEmpty()
     {
-        m_server.on("GET", "payments/fxrates/", FakeReply::json(200, j("{}")));
+        m_server.on("GET", "payments/fxrates/", FakeReply::json(200, j("{'results':[]}")));
         auto *tab = place(new FxTab);
         QTRY_VERIFY(!tab->isLoading());
         QVERIFY(findByName<QLabel>(tab, "fxEmpty")->isVisible());
+        // A page without its list is a failure, never "no rates".
+        m_server.on("GET", "payments/fxrates/", FakeReply::json(200, j("{}")));
+        waitForTask(tab->fetch(true));
+        QVERIFY(!tab->errorLine().isEmpty());
+        QVERIFY(!findByName<QLabel>(tab, "fxEmpty")->isVisible());
         m_server.on("GET", "payments/fxrates/",
                     FakeReply::json(403, j("{'detail':'Not allowed'}")));
         waitForTask(tab->fetch(true));

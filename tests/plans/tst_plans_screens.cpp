@@ -302,6 +302,31 @@ private Q_SLOTS:
                  QStringLiteral("1"));
     }
 
+    // A plans reply that is no list, a 500 or a page of HTML shows the failure with Try again,
+    // never "No plans"; Try again loads again.
+    void unreadableListShowsAFailure_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::newRow("object for the list") << 200 << QByteArray(R"({"results":{"id":1}})");
+        QTest::newRow("server error") << 500 << QByteArray(R"({"detail":"boom"})");
+        QTest::newRow("html") << 200 << QByteArray("<html><body>proxy</body></html>");
+    }
+    void unreadableListShowsAFailure()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        m_server.on("GET", "plans/", FakeReply::json(status, body));
+        Host host(1280);
+        auto *screen = host.put(new PlansScreen(PlansLinks::admin(1), QString()));
+        QTRY_VERIFY(!screen->isLoading());
+        QTRY_VERIFY(findByName<QWidget>(screen, "plansErrorText")->isVisible());
+        const QDate t = QDate::currentDate();
+        servePlans({plan(1, "A", t.addDays(-2), t.addDays(9), "ACTIVE")});
+        click(findByName<QWidget>(screen, "plansTryAgain"));
+        QTRY_COMPARE(named(screen, "planCard").size(), 1);
+    }
+
     void closingTheReportReloads()
     {
         const QDate t = QDate::currentDate();

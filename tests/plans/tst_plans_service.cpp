@@ -296,8 +296,6 @@ private Q_SLOTS:
         const QByteArray rows = "[" + task(1, "LOW", 5) + "," + task(2, "LOW", 1) + "]";
         QTest::newRow("page") << j("{'results':") + rows + "}" << QList<qint64>{2, 1};
         QTest::newRow("bare list") << rows << QList<qint64>{2, 1};
-        QTest::newRow("no results") << j("{'count':2}") << QList<qint64>{};
-        QTest::newRow("results not a list") << j("{'results':3}") << QList<qint64>{};
     }
     void listTasksSortsEveryShape()
     {
@@ -306,6 +304,23 @@ private Q_SLOTS:
         m_server.on("GET", "tasks/", FakeReply::json(200, reply));
         QCOMPARE(idsOf(waitForTask(PlansService().listTasks(7))), ids);
         QCOMPARE(m_server.lastRequest().queryValue(QStringLiteral("plan")), QStringLiteral("7"));
+    }
+
+    // A reply that holds no list is a failure to read it, never an empty list.
+    void replyWithoutAListFails_data()
+    {
+        QTest::addColumn<QByteArray>("reply");
+        QTest::newRow("no results") << j("{'count':2}");
+        QTest::newRow("results not a list") << j("{'results':3}");
+        QTest::newRow("results an object") << j("{'results':{'id':1}}");
+    }
+    void replyWithoutAListFails()
+    {
+        QFETCH(QByteArray, reply);
+        m_server.on("GET", "tasks/", FakeReply::json(200, reply));
+        QVERIFY_THROWS_EXCEPTION(UserFacingError, waitForTask(PlansService().listTasks(7)));
+        m_server.on("GET", "plans/", FakeReply::json(200, reply));
+        QVERIFY_THROWS_EXCEPTION(UserFacingError, waitForTask(PlansService().listPlans()));
     }
 
     void oneBadElementFailsTheList()

@@ -778,6 +778,46 @@ private Q_SLOTS:
         QCOMPARE(page->tableModel()->rowCount(), 50);
     }
 
+    // A product whose id is not a server id, or whose amounts the exact amount type cannot
+    // hold, makes the load fail with its reason and Retry: never a raw or zero figure.
+    void unreadableProductFailsTheLoad_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QJsonValue>("value");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("price out of range")
+            << "selling_price" << QJsonValue(1e308) << "\"selling_price\" is not a valid amount";
+        QTest::newRow("price past range as text")
+            << "selling_price" << QJsonValue("1e400") << "\"selling_price\" is not a valid amount";
+        QTest::newRow("cost not a number")
+            << "avg_cost" << QJsonValue("abc") << "\"avg_cost\" is not a valid amount";
+        QTest::newRow("negative id") << "id" << QJsonValue(-7) << "no valid id";
+        QTest::newRow("unit price not a number")
+            << "units"
+            << QJsonValue(QJsonArray{QJsonObject{{"unit", "box"}, {"selling_price", "abc"}}})
+            << "\"selling_price\" is not a valid number";
+    }
+    void unreadableProductFailsTheLoad()
+    {
+        QFETCH(QString, key);
+        QFETCH(QJsonValue, value);
+        QFETCH(QString, reason);
+        QJsonObject bad = product(2);
+        bad.insert(key, value);
+        m_server.on("GET", "products/products/",
+                    FakeReply::json(
+                        200, QJsonObject{{"count", 2}, {"results", QJsonArray{product(1), bad}}}));
+        auto page = std::make_unique<AdminProductsPage>();
+        page->resize(1440, 860);
+        page->show();
+        QTRY_VERIFY(page->loadFailure().has_value());
+        QVERIFY2(page->loadFailure()->contains(reason), qPrintable(*page->loadFailure()));
+        QCOMPARE(page->tableModel()->rowCount(), 0);
+        auto *panel = findByName<TilloraLoadFailurePanel>(page.get(), "productsTableFailure");
+        QTRY_VERIFY(panel->isVisible());
+        QVERIFY(panel->retryButton()->isVisible());
+    }
+
     void screenshots_data()
     {
         QTest::addColumn<int>("width");

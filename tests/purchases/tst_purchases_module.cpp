@@ -11,7 +11,9 @@
 #include "features/admin/purchases/purchase_new_dialog.h"
 #include "features/admin/purchases/purchases_module.h"
 #include "platform/dialogs.h"
+#include "shared/ui/tillora_button.h"
 #include "shared/ui/tillora_confirm_dialog.h"
+#include "shared/ui/tillora_load_failure_panel.h"
 #include "shared/ui/tillora_text_field.h"
 #include "shared/ui/tillora_toasts.h"
 #include "shared/widgets/tillora_currency_display_scope.h"
@@ -280,6 +282,36 @@ private Q_SLOTS:
         waitForTask(module->loadInvoices());
         QCOMPARE(module->invoices().total.toText(), QStringLiteral("0"));
         QVERIFY(module->summary().isEmpty());
+    }
+
+    // A list reply that is no list, a 500 or a page of HTML shows the failure with Retry,
+    // never "No purchase invoices"; Retry asks again and the rows show.
+    void unreadableListShowsAFailure_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::newRow("object for the list") << 200 << QByteArray(R"({"results":{"id":1}})");
+        QTest::newRow("server error") << 500 << QByteArray(R"({"detail":"boom"})");
+        QTest::newRow("html") << 200 << QByteArray("<html><body>proxy</body></html>");
+    }
+    void unreadableListShowsAFailure()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        m_server.on("GET", "purchases/", FakeReply::json(status, body));
+        PurchasesAccess access = PurchasesAccess::admin();
+        access.canViewReports = false;
+        PurchasesModule *module = open(access);
+        QTRY_VERIFY(!module->invoices().error.isEmpty());
+        auto *list = findByName<QWidget>(module, "purchaseInvoiceList");
+        auto *failure = findByName<TilloraLoadFailurePanel>(list, "purchaseListError");
+        QTRY_VERIFY(failure->isVisible());
+        QVERIFY(failure->retryButton()->isVisible());
+        m_server.on("GET", "purchases/", FakeReply::json(200, listReply(10)));
+        click(failure->retryButton());
+        QTRY_COMPARE(module->invoices().rows.size(), 10);
+        QVERIFY(module->invoices().error.isEmpty());
+        QTRY_VERIFY(!failure->isVisible());
     }
 
     // Both filters at once: one request, and a slower earlier reply never wins.

@@ -2,6 +2,7 @@
 // save order (with a failing picture step and its retry) and the catalogue screen.
 
 #include "core/network/api_client.h"
+#include "core/network/http_failure.h"
 #include "features/admin/services/api/service_items_api.h"
 #include "features/admin/services/create_service_dialog.h"
 #include "features/admin/services/models/service_items_model.h"
@@ -9,6 +10,7 @@
 #include "features/admin/services/services_tab_services.h"
 #include "platform/dialogs.h"
 #include "shared/ui/tillora_button.h"
+#include "shared/ui/tillora_load_failure_panel.h"
 #include "shared/ui/tillora_text_field.h"
 #include "shared/ui/tillora_toasts.h"
 #include "support/appearance.h"
@@ -157,8 +159,9 @@ private Q_SLOTS:
         QCOMPARE(ServiceItemsApi::resolveImageUrl(QStringLiteral("  ")), std::nullopt);
         QCOMPARE(ServiceItemsApi::resolveImageUrl(QJsonValue()), std::nullopt);
 
-        QCOMPARE(ServiceItemsApi::itemsOf(json("{'results':'x'}")).size(), 0);
-        QCOMPARE(ServiceItemsApi::itemsOf(QJsonValue(5)).size(), 0);
+        // A reply that holds no list is a failure to read it, never an empty catalogue.
+        QVERIFY_THROWS_EXCEPTION(HttpFailure, ServiceItemsApi::itemsOf(json("{'results':'x'}")));
+        QVERIFY_THROWS_EXCEPTION(HttpFailure, ServiceItemsApi::itemsOf(QJsonValue(5)));
         QCOMPARE(ServiceItemsApi::itemsOf(json("[{'id':1},2,{'id':3}]")).size(), 2);
         QCOMPARE(ServiceItemsApi::itemsOf(json("{'results':[{'id':1}]}")).size(), 1);
         QCOMPARE(ServiceItemsApi::readStringMap(json("{' usd ':' $ ','':'x','EUR':''}")),
@@ -350,6 +353,37 @@ private Q_SLOTS:
         useAppearance(true);
         saveScreenshot(m_host.get(), QStringLiteral("services_catalogue_narrow_dark"));
         useAppearance(false);
+    }
+
+    // A catalogue reply that is no list, a 500 or a page of HTML shows the failure with Retry,
+    // never "No services found"; Retry asks again and the rows show.
+    void unreadableCatalogueShowsAFailure_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::newRow("object for the list") << 200 << QByteArray(R"({"results":{"id":1}})");
+        QTest::newRow("server error") << 500 << QByteArray(R"({"detail":"boom"})");
+        QTest::newRow("html") << 200 << QByteArray("<html><body>proxy</body></html>");
+    }
+    void unreadableCatalogueShowsAFailure()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        m_server.on("GET", "service-items/", FakeReply::json(status, body));
+        m_host = std::make_unique<QWidget>();
+        auto *layout = new QVBoxLayout(m_host.get());
+        auto *page = new ServicesTabServices(qint64(1), ServicesAccess::admin());
+        layout->addWidget(page);
+        m_host->resize(900, 600);
+        m_host->show();
+        auto *failure = findByName<TilloraLoadFailurePanel>(page, "servicesLoadFailure");
+        QTRY_VERIFY(failure->isVisible());
+        QVERIFY(!failure->message().isEmpty());
+        QVERIFY(!findByName<QWidget>(page, "servicesMessage")->isVisible());
+        m_server.on("GET", "service-items/", FakeReply::json(200, m_items));
+        click(failure->retryButton());
+        QTRY_VERIFY(page->model()->rowCount() > 0);
+        QTRY_VERIFY(!failure->isVisible());
     }
 
     void catalogueFailureShowsTheBody()

@@ -3,6 +3,7 @@
 // list and the services expenses list's grouping.
 
 #include "core/network/api_client.h"
+#include "core/network/http_failure.h"
 #include "features/admin/services/api/service_records.h"
 #include "features/admin/services/models/product_expense_rows.h"
 #include "features/admin/services/services_access.h"
@@ -12,6 +13,8 @@
 #include "features/admin/services/services_tab_expense_list.h"
 #include "features/admin/services/services_tab_expense_new.h"
 #include "platform/dialogs.h"
+#include "shared/ui/tillora_button.h"
+#include "shared/ui/tillora_load_failure_panel.h"
 #include "shared/ui/tillora_text_field.h"
 #include "shared/ui/tillora_toasts.h"
 #include "support/appearance.h"
@@ -145,7 +148,7 @@ private Q_SLOTS:
             service_records::rowsOf(QJsonDocument::fromJson(j("{'data':[{'id':1},2]}")).object())
                 .size(),
             1);
-        QCOMPARE(service_records::rowsOf(QJsonValue(3)).size(), 0);
+        QVERIFY_THROWS_EXCEPTION(HttpFailure, service_records::rowsOf(QJsonValue(3)));
     }
 
     void createBodies_data()
@@ -557,6 +560,34 @@ private Q_SLOTS:
         QVERIFY(TilloraToasts::activeToast()->property("message").toString().startsWith(
             QStringLiteral("Approve failed: ")));
         saveScreenshot(m_host.get(), QStringLiteral("services_expenses_list"));
+    }
+
+    // An expenses reply that is no list, a 500 or a page of HTML shows the failure with Retry,
+    // never "No expenses/usages."; Retry asks again and the rows show.
+    void unreadableExpenseListShowsAFailure_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::newRow("object for the list") << 200 << QByteArray(R"({"results":{"id":1}})");
+        QTest::newRow("server error") << 500 << QByteArray(R"({"detail":"boom"})");
+        QTest::newRow("html") << 200 << QByteArray("<html><body>proxy</body></html>");
+    }
+    void unreadableExpenseListShowsAFailure()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        m_server.on("GET", "service-expenses/", FakeReply::json(status, body));
+        m_server.on("GET", "service-usages/", FakeReply::json(200, j("[]")));
+        auto *list = host(new ServicesTabExpenseList(qint64(1), ServicesAccess::admin()));
+        auto *failure = findByName<TilloraLoadFailurePanel>(list, "servicesExpenseListFailure");
+        QTRY_VERIFY(failure->isVisible());
+        QVERIFY(!failure->message().isEmpty());
+        QVERIFY(!findByName<QWidget>(list, "servicesExpenseListMessage")->isVisible());
+        m_server.on("GET", "service-expenses/",
+                    FakeReply::json(200, j("[{'id':1,'status':'DRAFT','amount':'5'}]")));
+        click(failure->retryButton());
+        QTRY_COMPARE(list->model()->rowCount(), 1);
+        QTRY_VERIFY(!failure->isVisible());
     }
 };
 

@@ -201,28 +201,40 @@ private Q_SLOTS:
         QTRY_VERIFY(!m_server.lastRequest().hasQuery("q"));
     }
 
+    // A 401, a 500, a reply without a list and a page of HTML each show the failure with
+    // Retry, never "No suppliers found".
     void failedFirstLoads_data()
     {
         QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("message");
-        QTest::newRow("401") << 401 << "Authentication required"
+        QTest::newRow("401") << 401 << QByteArray() << "Authentication required"
                              << "Please log in again to view Suppliers.";
-        QTest::newRow("server error") << 500 << "Error"
+        QTest::newRow("server error") << 500 << QByteArray(R"({"detail":"Boom"})") << "Error"
                                       << "Boom";
+        QTest::newRow("object for the list")
+            << 200 << QByteArray(R"({"results":{"id":1}})") << "Error"
+            << "The server's answer holds no list of suppliers.";
+        QTest::newRow("html") << 200 << QByteArray("<html><body>proxy</body></html>") << "Error"
+                              << QString();
     }
     void failedFirstLoads()
     {
         QFETCH(int, status);
+        QFETCH(QByteArray, body);
         QFETCH(QString, title);
         QFETCH(QString, message);
         m_server.on("GET", "suppliers/",
-                    status == 401 ? FakeReply::empty(401)
-                                  : FakeReply::json(status, j("{'detail':'Boom'}")));
+                    body.isEmpty() ? FakeReply::empty(status) : FakeReply::json(status, body));
         QVERIFY(showPage());
         QVERIFY(m_page->errorView());
         QCOMPARE(m_page->errorView()->title(), title);
-        QCOMPARE(m_page->errorView()->message(), message);
+        if (message.isEmpty())
+            QVERIFY(!m_page->errorView()->message().isEmpty());
+        else
+            QCOMPARE(m_page->errorView()->message(), message);
+        QVERIFY(m_page->errorView()->retryButton()->isVisible());
 
         // Retry loads again; once it works the rows show.
         m_server.on("GET", "suppliers/", FakeReply::json(200, j(kSuppliers)));

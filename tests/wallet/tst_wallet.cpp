@@ -12,6 +12,7 @@
 #include "features/admin/wallet/wallet_transactions.h"
 #include "platform/dialogs.h"
 #include "shared/ui/tillora_button.h"
+#include "shared/ui/tillora_load_failure_panel.h"
 #include "shared/ui/tillora_snack_bar.h"
 #include "shared/ui/tillora_text_field.h"
 #include "support/appearance.h"
@@ -194,6 +195,7 @@ class TestWallet : public TestCase
     int m_transactionsTotal = 45;
     int m_draftsTotal = 25;
     bool m_down = false;
+    std::optional<FakeReply> m_broken; // served for every transactions list while set
     QSet<int> m_approved;
 
     FakeReply paged(const FakeRequest &request, int total, const char *status)
@@ -242,6 +244,7 @@ protected:
         m_server.on("GET", "payments/transactions/", [this](const FakeRequest &request) {
             std::lock_guard lock(m_mutex);
             if (m_down) return FakeReply::dropped();
+            if (m_broken) return *m_broken;
             if (request.queryValue("status") == "DRAFT")
                 return paged(request, m_draftsTotal, "DRAFT");
             return paged(request, m_transactionsTotal, "APPROVED");
@@ -782,6 +785,50 @@ private Q_SLOTS:
                  QStringLiteral("Transaction approved successfully"));
         clock.advance(3000);
         QTRY_VERIFY(tab->drafts().first().value("id").toInt() != 1000);
+    }
+
+    // A transactions reply that is no list, a 500 or a page of HTML shows each list's failure
+    // with Retry, never an empty list; Retry asks again and the rows show.
+    void unreadableListsShowAFailure_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::newRow("object for the list") << 200 << QByteArray(R"({"results":{"id":1}})");
+        QTest::newRow("server error") << 500 << QByteArray(R"({"detail":"boom"})");
+        QTest::newRow("html") << 200 << QByteArray("<html><body>proxy</body></html>");
+    }
+    void unreadableListsShowAFailure()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        {
+            std::lock_guard lock(m_mutex);
+            m_broken = FakeReply::json(status, body);
+        }
+        ManualClock clock;
+        WalletPage *page = openPage(clock);
+        QVERIFY(!page->transactions()->errorText().isEmpty());
+        QVERIFY(!page->approvals()->errorText().isEmpty());
+        auto *transactions =
+            findByName<TilloraLoadFailurePanel>(page->transactions(), "walletTransactionsError");
+        auto *approvals =
+            findByName<TilloraLoadFailurePanel>(page->approvals(), "walletApproveError");
+        QCOMPARE(transactions->message(), page->transactions()->errorText());
+        QCOMPARE(approvals->message(), page->approvals()->errorText());
+        {
+            std::lock_guard lock(m_mutex);
+            m_broken.reset();
+        }
+        page->selectTab(1);
+        QTRY_VERIFY(transactions->isVisible());
+        click(transactions->retryButton());
+        QTRY_COMPARE(page->transactions()->transactions().size(), 20);
+        QVERIFY(page->transactions()->errorText().isEmpty());
+        page->selectTab(2);
+        QTRY_VERIFY(approvals->isVisible());
+        click(approvals->retryButton());
+        QTRY_COMPARE(page->approvals()->drafts().size(), 20);
+        QVERIFY(page->approvals()->errorText().isEmpty());
     }
 
     // A failed first load shows its error with Retry; the next good poll brings every tab back.

@@ -4,6 +4,8 @@
 #include "features/admin/sales/customer_payments/costumer_pick_sheet.h"
 #include "features/admin/sales/customer_payments/payment_details_popup.h"
 #include "platform/dialogs.h"
+#include "shared/ui/tillora_button.h"
+#include "shared/ui/tillora_load_failure_panel.h"
 #include "shared/ui/tillora_toasts.h"
 #include "support/task_wait.h"
 #include "support/test_main.h"
@@ -186,6 +188,45 @@ private Q_SLOTS:
         m_f.server.on("GET", "customer-payments/", FakeReply::json(200, history()));
         waitForTask(page->refreshRealtimeFromServer());
         QVERIFY(!page->refreshFailure());
+    }
+
+    // A history reply that is no list, a 500 or a page of HTML is a failure with Retry, never
+    // "No customer payments found."; a failed reload keeps the rows it had; Retry loads again.
+    void unreadableHistoryShowsAFailure_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::newRow("object for the list") << 200 << QByteArray(R"({"detail":"ok"})");
+        QTest::newRow("server error") << 500 << QByteArray(R"({"detail":"boom"})");
+        QTest::newRow("html") << 200 << QByteArray("<html><body>proxy</body></html>");
+    }
+    void unreadableHistoryShowsAFailure()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        m_f.server.on("GET", "customer-payments/", FakeReply::json(status, body));
+        CostumerPaymentsPage *page = m_f.open();
+        QVERIFY(page);
+        QVERIFY(page->historyFailure());
+        QTRY_VERIFY(visible(page, "historyLoadFailure"));
+        QVERIFY(!visible(page, "historyEmpty"));
+        if (status == 500)
+            saveScreenshot(m_f.window.get(), QStringLiteral("customer_payments_history_failed"));
+
+        m_f.server.on("GET", "customer-payments/", FakeReply::json(200, history()));
+        auto *panel = qobject_cast<TilloraLoadFailurePanel *>(visible(page, "historyLoadFailure"));
+        QVERIFY(panel);
+        click(panel->retryButton());
+        QTRY_COMPARE(page->payments().size(), 3);
+        QVERIFY(!page->historyFailure());
+        QTRY_VERIFY(!visible(page, "historyLoadFailure"));
+
+        // A reload that fails keeps the rows under the failure.
+        m_f.server.on("GET", "customer-payments/", FakeReply::json(status, body));
+        waitForTask(page->setHistoryDateRange(QDate(2024, 3, 1), QDate(2024, 3, 31)));
+        QCOMPARE(page->payments().size(), 3);
+        QVERIFY(page->historyFailure());
+        QTRY_VERIFY(visible(page, "historyLoadFailure"));
     }
 
     // The timer refreshes the history and the customers on its own.

@@ -245,6 +245,27 @@ private slots:
                  QStringLiteral("USD=120.6 EUR=46 SLSH=510000"));
     }
 
+    // Totals that add up past what the exact amount type holds read as a dash on the cards,
+    // never as a number; the rows' own figures stay readable.
+    void summaryPastTheRangeIsADash()
+    {
+        const QList<QJsonObject> rows = {
+            json(R"({"id":1,"currency":"USD","grand_total_usd":"900000000000000"})"),
+            json(R"({"id":2,"currency":"USD","grand_total_usd":"900000000000000"})"),
+        };
+        InvoiceFigureContext context;
+        const InvoiceListSummary s = SalesListFigures::summaryForRows(rows, context);
+        QVERIFY(!s.totalUsd.isValid());
+        TilloraCurrencyDisplayData display;
+        display.loaded = true;
+        const QString dash = QStringLiteral("\u2014");
+        QCOMPARE(SalesListFigures::baseMoney(s.totalUsd, display), dash);
+        QCOMPARE(SalesListFigures::nativeMoney(Decimal::invalid(), QStringLiteral("USD"), display),
+                 dash);
+        QVERIFY(SalesListFigures::baseMoney(SalesListFigures::totalUsd(rows.first(), context),
+                                            display) != dash);
+    }
+
     void nativeMoney_data()
     {
         QTest::addColumn<QString>("amount");

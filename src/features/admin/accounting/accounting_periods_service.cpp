@@ -133,6 +133,10 @@ QCoro::Task<QList<AccountingPeriod>> AccountingPeriodsService::list() const
     const ParsedReply parsed = parse(reply);
     AccountingJson rows = parsed.root();
     if (rows.isObject()) rows = rows[QStringLiteral("results")];
+    // A reply that holds no list is a failure to read it, never "no periods".
+    if (!rows.isArray())
+        throw UserFacingError(
+            QStringLiteral("The server's answer holds no list of accounting periods."));
     QList<AccountingPeriod> out;
     for (const AccountingJson &row : rows.elements())
         if (row.isObject()) out.push_back(AccountingPeriod::fromJson(row, base));

@@ -3,6 +3,7 @@
 #include "core/network/api_client.h"
 #include "core/network/error_message.h"
 #include "core/network/http_failure.h"
+#include "core/network/list_reply.h"
 #include "core/theme/app_text_styles.h"
 #include "core/theme/operations_theme_colors.h"
 #include "core/utils/lenient.h"
@@ -221,9 +222,24 @@ CustomerFormPage::CustomerFormPage(std::optional<QJsonObject> row, QWidget *pare
     , m_row(std::move(row))
 {
     setObjectName(QStringLiteral("customerFormPage"));
-    if (m_row) m_savedId = intOrNull(m_row->value(QStringLiteral("id")));
+    if (m_row) {
+        // A record whose id is not a server id or whose figures the exact amount type cannot
+        // hold is never opened for editing: the form says why and cannot save.
+        if (const auto problem = list_reply::recordProblem(
+                *m_row, {"credit_limit", "creditLimit", "pay_term_days", "payTermDays",
+                         "balance_usd", "opening_balance"}))
+            m_unreadable = QStringLiteral("This customer cannot be edited: its record from the "
+                                          "server cannot be read (") +
+                           *problem + QStringLiteral(").");
+        else
+            m_savedId = intOrNull(m_row->value(QStringLiteral("id")));
+    }
     build();
-    if (m_row) prefill(*m_row);
+    if (m_row && !m_unreadable) prefill(*m_row);
+    if (m_unreadable) {
+        for (QScrollArea *body : findChildren<QScrollArea *>())
+            body->setEnabled(false);
+    }
     refreshState();
     QPointer<CustomerFormPage> self(this);
     QTimer::singleShot(0, this, [self] {
@@ -263,6 +279,13 @@ void CustomerFormPage::build()
         QStringLiteral("QLabel{background:#FEF3C7;color:#92400E;padding:8px;}"));
     m_banner->hide();
     outer->addWidget(m_banner);
+    m_unreadableNotice = new QLabel(m_unreadable.value_or(QString()), this);
+    m_unreadableNotice->setObjectName(QStringLiteral("customerFormUnreadable"));
+    m_unreadableNotice->setWordWrap(true);
+    m_unreadableNotice->setStyleSheet(
+        QStringLiteral("QLabel{background:#FEE2E2;color:#991B1B;padding:8px;}"));
+    m_unreadableNotice->setVisible(m_unreadable.has_value());
+    outer->addWidget(m_unreadableNotice);
 
     auto *scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
@@ -527,7 +550,7 @@ void CustomerFormPage::refreshOpening()
 void CustomerFormPage::refreshState()
 {
     m_banner->setVisible(!m_loading && !m_businessId);
-    m_save->setEnabled(!m_saving && m_businessId.has_value());
+    m_save->setEnabled(!m_saving && m_businessId.has_value() && !m_unreadable);
     m_save->setLoading(m_saving);
     m_save->setLabel(m_saving ? QStringLiteral("Saving...") : QStringLiteral("Save"));
     m_close->setEnabled(!m_saving);
@@ -738,6 +761,10 @@ void CustomerFormPage::toast(const QString &text)
 QCoro::Task<> CustomerFormPage::submit()
 {
     if (m_saving) co_return;
+    if (m_unreadable) {
+        toast(*m_unreadable);
+        co_return;
+    }
     if (!m_businessId) {
         toast(QStringLiteral("Business was not found. Please select a business before saving."));
         co_return;

@@ -37,6 +37,8 @@ public:
     explicit CustomerFormPage(std::optional<QJsonObject> row, QWidget *parent = nullptr);
 
     bool isEdit() const { return m_savedId.has_value(); }
+    // Why the customer given cannot be edited (its id or figures cannot be read), if so.
+    std::optional<QString> unreadable() const { return m_unreadable; }
     std::optional<qint64> savedId() const { return m_savedId; }
     std::optional<qint64> businessId() const { return m_businessId; }
     bool isSaving() const { return m_saving; }
@@ -88,6 +90,7 @@ private:
     void toast(const QString &text);
 
     std::optional<QJsonObject> m_row;
+    std::optional<QString> m_unreadable; // why the row given cannot be edited
     std::optional<qint64> m_savedId;
     bool m_created = false; // created by this form (the opening balance belongs to it)
     bool m_photoSent = false;
@@ -114,6 +117,7 @@ private:
     QWidget *m_policyCard = nullptr;
     QLabel *m_title = nullptr;
     QLabel *m_banner = nullptr;
+    QLabel *m_unreadableNotice = nullptr;
     QLabel *m_photoState = nullptr;
     TilloraTextField *m_name = nullptr;
     TilloraTextField *m_phone = nullptr;

@@ -3,6 +3,7 @@
 #include "core/network/api_client.h"
 #include "core/network/http_client.h"
 #include "core/network/http_failure.h"
+#include "core/network/list_reply.h"
 #include "core/utils/lenient.h"
 #include "core/utils/page_rows.h"
 #include "features/admin/customers/customer_readers.h"
@@ -34,11 +35,24 @@ QUrlQuery balanceQuery(const QString &search, const QString &ordering)
     return q;
 }
 
+// The figures a customer row carries; one the exact amount type cannot hold makes the row
+// unreadable (a balance shown as 0.00 would be wrong).
+const std::initializer_list<const char *> kCustomerAmounts = {
+    "balance_usd",          "balance_calc_usd", "account_balance_usd", "balance",
+    "overdue_balance_usd",  "overdue_usd",      "overdue_balance",     "total_overdue_usd",
+    "waiting_approval_usd", "credit_limit",     "opening_balance",     "opening_balance_usd"};
+
 } // namespace
 
 QString CustomersApi::segment(qint64 id)
 {
     return QString::fromLatin1(QUrl::toPercentEncoding(QString::number(id)));
+}
+
+void CustomersApi::requireReadable(const QJsonObject &customer)
+{
+    if (const auto problem = list_reply::recordProblem(customer, kCustomerAmounts))
+        list_reply::throwUnreadable(QStringLiteral("a customer"), *problem);
 }
 
 CustomerBalancePage CustomersApi::readBalancePage(const QJsonValue &reply)
@@ -47,6 +61,8 @@ CustomerBalancePage CustomersApi::readBalancePage(const QJsonValue &reply)
     if (reply.isArray()) {
         page.rows = lenient::objectsOf(reply.toArray());
         page.count = int(page.rows.size());
+        for (const QJsonObject &row : std::as_const(page.rows))
+            requireReadable(row);
         return page;
     }
     // An answer that holds no list is a failure to read it, never "no customers".
@@ -57,6 +73,8 @@ CustomerBalancePage CustomersApi::readBalancePage(const QJsonValue &reply)
                           QStringLiteral("The server's answer holds no list of customers."));
     const QJsonObject o = reply.toObject();
     page.rows = lenient::objectsOf(*rows);
+    for (const QJsonObject &row : std::as_const(page.rows))
+        requireReadable(row);
     const QJsonValue count = o.value(QStringLiteral("count"));
     page.count = count.isUndefined() ? int(page.rows.size())
                                      : int(lenient::toDoubleStrippingCommas(count, 0.0));

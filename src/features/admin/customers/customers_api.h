@@ -55,8 +55,12 @@ public:
     static QCoro::Task<QJsonValue> categories();
     static QCoro::Task<QJsonValue> createCategory(QString name);
 
-    // The balances reply read: a bare list, or "results"/"data" with "count" and "next".
+    // The balances reply read: a bare list, or "results"/"data" with "count" and "next". A
+    // row that cannot be read (requireReadable) fails the whole page.
     static CustomerBalancePage readBalancePage(const QJsonValue &reply);
+    // Throws HttpFailure (BadData) for a customer record that cannot be read: its id is not a
+    // server id, or one of its balances is not an amount the exact amount type holds.
+    static void requireReadable(const QJsonObject &customer);
     // An id as one path segment.
     static QString segment(qint64 id);
 };

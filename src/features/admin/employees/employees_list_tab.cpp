@@ -1,5 +1,6 @@
 #include "features/admin/employees/employees_list_tab.h"
 
+#include "core/network/error_message.h"
 #include "core/network/http_failure.h"
 #include "core/utils/lenient.h"
 #include "features/admin/employees/employees_api.h"
@@ -8,6 +9,7 @@
 #include "shared/ui/tillora_confirm_dialog.h"
 #include "shared/ui/tillora_icon.h"
 #include "shared/ui/tillora_icon_button.h"
+#include "shared/ui/tillora_load_failure_panel.h"
 #include "shared/ui/tillora_loading_panel.h"
 #include "shared/ui/tillora_switch.h"
 #include "shared/ui/tillora_toasts.h"
@@ -101,13 +103,20 @@ QCoro::Task<> EmployeesListTab::reload()
         QCoro::Task<QJsonValue> loading = EmployeesApi::list();
         const QJsonValue reply = co_await loading;
         if (!self) co_return;
-        if (m_loads.isCurrent(ticket)) m_rows = employeeRowsOf(reply);
-    } catch (const HttpFailure &) {
+        if (m_loads.isCurrent(ticket)) {
+            m_rows = employeeRowsOf(reply);
+            m_error.reset();
+        }
+    } catch (const HttpFailure &failure) {
         if (!self) co_return;
-        if (m_loads.isCurrent(ticket))
+        if (m_loads.isCurrent(ticket)) {
+            // The failure stays on the page with Retry, above the rows of the last good load.
+            m_error = tilloraErrorMessage(failure, QStringLiteral("Unable to load employees."));
             showTilloraError(this, QStringLiteral("Unable to load employees."));
+        }
     } catch (...) {
         if (!self) co_return;
+        if (m_loads.isCurrent(ticket)) m_error = QStringLiteral("Unable to load employees.");
     }
     if (m_loads.isCurrent(ticket)) m_loading = false;
     render();
@@ -129,10 +138,23 @@ void EmployeesListTab::render()
     auto *column = new QVBoxLayout(body);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
+    if (m_error && !m_loading) {
+        auto *failure = new TilloraLoadFailurePanel(QStringLiteral("Could not load employees"),
+                                                    m_rows.isEmpty() ? 160 : 0, body);
+        failure->setObjectName(QStringLiteral("employeesLoadFailure"));
+        failure->setMessage(*m_error);
+        failure->setOnRetry([this] { reload(); });
+        column->addWidget(failure);
+    }
     if (m_loading && m_rows.isEmpty()) {
         column->addWidget(
             new TilloraLoadingPanel(QStringLiteral("Loading employees..."), 160, body));
     } else if (m_rows.isEmpty()) {
+        if (m_error) {
+            column->addStretch(1);
+            employees_ui::replaceBody(m_scroll, body);
+            return;
+        }
         auto *empty = new employees_ui::Panel(body, 24);
         empty->setObjectName(QStringLiteral("employeesListEmpty"));
         auto *icon = new TilloraIcon(QStringLiteral("groups"), 32, true, empty);

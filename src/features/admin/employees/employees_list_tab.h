@@ -5,11 +5,13 @@
 #include <QJsonObject>
 #include <QList>
 #include <QSet>
+#include <QString>
 #include <QWidget>
 
 #include <QCoroTask>
 
 #include <functional>
+#include <optional>
 
 class QScrollArea;
 
@@ -27,6 +29,7 @@ public:
 
     bool isLoading() const { return m_loading; }
     const QList<QJsonObject> &rows() const { return m_rows; }
+    std::optional<QString> loadError() const { return m_error; }
     bool isBusy(qint64 id) const { return m_busy.contains(id); }
 
     QCoro::Task<> reload();
@@ -46,6 +49,7 @@ private:
     bool m_loading = false;
     bool m_wide = false;
     QList<QJsonObject> m_rows;
+    std::optional<QString> m_error; // the last load's failure, shown with Retry
     QSet<qint64> m_busy;
     LoadSerial m_loads;
     QScrollArea *m_scroll = nullptr;

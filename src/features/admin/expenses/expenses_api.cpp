@@ -3,6 +3,7 @@
 #include "core/network/api_client.h"
 #include "core/network/http_client.h"
 #include "core/network/http_failure.h"
+#include "core/network/list_reply.h"
 #include "core/utils/lenient.h"
 #include "core/utils/ordered_json.h"
 #include "features/admin/expenses/expenses_currency.h"
@@ -245,12 +246,12 @@ QCoro::Task<QList<QJsonObject>> ExpensesApi::allPages(QString path, QUrlQuery qu
             const HttpResponse reply = co_await m_client->get(path, options);
             body = reply.json();
         }
-        if (body.isArray()) co_return lenient::objectsOf(body.toArray());
-        if (!body.isObject()) break;
+        // A reply that holds no list is a failure to read it, never "no expenses".
+        const QJsonArray list =
+            list_reply::rowsOf(body, QStringLiteral("expenses"), lenient::PageRows::ResultsOnly);
+        if (body.isArray()) co_return lenient::objectsOf(list);
         const QJsonObject object = body.toObject();
-        const QJsonValue results = object.value(QStringLiteral("results"));
-        const QList<QJsonObject> pageRows =
-            results.isArray() ? lenient::objectsOf(results.toArray()) : QList<QJsonObject>();
+        const QList<QJsonObject> pageRows = lenient::objectsOf(list);
         const QJsonValue nextValue = object.value(QStringLiteral("next"));
         const QString next = nextValue.isUndefined() || nextValue.isNull()
                                  ? QString()

@@ -22,6 +22,7 @@
 #include "shared/ui/tillora_icon_button.h"
 #include "shared/ui/tillora_icons.h"
 #include "shared/ui/tillora_input_style.h"
+#include "shared/ui/tillora_load_failure_panel.h"
 #include "shared/ui/tillora_loading_panel.h"
 #include "shared/ui/tillora_titled_dialog.h"
 #include "shared/ui/tillora_toasts.h"
@@ -263,6 +264,10 @@ ExpensesPage::ExpensesPage(Options options, QWidget *parent)
     messageLayout->addWidget(m_message, 0, Qt::AlignHCenter);
     messageLayout->addStretch(1);
     m_area->addWidget(m_messageView);
+    m_failure = new TilloraLoadFailurePanel(QStringLiteral("Could not load expenses"), 220);
+    m_failure->setObjectName(QStringLiteral("expensesLoadFailure"));
+    m_failure->setOnRetry([this] { loadList(); });
+    m_area->addWidget(m_failure);
 
     // The table and its pager share one bordered box; the box is as tall as its rows.
     m_tableView = new QWidget;
@@ -597,6 +602,11 @@ void ExpensesPage::refreshSummary()
         m_kpiValues[1]->setText(money.money(k.total.toText(), money.baseCurrencyLabel(), true));
         m_kpiValues[2]->setText(QString::number(k.drafts));
         m_kpiValues[3]->setText(QString::number(k.approved));
+        // A failed load has no figures: a dash, never totals of 0 or of another range.
+        if (!m_loadError.isEmpty()) {
+            for (QLabel *value : m_kpiValues)
+                value->setText(QStringLiteral("\u2014"));
+        }
         // The figures are of the listed range, not of all time.
         const QString range = tilloraRangeText(TilloraDateRange{m_from, m_to});
         for (QLabel *caption : m_kpiCaptions)
@@ -615,14 +625,20 @@ void ExpensesPage::refreshList()
         m_pager->hide();
         return;
     }
-    if (!m_loadError.isEmpty() || m_rows.isEmpty()) {
-        const bool failed = !m_loadError.isEmpty();
-        const QColor accent = failed ? QColor(0xDC2626) : ThemeController::palette().primary;
-        m_message->setText(failed ? m_loadError : QStringLiteral("No expenses for this month"));
+    if (!m_loadError.isEmpty()) {
+        // A failed load is a failure with Retry, never "No expenses for this month".
+        m_failure->setMessage(m_loadError);
+        m_area->setCurrentWidget(m_failure);
+        m_pager->hide();
+        return;
+    }
+    if (m_rows.isEmpty()) {
+        const QColor accent = ThemeController::palette().primary;
+        m_message->setText(QStringLiteral("No expenses for this month"));
         m_message->setStyleSheet(
             QStringLiteral("QLabel#expensesListMessage { color: %1; background: %2; border: 1px "
                            "solid %3; border-radius: 12px; padding: 16px 22px; }")
-                .arg(failed ? accent.name() : OperationsThemeColors::operationsText().name(),
+                .arg(OperationsThemeColors::operationsText().name(),
                      expenses_ui::withAlpha(accent, 0.06).name(QColor::HexArgb),
                      expenses_ui::withAlpha(accent, 0.22).name(QColor::HexArgb)));
         m_area->setCurrentWidget(m_messageView);

@@ -32,6 +32,7 @@ namespace mirvanto {
 
 class ExpenseRowsModel;
 class TilloraButton;
+class TilloraLoadFailurePanel;
 
 enum class ExpensesInitialAction { none, newExpense, monthly };
 
@@ -177,6 +178,7 @@ private:
     QWidget *m_loadingView = nullptr;
     QLabel *m_message = nullptr;
     QWidget *m_messageView = nullptr;
+    TilloraLoadFailurePanel *m_failure = nullptr;
     QWidget *m_tableView = nullptr;
     QWidget *m_tableBox = nullptr;
     QWidget *m_cardsPage = nullptr;

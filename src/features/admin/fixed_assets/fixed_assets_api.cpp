@@ -2,6 +2,7 @@
 
 #include "core/network/api_client.h"
 #include "core/network/http_client.h"
+#include "core/network/list_reply.h"
 #include "core/utils/lenient.h"
 #include "core/utils/page_rows.h"
 
@@ -39,10 +40,9 @@ HttpClient &FixedAssetsApi::client() const
 
 QList<QJsonObject> FixedAssetsApi::rows(const QJsonValue &body)
 {
-    QJsonValue list = body;
-    if (body.isObject()) list = body.toObject().value(QStringLiteral("results"));
-    if (!list.isArray()) return {};
-    return lenient::objectsOf(list.toArray());
+    // A reply that holds no list is a failure to read it, never an empty register.
+    return lenient::objectsOf(
+        list_reply::rowsOf(body, QStringLiteral("records"), lenient::PageRows::ResultsOnly));
 }
 
 QJsonObject FixedAssetsApi::map(const QJsonValue &body)

@@ -23,7 +23,8 @@ class FixedAssetsApi
 public:
     FixedAssetsApi();
 
-    // The rows of a list reply: a bare list or a page's "results", map elements only.
+    // The rows of a list reply: a bare list or a page's "results", map elements only. A reply
+    // that holds no list throws (HttpFailure, BadData).
     static QList<QJsonObject> rows(const QJsonValue &body);
     // A map reply, or an empty map.
     static QJsonObject map(const QJsonValue &body);

@@ -67,8 +67,11 @@ QUrlQuery queryOf(const Fields &fields)
 ListPage readListPage(const HttpResponse &reply)
 {
     const QJsonObject body = readObject(reply);
+    // A page without its list of rows is a failure to read it, never an empty page.
+    const QJsonValue results = body.value(QStringLiteral("results"));
+    if (!results.isArray()) throw UserFacingError(kNotAPage);
     ListPage page;
-    for (const QJsonValue &row : body.value(QStringLiteral("results")).toArray())
+    for (const QJsonValue &row : results.toArray())
         if (row.isObject()) page.rows.append(row.toObject());
     const QJsonValue next = body.value(QStringLiteral("next"));
     page.hasNext = !next.isNull() && !next.isUndefined();

@@ -49,8 +49,8 @@ struct ListPage
     QList<QJsonObject> rows;
     bool hasNext = false;
 };
-// A list reply: a JSON object with "results" (missing reads as no rows) and "next" (non-null
-// while a further page exists). Throws UserFacingError when the reply is not a JSON object.
+// A list reply: a JSON object with a "results" list and "next" (non-null while a further page
+// exists). Throws UserFacingError when the reply is not a JSON object or holds no list.
 ListPage readListPage(const HttpResponse &reply);
 // The reply's JSON object; throws UserFacingError when it is something else.
 QJsonObject readObject(const HttpResponse &reply);

@@ -16,6 +16,7 @@
 #include "shared/ui/tillora_floating_button.h"
 #include "shared/ui/tillora_icon_button.h"
 #include "shared/ui/tillora_icons.h"
+#include "shared/ui/tillora_load_failure_panel.h"
 #include "shared/ui/tillora_loading_panel.h"
 #include "shared/widgets/tillora_branch_change_listener.h"
 
@@ -160,10 +161,9 @@ AccountsTab::AccountsTab(Config config, QWidget *parent)
     m_loadingView = new TilloraLoadingPanel(QStringLiteral("Loading accounts..."), 160);
     m_loadingView->setObjectName(QStringLiteral("accountsLoading"));
     m_stack->addWidget(m_loadingView);
-    m_errorLabel = makeLabel(QString(), 14, 500, ThemeController::theme().scheme.error, nullptr);
+    m_errorLabel = new TilloraLoadFailurePanel(QStringLiteral("Could not load accounts"));
     m_errorLabel->setObjectName(QStringLiteral("accountsError"));
-    m_errorLabel->setAlignment(Qt::AlignCenter);
-    m_errorLabel->setWordWrap(true);
+    m_errorLabel->setOnRetry([this] { refresh(); });
     m_stack->addWidget(m_errorLabel);
 
     m_listView = new QWidget;
@@ -717,7 +717,7 @@ void AccountsTab::render()
         return;
     }
     if (!m_errorText.isEmpty()) {
-        m_errorLabel->setText(m_errorText);
+        m_errorLabel->setMessage(m_errorText);
         m_stack->setCurrentWidget(m_errorLabel);
         return;
     }

@@ -30,6 +30,7 @@ class AccountsDelegate;
 class AccountsTableModel;
 class TilloraButton;
 class TilloraFloatingButton;
+class TilloraLoadFailurePanel;
 
 // A group of accounts: one branch's, or the shared ones.
 struct AccountBranchGroup
@@ -151,7 +152,7 @@ private:
     QLabel *m_sharedNote = nullptr;
     QStackedWidget *m_stack = nullptr;
     QWidget *m_loadingView = nullptr;
-    QLabel *m_errorLabel = nullptr;
+    TilloraLoadFailurePanel *m_errorLabel = nullptr;
     QWidget *m_listView = nullptr;
     QTableView *m_table = nullptr;
     QListView *m_cards = nullptr;

@@ -10,6 +10,7 @@
 #include "shared/ui/tillora_floating_button.h"
 #include "shared/ui/tillora_icon_button.h"
 #include "shared/ui/tillora_icons.h"
+#include "shared/ui/tillora_load_failure_panel.h"
 #include "shared/ui/tillora_loading_bar.h"
 #include "shared/ui/tillora_loading_panel.h"
 #include "shared/ui/tillora_toasts.h"
@@ -250,14 +251,9 @@ TransactionsTab::TransactionsTab(QWidget *parent)
     m_stack = new QStackedWidget(this);
     m_loadingView = new TilloraLoadingPanel(QStringLiteral("Loading transactions..."), 160);
     m_stack->addWidget(m_loadingView);
-    m_errorLabel = new QLabel;
+    m_errorLabel = new TilloraLoadFailurePanel(QStringLiteral("Could not load transactions"));
     m_errorLabel->setObjectName(QStringLiteral("transactionsError"));
-    m_errorLabel->setAlignment(Qt::AlignCenter);
-    m_errorLabel->setWordWrap(true);
-    m_errorLabel->setFont(pxFont(14, 500));
-    m_errorLabel->setContentsMargins(16, 16, 16, 16);
-    m_errorLabel->setStyleSheet(
-        QStringLiteral("color: %1;").arg(ThemeController::theme().scheme.error.name()));
+    m_errorLabel->setOnRetry([this] { refresh(); });
     m_stack->addWidget(m_errorLabel);
 
     m_listHolder = new QWidget;
@@ -447,7 +443,7 @@ void TransactionsTab::render()
     if (m_loading && m_model->rowCount() == 0) {
         m_stack->setCurrentWidget(m_loadingView);
     } else if (!m_error.isEmpty()) {
-        m_errorLabel->setText(m_error);
+        m_errorLabel->setMessage(m_error);
         m_stack->setCurrentWidget(m_errorLabel);
     } else {
         m_stack->setCurrentWidget(m_listHolder);

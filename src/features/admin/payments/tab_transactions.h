@@ -20,6 +20,7 @@ class QStackedWidget;
 namespace mirvanto {
 
 class TilloraFloatingButton;
+class TilloraLoadFailurePanel;
 class TilloraLoadingBar;
 class TilloraButton;
 
@@ -99,7 +100,7 @@ private:
     QWidget *m_toolbar = nullptr;
     QStackedWidget *m_stack = nullptr;
     QWidget *m_loadingView = nullptr;
-    QLabel *m_errorLabel = nullptr;
+    TilloraLoadFailurePanel *m_errorLabel = nullptr;
     QWidget *m_listHolder = nullptr;
     QListView *m_list = nullptr;
     TransactionsModel *m_model = nullptr;

@@ -29,15 +29,15 @@ QJsonObject objectOf(const HttpResponse &reply)
     return body.toObject();
 }
 
-// A bare list, or an object's "results" list; every element must be an object. Anything else
-// holds no rows. Only the first page is read.
+// A bare list, or an object's "results" list; every element must be an object. A reply that
+// holds no list is a failure to read it, never an empty list. Only the first page is read.
 QList<QJsonObject> rowsOf(const HttpResponse &reply)
 {
     QJsonValue body = reply.json();
     if (body.isObject() && body.toObject().value(QStringLiteral("results")).isArray())
         body = body.toObject().value(QStringLiteral("results"));
+    if (!body.isArray()) wrongShape();
     QList<QJsonObject> rows;
-    if (!body.isArray()) return rows;
     for (const QJsonValue &element : body.toArray()) {
         if (!element.isObject()) wrongShape();
         rows.push_back(element.toObject());

@@ -2,6 +2,7 @@
 
 #include "core/network/api_client.h"
 #include "core/network/http_failure.h"
+#include "core/network/list_reply.h"
 #include "core/utils/lenient.h"
 #include "core/utils/ordered_json.h"
 #include "core/utils/page_rows.h"
@@ -347,17 +348,20 @@ PurchasePage PurchasesApi::pageFrom(const QJsonValue &body)
     PurchasePage page;
     page.next = QJsonValue();
     page.previous = QJsonValue();
+    // A reply that holds no list is a failure to read it, never "no purchases".
+    const QJsonArray rows =
+        list_reply::rowsOf(body, QStringLiteral("purchases"), lenient::PageRows::ResultsOnly);
     if (body.isArray()) {
-        page.results = lenient::objectsOf(body.toArray());
-        page.count = int(body.toArray().size());
-    } else if (body.isObject()) {
+        page.results = lenient::objectsOf(rows);
+        page.count = int(rows.size());
+    } else {
         const QJsonObject o = body.toObject();
         page.count = lenient::toIntFromDecimal(o.value(QStringLiteral("count")), 0);
         page.next = o.value(QStringLiteral("next"));
         page.previous = o.value(QStringLiteral("previous"));
         if (page.next.isUndefined()) page.next = QJsonValue();
         if (page.previous.isUndefined()) page.previous = QJsonValue();
-        page.results = lenient::objectsOf(o.value(QStringLiteral("results")).toArray());
+        page.results = lenient::objectsOf(rows);
         page.summary = objectOr(o.value(QStringLiteral("summary")));
     }
     return page;

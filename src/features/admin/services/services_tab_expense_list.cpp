@@ -8,6 +8,7 @@
 #include "features/admin/services/services_ui.h"
 #include "shared/ui/tillora_button.h"
 #include "shared/ui/tillora_confirm_dialog.h"
+#include "shared/ui/tillora_load_failure_panel.h"
 #include "shared/ui/tillora_toasts.h"
 
 #include <QHeaderView>
@@ -448,6 +449,11 @@ ServicesTabExpenseList::ServicesTabExpenseList(std::optional<qint64> businessId,
     messageColumn->addWidget(reload, 0, Qt::AlignHCenter);
     messageColumn->addStretch(1);
     m_content->addWidget(m_message);
+    m_failure =
+        new TilloraLoadFailurePanel(QStringLiteral("Could not load expenses"), 160, m_content);
+    m_failure->setObjectName(QStringLiteral("servicesExpenseListFailure"));
+    m_failure->setOnRetry([this] { fetch(); });
+    m_content->addWidget(m_failure);
 
     m_model = new ServicesExpenseListModel(this);
     m_model->setAmountText([this](const QJsonObject &row) {
@@ -501,9 +507,9 @@ void ServicesTabExpenseList::showState()
     if (m_loading) {
         m_content->setCurrentWidget(m_spinner);
     } else if (!m_error.isEmpty()) {
-        m_messageText->setText(QStringLiteral("Error: ") + m_error);
-        m_messageText->setStyleSheet(QStringLiteral("color: #D32F2F; background: transparent;"));
-        m_content->setCurrentWidget(m_message);
+        // A failed load is a failure with Retry, never "No expenses/usages.".
+        m_failure->setMessage(m_error);
+        m_content->setCurrentWidget(m_failure);
     } else if (m_model->rowCount() == 0) {
         m_messageText->setText(QStringLiteral("No expenses/usages."));
         m_messageText->setStyleSheet(QStringLiteral("color: %1; background: transparent;")

@@ -22,6 +22,7 @@ class QTableView;
 namespace mirvanto {
 
 class TilloraButton;
+class TilloraLoadFailurePanel;
 
 namespace services_expense_list {
 
@@ -119,6 +120,7 @@ private:
     QWidget *m_spinner = nullptr;
     QWidget *m_message = nullptr;
     QLabel *m_messageText = nullptr;
+    TilloraLoadFailurePanel *m_failure = nullptr;
     QTableView *m_table = nullptr;
 };
 

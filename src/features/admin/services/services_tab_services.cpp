@@ -15,6 +15,7 @@
 #include "shared/ui/tillora_button.h"
 #include "shared/ui/tillora_confirm_dialog.h"
 #include "shared/ui/tillora_icon_button.h"
+#include "shared/ui/tillora_load_failure_panel.h"
 #include "shared/ui/tillora_toasts.h"
 
 #include <QApplication>
@@ -262,6 +263,11 @@ ServicesTabServices::ServicesTabServices(std::optional<qint64> businessId, Servi
     m_message->setContentsMargins(16, 16, 16, 16);
     m_message->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_content->addWidget(m_message);
+    m_failure =
+        new TilloraLoadFailurePanel(QStringLiteral("Could not load services"), 160, m_content);
+    m_failure->setObjectName(QStringLiteral("servicesLoadFailure"));
+    m_failure->setOnRetry([this] { tryLoad(); });
+    m_content->addWidget(m_failure);
 
     m_model = new ServiceItemsModel(this);
     m_model->setPriceText([this](const QJsonObject &item) { return priceText(item); });
@@ -320,9 +326,9 @@ void ServicesTabServices::showState()
     if (m_loading) {
         m_content->setCurrentWidget(m_spinner);
     } else if (!m_error.isEmpty()) {
-        m_message->setText(m_error);
-        m_message->setStyleSheet(QStringLiteral("color: #C62828; background: transparent;"));
-        m_content->setCurrentWidget(m_message);
+        // A failed load is a failure with Retry, never "No services found".
+        m_failure->setMessage(m_error);
+        m_content->setCurrentWidget(m_failure);
     } else if (m_model->rowCount() == 0) {
         m_message->setText(QStringLiteral("No services found. Add a new service to get started."));
         m_message->setStyleSheet(QStringLiteral("color: %1; background: transparent;")

@@ -25,6 +25,7 @@ namespace mirvanto {
 
 class ServiceItemsModel;
 class TilloraButton;
+class TilloraLoadFailurePanel;
 
 // The service catalogue ("/services"): the business's service items in a table (all columns
 // from 720 px, else "NO", "SERVICE" and "PRICE"), searched on the server with Enter, prices in
@@ -100,6 +101,7 @@ private:
     QStackedWidget *m_content = nullptr;
     QWidget *m_spinner = nullptr;
     QLabel *m_message = nullptr;
+    TilloraLoadFailurePanel *m_failure = nullptr;
     QTableView *m_table = nullptr;
     ServiceItemsModel *m_model = nullptr;
     QPointer<QLabel> m_preview;

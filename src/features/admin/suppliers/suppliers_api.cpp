@@ -2,6 +2,7 @@
 
 #include "core/network/api_client.h"
 #include "core/network/http_failure.h"
+#include "core/network/list_reply.h"
 #include "core/utils/lenient.h"
 #include "core/utils/ordered_json.h"
 #include "platform/user_facing_error.h"
@@ -95,11 +96,9 @@ QCoro::Task<QList<Supplier>> SuppliersApi::fetchSuppliers(std::optional<QString>
         throw UserFacingError(errorText(failure));
     }
     const QJsonValue body = reply.json();
-    QJsonArray rows;
-    if (body.isArray())
-        rows = body.toArray();
-    else if (body.isObject() && body.toObject().value(QStringLiteral("results")).isArray())
-        rows = body.toObject().value(QStringLiteral("results")).toArray();
+    // A reply that holds no list is a failure to read it, never "no suppliers".
+    const QJsonArray rows =
+        list_reply::rowsOf(body, QStringLiteral("suppliers"), lenient::PageRows::ResultsOnly);
     QList<Supplier> out;
     out.reserve(rows.size());
     for (const QJsonValue &row : rows) {

@@ -10,6 +10,7 @@
 #include "platform/dialogs.h"
 #include "shared/ui/tillora_button.h"
 #include "shared/ui/tillora_icon_button.h"
+#include "shared/ui/tillora_load_failure_panel.h"
 #include "shared/ui/tillora_loading_panel.h"
 #include "shared/ui/tillora_snack_bar.h"
 #include "shared/ui/tillora_titled_dialog.h"
@@ -46,8 +47,9 @@ WalletApproveTab::WalletApproveTab(WalletClock &clock, QWidget *parent)
 
     m_loadingView = new TilloraLoadingPanel(QString(), 160);
     m_stack->addWidget(m_loadingView);
-    m_errorLabel = wallet::errorLabel(nullptr);
+    m_errorLabel = new TilloraLoadFailurePanel(QStringLiteral("Could not load approvals"));
     m_errorLabel->setObjectName(QStringLiteral("walletApproveError"));
+    m_errorLabel->setOnRetry([this] { bootstrap(); });
     m_stack->addWidget(m_errorLabel);
 
     m_listHolder = new QWidget;
@@ -286,7 +288,7 @@ void WalletApproveTab::render()
         return;
     }
     if (!m_error.isEmpty()) {
-        m_errorLabel->setText(QStringLiteral("Error: ") + m_error);
+        m_errorLabel->setMessage(m_error);
         m_stack->setCurrentWidget(m_errorLabel);
         return;
     }

@@ -9,6 +9,7 @@
 #include "shared/ui/tillora_button.h"
 #include "shared/ui/tillora_floating_button.h"
 #include "shared/ui/tillora_icons.h"
+#include "shared/ui/tillora_load_failure_panel.h"
 #include "shared/ui/tillora_loading_panel.h"
 #include "shared/ui/tillora_text_field.h"
 
@@ -143,8 +144,9 @@ WalletTransactionsTab::WalletTransactionsTab(WalletClock &clock, QWidget *parent
 
     m_loadingView = new TilloraLoadingPanel(QString(), 160);
     m_stack->addWidget(m_loadingView);
-    m_errorLabel = wallet::errorLabel(nullptr);
+    m_errorLabel = new TilloraLoadFailurePanel(QStringLiteral("Could not load transactions"));
     m_errorLabel->setObjectName(QStringLiteral("walletTransactionsError"));
+    m_errorLabel->setOnRetry([this] { fetch(true); });
     m_stack->addWidget(m_errorLabel);
 
     m_listHolder = new QWidget;
@@ -308,7 +310,7 @@ void WalletTransactionsTab::render()
     if (m_loading && m_rows.isEmpty()) {
         m_stack->setCurrentWidget(m_loadingView);
     } else if (!m_error.isEmpty()) {
-        m_errorLabel->setText(QStringLiteral("Error: ") + m_error);
+        m_errorLabel->setMessage(m_error);
         m_stack->setCurrentWidget(m_errorLabel);
     } else {
         m_model->setRows(m_rows);

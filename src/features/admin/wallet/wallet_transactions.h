@@ -19,6 +19,8 @@ class QStackedWidget;
 
 namespace mirvanto {
 
+class TilloraLoadFailurePanel;
+
 class TilloraButton;
 class TilloraFloatingButton;
 class TilloraTextField;
@@ -108,7 +110,7 @@ private:
 
     QStackedWidget *m_stack = nullptr;
     QWidget *m_loadingView = nullptr;
-    QLabel *m_errorLabel = nullptr;
+    TilloraLoadFailurePanel *m_errorLabel = nullptr;
     QWidget *m_listHolder = nullptr;
     QListView *m_list = nullptr;
     WalletRowsModel *m_model = nullptr;

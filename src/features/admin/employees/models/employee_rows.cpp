@@ -1,5 +1,6 @@
 #include "features/admin/employees/models/employee_rows.h"
 
+#include "core/network/list_reply.h"
 #include "core/utils/lenient.h"
 
 #include <QJsonArray>
@@ -30,7 +31,9 @@ QString textOr(const QJsonObject &row, const char *key, const QString &fallback)
 
 QList<QJsonObject> employeeRowsOf(const QJsonValue &reply)
 {
-    return lenient::objectsOf(lenient::listOf(reply, lenient::PageRows::ResultsOnly));
+    // A reply that holds no list is a failure to read it, never "no employees".
+    return lenient::objectsOf(
+        list_reply::rowsOf(reply, QStringLiteral("employees"), lenient::PageRows::ResultsOnly));
 }
 
 std::optional<qint64> employeeIdOf(const QJsonObject &row)

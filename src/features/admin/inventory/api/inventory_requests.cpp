@@ -56,8 +56,9 @@ QCoro::Task<HttpResponse> InventoryRequests::send(Action action)
 QList<QJsonObject> InventoryRequests::rowsOf(const QJsonValue &reply, const HttpResponse &response)
 {
     const auto rows = lenient::listOrNull(reply, lenient::PageRows::ResultsOnly);
+    // A reply that holds no list is a failure to read it, never an empty list.
+    if (!rows) throw badData(response, QStringLiteral("The server's answer holds no list."));
     QList<QJsonObject> out;
-    if (!rows) return out;
     out.reserve(rows->size());
     for (const QJsonValue &row : *rows) {
         if (!row.isObject())

@@ -45,7 +45,8 @@ public:
     // send() of `action`, whose reply must be a JSON object; anything else fails (BadData).
     static QCoro::Task<QJsonObject> object(Action action);
 
-    // The rows of one list reply, each of which must be an object (else BadData).
+    // The rows of one list reply, each of which must be an object; a reply without a list and a
+    // row of another kind are BadData.
     static QList<QJsonObject> rowsOf(const QJsonValue &reply, const HttpResponse &response);
     // The id as one path segment: "inventory/counts/" + 7 + "/" gives "inventory/counts/7/".
     static QString itemPath(const QString &collection, qint64 id, const QString &action = {});

@@ -1,6 +1,7 @@
 #include "features/admin/products/models/product.h"
 
 #include "core/network/http_failure.h"
+#include "core/network/list_reply.h"
 #include "core/utils/lenient.h"
 #include "features/admin/products/models/product_json.h"
 
@@ -162,6 +163,12 @@ QString upperCode(const Member &m, const QString &def)
 
 } // namespace
 
+[[noreturn]] static void unreadableProduct(const QString &problem)
+{
+    throw UserFacingError(QStringLiteral("The server sent a product that cannot be read: ") +
+                          problem + QStringLiteral("."));
+}
+
 Product Product::fromRow(const ProductRow &row)
 {
     using K = ProductRow::Key;
@@ -177,6 +184,15 @@ Product Product::fromRow(const ProductRow &row)
     p.unitFamily = textOrNone(row[K::UnitFamily]).value_or(QStringLiteral("count"));
     p.baseUnit = textOrNone(firstPresent(row[K::BaseUnit], uom)).value_or(QStringLiteral("pcs"));
 
+    // A figure the exact amount type cannot hold ("abc", "1e400", 1e308) makes the product
+    // unreadable: it is never shown as a number nor opened for editing.
+    for (const K key :
+         {K::SellingPrice, K::LastPurchaseCost, K::AvgCost, K::MinLevel, K::ReorderPoint}) {
+        if (!list_reply::readableAmount(row[key].value()))
+            unreadableProduct(
+                QStringLiteral("its \"%1\" is not a valid amount").arg(ProductRow::keyOf(key)));
+    }
+
     const Member &units = row[K::Units];
     if (!units.isText && units.json.isArray()) {
         const QJsonArray list = units.json.toArray();
@@ -185,7 +201,12 @@ Product Product::fromRow(const ProductRow &row)
             if (!item.isObject())
                 throw UserFacingError(
                     QStringLiteral("The server sent a product unit in an unexpected form."));
-            p.units.push_back(ProductUnitConversion::fromJson(item.toObject()));
+            const QJsonObject unit = item.toObject();
+            if (const auto key = list_reply::firstUnreadableAmount(
+                    unit, {"selling_price", "cost_price", "factor_to_base"}))
+                unreadableProduct(
+                    QStringLiteral("a unit's \"%1\" is not a valid number").arg(*key));
+            p.units.push_back(ProductUnitConversion::fromJson(unit));
         }
     }
 

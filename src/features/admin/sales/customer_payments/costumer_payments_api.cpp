@@ -2,6 +2,7 @@
 
 #include "core/network/api_client.h"
 #include "core/network/http_failure.h"
+#include "core/network/list_reply.h"
 #include "core/utils/lenient.h"
 
 #include <QDateTime>
@@ -34,14 +35,8 @@ QString segment(qint64 id)
 
 QList<QJsonObject> CostumerPaymentsApi::extractList(const QJsonValue &reply)
 {
-    QJsonArray rows;
-    if (reply.isArray()) {
-        rows = reply.toArray();
-    } else if (reply.isObject() && reply.toObject().value(QStringLiteral("results")).isArray()) {
-        rows = reply.toObject().value(QStringLiteral("results")).toArray();
-    } else if (reply.isObject() && reply.toObject().value(QStringLiteral("data")).isArray()) {
-        rows = reply.toObject().value(QStringLiteral("data")).toArray();
-    }
+    // A reply that holds no list is a failure to read it, never an empty list.
+    const QJsonArray rows = list_reply::rowsOf(reply, QStringLiteral("records"));
     QList<QJsonObject> out;
     out.reserve(rows.size());
     for (const QJsonValue &row : std::as_const(rows)) {

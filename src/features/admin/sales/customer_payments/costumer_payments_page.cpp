@@ -17,6 +17,7 @@
 #include "shared/ui/tillora_icon.h"
 #include "shared/ui/tillora_icon_button.h"
 #include "shared/ui/tillora_initials_avatar.h"
+#include "shared/ui/tillora_load_failure_panel.h"
 #include "shared/ui/tillora_loading_panel.h"
 #include "shared/ui/tillora_table_cell.h"
 #include "shared/ui/tillora_table_head.h"
@@ -291,6 +292,7 @@ QCoro::Task<> CostumerPaymentsPage::boot()
         if (!self) co_return;
     } else {
         m_error = rows::errText(failure);
+        m_historyFailure = m_error;
     }
     m_loading = false;
     rebuild();
@@ -437,14 +439,16 @@ QCoro::Task<> CostumerPaymentsPage::loadDraftPayments(bool showLoading, bool sil
         if (!self || !m_paymentLoads.isCurrent(ticket)) co_return;
         m_payments = std::move(rowsRead);
         m_refreshFailure.reset();
+        m_historyFailure.reset();
     } catch (...) {
         if (!self || !m_paymentLoads.isCurrent(ticket)) co_return;
         const QString text = rows::errText(std::current_exception());
         if (keepRowsOnFailure) {
             m_refreshFailure = QStringLiteral("Could not refresh customer payments: ") + text;
         } else {
-            m_payments.clear();
+            // The failure shows with Retry; the rows of the last good load stay under it.
             m_error = text;
+            m_historyFailure = text;
             if (!silentErrors) snack(text);
         }
     }
@@ -1440,6 +1444,18 @@ void CostumerPaymentsPage::rebuildHistory()
     const QList<PaymentHistoryGroup> groups = historyGroups();
     const int pad = screenWidth() < kCompactPageWidth ? 8 : 12;
     const int section = width() - 2 * pad;
+    if (m_historyFailure && !m_loadingPayments) {
+        auto *failed =
+            new TilloraLoadFailurePanel(QStringLiteral("Could not load customer payments"),
+                                        groups.isEmpty() ? 160 : 0, m_history);
+        failed->setObjectName(QStringLiteral("historyLoadFailure"));
+        failed->setMessage(*m_historyFailure);
+        QPointer self(this);
+        failed->setOnRetry([self] {
+            if (self) self->boot();
+        });
+        column->addWidget(failed);
+    }
     if (m_loadingPayments) {
         auto *loading =
             new TilloraLoadingPanel(QStringLiteral("Loading customer payments..."), 160, m_history);
@@ -1450,7 +1466,7 @@ void CostumerPaymentsPage::rebuildHistory()
             column->addWidget(desktopTable(groups, section, m_history));
         else
             column->addWidget(mobileList(groups, m_history));
-    } else {
+    } else if (!m_historyFailure) {
         auto *none = muted(QStringLiteral("No customer payments found."), m_history, 13);
         none->setObjectName(QStringLiteral("historyEmpty"));
         none->setAlignment(Qt::AlignCenter);

@@ -81,6 +81,9 @@ public:
     std::optional<QString> errorText() const { return m_error; }
     // The failure of the last background refresh of the history; the rows stay.
     std::optional<QString> refreshFailure() const { return m_refreshFailure; }
+    // Why the history could not be loaded (shown in place of "No customer payments found."
+    // with Retry); the rows of the last good load stay.
+    std::optional<QString> historyFailure() const { return m_historyFailure; }
     // Payment entries that a failed save did not post: the next payment form starts with them.
     const QList<PaymentNoteDraftEntry> &unpostedEntries() const { return m_unpostedEntries; }
 
@@ -182,6 +185,7 @@ private:
     QDate m_historyTo;
     std::optional<QString> m_error;
     std::optional<QString> m_refreshFailure;
+    std::optional<QString> m_historyFailure;
     QList<PaymentNoteDraftEntry> m_unpostedEntries;
     QString m_unpostedReference;
     std::optional<qint64> m_unpostedCustomerId; // whose payments they are

@@ -1,6 +1,6 @@
 #include "features/admin/sales/data/sale_record_check.h"
 
-#include "core/money/decimal.h"
+#include "core/network/list_reply.h"
 #include "core/utils/lenient.h"
 
 #include <QJsonArray>
@@ -39,10 +39,7 @@ std::optional<QString> firstUnreadable(const QJsonObject &o, const char *const (
 
 bool SaleRecordCheck::readableAmount(const QJsonValue &value)
 {
-    if (value.isUndefined() || value.isNull()) return true;
-    if (value.isString() && value.toString().trimmed().isEmpty()) return true;
-    if (!value.isDouble() && !value.isString()) return false;
-    return Decimal::fromJson(value, Decimal::Commas::Strip).has_value();
+    return list_reply::readableAmount(value);
 }
 
 std::optional<QString> SaleRecordCheck::problem(const QJsonObject &sale, bool needsId)

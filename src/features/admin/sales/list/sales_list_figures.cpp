@@ -14,6 +14,9 @@ namespace mirvanto {
 
 namespace {
 
+// A figure the exact amount type cannot hold (a sum past its range): never shown as a number.
+const QString kUnreadableFigure = QStringLiteral("\u2014");
+
 // An amount of the sale's other currency in the base one, at the sale's rate (units of that
 // currency per base unit), rounded half away from zero to the fourth decimal.
 Decimal inBase(Decimal amount, Decimal rate)
@@ -309,6 +312,7 @@ QString SalesListFigures::baseCurrencyCode(const TilloraCurrencyDisplayData &dis
 QString SalesListFigures::nativeMoney(Decimal amount, const QString &code,
                                       const TilloraCurrencyDisplayData &display)
 {
+    if (!amount.isValid()) return kUnreadableFigure;
     const QString c = currencyCode(code, baseCurrencyCode(display));
     const int decimals = TilloraCurrencies::decimalPlacesFor(c);
     const QString symbol = display.symbolFor(c).trimmed();
@@ -318,6 +322,7 @@ QString SalesListFigures::nativeMoney(Decimal amount, const QString &code,
 
 QString SalesListFigures::baseMoney(Decimal amount, const TilloraCurrencyDisplayData &display)
 {
+    if (!amount.isValid()) return kUnreadableFigure;
     return display.moneyFromBase(amount.toDouble(), true);
 }
 

@@ -91,10 +91,12 @@ public:
     // The base currency first, the others by code.
     static CurrencyTotals sortedCurrencyTotals(CurrencyTotals totals, const QString &baseCurrency);
 
-    // The amount in its own currency with its decimals and symbol, no space: "12,500SLSH".
+    // The amount in its own currency with its decimals and symbol, no space: "12,500SLSH". An
+    // amount past the exact type's range (the invalid value) reads as a dash, never a number.
     static QString nativeMoney(Decimal amount, const QString &code,
                                const TilloraCurrencyDisplayData &display);
-    // A base amount in the display currency, compact when the user asked for it.
+    // A base amount in the display currency, compact when the user asked for it; a dash for the
+    // invalid value.
     static QString baseMoney(Decimal amount, const TilloraCurrencyDisplayData &display);
     // The display data's base currency, trimmed and upper-cased, "USD" when blank.
     static QString baseCurrencyCode(const TilloraCurrencyDisplayData &display);

@@ -3,6 +3,7 @@
 #include "core/network/api_client.h"
 #include "core/network/error_message.h"
 #include "core/network/http_failure.h"
+#include "core/network/list_reply.h"
 #include "core/utils/json_text.h"
 #include "core/utils/lenient.h"
 #include "core/utils/ordered_json.h"
@@ -179,11 +180,9 @@ QHash<QString, QString> ServiceItemsApi::readStringMap(const QJsonValue &value)
 
 QList<QJsonObject> ServiceItemsApi::itemsOf(const QJsonValue &reply)
 {
-    QJsonArray rows;
-    if (reply.isArray())
-        rows = reply.toArray();
-    else if (reply.isObject() && reply.toObject().value(QStringLiteral("results")).isArray())
-        rows = reply.toObject().value(QStringLiteral("results")).toArray();
+    // A reply that holds no list is a failure to read it, never "no services".
+    const QJsonArray rows =
+        list_reply::rowsOf(reply, QStringLiteral("services"), lenient::PageRows::ResultsOnly);
     QList<QJsonObject> out;
     for (const QJsonValue &v : rows)
         if (v.isObject()) out.push_back(v.toObject());

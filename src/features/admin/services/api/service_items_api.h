@@ -65,7 +65,8 @@ public:
     static QStringList readStringList(const QJsonValue &value);
     // Keys trimmed and upper-cased, values trimmed, pairs with an empty side dropped.
     static QHash<QString, QString> readStringMap(const QJsonValue &value);
-    // A list, or an object's "results" list; entries that are not objects are skipped.
+    // A list, or an object's "results" list; entries that are not objects are skipped. A reply
+    // that holds no list throws (HttpFailure, BadData).
     static QList<QJsonObject> itemsOf(const QJsonValue &reply);
 
     // ---- calls (the shared client; the business headers it carries go along)

@@ -2,6 +2,7 @@
 
 #include "core/network/api_client.h"
 #include "core/network/http_client.h"
+#include "core/network/list_reply.h"
 #include "shared/data/tillora_currencies.h"
 
 #include <QJsonArray>
@@ -85,16 +86,8 @@ Decimal usageTotalUsd(const QJsonObject &usage)
 
 QList<QJsonObject> rowsOf(const QJsonValue &reply)
 {
-    QJsonArray rows;
-    if (reply.isArray()) {
-        rows = reply.toArray();
-    } else if (reply.isObject()) {
-        const QJsonObject o = reply.toObject();
-        if (o.value(QStringLiteral("results")).isArray())
-            rows = o.value(QStringLiteral("results")).toArray();
-        else if (o.value(QStringLiteral("data")).isArray())
-            rows = o.value(QStringLiteral("data")).toArray();
-    }
+    // A reply that holds no list is a failure to read it, never an empty list.
+    const QJsonArray rows = list_reply::rowsOf(reply, QStringLiteral("records"));
     QList<QJsonObject> out;
     for (const QJsonValue &v : rows)
         if (v.isObject()) out.push_back(v.toObject());

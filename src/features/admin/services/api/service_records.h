@@ -50,7 +50,8 @@ QList<QJsonObject> linesOf(const QJsonObject &usage);
 // The USD total of a usage: the sum over its lines of "qty" x "unit_cost_usd" (unreadable
 // values count 0).
 Decimal usageTotalUsd(const QJsonObject &usage);
-// A list, or an object's "results" (else "data") list; object entries only; else empty.
+// A list, or an object's "results" (else "data") list; object entries only. A reply that
+// holds no list throws (HttpFailure, BadData).
 QList<QJsonObject> rowsOf(const QJsonValue &reply);
 // "yyyy-MM-dd".
 QString dayText(const QDate &day);

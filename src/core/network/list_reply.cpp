@@ -1,0 +1,67 @@
+#include "core/network/list_reply.h"
+
+#include "core/money/decimal.h"
+#include "core/network/http_failure.h"
+
+namespace mirvanto::list_reply {
+
+QJsonArray rowsOf(const QJsonValue &reply, const QString &what, lenient::PageRows rows)
+{
+    std::optional<QJsonArray> list = lenient::listOrNull(reply, rows);
+    if (!list)
+        throw HttpFailure(HttpFailure::Kind::BadData,
+                          QStringLiteral("The server's answer holds no list of %1.").arg(what));
+    return *std::move(list);
+}
+
+QList<QJsonObject> objectsOf(const QJsonValue &reply, const QString &what, lenient::PageRows rows)
+{
+    const QJsonArray list = rowsOf(reply, what, rows);
+    QList<QJsonObject> out;
+    out.reserve(list.size());
+    for (const QJsonValue &row : list) {
+        if (!row.isObject())
+            throw HttpFailure(HttpFailure::Kind::BadData,
+                              QStringLiteral("The server's list of %1 holds a row that is not a "
+                                             "record.")
+                                  .arg(what));
+        out.push_back(row.toObject());
+    }
+    return out;
+}
+
+bool readableAmount(const QJsonValue &value, Decimal::Commas commas)
+{
+    if (value.isUndefined() || value.isNull()) return true;
+    if (value.isString() && value.toString().trimmed().isEmpty()) return true;
+    if (!value.isDouble() && !value.isString()) return false;
+    return Decimal::fromJson(value, commas).has_value();
+}
+
+std::optional<QString> firstUnreadableAmount(const QJsonObject &record,
+                                             std::initializer_list<const char *> keys)
+{
+    for (const char *key : keys) {
+        if (!readableAmount(record.value(QLatin1String(key)))) return QString::fromLatin1(key);
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> recordProblem(const QJsonObject &record,
+                                     std::initializer_list<const char *> amountKeys, bool needsId)
+{
+    if (needsId && !lenient::serverIdOf(record.value(QStringLiteral("id"))))
+        return QStringLiteral("it has no valid id");
+    if (const auto key = firstUnreadableAmount(record, amountKeys))
+        return QStringLiteral("its \"%1\" is not a valid amount").arg(*key);
+    return std::nullopt;
+}
+
+void throwUnreadable(const QString &what, const QString &problem)
+{
+    throw HttpFailure(
+        HttpFailure::Kind::BadData,
+        QStringLiteral("The server sent %1 that cannot be read: %2.").arg(what, problem));
+}
+
+} // namespace mirvanto::list_reply

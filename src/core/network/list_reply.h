@@ -1,0 +1,43 @@
+#pragma once
+
+#include "core/utils/lenient.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QList>
+#include <QString>
+
+#include <initializer_list>
+#include <optional>
+
+// Strict readers for the replies a list page shows: a reply that holds no list, or a record
+// whose id or amounts cannot be read, is a failure to read it (an HttpFailure of kind BadData
+// whose text says what was wrong), never an empty list and never a figure.
+namespace mirvanto::list_reply {
+
+// The rows of a list reply: a bare list, or a page object's rows as `rows` says. Throws when
+// the reply holds no list: "The server's answer holds no list of <what>."
+QJsonArray rowsOf(const QJsonValue &reply, const QString &what,
+                  lenient::PageRows rows = lenient::PageRows::ResultsOrData);
+// rowsOf, each row an object; a row of another kind throws too.
+QList<QJsonObject> objectsOf(const QJsonValue &reply, const QString &what,
+                             lenient::PageRows rows = lenient::PageRows::ResultsOrData);
+
+// Whether an amount, quantity or rate can be read exactly: absent, null, blank, or a JSON
+// number or decimal text that Decimal holds ("," as thousands separators as `commas` says).
+// "abc", "1e400", 1e308, a flag, a list or an object cannot.
+bool readableAmount(const QJsonValue &value, Decimal::Commas commas = Decimal::Commas::Strip);
+// The first of `keys` whose value is not a readable amount, or none.
+std::optional<QString> firstUnreadableAmount(const QJsonObject &record,
+                                             std::initializer_list<const char *> keys);
+// Why a record cannot be read, or none: its "id" is not a server id (when `needsId`), or one
+// of `amountKeys` is not a readable amount. The text reads after "cannot be read: ".
+std::optional<QString> recordProblem(const QJsonObject &record,
+                                     std::initializer_list<const char *> amountKeys,
+                                     bool needsId = true);
+// Throws the failure of a record that cannot be read: "The server sent <what> that cannot be
+// read: <problem>." (what: "a product", "a customer").
+[[noreturn]] void throwUnreadable(const QString &what, const QString &problem);
+
+} // namespace mirvanto::list_reply
