@@ -124,6 +124,31 @@ void BM_ExpensesListReplyToModel5000(benchmark::State &state)
 }
 BENCHMARK(BM_ExpensesListReplyToModel5000)->Unit(benchmark::kMillisecond);
 
+// The parts of the load above, for reference: the rows read and marked, and the sort.
+void BM_ExpensesReadRows5000(benchmark::State &state)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(readRows(listReply()));
+}
+BENCHMARK(BM_ExpensesReadRows5000)->Unit(benchmark::kMillisecond);
+
+void BM_ExpensesSortByDate5000(benchmark::State &state)
+{
+    const QList<QJsonObject> rows = readRows(listReply());
+    for (auto _ : state)
+        benchmark::DoNotOptimize(sortedByDate(rows));
+}
+BENCHMARK(BM_ExpensesSortByDate5000)->Unit(benchmark::kMillisecond);
+
+void BM_ExpensesKeyFigures5000(benchmark::State &state)
+{
+    const QList<QJsonObject> rows = readRows(listReply());
+    const ExpensesCurrencyData m = money();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(keyFigures(rows, m));
+}
+BENCHMARK(BM_ExpensesKeyFigures5000)->Unit(benchmark::kMillisecond);
+
 const QList<QJsonObject> &exportRows()
 {
     static const QList<QJsonObject> rows = readRows(replyBytes(10000));

@@ -231,10 +231,11 @@ void BM_StallProductsImport5000(benchmark::State &state)
                 [&uploader] { return !uploader.isUploading() && uploader.result().has_value(); });
         }
         bool saved = false;
-        auto templating = [&]() -> QCoro::Task<> {
+        const auto saveTemplate = [&]() -> QCoro::Task<> {
             co_await uploader.downloadTemplate();
             saved = true;
-        }();
+        };
+        auto templating = saveTemplate();
         bench::waitUntil([&saved] { return saved; });
         state.SetIterationTime(probe.longestGapMs() / 1000.0);
         if (!checked || !uploaded) state.SkipWithError("the import did not go through");

@@ -213,7 +213,7 @@ for name, label in (
         ("BM_StallInvoicePdfPng100Lines", "sales invoice of 100 lines to PDF and PNG"),
         ("BM_StallPurchaseInvoicePdfPng100Lines",
          "purchase invoice of 100 lines shared as PDF and PNG"),
-        ("BM_StallClosingReport", "the closing report of a period opened and its workbook saved")):
+        ("BM_StallClosingReport", "closing report of a period (read, opened, its workbook saved)")):
     v = median_of(name)
     figure(f"no stall: longest GUI-thread gap while the {label} runs", v, "≤ 50 ms",
            v is not None and v <= 50, "ms", how(name))

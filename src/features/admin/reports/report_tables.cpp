@@ -373,6 +373,9 @@ ReportSectionTable::ReportSectionTable(const QJsonObject &section,
                        "border: none; border-bottom: 1px solid %2; padding: 0 10px; }")
             .arg(ui::text().name(QColor::HexArgb), ui::divider().name(QColor::HexArgb),
                  ui::container().name(QColor::HexArgb), ui::muted().name(QColor::HexArgb)));
+    // The widths come from the first rows: a report of thousands of rows would otherwise make
+    // every cell's text before its first frame, for widths that are clamped below anyway.
+    m_table->horizontalHeader()->setResizeContentsPrecision(200);
     m_table->resizeColumnsToContents();
     for (int c = 0; c < m_model->columnCount(); ++c)
         m_table->setColumnWidth(c, std::clamp(m_table->columnWidth(c) + 16, 80, 240));
