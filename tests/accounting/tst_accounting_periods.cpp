@@ -78,15 +78,20 @@ private Q_SLOTS:
         const QByteArray rows = j("[") + j(kPeriod) + j(",7,") + j(kPeriod) + j("]");
         QTest::newRow("bare list") << rows << 2;
         QTest::newRow("page object") << j("{'results':") + rows + j(",'next':null}") << 2;
-        QTest::newRow("results missing") << j("{'count':2}") << 0;
-        QTest::newRow("results not a list") << j("{'results':{}}") << 0;
-        QTest::newRow("a number") << QByteArray("12") << 0;
+        // A reply that holds no list is a failure to read it (-1), never "no periods".
+        QTest::newRow("results missing") << j("{'count':2}") << -1;
+        QTest::newRow("results not a list") << j("{'results':{}}") << -1;
+        QTest::newRow("a number") << QByteArray("12") << -1;
     }
     void listReadsEveryShape()
     {
         QFETCH(QByteArray, reply);
         QFETCH(int, count);
         m_server.on("GET", "accounting-periods/", FakeReply::json(200, reply));
+        if (count < 0) {
+            QVERIFY_THROWS_EXCEPTION(std::exception, waitForTask(m_service.list()));
+            return;
+        }
         const auto periods = waitForTask(m_service.list());
         QCOMPARE(periods.size(), count);
         if (count) QCOMPARE(periods.first().name, QStringLiteral("2026-06"));

@@ -109,8 +109,9 @@ private Q_SLOTS:
         QTest::newRow("page") << QByteArray(
                                      "{\"results\":[{\"id\":1}],\"next\":\"http://x/?page=2\"}")
                               << 1;
-        QTest::newRow("null results") << QByteArray("{\"results\":null}") << 0;
-        QTest::newRow("no results") << QByteArray("{\"data\":[{\"id\":1}]}") << 0;
+        // A reply that holds no list is a failure to read it (-1), never "no employees".
+        QTest::newRow("null results") << QByteArray("{\"results\":null}") << -1;
+        QTest::newRow("no results") << QByteArray("{\"data\":[{\"id\":1}]}") << -1;
         QTest::newRow("non-objects skipped") << QByteArray("[1,\"x\",{\"id\":3}]") << 1;
     }
     void listReadsBothShapes()
@@ -119,6 +120,10 @@ private Q_SLOTS:
         QFETCH(int, rows);
         m_server.on("GET", "hr/employees/", FakeReply::json(200, body));
         const QJsonValue reply = waitForTask(EmployeesApi::list());
+        if (rows < 0) {
+            QVERIFY_THROWS_EXCEPTION(HttpFailure, employeeRowsOf(reply));
+            return;
+        }
         QCOMPARE(employeeRowsOf(reply).size(), rows);
     }
 

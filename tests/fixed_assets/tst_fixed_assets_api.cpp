@@ -54,9 +54,10 @@ private Q_SLOTS:
         QTest::addColumn<int>("count");
         QTest::newRow("page") << j("{'results':[{'id':1},{'id':2}],'next':'x','count':9}") << 2;
         QTest::newRow("bare list with junk") << j("[{'id':1},3,'x',{'id':2}]") << 2;
-        QTest::newRow("object without results") << j("{'id':1}") << 0;
-        QTest::newRow("text") << j("'hello'") << 0;
-        QTest::newRow("empty body") << QByteArray() << 0;
+        // A reply that holds no list is a failure to read it (-1), never an empty list.
+        QTest::newRow("object without results") << j("{'id':1}") << -1;
+        QTest::newRow("text") << j("'hello'") << -1;
+        QTest::newRow("empty body") << QByteArray() << -1;
     }
     void readsListShapes()
     {
@@ -64,7 +65,10 @@ private Q_SLOTS:
         QFETCH(int, count);
         m_server.on("GET", "asset-counts/",
                     reply.isEmpty() ? FakeReply::empty(200) : FakeReply::json(200, reply));
-        QCOMPARE(waitForTask(m_api.counts()).size(), count);
+        if (count < 0)
+            QVERIFY_THROWS_EXCEPTION(std::exception, waitForTask(m_api.counts()));
+        else
+            QCOMPARE(waitForTask(m_api.counts()).size(), count);
         QCOMPARE(m_server.requestCount(), 1);
         QCOMPARE(m_server.lastRequest().queryValue("page_size"), QStringLiteral("100"));
     }

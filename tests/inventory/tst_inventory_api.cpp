@@ -387,7 +387,11 @@ private Q_SLOTS:
         QFETCH(QJsonValue, body);
         m_server.on(method, path, FakeReply::json(200, QJsonObject{{"id", 1}}));
 
-        call();
+        // A list call fails on this object reply (it holds no list); only the request counts.
+        try {
+            call();
+        } catch (const HttpFailure &) {
+        }
         QCOMPARE(m_server.requestCount(), 1);
         const FakeRequest sent = m_server.lastRequest();
         QCOMPARE(sent.method, method);
@@ -398,13 +402,14 @@ private Q_SLOTS:
 
     // ---- Bad replies -------------------------------------------------------------------------
 
-    void aDetailReplyIsAnEmptyListButAnObjectForOneRecord()
+    // A list reply that holds no list is a failure to read it, never an empty list.
+    void aDetailReplyFailsAListButIsAnObjectForOneRecord()
     {
         m_server.on("GET", "inventory/transfers/",
                     FakeReply::json(200, QJsonObject{{"detail", "Nothing here."}}));
         m_server.on("GET", "inventory/transfers/3/",
                     FakeReply::json(200, QJsonObject{{"detail", "Nothing here."}}));
-        QVERIFY(waitForTask(TransfersApi().listTransfers()).isEmpty());
+        QVERIFY_THROWS_EXCEPTION(HttpFailure, waitForTask(TransfersApi().listTransfers()));
         QCOMPARE(waitForTask(TransfersApi().getTransfer(3)).value("detail"),
                  QJsonValue("Nothing here."));
     }

@@ -5,6 +5,7 @@
 #include "features/admin/products/models/product.h"
 #include "features/admin/products/models/product_list_reader.h"
 #include "features/admin/products/products_service.h"
+#include "platform/user_facing_error.h"
 #include "support/test_main.h"
 
 #include <QJsonArray>
@@ -134,9 +135,6 @@ private Q_SLOTS:
         QTest::newRow("price as text") << R"({"selling_price":"2.5"})"
                                        << "selling_price"
                                        << "2.5";
-        QTest::newRow("bad price text") << R"({"selling_price":"abc"})"
-                                        << "selling_price"
-                                        << "null";
         QTest::newRow("name number") << R"({"name":12})"
                                      << "name"
                                      << "\"12\"";
@@ -147,6 +145,27 @@ private Q_SLOTS:
                                        << "created_at"
                                        << "null";
     }
+    // A figure the exact amount type cannot hold makes the product unreadable, whichever way
+    // its row is read: never a figure shown as none, raw or 0.
+    void unreadableFiguresFailTheProduct_data()
+    {
+        QTest::addColumn<QByteArray>("json");
+        QTest::newRow("price not a number") << QByteArray(R"({"id":1,"selling_price":"abc"})");
+        QTest::newRow("price past range as text")
+            << QByteArray(R"({"id":1,"selling_price":"1e400"})");
+        QTest::newRow("cost past range")
+            << QByteArray(R"({"id":1,"avg_cost":100000000000000000000})");
+        QTest::newRow("unit price not a number")
+            << QByteArray(R"({"id":1,"units":[{"unit":"box","selling_price":"abc"}]})");
+    }
+    void unreadableFiguresFailTheProduct()
+    {
+        QFETCH(QByteArray, json);
+        QVERIFY_THROWS_EXCEPTION(UserFacingError, Product::fromJson(object(json.constData())));
+        // The fast reader leaves such a row to the general one, which fails on it.
+        QVERIFY(!ProductListReader::read("[" + json + "]"));
+    }
+
     void productFields()
     {
         QFETCH(QString, json);
@@ -229,7 +248,7 @@ private Q_SLOTS:
             R"("sku":"SKU-7","barcode":"6150007","uom":"pcs","unit_family":"count",)"
             R"("base_unit":"pcs","units":[{"id":2,"unit_code":"box","factor_to_base":"12"}],)"
             R"("description":null,"image_url":null,"image":"/m/7.jpg","is_active":true,)"
-            R"("selling_price":"2.50","last_purchase_cost":1.2,"avg_cost":"x","min_level":3,)"
+            R"("selling_price":"2.50","last_purchase_cost":1.2,"avg_cost":"1.5","min_level":3,)"
             R"("reorder_point":" 6 ","price_currency":" usd","base_currency":"USD",)"
             R"("base_currency_symbol":"$","secondary_currency":"slsh",)"
             R"("enabled_currencies":["usd"," slsh ",""],"currency_symbols":{"usd":"$","SLSH":" Sh ","x":""},)"

@@ -103,10 +103,13 @@ private Q_SLOTS:
         QCOMPARE(req.queryValue("document_type"), QStringLiteral("INVOICE"));
         QCOMPARE(req.queryValue("page"), QStringLiteral("2"));
 
-        m_server.on("GET", "purchases/", FakeReply::json(200, j("'odd'")));
-        page = waitForTask(PurchasesApi::listPage(QDate(2026, 1, 1), QDate(2026, 1, 2), 1, 20));
-        QCOMPARE(page.count, 0);
-        QVERIFY(page.results.isEmpty());
+        // A reply that holds no list is a failure to read it, never "no purchases".
+        for (const char *odd : {"'odd'", "{'count':3}", "{'results':{'id':1}}"}) {
+            m_server.on("GET", "purchases/", FakeReply::json(200, j(odd)));
+            QVERIFY_THROWS_EXCEPTION(
+                HttpFailure,
+                waitForTask(PurchasesApi::listPage(QDate(2026, 1, 1), QDate(2026, 1, 2), 1, 20)));
+        }
     }
 
     void idLabelRows()

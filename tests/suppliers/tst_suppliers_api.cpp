@@ -248,7 +248,10 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<int>("count"); // -1: the call fails
         QTest::newRow("bare list") << j("[{'id':1},{'id':2}]") << 2;
-        QTest::newRow("under data") << j("{'data':[{'id':1}]}") << 0;
+        QTest::newRow("page") << j("{'results':[{'id':1}],'next':null}") << 1;
+        // A reply that holds no list is a failure to read it, never "no suppliers".
+        QTest::newRow("under data") << j("{'data':[{'id':1}]}") << -1;
+        QTest::newRow("results an object") << j("{'results':{'id':1}}") << -1;
         QTest::newRow("an element that is no object") << j("[{'id':1},3]") << -1;
         QTest::newRow("a row without id") << j("[{'id':1},{'company_name':'x'}]") << -1;
         QTest::newRow("not json") << QByteArray("<html>oops</html>") << -1;

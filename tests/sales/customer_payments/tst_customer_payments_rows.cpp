@@ -198,7 +198,12 @@ private Q_SLOTS:
                      QJsonDocument::fromJson(R"({"data": [{"id": 1}]})").object())
                      .size(),
                  1);
-        QVERIFY(CostumerPaymentsApi::extractList(QJsonValue(QStringLiteral("x"))).isEmpty());
+        // A reply that holds no list is a failure to read it, never an empty list.
+        QVERIFY_THROWS_EXCEPTION(HttpFailure,
+                                 CostumerPaymentsApi::extractList(QJsonValue(QStringLiteral("x"))));
+        QVERIFY_THROWS_EXCEPTION(
+            HttpFailure, CostumerPaymentsApi::extractList(
+                             QJsonDocument::fromJson(R"({"results": {"id": 1}})").object()));
         QVERIFY_THROWS_EXCEPTION(
             HttpFailure, CostumerPaymentsApi::extractList(QJsonDocument::fromJson("[1]").array()));
         const QJsonObject account =
