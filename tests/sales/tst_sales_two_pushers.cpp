@@ -85,6 +85,12 @@ QStringList lineKeys(const QJsonArray &items)
     return out;
 }
 
+// waitForFinished() is false for a process that has ended already.
+bool finished(QProcess &process, int timeoutMs)
+{
+    return process.state() == QProcess::NotRunning || process.waitForFinished(timeoutMs);
+}
+
 int requestsWithToken(const FakeServer &server, const QString &token)
 {
     int n = 0;
@@ -199,12 +205,12 @@ private Q_SLOTS:
                 }(),
                 60000);
             pushers[pushing]->kill();
-            QVERIFY(pushers[pushing]->waitForFinished(10000));
+            QVERIFY(finished(*pushers[pushing], 10000));
             survivor = 1 - pushing;
         }
         for (size_t i = 0; i < pushers.size(); ++i) {
             if (killAt > 0 && i != survivor) continue;
-            QVERIFY2(pushers[i]->waitForFinished(150000), output(i).constData());
+            QVERIFY2(finished(*pushers[i], 150000), output(i).constData());
             QVERIFY2(pushers[i]->exitStatus() == QProcess::NormalExit &&
                          pushers[i]->exitCode() == 0,
                      output(i).constData());
