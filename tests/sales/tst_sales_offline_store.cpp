@@ -481,9 +481,10 @@ private Q_SLOTS:
     void fxRates()
     {
         QCOMPARE(SalesOfflineStore::loadFxRate("usd", " USD")->value("rate").toDouble(), 1.0);
-        SalesOfflineStore::cacheFxRate("usd", "slsh", 0);
+        SalesOfflineStore::cacheFxRate("usd", "slsh", Decimal());
         QVERIFY(!SalesOfflineStore::loadFxRate("USD", "SLSH"));
-        SalesOfflineStore::cacheFxRate(" usd", "slsh ", 8500, QJsonObject{{"id", 3}});
+        SalesOfflineStore::cacheFxRate(" usd", "slsh ", Decimal::fromInt(8500),
+                                       QJsonObject{{"id", 3}});
         const auto rate = SalesOfflineStore::loadFxRate("USD", "SLSH");
         QCOMPARE(rate->value("rate").toDouble(), 8500.0);
         QCOMPARE(rate->value("id").toInt(), 3);

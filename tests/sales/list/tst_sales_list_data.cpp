@@ -136,7 +136,7 @@ private slots:
     {
         SalesOfflineStore::cacheSalesRows(
             {invoiceRow(7, 5, "2024-05-01T10:00:00Z"), invoiceRow(8, 6)});
-        SalesOfflineStore::cacheFxRate("USD", "SLSH", 9000);
+        SalesOfflineStore::cacheFxRate("USD", "SLSH", Decimal::fromInt(9000));
         SalesOfflineStore::cacheBusinessSettings(
             QJsonObject{{"base_currency", "USD"}, {"secondary_currency", "SLSH"}});
         ApiClient::setServerAddress(refusingAddress());
