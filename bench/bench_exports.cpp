@@ -46,7 +46,7 @@ DailyCashCountExport countExport(int days)
                                                 {"cash_slsh", 850000 + i * 10},
                                                 {"zaad", 300 + i % 70},
                                                 {"bank", 500 + i % 90}}}});
-        data.totalCounted += 120000;
+        data.totalCounted += Decimal::fromInt(1200);
     }
     return data;
 }
