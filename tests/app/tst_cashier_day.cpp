@@ -595,8 +595,7 @@ private Q_SLOTS:
                                      !count->buckets().isEmpty() &&
                                      count->selectedSessionId() == m_session,
                                  kSlow);
-        const qint64 cents = m_total.toMinorUnits(2);
-        QTRY_COMPARE_WITH_TIMEOUT(count->expectedCents(), cents, kSlow);
+        QTRY_COMPARE_WITH_TIMEOUT(count->expected(), m_total, kSlow);
         qint64 bucket = 0;
         for (const QJsonObject &b : count->buckets())
             if (lenient::serverIdOf(b.value("account_id"))
@@ -606,7 +605,7 @@ private Q_SLOTS:
         QLineEdit *input = count->amountInput(bucket);
         QVERIFY(input);
         typeText(input, m_total.fixed(2));
-        QTRY_COMPARE(count->countedCents(), cents);
+        QTRY_COMPARE(count->counted(), m_total);
         saveScreenshot(m_window.get(), "cashier_day_count");
         waitForTask(count->approve(), 60000);
         QTRY_VERIFY_WITH_TIMEOUT(count->isApproved(), kSlow);
