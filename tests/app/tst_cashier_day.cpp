@@ -334,6 +334,8 @@ private Q_SLOTS:
     void cleanupTestCase()
     {
         m_window.reset();
+        // The shared client lets its kept-alive connections go, so the backend stops at once.
+        ApiClient::resetForTests();
         TilloraToasts::setTimeScaleForTests(1);
         if (DemoBackendProcess::available()) QVERIFY(m_backend.stop());
     }

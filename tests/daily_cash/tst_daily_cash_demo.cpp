@@ -138,7 +138,8 @@ private Q_SLOTS:
 
     void bucketsKeepInactiveAndRefuseBlankNames()
     {
-        QCOMPARE(waitForTask(DailyCashApi::buckets()).size(), 5);
+        // Five active buckets, the Harbour drawer among them, and the inactive "Old Safe".
+        QCOMPARE(waitForTask(DailyCashApi::buckets()).size(), 6);
         QJsonObject body;
         body.insert("is_active", true);
         waitForTask(DailyCashApi::updateBucket(5, body));
