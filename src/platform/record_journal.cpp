@@ -271,12 +271,30 @@ void RecordJournal::remember()
         m_seenSize = -1;
         m_seenMtimeNs = 0;
         m_seenInode = m_seenDevice = 0;
+        m_seenTail.clear();
         return;
     }
     m_seenSize = info.st_size;
     m_seenMtimeNs = mtimeNs(info);
     m_seenInode = info.st_ino;
     m_seenDevice = info.st_dev;
+    m_seenTail = tailHead();
+}
+
+QByteArray RecordJournal::tailHead() const
+{
+    const bool open = m_file.isOpen();
+    const int fd = open ? m_file.handle() : ::open(m_encodedPath.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return {};
+    // A record still being written when the file was read shows as bytes cut short past the
+    // last good record: all of them count, and some room after, which the rest of it fills.
+    const qint64 length =
+        std::min<qint64>(std::max<qint64>(m_dirtyTo - m_end, 0), kGrowBy) + kSeenTailBytes;
+    QByteArray head(qsizetype(length), Qt::Uninitialized);
+    const ssize_t n = ::pread(fd, head.data(), size_t(head.size()), m_end);
+    if (!open) ::close(fd);
+    head.resize(n > 0 ? qsizetype(n) : 0);
+    return head;
 }
 
 bool RecordJournal::changedOnDisk() const
@@ -285,8 +303,12 @@ bool RecordJournal::changedOnDisk() const
     {
     };
     if (::stat(m_encodedPath.constData(), &info) != 0) return m_seenSize != -1;
-    return m_seenSize != info.st_size || m_seenMtimeNs != mtimeNs(info) ||
-           m_seenInode != quint64(info.st_ino) || m_seenDevice != quint64(info.st_dev);
+    if (m_seenSize != info.st_size || m_seenMtimeNs != mtimeNs(info) ||
+        m_seenInode != quint64(info.st_ino) || m_seenDevice != quint64(info.st_dev))
+        return true;
+    // An append by another writer into the room made ahead leaves the size as it was, and the
+    // file's time may not move between two appends: what follows the last record tells.
+    return tailHead() != m_seenTail;
 }
 
 bool RecordJournal::read(QByteArray *data)
