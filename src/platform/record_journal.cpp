@@ -281,6 +281,11 @@ void RecordJournal::remember()
     m_seenTail = tailHead();
 }
 
+qint64 RecordJournal::tailLength() const
+{
+    return std::min<qint64>(std::max<qint64>(m_dirtyTo - m_end, 0), kGrowBy) + kSeenTailBytes;
+}
+
 QByteArray RecordJournal::tailHead() const
 {
     const bool open = m_file.isOpen();
@@ -288,9 +293,7 @@ QByteArray RecordJournal::tailHead() const
     if (fd < 0) return {};
     // A record still being written when the file was read shows as bytes cut short past the
     // last good record: all of them count, and some room after, which the rest of it fills.
-    const qint64 length =
-        std::min<qint64>(std::max<qint64>(m_dirtyTo - m_end, 0), kGrowBy) + kSeenTailBytes;
-    QByteArray head(qsizetype(length), Qt::Uninitialized);
+    QByteArray head(qsizetype(tailLength()), Qt::Uninitialized);
     const ssize_t n = ::pread(fd, head.data(), size_t(head.size()), m_end);
     if (!open) ::close(fd);
     head.resize(n > 0 ? qsizetype(n) : 0);
@@ -332,6 +335,9 @@ bool RecordJournal::read(QByteArray *data)
         remember();
         return false;
     }
+    // The file as it is before it is read: a write that lands while it is read is seen as a
+    // change later, never taken for part of what was read.
+    remember();
     *data = file.readAll();
     if (file.error() != QFileDevice::NoError) {
         qCWarning(lcJournal) << "cannot read" << m_path << file.errorString();
@@ -393,7 +399,7 @@ bool RecordJournal::read(QByteArray *data)
     m_end = goodEnd;
     m_fileSize = data->size();
     m_dirtyTo = std::max<qint64>(m_dirtyTo, m_end);
-    remember();
+    m_seenTail = data->mid(m_end, tailLength());
     return true;
 }
 

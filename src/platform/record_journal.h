@@ -123,6 +123,7 @@ private:
     // The bytes after the last good record, as the file holds them now: those a write cut short
     // left, and the first ones after.
     QByteArray tailHead() const;
+    qint64 tailLength() const;
     void applyInMemory(const Change &change);
     bool applyLocked(const QList<Change> &changes);
     bool shouldCompactWith(const QList<Change> &changes) const;
