@@ -271,12 +271,33 @@ void RecordJournal::remember()
         m_seenSize = -1;
         m_seenMtimeNs = 0;
         m_seenInode = m_seenDevice = 0;
+        m_seenTail.clear();
         return;
     }
     m_seenSize = info.st_size;
     m_seenMtimeNs = mtimeNs(info);
     m_seenInode = info.st_ino;
     m_seenDevice = info.st_dev;
+    m_seenTail = tailHead();
+}
+
+qint64 RecordJournal::tailLength() const
+{
+    return std::min<qint64>(std::max<qint64>(m_dirtyTo - m_end, 0), kGrowBy) + kSeenTailBytes;
+}
+
+QByteArray RecordJournal::tailHead() const
+{
+    const bool open = m_file.isOpen();
+    const int fd = open ? m_file.handle() : ::open(m_encodedPath.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return {};
+    // A record still being written when the file was read shows as bytes cut short past the
+    // last good record: all of them count, and some room after, which the rest of it fills.
+    QByteArray head(qsizetype(tailLength()), Qt::Uninitialized);
+    const ssize_t n = ::pread(fd, head.data(), size_t(head.size()), m_end);
+    if (!open) ::close(fd);
+    head.resize(n > 0 ? qsizetype(n) : 0);
+    return head;
 }
 
 bool RecordJournal::changedOnDisk() const
@@ -285,8 +306,12 @@ bool RecordJournal::changedOnDisk() const
     {
     };
     if (::stat(m_encodedPath.constData(), &info) != 0) return m_seenSize != -1;
-    return m_seenSize != info.st_size || m_seenMtimeNs != mtimeNs(info) ||
-           m_seenInode != quint64(info.st_ino) || m_seenDevice != quint64(info.st_dev);
+    if (m_seenSize != info.st_size || m_seenMtimeNs != mtimeNs(info) ||
+        m_seenInode != quint64(info.st_ino) || m_seenDevice != quint64(info.st_dev))
+        return true;
+    // An append by another writer into the room made ahead leaves the size as it was, and the
+    // file's time may not move between two appends: what follows the last record tells.
+    return tailHead() != m_seenTail;
 }
 
 bool RecordJournal::read(QByteArray *data)
@@ -310,6 +335,9 @@ bool RecordJournal::read(QByteArray *data)
         remember();
         return false;
     }
+    // The file as it is before it is read: a write that lands while it is read is seen as a
+    // change later, never taken for part of what was read.
+    remember();
     *data = file.readAll();
     if (file.error() != QFileDevice::NoError) {
         qCWarning(lcJournal) << "cannot read" << m_path << file.errorString();
@@ -371,7 +399,7 @@ bool RecordJournal::read(QByteArray *data)
     m_end = goodEnd;
     m_fileSize = data->size();
     m_dirtyTo = std::max<qint64>(m_dirtyTo, m_end);
-    remember();
+    m_seenTail = data->mid(m_end, tailLength());
     return true;
 }
 

@@ -84,7 +84,8 @@ public:
     // had changed it: a copy of the entries taken at one value is current while it stays.
     quint64 generation() const { return m_generation; }
     // Whether the file on disk is no longer the one last read or written here: removed, made,
-    // replaced or grown by someone else. One stat().
+    // replaced, grown or appended to (in the room made ahead) by someone else. One stat() and
+    // one short read.
     bool changedOnDisk() const;
 
     qsizetype count() const { return m_entries.size(); }
@@ -119,6 +120,10 @@ private:
     bool lock();
     void unlock();
     bool tailTaken() const;
+    // The bytes after the last good record, as the file holds them now: those a write cut short
+    // left, and the first ones after.
+    QByteArray tailHead() const;
+    qint64 tailLength() const;
     void applyInMemory(const Change &change);
     bool applyLocked(const QList<Change> &changes);
     bool shouldCompactWith(const QList<Change> &changes) const;
@@ -151,6 +156,8 @@ private:
     qint64 m_seenMtimeNs = 0;
     quint64 m_seenInode = 0;
     quint64 m_seenDevice = 0;
+    static constexpr qsizetype kSeenTailBytes = 64;
+    QByteArray m_seenTail; // tailHead() as last seen
 };
 
 } // namespace mirvanto

@@ -486,6 +486,64 @@ private Q_SLOTS:
         QVERIFY(first.load());
         QCOMPARE(first.count(), 0);
     }
+
+    // Another writer's append in the clock tick of the last read: it goes into the room made
+    // ahead, so the file's size and time are what they were, and it is noticed all the same,
+    // also when the read caught it half written.
+    void noticesAnAppendInTheSameTick_data()
+    {
+        QTest::addColumn<bool>("halfWrittenWhenRead");
+        QTest::newRow("read before it") << false;
+        QTest::newRow("read while it is written") << true;
+    }
+    void noticesAnAppendInTheSameTick()
+    {
+        QFETCH(bool, halfWrittenWhenRead);
+        const QByteArray path = QFile::encodeName(m_path);
+        struct stat before
+        {
+        };
+        const auto holdTime = [&] {
+            const timespec times[2] = {before.st_atim, before.st_mtim};
+            return ::utimensat(AT_FDCWD, path.constData(), times, 0) == 0;
+        };
+        const auto overwrite = [&](const QByteArray &bytes) {
+            QFile file(m_path);
+            return file.open(QIODevice::ReadWrite) && file.write(bytes) == bytes.size();
+        };
+
+        RecordJournal first(m_path);
+        RecordJournal second(m_path);
+        QVERIFY(first.load());
+        QVERIFY(first.put("a", "1"));
+        QVERIFY(second.load());
+        QByteArray earlier = readFile(m_path);
+        while (earlier.endsWith('\0'))
+            earlier.chop(1);
+        QVERIFY(::stat(path.constData(), &before) == 0);
+        QVERIFY(first.put("b", QByteArray(200, 'y')));
+        const QByteArray whole = readFile(m_path);
+        QCOMPARE(whole.size(), qsizetype(before.st_size));
+        if (halfWrittenWhenRead) {
+            qsizetype recordEnd = whole.size();
+            while (whole.at(recordEnd - 1) == '\0')
+                --recordEnd;
+            QByteArray half = whole;
+            const qsizetype cut = earlier.size() + 120;
+            half.replace(cut, recordEnd - cut, QByteArray(recordEnd - cut, '\0'));
+            QVERIFY(overwrite(half));
+            QVERIFY(holdTime());
+            QVERIFY(second.load());
+            QVERIFY(!second.contains("b"));
+            QVERIFY(overwrite(whole));
+        }
+        QVERIFY(holdTime());
+
+        QVERIFY(second.changedOnDisk());
+        QVERIFY(second.load());
+        QCOMPARE(second.value("b"), QByteArray(200, 'y'));
+        QVERIFY(!second.changedOnDisk());
+    }
 };
 
 MIRVANTO_TEST_MAIN(TestRecordJournal)
