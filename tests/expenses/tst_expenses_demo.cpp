@@ -312,7 +312,7 @@ private Q_SLOTS:
     {
         EmployeePermissionsProvider::resetForTests();
         signIn(QStringLiteral("owner"), QStringLiteral("/admin"));
-        nav()->push(QStringLiteral("/admin/expenses"), {{"_routeValue", "/expenses"}});
+        nav()->push(QStringLiteral("/admin/expenses"), {{"_routeValue", "/dashboard"}});
         ExpensesScreen *screen = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT((screen = expensesScreen()), 10000);
         QTRY_COMPARE(screen->title(), QStringLiteral("Expenses Dashboard"));
