@@ -16,6 +16,7 @@
 #include "platform/navigator.h"
 #include "shared/data/tillora_currency_display_data.h"
 #include "shared/ui/tillora_dialog_shell.h"
+#include "shared/ui/tillora_fit_label.h"
 #include "shared/ui/tillora_flow_layout.h"
 #include "shared/ui/tillora_icon_button.h"
 #include "shared/ui/tillora_icons.h"
@@ -75,57 +76,6 @@ QColor tint(const QColor &c, double alpha)
     return out;
 }
 
-// A one-line label that shrinks its type from `largest` down to `smallest` points to fit its
-// width, then cuts the text with an ellipsis (the whole text is then its tooltip).
-class FitLabel : public QLabel
-{
-public:
-    FitLabel(QString text, int largest, int smallest, int weight, QWidget *parent = nullptr)
-        : QLabel(parent)
-        , m_text(std::move(text))
-        , m_largest(largest)
-        , m_smallest(smallest)
-        , m_weight(weight)
-    {
-        setTextFormat(Qt::PlainText);
-        setFont(tilloraFont(largest, weight));
-        setText(m_text);
-    }
-    QSize sizeHint() const override
-    {
-        const QFontMetrics fm(tilloraFont(m_largest, m_weight));
-        const QMargins m = contentsMargins();
-        return {fm.horizontalAdvance(m_text) + 2 + m.left() + m.right(),
-                fm.height() + m.top() + m.bottom()};
-    }
-    QSize minimumSizeHint() const override { return {16, sizeHint().height()}; }
-
-protected:
-    void resizeEvent(QResizeEvent *event) override
-    {
-        QLabel::resizeEvent(event);
-        const int room = contentsRect().width();
-        int px = m_largest;
-        while (px > m_smallest &&
-               QFontMetrics(tilloraFont(px, m_weight)).horizontalAdvance(m_text) > room - 2)
-            --px;
-        const QFont fitting = tilloraFont(px, m_weight);
-        if (font() != fitting) setFont(fitting);
-        const QFontMetrics fm(fitting);
-        const QString shown = fm.horizontalAdvance(m_text) <= room
-                                  ? m_text
-                                  : fm.elidedText(m_text, Qt::ElideRight, room);
-        if (text() != shown) setText(shown);
-        setToolTip(shown == m_text ? QString() : m_text);
-    }
-
-private:
-    QString m_text;
-    int m_largest;
-    int m_smallest;
-    int m_weight;
-};
-
 QLabel *text(const QString &value, int px, int weight = 400, const QColor &color = {},
              QWidget *parent = nullptr)
 {
@@ -143,11 +93,11 @@ QLabel *muted(const QString &value, int px, int weight = 400, QWidget *parent = 
     return text(value, px, weight, OperationsThemeColors::operationsMuted(), parent);
 }
 
-// `text` as a FitLabel.
+// `text` as a TilloraFitLabel.
 QLabel *fitText(const QString &value, int largest, int smallest, int weight, const QColor &color,
                 QWidget *parent)
 {
-    auto *l = new FitLabel(value, largest, smallest, weight, parent);
+    auto *l = new TilloraFitLabel(value, largest, smallest, weight, parent);
     const QColor c = color.isValid() ? color : OperationsThemeColors::operationsText();
     l->setStyleSheet(QStringLiteral("color: %1; background: transparent; border: none;")
                          .arg(c.name(QColor::HexArgb)));
