@@ -154,8 +154,7 @@ QString SessionHistoryTab::formatSessionTotal(Decimal amount, bool showSign) con
 {
     const TilloraCurrencyDisplayData data = TilloraCurrencyDisplay::of(this);
     if (!(data.loaded && data.autoExchange)) return formatAmount(amount, showSign);
-    const QString money =
-        data.money(TilloraAmount(formatAmount(amount.abs())), QStringLiteral("USD"));
+    const QString money = data.money(TilloraAmount(formatAmount(amount.abs())), data.baseCurrency);
     if (!showSign || amount.isZero()) return money;
     return (amount.isPositive() ? QStringLiteral("+") : QStringLiteral("-")) + money;
 }
