@@ -234,7 +234,15 @@ figure("RSS after the owner opened every module once on the demo backend, vs the
 if "BM_RssOwnerEveryModuleOverBareWindow" in errors:
     rows.append(f"  failed: {errors['BM_RssOwnerEveryModuleOverBareWindow']}")
 
-rows.append("a clean .ci/run on this machine: measured by the lead (target ≤ 20 min)")
+one_file = read("one-file-change.txt").split()
+figure(f"a one-file change in a module rebuilt with the app and the module's tests "
+       f"({one_file[0] if one_file else '?'} cores)", float(one_file[1]) if one_file else None,
+       "≤ 30 s", bool(one_file) and float(one_file[1]) <= 30, "s", "single run, compiler cache off")
+ci_run = read("ci-run.txt").split()
+figure("a clean clone's .ci/run on 2 cores, compiler cache off",
+       float(ci_run[1]) / 60 if ci_run else None, "≤ 20 min",
+       bool(ci_run) and ci_run[0] == "passed" and float(ci_run[1]) <= 1200, "min",
+       f"single run, {ci_run[0]}, load {' '.join(ci_run[2:])} at its end" if ci_run else "")
 
 print("\n".join(rows))
 print("\nevery benchmark (median ms per iteration: wall clock, CPU of the main thread; spread of"

@@ -417,8 +417,9 @@ private Q_SLOTS:
         QVERIFY(QDir().mkpath(holderTemp));
         env.insert(QStringLiteral("TMPDIR"), holderTemp);
         holder.setProcessEnvironment(env);
-        holder.start(QCoreApplication::applicationFilePath(),
-                     {QStringLiteral("lockHeldByAnotherProcess:holder lets go")});
+        holder.start(
+            QCoreApplication::applicationFilePath(),
+            test::selfArguments({QStringLiteral("lockHeldByAnotherProcess:holder lets go")}));
         QVERIFY(holder.waitForStarted());
         QByteArray said;
         QTRY_VERIFY_WITH_TIMEOUT((said += holder.readAllStandardOutput()).contains("lock held"),

@@ -182,7 +182,7 @@ private Q_SLOTS:
             p->setProcessEnvironment(env);
             p->setProcessChannelMode(QProcess::MergedChannels);
             p->start(QCoreApplication::applicationFilePath(),
-                     {QStringLiteral("twoPushersOneQueue:") + row});
+                     test::selfArguments({QStringLiteral("twoPushersOneQueue:") + row}));
             QVERIFY(p->waitForStarted());
         }
         QByteArray said[2];

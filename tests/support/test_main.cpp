@@ -33,9 +33,14 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLocale>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+
+#include <cstdio>
+#include <map>
+#include <string>
 
 namespace mirvanto::test {
 
@@ -109,6 +114,56 @@ void resetProcessState()
     SecretStore::resetForTests();
     QFile::remove(defaultSecretsFile());
     SecretStore::useFileBackendForTests(defaultSecretsFile());
+}
+
+namespace {
+
+std::map<std::string, TestRunner> &registeredTests()
+{
+    static std::map<std::string, TestRunner> tests;
+    return tests;
+}
+
+// The name of the test a grouped program runs; empty in a program of one test.
+QString &runningGroupedTest()
+{
+    static QString name;
+    return name;
+}
+
+} // namespace
+
+bool registerTest(const char *sourceFile, TestRunner run)
+{
+    const std::string name =
+        QFileInfo(QString::fromLocal8Bit(sourceFile)).completeBaseName().toStdString();
+    if (!registeredTests().emplace(name, run).second) {
+        std::fprintf(stderr, "two tests are named %s\n", name.c_str());
+        std::abort();
+    }
+    return true;
+}
+
+int runRegisteredTest(int argc, char **argv)
+{
+    const auto &tests = registeredTests();
+    const auto found = argc > 1 ? tests.find(argv[1]) : tests.end();
+    if (found == tests.end()) {
+        std::fprintf(stderr, "usage: %s TEST [QtTest arguments...]\ntests:\n", argv[0]);
+        for (const auto &test : tests)
+            std::fprintf(stderr, "  %s\n", test.first.c_str());
+        return 2;
+    }
+    runningGroupedTest() = QString::fromStdString(found->first);
+    // QtTest sees the program and the arguments after the test's name.
+    argv[1] = argv[0];
+    return found->second(argc - 1, argv + 1);
+}
+
+QStringList selfArguments(const QStringList &arguments)
+{
+    const QString &grouped = runningGroupedTest();
+    return grouped.isEmpty() ? arguments : QStringList{grouped} + arguments;
 }
 
 } // namespace mirvanto::test

@@ -44,17 +44,48 @@ template <typename TestClass> bool keepsCommonHooks()
 
 } // namespace mirvanto::test
 
-// The main() of every test executable.
+namespace mirvanto::test {
+
+// A test program of several test classes (one per tst_*.cpp of a folder) runs one of them,
+// named by its first argument: `tests_sales tst_sales_list [QtTest arguments...]`.
+using TestRunner = int (*)(int argc, char **argv);
+// Registers the test class of `sourceFile` (the name is the file's base name); returns true.
+bool registerTest(const char *sourceFile, TestRunner run);
+// The grouped program's main(): runs the registered test its first argument names.
+int runRegisteredTest(int argc, char **argv);
+// The arguments that start this test again in a child process with `arguments`: the test's
+// name comes first when the program holds several tests.
+QStringList selfArguments(const QStringList &arguments);
+
+template <typename TestClass> int runTestClass(const char *className, int argc, char **argv)
+{
+    static_assert(std::is_base_of_v<TestCase, TestClass>,
+                  "test classes derive from mirvanto::test::TestCase");
+    prepareEnvironment(className);
+    QApplication app(argc, argv);
+    if (!keepsCommonHooks<TestClass>()) return 1;
+    prepareApplication();
+    TestClass tc;
+    return QTest::qExec(&tc, argc, argv);
+}
+
+} // namespace mirvanto::test
+
+// The main() of every test: in a program of its own, or registered with the folder's program.
+#ifdef MIRVANTO_GROUPED_TESTS
+#define MIRVANTO_TEST_MAIN(TestClass)                                                              \
+    namespace {                                                                                    \
+    const bool mirvantoRegistered##TestClass =                                                     \
+        mirvanto::test::registerTest(__FILE__, [](int argc, char **argv) {                         \
+            QTEST_SET_MAIN_SOURCE_PATH                                                             \
+            return mirvanto::test::runTestClass<TestClass>(#TestClass, argc, argv);                \
+        });                                                                                        \
+    }
+#else
 #define MIRVANTO_TEST_MAIN(TestClass)                                                              \
     int main(int argc, char **argv)                                                                \
     {                                                                                              \
-        static_assert(std::is_base_of_v<mirvanto::test::TestCase, TestClass>,                      \
-                      "test classes derive from mirvanto::test::TestCase");                        \
-        mirvanto::test::prepareEnvironment(#TestClass);                                            \
-        QApplication app(argc, argv);                                                              \
-        if (!mirvanto::test::keepsCommonHooks<TestClass>()) return 1;                              \
-        mirvanto::test::prepareApplication();                                                      \
-        TestClass tc;                                                                              \
         QTEST_SET_MAIN_SOURCE_PATH                                                                 \
-        return QTest::qExec(&tc, argc, argv);                                                      \
+        return mirvanto::test::runTestClass<TestClass>(#TestClass, argc, argv);                    \
     }
+#endif

@@ -1,0 +1,132 @@
+#!/usr/bin/python3
+"""Groups sources for a unity build: scripts/unity-groups.py BATCH SOURCE...
+
+Prints one line per .cpp source, "SOURCE;GROUP".
+Sources of one folder share groups of up to BATCH. Two sources that define the same name at
+the top of the file (a file-local helper, constant, class, enumerator or macro) never share a
+group, nor does a source follow one that defines a name it or its headers use: in one unit the
+two would clash, or worse, the later file's call would pick the earlier one's helper as an
+overload. So the unity build compiles what the sources say one by one."""
+import os
+import re
+import sys
+
+# Definitions that start a line at the top of a file (namespaces are not indented here).
+KEYWORD_TYPE = re.compile(r"^(?:template\s*<[^>]*>\s*)?(?:class|struct|union|enum(?:\s+class)?)\s+(\w+)")
+DEFINE = re.compile(r"^#\s*define\s+(\w+)")
+USING = re.compile(r"^using\s+(\w+)\s*=")
+LOGGING_CATEGORY = re.compile(r"^Q_(?:DECLARE_)?LOGGING_CATEGORY\(\s*(\w+)")
+# A type's meta-type declared twice in one unit is a redefinition.
+METATYPE = re.compile(r"^(Q_DECLARE_METATYPE\(.*\))")
+# "Type name(" or "Type name =" / "Type name{" / "Type name[", not "Type Scope::name(".
+DECLARATION = re.compile(r"^(?!(?:return|namespace|using|typedef|template|public|private|"
+                         r"protected|case|default|else|if|for|while|switch|do|Q_\w+)\b)"
+                         r"[A-Za-z_][\w:<>,\s\*&]*?[\s\*&]([A-Za-z_]\w*)\s*(?:\(|=|\{|\[|;)")
+LINE_COMMENT = re.compile(r"//.*")
+BLOCK_COMMENT = re.compile(r"/\*.*?\*/", re.S)
+STRING = re.compile(r'"(?:\\.|[^"\\])*"')
+PLAIN_ENUM = re.compile(r"^enum(?!\s+class|\s+struct)\b[^{;]*\{")
+ENUMERATOR = re.compile(r"^\s*([A-Za-z_]\w*)\s*(?:=[^,]*)?,?\s*$")
+IDENTIFIER = re.compile(r"[A-Za-z_]\w*")
+
+
+USING_NAMESPACE = " using namespace "  # a source after it must say the same itself
+INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
+header_memo = {}
+
+
+def header_identifiers(path, roots, seen):
+    """Every identifier of the project headers `path` includes, followed through their includes
+    (a header's names reach the unit wherever a later source includes it)."""
+    found = set()
+    try:
+        with open(path, encoding="utf-8", errors="replace") as f:
+            text = f.read()
+    except OSError:
+        return found
+    for name in INCLUDE.findall(text):
+        for root in [os.path.dirname(path)] + roots:
+            header = os.path.normpath(os.path.join(root, name))
+            if os.path.isfile(header):
+                if header not in seen:
+                    seen.add(header)
+                    if header not in header_memo:
+                        with open(header, encoding="utf-8", errors="replace") as f:
+                            own = set(IDENTIFIER.findall(BLOCK_COMMENT.sub("", f.read())))
+                        header_memo[header] = own | header_identifiers(header, roots, set(seen))
+                    found |= header_memo[header]
+                break
+    return found
+
+
+def read_names(path, roots):
+    """The names a source defines at its top, and every identifier it and its project headers
+    mention."""
+    try:
+        with open(path, encoding="utf-8", errors="replace") as f:
+            text = f.read()
+    except OSError:
+        return set(), set()
+    text = BLOCK_COMMENT.sub("", text)
+    names = set()
+    used = set()
+    in_enum = False
+    for line in text.splitlines():
+        line = STRING.sub('""', LINE_COMMENT.sub("", line)).rstrip()
+        used.update(IDENTIFIER.findall(line))
+        if in_enum:
+            # An unscoped enum's enumerators are names of the file's top too.
+            if line.lstrip().startswith("}"):
+                in_enum = False
+            else:
+                for part in line.split(","):
+                    match = ENUMERATOR.match(part)
+                    if match:
+                        names.add(match.group(1))
+            continue
+        if not line or line[0].isspace() or line[0] in "{}":
+            continue
+        if line.startswith("using namespace"):
+            # Everything after it in the unit looks names up in that namespace too.
+            names.add(USING_NAMESPACE + line[len("using namespace"):].strip(" ;"))
+        if PLAIN_ENUM.match(line):
+            in_enum = "}" not in line
+        for pattern in (KEYWORD_TYPE, DEFINE, USING, LOGGING_CATEGORY, METATYPE, DECLARATION):
+            match = pattern.match(line)
+            if match:
+                names.add(match.group(1))
+                break
+    return names, used | header_identifiers(path, roots, set())
+
+
+def main():
+    batch = max(1, int(sys.argv[1]))
+    groups = {}  # folder -> list of (set of names, number of sources)
+    for source in sys.argv[2:]:
+        if not source.endswith(".cpp"):
+            continue
+        folder = os.path.dirname(source)
+        roots = []
+        for top in ("/src/", "/tests/"):
+            if top in source:
+                project = source[: source.rindex(top)]
+                roots = [project + "/src", project + "/tests"]
+        names, used = read_names(source, roots)
+        chosen = None
+        for index, (defined, count) in enumerate(groups.setdefault(folder, [])):
+            usings = {name for name in defined if name.startswith(USING_NAMESPACE)}
+            clash = (defined - usings) & (used | names)
+            if count < batch and not clash and usings <= names:
+                chosen = index
+                break
+        if chosen is None:
+            groups[folder].append((set(), 0))
+            chosen = len(groups[folder]) - 1
+        defined, count = groups[folder][chosen]
+        groups[folder][chosen] = (defined | names, count + 1)
+        key = re.sub(r"\W", "_", folder.strip("/"))[-60:]
+        print(f"{source};{key}_{chosen}")
+
+
+if __name__ == "__main__":
+    main()
