@@ -1,12 +1,14 @@
 #!/usr/bin/python3
-"""Groups sources for a unity build: scripts/unity-groups.py BATCH SOURCE...
+"""Groups sources for a unity build: scripts/unity-groups.py BATCH INCLUDE_DIRS SOURCE...
 
-Prints one line per .cpp source, "SOURCE;GROUP".
-Sources of one folder share groups of up to BATCH. Two sources that define the same name at
-the top of the file (a file-local helper, constant, class, enumerator or macro) never share a
-group, nor does a source follow one that defines a name it or its headers use: in one unit the
-two would clash, or worse, the later file's call would pick the earlier one's helper as an
-overload. So the unity build compiles what the sources say one by one."""
+INCLUDE_DIRS: the folders quoted includes are found in, joined by ":".
+
+Prints one line per .cpp source, "SOURCE;GROUP". Sources of one folder share groups of up to
+BATCH. Two sources that define the same name at the top of the file (a file-local helper,
+constant, class, enumerator, macro or using-declaration) never share a group, nor does a source
+follow one that defines a name it or its headers use: in one unit the two would clash, or
+worse, the later file's call would pick the earlier one's helper as an overload. So the unity
+build compiles what the sources say one by one."""
 import os
 import re
 import sys
@@ -14,7 +16,7 @@ import sys
 # Definitions that start a line at the top of a file (namespaces are not indented here).
 KEYWORD_TYPE = re.compile(r"^(?:template\s*<[^>]*>\s*)?(?:class|struct|union|enum(?:\s+class)?)\s+(\w+)")
 DEFINE = re.compile(r"^#\s*define\s+(\w+)")
-USING = re.compile(r"^using\s+(\w+)\s*=")
+USING = re.compile(r"^using\s+(?:(\w+)\s*=|(?!namespace\b)[\w:]*::(\w+)\s*;)")
 LOGGING_CATEGORY = re.compile(r"^Q_(?:DECLARE_)?LOGGING_CATEGORY\(\s*(\w+)")
 # A type's meta-type declared twice in one unit is a redefinition.
 METATYPE = re.compile(r"^(Q_DECLARE_METATYPE\(.*\))")
@@ -59,6 +61,21 @@ def header_identifiers(path, roots, seen):
     return found
 
 
+def without_template_head(line):
+    """`template <...> int f(...)` read as `int f(...)`."""
+    if not line.startswith("template"):
+        return line
+    start = line.find("<")
+    if start < 0:
+        return line
+    depth = 0
+    for index in range(start, len(line)):
+        depth += {"<": 1, ">": -1}.get(line[index], 0)
+        if depth == 0:
+            return line[index + 1 :].lstrip() or line
+    return line
+
+
 def read_names(path, roots):
     """The names a source defines at its top, and every identifier it and its project headers
     mention."""
@@ -86,6 +103,7 @@ def read_names(path, roots):
             continue
         if not line or line[0].isspace() or line[0] in "{}":
             continue
+        line = without_template_head(line)
         if line.startswith("using namespace"):
             # Everything after it in the unit looks names up in that namespace too.
             names.add(USING_NAMESPACE + line[len("using namespace"):].strip(" ;"))
@@ -94,23 +112,19 @@ def read_names(path, roots):
         for pattern in (KEYWORD_TYPE, DEFINE, USING, LOGGING_CATEGORY, METATYPE, DECLARATION):
             match = pattern.match(line)
             if match:
-                names.add(match.group(1))
+                names.add(next(group for group in match.groups() if group))
                 break
     return names, used | header_identifiers(path, roots, set())
 
 
 def main():
     batch = max(1, int(sys.argv[1]))
-    groups = {}  # folder -> list of (set of names, number of sources)
-    for source in sys.argv[2:]:
+    roots = [root for root in sys.argv[2].split(":") if root]
+    groups = {}  # folder -> list of (names defined, number of sources)
+    for source in sys.argv[3:]:
         if not source.endswith(".cpp"):
             continue
         folder = os.path.dirname(source)
-        roots = []
-        for top in ("/src/", "/tests/"):
-            if top in source:
-                project = source[: source.rindex(top)]
-                roots = [project + "/src", project + "/tests"]
         names, used = read_names(source, roots)
         chosen = None
         for index, (defined, count) in enumerate(groups.setdefault(folder, [])):
