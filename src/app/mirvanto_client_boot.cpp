@@ -87,14 +87,32 @@ QCoro::Task<> MirvantoClientBoot::boot()
     m_app = new MirvantoApp(initialRouteFromArguments(m_arguments), m_window);
     m_window->showClient(m_app);
     Q_EMIT ready();
-    // Once the first screen has settled, the sound and PDF modules load off the GUI thread, so
-    // the first beep or document picture does not wait for their libraries.
-    QTimer::singleShot(2s, this, [] {
-        QThreadPool::globalInstance()->start([] {
-            loadableModuleApi(kSoundOutputModule, kSoundOutputEntry);
-            loadableModuleApi(kPdfRasterModule, kPdfRasterEntry);
+    preloadSignedInModules();
+}
+
+void MirvantoClientBoot::preloadSignedInModules()
+{
+    // Only the screens behind the sign-in beep or draw document pictures: two seconds into a
+    // session (restored at the start or begun later), the sound and PDF modules load off the
+    // GUI thread, so the first beep or picture does not wait for their libraries. The public
+    // pages and the sign-in never load them.
+    auto preload = [this] {
+        disconnect(m_signIn);
+        QTimer::singleShot(2s, this, [] {
+            QThreadPool::globalInstance()->start([] {
+                loadableModuleApi(kSoundOutputModule, kSoundOutputEntry);
+                loadableModuleApi(kPdfRasterModule, kPdfRasterEntry);
+            });
         });
-    });
+    };
+    if (authProvider()->state().isAuthenticated) {
+        preload();
+        return;
+    }
+    m_signIn = connect(authProvider(), &AuthNotifier::stateChanged, this,
+                       [this, preload](const AuthState &, const AuthState &next) {
+                           if (next.isAuthenticated && m_signIn) preload();
+                       });
 }
 
 } // namespace mirvanto

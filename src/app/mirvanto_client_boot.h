@@ -28,10 +28,13 @@ Q_SIGNALS:
 
 private:
     QCoro::Task<> boot();
+    void preloadSignedInModules();
 
     MirvantoStartWindow *m_window = nullptr;
     QStringList m_arguments;
     MirvantoApp *m_app = nullptr;
+    // Waits for the first sign-in to load the modules of the signed-in screens.
+    QMetaObject::Connection m_signIn;
     bool m_ready = false;
 };
 

@@ -48,26 +48,13 @@ LoadedFonts &loadedFonts()
     return fonts;
 }
 
-// A font compiled in uncompressed is handed to the font database where it lies, so the start
-// does not copy the files into fresh memory; anything else is read as a file.
-int addFont(const QString &path)
-{
-    const QResource resource(path);
-    if (resource.isValid() && resource.compressionAlgorithm() == QResource::NoCompression &&
-        resource.size() > 0) {
-        return QFontDatabase::addApplicationFontFromData(QByteArray::fromRawData(
-            reinterpret_cast<const char *>(resource.data()), qsizetype(resource.size())));
-    }
-    return QFontDatabase::addApplicationFont(path);
-}
-
 // Registers each file; returns the family of the first one that registered (empty when none).
 template <std::size_t N> QString registerFiles(const char *const (&files)[N], bool &complete)
 {
     QString family;
     for (const char *file : files) {
         const QString path = QString::fromLatin1(file);
-        const int id = addFont(path);
+        const int id = AppFonts::addFontFile(path);
         const QStringList families =
             id < 0 ? QStringList() : QFontDatabase::applicationFontFamilies(id);
         if (families.isEmpty()) {
@@ -126,6 +113,19 @@ QString AppFonts::pdfFamily()
     }
     const QString &family = fonts.pdfFamily;
     return family.isEmpty() ? kUbuntuFallback : family;
+}
+
+// A font compiled in uncompressed is handed to the font database where it lies, so the start
+// does not copy the files into fresh memory; anything else is read as a file.
+int AppFonts::addFontFile(const QString &path)
+{
+    const QResource resource(path);
+    if (resource.isValid() && resource.compressionAlgorithm() == QResource::NoCompression &&
+        resource.size() > 0) {
+        return QFontDatabase::addApplicationFontFromData(QByteArray::fromRawData(
+            reinterpret_cast<const char *>(resource.data()), qsizetype(resource.size())));
+    }
+    return QFontDatabase::addApplicationFont(path);
 }
 
 QString AppFonts::ubuntuFontPath(QFont::Weight weight)

@@ -28,6 +28,12 @@ public:
     // Resource path of the Ubuntu file nearest to weight (":/assets/fonts/Ubuntu-Medium.ttf"):
     // up to Normal gives Regular, Medium gives Medium, DemiBold and heavier give Bold.
     static QString ubuntuFontPath(QFont::Weight weight);
+
+    // Registers one font file with the application's font database and returns its id (-1 when
+    // it does not register). A file compiled in uncompressed is registered where it lies: a
+    // resource path given to the font database is read into memory twice, once to register it
+    // and again when its first text is drawn.
+    static int addFontFile(const QString &path);
 };
 
 } // namespace mirvanto

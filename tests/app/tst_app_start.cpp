@@ -2,6 +2,7 @@
 #include "app/mirvanto_bootstrap.h"
 #include "app/mirvanto_start_window.h"
 #include "core/theme/theme_controller.h"
+#include "features/auth/auth_notifier.h"
 #include "platform/navigator.h"
 #include "platform/preferences_store.h"
 #include "shared/ui/tillora_app_loading_screen.h"
@@ -48,6 +49,19 @@ bool loaded(const char *file)
     return search.found;
 }
 
+// Whether any image format plugin (libqjpeg.so, libqwebp.so ...) is loaded in this process.
+bool imageFormatPluginLoaded()
+{
+    bool found = false;
+    dl_iterate_phdr(
+        [](dl_phdr_info *info, size_t, void *data) {
+            if (std::strstr(info->dlpi_name, "/imageformats/")) *static_cast<bool *>(data) = true;
+            return 0;
+        },
+        &found);
+    return found;
+}
+
 // The application style sheet at the moment the first widget is added to `window` (the
 // first client screen, once the start view is in place).
 class FirstChildWatch : public QObject
@@ -77,16 +91,31 @@ class TestAppStart : public mirvanto::test::TestCase
     Q_OBJECT
 
 private Q_SLOTS:
-    // The window opens without the sound and PDF modules; they load a moment after the app is
-    // up, so the first sound or document picture does not wait for them. (First: the windows
-    // of later functions would load them.)
-    void modulesLoadAfterTheStart()
+    // The window opens on the public home without the sound and PDF modules, and no image
+    // format plugin is loaded for its pictures or the sign-in's. Only the signed-in screens
+    // beep or draw document pictures: the modules load a moment after a sign-in, so the first
+    // sound or picture does not wait for them. (First: the windows of later functions would
+    // load them.)
+    void modulesLoadAfterTheSignIn()
     {
         MirvantoBootstrap window;
+        window.resize(1280, 800);
         window.show();
         QTRY_VERIFY(window.isReady());
+        Navigator *nav = window.app()->navigator();
+        QTRY_COMPARE(nav->routeNames(), QStringList{"/landing"});
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        nav->push(QStringLiteral("/login"));
+        QTRY_COMPARE(nav->routeNames().constLast(), QString("/login"));
+        QTest::qWait(2500);
         QVERIFY(!loaded("/libmirvanto_sound_output.so"));
         QVERIFY(!loaded("/libmirvanto_pdf_raster.so"));
+        QVERIFY(!imageFormatPluginLoaded());
+
+        AuthState signedIn;
+        signedIn.isAuthenticated = true;
+        signedIn.role = QStringLiteral("business_owner");
+        authProvider()->setStateForTests(signedIn);
         QTRY_VERIFY_WITH_TIMEOUT(loaded("/libmirvanto_sound_output.so"), 10000);
         QTRY_VERIFY_WITH_TIMEOUT(loaded("/libmirvanto_pdf_raster.so"), 10000);
     }

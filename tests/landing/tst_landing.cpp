@@ -3,9 +3,11 @@
 #include "features/landing/landing_home_page.h"
 #include "features/landing/landing_kit.h"
 #include "features/landing/landing_marketing_page.h"
+#include "features/landing/landing_palette.h"
 #include "features/landing/landing_pricing_page.h"
 #include "features/landing/landing_router.h"
 #include "features/landing/landing_scaffold.h"
+#include "platform/bundled_image.h"
 #include "platform/navigator.h"
 #include "routes/app_router.h"
 #include "shared/ui/tillora_label.h"
@@ -15,8 +17,11 @@
 #include "support/widget_helpers.h"
 
 #include <QAbstractButton>
+#include <QImageReader>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 
 using namespace mirvanto;
 using namespace mirvanto::test;
@@ -331,6 +336,54 @@ private Q_SLOTS:
         auto *starter = page.findChild<QWidget *>("landingHomePlan-Starter");
         QCOMPARE(enterprise->x(), starter->x());
         QVERIFY(enterprise->y() > starter->y());
+    }
+
+    // The screenshot below the first screen is not decoded while the page opens; scrolled near,
+    // it is, and it paints the shipped picture, not the band drawn without one.
+    void homeScreenshotDecodesWhenNear()
+    {
+        LandingHomePage page;
+        page.resize(1280, 800);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        QCoreApplication::processEvents();
+        QVERIFY(!page.screenshotDecodingStarted());
+        auto *shot = page.findChild<QWidget *>("landingScreenshot");
+        QScrollArea *area = nullptr;
+        for (QWidget *w = shot->parentWidget(); w && !area; w = w->parentWidget())
+            area = qobject_cast<QScrollArea *>(w);
+        QVERIFY(area);
+        const int below =
+            shot->mapTo(area->viewport(), QPoint(0, 0)).y() - area->viewport()->height();
+        QVERIFY2(below > area->viewport()->height() / 2, "the screenshot is on the first screen");
+        area->verticalScrollBar()->setValue(below - area->viewport()->height() / 4);
+        QVERIFY(page.screenshotDecodingStarted());
+        area->ensureWidgetVisible(shot);
+        const QImage painted = shot->grab().toImage();
+        QVERIFY(painted.pixelColor(painted.rect().center()) != landing_palette::alternateBand());
+    }
+
+    // The pictures shipped with the public pages and the sign-in read the same with their format
+    // named as when Qt works it out.
+    void bundledPictures_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QSize>("scaledSize");
+        QTest::newRow("logo") << ":/assets/brand_logo.png" << QSize();
+        QTest::newRow("wordmark") << ":/assets/mirvanto-wordmark.png" << QSize();
+        QTest::newRow("screenshot")
+            << ":/assets/landing/mirvanto_screenshot.png" << QSize(1200, 1200 * 811 / 1536);
+    }
+    void bundledPictures()
+    {
+        QFETCH(QString, path);
+        QFETCH(QSize, scaledSize);
+        QImageReader reader(path);
+        if (scaledSize.isValid()) reader.setScaledSize(scaledSize);
+        const QImage expected = reader.read();
+        QVERIFY(!expected.isNull());
+        QCOMPARE(readBundledImage(path, scaledSize), expected);
+        QCOMPARE(bundledPixmap(path).toImage(), QPixmap(path).toImage());
     }
 
     void ledgerLines()

@@ -4,6 +4,7 @@
 #include "features/auth/auth_notifier.h"
 #include "features/auth/two_step_dialog.h"
 #include "features/auth/validators.h"
+#include "platform/bundled_image.h"
 #include "platform/dialogs.h"
 #include "platform/navigator.h"
 #include "routes/app_routes.h"
@@ -96,7 +97,7 @@ QWidget *makeBrand(QWidget *parent)
     row->setObjectName(QStringLiteral("loginBrand"));
     auto *layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
-    const QPixmap mark(QStringLiteral(":/assets/mirvanto-wordmark.png"));
+    const QPixmap mark = bundledPixmap(QStringLiteral(":/assets/mirvanto-wordmark.png"));
     if (!mark.isNull()) {
         auto *image = new QLabel(row);
         image->setObjectName(QStringLiteral("loginWordmark"));

@@ -4,6 +4,7 @@
 #include "features/auth/auth_notifier.h"
 #include "features/auth/signup_events.h"
 #include "features/auth/two_step_dialog.h"
+#include "platform/bundled_image.h"
 #include "platform/dialogs.h"
 #include "platform/navigator.h"
 #include "routes/app_routes.h"
@@ -570,7 +571,7 @@ void SignupScreen::rebuild()
 
     // Brand.
     auto *brand = new QHBoxLayout;
-    const QPixmap mark(QStringLiteral(":/assets/mirvanto-wordmark.png"));
+    const QPixmap mark = bundledPixmap(QStringLiteral(":/assets/mirvanto-wordmark.png"));
     if (!mark.isNull()) {
         auto *image = new QLabel(body);
         image->setPixmap(mark.scaled(168, 36, Qt::KeepAspectRatio, Qt::SmoothTransformation));

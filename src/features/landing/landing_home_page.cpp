@@ -3,17 +3,21 @@
 #include "features/landing/landing_kit.h"
 #include "features/landing/landing_palette.h"
 #include "features/landing/landing_scaffold.h"
+#include "platform/bundled_image.h"
 #include "platform/navigator.h"
 #include "routes/app_routes.h"
 #include "shared/ui/tillora_label.h"
 
 #include <QHBoxLayout>
-#include <QImageReader>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QResizeEvent>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
 #include <QVBoxLayout>
+#include <QtConcurrent>
 
 #include <algorithm>
 
@@ -402,6 +406,9 @@ QWidget *gridSection(const QString &eyebrow, const QString &title, const QString
 }
 
 // The screenshot at its fixed aspect ratio, decoded at 1200 px wide whatever the file's size.
+// It lies below the first screen and takes 3 MB decoded: it is decoded on a worker once the page
+// is scrolled to within half a screen of it (or shows it at once), and at the latest when it is
+// first painted, which then waits for that decoding.
 class Screenshot : public QWidget
 {
 public:
@@ -409,9 +416,6 @@ public:
         : QWidget(parent)
     {
         setObjectName(QStringLiteral("landingScreenshot"));
-        QImageReader reader(QStringLiteral(":/assets/landing/mirvanto_screenshot.png"));
-        reader.setScaledSize(QSize(1200, 1200 * 811 / 1536));
-        m_image = reader.read();
         QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
         policy.setHeightForWidth(true);
         setSizePolicy(policy);
@@ -419,11 +423,35 @@ public:
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int w) const override { return w * 811 / 1536; }
     QSize sizeHint() const override { return {956, heightForWidth(956)}; }
-    QSize decodedSize() const { return m_image.size(); }
+    // Whether the decoding has begun (or is done).
+    bool decodingStarted() const { return m_decodingStarted; }
 
 protected:
+    void showEvent(QShowEvent *event) override
+    {
+        QWidget::showEvent(event);
+        if (m_decodingStarted || m_area) return;
+        for (QWidget *w = parentWidget(); w && !m_area; w = w->parentWidget())
+            m_area = qobject_cast<QAbstractScrollArea *>(w);
+        if (!m_area) {
+            startDecoding();
+            return;
+        }
+        // Scrolling moves the picture; a new layout or size of the page changes the range.
+        QScrollBar *bar = m_area->verticalScrollBar();
+        connect(bar, &QScrollBar::valueChanged, this, &Screenshot::decodeWhenNear);
+        connect(bar, &QScrollBar::rangeChanged, this, &Screenshot::decodeWhenNear);
+        QTimer::singleShot(0, this, &Screenshot::decodeWhenNear);
+    }
+
     void paintEvent(QPaintEvent *) override
     {
+        if (!m_decoded) {
+            startDecoding();
+            m_image = m_decoding.result();
+            m_decoding = {};
+            m_decoded = true;
+        }
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         p.setRenderHint(QPainter::SmoothPixmapTransform);
@@ -437,7 +465,31 @@ protected:
     }
 
 private:
+    void startDecoding()
+    {
+        if (m_decodingStarted) return;
+        m_decodingStarted = true;
+        if (m_area) m_area->verticalScrollBar()->disconnect(this);
+        m_decoding = QtConcurrent::run([] {
+            return readBundledImage(QStringLiteral(":/assets/landing/mirvanto_screenshot.png"),
+                                    QSize(1200, 1200 * 811 / 1536));
+        });
+    }
+
+    void decodeWhenNear()
+    {
+        if (m_decodingStarted || !m_area || !isVisible()) return;
+        QWidget *viewport = m_area->viewport();
+        const QRect here(mapTo(viewport, QPoint(0, 0)), size());
+        const int reach = viewport->height() / 2;
+        if (here.intersects(viewport->rect().adjusted(0, -reach, 0, reach))) startDecoding();
+    }
+
+    QPointer<QAbstractScrollArea> m_area;
+    QFuture<QImage> m_decoding;
     QImage m_image;
+    bool m_decodingStarted = false;
+    bool m_decoded = false;
 };
 
 QWidget *hero(bool compact, QWidget *page, QWidget *parent)
@@ -629,7 +681,8 @@ LandingHomePage::LandingHomePage(QWidget *parent)
         shots));
     sc->addSpacing(34);
     auto *showcase = surfaceCard(shots, 12);
-    columnOf(showcase)->addWidget(new Screenshot(showcase));
+    m_screenshot = new Screenshot(showcase);
+    columnOf(showcase)->addWidget(m_screenshot);
     sc->addWidget(landingCentred(showcase, 980, shots));
     column->addWidget(
         landingBand(lp::alternateBand(), shots, QMargins(24, 82, 24, 82), 1180, content));
@@ -709,6 +762,11 @@ LandingHomePage::LandingHomePage(QWidget *parent)
     m_scaffold = new LandingScaffold(landingScroll(content), 0, this);
     layout->addWidget(m_scaffold);
     applyWidth(width());
+}
+
+bool LandingHomePage::screenshotDecodingStarted() const
+{
+    return static_cast<const Screenshot *>(m_screenshot)->decodingStarted();
 }
 
 void LandingHomePage::resizeEvent(QResizeEvent *event)

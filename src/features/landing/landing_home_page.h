@@ -20,6 +20,9 @@ public:
 
     bool heroIsCompact() const { return m_heroCompact; }
     bool footerIsCompact() const { return m_footerCompact; }
+    // Whether the screenshot below the first screen has begun to be decoded: once the page is
+    // scrolled near it or it is painted.
+    bool screenshotDecodingStarted() const;
     // The footer's inner width at a window width.
     static int footerInnerWidth(int windowWidth);
 
@@ -34,6 +37,7 @@ private:
     QWidget *m_heroCompact_ = nullptr;
     QWidget *m_footerWide = nullptr;
     QWidget *m_footerCompactForm = nullptr;
+    QWidget *m_screenshot = nullptr;
     bool m_heroCompact = false;
     bool m_footerCompact = false;
 };

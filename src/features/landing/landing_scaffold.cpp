@@ -3,6 +3,7 @@
 #include "core/theme/app_text_styles.h"
 #include "features/landing/landing_kit.h"
 #include "features/landing/landing_palette.h"
+#include "platform/bundled_image.h"
 #include "platform/navigator.h"
 #include "routes/app_routes.h"
 #include "shared/ui/tillora_icons.h"
@@ -71,7 +72,7 @@ QWidget *brandLogo(QWidget *parent)
     auto *logo = new QLabel(parent);
     logo->setObjectName(QStringLiteral("landingBrandLogo"));
     logo->setFixedSize(132, 28);
-    logo->setPixmap(QPixmap(QStringLiteral(":/assets/brand_logo.png"))
+    logo->setPixmap(bundledPixmap(QStringLiteral(":/assets/brand_logo.png"))
                         .scaled(132, 28, Qt::KeepAspectRatio, Qt::SmoothTransformation));
     logo->setAccessibleName(QStringLiteral("Mirvanto"));
     return logo;

@@ -38,7 +38,7 @@ IconFont &iconFont()
     }
     initAssetResources();
     state.attempted = true;
-    const int id = QFontDatabase::addApplicationFont(kFontPath);
+    const int id = AppFonts::addFontFile(kFontPath);
     const QStringList families =
         id < 0 ? QStringList() : QFontDatabase::applicationFontFamilies(id);
     if (families.isEmpty())
