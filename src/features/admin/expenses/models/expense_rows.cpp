@@ -80,8 +80,8 @@ QList<DateKey> dateOrder(const QList<QJsonObject> &rows)
         keys.push_back({lenient::textForm(rows.at(i).value(QLatin1String("expense_date"))),
                         asInt(rows.at(i).value(QLatin1String("id"))), i});
     std::stable_sort(keys.begin(), keys.end(), [](const DateKey &a, const DateKey &b) {
-        if (a.date != b.date) return a.date > b.date;
-        return a.id > b.id;
+        const int dates = a.date.compare(b.date);
+        return dates != 0 ? dates > 0 : a.id > b.id;
     });
     return keys;
 }
