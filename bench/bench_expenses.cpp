@@ -84,13 +84,16 @@ ExpensesCurrencyData money()
     return m;
 }
 
+// As the list reads a page: the reply's rows taken and the reply let go, then every row marked
+// with its source.
 QList<QJsonObject> readRows(const QByteArray &bytes)
 {
-    const QJsonObject body = QJsonDocument::fromJson(bytes).object();
+    QList<QJsonObject> page = lenient::objectsOf(
+        QJsonDocument::fromJson(bytes).object().value(QStringLiteral("results")).toArray());
     QList<QJsonObject> rows;
-    for (const QJsonObject &row :
-         lenient::objectsOf(body.value(QStringLiteral("results")).toArray()))
-        rows.push_back(ExpensesApi::moneyRow(row));
+    rows.reserve(page.size());
+    for (QJsonObject &row : page)
+        rows.push_back(ExpensesApi::moneyRow(std::move(row)));
     return rows;
 }
 

@@ -13,6 +13,7 @@
 #include <QJsonObject>
 #include <QStandardPaths>
 #include <QWidget>
+#include <QWindow>
 
 #include <benchmark/benchmark.h>
 
@@ -56,6 +57,9 @@ void BM_StallDailyCashExports1000(benchmark::State &state)
     QWidget context;
     context.resize(1280, 800);
     context.show();
+    // The window's own first frame is not the export's: it is painted before the probe starts.
+    waitUntil([&context] { return context.windowHandle() && context.windowHandle()->isExposed(); });
+    QCoreApplication::processEvents();
     const DailyCashCountExport data = countExport(1000);
     for (auto _ : state) {
         GapProbe probe;

@@ -371,6 +371,86 @@ private Q_SLOTS:
                           "2,2026-03-01,,,-,,1.00$,APPROVED\n"));
     }
 
+    void csvCells_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("fromServer");
+        QTest::addColumn<QString>("cell");
+        QTest::newRow("plain") << "Taxi" << true << "Taxi";
+        QTest::newRow("empty") << "" << true << "";
+        QTest::newRow("lone sign") << "-" << true << "-";
+        QTest::newRow("lone equals") << "=" << true << "=";
+        QTest::newRow("plus") << "+1 555" << true << "'+1 555";
+        QTest::newRow("sign inside") << "a=b-c" << true << "a=b-c";
+        QTest::newRow("own negative amount") << "-5.00$" << false << "-5.00$";
+        QTest::newRow("own comma") << "1,234.50$" << false << "\"1,234.50$\"";
+        QTest::newRow("quote only") << "5\" pipe" << true << "\"5\"\" pipe\"";
+        QTest::newRow("formula and quote") << "=\"x\"" << true << "\"'=\"\"x\"\"\"";
+        QTest::newRow("lone cr") << "a\rb" << true << "\"a\nb\"";
+        QTest::newRow("cr before formula") << "\r=x" << true << "\"\n=x\"";
+        QTest::newRow("leading space") << " =x" << true << " =x";
+        QTest::newRow("tab") << "a\tb" << true << "a\tb";
+        QTest::newRow("non-ASCII") << QStringLiteral("Café Ünal, 東京 🚕") << true
+                                   << QStringLiteral("\"Café Ünal, 東京 🚕\"");
+        QTest::newRow("semicolon") << "a;b" << true << "a;b";
+    }
+    void csvCells()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, fromServer);
+        QTEST(expense_rows::csvCell(text, fromServer), "cell");
+    }
+
+    // Every kind of cell the export writes, from rows in every shape the list keeps, against
+    // the bytes the export has always written.
+    void csvTrickyRows()
+    {
+        ExpenseLookups lookups;
+        lookups.categories = {obj("{'id':1,'name':'  '}"), obj("{'id':1,'name':'Fuel, oil'}"),
+                              obj("{'id':'2','name':'=Ops'}"), obj("{'id':3,'name':'Café'}")};
+        lookups.accounts = {obj("{'id':1,'name':'Main \\u0022Till\\u0022','currency':'USD'}"),
+                            obj("{'id':2,'label':'-Petty','currency':'SLSH'}"),
+                            obj("{'id':3,'currency':'USD','is_active':false}"),
+                            obj("{'id':3,'name':'Shadow','currency':'USD'}")};
+        const QList<QJsonObject> list{
+            obj("{'id':1,'expense_date':'2026-03-02','vendor':'Taxi, airport','category':1,"
+                "'pay_from':1,'currency':'USD','amount':'12.5','amount_base':'12.5',"
+                "'status':' approved '}"),
+            obj("{'id':2,'expense_date':'2026-03-02','vendor':'Line one\\r\\nline "
+                "\\u0022two\\u0022',"
+                "'category':'2','pay_from':2,'currency':'slsh','amount':'1,700,000',"
+                "'status':'DRAFT'}"),
+            obj("{'id':3,'expense_date':'2026-03-03','vendor':'  ','category':{'id':3},"
+                "'pay_from':3,'currency':'USD','amount':-40,'amount_usd':'-40',"
+                "'status':'@risk'}"),
+            obj("{'id':4,'expense_date':'2026-03-03','vendor':'+tip','category':{'id':9,"
+                "'name':''},'pay_from':99,'currency':'KES','amount':'250','status':''}"),
+            obj("{'id':5,'_source_id':41,'_expense_source':'product','expense_date':"
+                "'2026-03-01','vendor':'Soap – 東京','category_name':'Stock','currency':'USD',"
+                "'amount':'3.333','amount_base':'3.333','pay_from_name':'Inventory',"
+                "'status':'APPROVED'}"),
+            obj("{'id':6,'_expense_source':'service','expense_date':'2026-03-03',"
+                "'vendor':'Plumber','category_name':' -  ','category':7,'pay_from_name':'=1+1',"
+                "'currency':'','amount':'0','amount_base':'','status':'DRAFT'}"),
+            obj("{'id':7,'expense_date':2026,'category':'x','pay_from':'0','amount':'abc',"
+                "'status':'Draft'}"),
+            obj("{'id':6,'expense_date':'2026-03-03','vendor':'Same day and id',"
+                "'currency':'USD','amount':'1e3','status':'APPROVED'}")};
+        const QString csv = expense_rows::csvText(list, lookups, usdData());
+        QCOMPARE(csv, QStringLiteral(
+                          "No,Date,Description,Category,Account,Amount (USD),Native (USD),Status\n"
+                          "1,2026-03-03,Plumber,-,'=1+1,0.00$,0.00$,DRAFT\n"
+                          "2,2026-03-03,Same day and id,,-,\"1,000.00$\",\"1,000.00$\",APPROVED\n"
+                          "3,2026-03-03,'+tip,Category 9,-,,250.00KSh,\n"
+                          "4,2026-03-03,Café,Café,Account 3,-40.00$,-40.00$,'@RISK\n"
+                          "5,2026-03-02,\"Line one\n"
+                          "line \"\"two\"\"\",'=Ops,'-Petty,,200.00$,DRAFT\n"
+                          "6,2026-03-02,\"Taxi, airport\",\"Fuel, oil\",\"Main "
+                          "\"\"Till\"\"\",12.50$,12.50$,APPROVED\n"
+                          "7,2026-03-01,Soap – 東京,Stock,Inventory,3.33$,3.33$,APPROVED\n"
+                          "8,2026,,,-,,0.00$,DRAFT\n"));
+    }
+
     void approvalRules()
     {
         ExpenseApprovalRates rates;

@@ -523,6 +523,15 @@ private Q_SLOTS:
             << "USD" << j("{'_expense_source':'product','amount_base':'25.00'}") << "25";
         QTest::newRow("product converted by the USD rate")
             << "SLSH" << j("{'_expense_source':'product','amount_base':'2.00'}") << "17000";
+        QTest::newRow("padded product source")
+            << "SLSH" << j("{'_expense_source':' product ','amount_base':'2.00'}") << "17000";
+        QTest::newRow("blank base figure, second key")
+            << "USD" << j("{'amount_base':'  ','amount_usd':'3','currency':'SLSH','amount':'9'}")
+            << "3";
+        QTest::newRow("null base figure, in the base")
+            << "USD" << j("{'amount_base':null,'currency':'USD','amount':'4'}") << "4";
+        QTest::newRow("base figure as a number")
+            << "USD" << j("{'amount_base':12.5,'currency':'SLSH'}") << "12.5";
     }
     void baseAmountsOfRows()
     {

@@ -158,7 +158,9 @@ QString ExpensesApi::dateOnly(const QJsonValue &value)
 
 QJsonObject ExpensesApi::moneyRow(QJsonObject row)
 {
-    row.insert(QStringLiteral("_expense_source"), QStringLiteral("money"));
+    // One value for every row, not a text value made anew for each.
+    static const QJsonValue money(QStringLiteral("money"));
+    row.insert(QLatin1String("_expense_source"), money);
     return row;
 }
 
@@ -276,7 +278,7 @@ QCoro::Task<QList<QJsonObject>> ExpensesApi::list(ExpensesListQuery q) const
     own.addQueryItem(QStringLiteral("ordering"), QStringLiteral("-expense_date"));
     QCoro::Task<QList<QJsonObject>> reading =
         guarded(allPages(kExpensesPath, own, false, ownExpenses));
-    const QList<QJsonObject> money = co_await std::move(reading);
+    QList<QJsonObject> money = co_await std::move(reading);
 
     QList<QJsonObject> products;
     if (!q.payFromAccountId) {
@@ -299,8 +301,9 @@ QCoro::Task<QList<QJsonObject>> ExpensesApi::list(ExpensesListQuery q) const
 
     QList<QJsonObject> rows;
     rows.reserve(money.size() + products.size() + services.size());
-    for (const QJsonObject &row : money)
-        rows.push_back(moneyRow(row));
+    // Moved: a row that nothing else holds is marked in place instead of copied first.
+    for (QJsonObject &row : money)
+        rows.push_back(moneyRow(std::move(row)));
     for (const QJsonObject &usage : products)
         rows.push_back(productRow(usage));
     for (const QJsonObject &expense : services)

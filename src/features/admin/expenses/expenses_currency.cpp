@@ -11,18 +11,22 @@ namespace mirvanto {
 
 namespace {
 
-QString sourceOf(const QJsonObject &row)
+bool isProductRow(const QJsonObject &row)
 {
-    const QString source = lenient::toTrimmedString(row.value(QStringLiteral("_expense_source")));
-    return source.isEmpty() ? QStringLiteral("money") : source;
+    // Only a text can read "product"; numbers and flags need no text made.
+    const QJsonValue source = row.value(QLatin1String("_expense_source"));
+    return source.isString() && QStringView(source.toString()).trimmed() == u"product";
 }
 
-std::optional<Decimal> presentAmount(const QJsonObject &row, const QString &key)
+// None for an absent or null value and for a blank text; else the amount as
+// lenient::toDecimalStrippingCommasOrNull reads it, a text read once.
+std::optional<Decimal> presentAmount(const QJsonObject &row, QLatin1String key)
 {
     const QJsonValue v = row.value(key);
-    if (v.isUndefined() || v.isNull()) return std::nullopt;
-    if (v.isString() && v.toString().trimmed().isEmpty()) return std::nullopt;
-    return lenient::toDecimalStrippingCommasOrNull(v);
+    if (!v.isString()) return lenient::toDecimalStrippingCommasOrNull(v);
+    const QString text = v.toString();
+    if (QStringView(text).trimmed().isEmpty()) return std::nullopt;
+    return Decimal::parse(text, Decimal::Commas::Strip);
 }
 
 } // namespace
@@ -43,17 +47,16 @@ std::optional<Decimal> ExpensesCurrencyData::usdToBase(Decimal usd) const
 
 std::optional<Decimal> ExpensesCurrencyData::baseAmountOfRow(const QJsonObject &row) const
 {
-    if (sourceOf(row) == QStringLiteral("product")) {
-        const std::optional<Decimal> usd = presentAmount(row, QStringLiteral("amount_base"));
+    if (isProductRow(row)) {
+        const std::optional<Decimal> usd = presentAmount(row, QLatin1String("amount_base"));
         if (!usd) return std::nullopt;
         return usdToBase(*usd);
     }
-    if (auto base = presentAmount(row, QStringLiteral("amount_base"))) return base;
-    if (auto base = presentAmount(row, QStringLiteral("amount_usd"))) return base;
+    if (auto base = presentAmount(row, QLatin1String("amount_base"))) return base;
+    if (auto base = presentAmount(row, QLatin1String("amount_usd"))) return base;
     const QString currency =
-        display.normalizeCode(lenient::toTrimmedString(row.value(QStringLiteral("currency"))));
-    if (currency == display.baseCurrencyLabel())
-        return presentAmount(row, QStringLiteral("amount"));
+        display.normalizeCode(lenient::toTrimmedString(row.value(QLatin1String("currency"))));
+    if (currency == display.baseCurrencyLabel()) return presentAmount(row, QLatin1String("amount"));
     return std::nullopt;
 }
 

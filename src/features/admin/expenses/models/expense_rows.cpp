@@ -3,6 +3,8 @@
 #include "core/utils/lenient.h"
 #include "shared/data/tillora_money_accounts.h"
 
+#include <QHash>
+
 #include <algorithm>
 
 namespace mirvanto::expense_rows {
@@ -60,27 +62,38 @@ QString statusOf(const QJsonObject &row)
     return lenient::toTrimmedString(row.value(QStringLiteral("status"))).toUpper();
 }
 
-QList<QJsonObject> sortedByDate(QList<QJsonObject> rows)
+namespace {
+
+// A row's place in the date order: its date and id read once, not at every comparison.
+struct DateKey
 {
-    // Each row's date and id read once, not at every comparison.
-    struct Key
-    {
-        QString date;
-        qint64 id = 0;
-        qsizetype index = 0;
-    };
-    QList<Key> keys;
+    QString date;
+    qint64 id = 0;
+    qsizetype index = 0;
+};
+
+QList<DateKey> dateOrder(const QList<QJsonObject> &rows)
+{
+    QList<DateKey> keys;
     keys.reserve(rows.size());
     for (qsizetype i = 0; i < rows.size(); ++i)
-        keys.push_back({lenient::textForm(rows.at(i).value(QStringLiteral("expense_date"))),
-                        asInt(rows.at(i).value(QStringLiteral("id"))), i});
-    std::stable_sort(keys.begin(), keys.end(), [](const Key &a, const Key &b) {
-        if (a.date != b.date) return a.date > b.date;
-        return a.id > b.id;
+        keys.push_back({lenient::textForm(rows.at(i).value(QLatin1String("expense_date"))),
+                        asInt(rows.at(i).value(QLatin1String("id"))), i});
+    std::stable_sort(keys.begin(), keys.end(), [](const DateKey &a, const DateKey &b) {
+        const int dates = a.date.compare(b.date);
+        return dates != 0 ? dates > 0 : a.id > b.id;
     });
+    return keys;
+}
+
+} // namespace
+
+QList<QJsonObject> sortedByDate(QList<QJsonObject> rows)
+{
+    const QList<DateKey> keys = dateOrder(rows);
     QList<QJsonObject> sorted;
     sorted.reserve(rows.size());
-    for (const Key &key : keys)
+    for (const DateKey &key : keys)
         sorted.push_back(std::move(rows[key.index]));
     return sorted;
 }
@@ -159,33 +172,59 @@ QString categoryNameById(const ExpenseLookups &lookups, const QJsonValue &id)
     return QStringLiteral("Category ") + QString::number(*wanted);
 }
 
+namespace {
+
+// The labels below with the lookup by id left to the caller: the lookups scanned for one row,
+// or names gathered once for a whole export.
+template <typename CategoryName>
+QString categoryLabelWith(const QJsonObject &row, const CategoryName &nameById)
+{
+    const QString name = lenient::toTrimmedString(row.value(QLatin1String("category_name")));
+    if (!name.isEmpty()) return name;
+    const QJsonValue category = row.value(QLatin1String("category"));
+    if (category.isObject()) {
+        const QJsonObject object = category.toObject();
+        const QString own = lenient::toTrimmedString(object.value(QLatin1String("name")));
+        if (!own.isEmpty()) return own;
+        return nameById(object.value(QLatin1String("id")));
+    }
+    return nameById(category);
+}
+
+template <typename AccountName>
+QString payFromLabelWith(const QJsonObject &row, const AccountName &nameById)
+{
+    const QString name = lenient::toTrimmedString(row.value(QLatin1String("pay_from_name")));
+    if (!name.isEmpty()) return name;
+    const QString account = nameById(row.value(QLatin1String("pay_from")));
+    return account.isEmpty() ? QStringLiteral("-") : account;
+}
+
+template <typename CategoryName>
+QString descriptionWith(const QJsonObject &row, const CategoryName &nameById)
+{
+    const QString vendor = lenient::toTrimmedString(row.value(QLatin1String("vendor")));
+    return vendor.isEmpty() ? categoryLabelWith(row, nameById) : vendor;
+}
+
+} // namespace
+
 QString categoryLabel(const QJsonObject &row, const ExpenseLookups &lookups)
 {
-    const QString name = lenient::toTrimmedString(row.value(QStringLiteral("category_name")));
-    if (!name.isEmpty()) return name;
-    const QJsonValue category = row.value(QStringLiteral("category"));
-    if (category.isObject()) {
-        const QString own =
-            lenient::toTrimmedString(category.toObject().value(QStringLiteral("name")));
-        if (!own.isEmpty()) return own;
-        return categoryNameById(lookups, category.toObject().value(QStringLiteral("id")));
-    }
-    return categoryNameById(lookups, category);
+    return categoryLabelWith(
+        row, [&lookups](const QJsonValue &id) { return categoryNameById(lookups, id); });
 }
 
 QString payFromLabel(const QJsonObject &row, const ExpenseLookups &lookups)
 {
-    const QString name = lenient::toTrimmedString(row.value(QStringLiteral("pay_from_name")));
-    if (!name.isEmpty()) return name;
-    const QString account =
-        accountName(accountById(lookups, row.value(QStringLiteral("pay_from"))));
-    return account.isEmpty() ? QStringLiteral("-") : account;
+    return payFromLabelWith(
+        row, [&lookups](const QJsonValue &id) { return accountName(accountById(lookups, id)); });
 }
 
 QString description(const QJsonObject &row, const ExpenseLookups &lookups)
 {
-    const QString vendor = lenient::toTrimmedString(row.value(QStringLiteral("vendor")));
-    return vendor.isEmpty() ? categoryLabel(row, lookups) : vendor;
+    return descriptionWith(
+        row, [&lookups](const QJsonValue &id) { return categoryNameById(lookups, id); });
 }
 
 QString currencyOf(const QJsonObject &row, const ExpenseLookups &lookups)
@@ -235,55 +274,135 @@ QColor categoryAccent(const QString &label)
     return QColor(0x087F5B);
 }
 
-QString csvCell(const QString &text, bool fromServer)
+namespace {
+
+bool isFormulaSign(QChar c)
 {
+    return c == QLatin1Char('=') || c == QLatin1Char('+') || c == QLatin1Char('-') ||
+           c == QLatin1Char('@');
+}
+
+// Appends the cell of csvCell. Most cells hold none of "\r", "\n", "\"" and ",": they go out
+// as they are, after the guard's "'" where one is due.
+void appendCsvCell(QString &out, const QString &text, bool fromServer)
+{
+    const auto special = [](QChar c) {
+        const char16_t u = c.unicode();
+        return u == u',' || u == u'"' || u == u'\n' || u == u'\r';
+    };
+    if (std::none_of(text.cbegin(), text.cend(), special)) {
+        // A lone sign ("-" for no account) runs nothing and stays as it is.
+        if (fromServer && text.size() > 1 && isFormulaSign(text.front())) out += QLatin1Char('\'');
+        out += text;
+        return;
+    }
     QString t = text;
     t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     t.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    // A lone sign ("-" for no account) runs nothing and stays as it is.
-    if (fromServer && t.size() > 1) {
-        const QChar first = t.front();
-        if (first == QLatin1Char('=') || first == QLatin1Char('+') || first == QLatin1Char('-') ||
-            first == QLatin1Char('@'))
-            t.prepend(QLatin1Char('\''));
-    }
-    t.replace(QStringLiteral("\""), QStringLiteral("\"\""));
+    if (fromServer && t.size() > 1 && isFormulaSign(t.front())) t.prepend(QLatin1Char('\''));
+    t.replace(QLatin1Char('"'), QStringLiteral("\"\""));
     if (t.contains(QLatin1Char(',')) || t.contains(QLatin1Char('"')) ||
-        t.contains(QLatin1Char('\n')))
-        t = QLatin1Char('"') + t + QLatin1Char('"');
-    return t;
+        t.contains(QLatin1Char('\n'))) {
+        out += QLatin1Char('"');
+        out += t;
+        out += QLatin1Char('"');
+    } else {
+        out += t;
+    }
+}
+
+// The names that rows point at by id, gathered once for an export: what categoryNameById and
+// accountName(accountById(...)) give, without scanning the lookups for every row.
+class LookupNames
+{
+public:
+    explicit LookupNames(const ExpenseLookups &lookups)
+    {
+        for (const QJsonObject &category : lookups.categories) {
+            const std::optional<qint64> id = intOrNull(category.value(QLatin1String("id")));
+            // The first category of the id with a name counts.
+            if (!id || m_categories.contains(*id)) continue;
+            const QString name = lenient::toTrimmedString(category.value(QLatin1String("name")));
+            if (!name.isEmpty()) m_categories.insert(*id, name);
+        }
+        for (const QJsonObject &account : lookups.accounts) {
+            const qint64 id = asInt(account.value(QLatin1String("id")));
+            if (id > 0 && !m_accounts.contains(id)) m_accounts.insert(id, accountName(account));
+        }
+    }
+
+    QString category(const QJsonValue &id) const
+    {
+        const std::optional<qint64> wanted = intOrNull(id);
+        if (!wanted) return {};
+        const auto it = m_categories.constFind(*wanted);
+        if (it != m_categories.constEnd()) return it.value();
+        return QStringLiteral("Category ") + QString::number(*wanted);
+    }
+
+    QString account(const QJsonValue &id) const { return m_accounts.value(asInt(id)); }
+
+private:
+    QHash<qint64, QString> m_categories;
+    QHash<qint64, QString> m_accounts;
+};
+
+} // namespace
+
+QString csvCell(const QString &text, bool fromServer)
+{
+    QString out;
+    appendCsvCell(out, text, fromServer);
+    return out;
 }
 
 QString csvText(const QList<QJsonObject> &rows, const ExpenseLookups &lookups,
                 const ExpensesCurrencyData &money)
 {
+    const QString headings[] = {QStringLiteral("No"),
+                                QStringLiteral("Date"),
+                                QStringLiteral("Description"),
+                                QStringLiteral("Category"),
+                                QStringLiteral("Account"),
+                                money.columnLabel(QStringLiteral("Amount")),
+                                money.columnLabel(QStringLiteral("Native")),
+                                QStringLiteral("Status")};
     QString out;
-    const QStringList headings{QStringLiteral("No"),
-                               QStringLiteral("Date"),
-                               QStringLiteral("Description"),
-                               QStringLiteral("Category"),
-                               QStringLiteral("Account"),
-                               money.columnLabel(QStringLiteral("Amount")),
-                               money.columnLabel(QStringLiteral("Native")),
-                               QStringLiteral("Status")};
-    QStringList cells;
-    for (const QString &h : headings)
-        cells << csvCell(h, false);
-    out += cells.join(QLatin1Char(',')) + QLatin1Char('\n');
+    // About a hundred characters a line: the text seldom has to grow on the way.
+    out.reserve((rows.size() + 1) * 100);
+    for (const QString &heading : headings) {
+        if (&heading != headings) out += QLatin1Char(',');
+        appendCsvCell(out, heading, false);
+    }
+    out += QLatin1Char('\n');
+
+    const LookupNames names(lookups);
+    const auto categoryOf = [&names](const QJsonValue &id) { return names.category(id); };
+    const auto accountOf = [&names](const QJsonValue &id) { return names.account(id); };
+    const QString baseLabel = money.baseCurrencyLabel();
     int number = 0;
-    for (const QJsonObject &row : sortedByDate(rows)) {
-        cells.clear();
-        const QString category = categoryLabel(row, lookups);
+    for (const DateKey &key : dateOrder(rows)) {
+        const QJsonObject &row = rows.at(key.index);
+        const QString category = categoryLabelWith(row, categoryOf);
+        const QString vendor = lenient::toTrimmedString(row.value(QLatin1String("vendor")));
         const auto base = money.baseAmountOfRow(row);
-        cells << QString::number(++number)
-              << csvCell(lenient::textForm(row.value(QStringLiteral("expense_date"))))
-              << csvCell(description(row, lookups)) << csvCell(category)
-              << csvCell(payFromLabel(row, lookups))
-              << csvCell(base ? money.money(base->toText(), money.baseCurrencyLabel()) : QString(),
-                         false)
-              << csvCell(money.money(nativeAmount(row).toText(), currencyOf(row, lookups)), false)
-              << csvCell(statusOf(row));
-        out += cells.join(QLatin1Char(',')) + QLatin1Char('\n');
+        out += QString::number(++number);
+        out += QLatin1Char(',');
+        appendCsvCell(out, key.date, true);
+        out += QLatin1Char(',');
+        appendCsvCell(out, vendor.isEmpty() ? category : vendor, true);
+        out += QLatin1Char(',');
+        appendCsvCell(out, category, true);
+        out += QLatin1Char(',');
+        appendCsvCell(out, payFromLabelWith(row, accountOf), true);
+        out += QLatin1Char(',');
+        if (base) appendCsvCell(out, money.money(base->toText(), baseLabel), false);
+        out += QLatin1Char(',');
+        appendCsvCell(out, money.money(nativeAmount(row).toText(), currencyOf(row, lookups)),
+                      false);
+        out += QLatin1Char(',');
+        appendCsvCell(out, statusOf(row), true);
+        out += QLatin1Char('\n');
     }
     return out;
 }
