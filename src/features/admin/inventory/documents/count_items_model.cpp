@@ -6,6 +6,11 @@
 #include <QColor>
 #include <QHash>
 #include <QJsonArray>
+#include <QStringMatcher>
+
+#include <array>
+#include <numeric>
+#include <optional>
 
 namespace mirvanto {
 
@@ -15,45 +20,171 @@ const QColor kGreen(0xFF16A34A);
 const QColor kRed(0xFFDC2626);
 const QColor kAmber(0xFFF59E0B);
 
-// A key, or a path of keys through nested objects ("product.category.name").
-QJsonValue lookup(const QJsonObject &line, const QString &path)
+using namespace Qt::StringLiterals;
+
+// The line's fields are read in place: only the texts kept are copied out.
+
+// The keys of a line that the table reads.
+enum Field : int {
+    CategoryName,
+    ProductName,
+    Name,
+    ProductSku,
+    Sku,
+    Barcode,
+    BarCode,
+    ProductBarcode,
+    Note,
+    SystemQtySnapshot,
+    SystemQty,
+    System,
+    Snapshot,
+    QtyCounted,
+    Counted,
+    AvgCost,
+    UnitCost,
+    Cost,
+    SystemValue,
+    SystemQtyValue,
+    CountedValue,
+    QtyCountedValue,
+    DiffValue,
+    DifferenceValue,
+    Product,
+    ProductData,
+    FieldCount
+};
+
+constexpr QLatin1StringView kFieldKeys[FieldCount] = {
+    "category_name"_L1, "product_name"_L1,        "name"_L1,          "product_sku"_L1,
+    "sku"_L1,           "barcode"_L1,             "bar_code"_L1,      "product_barcode"_L1,
+    "note"_L1,          "system_qty_snapshot"_L1, "system_qty"_L1,    "system"_L1,
+    "snapshot"_L1,      "qty_counted"_L1,         "counted"_L1,       "avg_cost"_L1,
+    "unit_cost"_L1,     "cost"_L1,                "system_value"_L1,  "system_qty_value"_L1,
+    "counted_value"_L1, "qty_counted_value"_L1,   "diff_value"_L1,    "difference_value"_L1,
+    "product"_L1,       "product_data"_L1};
+
+int fieldOf(QStringView key)
 {
-    const QStringList steps = path.split(QLatin1Char('.'));
-    QJsonValue at(line);
-    for (const QString &step : steps) {
-        if (!at.isObject()) return QJsonValue(QJsonValue::Undefined);
-        const QJsonObject object = at.toObject();
-        if (!object.contains(step)) return QJsonValue(QJsonValue::Undefined);
-        at = object.value(step);
-    }
-    return at;
+    for (int f = 0; f < FieldCount; ++f)
+        if (kFieldKeys[f].size() == key.size() && key == kFieldKeys[f]) return f;
+    return -1;
 }
 
-QString textField(const QJsonObject &line, const QStringList &paths)
+// A text when it is there, not null and not blank: a text as it is, a number or flag as its
+// text, an array or object as its compact JSON.
+bool readText(QJsonValueConstRef value, QString &out)
 {
-    for (const QString &path : paths) {
-        const QJsonValue v = lookup(line, path);
-        if (v.isUndefined() || v.isNull()) continue;
-        const QString text = lenient::textForm(v);
-        if (!text.trimmed().isEmpty()) return text;
-    }
-    return {};
+    const QJsonValue::Type type = value.type();
+    if (type == QJsonValue::Null || type == QJsonValue::Undefined) return false;
+    QString text = type == QJsonValue::String ? value.toString() : lenient::textForm(value);
+    if (QStringView(text).trimmed().isEmpty()) return false;
+    out = std::move(text);
+    return true;
 }
 
-Decimal numberField(const QJsonObject &line, const QStringList &paths)
+// Decimal::parse for the plain form the server sends ("12", "-3.500"); anything else (a sign
+// other than "-", an exponent, more than 15 whole or 12 decimal digits) goes to Decimal::parse.
+std::optional<Decimal> parseNumber(QStringView text)
 {
-    for (const QString &path : paths) {
-        const QJsonValue v = lookup(line, path);
-        if (v.isDouble()) {
-            if (const auto d = Decimal::fromJson(v)) return *d;
-            continue;
-        }
-        if (v.isString()) {
-            // A plain number only: a text with thousands separators is no number here.
-            if (const auto d = Decimal::parse(v.toString().trimmed())) return *d;
+    const QStringView t = text.trimmed();
+    qsizetype i = 0;
+    const bool negative = !t.isEmpty() && t.front() == QLatin1Char('-');
+    if (negative) ++i;
+    qint64 whole = 0;
+    const qsizetype wholeStart = i;
+    while (i < t.size() && t[i] >= QLatin1Char('0') && t[i] <= QLatin1Char('9'))
+        whole = whole * 10 + (t[i++].unicode() - '0');
+    const qsizetype wholeDigits = i - wholeStart;
+    qint64 fraction = 0;
+    qsizetype fractionDigits = 0;
+    bool plain = wholeDigits >= 1 && wholeDigits <= 15;
+    if (plain && i < t.size()) {
+        plain = t[i++] == QLatin1Char('.');
+        const qsizetype fractionStart = i;
+        while (plain && i < t.size() && t[i] >= QLatin1Char('0') && t[i] <= QLatin1Char('9'))
+            fraction = fraction * 10 + (t[i++].unicode() - '0');
+        fractionDigits = i - fractionStart;
+        plain = plain && i == t.size() && fractionDigits >= 1 &&
+                fractionDigits <= Decimal::kDecimals;
+    }
+    if (!plain) return Decimal::parse(t);
+    const Decimal value =
+        Decimal::fromInt(whole) + Decimal::fromMinorUnits(fraction, int(fractionDigits));
+    return negative ? -value : value;
+}
+
+// A JSON number or a plain numeric text (a text with thousands separators is no number here).
+bool readNumber(QJsonValueConstRef value, Decimal &out)
+{
+    std::optional<Decimal> d;
+    if (value.isDouble())
+        d = Decimal::fromJson(value);
+    else if (value.isString())
+        d = parseNumber(value.toString());
+    if (!d) return false;
+    out = *d;
+    return true;
+}
+
+// The object under `key`; an empty one when it is missing or no object.
+QJsonObject objectAt(const QJsonObject &object, QLatin1StringView key)
+{
+    const auto it = object.constFind(key);
+    return it != object.constEnd() && it->isObject() ? it->toObject() : QJsonObject();
+}
+
+bool textAt(const QJsonObject &object, QLatin1StringView key, QString &out)
+{
+    const auto it = object.constFind(key);
+    return it != object.constEnd() && readText(*it, out);
+}
+
+bool numberAt(const QJsonObject &object, QLatin1StringView key, Decimal &out)
+{
+    const auto it = object.constFind(key);
+    return it != object.constEnd() && readNumber(*it, out);
+}
+
+// The fields of a line, found in one pass over its keys: a line has a handful of keys, and a
+// lookup per key of every fallback list would search them some twenty times.
+class LineFields
+{
+public:
+    explicit LineFields(const QJsonObject &line)
+        : m_end(line.constEnd())
+    {
+        m_at.fill(m_end);
+        for (auto it = line.constBegin(); it != m_end; ++it) {
+            const int f = fieldOf(it.key());
+            if (f >= 0) m_at[f] = it;
         }
     }
-    return Decimal();
+    bool text(Field f, QString &out) const { return m_at[f] != m_end && readText(*m_at[f], out); }
+    bool number(Field f, Decimal &out) const
+    {
+        return m_at[f] != m_end && readNumber(*m_at[f], out);
+    }
+    QJsonObject object(Field f) const
+    {
+        return m_at[f] != m_end && m_at[f]->isObject() ? m_at[f]->toObject() : QJsonObject();
+    }
+
+private:
+    QJsonObject::const_iterator m_end;
+    std::array<QJsonObject::const_iterator, FieldCount> m_at;
+};
+
+// What QString::toLower gives; ASCII (the usual text here) is lower-cased in place.
+QString lowered(QString text)
+{
+    QChar *at = text.data();
+    for (qsizetype i = 0, n = text.size(); i < n; ++i) {
+        const char16_t c = at[i].unicode();
+        if (c >= 0x80) return std::move(text).toLower(); // the ASCII done so far stays as it is
+        if (c >= u'A' && c <= u'Z') at[i] = QChar(char16_t(c + 32));
+    }
+    return text;
 }
 
 Decimal orProduct(Decimal value, const Decimal &qty, const Decimal &cost)
@@ -101,42 +232,71 @@ CountItemRow CountItemRow::from(const QJsonObject &line, int index)
     CountItemRow row;
     row.raw = line;
     row.line = index;
-    row.category =
-        textField(line, {QStringLiteral("category_name"), QStringLiteral("product.category.name"),
-                         QStringLiteral("product_data.category.name")});
-    const QString name = textField(line, {QStringLiteral("product_name"),
-                                          QStringLiteral("product.name"), QStringLiteral("name")});
+    const LineFields f(line);
+    const QJsonObject product = f.object(Product);
+    std::optional<QJsonObject> productData; // rarely there: looked for only when needed
+    const auto data = [&]() -> const QJsonObject & {
+        if (!productData) productData = f.object(ProductData);
+        return *productData;
+    };
+
+    // Each field is the first of its keys that holds something; the ||s stop at it.
+    f.text(CategoryName, row.category) ||
+        textAt(objectAt(product, "category"_L1), "name"_L1, row.category) ||
+        textAt(objectAt(data(), "category"_L1), "name"_L1, row.category);
+    QString name;
+    f.text(ProductName, name) || textAt(product, "name"_L1, name) || f.text(Name, name);
     row.product = name.isEmpty() ? QString() : displayName(name, row.category);
-    row.sku = textField(line, {QStringLiteral("product_sku"), QStringLiteral("product.sku"),
-                               QStringLiteral("sku")});
-    row.barcode =
-        textField(line, {QStringLiteral("barcode"), QStringLiteral("bar_code"),
-                         QStringLiteral("product_barcode"), QStringLiteral("product.barcode"),
-                         QStringLiteral("product_data.barcode")});
-    row.note = textField(line, {QStringLiteral("note")});
-    row.system =
-        numberField(line, {QStringLiteral("system_qty_snapshot"), QStringLiteral("system_qty"),
-                           QStringLiteral("system"), QStringLiteral("snapshot")});
-    row.counted = numberField(line, {QStringLiteral("qty_counted"), QStringLiteral("counted")});
+    f.text(ProductSku, row.sku) || textAt(product, "sku"_L1, row.sku) || f.text(Sku, row.sku);
+    f.text(Barcode, row.barcode) || f.text(BarCode, row.barcode) ||
+        f.text(ProductBarcode, row.barcode) || textAt(product, "barcode"_L1, row.barcode) ||
+        textAt(data(), "barcode"_L1, row.barcode);
+    f.text(Note, row.note);
+
+    f.number(SystemQtySnapshot, row.system) || f.number(SystemQty, row.system) ||
+        f.number(System, row.system) || f.number(Snapshot, row.system);
+    f.number(QtyCounted, row.counted) || f.number(Counted, row.counted);
     row.diff = row.counted - row.system;
-    row.avgCost = numberField(line, {QStringLiteral("avg_cost"), QStringLiteral("unit_cost"),
-                                     QStringLiteral("cost"), QStringLiteral("product.avg_cost"),
-                                     QStringLiteral("product_data.avg_cost")});
-    row.systemValue = orProduct(
-        numberField(line, {QStringLiteral("system_value"), QStringLiteral("system_qty_value")}),
-        row.system, row.avgCost);
-    row.countedValue = orProduct(
-        numberField(line, {QStringLiteral("counted_value"), QStringLiteral("qty_counted_value")}),
-        row.counted, row.avgCost);
-    row.diffValue = orProduct(
-        numberField(line, {QStringLiteral("diff_value"), QStringLiteral("difference_value")}),
-        row.diff, row.avgCost);
-    row.productKey = row.product.toLower();
-    row.skuKey = row.sku.toLower();
-    row.barcodeKey = row.barcode.toLower();
-    row.categoryKey = row.category.toLower();
-    row.searchText = row.productKey + QLatin1Char(' ') + row.skuKey + QLatin1Char(' ') +
-                     row.barcodeKey + QLatin1Char(' ') + row.categoryKey;
+    f.number(AvgCost, row.avgCost) || f.number(UnitCost, row.avgCost) ||
+        f.number(Cost, row.avgCost) || numberAt(product, "avg_cost"_L1, row.avgCost) ||
+        numberAt(data(), "avg_cost"_L1, row.avgCost);
+    Decimal value;
+    f.number(SystemValue, value) || f.number(SystemQtyValue, value);
+    row.systemValue = orProduct(value, row.system, row.avgCost);
+    value = Decimal();
+    f.number(CountedValue, value) || f.number(QtyCountedValue, value);
+    row.countedValue = orProduct(value, row.counted, row.avgCost);
+    value = Decimal();
+    f.number(DiffValue, value) || f.number(DifferenceValue, value);
+    row.diffValue = orProduct(value, row.diff, row.avgCost);
+
+    // Lower-cased in one pass; a piece whose lower case is longer (a dotted capital I) shifts
+    // the ones after it, so then each piece is lower-cased on its own.
+    const QString *pieces[] = {&row.product, &row.sku, &row.barcode, &row.category};
+    QString joined;
+    joined.reserve(row.product.size() + row.sku.size() + row.barcode.size() +
+                   row.category.size() + 3);
+    qsizetype at = 0;
+    for (int k = 0; k < 4; ++k) {
+        if (k > 0) joined.append(QLatin1Char(' '));
+        joined.append(*pieces[k]);
+        row.m_keyAt[k] = at;
+        at += pieces[k]->size() + 1;
+    }
+    row.m_keyAt[4] = at;
+    row.searchText = lowered(std::move(joined));
+    if (row.searchText.size() != at - 1) {
+        row.searchText.clear();
+        at = 0;
+        for (int k = 0; k < 4; ++k) {
+            if (k > 0) row.searchText.append(QLatin1Char(' '));
+            const QString lower = pieces[k]->toLower();
+            row.searchText.append(lower);
+            row.m_keyAt[k] = at;
+            at += lower.size() + 1;
+        }
+        row.m_keyAt[4] = at;
+    }
     return row;
 }
 
@@ -285,21 +445,56 @@ QVariant CountItemsModel::data(const QModelIndex &index, int role) const
 }
 
 CountItemsProxy::CountItemsProxy(QObject *parent)
-    : QSortFilterProxyModel(parent)
+    : QAbstractProxyModel(parent)
+{}
+
+void CountItemsProxy::setSourceModel(QAbstractItemModel *source)
 {
-    setDynamicSortFilter(false);
+    beginResetModel();
+    if (sourceModel()) disconnect(sourceModel(), nullptr, this, nullptr);
+    QAbstractProxyModel::setSourceModel(source);
+    if (source) {
+        // The items model only resets or changes texts; anything else is taken as a reset too.
+        connect(source, &QAbstractItemModel::modelReset, this, [this] { rebuild(); });
+        connect(source, &QAbstractItemModel::layoutChanged, this, [this] { rebuild(); });
+        connect(source, &QAbstractItemModel::rowsInserted, this, [this] { rebuild(); });
+        connect(source, &QAbstractItemModel::rowsRemoved, this, [this] { rebuild(); });
+        connect(source, &QAbstractItemModel::dataChanged, this,
+                [this](const QModelIndex &, const QModelIndex &) {
+                    if (rowCount() > 0)
+                        Q_EMIT dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
+                });
+        connect(source, &QAbstractItemModel::headerDataChanged, this,
+                &QAbstractItemModel::headerDataChanged);
+    }
+    sortRows();
+    endResetModel();
 }
 
-const CountItemRow &CountItemsProxy::rowAt(int sourceRow) const
+const QList<CountItemRow> &CountItemsProxy::sourceRows() const
 {
-    return static_cast<const CountItemsModel *>(sourceModel())->rows().at(sourceRow);
+    static const QList<CountItemRow> none;
+    const auto *model = qobject_cast<const CountItemsModel *>(sourceModel());
+    return model ? model->rows() : none;
+}
+
+void CountItemsProxy::rebuild()
+{
+    beginResetModel();
+    sortRows();
+    endResetModel();
 }
 
 void CountItemsProxy::setQuery(const QString &text)
 {
-    m_query = text.trimmed().toLower();
-    invalidateFilter();
-    sort(0);
+    const QString query = text.trimmed().toLower();
+    if (query == m_query) return;
+    // Every row that holds the longer word holds the shorter one.
+    const bool narrowing = !m_query.isEmpty() && query.contains(m_query);
+    beginResetModel();
+    m_query = query;
+    filterRows(narrowing);
+    endResetModel();
 }
 
 void CountItemsProxy::setSortKey(const QString &key, bool ascending)
@@ -314,22 +509,46 @@ void CountItemsProxy::setSortKey(const QString &key, bool ascending)
                                           {QStringLiteral("system_value"), Key::SystemValue},
                                           {QStringLiteral("counted_value"), Key::CountedValue},
                                           {QStringLiteral("diff_value"), Key::DiffValue}};
+    beginResetModel();
     m_key = key;
     m_sortBy = keys.value(key, Key::Product);
     m_ascending = ascending;
-    invalidate();
-    sort(0);
+    sortRows();
+    endResetModel();
 }
 
-bool CountItemsProxy::filterAcceptsRow(int sourceRow, const QModelIndex &) const
+void CountItemsProxy::sortRows()
 {
-    return m_query.isEmpty() || rowAt(sourceRow).searchText.contains(m_query);
+    const QList<CountItemRow> &rows = sourceRows();
+    m_order.resize(rows.size());
+    std::iota(m_order.begin(), m_order.end(), 0);
+    // The order is total (the line breaks every tie), so any sort gives the same rows.
+    std::sort(m_order.begin(), m_order.end(),
+              [this, &rows](int a, int b) { return lessThan(rows.at(a), rows.at(b)); });
+    filterRows(false);
 }
 
-bool CountItemsProxy::lessThan(const QModelIndex &left, const QModelIndex &right) const
+void CountItemsProxy::filterRows(bool narrowing)
 {
-    const CountItemRow &a = rowAt(left.row());
-    const CountItemRow &b = rowAt(right.row());
+    const QList<CountItemRow> &rows = sourceRows();
+    QList<int> from = narrowing ? std::move(m_view) : m_order;
+    m_view.clear();
+    m_view.reserve(from.size());
+    if (m_query.isEmpty()) {
+        m_view = std::move(from);
+    } else {
+        // One matcher for the whole pass instead of a search set up per row.
+        const QStringMatcher matcher(m_query);
+        for (const int r : std::as_const(from))
+            if (matcher.indexIn(rows.at(r).searchText) >= 0) m_view.push_back(r);
+    }
+    m_position.fill(-1, rows.size());
+    for (qsizetype i = 0; i < m_view.size(); ++i)
+        m_position[m_view.at(i)] = int(i);
+}
+
+bool CountItemsProxy::lessThan(const CountItemRow &a, const CountItemRow &b) const
+{
     const auto compareNumbers = [](const Decimal &x, const Decimal &y) {
         return x < y ? -1 : (y < x ? 1 : 0);
     };
@@ -357,31 +576,76 @@ bool CountItemsProxy::lessThan(const QModelIndex &left, const QModelIndex &right
         order = compareNumbers(a.diffValue, b.diffValue);
         break;
     case Key::Sku:
-        order = a.skuKey.compare(b.skuKey);
+        order = a.skuKey().compare(b.skuKey());
         break;
     case Key::Barcode:
-        order = a.barcodeKey.compare(b.barcodeKey);
+        order = a.barcodeKey().compare(b.barcodeKey());
         break;
     case Key::Category:
-        order = a.categoryKey.compare(b.categoryKey);
+        order = a.categoryKey().compare(b.categoryKey());
         break;
     case Key::Product:
-        order = a.productKey.compare(b.productKey);
+        order = a.productKey().compare(b.productKey());
         break;
     }
-    if (order == 0) order = a.productKey.compare(b.productKey);
+    if (order == 0) order = a.productKey().compare(b.productKey());
     if (order == 0) order = a.line < b.line ? -1 : (a.line > b.line ? 1 : 0);
-    // The proxy sorts ascending; descending reverses both the key and the tie-break.
+    // Descending reverses both the key and the tie-break.
     return m_ascending ? order < 0 : order > 0;
 }
 
 QList<const CountItemRow *> CountItemsProxy::viewRows() const
 {
+    const QList<CountItemRow> &rows = sourceRows();
     QList<const CountItemRow *> out;
-    out.reserve(rowCount());
-    for (int r = 0; r < rowCount(); ++r)
-        out.push_back(&rowAt(mapToSource(index(r, 0)).row()));
+    out.reserve(m_view.size());
+    for (const int r : m_view)
+        out.push_back(&rows.at(r));
     return out;
+}
+
+QModelIndex CountItemsProxy::index(int row, int column, const QModelIndex &parent) const
+{
+    if (parent.isValid() || row < 0 || row >= rowCount() || column < 0 || column >= columnCount())
+        return {};
+    return createIndex(row, column);
+}
+
+QModelIndex CountItemsProxy::parent(const QModelIndex &) const
+{
+    return {};
+}
+
+int CountItemsProxy::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_view.size());
+}
+
+int CountItemsProxy::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() || !sourceModel() ? 0 : sourceModel()->columnCount();
+}
+
+QModelIndex CountItemsProxy::mapToSource(const QModelIndex &proxyIndex) const
+{
+    if (!proxyIndex.isValid() || !sourceModel() || proxyIndex.model() != this ||
+        proxyIndex.row() >= m_view.size())
+        return {};
+    return sourceModel()->index(m_view.at(proxyIndex.row()), proxyIndex.column());
+}
+
+QModelIndex CountItemsProxy::mapFromSource(const QModelIndex &sourceIndex) const
+{
+    if (!sourceIndex.isValid() || sourceIndex.row() >= m_position.size()) return {};
+    const int row = m_position.at(sourceIndex.row());
+    return row < 0 ? QModelIndex() : createIndex(row, sourceIndex.column());
+}
+
+QVariant CountItemsProxy::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (!sourceModel()) return {};
+    if (orientation == Qt::Vertical) return QAbstractItemModel::headerData(section, orientation, role);
+    return sourceModel()->headerData(section, orientation, role);
 }
 
 CountItemsPage::CountItemsPage(QObject *parent)

@@ -6,9 +6,9 @@
 #include <QAbstractTableModel>
 #include <QJsonObject>
 #include <QList>
-#include <QSortFilterProxyModel>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 
 #include <functional>
 
@@ -31,12 +31,13 @@ struct CountItemRow
     Decimal systemValue;
     Decimal countedValue;
     Decimal diffValue;
-    // Lower-cased once, for the search and the sorts.
-    QString productKey;
-    QString skuKey;
-    QString barcodeKey;
-    QString categoryKey;
-    QString searchText; // the four keys joined by spaces
+    // Product, SKU, barcode and category lower-cased once and joined by spaces: what the search
+    // looks in; the sorts compare its pieces.
+    QString searchText;
+    QStringView productKey() const { return key(0); }
+    QStringView skuKey() const { return key(1); }
+    QStringView barcodeKey() const { return key(2); }
+    QStringView categoryKey() const { return key(3); }
 
     // Reads a count line: names through the product object and its fallbacks, numbers as
     // numbers or plain numeric texts (a text with thousands separators reads as nothing), and
@@ -45,6 +46,17 @@ struct CountItemRow
     // "Sugar 1kg #12" -> "Sugar 1kg"; "Cola 330ml - 24PK" -> "Cola 330ml"; "Rice - Grains"
     // with category "grains" -> "Rice"; "Rice - 5kg" stays.
     static QString displayName(const QString &name, const QString &category);
+
+private:
+    QStringView key(int piece) const
+    {
+        const qsizetype from = m_keyAt[piece];
+        const qsizetype to = m_keyAt[piece + 1] - 1;
+        if (to > searchText.size() || to < from) return {};
+        return QStringView(searchText).sliced(from, to - from);
+    }
+    // Where each piece of searchText starts; the last is its size + 1.
+    qsizetype m_keyAt[5] = {0, 1, 2, 3, 4};
 };
 
 // The count lines of one count, one row per line in the count's order, with a column per
@@ -94,13 +106,16 @@ private:
 };
 
 // The rows that match the search, in the chosen order: a text search over product, SKU,
-// barcode and category, and a sort by any key with the product name breaking ties.
-class CountItemsProxy : public QSortFilterProxyModel
+// barcode and category, and a sort by any key with the product name breaking ties. The order of
+// all rows is kept, so a keystroke only filters it (a longer word filters the rows already
+// shown); a new sort key or new lines sort again. Any change resets the proxy once.
+class CountItemsProxy : public QAbstractProxyModel
 {
     Q_OBJECT
 public:
     explicit CountItemsProxy(QObject *parent = nullptr);
 
+    void setSourceModel(QAbstractItemModel *source) override;
     void setQuery(const QString &text);
     QString query() const { return m_query; }
     void setSortKey(const QString &key, bool ascending);
@@ -109,9 +124,13 @@ public:
     // The rows of the view, in order.
     QList<const CountItemRow *> viewRows() const;
 
-protected:
-    bool filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent) const override;
-    bool lessThan(const QModelIndex &left, const QModelIndex &right) const override;
+    QModelIndex index(int row, int column, const QModelIndex &parent = {}) const override;
+    QModelIndex parent(const QModelIndex &child) const override;
+    int rowCount(const QModelIndex &parent = {}) const override;
+    int columnCount(const QModelIndex &parent = {}) const override;
+    QModelIndex mapToSource(const QModelIndex &proxyIndex) const override;
+    QModelIndex mapFromSource(const QModelIndex &sourceIndex) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
 private:
     enum class Key {
@@ -127,12 +146,21 @@ private:
         CountedValue,
         DiffValue
     };
-    const CountItemRow &rowAt(int sourceRow) const;
+    const QList<CountItemRow> &sourceRows() const;
+    bool lessThan(const CountItemRow &a, const CountItemRow &b) const;
+    // Sorts all source rows (m_order), then filters them.
+    void sortRows();
+    // Fills m_view from m_order, or from the rows shown when the new query narrows the last.
+    void filterRows(bool narrowing);
+    void rebuild();
 
     QString m_query;
     QString m_key = QStringLiteral("product");
     Key m_sortBy = Key::Product;
     bool m_ascending = true;
+    QList<int> m_order;    // every source row, sorted
+    QList<int> m_view;     // the source rows that match, sorted
+    QList<int> m_position; // source row -> its row in the view, or -1
 };
 
 // One page of the view: rows [page * size, page * size + size) of the proxy below it.

@@ -214,7 +214,6 @@ CountItemsTable::CountItemsTable(bool editable, bool mayViewCost, QWidget *paren
     m_model = new CountItemsModel(this);
     m_proxy = new CountItemsProxy(this);
     m_proxy->setSourceModel(m_model);
-    m_proxy->sort(0);
     m_page = new CountItemsPage(this);
     m_page->setSourceModel(m_proxy);
 
