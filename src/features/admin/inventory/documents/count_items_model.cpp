@@ -8,9 +8,11 @@
 #include <QJsonArray>
 #include <QStringMatcher>
 
+#include <algorithm>
 #include <array>
 #include <numeric>
 #include <optional>
+#include <vector>
 
 namespace mirvanto {
 
@@ -64,10 +66,25 @@ constexpr QLatin1StringView kFieldKeys[FieldCount] = {
     "counted_value"_L1, "qty_counted_value"_L1,   "diff_value"_L1,    "difference_value"_L1,
     "product"_L1,       "product_data"_L1};
 
+constexpr qsizetype kLongestKey = [] {
+    qsizetype longest = 0;
+    for (const QLatin1StringView key : kFieldKeys)
+        longest = std::max(longest, key.size());
+    return longest;
+}();
+
 int fieldOf(QStringView key)
 {
-    for (int f = 0; f < FieldCount; ++f)
-        if (kFieldKeys[f].size() == key.size() && key == kFieldKeys[f]) return f;
+    // The fields by the length of their key: a key is compared with a few at most.
+    static const auto bySize = [] {
+        std::array<std::vector<int>, kLongestKey + 1> out;
+        for (int f = 0; f < FieldCount; ++f)
+            out[size_t(kFieldKeys[f].size())].push_back(f);
+        return out;
+    }();
+    if (key.size() > kLongestKey) return -1;
+    for (const int f : bySize[size_t(key.size())])
+        if (key == kFieldKeys[f]) return f;
     return -1;
 }
 
@@ -152,27 +169,28 @@ class LineFields
 {
 public:
     explicit LineFields(const QJsonObject &line)
-        : m_end(line.constEnd())
+        : m_begin(line.constBegin())
     {
-        m_at.fill(m_end);
-        for (auto it = line.constBegin(); it != m_end; ++it) {
-            const int f = fieldOf(it.key());
-            if (f >= 0) m_at[f] = it;
+        m_at.fill(-1);
+        const qsizetype size = line.size();
+        for (qsizetype i = 0; i < size; ++i) {
+            const int f = fieldOf((m_begin + i).key());
+            if (f >= 0) m_at[size_t(f)] = i;
         }
     }
-    bool text(Field f, QString &out) const { return m_at[f] != m_end && readText(*m_at[f], out); }
-    bool number(Field f, Decimal &out) const
-    {
-        return m_at[f] != m_end && readNumber(*m_at[f], out);
-    }
+    bool text(Field f, QString &out) const { return has(f) && readText(at(f), out); }
+    bool number(Field f, Decimal &out) const { return has(f) && readNumber(at(f), out); }
     QJsonObject object(Field f) const
     {
-        return m_at[f] != m_end && m_at[f]->isObject() ? m_at[f]->toObject() : QJsonObject();
+        return has(f) && at(f).isObject() ? at(f).toObject() : QJsonObject();
     }
 
 private:
-    QJsonObject::const_iterator m_end;
-    std::array<QJsonObject::const_iterator, FieldCount> m_at;
+    bool has(Field f) const { return m_at[size_t(f)] >= 0; }
+    QJsonValueConstRef at(Field f) const { return *(m_begin + m_at[size_t(f)]); }
+
+    QJsonObject::const_iterator m_begin;
+    std::array<qsizetype, FieldCount> m_at; // the key's place in the line, or -1
 };
 
 // What QString::toLower gives; ASCII (the usual text here) is lower-cased in place.
@@ -208,9 +226,12 @@ QString plainNumber(const Decimal &value)
 QString CountItemRow::displayName(const QString &name, const QString &category)
 {
     QString out = name.trimmed();
-    const qsizetype hash = out.lastIndexOf(QStringLiteral(" #"));
+    // Most names have neither mark: one quick scan for it first.
+    const qsizetype hash =
+        out.contains(QLatin1Char('#')) ? out.lastIndexOf(QStringLiteral(" #")) : -1;
     if (hash >= 0) out = out.left(hash).trimmed();
-    const qsizetype dash = out.lastIndexOf(QStringLiteral(" - "));
+    const qsizetype dash =
+        out.contains(QLatin1Char('-')) ? out.lastIndexOf(QStringLiteral(" - ")) : -1;
     if (dash >= 0) {
         const QString tail = out.mid(dash + 3).trimmed();
         bool lower = false;
@@ -308,10 +329,16 @@ CountItemsModel::CountItemsModel(QObject *parent)
 void CountItemsModel::setLines(const QList<QJsonObject> &lines)
 {
     beginResetModel();
-    m_rows.clear();
+    // The rows are replaced in place: the list keeps its storage, and each former row is freed
+    // as its successor is read, so the allocator hands the same blocks straight back.
+    if (m_rows.size() > lines.size()) m_rows.resize(lines.size());
     m_rows.reserve(lines.size());
-    for (int i = 0; i < lines.size(); ++i)
-        m_rows.push_back(CountItemRow::from(lines.at(i), i));
+    for (int i = 0; i < lines.size(); ++i) {
+        if (i < m_rows.size())
+            m_rows[i] = CountItemRow::from(lines.at(i), i);
+        else
+            m_rows.push_back(CountItemRow::from(lines.at(i), i));
+    }
     endResetModel();
 }
 
@@ -517,14 +544,106 @@ void CountItemsProxy::setSortKey(const QString &key, bool ascending)
     endResetModel();
 }
 
+namespace {
+
+__extension__ typedef unsigned __int128 Prefix;
+
+// A text as the sort compares it: its first eight UTF-16 units packed into one number that
+// orders as the text does, so most comparisons never read the text itself.
+struct SortText
+{
+    Prefix prefix = 0;
+    QStringView text;
+
+    explicit SortText(QStringView t = {})
+        : text(t)
+    {
+        for (qsizetype i = 0; i < 8; ++i)
+            prefix = (prefix << 16) | (i < t.size() ? t[i].unicode() : 0u);
+    }
+    int compare(const SortText &other) const
+    {
+        if (prefix != other.prefix) return prefix < other.prefix ? -1 : 1;
+        return text.compare(other.text);
+    }
+};
+
+} // namespace
+
 void CountItemsProxy::sortRows()
 {
     const QList<CountItemRow> &rows = sourceRows();
+    const size_t n = size_t(rows.size());
+    const auto numberOf = [this](const CountItemRow &r) -> const Decimal * {
+        switch (m_sortBy) {
+        case Key::System:
+            return &r.system;
+        case Key::Counted:
+            return &r.counted;
+        case Key::Diff:
+            return &r.diff;
+        case Key::AvgCost:
+            return &r.avgCost;
+        case Key::SystemValue:
+            return &r.systemValue;
+        case Key::CountedValue:
+            return &r.countedValue;
+        case Key::DiffValue:
+            return &r.diffValue;
+        default:
+            return nullptr;
+        }
+    };
+    const bool byNumber = numberOf(CountItemRow()) != nullptr;
+    const bool byProduct = m_sortBy == Key::Product;
+    // What the comparisons read, side by side: the key, the product name that breaks ties, the
+    // line that breaks the rest.
+    std::vector<SortText> products(n);
+    std::vector<SortText> texts(byNumber || byProduct ? 0 : n);
+    std::vector<Decimal> numbers(byNumber ? n : 0);
+    std::vector<int> lines(n);
+    for (size_t i = 0; i < n; ++i) {
+        const CountItemRow &r = rows.at(qsizetype(i));
+        products[i] = SortText(r.productKey());
+        lines[i] = r.line;
+        if (byNumber) {
+            numbers[i] = *numberOf(r);
+        } else if (!byProduct) {
+            switch (m_sortBy) {
+            case Key::Sku:
+                texts[i] = SortText(r.skuKey());
+                break;
+            case Key::Barcode:
+                texts[i] = SortText(r.barcodeKey());
+                break;
+            default:
+                texts[i] = SortText(r.categoryKey());
+                break;
+            }
+        }
+    }
     m_order.resize(rows.size());
     std::iota(m_order.begin(), m_order.end(), 0);
+    const bool ascending = m_ascending;
     // The order is total (the line breaks every tie), so any sort gives the same rows.
-    std::sort(m_order.begin(), m_order.end(),
-              [this, &rows](int a, int b) { return lessThan(rows.at(a), rows.at(b)); });
+    std::sort(m_order.begin(), m_order.end(), [&](int a, int b) {
+        int order = 0;
+        if (byNumber) {
+            const Decimal &x = numbers[size_t(a)];
+            const Decimal &y = numbers[size_t(b)];
+            order = x < y ? -1 : (y < x ? 1 : 0);
+        } else if (!byProduct) {
+            order = texts[size_t(a)].compare(texts[size_t(b)]);
+        }
+        if (order == 0) order = products[size_t(a)].compare(products[size_t(b)]);
+        if (order == 0) {
+            const int la = lines[size_t(a)];
+            const int lb = lines[size_t(b)];
+            order = la < lb ? -1 : (la > lb ? 1 : 0);
+        }
+        // Descending reverses both the key and the tie-breaks.
+        return ascending ? order < 0 : order > 0;
+    });
     filterRows(false);
 }
 
@@ -545,53 +664,6 @@ void CountItemsProxy::filterRows(bool narrowing)
     m_position.fill(-1, rows.size());
     for (qsizetype i = 0; i < m_view.size(); ++i)
         m_position[m_view.at(i)] = int(i);
-}
-
-bool CountItemsProxy::lessThan(const CountItemRow &a, const CountItemRow &b) const
-{
-    const auto compareNumbers = [](const Decimal &x, const Decimal &y) {
-        return x < y ? -1 : (y < x ? 1 : 0);
-    };
-    int order = 0;
-    switch (m_sortBy) {
-    case Key::System:
-        order = compareNumbers(a.system, b.system);
-        break;
-    case Key::Counted:
-        order = compareNumbers(a.counted, b.counted);
-        break;
-    case Key::Diff:
-        order = compareNumbers(a.diff, b.diff);
-        break;
-    case Key::AvgCost:
-        order = compareNumbers(a.avgCost, b.avgCost);
-        break;
-    case Key::SystemValue:
-        order = compareNumbers(a.systemValue, b.systemValue);
-        break;
-    case Key::CountedValue:
-        order = compareNumbers(a.countedValue, b.countedValue);
-        break;
-    case Key::DiffValue:
-        order = compareNumbers(a.diffValue, b.diffValue);
-        break;
-    case Key::Sku:
-        order = a.skuKey().compare(b.skuKey());
-        break;
-    case Key::Barcode:
-        order = a.barcodeKey().compare(b.barcodeKey());
-        break;
-    case Key::Category:
-        order = a.categoryKey().compare(b.categoryKey());
-        break;
-    case Key::Product:
-        order = a.productKey().compare(b.productKey());
-        break;
-    }
-    if (order == 0) order = a.productKey().compare(b.productKey());
-    if (order == 0) order = a.line < b.line ? -1 : (a.line > b.line ? 1 : 0);
-    // Descending reverses both the key and the tie-break.
-    return m_ascending ? order < 0 : order > 0;
 }
 
 QList<const CountItemRow *> CountItemsProxy::viewRows() const

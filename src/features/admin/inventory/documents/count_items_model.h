@@ -147,7 +147,6 @@ private:
         DiffValue
     };
     const QList<CountItemRow> &sourceRows() const;
-    bool lessThan(const CountItemRow &a, const CountItemRow &b) const;
     // Sorts all source rows (m_order), then filters them.
     void sortRows();
     // Fills m_view from m_order, or from the rows shown when the new query narrows the last.

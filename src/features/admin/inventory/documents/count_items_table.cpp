@@ -453,7 +453,11 @@ CountItemsTable::Summary CountItemsTable::summary() const
 
 QStringList CountItemsTable::summaryTexts() const
 {
-    const Summary s = summary();
+    return summaryTexts(summary());
+}
+
+QStringList CountItemsTable::summaryTexts(const Summary &s) const
+{
     const InventoryCurrencyData currency = InventoryCurrency::of(this);
     const auto money = [&currency](const Decimal &v) {
         return currency.money(QJsonValue(v.toText()));
@@ -473,7 +477,7 @@ void CountItemsTable::refreshSummary()
 {
     if (!m_mayViewCost) return;
     const Summary s = summary();
-    const QStringList texts = summaryTexts();
+    const QStringList texts = summaryTexts(s);
     for (int i = 0; i < 3; ++i) {
         QString qtyColor = inventoryText().name();
         QString valueColor = inventoryMutedText().name();
