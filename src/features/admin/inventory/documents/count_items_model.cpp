@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <array>
-#include <numeric>
 #include <optional>
 #include <vector>
 
@@ -251,7 +250,6 @@ QString CountItemRow::displayName(const QString &name, const QString &category)
 CountItemRow CountItemRow::from(const QJsonObject &line, int index)
 {
     CountItemRow row;
-    row.raw = line;
     row.line = index;
     const LineFields f(line);
     const QJsonObject product = f.object(Product);
@@ -548,32 +546,112 @@ namespace {
 
 __extension__ typedef unsigned __int128 Prefix;
 
-// A text as the sort compares it: its first eight UTF-16 units packed into one number that
-// orders as the text does, so most comparisons never read the text itself.
+// A text as the sort compares it: its first sixteen UTF-16 units packed into two numbers that
+// order as the text does, so most comparisons never read the text itself.
 struct SortText
 {
-    Prefix prefix = 0;
+    Prefix head = 0;
+    Prefix tail = 0;
     QStringView text;
 
-    explicit SortText(QStringView t = {})
+    SortText() = default;
+    explicit SortText(QStringView t)
         : text(t)
     {
-        for (qsizetype i = 0; i < 8; ++i)
-            prefix = (prefix << 16) | (i < t.size() ? t[i].unicode() : 0u);
+        char16_t units[16] = {};
+        std::copy_n(t.utf16(), std::min<qsizetype>(t.size(), 16), units);
+        for (int i = 0; i < 8; ++i)
+            head = (head << 16) | units[i];
+        for (int i = 8; i < 16; ++i)
+            tail = (tail << 16) | units[i];
     }
     int compare(const SortText &other) const
     {
-        if (prefix != other.prefix) return prefix < other.prefix ? -1 : 1;
+        if (head != other.head) return head < other.head ? -1 : 1;
+        if (tail != other.tail) return tail < other.tail ? -1 : 1;
+        // Within sixteen units the texts differ only in trailing NULs: the shorter comes first.
+        if (text.size() <= 16 && other.text.size() <= 16)
+            return text.size() < other.text.size() ? -1 : (text.size() > other.text.size() ? 1 : 0);
         return text.compare(other.text);
     }
 };
 
+int compareLines(int a, int b)
+{
+    return a < b ? -1 : (a > b ? 1 : 0);
+}
+
+// The rows as each kind of sort reads them, side by side: the key, the product name that
+// breaks ties, the line that breaks the rest.
+struct ByProduct
+{
+    SortText product;
+    int line = 0;
+    int row = 0;
+    int compare(const ByProduct &o) const
+    {
+        const int order = product.compare(o.product);
+        return order != 0 ? order : compareLines(line, o.line);
+    }
+};
+
+struct ByText
+{
+    SortText key;
+    SortText product;
+    int line = 0;
+    int row = 0;
+    int compare(const ByText &o) const
+    {
+        int order = key.compare(o.key);
+        if (order == 0) order = product.compare(o.product);
+        return order != 0 ? order : compareLines(line, o.line);
+    }
+};
+
+struct ByNumber
+{
+    Decimal key;
+    SortText product;
+    int line = 0;
+    int row = 0;
+    int compare(const ByNumber &o) const
+    {
+        int order = key < o.key ? -1 : (o.key < key ? 1 : 0);
+        if (order == 0) order = product.compare(o.product);
+        return order != 0 ? order : compareLines(line, o.line);
+    }
+};
+
+// Sorts `entries` (the order is total: the line breaks every tie, so any sort gives the same
+// rows) and writes their rows to `order`. Descending reverses the key and the tie-breaks.
+template <class Entry> void sortInto(std::vector<Entry> &entries, bool ascending, QList<int> &order)
+{
+    std::sort(entries.begin(), entries.end(), [ascending](const Entry &a, const Entry &b) {
+        const int c = a.compare(b);
+        return ascending ? c < 0 : c > 0;
+    });
+    order.resize(qsizetype(entries.size()));
+    for (size_t i = 0; i < entries.size(); ++i)
+        order[qsizetype(i)] = entries[i].row;
+}
+
 } // namespace
+
+struct CountItemsProxy::SortScratch
+{
+    std::vector<ByProduct> byProduct;
+    std::vector<ByText> byText;
+    std::vector<ByNumber> byNumber;
+};
+
+CountItemsProxy::~CountItemsProxy() = default;
 
 void CountItemsProxy::sortRows()
 {
     const QList<CountItemRow> &rows = sourceRows();
     const size_t n = size_t(rows.size());
+    if (!m_scratch) m_scratch = std::make_unique<SortScratch>();
     const auto numberOf = [this](const CountItemRow &r) -> const Decimal * {
         switch (m_sortBy) {
         case Key::System:
@@ -594,72 +672,64 @@ void CountItemsProxy::sortRows()
             return nullptr;
         }
     };
-    const bool byNumber = numberOf(CountItemRow()) != nullptr;
-    const bool byProduct = m_sortBy == Key::Product;
-    // What the comparisons read, side by side: the key, the product name that breaks ties, the
-    // line that breaks the rest.
-    std::vector<SortText> products(n);
-    std::vector<SortText> texts(byNumber || byProduct ? 0 : n);
-    std::vector<Decimal> numbers(byNumber ? n : 0);
-    std::vector<int> lines(n);
-    for (size_t i = 0; i < n; ++i) {
-        const CountItemRow &r = rows.at(qsizetype(i));
-        products[i] = SortText(r.productKey());
-        lines[i] = r.line;
-        if (byNumber) {
-            numbers[i] = *numberOf(r);
-        } else if (!byProduct) {
-            switch (m_sortBy) {
-            case Key::Sku:
-                texts[i] = SortText(r.skuKey());
-                break;
-            case Key::Barcode:
-                texts[i] = SortText(r.barcodeKey());
-                break;
-            default:
-                texts[i] = SortText(r.categoryKey());
-                break;
-            }
+    const auto textOf = [this](const CountItemRow &r) {
+        switch (m_sortBy) {
+        case Key::Sku:
+            return r.skuKey();
+        case Key::Barcode:
+            return r.barcodeKey();
+        default:
+            return r.categoryKey();
         }
+    };
+    if (m_sortBy == Key::Product) {
+        auto &entries = m_scratch->byProduct;
+        entries.resize(n);
+        for (size_t i = 0; i < n; ++i) {
+            const CountItemRow &r = rows.at(qsizetype(i));
+            entries[i] = {SortText(r.productKey()), r.line, int(i)};
+        }
+        sortInto(entries, m_ascending, m_order);
+    } else if (numberOf(CountItemRow()) != nullptr) {
+        auto &entries = m_scratch->byNumber;
+        entries.resize(n);
+        for (size_t i = 0; i < n; ++i) {
+            const CountItemRow &r = rows.at(qsizetype(i));
+            entries[i] = {*numberOf(r), SortText(r.productKey()), r.line, int(i)};
+        }
+        sortInto(entries, m_ascending, m_order);
+    } else {
+        auto &entries = m_scratch->byText;
+        entries.resize(n);
+        for (size_t i = 0; i < n; ++i) {
+            const CountItemRow &r = rows.at(qsizetype(i));
+            entries[i] = {SortText(textOf(r)), SortText(r.productKey()), r.line, int(i)};
+        }
+        sortInto(entries, m_ascending, m_order);
     }
-    m_order.resize(rows.size());
-    std::iota(m_order.begin(), m_order.end(), 0);
-    const bool ascending = m_ascending;
-    // The order is total (the line breaks every tie), so any sort gives the same rows.
-    std::sort(m_order.begin(), m_order.end(), [&](int a, int b) {
-        int order = 0;
-        if (byNumber) {
-            const Decimal &x = numbers[size_t(a)];
-            const Decimal &y = numbers[size_t(b)];
-            order = x < y ? -1 : (y < x ? 1 : 0);
-        } else if (!byProduct) {
-            order = texts[size_t(a)].compare(texts[size_t(b)]);
-        }
-        if (order == 0) order = products[size_t(a)].compare(products[size_t(b)]);
-        if (order == 0) {
-            const int la = lines[size_t(a)];
-            const int lb = lines[size_t(b)];
-            order = la < lb ? -1 : (la > lb ? 1 : 0);
-        }
-        // Descending reverses both the key and the tie-breaks.
-        return ascending ? order < 0 : order > 0;
-    });
     filterRows(false);
 }
 
 void CountItemsProxy::filterRows(bool narrowing)
 {
     const QList<CountItemRow> &rows = sourceRows();
-    QList<int> from = narrowing ? std::move(m_view) : m_order;
-    m_view.clear();
-    m_view.reserve(from.size());
-    if (m_query.isEmpty()) {
-        m_view = std::move(from);
+    // One matcher for the whole pass instead of a search set up per row.
+    const QStringMatcher matcher(m_query);
+    const auto matches = [&](int r) {
+        return m_query.isEmpty() || matcher.indexIn(rows.at(r).searchText) >= 0;
+    };
+    // The view has its own storage (never shared with the order, which the next sort rewrites).
+    if (narrowing) {
+        m_view.removeIf([&](int r) { return !matches(r); });
     } else {
-        // One matcher for the whole pass instead of a search set up per row.
-        const QStringMatcher matcher(m_query);
-        for (const int r : std::as_const(from))
-            if (matcher.indexIn(rows.at(r).searchText) >= 0) m_view.push_back(r);
+        m_view.clear();
+        m_view.reserve(m_order.size());
+        if (m_query.isEmpty()) {
+            m_view.append(m_order.constBegin(), m_order.constEnd());
+        } else {
+            for (const int r : std::as_const(m_order))
+                if (matches(r)) m_view.push_back(r);
+        }
     }
     m_position.fill(-1, rows.size());
     for (qsizetype i = 0; i < m_view.size(); ++i)

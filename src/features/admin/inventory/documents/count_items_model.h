@@ -11,13 +11,13 @@
 #include <QStringView>
 
 #include <functional>
+#include <memory>
 
 namespace mirvanto {
 
 // One count line read once into what the items table shows, sorts and sums.
 struct CountItemRow
 {
-    QJsonObject raw; // the line as the server sent it
     int line = 0;    // its place in the count's list
     QString product;
     QString sku;
@@ -114,6 +114,7 @@ class CountItemsProxy : public QAbstractProxyModel
     Q_OBJECT
 public:
     explicit CountItemsProxy(QObject *parent = nullptr);
+    ~CountItemsProxy() override;
 
     void setSourceModel(QAbstractItemModel *source) override;
     void setQuery(const QString &text);
@@ -160,6 +161,8 @@ private:
     QList<int> m_order;    // every source row, sorted
     QList<int> m_view;     // the source rows that match, sorted
     QList<int> m_position; // source row -> its row in the view, or -1
+    struct SortScratch;
+    std::unique_ptr<SortScratch> m_scratch; // the sort's working rows, kept between sorts
 };
 
 // One page of the view: rows [page * size, page * size + size) of the proxy below it.
