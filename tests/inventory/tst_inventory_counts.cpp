@@ -262,7 +262,7 @@ private Q_SLOTS:
         QFETCH(QString, diff);
         QFETCH(QString, countedValue);
         const CountItemRow row = CountItemRow::from(line, 0);
-        QCOMPARE(row.product, product);
+        QCOMPARE(row.product().toString(), product);
         QCOMPARE(row.system.toText(), system);
         QCOMPARE(row.counted.toText(), counted);
         QCOMPARE(row.diff.toText(), diff);
@@ -330,18 +330,18 @@ private Q_SLOTS:
         QFETCH(QJsonObject, line);
         QFETCH(QStringList, fields);
         const CountItemRow row = CountItemRow::from(line, 3);
-        const QStringList read{row.product,
-                               row.sku,
-                               row.barcode,
-                               row.category,
-                               row.note,
+        const QStringList read{row.product().toString(),
+                               row.sku().toString(),
+                               row.barcode().toString(),
+                               row.category().toString(),
+                               row.note().toString(),
                                row.system.toText(),
                                row.counted.toText(),
                                row.avgCost.toText(),
                                row.systemValue.toText(),
                                row.countedValue.toText(),
                                row.diffValue.toText(),
-                               row.searchText};
+                               row.searchText().toString()};
         QCOMPARE(read, fields);
         QCOMPARE(row.line, 3);
     }
@@ -372,7 +372,8 @@ private Q_SLOTS:
         for (qsizetype i = 1; i < rows.size(); ++i) {
             QVERIFY(!(rows.at(i - 1)->counted < rows.at(i)->counted));
             if (rows.at(i - 1)->counted == rows.at(i)->counted)
-                QVERIFY(rows.at(i - 1)->product.toLower() >= rows.at(i)->product.toLower());
+                QVERIFY(rows.at(i - 1)->product().toString().toLower() >=
+                        rows.at(i)->product().toString().toLower());
         }
         table.search("no such thing");
         QCOMPARE(page->rangeLabel(), QString("0 of 0"));
@@ -398,9 +399,9 @@ private Q_SLOTS:
         table.resize(1200, 700);
         table.setLines(lines);
         const auto keyOf = [](const CountItemRow &r, const QString &key) -> QVariant {
-            if (key == "sku") return r.sku.toLower();
-            if (key == "barcode") return r.barcode.toLower();
-            if (key == "category") return r.category.toLower();
+            if (key == "sku") return r.sku().toString().toLower();
+            if (key == "barcode") return r.barcode().toString().toLower();
+            if (key == "category") return r.category().toString().toLower();
             if (key == "system") return r.system.toDouble();
             if (key == "counted") return r.counted.toDouble();
             if (key == "diff") return r.diff.toDouble();
@@ -408,19 +409,21 @@ private Q_SLOTS:
             if (key == "system_value") return r.systemValue.toDouble();
             if (key == "counted_value") return r.countedValue.toDouble();
             if (key == "diff_value") return r.diffValue.toDouble();
-            return r.product.toLower();
+            return r.product().toString().toLower();
         };
         const auto expected = [&](const QString &key, bool ascending, const QString &query) {
             QList<const CountItemRow *> rows;
             for (const CountItemRow &r : table.model()->rows())
-                if (r.searchText.contains(query.trimmed().toLower())) rows << &r;
+                if (r.searchText().contains(query.trimmed().toLower())) rows << &r;
             std::sort(rows.begin(), rows.end(), [&](const CountItemRow *a, const CountItemRow *b) {
                 const QVariant x = keyOf(*a, key);
                 const QVariant y = keyOf(*b, key);
                 int order = QVariant::compare(x, y) == QPartialOrdering::Less      ? -1
                             : QVariant::compare(x, y) == QPartialOrdering::Greater ? 1
                                                                                    : 0;
-                if (order == 0) order = a->product.toLower().compare(b->product.toLower());
+                if (order == 0)
+                    order = a->product().toString().toLower().compare(
+                        b->product().toString().toLower());
                 if (order == 0) order = a->line < b->line ? -1 : (a->line > b->line ? 1 : 0);
                 return ascending ? order < 0 : order > 0;
             });
@@ -450,7 +453,7 @@ private Q_SLOTS:
         QCOMPARE(table.pageModel()->rowCount(), qMin(50, int(view.size())));
         for (int r = 0; r < table.pageModel()->rowCount(); ++r) {
             const QModelIndex at = table.pageModel()->index(r, CountItemsModel::Sku);
-            QCOMPARE(at.data().toString(), view.at(r)->sku);
+            QCOMPARE(at.data().toString(), view.at(r)->sku().toString());
             QCOMPARE(at.data(CountItemsModel::RowIndexRole).toInt(), view.at(r)->line);
         }
         QCOMPARE(table.pageModel()->headerData(CountItemsModel::Sku, Qt::Horizontal,

@@ -192,16 +192,22 @@ private:
     std::array<qsizetype, FieldCount> m_at; // the key's place in the line, or -1
 };
 
-// What QString::toLower gives; ASCII (the usual text here) is lower-cased in place.
-QString lowered(QString text)
+// Appends what QString::toLower gives for `text`; ASCII (the usual text here) is lower-cased in
+// place.
+void appendLowered(QString &out, const QString &text)
 {
-    QChar *at = text.data();
-    for (qsizetype i = 0, n = text.size(); i < n; ++i) {
-        const char16_t c = at[i].unicode();
-        if (c >= 0x80) return std::move(text).toLower(); // the ASCII done so far stays as it is
-        if (c >= u'A' && c <= u'Z') at[i] = QChar(char16_t(c + 32));
+    for (const QChar c : text) {
+        if (c.unicode() >= 0x80) {
+            out.append(text.toLower());
+            return;
+        }
     }
-    return text;
+    const qsizetype at = out.size();
+    out.append(text);
+    QChar *d = out.data() + at;
+    for (qsizetype i = 0, n = text.size(); i < n; ++i)
+        if (d[i] >= QLatin1Char('A') && d[i] <= QLatin1Char('Z'))
+            d[i] = QChar(char16_t(d[i].unicode() + 32));
 }
 
 Decimal orProduct(Decimal value, const Decimal &qty, const Decimal &cost)
@@ -260,17 +266,20 @@ CountItemRow CountItemRow::from(const QJsonObject &line, int index)
     };
 
     // Each field is the first of its keys that holds something; the ||s stop at it.
-    f.text(CategoryName, row.category) ||
-        textAt(objectAt(product, "category"_L1), "name"_L1, row.category) ||
-        textAt(objectAt(data(), "category"_L1), "name"_L1, row.category);
+    QString category;
+    f.text(CategoryName, category) ||
+        textAt(objectAt(product, "category"_L1), "name"_L1, category) ||
+        textAt(objectAt(data(), "category"_L1), "name"_L1, category);
     QString name;
     f.text(ProductName, name) || textAt(product, "name"_L1, name) || f.text(Name, name);
-    row.product = name.isEmpty() ? QString() : displayName(name, row.category);
-    f.text(ProductSku, row.sku) || textAt(product, "sku"_L1, row.sku) || f.text(Sku, row.sku);
-    f.text(Barcode, row.barcode) || f.text(BarCode, row.barcode) ||
-        f.text(ProductBarcode, row.barcode) || textAt(product, "barcode"_L1, row.barcode) ||
-        textAt(data(), "barcode"_L1, row.barcode);
-    f.text(Note, row.note);
+    const QString shown = name.isEmpty() ? QString() : displayName(name, category);
+    QString sku;
+    f.text(ProductSku, sku) || textAt(product, "sku"_L1, sku) || f.text(Sku, sku);
+    QString barcode;
+    f.text(Barcode, barcode) || f.text(BarCode, barcode) || f.text(ProductBarcode, barcode) ||
+        textAt(product, "barcode"_L1, barcode) || textAt(data(), "barcode"_L1, barcode);
+    QString note;
+    f.text(Note, note);
 
     f.number(SystemQtySnapshot, row.system) || f.number(SystemQty, row.system) ||
         f.number(System, row.system) || f.number(Snapshot, row.system);
@@ -289,33 +298,22 @@ CountItemRow CountItemRow::from(const QJsonObject &line, int index)
     f.number(DiffValue, value) || f.number(DifferenceValue, value);
     row.diffValue = orProduct(value, row.diff, row.avgCost);
 
-    // Lower-cased in one pass; a piece whose lower case is longer (a dotted capital I) shifts
-    // the ones after it, so then each piece is lower-cased on its own.
-    const QString *pieces[] = {&row.product, &row.sku, &row.barcode, &row.category};
-    QString joined;
-    joined.reserve(row.product.size() + row.sku.size() + row.barcode.size() +
-                   row.category.size() + 3);
-    qsizetype at = 0;
+    // The texts, then the search keys lower-cased once, in one block.
+    const QString *texts[] = {&shown, &sku, &barcode, &category, &note};
+    qsizetype size = 0;
+    for (const QString *text : texts)
+        size += text->size();
+    row.m_text.reserve(size * 2 + 3);
+    for (int p = ProductText; p <= NoteText; ++p) {
+        row.m_at[p] = int(row.m_text.size());
+        row.m_text.append(*texts[p]);
+    }
     for (int k = 0; k < 4; ++k) {
-        if (k > 0) joined.append(QLatin1Char(' '));
-        joined.append(*pieces[k]);
-        row.m_keyAt[k] = at;
-        at += pieces[k]->size() + 1;
+        if (k > 0) row.m_text.append(QLatin1Char(' '));
+        row.m_at[ProductKeyText + k] = int(row.m_text.size());
+        appendLowered(row.m_text, *texts[k]);
     }
-    row.m_keyAt[4] = at;
-    row.searchText = lowered(std::move(joined));
-    if (row.searchText.size() != at - 1) {
-        row.searchText.clear();
-        at = 0;
-        for (int k = 0; k < 4; ++k) {
-            if (k > 0) row.searchText.append(QLatin1Char(' '));
-            const QString lower = pieces[k]->toLower();
-            row.searchText.append(lower);
-            row.m_keyAt[k] = at;
-            at += lower.size() + 1;
-        }
-        row.m_keyAt[4] = at;
-    }
+    row.m_at[TextEnd] = int(row.m_text.size());
     return row;
 }
 
@@ -413,20 +411,20 @@ QVariant CountItemsModel::data(const QModelIndex &index, int role) const
     if (!index.isValid() || index.row() >= m_rows.size()) return {};
     const CountItemRow &row = m_rows.at(index.row());
     if (role == RowIndexRole) return index.row();
-    const auto text = [](const QString &s) {
-        const QString t = s.trimmed();
-        return t.isEmpty() ? QStringLiteral("-") : t;
+    const auto text = [](QStringView s) {
+        const QStringView t = s.trimmed();
+        return t.isEmpty() ? QStringLiteral("-") : t.toString();
     };
     if (role == Qt::DisplayRole || role == Qt::ToolTipRole) {
         switch (index.column()) {
         case Product:
-            return text(row.product);
+            return text(row.product());
         case Sku:
-            return text(row.sku);
+            return text(row.sku());
         case Barcode:
-            return text(row.barcode);
+            return text(row.barcode());
         case Category:
-            return text(row.category);
+            return text(row.category());
         case System:
             return plainNumber(row.system);
         case Counted:
@@ -716,7 +714,7 @@ void CountItemsProxy::filterRows(bool narrowing)
     // One matcher for the whole pass instead of a search set up per row.
     const QStringMatcher matcher(m_query);
     const auto matches = [&](int r) {
-        return m_query.isEmpty() || matcher.indexIn(rows.at(r).searchText) >= 0;
+        return m_query.isEmpty() || matcher.indexIn(rows.at(r).searchText()) >= 0;
     };
     // The view has its own storage (never shared with the order, which the next sort rewrites).
     if (narrowing) {

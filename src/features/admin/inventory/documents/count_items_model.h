@@ -15,15 +15,11 @@
 
 namespace mirvanto {
 
-// One count line read once into what the items table shows, sorts and sums.
+// One count line read once into what the items table shows, sorts and sums. Its texts live in
+// one block: a row is one allocation however many texts it shows.
 struct CountItemRow
 {
-    int line = 0;    // its place in the count's list
-    QString product;
-    QString sku;
-    QString barcode;
-    QString category;
-    QString note;
+    int line = 0; // its place in the count's list
     Decimal system;
     Decimal counted;
     Decimal diff;
@@ -31,13 +27,19 @@ struct CountItemRow
     Decimal systemValue;
     Decimal countedValue;
     Decimal diffValue;
+
+    QStringView product() const { return piece(ProductText); }
+    QStringView sku() const { return piece(SkuText); }
+    QStringView barcode() const { return piece(BarcodeText); }
+    QStringView category() const { return piece(CategoryText); }
+    QStringView note() const { return piece(NoteText); }
     // Product, SKU, barcode and category lower-cased once and joined by spaces: what the search
     // looks in; the sorts compare its pieces.
-    QString searchText;
-    QStringView productKey() const { return key(0); }
-    QStringView skuKey() const { return key(1); }
-    QStringView barcodeKey() const { return key(2); }
-    QStringView categoryKey() const { return key(3); }
+    QStringView searchText() const { return span(ProductKeyText, TextEnd); }
+    QStringView productKey() const { return piece(ProductKeyText, 1); }
+    QStringView skuKey() const { return piece(SkuKeyText, 1); }
+    QStringView barcodeKey() const { return piece(BarcodeKeyText, 1); }
+    QStringView categoryKey() const { return piece(CategoryKeyText); }
 
     // Reads a count line: names through the product object and its fallbacks, numbers as
     // numbers or plain numeric texts (a text with thousands separators reads as nothing), and
@@ -48,15 +50,32 @@ struct CountItemRow
     static QString displayName(const QString &name, const QString &category);
 
 private:
-    QStringView key(int piece) const
+    // The pieces of m_text in order; each starts where the one before ends (the keys but the
+    // last end with the blank that joins them).
+    enum Piece {
+        ProductText,
+        SkuText,
+        BarcodeText,
+        CategoryText,
+        NoteText,
+        ProductKeyText,
+        SkuKeyText,
+        BarcodeKeyText,
+        CategoryKeyText,
+        TextEnd
+    };
+    QStringView span(int from, int to) const
     {
-        const qsizetype from = m_keyAt[piece];
-        const qsizetype to = m_keyAt[piece + 1] - 1;
-        if (to > searchText.size() || to < from) return {};
-        return QStringView(searchText).sliced(from, to - from);
+        return QStringView(m_text).sliced(m_at[from], m_at[to] - m_at[from]);
     }
-    // Where each piece of searchText starts; the last is its size + 1.
-    qsizetype m_keyAt[5] = {0, 1, 2, 3, 4};
+    QStringView piece(int p, int blank = 0) const
+    {
+        const int size = m_at[p + 1] - m_at[p] - blank;
+        return size > 0 ? QStringView(m_text).sliced(m_at[p], size) : QStringView();
+    }
+
+    QString m_text;
+    int m_at[TextEnd + 1] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
 };
 
 // The count lines of one count, one row per line in the count's order, with a column per

@@ -46,9 +46,9 @@ QString qty3(const Decimal &value)
     return value.fixed(3);
 }
 
-QString dashed(const QString &text)
+QString dashed(QStringView text)
 {
-    return text.trimmed().isEmpty() ? QStringLiteral("-") : text.trimmed();
+    return text.trimmed().isEmpty() ? QStringLiteral("-") : text.trimmed().toString();
 }
 
 // Rows alternate the inventory stripes; the cells keep their own text colours.
@@ -137,7 +137,7 @@ public:
         p->setFont(bold);
         p->drawText(QRect(inner.left(), y, inner.width() - countedWidth - 12, 24),
                     Qt::AlignLeft | Qt::AlignVCenter,
-                    QFontMetrics(bold).elidedText(r.product, Qt::ElideRight,
+                    QFontMetrics(bold).elidedText(r.product().toString(), Qt::ElideRight,
                                                   inner.width() - countedWidth - 12));
         y += 26;
         p->setFont(caption);
@@ -157,7 +157,7 @@ public:
         }
         p->setPen(inventoryMutedText());
         p->drawText(QRect(inner.left(), y, inner.width(), 18), Qt::AlignLeft,
-                    dashed(r.sku) + QStringLiteral("  |  ") + dashed(r.category));
+                    dashed(r.sku()) + QStringLiteral("  |  ") + dashed(r.category()));
         y += 22;
         const QString figures = QStringLiteral("System ") + qty3(r.system) +
                                 QStringLiteral("   Counted ") + qty3(r.counted) +
