@@ -346,6 +346,24 @@ private Q_SLOTS:
         QCOMPARE(row.line, 3);
     }
 
+    // A lower case longer than its capital (the dotted I) shifts the search keys after it; each
+    // key still reads its own piece.
+    void searchKeysOfNonAsciiNames()
+    {
+        const CountItemRow row = CountItemRow::from(QJsonObject{{"product_name", "İnce Çay"},
+                                                                {"product_sku", "ŞK-İ1"},
+                                                                {"barcode", "B1"},
+                                                                {"category_name", "İçecek"}},
+                                                    0);
+        QCOMPARE(row.product().toString(), QString("İnce Çay"));
+        QCOMPARE(row.productKey().toString(), QString("İnce Çay").toLower());
+        QCOMPARE(row.skuKey().toString(), QString("ŞK-İ1").toLower());
+        QCOMPARE(row.barcodeKey().toString(), QString("b1"));
+        QCOMPARE(row.categoryKey().toString(), QString("İçecek").toLower());
+        QCOMPARE(row.category().toString(), QString("İçecek"));
+        QVERIFY(row.productKey().size() > row.product().size());
+    }
+
     // ---- The items table -----------------------------------------------------------------------
 
     void sortSearchAndPaging()

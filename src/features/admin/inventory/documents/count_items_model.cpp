@@ -174,7 +174,7 @@ public:
         const qsizetype size = line.size();
         for (qsizetype i = 0; i < size; ++i) {
             const int f = fieldOf((m_begin + i).key());
-            if (f >= 0) m_at[size_t(f)] = i;
+            if (f >= 0) m_at[size_t(f)] = qint32(i);
         }
     }
     bool text(Field f, QString &out) const { return has(f) && readText(at(f), out); }
@@ -189,25 +189,22 @@ private:
     QJsonValueConstRef at(Field f) const { return *(m_begin + m_at[size_t(f)]); }
 
     QJsonObject::const_iterator m_begin;
-    std::array<qsizetype, FieldCount> m_at; // the key's place in the line, or -1
+    std::array<qint32, FieldCount> m_at; // the key's place in the line, or -1
 };
 
-// Appends what QString::toLower gives for `text`; ASCII (the usual text here) is lower-cased in
-// place.
-void appendLowered(QString &out, const QString &text)
+bool isAscii(QStringView text)
 {
-    for (const QChar c : text) {
-        if (c.unicode() >= 0x80) {
-            out.append(text.toLower());
-            return;
-        }
-    }
-    const qsizetype at = out.size();
-    out.append(text);
-    QChar *d = out.data() + at;
-    for (qsizetype i = 0, n = text.size(); i < n; ++i)
-        if (d[i] >= QLatin1Char('A') && d[i] <= QLatin1Char('Z'))
-            d[i] = QChar(char16_t(d[i].unicode() + 32));
+    for (const QChar c : text)
+        if (c.unicode() >= 0x80) return false;
+    return true;
+}
+
+// Copies `text` to `out` lower-cased as QString::toLower does for ASCII; returns the end.
+QChar *copyLowered(QStringView text, QChar *out)
+{
+    for (const QChar c : text)
+        *out++ = c >= QLatin1Char('A') && c <= QLatin1Char('Z') ? QChar(char16_t(c.unicode() + 32)) : c;
+    return out;
 }
 
 Decimal orProduct(Decimal value, const Decimal &qty, const Decimal &cost)
@@ -300,20 +297,38 @@ CountItemRow CountItemRow::from(const QJsonObject &line, int index)
 
     // The texts, then the search keys lower-cased once, in one block.
     const QString *texts[] = {&shown, &sku, &barcode, &category, &note};
-    qsizetype size = 0;
-    for (const QString *text : texts)
-        size += text->size();
-    row.m_text.reserve(size * 2 + 3);
-    for (int p = ProductText; p <= NoteText; ++p) {
-        row.m_at[p] = int(row.m_text.size());
-        row.m_text.append(*texts[p]);
+    const bool ascii = isAscii(shown) && isAscii(sku) && isAscii(barcode) && isAscii(category);
+    if (ascii) {
+        // The usual case: each key is as long as its text, so the block is laid out at once.
+        qsizetype size = 3;
+        for (const QString *text : texts)
+            size += text->size();
+        size += shown.size() + sku.size() + barcode.size() + category.size();
+        row.m_text.resize(size);
+        QChar *const start = row.m_text.data();
+        QChar *at = start;
+        for (int p = ProductText; p <= NoteText; ++p) {
+            row.m_at[p] = int(at - start);
+            at = std::copy(texts[p]->cbegin(), texts[p]->cend(), at);
+        }
+        for (int k = 0; k < 4; ++k) {
+            if (k > 0) *at++ = QLatin1Char(' ');
+            row.m_at[ProductKeyText + k] = int(at - start);
+            at = copyLowered(*texts[k], at);
+        }
+        row.m_at[TextEnd] = int(at - start);
+    } else {
+        for (int p = ProductText; p <= NoteText; ++p) {
+            row.m_at[p] = int(row.m_text.size());
+            row.m_text.append(*texts[p]);
+        }
+        for (int k = 0; k < 4; ++k) {
+            if (k > 0) row.m_text.append(QLatin1Char(' '));
+            row.m_at[ProductKeyText + k] = int(row.m_text.size());
+            row.m_text.append(texts[k]->toLower());
+        }
+        row.m_at[TextEnd] = int(row.m_text.size());
     }
-    for (int k = 0; k < 4; ++k) {
-        if (k > 0) row.m_text.append(QLatin1Char(' '));
-        row.m_at[ProductKeyText + k] = int(row.m_text.size());
-        appendLowered(row.m_text, *texts[k]);
-    }
-    row.m_at[TextEnd] = int(row.m_text.size());
     return row;
 }
 
@@ -542,14 +557,11 @@ void CountItemsProxy::setSortKey(const QString &key, bool ascending)
 
 namespace {
 
-__extension__ typedef unsigned __int128 Prefix;
-
-// A text as the sort compares it: its first sixteen UTF-16 units packed into two numbers that
-// order as the text does, so most comparisons never read the text itself.
+// A text as the sort compares it: its first sixteen UTF-16 units packed four to a number, so
+// that the numbers order as the text does and most comparisons never read the text itself.
 struct SortText
 {
-    Prefix head = 0;
-    Prefix tail = 0;
+    quint64 prefix[4] = {0, 0, 0, 0};
     QStringView text;
 
     SortText() = default;
@@ -558,15 +570,13 @@ struct SortText
     {
         char16_t units[16] = {};
         std::copy_n(t.utf16(), std::min<qsizetype>(t.size(), 16), units);
-        for (int i = 0; i < 8; ++i)
-            head = (head << 16) | units[i];
-        for (int i = 8; i < 16; ++i)
-            tail = (tail << 16) | units[i];
+        for (int i = 0; i < 16; ++i)
+            prefix[i / 4] = (prefix[i / 4] << 16) | units[i];
     }
     int compare(const SortText &other) const
     {
-        if (head != other.head) return head < other.head ? -1 : 1;
-        if (tail != other.tail) return tail < other.tail ? -1 : 1;
+        for (int i = 0; i < 4; ++i)
+            if (prefix[i] != other.prefix[i]) return prefix[i] < other.prefix[i] ? -1 : 1;
         // Within sixteen units the texts differ only in trailing NULs: the shorter comes first.
         if (text.size() <= 16 && other.text.size() <= 16)
             return text.size() < other.text.size() ? -1 : (text.size() > other.text.size() ? 1 : 0);
