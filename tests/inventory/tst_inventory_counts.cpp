@@ -552,6 +552,13 @@ private Q_SLOTS:
         waitForTask(popup->selectFile("empty.xlsx", {}));
         QCOMPARE(popup->fileName(), std::optional<QString>("count.xlsx"));
         QCOMPARE(popup->grid()->columnCount(), 2);
+        // Another file of the same shape shows its own cells.
+        const QByteArray other =
+            workbook({{XlsxRow{QString("SKU"), QString("Qty")}, XlsxRow{QString("SKU-9"), 7.0}}});
+        waitForTask(popup->selectFile("other.xlsx", other));
+        QCOMPARE(popup->grid()->item(1, 0)->text(), QString("SKU-9"));
+        waitForTask(popup->selectFile("count.xlsx", good));
+        QCOMPARE(popup->grid()->item(1, 0)->text(), QString("SKU-1"));
         QVERIFY(!saveScreenshot(popup, "count_upload_popup").isEmpty());
 
         m_harness.server().on("POST", "inventory/counts/6/upload-excel/",
