@@ -278,16 +278,15 @@ private Q_SLOTS:
         // counted value, diff value, search text
         QTest::addColumn<QStringList>("fields");
         QTest::newRow("all through the nested objects")
-            << QJsonObject{{"product",
-                            QJsonObject{{"name", "Tea"},
-                                        {"sku", "T-1"},
-                                        {"barcode", 4006},
-                                        {"category", QJsonObject{{"name", "Drinks"}}},
-                                        {"avg_cost", "2.5"}}},
+            << QJsonObject{{"product", QJsonObject{{"name", "Tea"},
+                                                   {"sku", "T-1"},
+                                                   {"barcode", 4006},
+                                                   {"category", QJsonObject{{"name", "Drinks"}}},
+                                                   {"avg_cost", "2.5"}}},
                            {"system", 4},
                            {"counted", "3"}}
-            << QStringList{"Tea", "T-1",   "4006", "Drinks", "",    "4",
-                           "3",   "2.5",   "10",   "7.5",    "-2.5", "tea t-1 4006 drinks"};
+            << QStringList{"Tea", "T-1", "4006", "Drinks", "",     "4",
+                           "3",   "2.5", "10",   "7.5",    "-2.5", "tea t-1 4006 drinks"};
         QTest::newRow("the product data object last")
             << QJsonObject{{"product", 5},
                            {"name", "Rice"},
@@ -319,8 +318,8 @@ private Q_SLOTS:
                            {"counted_value", 0},
                            {"qty_counted_value", 6},
                            {"difference_value", "-1.25"}}
-            << QStringList{"Oil 1L", "true", "12.5", "", " Shelf 2 ", "7", "10",
-                           "0.5",    "9",    "5",    "-1.25",     "oil 1l true 12.5 "};
+            << QStringList{"Oil 1L", "true", "12.5", "",  " Shelf 2 ", "7",
+                           "10",     "0.5",  "9",    "5", "-1.25",     "oil 1l true 12.5 "};
         QTest::newRow("a nested path through a non-object")
             << QJsonObject{{"product", "Soap"}, {"product_data", QJsonArray{1, 2}}, {"sku", 42}}
             << QStringList{"", "42", "", "", "", "0", "0", "0", "0", "0", "0", " 42  "};
@@ -330,18 +329,11 @@ private Q_SLOTS:
         QFETCH(QJsonObject, line);
         QFETCH(QStringList, fields);
         const CountItemRow row = CountItemRow::from(line, 3);
-        const QStringList read{row.product().toString(),
-                               row.sku().toString(),
-                               row.barcode().toString(),
-                               row.category().toString(),
-                               row.note().toString(),
-                               row.system.toText(),
-                               row.counted.toText(),
-                               row.avgCost.toText(),
-                               row.systemValue.toText(),
-                               row.countedValue.toText(),
-                               row.diffValue.toText(),
-                               row.searchText().toString()};
+        const QStringList read{
+            row.product().toString(),  row.sku().toString(),   row.barcode().toString(),
+            row.category().toString(), row.note().toString(),  row.system.toText(),
+            row.counted.toText(),      row.avgCost.toText(),   row.systemValue.toText(),
+            row.countedValue.toText(), row.diffValue.toText(), row.searchText().toString()};
         QCOMPARE(read, fields);
         QCOMPARE(row.line, 3);
     }
@@ -405,8 +397,9 @@ private Q_SLOTS:
     {
         QList<QJsonObject> lines;
         for (int i = 0; i < 60; ++i)
-            lines << QJsonObject{{"product_name", i % 5 == 0 ? QStringLiteral("Same name")
-                                                             : QStringLiteral("Prod %1").arg(i % 13)},
+            lines << QJsonObject{{"product_name", i % 5 == 0
+                                                      ? QStringLiteral("Same name")
+                                                      : QStringLiteral("Prod %1").arg(i % 13)},
                                  {"product_sku", QStringLiteral("S%1").arg(i % 11)},
                                  {"barcode", QStringLiteral("B%1").arg(i % 4)},
                                  {"category_name", i % 2 ? "Sugar" : "Salt"},
@@ -447,8 +440,8 @@ private Q_SLOTS:
             });
             return rows;
         };
-        const QStringList keys{"product", "sku",      "barcode",       "category",
-                               "system",  "counted",  "diff",          "avg_cost",
+        const QStringList keys{"product",      "sku",           "barcode",   "category",
+                               "system",       "counted",       "diff",      "avg_cost",
                                "system_value", "counted_value", "diff_value"};
         for (const QString &key : keys) {
             for (int turn = 0; turn < 2; ++turn) {
@@ -463,7 +456,8 @@ private Q_SLOTS:
         for (const QString &query : typed) {
             table.search(query);
             QCOMPARE(table.proxy()->viewRows(), expected("diff_value", false, query));
-            QCOMPARE(table.pageModel()->viewCount(), int(expected("diff_value", false, query).size()));
+            QCOMPARE(table.pageModel()->viewCount(),
+                     int(expected("diff_value", false, query).size()));
         }
         // The page shows the view's first rows, their lines and texts.
         table.search("sugar");
@@ -474,9 +468,9 @@ private Q_SLOTS:
             QCOMPARE(at.data().toString(), view.at(r)->sku().toString());
             QCOMPARE(at.data(CountItemsModel::RowIndexRole).toInt(), view.at(r)->line);
         }
-        QCOMPARE(table.pageModel()->headerData(CountItemsModel::Sku, Qt::Horizontal,
-                                               Qt::DisplayRole),
-                 QVariant("SKU"));
+        QCOMPARE(
+            table.pageModel()->headerData(CountItemsModel::Sku, Qt::Horizontal, Qt::DisplayRole),
+            QVariant("SKU"));
     }
 
     void summaryFollowsTheSearch()

@@ -56,14 +56,19 @@ enum Field : int {
     FieldCount
 };
 
-constexpr QLatin1StringView kFieldKeys[FieldCount] = {
-    "category_name"_L1, "product_name"_L1,        "name"_L1,          "product_sku"_L1,
-    "sku"_L1,           "barcode"_L1,             "bar_code"_L1,      "product_barcode"_L1,
-    "note"_L1,          "system_qty_snapshot"_L1, "system_qty"_L1,    "system"_L1,
-    "snapshot"_L1,      "qty_counted"_L1,         "counted"_L1,       "avg_cost"_L1,
-    "unit_cost"_L1,     "cost"_L1,                "system_value"_L1,  "system_qty_value"_L1,
-    "counted_value"_L1, "qty_counted_value"_L1,   "diff_value"_L1,    "difference_value"_L1,
-    "product"_L1,       "product_data"_L1};
+constexpr QLatin1StringView kFieldKeys[FieldCount] = {"category_name"_L1, "product_name"_L1,
+                                                      "name"_L1,          "product_sku"_L1,
+                                                      "sku"_L1,           "barcode"_L1,
+                                                      "bar_code"_L1,      "product_barcode"_L1,
+                                                      "note"_L1,          "system_qty_snapshot"_L1,
+                                                      "system_qty"_L1,    "system"_L1,
+                                                      "snapshot"_L1,      "qty_counted"_L1,
+                                                      "counted"_L1,       "avg_cost"_L1,
+                                                      "unit_cost"_L1,     "cost"_L1,
+                                                      "system_value"_L1,  "system_qty_value"_L1,
+                                                      "counted_value"_L1, "qty_counted_value"_L1,
+                                                      "diff_value"_L1,    "difference_value"_L1,
+                                                      "product"_L1,       "product_data"_L1};
 
 constexpr qsizetype kLongestKey = [] {
     qsizetype longest = 0;
@@ -121,8 +126,8 @@ std::optional<Decimal> parseNumber(QStringView text)
         while (plain && i < t.size() && t[i] >= QLatin1Char('0') && t[i] <= QLatin1Char('9'))
             fraction = fraction * 10 + (t[i++].unicode() - '0');
         fractionDigits = i - fractionStart;
-        plain = plain && i == t.size() && fractionDigits >= 1 &&
-                fractionDigits <= Decimal::kDecimals;
+        plain =
+            plain && i == t.size() && fractionDigits >= 1 && fractionDigits <= Decimal::kDecimals;
     }
     if (!plain) return Decimal::parse(t);
     const Decimal value =
@@ -203,7 +208,8 @@ bool isAscii(QStringView text)
 QChar *copyLowered(QStringView text, QChar *out)
 {
     for (const QChar c : text)
-        *out++ = c >= QLatin1Char('A') && c <= QLatin1Char('Z') ? QChar(char16_t(c.unicode() + 32)) : c;
+        *out++ =
+            c >= QLatin1Char('A') && c <= QLatin1Char('Z') ? QChar(char16_t(c.unicode() + 32)) : c;
     return out;
 }
 
@@ -794,7 +800,8 @@ QModelIndex CountItemsProxy::mapFromSource(const QModelIndex &sourceIndex) const
 QVariant CountItemsProxy::headerData(int section, Qt::Orientation orientation, int role) const
 {
     if (!sourceModel()) return {};
-    if (orientation == Qt::Vertical) return QAbstractItemModel::headerData(section, orientation, role);
+    if (orientation == Qt::Vertical)
+        return QAbstractItemModel::headerData(section, orientation, role);
     return sourceModel()->headerData(section, orientation, role);
 }
 

@@ -40,6 +40,20 @@ namespace {
 
 const QString kDefaultName = QStringLiteral("products_count.xlsx");
 
+// The workbook reads (the file, then its preview) run here, not on the global pool: the raster
+// paint engine splits large fills over the global pool's threads and the GUI thread waits for
+// them, so a long read there would hold up painting (with few free cores, for the whole read).
+QThreadPool *readerPool()
+{
+    static QThreadPool *const pool = [] {
+        auto *p = new QThreadPool(QCoreApplication::instance());
+        p->setObjectName(QStringLiteral("countWorkbookReaders"));
+        p->setMaxThreadCount(2);
+        return p;
+    }();
+    return pool;
+}
+
 QCoro::Task<std::optional<CountUploadExcelPopup::PickedFile>> pickWithDialog(QWidget *parent)
 {
     QPointer<QWidget> guard(parent);
@@ -49,7 +63,7 @@ QCoro::Task<std::optional<CountUploadExcelPopup::PickedFile>> pickWithDialog(QWi
     if (!guard || !path) co_return std::nullopt;
     const QString file = *path;
     // Read off the GUI thread: a large workbook on a slow disk or share takes a while.
-    QFuture<QByteArray> reading = QtConcurrent::run([file] {
+    QFuture<QByteArray> reading = QtConcurrent::run(readerPool(), [file] {
         QFile f(file);
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     });
@@ -68,20 +82,6 @@ public:
 
 // What a preview read ends with: the rows, or the reader's message.
 using PreviewResult = std::variant<QList<QStringList>, QString>;
-
-// The workbook reads run here, not on the global pool: the raster paint engine splits large
-// fills over the global pool's threads and the GUI thread waits for them, so a long read there
-// would hold up painting (on a machine with few free cores, for the whole read).
-QThreadPool *readerPool()
-{
-    static QThreadPool *const pool = [] {
-        auto *p = new QThreadPool(QCoreApplication::instance());
-        p->setObjectName(QStringLiteral("countWorkbookReaders"));
-        p->setMaxThreadCount(2);
-        return p;
-    }();
-    return pool;
-}
 
 } // namespace
 
