@@ -87,8 +87,13 @@ int fieldOf(QStringView key)
         return out;
     }();
     if (key.size() > kLongestKey) return -1;
-    for (const int f : bySize[size_t(key.size())])
-        if (key == kFieldKeys[f]) return f;
+    for (const int f : bySize[size_t(key.size())]) {
+        const char *name = kFieldKeys[f].data();
+        qsizetype i = 0;
+        while (i < key.size() && key[i].unicode() == char16_t(uchar(name[i])))
+            ++i;
+        if (i == key.size()) return f;
+    }
     return -1;
 }
 
@@ -99,7 +104,9 @@ bool readText(QJsonValueConstRef value, QString &out)
     const QJsonValue::Type type = value.type();
     if (type == QJsonValue::Null || type == QJsonValue::Undefined) return false;
     QString text = type == QJsonValue::String ? value.toString() : lenient::textForm(value);
-    if (QStringView(text).trimmed().isEmpty()) return false;
+    // A text that starts with no blank is not blank; only the others need trimming.
+    if (text.isEmpty() || (text.front().isSpace() && QStringView(text).trimmed().isEmpty()))
+        return false;
     out = std::move(text);
     return true;
 }

@@ -141,8 +141,9 @@ public:
     void setSortKey(const QString &key, bool ascending);
     QString sortKeyName() const { return m_key; }
     bool isAscending() const { return m_ascending; }
-    // The rows of the view, in order.
+    // The rows of the view, in order; their places in the items model.
     QList<const CountItemRow *> viewRows() const;
+    const QList<int> &viewSourceRows() const { return m_view; }
 
     QModelIndex index(int row, int column, const QModelIndex &parent = {}) const override;
     QModelIndex parent(const QModelIndex &child) const override;

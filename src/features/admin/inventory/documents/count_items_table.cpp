@@ -440,13 +440,15 @@ void CountItemsTable::goLast()
 CountItemsTable::Summary CountItemsTable::summary() const
 {
     Summary s;
-    for (const CountItemRow *row : m_proxy->viewRows()) {
-        s.system += row->system;
-        s.counted += row->counted;
-        s.diff += row->diff;
-        s.systemValue += row->systemValue;
-        s.countedValue += row->countedValue;
-        s.diffValue += row->diffValue;
+    const QList<CountItemRow> &rows = m_model->rows();
+    for (const int r : m_proxy->viewSourceRows()) {
+        const CountItemRow &row = rows.at(r);
+        s.system += row.system;
+        s.counted += row.counted;
+        s.diff += row.diff;
+        s.systemValue += row.systemValue;
+        s.countedValue += row.countedValue;
+        s.diffValue += row.diffValue;
     }
     return s;
 }
