@@ -28,6 +28,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
+
 using namespace mirvanto;
 using namespace mirvanto::test;
 
@@ -260,11 +262,98 @@ private Q_SLOTS:
         QFETCH(QString, diff);
         QFETCH(QString, countedValue);
         const CountItemRow row = CountItemRow::from(line, 0);
-        QCOMPARE(row.product, product);
+        QCOMPARE(row.product().toString(), product);
         QCOMPARE(row.system.toText(), system);
         QCOMPARE(row.counted.toText(), counted);
         QCOMPARE(row.diff.toText(), diff);
         QCOMPARE(row.countedValue.toText(), countedValue);
+    }
+
+    // Each field's fallbacks in order: a blank, null or missing key gives way to the next, a
+    // number or flag reads as its text, and a number key holding no plain number gives way too.
+    void fieldFallbacks_data()
+    {
+        QTest::addColumn<QJsonObject>("line");
+        // product, sku, barcode, category, note, system, counted, avg cost, system value,
+        // counted value, diff value, search text
+        QTest::addColumn<QStringList>("fields");
+        QTest::newRow("all through the nested objects")
+            << QJsonObject{{"product", QJsonObject{{"name", "Tea"},
+                                                   {"sku", "T-1"},
+                                                   {"barcode", 4006},
+                                                   {"category", QJsonObject{{"name", "Drinks"}}},
+                                                   {"avg_cost", "2.5"}}},
+                           {"system", 4},
+                           {"counted", "3"}}
+            << QStringList{"Tea", "T-1", "4006", "Drinks", "",     "4",
+                           "3",   "2.5", "10",   "7.5",    "-2.5", "tea t-1 4006 drinks"};
+        QTest::newRow("the product data object last")
+            << QJsonObject{{"product", 5},
+                           {"name", "Rice"},
+                           {"product_data",
+                            QJsonObject{{"barcode", "777"},
+                                        {"category", QJsonObject{{"name", "Grains"}}},
+                                        {"avg_cost", 1}}},
+                           {"snapshot", "2"},
+                           {"qty_counted", 2}}
+            << QStringList{"Rice", "",  "777", "Grains", "",  "2",
+                           "2",    "1", "2",   "2",      "0", "rice  777 grains"};
+        QTest::newRow("blank, null and non-numbers give way")
+            << QJsonObject{{"product_name", "  "},
+                           {"product", QJsonObject{{"name", QJsonValue::Null}, {"sku", true}}},
+                           {"name", "Oil 1L #4"},
+                           {"product_sku", QJsonValue::Null},
+                           {"bar_code", ""},
+                           {"product_barcode", 12.5},
+                           {"category_name", QJsonValue::Null},
+                           {"note", " Shelf 2 "},
+                           {"system_qty_snapshot", "n/a"},
+                           {"system_qty", " 7 "},
+                           {"qty_counted", QJsonValue::Null},
+                           {"counted", "1e1"},
+                           {"unit_cost", "3,000"},
+                           {"cost", "0.5"},
+                           {"system_value", "x"},
+                           {"system_qty_value", 9},
+                           {"counted_value", 0},
+                           {"qty_counted_value", 6},
+                           {"difference_value", "-1.25"}}
+            << QStringList{"Oil 1L", "true", "12.5", "",  " Shelf 2 ", "7",
+                           "10",     "0.5",  "9",    "5", "-1.25",     "oil 1l true 12.5 "};
+        QTest::newRow("a nested path through a non-object")
+            << QJsonObject{{"product", "Soap"}, {"product_data", QJsonArray{1, 2}}, {"sku", 42}}
+            << QStringList{"", "42", "", "", "", "0", "0", "0", "0", "0", "0", " 42  "};
+    }
+    void fieldFallbacks()
+    {
+        QFETCH(QJsonObject, line);
+        QFETCH(QStringList, fields);
+        const CountItemRow row = CountItemRow::from(line, 3);
+        const QStringList read{
+            row.product().toString(),  row.sku().toString(),   row.barcode().toString(),
+            row.category().toString(), row.note().toString(),  row.system.toText(),
+            row.counted.toText(),      row.avgCost.toText(),   row.systemValue.toText(),
+            row.countedValue.toText(), row.diffValue.toText(), row.searchText().toString()};
+        QCOMPARE(read, fields);
+        QCOMPARE(row.line, 3);
+    }
+
+    // A lower case longer than its capital (the dotted I) shifts the search keys after it; each
+    // key still reads its own piece.
+    void searchKeysOfNonAsciiNames()
+    {
+        const CountItemRow row = CountItemRow::from(QJsonObject{{"product_name", "İnce Çay"},
+                                                                {"product_sku", "ŞK-İ1"},
+                                                                {"barcode", "B1"},
+                                                                {"category_name", "İçecek"}},
+                                                    0);
+        QCOMPARE(row.product().toString(), QString("İnce Çay"));
+        QCOMPARE(row.productKey().toString(), QString("İnce Çay").toLower());
+        QCOMPARE(row.skuKey().toString(), QString("ŞK-İ1").toLower());
+        QCOMPARE(row.barcodeKey().toString(), QString("b1"));
+        QCOMPARE(row.categoryKey().toString(), QString("İçecek").toLower());
+        QCOMPARE(row.category().toString(), QString("İçecek"));
+        QVERIFY(row.productKey().size() > row.product().size());
     }
 
     // ---- The items table -----------------------------------------------------------------------
@@ -293,11 +382,95 @@ private Q_SLOTS:
         for (qsizetype i = 1; i < rows.size(); ++i) {
             QVERIFY(!(rows.at(i - 1)->counted < rows.at(i)->counted));
             if (rows.at(i - 1)->counted == rows.at(i)->counted)
-                QVERIFY(rows.at(i - 1)->product.toLower() >= rows.at(i)->product.toLower());
+                QVERIFY(rows.at(i - 1)->product().toString().toLower() >=
+                        rows.at(i)->product().toString().toLower());
         }
         table.search("no such thing");
         QCOMPARE(page->rangeLabel(), QString("0 of 0"));
         QCOMPARE(page->pageCount(), 1);
+    }
+
+    // Every sort key both ways against a plain reference order (the key, then the product name
+    // lower-cased, then the place in the list; descending reverses all three), under a search
+    // that grows and shrinks a letter at a time.
+    void sortKeysAndSearchSteps()
+    {
+        QList<QJsonObject> lines;
+        for (int i = 0; i < 60; ++i)
+            lines << QJsonObject{{"product_name", i % 5 == 0
+                                                      ? QStringLiteral("Same name")
+                                                      : QStringLiteral("Prod %1").arg(i % 13)},
+                                 {"product_sku", QStringLiteral("S%1").arg(i % 11)},
+                                 {"barcode", QStringLiteral("B%1").arg(i % 4)},
+                                 {"category_name", i % 2 ? "Sugar" : "Salt"},
+                                 {"system_qty", i % 6},
+                                 {"qty_counted", (i * 7) % 5},
+                                 {"avg_cost", QString::number(i % 3 + 0.5)}};
+        CountItemsTable table(true, true);
+        table.resize(1200, 700);
+        table.setLines(lines);
+        const auto keyOf = [](const CountItemRow &r, const QString &key) -> QVariant {
+            if (key == "sku") return r.sku().toString().toLower();
+            if (key == "barcode") return r.barcode().toString().toLower();
+            if (key == "category") return r.category().toString().toLower();
+            if (key == "system") return r.system.toDouble();
+            if (key == "counted") return r.counted.toDouble();
+            if (key == "diff") return r.diff.toDouble();
+            if (key == "avg_cost") return r.avgCost.toDouble();
+            if (key == "system_value") return r.systemValue.toDouble();
+            if (key == "counted_value") return r.countedValue.toDouble();
+            if (key == "diff_value") return r.diffValue.toDouble();
+            return r.product().toString().toLower();
+        };
+        const auto expected = [&](const QString &key, bool ascending, const QString &query) {
+            QList<const CountItemRow *> rows;
+            for (const CountItemRow &r : table.model()->rows())
+                if (r.searchText().contains(query.trimmed().toLower())) rows << &r;
+            std::sort(rows.begin(), rows.end(), [&](const CountItemRow *a, const CountItemRow *b) {
+                const QVariant x = keyOf(*a, key);
+                const QVariant y = keyOf(*b, key);
+                int order = QVariant::compare(x, y) == QPartialOrdering::Less      ? -1
+                            : QVariant::compare(x, y) == QPartialOrdering::Greater ? 1
+                                                                                   : 0;
+                if (order == 0)
+                    order = a->product().toString().toLower().compare(
+                        b->product().toString().toLower());
+                if (order == 0) order = a->line < b->line ? -1 : (a->line > b->line ? 1 : 0);
+                return ascending ? order < 0 : order > 0;
+            });
+            return rows;
+        };
+        const QStringList keys{"product",      "sku",           "barcode",   "category",
+                               "system",       "counted",       "diff",      "avg_cost",
+                               "system_value", "counted_value", "diff_value"};
+        for (const QString &key : keys) {
+            for (int turn = 0; turn < 2; ++turn) {
+                table.sortBy(key);
+                QCOMPARE(table.proxy()->sortKeyName(), key);
+                QCOMPARE(table.proxy()->viewRows(),
+                         expected(key, table.proxy()->isAscending(), QString()));
+            }
+        }
+        QVERIFY(!table.proxy()->isAscending());
+        const QStringList typed{"s", "sa", "sal", "salt", "sal", "sa", "s", "su", "", " S1 ", "zz"};
+        for (const QString &query : typed) {
+            table.search(query);
+            QCOMPARE(table.proxy()->viewRows(), expected("diff_value", false, query));
+            QCOMPARE(table.pageModel()->viewCount(),
+                     int(expected("diff_value", false, query).size()));
+        }
+        // The page shows the view's first rows, their lines and texts.
+        table.search("sugar");
+        const auto view = expected("diff_value", false, "sugar");
+        QCOMPARE(table.pageModel()->rowCount(), qMin(50, int(view.size())));
+        for (int r = 0; r < table.pageModel()->rowCount(); ++r) {
+            const QModelIndex at = table.pageModel()->index(r, CountItemsModel::Sku);
+            QCOMPARE(at.data().toString(), view.at(r)->sku().toString());
+            QCOMPARE(at.data(CountItemsModel::RowIndexRole).toInt(), view.at(r)->line);
+        }
+        QCOMPARE(
+            table.pageModel()->headerData(CountItemsModel::Sku, Qt::Horizontal, Qt::DisplayRole),
+            QVariant("SKU"));
     }
 
     void summaryFollowsTheSearch()
@@ -373,6 +546,13 @@ private Q_SLOTS:
         waitForTask(popup->selectFile("empty.xlsx", {}));
         QCOMPARE(popup->fileName(), std::optional<QString>("count.xlsx"));
         QCOMPARE(popup->grid()->columnCount(), 2);
+        // Another file of the same shape shows its own cells.
+        const QByteArray other =
+            workbook({{XlsxRow{QString("SKU"), QString("Qty")}, XlsxRow{QString("SKU-9"), 7.0}}});
+        waitForTask(popup->selectFile("other.xlsx", other));
+        QCOMPARE(popup->grid()->item(1, 0)->text(), QString("SKU-9"));
+        waitForTask(popup->selectFile("count.xlsx", good));
+        QCOMPARE(popup->grid()->item(1, 0)->text(), QString("SKU-1"));
         QVERIFY(!saveScreenshot(popup, "count_upload_popup").isEmpty());
 
         m_harness.server().on("POST", "inventory/counts/6/upload-excel/",

@@ -6,24 +6,20 @@
 #include <QAbstractTableModel>
 #include <QJsonObject>
 #include <QList>
-#include <QSortFilterProxyModel>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 
 #include <functional>
+#include <memory>
 
 namespace mirvanto {
 
-// One count line read once into what the items table shows, sorts and sums.
+// One count line read once into what the items table shows, sorts and sums. Its texts live in
+// one block: a row is one allocation however many texts it shows.
 struct CountItemRow
 {
-    QJsonObject raw; // the line as the server sent it
-    int line = 0;    // its place in the count's list
-    QString product;
-    QString sku;
-    QString barcode;
-    QString category;
-    QString note;
+    int line = 0; // its place in the count's list
     Decimal system;
     Decimal counted;
     Decimal diff;
@@ -31,12 +27,19 @@ struct CountItemRow
     Decimal systemValue;
     Decimal countedValue;
     Decimal diffValue;
-    // Lower-cased once, for the search and the sorts.
-    QString productKey;
-    QString skuKey;
-    QString barcodeKey;
-    QString categoryKey;
-    QString searchText; // the four keys joined by spaces
+
+    QStringView product() const { return piece(ProductText); }
+    QStringView sku() const { return piece(SkuText); }
+    QStringView barcode() const { return piece(BarcodeText); }
+    QStringView category() const { return piece(CategoryText); }
+    QStringView note() const { return piece(NoteText); }
+    // Product, SKU, barcode and category lower-cased once and joined by spaces: what the search
+    // looks in; the sorts compare its pieces.
+    QStringView searchText() const { return span(ProductKeyText, TextEnd); }
+    QStringView productKey() const { return piece(ProductKeyText, 1); }
+    QStringView skuKey() const { return piece(SkuKeyText, 1); }
+    QStringView barcodeKey() const { return piece(BarcodeKeyText, 1); }
+    QStringView categoryKey() const { return piece(CategoryKeyText); }
 
     // Reads a count line: names through the product object and its fallbacks, numbers as
     // numbers or plain numeric texts (a text with thousands separators reads as nothing), and
@@ -45,6 +48,34 @@ struct CountItemRow
     // "Sugar 1kg #12" -> "Sugar 1kg"; "Cola 330ml - 24PK" -> "Cola 330ml"; "Rice - Grains"
     // with category "grains" -> "Rice"; "Rice - 5kg" stays.
     static QString displayName(const QString &name, const QString &category);
+
+private:
+    // The pieces of m_text in order; each starts where the one before ends (the keys but the
+    // last end with the blank that joins them).
+    enum Piece {
+        ProductText,
+        SkuText,
+        BarcodeText,
+        CategoryText,
+        NoteText,
+        ProductKeyText,
+        SkuKeyText,
+        BarcodeKeyText,
+        CategoryKeyText,
+        TextEnd
+    };
+    QStringView span(int from, int to) const
+    {
+        return QStringView(m_text).sliced(m_at[from], m_at[to] - m_at[from]);
+    }
+    QStringView piece(int p, int blank = 0) const
+    {
+        const int size = m_at[p + 1] - m_at[p] - blank;
+        return size > 0 ? QStringView(m_text).sliced(m_at[p], size) : QStringView();
+    }
+
+    QString m_text;
+    int m_at[TextEnd + 1] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
 };
 
 // The count lines of one count, one row per line in the count's order, with a column per
@@ -94,24 +125,33 @@ private:
 };
 
 // The rows that match the search, in the chosen order: a text search over product, SKU,
-// barcode and category, and a sort by any key with the product name breaking ties.
-class CountItemsProxy : public QSortFilterProxyModel
+// barcode and category, and a sort by any key with the product name breaking ties. The order of
+// all rows is kept, so a keystroke only filters it (a longer word filters the rows already
+// shown); a new sort key or new lines sort again. Any change resets the proxy once.
+class CountItemsProxy : public QAbstractProxyModel
 {
     Q_OBJECT
 public:
     explicit CountItemsProxy(QObject *parent = nullptr);
+    ~CountItemsProxy() override;
 
+    void setSourceModel(QAbstractItemModel *source) override;
     void setQuery(const QString &text);
     QString query() const { return m_query; }
     void setSortKey(const QString &key, bool ascending);
     QString sortKeyName() const { return m_key; }
     bool isAscending() const { return m_ascending; }
-    // The rows of the view, in order.
+    // The rows of the view, in order; their places in the items model.
     QList<const CountItemRow *> viewRows() const;
+    const QList<int> &viewSourceRows() const { return m_view; }
 
-protected:
-    bool filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent) const override;
-    bool lessThan(const QModelIndex &left, const QModelIndex &right) const override;
+    QModelIndex index(int row, int column, const QModelIndex &parent = {}) const override;
+    QModelIndex parent(const QModelIndex &child) const override;
+    int rowCount(const QModelIndex &parent = {}) const override;
+    int columnCount(const QModelIndex &parent = {}) const override;
+    QModelIndex mapToSource(const QModelIndex &proxyIndex) const override;
+    QModelIndex mapFromSource(const QModelIndex &sourceIndex) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
 private:
     enum class Key {
@@ -127,12 +167,22 @@ private:
         CountedValue,
         DiffValue
     };
-    const CountItemRow &rowAt(int sourceRow) const;
+    const QList<CountItemRow> &sourceRows() const;
+    // Sorts all source rows (m_order), then filters them.
+    void sortRows();
+    // Fills m_view from m_order, or from the rows shown when the new query narrows the last.
+    void filterRows(bool narrowing);
+    void rebuild();
 
     QString m_query;
     QString m_key = QStringLiteral("product");
     Key m_sortBy = Key::Product;
     bool m_ascending = true;
+    QList<int> m_order;    // every source row, sorted
+    QList<int> m_view;     // the source rows that match, sorted
+    QList<int> m_position; // source row -> its row in the view, or -1
+    struct SortScratch;
+    std::unique_ptr<SortScratch> m_scratch; // the sort's working rows, kept between sorts
 };
 
 // One page of the view: rows [page * size, page * size + size) of the proxy below it.

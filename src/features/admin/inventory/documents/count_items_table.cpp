@@ -46,9 +46,9 @@ QString qty3(const Decimal &value)
     return value.fixed(3);
 }
 
-QString dashed(const QString &text)
+QString dashed(QStringView text)
 {
-    return text.trimmed().isEmpty() ? QStringLiteral("-") : text.trimmed();
+    return text.trimmed().isEmpty() ? QStringLiteral("-") : text.trimmed().toString();
 }
 
 // Rows alternate the inventory stripes; the cells keep their own text colours.
@@ -137,7 +137,7 @@ public:
         p->setFont(bold);
         p->drawText(QRect(inner.left(), y, inner.width() - countedWidth - 12, 24),
                     Qt::AlignLeft | Qt::AlignVCenter,
-                    QFontMetrics(bold).elidedText(r.product, Qt::ElideRight,
+                    QFontMetrics(bold).elidedText(r.product().toString(), Qt::ElideRight,
                                                   inner.width() - countedWidth - 12));
         y += 26;
         p->setFont(caption);
@@ -157,7 +157,7 @@ public:
         }
         p->setPen(inventoryMutedText());
         p->drawText(QRect(inner.left(), y, inner.width(), 18), Qt::AlignLeft,
-                    dashed(r.sku) + QStringLiteral("  |  ") + dashed(r.category));
+                    dashed(r.sku()) + QStringLiteral("  |  ") + dashed(r.category()));
         y += 22;
         const QString figures = QStringLiteral("System ") + qty3(r.system) +
                                 QStringLiteral("   Counted ") + qty3(r.counted) +
@@ -214,7 +214,6 @@ CountItemsTable::CountItemsTable(bool editable, bool mayViewCost, QWidget *paren
     m_model = new CountItemsModel(this);
     m_proxy = new CountItemsProxy(this);
     m_proxy->setSourceModel(m_model);
-    m_proxy->sort(0);
     m_page = new CountItemsPage(this);
     m_page->setSourceModel(m_proxy);
 
@@ -441,20 +440,26 @@ void CountItemsTable::goLast()
 CountItemsTable::Summary CountItemsTable::summary() const
 {
     Summary s;
-    for (const CountItemRow *row : m_proxy->viewRows()) {
-        s.system += row->system;
-        s.counted += row->counted;
-        s.diff += row->diff;
-        s.systemValue += row->systemValue;
-        s.countedValue += row->countedValue;
-        s.diffValue += row->diffValue;
+    const QList<CountItemRow> &rows = m_model->rows();
+    for (const int r : m_proxy->viewSourceRows()) {
+        const CountItemRow &row = rows.at(r);
+        s.system += row.system;
+        s.counted += row.counted;
+        s.diff += row.diff;
+        s.systemValue += row.systemValue;
+        s.countedValue += row.countedValue;
+        s.diffValue += row.diffValue;
     }
     return s;
 }
 
 QStringList CountItemsTable::summaryTexts() const
 {
-    const Summary s = summary();
+    return summaryTexts(summary());
+}
+
+QStringList CountItemsTable::summaryTexts(const Summary &s) const
+{
     const InventoryCurrencyData currency = InventoryCurrency::of(this);
     const auto money = [&currency](const Decimal &v) {
         return currency.money(QJsonValue(v.toText()));
@@ -474,7 +479,7 @@ void CountItemsTable::refreshSummary()
 {
     if (!m_mayViewCost) return;
     const Summary s = summary();
-    const QStringList texts = summaryTexts();
+    const QStringList texts = summaryTexts(s);
     for (int i = 0; i < 3; ++i) {
         QString qtyColor = inventoryText().name();
         QString valueColor = inventoryMutedText().name();

@@ -74,6 +74,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    QStringList summaryTexts(const Summary &s) const;
     void refreshHeaders();
     void refreshFooter();
     void refreshSummary();

@@ -133,8 +133,11 @@ QList<QJsonObject> itemsOf(const QJsonObject &record)
     QList<QJsonObject> out;
     const QJsonValue items = record.value(QStringLiteral("items"));
     if (!items.isArray()) return out;
-    for (const QJsonValue &item : items.toArray())
-        if (item.isObject()) out.push_back(item.toObject());
+    const QJsonArray array = items.toArray();
+    out.reserve(array.size());
+    // Read in place: no value is copied out but the objects kept.
+    for (auto it = array.constBegin(); it != array.constEnd(); ++it)
+        if (it->isObject()) out.push_back(it->toObject());
     return out;
 }
 

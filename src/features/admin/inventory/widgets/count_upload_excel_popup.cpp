@@ -16,6 +16,7 @@
 #include "shared/ui/tillora_loading_bar.h"
 #include "shared/ui/tillora_toasts.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QFuture>
@@ -25,6 +26,7 @@
 #include <QPointer>
 #include <QStackedWidget>
 #include <QTableWidget>
+#include <QThreadPool>
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -38,6 +40,20 @@ namespace {
 
 const QString kDefaultName = QStringLiteral("products_count.xlsx");
 
+// The workbook reads (the file, then its preview) run here, not on the global pool: the raster
+// paint engine splits large fills over the global pool's threads and the GUI thread waits for
+// them, so a long read there would hold up painting (with few free cores, for the whole read).
+QThreadPool *readerPool()
+{
+    static QThreadPool *const pool = [] {
+        auto *p = new QThreadPool(QCoreApplication::instance());
+        p->setObjectName(QStringLiteral("countWorkbookReaders"));
+        p->setMaxThreadCount(2);
+        return p;
+    }();
+    return pool;
+}
+
 QCoro::Task<std::optional<CountUploadExcelPopup::PickedFile>> pickWithDialog(QWidget *parent)
 {
     QPointer<QWidget> guard(parent);
@@ -47,7 +63,7 @@ QCoro::Task<std::optional<CountUploadExcelPopup::PickedFile>> pickWithDialog(QWi
     if (!guard || !path) co_return std::nullopt;
     const QString file = *path;
     // Read off the GUI thread: a large workbook on a slow disk or share takes a while.
-    QFuture<QByteArray> reading = QtConcurrent::run([file] {
+    QFuture<QByteArray> reading = QtConcurrent::run(readerPool(), [file] {
         QFile f(file);
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     });
@@ -226,7 +242,7 @@ QCoro::Task<> CountUploadExcelPopup::selectFile(QString name, QByteArray bytes)
     QPointer<CountUploadExcelPopup> self(this);
     m_reading = true;
     refresh();
-    QFuture<PreviewResult> reading = QtConcurrent::run([bytes]() -> PreviewResult {
+    QFuture<PreviewResult> reading = QtConcurrent::run(readerPool(), [bytes]() -> PreviewResult {
         try {
             return previewOf(bytes);
         } catch (const std::exception &e) {
@@ -245,6 +261,7 @@ QCoro::Task<> CountUploadExcelPopup::selectFile(QString name, QByteArray bytes)
     m_fileName = name;
     m_bytes = bytes;
     m_preview = std::get<QList<QStringList>>(read);
+    ++m_previewSerial;
     refresh();
 }
 
@@ -307,8 +324,9 @@ void CountUploadExcelPopup::refresh()
         m_name->fontMetrics().elidedText(name, Qt::ElideMiddle, qMax(80, m_name->width())));
     m_name->setToolTip(name);
     const int columns = m_preview.isEmpty() ? 0 : int(m_preview.first().size());
+    // Filled once per preview (refresh runs on every upload progress step).
     if (m_grid->rowCount() != m_preview.size() || m_grid->columnCount() != columns ||
-        m_grid->property("shownFile").toULongLong() != qulonglong(qHash(m_bytes))) {
+        m_shownPreview != m_previewSerial) {
         m_grid->clear();
         m_grid->setRowCount(int(m_preview.size()));
         m_grid->setColumnCount(columns);
@@ -319,7 +337,7 @@ void CountUploadExcelPopup::refresh()
         for (int r = 0; r < m_preview.size(); ++r)
             for (int c = 0; c < columns; ++c)
                 m_grid->setItem(r, c, new QTableWidgetItem(m_preview.at(r).value(c)));
-        m_grid->setProperty("shownFile", qulonglong(qHash(m_bytes)));
+        m_shownPreview = m_previewSerial;
     }
 }
 

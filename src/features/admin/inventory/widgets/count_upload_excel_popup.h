@@ -78,6 +78,8 @@ private:
     std::optional<QString> m_fileName;
     QByteArray m_bytes;
     QList<QStringList> m_preview;
+    int m_previewSerial = 0; // counts the previews taken
+    int m_shownPreview = 0;  // the one the grid shows
     bool m_reading = false;
     bool m_uploading = false;
     bool m_sent = false;
