@@ -35,12 +35,13 @@ size_t qHash(const ShadowKey &key, size_t seed = 0)
 
 size_t alphaHash(const QImage &image)
 {
-    QByteArray alpha;
-    alpha.resize(qsizetype(image.width()) * image.height());
+    const int width = image.width();
+    const int height = image.height();
+    QByteArray alpha(qsizetype(width) * height, Qt::Uninitialized);
     char *out = alpha.data();
-    for (int y = 0; y < image.height(); ++y) {
+    for (int y = 0; y < height; ++y) {
         const auto *line = reinterpret_cast<const QRgb *>(image.constScanLine(y));
-        for (int x = 0; x < image.width(); ++x)
+        for (int x = 0; x < width; ++x)
             *out++ = char(qAlpha(line[x]));
     }
     return qHash(alpha);
