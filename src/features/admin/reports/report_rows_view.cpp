@@ -301,33 +301,29 @@ private:
     QList<QMetaObject::Connection> m_connections;
 };
 
-} // namespace
-
-// The text widths of the cells' fonts, kept for the view's columns.
-struct ReportRowsView::Measures
+// The text widths of a font, its characters' advances and pairs' kerning learnt as they are
+// asked for: they are the font's, kept for every table of the session (a few fonts at most).
+TextWidths &textWidthsOf(const QFont &font)
 {
-    QList<QPair<QFont, std::shared_ptr<TextWidths>>> fonts;
+    static QList<QPair<QFont, std::shared_ptr<TextWidths>>> fonts;
+    for (const auto &[known, widths] : std::as_const(fonts))
+        if (known == font) return *widths;
+    constexpr qsizetype kKept = 8;
+    if (fonts.size() == kKept) fonts.removeFirst();
+    fonts.push_back({font, std::make_shared<TextWidths>(font)});
+    return *fonts.constLast().second;
+}
 
-    TextWidths &of(const QFont &font)
-    {
-        for (const auto &[known, widths] : std::as_const(fonts))
-            if (known == font) return *widths;
-        fonts.push_back({font, std::make_shared<TextWidths>(font)});
-        return *fonts.constLast().second;
-    }
-};
+} // namespace
 
 ReportRowsView::ReportRowsView(ReportRowsModel *model, QWidget *parent)
     : QTableView(parent)
     , m_model(model)
-    , m_measures(std::make_unique<Measures>())
 {
     setHorizontalHeader(new ReportRowsHeader(this));
     setItemDelegate(new ReportCellDelegate(this));
     setModel(model);
 }
-
-ReportRowsView::~ReportRowsView() = default;
 
 void ReportRowsView::setHintRange(int floor, int cap)
 {
@@ -376,7 +372,7 @@ int ReportRowsView::sizeHintForColumn(int column) const
         const int slot = m_model->isStrongRow(row) ? 1 : 0;
         if (!fonts[slot]) {
             fonts[slot] = m_model->font(row).resolve(option.font);
-            widths[slot] = &m_measures->of(*fonts[slot]);
+            widths[slot] = &textWidthsOf(*fonts[slot]);
         }
         return slot;
     };

@@ -3,7 +3,6 @@
 #include <QTableView>
 
 #include <climits>
-#include <memory>
 
 namespace mirvanto {
 
@@ -27,7 +26,6 @@ class ReportRowsView : public QTableView
     Q_OBJECT
 public:
     explicit ReportRowsView(ReportRowsModel *model, QWidget *parent = nullptr);
-    ~ReportRowsView() override;
 
     // Column hints at or below `floor` count as `floor`, at or above `cap` as `cap`: the table
     // clamps its widths to that range, so cells beyond it need no exact measure.
@@ -40,10 +38,7 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    struct Measures;
-
     ReportRowsModel *m_model = nullptr;
-    std::unique_ptr<Measures> m_measures;
     int m_floor = 0;
     int m_cap = INT_MAX;
     bool m_geometriesPending = false;
