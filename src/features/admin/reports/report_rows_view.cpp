@@ -344,6 +344,14 @@ void ReportRowsView::updateGeometries()
     QTableView::updateGeometries();
 }
 
+void ReportRowsView::changeEvent(QEvent *event)
+{
+    // What the delegate adds to a text may change with the style or font.
+    if (event->type() == QEvent::StyleChange || event->type() == QEvent::FontChange)
+        m_extra.reset();
+    QTableView::changeEvent(event);
+}
+
 void ReportRowsView::showEvent(QShowEvent *event)
 {
     if (m_geometriesPending) updateGeometries();
@@ -408,9 +416,10 @@ int ReportRowsView::sizeHintForColumn(int column) const
     std::make_heap(bounds.begin(), bounds.end(), lower);
 
     // The delegate's hint of a one-line text is its shaped width rounded up plus what the
-    // delegate adds (padding, margins), found from the first such text measured both ways.
+    // delegate adds (padding, margins), found from the first such text measured both ways and
+    // kept for the other columns.
     int hint = 0;
-    std::optional<int> extra;
+    std::optional<int> &extra = m_extra;
     std::array<QSet<QString>, 2> measured;
     while (!bounds.isEmpty() && hint < m_cap) {
         std::pop_heap(bounds.begin(), bounds.end(), lower);

@@ -3,6 +3,7 @@
 #include <QTableView>
 
 #include <climits>
+#include <optional>
 
 namespace mirvanto {
 
@@ -35,6 +36,7 @@ public:
 
 protected:
     void updateGeometries() override;
+    void changeEvent(QEvent *event) override;
     void showEvent(QShowEvent *event) override;
 
 private:
@@ -42,6 +44,8 @@ private:
     int m_floor = 0;
     int m_cap = INT_MAX;
     bool m_geometriesPending = false;
+    // What the delegate adds to a one-line text's shaped width, once measured.
+    mutable std::optional<int> m_extra;
 };
 
 } // namespace mirvanto

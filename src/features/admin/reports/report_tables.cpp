@@ -318,8 +318,9 @@ QString ReportRowsModel::text(int row, int column) const
 
 bool ReportRowsModel::isStrongRow(int row) const
 {
-    const QJsonObject &r = m_rows[row];
-    return isTotalRow(r) || isHeadingRow(r);
+    const QString type = rowType(m_rows[row]);
+    return type == QLatin1String("subtotal") || type == QLatin1String("total") ||
+           type == QLatin1String("heading");
 }
 
 QVariant ReportRowsModel::headerData(int section, Qt::Orientation orientation, int role) const
