@@ -152,7 +152,11 @@ void BM_StallClosingReport(benchmark::State &state)
             done = true;
         };
         auto task = run();
-        const bool finished = waitUntil([&done] { return done; });
+        // The report is opened once its dialog has made all its panels (one an event-loop
+        // turn) and laid out and painted the last of them, which the short wait after takes in.
+        const bool finished =
+            waitUntil([&done, &shown] { return done && (!shown || shown->isComplete()); });
+        waitUntil([] { return false; }, 30);
         state.SetIterationTime(probe.longestGapMs() / 1000.0);
         delete shown.data();
         if (!finished || !failure.isEmpty())

@@ -9,6 +9,8 @@
 #include "platform/app_folders.h"
 #include "platform/dialogs.h"
 #include "shared/ui/tillora_button.h"
+#include "shared/ui/tillora_dialog_shell.h"
+#include "shared/ui/tillora_kit_style.h"
 #include "shared/ui/tillora_snack_bar.h"
 #include "shared/ui/tillora_switch.h"
 #include "shared/ui/tillora_text_field.h"
@@ -24,6 +26,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
@@ -278,6 +282,8 @@ private Q_SLOTS:
         QTRY_VERIFY(dialog->isVisible());
         QVERIFY(!dialog->isCompact());
         QVERIFY(dialog->findChild<TilloraButton *>(QStringLiteral("exportExcelButton")));
+        // The panels follow, one an event-loop turn.
+        QTRY_VERIFY(dialog->isComplete());
         QVERIFY(dialog->findChild<SalesTrendChart *>());
         QTRY_VERIFY(showsText(dialog, QStringLiteral("USD 15,840")));
         QVERIFY(showsText(dialog, QStringLiteral("SLSH 13,940,000 | USD 14,200")));
@@ -293,6 +299,70 @@ private Q_SLOTS:
         QVERIFY(compact->findChild<QWidget *>(QStringLiteral("exportExcelIcon")));
         saveScreenshot(compact, QStringLiteral("accounting_report_compact_dark"));
         compact->reject();
+    }
+
+    // The body's panels are made one an event-loop turn, in their order; a rebuild for another
+    // width while they are being made starts over and leaves one set of them.
+    void reportPanelsComeInOrder()
+    {
+        QWidget *parent = host({1400, 900});
+        auto *dialog =
+            new AccountingReportDialog(parent, closedPeriod(), readReport(fullReport()), "USD");
+        awaitDialog(dialog);
+        QVERIFY(!dialog->isComplete());
+        QVERIFY(dialog->findChild<QWidget *>(QStringLiteral("reportPeriodBar")));
+        QVERIFY(!dialog->findChild<SalesTrendChart *>());
+        parent->resize(600, 900);
+        QCoreApplication::processEvents();
+        QVERIFY(dialog->isCompact());
+        QTRY_VERIFY(dialog->isComplete());
+        QTRY_COMPARE(dialog->findChildren<SalesTrendChart *>().size(), 1);
+        QCOMPARE(dialog->findChildren<QWidget *>(QStringLiteral("reportPeriodBar")).size(), 1);
+        QVERIFY(dialog->findChild<QWidget *>(QStringLiteral("exportExcelIcon")));
+        QTRY_VERIFY(showsText(dialog, QStringLiteral("USD 15,840")));
+        dialog->reject();
+    }
+
+    // A dialog's opaque card paints over its shadow as the kit's shadow and the card's fill,
+    // painted whole, would: only the shadow around the card and under its edge is needed.
+    void shellPaintsItsCardOverItsShadow_data()
+    {
+        QTest::addColumn<qreal>("radius");
+        QTest::newRow("square") << qreal(0);
+        QTest::newRow("rounded") << qreal(16);
+    }
+    void shellPaintsItsCardOverItsShadow()
+    {
+        QFETCH(qreal, radius);
+        QWidget *parent = host({900, 700});
+        auto *shell = new TilloraDialogShell(parent);
+        const QColor fill(250, 250, 252);
+        const QColor shadow(0, 0, 0, 46);
+        shell->setCardRadius(radius);
+        shell->setCardColor(fill);
+        shell->setCardShadow(shadow, QPointF(0, 6), 18);
+        shell->setMaximumCardSize([](const QSize &window) { return window / 2; });
+        shell->setFillWidth(true);
+        (new QVBoxLayout(shell->card()))->addSpacing(300);
+        awaitDialog(shell);
+        QTRY_VERIFY(shell->isVisible());
+        const QImage painted =
+            shell->grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        QImage whole(painted.size(), QImage::Format_ARGB32_Premultiplied);
+        whole.setDevicePixelRatio(painted.devicePixelRatio());
+        whole.fill(Qt::transparent);
+        {
+            QPainter p(&whole);
+            p.setRenderHint(QPainter::Antialiasing);
+            const QRectF card(shell->card()->geometry());
+            paintBoxShadow(p, card, radius, shadow, QPointF(0, 6), 18);
+            QPainterPath path;
+            path.addRoundedRect(card, radius, radius);
+            p.fillPath(path, fill);
+        }
+        QVERIFY(shell->card()->height() >= 300);
+        QCOMPARE(painted, whole);
+        shell->reject();
     }
 
     void detailTablesPerTab()

@@ -4,6 +4,7 @@
 #include "core/network/api_client.h"
 #include "core/network/http_failure.h"
 #include "features/admin/reports/models/report_reply.h"
+#include "features/admin/reports/report_card_shadow.h"
 #include "features/admin/reports/report_content.h"
 #include "features/admin/reports/report_metric_grid.h"
 #include "features/admin/reports/report_panels.h"
@@ -26,6 +27,7 @@
 
 #include <QComboBox>
 #include <QDir>
+#include <QHeaderView>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLabel>
@@ -162,6 +164,68 @@ QJsonObject ledgerReply()
                                                 "Debit (USD)", "Credit (USD)", "Balance (USD)"}},
                          {"rows", rows}},
              QJsonObject{{"title", "Cash (1000)"}}}}};
+}
+
+// A journal section of `count` rows; with `mixed`, rows whose texts take the table's other ways:
+// bold headings and totals, two lines, another script, tabs, blanks, trailing spaces, texts
+// whose glyphs change with their neighbours ("2x4", "A->B"), amounts in another currency.
+QJsonObject journalSection(int count, bool mixed)
+{
+    QJsonArray rows;
+    for (int i = 0; i < count; ++i) {
+        QJsonObject row{
+            {"date", QStringLiteral("2024-05-%1").arg(1 + i % 28, 2, 10, QChar('0'))},
+            {"account", QStringLiteral("1%1 Cash at bank").arg(i % 40, 3, 10, QChar('0'))},
+            {"description", QStringLiteral("Sale invoice INV-%1 to a walk-in customer").arg(i)},
+            {"reference", QStringLiteral("JE-%1").arg(70000 + i)},
+            {"debit", QString::number(i % 2 ? 0 : 10 + i % 300, 'f', 2)},
+            {"credit", QString::number(i % 2 ? 10 + i % 300 : 0, 'f', 2)},
+            {"balance", QString::number(1000 + i * 1.5, 'f', 2)}};
+        if (mixed) {
+            if (i % 7 == 0) row["row_type"] = "subtotal";
+            if (i % 11 == 0) row["row_type"] = "heading";
+            if (i % 5 == 0) row["description"] = QStringLiteral("Two\nlines %1").arg(i);
+            if (i % 6 == 0) row["account"] = QStringLiteral("ሂሳብ %1 Cash").arg(i);
+            if (i % 9 == 0) row["reference"] = QJsonValue();
+            if (i % 4 == 0) row["currency"] = "KES";
+            if (i % 8 == 3) row["reference"] = QStringLiteral("Box 2x4 #%1").arg(i);
+            if (i % 8 == 5) row["reference"] = QStringLiteral("A->B %1   ").arg(i);
+            if (i == 8) row["reference"] = QStringLiteral("x\ty\tz");
+            if (i == 10) row["balance"] = "-123456789.5";
+        }
+        rows.append(row);
+    }
+    return QJsonObject{{"title", "Journal lines"},
+                       {"columns", QJsonArray{"Date", "Account", "Description", "Reference",
+                                              "Debit", "Credit", "Balance"}},
+                       {"rows", rows}};
+}
+
+// A table set up as `view` is, with QTableView's own delegate and column sizing.
+std::unique_ptr<QTableView> plainTwin(const QTableView &view)
+{
+    auto twin = std::make_unique<QTableView>();
+    twin->setModel(view.model());
+    twin->setFrameShape(view.frameShape());
+    twin->setSelectionMode(view.selectionMode());
+    twin->setEditTriggers(view.editTriggers());
+    twin->setWordWrap(view.wordWrap());
+    twin->setShowGrid(view.showGrid());
+    twin->setTextElideMode(view.textElideMode());
+    twin->verticalHeader()->hide();
+    twin->verticalHeader()->setDefaultSectionSize(view.verticalHeader()->defaultSectionSize());
+    twin->horizontalHeader()->setFixedHeight(view.horizontalHeader()->height());
+    twin->horizontalHeader()->setDefaultAlignment(view.horizontalHeader()->defaultAlignment());
+    twin->setVerticalScrollBarPolicy(view.verticalScrollBarPolicy());
+    twin->setHorizontalScrollBarPolicy(view.horizontalScrollBarPolicy());
+    twin->setStyleSheet(view.styleSheet());
+    twin->horizontalHeader()->setResizeContentsPrecision(
+        view.horizontalHeader()->resizeContentsPrecision());
+    twin->resizeColumnsToContents();
+    for (int c = 0; c < view.model()->columnCount(); ++c)
+        twin->setColumnWidth(c, std::clamp(twin->columnWidth(c) + 16, 80, 240));
+    twin->horizontalHeader()->setStretchLastSection(true);
+    return twin;
 }
 
 } // namespace
@@ -1022,6 +1086,79 @@ private Q_SLOTS:
         QCOMPARE(compact->shownColumns().size(), 7);
         click(findByName(popup, "reportPopupClose"));
         QTRY_VERIFY(!popup->isVisible());
+    }
+
+    // The section table's columns are as wide, and its rows painted as, a plain QTableView's
+    // with the same settings: it measures and lays out fewer texts, not other ones.
+    void sectionTableAsPlainTable_data()
+    {
+        QTest::addColumn<QJsonObject>("section");
+        QTest::addColumn<bool>("focused");
+        QTest::newRow("journal") << journalSection(300, false) << false;
+        QTest::newRow("mixed texts") << journalSection(260, true) << false;
+        QTest::newRow("a focused cell") << journalSection(40, true) << true;
+    }
+    void sectionTableAsPlainTable()
+    {
+        QFETCH(QJsonObject, section);
+        QFETCH(bool, focused);
+        ReportSectionTable section_table(section, loadedData(), false);
+        QTableView *table = section_table.table();
+        QVERIFY(table);
+        const std::unique_ptr<QTableView> twin = plainTwin(*table);
+        for (int c = 0; c < table->model()->columnCount(); ++c)
+            QCOMPARE(table->columnWidth(c), twin->columnWidth(c));
+
+        // The first rows, shown alike.
+        const QSize size(1300, 44 + 16 * 46);
+        table->setMinimumSize(size);
+        table->setMaximumSize(size);
+        twin->setFixedSize(size);
+        section_table.show();
+        twin->show();
+        QList<QImage> frames;
+        for (QTableView *view : {table, twin.get()}) {
+            if (focused) {
+                QApplication::setActiveWindow(view->window());
+                view->setFocus();
+                view->setCurrentIndex(view->model()->index(3, 1));
+            }
+            QCoreApplication::processEvents();
+            frames.push_back(view->grab().toImage());
+        }
+        QCOMPARE(frames[0], frames[1]);
+    }
+
+    // The report cards' shadow paints as QGraphicsDropShadowEffect does, the second card of a
+    // size and every later paint from the first one's shadow.
+    void cardShadowAsDropShadowEffect()
+    {
+        QWidget host;
+        host.setStyleSheet(QStringLiteral("background: #eeeeee;"));
+        host.resize(760, 200);
+        const auto card = [&host](int x, QGraphicsDropShadowEffect *effect) {
+            auto *frame = new QFrame(&host);
+            frame->setObjectName(QStringLiteral("card"));
+            frame->setStyleSheet(QStringLiteral("QFrame#card { background: white; border: 1px "
+                                                "solid #dddddd; border-radius: 16px; }"));
+            frame->setGeometry(x, 30, 320, 120);
+            auto *text = new QLabel(QStringLiteral("Total debit"), frame);
+            text->move(16, 16);
+            effect->setBlurRadius(14);
+            effect->setOffset(0, 4);
+            effect->setColor(QColor(0, 0, 0, 15));
+            frame->setGraphicsEffect(effect);
+            return frame;
+        };
+        QWidget *own = card(20, new ReportCardShadow);
+        QWidget *qt = card(400, new QGraphicsDropShadowEffect);
+        host.show();
+        const QRect area(-20, -20, 360, 170);
+        for (int paint = 0; paint < 2; ++paint) {
+            const QImage ours = host.grab(area.translated(own->pos())).toImage();
+            const QImage theirs = host.grab(area.translated(qt->pos())).toImage();
+            QCOMPARE(ours, theirs);
+        }
     }
 
     void screenshots_data()

@@ -12,6 +12,9 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <cmath>
+
 namespace mirvanto {
 
 namespace {
@@ -242,10 +245,31 @@ void TilloraDialogShell::paintEvent(QPaintEvent *)
     }
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF card = QRectF(m_card->geometry());
-    paintBoxShadow(p, card, m_radius, m_shadowColor, m_shadowOffset, m_shadowBlur);
-    QPainterPath path;
-    path.addRoundedRect(card, m_radius, m_radius);
-    p.fillPath(path, fill);
+    if (fill.alpha() == 255) {
+        // An opaque card covers the shadow under it: only the ring around it and the card's
+        // edge pixels, which the fill blends over it, need the shadow's pixels. A window-sized
+        // card would otherwise blend all of its shadow image on every paint.
+        const int r = int(std::ceil(std::max<qreal>(m_radius, 0))) + 1;
+        const QRect inner(
+            QPoint(int(std::ceil(card.left())), int(std::ceil(card.top()))),
+            QPoint(int(std::floor(card.right())) - 1, int(std::floor(card.bottom())) - 1));
+        QRegion covered(inner.adjusted(r, 1, -r, -1));
+        covered += inner.adjusted(1, r, -1, -r);
+        p.save();
+        p.setClipRegion(QRegion(rect()) - covered);
+        paintBoxShadow(p, card, m_radius, m_shadowColor, m_shadowOffset, m_shadowBlur);
+        p.restore();
+    } else {
+        paintBoxShadow(p, card, m_radius, m_shadowColor, m_shadowOffset, m_shadowBlur);
+    }
+    if (m_radius > 0 || card.toAlignedRect() != card) {
+        QPainterPath path;
+        path.addRoundedRect(card, m_radius, m_radius);
+        p.fillPath(path, fill);
+    } else {
+        // A square card on whole pixels: the same pixels as the path, without the rasterizer.
+        p.fillRect(card, fill);
+    }
     if (m_borderWidth > 0 && m_borderColor.isValid()) {
         const qreal half = m_borderWidth / 2;
         p.setPen(QPen(m_borderColor, m_borderWidth));

@@ -7,8 +7,12 @@
 #include "shared/data/tillora_currencies.h"
 
 #include <QRegularExpression>
+#include <QtConcurrent>
+
+#include <QCoroFuture>
 
 #include <memory>
+#include <optional>
 
 namespace mirvanto {
 
@@ -34,6 +38,26 @@ ParsedReply parse(const HttpResponse &reply)
     if (auto node = OrderedJson::parse(reply.bytes()))
         parsed.node = std::make_shared<OrderedJson>(std::move(*node));
     return parsed;
+}
+
+// The closing report of a reply's body, or the text of why it cannot be read.
+struct ReadReport
+{
+    std::optional<AccountingClosingReport> report;
+    QString error;
+};
+
+ReadReport readReport(const QByteArray &bytes, const QString &base)
+{
+    ReadReport read;
+    try {
+        std::optional<OrderedJson> node = OrderedJson::parse(bytes);
+        read.report = AccountingClosingReport::fromJson(
+            node ? AccountingJson(*node) : AccountingJson(), base);
+    } catch (const UserFacingError &error) {
+        read.error = error.message();
+    }
+    return read;
 }
 
 [[noreturn]] void wrongShape()
@@ -177,8 +201,12 @@ QCoro::Task<AccountingClosingReport> AccountingPeriodsService::report(qint64 id)
         throw UserFacingError(
             errorMessage(failure, QStringLiteral("Unable to load accounting period report.")));
     }
-    const ParsedReply parsed = parse(reply);
-    co_return AccountingClosingReport::fromJson(parsed.root(), base);
+    // A period's report holds all its record tables: it is read off the GUI thread. A plain
+    // function with copied arguments, its future in a named local (see saveBytes).
+    QFuture<ReadReport> reading = QtConcurrent::run(readReport, reply.bytes(), base);
+    ReadReport read = co_await reading;
+    if (!read.report) throw UserFacingError(read.error);
+    co_return std::move(*read.report);
 }
 
 QCoro::Task<AccountingPreCloseChecklist> AccountingPeriodsService::preClose(qint64 id) const

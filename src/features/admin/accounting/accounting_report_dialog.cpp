@@ -13,6 +13,7 @@
 #include <QPointer>
 #include <QResizeEvent>
 #include <QScrollArea>
+#include <QTimer>
 
 namespace mirvanto {
 
@@ -123,38 +124,63 @@ void AccountingReportDialog::build()
     const int margin = m_compact ? 12 : 24;
     panels->setContentsMargins(margin, 14, margin, 24);
     panels->setSpacing(12);
-    panels->addWidget(rep::periodBar(m_period, m_report, !m_compact, list));
-    panels->addWidget(rep::kpiRow(m_report, m_base, list));
-    const auto open = [self](AccountingReportTab tab) {
-        if (self) self->showDetailedReport(tab);
-    };
-    QWidget *profit = rep::profitAndLossPanel(m_report, m_base,
-                                              [open] { open(AccountingReportTab::profitLoss); });
-    QWidget *position = rep::financialPositionPanel(m_report, m_base, open);
-    if (m_sideBySide) {
-        auto *row = new QHBoxLayout;
-        row->setSpacing(12);
-        row->addWidget(profit, 7, Qt::AlignTop);
-        row->addWidget(position, 5, Qt::AlignTop);
-        panels->addLayout(row);
-    } else {
-        panels->addWidget(profit);
-        panels->addWidget(position);
-    }
-    panels->addWidget(rep::dailySalesTrendPanel(m_report, list));
-    panels->addWidget(rep::activityPanel(m_report, m_base, list));
-    panels->addWidget(rep::auditPanel(
-        m_period, m_report, [open] { open(AccountingReportTab::audit); }, list));
-    if (m_report.legacyActivityRecalculated) {
-        panels->addSpacing(8 - 12);
-        panels->addWidget(ui::noteBox(QStringLiteral("This legacy period uses its saved closing "
-                                                     "balances and recalculated activity details."),
-                                      ui::kAmber, QStringLiteral("history"), list));
-    }
     panels->addStretch(1);
     scroll->setWidget(list);
     column->addWidget(scroll, 1);
     refreshExport();
+
+    // The panels are made one an event-loop turn, in order, each put in above the stretch: a
+    // period's report makes hundreds of widgets, which in one go would hold the window frozen.
+    const auto open = [self](AccountingReportTab tab) {
+        if (self) self->showDetailedReport(tab);
+    };
+    const auto add = [panels](QWidget *panel) { panels->insertWidget(panels->count() - 1, panel); };
+    m_panelSteps = {
+        [this, add, list] { add(rep::periodBar(m_period, m_report, !m_compact, list)); },
+        [this, add, list] { add(rep::kpiRow(m_report, m_base, list)); },
+        [this, add, panels, open] {
+            QWidget *profit = rep::profitAndLossPanel(
+                m_report, m_base, [open] { open(AccountingReportTab::profitLoss); });
+            if (!m_sideBySide) return add(profit);
+            auto *row = new QHBoxLayout;
+            row->setObjectName(QStringLiteral("accountingReportStatements"));
+            row->setSpacing(12);
+            row->addWidget(profit, 7, Qt::AlignTop);
+            panels->insertLayout(panels->count() - 1, row);
+        },
+        [this, add, list, open] {
+            QWidget *position = rep::financialPositionPanel(m_report, m_base, open);
+            if (!m_sideBySide) return add(position);
+            auto *row =
+                list->findChild<QHBoxLayout *>(QStringLiteral("accountingReportStatements"));
+            row->addWidget(position, 5, Qt::AlignTop);
+        },
+        [this, add, list] { add(rep::dailySalesTrendPanel(m_report, list)); },
+        [this, add, list] { add(rep::activityPanel(m_report, m_base, list)); },
+        [this, add, panels, list, open] {
+            add(rep::auditPanel(
+                m_period, m_report, [open] { open(AccountingReportTab::audit); }, list));
+            if (m_report.legacyActivityRecalculated) {
+                panels->insertSpacing(panels->count() - 1, 8 - 12);
+                add(ui::noteBox(QStringLiteral("This legacy period uses its saved closing "
+                                               "balances and recalculated activity details."),
+                                ui::kAmber, QStringLiteral("history"), list));
+            }
+        },
+    };
+    m_panelsMade = 0;
+    ++m_buildRound;
+    makeNextPanel(m_buildRound);
+}
+
+void AccountingReportDialog::makeNextPanel(int round)
+{
+    if (round != m_buildRound || m_panelsMade >= int(m_panelSteps.size())) return;
+    // Moved out first: a step that rebuilds the body replaces the makers.
+    const std::function<void()> step = std::move(m_panelSteps[size_t(m_panelsMade++)]);
+    step();
+    if (m_panelsMade < int(m_panelSteps.size()))
+        QTimer::singleShot(0, this, [this, round] { makeNextPanel(round); });
 }
 
 void AccountingReportDialog::refreshExport()

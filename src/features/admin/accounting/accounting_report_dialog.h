@@ -6,6 +6,9 @@
 
 #include <QString>
 
+#include <functional>
+#include <vector>
+
 #include <QCoroTask>
 
 class QScrollArea;
@@ -29,6 +32,8 @@ public:
                            AccountingClosingReport report, QString baseCurrency);
 
     bool isCompact() const { return m_compact; }
+    // Whether every panel of the report is made (they are made one an event-loop turn).
+    bool isComplete() const { return m_panelsMade == int(m_panelSteps.size()); }
     bool isExporting() const { return m_exporting; }
     // The saved workbook's path, once an export has finished.
     QString savedPath() const { return m_savedPath; }
@@ -43,6 +48,7 @@ protected:
 
 private:
     void build();
+    void makeNextPanel(int round);
     void refreshExport();
 
     AccountingPeriodsService m_service;
@@ -54,6 +60,11 @@ private:
     bool m_exporting = false;
     QString m_savedPath;
     QWidget *m_body = nullptr;
+    // The makers of the body's panels, in order, and how many have run; a new build starts a
+    // new round and leaves the last one's makers unrun.
+    std::vector<std::function<void()>> m_panelSteps;
+    int m_panelsMade = 0;
+    int m_buildRound = 0;
     TilloraButton *m_exportButton = nullptr;
     TilloraIconButton *m_exportIcon = nullptr;
 };

@@ -88,17 +88,29 @@ GridLayout::~GridLayout()
 void GridLayout::addItem(QLayoutItem *item)
 {
     m_items.push_back(item);
+    invalidate();
 }
 
 QLayoutItem *GridLayout::takeAt(int index)
 {
     if (index < 0 || index >= m_items.size()) return nullptr;
+    m_hintWidth = -1;
     return m_items.takeAt(index);
 }
 
 int GridLayout::heightForWidth(int width) const
 {
-    return doLayout(QRect(0, 0, width, 0), false);
+    if (width != m_hintWidth) {
+        m_hintHeight = doLayout(QRect(0, 0, width, 0), false);
+        m_hintWidth = width;
+    }
+    return m_hintHeight;
+}
+
+void GridLayout::invalidate()
+{
+    m_hintWidth = -1;
+    QLayout::invalidate();
 }
 
 void GridLayout::setGeometry(const QRect &rect)

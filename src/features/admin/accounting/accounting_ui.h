@@ -69,6 +69,8 @@ public:
     void setGeometry(const QRect &rect) override;
     QSize sizeHint() const override;
     QSize minimumSize() const override;
+    // Forgets the heights worked out, as any change of the items or their contents asks.
+    void invalidate() override;
     // The columns it lays out at `width`.
     int columnsAt(int width) const { return gridColumns(width, m_four, m_two); }
 
@@ -77,6 +79,10 @@ private:
     QList<QLayoutItem *> m_items;
     int m_four;
     int m_two;
+    // The height at the width last asked for: a layout pass asks for the same one many times,
+    // and each answer asks every item (wrapped labels lay their text out to answer).
+    mutable int m_hintWidth = -1;
+    mutable int m_hintHeight = 0;
 };
 
 // One figure of a metric grid.

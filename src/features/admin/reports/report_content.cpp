@@ -55,6 +55,20 @@ QWidget *simpleDashboard(const QList<QJsonObject> &summary, QWidget *main,
                          const QList<QJsonObject> &supporting,
                          const TilloraCurrencyDisplayData &data)
 {
+    return simpleDashboard(
+        summary,
+        [main](QWidget *parent) {
+            main->setParent(parent);
+            return main;
+        },
+        supporting, data);
+}
+
+QWidget *simpleDashboard(const QList<QJsonObject> &summary,
+                         const std::function<QWidget *(QWidget *parent)> &makeMain,
+                         const QList<QJsonObject> &supporting,
+                         const TilloraCurrencyDisplayData &data)
+{
     static const QList<QPair<QColor, QString>> looks{
         {QColor(0xFF0B63CE), QStringLiteral("attach_money")},
         {QColor(0xFF078C4B), QStringLiteral("trending_up")},
@@ -90,8 +104,7 @@ QWidget *simpleDashboard(const QList<QJsonObject> &summary, QWidget *main,
     auto *split = new QWidget(page);
     split->setObjectName(QStringLiteral("reportContentSplit"));
     auto *splitLayout = new ui::SplitLayout(980, 12, split);
-    main->setParent(split);
-    splitLayout->addWidget(main);
+    splitLayout->addWidget(makeMain(split));
     if (!supporting.isEmpty())
         splitLayout->addWidget(new ReportDetailsPanel(supporting, data, split));
     layout->addWidget(split);
@@ -125,8 +138,13 @@ QWidget *build(const QString &key, const QList<QJsonObject> &summary,
         break;
     case View::GeneralLedger:
     case View::Table:
-        main = new ReportSectionTable(d.main, data, true);
-        break;
+        // Made in its place: a table moved under another parent is styled over again.
+        return simpleDashboard(
+            summary,
+            [&d, &data](QWidget *parent) {
+                return new ReportSectionTable(d.main, data, true, parent);
+            },
+            d.supporting, data);
     }
     return simpleDashboard(summary, main, d.supporting, data);
 }

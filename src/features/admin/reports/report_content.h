@@ -7,6 +7,8 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
+
 class QWidget;
 
 namespace mirvanto {
@@ -44,6 +46,11 @@ QWidget *build(const QString &key, const QList<QJsonObject> &summary,
 // The generic dashboard: up to four key-figure cards, the main view and the details panel
 // (beside it from 980 px).
 QWidget *simpleDashboard(const QList<QJsonObject> &summary, QWidget *main,
+                         const QList<QJsonObject> &supporting,
+                         const TilloraCurrencyDisplayData &data);
+// The same with the main view made by `makeMain` under the parent it is given.
+QWidget *simpleDashboard(const QList<QJsonObject> &summary,
+                         const std::function<QWidget *(QWidget *parent)> &makeMain,
                          const QList<QJsonObject> &supporting,
                          const TilloraCurrencyDisplayData &data);
 

@@ -1,6 +1,7 @@
 #include "features/admin/reports/report_tables.h"
 
 #include "features/admin/reports/models/report_reply.h"
+#include "features/admin/reports/report_rows_view.h"
 #include "features/admin/reports/reports_ui.h"
 #include "platform/dialogs.h"
 #include "shared/ui/tillora_dialog_shell.h"
@@ -282,7 +283,13 @@ ReportRowsModel::ReportRowsModel(const QJsonObject &section, const TilloraCurren
     , m_rows(asRows(section.value(QLatin1String("rows"))))
     , m_labels(asStringList(section.value(QLatin1String("columns"))))
     , m_data(data)
-{}
+    , m_plainFont(tilloraFont(13, 400))
+    , m_strongFont(tilloraFont(13, 700))
+{
+    m_columns.reserve(m_labels.size());
+    for (const QString &label : std::as_const(m_labels))
+        m_columns.push_back(CellColumn::of(label));
+}
 
 int ReportRowsModel::rowCount(const QModelIndex &parent) const
 {
@@ -297,13 +304,23 @@ int ReportRowsModel::columnCount(const QModelIndex &parent) const
 QVariant ReportRowsModel::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid()) return {};
-    const QJsonObject &row = m_rows[index.row()];
     if (role == Qt::DisplayRole || role == Qt::ToolTipRole)
-        return cellText(m_data, row, m_labels[index.column()]);
-    if (role == Qt::FontRole)
-        return tilloraFont(13, isTotalRow(row) || isHeadingRow(row) ? 700 : 400);
+        return text(index.row(), index.column());
+    if (role == Qt::FontRole) return font(index.row());
     if (role == Qt::TextAlignmentRole) return int(Qt::AlignLeft | Qt::AlignVCenter);
     return {};
+}
+
+QString ReportRowsModel::text(int row, int column) const
+{
+    return cellText(m_data, m_rows[row], m_columns[column]);
+}
+
+bool ReportRowsModel::isStrongRow(int row) const
+{
+    const QString type = rowType(m_rows[row]);
+    return type == QLatin1String("subtotal") || type == QLatin1String("total") ||
+           type == QLatin1String("heading");
 }
 
 QVariant ReportRowsModel::headerData(int section, Qt::Orientation orientation, int role) const
@@ -351,9 +368,9 @@ ReportSectionTable::ReportSectionTable(const QJsonObject &section,
         layout->addWidget(empty);
         return;
     }
-    m_table = new QTableView(this);
+    auto *table = new ReportRowsView(m_model, this);
+    m_table = table;
     m_table->setObjectName(QStringLiteral("reportSectionRows"));
-    m_table->setModel(m_model);
     m_table->setFrameShape(QFrame::NoFrame);
     m_table->setSelectionMode(QAbstractItemView::NoSelection);
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -375,10 +392,13 @@ ReportSectionTable::ReportSectionTable(const QJsonObject &section,
                  ui::container().name(QColor::HexArgb), ui::muted().name(QColor::HexArgb)));
     // The widths come from the first rows: a report of thousands of rows would otherwise make
     // every cell's text before its first frame, for widths that are clamped below anyway.
+    constexpr int kMinWidth = 80, kMaxWidth = 240, kGap = 16;
     m_table->horizontalHeader()->setResizeContentsPrecision(200);
+    table->setHintRange(kMinWidth - kGap, kMaxWidth - kGap);
     m_table->resizeColumnsToContents();
     for (int c = 0; c < m_model->columnCount(); ++c)
-        m_table->setColumnWidth(c, std::clamp(m_table->columnWidth(c) + 16, 80, 240));
+        m_table->setColumnWidth(c,
+                                std::clamp(m_table->columnWidth(c) + kGap, kMinWidth, kMaxWidth));
     m_table->horizontalHeader()->setStretchLastSection(true);
     const int height =
         44 + m_model->rowCount() * 46 + m_table->horizontalScrollBar()->sizeHint().height() + 2;

@@ -1,9 +1,11 @@
 #pragma once
 
+#include "features/admin/reports/models/report_reply.h"
 #include "shared/data/tillora_currency_display_data.h"
 
 #include <QAbstractListModel>
 #include <QAbstractTableModel>
+#include <QFont>
 #include <QFrame>
 #include <QJsonObject>
 #include <QList>
@@ -35,6 +37,12 @@ public:
 
     const QList<QJsonObject> &rows() const { return m_rows; }
     const QStringList &labels() const { return m_labels; }
+    // The text of a cell, as the table shows it.
+    QString text(int row, int column) const;
+    // Headings, subtotals and totals, whose cells are bold.
+    bool isStrongRow(int row) const;
+    // The font of a row's cells.
+    const QFont &font(int row) const { return isStrongRow(row) ? m_strongFont : m_plainFont; }
     // "subtotal"/"total" rows and "heading" rows.
     static bool isTotalRow(const QJsonObject &row);
     static bool isHeadingRow(const QJsonObject &row);
@@ -42,7 +50,10 @@ public:
 private:
     QList<QJsonObject> m_rows;
     QStringList m_labels;
+    QList<report_reply::CellColumn> m_columns;
     TilloraCurrencyDisplayData m_data;
+    QFont m_plainFont;
+    QFont m_strongFont;
 };
 
 // A section as a full table in a card: the title (optional), then a table that scrolls

@@ -208,16 +208,31 @@ QString accountingMoney(const TilloraCurrencyDisplayData &data, const QJsonValue
     return accountingMoney(data, numValue(value));
 }
 
+CellColumn CellColumn::of(const QString &label)
+{
+    CellColumn column;
+    column.label = label;
+    column.key = fieldKey(label);
+    column.money = looksLikeMoneyColumn(column.key);
+    column.base = column.key.contains(QLatin1String("usd"));
+    return column;
+}
+
 QString cellText(const TilloraCurrencyDisplayData &data, const QJsonObject &row,
                  const QString &label)
 {
-    const QString k = fieldKey(label);
-    QJsonValue value = row.value(k);
-    if (value.isUndefined() || value.isNull()) value = row.value(label);
+    return cellText(data, row, CellColumn::of(label));
+}
+
+QString cellText(const TilloraCurrencyDisplayData &data, const QJsonObject &row,
+                 const CellColumn &column)
+{
+    QJsonValue value = row.value(column.key);
+    if (value.isUndefined() || value.isNull()) value = row.value(column.label);
     if (value.isUndefined() || value.isNull()) value = QString();
-    if (!looksLikeMoneyColumn(k)) return textOf(value);
-    QString currency = textOf(row.value(QLatin1String("currency"))).trimmed();
-    if (k.contains(QLatin1String("usd"))) currency.clear();
+    if (!column.money) return textOf(value);
+    QString currency;
+    if (!column.base) currency = textOf(row.value(QLatin1String("currency"))).trimmed();
     const Decimal amount = numValue(value);
     if (data.loaded) return data.money(amountOf(amount), currency);
     return fallbackMoneyText(QJsonValue(amount.toText()),

@@ -65,6 +65,19 @@ QString accountingMoney(const TilloraCurrencyDisplayData &data, Decimal amount);
 // "currency" unless the column is a base-currency one), others as text.
 QString cellText(const TilloraCurrencyDisplayData &data, const QJsonObject &row,
                  const QString &label);
+// A column as cellText() reads it, worked out once for all its cells.
+struct CellColumn
+{
+    QString label;
+    QString key;
+    bool money = false;
+    // A money column whose amounts are in the base currency whatever the row's currency.
+    bool base = false;
+
+    static CellColumn of(const QString &label);
+};
+QString cellText(const TilloraCurrencyDisplayData &data, const QJsonObject &row,
+                 const CellColumn &column);
 
 // Compact tables: the columns shown (at most seven, in the section's order), and per column
 // its rank, base width in px and line count.

@@ -1,0 +1,453 @@
+#include "features/admin/reports/report_rows_view.h"
+
+#include "features/admin/reports/report_tables.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QFontMetricsF>
+#include <QHeaderView>
+#include <QPainter>
+#include <QSet>
+#include <QStyledItemDelegate>
+#include <QTextLayout>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace mirvanto {
+
+namespace {
+
+// The widths of lines of text in one font. estimate() adds up the characters' advances and
+// the kerning of each pair of neighbours, each pair shaped once, which is the shaped width of a
+// line of printable ASCII. Texts whose glyphs may change with their context have none: other
+// characters, "<" and ">" (arrows), an "x" with digits (Inter's multiplication sign in "1x2").
+// natural() is the shaped width as the style measures a cell's text.
+class TextWidths
+{
+public:
+    explicit TextWidths(const QFont &font)
+        : m_font(font)
+        , m_metrics(font)
+        , m_kerning(kCount * kCount, kUnknown)
+    {
+        m_advances.fill(kUnknown);
+    }
+
+    static bool canEstimate(const QString &text)
+    {
+        bool digit = false;
+        bool times = false;
+        for (const QChar c : text) {
+            const char16_t u = c.unicode();
+            if (u < kFirst || u >= kFirst + kCount || u == u'<' || u == u'>') return false;
+            digit = digit || (u >= u'0' && u <= u'9');
+            times = times || u == u'x';
+        }
+        return !(digit && times);
+    }
+
+    // The characters' advances alone: kerning can make the shaped line a little wider.
+    std::optional<qreal> advances(const QString &text)
+    {
+        if (!canEstimate(text)) return std::nullopt;
+        qreal sum = 0;
+        for (const QChar c : text)
+            sum += advance(int(c.unicode()) - kFirst);
+        return sum;
+    }
+
+    std::optional<qreal> estimate(const QString &text)
+    {
+        if (!canEstimate(text)) return std::nullopt;
+        qreal sum = 0;
+        int previous = -1;
+        for (const QChar c : text) {
+            const int i = int(c.unicode()) - kFirst;
+            sum += advance(i);
+            if (previous >= 0) sum += kerning(previous, i);
+            previous = i;
+        }
+        return sum;
+    }
+
+    qreal natural(const QString &text) const
+    {
+        QTextOption option;
+        option.setWrapMode(QTextOption::WordWrap);
+        QTextLayout layout(text, m_font);
+        layout.setTextOption(option);
+        qreal width = 0;
+        layout.beginLayout();
+        while (true) {
+            QTextLine line = layout.createLine();
+            if (!line.isValid()) break;
+            line.setLineWidth(kUnbounded);
+            width = std::max(width, line.naturalTextWidth());
+        }
+        layout.endLayout();
+        return width;
+    }
+
+private:
+    static constexpr int kFirst = 0x20;
+    static constexpr int kCount = 0x7f - kFirst;
+    static constexpr qreal kUnknown = std::numeric_limits<qreal>::quiet_NaN();
+    // As the style lays a cell's text out to measure it: in one line as long as it takes.
+    static constexpr int kUnbounded = INT_MAX / 256;
+
+    static QChar at(int i) { return QChar(char16_t(kFirst + i)); }
+
+    qreal advance(int i)
+    {
+        qreal &a = m_advances[i];
+        if (std::isnan(a)) a = m_metrics.horizontalAdvance(at(i));
+        return a;
+    }
+
+    qreal kerning(int left, int right)
+    {
+        qreal &k = m_kerning[size_t(left) * kCount + size_t(right)];
+        if (std::isnan(k)) {
+            const QChar pair[2] = {at(left), at(right)};
+            k = m_metrics.horizontalAdvance(QString(pair, 2)) - advance(left) - advance(right);
+        }
+        return k;
+    }
+
+    QFont m_font;
+    QFontMetricsF m_metrics;
+    std::array<qreal, kCount> m_advances;
+    std::vector<qreal> m_kerning;
+};
+
+qreal pixelSize(const QFont &font)
+{
+    return font.pixelSize() > 0 ? font.pixelSize() : font.pointSizeF() * 4 / 3;
+}
+
+// How much wider than its estimate a shaped line may be, for the ranking to leave it out:
+// a fraction of a pixel, growing with the line.
+qreal estimateAllowance(const QFont &font, qsizetype length)
+{
+    return pixelSize(font) * (0.02 + 0.002 * qreal(length));
+}
+
+// The same against the advances alone: kerning widens a line of these characters by less than
+// two pixels at the table's sizes.
+qreal advancesAllowance(const QFont &font, qsizetype length)
+{
+    return pixelSize(font) * (0.15 + 0.01 * qreal(length));
+}
+
+// Lays a text out in lines of `width`, one under the other, as the style does for a cell.
+void layOut(QTextLayout &layout, int width)
+{
+    qreal height = 0;
+    layout.beginLayout();
+    while (true) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid()) break;
+        line.setLineWidth(width);
+        line.setPosition(QPointF(0, height));
+        height += line.height();
+    }
+    layout.endLayout();
+}
+
+// The style's cell painting for a cell of one line of plain text: the item's panel (the style
+// sheet's item rule), then the text vertically placed in the item's text box, elided when it
+// does not fit. Cells in another state (selected, focused, hovered, checkable, with an icon,
+// wrapped, right to left, several lines) are left to the style.
+class ReportCellDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option,
+               const QModelIndex &index) const override
+    {
+        QStyleOptionViewItem opt = option;
+        initStyleOption(&opt, index);
+        const QWidget *widget = opt.widget;
+        QStyle *style = widget ? widget->style() : QApplication::style();
+        if (!isPlainText(opt) || !paintText(painter, opt, style))
+            style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, widget);
+    }
+
+private:
+    static bool isPlainText(const QStyleOptionViewItem &opt)
+    {
+        constexpr QStyle::State other = QStyle::State_Selected | QStyle::State_HasFocus |
+                                        QStyle::State_MouseOver | QStyle::State_Editing;
+        return !(opt.state & other) && opt.features == QStyleOptionViewItem::HasDisplay &&
+               opt.showDecorationSelected && opt.direction == Qt::LeftToRight &&
+               !opt.text.isEmpty() && !opt.text.contains(QChar::LineSeparator) &&
+               !opt.text.contains(QLatin1Char('\x9c'));
+    }
+
+    // False, having painted nothing, when the text takes more than one line.
+    static bool paintText(QPainter *painter, const QStyleOptionViewItem &opt, QStyle *style)
+    {
+        const QWidget *widget = opt.widget;
+        // With the decoration shown selected, the text box is the item's box less the item
+        // rule's padding and border, whatever the text: asking without it spares its layout.
+        QStyleOptionViewItem bare = opt;
+        bare.text.clear();
+        bare.features = QStyleOptionViewItem::None;
+        const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
+        const QRect textRect = style->subElementRect(QStyle::SE_ItemViewItemText, &bare, widget)
+                                   .adjusted(margin, 0, -margin, 0);
+        QTextOption textOption;
+        textOption.setWrapMode(QTextOption::ManualWrap);
+        textOption.setTextDirection(opt.direction);
+        textOption.setAlignment(QStyle::visualAlignment(opt.direction, opt.displayAlignment));
+        QTextLayout layout(opt.text, opt.font);
+        layout.setTextOption(textOption);
+        // Kept shaped for drawing: the style lays the text out anew to draw it.
+        layout.setCacheEnabled(true);
+        layOut(layout, textRect.width());
+        if (layout.lineCount() != 1) return false;
+        const QRect placed = QStyle::alignedRect(Qt::LayoutDirectionAuto, opt.displayAlignment,
+                                                 layout.boundingRect().size().toSize(), textRect);
+        const QPointF position(textRect.x(), placed.top());
+
+        painter->save();
+        painter->setClipRegion(painter->hasClipping() ? painter->clipRegion() & opt.rect
+                                                      : QRegion(opt.rect));
+        style->drawPrimitive(QStyle::PE_PanelItemViewItem, &opt, painter, widget);
+        QPalette::ColorGroup group =
+            opt.state & QStyle::State_Enabled ? QPalette::Normal : QPalette::Disabled;
+        if (group == QPalette::Normal && !(opt.state & QStyle::State_Active))
+            group = QPalette::Inactive;
+        painter->setPen(opt.palette.color(group, QPalette::Text));
+        if (layout.lineAt(0).naturalTextWidth() <= textRect.width()) {
+            layout.draw(painter, position);
+        } else {
+            QTextLayout elided(
+                QFontMetrics(opt.font).elidedText(opt.text, opt.textElideMode, textRect.width()),
+                opt.font);
+            elided.setTextOption(textOption);
+            elided.setCacheEnabled(true);
+            layOut(elided, textRect.width());
+            elided.draw(painter, position);
+        }
+        painter->restore();
+        return true;
+    }
+};
+
+// The columns' header. Its height is fixed, so the size hint that QHeaderView works out anew
+// from every label after each section resize is kept until the labels, font or style change.
+class ReportRowsHeader : public QHeaderView
+{
+public:
+    explicit ReportRowsHeader(QWidget *parent)
+        : QHeaderView(Qt::Horizontal, parent)
+    {
+        // As QTableView sets up its own header.
+        setSectionsClickable(true);
+        setHighlightSections(true);
+    }
+
+    void setModel(QAbstractItemModel *model) override
+    {
+        if (model == this->model()) return;
+        for (const QMetaObject::Connection &connection : std::as_const(m_connections))
+            disconnect(connection);
+        m_connections.clear();
+        QHeaderView::setModel(model);
+        m_hint = {};
+        if (!model) return;
+        const auto forget = [this] { m_hint = {}; };
+        m_connections = {
+            connect(model, &QAbstractItemModel::headerDataChanged, this, forget),
+            connect(model, &QAbstractItemModel::columnsInserted, this, forget),
+            connect(model, &QAbstractItemModel::columnsRemoved, this, forget),
+            connect(model, &QAbstractItemModel::modelReset, this, forget),
+            connect(model, &QAbstractItemModel::layoutChanged, this, forget),
+        };
+    }
+
+    QSize sizeHint() const override
+    {
+        if (!m_hint.isValid()) m_hint = QHeaderView::sizeHint();
+        return m_hint;
+    }
+
+protected:
+    bool event(QEvent *event) override
+    {
+        switch (event->type()) {
+        case QEvent::FontChange:
+        case QEvent::StyleChange:
+        case QEvent::PolishRequest:
+        case QEvent::Polish:
+            m_hint = {};
+            break;
+        default:
+            break;
+        }
+        return QHeaderView::event(event);
+    }
+
+private:
+    mutable QSize m_hint;
+    QList<QMetaObject::Connection> m_connections;
+};
+
+// The text widths of a font, its characters' advances and pairs' kerning learnt as they are
+// asked for: they are the font's, kept for every table of the session (a few fonts at most).
+TextWidths &textWidthsOf(const QFont &font)
+{
+    static QList<QPair<QFont, std::shared_ptr<TextWidths>>> fonts;
+    for (const auto &[known, widths] : std::as_const(fonts))
+        if (known == font) return *widths;
+    constexpr qsizetype kKept = 8;
+    if (fonts.size() == kKept) fonts.removeFirst();
+    fonts.push_back({font, std::make_shared<TextWidths>(font)});
+    return *fonts.constLast().second;
+}
+
+} // namespace
+
+ReportRowsView::ReportRowsView(ReportRowsModel *model, QWidget *parent)
+    : QTableView(parent)
+    , m_model(model)
+{
+    setHorizontalHeader(new ReportRowsHeader(this));
+    setItemDelegate(new ReportCellDelegate(this));
+    setModel(model);
+}
+
+void ReportRowsView::setHintRange(int floor, int cap)
+{
+    m_floor = floor;
+    m_cap = cap;
+}
+
+void ReportRowsView::updateGeometries()
+{
+    // While the table is being built and laid out hidden, each style, font and size change
+    // would place the headers and scroll bars anew, walking every row each time; once, when it
+    // is shown, does.
+    if (!isVisible()) {
+        m_geometriesPending = true;
+        return;
+    }
+    m_geometriesPending = false;
+    QTableView::updateGeometries();
+}
+
+void ReportRowsView::changeEvent(QEvent *event)
+{
+    // What the delegate adds to a text may change with the style or font.
+    if (event->type() == QEvent::StyleChange || event->type() == QEvent::FontChange)
+        m_extra.reset();
+    QTableView::changeEvent(event);
+}
+
+void ReportRowsView::showEvent(QShowEvent *event)
+{
+    if (m_geometriesPending) updateGeometries();
+    QTableView::showEvent(event);
+}
+
+int ReportRowsView::sizeHintForColumn(int column) const
+{
+    // QTableView measures the first rows of a hidden table; a shown one, and one whose rows
+    // are moved, hidden or scrolled, take its own way.
+    const QHeaderView *rowsHeader = verticalHeader();
+    if (isVisible() || !m_model || model() != m_model || column < 0 ||
+        column >= m_model->columnCount() || rowsHeader->sectionsMoved() ||
+        rowsHeader->hiddenSectionCount() > 0 || rowsHeader->visualIndexAt(0) > 0)
+        return QTableView::sizeHintForColumn(column);
+    ensurePolished();
+    const int precision = horizontalHeader()->resizeContentsPrecision();
+    const int rows = precision > 0 ? std::min(precision, m_model->rowCount()) : m_model->rowCount();
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+
+    // The cells' fonts as the delegate resolves them.
+    std::array<std::optional<QFont>, 2> fonts;
+    std::array<TextWidths *, 2> widths{};
+    const auto fontSlot = [&](int row) -> int {
+        const int slot = m_model->isStrongRow(row) ? 1 : 0;
+        if (!fonts[slot]) {
+            fonts[slot] = m_model->font(row).resolve(option.font);
+            widths[slot] = &textWidthsOf(*fonts[slot]);
+        }
+        return slot;
+    };
+
+    // Each cell's text with the widest its shaped line could be (infinite when that cannot be
+    // told unshaped): first from the advances alone, then, for the cells that come up for
+    // measuring, from the advances and kerning.
+    struct Cell
+    {
+        int row;
+        int slot;
+        bool kerned;
+        QString text;
+    };
+    QList<Cell> cells;
+    cells.reserve(rows);
+    using Bound = QPair<qreal, int>;
+    QList<Bound> bounds;
+    bounds.reserve(rows);
+    for (int row = 0; row < rows; ++row) {
+        const int slot = fontSlot(row);
+        QString text = m_model->text(row, column);
+        const std::optional<qreal> sum = widths[slot]->advances(text);
+        const qreal bound = sum ? *sum + advancesAllowance(*fonts[slot], text.size())
+                                : std::numeric_limits<qreal>::infinity();
+        bounds.push_back({bound, row});
+        cells.push_back({row, slot, !sum, std::move(text)});
+    }
+    // The widest bound on top; of equal ones the first row.
+    const auto lower = [](const Bound &a, const Bound &b) {
+        return a.first < b.first || (a.first == b.first && a.second > b.second);
+    };
+    std::make_heap(bounds.begin(), bounds.end(), lower);
+
+    // The delegate's hint of a one-line text is its shaped width rounded up plus what the
+    // delegate adds (padding, margins), found from the first such text measured both ways and
+    // kept for the other columns.
+    int hint = 0;
+    std::optional<int> &extra = m_extra;
+    std::array<QSet<QString>, 2> measured;
+    while (!bounds.isEmpty() && hint < m_cap) {
+        std::pop_heap(bounds.begin(), bounds.end(), lower);
+        const auto [bound, row] = bounds.takeLast();
+        Cell &cell = cells[row];
+        const bool plain = std::isfinite(bound);
+        if (plain && extra && int(std::ceil(bound)) + *extra <= std::max(hint, m_floor)) break;
+        if (!cell.kerned) {
+            cell.kerned = true;
+            const qreal estimate = *widths[cell.slot]->estimate(cell.text);
+            bounds.push_back(
+                {estimate + estimateAllowance(*fonts[cell.slot], cell.text.size()), row});
+            std::push_heap(bounds.begin(), bounds.end(), lower);
+            continue;
+        }
+        if (measured[cell.slot].contains(cell.text)) continue;
+        measured[cell.slot].insert(cell.text);
+        int width = 0;
+        if (plain && extra) {
+            width = int(std::ceil(widths[cell.slot]->natural(cell.text))) + *extra;
+        } else {
+            const QModelIndex index = m_model->index(row, column);
+            width = itemDelegateForIndex(index)->sizeHint(option, index).width();
+            if (plain) extra = width - int(std::ceil(widths[cell.slot]->natural(cell.text)));
+        }
+        hint = std::max(hint, width);
+    }
+    return showGrid() ? hint + 1 : hint;
+}
+
+} // namespace mirvanto
