@@ -7,6 +7,7 @@
 #include <QSslSocket>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QThread>
 #include <QTimer>
 
 using namespace mirvanto;
@@ -217,19 +218,26 @@ private Q_SLOTS:
     // A reply that streams far past the bound, with no length said (or with it), is refused
     // with a clear text while it comes, and what was read of it is freed: the process stays
     // near its size before the request, at its peak too. A download takes a larger bound and
-    // streams through.
+    // streams through. While the GUI thread is busy elsewhere the network holds back, whatever
+    // the speed of the server, and the reply goes on once the GUI thread is free again.
     void streamedRepliesAreBoundedInMemory_data()
     {
         QTest::addColumn<qint64>("bytes");
         QTest::addColumn<bool>("sayLength");
         QTest::addColumn<bool>("transfer");
         QTest::addColumn<bool>("refused");
+        QTest::addColumn<int>("stallMs");
         constexpr qint64 mb = 1024 * 1024;
-        QTest::newRow("200 MB answer, chunked") << 200 * mb << false << false << true;
-        QTest::newRow("200 MB answer, length said") << 200 * mb << true << false << true;
-        QTest::newRow("answer just past the bound") << kMaxReplyBytes + 1 << false << false << true;
-        QTest::newRow("answer at the bound") << kMaxReplyBytes << false << false << false;
-        QTest::newRow("48 MB download, chunked") << 48 * mb << false << true << false;
+        QTest::newRow("200 MB answer, chunked") << 200 * mb << false << false << true << 0;
+        QTest::newRow("200 MB answer, length said") << 200 * mb << true << false << true << 0;
+        QTest::newRow("answer just past the bound")
+            << kMaxReplyBytes + 1 << false << false << true << 0;
+        QTest::newRow("answer at the bound") << kMaxReplyBytes << false << false << false << 0;
+        QTest::newRow("48 MB download, chunked") << 48 * mb << false << true << false << 0;
+        QTest::newRow("200 MB answer, GUI thread busy")
+            << 200 * mb << false << false << true << 1500;
+        QTest::newRow("48 MB download, GUI thread busy")
+            << 48 * mb << false << true << false << 1500;
     }
     void streamedRepliesAreBoundedInMemory()
     {
@@ -237,7 +245,21 @@ private Q_SLOTS:
         QFETCH(bool, sayLength);
         QFETCH(bool, transfer);
         QFETCH(bool, refused);
-        m_server.on("GET", "huge/", FakeReply::streamed(bytes, sayLength));
+        QFETCH(int, stallMs);
+        // The GUI thread is held (a report rendering, say) from when the request reaches the
+        // server, while the reply streams; how much the process grew meanwhile.
+        auto stallGrowth = std::make_shared<double>(-1);
+        QObject *gui = QCoreApplication::instance();
+        m_server.on("GET", "huge/", [=](const test::FakeRequest &) {
+            if (stallMs > 0) {
+                QMetaObject::invokeMethod(gui, [stallMs, stallGrowth] {
+                    const double start = statusMb("VmRSS");
+                    QThread::msleep(stallMs);
+                    *stallGrowth = statusMb("VmRSS") - start;
+                });
+            }
+            return FakeReply::streamed(bytes, sayLength);
+        });
         HttpOptions options;
         if (transfer) options.deadlineMs = HttpClient::kTransferDeadlineMs;
         const double before = statusMb("VmRSS");
@@ -261,6 +283,13 @@ private Q_SLOTS:
             QVERIFY(reply.bytes().startsWith("[0,0,"));
         }
         const double peak = statusMb("VmHWM");
+        if (stallMs > 0) {
+            QTRY_VERIFY(*stallGrowth >= 0);
+            QVERIFY2(
+                *stallGrowth < 16,
+                qPrintable(
+                    QStringLiteral("%1 MB more while the GUI thread was busy").arg(*stallGrowth)));
+        }
         QVERIFY2(peak < allowed, qPrintable(QStringLiteral("peak %1 MB, before %2 MB, allowed %3")
                                                 .arg(peak)
                                                 .arg(before)

@@ -14,6 +14,7 @@
 #include <QTimer>
 
 #include <cstring>
+#include <utility>
 
 namespace mirvanto {
 
@@ -209,6 +210,9 @@ QString transportMessage(QNetworkReply *reply)
 // Bounds on a reply's body while it streams: an answer, and a file a transfer brings back.
 constexpr qint64 kMaxReplyBytes = 32LL * 1024 * 1024;
 constexpr qint64 kMaxTransferBytes = 512LL * 1024 * 1024;
+// What Qt holds of a reply before it is read. While this is full, Qt's HTTP thread leaves the
+// rest in the socket, so a server sending faster than the body is read cannot pile it up here.
+constexpr qint64 kReadBufferBytes = 2LL * 1024 * 1024;
 
 struct Prepared
 {
@@ -308,6 +312,7 @@ QCoro::Task<HttpResponse> perform(Prepared prepared)
         bool cancelled = false;
         bool tooLarge = false;
         QUrl refusedRedirect;
+        QByteArray body; // what was read of the reply so far
     };
     auto flags = std::make_shared<Flags>();
     auto *timer = new QTimer(reply);
@@ -335,22 +340,29 @@ QCoro::Task<HttpResponse> perform(Prepared prepared)
                              if (total > 0) report(sent, total);
                          });
     if (prepared.connectTimeoutMs > 0) timer->start(prepared.connectTimeoutMs);
-    // The body is bounded while it streams: a reply that says or grows past the bound is
-    // dropped at once, and what was read of it goes with the reply.
+    // The body is read as it arrives, through a small buffer, and bounded while it streams: a
+    // reply that says or grows past the bound is dropped at once, and what was read of it is
+    // let go.
+    reply->setReadBufferSize(kReadBufferBytes);
     const qint64 maxBytes = prepared.maxReplyBytes;
+    const auto tooLarge = [flags, reply, maxBytes](qint64 bytes) {
+        if (maxBytes <= 0 || bytes <= maxBytes || flags->tooLarge) return;
+        flags->tooLarge = true;
+        flags->body = QByteArray();
+        reply->abort();
+    };
+    const auto readBody = [flags, reply, tooLarge] {
+        if (flags->tooLarge || !reply->isOpen()) return;
+        flags->body += reply->readAll();
+        tooLarge(flags->body.size());
+    };
     if (maxBytes > 0) {
-        const auto tooLarge = [flags, reply, maxBytes](qint64 bytes) {
-            if (bytes <= maxBytes || flags->tooLarge) return;
-            flags->tooLarge = true;
-            reply->abort();
-        };
         QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, tooLarge] {
             const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
             if (length.isValid()) tooLarge(length.toLongLong());
         });
-        QObject::connect(reply, &QNetworkReply::downloadProgress, reply,
-                         [tooLarge](qint64 received, qint64) { tooLarge(received); });
     }
+    QObject::connect(reply, &QNetworkReply::readyRead, reply, readBody);
     // However the bytes trickle in, the whole request ends by its deadline.
     if (prepared.deadlineMs > 0) {
         auto *deadline = new QTimer(reply);
@@ -390,8 +402,10 @@ QCoro::Task<HttpResponse> perform(Prepared prepared)
     const QVariant statusAttr = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     const int status = statusAttr.isValid() ? statusAttr.toInt() : 0;
     const QNetworkReply::NetworkError error = reply->error();
-    // An aborted reply (time-out, cancel) is closed and has nothing to read.
-    const QByteArray body = reply->isOpen() ? reply->readAll() : QByteArray();
+    // Whatever came after the last readyRead; an aborted reply (time-out, cancel) is closed and
+    // has nothing more to read.
+    readBody();
+    const QByteArray body = std::exchange(flags->body, QByteArray());
 
     if (flags->tooLarge) {
         qCInfo(lcHttp).noquote() << method << urlText << "reply larger than" << maxBytes
