@@ -356,6 +356,40 @@ private Q_SLOTS:
         QVERIFY(row.productKey().size() > row.product().size());
     }
 
+    // New lines read into the rows already there: nothing of the former line stays (a number
+    // the new line lacks, a longer text, a text that was not ASCII).
+    void linesReadAgain()
+    {
+        const QList<QJsonObject> first{
+            QJsonObject{{"product_name", "A very long product name for the shelf"},
+                        {"product_sku", "LONG-SKU-0001"},
+                        {"system_qty", 5},
+                        {"qty_counted", 7},
+                        {"avg_cost", 2}},
+            QJsonObject{{"product_name", "Çay"}, {"qty_counted", 1}, {"counted_value", 9}}};
+        const QList<QJsonObject> second{
+            QJsonObject{{"product_name", "Tea"}, {"qty_counted", 2}},
+            QJsonObject{{"product_name", "Rice"}, {"sku", "R"}, {"system", "1.5"}},
+            QJsonObject{{"name", "Oil"}, {"category_name", "Food"}}};
+        CountItemsModel model;
+        model.setLines(first);
+        model.setLines(second);
+        QCOMPARE(model.rows().size(), second.size());
+        const auto fields = [](const CountItemRow &r) {
+            return QStringList{
+                r.product().toString(),    r.sku().toString(),      r.barcode().toString(),
+                r.category().toString(),   r.note().toString(),     r.searchText().toString(),
+                r.productKey().toString(), r.skuKey().toString(),   r.system.toText(),
+                r.counted.toText(),        r.diff.toText(),         r.avgCost.toText(),
+                r.systemValue.toText(),    r.countedValue.toText(), r.diffValue.toText(),
+                QString::number(r.line)};
+        };
+        for (int i = 0; i < second.size(); ++i)
+            QCOMPARE(fields(model.rows().at(i)), fields(CountItemRow::from(second.at(i), i)));
+        model.setLines(first.mid(0, 1));
+        QCOMPARE(fields(model.rows().at(0)), fields(CountItemRow::from(first.at(0), 0)));
+    }
+
     // ---- The items table -----------------------------------------------------------------------
 
     void sortSearchAndPaging()

@@ -266,7 +266,15 @@ QString CountItemRow::displayName(const QString &name, const QString &category)
 CountItemRow CountItemRow::from(const QJsonObject &line, int index)
 {
     CountItemRow row;
+    row.read(line, index);
+    return row;
+}
+
+void CountItemRow::read(const QJsonObject &line, int index)
+{
+    CountItemRow &row = *this;
     row.line = index;
+    row.system = row.counted = row.avgCost = Decimal();
     const LineFields f(line);
     const QJsonObject product = f.object(Product);
     std::optional<QJsonObject> productData; // rarely there: looked for only when needed
@@ -317,7 +325,7 @@ CountItemRow CountItemRow::from(const QJsonObject &line, int index)
         for (const QString *text : texts)
             size += text->size();
         size += shown.size() + sku.size() + barcode.size() + category.size();
-        row.m_text.resize(size);
+        row.m_text.resize(size); // a row read again keeps its block when it is large enough
         QChar *const start = row.m_text.data();
         QChar *at = start;
         for (int p = ProductText; p <= NoteText; ++p) {
@@ -331,6 +339,7 @@ CountItemRow CountItemRow::from(const QJsonObject &line, int index)
         }
         row.m_at[TextEnd] = int(at - start);
     } else {
+        row.m_text.resize(0);
         for (int p = ProductText; p <= NoteText; ++p) {
             row.m_at[p] = int(row.m_text.size());
             row.m_text.append(*texts[p]);
@@ -342,7 +351,6 @@ CountItemRow CountItemRow::from(const QJsonObject &line, int index)
         }
         row.m_at[TextEnd] = int(row.m_text.size());
     }
-    return row;
 }
 
 CountItemsModel::CountItemsModel(QObject *parent)
@@ -353,13 +361,13 @@ CountItemsModel::CountItemsModel(QObject *parent)
 void CountItemsModel::setLines(const QList<QJsonObject> &lines)
 {
     beginResetModel();
-    // The rows are replaced in place: the list keeps its storage, and each former row is freed
-    // as its successor is read, so the allocator hands the same blocks straight back.
+    // The rows are read again in place: the list and each row's text block keep their storage
+    // (a count is mostly reloaded with the same lines after an edit or an upload).
     if (m_rows.size() > lines.size()) m_rows.resize(lines.size());
     m_rows.reserve(lines.size());
     for (int i = 0; i < lines.size(); ++i) {
         if (i < m_rows.size())
-            m_rows[i] = CountItemRow::from(lines.at(i), i);
+            m_rows[i].read(lines.at(i), i);
         else
             m_rows.push_back(CountItemRow::from(lines.at(i), i));
     }

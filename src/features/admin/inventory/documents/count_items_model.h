@@ -50,6 +50,10 @@ struct CountItemRow
     static QString displayName(const QString &name, const QString &category);
 
 private:
+    friend class CountItemsModel;
+    // Reads the line into this row, every field anew; the text block keeps its storage.
+    void read(const QJsonObject &line, int index);
+
     // The pieces of m_text in order; each starts where the one before ends (the keys but the
     // last end with the blank that joins them).
     enum Piece {
