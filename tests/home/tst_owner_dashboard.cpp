@@ -16,11 +16,15 @@
 #include <QFontMetrics>
 #include <QLabel>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
 
+#include <atomic>
+#include <chrono>
 #include <memory>
+#include <thread>
 
 using namespace mirvanto;
 using namespace mirvanto::test;
@@ -106,7 +110,14 @@ private Q_SLOTS:
     // selector, once it has its currencies, does not drop out when the figures come in.
     void headerStaysThroughALoad()
     {
-        m_server.on("GET", "sales/dashboard/", FakeReply::json(200, "{}").delayed(600));
+        // The dashboard's read is answered once the selector is seen (or after 10 s).
+        auto answer = std::make_shared<std::atomic<bool>>(false);
+        m_server.on("GET", "sales/dashboard/", [answer](const FakeRequest &) {
+            for (int i = 0; i < 1000 && !*answer; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            return FakeReply::json(200, "{}");
+        });
+        const auto release = qScopeGuard([answer] { *answer = true; });
         AdminProDashboardScreen *screen = open(1500);
         QPointer<QAbstractButton> refresh =
             screen->findChild<QAbstractButton *>(QStringLiteral("proRefreshButton"));
@@ -116,6 +127,7 @@ private Q_SLOTS:
         QCOMPARE(monthPillText(screen), QStringLiteral("This Month"));
         QTRY_VERIFY_WITH_TIMEOUT(selectorShown(screen), 5000);
         QVERIFY(screen->isLoading());
+        *answer = true;
 
         QTRY_VERIFY_WITH_TIMEOUT(screen->data().has_value() && !screen->isLoading(), 10000);
         QVERIFY(refresh);
@@ -131,7 +143,7 @@ private Q_SLOTS:
         AdminProDashboardScreen *screen = open(1500);
         QTRY_VERIFY_WITH_TIMEOUT(screen->data().has_value() && !screen->isLoading(), 10000);
         QTRY_COMPARE(m_server.requestsTo("GET", "notifications/unread-count/").size(), 1);
-        m_server.on("GET", "sales/dashboard/", FakeReply::json(200, "{}").delayed(400));
+        m_server.on("GET", "sales/dashboard/", FakeReply::json(200, "{}").delayed(800));
         QPointer<QAbstractButton> before =
             screen->findChild<QAbstractButton *>(QStringLiteral("proRefreshButton"));
         click(before);
