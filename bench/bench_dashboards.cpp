@@ -65,6 +65,18 @@ void BM_AdminHomeOpen(benchmark::State &state)
 }
 BENCHMARK(BM_AdminHomeOpen)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// Whether the owner's dashboard shows the month: its reads are in and its money is written out,
+// not the "..." it shows until it knows the currencies to write money in (that frame is not
+// yet the dashboard of the month).
+bool showsItsFigures(const AdminProDashboardScreen *screen)
+{
+    if (screen->isLoading() || !screen->data()) return false;
+    for (const QWidget *card : screen->findChildren<QWidget *>(QStringLiteral("proKpiCard")))
+        if (card->isVisible())
+            return card->property("kpiValue").toString() != QStringLiteral("...");
+    return false;
+}
+
 void BM_OwnerDashboardOpen(benchmark::State &state)
 {
     backend(state);
@@ -72,8 +84,7 @@ void BM_OwnerDashboardOpen(benchmark::State &state)
         auto screen = std::make_unique<AdminProDashboardScreen>();
         screen->resize(1280, 800);
         screen->show();
-        const bool loaded =
-            waitUntil([&screen] { return !screen->isLoading() && screen->data().has_value(); });
+        const bool loaded = waitUntil([&screen] { return showsItsFigures(screen.get()); });
         paint(screen.get());
         if (!loaded) state.SkipWithError("the dashboard did not load");
     }

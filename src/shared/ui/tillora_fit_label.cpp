@@ -5,6 +5,8 @@
 #include <QFontMetrics>
 #include <QResizeEvent>
 
+#include <algorithm>
+
 namespace mirvanto {
 
 TilloraFitLabel::TilloraFitLabel(QString text, int largest, int smallest, int weight,
@@ -12,20 +14,28 @@ TilloraFitLabel::TilloraFitLabel(QString text, int largest, int smallest, int we
     : QLabel(parent)
     , m_text(std::move(text))
     , m_largest(largest)
-    , m_smallest(smallest)
+    , m_smallest(std::min(smallest, largest))
     , m_weight(weight)
+    , m_advances(size_t(m_largest - m_smallest + 1), -1)
 {
     setTextFormat(Qt::PlainText);
-    setFont(tilloraFont(largest, weight));
+    const QFont font = tilloraFont(largest, weight);
+    m_lineHeight = QFontMetrics(font).height();
+    setFont(font);
     setText(m_text);
+}
+
+int TilloraFitLabel::advanceAt(int px) const
+{
+    int &advance = m_advances[size_t(px - m_smallest)];
+    if (advance < 0) advance = QFontMetrics(tilloraFont(px, m_weight)).horizontalAdvance(m_text);
+    return advance;
 }
 
 QSize TilloraFitLabel::sizeHint() const
 {
-    const QFontMetrics fm(tilloraFont(m_largest, m_weight));
     const QMargins m = contentsMargins();
-    return {fm.horizontalAdvance(m_text) + 2 + m.left() + m.right(),
-            fm.height() + m.top() + m.bottom()};
+    return {advanceAt(m_largest) + 2 + m.left() + m.right(), m_lineHeight + m.top() + m.bottom()};
 }
 
 QSize TilloraFitLabel::minimumSizeHint() const
@@ -38,14 +48,16 @@ void TilloraFitLabel::resizeEvent(QResizeEvent *event)
     QLabel::resizeEvent(event);
     const int room = contentsRect().width();
     int px = m_largest;
-    while (px > m_smallest &&
-           QFontMetrics(tilloraFont(px, m_weight)).horizontalAdvance(m_text) > room - 2)
+    while (px > m_smallest && advanceAt(px) > room - 2)
         --px;
     const QFont fitting = tilloraFont(px, m_weight);
     if (font() != fitting) setFont(fitting);
-    const QFontMetrics fm(fitting);
-    const QString shown =
-        fm.horizontalAdvance(m_text) <= room ? m_text : fm.elidedText(m_text, Qt::ElideRight, room);
+    // Cut only at the smallest size: any larger one fits.
+    if (advanceAt(px) > room && room != m_elidedRoom) {
+        m_elided = QFontMetrics(fitting).elidedText(m_text, Qt::ElideRight, room);
+        m_elidedRoom = room;
+    }
+    const QString &shown = advanceAt(px) <= room ? m_text : m_elided;
     if (text() != shown) setText(shown);
     setToolTip(shown == m_text ? QString() : m_text);
 }

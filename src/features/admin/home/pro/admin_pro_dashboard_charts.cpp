@@ -15,10 +15,14 @@ using namespace pro_dashboard;
 CashFlowChart::CashFlowChart(QList<CashFlowPoint> points, Colours colours, QWidget *parent)
     : QWidget(parent)
     , m_points(std::move(points))
+    , m_scale(scaleFor(m_points))
     , m_colours(colours)
 {
     setObjectName(QStringLiteral("cashFlowChart"));
     setMinimumHeight(120);
+    m_plotted.reserve(m_points.size());
+    for (const CashFlowPoint &p : m_points)
+        m_plotted.push_back({p.cashIn.toDouble(), p.cashOut.toDouble(), p.net.toDouble()});
 }
 
 CashFlowChart::Scale CashFlowChart::scaleFor(const QList<CashFlowPoint> &points)
@@ -79,7 +83,7 @@ void CashFlowChart::paintEvent(QPaintEvent *)
     painter.setRenderHint(QPainter::Antialiasing);
     const double w = width(), h = height();
     const double left = 42, top = 8, right = w - 12, bottom = h - 24;
-    const Scale s = scaleFor(m_points);
+    const Scale &s = m_scale;
     const auto yFor = [&](double v) { return bottom - (v - s.bottom) / s.span * (bottom - top); };
     const QFont font = tilloraFont(10, 400);
     painter.setFont(font);
@@ -100,12 +104,11 @@ void CashFlowChart::paintEvent(QPaintEvent *)
                          QStringLiteral("No cash-flow activity yet"));
         return;
     }
-    const int n = int(m_points.size());
+    const int n = int(m_plotted.size());
     const auto pathFor = [&](auto value) {
         QPainterPath path;
         for (int i = 0; i < n; ++i) {
-            const QPointF at(left + i * (right - left) / (n - 1),
-                             yFor(value(m_points[i]).toDouble()));
+            const QPointF at(left + i * (right - left) / (n - 1), yFor(value(m_plotted[i])));
             if (i == 0)
                 path.moveTo(at);
             else
@@ -120,11 +123,10 @@ void CashFlowChart::paintEvent(QPaintEvent *)
     };
     painter.setBrush(Qt::NoBrush);
     painter.setPen(pen(m_colours.cashIn));
-    painter.drawPath(pathFor([](const CashFlowPoint &p) { return p.cashIn; }));
+    painter.drawPath(pathFor([](const Plotted &p) { return p.cashIn; }));
     painter.setPen(pen(m_colours.cashOut));
-    painter.drawPath(pathFor([](const CashFlowPoint &p) { return p.cashOut; }));
-    drawDashedPath(painter, pathFor([](const CashFlowPoint &p) { return p.net; }),
-                   pen(m_colours.net));
+    painter.drawPath(pathFor([](const Plotted &p) { return p.cashOut; }));
+    drawDashedPath(painter, pathFor([](const Plotted &p) { return p.net; }), pen(m_colours.net));
     painter.setFont(font);
     painter.setPen(m_colours.labels);
     const QLocale c = QLocale::c();

@@ -40,7 +40,15 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    // A point's three sums as numbers to draw with, made once: the chart paints many times.
+    struct Plotted
+    {
+        double cashIn, cashOut, net;
+    };
+
     QList<pro_dashboard::CashFlowPoint> m_points;
+    QList<Plotted> m_plotted;
+    Scale m_scale;
     Colours m_colours;
 };
 

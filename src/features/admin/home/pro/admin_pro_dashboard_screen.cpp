@@ -32,6 +32,7 @@
 #include <QLabel>
 #include <QLocale>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 
 namespace mirvanto {
@@ -110,45 +111,46 @@ QFrame *surface(const QString &name, QWidget *parent = nullptr)
     return f;
 }
 
-QLabel *quietEmpty(const QString &message)
+QLabel *quietEmpty(const QString &message, QWidget *parent)
 {
-    auto *l = label(message, 13, 400, mutedColor());
+    auto *l = label(message, 13, 400, mutedColor(), parent);
     l->setObjectName(QStringLiteral("proQuietEmpty"));
     l->setAlignment(Qt::AlignCenter);
     return l;
 }
 
-QWidget *panel(const QString &name, const QString &title, QWidget *trailing, QWidget *body,
-               int bodyHeight)
+// What fills a part of a panel, made in the panel (its parent) from the start: moving a built tree
+// of styled widgets under another parent has every one of them styled again.
+using PartOf = std::function<QWidget *(QWidget *parent)>;
+
+QWidget *panel(QWidget *parent, const QString &name, const QString &title, const PartOf &trailing,
+               const PartOf &body, int bodyHeight)
 {
-    auto *card = surface(name);
+    auto *card = surface(name, parent);
     card->setProperty("panelTitle", title);
     auto *v = new QVBoxLayout(card);
     v->setContentsMargins(14, 12, 14, 12);
     v->setSpacing(10);
     auto *head = new QHBoxLayout;
+    v->addLayout(head);
     auto *t = label(title, 14, 700, {}, card);
     t->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     head->addWidget(t, 1);
-    if (trailing) {
-        trailing->setParent(card);
-        head->addWidget(trailing);
-    }
-    v->addLayout(head);
-    body->setParent(card);
-    body->setFixedHeight(bodyHeight);
-    v->addWidget(body);
+    if (trailing) head->addWidget(trailing(card));
+    QWidget *content = body(card);
+    content->setFixedHeight(bodyHeight);
+    v->addWidget(content);
     return card;
 }
 
-QWidget *textLink(const QString &t)
+PartOf textLink(const QString &t)
 {
-    return label(t, 12, 600, primary());
+    return [t](QWidget *parent) -> QWidget * { return label(t, 12, 600, primary(), parent); };
 }
 
-QWidget *smallSelect()
+QWidget *smallSelect(QWidget *parent)
 {
-    auto *box = new QFrame;
+    auto *box = new QFrame(parent);
     box->setObjectName(QStringLiteral("proSmallSelect"));
     box->setStyleSheet(
         QStringLiteral("QFrame#proSmallSelect { border: 1px solid %1; border-radius: 6px; }")
@@ -164,10 +166,10 @@ QWidget *smallSelect()
 }
 
 // Column heads in capitals with width shares; the rows below use the same shares.
-QWidget *tableRow(const QStringList &cells, const QList<int> &shares, bool head,
+QWidget *tableRow(QWidget *parent, const QStringList &cells, const QList<int> &shares, bool head,
                   const QList<QColor> &colors = {}, const QList<bool> &endAligned = {})
 {
-    auto *row = new QFrame;
+    auto *row = new QFrame(parent);
     row->setObjectName(head ? QStringLiteral("proTableHead") : QStringLiteral("proTableRow"));
     row->setStyleSheet(
         QStringLiteral("QFrame#%1 { border: none; border-bottom: 1px solid %2; }")
@@ -210,10 +212,10 @@ QString moneyCompact(const TilloraCurrencyDisplayData &data, Decimal amount)
 }
 
 // A panel whose read failed says so in place of looking empty.
-QWidget *failedBody()
+QWidget *failedBody(QWidget *parent)
 {
     auto *l = label(QStringLiteral("Could not load this panel. Refresh to try again."), 13, 400,
-                    danger());
+                    danger(), parent);
     l->setObjectName(QStringLiteral("proPanelFailed"));
     l->setAlignment(Qt::AlignCenter);
     l->setWordWrap(true);
@@ -244,12 +246,23 @@ AdminProDashboardScreen::AdminProDashboardScreen(QWidget *parent)
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    // Each render swaps the page inside this holder: the scroll area keeps one widget.
+    auto *holder = new QWidget;
+    holder->setObjectName(QStringLiteral("proCanvasHolder"));
+    holder->setStyleSheet(QStringLiteral("QWidget#proCanvasHolder { background: transparent; }"));
+    m_pages = new QVBoxLayout(holder);
+    m_pages->setContentsMargins(0, 0, 0, 0);
+    m_pages->setSpacing(0);
+    m_scroll->setWidget(holder);
     m_frame->setContent(m_scroll);
     connect(m_frame, &TilloraModuleFrame::wideChanged, this, [this] {
         rebuildSidebar();
         rebuildHeader();
     });
-    connect(m_scope, &TilloraCurrencyDisplayScope::changed, this, [this] { render(); });
+    // Only the figures show money; the loading and unavailable states stay as they are.
+    connect(m_scope, &TilloraCurrencyDisplayScope::changed, this, [this] {
+        if (m_data) render();
+    });
     connect(&ApiClient::branchChanges(), &ChangeCounter::changed, this, [this] { refresh(); });
     connect(&TilloraBusinessSettingsState::changes(), &ChangeCounter::changed, this,
             [this] { rebuildSidebar(); });
@@ -257,12 +270,13 @@ AdminProDashboardScreen::AdminProDashboardScreen(QWidget *parent)
     m_businessName = ResponsiveAdminDashboardHeader::loadBusinessName();
     if (m_businessName == QLatin1String("Business Name"))
         m_businessName = QStringLiteral("Dashboard");
+    // The header waits for the first show: its form follows the window's width then, and its
+    // bell and currency selector start reading only for a screen that is seen.
     rebuildSidebar();
-    rebuildHeader();
     render();
     QPointer<AdminProDashboardScreen> self(this);
     QTimer::singleShot(0, this, [self] {
-        if (self) self->refresh();
+        if (self) self->reload();
     });
 }
 
@@ -303,6 +317,8 @@ QString AdminProDashboardScreen::titleCase(const QString &text)
 
 void AdminProDashboardScreen::refresh()
 {
+    // A refresh renews the header as well: its bell and currency selector read theirs again.
+    rebuildHeader();
     reload();
 }
 
@@ -311,8 +327,8 @@ QCoro::Task<> AdminProDashboardScreen::reload()
     QPointer<AdminProDashboardScreen> self(this);
     const int ticket = ++m_loadTicket;
     m_loading = true;
-    rebuildHeader();
-    if (!m_data) render();
+    updateHeader();
+    if (!m_data && !m_showsLoading) render();
     std::optional<Data> loaded;
     try {
         auto loading = pro_dashboard::load();
@@ -324,7 +340,7 @@ QCoro::Task<> AdminProDashboardScreen::reload()
     // Every read failing is the unavailable state, as a failed load is.
     m_failed = !loaded || loaded->allFailed();
     m_data = m_failed ? std::nullopt : loaded;
-    rebuildHeader();
+    updateHeader();
     render();
 }
 
@@ -409,10 +425,48 @@ void AdminProDashboardScreen::rebuildSidebar()
     m_frame->setEntries(items);
 }
 
-void AdminProDashboardScreen::rebuildHeader()
+bool AdminProDashboardScreen::compactHeader() const
 {
     const int windowWidth = window() ? window()->width() : width();
-    const bool compact = windowWidth > 0 && windowWidth < 760;
+    return windowWidth > 0 && windowWidth < 760;
+}
+
+QString AdminProDashboardScreen::monthText() const
+{
+    return m_data ? m_data->range.label() : QStringLiteral("This Month");
+}
+
+std::function<void()> AdminProDashboardScreen::refreshAction()
+{
+    if (m_loading) return {};
+    QPointer<AdminProDashboardScreen> self(this);
+    return [self] {
+        if (self) self->refresh();
+    };
+}
+
+void AdminProDashboardScreen::showEvent(QShowEvent *event)
+{
+    if (!m_refreshButton) rebuildHeader();
+    QWidget::showEvent(event);
+}
+
+void AdminProDashboardScreen::updateHeader()
+{
+    if (!m_refreshButton) return; // built when first shown
+    if (compactHeader() != m_headerCompact || m_frame->isWide() != m_headerWide) {
+        rebuildHeader();
+        return;
+    }
+    m_refreshButton->setOnPressed(refreshAction());
+    if (m_monthLabel) m_monthLabel->setText(monthText());
+}
+
+void AdminProDashboardScreen::rebuildHeader()
+{
+    const bool compact = compactHeader();
+    m_headerCompact = compact;
+    m_headerWide = m_frame->isWide();
     QPointer<AdminProDashboardScreen> self(this);
     auto *bar = new QFrame;
     bar->setObjectName(QStringLiteral("proHeader"));
@@ -454,17 +508,16 @@ void AdminProDashboardScreen::rebuildHeader()
         cal->setPixmap(TilloraIcons::pixmap(QStringLiteral("calendar_today"), mutedColor(), 14));
         cal->setStyleSheet(QStringLiteral("background: transparent; border: none;"));
         ph->addWidget(cal);
-        ph->addWidget(label(m_data ? m_data->range.label() : QStringLiteral("This Month"), 12, 500,
-                            {}, pill));
+        m_monthLabel = label(monthText(), 12, 500, {}, pill);
+        ph->addWidget(m_monthLabel);
         h->addWidget(pill);
+    } else {
+        m_monthLabel = nullptr;
     }
-    auto *refresh =
-        new TilloraIconButton(QStringLiteral("refresh"), QStringLiteral("Refresh"),
-                              m_loading ? std::function<void()>() : std::function<void()>([self] {
-                                  if (self) self->refresh();
-                              }),
-                              bar);
+    auto *refresh = new TilloraIconButton(QStringLiteral("refresh"), QStringLiteral("Refresh"),
+                                          refreshAction(), bar);
     refresh->setObjectName(QStringLiteral("proRefreshButton"));
+    m_refreshButton = refresh;
     h->addWidget(refresh);
     if (!compact) {
         auto *search = new TilloraIconButton(
@@ -500,15 +553,17 @@ void AdminProDashboardScreen::rebuildHeader()
 
 void AdminProDashboardScreen::render()
 {
-    auto *body = new QWidget;
+    // Built in the holder from the start, so no widget of it is styled twice.
+    auto *body = new QWidget(m_pages->parentWidget());
     body->setObjectName(QStringLiteral("proCanvasBody"));
     body->setStyleSheet(QStringLiteral("QWidget#proCanvasBody { background: transparent; }"));
     auto *v = new QVBoxLayout(body);
     v->setContentsMargins(16, 14, 16, 20);
+    m_showsLoading = !m_data && (m_loading || !m_failed);
     if (m_data) {
-        v->addWidget(buildCanvas(*m_data));
+        v->addWidget(buildCanvas(*m_data, body));
         v->addStretch();
-    } else if (m_loading || !m_failed) {
+    } else if (m_showsLoading) {
         v->addWidget(new TilloraLoadingPanel(QString(), 200, body), 1);
     } else {
         auto *card = surface(QStringLiteral("proUnavailable"), body);
@@ -543,11 +598,22 @@ void AdminProDashboardScreen::render()
         v->addWidget(card, 0, Qt::AlignHCenter);
         v->addStretch();
     }
-    if (QWidget *old = m_scroll->takeWidget()) old->deleteLater();
-    m_scroll->setWidget(body);
+    if (m_page) {
+        // Hidden and left where it is until it goes: moving it out would style it all again.
+        m_page->hide();
+        m_pages->removeWidget(m_page);
+        m_page->deleteLater();
+    }
+    m_page = body;
+    m_pages->addWidget(body);
+    // Shown and laid out now, as a scroll area's new widget is: the next frame has it whole.
+    body->show();
+    QCoreApplication::sendPostedEvents(m_pages->parentWidget(), QEvent::LayoutRequest);
+    m_scroll->horizontalScrollBar()->setValue(0);
+    m_scroll->verticalScrollBar()->setValue(0);
 }
 
-QWidget *AdminProDashboardScreen::buildCanvas(const Data &d)
+QWidget *AdminProDashboardScreen::buildCanvas(const Data &d, QWidget *parent)
 {
     const TilloraCurrencyDisplayData money = m_scope->data();
     const int canvasWidth = std::max(300, m_scroll->viewport()->width() - 32);
@@ -556,7 +622,7 @@ QWidget *AdminProDashboardScreen::buildCanvas(const Data &d)
         m_scroll->viewport()->height() > 0 && m_scroll->viewport()->height() < 760;
     const int gap = wide ? 10 : 12;
     QPointer<AdminProDashboardScreen> self(this);
-    auto *canvas = new QWidget;
+    auto *canvas = new QWidget(parent);
     canvas->setObjectName(QStringLiteral("proCanvas"));
     canvas->setProperty("wide", wide);
     auto *v = new QVBoxLayout(canvas);
@@ -645,40 +711,43 @@ QWidget *AdminProDashboardScreen::buildCanvas(const Data &d)
     };
     const int chartsHeight = bodyHeight(228, 208, 240);
 
-    auto *flow = new QWidget;
-    auto *fv = new QVBoxLayout(flow);
-    fv->setContentsMargins(0, 0, 0, 0);
-    if (d.readFailed(Read::Dashboard) && d.expenses.isEmpty() && d.purchases.isEmpty()) {
-        fv->addWidget(failedBody());
-    } else {
-        auto *legend = new TilloraFlowLayout(nullptr, 12);
-        for (const auto &[name, colour] :
-             QList<QPair<QString, QColor>>{{QStringLiteral("Cash In"), success()},
-                                           {QStringLiteral("Cash Out"), danger()},
-                                           {QStringLiteral("Net Cash Flow"), secondary()}}) {
-            auto *item = new QWidget(flow);
-            auto *ih = new QHBoxLayout(item);
-            ih->setContentsMargins(0, 0, 0, 0);
-            ih->setSpacing(6);
-            auto *swatch = new QFrame(item);
-            swatch->setFixedSize(18, 3);
-            swatch->setStyleSheet(
-                QStringLiteral("background: %1; border: none;").arg(colour.name()));
-            ih->addWidget(swatch);
-            ih->addWidget(label(name, 12, 400, mutedColor(), item));
-            legend->addWidget(item);
+    const auto cashFlowBody = [&](QWidget *parent) -> QWidget * {
+        auto *flow = new QWidget(parent);
+        auto *fv = new QVBoxLayout(flow);
+        fv->setContentsMargins(0, 0, 0, 0);
+        if (d.readFailed(Read::Dashboard) && d.expenses.isEmpty() && d.purchases.isEmpty()) {
+            fv->addWidget(failedBody(flow));
+        } else {
+            auto *legend = new TilloraFlowLayout(nullptr, 12);
+            for (const auto &[name, colour] :
+                 QList<QPair<QString, QColor>>{{QStringLiteral("Cash In"), success()},
+                                               {QStringLiteral("Cash Out"), danger()},
+                                               {QStringLiteral("Net Cash Flow"), secondary()}}) {
+                auto *item = new QWidget(flow);
+                auto *ih = new QHBoxLayout(item);
+                ih->setContentsMargins(0, 0, 0, 0);
+                ih->setSpacing(6);
+                auto *swatch = new QFrame(item);
+                swatch->setFixedSize(18, 3);
+                swatch->setStyleSheet(
+                    QStringLiteral("background: %1; border: none;").arg(colour.name()));
+                ih->addWidget(swatch);
+                ih->addWidget(label(name, 12, 400, mutedColor(), item));
+                legend->addWidget(item);
+            }
+            fv->addLayout(legend);
+            fv->addWidget(new CashFlowChart(d.cashFlowPoints(money),
+                                            {success(), danger(), secondary(),
+                                             tint(OperationsThemeColors::operationsBorder(), 0.8),
+                                             mutedColor()},
+                                            flow),
+                          1);
         }
-        fv->addLayout(legend);
-        fv->addWidget(
-            new CashFlowChart(d.cashFlowPoints(money),
-                              {success(), danger(), secondary(),
-                               tint(OperationsThemeColors::operationsBorder(), 0.8), mutedColor()},
-                              flow),
-            1);
-    }
+        return flow;
+    };
     QWidget *cashPanel =
-        panel(QStringLiteral("proCashFlowPanel"), QStringLiteral("Cash Flow Overview"),
-              smallSelect(), flow, chartsHeight);
+        panel(canvas, QStringLiteral("proCashFlowPanel"), QStringLiteral("Cash Flow Overview"),
+              smallSelect, cashFlowBody, chartsHeight);
 
     QList<ExpenseSlice> slices = d.expenseBreakdown(money);
     const QList<QColor> palette{primary(), secondary(), warning(), success(), info(), danger()};
@@ -687,208 +756,218 @@ QWidget *AdminProDashboardScreen::buildCanvas(const Data &d)
         slices[i].color = palette[i % 6];
         total += slices[i].amount;
     }
-    QWidget *expenseBody = nullptr;
-    if (slices.isEmpty()) {
-        expenseBody = d.readFailed(Read::Expenses)
-                          ? failedBody()
-                          : quietEmpty(QStringLiteral("No expenses in this month"));
-    } else {
-        auto *box = new QWidget;
-        auto *h = new QHBoxLayout(box);
-        h->setContentsMargins(0, 0, 0, 0);
-        const bool narrowBody = (wide ? canvasWidth * 4 / 15 : canvasWidth) < 360;
-        const int side = narrowBody ? 136 : 156;
-        auto *donut = new ExpenseDonut(slices, box);
-        donut->setFixedSize(side + 2 * ExpenseDonut::kRingOverflow,
-                            side + 2 * ExpenseDonut::kRingOverflow);
-        auto *centre = new QVBoxLayout(donut);
-        centre->addStretch();
-        auto *code = label(money.displayCurrencyLabel(), 11, 600, mutedColor(), donut);
-        code->setAlignment(Qt::AlignCenter);
-        centre->addWidget(code);
-        auto *sum = label(moneyCompact(money, total), 13, 700, {}, donut);
-        sum->setObjectName(QStringLiteral("proDonutTotal"));
-        sum->setAlignment(Qt::AlignCenter);
-        centre->addWidget(sum);
-        centre->addStretch();
-        h->addWidget(donut);
-        auto *list = new QVBoxLayout;
-        list->setSpacing(7);
-        for (int i = 0; i < std::min<qsizetype>(narrowBody ? 5 : 6, slices.size()); ++i) {
-            auto *row = new QHBoxLayout;
-            auto *dot = new QFrame(box);
-            dot->setFixedSize(9, 9);
-            dot->setStyleSheet(
-                QStringLiteral("background: %1; border-radius: 4px;").arg(slices[i].color.name()));
-            row->addWidget(dot);
-            auto *name = fitLabel(slices[i].label, 12, 12, 400, {}, box);
-            name->setObjectName(QStringLiteral("proSliceLabel"));
-            name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-            row->addWidget(name, 1);
-            const Decimal share =
-                total.isPositive() ? slices[i].amount * Decimal::fromInt(100) / total : Decimal();
-            row->addWidget(label(share.fixed(1) + QLatin1Char('%'), 12, 600, {}, box));
-            list->addLayout(row);
+    const auto expenseBody = [&](QWidget *parent) -> QWidget * {
+        if (slices.isEmpty()) {
+            if (d.readFailed(Read::Expenses)) return failedBody(parent);
+            return quietEmpty(QStringLiteral("No expenses in this month"), parent);
         }
-        list->addStretch();
-        h->addLayout(list, 1);
-        expenseBody = box;
-    }
+        {
+            auto *box = new QWidget(parent);
+            auto *h = new QHBoxLayout(box);
+            h->setContentsMargins(0, 0, 0, 0);
+            const bool narrowBody = (wide ? canvasWidth * 4 / 15 : canvasWidth) < 360;
+            const int side = narrowBody ? 136 : 156;
+            auto *donut = new ExpenseDonut(slices, box);
+            donut->setFixedSize(side + 2 * ExpenseDonut::kRingOverflow,
+                                side + 2 * ExpenseDonut::kRingOverflow);
+            auto *centre = new QVBoxLayout(donut);
+            centre->addStretch();
+            auto *code = label(money.displayCurrencyLabel(), 11, 600, mutedColor(), donut);
+            code->setAlignment(Qt::AlignCenter);
+            centre->addWidget(code);
+            auto *sum = label(moneyCompact(money, total), 13, 700, {}, donut);
+            sum->setObjectName(QStringLiteral("proDonutTotal"));
+            sum->setAlignment(Qt::AlignCenter);
+            centre->addWidget(sum);
+            centre->addStretch();
+            h->addWidget(donut);
+            auto *list = new QVBoxLayout;
+            list->setSpacing(7);
+            for (int i = 0; i < std::min<qsizetype>(narrowBody ? 5 : 6, slices.size()); ++i) {
+                auto *row = new QHBoxLayout;
+                auto *dot = new QFrame(box);
+                dot->setFixedSize(9, 9);
+                dot->setStyleSheet(QStringLiteral("background: %1; border-radius: 4px;")
+                                       .arg(slices[i].color.name()));
+                row->addWidget(dot);
+                auto *name = fitLabel(slices[i].label, 12, 12, 400, {}, box);
+                name->setObjectName(QStringLiteral("proSliceLabel"));
+                name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+                row->addWidget(name, 1);
+                const Decimal share = total.isPositive()
+                                          ? slices[i].amount * Decimal::fromInt(100) / total
+                                          : Decimal();
+                row->addWidget(label(share.fixed(1) + QLatin1Char('%'), 12, 600, {}, box));
+                list->addLayout(row);
+            }
+            list->addStretch();
+            h->addLayout(list, 1);
+            return box;
+        }
+    };
     QWidget *expensePanel =
-        panel(QStringLiteral("proExpensePanel"), QStringLiteral("Expenses by Category"),
-              smallSelect(), expenseBody, chartsHeight);
+        panel(canvas, QStringLiteral("proExpensePanel"), QStringLiteral("Expenses by Category"),
+              smallSelect, expenseBody, chartsHeight);
 
     QList<QJsonObject> accounts = d.accounts;
     std::stable_sort(
         accounts.begin(), accounts.end(), [](const QJsonObject &a, const QJsonObject &b) {
             return num(a.value(QLatin1String("balance"))) > num(b.value(QLatin1String("balance")));
         });
-    QWidget *accountsBody = nullptr;
-    if (accounts.isEmpty()) {
-        accountsBody = d.readFailed(Read::Accounts)
-                           ? failedBody()
-                           : quietEmpty(QStringLiteral("No money accounts found"));
-    } else {
-        auto *box = new QWidget;
-        auto *bv = new QVBoxLayout(box);
-        bv->setContentsMargins(0, 0, 0, 0);
-        auto *scroll = new QScrollArea(box);
-        scroll->setWidgetResizable(true);
-        scroll->setFrameShape(QFrame::NoFrame);
-        // The panel's own surface shows through the list.
-        scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
-        scroll->viewport()->setAutoFillBackground(false);
-        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        auto *list = new QWidget;
-        list->setObjectName(QStringLiteral("proAccountsList"));
-        list->setContentsMargins(0, 0, 12, 0); // clear of the scroll bar
-        list->setStyleSheet(QStringLiteral("QWidget#proAccountsList { background: transparent; }"));
-        auto *lv = new QVBoxLayout(list);
-        lv->setContentsMargins(0, 0, 0, 0);
-        lv->setSpacing(4);
-        Decimal sum;
-        const QString base = money.baseCurrencyLabel();
-        for (const QJsonObject &a : accounts) {
-            const QString code = text(a.value(QLatin1String("currency")), base);
-            const Decimal balance = num(a.value(QLatin1String("balance")));
-            sum += toBase(money, balance, code);
-            auto *row = new QHBoxLayout;
-            auto *n = fitLabel(text(a.value(QLatin1String("name")), QStringLiteral("Account")) +
-                                   QStringLiteral(" (") + code + QLatin1Char(')'),
-                               12, 12, 400, {}, list);
-            n->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-            row->addWidget(n, 1);
-            row->addWidget(label(nativeMoney(money, code, balance), 12, 600,
-                                 balance.isNegative() ? danger() : success(), list));
-            lv->addLayout(row);
+    const auto accountsBody = [&](QWidget *parent) -> QWidget * {
+        if (accounts.isEmpty()) {
+            if (d.readFailed(Read::Accounts)) return failedBody(parent);
+            return quietEmpty(QStringLiteral("No money accounts found"), parent);
         }
-        lv->addStretch();
-        scroll->setWidget(list);
-        bv->addWidget(scroll, 1);
-        bv->addWidget(tableRow({}, {}, false));
-        auto *totalRow = new QHBoxLayout;
-        totalRow->addWidget(
-            label(QStringLiteral("Total (") + base + QLatin1Char(')'), 13, 700, {}, box), 1);
-        auto *totalValue = label(nativeMoney(money, base, sum), 13, 700,
-                                 sum.isNegative() ? danger() : success(), box);
-        totalValue->setObjectName(QStringLiteral("proAccountsTotal"));
-        totalRow->addWidget(totalValue);
-        bv->addLayout(totalRow);
-        accountsBody = box;
-    }
-    QWidget *accountsPanel =
-        panel(QStringLiteral("proAccountsPanel"), QStringLiteral("Money Accounts"),
-              textLink(QString::number(accounts.size()) + QStringLiteral(" total")), accountsBody,
-              chartsHeight);
+        {
+            auto *box = new QWidget(parent);
+            auto *bv = new QVBoxLayout(box);
+            bv->setContentsMargins(0, 0, 0, 0);
+            auto *scroll = new QScrollArea(box);
+            scroll->setWidgetResizable(true);
+            scroll->setFrameShape(QFrame::NoFrame);
+            // The panel's own surface shows through the list.
+            scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+            scroll->viewport()->setAutoFillBackground(false);
+            scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+            auto *list = new QWidget(scroll->viewport());
+            list->setObjectName(QStringLiteral("proAccountsList"));
+            list->setContentsMargins(0, 0, 12, 0); // clear of the scroll bar
+            list->setStyleSheet(
+                QStringLiteral("QWidget#proAccountsList { background: transparent; }"));
+            auto *lv = new QVBoxLayout(list);
+            lv->setContentsMargins(0, 0, 0, 0);
+            lv->setSpacing(4);
+            Decimal sum;
+            const QString base = money.baseCurrencyLabel();
+            for (const QJsonObject &a : accounts) {
+                const QString code = text(a.value(QLatin1String("currency")), base);
+                const Decimal balance = num(a.value(QLatin1String("balance")));
+                sum += toBase(money, balance, code);
+                auto *row = new QHBoxLayout;
+                auto *n = fitLabel(text(a.value(QLatin1String("name")), QStringLiteral("Account")) +
+                                       QStringLiteral(" (") + code + QLatin1Char(')'),
+                                   12, 12, 400, {}, list);
+                n->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+                row->addWidget(n, 1);
+                row->addWidget(label(nativeMoney(money, code, balance), 12, 600,
+                                     balance.isNegative() ? danger() : success(), list));
+                lv->addLayout(row);
+            }
+            lv->addStretch();
+            scroll->setWidget(list);
+            bv->addWidget(scroll, 1);
+            bv->addWidget(tableRow(box, {}, {}, false));
+            auto *totalRow = new QHBoxLayout;
+            totalRow->addWidget(
+                label(QStringLiteral("Total (") + base + QLatin1Char(')'), 13, 700, {}, box), 1);
+            auto *totalValue = label(nativeMoney(money, base, sum), 13, 700,
+                                     sum.isNegative() ? danger() : success(), box);
+            totalValue->setObjectName(QStringLiteral("proAccountsTotal"));
+            totalRow->addWidget(totalValue);
+            bv->addLayout(totalRow);
+            return box;
+        }
+    };
 
     if (wide) {
+        // The narrow canvas has no money accounts panel.
+        QWidget *accountsPanel =
+            panel(canvas, QStringLiteral("proAccountsPanel"), QStringLiteral("Money Accounts"),
+                  textLink(QString::number(accounts.size()) + QStringLiteral(" total")),
+                  accountsBody, chartsHeight);
         auto *row = new QHBoxLayout;
+        v->addLayout(row);
         row->setSpacing(gap);
         row->addWidget(cashPanel, 6);
         row->addWidget(expensePanel, 4);
         row->addWidget(accountsPanel, 5);
-        v->addLayout(row);
     } else {
         v->addWidget(cashPanel);
         v->addWidget(expensePanel);
-        delete accountsPanel;
     }
 
     // Lists: transactions, top customers, overdue receivables.
     const int listHeight = wide ? (shortCanvas ? 204 : 224) : 260;
     const int txnRows = wide ? (shortCanvas ? 4 : 5) : 6;
-    QWidget *txBody = nullptr;
-    if (d.transactions.isEmpty()) {
-        txBody = d.readFailed(Read::Transactions)
-                     ? failedBody()
-                     : quietEmpty(QStringLiteral("No recent transactions"));
-    } else {
-        auto *box = new QWidget;
-        auto *bv = new QVBoxLayout(box);
-        bv->setContentsMargins(0, 0, 0, 0);
-        bv->setSpacing(0);
-        const QList<int> shares{2, 2, 3, 3, 2, 2};
-        bv->addWidget(
-            tableRow({QStringLiteral("Date"), QStringLiteral("Type"), QStringLiteral("Reference"),
-                      QStringLiteral("Party"), QStringLiteral("Amount"), QStringLiteral("Status")},
-                     shares, true, {}, {false, false, false, false, true, false}));
-        for (int i = 0; i < std::min<qsizetype>(txnRows, d.transactions.size()); ++i) {
-            const QJsonObject &t = d.transactions[i];
-            const QString type = text(t.value(QLatin1String("txn_type")));
-            const Decimal from = num(t.value(QLatin1String("amount_from")));
-            const Decimal to = num(t.value(QLatin1String("amount_to")));
-            const bool incoming = type.toUpper().contains(QLatin1String("IN")) || to >= from;
-            const QString currency = text(
-                t.value(incoming ? QLatin1String("currency_to") : QLatin1String("currency_from")),
-                money.baseCurrencyLabel());
-            QString party = text(t.value(QLatin1String("customer_name")));
-            if (party.isEmpty()) party = text(t.value(QLatin1String("to_account_name")));
-            if (party.isEmpty())
-                party = text(t.value(QLatin1String("from_account_name")), QStringLiteral("-"));
-            const QString status =
-                text(t.value(QLatin1String("status")), QStringLiteral("PENDING"));
-            const bool done = status.toUpper() == QLatin1String("APPROVED") ||
-                              status.toUpper() == QLatin1String("PAID");
-            bv->addWidget(tableRow(
-                {dateText(t.value(QLatin1String("created_at"))), titleCase(type),
-                 text(t.value(QLatin1String("reference")), QStringLiteral("-")), party,
-                 money.money(TilloraAmount((incoming ? to : from).toText()), currency, true),
-                 titleCase(status)},
-                shares, false,
-                {QColor(), QColor(), QColor(), QColor(), QColor(), done ? success() : warning()},
-                {false, false, false, false, true, false}));
+    const auto txBody = [&](QWidget *parent) -> QWidget * {
+        if (d.transactions.isEmpty()) {
+            if (d.readFailed(Read::Transactions)) return failedBody(parent);
+            return quietEmpty(QStringLiteral("No recent transactions"), parent);
         }
-        bv->addStretch();
-        txBody = box;
-    }
+        {
+            auto *box = new QWidget(parent);
+            auto *bv = new QVBoxLayout(box);
+            bv->setContentsMargins(0, 0, 0, 0);
+            bv->setSpacing(0);
+            const QList<int> shares{2, 2, 3, 3, 2, 2};
+            bv->addWidget(tableRow(box,
+                                   {QStringLiteral("Date"), QStringLiteral("Type"),
+                                    QStringLiteral("Reference"), QStringLiteral("Party"),
+                                    QStringLiteral("Amount"), QStringLiteral("Status")},
+                                   shares, true, {}, {false, false, false, false, true, false}));
+            for (int i = 0; i < std::min<qsizetype>(txnRows, d.transactions.size()); ++i) {
+                const QJsonObject &t = d.transactions[i];
+                const QString type = text(t.value(QLatin1String("txn_type")));
+                const Decimal from = num(t.value(QLatin1String("amount_from")));
+                const Decimal to = num(t.value(QLatin1String("amount_to")));
+                const bool incoming = type.toUpper().contains(QLatin1String("IN")) || to >= from;
+                const QString currency = text(t.value(incoming ? QLatin1String("currency_to")
+                                                               : QLatin1String("currency_from")),
+                                              money.baseCurrencyLabel());
+                QString party = text(t.value(QLatin1String("customer_name")));
+                if (party.isEmpty()) party = text(t.value(QLatin1String("to_account_name")));
+                if (party.isEmpty())
+                    party = text(t.value(QLatin1String("from_account_name")), QStringLiteral("-"));
+                const QString status =
+                    text(t.value(QLatin1String("status")), QStringLiteral("PENDING"));
+                const bool done = status.toUpper() == QLatin1String("APPROVED") ||
+                                  status.toUpper() == QLatin1String("PAID");
+                bv->addWidget(tableRow(
+                    box,
+                    {dateText(t.value(QLatin1String("created_at"))), titleCase(type),
+                     text(t.value(QLatin1String("reference")), QStringLiteral("-")), party,
+                     money.money(TilloraAmount((incoming ? to : from).toText()), currency, true),
+                     titleCase(status)},
+                    shares, false,
+                    {QColor(), QColor(), QColor(), QColor(), QColor(),
+                     done ? success() : warning()},
+                    {false, false, false, false, true, false}));
+            }
+            bv->addStretch();
+            return box;
+        }
+    };
     QWidget *txPanel =
-        panel(QStringLiteral("proTransactionsPanel"), QStringLiteral("Recent Transactions"),
+        panel(canvas, QStringLiteral("proTransactionsPanel"), QStringLiteral("Recent Transactions"),
               textLink(QStringLiteral("View All")), txBody, listHeight);
 
     const QList<QJsonObject> customers =
         rows(d.dashboard.value(QLatin1String("top_customers"))).mid(0, 5);
-    QWidget *customersBody = nullptr;
-    if (customers.isEmpty()) {
-        customersBody = d.readFailed(Read::Dashboard)
-                            ? failedBody()
-                            : quietEmpty(QStringLiteral("No sales this month"));
-    } else {
-        auto *box = new QWidget;
-        auto *bv = new QVBoxLayout(box);
-        bv->setContentsMargins(0, 0, 0, 0);
-        bv->setSpacing(0);
-        bv->addWidget(tableRow({QStringLiteral("Customer"), QStringLiteral("Sales")}, {3, 2}, true,
-                               {}, {false, true}));
-        for (const QJsonObject &c : customers)
-            bv->addWidget(
-                tableRow({text(c.value(QLatin1String("customer")), QStringLiteral("Customer")),
-                          moneyCompact(money, num(c.value(QLatin1String("total_sales_usd"))))},
-                         {3, 2}, false, {}, {false, true}));
-        bv->addStretch();
-        customersBody = box;
-    }
+    const auto customersBody = [&](QWidget *parent) -> QWidget * {
+        if (customers.isEmpty()) {
+            if (d.readFailed(Read::Dashboard)) return failedBody(parent);
+            return quietEmpty(QStringLiteral("No sales this month"), parent);
+        }
+        {
+            auto *box = new QWidget(parent);
+            auto *bv = new QVBoxLayout(box);
+            bv->setContentsMargins(0, 0, 0, 0);
+            bv->setSpacing(0);
+            bv->addWidget(tableRow(box, {QStringLiteral("Customer"), QStringLiteral("Sales")},
+                                   {3, 2}, true, {}, {false, true}));
+            for (const QJsonObject &c : customers)
+                bv->addWidget(
+                    tableRow(box,
+                             {text(c.value(QLatin1String("customer")), QStringLiteral("Customer")),
+                              moneyCompact(money, num(c.value(QLatin1String("total_sales_usd"))))},
+                             {3, 2}, false, {}, {false, true}));
+            bv->addStretch();
+            return box;
+        }
+    };
     QWidget *customersPanel =
-        panel(QStringLiteral("proTopCustomersPanel"), QStringLiteral("Top Customers"),
+        panel(canvas, QStringLiteral("proTopCustomersPanel"), QStringLiteral("Top Customers"),
               textLink(QStringLiteral("View All")), customersBody, listHeight);
 
     const QJsonObject aging = asMap(d.dashboard.value(QLatin1String("aging")));
@@ -901,42 +980,43 @@ QWidget *AdminProDashboardScreen::buildCanvas(const Data &d)
         const Decimal amount = num(aging.value(key));
         if (amount.isPositive()) buckets.push_back({name, amount});
     }
-    QWidget *agingBody = nullptr;
-    if (buckets.isEmpty()) {
-        agingBody = d.readFailed(Read::Dashboard)
-                        ? failedBody()
-                        : quietEmpty(QStringLiteral("No overdue receivables"));
-    } else {
-        auto *box = new QWidget;
-        auto *bv = new QVBoxLayout(box);
-        bv->setContentsMargins(0, 0, 0, 0);
-        bv->setSpacing(0);
-        bv->addWidget(tableRow({QStringLiteral("Age"), QStringLiteral("Amount")}, {2, 2}, true, {},
-                               {false, true}));
-        for (const auto &[name, amount] : buckets)
-            bv->addWidget(tableRow({name, moneyCompact(money, amount)}, {2, 2}, false,
-                                   {QColor(), danger()}, {false, true}));
-        bv->addStretch();
-        agingBody = box;
-    }
+    const auto agingBody = [&](QWidget *parent) -> QWidget * {
+        if (buckets.isEmpty()) {
+            if (d.readFailed(Read::Dashboard)) return failedBody(parent);
+            return quietEmpty(QStringLiteral("No overdue receivables"), parent);
+        }
+        {
+            auto *box = new QWidget(parent);
+            auto *bv = new QVBoxLayout(box);
+            bv->setContentsMargins(0, 0, 0, 0);
+            bv->setSpacing(0);
+            bv->addWidget(tableRow(box, {QStringLiteral("Age"), QStringLiteral("Amount")}, {2, 2},
+                                   true, {}, {false, true}));
+            for (const auto &[name, amount] : buckets)
+                bv->addWidget(tableRow(box, {name, moneyCompact(money, amount)}, {2, 2}, false,
+                                       {QColor(), danger()}, {false, true}));
+            bv->addStretch();
+            return box;
+        }
+    };
     QWidget *agingPanel =
-        panel(QStringLiteral("proOverduePanel"), QStringLiteral("Overdue Invoices"),
+        panel(canvas, QStringLiteral("proOverduePanel"), QStringLiteral("Overdue Invoices"),
               textLink(QStringLiteral("View All")), agingBody, listHeight);
     if (wide) {
         auto *row = new QHBoxLayout;
+        v->addLayout(row);
         row->setSpacing(gap);
         row->addWidget(txPanel, 7);
         row->addWidget(customersPanel, 4);
         row->addWidget(agingPanel, 4);
-        v->addLayout(row);
     } else {
         v->addWidget(txPanel);
         auto *pair =
             new QBoxLayout(canvasWidth >= 820 ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+        v->addLayout(pair);
         pair->setSpacing(gap);
         pair->addWidget(customersPanel, 1);
         pair->addWidget(agingPanel, 1);
-        v->addLayout(pair);
     }
 
     // Quick actions.

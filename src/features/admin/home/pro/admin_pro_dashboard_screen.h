@@ -7,13 +7,17 @@
 
 #include <QCoroTask>
 
+#include <functional>
 #include <optional>
 
+class QLabel;
 class QScrollArea;
+class QVBoxLayout;
 
 namespace mirvanto {
 
 class TilloraCurrencyDisplayScope;
+class TilloraIconButton;
 class TilloraModuleFrame;
 
 // The owner's dashboard (the admin home in "pro" mode): the month's key figures with their
@@ -47,18 +51,34 @@ public:
     // A change text: "No change" or "12.5%".
     static QString changeText(Decimal change);
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     void render();
     void rebuildHeader();
+    // The header as it is, its refresh button and month following the load; built anew when
+    // its form changes.
+    void updateHeader();
     void rebuildSidebar();
-    QWidget *buildCanvas(const pro_dashboard::Data &data);
+    QWidget *buildCanvas(const pro_dashboard::Data &data, QWidget *parent);
+    bool compactHeader() const;
+    QString monthText() const;
+    std::function<void()> refreshAction();
 
     TilloraCurrencyDisplayScope *m_scope = nullptr;
     TilloraModuleFrame *m_frame = nullptr;
     QScrollArea *m_scroll = nullptr;
+    QVBoxLayout *m_pages = nullptr;
+    QPointer<QWidget> m_page;
+    QPointer<TilloraIconButton> m_refreshButton;
+    QPointer<QLabel> m_monthLabel;
+    bool m_headerCompact = false;
+    bool m_headerWide = false;
     std::optional<pro_dashboard::Data> m_data;
     bool m_loading = false;
     bool m_failed = false;
+    bool m_showsLoading = false;
     int m_loadTicket = 0;
     QString m_businessName;
 };

@@ -1,0 +1,235 @@
+// The owner's dashboard as it loads: its header kept through a load and renewed by Refresh, its
+// canvas laid out whole as soon as the reads are in, and the fitting label of its key figures.
+
+#include "core/network/api_client.h"
+#include "features/admin/home/pro/admin_pro_dashboard_data.h"
+#include "features/admin/home/pro/admin_pro_dashboard_screen.h"
+#include "features/admin/notifications/tillora_notification_bell.h"
+#include "shared/ui/tillora_fit_label.h"
+#include "shared/ui/tillora_kit_style.h"
+#include "shared/widgets/tillora_profile_hooks.h"
+#include "support/fake_server.h"
+#include "support/test_main.h"
+#include "support/widget_helpers.h"
+
+#include <QAbstractButton>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QPointer>
+#include <QScopeGuard>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <thread>
+
+using namespace mirvanto;
+using namespace mirvanto::test;
+
+namespace {
+
+QString monthPillText(const QWidget *screen)
+{
+    const QWidget *pill = screen->findChild<QWidget *>(QStringLiteral("proMonthPill"));
+    if (!pill) return {};
+    for (const QLabel *l : pill->findChildren<QLabel *>())
+        if (!l->text().isEmpty()) return l->text();
+    return {};
+}
+
+// Whether the currency selector has its currencies and takes room in the header.
+bool selectorShown(const QWidget *screen)
+{
+    const QWidget *selector = screen->findChild<QWidget *>(QStringLiteral("currencySelector"));
+    return selector && selector->sizeHint().width() > 0;
+}
+
+} // namespace
+
+class TestOwnerDashboard : public TestCase
+{
+    Q_OBJECT
+
+    FakeServer m_server;
+    std::unique_ptr<QWidget> m_host;
+
+protected:
+    void setUp() override
+    {
+        QVERIFY(m_server.start());
+        ApiClient::setServerAddress(m_server.url());
+        ApiClient::setAuthToken(QStringLiteral("token"));
+        TilloraProfileHooks::setNotificationBellFactory(
+            [](QWidget *parent) -> QWidget * { return new TilloraNotificationBell(22, parent); });
+        m_server.on(
+            "GET", "business-settings/me/",
+            FakeReply::json(200, R"({"base_currency":"USD","enabled_currencies":["USD"]})"));
+        m_server.on("GET", "notifications/unread-count/", FakeReply::json(200, R"({"count":2})"));
+        m_server.on("GET", "sales/dashboard/",
+                    FakeReply::json(200, R"({"sales_summary":{"total_sales_usd":"1250.50"},
+                        "top_customers":[{"customer":"Idil","total_sales_usd":"800"}],
+                        "aging":{"0-30":"120"}})"));
+        m_server.on("GET", "payments/accounts/",
+                    FakeReply::json(200, R"({"results":[{"name":"Till","currency":"USD",
+                        "balance":"50"}]})"));
+        m_server.on("GET", "payments/transactions/",
+                    FakeReply::json(200, R"({"results":[{"created_at":"2026-03-02T10:00:00Z",
+                        "txn_type":"CASH_IN","reference":"TR-1","amount_to":50,
+                        "currency_to":"USD","status":"APPROVED"}]})"));
+        m_server.on("GET", "expenses/", FakeReply::json(200, R"({"results":[{"category_name":"Rent",
+                        "amount_base":"40"}]})"));
+        m_server.on("GET", "purchases/", FakeReply::json(200, R"({"results":[]})"));
+        m_server.on("GET", "reports/profit-loss/", FakeReply::json(200, "{}"));
+        m_server.on("GET", "reports/purchases-payables/", FakeReply::json(200, "{}"));
+    }
+    void tearDown() override
+    {
+        m_host.reset();
+        m_server.stop();
+        m_server.clearRoutes();
+        m_server.clearRequests();
+    }
+
+    AdminProDashboardScreen *open(int width)
+    {
+        m_host = std::make_unique<QWidget>();
+        m_host->resize(width, 900);
+        auto *layout = new QVBoxLayout(m_host.get());
+        layout->setContentsMargins(0, 0, 0, 0);
+        auto *screen = new AdminProDashboardScreen(m_host.get());
+        layout->addWidget(screen);
+        m_host->show();
+        return screen;
+    }
+
+private Q_SLOTS:
+    // The header stays through a load: its refresh button waits for the reads and its currency
+    // selector, once it has its currencies, does not drop out when the figures come in.
+    void headerStaysThroughALoad()
+    {
+        // The dashboard's read is answered once the selector is seen (or after 10 s).
+        auto answer = std::make_shared<std::atomic<bool>>(false);
+        m_server.on("GET", "sales/dashboard/", [answer](const FakeRequest &) {
+            for (int i = 0; i < 1000 && !*answer; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            return FakeReply::json(200, "{}");
+        });
+        const auto release = qScopeGuard([answer] { *answer = true; });
+        AdminProDashboardScreen *screen = open(1500);
+        QPointer<QAbstractButton> refresh =
+            screen->findChild<QAbstractButton *>(QStringLiteral("proRefreshButton"));
+        QVERIFY(refresh);
+        QTRY_VERIFY(screen->isLoading());
+        QVERIFY(!refresh->isEnabled());
+        QCOMPARE(monthPillText(screen), QStringLiteral("This Month"));
+        QTRY_VERIFY_WITH_TIMEOUT(selectorShown(screen), 5000);
+        QVERIFY(screen->isLoading());
+        *answer = true;
+
+        QTRY_VERIFY_WITH_TIMEOUT(screen->data().has_value() && !screen->isLoading(), 10000);
+        QVERIFY(refresh);
+        QVERIFY(refresh->isEnabled());
+        QVERIFY(selectorShown(screen));
+        QCOMPARE(monthPillText(screen), pro_dashboard::MonthRange::current().label());
+    }
+
+    // Refresh renews the header too, so its bell reads its count again, and the new refresh
+    // button waits for the reload.
+    void refreshRenewsTheHeader()
+    {
+        AdminProDashboardScreen *screen = open(1500);
+        QTRY_VERIFY_WITH_TIMEOUT(screen->data().has_value() && !screen->isLoading(), 10000);
+        QTRY_COMPARE(m_server.requestsTo("GET", "notifications/unread-count/").size(), 1);
+        m_server.on("GET", "sales/dashboard/", FakeReply::json(200, "{}").delayed(800));
+        QPointer<QAbstractButton> before =
+            screen->findChild<QAbstractButton *>(QStringLiteral("proRefreshButton"));
+        click(before);
+        QTRY_VERIFY(!before);
+        auto *after = screen->findChild<QAbstractButton *>(QStringLiteral("proRefreshButton"));
+        QVERIFY(after);
+        QVERIFY(!after->isEnabled());
+        QTRY_VERIFY_WITH_TIMEOUT(!screen->isLoading(), 10000);
+        QVERIFY(after->isEnabled());
+        QTRY_COMPARE(m_server.requestsTo("GET", "notifications/unread-count/").size(), 2);
+    }
+
+    // When a load ends, the new canvas is already shown at its full height, scrolled to the
+    // top, before any event is served: the frame painted next is the whole dashboard.
+    void canvasLaidOutWhenTheReadsAreIn_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("narrow") << 700;
+        QTest::newRow("wide") << 1500;
+    }
+    void canvasLaidOutWhenTheReadsAreIn()
+    {
+        QFETCH(int, width);
+        AdminProDashboardScreen *screen = open(width);
+        QTRY_VERIFY_WITH_TIMEOUT(screen->data().has_value() && !screen->isLoading(), 10000);
+        auto *scroll = screen->findChild<QScrollArea *>(QStringLiteral("proDashboardCanvas"));
+        QVERIFY(scroll);
+        scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+
+        waitForTask(screen->reload());
+        const QList<QWidget *> canvases =
+            screen->findChildren<QWidget *>(QStringLiteral("proCanvas"));
+        QWidget *canvas = nullptr;
+        for (QWidget *c : canvases)
+            if (c->isVisible()) canvas = c;
+        QVERIFY(canvas);
+        QCOMPARE(canvas->width(), scroll->viewport()->width() - 32);
+        QVERIFY2(canvas->height() >= canvas->heightForWidth(canvas->width()),
+                 qPrintable(QStringLiteral("%1 < %2")
+                                .arg(canvas->height())
+                                .arg(canvas->heightForWidth(canvas->width()))));
+        QCOMPARE(scroll->verticalScrollBar()->value(), 0);
+        const QList<QWidget *> cards =
+            canvas->findChildren<QWidget *>(QStringLiteral("proKpiCard"));
+        QCOMPARE(cards.size(), 5);
+        for (const QWidget *card : cards)
+            QVERIFY(card->isVisible() && card->height() > 40);
+        // The page it replaced goes; one stays.
+        QTRY_COMPARE(screen->findChildren<QWidget *>(QStringLiteral("proCanvasBody")).size(), 1);
+    }
+
+    // Through any run of widths the label shows its text at the largest size that fits, and cut
+    // with an ellipsis (the whole text its tooltip) only when the smallest does not fit.
+    void fitLabelFollowsItsWidth()
+    {
+        const QString text = QStringLiteral("1,234,567.89$");
+        TilloraFitLabel label(text, 20, 13, 700);
+        const auto advance = [&](int px) {
+            return QFontMetrics(tilloraFont(px, 700)).horizontalAdvance(text);
+        };
+        const int full = advance(20);
+        const int smallest = advance(13);
+        for (const int width :
+             {full + 10, smallest / 2, full + 10, (advance(16) + advance(17)) / 2 + 2, smallest / 3,
+              smallest / 2, full + 10}) {
+            label.resize(width, 30);
+            QResizeEvent resize(label.size(), QSize());
+            QCoreApplication::sendEvent(&label, &resize);
+            const int px = label.font().pixelSize();
+            QVERIFY2(px >= 13 && px <= 20, qPrintable(QString::number(width)));
+            const int room = label.contentsRect().width();
+            if (px < 20) QVERIFY(advance(px + 1) > room - 2);
+            if (px > 13) QVERIFY(advance(px) <= room - 2);
+            const bool cut = label.text() != text;
+            QCOMPARE(cut, advance(13) > room);
+            QVERIFY(QFontMetrics(label.font()).horizontalAdvance(label.text()) <= room);
+            if (cut) {
+                QVERIFY(label.text().endsWith(QChar(0x2026)));
+                QCOMPARE(label.text(),
+                         QFontMetrics(label.font()).elidedText(text, Qt::ElideRight, room));
+            }
+            QCOMPARE(label.toolTip(), cut ? text : QString());
+        }
+        QCOMPARE(label.sizeHint().width(), full + 2);
+    }
+};
+
+MIRVANTO_TEST_MAIN(TestOwnerDashboard)
+#include "tst_owner_dashboard.moc"
