@@ -222,13 +222,43 @@ Decimal amountFor(const QJsonObject &row, const QString &key)
     return {};
 }
 
+namespace {
+
+// A row's lines with their identities made once, so that every column of the row reads its
+// amount by a scan of the identities (amountFor makes each line's identity again per column).
+struct KeyedLine
+{
+    QString key;
+    QJsonValue amount;
+};
+
+QList<KeyedLine> keyedLines(const QJsonObject &row)
+{
+    QList<KeyedLine> out;
+    for (const QJsonObject &line : linesOf(row))
+        out.push_back({lineKey(line), line.value(QStringLiteral("amount_native"))});
+    return out;
+}
+
+// amountFor: the first line of the identity counts.
+Decimal amountIn(const QList<KeyedLine> &lines, const QString &key)
+{
+    for (const KeyedLine &line : lines) {
+        if (line.key == key) return amountOf(line.amount);
+    }
+    return {};
+}
+
+} // namespace
+
 QMap<QString, Decimal> bucketTotals(const QList<QJsonObject> &rows,
                                     const QList<DailyCashBucketColumn> &columns)
 {
     QMap<QString, Decimal> out;
     for (const QJsonObject &row : rows) {
+        const QList<KeyedLine> lines = keyedLines(row);
         for (const DailyCashBucketColumn &c : columns) {
-            const Decimal a = amountFor(row, c.key);
+            const Decimal a = amountIn(lines, c.key);
             if (!a.isZero()) out[c.key] += a;
         }
     }
@@ -326,6 +356,7 @@ QList<QJsonObject> exportRows(const QList<QJsonObject> &rows,
                               const QList<DailyCashBucketColumn> &columns, const QString &base)
 {
     QList<QJsonObject> out;
+    out.reserve(rows.size());
     for (const QJsonObject &row : rows) {
         QJsonObject e;
         auto text = [&row](const char *key) {
@@ -343,8 +374,9 @@ QList<QJsonObject> exportRows(const QList<QJsonObject> &rows,
         e.insert(QStringLiteral("fx_rates_used"), row.value(QStringLiteral("fx_rates_used")));
         const QJsonValue b = row.value(QStringLiteral("base_currency"));
         e.insert(QStringLiteral("base_currency"), present(b) ? textOf(b) : base);
+        const QList<KeyedLine> lines = keyedLines(row);
         for (const DailyCashBucketColumn &c : columns)
-            e.insert(c.key, amountFor(row, c.key).toJsonNumber(2));
+            e.insert(c.key, amountIn(lines, c.key).toJsonNumber(2));
         out << e;
     }
     return out;
