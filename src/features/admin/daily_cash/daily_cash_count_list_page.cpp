@@ -8,6 +8,7 @@
 #include "features/admin/daily_cash/daily_cash_ui.h"
 #include "features/admin/sales/sales_access.h"
 #include "platform/dialogs.h"
+#include "platform/pdf/pdf_worker.h"
 #include "platform/preferences_store.h"
 #include "shared/ui/tillora_button.h"
 #include "shared/ui/tillora_divider.h"
@@ -595,6 +596,13 @@ QCoro::Task<> DailyCashCountListPage::newCountPressed()
 
 DailyCashCountExport DailyCashCountListPage::exportData() const
 {
+    DailyCashCountExport data = exportLabels();
+    data.rows = exportRows(m_rows, m_columns, baseCurrency());
+    return data;
+}
+
+DailyCashCountExport DailyCashCountListPage::exportLabels() const
+{
     DailyCashCountExport data;
     for (const DailyCashBucketColumn &c : m_columns) {
         QJsonObject b;
@@ -606,7 +614,6 @@ DailyCashCountExport DailyCashCountListPage::exportData() const
     data.bucketTotals = m_bucketTotals;
     data.filtersLabel = filtersLabel(m_filter.status);
     data.rangeLabel = rangeLabel(m_filter.from, m_filter.to);
-    data.rows = exportRows(m_rows, m_columns, baseCurrency());
     const Totals t = totals();
     data.totalCounted = t.counted;
     data.totalDifference = t.difference;
@@ -631,12 +638,25 @@ bool DailyCashCountListPage::exportAllowed(const QString &kind)
     return true;
 }
 
+QCoro::Task<DailyCashCountExport> DailyCashCountListPage::exportDataOffThread() const
+{
+    DailyCashCountExport data = exportLabels();
+    // A long list takes a while to turn into export rows: they are made on the thread pool.
+    auto making = runPdfWork([rows = m_rows, columns = m_columns, base = baseCurrency()] {
+        return exportRows(rows, columns, base);
+    });
+    data.rows = co_await making;
+    co_return data;
+}
+
 QCoro::Task<> DailyCashCountListPage::exportPdf()
 {
     QPointer self(this);
     if (!exportAllowed(QStringLiteral("PDF"))) co_return;
     try {
-        QCoro::Task<> exported = exportDailyCashPdf(exportData());
+        QCoro::Task<DailyCashCountExport> making = exportDataOffThread();
+        DailyCashCountExport data = co_await making;
+        QCoro::Task<> exported = exportDailyCashPdf(std::move(data));
         co_await exported;
     } catch (const std::exception &e) {
         if (self) showTilloraError(self, QString::fromUtf8(e.what()));
@@ -648,7 +668,10 @@ QCoro::Task<> DailyCashCountListPage::exportExcel()
     QPointer self(this);
     if (!exportAllowed(QStringLiteral("Excel"))) co_return;
     try {
-        QCoro::Task<> exported = exportDailyCashExcel(this, exportData());
+        QCoro::Task<DailyCashCountExport> making = exportDataOffThread();
+        DailyCashCountExport data = co_await making;
+        // A page closed meanwhile gets no toast; the file is still written and opened.
+        QCoro::Task<> exported = exportDailyCashExcel(self.data(), std::move(data));
         co_await exported;
     } catch (const std::exception &e) {
         if (self) showTilloraError(self, QString::fromUtf8(e.what()));

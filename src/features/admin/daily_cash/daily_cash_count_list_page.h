@@ -68,6 +68,9 @@ private:
     QWidget *buildDesktop();
     QWidget *buildMobile();
     bool exportAllowed(const QString &kind);
+    // exportData without the rows, and exportData with its rows made off the window's thread.
+    DailyCashCountExport exportLabels() const;
+    QCoro::Task<DailyCashCountExport> exportDataOffThread() const;
 
     NewCount m_onNewCount;
     bool m_loading = false;
