@@ -435,20 +435,24 @@ private Q_SLOTS:
             obj("{'id':7,'expense_date':2026,'category':'x','pay_from':'0','amount':'abc',"
                 "'status':'Draft'}"),
             obj("{'id':6,'expense_date':'2026-03-03','vendor':'Same day and id',"
-                "'currency':'USD','amount':'1e3','status':'APPROVED'}")};
+                "'currency':'USD','amount':'1e3','status':'APPROVED'}"),
+            obj("{'id':8,'expense_date':'2025-12-31','vendor':'Same figure, other currency',"
+                "'currency':'KES','amount':'250','amount_base':'250','status':'DRAFT'}")};
         const QString csv = expense_rows::csvText(list, lookups, usdData());
-        QCOMPARE(csv, QStringLiteral(
-                          "No,Date,Description,Category,Account,Amount (USD),Native (USD),Status\n"
-                          "1,2026-03-03,Plumber,-,'=1+1,0.00$,0.00$,DRAFT\n"
-                          "2,2026-03-03,Same day and id,,-,\"1,000.00$\",\"1,000.00$\",APPROVED\n"
-                          "3,2026-03-03,'+tip,Category 9,-,,250.00KSh,\n"
-                          "4,2026-03-03,Café,Café,Account 3,-40.00$,-40.00$,'@RISK\n"
-                          "5,2026-03-02,\"Line one\n"
-                          "line \"\"two\"\"\",'=Ops,'-Petty,,200.00$,DRAFT\n"
-                          "6,2026-03-02,\"Taxi, airport\",\"Fuel, oil\",\"Main "
-                          "\"\"Till\"\"\",12.50$,12.50$,APPROVED\n"
-                          "7,2026-03-01,Soap – 東京,Stock,Inventory,3.33$,3.33$,APPROVED\n"
-                          "8,2026,,,-,,0.00$,DRAFT\n"));
+        QCOMPARE(csv,
+                 QStringLiteral(
+                     "No,Date,Description,Category,Account,Amount (USD),Native (USD),Status\n"
+                     "1,2026-03-03,Plumber,-,'=1+1,0.00$,0.00$,DRAFT\n"
+                     "2,2026-03-03,Same day and id,,-,\"1,000.00$\",\"1,000.00$\",APPROVED\n"
+                     "3,2026-03-03,'+tip,Category 9,-,,250.00KSh,\n"
+                     "4,2026-03-03,Café,Café,Account 3,-40.00$,-40.00$,'@RISK\n"
+                     "5,2026-03-02,\"Line one\n"
+                     "line \"\"two\"\"\",'=Ops,'-Petty,,200.00$,DRAFT\n"
+                     "6,2026-03-02,\"Taxi, airport\",\"Fuel, oil\",\"Main "
+                     "\"\"Till\"\"\",12.50$,12.50$,APPROVED\n"
+                     "7,2026-03-01,Soap – 東京,Stock,Inventory,3.33$,3.33$,APPROVED\n"
+                     "8,2026,,,-,,0.00$,DRAFT\n"
+                     "9,2025-12-31,\"Same figure, other currency\",,-,250.00$,250.00KSh,DRAFT\n"));
     }
 
     void approvalRules()

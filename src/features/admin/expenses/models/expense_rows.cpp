@@ -386,6 +386,13 @@ QString csvText(const QList<QJsonObject> &rows, const ExpenseLookups &lookups,
         const QString category = categoryLabelWith(row, categoryOf);
         const QString vendor = lenient::toTrimmedString(row.value(QLatin1String("vendor")));
         const auto base = money.baseAmountOfRow(row);
+        const QString baseText = base ? money.money(base->toText(), baseLabel) : QString();
+        // A row in the base currency has one text for both amount columns: it is made once.
+        const Decimal native = nativeAmount(row);
+        const QString nativeCode = currencyOf(row, lookups);
+        const QString nativeText = base && *base == native && nativeCode == baseLabel
+                                       ? baseText
+                                       : money.money(native.toText(), nativeCode);
         out += QString::number(++number);
         out += QLatin1Char(',');
         appendCsvCell(out, key.date, true);
@@ -396,10 +403,9 @@ QString csvText(const QList<QJsonObject> &rows, const ExpenseLookups &lookups,
         out += QLatin1Char(',');
         appendCsvCell(out, payFromLabelWith(row, accountOf), true);
         out += QLatin1Char(',');
-        if (base) appendCsvCell(out, money.money(base->toText(), baseLabel), false);
+        appendCsvCell(out, baseText, false);
         out += QLatin1Char(',');
-        appendCsvCell(out, money.money(nativeAmount(row).toText(), currencyOf(row, lookups)),
-                      false);
+        appendCsvCell(out, nativeText, false);
         out += QLatin1Char(',');
         appendCsvCell(out, statusOf(row), true);
         out += QLatin1Char('\n');
