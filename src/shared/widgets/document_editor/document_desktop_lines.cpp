@@ -251,7 +251,7 @@ private:
 
 void paintGridLine(QPainter &p, const QRectF &line, const QColor &color)
 {
-    p.fillRect(line, color);
+    fillDocumentLine(p, line, color);
 }
 
 } // namespace

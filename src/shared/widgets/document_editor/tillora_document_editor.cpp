@@ -99,7 +99,7 @@ protected:
     {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        p.fillRect(QRectF(0, 0, 1.6, height()), DocumentTheme::current().border);
+        fillDocumentLine(p, QRectF(0, 0, 1.6, height()), DocumentTheme::current().border);
     }
 };
 
