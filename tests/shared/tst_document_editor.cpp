@@ -1300,6 +1300,75 @@ private Q_SLOTS:
         QCOMPARE(doc.log.size(), actions.size());
     }
 
+    // A redraw with actions that look the same keeps their controls (nothing is built or
+    // painted again) and a press calls the latest callback; a control made by a builder stays
+    // only under the same key.
+    void footerKeepsControlsOfActionsThatLookTheSame()
+    {
+        SampleDocument doc;
+        int builds = 0;
+        const auto withCallbacks = [&](const QString &tag, const QVariant &key) {
+            QList<TilloraDocumentAction> actions = doc.actions(Form::standard);
+            for (TilloraDocumentAction &a : actions) {
+                const QString name = a.label;
+                a.onPressed = [&doc, tag, name] { doc.log << tag + u':' + name; };
+            }
+            TilloraDocumentAction built;
+            built.label = QStringLiteral("Settings");
+            built.leading = true;
+            built.objectName = QStringLiteral("builtSettings");
+            built.builder = [&builds](QWidget *parent) -> QWidget * {
+                ++builds;
+                return new TilloraIconButton(QStringLiteral("settings"), QStringLiteral("Settings"),
+                                             parent);
+            };
+            built.builderKey = key;
+            actions.prepend(built);
+            return actions;
+        };
+        TilloraDocumentEditorFooter footer;
+        footer.setActions(withCallbacks(QStringLiteral("old"), 1), false, false);
+        showAt(footer, 1300, 100);
+        const int shown = builds;
+        QPointer<QWidget> save =
+            footer.findChild<QWidget *>(QStringLiteral("documentAction_SaveDraft"));
+        QPointer<QWidget> settings = footer.findChild<QWidget *>(QStringLiteral("builtSettings"));
+        QVERIFY(save && settings);
+
+        footer.setActions(withCallbacks(QStringLiteral("new"), 1), false, false);
+        settle();
+        QCOMPARE(builds, shown);
+        QCOMPARE(footer.findChild<QWidget *>(QStringLiteral("documentAction_SaveDraft")),
+                 save.data());
+        QCOMPARE(footer.findChild<QWidget *>(QStringLiteral("builtSettings")), settings.data());
+        click(save);
+        QCOMPARE(doc.log, QStringList{QStringLiteral("new:Save Draft")});
+
+        // Another key builds the control again, and all the others with it.
+        footer.setActions(withCallbacks(QStringLiteral("keyed"), 2), false, false);
+        settle();
+        QCOMPARE(builds, shown + 1);
+        QVERIFY(!settings);
+        QVERIFY(!save);
+
+        // So does an action that looks different (a label, a state, its callback gone).
+        QList<TilloraDocumentAction> loading = withCallbacks(QStringLiteral("loading"), 2);
+        loading[2].loading = true;
+        footer.setActions(loading, false, false);
+        settle();
+        QCOMPARE(builds, shown + 2);
+        QList<TilloraDocumentAction> disabled = loading;
+        disabled[2].onPressed = {};
+        footer.setActions(disabled, false, false);
+        settle();
+        QCOMPARE(builds, shown + 3);
+        // No key: built anew every time.
+        QList<TilloraDocumentAction> unkeyed = withCallbacks(QStringLiteral("unkeyed"), {});
+        footer.setActions(unkeyed, false, false);
+        footer.setActions(unkeyed, false, false);
+        QCOMPARE(builds, shown + 5);
+    }
+
     void footerWithoutActionsIsNothing()
     {
         SampleDocument doc;
