@@ -11,6 +11,7 @@
 #include "features/admin/sales/editor/sale_editor_screen.h"
 #include "features/admin/sales/editor/sale_editor_state.h"
 #include "features/admin/sales/sales_access.h"
+#include "platform/preferences_store.h"
 #include "shared/widgets/document_editor/tillora_document_editor.h"
 
 #include <QApplication>
@@ -266,11 +267,17 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QStandardPaths::setTestModeEnabled(true);
     QApplication app(argc, argv);
+    // A preferences folder of its own: the scans write the offline product cache there, and a
+    // run starts from an empty one whatever ran before or runs beside it.
+    QCoreApplication::setApplicationName(
+        QStringLiteral("mirvanto-bench-sale-editor-%1").arg(QCoreApplication::applicationPid()));
+    PreferencesStore::resetForTests();
     AppTextStyles::ensureFontsLoaded();
     installModuleSeams();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    PreferencesStore::resetForTests();
     return 0;
 }

@@ -246,7 +246,9 @@ bool PreferencesStore::contains(const QString &key)
 
 void PreferencesStore::remove(const QString &key)
 {
-    settings().remove(flatKey(key));
+    // QSettings schedules a sync of its file for any removal, of a key it does not hold too.
+    const QString flat = flatKey(key);
+    if (settings().contains(flat)) settings().remove(flat);
     removeBlob(key);
 }
 

@@ -441,6 +441,47 @@ private Q_SLOTS:
         QCOMPARE(rows.at(2).value("name").toString(), QStringLiteral("C"));
     }
 
+    // The product caches reach the preferences a moment after a burst of writes, the latest
+    // text of each key, and read back as cached meanwhile; a session's end drops what is not
+    // stored yet.
+    void productCachesAreStoredAfterTheBurst()
+    {
+        SalesOfflineStore::setProductCacheStoreDelayForTests(50);
+        const QString listKey = QStringLiteral("sales:offline:products:3:warehouse:v1");
+        const QString detailKey = QStringLiteral("sales:offline:product_detail:7:v1");
+        SalesOfflineStore::cacheProducts(false, true, {QJsonObject{{"id", 5}, {"name", "A"}}}, 3);
+        SalesOfflineStore::cacheProducts(false, false, {QJsonObject{{"id", 7}, {"name", "B"}}}, 3);
+        SalesOfflineStore::cacheProductDetail(7, QJsonObject{{"id", 7}, {"sku", "old"}});
+        SalesOfflineStore::cacheProductDetail(7, QJsonObject{{"id", 7}, {"sku", "new"}});
+        QVERIFY(!PreferencesStore::contains(listKey));
+        QVERIFY(!PreferencesStore::contains(detailKey));
+        QCOMPARE(SalesOfflineStore::loadProducts(false, {}, 3).size(), 2);
+        QCOMPARE(SalesOfflineStore::loadProductDetail(7)->value("sku"), QJsonValue("new"));
+
+        QTRY_COMPARE(stored(listKey).size(), 2);
+        QCOMPARE(PreferencesStore::getString(detailKey).value_or(QString()),
+                 QStringLiteral("{\"id\":7,\"sku\":\"new\"}"));
+        // Read back as a new run reads them.
+        PreferencesStore::reopenForTests();
+        SalesOfflineStore::resetForTests();
+        QCOMPARE(SalesOfflineStore::loadProducts(false, {}, 3).size(), 2);
+        QCOMPARE(SalesOfflineStore::loadProductDetail(7)->value("sku"), QJsonValue("new"));
+
+        // Stored at once on request (the application's quit does this).
+        SalesOfflineStore::cacheProductDetail(8, QJsonObject{{"id", 8}});
+        SalesOfflineStore::storeCachedProducts();
+        QVERIFY(PreferencesStore::contains(QStringLiteral("sales:offline:product_detail:8:v1")));
+
+        // A session's end: what was not stored goes with it.
+        SalesOfflineStore::setProductCacheStoreDelayForTests(0);
+        SalesOfflineStore::cacheProductDetail(9, QJsonObject{{"id", 9}});
+        SalesOfflineStore::onSessionEnded();
+        QVERIFY(!SalesOfflineStore::loadProductDetail(9));
+        QTest::qWait(20);
+        QVERIFY(!PreferencesStore::contains(QStringLiteral("sales:offline:product_detail:9:v1")));
+        QVERIFY(SalesOfflineStore::loadProductDetail(8));
+    }
+
     void productsLookupOrder_data()
     {
         QTest::addColumn<QString>("key");

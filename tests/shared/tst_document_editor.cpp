@@ -36,6 +36,7 @@
 #include <QPaintEvent>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -301,6 +302,28 @@ QString formName(Form form)
         return QStringLiteral("concept");
     }
     return {};
+}
+
+// The rows of the sample from its first line on, `count` of them (past the sixth they repeat
+// under new ids).
+QList<SampleDocument::Row> sampleRows(int count)
+{
+    const QList<SampleDocument::Row> base = SampleDocument().rows;
+    QList<SampleDocument::Row> out;
+    for (int i = 0; i < count; ++i) {
+        SampleDocument::Row row = base[i % base.size()];
+        row.id = i + 1;
+        out.append(row);
+    }
+    return out;
+}
+
+// The window as it is on screen: what was painted into it, not a fresh rendering (grab() paints
+// the widget anew).
+QImage shownPixels(QWidget &window)
+{
+    settle();
+    return window.screen()->grabWindow(window.winId()).toImage();
 }
 
 } // namespace
@@ -682,6 +705,94 @@ private Q_SLOTS:
         model.setLines(doc.lines());
         QCOMPARE(reset.size(), 1);
         QCOMPARE(model.rowCount(), int(doc.rows.size()));
+    }
+
+    // Lines added at the end are inserted (the rows before them stay and only changed ones are
+    // reported); any other change of their number resets the model.
+    void appendedLinesAreInserted()
+    {
+        SampleDocument doc;
+        doc.rows = sampleRows(3);
+        DocumentLinesModel model;
+        model.setLines(doc.lines());
+        QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+        QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+        QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
+
+        doc.rows = sampleRows(5);
+        model.setLines(doc.lines());
+        QCOMPARE(inserted.size(), 1);
+        QCOMPARE(inserted.first().at(1).toInt(), 3);
+        QCOMPARE(inserted.first().at(2).toInt(), 4);
+        QCOMPARE(changed.size(), 0);
+        QCOMPARE(model.rowCount(), 5);
+        QCOMPARE(model.index(4, DocumentLinesModel::nameColumn).data().toString(),
+                 doc.rows[4].name);
+
+        // One more line while an earlier one changes: both are reported.
+        doc.rows = sampleRows(6);
+        doc.rows[1].quantity = 99;
+        model.setLines(doc.lines());
+        QCOMPARE(inserted.size(), 2);
+        QCOMPARE(inserted.last().at(1).toInt(), 5);
+        QCOMPARE(changed.size(), 1);
+        QCOMPARE(changed.first().at(0).toModelIndex().row(), 1);
+        QCOMPARE(changed.first().at(1).toModelIndex().row(), 1);
+        QCOMPARE(model.index(1, DocumentLinesModel::quantityColumn).data().toString(),
+                 QStringLiteral("99"));
+        QCOMPARE(reset.size(), 0);
+
+        doc.rows = sampleRows(2);
+        model.setLines(doc.lines());
+        QCOMPARE(reset.size(), 1);
+        QCOMPARE(model.rowCount(), 2);
+    }
+
+    // After lines come and go the window shows what a new editor with those lines shows: the page
+    // and the table keep what lies above a change and paint only what it touches, and nothing
+    // painted before is left behind (a bottom border, a row, the empty text).
+    void redrawnLinesLookLikeNewOnes_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("before");
+        QTest::addColumn<int>("after");
+        QTest::addColumn<bool>("changeFirst");
+        QTest::addColumn<bool>("itemsFooter");
+        QTest::newRow("one appended") << 1300 << 3 << 4 << false << true;
+        QTest::newRow("two appended, one changed") << 1300 << 3 << 5 << true << true;
+        QTest::newRow("first line") << 1300 << 0 << 1 << false << true;
+        QTest::newRow("appended below the fold") << 1300 << 14 << 15 << false << true;
+        QTest::newRow("appended, no items footer") << 1300 << 3 << 4 << false << false;
+        QTest::newRow("removed, no items footer") << 1300 << 6 << 4 << false << false;
+        QTest::newRow("all removed") << 1300 << 2 << 0 << false << true;
+        QTest::newRow("narrow, appended") << 600 << 3 << 4 << false << true;
+    }
+    void redrawnLinesLookLikeNewOnes()
+    {
+        QFETCH(int, width);
+        QFETCH(int, before);
+        QFETCH(int, after);
+        QFETCH(bool, changeFirst);
+        QFETCH(bool, itemsFooter);
+        SampleDocument doc;
+        const auto inputs = [&doc, itemsFooter] {
+            TilloraDocumentEditorInputs in = doc.inputs();
+            if (!itemsFooter) in.onAddItem = {};
+            return in;
+        };
+        doc.rows = sampleRows(before);
+        TilloraDocumentEditor editor(inputs());
+        showAt(editor, width, 900);
+        doc.rows = sampleRows(after);
+        if (changeFirst) doc.rows[0].quantity = 7;
+        editor.setInputs(inputs());
+        const QImage shown = shownPixels(editor);
+
+        TilloraDocumentEditor fresh(inputs());
+        showAt(fresh, width, 900);
+        const QImage expected = shownPixels(fresh);
+        QCOMPARE(shown.size(), expected.size());
+        QVERIFY(shown == expected);
     }
 
     // The add controls stay across redraws and call the callback of the latest inputs.
@@ -1187,6 +1298,75 @@ private Q_SLOTS:
             click(control);
         }
         QCOMPARE(doc.log.size(), actions.size());
+    }
+
+    // A redraw with actions that look the same keeps their controls (nothing is built or
+    // painted again) and a press calls the latest callback; a control made by a builder stays
+    // only under the same key.
+    void footerKeepsControlsOfActionsThatLookTheSame()
+    {
+        SampleDocument doc;
+        int builds = 0;
+        const auto withCallbacks = [&](const QString &tag, const QVariant &key) {
+            QList<TilloraDocumentAction> actions = doc.actions(Form::standard);
+            for (TilloraDocumentAction &a : actions) {
+                const QString name = a.label;
+                a.onPressed = [&doc, tag, name] { doc.log << tag + u':' + name; };
+            }
+            TilloraDocumentAction built;
+            built.label = QStringLiteral("Settings");
+            built.leading = true;
+            built.objectName = QStringLiteral("builtSettings");
+            built.builder = [&builds](QWidget *parent) -> QWidget * {
+                ++builds;
+                return new TilloraIconButton(QStringLiteral("settings"), QStringLiteral("Settings"),
+                                             parent);
+            };
+            built.builderKey = key;
+            actions.prepend(built);
+            return actions;
+        };
+        TilloraDocumentEditorFooter footer;
+        footer.setActions(withCallbacks(QStringLiteral("old"), 1), false, false);
+        showAt(footer, 1300, 100);
+        const int shown = builds;
+        QPointer<QWidget> save =
+            footer.findChild<QWidget *>(QStringLiteral("documentAction_SaveDraft"));
+        QPointer<QWidget> settings = footer.findChild<QWidget *>(QStringLiteral("builtSettings"));
+        QVERIFY(save && settings);
+
+        footer.setActions(withCallbacks(QStringLiteral("new"), 1), false, false);
+        settle();
+        QCOMPARE(builds, shown);
+        QCOMPARE(footer.findChild<QWidget *>(QStringLiteral("documentAction_SaveDraft")),
+                 save.data());
+        QCOMPARE(footer.findChild<QWidget *>(QStringLiteral("builtSettings")), settings.data());
+        click(save);
+        QCOMPARE(doc.log, QStringList{QStringLiteral("new:Save Draft")});
+
+        // Another key builds the control again, and all the others with it.
+        footer.setActions(withCallbacks(QStringLiteral("keyed"), 2), false, false);
+        settle();
+        QCOMPARE(builds, shown + 1);
+        QVERIFY(!settings);
+        QVERIFY(!save);
+
+        // So does an action that looks different (a label, a state, its callback gone).
+        QList<TilloraDocumentAction> loading = withCallbacks(QStringLiteral("loading"), 2);
+        loading[2].loading = true;
+        footer.setActions(loading, false, false);
+        settle();
+        QCOMPARE(builds, shown + 2);
+        QList<TilloraDocumentAction> disabled = loading;
+        disabled[2].onPressed = {};
+        footer.setActions(disabled, false, false);
+        settle();
+        QCOMPARE(builds, shown + 3);
+        // No key: built anew every time.
+        QList<TilloraDocumentAction> unkeyed = withCallbacks(QStringLiteral("unkeyed"), {});
+        footer.setActions(unkeyed, false, false);
+        footer.setActions(unkeyed, false, false);
+        QCOMPARE(builds, shown + 5);
     }
 
     void footerWithoutActionsIsNothing()

@@ -18,6 +18,7 @@
 #include <QStyledItemDelegate>
 
 #include <cmath>
+#include <utility>
 
 namespace mirvanto {
 
@@ -250,7 +251,7 @@ private:
 
 void paintGridLine(QPainter &p, const QRectF &line, const QColor &color)
 {
-    p.fillRect(line, color);
+    fillDocumentLine(p, line, color);
 }
 
 } // namespace
@@ -353,11 +354,36 @@ DocumentDesktopLines::DocumentDesktopLines(DocumentLinesModel *model, DocumentHi
     viewport()->setMouseTracking(true);
     viewport()->setAutoFillBackground(false);
     setAutoFillBackground(false);
+    // Growing by rows at the bottom changes nothing painted above them.
+    setAttribute(Qt::WA_StaticContents);
+    viewport()->setAttribute(Qt::WA_StaticContents);
 
     connect(model, &QAbstractItemModel::modelReset, this, [this] {
+        m_appendedFrom = -1;
         updateHeight();
         updateColumns();
     });
+    // Any layout still due is done first, so the next one is only for the appended rows.
+    connect(model, &QAbstractItemModel::rowsAboutToBeInserted, this,
+            [this] { executeDelayedItemsLayout(); });
+    // Appended lines: the rows above stay as they are and only the new ones are painted. A
+    // hover or press under way ends as a reset ends it.
+    connect(model, &QAbstractItemModel::rowsInserted, this,
+            [this](const QModelIndex &, int first, int last) {
+                if (last == m_model->rowCount() - 1 && m_appendedFrom < 0) m_appendedFrom = first;
+                if (m_hovered.isValid()) viewport()->update(visualRect(m_hovered));
+                m_hovered = QPersistentModelIndex();
+                m_pressed = QPersistentModelIndex();
+                updateHeight();
+                updateColumns();
+            });
+    // Anything else moves rows: the next layout repaints them all.
+    const auto movedRows = [this] { m_appendedFrom = -1; };
+    connect(model, &QAbstractItemModel::rowsRemoved, this, movedRows);
+    connect(model, &QAbstractItemModel::rowsMoved, this, movedRows);
+    connect(model, &QAbstractItemModel::layoutChanged, this, movedRows);
+    connect(model, &QAbstractItemModel::columnsInserted, this, movedRows);
+    connect(model, &QAbstractItemModel::columnsRemoved, this, movedRows);
     // The view repaints the changed rows itself; a figure may need a wider column.
     connect(model, &QAbstractItemModel::dataChanged, this, [this] { updateColumns(); });
     // A fade frame paints only the rows it moved.
@@ -417,6 +443,21 @@ void DocumentDesktopLines::fitFigureColumns()
                                     int(std::ceil(widest)) + 2 * kCellPadding + 2);
         if (m_header->sectionSize(column) != wanted) m_header->resizeSection(column, wanted);
     }
+}
+
+void DocumentDesktopLines::doItemsLayout()
+{
+    const int from = std::exchange(m_appendedFrom, -1);
+    if (from < 0 || from >= m_model->rowCount()) {
+        QTableView::doItemsLayout();
+        return;
+    }
+    // Rows appended, nothing else: their place is laid out and only they are painted, with the
+    // old bottom border above them (now the first new row's top line).
+    updateGeometries();
+    if (!verticalHeader()->updatesEnabled()) verticalHeader()->setUpdatesEnabled(true);
+    const int top = rowViewportPosition(from) - int(std::ceil(kGridWidth));
+    viewport()->update(QRect(0, top, viewport()->width(), viewport()->height() - top));
 }
 
 void DocumentDesktopLines::updateHeight()

@@ -32,6 +32,8 @@ protected:
 
 // The lines as a table (wide items panel): one model row per line, painted by a delegate (no
 // widget per row), every row 52 high, the whole table as high as its rows (the page scrolls it).
+// Lines appended repaint only the rows they add: the table and its rows have static contents,
+// so growing at the bottom leaves what is painted above as it is.
 // Taps on cells become the line callbacks; the currency chip opens the line's currency menu;
 // the actions cell holds the remove button.
 class DocumentDesktopLines : public QTableView
@@ -75,6 +77,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void doItemsLayout() override;
     void resizeEvent(QResizeEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
@@ -99,6 +102,9 @@ private:
     QPoint m_hoverPos;
     QPointer<QMenu> m_menu;
     QStyledItemDelegate *m_delegate = nullptr;
+    // The first row appended since the view last laid its rows out (-1: none, or something
+    // else changed as well).
+    int m_appendedFrom = -1;
 };
 
 } // namespace mirvanto

@@ -8,22 +8,31 @@ DocumentLinesModel::DocumentLinesModel(QObject *parent)
 
 void DocumentLinesModel::setLines(const QList<TilloraDocumentLine> &lines)
 {
-    if (lines.size() == m_lines.size()) {
-        // Only the rows that differ are reported (a redraw mostly changes one line or none).
-        qsizetype first = 0;
-        while (first < lines.size() && lines[first] == m_lines[first])
-            ++first;
-        if (first == lines.size()) return;
-        qsizetype last = lines.size() - 1;
-        while (last > first && lines[last] == m_lines[last])
-            --last;
+    // Only what differs is reported, so the views repaint only those rows: a redraw mostly
+    // changes one line or none, and a scan or a pick appends one. Any other change of the
+    // number of lines resets the model.
+    const qsizetype kept = m_lines.size();
+    if (lines.size() < kept) {
+        beginResetModel();
         m_lines = lines;
-        Q_EMIT dataChanged(index(int(first), 0), index(int(last), columnCountValue - 1));
+        endResetModel();
         return;
     }
-    beginResetModel();
-    m_lines = lines;
-    endResetModel();
+    qsizetype first = 0;
+    while (first < kept && lines[first] == m_lines[first])
+        ++first;
+    qsizetype last = kept - 1;
+    while (last > first && lines[last] == m_lines[last])
+        --last;
+    const bool changed = first < kept;
+    if (lines.size() > kept) {
+        beginInsertRows({}, int(kept), int(lines.size()) - 1);
+        m_lines = lines;
+        endInsertRows();
+    } else if (changed) {
+        m_lines = lines;
+    }
+    if (changed) Q_EMIT dataChanged(index(int(first), 0), index(int(last), columnCountValue - 1));
 }
 
 void DocumentLinesModel::setActions(const DocumentLineActions &actions)

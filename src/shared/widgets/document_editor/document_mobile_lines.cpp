@@ -299,11 +299,13 @@ DocumentMobileLines::DocumentMobileLines(DocumentLinesModel *model, DocumentHigh
     m_pressTimer.setInterval(16);
     connect(&m_pressTimer, &QTimer::timeout, this, &DocumentMobileLines::stepPressLevels);
 
-    connect(model, &QAbstractItemModel::modelReset, this, [this] {
+    const auto restart = [this] {
         m_pressLevels.clear();
         setPressed(std::nullopt);
         updateHeight();
-    });
+    };
+    connect(model, &QAbstractItemModel::modelReset, this, restart);
+    connect(model, &QAbstractItemModel::rowsInserted, this, restart);
     connect(model, &QAbstractItemModel::dataChanged, viewport(), [this] { viewport()->update(); });
     // A fade frame paints only the lines it moved.
     connect(fades, &DocumentHighlightFades::changed, viewport(), [this] {

@@ -2,6 +2,12 @@
 
 #include "core/theme/theme_controller.h"
 
+#include <QPainter>
+#include <QRectF>
+
+#include <algorithm>
+#include <cmath>
+
 namespace mirvanto {
 
 DocumentTheme DocumentTheme::fromTheme(const TilloraTheme &theme)
@@ -34,6 +40,26 @@ QColor DocumentTheme::stripe(int index) const
 {
     if (index % 2 == 1) return withAlpha(header, dark ? 0.38 : 0.30);
     return surface;
+}
+
+void fillDocumentLine(QPainter &p, const QRectF &line, const QColor &color)
+{
+    // A line up to 47 rows high (the head's lines) stays below the share-out as it is; a piece
+    // of 24 rows gives fewer than a hundred spans even where the line covers three pixels a row.
+    constexpr qreal kPiece = 24;
+    if (line.height() < 48) {
+        p.fillRect(line, color);
+        return;
+    }
+    qreal top = line.top();
+    const qreal bottom = line.bottom();
+    qreal cut = std::floor(top) + kPiece;
+    while (top < bottom) {
+        const qreal end = std::min(cut, bottom);
+        p.fillRect(QRectF(line.left(), top, line.width(), end - top), color);
+        top = end;
+        cut += kPiece;
+    }
 }
 
 } // namespace mirvanto

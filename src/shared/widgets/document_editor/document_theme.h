@@ -4,6 +4,9 @@
 
 #include <QColor>
 
+class QPainter;
+class QRectF;
+
 namespace mirvanto {
 
 // The colours every piece of the document editor reads, so that all of them agree: derived from
@@ -35,5 +38,12 @@ struct DocumentTheme
     // `surface` for even ones.
     QColor stripe(int index) const;
 };
+
+// Fills a thin line of the lines' grid (a column line, a border) with antialiasing. A tall line is
+// filled in pieces of at most 24 pixel rows cut at whole rows, which cover the same pixels: the
+// raster engine hands a fill of more than about a hundred spans to its thread pool, and for a
+// line one or two pixels wide the hand-offs cost many times the drawing (a few milliseconds a
+// frame on a busy machine).
+void fillDocumentLine(QPainter &p, const QRectF &line, const QColor &color);
 
 } // namespace mirvanto

@@ -3,6 +3,7 @@
 #include "shared/ui/tillora_button.h"
 
 #include <QString>
+#include <QVariant>
 
 #include <functional>
 #include <optional>
@@ -27,12 +28,18 @@ struct TilloraDocumentAction
     // When given, the footer shows the control it returns (made with `parent` as its parent)
     // instead of any button; it is called again whenever the footer lays its actions out anew.
     std::function<QWidget *(QWidget *parent)> builder;
+    // Everything the built control shows and does: new actions that look like the shown ones
+    // keep the controls already made, a built one only when its key is given and the same.
+    QVariant builderKey;
     // The object name of the control the footer draws; empty: "documentAction_" and the label's
     // letters and digits.
     QString objectName;
 
     // Has an action and is not loading.
     bool isEnabled() const { return bool(onPressed) && !loading; }
+    // Drawn the same, and pressing it calls a callback (or none) alike: only the callbacks
+    // may differ.
+    bool looksLike(const TilloraDocumentAction &other) const;
     // The rounded add icon, or the label "add" (trimmed, any case): the wide item of the
     // navigation bar and the raised circle of the concept bar.
     bool isFeatured() const;

@@ -99,7 +99,7 @@ protected:
     {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        p.fillRect(QRectF(0, 0, 1.6, height()), DocumentTheme::current().border);
+        fillDocumentLine(p, QRectF(0, 0, 1.6, height()), DocumentTheme::current().border);
     }
 };
 
@@ -193,6 +193,10 @@ void TilloraDocumentEditor::build()
     row->addWidget(m_railBox, 1, Qt::AlignTop);
     column->addWidget(main);
 
+    // The page grows and shrinks at its bottom with its lines: what lies above stays as painted
+    // (the pieces that paint anything keep their own borders right).
+    for (QWidget *grows : {m_content, m_column, main})
+        grows->setAttribute(Qt::WA_StaticContents);
     m_body->setWidget(m_content);
     outer->addWidget(m_body, 1);
 

@@ -68,10 +68,33 @@ TilloraDocumentEditorFooter::TilloraDocumentEditorFooter(QWidget *parent)
 void TilloraDocumentEditorFooter::setActions(const QList<TilloraDocumentAction> &actions,
                                              bool compactFooter, bool invoiceConcept)
 {
+    bool same = m_content && compactFooter == m_compactFooter &&
+                invoiceConcept == m_invoiceConcept && actions.size() == m_actions.size();
+    for (qsizetype i = 0; same && i < actions.size(); ++i)
+        same = actions[i].looksLike(m_actions[i]);
     m_actions = actions;
     m_compactFooter = compactFooter;
     m_invoiceConcept = invoiceConcept;
-    relayout(true);
+    relayout(!same);
+}
+
+QList<TilloraDocumentAction> TilloraDocumentEditorFooter::forwardedGroup(bool leading) const
+{
+    QList<TilloraDocumentAction> out;
+    for (qsizetype i = 0; i < m_actions.size(); ++i) {
+        if (m_actions[i].leading != leading) continue;
+        TilloraDocumentAction action = m_actions[i];
+        if (action.onPressed) {
+            action.onPressed = [self = QPointer<const TilloraDocumentEditorFooter>(this), i] {
+                if (!self || i >= self->m_actions.size()) return;
+                // A copy: the callback may give the footer new actions.
+                const std::function<void()> call = self->m_actions[i].onPressed;
+                if (call) call();
+            };
+        }
+        out.append(action);
+    }
+    return out;
 }
 
 QList<TilloraDocumentAction> TilloraDocumentEditorFooter::leftGroup() const
@@ -181,8 +204,8 @@ void TilloraDocumentEditorFooter::relayout(bool force)
 
     auto *content = new QWidget(this);
     content->setObjectName(QStringLiteral("documentFooterContent"));
-    const QList<TilloraDocumentAction> left = leftGroup();
-    const QList<TilloraDocumentAction> right = rightGroup();
+    const QList<TilloraDocumentAction> left = forwardedGroup(true);
+    const QList<TilloraDocumentAction> right = forwardedGroup(false);
     if (form == FooterForm::row) {
         auto *row = new QHBoxLayout(content);
         row->setContentsMargins(0, 0, 0, 0);

@@ -16,7 +16,9 @@ namespace mirvanto {
 // invoice concept). No actions: no bar at all.
 //
 // The bar measures its own width (the compact bars the window's) and lays its actions out anew
-// when the form changes. Each action's control is found by the action's control name.
+// when the form changes, or when given actions that look different: the controls of actions
+// that look the same stay (a redraw repaints nothing there) and call the latest callbacks.
+// Each action's control is found by the action's control name.
 class TilloraDocumentEditorFooter : public QWidget
 {
     Q_OBJECT
@@ -47,6 +49,9 @@ protected:
 private:
     FooterForm currentForm() const;
     void relayout(bool force);
+    // The actions as the controls get them: each press calls the callback of the action in the
+    // same place in the latest actions.
+    QList<TilloraDocumentAction> forwardedGroup(bool leading) const;
     void watchWindow();
 
     QList<TilloraDocumentAction> m_actions;

@@ -18,6 +18,7 @@
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
+#include <QResizeEvent>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -362,6 +363,8 @@ TilloraDocumentItemsPanel::TilloraDocumentItemsPanel(QWidget *parent)
     , m_fades(new DocumentHighlightFades(this))
 {
     setObjectName(QStringLiteral("documentItemsPanel"));
+    // Lines added at the bottom leave everything above them as painted.
+    setAttribute(Qt::WA_StaticContents);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 1, 0, 1);
     column->setSpacing(0);
@@ -477,6 +480,12 @@ QString TilloraDocumentItemsPanel::statusLabel() const
 void TilloraDocumentItemsPanel::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
+    // The contents are static: a new height leaves the bottom border where it was drawn.
+    const int before = event->oldSize().height();
+    if (before >= 0 && before != height()) {
+        update(QRect(0, before - 1, width(), 1));
+        update(QRect(0, height() - 1, width(), 1));
+    }
     updateLinesForm();
 }
 

@@ -6,20 +6,24 @@
 #include "platform/preferences_store.h"
 #include "platform/record_journal.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonParseError>
 #include <QLoggingCategory>
+#include <QPointer>
 #include <QStringList>
 #include <QThread>
 #include <QThreadPool>
+#include <QTimer>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace mirvanto {
@@ -121,6 +125,71 @@ QString encode(const QJsonValue &value)
     return QString::fromUtf8(doc.toJson(QJsonDocument::Compact));
 }
 
+// The product caches (catalogue lists and product details) written but not stored yet, by key.
+// Every barcode scan and picker search caches what it fetched, and storing means rewriting the
+// preferences file (a list is a file of its own, flushed to disk): done on each reply, that is
+// most of a scan's own time. So the latest text of each key waits here and all of them are
+// stored together a moment after the first write, or when the application quits; reads of
+// these keys look here first. A session's end drops them: its wipe removes these keys.
+constexpr int kProductCacheStoreDelayMs = 2000;
+
+struct PendingCacheWrites
+{
+    QHash<QString, QString> texts;
+    QPointer<QTimer> timer;
+    int delayMs = kProductCacheStoreDelayMs;
+};
+
+PendingCacheWrites &pendingCacheWrites()
+{
+    static PendingCacheWrites pending;
+    return pending;
+}
+
+void storePendingCacheWrites()
+{
+    PendingCacheWrites &pending = pendingCacheWrites();
+    if (pending.timer) pending.timer->stop();
+    const QHash<QString, QString> texts = std::exchange(pending.texts, {});
+    for (auto it = texts.constBegin(); it != texts.constEnd(); ++it)
+        PreferencesStore::setString(it.key(), it.value());
+}
+
+void dropPendingCacheWrites()
+{
+    PendingCacheWrites &pending = pendingCacheWrites();
+    if (pending.timer) pending.timer->stop();
+    pending.texts.clear();
+}
+
+void writeCacheLater(const QString &key, const QString &text)
+{
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!app || QThread::currentThread() != app->thread()) {
+        // No event loop to store it later: now, as it comes.
+        PreferencesStore::setString(key, text);
+        return;
+    }
+    PendingCacheWrites &pending = pendingCacheWrites();
+    pending.texts.insert(key, text);
+    if (!pending.timer) {
+        pending.timer = new QTimer(app);
+        pending.timer->setSingleShot(true);
+        QObject::connect(pending.timer, &QTimer::timeout, app, [] { storePendingCacheWrites(); });
+        QObject::connect(app, &QCoreApplication::aboutToQuit, pending.timer,
+                         [] { storePendingCacheWrites(); });
+    }
+    if (!pending.timer->isActive()) pending.timer->start(pending.delayMs);
+}
+
+// The text of a product cache key: the one waiting to be stored, or the stored one.
+std::optional<QString> cachedText(const QString &key)
+{
+    const PendingCacheWrites &pending = pendingCacheWrites();
+    if (const auto it = pending.texts.constFind(key); it != pending.texts.constEnd()) return *it;
+    return PreferencesStore::getString(key);
+}
+
 // The last product list read or written under each key, with the stored text it stands for: the
 // picker reads a catalogue of thousands of rows each time it opens, and comparing the text is
 // far cheaper than parsing it again. The text decides, so a change by anyone is seen.
@@ -138,7 +207,7 @@ QHash<QString, ProductListMemo> &productListMemo()
 
 QList<QJsonObject> getProductList(const QString &key)
 {
-    const auto text = PreferencesStore::getString(key);
+    const auto text = cachedText(key);
     auto &memo = productListMemo();
     if (!text || text->trimmed().isEmpty()) {
         memo.remove(key);
@@ -896,7 +965,7 @@ void SalesOfflineStore::cacheProducts(bool includeAll, bool replace,
                                   << "characters is past the cache's cap; not cached";
         return;
     }
-    PreferencesStore::setString(key, text);
+    writeCacheLater(key, text);
     productListMemo().insert(key, ProductListMemo{text, stored});
 }
 
@@ -916,12 +985,27 @@ QList<QJsonObject> SalesOfflineStore::loadProducts(bool includeAll, const QStrin
 void SalesOfflineStore::cacheProductDetail(qint64 productId, const QJsonObject &detail)
 {
     if (productId <= 0 || detail.isEmpty()) return;
-    setJson(productDetailKey(productId), detail);
+    writeCacheLater(productDetailKey(productId), encode(detail));
 }
 
 std::optional<QJsonObject> SalesOfflineStore::loadProductDetail(qint64 productId)
 {
-    return getMap(productDetailKey(productId));
+    const auto text = cachedText(productDetailKey(productId));
+    if (!text || text->trimmed().isEmpty()) return std::nullopt;
+    QJsonParseError error{};
+    const auto doc = QJsonDocument::fromJson(text->toUtf8(), &error);
+    if (error.error != QJsonParseError::NoError || !doc.isObject()) return std::nullopt;
+    return doc.object();
+}
+
+void SalesOfflineStore::storeCachedProducts()
+{
+    storePendingCacheWrites();
+}
+
+void SalesOfflineStore::setProductCacheStoreDelayForTests(int ms)
+{
+    pendingCacheWrites().delayMs = ms < 0 ? kProductCacheStoreDelayMs : ms;
 }
 
 void SalesOfflineStore::cacheServices(qint64 businessId, const QList<QJsonObject> &rows)
@@ -1332,6 +1416,7 @@ void SalesOfflineStore::onSessionEnded()
 {
     ++epochCounter();
     mirror() = PendingMirror{};
+    dropPendingCacheWrites();
     productListMemo().clear();
 }
 
@@ -1339,6 +1424,8 @@ void SalesOfflineStore::resetForTests()
 {
     mirror() = PendingMirror{};
     journalHolder().reset();
+    dropPendingCacheWrites();
+    pendingCacheWrites().delayMs = kProductCacheStoreDelayMs;
     productListMemo().clear();
     lastMicros() = 0;
 }

@@ -19,7 +19,8 @@ namespace mirvanto {
 // cash session, payment accounts, business settings) and the queue of pending invoices, the
 // invoices made or changed without the server. Everything lives in the preferences store under
 // keys that begin "sales:offline:" and end ":v1"; the calls are synchronous, so one call's
-// read-change-write of an entry never interleaves with another's.
+// read-change-write of an entry never interleaves with another's. The product caches reach the
+// preferences a moment after they are written (see storeCachedProducts).
 //
 // The pending queue is kept apart from the preferences, in a journal file of its own mirrored in
 // memory: adding, changing or removing one invoice appends that one change to the file and
@@ -70,6 +71,11 @@ public:
 
     static void cacheProductDetail(qint64 productId, const QJsonObject &detail);
     static std::optional<QJsonObject> loadProductDetail(qint64 productId);
+    // The product lists and details are stored a moment after they are cached (two seconds
+    // after the first write, all of them at once) or when the application quits, and read
+    // back as cached meanwhile: a scan's reply never waits for the preferences file. This
+    // stores them now. A session's end drops those not stored yet, as its wipe would.
+    static void storeCachedProducts();
 
     static void cacheServices(qint64 businessId, const QList<QJsonObject> &rows);
     static QList<QJsonObject> loadServices(qint64 businessId, const QString &query = {});
@@ -180,6 +186,8 @@ public:
 
     // Tests only: forgets the mirror and the id counters.
     static void resetForTests();
+    // Tests only: the pause before cached products are stored (below 0: the usual one).
+    static void setProductCacheStoreDelayForTests(int ms);
 };
 
 } // namespace mirvanto

@@ -508,6 +508,7 @@ QList<TilloraDocumentAction> SaleEditorLayout::footerActions(const Actions &acti
         settings.icon = QStringLiteral("settings");
         settings.leading = true;
         settings.objectName = QStringLiteral("invoiceSettingsButton");
+        settings.builderKey = QVariantList{busy, approvedSettings, draftSettings};
         const auto unapprove = approvedSettings ? actions.unapprove : std::function<void()>();
         const auto quotation = draftSettings ? actions.convertToQuotation : std::function<void()>();
         settings.builder = [busy, approvedSettings, draftSettings, unapprove,

@@ -980,8 +980,9 @@ QCoro::Task<> SaleEditorLineSaver::handleBarcodeScan(QString code)
         showTilloraWarning(m_host, QStringLiteral("Barcode not found: ") + code);
         co_return;
     }
+    // Nothing on screen shows the flag (it only keeps the scanner's capture off), so setting
+    // and clearing it redraws nothing: the line added or raised redraws the lines.
     m_barcodeBusy = true;
-    m_state->redraw();
     try {
         const std::optional<QJsonObject> picked = co_await m_lookup(code);
         if (!self || !m_state) co_return;
@@ -996,7 +997,6 @@ QCoro::Task<> SaleEditorLineSaver::handleBarcodeScan(QString code)
     }
     if (!self) co_return;
     m_barcodeBusy = false;
-    if (m_state) m_state->redraw();
 }
 
 // ---- Quick editors --------------------------------------------------------------------------
