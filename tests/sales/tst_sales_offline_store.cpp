@@ -459,6 +459,8 @@ private Q_SLOTS:
         QCOMPARE(SalesOfflineStore::loadProductDetail(7)->value("sku"), QJsonValue("new"));
 
         QTRY_COMPARE(stored(listKey).size(), 2);
+        QCOMPARE(stored(listKey), (QJsonArray{QJsonObject{{"id", 5}, {"name", "A"}},
+                                              QJsonObject{{"id", 7}, {"name", "B"}}}));
         QCOMPARE(PreferencesStore::getString(detailKey).value_or(QString()),
                  QStringLiteral("{\"id\":7,\"sku\":\"new\"}"));
         // Read back as a new run reads them.

@@ -413,6 +413,25 @@ private Q_SLOTS:
         QCOMPARE(s.state()->rows.size(), 2);
     }
 
+    // A scanned line's save leaves as the scan ends, not after the redraw the line asks for; a
+    // scan of the same product while that add is under way raises the line once it is answered.
+    void scannedLineSavesAtOnce()
+    {
+        auto s = openServer();
+        s.state()->warehouse = QJsonObject{{"id", 7}};
+        s.saver()->setBarcodeLookup(
+            [](QString) -> QCoro::Task<std::optional<QJsonObject>> { co_return picked(10); });
+        waitForTask(s.saver()->handleBarcodeScan("SKU-10"));
+        QCOMPARE(s.state()->rows.size(), 1);
+        const quint64 key = s.state()->rows.first().key;
+        QVERIFY(s.saver()->isSaving(key));
+        QVERIFY(!s.saver()->hasPendingAutoSave(key));
+        waitForTask(s.saver()->handleBarcodeScan("SKU-10"));
+        QTRY_COMPARE(serverLines(serverSale()), QStringList{"10x2"});
+        QCOMPARE(s.state()->rows.size(), 1);
+        QCOMPARE(requests("POST", "add_item"), 1);
+    }
+
     // "Add Item" opens the picker on the invoice's warehouse; the product and the service a
     // user picks there become saved lines: on the server, or in the pending offline invoice.
     void pickerAddsSavedLines_data()

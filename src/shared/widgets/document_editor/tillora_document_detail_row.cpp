@@ -60,6 +60,8 @@ void TilloraDocumentDetailRow::setDetail(const TilloraDocumentDetail &detail)
     if (detail == m_detail) return;
     const TilloraDocumentDetail before = m_detail;
     m_detail = detail;
+    const bool labelChanged =
+        detail.label != before.label || labelStyle(detail) != labelStyle(before);
     if (detail.label != before.label) m_label->setPlainText(detail.label);
     if (labelStyle(detail) != labelStyle(before)) m_label->setTextStyle(labelStyle(detail));
     m_value->setText(detail.value);
@@ -69,7 +71,8 @@ void TilloraDocumentDetailRow::setDetail(const TilloraDocumentDetail &detail)
         m_value->setColorRole(
             [valueColor] { return valueColor.value_or(DocumentTheme::current().text); });
     }
-    m_labelHeights.clear();
+    // The label's heights are measured again only for a new label (a new total keeps them).
+    if (labelChanged) m_labelHeights.clear();
     updateGeometry();
     // The row's size may stay the same while its texts change.
     placeChildren();

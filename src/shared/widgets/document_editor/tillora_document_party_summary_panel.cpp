@@ -7,7 +7,9 @@
 #include "shared/widgets/document_editor/document_text.h"
 #include "shared/widgets/document_editor/document_theme.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QPainter>
 #include <QRegularExpression>
 #include <QVBoxLayout>
@@ -32,6 +34,43 @@ protected:
         QPainter p(this);
         p.fillRect(rect(), DocumentTheme::current().border);
     }
+};
+
+// The document number, wrapped when it is long. Every layout pass asks its height for a width
+// many times over (once per nested layout), each time laying the text out again: the heights are
+// kept for the text, font and style they were measured with.
+class PartyNumberLabel : public TilloraLabel
+{
+public:
+    using TilloraLabel::TilloraLabel;
+
+    int heightForWidth(int width) const override
+    {
+        if (text() != m_measuredText || font() != m_measuredFont) {
+            m_heights.clear();
+            m_measuredText = text();
+            m_measuredFont = font();
+        }
+        if (const auto known = m_heights.constFind(width); known != m_heights.constEnd())
+            return *known;
+        if (m_heights.size() > 32) m_heights.clear();
+        const int height = TilloraLabel::heightForWidth(width);
+        m_heights.insert(width, height);
+        return height;
+    }
+
+protected:
+    void changeEvent(QEvent *event) override
+    {
+        if (event->type() == QEvent::StyleChange || event->type() == QEvent::ContentsRectChange)
+            m_heights.clear();
+        TilloraLabel::changeEvent(event);
+    }
+
+private:
+    mutable QHash<int, int> m_heights;
+    mutable QString m_measuredText;
+    mutable QFont m_measuredFont;
 };
 
 } // namespace
@@ -65,7 +104,7 @@ TilloraDocumentPartySummaryPanel::TilloraDocumentPartySummaryPanel(Fields fields
     column->addSpacing(2);
 
     const std::optional<QColor> numberColor = m_fields.numberColor;
-    auto *number = new TilloraLabel(
+    auto *number = new PartyNumberLabel(
         m_fields.documentNumber, AppTextStyles::display().withWeight(700),
         [numberColor] { return numberColor.value_or(DocumentTheme::current().text); }, this);
     number->setObjectName(QStringLiteral("documentPartyNumber"));

@@ -125,17 +125,34 @@ QString encode(const QJsonValue &value)
     return QString::fromUtf8(doc.toJson(QJsonDocument::Compact));
 }
 
+QJsonArray arrayOf(const QList<QJsonObject> &rows)
+{
+    QJsonArray out;
+    for (const QJsonObject &row : rows)
+        out.push_back(row);
+    return out;
+}
+
 // The product caches (catalogue lists and product details) written but not stored yet, by key.
-// Every barcode scan and picker search caches what it fetched, and storing means rewriting the
-// preferences file (a list is a file of its own, flushed to disk): done on each reply, that is
-// most of a scan's own time. So the latest text of each key waits here and all of them are
-// stored together a moment after the first write, or when the application quits; reads of
-// these keys look here first. A session's end drops them: its wipe removes these keys.
+// Every barcode scan and picker search caches what it fetched, and storing means writing a
+// whole list out and rewriting the preferences file (a list is a file of its own, flushed to
+// disk): done on each reply, that is most of a scan's own time. So the latest of each key waits
+// here and all of them are stored together a moment after the first write, or when the
+// application quits; reads of these keys look here first. A session's end drops them: its wipe
+// removes these keys.
 constexpr int kProductCacheStoreDelayMs = 2000;
+
+struct PendingCacheWrite
+{
+    // The text to store. A product list merged since it last had one gets it when it is stored.
+    std::optional<QString> text;
+    QList<QJsonObject> rows; // a product list's rows
+    qsizetype textSizeBound = 0;
+};
 
 struct PendingCacheWrites
 {
-    QHash<QString, QString> texts;
+    QHash<QString, PendingCacheWrite> entries;
     QPointer<QTimer> timer;
     int delayMs = kProductCacheStoreDelayMs;
 };
@@ -146,38 +163,43 @@ PendingCacheWrites &pendingCacheWrites()
     return pending;
 }
 
-void storePendingCacheWrites()
+PendingCacheWrite *pendingCacheWrite(const QString &key)
 {
-    PendingCacheWrites &pending = pendingCacheWrites();
-    if (pending.timer) pending.timer->stop();
-    const QHash<QString, QString> texts = std::exchange(pending.texts, {});
-    for (auto it = texts.constBegin(); it != texts.constEnd(); ++it)
-        PreferencesStore::setString(it.key(), it.value());
+    auto &entries = pendingCacheWrites().entries;
+    const auto it = entries.find(key);
+    return it == entries.end() ? nullptr : &*it;
+}
+
+QString textOf(PendingCacheWrite &write)
+{
+    if (!write.text) write.text = encode(arrayOf(write.rows));
+    return *write.text;
 }
 
 void dropPendingCacheWrites()
 {
     PendingCacheWrites &pending = pendingCacheWrites();
     if (pending.timer) pending.timer->stop();
-    pending.texts.clear();
+    pending.entries.clear();
 }
 
-void writeCacheLater(const QString &key, const QString &text)
+void writeCacheLater(const QString &key, PendingCacheWrite write)
 {
     QCoreApplication *app = QCoreApplication::instance();
     if (!app || QThread::currentThread() != app->thread()) {
         // No event loop to store it later: now, as it comes.
-        PreferencesStore::setString(key, text);
+        PreferencesStore::setString(key, textOf(write));
         return;
     }
     PendingCacheWrites &pending = pendingCacheWrites();
-    pending.texts.insert(key, text);
+    pending.entries.insert(key, std::move(write));
     if (!pending.timer) {
         pending.timer = new QTimer(app);
         pending.timer->setSingleShot(true);
-        QObject::connect(pending.timer, &QTimer::timeout, app, [] { storePendingCacheWrites(); });
+        QObject::connect(pending.timer, &QTimer::timeout, app,
+                         [] { SalesOfflineStore::storeCachedProducts(); });
         QObject::connect(app, &QCoreApplication::aboutToQuit, pending.timer,
-                         [] { storePendingCacheWrites(); });
+                         [] { SalesOfflineStore::storeCachedProducts(); });
     }
     if (!pending.timer->isActive()) pending.timer->start(pending.delayMs);
 }
@@ -185,8 +207,7 @@ void writeCacheLater(const QString &key, const QString &text)
 // The text of a product cache key: the one waiting to be stored, or the stored one.
 std::optional<QString> cachedText(const QString &key)
 {
-    const PendingCacheWrites &pending = pendingCacheWrites();
-    if (const auto it = pending.texts.constFind(key); it != pending.texts.constEnd()) return *it;
+    if (PendingCacheWrite *write = pendingCacheWrite(key)) return textOf(*write);
     return PreferencesStore::getString(key);
 }
 
@@ -207,7 +228,8 @@ QHash<QString, ProductListMemo> &productListMemo()
 
 QList<QJsonObject> getProductList(const QString &key)
 {
-    const auto text = cachedText(key);
+    if (const PendingCacheWrite *write = pendingCacheWrite(key)) return write->rows;
+    const auto text = PreferencesStore::getString(key);
     auto &memo = productListMemo();
     if (!text || text->trimmed().isEmpty()) {
         memo.remove(key);
@@ -226,14 +248,6 @@ QList<QJsonObject> getProductList(const QString &key)
 void setJson(const QString &key, const QJsonValue &value)
 {
     PreferencesStore::setString(key, encode(value));
-}
-
-QJsonArray arrayOf(const QList<QJsonObject> &rows)
-{
-    QJsonArray out;
-    for (const QJsonObject &row : rows)
-        out.push_back(row);
-    return out;
 }
 
 // ---- Readers ------------------------------------------------------------------------------
@@ -958,14 +972,31 @@ void SalesOfflineStore::cacheProducts(bool includeAll, bool replace,
                                   << "rows that are not products out of the product cache";
     if (rows.isEmpty()) return;
     const QString key = productsKey(warehouseId, includeAll);
-    const QList<QJsonObject> stored = replace ? rows : mergeRows(getProductList(key), rows);
+    const QList<QJsonObject> cached = replace ? QList<QJsonObject>() : getProductList(key);
+    const QList<QJsonObject> stored = replace ? rows : mergeRows(cached, rows);
+    if (!replace) {
+        // A merged row is never longer than the two it comes from, so the merged list's text is
+        // at most the cached text and the new rows' together: below the cap, it is written out
+        // only when stored.
+        qsizetype before = 0;
+        if (const PendingCacheWrite *write = pendingCacheWrite(key))
+            before = write->text ? write->text->size() : write->textSizeBound;
+        else if (const auto memo = productListMemo().constFind(key);
+                 memo != productListMemo().constEnd())
+            before = memo->text.size();
+        const qsizetype bound = before + encode(arrayOf(rows)).size();
+        if (bound <= kMaxProductCacheChars) {
+            writeCacheLater(key, PendingCacheWrite{std::nullopt, stored, bound});
+            return;
+        }
+    }
     const QString text = encode(arrayOf(stored));
     if (text.size() > kMaxProductCacheChars) {
         qCWarning(lcSalesOffline) << "a product list of" << text.size()
                                   << "characters is past the cache's cap; not cached";
         return;
     }
-    writeCacheLater(key, text);
+    writeCacheLater(key, PendingCacheWrite{text, stored, text.size()});
     productListMemo().insert(key, ProductListMemo{text, stored});
 }
 
@@ -985,7 +1016,8 @@ QList<QJsonObject> SalesOfflineStore::loadProducts(bool includeAll, const QStrin
 void SalesOfflineStore::cacheProductDetail(qint64 productId, const QJsonObject &detail)
 {
     if (productId <= 0 || detail.isEmpty()) return;
-    writeCacheLater(productDetailKey(productId), encode(detail));
+    const QString text = encode(detail);
+    writeCacheLater(productDetailKey(productId), PendingCacheWrite{text, {}, text.size()});
 }
 
 std::optional<QJsonObject> SalesOfflineStore::loadProductDetail(qint64 productId)
@@ -1000,7 +1032,16 @@ std::optional<QJsonObject> SalesOfflineStore::loadProductDetail(qint64 productId
 
 void SalesOfflineStore::storeCachedProducts()
 {
-    storePendingCacheWrites();
+    PendingCacheWrites &pending = pendingCacheWrites();
+    if (pending.timer) pending.timer->stop();
+    QHash<QString, PendingCacheWrite> entries = std::exchange(pending.entries, {});
+    for (auto it = entries.begin(); it != entries.end(); ++it) {
+        const QString text = textOf(*it);
+        PreferencesStore::setString(it.key(), text);
+        // The next read of the list compares the text and keeps these rows.
+        if (!it->rows.isEmpty())
+            productListMemo().insert(it.key(), ProductListMemo{text, it->rows});
+    }
 }
 
 void SalesOfflineStore::setProductCacheStoreDelayForTests(int ms)

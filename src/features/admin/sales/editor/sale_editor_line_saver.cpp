@@ -986,10 +986,15 @@ QCoro::Task<> SaleEditorLineSaver::handleBarcodeScan(QString code)
     try {
         const std::optional<QJsonObject> picked = co_await m_lookup(code);
         if (!self || !m_state) co_return;
-        if (!picked)
+        if (!picked) {
             showTilloraWarning(m_host, QStringLiteral("Barcode not found: ") + code);
-        else
-            addPickedLine(*picked, true);
+        } else if (const quint64 key = addPickedLine(*picked, true);
+                   key && m_timers.contains(key)) {
+            // Nothing else changes the scanned line now: its save leaves at once instead of
+            // after the redraw that the line asks for.
+            cancelTimer(key);
+            runAutoSave(key);
+        }
     } catch (...) {
         if (self && m_host)
             showTilloraError(m_host, QStringLiteral("Barcode scan failed: ") +

@@ -7,6 +7,8 @@
 #include <QJsonArray>
 #include <QTextDocument>
 
+#include <optional>
+
 namespace mirvanto {
 
 SaleEditorState::SaleEditorState(QObject *parent)
@@ -196,8 +198,20 @@ SaleEditorState::Figures SaleEditorState::figures() const
     const auto num = [&s](const char *key) {
         return SaleEditorText::toDecimal(s.value(QString::fromLatin1(key)));
     };
+    // The editor's sums go over every line (each figure parsed from its text): once each.
+    std::optional<Decimal> editorGrand;
+    std::optional<Decimal> editorDiscount;
+    const auto grandOfLines = [&] {
+        if (!editorGrand) editorGrand = editorGrandUsd();
+        return *editorGrand;
+    };
+    const auto discountOfLines = [&] {
+        if (!editorDiscount) editorDiscount = editorDiscountUsd();
+        return *editorDiscount;
+    };
+    const auto subtotalOfLines = [&] { return grandOfLines() + discountOfLines(); };
     const Decimal serverGrand = num("grand_total_usd");
-    f.grand = approved && serverGrand.isPositive() ? serverGrand : editorGrandUsd();
+    f.grand = approved && serverGrand.isPositive() ? serverGrand : grandOfLines();
     f.paid = s.contains(QStringLiteral("paid_usd")) ? num("paid_usd") : num("amount_paid_usd");
     f.draftPaid = approved ? Decimal() : SaleEditorPaymentNotes::invoiceDraftAmountPaidUsd(*this);
     if (approved) {
@@ -211,13 +225,18 @@ SaleEditorState::Figures SaleEditorState::figures() const
     if (approved && serverSubtotal.isPositive())
         f.subtotal = serverSubtotal;
     else
-        f.subtotal = currencies.allowDiscount ? editorSubtotalUsd() : f.grand;
-    if (!currencies.allowDiscount)
+        f.subtotal = currencies.allowDiscount ? subtotalOfLines() : f.grand;
+    if (!currencies.allowDiscount) {
         f.discountPercent = Decimal();
-    else if (approved && f.subtotal.isPositive())
+    } else if (approved && f.subtotal.isPositive()) {
         f.discountPercent = num("discount_total_usd") * Decimal::fromInt(100) / f.subtotal;
-    else
-        f.discountPercent = editorDiscountPercent();
+    } else {
+        // As editorDiscountPercent() gives it.
+        const Decimal subtotal = subtotalOfLines();
+        f.discountPercent = subtotal.isPositive()
+                                ? discountOfLines() * Decimal::fromInt(100) / subtotal
+                                : Decimal();
+    }
 
     QStringList candidates = currencies.lineCurrencies();
     for (const auto &row : rows)
