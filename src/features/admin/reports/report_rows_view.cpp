@@ -160,6 +160,20 @@ void layOut(QTextLayout &layout, int width)
     layout.endLayout();
 }
 
+TextWidths &textWidthsOf(const QFont &font);
+
+// Whether a one-line text is wider than `width` beyond doubt, told from its characters' widths
+// without laying it out. Trailing blanks do not count, as in a laid out line's width.
+bool surelyWider(const QFont &font, const QString &text, int width)
+{
+    qsizetype end = text.size();
+    while (end > 0 && text.at(end - 1) == QLatin1Char(' '))
+        --end;
+    const QString shown = end == text.size() ? text : text.left(end);
+    const std::optional<qreal> estimate = textWidthsOf(font).estimate(shown);
+    return estimate && *estimate - estimateAllowance(font, shown.size()) > width;
+}
+
 // The style's cell painting for a cell of one line of plain text: the item's panel (the style
 // sheet's item rule), then the text vertically placed in the item's text box, elided when it
 // does not fit. Cells in another state (selected, focused, hovered, checkable, with an icon,
@@ -207,7 +221,12 @@ private:
         textOption.setWrapMode(QTextOption::ManualWrap);
         textOption.setTextDirection(opt.direction);
         textOption.setAlignment(QStyle::visualAlignment(opt.direction, opt.displayAlignment));
-        QTextLayout layout(opt.text, opt.font);
+        // A text that will be elided is laid out only in its elided form.
+        const bool elide = surelyWider(opt.font, opt.text, textRect.width());
+        QTextLayout layout(
+            elide ? QFontMetrics(opt.font).elidedText(opt.text, opt.textElideMode, textRect.width())
+                  : opt.text,
+            opt.font);
         layout.setTextOption(textOption);
         // Kept shaped for drawing: the style lays the text out anew to draw it.
         layout.setCacheEnabled(true);
@@ -226,7 +245,7 @@ private:
         if (group == QPalette::Normal && !(opt.state & QStyle::State_Active))
             group = QPalette::Inactive;
         painter->setPen(opt.palette.color(group, QPalette::Text));
-        if (layout.lineAt(0).naturalTextWidth() <= textRect.width()) {
+        if (elide || layout.lineAt(0).naturalTextWidth() <= textRect.width()) {
             layout.draw(painter, position);
         } else {
             QTextLayout elided(
@@ -316,12 +335,15 @@ TextWidths &textWidthsOf(const QFont &font)
 
 } // namespace
 
-ReportRowsView::ReportRowsView(ReportRowsModel *model, QWidget *parent)
+ReportRowsView::ReportRowsView(ReportRowsModel *model, int rowHeight, QWidget *parent)
     : QTableView(parent)
     , m_model(model)
 {
     setHorizontalHeader(new ReportRowsHeader(this));
     setItemDelegate(new ReportCellDelegate(this));
+    // Before the rows are there: set after, the height is given to each row in turn, each
+    // telling the table that it was resized.
+    verticalHeader()->setDefaultSectionSize(rowHeight);
     setModel(model);
 }
 

@@ -26,7 +26,8 @@ class ReportRowsView : public QTableView
 {
     Q_OBJECT
 public:
-    explicit ReportRowsView(ReportRowsModel *model, QWidget *parent = nullptr);
+    // Every row is `rowHeight` high.
+    ReportRowsView(ReportRowsModel *model, int rowHeight, QWidget *parent = nullptr);
 
     // Column hints at or below `floor` count as `floor`, at or above `cap` as `cap`: the table
     // clamps its widths to that range, so cells beyond it need no exact measure.

@@ -280,12 +280,27 @@ private:
 ReportRowsModel::ReportRowsModel(const QJsonObject &section, const TilloraCurrencyDisplayData &data,
                                  QObject *parent)
     : QAbstractTableModel(parent)
-    , m_rows(asRows(section.value(QLatin1String("rows"))))
     , m_labels(asStringList(section.value(QLatin1String("columns"))))
     , m_data(data)
     , m_plainFont(tilloraFont(13, 400))
     , m_strongFont(tilloraFont(13, 700))
 {
+    const QJsonValue rows = section.value(QLatin1String("rows"));
+    if (rows.isArray()) m_rows = rows.toArray();
+    qsizetype i = 0;
+    for (auto it = m_rows.cbegin(); it != m_rows.cend(); ++it, ++i) {
+        const bool object = (*it).type() == QJsonValue::Object;
+        if (!object && !m_mapped) {
+            m_mapped = true;
+            m_objects.reserve(m_rows.size());
+            for (qsizetype j = 0; j < i; ++j)
+                m_objects.push_back(j);
+        } else if (object && m_mapped) {
+            m_objects.push_back(i);
+        }
+    }
+    m_rowCount = m_mapped ? m_objects.size() : m_rows.size();
+    m_strong.assign(size_t(m_rowCount), -1);
     m_columns.reserve(m_labels.size());
     for (const QString &label : std::as_const(m_labels))
         m_columns.push_back(CellColumn::of(label));
@@ -293,7 +308,7 @@ ReportRowsModel::ReportRowsModel(const QJsonObject &section, const TilloraCurren
 
 int ReportRowsModel::rowCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : int(m_rows.size());
+    return parent.isValid() ? 0 : int(m_rowCount);
 }
 
 int ReportRowsModel::columnCount(const QModelIndex &parent) const
@@ -311,16 +326,25 @@ QVariant ReportRowsModel::data(const QModelIndex &index, int role) const
     return {};
 }
 
+QJsonObject ReportRowsModel::row(int row) const
+{
+    return m_rows.at(m_mapped ? m_objects[row] : row).toObject();
+}
+
 QString ReportRowsModel::text(int row, int column) const
 {
-    return cellText(m_data, m_rows[row], m_columns[column]);
+    return cellText(m_data, this->row(row), m_columns[column]);
 }
 
 bool ReportRowsModel::isStrongRow(int row) const
 {
-    const QString type = rowType(m_rows[row]);
-    return type == QLatin1String("subtotal") || type == QLatin1String("total") ||
-           type == QLatin1String("heading");
+    signed char &strong = m_strong[size_t(row)];
+    if (strong < 0) {
+        const QString type = rowType(this->row(row));
+        strong = type == QLatin1String("subtotal") || type == QLatin1String("total") ||
+                 type == QLatin1String("heading");
+    }
+    return strong;
 }
 
 QVariant ReportRowsModel::headerData(int section, Qt::Orientation orientation, int role) const
@@ -368,7 +392,7 @@ ReportSectionTable::ReportSectionTable(const QJsonObject &section,
         layout->addWidget(empty);
         return;
     }
-    auto *table = new ReportRowsView(m_model, this);
+    auto *table = new ReportRowsView(m_model, 46, this);
     m_table = table;
     m_table->setObjectName(QStringLiteral("reportSectionRows"));
     m_table->setFrameShape(QFrame::NoFrame);
@@ -378,7 +402,6 @@ ReportSectionTable::ReportSectionTable(const QJsonObject &section,
     m_table->setShowGrid(false);
     m_table->setTextElideMode(Qt::ElideRight);
     m_table->verticalHeader()->hide();
-    m_table->verticalHeader()->setDefaultSectionSize(46);
     m_table->horizontalHeader()->setFixedHeight(44);
     m_table->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     m_table->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

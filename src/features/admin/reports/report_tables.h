@@ -7,6 +7,7 @@
 #include <QAbstractTableModel>
 #include <QFont>
 #include <QFrame>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
 #include <QStringList>
@@ -14,6 +15,7 @@
 #include <QCoroTask>
 
 #include <memory>
+#include <vector>
 
 class QListView;
 class QTableView;
@@ -35,7 +37,6 @@ public:
     QVariant data(const QModelIndex &index, int role) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
-    const QList<QJsonObject> &rows() const { return m_rows; }
     const QStringList &labels() const { return m_labels; }
     // The text of a cell, as the table shows it.
     QString text(int row, int column) const;
@@ -48,12 +49,22 @@ public:
     static bool isHeadingRow(const QJsonObject &row);
 
 private:
-    QList<QJsonObject> m_rows;
+    QJsonObject row(int row) const;
+
+    // The section's rows as the reply holds them, read when a cell is asked for; `m_objects`
+    // maps a row to its element when the list holds other values than objects, which count
+    // as no row.
+    QJsonArray m_rows;
+    QList<qsizetype> m_objects;
+    bool m_mapped = false;
+    qsizetype m_rowCount = 0;
     QStringList m_labels;
     QList<report_reply::CellColumn> m_columns;
     TilloraCurrencyDisplayData m_data;
     QFont m_plainFont;
     QFont m_strongFont;
+    // Whether a row is strong: unknown (-1) until asked.
+    mutable std::vector<signed char> m_strong;
 };
 
 // A section as a full table in a card: the title (optional), then a table that scrolls
