@@ -1088,6 +1088,52 @@ private Q_SLOTS:
         QTRY_VERIFY(!popup->isVisible());
     }
 
+    // Elements of the rows list that are not objects are no rows, wherever they stand; the
+    // rows keep their order, bold rows their weight and every row the same height.
+    void sectionTableRowsAreTheListsObjects_data()
+    {
+        QTest::addColumn<QJsonArray>("rows");
+        QTest::addColumn<QStringList>("references");
+        QTest::addColumn<QList<bool>>("strong");
+        const QJsonObject a{{"reference", "A"}};
+        const QJsonObject b{{"reference", "B"}, {"row_type", "heading"}};
+        const QJsonObject c{{"reference", "C"}, {"row_type", "total"}};
+        QTest::newRow("objects only")
+            << QJsonArray{a, b, c} << QStringList{"A", "B", "C"} << QList<bool>{false, true, true};
+        QTest::newRow("others first")
+            << QJsonArray{1, "x", a, b} << QStringList{"A", "B"} << QList<bool>{false, true};
+        QTest::newRow("others between and last")
+            << QJsonArray{a, QJsonValue(), c, QJsonArray{b}, b, true} << QStringList{"A", "C", "B"}
+            << QList<bool>{false, true, true};
+        QTest::newRow("no objects") << QJsonArray{1, 2} << QStringList{} << QList<bool>{};
+    }
+    void sectionTableRowsAreTheListsObjects()
+    {
+        QFETCH(QJsonArray, rows);
+        QFETCH(QStringList, references);
+        QFETCH(QList<bool>, strong);
+        const QJsonObject section{{"columns", QJsonArray{"Reference"}}, {"rows", rows}};
+        ReportSectionTable table(section, loadedData(), false);
+        ReportRowsModel *model = table.model();
+        QCOMPARE(model->rowCount(), references.size());
+        QStringList texts;
+        QList<bool> bold;
+        for (int row = 0; row < model->rowCount(); ++row) {
+            texts.push_back(model->index(row, 0).data().toString());
+            bold.push_back(model->index(row, 0).data(Qt::FontRole).value<QFont>().bold());
+            QCOMPARE(model->isStrongRow(row), strong[row]);
+        }
+        QCOMPARE(texts, references);
+        QCOMPARE(bold, strong);
+        if (references.isEmpty()) {
+            QVERIFY(!table.table());
+            QVERIFY(findByName(&table, "reportSectionEmpty"));
+            return;
+        }
+        for (int row = 0; row < model->rowCount(); ++row)
+            QCOMPARE(table.table()->rowHeight(row), 46);
+    }
+
     // The section table's columns are as wide, and its rows painted as, a plain QTableView's
     // with the same settings: it measures and lays out fewer texts, not other ones.
     void sectionTableAsPlainTable_data()
