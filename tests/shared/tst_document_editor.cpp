@@ -1563,6 +1563,14 @@ private Q_SLOTS:
         const int oneLine = before[1]->labelWidget()->height();
         const int narrowValue = before[0]->valueWidget()->sizeHint().width();
 
+        // A figure as wide as the one before shows in the row as it stands.
+        const QRect placed = before[0]->geometry();
+        rows[0].value = QStringLiteral("2.00$");
+        list.setRows(rows);
+        settle();
+        QCOMPARE(before[0]->valueWidget()->text(), QStringLiteral("2.00$"));
+        QCOMPARE(before[0]->geometry(), placed);
+
         rows[0].value = QStringLiteral("1,234.00$");
         rows[1].label = QStringLiteral("Paid by card, cash and the customer's account balance");
         rows[1].valueColor = QColor(0xFF16A34A);
