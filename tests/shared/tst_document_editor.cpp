@@ -603,6 +603,45 @@ private Q_SLOTS:
         QCOMPARE(table->height(), 46 + 6 * 52);
     }
 
+    // The figure columns follow the lines they show, whichever way the lines change (an added
+    // line, a new figure, a shorter list), and a redraw of the same lines leaves them be.
+    void figureColumnsFollowTheLines()
+    {
+        SampleDocument doc;
+        doc.rows = sampleRows(3);
+        TilloraDocumentEditorInputs in = doc.inputs();
+        TilloraDocumentEditor editor(in);
+        showAt(editor, 1000);
+        DocumentDesktopLines *table = editor.itemsPanel()->table();
+        const int total = DocumentLinesModel::totalColumn;
+        const int quantity = DocumentLinesModel::quantityColumn;
+        const int usualTotal = table->columnWidth(total);
+        const int usualQuantity = table->columnWidth(quantity);
+
+        TilloraDocumentLine wide = in.lines.last();
+        wide.totalText = QStringLiteral("123,456,789,012.00 SLSH");
+        in.lines.append(wide);
+        editor.setInputs(in);
+        settle();
+        const int wideTotal = table->columnWidth(total);
+        QVERIFY(wideTotal > usualTotal);
+        editor.setInputs(in);
+        settle();
+        QCOMPARE(table->columnWidth(total), wideTotal);
+
+        in.lines[0].quantityText = QStringLiteral("1,234,567.8901");
+        editor.setInputs(in);
+        settle();
+        QVERIFY(table->columnWidth(quantity) > usualQuantity);
+        QCOMPARE(table->columnWidth(total), wideTotal);
+
+        in.lines = doc.inputs().lines;
+        editor.setInputs(in);
+        settle();
+        QCOMPARE(table->columnWidth(total), usualTotal);
+        QCOMPARE(table->columnWidth(quantity), usualQuantity);
+    }
+
     // --- what the lines report -------------------------------------------------------------
 
     void tableTapsAreReportedAndNothingChanges_data()
@@ -1562,6 +1601,14 @@ private Q_SLOTS:
         const QList<TilloraDocumentDetailRow *> before = list.rowWidgets();
         const int oneLine = before[1]->labelWidget()->height();
         const int narrowValue = before[0]->valueWidget()->sizeHint().width();
+
+        // A figure as wide as the one before shows in the row as it stands.
+        const QRect placed = before[0]->geometry();
+        rows[0].value = QStringLiteral("2.00$");
+        list.setRows(rows);
+        settle();
+        QCOMPARE(before[0]->valueWidget()->text(), QStringLiteral("2.00$"));
+        QCOMPARE(before[0]->geometry(), placed);
 
         rows[0].value = QStringLiteral("1,234.00$");
         rows[1].label = QStringLiteral("Paid by card, cash and the customer's account balance");

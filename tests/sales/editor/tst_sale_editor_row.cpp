@@ -288,6 +288,37 @@ private Q_SLOTS:
         QCOMPARE(body.value("unit_code").toString(), QStringLiteral("pcs"));
     }
 
+    // A typed number reads the same however often it is read, and an edit reads the new text.
+    void typedNumbers_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("read");
+        QTest::newRow("grouped") << "1,250.5"
+                                 << "1250.5";
+        QTest::newRow("blanks") << " 1 250 "
+                                << "1250";
+        QTest::newRow("minus sign") << QStringLiteral("\u22123.5") << "-3.5";
+        QTest::newRow("not a number") << "abc"
+                                      << "0";
+        QTest::newRow("empty") << ""
+                               << "0";
+    }
+    void typedNumbers()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, read);
+        QCOMPARE(CombinedRow::parse(text).toText(), read);
+        QCOMPARE(CombinedRow::parse(text).toText(), read);
+        CombinedRow row = CombinedRow::fromPicker(
+            {{"product_id", 2}, {"selling_raw", "2"}, {"base_unit", "pcs"}}, "USD", "USD", {});
+        row.qtyText = QStringLiteral("7");
+        QCOMPARE(row.qty().toText(), QStringLiteral("7"));
+        row.qtyText = text;
+        QCOMPARE(row.qty().toText(), read);
+        row.qtyText = QStringLiteral("7");
+        QCOMPARE(row.qty().toText(), QStringLiteral("7"));
+    }
+
     // The bodies a line sends, byte for byte, on a table of sources, units, currencies, rates,
     // typed quantities and prices and the automatic discount. The expected bodies were taken
     // from the editor before its arithmetic moved to exact amounts; they must never change.

@@ -430,18 +430,28 @@ void DocumentDesktopLines::fitFigureColumns()
         DocumentLinesModel::unitColumn, DocumentLinesModel::quantityColumn,
         DocumentLinesModel::unitPriceColumn, DocumentLinesModel::discountColumn,
         DocumentLinesModel::totalColumn};
-    const int rows = m_model->rowCount();
-    for (const int column : figureColumns) {
-        const bool strong = column == DocumentLinesModel::totalColumn;
-        const CellFont font = strong ? CellFont::strong : CellFont::body;
-        const auto *delegate = static_cast<DesktopLinesDelegate *>(m_delegate);
-        qreal widest = 0;
-        for (int row = 0; row < rows; ++row)
-            widest = std::max(
-                widest, delegate->advance(font, m_model->index(row, column).data().toString()));
-        const int wanted = std::max(DocumentLinesModel::columnWidth(column),
-                                    int(std::ceil(widest)) + 2 * kCellPadding + 2);
-        if (m_header->sectionSize(column) != wanted) m_header->resizeSection(column, wanted);
+    // A redraw, a resize and a change of rows each ask again: the texts are only measured
+    // for lines they have not seen.
+    if (m_figuresRevision != m_model->linesRevision()) {
+        m_figuresRevision = m_model->linesRevision();
+        m_figureWidths.clear();
+        const int rows = m_model->rowCount();
+        for (const int column : figureColumns) {
+            const bool strong = column == DocumentLinesModel::totalColumn;
+            const CellFont font = strong ? CellFont::strong : CellFont::body;
+            const auto *delegate = static_cast<DesktopLinesDelegate *>(m_delegate);
+            qreal widest = 0;
+            for (int row = 0; row < rows; ++row)
+                widest = std::max(
+                    widest, delegate->advance(font, m_model->index(row, column).data().toString()));
+            m_figureWidths.append(std::max(DocumentLinesModel::columnWidth(column),
+                                           int(std::ceil(widest)) + 2 * kCellPadding + 2));
+        }
+    }
+    for (qsizetype i = 0; i < m_figureWidths.size(); ++i) {
+        const int column = figureColumns[i];
+        if (m_header->sectionSize(column) != m_figureWidths[i])
+            m_header->resizeSection(column, m_figureWidths[i]);
     }
 }
 

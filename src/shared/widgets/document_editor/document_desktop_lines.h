@@ -7,6 +7,8 @@
 #include <QPointer>
 #include <QTableView>
 
+#include <optional>
+
 #include <QMenu>
 
 class QStyledItemDelegate;
@@ -105,6 +107,9 @@ private:
     // The first row appended since the view last laid its rows out (-1: none, or something
     // else changed as well).
     int m_appendedFrom = -1;
+    // The figure columns' widths the lines of a revision need (their texts measured once).
+    std::optional<quint64> m_figuresRevision;
+    QList<int> m_figureWidths;
 };
 
 } // namespace mirvanto

@@ -15,6 +15,7 @@ void DocumentLinesModel::setLines(const QList<TilloraDocumentLine> &lines)
     if (lines.size() < kept) {
         beginResetModel();
         m_lines = lines;
+        ++m_revision;
         endResetModel();
         return;
     }
@@ -28,9 +29,11 @@ void DocumentLinesModel::setLines(const QList<TilloraDocumentLine> &lines)
     if (lines.size() > kept) {
         beginInsertRows({}, int(kept), int(lines.size()) - 1);
         m_lines = lines;
+        ++m_revision;
         endInsertRows();
     } else if (changed) {
         m_lines = lines;
+        ++m_revision;
     }
     if (changed) Q_EMIT dataChanged(index(int(first), 0), index(int(last), columnCountValue - 1));
 }

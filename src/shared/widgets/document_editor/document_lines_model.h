@@ -37,6 +37,8 @@ public:
     const QList<TilloraDocumentLine> &lines() const { return m_lines; }
     const TilloraDocumentLine &line(int row) const { return m_lines.at(row); }
     void setLines(const QList<TilloraDocumentLine> &lines);
+    // Counts the changes of the lines: the same count, the same lines.
+    quint64 linesRevision() const { return m_revision; }
     const DocumentLineActions &actions() const { return m_actions; }
     void setActions(const DocumentLineActions &actions);
 
@@ -55,6 +57,7 @@ public:
 
 private:
     QList<TilloraDocumentLine> m_lines;
+    quint64 m_revision = 0;
     DocumentLineActions m_actions;
 };
 

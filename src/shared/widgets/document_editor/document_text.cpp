@@ -24,9 +24,11 @@ DocumentText::DocumentText(const QString &text, const TilloraTextStyle &style, C
 void DocumentText::setText(const QString &text)
 {
     if (text == m_text) return;
+    const QSize before = sizeHint();
     m_text = text;
     m_naturalWidth.reset();
-    updateGeometry();
+    // A text as wide as the old one leaves the layouts as they are (a new total most often).
+    if (sizeHint() != before) updateGeometry();
     update();
 }
 

@@ -59,6 +59,7 @@ void TilloraDocumentDetailRow::setDetail(const TilloraDocumentDetail &detail)
 {
     if (detail == m_detail) return;
     const TilloraDocumentDetail before = m_detail;
+    const QSize valueHint = m_value->sizeHint();
     m_detail = detail;
     const bool labelChanged =
         detail.label != before.label || labelStyle(detail) != labelStyle(before);
@@ -73,7 +74,8 @@ void TilloraDocumentDetailRow::setDetail(const TilloraDocumentDetail &detail)
     }
     // The label's heights are measured again only for a new label (a new total keeps them).
     if (labelChanged) m_labelHeights.clear();
-    updateGeometry();
+    // Its hints follow the label and the value's hint: when neither moved the layouts stand.
+    if (labelChanged || m_value->sizeHint() != valueHint) updateGeometry();
     // The row's size may stay the same while its texts change.
     placeChildren();
 }

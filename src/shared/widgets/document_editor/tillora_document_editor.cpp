@@ -211,8 +211,14 @@ void TilloraDocumentEditor::setInputs(TilloraDocumentEditorInputs inputs)
     m_inputs = std::move(inputs);
     m_column->setMaximumWidth(int(std::floor(std::max(0.0, m_inputs.maxContentWidth))));
     if (auto *row = qobject_cast<QHBoxLayout *>(m_panel->parentWidget()->layout())) {
-        row->setStretchFactor(m_panel, std::max(1, m_inputs.itemsFlex));
-        row->setStretchFactor(m_railBox, std::max(1, m_inputs.sideRailFlex));
+        // Setting a stretch invalidates the row even when it stays the same, and the page is
+        // laid out again up to the window.
+        const auto stretch = [row](QWidget *item, int factor) {
+            const int at = row->indexOf(item);
+            if (at >= 0 && row->stretch(at) != factor) row->setStretch(at, factor);
+        };
+        stretch(m_panel, std::max(1, m_inputs.itemsFlex));
+        stretch(m_railBox, std::max(1, m_inputs.sideRailFlex));
     }
     if (sectionsChanged) {
         if (m_sheet)

@@ -5,6 +5,7 @@
 #include "features/admin/sales/editor/sale_editor_text.h"
 #include "platform/user_facing_error.h"
 
+#include <QHash>
 #include <QJsonArray>
 
 #include <atomic>
@@ -69,13 +70,20 @@ std::optional<CombinedRow::Unit> defaultUnit(const QList<CombinedRow::Unit> &uni
 
 Decimal CombinedRow::parse(const QString &text)
 {
+    // A redraw reads every line's quantity and prices several times over (the line, its total,
+    // its discount, the invoice's figures): the few texts a screen holds are read once.
+    thread_local QHash<QString, Decimal> known;
+    if (const auto it = known.constFind(text); it != known.constEnd()) return *it;
     QString compact;
     compact.reserve(text.size());
     for (const QChar c : text) {
         if (c.isSpace()) continue;
         compact.append(c == QChar(0x2212) ? QChar(u'-') : c);
     }
-    return Decimal::parse(compact, Decimal::Commas::Strip).value_or(Decimal());
+    const Decimal value = Decimal::parse(compact, Decimal::Commas::Strip).value_or(Decimal());
+    if (known.size() >= 4096) known.clear();
+    known.insert(text, value);
+    return value;
 }
 
 bool CombinedRow::roundsNativeToHundreds(const QString &currency)
