@@ -211,6 +211,7 @@ private Q_SLOTS:
         report->showTaskForm();
         TaskForm *form = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT((form = host.findChild<TaskForm *>()) && form->isVisible(), 20000);
+        QVERIFY(QTest::qWaitForWindowExposed(form));
         form->titleField()->setText(QStringLiteral("Weekly window display"));
         form->applyTaskType(QStringLiteral("WEEKLY"));
         form->toggleDay(PlanReportStats::dayCode(QDate::currentDate()));
