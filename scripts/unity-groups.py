@@ -1,9 +1,11 @@
 #!/usr/bin/python3
 """Groups sources for a unity build: scripts/unity-groups.py BATCH INCLUDE_DIRS SOURCE...
+or, for several targets at once, scripts/unity-groups.py BATCH --requests FILE.
 
-INCLUDE_DIRS: the folders quoted includes are found in, joined by ":".
+INCLUDE_DIRS: the folders quoted includes are found in, joined by ":". FILE holds a block per
+target: a line "@TARGET INCLUDE_DIRS", then the target's sources, one a line.
 
-Prints one line per .cpp source, "SOURCE;GROUP". Sources of one folder share groups of up to
+Prints one line per .cpp source, "SOURCE;GROUP" (with --requests "TARGET;SOURCE;GROUP"). Sources of one folder share groups of up to
 BATCH. Two sources that define the same name at the top of the file (a file-local helper,
 constant, class, enumerator, macro or using-declaration) never share a group, nor does a source
 follow one that defines a name it or its headers use: in one unit the two would clash, or
@@ -52,11 +54,12 @@ def header_identifiers(path, roots, seen):
             if os.path.isfile(header):
                 if header not in seen:
                     seen.add(header)
-                    if header not in header_memo:
+                    key = (header, tuple(roots))
+                    if key not in header_memo:
                         with open(header, encoding="utf-8", errors="replace") as f:
                             own = set(IDENTIFIER.findall(BLOCK_COMMENT.sub("", f.read())))
-                        header_memo[header] = own | header_identifiers(header, roots, set(seen))
-                    found |= header_memo[header]
+                        header_memo[key] = own | header_identifiers(header, roots, set(seen))
+                    found |= header_memo[key]
                 break
     return found
 
@@ -117,11 +120,10 @@ def read_names(path, roots):
     return names, used | header_identifiers(path, roots, set())
 
 
-def main():
-    batch = max(1, int(sys.argv[1]))
-    roots = [root for root in sys.argv[2].split(":") if root]
+def group_sources(batch, roots, sources):
+    """(source, group) for each .cpp source of one target."""
     groups = {}  # folder -> list of (names defined, number of sources)
-    for source in sys.argv[3:]:
+    for source in sources:
         if not source.endswith(".cpp"):
             continue
         folder = os.path.dirname(source)
@@ -139,7 +141,33 @@ def main():
         defined, count = groups[folder][chosen]
         groups[folder][chosen] = (defined | names, count + 1)
         key = re.sub(r"\W", "_", folder.strip("/"))[-60:]
-        print(f"{source};{key}_{chosen}")
+        yield source, f"{key}_{chosen}"
+
+
+def split_roots(text):
+    return [root for root in text.split(":") if root]
+
+
+def main():
+    batch = max(1, int(sys.argv[1]))
+    if sys.argv[2] == "--requests":
+        requests = []  # (target, roots, sources)
+        with open(sys.argv[3], encoding="utf-8") as f:
+            for line in f.read().splitlines():
+                if line.startswith("@"):
+                    target, _, roots = line[1:].partition(" ")
+                    requests.append((target, split_roots(roots), []))
+                elif line and requests:
+                    requests[-1][2].append(line)
+        for target, roots, sources in requests:
+            # What a header brings depends on the headers read before it: each target starts
+            # afresh, as it would alone.
+            header_memo.clear()
+            for source, group in group_sources(batch, roots, sources):
+                print(f"{target};{source};{group}")
+        return
+    for source, group in group_sources(batch, split_roots(sys.argv[2]), sys.argv[3:]):
+        print(f"{source};{group}")
 
 
 if __name__ == "__main__":

@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """scripts/check-layers against small source trees: it names each include that breaks the
 layer rule or reaches into another module's screen, by file:line, and lets the seams pass."""
 import os

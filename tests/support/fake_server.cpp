@@ -493,19 +493,23 @@ void FakeServer::serve(const httplib::Request &in, httplib::Response &out)
     if (reply.streamBytes > 0) {
         // "[0,0,...,0]": the byte at each offset follows from the offset alone.
         const qint64 total = reply.streamBytes;
+        // Even offsets hold ',' and odd ones '0': a piece is a copy out of this run of them,
+        // with the brackets (and the blank before a ']' at an odd offset) put in where they fall.
+        static const std::string pattern = [] {
+            std::string run(64 * 1024 + 1, '0');
+            for (size_t i = 0; i < run.size(); i += 2)
+                run[i] = ',';
+            return run;
+        }();
         auto fill = [total](size_t offset, size_t length, httplib::DataSink &sink) {
-            std::string piece(std::min<size_t>(length, 64 * 1024), ' ');
-            for (size_t i = 0; i < piece.size(); ++i) {
-                const qint64 at = qint64(offset + i);
-                if (at == 0)
-                    piece[i] = '[';
-                else if (at == total - 1)
-                    piece[i] = ']';
-                else if (at == total - 2 && at % 2 == 0)
-                    piece[i] = ' ';
-                else
-                    piece[i] = at % 2 ? '0' : ',';
-            }
+            std::string piece = pattern.substr(offset % 2, std::min<size_t>(length, 64 * 1024));
+            const auto put = [&](qint64 at, char c) {
+                if (at >= qint64(offset) && at < qint64(offset + piece.size()))
+                    piece[size_t(at) - offset] = c;
+            };
+            if ((total - 2) % 2 == 0) put(total - 2, ' ');
+            put(total - 1, ']');
+            put(0, '[');
             return sink.write(piece.data(), piece.size());
         };
         if (reply.streamLength) {

@@ -199,7 +199,9 @@ QString saveScreenshot(QWidget *widget, const QString &name)
     const QString path = QDir(folder).filePath(safeName + QStringLiteral(".png"));
     // A widget that was never shown has not laid out its children yet.
     if (QLayout *layout = widget->layout()) layout->activate();
-    if (!widget->grab().save(path)) {
+    // The fastest zlib level: the same pixels, in a few times less time than the default
+    // level, for a file a little larger (quality 80 is compression level 1 for PNG).
+    if (!widget->grab().save(path, "PNG", 80)) {
         qWarning("saveScreenshot: cannot write %s", qPrintable(path));
         return {};
     }
