@@ -367,8 +367,13 @@ QCoro::Task<> AdminProDashboardScreen::reload()
     m_loading = false;
     // Every read failing is the unavailable state, as a failed load is.
     m_failed = !loaded || loaded->allFailed();
+    const bool first = !m_data;
     m_data = m_failed ? std::nullopt : loaded;
     updateHeader();
+    // The first figures wait for the currencies that write their money while those are still
+    // being read: the scope's change builds the canvas then, once, instead of a canvas of "..."
+    // now and the whole canvas again a moment later.
+    if (first && m_data && !m_scope->data().loaded && m_scope->isLoading()) co_return;
     render();
 }
 
