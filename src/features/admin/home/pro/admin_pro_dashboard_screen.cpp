@@ -289,7 +289,13 @@ AdminProDashboardScreen::AdminProDashboardScreen(QWidget *parent)
     });
     // Only the figures show money; the loading and unavailable states stay as they are.
     connect(m_scope, &TilloraCurrencyDisplayScope::changed, this, [this] {
-        if (m_data) render();
+        if (!m_data) return;
+        if (m_loading && m_loadTicket == m_currencyWait) {
+            // The load that waited for the currencies ends with its canvas.
+            m_loading = false;
+            updateHeader();
+        }
+        render();
     });
     connect(&ApiClient::branchChanges(), &ChangeCounter::changed, this, [this] { refresh(); });
     connect(&TilloraBusinessSettingsState::changes(), &ChangeCounter::changed, this,
@@ -364,16 +370,19 @@ QCoro::Task<> AdminProDashboardScreen::reload()
     } catch (...) {
     }
     if (!self || ticket != m_loadTicket) co_return;
-    m_loading = false;
     // Every read failing is the unavailable state, as a failed load is.
     m_failed = !loaded || loaded->allFailed();
     const bool first = !m_data;
     m_data = m_failed ? std::nullopt : loaded;
-    updateHeader();
     // The first figures wait for the currencies that write their money while those are still
     // being read: the scope's change builds the canvas then, once, instead of a canvas of "..."
-    // now and the whole canvas again a moment later.
-    if (first && m_data && !m_scope->data().loaded && m_scope->isLoading()) co_return;
+    // now and the whole canvas again a moment later. The load lasts until then.
+    if (first && m_data && !m_scope->data().loaded && m_scope->isLoading()) {
+        m_currencyWait = ticket;
+        co_return;
+    }
+    m_loading = false;
+    updateHeader();
     render();
 }
 
