@@ -19,9 +19,12 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QPointer>
 #include <QStandardPaths>
 
+#include <algorithm>
 #include <ctime>
 #include <memory>
 
@@ -51,10 +54,34 @@ void paint(QWidget *widget)
     benchmark::DoNotOptimize(widget->grab().cacheKey());
 }
 
+bool networkIdle()
+{
+    const auto replies = HttpClient::networkManager()->findChildren<QNetworkReply *>();
+    return std::none_of(replies.cbegin(), replies.cend(),
+                        [](const QNetworkReply *reply) { return reply->isRunning(); });
+}
+
+// Off the clock, what the last open left going ends before the next starts: the reads its
+// widgets started (a bell's count, the settings) and the deletions it posted. Without this, one
+// open's late replies are handled in the next one's time. A read that follows another may start
+// a turn of the event loop after it, so the network must stay idle for a few checks.
+void settle(benchmark::State &state)
+{
+    state.PauseTiming();
+    int idleChecks = 0;
+    waitUntil([&idleChecks] {
+        idleChecks = networkIdle() ? idleChecks + 1 : 0;
+        return idleChecks >= 10;
+    });
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    state.ResumeTiming();
+}
+
 void BM_AdminHomeOpen(benchmark::State &state)
 {
     backend(state);
     for (auto _ : state) {
+        settle(state);
         auto screen = std::make_unique<AdminDashboardScreen>();
         screen->resize(1280, 800);
         screen->show();
@@ -81,6 +108,7 @@ void BM_OwnerDashboardOpen(benchmark::State &state)
 {
     backend(state);
     for (auto _ : state) {
+        settle(state);
         auto screen = std::make_unique<AdminProDashboardScreen>();
         screen->resize(1280, 800);
         screen->show();

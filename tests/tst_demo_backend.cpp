@@ -18,9 +18,12 @@ private:
     QString m_url;
     QNetworkAccessManager m_network;
 
-    std::unique_ptr<QNetworkReply> get(const QString &path)
+    std::unique_ptr<QNetworkReply> get(const QString &path, const QByteArray &acceptEncoding = {})
     {
-        std::unique_ptr<QNetworkReply> reply(m_network.get(QNetworkRequest(QUrl(m_url + path))));
+        QNetworkRequest request(QUrl(m_url + path));
+        // Set by hand, the header leaves the reply's body as it came.
+        if (!acceptEncoding.isEmpty()) request.setRawHeader("Accept-Encoding", acceptEncoding);
+        std::unique_ptr<QNetworkReply> reply(m_network.get(request));
         QDeadlineTimer deadline(5000);
         while (!reply->isFinished() && !deadline.hasExpired())
             QTest::qWait(5);
@@ -48,6 +51,24 @@ private Q_SLOTS:
         QCOMPARE(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
         QCOMPARE(QJsonDocument::fromJson(reply->readAll()).object().value("status").toString(),
                  QStringLiteral("ok"));
+    }
+
+    // A development stand-in on 127.0.0.1: compressing would only make the client wait.
+    void repliesAreNotCompressed_data()
+    {
+        QTest::addColumn<QByteArray>("accepted");
+        QTest::newRow("br") << QByteArray("br");
+        QTest::newRow("gzip") << QByteArray("gzip");
+        QTest::newRow("what a client sends") << QByteArray("gzip, deflate, br");
+    }
+    void repliesAreNotCompressed()
+    {
+        QFETCH(QByteArray, accepted);
+        auto reply = get(QStringLiteral("/api/health/"), accepted);
+        QVERIFY(reply->isFinished());
+        QCOMPARE(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
+        QVERIFY2(!reply->hasRawHeader("Content-Encoding"), reply->rawHeader("Content-Encoding"));
+        QCOMPARE(reply->readAll(), QByteArray(R"({"status":"ok"})"));
     }
 
     void unknownPathIsJsonNotFound()

@@ -4,11 +4,17 @@
 #include "support/test_main.h"
 
 #include <QCoroTask>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QSslSocket>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
 #include <QTimer>
+
+#include <memory>
+
+#include <httplib.h>
 
 using namespace mirvanto;
 using mirvanto::test::FakeReply;
@@ -382,6 +388,45 @@ private Q_SLOTS:
         QVERIFY(failure);
         QCOMPARE(failure->kind(), HttpFailure::Kind::Cancelled);
         QVERIFY(!failure->isNetworkError());
+    }
+
+    // A server may compress its replies in any encoding the client accepts; the client reads
+    // them as they were.
+    void readsCompressedReplies_data()
+    {
+        QTest::addColumn<QByteArray>("encoding");
+        QTest::newRow("br") << QByteArray("br");
+        QTest::newRow("gzip") << QByteArray("gzip");
+    }
+    void readsCompressedReplies()
+    {
+        QFETCH(QByteArray, encoding);
+        QJsonArray rows;
+        for (int i = 1; i <= 200; ++i)
+            rows.append(QJsonObject{{"id", i}, {"name", QStringLiteral("Customer %1").arg(i)}});
+        const QByteArray plain = QJsonDocument(QJsonObject{{"count", 200}, {"results", rows}})
+                                     .toJson(QJsonDocument::Compact);
+        std::unique_ptr<httplib::detail::compressor> compressor;
+        if (encoding == "br")
+            compressor = std::make_unique<httplib::detail::brotli_compressor>();
+        else
+            compressor = std::make_unique<httplib::detail::gzip_compressor>();
+        QByteArray packed;
+        QVERIFY(compressor->compress(plain.constData(), size_t(plain.size()), true,
+                                     [&packed](const char *data, size_t size) {
+                                         packed.append(data, qsizetype(size));
+                                         return true;
+                                     }));
+        QVERIFY(packed.size() < plain.size() / 4);
+        // As bytes, which the fake server sends as they are, with their encoding said.
+        m_server.on("GET", "customers/",
+                    FakeReply::bytes(200, packed).withHeader("Content-Encoding", encoding));
+
+        const HttpResponse response = test::waitForTask(client().get("customers/"));
+        QVERIFY2(m_server.lastRequest().header("Accept-Encoding").contains(encoding),
+                 qPrintable(m_server.lastRequest().header("Accept-Encoding")));
+        QCOMPARE(response.bytes(), plain);
+        QCOMPARE(response.object().value("results").toArray().size(), 200);
     }
 
     void bytesAndScalarJson()

@@ -19,6 +19,7 @@
 #include <QScopeGuard>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <atomic>
@@ -193,6 +194,34 @@ private Q_SLOTS:
             QVERIFY(card->isVisible() && card->height() > 40);
         // The page it replaced goes; one stays.
         QTRY_COMPARE(screen->findChildren<QWidget *>(QStringLiteral("proCanvasBody")).size(), 1);
+    }
+
+    // The first figures wait for the currencies that write their money: the canvas is built
+    // once they are in, not first with "..." for every amount and then again.
+    void firstCanvasWaitsForTheCurrencies()
+    {
+        m_server.on("GET", "business-settings/me/",
+                    FakeReply::json(200, R"({"base_currency":"USD","enabled_currencies":["USD"]})")
+                        .delayed(700));
+        AdminProDashboardScreen *screen = open(1500);
+        int placeholders = 0;
+        QTimer watch;
+        watch.setInterval(5);
+        connect(&watch, &QTimer::timeout, screen, [&placeholders, screen] {
+            for (const QWidget *card :
+                 screen->findChildren<QWidget *>(QStringLiteral("proKpiCard")))
+                placeholders += card->property("kpiValue").toString() == QStringLiteral("...");
+        });
+        watch.start();
+        QTRY_VERIFY_WITH_TIMEOUT(screen->data().has_value() && !screen->isLoading(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !screen->findChildren<QWidget *>(QStringLiteral("proKpiCard")).isEmpty(), 10000);
+        QCOMPARE(placeholders, 0);
+        const QList<QWidget *> cards =
+            screen->findChildren<QWidget *>(QStringLiteral("proKpiCard"));
+        QCOMPARE(cards.size(), 5);
+        const QString sales = cards.first()->property("kpiValue").toString();
+        QVERIFY2(!sales.isEmpty() && sales != QStringLiteral("..."), qPrintable(sales));
     }
 
     // Through any run of widths the label shows its text at the largest size that fits, and cut

@@ -9,13 +9,16 @@
 #include "platform/preferences_store.h"
 #include "routes/app_routes.h"
 #include "shared/ui/tillora_initials_avatar.h"
+#include "shared/ui/tillora_panel_shadow_effect.h"
 #include "shared/ui/tillora_popup_panel.h"
 #include "shared/ui/tillora_snack_bar.h"
 #include "support/fake_server.h"
 #include "support/task_wait.h"
 #include "support/test_main.h"
+#include "support/widget_helpers.h"
 
 #include <QAbstractButton>
+#include <QGraphicsDropShadowEffect>
 #include <QJsonObject>
 #include <QLabel>
 #include <QPointer>
@@ -431,6 +434,50 @@ private Q_SLOTS:
         QTest::qWait(20);
         QCOMPARE(called, (QStringList{"Home", "Stock report"}));
         QVERIFY(!sidebar.openPopup(0)); // no children, no pop-up
+    }
+
+    // The shadow blurred once per size paints what the blurring effect paints on every paint.
+    void shadowIsTheDropShadow_data()
+    {
+        QTest::addColumn<bool>("docked");
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("docked") << true << QSize(250, 520);
+        QTest::newRow("docked-odd-size") << true << QSize(243, 477);
+        QTest::newRow("drawer") << false << QSize(250, 520);
+    }
+    void shadowIsTheDropShadow()
+    {
+        QFETCH(bool, docked);
+        QFETCH(QSize, size);
+        QWidget host;
+        host.resize(size + QSize(90, 80));
+        QPalette palette = host.palette();
+        palette.setColor(QPalette::Window, QColor(0xf4, 0xf1, 0xea));
+        host.setPalette(palette);
+        host.setAutoFillBackground(true);
+        auto *sidebar = new TilloraSidebar(
+            {{QStringLiteral("dashboard"), QStringLiteral("Home"), {}, true, {}},
+             {QStringLiteral("group"), QStringLiteral("Customers"), {}, false, {}}},
+            QStringLiteral("Customers"), nullptr, docked, size.width(), &host);
+        sidebar->setGeometry(QRect(QPoint(30, 40), size));
+        const auto *effect = qobject_cast<TilloraPanelShadowEffect *>(sidebar->graphicsEffect());
+        QVERIFY(effect);
+
+        const QImage kept = host.grab().toImage();
+        test::saveScreenshot(&host, QStringLiteral("sidebar_shadow_") +
+                                        QString::fromLatin1(QTest::currentDataTag()));
+        const int blurs = TilloraPanelShadowEffect::blurCount();
+        sidebar->update();
+        QCOMPARE(host.grab().toImage(), kept);
+        QCOMPARE(TilloraPanelShadowEffect::blurCount(), blurs); // not blurred again
+
+        auto *blurred = new QGraphicsDropShadowEffect;
+        blurred->setColor(effect->color());
+        blurred->setOffset(effect->offset());
+        blurred->setBlurRadius(effect->blurRadius());
+        sidebar->setGraphicsEffect(blurred);
+        const QImage expected = host.grab().toImage();
+        QCOMPARE(kept, expected);
     }
 };
 

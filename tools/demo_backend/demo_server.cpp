@@ -54,6 +54,15 @@ DemoServer::DemoServer()
 {
     // A short keep-alive, so that stopping does not wait long for idle connections.
     m_http.set_keep_alive_timeout(1);
+    // Replies go out uncompressed whatever the client accepts. httplib would compress every
+    // JSON reply with brotli at its slowest quality (tens of milliseconds a reply) to save bytes
+    // that cost nothing on 127.0.0.1. httplib chooses the encoding from the request's
+    // Accept-Encoding alone, so the header is dropped before routing (the request object is the
+    // server's own, not a const one). A module's own check follows.
+    m_http.set_pre_routing_handler([this](const httplib::Request &req, httplib::Response &res) {
+        const_cast<httplib::Request &>(req).headers.erase("Accept-Encoding");
+        return m_preRouting ? m_preRouting(req, res) : httplib::Server::HandlerResponse::Unhandled;
+    });
     m_http.set_error_handler([](const httplib::Request &, httplib::Response &res) {
         if (res.status == 404 && res.body.empty()) replyDetail(res, 404, "Not found.");
     });
@@ -129,6 +138,11 @@ bool DemoServer::serve()
 void DemoServer::stop()
 {
     m_http.stop();
+}
+
+void DemoServer::setPreRouting(PreRouting check)
+{
+    m_preRouting = std::move(check);
 }
 
 void DemoServer::get(const std::string &pattern, Handler handler)

@@ -50,6 +50,11 @@ public:
     void stop();
 
     httplib::Server &http() { return m_http; }
+    // A check that runs before routing (Handled: it made the reply). One at a time; the server
+    // keeps httplib's own pre-routing handler for itself.
+    using PreRouting = std::function<httplib::Server::HandlerResponse(const httplib::Request &,
+                                                                      httplib::Response &)>;
+    void setPreRouting(PreRouting check);
 
     // Routes; `pattern` is httplib's regular expression over the path ("/api/products/(\\d+)/").
     void get(const std::string &pattern, Handler handler);
@@ -97,6 +102,7 @@ private:
     void route(const char *method, const std::string &pattern, Handler handler);
 
     httplib::Server m_http;
+    PreRouting m_preRouting;
     std::mutex m_mutex;
     QHash<QString, QJsonArray> m_tables;
     // The highest id of a table as of its size then: a row with a higher id is appended

@@ -5,6 +5,7 @@
 #include "shared/ui/tillora_fit_scroll_area.h"
 #include "shared/ui/tillora_kit_style.h"
 #include "shared/ui/tillora_label.h"
+#include "shared/ui/tillora_panel_shadow_effect.h"
 #include "shared/ui/tillora_popup_panel.h"
 #include "shared/widgets/tillora_profile_hooks.h"
 #include "shared/widgets/tillora_user_profile_button.h"
@@ -13,7 +14,6 @@
 #include <QEnterEvent>
 #include <QFile>
 #include <QFontMetricsF>
-#include <QGraphicsDropShadowEffect>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -373,17 +373,13 @@ TilloraSidebar::TilloraSidebar(QList<TilloraSidebarItem> items, const QString &t
     footerLayout->addLayout(inner);
     column->addWidget(footer);
 
-    auto *shadow = new QGraphicsDropShadowEffect(this);
-    if (docked) {
-        shadow->setColor(withAlpha(kTilloraNearBlack, 0.10));
-        shadow->setOffset(8, 0);
-        shadow->setBlurRadius(26);
-    } else {
-        shadow->setColor(withAlpha(kTilloraNearBlack, 0.18));
-        shadow->setOffset(0, 0);
-        shadow->setBlurRadius(28);
-    }
-    setGraphicsEffect(shadow);
+    // The sidebar fills its rect (below), so its shadow is blurred once per size.
+    if (docked)
+        setGraphicsEffect(new TilloraPanelShadowEffect(withAlpha(kTilloraNearBlack, 0.10),
+                                                       QPointF(8, 0), 26, this));
+    else
+        setGraphicsEffect(new TilloraPanelShadowEffect(withAlpha(kTilloraNearBlack, 0.18),
+                                                       QPointF(0, 0), 28, this));
 
     auto paintSurface = [this] {
         QPalette pal = palette();

@@ -427,7 +427,7 @@ DEMO_MODULE(auth)
 
     // Access tokens: a live one becomes its plain token for the other modules; an expired or
     // unknown three-part token is refused here.
-    server.http().set_pre_routing_handler([](const httplib::Request &req, httplib::Response &res) {
+    server.setPreRouting([](const httplib::Request &req, httplib::Response &res) {
         const QString bearer = DemoServer::bearerToken(req);
         if (bearer.count(QLatin1Char('.')) != 2 || isPublicPath(req.path))
             return httplib::Server::HandlerResponse::Unhandled;

@@ -77,15 +77,23 @@ QColor tint(const QColor &c, double a)
     return out;
 }
 
+// A label's text colour, in its palette: a style sheet of its own would have every label
+// parsed and polished on its own (a label draws no background or border either way).
+void setTextColor(QLabel *l, const QColor &color)
+{
+    QPalette palette = l->palette();
+    palette.setColor(QPalette::WindowText,
+                     color.isValid() ? color : OperationsThemeColors::operationsText());
+    l->setPalette(palette);
+}
+
 QLabel *label(const QString &value, int px, int weight = 400, const QColor &color = {},
               QWidget *parent = nullptr)
 {
     auto *l = new QLabel(value, parent);
     l->setTextFormat(Qt::PlainText);
     l->setFont(tilloraFont(px, weight));
-    const QColor c = color.isValid() ? color : OperationsThemeColors::operationsText();
-    l->setStyleSheet(QStringLiteral("color: %1; background: transparent; border: none;")
-                         .arg(c.name(QColor::HexArgb)));
+    setTextColor(l, color);
     return l;
 }
 
@@ -94,21 +102,49 @@ QLabel *fitLabel(const QString &value, int largest, int smallest, int weight,
                  const QColor &color = {}, QWidget *parent = nullptr)
 {
     auto *l = new TilloraFitLabel(value, largest, smallest, weight, parent);
-    const QColor c = color.isValid() ? color : OperationsThemeColors::operationsText();
-    l->setStyleSheet(QStringLiteral("color: %1; background: transparent; border: none;")
-                         .arg(c.name(QColor::HexArgb)));
+    setTextColor(l, color);
     return l;
+}
+
+// The surfaces of the canvas, by name; their look is in the canvas's style sheet.
+const QStringList &surfaceNames()
+{
+    static const QStringList names{
+        QStringLiteral("proKpiCard"),           QStringLiteral("proCashFlowPanel"),
+        QStringLiteral("proExpensePanel"),      QStringLiteral("proAccountsPanel"),
+        QStringLiteral("proTransactionsPanel"), QStringLiteral("proTopCustomersPanel"),
+        QStringLiteral("proOverduePanel"),      QStringLiteral("proQuickActions"),
+        QStringLiteral("proUnavailable")};
+    return names;
 }
 
 QFrame *surface(const QString &name, QWidget *parent = nullptr)
 {
+    Q_ASSERT(surfaceNames().contains(name));
     auto *f = new QFrame(parent);
     f->setObjectName(name);
-    f->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border: 1px solid %3; "
-                                    "border-radius: 8px; }")
-                         .arg(name, OperationsThemeColors::operationsSurface().name(),
-                              OperationsThemeColors::operationsBorder().name()));
     return f;
+}
+
+// One style sheet for the whole canvas, set on its body: parsed once, not once for each card,
+// row and box that wants a border.
+QString canvasStyleSheet()
+{
+    QStringList surfaces;
+    for (const QString &name : surfaceNames())
+        surfaces << QStringLiteral("QFrame#") + name;
+    const QString border = OperationsThemeColors::operationsBorder().name();
+    return QStringLiteral("QWidget#proCanvasBody { background: transparent; }\n") +
+           surfaces.join(QStringLiteral(", ")) +
+           QStringLiteral(" { background: %1; border: 1px solid %2; border-radius: 8px; }\n")
+               .arg(OperationsThemeColors::operationsSurface().name(), border) +
+           QStringLiteral("QFrame#proTableHead, QFrame#proTableRow { border: none; "
+                          "border-bottom: 1px solid %1; }\n")
+               .arg(tint(OperationsThemeColors::operationsBorder(), 0.7).name(QColor::HexArgb)) +
+           QStringLiteral("QFrame#proSmallSelect { border: 1px solid %1; border-radius: 6px; }\n")
+               .arg(border) +
+           QStringLiteral("QScrollArea#proAccountsScroll { background: transparent; }\n"
+                          "QWidget#proAccountsList { background: transparent; }");
 }
 
 QLabel *quietEmpty(const QString &message, QWidget *parent)
@@ -152,15 +188,11 @@ QWidget *smallSelect(QWidget *parent)
 {
     auto *box = new QFrame(parent);
     box->setObjectName(QStringLiteral("proSmallSelect"));
-    box->setStyleSheet(
-        QStringLiteral("QFrame#proSmallSelect { border: 1px solid %1; border-radius: 6px; }")
-            .arg(OperationsThemeColors::operationsBorder().name()));
     auto *h = new QHBoxLayout(box);
     h->setContentsMargins(8, 2, 4, 2);
     h->addWidget(label(QStringLiteral("This Month"), 12, 500, {}, box));
     auto *arrow = new QLabel(box);
     arrow->setPixmap(TilloraIcons::pixmap(QStringLiteral("expand_more"), mutedColor(), 16));
-    arrow->setStyleSheet(QStringLiteral("background: transparent; border: none;"));
     h->addWidget(arrow);
     return box;
 }
@@ -171,10 +203,6 @@ QWidget *tableRow(QWidget *parent, const QStringList &cells, const QList<int> &s
 {
     auto *row = new QFrame(parent);
     row->setObjectName(head ? QStringLiteral("proTableHead") : QStringLiteral("proTableRow"));
-    row->setStyleSheet(
-        QStringLiteral("QFrame#%1 { border: none; border-bottom: 1px solid %2; }")
-            .arg(row->objectName(),
-                 tint(OperationsThemeColors::operationsBorder(), 0.7).name(QColor::HexArgb)));
     auto *h = new QHBoxLayout(row);
     h->setContentsMargins(0, head ? 2 : 6, 0, head ? 4 : 6);
     h->setSpacing(8);
@@ -261,7 +289,13 @@ AdminProDashboardScreen::AdminProDashboardScreen(QWidget *parent)
     });
     // Only the figures show money; the loading and unavailable states stay as they are.
     connect(m_scope, &TilloraCurrencyDisplayScope::changed, this, [this] {
-        if (m_data) render();
+        if (!m_data) return;
+        if (m_loading && m_loadTicket == m_currencyWait) {
+            // The load that waited for the currencies ends with its canvas.
+            m_loading = false;
+            updateHeader();
+        }
+        render();
     });
     connect(&ApiClient::branchChanges(), &ChangeCounter::changed, this, [this] { refresh(); });
     connect(&TilloraBusinessSettingsState::changes(), &ChangeCounter::changed, this,
@@ -336,10 +370,18 @@ QCoro::Task<> AdminProDashboardScreen::reload()
     } catch (...) {
     }
     if (!self || ticket != m_loadTicket) co_return;
-    m_loading = false;
     // Every read failing is the unavailable state, as a failed load is.
     m_failed = !loaded || loaded->allFailed();
+    const bool first = !m_data;
     m_data = m_failed ? std::nullopt : loaded;
+    // The first figures wait for the currencies that write their money while those are still
+    // being read: the scope's change builds the canvas then, once, instead of a canvas of "..."
+    // now and the whole canvas again a moment later. The load lasts until then.
+    if (first && m_data && !m_scope->data().loaded && m_scope->isLoading()) {
+        m_currencyWait = ticket;
+        co_return;
+    }
+    m_loading = false;
     updateHeader();
     render();
 }
@@ -468,11 +510,14 @@ void AdminProDashboardScreen::rebuildHeader()
     m_headerCompact = compact;
     m_headerWide = m_frame->isWide();
     QPointer<AdminProDashboardScreen> self(this);
-    auto *bar = new QFrame;
+    // Made in the frame from the start: a tree of styled widgets moved under another parent is
+    // styled all over again.
+    auto *bar = new QFrame(m_frame);
     bar->setObjectName(QStringLiteral("proHeader"));
     bar->setStyleSheet(
         QStringLiteral("QFrame#proHeader { background: %1; border: none; border-bottom: "
-                       "1px solid %2; }")
+                       "1px solid %2; }\n"
+                       "QFrame#proMonthPill { border: 1px solid %2; border-radius: 16px; }")
             .arg(OperationsThemeColors::operationsSurface().name(),
                  OperationsThemeColors::operationsBorder().name()));
     auto *h = new QHBoxLayout(bar);
@@ -499,14 +544,10 @@ void AdminProDashboardScreen::rebuildHeader()
     if (!compact) {
         auto *pill = new QFrame(bar);
         pill->setObjectName(QStringLiteral("proMonthPill"));
-        pill->setStyleSheet(
-            QStringLiteral("QFrame#proMonthPill { border: 1px solid %1; border-radius: 16px; }")
-                .arg(OperationsThemeColors::operationsBorder().name()));
         auto *ph = new QHBoxLayout(pill);
         ph->setContentsMargins(10, 4, 8, 4);
         auto *cal = new QLabel(pill);
         cal->setPixmap(TilloraIcons::pixmap(QStringLiteral("calendar_today"), mutedColor(), 14));
-        cal->setStyleSheet(QStringLiteral("background: transparent; border: none;"));
         ph->addWidget(cal);
         m_monthLabel = label(monthText(), 12, 500, {}, pill);
         ph->addWidget(m_monthLabel);
@@ -556,7 +597,7 @@ void AdminProDashboardScreen::render()
     // Built in the holder from the start, so no widget of it is styled twice.
     auto *body = new QWidget(m_pages->parentWidget());
     body->setObjectName(QStringLiteral("proCanvasBody"));
-    body->setStyleSheet(QStringLiteral("QWidget#proCanvasBody { background: transparent; }"));
+    body->setStyleSheet(canvasStyleSheet());
     auto *v = new QVBoxLayout(body);
     v->setContentsMargins(16, 14, 16, 20);
     m_showsLoading = !m_data && (m_loading || !m_failed);
@@ -574,7 +615,6 @@ void AdminProDashboardScreen::render()
         auto *icon = new QLabel(card);
         icon->setPixmap(TilloraIcons::pixmap(QStringLiteral("cloud_off"), mutedColor(), 42));
         icon->setAlignment(Qt::AlignCenter);
-        icon->setStyleSheet(QStringLiteral("background: transparent; border: none;"));
         cv->addWidget(icon);
         auto *title = label(QStringLiteral("Dashboard data is unavailable"), 16, 700, {}, card);
         title->setAlignment(Qt::AlignCenter);
@@ -694,7 +734,6 @@ QWidget *AdminProDashboardScreen::buildCanvas(const Data &d, QWidget *parent)
                                                   ? QStringLiteral("arrow_downward")
                                                   : QStringLiteral("arrow_upward"),
                                               c, 14));
-        arrow->setStyleSheet(QStringLiteral("background: transparent; border: none;"));
         changeRow->addWidget(arrow);
         changeRow->addWidget(label(changeText(k.change), 12, 600, c, card));
         changeRow->addStretch();
@@ -824,17 +863,15 @@ QWidget *AdminProDashboardScreen::buildCanvas(const Data &d, QWidget *parent)
             auto *bv = new QVBoxLayout(box);
             bv->setContentsMargins(0, 0, 0, 0);
             auto *scroll = new QScrollArea(box);
+            // The panel's own surface shows through the list (the canvas's style sheet).
+            scroll->setObjectName(QStringLiteral("proAccountsScroll"));
             scroll->setWidgetResizable(true);
             scroll->setFrameShape(QFrame::NoFrame);
-            // The panel's own surface shows through the list.
-            scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
             scroll->viewport()->setAutoFillBackground(false);
             scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
             auto *list = new QWidget(scroll->viewport());
             list->setObjectName(QStringLiteral("proAccountsList"));
             list->setContentsMargins(0, 0, 12, 0); // clear of the scroll bar
-            list->setStyleSheet(
-                QStringLiteral("QWidget#proAccountsList { background: transparent; }"));
             auto *lv = new QVBoxLayout(list);
             lv->setContentsMargins(0, 0, 0, 0);
             lv->setSpacing(4);

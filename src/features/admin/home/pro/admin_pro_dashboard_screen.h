@@ -80,6 +80,8 @@ private:
     bool m_failed = false;
     bool m_showsLoading = false;
     int m_loadTicket = 0;
+    // The load whose figures wait for the currencies, if any.
+    int m_currencyWait = 0;
     QString m_businessName;
 };
 
