@@ -16,6 +16,7 @@
 #include "features/admin/expenses/expenses_recurring_page.h"
 #include "features/admin/expenses/expenses_screen.h"
 #include "features/admin/expenses/models/expense_dashboard.h"
+#include "features/admin/expenses/models/expense_rows.h"
 #include "features/admin/home/admin_dashboard_screen.h"
 #include "features/admin/sales/data/sales_offline_sync.h"
 #include "features/auth/login_screen.h"
@@ -219,8 +220,7 @@ private Q_SLOTS:
         QJsonObject shilling;
         for (const QJsonObject &row : page->rows()) {
             QCOMPARE(row.value("status").toString(), QStringLiteral("DRAFT"));
-            if (row.value("id").toInt() == 2 && row.value("_expense_source").toString() == "money")
-                shilling = row;
+            if (row.value("id").toInt() == 2 && expense_rows::isMoney(row)) shilling = row;
         }
         QCOMPARE(shilling.value("currency").toString(), QStringLiteral("SLSH"));
 
@@ -257,8 +257,7 @@ private Q_SLOTS:
         QCOMPARE(before.value(1) - after.value(1), Decimal::fromInt(50));
         QCOMPARE(before.value(2) - after.value(2), Decimal::fromInt(425000));
         for (const QJsonObject &row : page->rows())
-            QVERIFY(row.value("id").toInt() != 2 ||
-                    row.value("_expense_source").toString() != "money");
+            QVERIFY(row.value("id").toInt() != 2 || !expense_rows::isMoney(row));
 
         // Edit the fuel draft's vendor.
         QJsonObject fuel;

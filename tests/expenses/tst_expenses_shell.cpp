@@ -10,6 +10,7 @@
 #include "features/admin/expenses/expenses_nav.h"
 #include "features/admin/expenses/expenses_screen.h"
 #include "features/admin/expenses/expenses_seams.h"
+#include "features/admin/expenses/models/expense_rows.h"
 #include "platform/dialogs.h"
 #include "platform/navigator.h"
 #include "shared/ui/tillora_toasts.h"
@@ -298,7 +299,9 @@ private Q_SLOTS:
         q.categoryId = 3;
         const QList<QJsonObject> rows = waitForTask(ExpensesApi().list(q));
         QCOMPARE(rows.size(), 4);
-        QCOMPARE(rows[0].value("_expense_source").toString(), QStringLiteral("money"));
+        // The module's own row comes as the server sent it, and reads as a money row.
+        QCOMPARE(rows[0], obj("{'id':5,'amount':'10','currency':'USD'}"));
+        QCOMPARE(expense_rows::sourceOf(rows[0]), QStringLiteral("money"));
         const QJsonObject product = rows[1];
         QCOMPARE(product.value("_expense_source").toString(), QStringLiteral("product"));
         QCOMPARE(product.value("id").toInteger(), 7);
@@ -501,6 +504,20 @@ private Q_SLOTS:
         QCOMPARE(m_server.lastRequest().queryValue("base"), QStringLiteral("USD"));
         QCOMPARE(ExpensesApi::rateOf(obj("{'fx_rate':'3.5'}")), std::optional(d("3.5")));
         QCOMPARE(ExpensesApi::rateOf(obj("{'rate':0}")), std::nullopt);
+    }
+
+    void moneyRowNamingAnotherSourceIsMoney()
+    {
+        // A money row that names a source of its own is set right, so its base figure is the
+        // server's and not a product's converted one.
+        const QJsonObject row =
+            ExpensesApi::moneyRow(obj("{'id':5,'_expense_source':' product ','amount_base':'2'}"));
+        QCOMPARE(row.value("_expense_source").toString(), QStringLiteral("money"));
+        QVERIFY(expense_rows::isMoney(row));
+        ExpensesCurrencyData money;
+        money.display.loaded = true;
+        money.display.baseCurrency = QStringLiteral("SLSH");
+        QCOMPARE(money.baseAmountOfRow(row), std::optional(d("2")));
     }
 
     // ---- currency -------------------------------------------------------------------------

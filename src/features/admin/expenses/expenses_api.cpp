@@ -158,9 +158,11 @@ QString ExpensesApi::dateOnly(const QJsonValue &value)
 
 QJsonObject ExpensesApi::moneyRow(QJsonObject row)
 {
-    // One value for every row, not a text value made anew for each.
-    static const QJsonValue money(QStringLiteral("money"));
-    row.insert(QLatin1String("_expense_source"), money);
+    // A row without a source is a money expense (expense_rows::sourceOf): the module's own rows
+    // stay as the server sent them, with no key added to each, and only one that names a source
+    // of its own is set to "money".
+    const QLatin1String key("_expense_source");
+    if (row.contains(key)) row.insert(key, QStringLiteral("money"));
     return row;
 }
 

@@ -65,9 +65,10 @@ struct RecurringExpenseFields
 
 // The expenses module's REST client over one HTTP client (the shared one unless a test gives
 // another). The list merges the module's money expenses with the services module's money
-// expenses and product expenses into one kind of row ("_expense_source" "money", "service" or
-// "product"). Every failed request is raised as a UserFacingError whose text is "HTTP ", the
-// status (the word null when no reply came) and, after " • ", the reply's first error.
+// expenses and product expenses into one kind of row ("_expense_source" "service" or "product";
+// the module's own rows have none, which reads as "money"). Every failed request is raised as a
+// UserFacingError whose text is "HTTP ", the status (the word null when no reply came) and, after
+// " • ", the reply's first error.
 class ExpensesApi
 {
 public:
@@ -110,7 +111,8 @@ public:
     // The shortest decimal text of an amount, with ".0" after a whole one.
     static QString paymentAmountText(Decimal amount);
 
-    // The rows of each source as the list gives them.
+    // The rows of each source as the list gives them. A money row keeps the server's keys: it is
+    // marked only when it names a source itself (then "money").
     static QJsonObject moneyRow(QJsonObject row);
     static QJsonObject serviceRow(const QJsonObject &expense);
     static QJsonObject productRow(const QJsonObject &usage);
