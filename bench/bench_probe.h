@@ -1,7 +1,8 @@
 #pragma once
 
-// What the GUI-thread benchmarks share: running the event loop until something holds, and a
-// probe timer that measures the longest time the GUI thread went without serving its events.
+// What the GUI-thread benchmarks share: running the event loop until something holds (polled, or
+// checked on a signal), and a probe timer that measures the longest time the GUI thread went
+// without serving its events.
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -26,6 +27,23 @@ inline bool waitUntil(const std::function<bool()> &done, int timeoutMs = 30000)
     });
     check.start();
     QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+    loop.exec();
+    return done();
+}
+
+// Runs the event loop until `done` holds, checked whenever `sender` emits `signal` (10 s at
+// most). The thread sleeps between events as the app's own loop does: a loop of
+// processEvents() calls never sleeps, so it spins a core that a busy machine takes from the
+// client's network thread, and counts the spinning as the client's CPU time.
+template <typename Sender, typename Signal>
+bool runUntil(const std::function<bool()> &done, const Sender *sender, Signal signal)
+{
+    if (done()) return true;
+    QEventLoop loop;
+    QObject::connect(sender, signal, &loop, [&] {
+        if (done()) loop.quit();
+    });
+    QTimer::singleShot(10000, &loop, &QEventLoop::quit);
     loop.exec();
     return done();
 }

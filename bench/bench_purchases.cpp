@@ -1,9 +1,11 @@
 // The purchases screens: a list reply of 500 purchases to the table's model against the bare
 // parse; the purchase editor opening a purchase of 200 lines, from its requests to the first
-// painted frame (beside the sale editor's 200 lines in bench_sale_editor); a purchase invoice of
-// 100 lines to PDF and to the PNG of its first page (beside the sales invoice's in
-// bench_sales_documents).
+// painted frame, beside the sale editor's 200 lines; a purchase invoice of 100 lines to PDF and
+// to the PNG of its first page, beside the sales invoice's. The sales yardsticks are the same
+// benchmarks bench_sale_editor and bench_sales_documents run (bench_sale_editor_open.h,
+// bench_sales_invoice.h), run here again so that each ratio compares two figures of one run.
 
+#include "app/module_seams.h"
 #include "core/network/api_client.h"
 #include "core/theme/app_text_styles.h"
 #include "features/admin/purchases/purchase_documents_model.h"
@@ -12,9 +14,11 @@
 #include "features/admin/purchases/purchases_api.h"
 #include "platform/pdf/pdf_fonts.h"
 #include "platform/pdf/pdf_raster.h"
+#include "platform/preferences_store.h"
 #include "shared/widgets/tillora_currency_display_scope.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -27,6 +31,8 @@
 
 #include "bench_fixtures.h"
 #include "bench_probe.h"
+#include "bench_sale_editor_open.h"
+#include "bench_sales_invoice.h"
 
 using namespace mirvanto;
 using namespace mirvanto::bench;
@@ -177,6 +183,8 @@ void BM_PurchaseEditorOpen200Lines(benchmark::State &state)
     }
 }
 BENCHMARK(BM_PurchaseEditorOpen200Lines)->Unit(benchmark::kMillisecond)->UseRealTime();
+// Its yardstick, right after it.
+BENCHMARK(BM_SaleEditorOpen200Lines)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 QList<QJsonObject> documentItems()
 {
@@ -200,6 +208,7 @@ void BM_PurchaseInvoicePdf100Lines(benchmark::State &state)
         benchmark::DoNotOptimize(purchase_pdf::buildNow(items, payments, record, std::nullopt));
 }
 BENCHMARK(BM_PurchaseInvoicePdf100Lines)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_InvoicePdf100Lines)->Unit(benchmark::kMillisecond);
 
 // What the PNG share does: the first page painted at 144 dots per inch, then PNG.
 void BM_PurchaseInvoicePng100Lines(benchmark::State &state)
@@ -212,6 +221,7 @@ void BM_PurchaseInvoicePng100Lines(benchmark::State &state)
             PdfRaster::toPng(purchase_pdf::firstPageNow(items, payments, record, std::nullopt)));
 }
 BENCHMARK(BM_PurchaseInvoicePng100Lines)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_InvoicePng100Lines)->Unit(benchmark::kMillisecond);
 
 // The shares of the 100-line purchase invoice, from the button to the saved file: the longest
 // the GUI thread went without serving its events.
@@ -258,11 +268,18 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QStandardPaths::setTestModeEnabled(true);
     QApplication app(argc, argv);
+    // A preferences folder of its own, as bench_sale_editor has: a run starts from an empty one
+    // whatever ran before or runs beside it.
+    QCoreApplication::setApplicationName(
+        QStringLiteral("mirvanto-bench-purchases-%1").arg(QCoreApplication::applicationPid()));
+    PreferencesStore::resetForTests();
     AppTextStyles::ensureFontsLoaded();
     PdfFonts::ensureLoaded();
+    installModuleSeams();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    PreferencesStore::resetForTests();
     return 0;
 }

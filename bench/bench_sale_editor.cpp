@@ -1,7 +1,8 @@
 // The sale editor, offscreen, against a small local responder on its own thread that answers at
 // once (so the figures are the client's own work plus the loopback): opening an invoice of 200
-// lines, from the request for the invoice to the first painted frame, and a scanned barcode to its
-// saved line beside the same three requests made bare through the HTTP client.
+// lines, from the request for the invoice to the first painted frame (bench_sale_editor_open.h),
+// and a scanned barcode to its saved line beside the same three requests made bare through the
+// HTTP client.
 
 #include "app/module_seams.h"
 #include "core/network/api_client.h"
@@ -30,64 +31,13 @@
 #include <benchmark/benchmark.h>
 
 #include "bench_fixtures.h"
+#include "bench_probe.h"
+#include "bench_sale_editor_open.h"
 
 using namespace mirvanto;
 using namespace mirvanto::bench;
 
 namespace {
-
-// Runs the event loop until `done` holds, checked whenever `sender` emits `signal` (10 s at
-// most). The thread sleeps between events as the app's own loop does: a loop of
-// processEvents() calls never sleeps, so it spins a core that a busy machine takes from the
-// client's network thread, and counts the spinning as the client's CPU time.
-template <typename Sender, typename Signal>
-bool runUntil(const std::function<bool()> &done, const Sender *sender, Signal signal)
-{
-    if (done()) return true;
-    QEventLoop loop;
-    QObject::connect(sender, signal, &loop, [&] {
-        if (done()) loop.quit();
-    });
-    QTimer::singleShot(10000, &loop, &QEventLoop::quit);
-    loop.exec();
-    return done();
-}
-
-// The invoice and what the editor asks besides it, answered at once.
-Responder::Handler openingHandler(int lines)
-{
-    const QByteArray sale = compact(invoice(invoiceItems(lines)));
-    return [sale](const QByteArray &, const QByteArray &path, const QByteArray &) {
-        if (path.startsWith("/api/sales/1/")) return sale;
-        const QByteArray settings = editorSettingsBody(path);
-        return settings.isEmpty() ? QByteArray("{}") : settings;
-    };
-}
-
-void BM_SaleEditorOpen200Lines(benchmark::State &state)
-{
-    ServerThread server(openingHandler(200));
-    ApiClient::setServerAddress(server.url());
-    ApiClient::setAuthToken(QStringLiteral("bench-token"));
-    for (auto _ : state) {
-        SaleEditorScreen::Params params;
-        params.saleId = 1;
-        auto *screen = new SaleEditorScreen(params);
-        SalesAccessScope scope(SalesAccess::admin(), screen);
-        scope.resize(1600, 900);
-        scope.show();
-        const SaleEditorState *opened = screen->state();
-        runUntil([opened] { return opened->rows.size() == 200 && !opened->busy; }, opened,
-                 &SaleEditorState::changed);
-        screen->redrawNow();
-        // The first frame as the user sees it.
-        const QPixmap frame = scope.grab();
-        benchmark::DoNotOptimize(frame.cacheKey());
-        if (screen->editor()->inputs().lines.size() != 200)
-            state.SkipWithError("the invoice did not open");
-        scope.hide();
-    }
-}
 
 // A server holding one draft invoice that scans add lines to: the barcode search (a stock
 // row of the warehouse), the product's detail and the added line, each answered at once.

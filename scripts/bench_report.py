@@ -11,39 +11,59 @@ import sys
 folder = sys.argv[1]
 UNIT = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}
 
-medians = {}  # benchmark name -> median real time per iteration, in ms
-cpu = {}  # benchmark name -> median CPU time of the calling thread per iteration, in ms
-spread = {}  # benchmark name -> coefficient of variation over the repetitions, in %
-reps = {}  # benchmark name -> repetitions behind the median
-errors = {}  # benchmark name -> the error a benchmark reported
-counters = {}  # benchmark name -> its user counters (from the median, or the single run)
+# Yardsticks a binary runs again beside the figures it compares with them, so that a ratio
+# compares two benchmarks of one binary and run; their own lines read them from their home binary.
+BESIDE = {
+    "bench_purchases": {"BM_SaleEditorOpen200Lines", "BM_InvoicePdf100Lines",
+                        "BM_InvoicePng100Lines"},
+}
+
+# binary -> benchmark name -> what its results say: "median" (real time per iteration, in ms),
+# "cpu" (median CPU time of the calling thread, in ms), "cv" (coefficient of variation over the
+# repetitions, in %), "reps" (repetitions behind the median), "counters" (its user counters, from
+# the median or the single run), "error" (the error it reported).
+results = {}
 for path in sorted(glob.glob(os.path.join(folder, "*.json"))):
     with open(path) as f:
         try:
             data = json.load(f)
         except json.JSONDecodeError:
             continue  # a benchmark that ran nothing (a filter matched none of its cases)
+    binary = os.path.splitext(os.path.basename(path))[0]
+    mine = results.setdefault(binary, {})
     for b in data.get("benchmarks", []):
         name = b.get("run_name", b["name"]).split("/")[0]
+        entry = mine.setdefault(name, {})
         if b.get("error_occurred"):
-            errors[name] = b.get("error_message", "error")
+            entry["error"] = b.get("error_message", "error")
             continue
         ms = b.get("real_time", 0) * UNIT[b.get("time_unit", "ns")]
         cpu_ms = b.get("cpu_time", 0) * UNIT[b.get("time_unit", "ns")]
         kind = b.get("aggregate_name")
         extra = {k: v for k, v in b.items() if k.endswith("_mb")}
         if kind == "median":
-            medians[name] = ms
-            cpu[name] = cpu_ms
-            reps[name] = b.get("repetitions", 1)
-            counters[name] = extra
+            entry.update(median=ms, cpu=cpu_ms, reps=b.get("repetitions", 1), counters=extra)
         elif kind == "cv":
-            spread[name] = b.get("real_time", 0) * 100
-        elif b.get("run_type", "iteration") == "iteration" and name not in medians:
-            medians[name] = ms  # a run without repetitions
-            cpu[name] = cpu_ms
-            reps[name] = 1
-            counters[name] = extra
+            entry["cv"] = b.get("real_time", 0) * 100
+        elif b.get("run_type", "iteration") == "iteration" and "median" not in entry:
+            entry.update(median=ms, cpu=cpu_ms, reps=1, counters=extra)  # without repetitions
+
+# The figures by name alone, each from its home binary (a yardstick run beside others only when
+# its home binary did not run it).
+home = {}  # benchmark name -> the binary its figures come from
+for beside in (False, True):
+    for binary, mine in results.items():
+        for name in mine:
+            if name not in home and (name in BESIDE.get(binary, ())) == beside:
+                home[name] = binary
+
+
+def view(key):
+    return {n: results[b][n][key] for n, b in home.items() if key in results[b][n]}
+
+
+medians, cpu, spread, reps = view("median"), view("cpu"), view("cv"), view("reps")
+errors, counters = view("error"), view("counters")
 
 
 def read(name):
@@ -68,19 +88,32 @@ def median_of(name):
     return medians.get(name)
 
 
-def how(*names):
-    n = min((reps.get(x, 0) for x in names), default=0)
+def how(*names, binary=None):
+    def stat(name, key):
+        return results[binary].get(name, {}).get(key) if binary else \
+            {"reps": reps, "cv": spread}[key].get(name)
+    n = min((stat(x, "reps") or 0 for x in names), default=0)
     if n <= 1:
         return "single run"
-    cvs = [f"{spread[x]:.0f}%" for x in names if x in spread]
+    cvs = [f"{stat(x, 'cv'):.0f}%" for x in names if stat(x, "cv") is not None]
     return f"median of {n} repetitions" + (f", spread {'/'.join(cvs)}" if cvs else "")
 
 
 def ratio_line(label, name, yardstick, target, limit):
-    a, y = median_of(name), median_of(yardstick)
+    # The yardstick of the same binary and run as the figure when that binary ran it.
+    binary = home.get(name)
+    same = binary is not None and "median" in results[binary].get(yardstick, {})
+    if same:
+        a, y = median_of(name), results[binary][yardstick]["median"]
+        detail = how(name, yardstick, binary=binary)
+    else:
+        a, y = median_of(name), median_of(yardstick)
+        detail = how(name, yardstick)
+        if a is not None and y and home.get(yardstick) != binary:
+            detail += f", yardstick from {home.get(yardstick)}"
     r = a / y if a is not None and y else None
     figure(label, r, target, r is not None and r <= limit, "×",
-           how(name, yardstick) + (f", {a:.1f} vs {y:.1f} ms" if r is not None else ""))
+           detail + (f", {a:.1f} vs {y:.1f} ms" if r is not None else ""))
 
 
 runs = read("window-runs.txt").strip() or read("repetitions.txt").strip() or "?"
@@ -250,5 +283,11 @@ print("\nevery benchmark (median ms per iteration: wall clock, CPU of the main t
 for name in sorted(medians):
     cv = f"  cv {spread[name]:.1f}%" if name in spread else ""
     print(f"  {name:<40} {medians[name]:10.3f} {cpu.get(name, 0):10.3f}{cv}")
+for binary, mine in sorted(results.items()):
+    for name, entry in sorted(mine.items()):
+        if home.get(name) != binary and "median" in entry:
+            cv = f"  cv {entry['cv']:.1f}%" if "cv" in entry else ""
+            print(f"  {name + ' (' + binary + ')':<40} {entry['median']:10.3f} "
+                  f"{entry.get('cpu', 0):10.3f}{cv}")
 for name in sorted(set(errors) - set(medians)):
     print(f"  {name:<40} failed: {errors[name]}")

@@ -84,41 +84,116 @@ QColor accentOnSurface(const TilloraKitColors &colors)
 
 namespace {
 
-// Three box-blur passes over the alpha channel approximate a gaussian of the given sigma.
+// The box radius, in device pixels, of each of the three passes that approximate a gaussian.
+int boxRadius(qreal sigma)
+{
+    return std::max(1, int(std::round(sigma * 0.9)));
+}
+
+// Three box-blur passes, each along the rows and then down the columns, over the alpha channel
+// approximate a gaussian of the given sigma. Each box sums a window of values read before the
+// pass wrote over them, and takes the value of the edge beyond the image's edges.
 void blurAlpha(QImage &image, qreal sigma)
 {
     if (sigma <= 0) return;
     const int w = image.width();
     const int h = image.height();
-    const int radius = std::max(1, int(std::round(sigma * 0.9)));
+    const int radius = boxRadius(sigma);
+    const int window = radius * 2 + 1;
     std::vector<int> line(std::max(w, h));
-    auto pass = [&](bool horizontal) {
-        const int outer = horizontal ? h : w;
-        const int inner = horizontal ? w : h;
-        for (int o = 0; o < outer; ++o) {
-            auto px = [&](int i) -> uchar & {
-                const int x = horizontal ? i : o;
-                const int y = horizontal ? o : i;
-                return image.scanLine(y)[x * 4 + 3];
-            };
-            for (int i = 0; i < inner; ++i)
-                line[i] = px(i);
-            int sum = 0;
-            const int window = radius * 2 + 1;
-            for (int i = -radius; i <= radius; ++i)
-                sum += line[std::clamp(i, 0, inner - 1)];
-            for (int i = 0; i < inner; ++i) {
-                px(i) = uchar(sum / window);
-                const int add = std::clamp(i + radius + 1, 0, inner - 1);
-                const int sub = std::clamp(i - radius, 0, inner - 1);
-                sum += line[add] - line[sub];
-            }
+    uchar *const bits = image.bits();
+    const qsizetype stride = image.bytesPerLine();
+    // `count` alpha bytes from `first`, `step` bytes apart.
+    auto pass = [&](uchar *first, int count, qsizetype step) {
+        for (int i = 0; i < count; ++i)
+            line[i] = first[i * step];
+        int sum = 0;
+        for (int i = -radius; i <= radius; ++i)
+            sum += line[std::clamp(i, 0, count - 1)];
+        for (int i = 0; i < count; ++i) {
+            first[i * step] = uchar(sum / window);
+            sum += line[std::clamp(i + radius + 1, 0, count - 1)] -
+                   line[std::clamp(i - radius, 0, count - 1)];
         }
     };
     for (int k = 0; k < 3; ++k) {
-        pass(true);
-        pass(false);
+        for (int y = 0; y < h; ++y)
+            pass(bits + y * stride + 3, w, 4);
+        for (int x = 0; x < w; ++x)
+            pass(bits + x * 4 + 3, h, stride);
     }
+}
+
+// The shape (a rounded box of `size` inside `pad` on every side) as opaque black, blurred, then
+// tinted: keep the blurred alpha, take the colour's channels.
+QImage blurredShape(const QSize &imageSize, const QSizeF &size, qreal radius, int pad, qreal dpr,
+                    qreal sigma, const QColor &color)
+{
+    QImage image(imageSize, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    {
+        QPainter p(&image);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.scale(dpr, dpr);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(0, 0, 0, 255));
+        p.drawRoundedRect(QRectF(pad, pad, size.width(), size.height()), radius, radius);
+    }
+    blurAlpha(image, sigma * dpr);
+    for (int y = 0; y < image.height(); ++y) {
+        auto *row = reinterpret_cast<QRgb *>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            const int a = qAlpha(row[x]) * color.alpha() / 255;
+            row[x] =
+                qRgba(color.red() * a / 255, color.green() * a / 255, color.blue() * a / 255, a);
+        }
+    }
+    return image;
+}
+
+// How a long side of the shadow is made from a shorter one, in device pixels: the blur reaches
+// `reach` pixels, so away from the corners every row (or column) of a straight side is the same,
+// and the shadow of a box `shrink` pixels shorter gives the whole side once its middle line is
+// repeated `shrink` times from `at`.
+struct Stretch
+{
+    int at = 0;
+    int shrink = 0; // 0: blur the side at its length
+};
+
+// `length` and `corner` in logical pixels (whole ones); `pad` and `reach` in device pixels.
+Stretch stretchOf(qreal length, qreal corner, int pad, int reach, int dpr)
+{
+    // A corner's antialiased edge, with a pixel to spare on each side.
+    const int cornerPixels = int(std::ceil(std::max<qreal>(corner, 0) * dpr)) + 2;
+    // The straight part of the side that no corner's pixels reach.
+    const int straight = int(length) * dpr - 2 * cornerPixels;
+    // What the shorter box keeps of it: a middle line with the blur's reach on both sides.
+    const int kept = 2 * reach + 3;
+    const int shrink = (straight - kept) / dpr; // in whole logical pixels
+    if (shrink < 16) return {};
+    return {pad + cornerPixels + reach + 1, shrink * dpr};
+}
+
+// `small` grown by the stretches: the lines before `at` as they are, the line at `at` repeated,
+// then the rest.
+QImage stretched(const QImage &small, const QSize &size, Stretch across, Stretch down)
+{
+    if (!across.shrink && !down.shrink) return small;
+    QImage out(size, small.format());
+    const int atX = across.shrink ? across.at : small.width();
+    for (int y = 0; y < size.height(); ++y) {
+        const int from = !down.shrink || y < down.at ? y
+                         : y < down.at + down.shrink ? down.at
+                                                     : y - down.shrink;
+        const auto *in = reinterpret_cast<const QRgb *>(small.constScanLine(from));
+        auto *row = reinterpret_cast<QRgb *>(out.scanLine(y));
+        std::copy(in, in + atX, row);
+        if (!across.shrink) continue;
+        std::fill(row + atX, row + atX + across.shrink, in[atX]);
+        std::copy(in + atX, in + small.width(), row + atX + across.shrink);
+    }
+    return out;
 }
 
 } // namespace
@@ -143,27 +218,27 @@ void paintBoxShadow(QPainter &painter, const QRectF &box, qreal radius, const QC
     static QCache<QString, QImage> cache(64);
     QImage *cached = cache.object(key);
     if (!cached) {
-        auto *image = new QImage(imageSize, QImage::Format_ARGB32_Premultiplied);
-        image->fill(Qt::transparent);
-        {
-            QPainter p(image);
-            p.setRenderHint(QPainter::Antialiasing);
-            p.scale(dpr, dpr);
-            p.setPen(Qt::NoPen);
-            p.setBrush(QColor(0, 0, 0, 255));
-            p.drawRoundedRect(QRectF(pad, pad, shape.width(), shape.height()), radius + spread,
-                              radius + spread);
+        const qreal corner = radius + spread;
+        // A box of whole pixels at a whole device pixel ratio: its long sides are made from a
+        // shorter box's shadow, the same pixels for a fraction of the blur's work (a dialog
+        // blurs its shadow the first time it opens at a size).
+        Stretch across;
+        Stretch down;
+        const int wholeDpr = int(dpr);
+        if (sigma > 0 && wholeDpr == dpr && wholeDpr >= 1 &&
+            shape.width() == std::floor(shape.width()) &&
+            shape.height() == std::floor(shape.height())) {
+            const int reach = 3 * boxRadius(sigma * dpr);
+            const int padPixels = pad * wholeDpr;
+            across = stretchOf(shape.width(), corner, padPixels, reach, wholeDpr);
+            down = stretchOf(shape.height(), corner, padPixels, reach, wholeDpr);
         }
-        blurAlpha(*image, sigma * dpr);
-        // Tint: keep the blurred alpha, take the colour's channels.
-        for (int y = 0; y < image->height(); ++y) {
-            auto *row = reinterpret_cast<QRgb *>(image->scanLine(y));
-            for (int x = 0; x < image->width(); ++x) {
-                const int a = qAlpha(row[x]) * color.alpha() / 255;
-                row[x] = qRgba(color.red() * a / 255, color.green() * a / 255,
-                               color.blue() * a / 255, a);
-            }
-        }
+        const QSizeF smallShape(shape.width() - across.shrink / dpr,
+                                shape.height() - down.shrink / dpr);
+        const QSize smallSize(imageSize.width() - across.shrink, imageSize.height() - down.shrink);
+        auto *image = new QImage(
+            stretched(blurredShape(smallSize, smallShape, corner, pad, dpr, sigma, color),
+                      imageSize, across, down));
         image->setDevicePixelRatio(dpr);
         cached = image;
         cache.insert(key, image, 1);
