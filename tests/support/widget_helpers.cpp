@@ -88,9 +88,9 @@ void click(QWidget *widget, CallSite where)
     const QWindow *window = widget->window()->windowHandle();
     if (widget->isVisible() && window && !window->isExposed() &&
         !QTest::qWaitForWindowExposed(widget->window()))
-        return fail(
-            QStringLiteral("click into %1, whose window is not shown").arg(describe(widget)),
-            where);
+        return fail(QStringLiteral("click into %1, whose window is not shown")
+                        .arg(describe(widget)),
+                    where);
     QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, widget->rect().center());
 }
 
