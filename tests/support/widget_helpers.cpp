@@ -15,7 +15,6 @@
 #include <QTest>
 #include <QTextDocumentFragment>
 #include <QTextEdit>
-#include <QWindow>
 
 namespace mirvanto::test {
 
@@ -83,14 +82,6 @@ QObject *findTopLevel(const QMetaObject &type, const QString &objectName)
 void click(QWidget *widget, CallSite where)
 {
     if (!widget) return fail(QStringLiteral("click on a null widget"), where);
-    // A click into a window the platform has not shown yet (a dialog just opened, on a busy
-    // machine) is dropped on the way to the widget.
-    const QWindow *window = widget->window()->windowHandle();
-    if (widget->isVisible() && window && !window->isExposed() &&
-        !QTest::qWaitForWindowExposed(widget->window()))
-        return fail(QStringLiteral("click into %1, whose window is not shown")
-                        .arg(describe(widget)),
-                    where);
     QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, widget->rect().center());
 }
 

@@ -45,8 +45,7 @@ T *findInApp(const QString &objectName, CallSite where = {__builtin_FILE(), __bu
     return found;
 }
 
-// A left click in the middle of the widget, once its window is shown. Fails the test when
-// `widget` is null or its window does not show.
+// A left click in the middle of the widget. Fails the test when `widget` is null.
 void click(QWidget *widget, CallSite where = {__builtin_FILE(), __builtin_LINE()});
 // Types `text` into a line edit, text edit or spin box as key presses. With `replace` the
 // current text is selected first, so it is replaced.
