@@ -786,6 +786,11 @@ private Q_SLOTS:
                 auto *b = d->findChild<QCheckBox *>(QStringLiteral("countItemBox"));
                 return b && b->isEnabled() && b->isChecked();
             }));
+            // The server's count as the workspace reads it again after a reply it cannot read.
+            m_server.on("GET", "asset-counts/",
+                        FakeReply::json(200, j("[{'id':3,'status':'COUNTING','branch_name':'Main',"
+                                               "'items':[{'id':31,'asset_number':'FA-0007',"
+                                               "'asset_name':'Van','observed':true}]}]")));
             press(d, "countSubmit");
             QVERIFY(waitFor(
                 [] { return toastText().contains(QStringLiteral("reply could not be read")); }));
