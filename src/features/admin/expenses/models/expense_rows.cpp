@@ -93,14 +93,10 @@ QList<QJsonObject> sortedByDate(QList<QJsonObject> rows)
     const QList<DateKey> keys = dateOrder(rows);
     QList<QJsonObject> sorted;
     sorted.reserve(rows.size());
-    // Rows the caller still holds are shared, not copied out of a detached list first.
-    if (rows.isDetached()) {
-        for (const DateKey &key : keys)
-            sorted.push_back(std::move(rows[key.index]));
-    } else {
-        for (const DateKey &key : keys)
-            sorted.push_back(std::as_const(rows).at(key.index));
-    }
+    // Read through a const list: rows the caller still holds are shared, not copied out of a
+    // detached list first.
+    for (const DateKey &key : keys)
+        sorted.push_back(std::as_const(rows).at(key.index));
     return sorted;
 }
 
