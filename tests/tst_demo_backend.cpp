@@ -1,12 +1,15 @@
 #include "support/demo_backend_process.h"
 #include "support/test_main.h"
 
+#include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 // The demo backend as a user runs it: its own process on a free port.
 class TestDemoBackend : public mirvanto::test::TestCase
@@ -18,16 +21,30 @@ private:
     QString m_url;
     QNetworkAccessManager m_network;
 
+    static std::unique_ptr<QNetworkReply> waitFor(QNetworkReply *sent)
+    {
+        std::unique_ptr<QNetworkReply> reply(sent);
+        QDeadlineTimer deadline(5000);
+        while (!reply->isFinished() && !deadline.hasExpired())
+            QTest::qWait(1);
+        return reply;
+    }
+
     std::unique_ptr<QNetworkReply> get(const QString &path, const QByteArray &acceptEncoding = {})
     {
         QNetworkRequest request(QUrl(m_url + path));
         // Set by hand, the header leaves the reply's body as it came.
         if (!acceptEncoding.isEmpty()) request.setRawHeader("Accept-Encoding", acceptEncoding);
-        std::unique_ptr<QNetworkReply> reply(m_network.get(request));
-        QDeadlineTimer deadline(5000);
-        while (!reply->isFinished() && !deadline.hasExpired())
-            QTest::qWait(5);
-        return reply;
+        return waitFor(m_network.get(request));
+    }
+
+    // A request with the owner's token to another backend at `url`.
+    static QNetworkRequest asOwner(const QString &url, const QByteArray &token)
+    {
+        QNetworkRequest request{QUrl(url)};
+        request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
+        if (!token.isEmpty()) request.setRawHeader("Authorization", "Bearer " + token);
+        return request;
     }
 
 private Q_SLOTS:
@@ -69,6 +86,63 @@ private Q_SLOTS:
         QCOMPARE(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
         QVERIFY2(!reply->hasRawHeader("Content-Encoding"), reply->rawHeader("Content-Encoding"));
         QCOMPARE(reply->readAll(), QByteArray(R"({"status":"ok"})"));
+    }
+
+    // A read on a kept-alive connection is answered as soon as the server has it. With Nagle's
+    // algorithm on the server's socket, the second half of a reply on a reused connection
+    // waited for the client's delayed acknowledgement of the first: about 40 ms a read. The
+    // middle of nine reads stays clear of a busy machine's slow ones.
+    void keptAliveReadsAreNotHeldBack()
+    {
+        get(QStringLiteral("/api/health/")); // the connection is open and kept
+        std::vector<qint64> took;
+        for (int i = 0; i < 9; ++i) {
+            QElapsedTimer clock;
+            clock.start();
+            auto reply = get(QStringLiteral("/api/health/"));
+            QCOMPARE(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
+            took.push_back(clock.elapsed());
+        }
+        std::sort(took.begin(), took.end());
+        QVERIFY2(took[took.size() / 2] < 30, qPrintable(QString::number(took[took.size() / 2])));
+    }
+
+    // Started to remember its reads, the backend answers a read again as it did, and a write of
+    // any kind makes it read its tables afresh: no answer is ever older than the last write.
+    void rememberedReadsEndAtAWrite()
+    {
+        mirvanto::test::DemoBackendProcess remembering;
+        QString error;
+        QVERIFY2(remembering.start(&error, {QStringLiteral("--remember-reads")}),
+                 qPrintable(error));
+        const QString api = remembering.url() + QStringLiteral("/api/");
+        QNetworkAccessManager network;
+        auto login =
+            waitFor(network.post(asOwner(api + QStringLiteral("accounts/login/"), {}),
+                                 QByteArray(R"({"identity":"owner","password":"demo-owner"})")));
+        const QByteArray token = QJsonDocument::fromJson(login->readAll())
+                                     .object()
+                                     .value(QStringLiteral("access"))
+                                     .toString()
+                                     .toUtf8();
+        QVERIFY(!token.isEmpty());
+        const auto customers = [&] {
+            auto reply = waitFor(
+                network.get(asOwner(api + QStringLiteral("customers/?page_size=1000"), token)));
+            return QJsonDocument::fromJson(reply->readAll()).object();
+        };
+        const QJsonObject before = customers();
+        QVERIFY(before.contains(QStringLiteral("count")));
+        QCOMPARE(customers(), before);
+        auto added = waitFor(network.post(asOwner(api + QStringLiteral("customers/"), token),
+                                          QByteArray(R"({"full_name":"Remembered Reads"})")));
+        QCOMPARE(added->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 201);
+        const QJsonObject after = customers();
+        QCOMPARE(after.value(QStringLiteral("count")).toInt(),
+                 before.value(QStringLiteral("count")).toInt() + 1);
+        QCOMPARE(customers(), after);
+        network.clearConnectionCache();
+        QVERIFY(remembering.stop());
     }
 
     void unknownPathIsJsonNotFound()

@@ -20,7 +20,7 @@ bool DemoBackendProcess::available()
     return !qEnvironmentVariableIsEmpty("MIRVANTO_DEMO_BACKEND");
 }
 
-bool DemoBackendProcess::start(QString *error)
+bool DemoBackendProcess::start(QString *error, const QStringList &arguments)
 {
     auto fail = [error](const QString &why) {
         if (error) *error = why;
@@ -29,7 +29,7 @@ bool DemoBackendProcess::start(QString *error)
     const QString binary = qEnvironmentVariable("MIRVANTO_DEMO_BACKEND");
     if (binary.isEmpty()) return fail(QStringLiteral("MIRVANTO_DEMO_BACKEND is not set"));
     m_process.setProcessChannelMode(QProcess::MergedChannels);
-    m_process.start(binary, {QStringLiteral("--port"), QStringLiteral("0")});
+    m_process.start(binary, QStringList{QStringLiteral("--port"), QStringLiteral("0")} + arguments);
     if (!m_process.waitForStarted(5000)) return fail(m_process.errorString());
     static const QRegularExpression banner(
         QStringLiteral("demo backend listening on (http://127\\.0\\.0\\.1:\\d+)"));

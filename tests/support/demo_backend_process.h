@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QProcess>
 #include <QString>
+#include <QStringList>
 
 namespace mirvanto::test {
 
@@ -18,8 +19,9 @@ public:
 
     // Whether MIRVANTO_DEMO_BACKEND names the binary (tests skip without it).
     static bool available();
-    // Starts it and waits for its "listening on" line; false, with the reason, otherwise.
-    bool start(QString *error = nullptr);
+    // Starts it (with `arguments` beside the port) and waits for its "listening on" line; false,
+    // with the reason, otherwise.
+    bool start(QString *error = nullptr, const QStringList &arguments = {});
     // Starts it, points the API client (reset) at it and signs in as one of the demo users
     // ("owner", "cashier", ...; the password is "demo-" and the name); false, with the reason,
     // otherwise.

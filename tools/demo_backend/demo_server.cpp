@@ -54,6 +54,10 @@ DemoServer::DemoServer()
 {
     // A short keep-alive, so that stopping does not wait long for idle connections.
     m_http.set_keep_alive_timeout(1);
+    // Every write goes out at once. With Nagle's algorithm on, a reply whose head and body are
+    // written apart on a kept-alive connection waits for the client's delayed acknowledgement
+    // of the head: about 40 ms, for a read the server answered in a millisecond.
+    m_http.set_tcp_nodelay(true);
     // Replies go out uncompressed whatever the client accepts. httplib would compress every
     // JSON reply with brotli at its slowest quality (tens of milliseconds a reply) to save bytes
     // that cost nothing on 127.0.0.1. httplib chooses the encoding from the request's
@@ -170,14 +174,37 @@ void DemoServer::del(const std::string &pattern, Handler handler)
     route("DELETE", pattern, std::move(handler));
 }
 
+void DemoServer::setRememberReads(bool on)
+{
+    std::lock_guard lock(m_mutex);
+    m_rememberReads = on;
+    m_remembered.clear();
+}
+
 void DemoServer::route(const char *method, const std::string &pattern, Handler handler)
 {
-    auto locked = [this, handler = std::move(handler)](const httplib::Request &req,
-                                                       httplib::Response &res) {
-        std::lock_guard lock(m_mutex);
-        handler(req, res);
-    };
     const std::string verb = method;
+    const bool read = verb == "GET";
+    auto locked = [this, read, handler = std::move(handler)](const httplib::Request &req,
+                                                             httplib::Response &res) {
+        std::lock_guard lock(m_mutex);
+        if (!read) m_remembered.clear();
+        if (!read || !m_rememberReads) return handler(req, res);
+        // What a reply depends on: the path and query, who asks, for which branch, on which
+        // address (links in pages are absolute).
+        std::string key = req.target;
+        for (const char *header : {"Authorization", "X-Branch-ID", "Host"})
+            key.append(1, '\n').append(req.get_header_value(header));
+        if (const auto it = m_remembered.find(key); it != m_remembered.end()) {
+            res.status = it->second.status;
+            res.headers = it->second.headers;
+            res.body = it->second.body;
+            return;
+        }
+        handler(req, res);
+        m_remembered.insert_or_assign(std::move(key),
+                                      RememberedReply{res.status, res.headers, res.body});
+    };
     if (verb == "GET")
         m_http.Get(pattern, locked);
     else if (verb == "POST")

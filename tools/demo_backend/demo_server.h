@@ -13,6 +13,7 @@
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <unordered_map>
 
 namespace mirvanto::demo {
 
@@ -55,6 +56,10 @@ public:
     using PreRouting = std::function<httplib::Server::HandlerResponse(const httplib::Request &,
                                                                       httplib::Response &)>;
     void setPreRouting(PreRouting check);
+    // On: a read answered before is answered again from memory, as it was, until the next write
+    // of any kind. For benchmarks of the client: every read is then answered at once, the
+    // server's own work left out. Off by default.
+    void setRememberReads(bool on);
 
     // Routes; `pattern` is httplib's regular expression over the path ("/api/products/(\\d+)/").
     void get(const std::string &pattern, Handler handler);
@@ -104,6 +109,14 @@ private:
     httplib::Server m_http;
     PreRouting m_preRouting;
     std::mutex m_mutex;
+    struct RememberedReply
+    {
+        int status = 0;
+        httplib::Headers headers;
+        std::string body;
+    };
+    bool m_rememberReads = false;
+    std::unordered_map<std::string, RememberedReply> m_remembered;
     QHash<QString, QJsonArray> m_tables;
     // The highest id of a table as of its size then: a row with a higher id is appended
     // without a scan (seeding thousands of rows stays linear). A size change means recount.

@@ -35,8 +35,13 @@ int main(int argc, char **argv)
     const QCommandLineOption fixturesOption(
         QStringLiteral("fixtures"), QStringLiteral("Folder of the JSON fixtures."),
         QStringLiteral("DIR"), QStringLiteral(DEMO_FIXTURES_DIR));
+    const QCommandLineOption rememberOption(
+        QStringLiteral("remember-reads"),
+        QStringLiteral("Answer a read asked before from memory until the next write (for "
+                       "benchmarks of the client)."));
     parser.addOption(portOption);
     parser.addOption(fixturesOption);
+    parser.addOption(rememberOption);
     parser.process(app);
 
     bool ok = false;
@@ -53,6 +58,7 @@ int main(int argc, char **argv)
         return 1;
     }
     server.installModules();
+    server.setRememberReads(parser.isSet(rememberOption));
     const int bound = server.bind(port);
     if (bound <= 0) {
         std::fprintf(stderr, "demo backend: cannot listen on 127.0.0.1:%d\n", port);
