@@ -48,9 +48,10 @@ QDate dayOf(const QJsonValue &v)
     return QDate::fromString(v.toString().left(10), QStringLiteral("yyyy-MM-dd"));
 }
 
+// To the millisecond, as the server stamps them: two ticks in one second keep their order.
 QString stampNow()
 {
-    return QDateTime::currentDateTimeUtc().toString(Qt::ISODate);
+    return QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
 }
 
 QList<qint64> idsOf(const QJsonValue &v)
