@@ -11,7 +11,7 @@ namespace mirvanto {
 
 TilloraFitLabel::TilloraFitLabel(QString text, int largest, int smallest, int weight,
                                  QWidget *parent)
-    : QLabel(parent)
+    : TilloraPlainLabel({}, parent)
     , m_text(std::move(text))
     , m_largest(largest)
     , m_smallest(std::min(smallest, largest))
@@ -45,7 +45,7 @@ QSize TilloraFitLabel::minimumSizeHint() const
 
 void TilloraFitLabel::resizeEvent(QResizeEvent *event)
 {
-    QLabel::resizeEvent(event);
+    TilloraPlainLabel::resizeEvent(event);
     const int room = contentsRect().width();
     int px = m_largest;
     while (px > m_smallest && advanceAt(px) > room - 2)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QLabel>
+#include "shared/ui/tillora_plain_label.h"
 
 #include <vector>
 
@@ -8,7 +8,7 @@ namespace mirvanto {
 
 // A one-line label that shrinks its type from `largest` down to `smallest` pixels to fit its
 // width, then cuts the text with an ellipsis (the whole text is then its tooltip).
-class TilloraFitLabel : public QLabel
+class TilloraFitLabel : public TilloraPlainLabel
 {
 public:
     TilloraFitLabel(QString text, int largest, int smallest, int weight, QWidget *parent = nullptr);
