@@ -11,7 +11,9 @@
 #include <QJsonObject>
 #include <QPainter>
 #include <QPalette>
+#include <QPixmapCache>
 #include <QSet>
+#include <QThread>
 #include <QtMath>
 
 namespace mirvanto {
@@ -162,7 +164,23 @@ QPixmap TilloraIcons::pixmap(const QString &name, const QColor &color, int size,
     const QString text = glyph(name);
     if (text.isEmpty() || size <= 0 || family().isEmpty()) return QPixmap();
     const qreal ratio = devicePixelRatio > 0 ? devicePixelRatio : applicationRatio();
-    return paintGlyph(text, resolved(color), size, ratio);
+    const QColor paint = resolved(color);
+    // Screens draw the same few icons again on every build: the painted glyph is kept. Pixmaps
+    // belong to the GUI thread, and so does the cache; a painting thread draws its own.
+    const QCoreApplication *app = QCoreApplication::instance();
+    if (!app || QThread::currentThread() != app->thread())
+        return paintGlyph(text, paint, size, ratio);
+    const QString key = QStringLiteral("tilloraIcon|%1|%2|%3|%4")
+                            .arg(name)
+                            .arg(paint.rgba(), 8, 16)
+                            .arg(size)
+                            .arg(ratio);
+    QPixmap pixmap;
+    if (!QPixmapCache::find(key, &pixmap)) {
+        pixmap = paintGlyph(text, paint, size, ratio);
+        QPixmapCache::insert(key, pixmap);
+    }
+    return pixmap;
 }
 
 QIcon TilloraIcons::icon(const QString &name, const QColor &color, int size)
