@@ -19,6 +19,7 @@
 #include "shared/ui/tillora_icons.h"
 #include "shared/ui/tillora_kit_style.h"
 #include "shared/ui/tillora_loading_panel.h"
+#include "shared/ui/tillora_plain_label.h"
 #include "shared/ui/tillora_ratio_grid_layout.h"
 #include "shared/ui/tillora_snack_bar.h"
 #include "shared/widgets/tillora_currency_display_scope.h"
@@ -31,6 +32,7 @@
 #include <QBoxLayout>
 #include <QLabel>
 #include <QLocale>
+#include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
@@ -90,8 +92,7 @@ void setTextColor(QLabel *l, const QColor &color)
 QLabel *label(const QString &value, int px, int weight = 400, const QColor &color = {},
               QWidget *parent = nullptr)
 {
-    auto *l = new QLabel(value, parent);
-    l->setTextFormat(Qt::PlainText);
+    auto *l = new TilloraPlainLabel(value, parent);
     l->setFont(tilloraFont(px, weight));
     setTextColor(l, color);
     return l;
@@ -106,7 +107,84 @@ QLabel *fitLabel(const QString &value, int largest, int smallest, int weight,
     return l;
 }
 
-// The surfaces of the canvas, by name; their look is in the canvas's style sheet.
+// How a box of the canvas is drawn: a fill and a 1 px border, with round corners, or a 1 px
+// rule along its foot. The canvas paints its boxes itself rather than through style sheets: a
+// style sheet anywhere above puts every widget of the canvas (about two hundred) under the
+// style-sheet style, which matches its rules against each of them as it is polished and again
+// as it is painted.
+struct BoxLook
+{
+    QColor fill;
+    QColor border;
+    qreal radius = 0;
+    bool footRule = false;
+};
+
+void paintBox(QWidget *widget, const BoxLook &look)
+{
+    QPainter p(widget);
+    if (look.footRule) {
+        p.fillRect(0, widget->height() - 1, widget->width(), 1, look.border);
+        return;
+    }
+    p.setRenderHint(QPainter::Antialiasing);
+    QRectF box(widget->rect());
+    qreal radius = look.radius;
+    if (look.border.isValid()) {
+        // The pen straddles the path: half a pixel in keeps the whole line inside the box.
+        box.adjust(0.5, 0.5, -0.5, -0.5);
+        radius = std::max<qreal>(0, radius - 0.5);
+        p.setPen(QPen(look.border, 1));
+    } else {
+        p.setPen(Qt::NoPen);
+    }
+    p.setBrush(look.fill.isValid() ? QBrush(look.fill) : QBrush(Qt::NoBrush));
+    p.drawRoundedRect(box, radius, radius);
+}
+
+// A frame of the canvas that paints its box. Its contents stay clear of the border, as a
+// frame's contents stay inside its frame.
+class BoxFrame : public QFrame
+{
+public:
+    BoxFrame(const BoxLook &look, QWidget *parent)
+        : QFrame(parent)
+        , m_look(look)
+    {
+        if (look.footRule)
+            setContentsMargins(0, 0, 0, 1);
+        else if (look.border.isValid())
+            setContentsMargins(1, 1, 1, 1);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override { paintBox(this, m_look); }
+
+private:
+    BoxLook m_look;
+};
+
+// A label (an icon, centred) on a box of its own.
+class BoxLabel : public QLabel
+{
+public:
+    BoxLabel(const BoxLook &look, QWidget *parent)
+        : QLabel(parent)
+        , m_look(look)
+    {}
+
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        paintBox(this, m_look);
+        QLabel::paintEvent(event);
+    }
+
+private:
+    BoxLook m_look;
+};
+
+// The surfaces of the canvas, by name.
 const QStringList &surfaceNames()
 {
     static const QStringList names{
@@ -121,30 +199,17 @@ const QStringList &surfaceNames()
 QFrame *surface(const QString &name, QWidget *parent = nullptr)
 {
     Q_ASSERT(surfaceNames().contains(name));
-    auto *f = new QFrame(parent);
+    auto *f = new BoxFrame(
+        {OperationsThemeColors::operationsSurface(), OperationsThemeColors::operationsBorder(), 8},
+        parent);
     f->setObjectName(name);
     return f;
 }
 
-// One style sheet for the whole canvas, set on its body: parsed once, not once for each card,
-// row and box that wants a border.
-QString canvasStyleSheet()
+// A plain box of one colour (a legend's swatch, a slice's dot).
+QFrame *colourBox(const QColor &colour, qreal radius, QWidget *parent)
 {
-    QStringList surfaces;
-    for (const QString &name : surfaceNames())
-        surfaces << QStringLiteral("QFrame#") + name;
-    const QString border = OperationsThemeColors::operationsBorder().name();
-    return QStringLiteral("QWidget#proCanvasBody { background: transparent; }\n") +
-           surfaces.join(QStringLiteral(", ")) +
-           QStringLiteral(" { background: %1; border: 1px solid %2; border-radius: 8px; }\n")
-               .arg(OperationsThemeColors::operationsSurface().name(), border) +
-           QStringLiteral("QFrame#proTableHead, QFrame#proTableRow { border: none; "
-                          "border-bottom: 1px solid %1; }\n")
-               .arg(tint(OperationsThemeColors::operationsBorder(), 0.7).name(QColor::HexArgb)) +
-           QStringLiteral("QFrame#proSmallSelect { border: 1px solid %1; border-radius: 6px; }\n")
-               .arg(border) +
-           QStringLiteral("QScrollArea#proAccountsScroll { background: transparent; }\n"
-                          "QWidget#proAccountsList { background: transparent; }");
+    return new BoxFrame({colour, {}, radius}, parent);
 }
 
 QLabel *quietEmpty(const QString &message, QWidget *parent)
@@ -186,7 +251,7 @@ PartOf textLink(const QString &t)
 
 QWidget *smallSelect(QWidget *parent)
 {
-    auto *box = new QFrame(parent);
+    auto *box = new BoxFrame({{}, OperationsThemeColors::operationsBorder(), 6}, parent);
     box->setObjectName(QStringLiteral("proSmallSelect"));
     auto *h = new QHBoxLayout(box);
     h->setContentsMargins(8, 2, 4, 2);
@@ -201,7 +266,10 @@ QWidget *smallSelect(QWidget *parent)
 QWidget *tableRow(QWidget *parent, const QStringList &cells, const QList<int> &shares, bool head,
                   const QList<QColor> &colors = {}, const QList<bool> &endAligned = {})
 {
-    auto *row = new QFrame(parent);
+    BoxLook rule;
+    rule.border = tint(OperationsThemeColors::operationsBorder(), 0.7);
+    rule.footRule = true;
+    auto *row = new BoxFrame(rule, parent);
     row->setObjectName(head ? QStringLiteral("proTableHead") : QStringLiteral("proTableRow"));
     auto *h = new QHBoxLayout(row);
     h->setContentsMargins(0, head ? 2 : 6, 0, head ? 4 : 6);
@@ -273,15 +341,16 @@ AdminProDashboardScreen::AdminProDashboardScreen(QWidget *parent)
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    // The frame's background shows through the canvas.
+    m_scroll->viewport()->setAutoFillBackground(false);
     // Each render swaps the page inside this holder: the scroll area keeps one widget.
     auto *holder = new QWidget;
     holder->setObjectName(QStringLiteral("proCanvasHolder"));
-    holder->setStyleSheet(QStringLiteral("QWidget#proCanvasHolder { background: transparent; }"));
     m_pages = new QVBoxLayout(holder);
     m_pages->setContentsMargins(0, 0, 0, 0);
     m_pages->setSpacing(0);
     m_scroll->setWidget(holder);
+    holder->setAutoFillBackground(false); // set by setWidget
     m_frame->setContent(m_scroll);
     connect(m_frame, &TilloraModuleFrame::wideChanged, this, [this] {
         rebuildSidebar();
@@ -597,7 +666,6 @@ void AdminProDashboardScreen::render()
     // Built in the holder from the start, so no widget of it is styled twice.
     auto *body = new QWidget(m_pages->parentWidget());
     body->setObjectName(QStringLiteral("proCanvasBody"));
-    body->setStyleSheet(canvasStyleSheet());
     auto *v = new QVBoxLayout(body);
     v->setContentsMargins(16, 14, 16, 20);
     m_showsLoading = !m_data && (m_loading || !m_failed);
@@ -647,8 +715,12 @@ void AdminProDashboardScreen::render()
     m_page = body;
     m_pages->addWidget(body);
     // Shown and laid out now, as a scroll area's new widget is: the next frame has it whole.
+    // The holder's new height reaches the scroll area as a request of its own, posted after the
+    // window's pending repaint; handled here, the scroll bar is settled before that repaint, so
+    // the canvas is not laid out and painted a second time at the width the bar leaves.
     body->show();
     QCoreApplication::sendPostedEvents(m_pages->parentWidget(), QEvent::LayoutRequest);
+    QCoreApplication::sendPostedEvents(m_scroll, QEvent::LayoutRequest);
     m_scroll->horizontalScrollBar()->setValue(0);
     m_scroll->verticalScrollBar()->setValue(0);
 }
@@ -713,12 +785,10 @@ QWidget *AdminProDashboardScreen::buildCanvas(const Data &d, QWidget *parent)
         auto *h = new QHBoxLayout(card);
         h->setContentsMargins(14, 10, 14, 10);
         h->setSpacing(12);
-        auto *tile = new QLabel(card);
+        auto *tile = new BoxLabel({tint(k.accent, 0.12), {}, 10}, card);
         tile->setFixedSize(46, 46);
         tile->setAlignment(Qt::AlignCenter);
         tile->setPixmap(TilloraIcons::pixmap(k.icon, k.accent, 24));
-        tile->setStyleSheet(QStringLiteral("background: %1; border-radius: 10px; border: none;")
-                                .arg(tint(k.accent, 0.12).name(QColor::HexArgb)));
         h->addWidget(tile, 0, Qt::AlignVCenter);
         auto *col = new QVBoxLayout;
         col->setSpacing(2);
@@ -766,10 +836,8 @@ QWidget *AdminProDashboardScreen::buildCanvas(const Data &d, QWidget *parent)
                 auto *ih = new QHBoxLayout(item);
                 ih->setContentsMargins(0, 0, 0, 0);
                 ih->setSpacing(6);
-                auto *swatch = new QFrame(item);
+                auto *swatch = colourBox(colour, 0, item);
                 swatch->setFixedSize(18, 3);
-                swatch->setStyleSheet(
-                    QStringLiteral("background: %1; border: none;").arg(colour.name()));
                 ih->addWidget(swatch);
                 ih->addWidget(label(name, 12, 400, mutedColor(), item));
                 legend->addWidget(item);
@@ -824,10 +892,8 @@ QWidget *AdminProDashboardScreen::buildCanvas(const Data &d, QWidget *parent)
             list->setSpacing(7);
             for (int i = 0; i < std::min<qsizetype>(narrowBody ? 5 : 6, slices.size()); ++i) {
                 auto *row = new QHBoxLayout;
-                auto *dot = new QFrame(box);
+                auto *dot = colourBox(slices[i].color, 4, box);
                 dot->setFixedSize(9, 9);
-                dot->setStyleSheet(QStringLiteral("background: %1; border-radius: 4px;")
-                                       .arg(slices[i].color.name()));
                 row->addWidget(dot);
                 auto *name = fitLabel(slices[i].label, 12, 12, 400, {}, box);
                 name->setObjectName(QStringLiteral("proSliceLabel"));
@@ -863,7 +929,7 @@ QWidget *AdminProDashboardScreen::buildCanvas(const Data &d, QWidget *parent)
             auto *bv = new QVBoxLayout(box);
             bv->setContentsMargins(0, 0, 0, 0);
             auto *scroll = new QScrollArea(box);
-            // The panel's own surface shows through the list (the canvas's style sheet).
+            // The panel's own surface shows through the list.
             scroll->setObjectName(QStringLiteral("proAccountsScroll"));
             scroll->setWidgetResizable(true);
             scroll->setFrameShape(QFrame::NoFrame);
@@ -893,6 +959,7 @@ QWidget *AdminProDashboardScreen::buildCanvas(const Data &d, QWidget *parent)
             }
             lv->addStretch();
             scroll->setWidget(list);
+            list->setAutoFillBackground(false); // set by setWidget
             bv->addWidget(scroll, 1);
             bv->addWidget(tableRow(box, {}, {}, false));
             auto *totalRow = new QHBoxLayout;
