@@ -43,7 +43,8 @@ constexpr int kIdleMs = 20000;
 DemoBackend &backend(benchmark::State &state)
 {
     static DemoBackend demo;
-    static const QString error = demo.startSignedIn(QStringLiteral("owner"));
+    static const QString error =
+        demo.startSignedIn(QStringLiteral("owner"), DemoBackend::Reads::remembered);
     if (!error.isEmpty()) state.SkipWithError(qPrintable(error));
     return demo;
 }

@@ -37,12 +37,18 @@ public:
                QStringLiteral("/../tools/demo_backend/mirvanto-demo-backend");
     }
 
+    // How the server answers. Remembered: a read asked before is answered from memory until the
+    // next write, so a repeated open costs the client alone, not the stand-in's own sums.
+    enum class Reads { computed, remembered };
+
     // Starts it and signs in as `identity` (password "demo-" and the identity). Empty on
     // success, else what went wrong.
-    QString startSignedIn(const QString &identity)
+    QString startSignedIn(const QString &identity, Reads reads = Reads::computed)
     {
         m_process.setProcessChannelMode(QProcess::MergedChannels);
-        m_process.start(program(), {QStringLiteral("--port"), QStringLiteral("0")});
+        QStringList arguments{QStringLiteral("--port"), QStringLiteral("0")};
+        if (reads == Reads::remembered) arguments << QStringLiteral("--remember-reads");
+        m_process.start(program(), arguments);
         if (!m_process.waitForStarted(5000)) return m_process.errorString();
         static const QRegularExpression banner(
             QStringLiteral("demo backend listening on (http://127\\.0\\.0\\.1:\\d+)"));
