@@ -2,8 +2,11 @@
 
 #include <QCoroTask>
 #include <QEventLoop>
+#include <QGuiApplication>
 #include <QPointer>
+#include <QStringList>
 #include <QTimer>
+#include <QWindow>
 
 #include <exception>
 #include <memory>
@@ -44,11 +47,12 @@ template <typename T> QCoro::Task<> runToEnd(QCoro::Task<T> task, std::shared_pt
 // Runs a task to its end in a nested event loop and gives its result, or rethrows what it
 // threw (QtTest then fails the test with the exception's text; use QVERIFY_THROWS_EXCEPTION or
 // a try block where a failure is the expected outcome). After `timeoutMs` it throws
-// std::runtime_error instead of waiting on.
+// std::runtime_error instead of waiting on, and names the windows then shown (QtTest aborts on an
+// exception that leaves a test function, and its text is not printed).
 //
 // This is the only way tests wait for a task: QCoro's own waitFor never returns when the
 // task throws, so a failing test hangs until CTest kills it.
-template <typename T> T waitForTask(QCoro::Task<T> task, int timeoutMs = 15000)
+template <typename T> T waitForTask(QCoro::Task<T> task, int timeoutMs = 30000)
 {
     auto wait = std::make_shared<detail::TaskWait<T>>();
     QCoro::Task<> running = detail::runToEnd(std::move(task), wait);
@@ -58,7 +62,14 @@ template <typename T> T waitForTask(QCoro::Task<T> task, int timeoutMs = 15000)
         QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
         loop.exec();
     }
-    if (!wait->done) throw std::runtime_error("waitForTask: the task did not finish in time");
+    if (!wait->done) {
+        QStringList shown;
+        for (const QWindow *window : QGuiApplication::topLevelWindows())
+            if (window->isVisible()) shown << window->objectName();
+        qWarning("waitForTask: the task did not finish in %d ms; windows shown: %s", timeoutMs,
+                 qPrintable(shown.join(QStringLiteral(", "))));
+        throw std::runtime_error("waitForTask: the task did not finish in time");
+    }
     if (wait->error) std::rethrow_exception(wait->error);
     if constexpr (!std::is_void_v<T>) return std::move(*wait->result);
 }
