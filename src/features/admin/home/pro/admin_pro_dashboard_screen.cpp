@@ -715,12 +715,8 @@ void AdminProDashboardScreen::render()
     m_page = body;
     m_pages->addWidget(body);
     // Shown and laid out now, as a scroll area's new widget is: the next frame has it whole.
-    // The holder's new height reaches the scroll area as a request of its own, posted after the
-    // window's pending repaint; handled here, the scroll bar is settled before that repaint, so
-    // the canvas is not laid out and painted a second time at the width the bar leaves.
     body->show();
     QCoreApplication::sendPostedEvents(m_pages->parentWidget(), QEvent::LayoutRequest);
-    QCoreApplication::sendPostedEvents(m_scroll, QEvent::LayoutRequest);
     m_scroll->horizontalScrollBar()->setValue(0);
     m_scroll->verticalScrollBar()->setValue(0);
 }
