@@ -33,6 +33,7 @@
 #include <QLabel>
 #include <QLocale>
 #include <QPainter>
+#include <QPainterPath>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
@@ -128,17 +129,32 @@ void paintBox(QWidget *widget, const BoxLook &look)
         return;
     }
     p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
     QRectF box(widget->rect());
     qreal radius = look.radius;
     if (look.border.isValid()) {
-        // The pen straddles the path: half a pixel in keeps the whole line inside the box.
-        box.adjust(0.5, 0.5, -0.5, -0.5);
-        radius = std::max<qreal>(0, radius - 0.5);
-        p.setPen(QPen(look.border, 1));
-    } else {
-        p.setPen(Qt::NoPen);
+        // The border as the ring between two filled shapes: filling is far cheaper than
+        // stroking a rounded outline.
+        QPainterPath ring;
+        ring.addRoundedRect(box, radius, radius);
+        box.adjust(1, 1, -1, -1);
+        radius = std::max<qreal>(0, radius - 1);
+        QPainterPath inside;
+        inside.addRoundedRect(box, radius, radius);
+        if (look.fill.isValid() && look.fill.alpha() == 255) {
+            // An opaque fill covers the inner part of the border's shape.
+            p.fillPath(ring, look.border);
+            p.fillPath(inside, look.fill);
+        } else if (look.fill.isValid()) {
+            p.fillPath(inside, look.fill);
+            p.fillPath(ring.subtracted(inside), look.border);
+        } else {
+            ring.addPath(inside); // odd-even: the ring alone
+            p.fillPath(ring, look.border);
+        }
+        return;
     }
-    p.setBrush(look.fill.isValid() ? QBrush(look.fill) : QBrush(Qt::NoBrush));
+    p.setBrush(look.fill);
     p.drawRoundedRect(box, radius, radius);
 }
 
