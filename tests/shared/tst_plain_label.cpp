@@ -1,7 +1,8 @@
 // A plain label that keeps its laid-out line paints the same pixels as QLabel: for left, right,
 // centred, top and bottom alignment, texts wider than the label (clipped), right-to-left text,
 // bold and small type, a text colour of its own, and after its text and font change; the cases
-// it leaves to QLabel (word wrap, a margin, disabled) stay QLabel's. Its size hints are QLabel's.
+// it leaves to QLabel (word wrap, a margin, disabled) stay QLabel's. Its size hints are QLabel's,
+// and a kept line drawn in a rectangle is what QPainter::drawText draws there.
 
 #include "shared/ui/tillora_kit_style.h"
 #include "shared/ui/tillora_plain_label.h"
@@ -9,6 +10,7 @@
 #include "support/test_main.h"
 
 #include <QImage>
+#include <QPainter>
 
 using namespace mirvanto;
 using namespace mirvanto::test;
@@ -135,6 +137,55 @@ private Q_SLOTS:
         plain.setMinimumWidth(7);
         QCOMPARE(kept.sizeHint(), plain.sizeHint());
         QCOMPARE(kept.minimumSizeHint(), plain.minimumSizeHint());
+    }
+
+    // A kept line draws as QPainter::drawText draws the text in a rectangle: off the pixel grid,
+    // in each alignment, clipped, on a painter with antialiasing, and again with a new text.
+    void lineDrawsAsDrawText_data()
+    {
+        QTest::addColumn<QRectF>("rect");
+        QTest::addColumn<int>("flags");
+        QTest::addColumn<QString>("text");
+        const QString title = QStringLiteral("Money Accounts");
+        QTest::newRow("sidebar row")
+            << QRectF(48.0, 3.0, 150.5, 38.0) << int(Qt::AlignLeft | Qt::AlignVCenter) << title;
+        QTest::newRow("right") << QRectF(10.25, 5.5, 160.0, 30.0)
+                               << int(Qt::AlignRight | Qt::AlignVCenter) << title;
+        QTest::newRow("centred") << QRectF(0.5, 0.5, 199.0, 39.0) << int(Qt::AlignCenter) << title;
+        QTest::newRow("bottom") << QRectF(4, 2, 120, 36) << int(Qt::AlignLeft | Qt::AlignBottom)
+                                << title;
+        QTest::newRow("clipped") << QRectF(20, 10, 40, 12) << int(Qt::AlignLeft | Qt::AlignVCenter)
+                                 << title;
+        QTest::newRow("elided") << QRectF(48.0, 3.0, 60.0, 38.0)
+                                << int(Qt::AlignLeft | Qt::AlignVCenter)
+                                << QStringLiteral("Money Acc\u2026");
+        QTest::newRow("two lines (drawText's)")
+            << QRectF(0, 0, 200, 40) << int(Qt::AlignLeft | Qt::AlignTop)
+            << QStringLiteral("Two\nlines");
+    }
+
+    void lineDrawsAsDrawText()
+    {
+        QFETCH(QRectF, rect);
+        QFETCH(int, flags);
+        QFETCH(QString, text);
+        const auto paint = [&](bool kept, TilloraTextLine &line) {
+            QImage image(220, 44, QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::white);
+            QPainter p(&image);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.setFont(tilloraFont(15, 400));
+            p.setPen(QColor(0xFF1F2937));
+            if (kept)
+                line.draw(p, rect, flags, text);
+            else
+                p.drawText(rect, flags, text);
+            return image;
+        };
+        TilloraTextLine line;
+        const QImage expected = paint(false, line);
+        QCOMPARE(paint(true, line), expected);
+        QCOMPARE(paint(true, line), expected); // from the kept line
     }
 
     // A changed text or font is laid out again, not drawn from the old line.

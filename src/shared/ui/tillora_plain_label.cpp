@@ -3,19 +3,16 @@
 #include <QApplication>
 #include <QPainter>
 #include <QStyle>
-#include <QTextLine>
 #include <QTextOption>
 
 #include <cmath>
 
 namespace mirvanto {
 
-namespace {
-
-// Texts whose drawing QPainter::drawText changes before it lays them out (line breaks, tabs,
-// length variants), or places by their spaces at an end.
-bool isOnePlainLine(const QString &text)
+bool TilloraTextLine::isOnePlainLine(const QString &text)
 {
+    // Line breaks, tabs and length variants are rewritten by drawText before it lays the text
+    // out; spaces at an end move an aligned line.
     if (text.isEmpty() || text.front().isSpace() || text.back().isSpace()) return false;
     for (const QChar c : text)
         if (c == u'\n' || c == u'\r' || c == u'\t' || c == QChar(0x9c) ||
@@ -24,7 +21,77 @@ bool isOnePlainLine(const QString &text)
     return true;
 }
 
-} // namespace
+const QTextLine *TilloraTextLine::line(const QString &text, const QFont &font, QPaintDevice *device,
+                                       Qt::LayoutDirection direction)
+{
+    if (!isOnePlainLine(text)) return nullptr;
+    if (m_layout && m_text == text && m_direction == direction && m_font == font)
+        return m_line ? &*m_line : nullptr;
+    // As drawText lays out a text for a rectangle: one line, as wide as it likes.
+    m_layout = std::make_unique<QTextLayout>(text, font, device);
+    QTextOption option;
+    option.setTextDirection(direction);
+    option.setAlignment(Qt::AlignLeft);
+    m_layout->setTextOption(option);
+    m_layout->setCacheEnabled(true);
+    m_layout->beginLayout();
+    QTextLine first = m_layout->createLine();
+    if (first.isValid()) {
+        first.setLineWidth(0x01000000);
+        first.setPosition(QPointF(0, 0));
+    }
+    const bool one = first.isValid() && !m_layout->createLine().isValid();
+    m_layout->endLayout();
+    m_text = text;
+    m_font = font;
+    m_direction = direction;
+    m_line.reset();
+    if (one) m_line = m_layout->lineAt(0);
+    return m_line ? &*m_line : nullptr;
+}
+
+void TilloraTextLine::draw(QPainter &painter, const QRectF &rect, int flags, const QString &text)
+{
+    constexpr int kHandled = Qt::AlignHorizontal_Mask | Qt::AlignVertical_Mask |
+                             Qt::TextForceLeftToRight | Qt::TextForceRightToLeft;
+    Qt::LayoutDirection direction = painter.layoutDirection();
+    if (flags & Qt::TextForceLeftToRight)
+        direction = Qt::LeftToRight;
+    else if (flags & Qt::TextForceRightToLeft)
+        direction = Qt::RightToLeft;
+    const QTextLine *kept = (flags & ~kHandled) || direction == Qt::LayoutDirectionAuto
+                                ? nullptr
+                                : line(text, painter.font(), painter.device(), direction);
+    if (!kept || painter.pen().style() == Qt::NoPen) {
+        painter.drawText(rect, flags, text);
+        return;
+    }
+    const Qt::Alignment align = QStyle::visualAlignment(direction, Qt::Alignment(flags));
+    const qreal width = kept->naturalTextWidth();
+    const qreal height = kept->ascent() + kept->descent();
+    qreal yoff = 0;
+    if (align & Qt::AlignBottom)
+        yoff = rect.height() - height;
+    else if (align & Qt::AlignVCenter)
+        yoff = (rect.height() - height) / 2;
+    qreal boundsX = 0;
+    qreal xoff = 0;
+    if (align & Qt::AlignRight) {
+        boundsX = rect.width() - width;
+        xoff = rect.width() - kept->horizontalAdvance();
+    } else if (align & Qt::AlignHCenter) {
+        boundsX = (rect.width() - width) / 2;
+        xoff = (rect.width() - kept->horizontalAdvance()) / 2;
+    }
+    const QRectF bounds(rect.x() + boundsX, rect.y() + yoff, width, height);
+    const bool clip = !rect.contains(bounds);
+    if (clip) {
+        painter.save();
+        painter.setClipRect(rect, Qt::IntersectClip);
+    }
+    kept->draw(&painter, QPointF(rect.x() + xoff, rect.y() + yoff));
+    if (clip) painter.restore();
+}
 
 TilloraPlainLabel::TilloraPlainLabel(const QString &text, QWidget *parent)
     : QLabel(text, parent)
@@ -46,33 +113,7 @@ bool TilloraPlainLabel::drawsItsOwnLine() const
     if (f.underline() || f.strikeOut() || f.overline()) return false;
     // A style sheet's style may draw text its own way.
     if (style() != QApplication::style()) return false;
-    return isOnePlainLine(text());
-}
-
-const QTextLayout &TilloraPlainLabel::laidOut(const QString &text,
-                                              Qt::LayoutDirection direction) const
-{
-    if (m_layout && m_laidText == text && m_laidDirection == direction && m_laidFont == font() &&
-        m_laidFont.resolveMask() == font().resolveMask())
-        return *m_layout;
-    // As QPainter::drawText lays out a text for a rectangle: one line, as wide as it likes.
-    m_layout = std::make_unique<QTextLayout>(text, font(), const_cast<TilloraPlainLabel *>(this));
-    QTextOption option;
-    option.setTextDirection(direction);
-    option.setAlignment(Qt::AlignLeft);
-    m_layout->setTextOption(option);
-    m_layout->setCacheEnabled(true);
-    m_layout->beginLayout();
-    QTextLine line = m_layout->createLine();
-    if (line.isValid()) {
-        line.setLineWidth(0x01000000);
-        line.setPosition(QPointF(0, 0));
-    }
-    m_layout->endLayout();
-    m_laidText = text;
-    m_laidFont = font();
-    m_laidDirection = direction;
-    return *m_layout;
+    return TilloraTextLine::isOnePlainLine(text());
 }
 
 std::optional<QSize> TilloraPlainLabel::lineSize() const
@@ -81,12 +122,12 @@ std::optional<QSize> TilloraPlainLabel::lineSize() const
     const QString shown = text();
     // Right-to-left text is measured by QLabel: it measures without the bidirectional pass.
     if (!drawsItsOwnLine() || shown.isRightToLeft()) return std::nullopt;
-    const QTextLayout &layout = laidOut(shown, Qt::LeftToRight);
-    if (layout.lineCount() != 1) return std::nullopt;
-    const QTextLine line = layout.lineAt(0);
+    const QTextLine *line =
+        m_line.line(shown, font(), const_cast<TilloraPlainLabel *>(this), Qt::LeftToRight);
+    if (!line) return std::nullopt;
     // The whole pixels the line's box covers, as QFontMetrics::boundingRect gives them.
-    const QSize text(int(std::ceil(line.naturalTextWidth())),
-                     int(std::ceil(line.ascent() + line.descent())));
+    const QSize text(int(std::ceil(line->naturalTextWidth())),
+                     int(std::ceil(line->ascent() + line->descent())));
     const QMargins m = contentsMargins();
     return (text + QSize(m.left() + m.right(), m.top() + m.bottom())).expandedTo(minimumSize());
 }
@@ -110,39 +151,15 @@ void TilloraPlainLabel::paintEvent(QPaintEvent *event)
         QLabel::paintEvent(event);
         return;
     }
+    // As QLabel draws a plain text through its style: the text's own direction, forced.
     const QString shown = text();
     const Qt::LayoutDirection direction = shown.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight;
-    const QTextLayout &layout = laidOut(shown, direction);
-    if (layout.lineCount() != 1) {
-        QLabel::paintEvent(event);
-        return;
-    }
-    const QTextLine line = layout.lineAt(0);
-    const Qt::Alignment align = QStyle::visualAlignment(direction, alignment());
-    const QRectF r(contentsRect());
-    const qreal width = line.naturalTextWidth();
-    const qreal height = line.ascent() + line.descent();
-    qreal yoff = 0;
-    if (align & Qt::AlignBottom)
-        yoff = r.height() - height;
-    else if (align & Qt::AlignVCenter)
-        yoff = (r.height() - height) / 2;
-    qreal boundsX = 0;
-    qreal xoff = 0;
-    if (align & Qt::AlignRight) {
-        boundsX = r.width() - width;
-        xoff = r.width() - line.horizontalAdvance();
-    } else if (align & Qt::AlignHCenter) {
-        boundsX = (r.width() - width) / 2;
-        xoff = (r.width() - line.horizontalAdvance()) / 2;
-    }
-
+    const int flags =
+        int(QStyle::visualAlignment(direction, alignment())) |
+        (direction == Qt::LeftToRight ? Qt::TextForceLeftToRight : Qt::TextForceRightToLeft);
     QPainter painter(this);
     painter.setPen(QPen(palette().brush(foregroundRole()), painter.pen().widthF()));
-    const QRectF bounds(r.x() + boundsX, r.y() + yoff, width, height);
-    const bool clip = !r.contains(bounds);
-    if (clip) painter.setClipRect(r, Qt::IntersectClip);
-    line.draw(&painter, QPointF(r.x() + xoff, r.y() + yoff));
+    m_line.draw(painter, QRectF(contentsRect()), flags, shown);
 }
 
 } // namespace mirvanto

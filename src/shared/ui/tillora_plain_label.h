@@ -8,11 +8,37 @@
 
 namespace mirvanto {
 
-// A label of one line of plain text that keeps its text laid out between paints. QLabel shapes
-// its text again at every paint; a screen of a hundred labels painted twice pays that two
-// hundred times. The line is placed and drawn as QLabel draws it, to the pixel. Anything
-// beyond one plain line (rich text, wrapping, a frame, a margin, an indent, a mnemonic, a
-// disabled label, a style sheet) is painted by QLabel itself.
+// One line of plain text laid out once and drawn as QPainter::drawText(rect, flags, text) draws
+// it, to the pixel, for as long as its text, font and direction stay the same. drawText lays
+// out and shapes its text again at every call.
+class TilloraTextLine
+{
+public:
+    // Whether drawText would draw `text` as it stands: one line, no tabs, no spaces at its ends.
+    static bool isOnePlainLine(const QString &text);
+
+    // Draws `text` in `rect` with the painter's pen and font, as painter.drawText(rect, flags,
+    // text) does. Flags beyond an alignment and a forced direction, and texts that are not one
+    // plain line, are handed to drawText itself.
+    void draw(QPainter &painter, const QRectF &rect, int flags, const QString &text);
+
+    // The line of `text` in `font` on `device`, laid out again only when one of them changed;
+    // null when the text is not one plain line.
+    const QTextLine *line(const QString &text, const QFont &font, QPaintDevice *device,
+                          Qt::LayoutDirection direction);
+
+private:
+    std::unique_ptr<QTextLayout> m_layout;
+    QString m_text;
+    QFont m_font;
+    Qt::LayoutDirection m_direction = Qt::LeftToRight;
+    std::optional<QTextLine> m_line;
+};
+
+// A label of one line of plain text that keeps its text laid out between paints and size
+// hints (QLabel shapes its text again for each). Anything beyond one plain line (rich text,
+// wrapping, a frame, a margin, an indent, a mnemonic, a disabled label, a style sheet) is
+// painted and measured by QLabel itself.
 class TilloraPlainLabel : public QLabel
 {
 public:
@@ -28,14 +54,10 @@ protected:
 
 private:
     bool drawsItsOwnLine() const;
-    const QTextLayout &laidOut(const QString &text, Qt::LayoutDirection direction) const;
     // The size QLabel asks for its one line; none when QLabel must measure it itself.
     std::optional<QSize> lineSize() const;
 
-    mutable std::unique_ptr<QTextLayout> m_layout;
-    mutable QString m_laidText;
-    mutable QFont m_laidFont;
-    mutable Qt::LayoutDirection m_laidDirection = Qt::LeftToRight;
+    mutable TilloraTextLine m_line;
 };
 
 } // namespace mirvanto

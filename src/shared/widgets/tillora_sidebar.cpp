@@ -6,6 +6,7 @@
 #include "shared/ui/tillora_kit_style.h"
 #include "shared/ui/tillora_label.h"
 #include "shared/ui/tillora_panel_shadow_effect.h"
+#include "shared/ui/tillora_plain_label.h"
 #include "shared/ui/tillora_popup_panel.h"
 #include "shared/widgets/tillora_profile_hooks.h"
 #include "shared/widgets/tillora_user_profile_button.h"
@@ -63,8 +64,19 @@ private:
     qreal m_target = -1;
 };
 
+// A row's title as last cut to its room and laid out: rows paint again on every hover, and with
+// whatever is painted under the sidebar's shadow.
+struct RowTitle
+{
+    QString title;
+    qreal room = -1;
+    QFont font;
+    QString shown;
+    TilloraTextLine line;
+};
+
 void paintHighlightRow(QPainter &p, const QRectF &box, qreal t, const QString &icon,
-                       const QString &title, qreal textLeft, bool chevron)
+                       const QString &title, qreal textLeft, bool chevron, RowTitle &kept)
 {
     const TilloraKitColors colors = TilloraKitColors::current();
     if (t > 0) {
@@ -85,8 +97,14 @@ void paintHighlightRow(QPainter &p, const QRectF &box, qreal t, const QString &i
     const QFont font = tilloraFont(15, 400);
     p.setFont(font);
     p.setPen(fg);
-    p.drawText(QRectF(x, box.top(), right - x, box.height()), Qt::AlignLeft | Qt::AlignVCenter,
-               QFontMetricsF(font).elidedText(title, Qt::ElideRight, right - x));
+    if (kept.title != title || kept.room != right - x || kept.font != font) {
+        kept.shown = QFontMetricsF(font).elidedText(title, Qt::ElideRight, right - x);
+        kept.title = title;
+        kept.room = right - x;
+        kept.font = font;
+    }
+    kept.line.draw(p, QRectF(x, box.top(), right - x, box.height()),
+                   Qt::AlignLeft | Qt::AlignVCenter, kept.shown);
     if (chevron)
         paintGlyph(p, QRectF(box.right() - 14 - 19, box.center().y() - 9.5, 19, 19),
                    QStringLiteral("chevron_right"), fg, 19);
@@ -170,12 +188,13 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         const QRectF box = QRectF(rect()).adjusted(8, 3, -8, -3);
-        paintHighlightRow(p, box, m_highlight.value(), QString(), m_item.title, 48, false);
+        paintHighlightRow(p, box, m_highlight.value(), QString(), m_item.title, 48, false, m_title);
     }
 
 private:
     TilloraSidebarItem m_item;
     Highlight m_highlight;
+    RowTitle m_title;
 };
 
 class SidebarPopupHeader : public QWidget
@@ -194,11 +213,12 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         paintHighlightRow(p, QRectF(rect()).adjusted(8, 8, -8, -3), 1.0, m_item.icon, m_item.title,
-                          0, false);
+                          0, false, m_title);
     }
 
 private:
     TilloraSidebarItem m_item;
+    RowTitle m_title;
 };
 
 class SidebarTile : public QAbstractButton
@@ -287,7 +307,7 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         const QRectF box = QRectF(rect()).adjusted(0, 3, 0, -3);
         paintHighlightRow(p, box, m_highlight.value(), m_item.icon, m_item.title, 0,
-                          !m_item.children.isEmpty());
+                          !m_item.children.isEmpty(), m_title);
         if (hasFocus() && !isHighlighted()) {
             QPainterPath path;
             path.addRoundedRect(box, 8, 8);
@@ -303,6 +323,7 @@ private:
     bool m_hovered = false;
     bool m_popupOpen = false;
     QPointer<TilloraPopupPanel> m_popup;
+    RowTitle m_title;
 };
 
 } // namespace
