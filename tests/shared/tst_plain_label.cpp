@@ -4,6 +4,7 @@
 // it leaves to QLabel (word wrap, a margin, disabled) stay QLabel's. Its size hints are QLabel's,
 // and a kept line drawn in a rectangle is what QPainter::drawText draws there.
 
+#include "shared/ui/tillora_fit_label.h"
 #include "shared/ui/tillora_kit_style.h"
 #include "shared/ui/tillora_plain_label.h"
 
@@ -131,6 +132,10 @@ private Q_SLOTS:
         dress(kept, look);
         QCOMPARE(kept.sizeHint(), plain.sizeHint());
         QCOMPARE(kept.minimumSizeHint(), plain.minimumSizeHint());
+        // A fit label of the same text and type measures it as the font's metrics do.
+        TilloraFitLabel fit(look.text, look.font.pixelSize(), look.font.pixelSize(),
+                            look.font.weight());
+        QCOMPARE(fit.sizeHint().width() - 2, QFontMetrics(fit.font()).horizontalAdvance(look.text));
         kept.setContentsMargins(3, 1, 5, 2);
         plain.setContentsMargins(3, 1, 5, 2);
         kept.setMinimumWidth(7);

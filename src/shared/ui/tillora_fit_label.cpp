@@ -28,7 +28,7 @@ TilloraFitLabel::TilloraFitLabel(QString text, int largest, int smallest, int we
 int TilloraFitLabel::advanceAt(int px) const
 {
     int &advance = m_advances[size_t(px - m_smallest)];
-    if (advance < 0) advance = QFontMetrics(tilloraFont(px, m_weight)).horizontalAdvance(m_text);
+    if (advance < 0) advance = advanceOf(m_text, tilloraFont(px, m_weight));
     return advance;
 }
 

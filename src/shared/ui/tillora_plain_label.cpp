@@ -1,6 +1,7 @@
 #include "shared/ui/tillora_plain_label.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QPainter>
 #include <QStyle>
 #include <QTextOption>
@@ -130,6 +131,15 @@ std::optional<QSize> TilloraPlainLabel::lineSize() const
                      int(std::ceil(line->ascent() + line->descent())));
     const QMargins m = contentsMargins();
     return (text + QSize(m.left() + m.right(), m.top() + m.bottom())).expandedTo(minimumSize());
+}
+
+int TilloraPlainLabel::advanceOf(const QString &text, const QFont &font) const
+{
+    if (font == this->font() && drawsItsOwnLine() && !text.isRightToLeft())
+        if (const QTextLine *line =
+                m_line.line(text, font, const_cast<TilloraPlainLabel *>(this), Qt::LeftToRight))
+            return qRound(line->naturalTextWidth());
+    return QFontMetrics(font).horizontalAdvance(text);
 }
 
 QSize TilloraPlainLabel::sizeHint() const

@@ -51,6 +51,9 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    // The advance of `text` in `font` as QFontMetrics::horizontalAdvance gives it, from the kept
+    // line when the label draws that text in that font itself.
+    int advanceOf(const QString &text, const QFont &font) const;
 
 private:
     bool drawsItsOwnLine() const;
