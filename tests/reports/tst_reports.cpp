@@ -4,7 +4,6 @@
 #include "core/network/api_client.h"
 #include "core/network/http_failure.h"
 #include "features/admin/reports/models/report_reply.h"
-#include "features/admin/reports/report_card_shadow.h"
 #include "features/admin/reports/report_content.h"
 #include "features/admin/reports/report_metric_grid.h"
 #include "features/admin/reports/report_panels.h"
@@ -16,6 +15,7 @@
 #include "platform/app_folders.h"
 #include "platform/user_facing_error.h"
 #include "shared/ui/tillora_button.h"
+#include "shared/ui/tillora_drop_shadow_effect.h"
 #include "shared/ui/tillora_snack_bar.h"
 #include "shared/widgets/tillora_module_frame.h"
 #include "shared/widgets/tillora_module_header.h"
@@ -1196,7 +1196,7 @@ private Q_SLOTS:
             frame->setGraphicsEffect(effect);
             return frame;
         };
-        QWidget *own = card(20, new ReportCardShadow);
+        QWidget *own = card(20, new TilloraDropShadowEffect);
         QWidget *qt = card(400, new QGraphicsDropShadowEffect);
         host.show();
         const QRect area(-20, -20, 360, 170);

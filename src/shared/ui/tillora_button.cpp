@@ -1,5 +1,7 @@
 #include "shared/ui/tillora_button.h"
 
+#include "shared/ui/tillora_drop_shadow_effect.h"
+
 #include <QEnterEvent>
 #include <QFontMetricsF>
 #include <QGraphicsDropShadowEffect>
@@ -169,7 +171,7 @@ void TilloraButton::refreshLook()
     const TilloraButtonVisual v = visual();
     if (v.shadow) {
         if (!m_shadow) {
-            m_shadow = new QGraphicsDropShadowEffect(this);
+            m_shadow = new TilloraDropShadowEffect(this);
             setGraphicsEffect(m_shadow);
         }
         m_shadow->setColor(v.shadow->color);

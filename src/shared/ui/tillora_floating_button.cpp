@@ -1,6 +1,7 @@
 #include "shared/ui/tillora_floating_button.h"
 
 #include "core/theme/theme_controller.h"
+#include "shared/ui/tillora_drop_shadow_effect.h"
 #include "shared/ui/tillora_kit_style.h"
 
 #include <QGraphicsDropShadowEffect>
@@ -19,7 +20,7 @@ TilloraFloatingButton::TilloraFloatingButton(const QString &label, const QString
     setAccessibleName(label);
     setCursor(Qt::PointingHandCursor);
     setFixedSize(diameter, diameter);
-    auto *shadow = new QGraphicsDropShadowEffect(this);
+    auto *shadow = new TilloraDropShadowEffect(this);
     shadow->setBlurRadius(diameter >= 48 ? 16 : 14);
     shadow->setOffset(0, diameter >= 48 ? 4 : 3);
     shadow->setColor(QColor(0, 0, 0, 60));

@@ -1,6 +1,7 @@
 #include "shared/widgets/tillora_module_frame.h"
 
 #include "core/theme/operations_theme_colors.h"
+#include "shared/ui/tillora_drop_shadow_effect.h"
 #include "shared/ui/tillora_icon_button.h"
 #include "shared/widgets/tillora_sidebar.h"
 
@@ -96,7 +97,7 @@ QWidget *TilloraModuleFrame::menuButton()
                 "QFrame#%1 { background: %2; border: 1px solid %3; border-radius: 8px; }")
                 .arg(cardName, OperationsThemeColors::operationsSurface().name(),
                      OperationsThemeColors::operationsBorder().name()));
-        auto *shadow = new QGraphicsDropShadowEffect(card);
+        auto *shadow = new TilloraDropShadowEffect(card);
         shadow->setBlurRadius(10);
         shadow->setOffset(0, 2);
         shadow->setColor(QColor(0, 0, 0, 50));

@@ -1,6 +1,7 @@
 #include "shared/widgets/tillora_module_header.h"
 
 #include "core/theme/app_text_styles.h"
+#include "shared/ui/tillora_drop_shadow_effect.h"
 #include "shared/ui/tillora_icon_button.h"
 #include "shared/ui/tillora_kit_style.h"
 #include "shared/widgets/dashboard_header.h"
@@ -120,7 +121,7 @@ TilloraModuleMenuButton::TilloraModuleMenuButton(std::function<void()> onTap, QW
     setAccessibleName(QStringLiteral("Menu"));
     setCursor(Qt::PointingHandCursor);
     setFixedSize(38, 38);
-    auto *shadow = new QGraphicsDropShadowEffect(this);
+    auto *shadow = new TilloraDropShadowEffect(this);
     shadow->setColor(QColor(0, 0, 0, int(0.12 * 255)));
     shadow->setOffset(0, 3);
     shadow->setBlurRadius(7);

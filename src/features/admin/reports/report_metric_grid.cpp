@@ -1,7 +1,7 @@
 #include "features/admin/reports/report_metric_grid.h"
 
-#include "features/admin/reports/report_card_shadow.h"
 #include "features/admin/reports/reports_ui.h"
+#include "shared/ui/tillora_drop_shadow_effect.h"
 #include "shared/ui/tillora_kit_style.h"
 
 #include <QBoxLayout>
@@ -18,7 +18,7 @@ QWidget *metricCard(const ReportMetric &metric, QWidget *parent)
     card->setProperty("metricLabel", metric.label);
     card->setProperty("metricValue", metric.value);
     card->setProperty("metricDetail", metric.detail);
-    auto *shadow = new ReportCardShadow(card);
+    auto *shadow = new TilloraDropShadowEffect(card);
     shadow->setBlurRadius(14);
     shadow->setOffset(0, 4);
     shadow->setColor(ui::withAlpha(TilloraKitColors::current().shadow, 0.06));

@@ -6,8 +6,8 @@ namespace mirvanto {
 
 // A QGraphicsDropShadowEffect that paints the same shadow, blurred once for every widget whose
 // shape (the alpha of its painted pixmap) and shadow settings are alike, instead of on every
-// paint: report cards of one size share one shadow.
-class ReportCardShadow : public QGraphicsDropShadowEffect
+// paint: cards and buttons of one size share one shadow.
+class TilloraDropShadowEffect : public QGraphicsDropShadowEffect
 {
     Q_OBJECT
 public:

@@ -1,4 +1,4 @@
-#include "features/admin/reports/report_card_shadow.h"
+#include "shared/ui/tillora_drop_shadow_effect.h"
 
 #include <QCache>
 #include <QHash>
@@ -49,8 +49,8 @@ size_t alphaHash(const QImage &image)
 
 } // namespace
 
-QImage ReportCardShadow::shadowOf(const QPixmap &source, QPointF offset, qreal blurRadius,
-                                  const QColor &color)
+QImage TilloraDropShadowEffect::shadowOf(const QPixmap &source, QPointF offset, qreal blurRadius,
+                                         const QColor &color)
 {
     // As QPixmapDropShadowFilter: the source's alpha moved by the offset, blurred, tinted.
     QImage tmp(source.size(), QImage::Format_ARGB32_Premultiplied);
@@ -75,7 +75,7 @@ QImage ReportCardShadow::shadowOf(const QPixmap &source, QPointF offset, qreal b
     return blurred;
 }
 
-void ReportCardShadow::draw(QPainter *painter)
+void TilloraDropShadowEffect::draw(QPainter *painter)
 {
     if (blurRadius() <= 0 && offset().isNull()) {
         drawSource(painter);
