@@ -34,9 +34,12 @@
 #include <QLocale>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmapCache>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
+
+#include <cmath>
 
 namespace mirvanto {
 
@@ -121,6 +124,41 @@ struct BoxLook
     bool footRule = false;
 };
 
+// The rounded box of `look` filling `box`.
+void paintShape(QPainter &p, QRectF box, const BoxLook &look)
+{
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    qreal radius = look.radius;
+    if (!look.border.isValid()) {
+        p.setBrush(look.fill);
+        p.drawRoundedRect(box, radius, radius);
+        return;
+    }
+    // The border as the ring between two filled shapes: filling is far cheaper than stroking a
+    // rounded outline.
+    QPainterPath ring;
+    ring.addRoundedRect(box, radius, radius);
+    box.adjust(1, 1, -1, -1);
+    radius = std::max<qreal>(0, radius - 1);
+    QPainterPath inside;
+    inside.addRoundedRect(box, radius, radius);
+    if (look.fill.isValid() && look.fill.alpha() == 255) {
+        // An opaque fill covers the inner part of the border's shape.
+        p.fillPath(ring, look.border);
+        p.fillPath(inside, look.fill);
+    } else if (look.fill.isValid()) {
+        p.fillPath(inside, look.fill);
+        p.fillPath(ring.subtracted(inside), look.border);
+    } else {
+        ring.addPath(inside); // odd-even: the ring alone
+        p.fillPath(ring, look.border);
+    }
+}
+
+// A box is drawn from a small one of its look, kept: its corners as they are, its sides
+// stretched from the pixel between them, its middle filled. A panel's box then costs a few
+// blits instead of an antialiased fill of its whole shape, on every paint.
 void paintBox(QWidget *widget, const BoxLook &look)
 {
     QPainter p(widget);
@@ -128,34 +166,49 @@ void paintBox(QWidget *widget, const BoxLook &look)
         p.fillRect(0, widget->height() - 1, widget->width(), 1, look.border);
         return;
     }
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    QRectF box(widget->rect());
-    qreal radius = look.radius;
-    if (look.border.isValid()) {
-        // The border as the ring between two filled shapes: filling is far cheaper than
-        // stroking a rounded outline.
-        QPainterPath ring;
-        ring.addRoundedRect(box, radius, radius);
-        box.adjust(1, 1, -1, -1);
-        radius = std::max<qreal>(0, radius - 1);
-        QPainterPath inside;
-        inside.addRoundedRect(box, radius, radius);
-        if (look.fill.isValid() && look.fill.alpha() == 255) {
-            // An opaque fill covers the inner part of the border's shape.
-            p.fillPath(ring, look.border);
-            p.fillPath(inside, look.fill);
-        } else if (look.fill.isValid()) {
-            p.fillPath(inside, look.fill);
-            p.fillPath(ring.subtracted(inside), look.border);
-        } else {
-            ring.addPath(inside); // odd-even: the ring alone
-            p.fillPath(ring, look.border);
-        }
+    const int corner = int(std::ceil(look.radius)) + 1;
+    const int side = 2 * corner + 1;
+    const QRect r = widget->rect();
+    const qreal dpr = widget->devicePixelRatioF();
+    const bool solidMiddle = look.fill.isValid() && look.fill.alpha() == 255;
+    if (r.width() <= side || r.height() <= side || dpr != std::round(dpr) ||
+        !(solidMiddle || !look.fill.isValid())) {
+        paintShape(p, QRectF(r), look);
         return;
     }
-    p.setBrush(look.fill);
-    p.drawRoundedRect(box, radius, radius);
+    const QString key = QStringLiteral("proDashboardBox|%1|%2|%3|%4")
+                            .arg(look.fill.isValid() ? look.fill.rgba() : 0, 8, 16)
+                            .arg(look.border.isValid() ? look.border.rgba() : 0, 8, 16)
+                            .arg(look.radius)
+                            .arg(dpr);
+    QPixmap tile;
+    if (!QPixmapCache::find(key, &tile)) {
+        tile = QPixmap(QSize(side, side) * dpr);
+        tile.setDevicePixelRatio(dpr);
+        tile.fill(Qt::transparent);
+        QPainter tp(&tile);
+        paintShape(tp, QRectF(0, 0, side, side), look);
+        tp.end();
+        QPixmapCache::insert(key, tile);
+    }
+    const int w = r.width();
+    const int h = r.height();
+    const int c = corner;
+    const auto from = [dpr](int x, int y, int width, int height) {
+        return QRectF(x * dpr, y * dpr, width * dpr, height * dpr);
+    };
+    // Corners.
+    p.drawPixmap(QRectF(0, 0, c, c), tile, from(0, 0, c, c));
+    p.drawPixmap(QRectF(w - c, 0, c, c), tile, from(c + 1, 0, c, c));
+    p.drawPixmap(QRectF(0, h - c, c, c), tile, from(0, c + 1, c, c));
+    p.drawPixmap(QRectF(w - c, h - c, c, c), tile, from(c + 1, c + 1, c, c));
+    // Sides.
+    p.drawPixmap(QRectF(c, 0, w - 2 * c, c), tile, from(c, 0, 1, c));
+    p.drawPixmap(QRectF(c, h - c, w - 2 * c, c), tile, from(c, c + 1, 1, c));
+    p.drawPixmap(QRectF(0, c, c, h - 2 * c), tile, from(0, c, c, 1));
+    p.drawPixmap(QRectF(w - c, c, c, h - 2 * c), tile, from(c + 1, c, c, 1));
+    // Middle.
+    if (solidMiddle) p.fillRect(QRect(c, c, w - 2 * c, h - 2 * c), look.fill);
 }
 
 // A frame of the canvas that paints its box. Its contents stay clear of the border, as a
