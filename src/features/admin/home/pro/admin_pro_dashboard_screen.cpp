@@ -442,9 +442,9 @@ AdminProDashboardScreen::AdminProDashboardScreen(QWidget *parent)
     m_businessName = ResponsiveAdminDashboardHeader::loadBusinessName();
     if (m_businessName == QLatin1String("Business Name"))
         m_businessName = QStringLiteral("Dashboard");
-    // The header waits for the first show: its form follows the window's width then, and its
-    // bell and currency selector start reading only for a screen that is seen.
-    rebuildSidebar();
+    // The header and the sidebar wait for the first show: their form follows the window's width
+    // then (built now, the sidebar would be built for a width the screen never has, and again),
+    // and the header's bell and currency selector start reading only for a screen that is seen.
     render();
     QPointer<AdminProDashboardScreen> self(this);
     QTimer::singleShot(0, this, [self] {
@@ -550,6 +550,7 @@ void AdminProDashboardScreen::openPlansOverview()
 
 void AdminProDashboardScreen::rebuildSidebar()
 {
+    m_sidebarBuilt = true;
     QPointer<AdminProDashboardScreen> self(this);
     const bool docked = m_frame->isWide();
     const auto go = [self](QString route, QVariant args = {}) {
@@ -627,6 +628,7 @@ std::function<void()> AdminProDashboardScreen::refreshAction()
 
 void AdminProDashboardScreen::showEvent(QShowEvent *event)
 {
+    if (!m_sidebarBuilt) rebuildSidebar();
     if (!m_refreshButton) rebuildHeader();
     QWidget::showEvent(event);
 }

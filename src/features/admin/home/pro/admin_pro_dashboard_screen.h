@@ -75,6 +75,7 @@ private:
     QPointer<QLabel> m_monthLabel;
     bool m_headerCompact = false;
     bool m_headerWide = false;
+    bool m_sidebarBuilt = false; // built when first shown
     std::optional<pro_dashboard::Data> m_data;
     bool m_loading = false;
     bool m_failed = false;
