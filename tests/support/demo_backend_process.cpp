@@ -1,9 +1,11 @@
 #include "support/demo_backend_process.h"
 
 #include "core/network/api_client.h"
+#include "core/network/http_client.h"
 #include "support/task_wait.h"
 
 #include <QJsonObject>
+#include <QNetworkAccessManager>
 
 #include <QDeadlineTimer>
 #include <QRegularExpression>
@@ -51,8 +53,10 @@ bool DemoBackendProcess::start(QString *error, const QStringList &arguments)
 bool DemoBackendProcess::stop()
 {
     if (m_process.state() == QProcess::NotRunning) return true;
+    // The server waits for its kept-alive connections on a stop: the client's go first.
+    HttpClient::networkManager()->clearConnectionCache();
     m_process.terminate();
-    if (!m_process.waitForFinished(5000)) {
+    if (!m_process.waitForFinished(10000)) {
         m_process.kill();
         m_process.waitForFinished(2000);
         return false;

@@ -52,8 +52,11 @@ std::optional<int> positiveInt(const QString &text)
 
 DemoServer::DemoServer()
 {
-    // A short keep-alive, so that stopping does not wait long for idle connections.
-    m_http.set_keep_alive_timeout(1);
+    // Idle connections are kept 5 s, as servers commonly keep them. A short keep-alive closed
+    // them under clients about to send on them: a request written as the server hung up fails
+    // ("the server closed the connection"), and the client does not send a write twice. On a
+    // stop the server waits for its idle connections, so clients close theirs first.
+    m_http.set_keep_alive_timeout(5);
     // Every write goes out at once. With Nagle's algorithm on, a reply whose head and body are
     // written apart on a kept-alive connection waits for the client's delayed acknowledgement
     // of the head: about 40 ms, for a read the server answered in a millisecond.
