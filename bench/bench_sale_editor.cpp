@@ -19,13 +19,17 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QKeyEvent>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QStandardPaths>
 #include <QThread>
 #include <QTimer>
 #include <QUrlQuery>
+#include <QWindow>
 
 #include <QCoroTask>
 
+#include <algorithm>
 #include <functional>
 
 #include <benchmark/benchmark.h>
@@ -117,6 +121,28 @@ void typeKey(QWidget *target, int key, const QString &text)
     QApplication::sendEvent(target, &release);
 }
 
+// Off the clock, the editor finishes opening as the cashier sees it before the first scan: the
+// reads it started beside the invoice (accounts, settings, the rate) have come back and its
+// frame is painted. Without this, the first scan's time holds the rest of the opening: its
+// redraws and its first two paints of the whole window. A read that follows another may start
+// a turn of the event loop after it, so the network must stay idle for a few checks.
+void settleOpened(SaleEditorScreen *screen, QWidget *window)
+{
+    waitUntil([window] { return window->windowHandle() && window->windowHandle()->isExposed(); });
+    int idleChecks = 0;
+    waitUntil([&idleChecks] {
+        const auto replies = HttpClient::networkManager()->findChildren<QNetworkReply *>();
+        const bool idle =
+            std::none_of(replies.cbegin(), replies.cend(),
+                         [](const QNetworkReply *reply) { return reply->isRunning(); });
+        idleChecks = idle ? idleChecks + 1 : 0;
+        return idleChecks >= 10;
+    });
+    screen->redrawNow();
+    window->repaint();
+    QCoreApplication::processEvents();
+}
+
 // A barcode typed by the scanner into the open editor (the keys and Return, as a wedge scanner
 // sends them), until the new line is saved on the server: the lookup, the line, its save.
 void BM_SaleEditorScanToSavedLine(benchmark::State &state)
@@ -134,6 +160,7 @@ void BM_SaleEditorScanToSavedLine(benchmark::State &state)
     const SaleEditorState *opened = screen->state();
     runUntil([opened] { return opened->hasInvoice() && !opened->busy; }, opened,
              &SaleEditorState::changed);
+    settleOpened(screen, &scope);
     int saved = 0;
     QObject::connect(screen->lineSaver(), &SaleEditorLineSaver::rowSaved, &scope,
                      [&saved] { ++saved; });

@@ -4,6 +4,7 @@
 #include "support/test_main.h"
 
 #include <QCoroTask>
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSslSocket>
@@ -12,7 +13,10 @@
 #include <QThread>
 #include <QTimer>
 
+#include <atomic>
+#include <future>
 #include <memory>
+#include <thread>
 
 #include <httplib.h>
 
@@ -114,6 +118,47 @@ private Q_SLOTS:
         QCOMPARE(req.header("Accept"), QString("application/json"));
         QCOMPARE(req.header("X-Expense-Context"), QString("1"));
         QCOMPARE(req.jsonObject().value("total").toString(), QString("12.50"));
+    }
+
+    // A request is under way as soon as it is made: one made before a long piece of work on
+    // the caller's thread (a redraw) has its connection opened while that work still goes on.
+    void requestStartsBeforeTheCallerReturnsToTheEventLoop()
+    {
+        std::promise<quint16> port;
+        std::atomic<bool> connected = false;
+        std::thread server([&port, &connected] {
+            QTcpServer listener;
+            listener.listen(QHostAddress::LocalHost, 0);
+            port.set_value(listener.serverPort());
+            if (!listener.waitForNewConnection(5000)) return;
+            connected = true;
+            QTcpSocket *socket = listener.nextPendingConnection();
+            QByteArray seen;
+            while (!seen.endsWith("}") && socket->waitForReadyRead(5000))
+                seen += socket->readAll();
+            socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n"
+                          "Content-Length: 2\r\nConnection: close\r\n\r\n{}");
+            socket->waitForBytesWritten(5000);
+            socket->disconnectFromHost();
+            if (socket->state() != QAbstractSocket::UnconnectedState)
+                socket->waitForDisconnected(5000);
+        });
+        HttpClient c(QUrl(QStringLiteral("http://127.0.0.1:%1/api/").arg(port.get_future().get())),
+                     2000, 2000);
+        QCoro::Task<HttpResponse> pending = c.post("ping/", QJsonObject{{"n", 1}});
+        QElapsedTimer busy;
+        busy.start();
+        while (!connected && busy.elapsed() < 3000)
+            QThread::msleep(5);
+        const bool startedAtOnce = connected;
+        int status = 0;
+        try {
+            status = test::waitForTask(std::move(pending)).status();
+        } catch (...) {
+        }
+        server.join();
+        QVERIFY(startedAtOnce);
+        QCOMPARE(status, 200);
     }
 
     void interceptorSeesFinalRequest()

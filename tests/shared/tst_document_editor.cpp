@@ -635,6 +635,17 @@ private Q_SLOTS:
         QVERIFY(table->columnWidth(quantity) > usualQuantity);
         QCOMPARE(table->columnWidth(total), wideTotal);
 
+        // A line that changes where it stands is measured again, also while a line is added.
+        in.lines.last().totalText = in.lines.first().totalText;
+        editor.setInputs(in);
+        settle();
+        QCOMPARE(table->columnWidth(total), usualTotal);
+        in.lines[0].quantityText = in.lines[1].quantityText;
+        in.lines.append(in.lines[1]);
+        editor.setInputs(in);
+        settle();
+        QCOMPARE(table->columnWidth(quantity), usualQuantity);
+
         in.lines = doc.inputs().lines;
         editor.setInputs(in);
         settle();

@@ -2,6 +2,7 @@
 
 #include "core/utils/json_text.h"
 
+#include <QCoreApplication>
 #include <QCoroNetworkReply>
 
 #include <QJsonDocument>
@@ -392,6 +393,9 @@ QCoro::Task<HttpResponse> perform(Prepared prepared)
         });
     }
 
+    // The manager starts a request from the event loop, so it would wait for whatever the
+    // caller does next (a redraw, a paint): it is handed to the network thread now.
+    QCoreApplication::sendPostedEvents(reply, QEvent::MetaCall);
     if (!reply->isFinished()) co_await qCoro(reply).waitForFinished();
     timer->stop();
     if (prepared.cancel) QObject::disconnect(prepared.cancel.get(), nullptr, reply, nullptr);

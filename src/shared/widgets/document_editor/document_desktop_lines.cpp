@@ -273,7 +273,9 @@ DocumentTableHeader::DocumentTableHeader(QWidget *parent)
 
 QSize DocumentTableHeader::sizeHint() const
 {
-    return QSize(QHeaderView::sizeHint().width(), DocumentDesktopLines::kHeadHeight);
+    // The table reads only the head row's height (its width is the table's own): the captions
+    // are not measured for a width nothing reads each time the rows grow.
+    return QSize(length(), DocumentDesktopLines::kHeadHeight);
 }
 
 void DocumentTableHeader::paintSection(QPainter *painter, const QRect &rect, int logicalIndex) const
@@ -360,6 +362,7 @@ DocumentDesktopLines::DocumentDesktopLines(DocumentLinesModel *model, DocumentHi
 
     connect(model, &QAbstractItemModel::modelReset, this, [this] {
         m_appendedFrom = -1;
+        m_rowFigures.clear();
         updateHeight();
         updateColumns();
     });
@@ -371,6 +374,8 @@ DocumentDesktopLines::DocumentDesktopLines(DocumentLinesModel *model, DocumentHi
     connect(model, &QAbstractItemModel::rowsInserted, this,
             [this](const QModelIndex &, int first, int last) {
                 if (last == m_model->rowCount() - 1 && m_appendedFrom < 0) m_appendedFrom = first;
+                if (first <= m_rowFigures.size())
+                    m_rowFigures.insert(first, last - first + 1, std::nullopt);
                 if (m_hovered.isValid()) viewport()->update(visualRect(m_hovered));
                 m_hovered = QPersistentModelIndex();
                 m_pressed = QPersistentModelIndex();
@@ -378,14 +383,23 @@ DocumentDesktopLines::DocumentDesktopLines(DocumentLinesModel *model, DocumentHi
                 updateColumns();
             });
     // Anything else moves rows: the next layout repaints them all.
-    const auto movedRows = [this] { m_appendedFrom = -1; };
+    const auto movedRows = [this] {
+        m_appendedFrom = -1;
+        m_rowFigures.clear();
+    };
     connect(model, &QAbstractItemModel::rowsRemoved, this, movedRows);
     connect(model, &QAbstractItemModel::rowsMoved, this, movedRows);
     connect(model, &QAbstractItemModel::layoutChanged, this, movedRows);
     connect(model, &QAbstractItemModel::columnsInserted, this, movedRows);
     connect(model, &QAbstractItemModel::columnsRemoved, this, movedRows);
     // The view repaints the changed rows itself; a figure may need a wider column.
-    connect(model, &QAbstractItemModel::dataChanged, this, [this] { updateColumns(); });
+    connect(model, &QAbstractItemModel::dataChanged, this,
+            [this](const QModelIndex &topLeft, const QModelIndex &bottomRight) {
+                for (int row = topLeft.row(); row <= bottomRight.row(); ++row) {
+                    if (row >= 0 && row < m_rowFigures.size()) m_rowFigures[row].reset();
+                }
+                updateColumns();
+            });
     // A fade frame paints only the rows it moved.
     connect(fades, &DocumentHighlightFades::changed, viewport(), [this] {
         if (!isVisible()) return;
@@ -430,28 +444,37 @@ void DocumentDesktopLines::fitFigureColumns()
         DocumentLinesModel::unitColumn, DocumentLinesModel::quantityColumn,
         DocumentLinesModel::unitPriceColumn, DocumentLinesModel::discountColumn,
         DocumentLinesModel::totalColumn};
-    // A redraw, a resize and a change of rows each ask again: the texts are only measured
-    // for lines they have not seen.
-    if (m_figuresRevision != m_model->linesRevision()) {
-        m_figuresRevision = m_model->linesRevision();
-        m_figureWidths.clear();
-        const int rows = m_model->rowCount();
-        for (const int column : figureColumns) {
-            const bool strong = column == DocumentLinesModel::totalColumn;
-            const CellFont font = strong ? CellFont::strong : CellFont::body;
-            const auto *delegate = static_cast<DesktopLinesDelegate *>(m_delegate);
-            qreal widest = 0;
-            for (int row = 0; row < rows; ++row)
-                widest = std::max(
-                    widest, delegate->advance(font, m_model->index(row, column).data().toString()));
-            m_figureWidths.append(std::max(DocumentLinesModel::columnWidth(column),
-                                           int(std::ceil(widest)) + 2 * kCellPadding + 2));
-        }
+    static_assert(std::size(figureColumns) ==
+                  std::tuple_size_v<decltype(m_rowFigures)::value_type::value_type>);
+    // A redraw, a resize and a change of rows each ask again: only the rows that came or
+    // changed since are measured.
+    const int rows = m_model->rowCount();
+    if (m_rowFigures.size() != rows) {
+        m_rowFigures.clear();
+        m_rowFigures.resize(rows);
     }
-    for (qsizetype i = 0; i < m_figureWidths.size(); ++i) {
+    const auto *delegate = static_cast<DesktopLinesDelegate *>(m_delegate);
+    std::array<qreal, std::size(figureColumns)> widest{};
+    for (int row = 0; row < rows; ++row) {
+        std::optional<std::array<qreal, 5>> &figures = m_rowFigures[row];
+        if (!figures) {
+            figures.emplace();
+            for (std::size_t i = 0; i < std::size(figureColumns); ++i) {
+                const int column = figureColumns[i];
+                const CellFont font =
+                    column == DocumentLinesModel::totalColumn ? CellFont::strong : CellFont::body;
+                (*figures)[i] =
+                    delegate->advance(font, m_model->index(row, column).data().toString());
+            }
+        }
+        for (std::size_t i = 0; i < std::size(figureColumns); ++i)
+            widest[i] = std::max(widest[i], (*figures)[i]);
+    }
+    for (std::size_t i = 0; i < std::size(figureColumns); ++i) {
         const int column = figureColumns[i];
-        if (m_header->sectionSize(column) != m_figureWidths[i])
-            m_header->resizeSection(column, m_figureWidths[i]);
+        const int width = std::max(DocumentLinesModel::columnWidth(column),
+                                   int(std::ceil(widest[i])) + 2 * kCellPadding + 2);
+        if (m_header->sectionSize(column) != width) m_header->resizeSection(column, width);
     }
 }
 

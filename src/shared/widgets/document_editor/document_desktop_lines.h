@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QTableView>
 
+#include <array>
 #include <optional>
 
 #include <QMenu>
@@ -107,9 +108,8 @@ private:
     // The first row appended since the view last laid its rows out (-1: none, or something
     // else changed as well).
     int m_appendedFrom = -1;
-    // The figure columns' widths the lines of a revision need (their texts measured once).
-    std::optional<quint64> m_figuresRevision;
-    QList<int> m_figureWidths;
+    // Each row's widest figures, measured when the row comes or changes (none: not yet).
+    QList<std::optional<std::array<qreal, 5>>> m_rowFigures;
 };
 
 } // namespace mirvanto

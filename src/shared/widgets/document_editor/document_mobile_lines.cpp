@@ -498,6 +498,24 @@ void DocumentMobileLines::wheelEvent(QWheelEvent *event)
     forwardWheelToPage(this, event);
 }
 
+void DocumentMobileLines::doItemsLayout()
+{
+    // Hidden (a wide window shows the lines in the table), the list does not lay its rows out
+    // for every scan or pick: it does once it is shown.
+    if (!isVisible()) {
+        m_layoutWhenShown = true;
+        return;
+    }
+    m_layoutWhenShown = false;
+    QListView::doItemsLayout();
+}
+
+void DocumentMobileLines::showEvent(QShowEvent *event)
+{
+    QListView::showEvent(event);
+    if (m_layoutWhenShown) doItemsLayout();
+}
+
 void DocumentMobileLines::hideEvent(QHideEvent *event)
 {
     // State changes only while the list is on screen.

@@ -50,6 +50,7 @@ public:
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
+    void doItemsLayout() override;
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;
@@ -58,6 +59,7 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
     void hideEvent(QHideEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     void updateHeight();
@@ -75,6 +77,8 @@ private:
     QTimer m_longPressTimer;
     QTimer m_pressTimer;
     QHash<int, double> m_pressLevels;
+    // Rows came or changed while the list was hidden: they are laid out when it shows.
+    bool m_layoutWhenShown = false;
 };
 
 } // namespace mirvanto

@@ -74,6 +74,8 @@ public:
     // older copy, whatever the originals say, until the next save lands.
     bool serverBehind = false;
 
+    bool operator==(const CombinedRow &) const = default;
+
     bool isService() const { return lineType == QStringLiteral("SERVICE"); }
     // Priced in the base currency.
     bool isBaseLine() const;

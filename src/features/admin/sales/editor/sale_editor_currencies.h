@@ -31,6 +31,7 @@ public:
     bool allowDiscount = true;
 
     static QString normalize(const QString &code) { return code.trimmed().toUpper(); }
+    bool operator==(const SaleEditorCurrencies &) const = default;
 
     // The business settings reply ("base_currency", "secondary_currency", "enabled_currencies",
     // "currency_symbols", "base_currency_symbol", "sales_allow_discount").

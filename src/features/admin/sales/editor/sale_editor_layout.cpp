@@ -86,40 +86,85 @@ QList<TilloraDocumentLine> SaleEditorLayout::documentLines() const
     out.reserve(m_state.rows.size());
     const auto &c = m_state.currencies;
     const QString invoiceCurrency = c.normalizeUiCurrency(c.uiCurrency);
-    for (const CombinedRow &row : m_state.rows) {
-        TilloraDocumentLine line;
-        line.source = QVariant::fromValue(row.key);
-        const QString name = row.name.value_or(QString());
-        line.name = name.isEmpty() ? QStringLiteral("Item") : name;
-        QStringList subtitle;
-        if (row.description && !row.description->isEmpty()) subtitle << *row.description;
-        if (row.isService()) subtitle << QStringLiteral("Service");
-        if (const auto failed = m_state.lineMaps.saveErrorByRow.constFind(row.key);
-            failed != m_state.lineMaps.saveErrorByRow.constEnd())
-            subtitle << QStringLiteral("Not saved: ") + *failed;
-        line.subtitle = subtitle.join(QStringLiteral("  |  "));
-        if (const auto token = m_state.lineMaps.pickedFeedback.constFind(row.key);
-            token != m_state.lineMaps.pickedFeedback.constEnd()) {
-            QColor tint = m_primary;
-            tint.setAlphaF(0.14f);
-            line.highlightColor = tint;
-            line.highlightKey = *token;
+    for (const CombinedRow &row : m_state.rows)
+        out.append(documentLine(row, invoiceCurrency));
+    return out;
+}
+
+QList<TilloraDocumentLine> SaleEditorLayout::documentLines(Kept &kept) const
+{
+    // A redraw mostly changes one line or none (a scan adds one, its save marks it saved): the
+    // others are shown from what they were worked out from last time.
+    const auto &c = m_state.currencies;
+    if (kept.linesCurrencies != c || kept.linesCompactMoney != m_state.compactMoney ||
+        kept.linesPrimary != m_primary) {
+        kept.lines.clear();
+        kept.linesCurrencies = c;
+        kept.linesCompactMoney = m_state.compactMoney;
+        kept.linesPrimary = m_primary;
+    }
+    const QString invoiceCurrency = c.normalizeUiCurrency(c.uiCurrency);
+    const auto &maps = m_state.lineMaps;
+    QList<TilloraDocumentLine> out;
+    out.reserve(m_state.rows.size());
+    kept.lines.resize(m_state.rows.size());
+    for (qsizetype i = 0; i < m_state.rows.size(); ++i) {
+        const CombinedRow &row = m_state.rows[i];
+        std::optional<QString> saveError;
+        if (const auto it = maps.saveErrorByRow.constFind(row.key);
+            it != maps.saveErrorByRow.constEnd())
+            saveError = *it;
+        std::optional<int> feedback;
+        if (const auto it = maps.pickedFeedback.constFind(row.key);
+            it != maps.pickedFeedback.constEnd())
+            feedback = *it;
+        Kept::Line &known = kept.lines[i];
+        if (known.row.key == 0 || known.saveError != saveError || known.feedback != feedback ||
+            !(known.row == row)) {
+            known.row = row;
+            known.saveError = saveError;
+            known.feedback = feedback;
+            known.line = documentLine(row, invoiceCurrency);
         }
-        line.currency = row.currency;
-        if (SaleEditorCurrencies::normalize(row.currency) != invoiceCurrency)
-            line.color = m_primary;
-        line.quantityText = SaleEditorText::quantityText(row.qty());
-        const QString unit = row.unitDisplay();
-        line.unitText = !unit.trimmed().isEmpty() ? unit
-                        : row.isService()         ? QStringLiteral("Service")
-                                                  : QString();
-        line.unitPriceText = m_state.moneyText(
-            c.isBaseCurrency(row.currency) ? row.upUsd() : row.upSlsh(), row.currency);
-        if (c.allowDiscount) line.discountText = m_state.lineDiscountDisplay(row);
-        line.totalText = m_state.moneyText(m_state.lineNativeTotal(row), row.currency);
-        out.append(line);
+        out.append(known.line);
     }
     return out;
+}
+
+TilloraDocumentLine SaleEditorLayout::documentLine(const CombinedRow &row,
+                                                   const QString &invoiceCurrency) const
+{
+    const auto &c = m_state.currencies;
+    TilloraDocumentLine line;
+    line.source = QVariant::fromValue(row.key);
+    const QString name = row.name.value_or(QString());
+    line.name = name.isEmpty() ? QStringLiteral("Item") : name;
+    QStringList subtitle;
+    if (row.description && !row.description->isEmpty()) subtitle << *row.description;
+    if (row.isService()) subtitle << QStringLiteral("Service");
+    if (const auto failed = m_state.lineMaps.saveErrorByRow.constFind(row.key);
+        failed != m_state.lineMaps.saveErrorByRow.constEnd())
+        subtitle << QStringLiteral("Not saved: ") + *failed;
+    line.subtitle = subtitle.join(QStringLiteral("  |  "));
+    if (const auto token = m_state.lineMaps.pickedFeedback.constFind(row.key);
+        token != m_state.lineMaps.pickedFeedback.constEnd()) {
+        QColor tint = m_primary;
+        tint.setAlphaF(0.14f);
+        line.highlightColor = tint;
+        line.highlightKey = *token;
+    }
+    line.currency = row.currency;
+    if (SaleEditorCurrencies::normalize(row.currency) != invoiceCurrency) line.color = m_primary;
+    line.quantityText = SaleEditorText::quantityText(row.qty());
+    const QString unit = row.unitDisplay();
+    line.unitText = !unit.trimmed().isEmpty() ? unit
+                    : row.isService()         ? QStringLiteral("Service")
+                                              : QString();
+    line.unitPriceText = m_state.moneyText(
+        c.isBaseCurrency(row.currency) ? row.upUsd() : row.upSlsh(), row.currency);
+    if (c.allowDiscount) line.discountText = m_state.lineDiscountDisplay(row);
+    line.totalText = m_state.moneyText(m_state.lineNativeTotal(row), row.currency);
+    return line;
 }
 
 QList<QPair<QString, QString>> SaleEditorLayout::headerInfo() const
@@ -570,7 +615,7 @@ TilloraDocumentEditorInputs SaleEditorLayout::inputs(const Actions &actions, Kep
     in.subtitle = subtitle();
     in.documentNumber = m_state.invoiceNo;
     in.status = m_state.documentStatus();
-    in.lines = documentLines();
+    in.lines = documentLines(kept);
     // A kept widget that these inputs leave out is deleted by the editor: it is not offered again.
     // On every width: where no rail fits beside the lines they open from "Invoice Details".
     if (invoice)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "features/admin/sales/editor/combined_row.h"
+#include "features/admin/sales/editor/sale_editor_currencies.h"
 #include "features/admin/sales/sales_access.h"
 #include "shared/widgets/document_editor/tillora_document_detail_row.h"
 #include "shared/widgets/document_editor/tillora_document_editor_inputs.h"
@@ -63,6 +65,19 @@ public:
         QStringList itemsFooterKey;
         QPointer<QWidget> download;
         QStringList downloadKey;
+        // The lines as last shown, by position, with what each was worked out from: a line
+        // whose row and marks are the same is shown again as it was.
+        struct Line
+        {
+            CombinedRow row;
+            std::optional<QString> saveError;
+            std::optional<int> feedback;
+            TilloraDocumentLine line;
+        };
+        QList<Line> lines;
+        SaleEditorCurrencies linesCurrencies;
+        bool linesCompactMoney = false;
+        QColor linesPrimary;
     };
 
     SaleEditorLayout(const SaleEditorState &state, SalesAccessPtr access, int windowWidth,
@@ -80,6 +95,8 @@ public:
     TilloraDocumentEditorInputs inputs(const Actions &actions, Kept &kept) const;
 
     QList<TilloraDocumentLine> documentLines() const;
+    // The same, reusing the lines `kept` holds where nothing they show changed.
+    QList<TilloraDocumentLine> documentLines(Kept &kept) const;
     QList<TilloraDocumentDetail> totalsRows() const;
     QList<TilloraDocumentAction> footerActions(const Actions &actions) const;
     // The four label and value pairs above the lines.
@@ -99,6 +116,7 @@ private:
     // "Total <code>", "Amount Paid" and "Balance" in one wrapping row, for the items footer.
     QList<QPair<QString, QString>> totalsStrip() const;
     QWidget *buildDownloadMenu(const Actions &actions) const;
+    TilloraDocumentLine documentLine(const CombinedRow &row, const QString &invoiceCurrency) const;
     QWidget *keptHeaderInfo(Kept &kept) const;
     QWidget *keptItemsFooter(const Actions &actions, Kept &kept) const;
     QList<TilloraDocumentSideSection> sideSections(const Actions &actions, Kept &kept) const;

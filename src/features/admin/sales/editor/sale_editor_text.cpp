@@ -4,7 +4,39 @@
 #include "core/utils/lenient.h"
 #include "shared/data/tillora_currencies.h"
 
+#include <map>
+
 namespace mirvanto {
+
+namespace {
+
+struct GroupedKey
+{
+    Decimal value;
+    int minDecimals = 0;
+    int maxDecimals = 0;
+    auto operator<=>(const GroupedKey &) const = default;
+};
+
+QString groupedText(Decimal v, int minDecimals, int maxDecimals)
+{
+    QString text = v.fixed(maxDecimals);
+    if (text.isEmpty()) return text;
+    const qsizetype point = text.indexOf(u'.');
+    if (point >= 0) {
+        qsizetype end = text.size();
+        while (end - point - 1 > minDecimals && text.at(end - 1) == u'0')
+            --end;
+        if (end - point - 1 == 0) --end;
+        text.truncate(end);
+    }
+    const qsizetype first = text.startsWith(u'-') ? 1 : 0;
+    for (qsizetype i = (point >= 0 ? point : text.size()) - 3; i > first; i -= 3)
+        text.insert(i, u',');
+    return text;
+}
+
+} // namespace
 
 QString SaleEditorText::str(const QJsonValue &v)
 {
@@ -23,19 +55,14 @@ Decimal SaleEditorText::toDecimal(const QJsonValue &v)
 
 QString SaleEditorText::grouped(Decimal v, int minDecimals, int maxDecimals)
 {
-    QString text = v.fixed(maxDecimals);
-    if (text.isEmpty()) return text;
-    const qsizetype point = text.indexOf(u'.');
-    if (point >= 0) {
-        qsizetype end = text.size();
-        while (end - point - 1 > minDecimals && text.at(end - 1) == u'0')
-            --end;
-        if (end - point - 1 == 0) --end;
-        text.truncate(end);
-    }
-    const qsizetype first = text.startsWith(u'-') ? 1 : 0;
-    for (qsizetype i = (point >= 0 ? point : text.size()) - 3; i > first; i -= 3)
-        text.insert(i, u',');
+    // Every redraw shows each line's quantity, price, discount and total and the invoice's
+    // totals again: the few amounts a screen holds are formatted once.
+    thread_local std::map<GroupedKey, QString> known;
+    const GroupedKey key{v, minDecimals, maxDecimals};
+    if (const auto it = known.find(key); it != known.end()) return it->second;
+    const QString text = groupedText(v, minDecimals, maxDecimals);
+    if (known.size() >= 4096) known.clear();
+    known.emplace(key, text);
     return text;
 }
 
