@@ -5,8 +5,10 @@
 #include <QApplication>
 #include <QEvent>
 #include <QFontMetricsF>
+#include <QGlyphRun>
 #include <QHeaderView>
 #include <QPainter>
+#include <QRawFont>
 #include <QSet>
 #include <QStyledItemDelegate>
 #include <QTextLayout>
@@ -27,16 +29,20 @@ namespace {
 // the kerning of each pair of neighbours, each pair shaped once, which is the shaped width of a
 // line of printable ASCII. Texts whose glyphs may change with their context have none: other
 // characters, "<" and ">" (arrows), an "x" with digits (Inter's multiplication sign in "1x2").
-// natural() is the shaped width as the style measures a cell's text.
+// natural() is the shaped width as the style measures a cell's text. glyphs() places such a
+// line's glyphs as shaping does, for the lines whose pairs were each found to shape as their
+// own two glyphs (a hyphen after a capital or a digit, for one, takes another glyph in Inter).
 class TextWidths
 {
 public:
     explicit TextWidths(const QFont &font)
         : m_font(font)
         , m_metrics(font)
-        , m_kerning(kCount * kCount, kUnknown)
+        , m_kerning(kSlots * kSlots, kUnknown)
+        , m_plainPairs(kSlots * kSlots, -1)
     {
         m_advances.fill(kUnknown);
+        m_glyphs.fill(kNoGlyph);
     }
 
     static bool canEstimate(const QString &text)
@@ -76,6 +82,69 @@ public:
         return sum;
     }
 
+    // A line of such text (and the ellipsis) as shaping sets it: each character's own glyph,
+    // placed after the advances and kerning of those before it. False when a character has no
+    // glyph of its own in the font or a pair of neighbours shapes otherwise (an arrow, a
+    // ligature). `width` is the line's width less trailing blanks, as a laid out line's.
+    bool glyphs(const QString &text, QList<quint32> &indexes, QList<QPointF> &positions,
+                qreal &width)
+    {
+        if (text.isEmpty()) return false;
+        bool digit = false;
+        bool times = false;
+        for (const QChar c : text) {
+            const char16_t u = c.unicode();
+            if (slotOf(c) < 0) return false;
+            digit = digit || (u >= u'0' && u <= u'9');
+            times = times || u == u'x';
+        }
+        // Besides the pairs, ":-)" makes a smiley.
+        if ((digit && times) || text.contains(QLatin1String(":-"))) return false;
+        indexes.resize(text.size());
+        positions.resize(text.size());
+        qreal x = 0;
+        width = 0;
+        int previous = -1;
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            const int slot = slotOf(text.at(i));
+            if (previous >= 0) {
+                if (!plainPair(previous, slot)) return false;
+                x += kerning(previous, slot);
+            }
+            const quint32 glyph = glyphOf(slot);
+            if (glyph == 0) return false;
+            indexes[i] = glyph;
+            positions[i] = QPointF(x, 0);
+            x += advance(slot);
+            if (text.at(i) != QLatin1Char(' ')) width = x;
+            previous = slot;
+        }
+        // A blank's kerning with the character before it widens that character's advance.
+        for (qsizetype i = text.size() - 1; i > 0 && text.at(i) == QLatin1Char(' '); --i)
+            if (text.at(i - 1) != QLatin1Char(' '))
+                width += kerning(slotOf(text.at(i - 1)), slotOf(text.at(i)));
+        return true;
+    }
+
+    // A one-line layout's height (its bounding box's, rounded) and its baseline, the same for
+    // every line of the font's own glyphs.
+    int lineHeight()
+    {
+        lineMetrics();
+        return m_lineHeight;
+    }
+    qreal ascent()
+    {
+        lineMetrics();
+        return m_ascent;
+    }
+
+    const QRawFont &rawFont()
+    {
+        if (!m_raw) m_raw = QRawFont::fromFont(m_font);
+        return *m_raw;
+    }
+
     qreal natural(const QString &text) const
     {
         QTextOption option;
@@ -97,11 +166,77 @@ public:
 private:
     static constexpr int kFirst = 0x20;
     static constexpr int kCount = 0x7f - kFirst;
+    // The printable ASCII characters, then the ellipsis of elided texts.
+    static constexpr int kEllipsis = kCount;
+    static constexpr int kSlots = kCount + 1;
     static constexpr qreal kUnknown = std::numeric_limits<qreal>::quiet_NaN();
+    static constexpr quint32 kNoGlyph = std::numeric_limits<quint32>::max();
     // As the style lays a cell's text out to measure it: in one line as long as it takes.
     static constexpr int kUnbounded = INT_MAX / 256;
 
-    static QChar at(int i) { return QChar(char16_t(kFirst + i)); }
+    static QChar at(int i)
+    {
+        return i == kEllipsis ? QChar(u'\x2026') : QChar(char16_t(kFirst + i));
+    }
+
+    // A character's slot, or -1 for one without (other characters, and "<" and ">", which
+    // make arrows with their neighbours).
+    static int slotOf(QChar c)
+    {
+        const char16_t u = c.unicode();
+        if (u == u'\x2026') return kEllipsis;
+        if (u < kFirst || u >= kFirst + kCount || u == u'<' || u == u'>') return -1;
+        return int(u) - kFirst;
+    }
+
+    void lineMetrics()
+    {
+        if (m_lineHeight >= 0) return;
+        QTextLayout layout(QStringLiteral("x"), m_font);
+        layout.beginLayout();
+        QTextLine line = layout.createLine();
+        line.setLineWidth(kUnbounded);
+        layout.endLayout();
+        m_lineHeight = layout.boundingRect().size().toSize().height();
+        m_ascent = line.ascent();
+    }
+
+    quint32 glyphOf(int i)
+    {
+        quint32 &g = m_glyphs[size_t(i)];
+        if (g == kNoGlyph) {
+            const QChar c = at(i);
+            const QList<quint32> found = rawFont().glyphIndexesForString(QString(c));
+            g = found.size() == 1 ? found.first() : 0;
+        }
+        return g;
+    }
+
+    // Whether the pair shapes as its two characters' own glyphs, the second after the first's
+    // advance and their kerning.
+    bool plainPair(int left, int right)
+    {
+        signed char &plain = m_plainPairs[size_t(left) * kSlots + size_t(right)];
+        if (plain < 0) {
+            plain = 0;
+            const QChar pair[2] = {at(left), at(right)};
+            QTextLayout layout(QString(pair, 2), m_font);
+            layout.beginLayout();
+            QTextLine line = layout.createLine();
+            if (line.isValid()) line.setLineWidth(kUnbounded);
+            layout.endLayout();
+            const QList<QGlyphRun> runs = layout.glyphRuns();
+            if (runs.size() == 1) {
+                const QList<quint32> ids = runs.first().glyphIndexes();
+                const QList<QPointF> places = runs.first().positions();
+                plain = ids.size() == 2 && places.size() == 2 && ids[0] == glyphOf(left) &&
+                        ids[1] == glyphOf(right) && runs.first().rawFont() == rawFont() &&
+                        places[1].x() - places[0].x() == advance(left) + kerning(left, right) &&
+                        places[1].y() == places[0].y();
+            }
+        }
+        return plain > 0;
+    }
 
     qreal advance(int i)
     {
@@ -112,7 +247,7 @@ private:
 
     qreal kerning(int left, int right)
     {
-        qreal &k = m_kerning[size_t(left) * kCount + size_t(right)];
+        qreal &k = m_kerning[size_t(left) * kSlots + size_t(right)];
         if (std::isnan(k)) {
             const QChar pair[2] = {at(left), at(right)};
             k = m_metrics.horizontalAdvance(QString(pair, 2)) - advance(left) - advance(right);
@@ -122,8 +257,14 @@ private:
 
     QFont m_font;
     QFontMetricsF m_metrics;
-    std::array<qreal, kCount> m_advances;
+    std::array<qreal, kSlots> m_advances;
     std::vector<qreal> m_kerning;
+    std::array<quint32, kSlots> m_glyphs;
+    // Whether a pair shapes plainly: unknown (-1) until asked.
+    std::vector<signed char> m_plainPairs;
+    std::optional<QRawFont> m_raw;
+    int m_lineHeight = -1;
+    qreal m_ascent = 0;
 };
 
 qreal pixelSize(const QFont &font)
@@ -223,17 +364,32 @@ private:
         textOption.setAlignment(QStyle::visualAlignment(opt.direction, opt.displayAlignment));
         // A text that will be elided is laid out only in its elided form.
         const bool elide = surelyWider(opt.font, opt.text, textRect.width());
-        QTextLayout layout(
+        const QString shown =
             elide ? QFontMetrics(opt.font).elidedText(opt.text, opt.textElideMode, textRect.width())
-                  : opt.text,
-            opt.font);
-        layout.setTextOption(textOption);
-        // Kept shaped for drawing: the style lays the text out anew to draw it.
-        layout.setCacheEnabled(true);
-        layOut(layout, textRect.width());
-        if (layout.lineCount() != 1) return false;
-        const QRect placed = QStyle::alignedRect(Qt::LayoutDirectionAuto, opt.displayAlignment,
-                                                 layout.boundingRect().size().toSize(), textRect);
+                  : opt.text;
+        // Most cells hold a line of plain characters, whose glyphs are placed without shaping
+        // it; the others are laid out (and kept shaped for drawing: the style lays the text out
+        // anew to draw it).
+        TextWidths &widths = textWidthsOf(opt.font);
+        QList<quint32> glyphs;
+        QList<QPointF> positions;
+        qreal width = 0;
+        const bool plain =
+            widths.glyphs(shown, glyphs, positions, width) && (elide || width <= textRect.width());
+        std::optional<QTextLayout> layout;
+        QSize size;
+        if (plain) {
+            size = QSize(0, widths.lineHeight());
+        } else {
+            layout.emplace(shown, opt.font);
+            layout->setTextOption(textOption);
+            layout->setCacheEnabled(true);
+            layOut(*layout, textRect.width());
+            if (layout->lineCount() != 1) return false;
+            size = layout->boundingRect().size().toSize();
+        }
+        const QRect placed =
+            QStyle::alignedRect(Qt::LayoutDirectionAuto, opt.displayAlignment, size, textRect);
         const QPointF position(textRect.x(), placed.top());
 
         painter->save();
@@ -245,8 +401,14 @@ private:
         if (group == QPalette::Normal && !(opt.state & QStyle::State_Active))
             group = QPalette::Inactive;
         painter->setPen(opt.palette.color(group, QPalette::Text));
-        if (elide || layout.lineAt(0).naturalTextWidth() <= textRect.width()) {
-            layout.draw(painter, position);
+        if (plain) {
+            QGlyphRun run;
+            run.setRawFont(widths.rawFont());
+            run.setGlyphIndexes(glyphs);
+            run.setPositions(positions);
+            painter->drawGlyphRun(position + QPointF(0, widths.ascent()), run);
+        } else if (elide || layout->lineAt(0).naturalTextWidth() <= textRect.width()) {
+            layout->draw(painter, position);
         } else {
             QTextLayout elided(
                 QFontMetrics(opt.font).elidedText(opt.text, opt.textElideMode, textRect.width()),
