@@ -201,6 +201,33 @@ QJsonObject journalSection(int count, bool mixed)
                        {"rows", rows}};
 }
 
+// A journal section of 16 rows whose texts take other glyphs with their neighbours: raised
+// hyphens, brackets and colons between capitals or digits (also across blanks), a smiley, and
+// long ones, elided.
+QJsonObject contextSection()
+{
+    const QStringList texts{
+        "JE-70001",        "2024-05-01 - 02",
+        "0 - 4 Cash",      "(a0)",
+        ":-) fees",        "AB-",
+        "E-7 / V-1 (A)",   "4-a and 0- a",
+        "Q3: 12-14",       "Fees & dues &",
+        "(VAT) 16% - net", "-5 and N/A - B",
+        "A - b, a - B",    "INV-12 (retail) walk-in customer of the week, paid in cash",
+        "R&D: 2 - 3 (x)",  "Sale invoice INV-9 to a walk-in customer-"};
+    QJsonObject section = journalSection(int(texts.size()), false);
+    QJsonArray rows = section.value("rows").toArray();
+    for (qsizetype i = 0; i < texts.size(); ++i) {
+        QJsonObject row = rows[i].toObject();
+        row["account"] = texts[i];
+        row["description"] = texts[(i + 5) % texts.size()] + " " + texts[(i + 9) % texts.size()];
+        row["reference"] = texts[(i + 3) % texts.size()];
+        rows[i] = row;
+    }
+    section["rows"] = rows;
+    return section;
+}
+
 // A table set up as `view` is, with QTableView's own delegate and column sizing.
 std::unique_ptr<QTableView> plainTwin(const QTableView &view)
 {
@@ -1142,6 +1169,7 @@ private Q_SLOTS:
         QTest::addColumn<bool>("focused");
         QTest::newRow("journal") << journalSection(300, false) << false;
         QTest::newRow("mixed texts") << journalSection(260, true) << false;
+        QTest::newRow("glyphs in context") << contextSection() << false;
         QTest::newRow("a focused cell") << journalSection(40, true) << true;
     }
     void sectionTableAsPlainTable()

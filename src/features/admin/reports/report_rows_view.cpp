@@ -6,6 +6,7 @@
 #include <QEvent>
 #include <QFontMetricsF>
 #include <QGlyphRun>
+#include <QHash>
 #include <QHeaderView>
 #include <QPainter>
 #include <QRawFont>
@@ -39,7 +40,7 @@ public:
         : m_font(font)
         , m_metrics(font)
         , m_kerning(kSlots * kSlots, kUnknown)
-        , m_plainPairs(kSlots * kSlots, -1)
+        , m_pairs(kSlots * kSlots)
     {
         m_advances.fill(kUnknown);
         m_glyphs.fill(kNoGlyph);
@@ -82,12 +83,15 @@ public:
         return sum;
     }
 
-    // A line of such text (and the ellipsis) as shaping sets it: each character's own glyph,
-    // placed after the advances and kerning of those before it. False when a character has no
-    // glyph of its own in the font or a pair of neighbours shapes otherwise (an arrow, a
-    // ligature). `width` is the line's width less trailing blanks, as a laid out line's.
+    // A line of such text (and the ellipsis) as shaping sets it: each character's glyph in
+    // its context, placed after the advances (kerning included) of those before it, all
+    // taken from its pairs of neighbours shaped once, and from threes around a glyph that its
+    // left neighbour changed (Inter's raised hyphen after a capital or a digit). False when a
+    // character has no glyph in the font or its context reaches further. `advance` is the
+    // line's advance, trailing blanks included, and `overhang` how far its last glyph reaches
+    // past it: a laid out line's natural width is the two added.
     bool glyphs(const QString &text, QList<quint32> &indexes, QList<QPointF> &positions,
-                qreal &width)
+                qreal &advance, qreal &overhang)
     {
         if (text.isEmpty()) return false;
         bool digit = false;
@@ -98,31 +102,64 @@ public:
             digit = digit || (u >= u'0' && u <= u'9');
             times = times || u == u'x';
         }
-        // Besides the pairs, ":-)" makes a smiley.
+        // Besides the pairs, ":-)" makes a smiley, and punctuation between capitals or digits
+        // takes its raised form across blanks ("0 - 4").
         if ((digit && times) || text.contains(QLatin1String(":-"))) return false;
-        indexes.resize(text.size());
-        positions.resize(text.size());
+        const auto punctuation = [&text](qsizetype i) {
+            if (i < 0 || i >= text.size()) return false;
+            const QChar c = text.at(i);
+            return !c.isLetterOrNumber() && c != QLatin1Char(' ') && c != QChar(u'\x2026');
+        };
+        for (qsizetype i = 0; i < text.size(); ++i)
+            if (text.at(i) == QLatin1Char(' ') && (punctuation(i - 1) || punctuation(i + 1)))
+                return false;
+        const qsizetype n = text.size();
+        indexes.resize(n);
+        positions.resize(n);
         qreal x = 0;
-        width = 0;
-        int previous = -1;
-        for (qsizetype i = 0; i < text.size(); ++i) {
-            const int slot = slotOf(text.at(i));
-            if (previous >= 0) {
-                if (!plainPair(previous, slot)) return false;
-                x += kerning(previous, slot);
-            }
-            const quint32 glyph = glyphOf(slot);
+        overhang = 0;
+        // The glyph of character i, and whether its left neighbour made it another than its
+        // own (whose advance and right neighbour's glyph then come from the three shaped).
+        quint32 glyph = glyphOf(slotOf(text.at(0)));
+        bool substituted = false;
+        for (qsizetype i = 0; i < n; ++i) {
             if (glyph == 0) return false;
             indexes[i] = glyph;
             positions[i] = QPointF(x, 0);
-            x += advance(slot);
-            if (text.at(i) != QLatin1Char(' ')) width = x;
-            previous = slot;
+            const int slot = slotOf(text.at(i));
+            qreal step = 0;
+            quint32 next = 0;
+            if (i + 1 == n) {
+                // The last glyph's advance as shaped after its left neighbour: alone, some
+                // glyphs round to another pixel.
+                const Shaped &end = i > 0 ? shaped(slotOf(text.at(i - 1)), slot) : shaped(slot);
+                if (!end.valid) return false;
+                step = end.lastAdvance;
+                overhang = end.overhang;
+            } else {
+                const int right = slotOf(text.at(i + 1));
+                // What makes a glyph another may look past blanks ("0- a" keeps its hyphen).
+                if (substituted && text.at(i + 1) == QLatin1Char(' ')) return false;
+                const Shaped &shape =
+                    substituted ? shaped(slotOf(text.at(i - 1)), slot, right) : shaped(slot, right);
+                const qsizetype at = substituted ? 1 : 0;
+                if (!shape.valid || shape.glyphs[at] != glyph ||
+                    (substituted && shape.glyphs[0] != indexes[i - 1]))
+                    return false;
+                step = shape.advances[at];
+                next = shape.glyphs[at + 1];
+                const bool nextSubstituted = next != glyphOf(right);
+                // Of the glyphs made another by their left neighbour, only the hyphen's takes no
+                // more than its two neighbours into account (brackets look further); and one
+                // after another made so is not kept.
+                if (nextSubstituted && (substituted || text.at(i + 1) != QLatin1Char('-')))
+                    return false;
+                substituted = nextSubstituted;
+            }
+            x += step;
+            glyph = next;
         }
-        // A blank's kerning with the character before it widens that character's advance.
-        for (qsizetype i = text.size() - 1; i > 0 && text.at(i) == QLatin1Char(' '); --i)
-            if (text.at(i - 1) != QLatin1Char(' '))
-                width += kerning(slotOf(text.at(i - 1)), slotOf(text.at(i)));
+        advance = x;
         return true;
     }
 
@@ -212,30 +249,70 @@ private:
         return g;
     }
 
-    // Whether the pair shapes as its two characters' own glyphs, the second after the first's
-    // advance and their kerning.
-    bool plainPair(int left, int right)
+    // Two or three characters shaped in a line of their own: their glyphs, the advance of
+    // each (kerning with the next included) and the last one's advance alone.
+    struct Shaped
     {
-        signed char &plain = m_plainPairs[size_t(left) * kSlots + size_t(right)];
-        if (plain < 0) {
-            plain = 0;
-            const QChar pair[2] = {at(left), at(right)};
-            QTextLayout layout(QString(pair, 2), m_font);
-            layout.beginLayout();
-            QTextLine line = layout.createLine();
-            if (line.isValid()) line.setLineWidth(kUnbounded);
-            layout.endLayout();
-            const QList<QGlyphRun> runs = layout.glyphRuns();
-            if (runs.size() == 1) {
-                const QList<quint32> ids = runs.first().glyphIndexes();
-                const QList<QPointF> places = runs.first().positions();
-                plain = ids.size() == 2 && places.size() == 2 && ids[0] == glyphOf(left) &&
-                        ids[1] == glyphOf(right) && runs.first().rawFont() == rawFont() &&
-                        places[1].x() - places[0].x() == advance(left) + kerning(left, right) &&
-                        places[1].y() == places[0].y();
-            }
+        bool valid = false;
+        std::array<quint32, 3> glyphs{};
+        std::array<qreal, 3> advances{};
+        qreal lastAdvance = 0;
+        qreal overhang = 0;
+    };
+
+    Shaped shape(const QString &text)
+    {
+        Shaped out;
+        QTextLayout layout(text, m_font);
+        QTextOption option;
+        option.setWrapMode(QTextOption::ManualWrap);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        QTextLine line = layout.createLine();
+        if (line.isValid()) line.setLineWidth(kUnbounded);
+        layout.endLayout();
+        const QList<QGlyphRun> runs = layout.glyphRuns();
+        if (!line.isValid() || runs.size() != 1 || runs.first().rawFont() != rawFont()) return out;
+        const QList<quint32> ids = runs.first().glyphIndexes();
+        const QList<QPointF> places = runs.first().positions();
+        if (ids.size() != text.size() || places.size() != text.size()) return out;
+        for (qsizetype i = 0; i < ids.size(); ++i) {
+            if (places[i].y() != places[0].y()) return out;
+            out.glyphs[size_t(i)] = ids[i];
+            if (i > 0) out.advances[size_t(i - 1)] = places[i].x() - places[i - 1].x();
         }
-        return plain > 0;
+        out.lastAdvance = line.horizontalAdvance() - (places.last().x() - places.first().x());
+        out.overhang = line.naturalTextWidth() - line.horizontalAdvance();
+        out.valid = true;
+        return out;
+    }
+
+    const Shaped &shaped(int slot)
+    {
+        std::optional<Shaped> &single = m_singles[size_t(slot)];
+        if (!single) single = shape(QString(at(slot)));
+        return *single;
+    }
+
+    const Shaped &shaped(int left, int right)
+    {
+        std::optional<Shaped> &pair = m_pairs[size_t(left) * kSlots + size_t(right)];
+        if (!pair) {
+            const QChar chars[2] = {at(left), at(right)};
+            pair = shape(QString(chars, 2));
+        }
+        return *pair;
+    }
+
+    const Shaped &shaped(int left, int middle, int right)
+    {
+        const int key = (left * kSlots + middle) * kSlots + right;
+        auto found = m_triples.find(key);
+        if (found == m_triples.end()) {
+            const QChar chars[3] = {at(left), at(middle), at(right)};
+            found = m_triples.insert(key, shape(QString(chars, 3)));
+        }
+        return *found;
     }
 
     qreal advance(int i)
@@ -260,8 +337,10 @@ private:
     std::array<qreal, kSlots> m_advances;
     std::vector<qreal> m_kerning;
     std::array<quint32, kSlots> m_glyphs;
-    // Whether a pair shapes plainly: unknown (-1) until asked.
-    std::vector<signed char> m_plainPairs;
+    // Pairs and, after a glyph its neighbour changed, threes of characters, once shaped.
+    std::array<std::optional<Shaped>, kSlots> m_singles;
+    std::vector<std::optional<Shaped>> m_pairs;
+    QHash<int, Shaped> m_triples;
     std::optional<QRawFont> m_raw;
     int m_lineHeight = -1;
     qreal m_ascent = 0;
@@ -373,9 +452,10 @@ private:
         TextWidths &widths = textWidthsOf(opt.font);
         QList<quint32> glyphs;
         QList<QPointF> positions;
-        qreal width = 0;
-        const bool plain =
-            widths.glyphs(shown, glyphs, positions, width) && (elide || width <= textRect.width());
+        qreal advance = 0;
+        qreal overhang = 0;
+        const bool plain = widths.glyphs(shown, glyphs, positions, advance, overhang) &&
+                           (elide || advance + overhang <= textRect.width());
         std::optional<QTextLayout> layout;
         QSize size;
         if (plain) {
