@@ -163,6 +163,29 @@ public:
         return true;
     }
 
+    // The text cut at the right to fit `width` with an ellipsis, as QFontMetrics::elidedText
+    // cuts it: before the first character at whose end the line reaches the width left beside
+    // the ellipsis. None when glyphs() cannot place the text.
+    std::optional<QString> elidedRight(const QString &text, int width)
+    {
+        QList<quint32> ids;
+        QList<QPointF> places;
+        qreal advance = 0;
+        qreal overhang = 0;
+        if (!glyphs(text, ids, places, advance, overhang)) return std::nullopt;
+        if (advance <= width || text.size() <= 1) return text;
+        const qreal available = width - this->advance(kEllipsis);
+        if (available < 0) return QString();
+        qreal reached = 0;
+        qsizetype cut = 0;
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            cut = i;
+            reached += (i + 1 < text.size() ? places[i + 1].x() : advance) - places[i].x();
+            if (reached >= available) break;
+        }
+        return text.left(cut) + at(kEllipsis);
+    }
+
     // A one-line layout's height (its bounding box's, rounded) and its baseline, the same for
     // every line of the font's own glyphs.
     int lineHeight()
@@ -443,13 +466,17 @@ private:
         textOption.setAlignment(QStyle::visualAlignment(opt.direction, opt.displayAlignment));
         // A text that will be elided is laid out only in its elided form.
         const bool elide = surelyWider(opt.font, opt.text, textRect.width());
-        const QString shown =
-            elide ? QFontMetrics(opt.font).elidedText(opt.text, opt.textElideMode, textRect.width())
-                  : opt.text;
         // Most cells hold a line of plain characters, whose glyphs are placed without shaping
         // it; the others are laid out (and kept shaped for drawing: the style lays the text out
         // anew to draw it).
         TextWidths &widths = textWidthsOf(opt.font);
+        std::optional<QString> cut;
+        if (elide && opt.textElideMode == Qt::ElideRight)
+            cut = widths.elidedRight(opt.text, textRect.width());
+        const QString shown = !elide ? opt.text
+                              : cut  ? *cut
+                                    : QFontMetrics(opt.font).elidedText(opt.text, opt.textElideMode,
+                                                                        textRect.width());
         QList<quint32> glyphs;
         QList<QPointF> positions;
         qreal advance = 0;

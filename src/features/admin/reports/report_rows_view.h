@@ -19,9 +19,9 @@ class ReportRowsModel;
 //   (kerning moves a shaped line by a pixel or two from that sum, and the ranking leaves room
 //   for much more).
 // - Cells: painted as the style paints them, with the text laid out once instead of five times;
-//   a line of plain characters (printable ASCII whose every pair of neighbours shapes as the
-//   two glyphs and their kerning) is drawn from the glyphs and advances the font gives them,
-//   without being shaped at all.
+//   a line of plain characters (printable ASCII whose glyphs depend on no more than their
+//   neighbours, learnt from those pairs shaped once for the font) is elided and drawn from its
+//   glyphs and advances, without being shaped at all.
 // - Header: its size hint is kept between layouts (its height is fixed anyway).
 // - Geometry: the headers and scroll bars are placed when the table is shown, not on each of
 //   the many changes while it is built hidden.
