@@ -228,7 +228,8 @@ QJsonObject contextSection()
     return section;
 }
 
-// A table set up as `view` is, with QTableView's own delegate and column sizing.
+// A table set up and styled as `view` is (its look is in the style sheet of its card), with
+// QTableView's own delegate and column sizing.
 std::unique_ptr<QTableView> plainTwin(const QTableView &view)
 {
     auto twin = std::make_unique<QTableView>();
@@ -245,7 +246,7 @@ std::unique_ptr<QTableView> plainTwin(const QTableView &view)
     twin->horizontalHeader()->setDefaultAlignment(view.horizontalHeader()->defaultAlignment());
     twin->setVerticalScrollBarPolicy(view.verticalScrollBarPolicy());
     twin->setHorizontalScrollBarPolicy(view.horizontalScrollBarPolicy());
-    twin->setStyleSheet(view.styleSheet());
+    twin->setStyleSheet(view.parentWidget()->styleSheet());
     twin->horizontalHeader()->setResizeContentsPrecision(
         view.horizontalHeader()->resizeContentsPrecision());
     twin->resizeColumnsToContents();
