@@ -205,8 +205,14 @@ public:
         return *m_raw;
     }
 
-    qreal natural(const QString &text) const
+    qreal natural(const QString &text)
     {
+        // A line of plain characters is measured from its glyphs, unshaped.
+        QList<quint32> ids;
+        QList<QPointF> places;
+        qreal advance = 0;
+        qreal overhang = 0;
+        if (glyphs(text, ids, places, advance, overhang)) return advance + overhang;
         QTextOption option;
         option.setWrapMode(QTextOption::WordWrap);
         QTextLayout layout(text, m_font);
