@@ -10,6 +10,7 @@
 #include <QHeaderView>
 #include <QPainter>
 #include <QRawFont>
+#include <QScrollBar>
 #include <QSet>
 #include <QStyledItemDelegate>
 #include <QTextLayout>
@@ -638,7 +639,57 @@ void ReportRowsView::updateGeometries()
         return;
     }
     m_geometriesPending = false;
+    // Placing them again from the same sizes, counts, offsets and settings, with nothing moved
+    // since, would place them where they are: skipped when the rows fit the table's height,
+    // where QTableView would walk every row for it.
+    const QList<int> placed = placement();
+    if (!placed.isEmpty() && placed == m_placed) return;
     QTableView::updateGeometries();
+    m_placed = placement();
+}
+
+QList<int> ReportRowsView::placement() const
+{
+    const QHeaderView *columns = horizontalHeader();
+    const QHeaderView *rows = verticalHeader();
+    const QRect port = viewport()->geometry();
+    if (rows->length() > port.height() || rows->sectionsMoved() || columns->sectionsMoved())
+        return {};
+    const QSize max = maximumViewportSize();
+    const QMargins margins = viewportMargins();
+    QList<int> out{port.x(),
+                   port.y(),
+                   port.width(),
+                   port.height(),
+                   max.width(),
+                   max.height(),
+                   width(),
+                   height(),
+                   margins.left(),
+                   margins.top(),
+                   margins.right(),
+                   margins.bottom(),
+                   int(layoutDirection()),
+                   int(horizontalScrollMode()),
+                   int(verticalScrollMode()),
+                   int(horizontalScrollBarPolicy()),
+                   int(verticalScrollBarPolicy()),
+                   cornerWidget() ? 1 : 0};
+    for (const QHeaderView *header : {columns, rows}) {
+        // QTableView asks a hidden header for no size.
+        const QSize hint = header->isHidden() ? QSize() : header->sizeHint();
+        const QRect at = header->geometry();
+        out << int(header->isHidden()) << hint.width() << hint.height() << header->minimumWidth()
+            << header->minimumHeight() << header->maximumWidth() << header->maximumHeight()
+            << at.x() << at.y() << at.width() << at.height() << header->offset() << header->length()
+            << header->count() << header->hiddenSectionCount();
+    }
+    for (const QScrollBar *bar : {horizontalScrollBar(), verticalScrollBar()})
+        out << bar->minimum() << bar->maximum() << bar->pageStep() << bar->singleStep()
+            << bar->value() << int(bar->isHidden());
+    for (int c = 0; c < columns->count(); ++c)
+        out << columns->sectionSize(c) << int(columns->isSectionHidden(c));
+    return out;
 }
 
 void ReportRowsView::changeEvent(QEvent *event)
