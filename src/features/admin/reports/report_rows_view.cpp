@@ -41,7 +41,6 @@ public:
         : m_font(font)
         , m_metrics(font)
         , m_kerning(kSlots * kSlots, kUnknown)
-        , m_pairs(kSlots * kSlots)
     {
         m_advances.fill(kUnknown);
         m_glyphs.fill(kNoGlyph);
@@ -326,12 +325,13 @@ private:
 
     const Shaped &shaped(int left, int right)
     {
-        std::optional<Shaped> &pair = m_pairs[size_t(left) * kSlots + size_t(right)];
-        if (!pair) {
+        const int key = left * kSlots + right;
+        auto found = m_pairs.find(key);
+        if (found == m_pairs.end()) {
             const QChar chars[2] = {at(left), at(right)};
-            pair = shape(QString(chars, 2));
+            found = m_pairs.insert(key, shape(QString(chars, 2)));
         }
-        return *pair;
+        return *found;
     }
 
     const Shaped &shaped(int left, int middle, int right)
@@ -369,7 +369,7 @@ private:
     std::array<quint32, kSlots> m_glyphs;
     // Pairs and, after a glyph its neighbour changed, threes of characters, once shaped.
     std::array<std::optional<Shaped>, kSlots> m_singles;
-    std::vector<std::optional<Shaped>> m_pairs;
+    QHash<int, Shaped> m_pairs;
     QHash<int, Shaped> m_triples;
     std::optional<QRawFont> m_raw;
     int m_lineHeight = -1;
