@@ -1204,6 +1204,50 @@ private Q_SLOTS:
         QCOMPARE(frames[0], frames[1]);
     }
 
+    // A report label sizes and paints as the kit's QLabel of the same text, font and colour:
+    // lines it draws from their glyphs (large, small, raised hyphens, clipped to its margins,
+    // centred in a taller box, inside margins) and lines it leaves to QLabel.
+    void labelAsQLabel_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("px");
+        QTest::addColumn<int>("weight");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<int>("margin");
+        QTest::newRow("key figure") << "385,000.00$" << 22 << 700 << QSize() << 0;
+        QTest::newRow("caption") << "TOTAL DEBIT" << 11 << 700 << QSize() << 0;
+        QTest::newRow("raised hyphens") << "INV-12 / JE-7 2024-05-01" << 14 << 600 << QSize() << 0;
+        QTest::newRow("narrow") << "Report summary" << 12 << 400 << QSize(48, 23) << 4;
+        QTest::newRow("tall, with margins") << "Journal lines" << 14 << 700 << QSize(160, 41) << 3;
+        QTest::newRow("left to QLabel") << "(a0) :-) 2x4 ->" << 13 << 500 << QSize() << 0;
+    }
+    void labelAsQLabel()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, px);
+        QFETCH(int, weight);
+        QFETCH(QSize, size);
+        QFETCH(int, margin);
+        QWidget host;
+        host.resize(400, 120);
+        QLabel *ours = reports_ui::label(text, px, weight, reports_ui::primary(), &host);
+        QLabel *theirs = module_kit::label(text, px, weight, reports_ui::primary(), &host);
+        QCOMPARE(QString::fromLatin1(ours->metaObject()->className()),
+                 QStringLiteral("mirvanto::reports_ui::TextLabel"));
+        QList<QImage> frames;
+        for (QLabel *l : {ours, theirs}) {
+            l->setMargin(margin);
+            l->setMinimumWidth(10);
+            l->setGeometry(QRect(QPoint(8, 8), size.isValid() ? size : l->sizeHint()));
+        }
+        host.show();
+        QCOMPARE(ours->sizeHint(), theirs->sizeHint());
+        QCOMPARE(ours->minimumSizeHint(), theirs->minimumSizeHint());
+        for (QLabel *l : {ours, theirs})
+            frames.push_back(l->grab().toImage());
+        QCOMPARE(frames[0], frames[1]);
+    }
+
     // The report cards' shadow paints as QGraphicsDropShadowEffect does, the second card of a
     // size and every later paint from the first one's shadow.
     void cardShadowAsDropShadowEffect()
