@@ -255,14 +255,17 @@ private:
 
 } // namespace
 
-// The text widths of a font, its characters' advances and pairs' kerning learnt as they are
-// asked for: they are the font's, kept for every table of the session (a few fonts at most).
 ReportTextWidths &reportTextWidthsOf(const QFont &font)
 {
+    // The fonts last asked for at the back; the report views use a score of them, and the one
+    // left out when there are more is the one asked for longest ago (never one in use).
     static QList<QPair<QFont, std::shared_ptr<ReportTextWidths>>> fonts;
-    for (const auto &[known, widths] : std::as_const(fonts))
-        if (known == font) return *widths;
-    constexpr qsizetype kKept = 8;
+    for (qsizetype i = fonts.size() - 1; i >= 0; --i) {
+        if (fonts[i].first != font) continue;
+        if (i != fonts.size() - 1) fonts.move(i, fonts.size() - 1);
+        return *fonts.constLast().second;
+    }
+    constexpr qsizetype kKept = 32;
     if (fonts.size() == kKept) fonts.removeFirst();
     fonts.push_back({font, std::make_shared<ReportTextWidths>(font)});
     return *fonts.constLast().second;

@@ -380,8 +380,8 @@ private:
 };
 
 // The text widths of a font, its characters' advances and pairs' kerning learnt as they are
-// asked for: they are the font's, kept for every table and label of the session (a few fonts
-// at most).
+// asked for: they are the font's, kept for every table and label of the session (the 32 fonts
+// asked for last).
 ReportTextWidths &reportTextWidthsOf(const QFont &font);
 
 } // namespace mirvanto
