@@ -201,7 +201,35 @@ QJsonObject journalSection(int count, bool mixed)
                        {"rows", rows}};
 }
 
-// A table set up as `view` is, with QTableView's own delegate and column sizing.
+// A journal section of 16 rows whose texts take other glyphs with their neighbours: raised
+// hyphens, brackets and colons between capitals or digits (also across blanks), a smiley, and
+// long ones, elided.
+QJsonObject contextSection()
+{
+    const QStringList texts{
+        "JE-70001",        "2024-05-01 - 02",
+        "0 - 4 Cash",      "(a0)",
+        ":-) fees",        "AB-",
+        "E-7 / V-1 (A)",   "4-a and 0- a",
+        "Q3: 12-14",       "Fees & dues &",
+        "(VAT) 16% - net", "-5 and N/A - B",
+        "A - b, a - B",    "INV-12 (retail) walk-in customer of the week, paid in cash",
+        "R&D: 2 - 3 (x)",  "Sale invoice INV-9 to a walk-in customer-"};
+    QJsonObject section = journalSection(int(texts.size()), false);
+    QJsonArray rows = section.value("rows").toArray();
+    for (qsizetype i = 0; i < texts.size(); ++i) {
+        QJsonObject row = rows[i].toObject();
+        row["account"] = texts[i];
+        row["description"] = texts[(i + 5) % texts.size()] + " " + texts[(i + 9) % texts.size()];
+        row["reference"] = texts[(i + 3) % texts.size()];
+        rows[i] = row;
+    }
+    section["rows"] = rows;
+    return section;
+}
+
+// A table set up and styled as `view` is (its look is in the style sheet of its card), with
+// QTableView's own delegate and column sizing.
 std::unique_ptr<QTableView> plainTwin(const QTableView &view)
 {
     auto twin = std::make_unique<QTableView>();
@@ -218,7 +246,7 @@ std::unique_ptr<QTableView> plainTwin(const QTableView &view)
     twin->horizontalHeader()->setDefaultAlignment(view.horizontalHeader()->defaultAlignment());
     twin->setVerticalScrollBarPolicy(view.verticalScrollBarPolicy());
     twin->setHorizontalScrollBarPolicy(view.horizontalScrollBarPolicy());
-    twin->setStyleSheet(view.styleSheet());
+    twin->setStyleSheet(view.parentWidget()->styleSheet());
     twin->horizontalHeader()->setResizeContentsPrecision(
         view.horizontalHeader()->resizeContentsPrecision());
     twin->resizeColumnsToContents();
@@ -1142,6 +1170,7 @@ private Q_SLOTS:
         QTest::addColumn<bool>("focused");
         QTest::newRow("journal") << journalSection(300, false) << false;
         QTest::newRow("mixed texts") << journalSection(260, true) << false;
+        QTest::newRow("glyphs in context") << contextSection() << false;
         QTest::newRow("a focused cell") << journalSection(40, true) << true;
     }
     void sectionTableAsPlainTable()
@@ -1172,6 +1201,50 @@ private Q_SLOTS:
             QCoreApplication::processEvents();
             frames.push_back(view->grab().toImage());
         }
+        QCOMPARE(frames[0], frames[1]);
+    }
+
+    // A report label sizes and paints as the kit's QLabel of the same text, font and colour:
+    // lines it draws from their glyphs (large, small, raised hyphens, clipped to its margins,
+    // centred in a taller box, inside margins) and lines it leaves to QLabel.
+    void labelAsQLabel_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("px");
+        QTest::addColumn<int>("weight");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<int>("margin");
+        QTest::newRow("key figure") << "385,000.00$" << 22 << 700 << QSize() << 0;
+        QTest::newRow("caption") << "TOTAL DEBIT" << 11 << 700 << QSize() << 0;
+        QTest::newRow("raised hyphens") << "INV-12 / JE-7 2024-05-01" << 14 << 600 << QSize() << 0;
+        QTest::newRow("narrow") << "Report summary" << 12 << 400 << QSize(48, 23) << 4;
+        QTest::newRow("tall, with margins") << "Journal lines" << 14 << 700 << QSize(160, 41) << 3;
+        QTest::newRow("left to QLabel") << "(a0) :-) 2x4 ->" << 13 << 500 << QSize() << 0;
+    }
+    void labelAsQLabel()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, px);
+        QFETCH(int, weight);
+        QFETCH(QSize, size);
+        QFETCH(int, margin);
+        QWidget host;
+        host.resize(400, 120);
+        QLabel *ours = reports_ui::label(text, px, weight, reports_ui::primary(), &host);
+        QLabel *theirs = module_kit::label(text, px, weight, reports_ui::primary(), &host);
+        QCOMPARE(QString::fromLatin1(ours->metaObject()->className()),
+                 QStringLiteral("mirvanto::reports_ui::TextLabel"));
+        QList<QImage> frames;
+        for (QLabel *l : {ours, theirs}) {
+            l->setMargin(margin);
+            l->setMinimumWidth(10);
+            l->setGeometry(QRect(QPoint(8, 8), size.isValid() ? size : l->sizeHint()));
+        }
+        host.show();
+        QCOMPARE(ours->sizeHint(), theirs->sizeHint());
+        QCOMPARE(ours->minimumSizeHint(), theirs->minimumSizeHint());
+        for (QLabel *l : {ours, theirs})
+            frames.push_back(l->grab().toImage());
         QCOMPARE(frames[0], frames[1]);
     }
 

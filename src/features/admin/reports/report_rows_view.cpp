@@ -1,12 +1,17 @@
 #include "features/admin/reports/report_rows_view.h"
 
 #include "features/admin/reports/report_tables.h"
+#include "features/admin/reports/report_text_widths.h"
 
 #include <QApplication>
 #include <QEvent>
 #include <QFontMetricsF>
+#include <QGlyphRun>
+#include <QHash>
 #include <QHeaderView>
 #include <QPainter>
+#include <QRawFont>
+#include <QScrollBar>
 #include <QSet>
 #include <QStyledItemDelegate>
 #include <QTextLayout>
@@ -23,108 +28,12 @@ namespace mirvanto {
 
 namespace {
 
-// The widths of lines of text in one font. estimate() adds up the characters' advances and
-// the kerning of each pair of neighbours, each pair shaped once, which is the shaped width of a
-// line of printable ASCII. Texts whose glyphs may change with their context have none: other
-// characters, "<" and ">" (arrows), an "x" with digits (Inter's multiplication sign in "1x2").
-// natural() is the shaped width as the style measures a cell's text.
-class TextWidths
+using TextWidths = ReportTextWidths;
+
+TextWidths &textWidthsOf(const QFont &font)
 {
-public:
-    explicit TextWidths(const QFont &font)
-        : m_font(font)
-        , m_metrics(font)
-        , m_kerning(kCount * kCount, kUnknown)
-    {
-        m_advances.fill(kUnknown);
-    }
-
-    static bool canEstimate(const QString &text)
-    {
-        bool digit = false;
-        bool times = false;
-        for (const QChar c : text) {
-            const char16_t u = c.unicode();
-            if (u < kFirst || u >= kFirst + kCount || u == u'<' || u == u'>') return false;
-            digit = digit || (u >= u'0' && u <= u'9');
-            times = times || u == u'x';
-        }
-        return !(digit && times);
-    }
-
-    // The characters' advances alone: kerning can make the shaped line a little wider.
-    std::optional<qreal> advances(const QString &text)
-    {
-        if (!canEstimate(text)) return std::nullopt;
-        qreal sum = 0;
-        for (const QChar c : text)
-            sum += advance(int(c.unicode()) - kFirst);
-        return sum;
-    }
-
-    std::optional<qreal> estimate(const QString &text)
-    {
-        if (!canEstimate(text)) return std::nullopt;
-        qreal sum = 0;
-        int previous = -1;
-        for (const QChar c : text) {
-            const int i = int(c.unicode()) - kFirst;
-            sum += advance(i);
-            if (previous >= 0) sum += kerning(previous, i);
-            previous = i;
-        }
-        return sum;
-    }
-
-    qreal natural(const QString &text) const
-    {
-        QTextOption option;
-        option.setWrapMode(QTextOption::WordWrap);
-        QTextLayout layout(text, m_font);
-        layout.setTextOption(option);
-        qreal width = 0;
-        layout.beginLayout();
-        while (true) {
-            QTextLine line = layout.createLine();
-            if (!line.isValid()) break;
-            line.setLineWidth(kUnbounded);
-            width = std::max(width, line.naturalTextWidth());
-        }
-        layout.endLayout();
-        return width;
-    }
-
-private:
-    static constexpr int kFirst = 0x20;
-    static constexpr int kCount = 0x7f - kFirst;
-    static constexpr qreal kUnknown = std::numeric_limits<qreal>::quiet_NaN();
-    // As the style lays a cell's text out to measure it: in one line as long as it takes.
-    static constexpr int kUnbounded = INT_MAX / 256;
-
-    static QChar at(int i) { return QChar(char16_t(kFirst + i)); }
-
-    qreal advance(int i)
-    {
-        qreal &a = m_advances[i];
-        if (std::isnan(a)) a = m_metrics.horizontalAdvance(at(i));
-        return a;
-    }
-
-    qreal kerning(int left, int right)
-    {
-        qreal &k = m_kerning[size_t(left) * kCount + size_t(right)];
-        if (std::isnan(k)) {
-            const QChar pair[2] = {at(left), at(right)};
-            k = m_metrics.horizontalAdvance(QString(pair, 2)) - advance(left) - advance(right);
-        }
-        return k;
-    }
-
-    QFont m_font;
-    QFontMetricsF m_metrics;
-    std::array<qreal, kCount> m_advances;
-    std::vector<qreal> m_kerning;
-};
+    return reportTextWidthsOf(font);
+}
 
 qreal pixelSize(const QFont &font)
 {
@@ -159,8 +68,6 @@ void layOut(QTextLayout &layout, int width)
     }
     layout.endLayout();
 }
-
-TextWidths &textWidthsOf(const QFont &font);
 
 // Whether a one-line text is wider than `width` beyond doubt, told from its characters' widths
 // without laying it out. Trailing blanks do not count, as in a laid out line's width.
@@ -223,17 +130,37 @@ private:
         textOption.setAlignment(QStyle::visualAlignment(opt.direction, opt.displayAlignment));
         // A text that will be elided is laid out only in its elided form.
         const bool elide = surelyWider(opt.font, opt.text, textRect.width());
-        QTextLayout layout(
-            elide ? QFontMetrics(opt.font).elidedText(opt.text, opt.textElideMode, textRect.width())
-                  : opt.text,
-            opt.font);
-        layout.setTextOption(textOption);
-        // Kept shaped for drawing: the style lays the text out anew to draw it.
-        layout.setCacheEnabled(true);
-        layOut(layout, textRect.width());
-        if (layout.lineCount() != 1) return false;
-        const QRect placed = QStyle::alignedRect(Qt::LayoutDirectionAuto, opt.displayAlignment,
-                                                 layout.boundingRect().size().toSize(), textRect);
+        // Most cells hold a line of plain characters, whose glyphs are placed without shaping
+        // it; the others are laid out (and kept shaped for drawing: the style lays the text out
+        // anew to draw it).
+        TextWidths &widths = textWidthsOf(opt.font);
+        std::optional<QString> cut;
+        if (elide && opt.textElideMode == Qt::ElideRight)
+            cut = widths.elidedRight(opt.text, textRect.width());
+        const QString shown = !elide ? opt.text
+                              : cut  ? *cut
+                                    : QFontMetrics(opt.font).elidedText(opt.text, opt.textElideMode,
+                                                                        textRect.width());
+        QList<quint32> glyphs;
+        QList<QPointF> positions;
+        qreal advance = 0;
+        qreal overhang = 0;
+        const bool plain = widths.glyphs(shown, glyphs, positions, advance, overhang) &&
+                           (elide || advance + overhang <= textRect.width());
+        std::optional<QTextLayout> layout;
+        QSize size;
+        if (plain) {
+            size = QSize(0, widths.lineHeight());
+        } else {
+            layout.emplace(shown, opt.font);
+            layout->setTextOption(textOption);
+            layout->setCacheEnabled(true);
+            layOut(*layout, textRect.width());
+            if (layout->lineCount() != 1) return false;
+            size = layout->boundingRect().size().toSize();
+        }
+        const QRect placed =
+            QStyle::alignedRect(Qt::LayoutDirectionAuto, opt.displayAlignment, size, textRect);
         const QPointF position(textRect.x(), placed.top());
 
         painter->save();
@@ -245,8 +172,14 @@ private:
         if (group == QPalette::Normal && !(opt.state & QStyle::State_Active))
             group = QPalette::Inactive;
         painter->setPen(opt.palette.color(group, QPalette::Text));
-        if (elide || layout.lineAt(0).naturalTextWidth() <= textRect.width()) {
-            layout.draw(painter, position);
+        if (plain) {
+            QGlyphRun run;
+            run.setRawFont(widths.rawFont());
+            run.setGlyphIndexes(glyphs);
+            run.setPositions(positions);
+            painter->drawGlyphRun(position + QPointF(0, widths.ascent()), run);
+        } else if (elide || layout->lineAt(0).naturalTextWidth() <= textRect.width()) {
+            layout->draw(painter, position);
         } else {
             QTextLayout elided(
                 QFontMetrics(opt.font).elidedText(opt.text, opt.textElideMode, textRect.width()),
@@ -320,20 +253,23 @@ private:
     QList<QMetaObject::Connection> m_connections;
 };
 
-// The text widths of a font, its characters' advances and pairs' kerning learnt as they are
-// asked for: they are the font's, kept for every table of the session (a few fonts at most).
-TextWidths &textWidthsOf(const QFont &font)
+} // namespace
+
+ReportTextWidths &reportTextWidthsOf(const QFont &font)
 {
-    static QList<QPair<QFont, std::shared_ptr<TextWidths>>> fonts;
-    for (const auto &[known, widths] : std::as_const(fonts))
-        if (known == font) return *widths;
-    constexpr qsizetype kKept = 8;
+    // The fonts last asked for at the back; the report views use a score of them, and the one
+    // left out when there are more is the one asked for longest ago (never one in use).
+    static QList<QPair<QFont, std::shared_ptr<ReportTextWidths>>> fonts;
+    for (qsizetype i = fonts.size() - 1; i >= 0; --i) {
+        if (fonts[i].first != font) continue;
+        if (i != fonts.size() - 1) fonts.move(i, fonts.size() - 1);
+        return *fonts.constLast().second;
+    }
+    constexpr qsizetype kKept = 32;
     if (fonts.size() == kKept) fonts.removeFirst();
-    fonts.push_back({font, std::make_shared<TextWidths>(font)});
+    fonts.push_back({font, std::make_shared<ReportTextWidths>(font)});
     return *fonts.constLast().second;
 }
-
-} // namespace
 
 ReportRowsView::ReportRowsView(ReportRowsModel *model, int rowHeight, QWidget *parent)
     : QTableView(parent)
@@ -363,7 +299,57 @@ void ReportRowsView::updateGeometries()
         return;
     }
     m_geometriesPending = false;
+    // Placing them again from the same sizes, counts, offsets and settings, with nothing moved
+    // since, would place them where they are: skipped when the rows fit the table's height,
+    // where QTableView would walk every row for it.
+    const QList<int> placed = placement();
+    if (!placed.isEmpty() && placed == m_placed) return;
     QTableView::updateGeometries();
+    m_placed = placement();
+}
+
+QList<int> ReportRowsView::placement() const
+{
+    const QHeaderView *columns = horizontalHeader();
+    const QHeaderView *rows = verticalHeader();
+    const QRect port = viewport()->geometry();
+    if (rows->length() > port.height() || rows->sectionsMoved() || columns->sectionsMoved())
+        return {};
+    const QSize max = maximumViewportSize();
+    const QMargins margins = viewportMargins();
+    QList<int> out{port.x(),
+                   port.y(),
+                   port.width(),
+                   port.height(),
+                   max.width(),
+                   max.height(),
+                   width(),
+                   height(),
+                   margins.left(),
+                   margins.top(),
+                   margins.right(),
+                   margins.bottom(),
+                   int(layoutDirection()),
+                   int(horizontalScrollMode()),
+                   int(verticalScrollMode()),
+                   int(horizontalScrollBarPolicy()),
+                   int(verticalScrollBarPolicy()),
+                   cornerWidget() ? 1 : 0};
+    for (const QHeaderView *header : {columns, rows}) {
+        // QTableView asks a hidden header for no size.
+        const QSize hint = header->isHidden() ? QSize() : header->sizeHint();
+        const QRect at = header->geometry();
+        out << int(header->isHidden()) << hint.width() << hint.height() << header->minimumWidth()
+            << header->minimumHeight() << header->maximumWidth() << header->maximumHeight()
+            << at.x() << at.y() << at.width() << at.height() << header->offset() << header->length()
+            << header->count() << header->hiddenSectionCount();
+    }
+    for (const QScrollBar *bar : {horizontalScrollBar(), verticalScrollBar()})
+        out << bar->minimum() << bar->maximum() << bar->pageStep() << bar->singleStep()
+            << bar->value() << int(bar->isHidden());
+    for (int c = 0; c < columns->count(); ++c)
+        out << columns->sectionSize(c) << int(columns->isSectionHidden(c));
+    return out;
 }
 
 void ReportRowsView::changeEvent(QEvent *event)

@@ -371,10 +371,19 @@ ReportSectionTable::ReportSectionTable(const QJsonObject &section,
     : QFrame(parent)
 {
     setObjectName(QStringLiteral("reportSectionTable"));
+    // The card's and its table's look in one style sheet, set before the table is made: set on
+    // the table afterwards, a sheet of its own is parsed anew and restyles the table, its
+    // headers, viewport and scroll bars once more.
     setStyleSheet(
         QStringLiteral("QFrame#reportSectionTable { background: %1; border: 1px solid "
-                       "%2; border-radius: 16px; }")
-            .arg(ui::surface().name(QColor::HexArgb), ui::divider().name(QColor::HexArgb)));
+                       "%2; border-radius: 16px; } "
+                       "QTableView { background: transparent; color: %3; border: none; } "
+                       "QTableView::item { padding: 0 10px; border-bottom: 1px solid %2; } "
+                       "QHeaderView::section { background: %4; color: %5; "
+                       "border: none; border-bottom: 1px solid %2; padding: 0 10px; }")
+            .arg(ui::surface().name(QColor::HexArgb), ui::divider().name(QColor::HexArgb),
+                 ui::text().name(QColor::HexArgb), ui::container().name(QColor::HexArgb),
+                 ui::muted().name(QColor::HexArgb)));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -406,13 +415,6 @@ ReportSectionTable::ReportSectionTable(const QJsonObject &section,
     m_table->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     m_table->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_table->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    m_table->setStyleSheet(
-        QStringLiteral("QTableView { background: transparent; color: %1; border: none; } "
-                       "QTableView::item { padding: 0 10px; border-bottom: 1px solid %2; } "
-                       "QHeaderView::section { background: %3; color: %4; "
-                       "border: none; border-bottom: 1px solid %2; padding: 0 10px; }")
-            .arg(ui::text().name(QColor::HexArgb), ui::divider().name(QColor::HexArgb),
-                 ui::container().name(QColor::HexArgb), ui::muted().name(QColor::HexArgb)));
     // The widths come from the first rows: a report of thousands of rows would otherwise make
     // every cell's text before its first frame, for widths that are clamped below anyway.
     constexpr int kMinWidth = 80, kMaxWidth = 240, kGap = 16;

@@ -1,6 +1,7 @@
 #include "features/admin/reports/reports_ui.h"
 
 #include "core/theme/operations_theme_colors.h"
+#include "features/admin/reports/report_text_widths.h"
 #include "shared/ui/tillora_icons.h"
 #include "shared/ui/tillora_kit_style.h"
 
@@ -8,10 +9,102 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QStyle>
 
 #include <algorithm>
 
 namespace mirvanto::reports_ui {
+
+bool TextLabel::plainLine(QList<quint32> &glyphs, QList<QPointF> &positions,
+                          qreal &naturalWidth) const
+{
+    const Qt::Alignment align = alignment();
+    if (text().isEmpty() || textFormat() != Qt::PlainText || wordWrap() || !pixmap().isNull() ||
+        movie() || buddy() || indent() > 0 || frameWidth() != 0 || !isEnabled() ||
+        layoutDirection() != Qt::LeftToRight ||
+        (textInteractionFlags() & (Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard)) ||
+        (align & Qt::AlignHorizontal_Mask & ~(Qt::AlignLeft | Qt::AlignLeading)) ||
+        (align & Qt::AlignVertical_Mask & ~(Qt::AlignVCenter | Qt::AlignTop)))
+        return false;
+    ReportTextWidths &widths = reportTextWidthsOf(font());
+    qreal advance = 0;
+    qreal overhang = 0;
+    if (!widths.glyphs(text(), glyphs, positions, advance, overhang)) return false;
+    naturalWidth = advance + overhang;
+    return true;
+}
+
+// As QLabel sizes a line of plain text: the line's bounding box (its natural width and its
+// height, each rounded up), the margin on each side, the contents margins.
+QSize TextLabel::lineSize(qreal naturalWidth) const
+{
+    const int extra = 2 * margin();
+    const QMargins m = contentsMargins();
+    const QSize contents(int(std::ceil(naturalWidth)) + extra,
+                         int(std::ceil(reportTextWidthsOf(font()).exactLineHeight())) + extra);
+    return (contents + QSize(m.left() + m.right(), m.top() + m.bottom())).expandedTo(minimumSize());
+}
+
+QSize TextLabel::sizeHint() const
+{
+    QList<quint32> glyphs;
+    QList<QPointF> positions;
+    qreal width = 0;
+    ensurePolished();
+    if (!plainLine(glyphs, positions, width)) return QLabel::sizeHint();
+    return lineSize(width);
+}
+
+QSize TextLabel::minimumSizeHint() const
+{
+    QList<quint32> glyphs;
+    QList<QPointF> positions;
+    qreal width = 0;
+    ensurePolished();
+    if (!plainLine(glyphs, positions, width)) return QLabel::minimumSizeHint();
+    return lineSize(width);
+}
+
+void TextLabel::paintEvent(QPaintEvent *event)
+{
+    QList<quint32> glyphs;
+    QList<QPointF> positions;
+    qreal width = 0;
+    if (!plainLine(glyphs, positions, width)) {
+        QLabel::paintEvent(event);
+        return;
+    }
+    // As QLabel paints a line of plain text through the style: the line's box placed in the
+    // contents by the alignment, clipped to them when it does not fit, in the foreground
+    // colour; the line's top in the text layout's fixed point, the baseline under it.
+    ReportTextWidths &widths = reportTextWidthsOf(font());
+    QPainter painter(this);
+    drawFrame(&painter);
+    const int m = margin();
+    const QRect box = contentsRect().adjusted(m, m, -m, -m);
+    const qreal height = widths.exactLineHeight();
+    const qreal top = alignment() & Qt::AlignVCenter ? (box.height() - height) / 2 : 0;
+    const QRectF bounds(box.x(), box.y() + top, width, height);
+    painter.setPen(QPen(palette().brush(foregroundRole()), painter.pen().widthF()));
+    if (!QRectF(box).contains(bounds)) painter.setClipRect(box, Qt::IntersectClip);
+    QGlyphRun run;
+    run.setRawFont(widths.rawFont());
+    run.setGlyphIndexes(glyphs);
+    run.setPositions(positions);
+    const qreal lineTop = std::round((box.y() + top) * 64) / 64;
+    painter.drawGlyphRun(QPointF(box.x(), lineTop + widths.ascent()), run);
+}
+
+QLabel *label(const QString &value, double px, int weight, const QColor &color, QWidget *parent)
+{
+    auto *l = new TextLabel(value, parent);
+    l->setTextFormat(Qt::PlainText);
+    l->setFont(tilloraFont(px, weight));
+    const QColor c = color.isValid() ? color : text();
+    l->setStyleSheet(QStringLiteral("color: %1; background: transparent; border: none;")
+                         .arg(c.name(QColor::HexArgb)));
+    return l;
+}
 
 QColor divider()
 {

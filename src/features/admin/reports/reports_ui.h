@@ -22,11 +22,33 @@ namespace mirvanto {
 namespace reports_ui {
 
 using module_kit::glyph;
-using module_kit::label;
 using module_kit::muted;
 using module_kit::primary;
 using module_kit::surface;
 using module_kit::text;
+// A label of plain text that measures and paints a line of plain characters (see
+// ReportTextWidths) from its glyphs, as QLabel does but without shaping the text at each size
+// hint and paint; other texts and settings it leaves to QLabel.
+class TextLabel : public QLabel
+{
+    Q_OBJECT
+public:
+    using QLabel::QLabel;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    // The glyphs of the text when it is such a line in a label so set up.
+    bool plainLine(QList<quint32> &glyphs, QList<QPointF> &positions, qreal &naturalWidth) const;
+    QSize lineSize(qreal naturalWidth) const;
+};
+
+// A plain-text label in the kit's font, `color` or the theme's text colour.
+QLabel *label(const QString &text, double px, int weight = 400, const QColor &color = {},
+              QWidget *parent = nullptr);
 QColor divider();
 // The highest surface container (a faint tint over the surface).
 QColor container();
