@@ -48,15 +48,19 @@ QColor withAlpha(const QColor &color, double alpha)
     return c;
 }
 
-QLabel *label(const QString &value, double px, int weight, const QColor &color, QWidget *parent)
+QLabel *dressLabel(QLabel *l, double px, int weight, const QColor &color)
 {
-    auto *l = new QLabel(value, parent);
     l->setTextFormat(Qt::PlainText);
     l->setFont(tilloraFont(px, weight));
     const QColor c = color.isValid() ? color : text();
     l->setStyleSheet(QStringLiteral("color: %1; background: transparent; border: none;")
                          .arg(c.name(QColor::HexArgb)));
     return l;
+}
+
+QLabel *label(const QString &value, double px, int weight, const QColor &color, QWidget *parent)
+{
+    return dressLabel(new QLabel(value, parent), px, weight, color);
 }
 
 void styleBox(QFrame *frame, int radius, const QColor &fill, const QColor &borderColor)

@@ -25,6 +25,8 @@ QColor withAlpha(const QColor &color, double alpha);
 // A plain-text label in the kit's font, `color` or the theme's text colour.
 QLabel *label(const QString &text, double px, int weight = 400, const QColor &color = {},
               QWidget *parent = nullptr);
+// Gives a label made elsewhere the look of `label`; returns it.
+QLabel *dressLabel(QLabel *label, double px, int weight = 400, const QColor &color = {});
 // A frame named `objectName` with a rounded 1 px border; the surface and the border colour by
 // default.
 QFrame *box(const QString &objectName, int radius, const QColor &fill = {},

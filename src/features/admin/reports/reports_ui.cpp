@@ -45,24 +45,26 @@ QSize TextLabel::lineSize(qreal naturalWidth) const
     return (contents + QSize(m.left() + m.right(), m.top() + m.bottom())).expandedTo(minimumSize());
 }
 
-QSize TextLabel::sizeHint() const
+std::optional<QSize> TextLabel::plainSize() const
 {
     QList<quint32> glyphs;
     QList<QPointF> positions;
     qreal width = 0;
     ensurePolished();
-    if (!plainLine(glyphs, positions, width)) return QLabel::sizeHint();
+    if (!plainLine(glyphs, positions, width)) return std::nullopt;
     return lineSize(width);
+}
+
+QSize TextLabel::sizeHint() const
+{
+    if (const std::optional<QSize> size = plainSize()) return *size;
+    return QLabel::sizeHint();
 }
 
 QSize TextLabel::minimumSizeHint() const
 {
-    QList<quint32> glyphs;
-    QList<QPointF> positions;
-    qreal width = 0;
-    ensurePolished();
-    if (!plainLine(glyphs, positions, width)) return QLabel::minimumSizeHint();
-    return lineSize(width);
+    if (const std::optional<QSize> size = plainSize()) return *size;
+    return QLabel::minimumSizeHint();
 }
 
 void TextLabel::paintEvent(QPaintEvent *event)
@@ -97,13 +99,7 @@ void TextLabel::paintEvent(QPaintEvent *event)
 
 QLabel *label(const QString &value, double px, int weight, const QColor &color, QWidget *parent)
 {
-    auto *l = new TextLabel(value, parent);
-    l->setTextFormat(Qt::PlainText);
-    l->setFont(tilloraFont(px, weight));
-    const QColor c = color.isValid() ? color : text();
-    l->setStyleSheet(QStringLiteral("color: %1; background: transparent; border: none;")
-                         .arg(c.name(QColor::HexArgb)));
-    return l;
+    return module_kit::dressLabel(new TextLabel(value, parent), px, weight, color);
 }
 
 QColor divider()

@@ -11,6 +11,7 @@
 #include "shared/ui/tillora_ratio_grid_layout.h"
 
 #include <functional>
+#include <optional>
 
 #include "shared/ui/tillora_module_kit.h"
 
@@ -44,6 +45,8 @@ private:
     // The glyphs of the text when it is such a line in a label so set up.
     bool plainLine(QList<quint32> &glyphs, QList<QPointF> &positions, qreal &naturalWidth) const;
     QSize lineSize(qreal naturalWidth) const;
+    // The size of such a line; none when QLabel must measure the text itself.
+    std::optional<QSize> plainSize() const;
 };
 
 // A plain-text label in the kit's font, `color` or the theme's text colour.
