@@ -10,8 +10,13 @@
 #include <QPointer>
 #include <QStackedLayout>
 #include <QThreadPool>
+#include <QTimer>
 
 namespace mirvanto {
+
+namespace {
+constexpr int kFirstFrameWaitMs = 250;
+} // namespace
 
 MirvantoStartWindow::MirvantoStartWindow(QWidget *parent)
     : QWidget(parent)
@@ -28,21 +33,49 @@ MirvantoStartWindow::MirvantoStartWindow(QWidget *parent)
     m_loading = new TilloraAppLoadingScreen(QStringLiteral("Starting Mirvanto..."), this);
     m_loading->setObjectName(QStringLiteral("startupLoadingView"));
     m_stack->addWidget(m_loading);
+    // Until the start view has been painted once, the client's load waits for it.
+    m_loading->installEventFilter(this);
 }
 
 void MirvantoStartWindow::startClient(QStringList arguments, const char *module, const char *entry)
 {
-    // Loading the library and its own libraries takes longer than painting the start view: it
-    // runs on a pool thread meanwhile, and the client starts here once it is in.
-    QThreadPool::globalInstance()->start([window = QPointer(this), arguments = std::move(arguments),
-                                          module = QByteArray(module), entry = QByteArray(entry)] {
+    m_pendingLoad = PendingLoad{std::move(arguments), QByteArray(module), QByteArray(entry)};
+    if (!isVisible() || m_startViewPainted) {
+        loadClient();
+        return;
+    }
+    // A window that is shown but not painted soon (an unmapped or hidden desktop) loads anyway.
+    QTimer::singleShot(kFirstFrameWaitMs, this, &MirvantoStartWindow::loadClient);
+}
+
+bool MirvantoStartWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    // The start view paints within the window's first frame; the frame is on its way to the
+    // screen when that paint returns, and a queued call runs after it.
+    if (watched == m_loading && event->type() == QEvent::Paint && !m_startViewPainted) {
+        m_startViewPainted = true;
+        m_loading->removeEventFilter(this);
+        if (m_pendingLoad)
+            QMetaObject::invokeMethod(this, &MirvantoStartWindow::loadClient, Qt::QueuedConnection);
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void MirvantoStartWindow::loadClient()
+{
+    if (!m_pendingLoad) return;
+    PendingLoad load = std::move(*m_pendingLoad);
+    m_pendingLoad.reset();
+    // Loading the library and its own libraries takes a while: it runs on a pool thread, and the
+    // client starts here once it is in.
+    QThreadPool::globalInstance()->start([window = QPointer(this), load = std::move(load)] {
         const auto *client = loadableModule<MirvantoClientApi>(
-            module.constData(), entry.constData(), LoadableModuleScope::Global);
+            load.module.constData(), load.entry.constData(), LoadableModuleScope::Global);
         // The application is gone when the program was closed while the library loaded.
         if (QCoreApplication *application = QCoreApplication::instance()) {
             QMetaObject::invokeMethod(
                 application,
-                [window, arguments, client] {
+                [window, arguments = load.arguments, client] {
                     if (window) window->clientLoaded(client, arguments);
                 },
                 Qt::QueuedConnection);

@@ -3,6 +3,8 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <optional>
+
 class QStackedLayout;
 
 namespace mirvanto {
@@ -26,7 +28,7 @@ inline constexpr char kClientEntry[] = "mirvantoClientApi";
 
 // The program's window. Its first frame is the start view ("Starting Mirvanto...") in the
 // stored theme; only this small library and Qt Widgets are loaded by then. The client library
-// (the network stack, the session and every screen) loads on another thread while that frame is
+// (the network stack, the session and every screen) loads on another thread once that frame is
 // painted, and its root widget then takes the window's place.
 class MirvantoStartWindow : public QWidget
 {
@@ -35,7 +37,8 @@ public:
     explicit MirvantoStartWindow(QWidget *parent = nullptr);
 
     // Loads the client library off the GUI thread and starts it on this one. When it cannot be
-    // loaded, the start view says so.
+    // loaded, the start view says so. A shown window loads it once the start view has been
+    // painted: the load beside that frame holds it back where the cores are few.
     void startClient(QStringList arguments, const char *module = kClientModule,
                      const char *entry = kClientEntry);
 
@@ -56,12 +59,25 @@ Q_SIGNALS:
     // The client library could not be loaded; the start view tells the user.
     void clientFailed();
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
+    void loadClient();
     void clientLoaded(const MirvantoClientApi *client, const QStringList &arguments);
 
     QStackedLayout *m_stack = nullptr;
     TilloraAppLoadingScreen *m_loading = nullptr;
     QString m_instanceChannel;
+    // The client's load, waiting for the start view's first frame.
+    struct PendingLoad
+    {
+        QStringList arguments;
+        QByteArray module;
+        QByteArray entry;
+    };
+    std::optional<PendingLoad> m_pendingLoad;
+    bool m_startViewPainted = false;
 };
 
 } // namespace mirvanto

@@ -19,6 +19,7 @@
 #include <QSignalSpy>
 #include <QStackedLayout>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <link.h>
 #include <sys/stat.h>
@@ -29,6 +30,18 @@
 using namespace mirvanto;
 
 namespace {
+
+// Counts the paints of the widgets it watches.
+class PaintProbe : public QObject
+{
+public:
+    int paints = 0;
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint) ++paints;
+        return false;
+    }
+};
 
 // Whether a shared object whose path ends with `file` is loaded in this process.
 bool loaded(const char *file)
@@ -246,17 +259,42 @@ private Q_SLOTS:
         QVERIFY(window.findChild<QWidget *>(QStringLiteral("startupLoadingView")));
     }
 
-    // Without its client library the window stays on the start view and says why.
+    // Without its client library the window stays on the start view and says why. A shown
+    // window paints its start view before it looks for the library: a load beside the first
+    // frame would hold that frame back.
+    void startWindowWithoutTheClient_data()
+    {
+        // A module is looked for once a process: each row names its own.
+        QTest::addColumn<bool>("shown");
+        QTest::addColumn<QByteArray>("module");
+        QTest::newRow("hidden") << false << QByteArray("mirvanto_no_such_client");
+        QTest::newRow("shown") << true << QByteArray("mirvanto_no_such_client_shown");
+    }
     void startWindowWithoutTheClient()
     {
+        QFETCH(bool, shown);
+        QFETCH(QByteArray, module);
         MirvantoStartWindow window;
+        QWidget *startView = window.findChild<QWidget *>(QStringLiteral("startupLoadingView"));
+        QVERIFY(startView);
+        bool failedBeforeItsFrame = false;
+        PaintProbe probe;
+        startView->installEventFilter(&probe);
+        QObject::connect(&window, &MirvantoStartWindow::clientFailed, &window,
+                         [&] { failedBeforeItsFrame = probe.paints == 0; });
+        if (shown) window.show();
         QSignalSpy failed(&window, &MirvantoStartWindow::clientFailed);
         QTest::ignoreMessage(
-            QtWarningMsg, QRegularExpression("libmirvanto_no_such_client\\.so cannot be loaded"));
-        window.startClient({}, "mirvanto_no_such_client");
+            QtWarningMsg,
+            QRegularExpression(
+                QStringLiteral("lib%1\\.so cannot be loaded").arg(QString::fromLatin1(module))));
+        window.startClient({}, module.constData());
+        // A load that went at once would be over before the window's first events are handled.
+        QThread::msleep(100);
         QTRY_COMPARE(failed.count(), 1);
         QVERIFY(window.startMessage().startsWith(QStringLiteral("Mirvanto could not start")));
         QVERIFY(!window.findChild<MirvantoApp *>());
+        if (shown) QVERIFY(!failedBeforeItsFrame);
     }
 
     // The program links the start library and Qt Widgets only: linking the client library (and
