@@ -469,9 +469,29 @@ int ReportRowsView::sizeHintForColumn(int column) const
         return slot;
     };
 
+    // The delegate's hint of a one-line text is its shaped width rounded up plus what the
+    // delegate adds (padding, margins), found from the first such text measured both ways and
+    // kept for the other columns.
+    std::optional<int> &extra = m_extra;
+    std::array<QSet<QString>, 2> measured;
+    // A cell's hint, or nothing when a cell of the same text and font was measured already.
+    const auto measure = [&](int row, int slot, const QString &text,
+                             bool plain) -> std::optional<int> {
+        if (measured[slot].contains(text)) return std::nullopt;
+        measured[slot].insert(text);
+        if (plain && extra) return int(std::ceil(widths[slot]->natural(text))) + *extra;
+        const QModelIndex index = m_model->index(row, column);
+        const int width = itemDelegateForIndex(index)->sizeHint(option, index).width();
+        if (plain) extra = width - int(std::ceil(widths[slot]->natural(text)));
+        return width;
+    };
+    const auto result = [this](int hint) { return showGrid() ? hint + 1 : hint; };
+
     // Each cell's text with the widest its shaped line could be (infinite when that cannot be
     // told unshaped): first from the advances alone, then, for the cells that come up for
-    // measuring, from the advances and kerning.
+    // measuring, from the advances and kerning. A cell that may reach the cap (or whose width
+    // cannot be told) is measured at once: when it reaches the cap, no other cell can widen
+    // the column.
     struct Cell
     {
         int row;
@@ -484,12 +504,18 @@ int ReportRowsView::sizeHintForColumn(int column) const
     using Bound = QPair<qreal, int>;
     QList<Bound> bounds;
     bounds.reserve(rows);
+    int hint = 0;
     for (int row = 0; row < rows; ++row) {
         const int slot = fontSlot(row);
         QString text = m_model->text(row, column);
         const std::optional<qreal> sum = widths[slot]->advances(text);
         const qreal bound = sum ? *sum + advancesAllowance(*fonts[slot], text.size())
                                 : std::numeric_limits<qreal>::infinity();
+        if (!sum || int(std::ceil(bound)) + extra.value_or(0) >= m_cap) {
+            if (const std::optional<int> width = measure(row, slot, text, bool(sum)))
+                hint = std::max(hint, *width);
+            if (hint >= m_cap) return result(hint);
+        }
         bounds.push_back({bound, row});
         cells.push_back({row, slot, !sum, std::move(text)});
     }
@@ -499,12 +525,6 @@ int ReportRowsView::sizeHintForColumn(int column) const
     };
     std::make_heap(bounds.begin(), bounds.end(), lower);
 
-    // The delegate's hint of a one-line text is its shaped width rounded up plus what the
-    // delegate adds (padding, margins), found from the first such text measured both ways and
-    // kept for the other columns.
-    int hint = 0;
-    std::optional<int> &extra = m_extra;
-    std::array<QSet<QString>, 2> measured;
     while (!bounds.isEmpty() && hint < m_cap) {
         std::pop_heap(bounds.begin(), bounds.end(), lower);
         const auto [bound, row] = bounds.takeLast();
@@ -519,19 +539,10 @@ int ReportRowsView::sizeHintForColumn(int column) const
             std::push_heap(bounds.begin(), bounds.end(), lower);
             continue;
         }
-        if (measured[cell.slot].contains(cell.text)) continue;
-        measured[cell.slot].insert(cell.text);
-        int width = 0;
-        if (plain && extra) {
-            width = int(std::ceil(widths[cell.slot]->natural(cell.text))) + *extra;
-        } else {
-            const QModelIndex index = m_model->index(row, column);
-            width = itemDelegateForIndex(index)->sizeHint(option, index).width();
-            if (plain) extra = width - int(std::ceil(widths[cell.slot]->natural(cell.text)));
-        }
-        hint = std::max(hint, width);
+        if (const std::optional<int> width = measure(row, cell.slot, cell.text, plain))
+            hint = std::max(hint, *width);
     }
-    return showGrid() ? hint + 1 : hint;
+    return result(hint);
 }
 
 } // namespace mirvanto
