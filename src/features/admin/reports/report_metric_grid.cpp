@@ -5,6 +5,8 @@
 #include "shared/ui/tillora_kit_style.h"
 
 #include <QBoxLayout>
+#include <QLabel>
+#include <QPainter>
 
 namespace mirvanto {
 
@@ -12,9 +14,63 @@ namespace ui = reports_ui;
 
 namespace {
 
+// A key figure's card. Its three lines are painted by the card where their labels would be,
+// unless a line takes a label of its own (other characters than plain ones).
+class MetricCard : public QFrame
+{
+public:
+    explicit MetricCard(QWidget *parent)
+        : QFrame(parent)
+    {}
+    ~MetricCard() override = default;
+
+    void addLine(QBoxLayout *layout, const QString &text, double px, int weight,
+                 const QColor &color, const QString &objectName = {})
+    {
+        constexpr int kMinimumWidth = 10;
+        if (ui::TextLine *line = ui::TextLine::make(this, text, px, weight, color, kMinimumWidth)) {
+            layout->addItem(line);
+            m_lines.push_back(line);
+            return;
+        }
+        QLabel *l = ui::label(text, px, weight, color, this);
+        if (!objectName.isEmpty()) l->setObjectName(objectName);
+        l->setMinimumWidth(kMinimumWidth);
+        l->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        layout->addWidget(l);
+    }
+
+protected:
+    bool event(QEvent *event) override
+    {
+        // The lines' heights follow the application's font.
+        if (event->type() == QEvent::ApplicationFontChange && !m_lines.isEmpty() && layout())
+            layout()->invalidate();
+        return QFrame::event(event);
+    }
+
+    void paintEvent(QPaintEvent *event) override
+    {
+        QFrame::paintEvent(event);
+        if (m_lines.isEmpty()) return;
+        QPainter painter(this);
+        for (const ui::TextLine *line : std::as_const(m_lines))
+            line->paint(painter);
+    }
+
+private:
+    // Owned by the card's layout.
+    QList<const ui::TextLine *> m_lines;
+};
+
 QWidget *metricCard(const ReportMetric &metric, QWidget *parent)
 {
-    auto *card = ui::card(QStringLiteral("reportMetricCard"), 16, {}, {}, parent);
+    auto *card = new MetricCard(parent);
+    card->setObjectName(QStringLiteral("reportMetricCard"));
+    module_kit::styleBox(card, 16, {}, ui::divider());
+    // What the card's lines say, for assistive tools.
+    card->setAccessibleName(metric.label + QStringLiteral(": ") + metric.value);
+    card->setAccessibleDescription(metric.detail);
     card->setProperty("metricLabel", metric.label);
     card->setProperty("metricValue", metric.value);
     card->setProperty("metricDetail", metric.detail);
@@ -29,15 +85,9 @@ QWidget *metricCard(const ReportMetric &metric, QWidget *parent)
     auto *texts = new QVBoxLayout;
     texts->setSpacing(4);
     texts->addStretch();
-    auto *caption = ui::label(metric.label.toUpper(), 11, 700, ui::muted(), card);
-    auto *value = ui::label(metric.value, 22, 700, metric.color, card);
-    value->setObjectName(QStringLiteral("reportMetricValue"));
-    auto *detail = ui::label(metric.detail, 12, 400, ui::muted(), card);
-    for (QLabel *l : {caption, value, detail}) {
-        l->setMinimumWidth(10);
-        l->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        texts->addWidget(l);
-    }
+    card->addLine(texts, metric.label.toUpper(), 11, 700, ui::muted());
+    card->addLine(texts, metric.value, 22, 700, metric.color, QStringLiteral("reportMetricValue"));
+    card->addLine(texts, metric.detail, 12, 400, ui::muted());
     texts->addStretch();
     row->addLayout(texts, 1);
     row->addWidget(ui::badge(metric.icon, metric.color, 56, 0.15, 30, card), 0, Qt::AlignVCenter);

@@ -156,13 +156,12 @@ private:
                                    .adjusted(margin, 0, -margin, 0);
         // A few sizes and states at most (the columns' widths); more are not kept.
         if (m_boxes.size() < 64)
-            m_boxes.push_back({opt.rect.size(), opt.state, opt.viewItemPosition,
-                               opt.decorationPosition, opt.decorationSize, opt.displayAlignment,
-                               widget, style,
-                               QMargins(textRect.left() - opt.rect.left(),
-                                        textRect.top() - opt.rect.top(),
-                                        opt.rect.right() - textRect.right(),
-                                        opt.rect.bottom() - textRect.bottom())});
+            m_boxes.push_back(
+                {opt.rect.size(), opt.state, opt.viewItemPosition, opt.decorationPosition,
+                 opt.decorationSize, opt.displayAlignment, widget, style,
+                 QMargins(textRect.left() - opt.rect.left(), textRect.top() - opt.rect.top(),
+                          opt.rect.right() - textRect.right(),
+                          opt.rect.bottom() - textRect.bottom())});
         return textRect;
     }
 
