@@ -16,6 +16,7 @@
 #include "platform/user_facing_error.h"
 #include "shared/ui/tillora_button.h"
 #include "shared/ui/tillora_drop_shadow_effect.h"
+#include "shared/ui/tillora_kit_style.h"
 #include "shared/ui/tillora_snack_bar.h"
 #include "shared/widgets/tillora_module_frame.h"
 #include "shared/widgets/tillora_module_header.h"
@@ -1246,6 +1247,76 @@ private Q_SLOTS:
         for (QLabel *l : {ours, theirs})
             frames.push_back(l->grab().toImage());
         QCOMPARE(frames[0], frames[1]);
+    }
+
+    // A key figure's card paints its lines where labels of them would lie, as those labels
+    // paint them: lines of plain characters, one left to a label, and lines cut at the card's
+    // side; in cards of two sizes.
+    void metricCardAsLabels_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("labelled");
+        QTest::newRow("plain") << "385,000.00$"
+                               << "Total debit" << QSize(330, 125) << false;
+        QTest::newRow("a label for other characters") << "1,250.00\u20ac"
+                                                      << "Net sales" << QSize(330, 125) << true;
+        QTest::newRow("cut short") << "385,000.00$"
+                                   << "Total credit for the period" << QSize(180, 96) << false;
+    }
+    void metricCardAsLabels()
+    {
+        QFETCH(QString, value);
+        QFETCH(QString, caption);
+        QFETCH(QSize, size);
+        QFETCH(bool, labelled);
+        QWidget host;
+        host.setStyleSheet(QStringLiteral("background: #eeeeee;"));
+        host.resize(2 * size.width() + 80, size.height() + 60);
+        const QColor color = reports_ui::primary();
+        ReportMetricGrid grid({ReportMetric{caption, value, QStringLiteral("Report summary"), color,
+                                            QStringLiteral("attach_money")}});
+        auto *ours = grid.findChild<QFrame *>(QStringLiteral("reportMetricCard"));
+        QVERIFY(ours);
+        ours->setParent(&host);
+        // The card as it is made of labels.
+        auto *theirs = reports_ui::card(QStringLiteral("reportMetricCard"), 16, {}, {}, &host);
+        auto *shadow = new TilloraDropShadowEffect(theirs);
+        shadow->setBlurRadius(14);
+        shadow->setOffset(0, 4);
+        shadow->setColor(reports_ui::withAlpha(TilloraKitColors::current().shadow, 0.06));
+        theirs->setGraphicsEffect(shadow);
+        auto *row = new QHBoxLayout(theirs);
+        row->setContentsMargins(16, 12, 14, 12);
+        row->setSpacing(10);
+        auto *texts = new QVBoxLayout;
+        texts->setSpacing(4);
+        texts->addStretch();
+        for (QLabel *l :
+             {reports_ui::label(caption.toUpper(), 11, 700, reports_ui::muted(), theirs),
+              reports_ui::label(value, 22, 700, color, theirs),
+              reports_ui::label(QStringLiteral("Report summary"), 12, 400, reports_ui::muted(),
+                                theirs)}) {
+            l->setMinimumWidth(10);
+            l->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+            texts->addWidget(l);
+        }
+        texts->addStretch();
+        row->addLayout(texts, 1);
+        row->addWidget(
+            reports_ui::badge(QStringLiteral("attach_money"), color, 56, 0.15, 30, theirs), 0,
+            Qt::AlignVCenter);
+        ours->setGeometry(QRect(QPoint(20, 20), size));
+        theirs->setGeometry(QRect(QPoint(size.width() + 60, 20), size));
+        host.show();
+        QCoreApplication::processEvents();
+        const QRect area(-20, -20, size.width() + 40, size.height() + 40);
+        QCOMPARE(host.grab(area.translated(ours->pos())).toImage(),
+                 host.grab(area.translated(theirs->pos())).toImage());
+        // A value left to a label keeps its name.
+        QCOMPARE(bool(ours->findChild<QLabel *>(QStringLiteral("reportMetricValue"))), labelled);
+        QCOMPARE(ours->accessibleName(), caption + QStringLiteral(": ") + value);
     }
 
     // The report cards' shadow paints as QGraphicsDropShadowEffect does, the second card of a

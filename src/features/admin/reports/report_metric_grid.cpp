@@ -5,6 +5,12 @@
 #include "shared/ui/tillora_kit_style.h"
 
 #include <QBoxLayout>
+#include <QImage>
+#include <QLabel>
+#include <QPainter>
+#include <QPixmap>
+
+#include <algorithm>
 
 namespace mirvanto {
 
@@ -12,13 +18,148 @@ namespace ui = reports_ui;
 
 namespace {
 
+// A key figure's card. Its three lines are painted by the card where their labels would be,
+// unless a line takes a label of its own (other characters than plain ones).
+class MetricCard : public QFrame
+{
+public:
+    explicit MetricCard(QWidget *parent)
+        : QFrame(parent)
+    {}
+    ~MetricCard() override = default;
+
+    void addLine(QBoxLayout *layout, const QString &text, double px, int weight,
+                 const QColor &color, const QString &objectName = {})
+    {
+        constexpr int kMinimumWidth = 10;
+        if (ui::TextLine *line = ui::TextLine::make(this, text, px, weight, color, kMinimumWidth)) {
+            layout->addItem(line);
+            m_lines.push_back(line);
+            return;
+        }
+        QLabel *l = ui::label(text, px, weight, color, this);
+        if (!objectName.isEmpty()) l->setObjectName(objectName);
+        l->setMinimumWidth(kMinimumWidth);
+        l->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        layout->addWidget(l);
+    }
+
+protected:
+    bool event(QEvent *event) override
+    {
+        // The lines' heights follow the application's font.
+        if (event->type() == QEvent::ApplicationFontChange && !m_lines.isEmpty() && layout())
+            layout()->invalidate();
+        return QFrame::event(event);
+    }
+
+    void paintEvent(QPaintEvent *event) override
+    {
+        QFrame::paintEvent(event);
+        if (m_lines.isEmpty()) return;
+        QPainter painter(this);
+        for (const ui::TextLine *line : std::as_const(m_lines))
+            line->paint(painter);
+    }
+
+private:
+    // Owned by the card's layout.
+    QList<const ui::TextLine *> m_lines;
+};
+
+// A key figure card's shadow, as TilloraDropShadowEffect paints it. The card's alpha is its
+// rounded box's, whatever lies inside its opaque fill, so the shadow is the same for every card
+// of a size and look: it is found from those, without going through the pixels of the card for
+// it at each paint.
+class MetricCardShadow : public TilloraDropShadowEffect
+{
+public:
+    struct Look
+    {
+        QRgb fill = 0;
+        QRgb border = 0;
+        int radius = 0;
+
+        bool operator==(const Look &other) const = default;
+    };
+
+    MetricCardShadow(const Look &look, QObject *parent)
+        : TilloraDropShadowEffect(parent)
+        , m_look(look)
+    {}
+
+protected:
+    void draw(QPainter *painter) override
+    {
+        if (qAlpha(m_look.fill) != 255 || (blurRadius() <= 0 && offset().isNull())) {
+            TilloraDropShadowEffect::draw(painter);
+            return;
+        }
+        QPoint position;
+        const QPixmap pixmap =
+            sourcePixmap(Qt::DeviceCoordinates, &position, PadToEffectiveBoundingRect);
+        if (pixmap.isNull()) return;
+        struct Key
+        {
+            QSize size;
+            qreal dpr;
+            QPointF offset;
+            qreal radius;
+            QRgb color;
+            Look look;
+
+            bool operator==(const Key &other) const = default;
+        };
+        struct Shadow
+        {
+            Key key;
+            QImage image;
+        };
+        // The cards of a report and of the few reports before it.
+        static QList<Shadow> shadows;
+        const Key key{pixmap.size(),  pixmap.devicePixelRatio(),
+                      offset(),       blurRadius(),
+                      color().rgba(), m_look};
+        const auto found = std::find_if(shadows.cbegin(), shadows.cend(),
+                                        [&key](const Shadow &s) { return s.key == key; });
+        QImage shadow;
+        if (found != shadows.cend()) {
+            shadow = found->image;
+        } else {
+            shadow = shadowOf(pixmap, offset(), blurRadius(), color());
+            constexpr qsizetype kKept = 16;
+            if (shadows.size() == kKept) shadows.removeFirst();
+            shadows.push_back({key, shadow});
+        }
+        const QTransform restore = painter->worldTransform();
+        painter->setWorldTransform(QTransform());
+        painter->drawImage(position, shadow);
+        painter->drawPixmap(position, pixmap);
+        painter->setWorldTransform(restore);
+    }
+
+private:
+    Look m_look;
+};
+
 QWidget *metricCard(const ReportMetric &metric, QWidget *parent)
 {
-    auto *card = ui::card(QStringLiteral("reportMetricCard"), 16, {}, {}, parent);
+    auto *card = new MetricCard(parent);
+    card->setObjectName(QStringLiteral("reportMetricCard"));
+    const QColor fill = module_kit::surface();
+    const QColor border = ui::divider();
+    constexpr int kRadius = 16;
+    module_kit::styleBox(card, kRadius, fill, border);
+    // What the card's lines say, for assistive tools.
+    card->setAccessibleName(metric.label + QStringLiteral(": ") + metric.value);
+    card->setAccessibleDescription(metric.detail);
     card->setProperty("metricLabel", metric.label);
     card->setProperty("metricValue", metric.value);
     card->setProperty("metricDetail", metric.detail);
-    auto *shadow = new TilloraDropShadowEffect(card);
+    // As the style sheet gives the colours.
+    auto *shadow = new MetricCardShadow({QColor(fill.name(QColor::HexArgb)).rgba(),
+                                         QColor(border.name(QColor::HexArgb)).rgba(), kRadius},
+                                        card);
     shadow->setBlurRadius(14);
     shadow->setOffset(0, 4);
     shadow->setColor(ui::withAlpha(TilloraKitColors::current().shadow, 0.06));
@@ -29,15 +170,9 @@ QWidget *metricCard(const ReportMetric &metric, QWidget *parent)
     auto *texts = new QVBoxLayout;
     texts->setSpacing(4);
     texts->addStretch();
-    auto *caption = ui::label(metric.label.toUpper(), 11, 700, ui::muted(), card);
-    auto *value = ui::label(metric.value, 22, 700, metric.color, card);
-    value->setObjectName(QStringLiteral("reportMetricValue"));
-    auto *detail = ui::label(metric.detail, 12, 400, ui::muted(), card);
-    for (QLabel *l : {caption, value, detail}) {
-        l->setMinimumWidth(10);
-        l->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        texts->addWidget(l);
-    }
+    card->addLine(texts, metric.label.toUpper(), 11, 700, ui::muted());
+    card->addLine(texts, metric.value, 22, 700, metric.color, QStringLiteral("reportMetricValue"));
+    card->addLine(texts, metric.detail, 12, 400, ui::muted());
     texts->addStretch();
     row->addLayout(texts, 1);
     row->addWidget(ui::badge(metric.icon, metric.color, 56, 0.15, 30, card), 0, Qt::AlignVCenter);

@@ -101,7 +101,34 @@ public:
             style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, widget);
     }
 
+    // The text boxes found so far no longer hold once the style or its rules change.
+    void forgetTextBoxes() { m_boxes.clear(); }
+
 private:
+    // What a cell's text box is worked out from, besides where the cell is, and how far in
+    // from the cell's sides the box lies.
+    struct TextBox
+    {
+        QSize size;
+        QStyle::State state;
+        QStyleOptionViewItem::ViewItemPosition position;
+        QStyleOptionViewItem::Position decorationPosition;
+        QSize decorationSize;
+        Qt::Alignment alignment;
+        const QWidget *widget;
+        const QStyle *style;
+        QMargins margins;
+
+        bool fits(const QStyleOptionViewItem &opt, const QStyle *s) const
+        {
+            return size == opt.rect.size() && state == opt.state &&
+                   position == opt.viewItemPosition &&
+                   decorationPosition == opt.decorationPosition &&
+                   decorationSize == opt.decorationSize && alignment == opt.displayAlignment &&
+                   widget == opt.widget && style == s;
+        }
+    };
+
     static bool isPlainText(const QStyleOptionViewItem &opt)
     {
         constexpr QStyle::State other = QStyle::State_Selected | QStyle::State_HasFocus |
@@ -112,18 +139,37 @@ private:
                !opt.text.contains(QLatin1Char('\x9c'));
     }
 
-    // False, having painted nothing, when the text takes more than one line.
-    static bool paintText(QPainter *painter, const QStyleOptionViewItem &opt, QStyle *style)
+    // The box a cell's text is placed in: with the decoration shown selected, the item's box
+    // less the item rule's padding and border and the focus frame's margin, whatever the text;
+    // asked of the style once for the cells of one size and state.
+    QRect textBox(const QStyleOptionViewItem &opt, QStyle *style) const
     {
+        for (const TextBox &box : std::as_const(m_boxes))
+            if (box.fits(opt, style)) return opt.rect.marginsRemoved(box.margins);
         const QWidget *widget = opt.widget;
-        // With the decoration shown selected, the text box is the item's box less the item
-        // rule's padding and border, whatever the text: asking without it spares its layout.
+        // Asked without the text, which spares its layout.
         QStyleOptionViewItem bare = opt;
         bare.text.clear();
         bare.features = QStyleOptionViewItem::None;
         const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
         const QRect textRect = style->subElementRect(QStyle::SE_ItemViewItemText, &bare, widget)
                                    .adjusted(margin, 0, -margin, 0);
+        // A few sizes and states at most (the columns' widths); more are not kept.
+        if (m_boxes.size() < 64)
+            m_boxes.push_back(
+                {opt.rect.size(), opt.state, opt.viewItemPosition, opt.decorationPosition,
+                 opt.decorationSize, opt.displayAlignment, widget, style,
+                 QMargins(textRect.left() - opt.rect.left(), textRect.top() - opt.rect.top(),
+                          opt.rect.right() - textRect.right(),
+                          opt.rect.bottom() - textRect.bottom())});
+        return textRect;
+    }
+
+    // False, having painted nothing, when the text takes more than one line.
+    bool paintText(QPainter *painter, const QStyleOptionViewItem &opt, QStyle *style) const
+    {
+        const QWidget *widget = opt.widget;
+        const QRect textRect = textBox(opt, style);
         QTextOption textOption;
         textOption.setWrapMode(QTextOption::ManualWrap);
         textOption.setTextDirection(opt.direction);
@@ -192,10 +238,14 @@ private:
         painter->restore();
         return true;
     }
+
+    mutable QList<TextBox> m_boxes;
 };
 
 // The columns' header. Its height is fixed, so the size hint that QHeaderView works out anew
-// from every label after each section resize is kept until the labels, font or style change.
+// from every label after each section resize is kept until the labels, font or style change;
+// so is each label's size, which QHeaderView measures for the columns' widths and again for
+// its size hint.
 class ReportRowsHeader : public QHeaderView
 {
 public:
@@ -214,9 +264,9 @@ public:
             disconnect(connection);
         m_connections.clear();
         QHeaderView::setModel(model);
-        m_hint = {};
+        forget();
         if (!model) return;
-        const auto forget = [this] { m_hint = {}; };
+        const auto forget = [this] { this->forget(); };
         m_connections = {
             connect(model, &QAbstractItemModel::headerDataChanged, this, forget),
             connect(model, &QAbstractItemModel::columnsInserted, this, forget),
@@ -233,6 +283,20 @@ public:
     }
 
 protected:
+    QSize sectionSizeFromContents(int logicalIndex) const override
+    {
+        // The sort indicator takes room, and is shown or hidden without a signal.
+        if (m_sizesSorted != isSortIndicatorShown()) {
+            m_sizes.clear();
+            m_sizesSorted = isSortIndicatorShown();
+        }
+        const auto found = m_sizes.constFind(logicalIndex);
+        if (found != m_sizes.cend()) return *found;
+        const QSize size = QHeaderView::sectionSizeFromContents(logicalIndex);
+        m_sizes.insert(logicalIndex, size);
+        return size;
+    }
+
     bool event(QEvent *event) override
     {
         switch (event->type()) {
@@ -240,7 +304,7 @@ protected:
         case QEvent::StyleChange:
         case QEvent::PolishRequest:
         case QEvent::Polish:
-            m_hint = {};
+            forget();
             break;
         default:
             break;
@@ -249,7 +313,15 @@ protected:
     }
 
 private:
+    void forget()
+    {
+        m_hint = {};
+        m_sizes.clear();
+    }
+
     mutable QSize m_hint;
+    mutable QHash<int, QSize> m_sizes;
+    mutable bool m_sizesSorted = false;
     QList<QMetaObject::Connection> m_connections;
 };
 
@@ -355,8 +427,11 @@ QList<int> ReportRowsView::placement() const
 void ReportRowsView::changeEvent(QEvent *event)
 {
     // What the delegate adds to a text may change with the style or font.
-    if (event->type() == QEvent::StyleChange || event->type() == QEvent::FontChange)
+    if (event->type() == QEvent::StyleChange || event->type() == QEvent::FontChange) {
         m_extra.reset();
+        if (auto *cells = dynamic_cast<ReportCellDelegate *>(itemDelegate()))
+            cells->forgetTextBoxes();
+    }
     QTableView::changeEvent(event);
 }
 
@@ -393,9 +468,29 @@ int ReportRowsView::sizeHintForColumn(int column) const
         return slot;
     };
 
+    // The delegate's hint of a one-line text is its shaped width rounded up plus what the
+    // delegate adds (padding, margins), found from the first such text measured both ways and
+    // kept for the other columns.
+    std::optional<int> &extra = m_extra;
+    std::array<QSet<QString>, 2> measured;
+    // A cell's hint, or nothing when a cell of the same text and font was measured already.
+    const auto measure = [&](int row, int slot, const QString &text,
+                             bool plain) -> std::optional<int> {
+        if (measured[slot].contains(text)) return std::nullopt;
+        measured[slot].insert(text);
+        if (plain && extra) return int(std::ceil(widths[slot]->natural(text))) + *extra;
+        const QModelIndex index = m_model->index(row, column);
+        const int width = itemDelegateForIndex(index)->sizeHint(option, index).width();
+        if (plain) extra = width - int(std::ceil(widths[slot]->natural(text)));
+        return width;
+    };
+    const auto result = [this](int hint) { return showGrid() ? hint + 1 : hint; };
+
     // Each cell's text with the widest its shaped line could be (infinite when that cannot be
     // told unshaped): first from the advances alone, then, for the cells that come up for
-    // measuring, from the advances and kerning.
+    // measuring, from the advances and kerning. A cell that may reach the cap (or whose width
+    // cannot be told) is measured at once: when it reaches the cap, no other cell can widen
+    // the column.
     struct Cell
     {
         int row;
@@ -408,12 +503,18 @@ int ReportRowsView::sizeHintForColumn(int column) const
     using Bound = QPair<qreal, int>;
     QList<Bound> bounds;
     bounds.reserve(rows);
+    int hint = 0;
     for (int row = 0; row < rows; ++row) {
         const int slot = fontSlot(row);
         QString text = m_model->text(row, column);
         const std::optional<qreal> sum = widths[slot]->advances(text);
         const qreal bound = sum ? *sum + advancesAllowance(*fonts[slot], text.size())
                                 : std::numeric_limits<qreal>::infinity();
+        if (!sum || int(std::ceil(bound)) + extra.value_or(0) >= m_cap) {
+            if (const std::optional<int> width = measure(row, slot, text, bool(sum)))
+                hint = std::max(hint, *width);
+            if (hint >= m_cap) return result(hint);
+        }
         bounds.push_back({bound, row});
         cells.push_back({row, slot, !sum, std::move(text)});
     }
@@ -423,12 +524,6 @@ int ReportRowsView::sizeHintForColumn(int column) const
     };
     std::make_heap(bounds.begin(), bounds.end(), lower);
 
-    // The delegate's hint of a one-line text is its shaped width rounded up plus what the
-    // delegate adds (padding, margins), found from the first such text measured both ways and
-    // kept for the other columns.
-    int hint = 0;
-    std::optional<int> &extra = m_extra;
-    std::array<QSet<QString>, 2> measured;
     while (!bounds.isEmpty() && hint < m_cap) {
         std::pop_heap(bounds.begin(), bounds.end(), lower);
         const auto [bound, row] = bounds.takeLast();
@@ -443,19 +538,10 @@ int ReportRowsView::sizeHintForColumn(int column) const
             std::push_heap(bounds.begin(), bounds.end(), lower);
             continue;
         }
-        if (measured[cell.slot].contains(cell.text)) continue;
-        measured[cell.slot].insert(cell.text);
-        int width = 0;
-        if (plain && extra) {
-            width = int(std::ceil(widths[cell.slot]->natural(cell.text))) + *extra;
-        } else {
-            const QModelIndex index = m_model->index(row, column);
-            width = itemDelegateForIndex(index)->sizeHint(option, index).width();
-            if (plain) extra = width - int(std::ceil(widths[cell.slot]->natural(cell.text)));
-        }
-        hint = std::max(hint, width);
+        if (const std::optional<int> width = measure(row, cell.slot, cell.text, plain))
+            hint = std::max(hint, *width);
     }
-    return showGrid() ? hint + 1 : hint;
+    return result(hint);
 }
 
 } // namespace mirvanto

@@ -333,7 +333,21 @@ QJsonObject ReportRowsModel::row(int row) const
 
 QString ReportRowsModel::text(int row, int column) const
 {
-    return cellText(m_data, this->row(row), m_columns[column]);
+    if (row >= kKeptRows) return cellText(m_data, this->row(row), m_columns[column]);
+    const qsizetype columns = m_columns.size();
+    if (m_texts.empty()) {
+        const size_t kept = size_t(std::min<qsizetype>(kKeptRows, m_rowCount));
+        m_texts.resize(kept * size_t(columns));
+        m_textsMade.assign(kept, false);
+    }
+    QString *texts = m_texts.data() + size_t(row) * size_t(columns);
+    if (!m_textsMade[size_t(row)]) {
+        const QJsonObject object = this->row(row);
+        for (qsizetype c = 0; c < columns; ++c)
+            texts[c] = cellText(m_data, object, m_columns[c]);
+        m_textsMade[size_t(row)] = true;
+    }
+    return texts[column];
 }
 
 bool ReportRowsModel::isStrongRow(int row) const

@@ -65,6 +65,11 @@ private:
     QFont m_strongFont;
     // Whether a row is strong: unknown (-1) until asked.
     mutable std::vector<signed char> m_strong;
+    // The cell texts of the first rows, which the table measures for its widths and shows
+    // first, each row's made together when a cell of it is first asked for.
+    static constexpr int kKeptRows = 256;
+    mutable std::vector<QString> m_texts;
+    mutable std::vector<bool> m_textsMade;
 };
 
 // A section as a full table in a card: the title (optional), then a table that scrolls

@@ -5,6 +5,7 @@
 #include "shared/ui/tillora_icons.h"
 #include "shared/ui/tillora_kit_style.h"
 
+#include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -67,6 +68,30 @@ QSize TextLabel::minimumSizeHint() const
     return QLabel::minimumSizeHint();
 }
 
+namespace {
+
+// As QLabel paints a line of plain text through the style: the line's box placed in the
+// contents `box` by the alignment (left, at the top or centred), clipped to them when it does
+// not fit, in `brush`; the line's top in the text layout's fixed point, the baseline under it.
+void paintLine(QPainter &painter, const QRect &box, bool centred, ReportTextWidths &widths,
+               const QList<quint32> &glyphs, const QList<QPointF> &positions, qreal width,
+               const QBrush &brush)
+{
+    const qreal height = widths.exactLineHeight();
+    const qreal top = centred ? (box.height() - height) / 2 : 0;
+    const QRectF bounds(box.x(), box.y() + top, width, height);
+    painter.setPen(QPen(brush, painter.pen().widthF()));
+    if (!QRectF(box).contains(bounds)) painter.setClipRect(box, Qt::IntersectClip);
+    QGlyphRun run;
+    run.setRawFont(widths.rawFont());
+    run.setGlyphIndexes(glyphs);
+    run.setPositions(positions);
+    const qreal lineTop = std::round((box.y() + top) * 64) / 64;
+    painter.drawGlyphRun(QPointF(box.x(), lineTop + widths.ascent()), run);
+}
+
+} // namespace
+
 void TextLabel::paintEvent(QPaintEvent *event)
 {
     QList<quint32> glyphs;
@@ -76,25 +101,81 @@ void TextLabel::paintEvent(QPaintEvent *event)
         QLabel::paintEvent(event);
         return;
     }
-    // As QLabel paints a line of plain text through the style: the line's box placed in the
-    // contents by the alignment, clipped to them when it does not fit, in the foreground
-    // colour; the line's top in the text layout's fixed point, the baseline under it.
-    ReportTextWidths &widths = reportTextWidthsOf(font());
     QPainter painter(this);
     drawFrame(&painter);
     const int m = margin();
-    const QRect box = contentsRect().adjusted(m, m, -m, -m);
-    const qreal height = widths.exactLineHeight();
-    const qreal top = alignment() & Qt::AlignVCenter ? (box.height() - height) / 2 : 0;
-    const QRectF bounds(box.x(), box.y() + top, width, height);
-    painter.setPen(QPen(palette().brush(foregroundRole()), painter.pen().widthF()));
-    if (!QRectF(box).contains(bounds)) painter.setClipRect(box, Qt::IntersectClip);
-    QGlyphRun run;
-    run.setRawFont(widths.rawFont());
-    run.setGlyphIndexes(glyphs);
-    run.setPositions(positions);
-    const qreal lineTop = std::round((box.y() + top) * 64) / 64;
-    painter.drawGlyphRun(QPointF(box.x(), lineTop + widths.ascent()), run);
+    paintLine(painter, contentsRect().adjusted(m, m, -m, -m), bool(alignment() & Qt::AlignVCenter),
+              reportTextWidthsOf(font()), glyphs, positions, width,
+              palette().brush(foregroundRole()));
+}
+
+TextLine *TextLine::make(QWidget *owner, const QString &text, double px, int weight,
+                         const QColor &color, int minimumWidth)
+{
+    // The label's colour as the kit dresses it (read back from its style sheet), and a line
+    // that a label of it would paint from its glyphs.
+    const QFont font = tilloraFont(px, weight);
+    if (text.isEmpty() || owner->layoutDirection() != Qt::LeftToRight) return nullptr;
+    QList<quint32> glyphs;
+    QList<QPointF> positions;
+    qreal advance = 0;
+    qreal overhang = 0;
+    if (!reportTextWidthsOf(labelFont(font)).glyphs(text, glyphs, positions, advance, overhang))
+        return nullptr;
+    const QColor c = color.isValid() ? color : module_kit::text();
+    return new TextLine(text, font, QColor(c.name(QColor::HexArgb)), minimumWidth);
+}
+
+QFont TextLine::labelFont(const QFont &font)
+{
+    // A label under a style sheet takes the application's font for labels, not its parent's.
+    return font.resolve(QApplication::font("QLabel"));
+}
+
+TextLine::TextLine(const QString &text, const QFont &font, const QColor &color, int minimumWidth)
+    : m_text(text)
+    , m_font(font)
+    , m_color(color)
+    , m_minimumWidth(minimumWidth)
+{}
+
+int TextLine::lineHeight() const
+{
+    return int(std::ceil(reportTextWidthsOf(labelFont(m_font)).exactLineHeight()));
+}
+
+// As a layout takes such a label with its width ignored: no width wanted, the label's minimum
+// width at least, its line's height, and no bound.
+QSize TextLine::sizeHint() const
+{
+    return QSize(0, lineHeight());
+}
+
+QSize TextLine::minimumSize() const
+{
+    return QSize(m_minimumWidth, lineHeight());
+}
+
+QSize TextLine::maximumSize() const
+{
+    return QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+}
+
+void TextLine::paint(QPainter &painter) const
+{
+    ReportTextWidths &widths = reportTextWidthsOf(labelFont(m_font));
+    QList<quint32> glyphs;
+    QList<QPointF> positions;
+    qreal advance = 0;
+    qreal overhang = 0;
+    if (m_rect.isEmpty() || !widths.glyphs(m_text, glyphs, positions, advance, overhang)) return;
+    painter.save();
+    painter.translate(m_rect.topLeft());
+    // Nothing of it reaches past where the label would be.
+    painter.setClipRect(QRect(QPoint(0, 0), m_rect.size()), Qt::IntersectClip);
+    paintLine(painter, QRect(QPoint(0, 0), m_rect.size()), true, widths, glyphs, positions,
+              advance + overhang, QBrush(m_color));
+    painter.restore();
 }
 
 QLabel *label(const QString &value, double px, int weight, const QColor &color, QWidget *parent)

@@ -49,6 +49,41 @@ private:
     std::optional<QSize> plainSize() const;
 };
 
+// A line of plain characters (see ReportTextWidths) laid out as a one-line label of it would be
+// (a TextLabel in the kit's font and colour, its width ignored, at least `minimumWidth` wide) and
+// painted by the widget it lies in, in place of such a label: no widget to make, style, show and
+// destroy. make() gives nothing for other texts, which take a label.
+class TextLine : public QLayoutItem
+{
+public:
+    static TextLine *make(QWidget *owner, const QString &text, double px, int weight,
+                          const QColor &color, int minimumWidth);
+
+    const QString &text() const { return m_text; }
+    QSize sizeHint() const override;
+    QSize minimumSize() const override;
+    QSize maximumSize() const override;
+    Qt::Orientations expandingDirections() const override { return {}; }
+    bool isEmpty() const override { return false; }
+    void setGeometry(const QRect &rect) override { m_rect = rect; }
+    QRect geometry() const override { return m_rect; }
+    // Paints the line where it lies, with the painter on its owner.
+    void paint(QPainter &painter) const;
+    // The font a label of `font` has.
+    static QFont labelFont(const QFont &font);
+
+private:
+    TextLine(const QString &text, const QFont &font, const QColor &color, int minimumWidth);
+    int lineHeight() const;
+
+    QString m_text;
+    // As the label is given it.
+    QFont m_font;
+    QColor m_color;
+    int m_minimumWidth;
+    QRect m_rect;
+};
+
 // A plain-text label in the kit's font, `color` or the theme's text colour.
 QLabel *label(const QString &text, double px, int weight = 400, const QColor &color = {},
               QWidget *parent = nullptr);
