@@ -786,8 +786,12 @@ void AdminProDashboardScreen::render()
     m_page = body;
     m_pages->addWidget(body);
     // Shown and laid out now, as a scroll area's new widget is: the next frame has it whole.
+    // Its layout's requests go up to the scroll area, which may then show its scroll bar and
+    // narrow the page, which lays it out again: all of that is settled before the next frame,
+    // else that frame paints the page as first laid out and the one after paints it again.
     body->show();
-    QCoreApplication::sendPostedEvents(m_pages->parentWidget(), QEvent::LayoutRequest);
+    for (int pass = 0; pass < 4; ++pass)
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     m_scroll->horizontalScrollBar()->setValue(0);
     m_scroll->verticalScrollBar()->setValue(0);
 }
