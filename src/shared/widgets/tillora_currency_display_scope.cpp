@@ -137,7 +137,7 @@ void TilloraCurrencyDisplayScope::setData(TilloraCurrencyDisplayData data)
 {
     if (data == m_data) return;
     m_data = std::move(data);
-    repaintTree(this);
+    if (m_repaintsOnChange) repaintTree(this);
     Q_EMIT changed();
 }
 

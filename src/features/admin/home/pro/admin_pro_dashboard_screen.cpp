@@ -29,7 +29,10 @@
 #include "shared/widgets/tillora_sidebar_item.h"
 #include "shared/widgets/tillora_theme_mode_button.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QBoxLayout>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QLocale>
 #include <QPainter>
@@ -38,8 +41,11 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
+#include <QToolTip>
 
 #include <cmath>
+#include <memory>
+#include <vector>
 
 namespace mirvanto {
 
@@ -331,27 +337,246 @@ QWidget *smallSelect(QWidget *parent)
     return box;
 }
 
+// A row of a small table: a rule along its foot and one line of text in each cell, the cells
+// sharing the width as a box layout shares it among labels of those stretches (the layout
+// places an empty item for each cell). The row paints its cells itself: a label for each would
+// be a widget to make, polish, show, lay out and paint apiece, and the tables have dozens. A
+// cell too narrow for its text shows it cut with an ellipsis, the whole text its tooltip; each
+// cell is a static text of the row for accessibility.
+class TableRow : public QWidget
+{
+public:
+    struct Cell
+    {
+        QString text;
+        QColor color; // the text colour when not the default
+        bool endAligned = false;
+    };
+
+    TableRow(QList<Cell> cells, const QList<int> &shares, bool head, QWidget *parent)
+        : QWidget(parent)
+        , m_cells(std::move(cells))
+        , m_font(tilloraFont(head ? 10 : 12, head ? 700 : 400))
+        , m_rule(tint(OperationsThemeColors::operationsBorder(), 0.7))
+        , m_lines(size_t(m_cells.size()))
+        , m_shown(m_cells.size())
+    {
+        ensureAccessible();
+        setContentsMargins(0, 0, 0, 1); // clear of the rule
+        const int lineHeight = QFontMetrics(m_font).height();
+        auto *h = new QHBoxLayout(this);
+        h->setContentsMargins(0, head ? 2 : 6, 0, head ? 4 : 6);
+        h->setSpacing(8);
+        for (qsizetype i = 0; i < m_cells.size(); ++i) {
+            if (head) m_cells[i].text = m_cells[i].text.toUpper();
+            if (head || !m_cells[i].color.isValid())
+                m_cells[i].color = head ? mutedColor() : OperationsThemeColors::operationsText();
+            m_shown[i] = m_cells[i].text;
+            h->addItem(new CellPlace(lineHeight));
+            h->setStretch(int(i), shares.value(i, 1));
+        }
+    }
+
+    qsizetype cellCount() const { return m_cells.size(); }
+    QString cellText(qsizetype i) const { return m_cells.value(i).text; }
+    // Where cell `i` is, in the row.
+    QRect cellRect(qsizetype i) const
+    {
+        QLayoutItem *item = layout()->itemAt(int(i));
+        return item ? item->geometry() : QRect();
+    }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QWidget::resizeEvent(event);
+        // Laid out now, so the cells are cut for the width they have.
+        layout()->activate();
+        const QFontMetrics metrics(m_font);
+        for (qsizetype i = 0; i < m_cells.size(); ++i) {
+            const int room = cellRect(i).width();
+            const QString &text = m_cells[i].text;
+            m_shown[i] = metrics.horizontalAdvance(text) > room
+                             ? metrics.elidedText(text, Qt::ElideRight, room)
+                             : text;
+        }
+    }
+
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.fillRect(0, height() - 1, width(), 1, m_rule);
+        p.setFont(m_font);
+        for (qsizetype i = 0; i < m_cells.size(); ++i) {
+            const QString &shown = m_shown[i];
+            if (shown.isEmpty()) continue;
+            // As a label draws its one line: in the text's own direction, forced.
+            const Qt::LayoutDirection direction =
+                shown.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight;
+            const Qt::Alignment align =
+                (m_cells[i].endAligned ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter;
+            const int flags =
+                int(QStyle::visualAlignment(direction, align)) |
+                (direction == Qt::LeftToRight ? Qt::TextForceLeftToRight : Qt::TextForceRightToLeft);
+            p.setPen(QPen(m_cells[i].color, p.pen().widthF()));
+            m_lines[size_t(i)].draw(p, QRectF(cellRect(i)), flags, shown);
+        }
+    }
+
+    bool event(QEvent *event) override
+    {
+        if (event->type() == QEvent::ToolTip) {
+            const auto *help = static_cast<QHelpEvent *>(event);
+            for (qsizetype i = 0; i < m_cells.size(); ++i) {
+                const QRect cell = cellRect(i);
+                if (!cell.contains(help->pos())) continue;
+                if (m_shown[i] != m_cells[i].text) {
+                    QToolTip::showText(help->globalPos(), m_cells[i].text, this, cell);
+                    return true;
+                }
+                break;
+            }
+            QToolTip::hideText();
+            event->ignore();
+            return true;
+        }
+        return QWidget::event(event);
+    }
+
+private:
+    // A cell's place, as the layout sees a label of one line whose width is ignored: no width of
+    // its own, its line's height at least, and spaced from its neighbours (an empty item would
+    // not be).
+    class CellPlace : public QSpacerItem
+    {
+    public:
+        explicit CellPlace(int lineHeight)
+            : QSpacerItem(0, lineHeight, QSizePolicy::Ignored, QSizePolicy::Minimum)
+        {}
+        bool isEmpty() const override { return false; }
+    };
+
+    static void ensureAccessible();
+
+    QList<Cell> m_cells;
+    QFont m_font;
+    QColor m_rule;
+    std::vector<TilloraTextLine> m_lines; // one kept line for each cell
+    QList<QString> m_shown;               // each cell's text as it fits
+};
+
+// A cell of a table row: a static text with its rect on screen.
+class TableCellAccessible : public QAccessibleInterface
+{
+public:
+    TableCellAccessible(TableRow *row, qsizetype index)
+        : m_row(row)
+        , m_index(index)
+    {}
+
+    bool isValid() const override { return m_row && m_index < m_row->cellCount(); }
+    QObject *object() const override { return nullptr; }
+    QWindow *window() const override
+    {
+        return m_row && m_row->window() ? m_row->window()->windowHandle() : nullptr;
+    }
+    QAccessibleInterface *childAt(int, int) const override { return nullptr; }
+    QAccessibleInterface *parent() const override
+    {
+        return m_row ? QAccessible::queryAccessibleInterface(m_row.data()) : nullptr;
+    }
+    QAccessibleInterface *child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface *) const override { return -1; }
+    QString text(QAccessible::Text t) const override
+    {
+        return m_row && t == QAccessible::Name ? m_row->cellText(m_index) : QString();
+    }
+    void setText(QAccessible::Text, const QString &) override {}
+    QRect rect() const override
+    {
+        if (!m_row) return {};
+        const QRect cell = m_row->cellRect(m_index);
+        return QRect(m_row->mapToGlobal(cell.topLeft()), cell.size());
+    }
+    QAccessible::Role role() const override { return QAccessible::StaticText; }
+    QAccessible::State state() const override
+    {
+        QAccessible::State s;
+        s.invisible = !m_row || !m_row->isVisible();
+        s.readOnly = true;
+        return s;
+    }
+
+private:
+    QPointer<TableRow> m_row;
+    qsizetype m_index;
+};
+
+// The row with its cells as its children.
+class TableRowAccessible : public QAccessibleWidget
+{
+public:
+    explicit TableRowAccessible(TableRow *row)
+        : QAccessibleWidget(row, QAccessible::Row)
+    {}
+    ~TableRowAccessible() override
+    {
+        for (const QAccessible::Id id : m_cellIds)
+            QAccessible::deleteAccessibleInterface(id);
+    }
+
+    int childCount() const override { return int(row()->cellCount()); }
+    QAccessibleInterface *child(int index) const override
+    {
+        if (index < 0 || index >= childCount()) return nullptr;
+        if (m_cellIds.size() < childCount()) m_cellIds.resize(childCount(), 0);
+        QAccessible::Id &id = m_cellIds[index];
+        if (!id) id = QAccessible::registerAccessibleInterface(new TableCellAccessible(row(), index));
+        return QAccessible::accessibleInterface(id);
+    }
+    int indexOfChild(const QAccessibleInterface *child) const override
+    {
+        for (int i = 0; i < childCount(); ++i)
+            if (this->child(i) == child) return i;
+        return -1;
+    }
+    QAccessibleInterface *childAt(int x, int y) const override
+    {
+        const QPoint at = row()->mapFromGlobal(QPoint(x, y));
+        for (int i = 0; i < childCount(); ++i)
+            if (row()->cellRect(i).contains(at)) return child(i);
+        return nullptr;
+    }
+
+private:
+    TableRow *row() const { return static_cast<TableRow *>(widget()); }
+    mutable QList<QAccessible::Id> m_cellIds;
+};
+
+void TableRow::ensureAccessible()
+{
+    static const bool installed = [] {
+        QAccessible::installFactory([](const QString &, QObject *object) -> QAccessibleInterface * {
+            if (auto *row = dynamic_cast<TableRow *>(object)) return new TableRowAccessible(row);
+            return nullptr;
+        });
+        return true;
+    }();
+    Q_UNUSED(installed);
+}
+
 // Column heads in capitals with width shares; the rows below use the same shares.
 QWidget *tableRow(QWidget *parent, const QStringList &cells, const QList<int> &shares, bool head,
                   const QList<QColor> &colors = {}, const QList<bool> &endAligned = {})
 {
-    BoxLook rule;
-    rule.border = tint(OperationsThemeColors::operationsBorder(), 0.7);
-    rule.footRule = true;
-    auto *row = new BoxFrame(rule, parent);
-    row->setObjectName(head ? QStringLiteral("proTableHead") : QStringLiteral("proTableRow"));
-    auto *h = new QHBoxLayout(row);
-    h->setContentsMargins(0, head ? 2 : 6, 0, head ? 4 : 6);
-    h->setSpacing(8);
-    for (int i = 0; i < cells.size(); ++i) {
-        const int px = head ? 10 : 12;
-        auto *cell = fitLabel(head ? cells[i].toUpper() : cells[i], px, px, head ? 700 : 400,
-                              head ? mutedColor() : colors.value(i), row);
-        cell->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        if (endAligned.value(i)) cell->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        h->addWidget(cell, shares.value(i, 1));
-    }
-    return row;
+    QList<TableRow::Cell> row;
+    row.reserve(cells.size());
+    for (qsizetype i = 0; i < cells.size(); ++i)
+        row.push_back({cells[i], colors.value(i), endAligned.value(i)});
+    auto *widget = new TableRow(std::move(row), shares, head, parent);
+    widget->setObjectName(head ? QStringLiteral("proTableHead") : QStringLiteral("proTableRow"));
+    return widget;
 }
 
 QString nativeMoney(const TilloraCurrencyDisplayData &data, const QString &code, Decimal amount)
@@ -396,6 +621,8 @@ AdminProDashboardScreen::AdminProDashboardScreen(QWidget *parent)
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     m_scope = new TilloraCurrencyDisplayScope(nullptr, this);
+    // Only the canvas shows money, and it is built anew on a change.
+    m_scope->setRepaintsOnChange(false);
     outer->addWidget(m_scope);
     TilloraModuleFrame::Options options;
     options.name = QStringLiteral("proDashboard");
@@ -765,10 +992,13 @@ void AdminProDashboardScreen::render()
         msg->setAlignment(Qt::AlignCenter);
         cv->addWidget(msg);
         QPointer<AdminProDashboardScreen> self(this);
+        // From the event loop: the load replaces this page, button and all, at once.
         auto *again = new TilloraButton(
             QStringLiteral("Refresh"),
             [self] {
-                if (self) self->refresh();
+                QTimer::singleShot(0, self, [self] {
+                    if (self) self->refresh();
+                });
             },
             TilloraButtonVariant::primary, QStringLiteral("refresh"), card);
         again->setObjectName(QStringLiteral("proUnavailableRefresh"));
@@ -778,10 +1008,12 @@ void AdminProDashboardScreen::render()
         v->addStretch();
     }
     if (m_page) {
-        // Hidden and left where it is until it goes: moving it out would style it all again.
+        // Gone before the new page is laid out: deleted later, its going would lay the new page
+        // out again after its first frame, and have it painted once more. (Nothing calls this
+        // from inside a page: its Refresh waits for the event loop.)
         m_page->hide();
         m_pages->removeWidget(m_page);
-        m_page->deleteLater();
+        delete m_page.data();
     }
     m_page = body;
     m_pages->addWidget(body);
@@ -792,6 +1024,10 @@ void AdminProDashboardScreen::render()
     body->show();
     for (int pass = 0; pass < 4; ++pass)
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    // Each widget shown asks to be painted through an event of its own, posted after the frame
+    // that the page's showing has asked for already: taken now, they join that frame instead
+    // of asking for a second one that paints the whole page again.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateLater);
     m_scroll->horizontalScrollBar()->setValue(0);
     m_scroll->verticalScrollBar()->setValue(0);
 }
