@@ -360,6 +360,8 @@ public:
         , m_rule(tint(OperationsThemeColors::operationsBorder(), 0.7))
         , m_lines(size_t(m_cells.size()))
         , m_shown(m_cells.size())
+        , m_advances(size_t(m_cells.size()), -1)
+        , m_cutAt(size_t(m_cells.size()), -1)
     {
         ensureAccessible();
         setContentsMargins(0, 0, 0, 1); // clear of the rule
@@ -392,13 +394,14 @@ protected:
         QWidget::resizeEvent(event);
         // Laid out now, so the cells are cut for the width they have.
         layout()->activate();
-        const QFontMetrics metrics(m_font);
         for (qsizetype i = 0; i < m_cells.size(); ++i) {
             const int room = cellRect(i).width();
             const QString &text = m_cells[i].text;
-            m_shown[i] = metrics.horizontalAdvance(text) > room
-                             ? metrics.elidedText(text, Qt::ElideRight, room)
-                             : text;
+            if (advance(i) <= room)
+                m_shown[i] = text;
+            else if (room != m_cutAt[size_t(i)] || m_shown[i] == text)
+                m_shown[i] = QFontMetrics(m_font).elidedText(text, Qt::ElideRight, room);
+            m_cutAt[size_t(i)] = room;
         }
     }
 
@@ -444,6 +447,20 @@ protected:
     }
 
 private:
+    // The width of cell `i`'s whole text, as a label measures it: from the line kept to draw it.
+    int advance(qsizetype i)
+    {
+        int &known = m_advances[size_t(i)];
+        if (known >= 0) return known;
+        const QString &text = m_cells[i].text;
+        const QTextLine *line = text.isRightToLeft()
+                                    ? nullptr
+                                    : m_lines[size_t(i)].line(text, m_font, this, Qt::LeftToRight);
+        known = line ? qRound(line->naturalTextWidth())
+                     : QFontMetrics(m_font).horizontalAdvance(text);
+        return known;
+    }
+
     // A cell's place, as the layout sees a label of one line whose width is ignored: no width of
     // its own, its line's height at least, and spaced from its neighbours (an empty item would
     // not be).
@@ -463,6 +480,8 @@ private:
     QColor m_rule;
     std::vector<TilloraTextLine> m_lines; // one kept line for each cell
     QList<QString> m_shown;               // each cell's text as it fits
+    std::vector<int> m_advances;          // each cell's whole text's width; -1 until measured
+    std::vector<int> m_cutAt;             // the room each cell was last fitted to
 };
 
 // A cell of a table row: a static text with its rect on screen.
