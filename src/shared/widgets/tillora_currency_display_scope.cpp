@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <optional>
 #include <vector>
 
 namespace mirvanto {
@@ -68,6 +69,21 @@ QCoro::Task<QHash<QString, double>> loadRates(QString base, QStringList codes)
         if (rate) rates.insert(quotes[i], *rate);
     }
     co_return rates;
+}
+
+// The rates the last load asked for. The next load asks for them at once, beside the settings
+// read that says which rates are wanted, instead of after it: the settings decide, and rates
+// asked for another base or other codes are not used.
+struct RatesAsked
+{
+    QString base;
+    QStringList codes;
+};
+
+std::optional<RatesAsked> &ratesAskedLast()
+{
+    static std::optional<RatesAsked> asked;
+    return asked;
 }
 
 void repaintTree(QWidget *widget)
@@ -165,6 +181,9 @@ QCoro::Task<> TilloraCurrencyDisplayScope::load()
         }
 
         co_await ApiClient::ensureInitialized();
+        const std::optional<RatesAsked> guess = ratesAskedLast();
+        std::optional<QCoro::Task<QHash<QString, double>>> early;
+        if (guess) early.emplace(loadRates(guess->base, guess->codes));
         const TilloraBusinessCurrencySettings settings =
             co_await TilloraCurrencies::businessSettingsOrConfig();
         co_await TilloraBusinessSettingsState::apply(businessFlags(settings));
@@ -178,7 +197,15 @@ QCoro::Task<> TilloraCurrencyDisplayScope::load()
         QString display = base;
         if (autoExchange) display = co_await TilloraCurrencyState::ensureSelection(codes, base);
 
-        QHash<QString, double> rates = co_await loadRates(base, codes);
+        const bool guessed = guess && guess->base == base && guess->codes == codes;
+        QHash<QString, double> rates;
+        if (guessed) {
+            rates = co_await *early;
+        } else {
+            QCoro::Task<QHash<QString, double>> wanted = loadRates(base, codes);
+            rates = co_await wanted;
+        }
+        ratesAskedLast() = RatesAsked{base, codes};
 
         QHash<QString, QString> symbols = symbolsOf(base, settings);
 
