@@ -165,17 +165,14 @@ void paintShape(QPainter &p, QRectF box, const BoxLook &look)
 // A box is drawn from a small one of its look, kept: its corners as they are, its sides
 // stretched from the pixel between them, its middle filled. A panel's box then costs a few
 // blits instead of an antialiased fill of its whole shape, on every paint.
-void paintBox(QWidget *widget, const BoxLook &look)
+void paintBox(QPainter &p, const QRect &r, qreal dpr, const BoxLook &look)
 {
-    QPainter p(widget);
     if (look.footRule) {
-        p.fillRect(0, widget->height() - 1, widget->width(), 1, look.border);
+        p.fillRect(r.x(), r.bottom(), r.width(), 1, look.border);
         return;
     }
     const int corner = int(std::ceil(look.radius)) + 1;
     const int side = 2 * corner + 1;
-    const QRect r = widget->rect();
-    const qreal dpr = widget->devicePixelRatioF();
     const bool solidMiddle = look.fill.isValid() && look.fill.alpha() == 255;
     if (r.width() <= side || r.height() <= side || dpr != std::round(dpr) ||
         !(solidMiddle || !look.fill.isValid())) {
@@ -203,18 +200,27 @@ void paintBox(QWidget *widget, const BoxLook &look)
     const auto from = [dpr](int x, int y, int width, int height) {
         return QRectF(x * dpr, y * dpr, width * dpr, height * dpr);
     };
+    const auto to = [&r](int x, int y, int width, int height) {
+        return QRectF(r.x() + x, r.y() + y, width, height);
+    };
     // Corners.
-    p.drawPixmap(QRectF(0, 0, c, c), tile, from(0, 0, c, c));
-    p.drawPixmap(QRectF(w - c, 0, c, c), tile, from(c + 1, 0, c, c));
-    p.drawPixmap(QRectF(0, h - c, c, c), tile, from(0, c + 1, c, c));
-    p.drawPixmap(QRectF(w - c, h - c, c, c), tile, from(c + 1, c + 1, c, c));
+    p.drawPixmap(to(0, 0, c, c), tile, from(0, 0, c, c));
+    p.drawPixmap(to(w - c, 0, c, c), tile, from(c + 1, 0, c, c));
+    p.drawPixmap(to(0, h - c, c, c), tile, from(0, c + 1, c, c));
+    p.drawPixmap(to(w - c, h - c, c, c), tile, from(c + 1, c + 1, c, c));
     // Sides.
-    p.drawPixmap(QRectF(c, 0, w - 2 * c, c), tile, from(c, 0, 1, c));
-    p.drawPixmap(QRectF(c, h - c, w - 2 * c, c), tile, from(c, c + 1, 1, c));
-    p.drawPixmap(QRectF(0, c, c, h - 2 * c), tile, from(0, c, c, 1));
-    p.drawPixmap(QRectF(w - c, c, c, h - 2 * c), tile, from(c + 1, c, c, 1));
+    p.drawPixmap(to(c, 0, w - 2 * c, c), tile, from(c, 0, 1, c));
+    p.drawPixmap(to(c, h - c, w - 2 * c, c), tile, from(c, c + 1, 1, c));
+    p.drawPixmap(to(0, c, c, h - 2 * c), tile, from(0, c, c, 1));
+    p.drawPixmap(to(w - c, c, c, h - 2 * c), tile, from(c + 1, c, c, 1));
     // Middle.
-    if (solidMiddle) p.fillRect(QRect(c, c, w - 2 * c, h - 2 * c), look.fill);
+    if (solidMiddle) p.fillRect(QRect(r.x() + c, r.y() + c, w - 2 * c, h - 2 * c), look.fill);
+}
+
+void paintBox(QWidget *widget, const BoxLook &look)
+{
+    QPainter p(widget);
+    paintBox(p, widget->rect(), widget->devicePixelRatioF(), look);
 }
 
 // A frame of the canvas that paints its box. Its contents stay clear of the border, as a
@@ -239,24 +245,107 @@ private:
     BoxLook m_look;
 };
 
-// A label (an icon, centred) on a box of its own.
-class BoxLabel : public QLabel
+// A label of one line with a small mark beside its text, in a margin of its own: a legend's
+// swatch, an arrow. One widget where a label and a widget for its mark were two.
+class MarkedLabel : public TilloraPlainLabel
 {
 public:
-    BoxLabel(const BoxLook &look, QWidget *parent)
-        : QLabel(parent)
-        , m_look(look)
-    {}
+    enum class Side
+    {
+        before,
+        after
+    };
+
+    MarkedLabel(const QString &text, QSize mark, int gap, Side side, QWidget *parent)
+        : TilloraPlainLabel(text, parent)
+        , m_mark(mark)
+        , m_side(side)
+    {
+        if (side == Side::before)
+            setContentsMargins(mark.width() + gap, 0, 0, 0);
+        else
+            setContentsMargins(0, 0, mark.width() + gap, 0);
+        // As tall as the mark at least, as a row of the two is.
+        setMinimumHeight(mark.height());
+    }
+
+    void setSwatch(const QColor &colour) { m_swatch = colour; }
+    void setMarkPixmap(const QPixmap &pixmap) { m_pixmap = pixmap; }
 
 protected:
     void paintEvent(QPaintEvent *event) override
     {
-        paintBox(this, m_look);
-        QLabel::paintEvent(event);
+        TilloraPlainLabel::paintEvent(event);
+        QPainter p(this);
+        // Placed as a layout places a widget of the mark's size in the row: centred down it.
+        const int x = m_side == Side::before ? 0 : width() - m_mark.width();
+        const QRect at(x, (height() - m_mark.height()) / 2, m_mark.width(), m_mark.height());
+        if (!m_pixmap.isNull())
+            p.drawPixmap(at.topLeft(), m_pixmap);
+        else if (m_swatch.isValid())
+            p.fillRect(at, m_swatch);
     }
 
 private:
-    BoxLook m_look;
+    QSize m_mark;
+    Side m_side;
+    QColor m_swatch;
+    QPixmap m_pixmap;
+};
+
+// A place in a box layout kept for something its widget paints there itself: laid out as a
+// widget of that size would be, and spaced from its neighbours as one (an empty item is not).
+class PaintedPlace : public QSpacerItem
+{
+public:
+    PaintedPlace(int width, int height, QSizePolicy::Policy horizontal,
+                 QSizePolicy::Policy vertical)
+        : QSpacerItem(width, height, horizontal, vertical)
+    {}
+    bool isEmpty() const override { return false; }
+};
+
+// A key figure's card: its box, and its icon on a tinted tile in the place its layout keeps for
+// the tile.
+class KpiCard : public BoxFrame
+{
+public:
+    KpiCard(const BoxLook &look, const BoxLook &tile, const QPixmap &icon, QWidget *parent)
+        : BoxFrame(look, parent)
+        , m_tile(tile)
+        , m_icon(icon)
+    {}
+
+    // The tile's place, to put in the card's layout; the layout owns it.
+    QLayoutItem *tilePlace()
+    {
+        m_place = new PaintedPlace(kTile, kTile, QSizePolicy::Fixed, QSizePolicy::Fixed);
+        return m_place;
+    }
+
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        BoxFrame::paintEvent(event);
+        if (!m_place) return;
+        // Centred down its place, as a layout centres a widget that is not as tall as its row.
+        const QRect place = m_place->geometry();
+        const QRect tile(place.x(), place.y() + (place.height() - kTile) / 2, kTile, kTile);
+        {
+            QPainter p(this);
+            paintBox(p, tile, devicePixelRatioF(), m_tile);
+        }
+        QPainter p(this);
+        const QSize icon = m_icon.deviceIndependentSize().toSize();
+        p.drawPixmap(tile.x() + (kTile - icon.width()) / 2, tile.y() + (kTile - icon.height()) / 2,
+                     m_icon);
+    }
+
+private:
+    static constexpr int kTile = 46;
+    BoxLook m_tile;
+    QPixmap m_icon;
+    QLayoutItem *m_place = nullptr;
 };
 
 // The surfaces of the canvas, by name.
@@ -330,10 +419,14 @@ QWidget *smallSelect(QWidget *parent)
     box->setObjectName(QStringLiteral("proSmallSelect"));
     auto *h = new QHBoxLayout(box);
     h->setContentsMargins(8, 2, 4, 2);
-    h->addWidget(label(QStringLiteral("This Month"), 12, 500, {}, box));
-    auto *arrow = new QLabel(box);
-    arrow->setPixmap(TilloraIcons::pixmap(QStringLiteral("expand_more"), mutedColor(), 16));
-    h->addWidget(arrow);
+    // Its arrow after its text, where the layout's spacing would put an arrow of its own.
+    auto *text = new MarkedLabel(QStringLiteral("This Month"), QSize(16, 16),
+                                 box->style()->pixelMetric(QStyle::PM_LayoutHorizontalSpacing, nullptr, box),
+                                 MarkedLabel::Side::after, box);
+    text->setFont(tilloraFont(12, 500));
+    setTextColor(text, {});
+    text->setMarkPixmap(TilloraIcons::pixmap(QStringLiteral("expand_more"), mutedColor(), 16));
+    h->addWidget(text);
     return box;
 }
 
@@ -1101,7 +1194,11 @@ QWidget *AdminProDashboardScreen::buildCanvas(const Data &d, QWidget *parent)
          m.netProfit.isNegative() ? danger() : secondary(), false},
     };
     for (const Kpi &k : cards) {
-        auto *card = surface(QStringLiteral("proKpiCard"), kpis);
+        auto *card = new KpiCard({OperationsThemeColors::operationsSurface(),
+                                  OperationsThemeColors::operationsBorder(), 8},
+                                 {tint(k.accent, 0.12), {}, 10},
+                                 TilloraIcons::pixmap(k.icon, k.accent, 24), kpis);
+        card->setObjectName(QStringLiteral("proKpiCard"));
         card->setProperty("kpiLabel", k.label);
         const QString value = moneyCompact(money, k.value);
         card->setProperty("kpiValue", value);
@@ -1111,11 +1208,7 @@ QWidget *AdminProDashboardScreen::buildCanvas(const Data &d, QWidget *parent)
         auto *h = new QHBoxLayout(card);
         h->setContentsMargins(14, 10, 14, 10);
         h->setSpacing(12);
-        auto *tile = new BoxLabel({tint(k.accent, 0.12), {}, 10}, card);
-        tile->setFixedSize(46, 46);
-        tile->setAlignment(Qt::AlignCenter);
-        tile->setPixmap(TilloraIcons::pixmap(k.icon, k.accent, 24));
-        h->addWidget(tile, 0, Qt::AlignVCenter);
+        h->addItem(card->tilePlace());
         auto *col = new QVBoxLayout;
         col->setSpacing(2);
         col->addStretch();
@@ -1125,13 +1218,16 @@ QWidget *AdminProDashboardScreen::buildCanvas(const Data &d, QWidget *parent)
         col->addWidget(val);
         auto *changeRow = new QHBoxLayout;
         const QColor c = good ? success() : danger();
-        auto *arrow = new QLabel(card);
-        arrow->setPixmap(TilloraIcons::pixmap(k.change.isNegative()
-                                                  ? QStringLiteral("arrow_downward")
-                                                  : QStringLiteral("arrow_upward"),
-                                              c, 14));
-        changeRow->addWidget(arrow);
-        changeRow->addWidget(label(changeText(k.change), 12, 600, c, card));
+        // Its arrow before it, the column's spacing apart.
+        auto *change = new MarkedLabel(changeText(k.change), QSize(14, 14), col->spacing(),
+                                       MarkedLabel::Side::before, card);
+        change->setFont(tilloraFont(12, 600));
+        setTextColor(change, c);
+        change->setMarkPixmap(TilloraIcons::pixmap(k.change.isNegative()
+                                                       ? QStringLiteral("arrow_downward")
+                                                       : QStringLiteral("arrow_upward"),
+                                                   c, 14));
+        changeRow->addWidget(change);
         changeRow->addStretch();
         col->addLayout(changeRow);
         col->addStretch();
@@ -1158,14 +1254,10 @@ QWidget *AdminProDashboardScreen::buildCanvas(const Data &d, QWidget *parent)
                  QList<QPair<QString, QColor>>{{QStringLiteral("Cash In"), success()},
                                                {QStringLiteral("Cash Out"), danger()},
                                                {QStringLiteral("Net Cash Flow"), secondary()}}) {
-                auto *item = new QWidget(flow);
-                auto *ih = new QHBoxLayout(item);
-                ih->setContentsMargins(0, 0, 0, 0);
-                ih->setSpacing(6);
-                auto *swatch = colourBox(colour, 0, item);
-                swatch->setFixedSize(18, 3);
-                ih->addWidget(swatch);
-                ih->addWidget(label(name, 12, 400, mutedColor(), item));
+                auto *item = new MarkedLabel(name, QSize(18, 3), 6, MarkedLabel::Side::before, flow);
+                item->setFont(tilloraFont(12, 400));
+                setTextColor(item, mutedColor());
+                item->setSwatch(colour);
                 legend->addWidget(item);
             }
             fv->addLayout(legend);
