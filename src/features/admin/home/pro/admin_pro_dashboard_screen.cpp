@@ -442,33 +442,67 @@ public:
     struct Cell
     {
         QString text;
-        QColor color; // the text colour when not the default
+        QColor color;        // the text colour when not the row's
         bool endAligned = false;
+        int weight = -1;     // the type's weight when not the row's
+        bool natural = false; // as wide as its text (else its share of the width, its text cut)
+    };
+    // How a row is set: its type, its margins and spacing, and whether it has a rule.
+    struct Form
+    {
+        int px = 12;
+        int weight = 400;
+        QColor color;
+        QMargins margins;
+        int spacing = 8;
+        bool rule = true;
+        bool capitals = false;
     };
 
-    TableRow(QList<Cell> cells, const QList<int> &shares, bool head, QWidget *parent)
+    static Form headForm()
+    {
+        return {10, 700, mutedColor(), QMargins(0, 2, 0, 4), 8, true, true};
+    }
+    static Form bodyForm()
+    {
+        return {12, 400, OperationsThemeColors::operationsText(), QMargins(0, 6, 0, 6), 8, true,
+                false};
+    }
+
+    TableRow(QList<Cell> cells, const QList<int> &shares, const Form &form, QWidget *parent)
         : QWidget(parent)
         , m_cells(std::move(cells))
-        , m_font(tilloraFont(head ? 10 : 12, head ? 700 : 400))
-        , m_rule(tint(OperationsThemeColors::operationsBorder(), 0.7))
+        , m_rule(form.rule ? tint(OperationsThemeColors::operationsBorder(), 0.7) : QColor())
         , m_lines(size_t(m_cells.size()))
         , m_shown(m_cells.size())
         , m_advances(size_t(m_cells.size()), -1)
         , m_cutAt(size_t(m_cells.size()), -1)
     {
         ensureAccessible();
-        setContentsMargins(0, 0, 0, 1); // clear of the rule
-        const int lineHeight = QFontMetrics(m_font).height();
+        if (form.rule) setContentsMargins(0, 0, 0, 1); // clear of the rule
         auto *h = new QHBoxLayout(this);
-        h->setContentsMargins(0, head ? 2 : 6, 0, head ? 4 : 6);
-        h->setSpacing(8);
+        h->setContentsMargins(form.margins);
+        h->setSpacing(form.spacing);
+        m_fonts.reserve(size_t(m_cells.size()));
         for (qsizetype i = 0; i < m_cells.size(); ++i) {
-            if (head) m_cells[i].text = m_cells[i].text.toUpper();
-            if (head || !m_cells[i].color.isValid())
-                m_cells[i].color = head ? mutedColor() : OperationsThemeColors::operationsText();
-            m_shown[i] = m_cells[i].text;
-            h->addItem(new CellPlace(lineHeight));
-            h->setStretch(int(i), shares.value(i, 1));
+            Cell &cell = m_cells[i];
+            if (form.capitals) cell.text = cell.text.toUpper();
+            if (!cell.color.isValid()) cell.color = form.color;
+            m_fonts.push_back(tilloraFont(form.px, cell.weight >= 0 ? cell.weight : form.weight));
+            m_shown[i] = cell.text;
+            if (cell.natural) {
+                // As a label of one line sizes itself: the whole pixels its line covers.
+                const QTextLine *line = m_lines[size_t(i)].line(cell.text, m_fonts.back(), this,
+                                                                Qt::LeftToRight);
+                const QSize size = line ? QSize(int(std::ceil(line->naturalTextWidth())),
+                                                int(std::ceil(line->ascent() + line->descent())))
+                                        : QFontMetrics(m_fonts.back()).size(0, cell.text);
+                h->addItem(new CellPlace(size.width(), size.height(), QSizePolicy::Minimum));
+            } else {
+                h->addItem(new CellPlace(0, QFontMetrics(m_fonts.back()).height(),
+                                         QSizePolicy::Ignored));
+            }
+            h->setStretch(int(i), shares.value(i, cell.natural ? 0 : 1));
         }
     }
 
@@ -490,10 +524,10 @@ protected:
         for (qsizetype i = 0; i < m_cells.size(); ++i) {
             const int room = cellRect(i).width();
             const QString &text = m_cells[i].text;
-            if (advance(i) <= room)
+            if (m_cells[i].natural || advance(i) <= room)
                 m_shown[i] = text;
             else if (room != m_cutAt[size_t(i)] || m_shown[i] == text)
-                m_shown[i] = QFontMetrics(m_font).elidedText(text, Qt::ElideRight, room);
+                m_shown[i] = QFontMetrics(m_fonts[size_t(i)]).elidedText(text, Qt::ElideRight, room);
             m_cutAt[size_t(i)] = room;
         }
     }
@@ -501,11 +535,11 @@ protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter p(this);
-        p.fillRect(0, height() - 1, width(), 1, m_rule);
-        p.setFont(m_font);
+        if (m_rule.isValid()) p.fillRect(0, height() - 1, width(), 1, m_rule);
         for (qsizetype i = 0; i < m_cells.size(); ++i) {
             const QString &shown = m_shown[i];
             if (shown.isEmpty()) continue;
+            p.setFont(m_fonts[size_t(i)]);
             // As a label draws its one line: in the text's own direction, forced.
             const Qt::LayoutDirection direction =
                 shown.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight;
@@ -546,11 +580,12 @@ private:
         int &known = m_advances[size_t(i)];
         if (known >= 0) return known;
         const QString &text = m_cells[i].text;
+        const QFont &font = m_fonts[size_t(i)];
         const QTextLine *line = text.isRightToLeft()
                                     ? nullptr
-                                    : m_lines[size_t(i)].line(text, m_font, this, Qt::LeftToRight);
-        known = line ? qRound(line->naturalTextWidth())
-                     : QFontMetrics(m_font).horizontalAdvance(text);
+                                    : m_lines[size_t(i)].line(text, font, this, Qt::LeftToRight);
+        known =
+            line ? qRound(line->naturalTextWidth()) : QFontMetrics(font).horizontalAdvance(text);
         return known;
     }
 
@@ -560,8 +595,8 @@ private:
     class CellPlace : public QSpacerItem
     {
     public:
-        explicit CellPlace(int lineHeight)
-            : QSpacerItem(0, lineHeight, QSizePolicy::Ignored, QSizePolicy::Minimum)
+        CellPlace(int width, int height, QSizePolicy::Policy horizontal)
+            : QSpacerItem(width, height, horizontal, QSizePolicy::Minimum)
         {}
         bool isEmpty() const override { return false; }
     };
@@ -569,8 +604,8 @@ private:
     static void ensureAccessible();
 
     QList<Cell> m_cells;
-    QFont m_font;
-    QColor m_rule;
+    std::vector<QFont> m_fonts; // each cell's type
+    QColor m_rule;              // none for a row without one
     std::vector<TilloraTextLine> m_lines; // one kept line for each cell
     QList<QString> m_shown;               // each cell's text as it fits
     std::vector<int> m_advances;          // each cell's whole text's width; -1 until measured
@@ -686,7 +721,8 @@ QWidget *tableRow(QWidget *parent, const QStringList &cells, const QList<int> &s
     row.reserve(cells.size());
     for (qsizetype i = 0; i < cells.size(); ++i)
         row.push_back({cells[i], colors.value(i), endAligned.value(i)});
-    auto *widget = new TableRow(std::move(row), shares, head, parent);
+    auto *widget = new TableRow(std::move(row), shares,
+                                head ? TableRow::headForm() : TableRow::bodyForm(), parent);
     widget->setObjectName(head ? QStringLiteral("proTableHead") : QStringLiteral("proTableRow"));
     return widget;
 }
@@ -1365,15 +1401,21 @@ QWidget *AdminProDashboardScreen::buildCanvas(const Data &d, QWidget *parent)
                 const QString code = text(a.value(QLatin1String("currency")), base);
                 const Decimal balance = num(a.value(QLatin1String("balance")));
                 sum += toBase(money, balance, code);
-                auto *row = new QHBoxLayout;
-                auto *n = fitLabel(text(a.value(QLatin1String("name")), QStringLiteral("Account")) +
-                                       QStringLiteral(" (") + code + QLatin1Char(')'),
-                                   12, 12, 400, {}, list);
-                n->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-                row->addWidget(n, 1);
-                row->addWidget(label(nativeMoney(money, code, balance), 12, 600,
-                                     balance.isNegative() ? danger() : success(), list));
-                lv->addLayout(row);
+                // The account's name in the width left by its balance, set as the list sets
+                // its rows (its spacing between the two).
+                TableRow::Form form;
+                form.color = OperationsThemeColors::operationsText();
+                form.spacing = lv->spacing();
+                form.rule = false;
+                auto *row = new TableRow(
+                    {{text(a.value(QLatin1String("name")), QStringLiteral("Account")) +
+                          QStringLiteral(" (") + code + QLatin1Char(')'),
+                      {}},
+                     {nativeMoney(money, code, balance), balance.isNegative() ? danger() : success(),
+                      false, 600, true}},
+                    {1, 0}, form, list);
+                row->setObjectName(QStringLiteral("proAccountRow"));
+                lv->addWidget(row);
             }
             lv->addStretch();
             scroll->setWidget(list);
