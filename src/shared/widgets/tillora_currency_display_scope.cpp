@@ -71,14 +71,21 @@ QCoro::Task<QHash<QString, double>> loadRates(QString base, QStringList codes)
     co_return rates;
 }
 
-// The rates the last load asked for. The next load asks for them at once, beside the settings
-// read that says which rates are wanted, instead of after it: the settings decide, and rates
-// asked for another base or other codes are not used.
+// The rates the last load of this session asked for. The next load asks for them at once,
+// beside the settings read that says which rates are wanted, instead of after it: the settings
+// decide, and rates asked for another base or other codes are not used.
 struct RatesAsked
 {
+    QString session; // the server, the signed-in user and the business they were asked in
     QString base;
     QStringList codes;
 };
+
+QString currentSession()
+{
+    return ApiClient::serverAddress() + QChar(0x1f) + ApiClient::authToken().value_or(QString()) +
+           QChar(0x1f) + QString::number(ApiClient::currentBusinessId().value_or(0));
+}
 
 std::optional<RatesAsked> &ratesAskedLast()
 {
@@ -181,7 +188,9 @@ QCoro::Task<> TilloraCurrencyDisplayScope::load()
         }
 
         co_await ApiClient::ensureInitialized();
-        const std::optional<RatesAsked> guess = ratesAskedLast();
+        const QString session = currentSession();
+        std::optional<RatesAsked> guess = ratesAskedLast();
+        if (guess && guess->session != session) guess.reset();
         std::optional<QCoro::Task<QHash<QString, double>>> early;
         if (guess) early.emplace(loadRates(guess->base, guess->codes));
         const TilloraBusinessCurrencySettings settings =
@@ -205,7 +214,7 @@ QCoro::Task<> TilloraCurrencyDisplayScope::load()
             QCoro::Task<QHash<QString, double>> wanted = loadRates(base, codes);
             rates = co_await wanted;
         }
-        ratesAskedLast() = RatesAsked{base, codes};
+        ratesAskedLast() = RatesAsked{session, base, codes};
 
         QHash<QString, QString> symbols = symbolsOf(base, settings);
 
