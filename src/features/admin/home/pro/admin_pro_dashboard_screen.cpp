@@ -370,12 +370,6 @@ QFrame *surface(const QString &name, QWidget *parent = nullptr)
     return f;
 }
 
-// A plain box of one colour (a legend's swatch, a slice's dot).
-QFrame *colourBox(const QColor &colour, qreal radius, QWidget *parent)
-{
-    return new BoxFrame({colour, {}, radius}, parent);
-}
-
 QLabel *quietEmpty(const QString &message, QWidget *parent)
 {
     auto *l = label(message, 13, 400, mutedColor(), parent);
@@ -446,6 +440,7 @@ public:
         bool endAligned = false;
         int weight = -1;     // the type's weight when not the row's
         bool natural = false; // as wide as its text (else its share of the width, its text cut)
+        QColor dot;           // a dot of this colour in place of a text
     };
     // How a row is set: its type, its margins and spacing, and whether it has a rule.
     struct Form
@@ -490,7 +485,10 @@ public:
             if (!cell.color.isValid()) cell.color = form.color;
             m_fonts.push_back(tilloraFont(form.px, cell.weight >= 0 ? cell.weight : form.weight));
             m_shown[i] = cell.text;
-            if (cell.natural) {
+            if (!cell.dot.isValid()) m_texts.push_back(i);
+            if (cell.dot.isValid()) {
+                h->addItem(new CellPlace(kDot, kDot, QSizePolicy::Fixed));
+            } else if (cell.natural) {
                 // As a label of one line sizes itself: the whole pixels its line covers.
                 const QTextLine *line = m_lines[size_t(i)].line(cell.text, m_fonts.back(), this,
                                                                 Qt::LeftToRight);
@@ -502,16 +500,18 @@ public:
                 h->addItem(new CellPlace(0, QFontMetrics(m_fonts.back()).height(),
                                          QSizePolicy::Ignored));
             }
-            h->setStretch(int(i), shares.value(i, cell.natural ? 0 : 1));
+            h->setStretch(int(i), shares.value(i, cell.natural || cell.dot.isValid() ? 0 : 1));
         }
     }
 
-    qsizetype cellCount() const { return m_cells.size(); }
-    QString cellText(qsizetype i) const { return m_cells.value(i).text; }
+    // The cells with a text (a dot is none), as accessibility sees them.
+    qsizetype textCount() const { return m_texts.size(); }
+    QString textOf(qsizetype k) const { return m_cells.value(m_texts.value(k, -1)).text; }
+    QRect textRect(qsizetype k) const { return cellRect(m_texts.value(k, -1)); }
     // Where cell `i` is, in the row.
     QRect cellRect(qsizetype i) const
     {
-        QLayoutItem *item = layout()->itemAt(int(i));
+        QLayoutItem *item = i >= 0 ? layout()->itemAt(int(i)) : nullptr;
         return item ? item->geometry() : QRect();
     }
 
@@ -524,7 +524,7 @@ protected:
         for (qsizetype i = 0; i < m_cells.size(); ++i) {
             const int room = cellRect(i).width();
             const QString &text = m_cells[i].text;
-            if (m_cells[i].natural || advance(i) <= room)
+            if (m_cells[i].natural || m_cells[i].dot.isValid() || advance(i) <= room)
                 m_shown[i] = text;
             else if (room != m_cutAt[size_t(i)] || m_shown[i] == text)
                 m_shown[i] = QFontMetrics(m_fonts[size_t(i)]).elidedText(text, Qt::ElideRight, room);
@@ -537,6 +537,15 @@ protected:
         QPainter p(this);
         if (m_rule.isValid()) p.fillRect(0, height() - 1, width(), 1, m_rule);
         for (qsizetype i = 0; i < m_cells.size(); ++i) {
+            if (m_cells[i].dot.isValid()) {
+                // Centred down its place, as a layout centres a widget shorter than its row.
+                const QRect place = cellRect(i);
+                p.save();
+                paintBox(p, QRect(place.x(), place.y() + (place.height() - kDot) / 2, kDot, kDot),
+                         devicePixelRatioF(), {m_cells[i].dot, {}, 4});
+                p.restore();
+                continue;
+            }
             const QString &shown = m_shown[i];
             if (shown.isEmpty()) continue;
             p.setFont(m_fonts[size_t(i)]);
@@ -603,7 +612,9 @@ private:
 
     static void ensureAccessible();
 
+    static constexpr int kDot = 9;
     QList<Cell> m_cells;
+    QList<qsizetype> m_texts; // the cells with a text
     std::vector<QFont> m_fonts; // each cell's type
     QColor m_rule;              // none for a row without one
     std::vector<TilloraTextLine> m_lines; // one kept line for each cell
@@ -621,7 +632,7 @@ public:
         , m_index(index)
     {}
 
-    bool isValid() const override { return m_row && m_index < m_row->cellCount(); }
+    bool isValid() const override { return m_row && m_index < m_row->textCount(); }
     QObject *object() const override { return nullptr; }
     QWindow *window() const override
     {
@@ -637,13 +648,13 @@ public:
     int indexOfChild(const QAccessibleInterface *) const override { return -1; }
     QString text(QAccessible::Text t) const override
     {
-        return m_row && t == QAccessible::Name ? m_row->cellText(m_index) : QString();
+        return m_row && t == QAccessible::Name ? m_row->textOf(m_index) : QString();
     }
     void setText(QAccessible::Text, const QString &) override {}
     QRect rect() const override
     {
         if (!m_row) return {};
-        const QRect cell = m_row->cellRect(m_index);
+        const QRect cell = m_row->textRect(m_index);
         return QRect(m_row->mapToGlobal(cell.topLeft()), cell.size());
     }
     QAccessible::Role role() const override { return QAccessible::StaticText; }
@@ -673,7 +684,7 @@ public:
             QAccessible::deleteAccessibleInterface(id);
     }
 
-    int childCount() const override { return int(row()->cellCount()); }
+    int childCount() const override { return int(row()->textCount()); }
     QAccessibleInterface *child(int index) const override
     {
         if (index < 0 || index >= childCount()) return nullptr;
@@ -692,7 +703,7 @@ public:
     {
         const QPoint at = row()->mapFromGlobal(QPoint(x, y));
         for (int i = 0; i < childCount(); ++i)
-            if (row()->cellRect(i).contains(at)) return child(i);
+            if (row()->textRect(i).contains(at)) return child(i);
         return nullptr;
     }
 
@@ -719,8 +730,13 @@ QWidget *tableRow(QWidget *parent, const QStringList &cells, const QList<int> &s
 {
     QList<TableRow::Cell> row;
     row.reserve(cells.size());
-    for (qsizetype i = 0; i < cells.size(); ++i)
-        row.push_back({cells[i], colors.value(i), endAligned.value(i)});
+    for (qsizetype i = 0; i < cells.size(); ++i) {
+        TableRow::Cell cell;
+        cell.text = cells[i];
+        cell.color = colors.value(i);
+        cell.endAligned = endAligned.value(i);
+        row.push_back(cell);
+    }
     auto *widget = new TableRow(std::move(row), shares,
                                 head ? TableRow::headForm() : TableRow::bodyForm(), parent);
     widget->setObjectName(head ? QStringLiteral("proTableHead") : QStringLiteral("proTableRow"));
@@ -1344,20 +1360,27 @@ QWidget *AdminProDashboardScreen::buildCanvas(const Data &d, QWidget *parent)
             h->addWidget(donut);
             auto *list = new QVBoxLayout;
             list->setSpacing(7);
+            // A slice's dot, its name in the width left and its share, set as the list sets
+            // its rows (its spacing between them).
+            TableRow::Form form;
+            form.color = OperationsThemeColors::operationsText();
+            form.spacing = list->spacing();
+            form.rule = false;
             for (int i = 0; i < std::min<qsizetype>(narrowBody ? 5 : 6, slices.size()); ++i) {
-                auto *row = new QHBoxLayout;
-                auto *dot = colourBox(slices[i].color, 4, box);
-                dot->setFixedSize(9, 9);
-                row->addWidget(dot);
-                auto *name = fitLabel(slices[i].label, 12, 12, 400, {}, box);
-                name->setObjectName(QStringLiteral("proSliceLabel"));
-                name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-                row->addWidget(name, 1);
                 const Decimal share = total.isPositive()
                                           ? slices[i].amount * Decimal::fromInt(100) / total
                                           : Decimal();
-                row->addWidget(label(share.fixed(1) + QLatin1Char('%'), 12, 600, {}, box));
-                list->addLayout(row);
+                TableRow::Cell dot;
+                dot.dot = slices[i].color;
+                TableRow::Cell name;
+                name.text = slices[i].label;
+                TableRow::Cell part;
+                part.text = share.fixed(1) + QLatin1Char('%');
+                part.weight = 600;
+                part.natural = true;
+                auto *row = new TableRow({dot, name, part}, {0, 1, 0}, form, box);
+                row->setObjectName(QStringLiteral("proSliceRow"));
+                list->addWidget(row);
             }
             list->addStretch();
             h->addLayout(list, 1);
@@ -1407,13 +1430,15 @@ QWidget *AdminProDashboardScreen::buildCanvas(const Data &d, QWidget *parent)
                 form.color = OperationsThemeColors::operationsText();
                 form.spacing = lv->spacing();
                 form.rule = false;
-                auto *row = new TableRow(
-                    {{text(a.value(QLatin1String("name")), QStringLiteral("Account")) +
-                          QStringLiteral(" (") + code + QLatin1Char(')'),
-                      {}},
-                     {nativeMoney(money, code, balance), balance.isNegative() ? danger() : success(),
-                      false, 600, true}},
-                    {1, 0}, form, list);
+                TableRow::Cell name;
+                name.text = text(a.value(QLatin1String("name")), QStringLiteral("Account")) +
+                            QStringLiteral(" (") + code + QLatin1Char(')');
+                TableRow::Cell amount;
+                amount.text = nativeMoney(money, code, balance);
+                amount.color = balance.isNegative() ? danger() : success();
+                amount.weight = 600;
+                amount.natural = true;
+                auto *row = new TableRow({name, amount}, {1, 0}, form, list);
                 row->setObjectName(QStringLiteral("proAccountRow"));
                 lv->addWidget(row);
             }
