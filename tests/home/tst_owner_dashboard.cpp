@@ -142,9 +142,9 @@ private Q_SLOTS:
             QCOMPARE(a->indexOfChild(a->child(i)), i);
             texts.push_back(a->child(i)->text(QAccessible::Name));
         }
-        QCOMPARE(texts.mid(0, 4), (QStringList{QStringLiteral("Mar 2"),
-                                               QStringLiteral("Bank Transfer"), reference,
-                                               QStringLiteral("Bank")}));
+        QCOMPARE(texts.mid(0, 4),
+                 (QStringList{QStringLiteral("Mar 2"), QStringLiteral("Bank Transfer"), reference,
+                              QStringLiteral("Bank")}));
         QVERIFY2(texts[4].startsWith(QStringLiteral("50")), qPrintable(texts[4]));
         QCOMPARE(texts[5], QStringLiteral("Approved"));
 

@@ -250,11 +250,7 @@ private:
 class MarkedLabel : public TilloraPlainLabel
 {
 public:
-    enum class Side
-    {
-        before,
-        after
-    };
+    enum class Side { before, after };
 
     MarkedLabel(const QString &text, QSize mark, int gap, Side side, QWidget *parent)
         : TilloraPlainLabel(text, parent)
@@ -414,9 +410,10 @@ QWidget *smallSelect(QWidget *parent)
     auto *h = new QHBoxLayout(box);
     h->setContentsMargins(8, 2, 4, 2);
     // Its arrow after its text, where the layout's spacing would put an arrow of its own.
-    auto *text = new MarkedLabel(QStringLiteral("This Month"), QSize(16, 16),
-                                 box->style()->pixelMetric(QStyle::PM_LayoutHorizontalSpacing, nullptr, box),
-                                 MarkedLabel::Side::after, box);
+    auto *text =
+        new MarkedLabel(QStringLiteral("This Month"), QSize(16, 16),
+                        box->style()->pixelMetric(QStyle::PM_LayoutHorizontalSpacing, nullptr, box),
+                        MarkedLabel::Side::after, box);
     text->setFont(tilloraFont(12, 500));
     setTextColor(text, {});
     text->setMarkPixmap(TilloraIcons::pixmap(QStringLiteral("expand_more"), mutedColor(), 16));
@@ -436,9 +433,9 @@ public:
     struct Cell
     {
         QString text;
-        QColor color;        // the text colour when not the row's
+        QColor color; // the text colour when not the row's
         bool endAligned = false;
-        int weight = -1;     // the type's weight when not the row's
+        int weight = -1;      // the type's weight when not the row's
         bool natural = false; // as wide as its text (else its share of the width, its text cut)
         QColor dot;           // a dot of this colour in place of a text
     };
@@ -454,14 +451,23 @@ public:
         bool capitals = false;
     };
 
+    // A column head: capitals in small bold muted type.
     static Form headForm()
     {
-        return {10, 700, mutedColor(), QMargins(0, 2, 0, 4), 8, true, true};
+        Form form;
+        form.px = 10;
+        form.weight = 700;
+        form.color = mutedColor();
+        form.margins = QMargins(0, 2, 0, 4);
+        form.capitals = true;
+        return form;
     }
     static Form bodyForm()
     {
-        return {12, 400, OperationsThemeColors::operationsText(), QMargins(0, 6, 0, 6), 8, true,
-                false};
+        Form form;
+        form.color = OperationsThemeColors::operationsText();
+        form.margins = QMargins(0, 6, 0, 6);
+        return form;
     }
 
     TableRow(QList<Cell> cells, const QList<int> &shares, const Form &form, QWidget *parent)
@@ -490,15 +496,15 @@ public:
                 h->addItem(new CellPlace(kDot, kDot, QSizePolicy::Fixed));
             } else if (cell.natural) {
                 // As a label of one line sizes itself: the whole pixels its line covers.
-                const QTextLine *line = m_lines[size_t(i)].line(cell.text, m_fonts.back(), this,
-                                                                Qt::LeftToRight);
+                const QTextLine *line =
+                    m_lines[size_t(i)].line(cell.text, m_fonts.back(), this, Qt::LeftToRight);
                 const QSize size = line ? QSize(int(std::ceil(line->naturalTextWidth())),
                                                 int(std::ceil(line->ascent() + line->descent())))
                                         : QFontMetrics(m_fonts.back()).size(0, cell.text);
                 h->addItem(new CellPlace(size.width(), size.height(), QSizePolicy::Minimum));
             } else {
-                h->addItem(new CellPlace(0, QFontMetrics(m_fonts.back()).height(),
-                                         QSizePolicy::Ignored));
+                h->addItem(
+                    new CellPlace(0, QFontMetrics(m_fonts.back()).height(), QSizePolicy::Ignored));
             }
             h->setStretch(int(i), shares.value(i, cell.natural || cell.dot.isValid() ? 0 : 1));
         }
@@ -527,7 +533,8 @@ protected:
             if (m_cells[i].natural || m_cells[i].dot.isValid() || advance(i) <= room)
                 m_shown[i] = text;
             else if (room != m_cutAt[size_t(i)] || m_shown[i] == text)
-                m_shown[i] = QFontMetrics(m_fonts[size_t(i)]).elidedText(text, Qt::ElideRight, room);
+                m_shown[i] =
+                    QFontMetrics(m_fonts[size_t(i)]).elidedText(text, Qt::ElideRight, room);
             m_cutAt[size_t(i)] = room;
         }
     }
@@ -554,9 +561,9 @@ protected:
                 shown.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight;
             const Qt::Alignment align =
                 (m_cells[i].endAligned ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter;
-            const int flags =
-                int(QStyle::visualAlignment(direction, align)) |
-                (direction == Qt::LeftToRight ? Qt::TextForceLeftToRight : Qt::TextForceRightToLeft);
+            const int flags = int(QStyle::visualAlignment(direction, align)) |
+                              (direction == Qt::LeftToRight ? Qt::TextForceLeftToRight
+                                                            : Qt::TextForceRightToLeft);
             p.setPen(QPen(m_cells[i].color, p.pen().widthF()));
             m_lines[size_t(i)].draw(p, QRectF(cellRect(i)), flags, shown);
         }
@@ -614,9 +621,9 @@ private:
 
     static constexpr int kDot = 9;
     QList<Cell> m_cells;
-    QList<qsizetype> m_texts; // the cells with a text
-    std::vector<QFont> m_fonts; // each cell's type
-    QColor m_rule;              // none for a row without one
+    QList<qsizetype> m_texts;             // the cells with a text
+    std::vector<QFont> m_fonts;           // each cell's type
+    QColor m_rule;                        // none for a row without one
     std::vector<TilloraTextLine> m_lines; // one kept line for each cell
     QList<QString> m_shown;               // each cell's text as it fits
     std::vector<int> m_advances;          // each cell's whole text's width; -1 until measured
@@ -690,7 +697,8 @@ public:
         if (index < 0 || index >= childCount()) return nullptr;
         if (m_cellIds.size() < childCount()) m_cellIds.resize(childCount(), 0);
         QAccessible::Id &id = m_cellIds[index];
-        if (!id) id = QAccessible::registerAccessibleInterface(new TableCellAccessible(row(), index));
+        if (!id)
+            id = QAccessible::registerAccessibleInterface(new TableCellAccessible(row(), index));
         return QAccessible::accessibleInterface(id);
     }
     int indexOfChild(const QAccessibleInterface *child) const override
@@ -1306,7 +1314,8 @@ QWidget *AdminProDashboardScreen::buildCanvas(const Data &d, QWidget *parent)
                  QList<QPair<QString, QColor>>{{QStringLiteral("Cash In"), success()},
                                                {QStringLiteral("Cash Out"), danger()},
                                                {QStringLiteral("Net Cash Flow"), secondary()}}) {
-                auto *item = new MarkedLabel(name, QSize(18, 3), 6, MarkedLabel::Side::before, flow);
+                auto *item =
+                    new MarkedLabel(name, QSize(18, 3), 6, MarkedLabel::Side::before, flow);
                 item->setFont(tilloraFont(12, 400));
                 setTextColor(item, mutedColor());
                 item->setSwatch(colour);
