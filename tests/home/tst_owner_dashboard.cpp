@@ -13,13 +13,16 @@
 #include "support/widget_helpers.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QFontMetrics>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QPointer>
 #include <QScopeGuard>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 #include <atomic>
@@ -107,6 +110,60 @@ protected:
     }
 
 private Q_SLOTS:
+    // A table's row paints its cells itself: each cell's whole text is a child of the row for
+    // accessibility, and a cell too narrow for its text shows it cut, the whole text its
+    // tooltip, while a cell that fits has none.
+    void tableCellsStayReachable()
+    {
+        const QString reference = QStringLiteral("WO-2026-03-000123-TRANSFER-TO-BANK");
+        m_server.on("GET", "payments/transactions/",
+                    FakeReply::json(200, QStringLiteral(
+                                             R"({"results":[{"created_at":"2026-03-02T10:00:00Z",
+                        "txn_type":"BANK_TRANSFER","reference":"%1","to_account_name":"Bank",
+                        "amount_from":50,"amount_to":0,"currency_from":"USD",
+                        "status":"APPROVED"}]})")
+                                             .arg(reference)
+                                             .toUtf8()));
+        AdminProDashboardScreen *screen = open(1280);
+        QTRY_VERIFY_WITH_TIMEOUT(screen->data().has_value() && !screen->isLoading(), 10000);
+        QWidget *panel = nullptr;
+        QTRY_VERIFY((panel = screen->findChild<QWidget *>(
+                         QStringLiteral("proTransactionsPanel"))) != nullptr);
+        const QList<QWidget *> rows = panel->findChildren<QWidget *>(QStringLiteral("proTableRow"));
+        QCOMPARE(rows.size(), 1);
+        QWidget *row = rows.first();
+        QAccessibleInterface *a = QAccessible::queryAccessibleInterface(row);
+        QVERIFY(a);
+        QCOMPARE(a->role(), QAccessible::Row);
+        QCOMPARE(a->childCount(), 6);
+        QStringList texts;
+        for (int i = 0; i < a->childCount(); ++i) {
+            QCOMPARE(a->child(i)->role(), QAccessible::StaticText);
+            QCOMPARE(a->indexOfChild(a->child(i)), i);
+            texts.push_back(a->child(i)->text(QAccessible::Name));
+        }
+        QCOMPARE(texts.mid(0, 4),
+                 (QStringList{QStringLiteral("Mar 2"), QStringLiteral("Bank Transfer"), reference,
+                              QStringLiteral("Bank")}));
+        QVERIFY2(texts[4].startsWith(QStringLiteral("50")), qPrintable(texts[4]));
+        QCOMPARE(texts[5], QStringLiteral("Approved"));
+
+        const auto tipAt = [row](const QAccessibleInterface *cell) {
+            const QPoint global = cell->rect().center();
+            QHelpEvent help(QEvent::ToolTip, row->mapFromGlobal(global), global);
+            QCoreApplication::sendEvent(row, &help);
+            return QToolTip::isVisible() ? QToolTip::text() : QString();
+        };
+        const QAccessibleInterface *cut = a->child(2);
+        QVERIFY(QFontMetrics(tilloraFont(12, 400)).horizontalAdvance(reference) >
+                cut->rect().width());
+        QCOMPARE(tipAt(cut), reference);
+        QCOMPARE(a->childAt(cut->rect().center().x(), cut->rect().center().y()), cut);
+        QToolTip::hideText();
+        QTRY_VERIFY(!QToolTip::isVisible());
+        QCOMPARE(tipAt(a->child(3)), QString());
+    }
+
     // The header stays through a load: its refresh button waits for the reads and its currency
     // selector, once it has its currencies, does not drop out when the figures come in.
     void headerStaysThroughALoad()

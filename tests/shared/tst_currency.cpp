@@ -18,6 +18,8 @@
 #include <QLabel>
 #include <QSet>
 
+#include <algorithm>
+
 using namespace mirvanto;
 using mirvanto::test::FakeReply;
 using mirvanto::test::FakeServer;
@@ -84,6 +86,7 @@ private Q_SLOTS:
     void scopeWithoutExchangeIgnoresStoredChoice();
     void scopeReplacesDisabledChoice();
     void scopeFailureFallsBack();
+    void scopeAsksLastRatesBesideSettings();
     void displayCurrencyChangeRedrawsWidgetInScope();
     void noScopeGivesPlaceholder();
 
@@ -640,6 +643,48 @@ void CurrencyTest::scopeFailureFallsBack()
     QCOMPARE(scope.data().moneyFromBase(1234.5), u"1,234.50$"_qs);
     QCOMPARE(scope.data().money(1234.5, u"SLSH"_qs), u"1,235SLSH"_qs);
     QCOMPARE(scope.data().columnLabel(u"Total"_qs), u"Total (USD)"_qs);
+}
+
+// A scope asks for the rates the session's last load needed while it still reads the settings;
+// the settings decide: when they name other codes, those codes' rates are asked and used.
+void CurrencyTest::scopeAsksLastRatesBesideSettings()
+{
+    const char *settings = R"({"base_currency":"USD","enabled_currencies":["USD","SLSH","KES"]})";
+    serveBusiness(settings);
+    const auto rateRequests = [this] {
+        return m_server->requestsTo("GET", "payments/fxrates/latest/").size();
+    };
+    {
+        TilloraCurrencyDisplayScope first;
+        QTRY_VERIFY(first.data().loaded && !first.isLoading());
+    }
+    const qsizetype asked = rateRequests(); // each load asks SLSH and KES
+    QVERIFY(asked >= 2);
+
+    m_server->on("GET", "business-settings/me/",
+                 FakeReply::json(200, QByteArray(settings)).delayed(400));
+    TilloraCurrencyDisplayScope second;
+    QTRY_COMPARE(rateRequests(), asked + 2);
+    QVERIFY(!second.data().loaded); // the settings are not in yet
+    QTRY_VERIFY(second.data().loaded && !second.isLoading());
+    QCOMPARE(second.data().rates.value(u"SLSH"_qs), 10000.0);
+    QCOMPARE(second.data().rates.value(u"KES"_qs), 130.0);
+    QCOMPARE(rateRequests(), asked + 2); // not asked again
+
+    m_server->on("GET", "business-settings/me/",
+                 FakeReply::json(200, R"({"base_currency":"KES","enabled_currencies":["KES"],
+                                          "secondary_currency":"SLSH"})"));
+    TilloraCurrencyDisplayScope third;
+    QTRY_VERIFY(third.data().loaded && !third.isLoading());
+    QCOMPARE(third.data().baseCurrency, u"KES"_qs);
+    QList<QString> codes = third.data().rates.keys();
+    std::sort(codes.begin(), codes.end());
+    QCOMPARE(codes, (QList<QString>{u"KES"_qs, u"SLSH"_qs}));
+    QCOMPARE(third.data().rates.value(u"KES"_qs), 1.0);
+    const auto kesRates = m_server->requestsTo("GET", "payments/fxrates/latest/");
+    QVERIFY(std::any_of(kesRates.cbegin(), kesRates.cend(), [](const test::FakeRequest &r) {
+        return r.queryValue(u"base"_qs) == u"KES" && r.queryValue(u"quote"_qs) == u"SLSH";
+    }));
 }
 
 void CurrencyTest::displayCurrencyChangeRedrawsWidgetInScope()

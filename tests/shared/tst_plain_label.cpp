@@ -214,6 +214,29 @@ private Q_SLOTS:
             label->setText(QString());
         QCOMPARE(picture(kept), picture(plain));
     }
+
+    // Lines laid out lately are shared by every label, and never across fonts: after many other
+    // texts (so that kept lines are dropped), one text in two weights paints and measures as a
+    // QLabel of each.
+    void sharedLinesFollowTheirFont()
+    {
+        for (int i = 0; i < 1000; ++i) {
+            TilloraTextLine line;
+            QVERIFY(line.line(QStringLiteral("Row %1").arg(i), tilloraFont(12, 400), nullptr,
+                              Qt::LeftToRight));
+        }
+        for (const int weight : {400, 700, 400}) {
+            QLabel plain;
+            TilloraPlainLabel kept;
+            Look look;
+            look.text = QStringLiteral("Recent Transactions");
+            look.font = tilloraFont(13, weight);
+            dress(plain, look);
+            dress(kept, look);
+            QCOMPARE(picture(kept), picture(plain));
+            QCOMPARE(kept.sizeHint(), plain.sizeHint());
+        }
+    }
 };
 
 MIRVANTO_TEST_MAIN(TestPlainLabel)

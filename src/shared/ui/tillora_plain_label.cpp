@@ -2,13 +2,96 @@
 
 #include <QApplication>
 #include <QFontMetrics>
+#include <QHash>
 #include <QPainter>
 #include <QStyle>
 #include <QTextOption>
 
 #include <cmath>
+#include <list>
 
 namespace mirvanto {
+
+namespace {
+
+// Lines laid out lately, for every label alike: a screen built again (a page opened once more,
+// the same navigation and headers on the next screen) shows mostly texts it showed before, and
+// laying a text out shapes it anew. The least recently used goes first.
+constexpr qsizetype kKeptLayouts = 768;
+
+struct KeptLayout
+{
+    QString text;
+    QFont font;
+    Qt::LayoutDirection direction;
+    int dpi;
+    std::shared_ptr<QTextLayout> layout;
+    bool oneLine;
+};
+
+struct KeptLayouts
+{
+    std::list<KeptLayout> recent; // the most recent first
+    QHash<QString, std::list<KeptLayout>::iterator> byKey;
+};
+
+KeptLayouts &keptLayouts()
+{
+    static KeptLayouts kept;
+    return kept;
+}
+
+// One line of `text`, as wide as it likes, as drawText lays a text out for a rectangle.
+KeptLayout layOut(const QString &text, const QFont &font, QPaintDevice *device,
+                  Qt::LayoutDirection direction, int dpi)
+{
+    auto layout = std::make_shared<QTextLayout>(text, font, device);
+    QTextOption option;
+    option.setTextDirection(direction);
+    option.setAlignment(Qt::AlignLeft);
+    layout->setTextOption(option);
+    layout->setCacheEnabled(true);
+    layout->beginLayout();
+    QTextLine first = layout->createLine();
+    if (first.isValid()) {
+        first.setLineWidth(0x01000000);
+        first.setPosition(QPointF(0, 0));
+    }
+    const bool one = first.isValid() && !layout->createLine().isValid();
+    layout->endLayout();
+    return KeptLayout{text, font, direction, dpi, std::move(layout), one};
+}
+
+const KeptLayout &keptLayout(const QString &text, const QFont &font, QPaintDevice *device,
+                             Qt::LayoutDirection direction)
+{
+    KeptLayouts &kept = keptLayouts();
+    const int dpi = device ? device->logicalDpiY() : 0;
+    const QString key = text + QChar(0x1f) + font.key() + QChar(0x1f) +
+                        QString::number(int(direction)) + QChar(0x1f) + QString::number(dpi);
+    const auto found = kept.byKey.constFind(key);
+    if (found != kept.byKey.constEnd()) {
+        const auto at = *found;
+        if (at->font == font) {
+            kept.recent.splice(kept.recent.begin(), kept.recent, at);
+            return *at;
+        }
+        kept.recent.erase(at);
+        kept.byKey.erase(found);
+    }
+    if (kept.recent.size() >= size_t(kKeptLayouts)) {
+        const KeptLayout &last = kept.recent.back();
+        kept.byKey.remove(last.text + QChar(0x1f) + last.font.key() + QChar(0x1f) +
+                          QString::number(int(last.direction)) + QChar(0x1f) +
+                          QString::number(last.dpi));
+        kept.recent.pop_back();
+    }
+    kept.recent.push_front(layOut(text, font, device, direction, dpi));
+    kept.byKey.insert(key, kept.recent.begin());
+    return kept.recent.front();
+}
+
+} // namespace
 
 bool TilloraTextLine::isOnePlainLine(const QString &text)
 {
@@ -28,26 +111,13 @@ const QTextLine *TilloraTextLine::line(const QString &text, const QFont &font, Q
     if (!isOnePlainLine(text)) return nullptr;
     if (m_layout && m_text == text && m_direction == direction && m_font == font)
         return m_line ? &*m_line : nullptr;
-    // As drawText lays out a text for a rectangle: one line, as wide as it likes.
-    m_layout = std::make_unique<QTextLayout>(text, font, device);
-    QTextOption option;
-    option.setTextDirection(direction);
-    option.setAlignment(Qt::AlignLeft);
-    m_layout->setTextOption(option);
-    m_layout->setCacheEnabled(true);
-    m_layout->beginLayout();
-    QTextLine first = m_layout->createLine();
-    if (first.isValid()) {
-        first.setLineWidth(0x01000000);
-        first.setPosition(QPointF(0, 0));
-    }
-    const bool one = first.isValid() && !m_layout->createLine().isValid();
-    m_layout->endLayout();
+    const KeptLayout &kept = keptLayout(text, font, device, direction);
+    m_layout = kept.layout;
     m_text = text;
     m_font = font;
     m_direction = direction;
     m_line.reset();
-    if (one) m_line = m_layout->lineAt(0);
+    if (kept.oneLine) m_line = m_layout->lineAt(0);
     return m_line ? &*m_line : nullptr;
 }
 

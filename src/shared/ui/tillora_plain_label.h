@@ -10,7 +10,8 @@ namespace mirvanto {
 
 // One line of plain text laid out once and drawn as QPainter::drawText(rect, flags, text) draws
 // it, to the pixel, for as long as its text, font and direction stay the same. drawText lays
-// out and shapes its text again at every call.
+// out and shapes its text again at every call. The lines laid out lately are kept for all: a
+// text shown again in the same font (the next time a screen is built) is not shaped again.
 class TilloraTextLine
 {
 public:
@@ -28,7 +29,7 @@ public:
                           Qt::LayoutDirection direction);
 
 private:
-    std::unique_ptr<QTextLayout> m_layout;
+    std::shared_ptr<QTextLayout> m_layout; // shared with the other lines of that text and font
     QString m_text;
     QFont m_font;
     Qt::LayoutDirection m_direction = Qt::LeftToRight;

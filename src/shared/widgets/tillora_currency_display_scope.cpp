@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <optional>
 #include <vector>
 
 namespace mirvanto {
@@ -68,6 +69,28 @@ QCoro::Task<QHash<QString, double>> loadRates(QString base, QStringList codes)
         if (rate) rates.insert(quotes[i], *rate);
     }
     co_return rates;
+}
+
+// The rates the last load of this session asked for. The next load asks for them at once,
+// beside the settings read that says which rates are wanted, instead of after it: the settings
+// decide, and rates asked for another base or other codes are not used.
+struct RatesAsked
+{
+    QString session; // the server, the signed-in user and the business they were asked in
+    QString base;
+    QStringList codes;
+};
+
+QString currentSession()
+{
+    return ApiClient::serverAddress() + QChar(0x1f) + ApiClient::authToken().value_or(QString()) +
+           QChar(0x1f) + QString::number(ApiClient::currentBusinessId().value_or(0));
+}
+
+std::optional<RatesAsked> &ratesAskedLast()
+{
+    static std::optional<RatesAsked> asked;
+    return asked;
 }
 
 void repaintTree(QWidget *widget)
@@ -137,7 +160,7 @@ void TilloraCurrencyDisplayScope::setData(TilloraCurrencyDisplayData data)
 {
     if (data == m_data) return;
     m_data = std::move(data);
-    repaintTree(this);
+    if (m_repaintsOnChange) repaintTree(this);
     Q_EMIT changed();
 }
 
@@ -165,6 +188,11 @@ QCoro::Task<> TilloraCurrencyDisplayScope::load()
         }
 
         co_await ApiClient::ensureInitialized();
+        const QString session = currentSession();
+        std::optional<RatesAsked> guess = ratesAskedLast();
+        if (guess && guess->session != session) guess.reset();
+        std::optional<QCoro::Task<QHash<QString, double>>> early;
+        if (guess) early.emplace(loadRates(guess->base, guess->codes));
         const TilloraBusinessCurrencySettings settings =
             co_await TilloraCurrencies::businessSettingsOrConfig();
         co_await TilloraBusinessSettingsState::apply(businessFlags(settings));
@@ -178,7 +206,15 @@ QCoro::Task<> TilloraCurrencyDisplayScope::load()
         QString display = base;
         if (autoExchange) display = co_await TilloraCurrencyState::ensureSelection(codes, base);
 
-        QHash<QString, double> rates = co_await loadRates(base, codes);
+        const bool guessed = guess && guess->base == base && guess->codes == codes;
+        QHash<QString, double> rates;
+        if (guessed) {
+            rates = co_await *early;
+        } else {
+            QCoro::Task<QHash<QString, double>> wanted = loadRates(base, codes);
+            rates = co_await wanted;
+        }
+        ratesAskedLast() = RatesAsked{session, base, codes};
 
         QHash<QString, QString> symbols = symbolsOf(base, settings);
 

@@ -51,8 +51,13 @@ public:
     // the next change tries again). Off (the default): a failed load shows the loaded default.
     void setKeepLastGoodOnFailure(bool keep) { m_keepLastGood = keep; }
 
+    // On (the default): a change asks every widget inside to repaint, for those that write
+    // money as they paint. Off: for a child that builds what shows money anew on changed(),
+    // the rest of it (its navigation, its header) is not painted again for nothing.
+    void setRepaintsOnChange(bool repaints) { m_repaintsOnChange = repaints; }
+
 Q_SIGNALS:
-    // The data changed; everything inside has been asked to repaint.
+    // The data changed; everything inside has been asked to repaint (unless told otherwise).
     void changed();
 
 private:
@@ -64,6 +69,7 @@ private:
     int m_loadCounter = 0;
     int m_running = 0;
     bool m_keepLastGood = false;
+    bool m_repaintsOnChange = true;
 };
 
 // The spelling screens use to read the formatter: TilloraCurrencyDisplay::of(this).

@@ -15,25 +15,37 @@ using namespace pro_dashboard;
 CashFlowChart::CashFlowChart(QList<CashFlowPoint> points, Colours colours, QWidget *parent)
     : QWidget(parent)
     , m_points(std::move(points))
-    , m_scale(scaleFor(m_points))
     , m_colours(colours)
 {
     setObjectName(QStringLiteral("cashFlowChart"));
     setMinimumHeight(120);
-    m_plotted.reserve(m_points.size());
-    for (const CashFlowPoint &p : m_points)
-        m_plotted.push_back({p.cashIn.toDouble(), p.cashOut.toDouble(), p.net.toDouble()});
+    m_plotted = plotted(m_points);
+    m_scale = scaleOf(m_plotted);
+}
+
+QList<CashFlowChart::Plotted> CashFlowChart::plotted(const QList<CashFlowPoint> &points)
+{
+    QList<Plotted> out;
+    out.reserve(points.size());
+    for (const CashFlowPoint &p : points)
+        out.push_back({p.cashIn.toDouble(), p.cashOut.toDouble(), p.net.toDouble()});
+    return out;
 }
 
 CashFlowChart::Scale CashFlowChart::scaleFor(const QList<CashFlowPoint> &points)
 {
+    return scaleOf(plotted(points));
+}
+
+CashFlowChart::Scale CashFlowChart::scaleOf(const QList<Plotted> &points)
+{
     Scale s;
     if (points.isEmpty()) return s;
     double top = -1e300, bottom = 1e300;
-    for (const CashFlowPoint &p : points)
-        for (const Decimal v : {p.cashIn, p.cashOut, p.net}) {
-            top = std::max(top, v.toDouble());
-            bottom = std::min(bottom, v.toDouble());
+    for (const Plotted &p : points)
+        for (const double v : {p.cashIn, p.cashOut, p.net}) {
+            top = std::max(top, v);
+            bottom = std::min(bottom, v);
         }
     s.top = std::max(top, 1.0);
     s.bottom = std::min(bottom, 0.0);
@@ -79,7 +91,22 @@ void CashFlowChart::drawDashedPath(QPainter &painter, const QPainterPath &path, 
 
 void CashFlowChart::paintEvent(QPaintEvent *)
 {
-    QPainter painter(this);
+    // Drawn once for its size into a picture kept for the paints after: its lines are stroked
+    // with antialiasing, the net's dash by dash.
+    const qreal ratio = devicePixelRatioF();
+    if (m_picture.isNull() || m_picture.size() != size() * ratio ||
+        m_picture.devicePixelRatio() != ratio) {
+        m_picture = QPixmap(size() * ratio);
+        m_picture.setDevicePixelRatio(ratio);
+        m_picture.fill(Qt::transparent);
+        QPainter painter(&m_picture);
+        draw(painter);
+    }
+    QPainter(this).drawPixmap(0, 0, m_picture);
+}
+
+void CashFlowChart::draw(QPainter &painter)
+{
     painter.setRenderHint(QPainter::Antialiasing);
     const double w = width(), h = height();
     const double left = 42, top = 8, right = w - 12, bottom = h - 24;

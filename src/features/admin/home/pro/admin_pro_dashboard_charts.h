@@ -4,6 +4,7 @@
 
 #include <QColor>
 #include <QList>
+#include <QPixmap>
 #include <QWidget>
 
 class QPainter;
@@ -46,10 +47,15 @@ private:
         double cashIn, cashOut, net;
     };
 
+    void draw(QPainter &painter);
+    static QList<Plotted> plotted(const QList<pro_dashboard::CashFlowPoint> &points);
+    static Scale scaleOf(const QList<Plotted> &points);
+
     QList<pro_dashboard::CashFlowPoint> m_points;
     QList<Plotted> m_plotted;
     Scale m_scale;
     Colours m_colours;
+    QPixmap m_picture; // the chart as last drawn, for its size
 };
 
 // Expenses by category as a ring, each slice in its own colour, from 12 o'clock clockwise.

@@ -29,7 +29,10 @@
 #include "shared/widgets/tillora_sidebar_item.h"
 #include "shared/widgets/tillora_theme_mode_button.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QBoxLayout>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QLocale>
 #include <QPainter>
@@ -38,8 +41,11 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
+#include <QToolTip>
 
 #include <cmath>
+#include <memory>
+#include <vector>
 
 namespace mirvanto {
 
@@ -159,17 +165,14 @@ void paintShape(QPainter &p, QRectF box, const BoxLook &look)
 // A box is drawn from a small one of its look, kept: its corners as they are, its sides
 // stretched from the pixel between them, its middle filled. A panel's box then costs a few
 // blits instead of an antialiased fill of its whole shape, on every paint.
-void paintBox(QWidget *widget, const BoxLook &look)
+void paintBox(QPainter &p, const QRect &r, qreal dpr, const BoxLook &look)
 {
-    QPainter p(widget);
     if (look.footRule) {
-        p.fillRect(0, widget->height() - 1, widget->width(), 1, look.border);
+        p.fillRect(r.x(), r.bottom(), r.width(), 1, look.border);
         return;
     }
     const int corner = int(std::ceil(look.radius)) + 1;
     const int side = 2 * corner + 1;
-    const QRect r = widget->rect();
-    const qreal dpr = widget->devicePixelRatioF();
     const bool solidMiddle = look.fill.isValid() && look.fill.alpha() == 255;
     if (r.width() <= side || r.height() <= side || dpr != std::round(dpr) ||
         !(solidMiddle || !look.fill.isValid())) {
@@ -197,18 +200,27 @@ void paintBox(QWidget *widget, const BoxLook &look)
     const auto from = [dpr](int x, int y, int width, int height) {
         return QRectF(x * dpr, y * dpr, width * dpr, height * dpr);
     };
+    const auto to = [&r](int x, int y, int width, int height) {
+        return QRectF(r.x() + x, r.y() + y, width, height);
+    };
     // Corners.
-    p.drawPixmap(QRectF(0, 0, c, c), tile, from(0, 0, c, c));
-    p.drawPixmap(QRectF(w - c, 0, c, c), tile, from(c + 1, 0, c, c));
-    p.drawPixmap(QRectF(0, h - c, c, c), tile, from(0, c + 1, c, c));
-    p.drawPixmap(QRectF(w - c, h - c, c, c), tile, from(c + 1, c + 1, c, c));
+    p.drawPixmap(to(0, 0, c, c), tile, from(0, 0, c, c));
+    p.drawPixmap(to(w - c, 0, c, c), tile, from(c + 1, 0, c, c));
+    p.drawPixmap(to(0, h - c, c, c), tile, from(0, c + 1, c, c));
+    p.drawPixmap(to(w - c, h - c, c, c), tile, from(c + 1, c + 1, c, c));
     // Sides.
-    p.drawPixmap(QRectF(c, 0, w - 2 * c, c), tile, from(c, 0, 1, c));
-    p.drawPixmap(QRectF(c, h - c, w - 2 * c, c), tile, from(c, c + 1, 1, c));
-    p.drawPixmap(QRectF(0, c, c, h - 2 * c), tile, from(0, c, c, 1));
-    p.drawPixmap(QRectF(w - c, c, c, h - 2 * c), tile, from(c + 1, c, c, 1));
+    p.drawPixmap(to(c, 0, w - 2 * c, c), tile, from(c, 0, 1, c));
+    p.drawPixmap(to(c, h - c, w - 2 * c, c), tile, from(c, c + 1, 1, c));
+    p.drawPixmap(to(0, c, c, h - 2 * c), tile, from(0, c, c, 1));
+    p.drawPixmap(to(w - c, c, c, h - 2 * c), tile, from(c + 1, c, c, 1));
     // Middle.
-    if (solidMiddle) p.fillRect(QRect(c, c, w - 2 * c, h - 2 * c), look.fill);
+    if (solidMiddle) p.fillRect(QRect(r.x() + c, r.y() + c, w - 2 * c, h - 2 * c), look.fill);
+}
+
+void paintBox(QWidget *widget, const BoxLook &look)
+{
+    QPainter p(widget);
+    paintBox(p, widget->rect(), widget->devicePixelRatioF(), look);
 }
 
 // A frame of the canvas that paints its box. Its contents stay clear of the border, as a
@@ -233,24 +245,103 @@ private:
     BoxLook m_look;
 };
 
-// A label (an icon, centred) on a box of its own.
-class BoxLabel : public QLabel
+// A label of one line with a small mark beside its text, in a margin of its own: a legend's
+// swatch, an arrow. One widget where a label and a widget for its mark were two.
+class MarkedLabel : public TilloraPlainLabel
 {
 public:
-    BoxLabel(const BoxLook &look, QWidget *parent)
-        : QLabel(parent)
-        , m_look(look)
-    {}
+    enum class Side { before, after };
+
+    MarkedLabel(const QString &text, QSize mark, int gap, Side side, QWidget *parent)
+        : TilloraPlainLabel(text, parent)
+        , m_mark(mark)
+        , m_side(side)
+    {
+        if (side == Side::before)
+            setContentsMargins(mark.width() + gap, 0, 0, 0);
+        else
+            setContentsMargins(0, 0, mark.width() + gap, 0);
+        // As tall as the mark at least, as a row of the two is.
+        setMinimumHeight(mark.height());
+    }
+
+    void setSwatch(const QColor &colour) { m_swatch = colour; }
+    void setMarkPixmap(const QPixmap &pixmap) { m_pixmap = pixmap; }
 
 protected:
     void paintEvent(QPaintEvent *event) override
     {
-        paintBox(this, m_look);
-        QLabel::paintEvent(event);
+        TilloraPlainLabel::paintEvent(event);
+        QPainter p(this);
+        // Placed as a layout places a widget of the mark's size in the row: centred down it.
+        const int x = m_side == Side::before ? 0 : width() - m_mark.width();
+        const QRect at(x, (height() - m_mark.height()) / 2, m_mark.width(), m_mark.height());
+        if (!m_pixmap.isNull())
+            p.drawPixmap(at.topLeft(), m_pixmap);
+        else if (m_swatch.isValid())
+            p.fillRect(at, m_swatch);
     }
 
 private:
-    BoxLook m_look;
+    QSize m_mark;
+    Side m_side;
+    QColor m_swatch;
+    QPixmap m_pixmap;
+};
+
+// A place in a box layout kept for something its widget paints there itself: laid out as a
+// widget of that size would be, and spaced from its neighbours as one (an empty item is not).
+class PaintedPlace : public QSpacerItem
+{
+public:
+    PaintedPlace(int width, int height, QSizePolicy::Policy horizontal,
+                 QSizePolicy::Policy vertical)
+        : QSpacerItem(width, height, horizontal, vertical)
+    {}
+    bool isEmpty() const override { return false; }
+};
+
+// A key figure's card: its box, and its icon on a tinted tile in the place its layout keeps for
+// the tile.
+class KpiCard : public BoxFrame
+{
+public:
+    KpiCard(const BoxLook &look, const BoxLook &tile, const QPixmap &icon, QWidget *parent)
+        : BoxFrame(look, parent)
+        , m_tile(tile)
+        , m_icon(icon)
+    {}
+
+    // The tile's place, to put in the card's layout; the layout owns it.
+    QLayoutItem *tilePlace()
+    {
+        m_place = new PaintedPlace(kTile, kTile, QSizePolicy::Fixed, QSizePolicy::Fixed);
+        return m_place;
+    }
+
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        BoxFrame::paintEvent(event);
+        if (!m_place) return;
+        // Centred down its place, as a layout centres a widget that is not as tall as its row.
+        const QRect place = m_place->geometry();
+        const QRect tile(place.x(), place.y() + (place.height() - kTile) / 2, kTile, kTile);
+        {
+            QPainter p(this);
+            paintBox(p, tile, devicePixelRatioF(), m_tile);
+        }
+        QPainter p(this);
+        const QSize icon = m_icon.deviceIndependentSize().toSize();
+        p.drawPixmap(tile.x() + (kTile - icon.width()) / 2, tile.y() + (kTile - icon.height()) / 2,
+                     m_icon);
+    }
+
+private:
+    static constexpr int kTile = 46;
+    BoxLook m_tile;
+    QPixmap m_icon;
+    QLayoutItem *m_place = nullptr;
 };
 
 // The surfaces of the canvas, by name.
@@ -273,12 +364,6 @@ QFrame *surface(const QString &name, QWidget *parent = nullptr)
         parent);
     f->setObjectName(name);
     return f;
-}
-
-// A plain box of one colour (a legend's swatch, a slice's dot).
-QFrame *colourBox(const QColor &colour, qreal radius, QWidget *parent)
-{
-    return new BoxFrame({colour, {}, radius}, parent);
 }
 
 QLabel *quietEmpty(const QString &message, QWidget *parent)
@@ -324,34 +409,346 @@ QWidget *smallSelect(QWidget *parent)
     box->setObjectName(QStringLiteral("proSmallSelect"));
     auto *h = new QHBoxLayout(box);
     h->setContentsMargins(8, 2, 4, 2);
-    h->addWidget(label(QStringLiteral("This Month"), 12, 500, {}, box));
-    auto *arrow = new QLabel(box);
-    arrow->setPixmap(TilloraIcons::pixmap(QStringLiteral("expand_more"), mutedColor(), 16));
-    h->addWidget(arrow);
+    // Its arrow after its text, where the layout's spacing would put an arrow of its own.
+    auto *text =
+        new MarkedLabel(QStringLiteral("This Month"), QSize(16, 16),
+                        box->style()->pixelMetric(QStyle::PM_LayoutHorizontalSpacing, nullptr, box),
+                        MarkedLabel::Side::after, box);
+    text->setFont(tilloraFont(12, 500));
+    setTextColor(text, {});
+    text->setMarkPixmap(TilloraIcons::pixmap(QStringLiteral("expand_more"), mutedColor(), 16));
+    h->addWidget(text);
     return box;
+}
+
+// A row of a small table: a rule along its foot and one line of text in each cell, the cells
+// sharing the width as a box layout shares it among labels of those stretches (the layout
+// places an empty item for each cell). The row paints its cells itself: a label for each would
+// be a widget to make, polish, show, lay out and paint apiece, and the tables have dozens. A
+// cell too narrow for its text shows it cut with an ellipsis, the whole text its tooltip; each
+// cell is a static text of the row for accessibility.
+class TableRow : public QWidget
+{
+public:
+    struct Cell
+    {
+        QString text;
+        QColor color; // the text colour when not the row's
+        bool endAligned = false;
+        int weight = -1;      // the type's weight when not the row's
+        bool natural = false; // as wide as its text (else its share of the width, its text cut)
+        QColor dot;           // a dot of this colour in place of a text
+    };
+    // How a row is set: its type, its margins and spacing, and whether it has a rule.
+    struct Form
+    {
+        int px = 12;
+        int weight = 400;
+        QColor color;
+        QMargins margins;
+        int spacing = 8;
+        bool rule = true;
+        bool capitals = false;
+    };
+
+    // A column head: capitals in small bold muted type.
+    static Form headForm()
+    {
+        Form form;
+        form.px = 10;
+        form.weight = 700;
+        form.color = mutedColor();
+        form.margins = QMargins(0, 2, 0, 4);
+        form.capitals = true;
+        return form;
+    }
+    static Form bodyForm()
+    {
+        Form form;
+        form.color = OperationsThemeColors::operationsText();
+        form.margins = QMargins(0, 6, 0, 6);
+        return form;
+    }
+
+    TableRow(QList<Cell> cells, const QList<int> &shares, const Form &form, QWidget *parent)
+        : QWidget(parent)
+        , m_cells(std::move(cells))
+        , m_rule(form.rule ? tint(OperationsThemeColors::operationsBorder(), 0.7) : QColor())
+        , m_lines(size_t(m_cells.size()))
+        , m_shown(m_cells.size())
+        , m_advances(size_t(m_cells.size()), -1)
+        , m_cutAt(size_t(m_cells.size()), -1)
+    {
+        ensureAccessible();
+        if (form.rule) setContentsMargins(0, 0, 0, 1); // clear of the rule
+        auto *h = new QHBoxLayout(this);
+        h->setContentsMargins(form.margins);
+        h->setSpacing(form.spacing);
+        m_fonts.reserve(size_t(m_cells.size()));
+        for (qsizetype i = 0; i < m_cells.size(); ++i) {
+            Cell &cell = m_cells[i];
+            if (form.capitals) cell.text = cell.text.toUpper();
+            if (!cell.color.isValid()) cell.color = form.color;
+            m_fonts.push_back(tilloraFont(form.px, cell.weight >= 0 ? cell.weight : form.weight));
+            m_shown[i] = cell.text;
+            if (!cell.dot.isValid()) m_texts.push_back(i);
+            if (cell.dot.isValid()) {
+                h->addItem(new CellPlace(kDot, kDot, QSizePolicy::Fixed));
+            } else if (cell.natural) {
+                // As a label of one line sizes itself: the whole pixels its line covers.
+                const QTextLine *line =
+                    m_lines[size_t(i)].line(cell.text, m_fonts.back(), this, Qt::LeftToRight);
+                const QSize size = line ? QSize(int(std::ceil(line->naturalTextWidth())),
+                                                int(std::ceil(line->ascent() + line->descent())))
+                                        : QFontMetrics(m_fonts.back()).size(0, cell.text);
+                h->addItem(new CellPlace(size.width(), size.height(), QSizePolicy::Minimum));
+            } else {
+                h->addItem(
+                    new CellPlace(0, QFontMetrics(m_fonts.back()).height(), QSizePolicy::Ignored));
+            }
+            h->setStretch(int(i), shares.value(i, cell.natural || cell.dot.isValid() ? 0 : 1));
+        }
+    }
+
+    // The cells with a text (a dot is none), as accessibility sees them.
+    qsizetype textCount() const { return m_texts.size(); }
+    QString textOf(qsizetype k) const { return m_cells.value(m_texts.value(k, -1)).text; }
+    QRect textRect(qsizetype k) const { return cellRect(m_texts.value(k, -1)); }
+    // Where cell `i` is, in the row.
+    QRect cellRect(qsizetype i) const
+    {
+        QLayoutItem *item = i >= 0 ? layout()->itemAt(int(i)) : nullptr;
+        return item ? item->geometry() : QRect();
+    }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QWidget::resizeEvent(event);
+        // Laid out now, so the cells are cut for the width they have.
+        layout()->activate();
+        for (qsizetype i = 0; i < m_cells.size(); ++i) {
+            const int room = cellRect(i).width();
+            const QString &text = m_cells[i].text;
+            if (m_cells[i].natural || m_cells[i].dot.isValid() || advance(i) <= room)
+                m_shown[i] = text;
+            else if (room != m_cutAt[size_t(i)] || m_shown[i] == text)
+                m_shown[i] =
+                    QFontMetrics(m_fonts[size_t(i)]).elidedText(text, Qt::ElideRight, room);
+            m_cutAt[size_t(i)] = room;
+        }
+    }
+
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        if (m_rule.isValid()) p.fillRect(0, height() - 1, width(), 1, m_rule);
+        for (qsizetype i = 0; i < m_cells.size(); ++i) {
+            if (m_cells[i].dot.isValid()) {
+                // Centred down its place, as a layout centres a widget shorter than its row.
+                const QRect place = cellRect(i);
+                p.save();
+                paintBox(p, QRect(place.x(), place.y() + (place.height() - kDot) / 2, kDot, kDot),
+                         devicePixelRatioF(), {m_cells[i].dot, {}, 4});
+                p.restore();
+                continue;
+            }
+            const QString &shown = m_shown[i];
+            if (shown.isEmpty()) continue;
+            p.setFont(m_fonts[size_t(i)]);
+            // As a label draws its one line: in the text's own direction, forced.
+            const Qt::LayoutDirection direction =
+                shown.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight;
+            const Qt::Alignment align =
+                (m_cells[i].endAligned ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter;
+            const int flags = int(QStyle::visualAlignment(direction, align)) |
+                              (direction == Qt::LeftToRight ? Qt::TextForceLeftToRight
+                                                            : Qt::TextForceRightToLeft);
+            p.setPen(QPen(m_cells[i].color, p.pen().widthF()));
+            m_lines[size_t(i)].draw(p, QRectF(cellRect(i)), flags, shown);
+        }
+    }
+
+    bool event(QEvent *event) override
+    {
+        if (event->type() == QEvent::ToolTip) {
+            const auto *help = static_cast<QHelpEvent *>(event);
+            for (qsizetype i = 0; i < m_cells.size(); ++i) {
+                const QRect cell = cellRect(i);
+                if (!cell.contains(help->pos())) continue;
+                if (m_shown[i] != m_cells[i].text) {
+                    QToolTip::showText(help->globalPos(), m_cells[i].text, this, cell);
+                    return true;
+                }
+                break;
+            }
+            QToolTip::hideText();
+            event->ignore();
+            return true;
+        }
+        return QWidget::event(event);
+    }
+
+private:
+    // The width of cell `i`'s whole text, as a label measures it: from the line kept to draw it.
+    int advance(qsizetype i)
+    {
+        int &known = m_advances[size_t(i)];
+        if (known >= 0) return known;
+        const QString &text = m_cells[i].text;
+        const QFont &font = m_fonts[size_t(i)];
+        const QTextLine *line = text.isRightToLeft()
+                                    ? nullptr
+                                    : m_lines[size_t(i)].line(text, font, this, Qt::LeftToRight);
+        known =
+            line ? qRound(line->naturalTextWidth()) : QFontMetrics(font).horizontalAdvance(text);
+        return known;
+    }
+
+    // A cell's place, as the layout sees a label of one line whose width is ignored: no width of
+    // its own, its line's height at least, and spaced from its neighbours (an empty item would
+    // not be).
+    class CellPlace : public QSpacerItem
+    {
+    public:
+        CellPlace(int width, int height, QSizePolicy::Policy horizontal)
+            : QSpacerItem(width, height, horizontal, QSizePolicy::Minimum)
+        {}
+        bool isEmpty() const override { return false; }
+    };
+
+    static void ensureAccessible();
+
+    static constexpr int kDot = 9;
+    QList<Cell> m_cells;
+    QList<qsizetype> m_texts;             // the cells with a text
+    std::vector<QFont> m_fonts;           // each cell's type
+    QColor m_rule;                        // none for a row without one
+    std::vector<TilloraTextLine> m_lines; // one kept line for each cell
+    QList<QString> m_shown;               // each cell's text as it fits
+    std::vector<int> m_advances;          // each cell's whole text's width; -1 until measured
+    std::vector<int> m_cutAt;             // the room each cell was last fitted to
+};
+
+// A cell of a table row: a static text with its rect on screen.
+class TableCellAccessible : public QAccessibleInterface
+{
+public:
+    TableCellAccessible(TableRow *row, qsizetype index)
+        : m_row(row)
+        , m_index(index)
+    {}
+
+    bool isValid() const override { return m_row && m_index < m_row->textCount(); }
+    QObject *object() const override { return nullptr; }
+    QWindow *window() const override
+    {
+        return m_row && m_row->window() ? m_row->window()->windowHandle() : nullptr;
+    }
+    QAccessibleInterface *childAt(int, int) const override { return nullptr; }
+    QAccessibleInterface *parent() const override
+    {
+        return m_row ? QAccessible::queryAccessibleInterface(m_row.data()) : nullptr;
+    }
+    QAccessibleInterface *child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface *) const override { return -1; }
+    QString text(QAccessible::Text t) const override
+    {
+        return m_row && t == QAccessible::Name ? m_row->textOf(m_index) : QString();
+    }
+    void setText(QAccessible::Text, const QString &) override {}
+    QRect rect() const override
+    {
+        if (!m_row) return {};
+        const QRect cell = m_row->textRect(m_index);
+        return QRect(m_row->mapToGlobal(cell.topLeft()), cell.size());
+    }
+    QAccessible::Role role() const override { return QAccessible::StaticText; }
+    QAccessible::State state() const override
+    {
+        QAccessible::State s;
+        s.invisible = !m_row || !m_row->isVisible();
+        s.readOnly = true;
+        return s;
+    }
+
+private:
+    QPointer<TableRow> m_row;
+    qsizetype m_index;
+};
+
+// The row with its cells as its children.
+class TableRowAccessible : public QAccessibleWidget
+{
+public:
+    explicit TableRowAccessible(TableRow *row)
+        : QAccessibleWidget(row, QAccessible::Row)
+    {}
+    ~TableRowAccessible() override
+    {
+        for (const QAccessible::Id id : m_cellIds)
+            QAccessible::deleteAccessibleInterface(id);
+    }
+
+    int childCount() const override { return int(row()->textCount()); }
+    QAccessibleInterface *child(int index) const override
+    {
+        if (index < 0 || index >= childCount()) return nullptr;
+        if (m_cellIds.size() < childCount()) m_cellIds.resize(childCount(), 0);
+        QAccessible::Id &id = m_cellIds[index];
+        if (!id)
+            id = QAccessible::registerAccessibleInterface(new TableCellAccessible(row(), index));
+        return QAccessible::accessibleInterface(id);
+    }
+    int indexOfChild(const QAccessibleInterface *child) const override
+    {
+        for (int i = 0; i < childCount(); ++i)
+            if (this->child(i) == child) return i;
+        return -1;
+    }
+    QAccessibleInterface *childAt(int x, int y) const override
+    {
+        const QPoint at = row()->mapFromGlobal(QPoint(x, y));
+        for (int i = 0; i < childCount(); ++i)
+            if (row()->textRect(i).contains(at)) return child(i);
+        return nullptr;
+    }
+
+private:
+    TableRow *row() const { return static_cast<TableRow *>(widget()); }
+    mutable QList<QAccessible::Id> m_cellIds;
+};
+
+void TableRow::ensureAccessible()
+{
+    static const bool installed = [] {
+        QAccessible::installFactory([](const QString &, QObject *object) -> QAccessibleInterface * {
+            if (auto *row = dynamic_cast<TableRow *>(object)) return new TableRowAccessible(row);
+            return nullptr;
+        });
+        return true;
+    }();
+    Q_UNUSED(installed);
 }
 
 // Column heads in capitals with width shares; the rows below use the same shares.
 QWidget *tableRow(QWidget *parent, const QStringList &cells, const QList<int> &shares, bool head,
                   const QList<QColor> &colors = {}, const QList<bool> &endAligned = {})
 {
-    BoxLook rule;
-    rule.border = tint(OperationsThemeColors::operationsBorder(), 0.7);
-    rule.footRule = true;
-    auto *row = new BoxFrame(rule, parent);
-    row->setObjectName(head ? QStringLiteral("proTableHead") : QStringLiteral("proTableRow"));
-    auto *h = new QHBoxLayout(row);
-    h->setContentsMargins(0, head ? 2 : 6, 0, head ? 4 : 6);
-    h->setSpacing(8);
-    for (int i = 0; i < cells.size(); ++i) {
-        const int px = head ? 10 : 12;
-        auto *cell = fitLabel(head ? cells[i].toUpper() : cells[i], px, px, head ? 700 : 400,
-                              head ? mutedColor() : colors.value(i), row);
-        cell->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        if (endAligned.value(i)) cell->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        h->addWidget(cell, shares.value(i, 1));
+    QList<TableRow::Cell> row;
+    row.reserve(cells.size());
+    for (qsizetype i = 0; i < cells.size(); ++i) {
+        TableRow::Cell cell;
+        cell.text = cells[i];
+        cell.color = colors.value(i);
+        cell.endAligned = endAligned.value(i);
+        row.push_back(cell);
     }
-    return row;
+    auto *widget = new TableRow(std::move(row), shares,
+                                head ? TableRow::headForm() : TableRow::bodyForm(), parent);
+    widget->setObjectName(head ? QStringLiteral("proTableHead") : QStringLiteral("proTableRow"));
+    return widget;
 }
 
 QString nativeMoney(const TilloraCurrencyDisplayData &data, const QString &code, Decimal amount)
@@ -396,6 +793,8 @@ AdminProDashboardScreen::AdminProDashboardScreen(QWidget *parent)
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     m_scope = new TilloraCurrencyDisplayScope(nullptr, this);
+    // Only the canvas shows money, and it is built anew on a change.
+    m_scope->setRepaintsOnChange(false);
     outer->addWidget(m_scope);
     TilloraModuleFrame::Options options;
     options.name = QStringLiteral("proDashboard");
@@ -765,10 +1164,13 @@ void AdminProDashboardScreen::render()
         msg->setAlignment(Qt::AlignCenter);
         cv->addWidget(msg);
         QPointer<AdminProDashboardScreen> self(this);
+        // From the event loop: the load replaces this page, button and all, at once.
         auto *again = new TilloraButton(
             QStringLiteral("Refresh"),
             [self] {
-                if (self) self->refresh();
+                QTimer::singleShot(0, self, [self] {
+                    if (self) self->refresh();
+                });
             },
             TilloraButtonVariant::primary, QStringLiteral("refresh"), card);
         again->setObjectName(QStringLiteral("proUnavailableRefresh"));
@@ -778,16 +1180,26 @@ void AdminProDashboardScreen::render()
         v->addStretch();
     }
     if (m_page) {
-        // Hidden and left where it is until it goes: moving it out would style it all again.
+        // Gone before the new page is laid out: deleted later, its going would lay the new page
+        // out again after its first frame, and have it painted once more. (Nothing calls this
+        // from inside a page: its Refresh waits for the event loop.)
         m_page->hide();
         m_pages->removeWidget(m_page);
-        m_page->deleteLater();
+        delete m_page.data();
     }
     m_page = body;
     m_pages->addWidget(body);
     // Shown and laid out now, as a scroll area's new widget is: the next frame has it whole.
+    // Its layout's requests go up to the scroll area, which may then show its scroll bar and
+    // narrow the page, which lays it out again: all of that is settled before the next frame,
+    // else that frame paints the page as first laid out and the one after paints it again.
     body->show();
-    QCoreApplication::sendPostedEvents(m_pages->parentWidget(), QEvent::LayoutRequest);
+    for (int pass = 0; pass < 4; ++pass)
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    // Each widget shown asks to be painted through an event of its own, posted after the frame
+    // that the page's showing has asked for already: taken now, they join that frame instead
+    // of asking for a second one that paints the whole page again.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateLater);
     m_scroll->horizontalScrollBar()->setValue(0);
     m_scroll->verticalScrollBar()->setValue(0);
 }
@@ -842,7 +1254,11 @@ QWidget *AdminProDashboardScreen::buildCanvas(const Data &d, QWidget *parent)
          m.netProfit.isNegative() ? danger() : secondary(), false},
     };
     for (const Kpi &k : cards) {
-        auto *card = surface(QStringLiteral("proKpiCard"), kpis);
+        auto *card = new KpiCard({OperationsThemeColors::operationsSurface(),
+                                  OperationsThemeColors::operationsBorder(), 8},
+                                 {tint(k.accent, 0.12), {}, 10},
+                                 TilloraIcons::pixmap(k.icon, k.accent, 24), kpis);
+        card->setObjectName(QStringLiteral("proKpiCard"));
         card->setProperty("kpiLabel", k.label);
         const QString value = moneyCompact(money, k.value);
         card->setProperty("kpiValue", value);
@@ -852,11 +1268,7 @@ QWidget *AdminProDashboardScreen::buildCanvas(const Data &d, QWidget *parent)
         auto *h = new QHBoxLayout(card);
         h->setContentsMargins(14, 10, 14, 10);
         h->setSpacing(12);
-        auto *tile = new BoxLabel({tint(k.accent, 0.12), {}, 10}, card);
-        tile->setFixedSize(46, 46);
-        tile->setAlignment(Qt::AlignCenter);
-        tile->setPixmap(TilloraIcons::pixmap(k.icon, k.accent, 24));
-        h->addWidget(tile, 0, Qt::AlignVCenter);
+        h->addItem(card->tilePlace());
         auto *col = new QVBoxLayout;
         col->setSpacing(2);
         col->addStretch();
@@ -866,13 +1278,16 @@ QWidget *AdminProDashboardScreen::buildCanvas(const Data &d, QWidget *parent)
         col->addWidget(val);
         auto *changeRow = new QHBoxLayout;
         const QColor c = good ? success() : danger();
-        auto *arrow = new QLabel(card);
-        arrow->setPixmap(TilloraIcons::pixmap(k.change.isNegative()
-                                                  ? QStringLiteral("arrow_downward")
-                                                  : QStringLiteral("arrow_upward"),
-                                              c, 14));
-        changeRow->addWidget(arrow);
-        changeRow->addWidget(label(changeText(k.change), 12, 600, c, card));
+        // Its arrow before it, the column's spacing apart.
+        auto *change = new MarkedLabel(changeText(k.change), QSize(14, 14), col->spacing(),
+                                       MarkedLabel::Side::before, card);
+        change->setFont(tilloraFont(12, 600));
+        setTextColor(change, c);
+        change->setMarkPixmap(TilloraIcons::pixmap(k.change.isNegative()
+                                                       ? QStringLiteral("arrow_downward")
+                                                       : QStringLiteral("arrow_upward"),
+                                                   c, 14));
+        changeRow->addWidget(change);
         changeRow->addStretch();
         col->addLayout(changeRow);
         col->addStretch();
@@ -899,14 +1314,11 @@ QWidget *AdminProDashboardScreen::buildCanvas(const Data &d, QWidget *parent)
                  QList<QPair<QString, QColor>>{{QStringLiteral("Cash In"), success()},
                                                {QStringLiteral("Cash Out"), danger()},
                                                {QStringLiteral("Net Cash Flow"), secondary()}}) {
-                auto *item = new QWidget(flow);
-                auto *ih = new QHBoxLayout(item);
-                ih->setContentsMargins(0, 0, 0, 0);
-                ih->setSpacing(6);
-                auto *swatch = colourBox(colour, 0, item);
-                swatch->setFixedSize(18, 3);
-                ih->addWidget(swatch);
-                ih->addWidget(label(name, 12, 400, mutedColor(), item));
+                auto *item =
+                    new MarkedLabel(name, QSize(18, 3), 6, MarkedLabel::Side::before, flow);
+                item->setFont(tilloraFont(12, 400));
+                setTextColor(item, mutedColor());
+                item->setSwatch(colour);
                 legend->addWidget(item);
             }
             fv->addLayout(legend);
@@ -957,20 +1369,27 @@ QWidget *AdminProDashboardScreen::buildCanvas(const Data &d, QWidget *parent)
             h->addWidget(donut);
             auto *list = new QVBoxLayout;
             list->setSpacing(7);
+            // A slice's dot, its name in the width left and its share, set as the list sets
+            // its rows (its spacing between them).
+            TableRow::Form form;
+            form.color = OperationsThemeColors::operationsText();
+            form.spacing = list->spacing();
+            form.rule = false;
             for (int i = 0; i < std::min<qsizetype>(narrowBody ? 5 : 6, slices.size()); ++i) {
-                auto *row = new QHBoxLayout;
-                auto *dot = colourBox(slices[i].color, 4, box);
-                dot->setFixedSize(9, 9);
-                row->addWidget(dot);
-                auto *name = fitLabel(slices[i].label, 12, 12, 400, {}, box);
-                name->setObjectName(QStringLiteral("proSliceLabel"));
-                name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-                row->addWidget(name, 1);
                 const Decimal share = total.isPositive()
                                           ? slices[i].amount * Decimal::fromInt(100) / total
                                           : Decimal();
-                row->addWidget(label(share.fixed(1) + QLatin1Char('%'), 12, 600, {}, box));
-                list->addLayout(row);
+                TableRow::Cell dot;
+                dot.dot = slices[i].color;
+                TableRow::Cell name;
+                name.text = slices[i].label;
+                TableRow::Cell part;
+                part.text = share.fixed(1) + QLatin1Char('%');
+                part.weight = 600;
+                part.natural = true;
+                auto *row = new TableRow({dot, name, part}, {0, 1, 0}, form, box);
+                row->setObjectName(QStringLiteral("proSliceRow"));
+                list->addWidget(row);
             }
             list->addStretch();
             h->addLayout(list, 1);
@@ -1014,15 +1433,23 @@ QWidget *AdminProDashboardScreen::buildCanvas(const Data &d, QWidget *parent)
                 const QString code = text(a.value(QLatin1String("currency")), base);
                 const Decimal balance = num(a.value(QLatin1String("balance")));
                 sum += toBase(money, balance, code);
-                auto *row = new QHBoxLayout;
-                auto *n = fitLabel(text(a.value(QLatin1String("name")), QStringLiteral("Account")) +
-                                       QStringLiteral(" (") + code + QLatin1Char(')'),
-                                   12, 12, 400, {}, list);
-                n->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-                row->addWidget(n, 1);
-                row->addWidget(label(nativeMoney(money, code, balance), 12, 600,
-                                     balance.isNegative() ? danger() : success(), list));
-                lv->addLayout(row);
+                // The account's name in the width left by its balance, set as the list sets
+                // its rows (its spacing between the two).
+                TableRow::Form form;
+                form.color = OperationsThemeColors::operationsText();
+                form.spacing = lv->spacing();
+                form.rule = false;
+                TableRow::Cell name;
+                name.text = text(a.value(QLatin1String("name")), QStringLiteral("Account")) +
+                            QStringLiteral(" (") + code + QLatin1Char(')');
+                TableRow::Cell amount;
+                amount.text = nativeMoney(money, code, balance);
+                amount.color = balance.isNegative() ? danger() : success();
+                amount.weight = 600;
+                amount.natural = true;
+                auto *row = new TableRow({name, amount}, {1, 0}, form, list);
+                row->setObjectName(QStringLiteral("proAccountRow"));
+                lv->addWidget(row);
             }
             lv->addStretch();
             scroll->setWidget(list);
