@@ -1266,6 +1266,25 @@ private Q_SLOTS:
         QCOMPARE(frames[0], frames[1]);
     }
 
+    // A header label's size is kept for later tables only under the same style sheets: a rule
+    // of a widget the table lies in sizes its labels anew.
+    void sectionTableLabelsUnderOtherSheets()
+    {
+        const QJsonObject section = journalSection(3, false);
+        ReportSectionTable first(section, loadedData(), false);
+        QWidget host;
+        host.setStyleSheet(QStringLiteral("QHeaderView::section { min-width: 150px; }"));
+        auto *second = new ReportSectionTable(section, loadedData(), false, &host);
+        ReportSectionTable third(section, loadedData(), false);
+        QVERIFY(first.table() && second->table() && third.table());
+        for (int c = 0; c < first.model()->columnCount(); ++c) {
+            const int plain = first.table()->horizontalHeader()->sectionSizeHint(c);
+            QVERIFY(plain < 150);
+            QCOMPARE_GE(second->table()->horizontalHeader()->sectionSizeHint(c), 150);
+            QCOMPARE(third.table()->horizontalHeader()->sectionSizeHint(c), plain);
+        }
+    }
+
     // The lines of a font keep being placed from their glyphs when the font cache has made the
     // font's engine anew, as it does when the application's fonts change.
     void textWidthsAfterTheFontCacheIsCleared()
