@@ -253,6 +253,7 @@ CellColumn CellColumn::of(const QString &label)
     CellColumn column;
     column.label = label;
     column.key = fieldKey(label);
+    column.latinKey = column.key.toLatin1();
     column.money = looksLikeMoneyColumn(column.key);
     column.base = column.key.contains(QLatin1String("usd"));
     return column;
@@ -267,7 +268,7 @@ QString cellText(const TilloraCurrencyDisplayData &data, const QJsonObject &row,
 QString cellText(const TilloraCurrencyDisplayData &data, const QJsonObject &row,
                  const CellColumn &column)
 {
-    QJsonValue value = row.value(column.key);
+    QJsonValue value = row.value(QLatin1StringView(column.latinKey));
     if (value.isUndefined() || value.isNull()) value = row.value(column.label);
     if (value.isUndefined() || value.isNull()) value = QString();
     if (!column.money) return textOf(value);
