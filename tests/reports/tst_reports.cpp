@@ -9,6 +9,7 @@
 #include "features/admin/reports/report_panels.h"
 #include "features/admin/reports/report_statements.h"
 #include "features/admin/reports/report_tables.h"
+#include "features/admin/reports/report_text_widths.h"
 #include "features/admin/reports/reports_api.h"
 #include "features/admin/reports/reports_page.h"
 #include "features/admin/reports/reports_ui.h"
@@ -28,6 +29,8 @@
 
 #include <QComboBox>
 #include <QDir>
+#include <QFontDatabase>
+#include <QGlyphRun>
 #include <QHeaderView>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -35,6 +38,7 @@
 #include <QListView>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QTextLayout>
 #include <QVBoxLayout>
 
 using namespace mirvanto;
@@ -575,6 +579,19 @@ private Q_SLOTS:
         QTest::newRow("not loaded, own code")
             << j("{'amount':'5','currency':'kes'}") << "Amount" << false << "5.00KES";
         QTest::newRow("not loaded, base") << j("{'total':'5'}") << "Total" << false << "5.00$";
+        // Amount texts as the money columns read them, plain or not.
+        QTest::newRow("plain negative")
+            << j("{'amount':'-1250.5'}") << "Amount" << true << "-1,250.50$";
+        QTest::newRow("negative zero") << j("{'amount':'-0.00'}") << "Amount" << true << "0.00$";
+        QTest::newRow("thousands separators unread")
+            << j("{'amount':'1,250.50'}") << "Amount" << true << "0.00$";
+        QTest::newRow("blanks around") << j("{'amount':' 12.5 '}") << "Amount" << true << "12.50$";
+        QTest::newRow("exponent") << j("{'amount':'1.5e3'}") << "Amount" << true << "1,500.00$";
+        QTest::newRow("beyond the range")
+            << j("{'amount':'1000000000000000'}") << "Amount" << true << "0.00$";
+        QTest::newRow("past twelve decimals")
+            << j("{'amount':'0.0049999999999999'}") << "Amount" << true << "0.01$";
+        QTest::newRow("number") << j("{'amount':12.345}") << "Amount" << true << "12.35$";
     }
     void cellTexts()
     {
@@ -1247,6 +1264,53 @@ private Q_SLOTS:
         for (QLabel *l : {ours, theirs})
             frames.push_back(l->grab().toImage());
         QCOMPARE(frames[0], frames[1]);
+    }
+
+    // A header label's size is kept for later tables only under the same style sheets: a rule
+    // of a widget the table lies in sizes its labels anew.
+    void sectionTableLabelsUnderOtherSheets()
+    {
+        const QJsonObject section = journalSection(3, false);
+        ReportSectionTable first(section, loadedData(), false);
+        QWidget host;
+        host.setStyleSheet(QStringLiteral("QHeaderView::section { min-width: 150px; }"));
+        auto *second = new ReportSectionTable(section, loadedData(), false, &host);
+        ReportSectionTable third(section, loadedData(), false);
+        QVERIFY(first.table() && second->table() && third.table());
+        for (int c = 0; c < first.model()->columnCount(); ++c) {
+            const int plain = first.table()->horizontalHeader()->sectionSizeHint(c);
+            QVERIFY(plain < 150);
+            QCOMPARE_GE(second->table()->horizontalHeader()->sectionSizeHint(c), 150);
+            QCOMPARE(third.table()->horizontalHeader()->sectionSizeHint(c), plain);
+        }
+    }
+
+    // The lines of a font keep being placed from their glyphs when the font cache has made the
+    // font's engine anew, as it does when the application's fonts change.
+    void textWidthsAfterTheFontCacheIsCleared()
+    {
+        ReportTextWidths widths(reports_ui::TextLine::labelFont(tilloraFont(17, 600)));
+        QList<quint32> glyphs;
+        QList<QPointF> positions;
+        qreal advance = 0;
+        qreal overhang = 0;
+        QVERIFY(widths.glyphs(QStringLiteral("Cash"), glyphs, positions, advance, overhang));
+        const int id =
+            QFontDatabase::addApplicationFont(QStringLiteral(":/assets/fonts/Ubuntu-Bold.ttf"));
+        QVERIFY(id >= 0);
+        QFontDatabase::removeApplicationFont(id);
+        QVERIFY(widths.glyphs(QStringLiteral("Bank lines"), glyphs, positions, advance, overhang));
+        QTextLayout layout(QStringLiteral("Bank lines"),
+                           reports_ui::TextLine::labelFont(tilloraFont(17, 600)));
+        layout.beginLayout();
+        layout.createLine().setLineWidth(10000);
+        layout.endLayout();
+        const QList<QGlyphRun> runs = layout.glyphRuns();
+        QCOMPARE(runs.size(), 1);
+        QCOMPARE(glyphs, runs.first().glyphIndexes());
+        QCOMPARE(positions.size(), runs.first().positions().size());
+        for (qsizetype i = 0; i < positions.size(); ++i)
+            QCOMPARE(positions[i].x(), runs.first().positions()[i].x());
     }
 
     // A key figure's card paints its lines where labels of them would lie, as those labels

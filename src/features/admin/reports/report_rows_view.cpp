@@ -288,11 +288,12 @@ protected:
         // The sort indicator takes room, and is shown or hidden without a signal.
         if (m_sizesSorted != isSortIndicatorShown()) {
             m_sizes.clear();
+            m_context.clear();
             m_sizesSorted = isSortIndicatorShown();
         }
         const auto found = m_sizes.constFind(logicalIndex);
         if (found != m_sizes.cend()) return *found;
-        const QSize size = QHeaderView::sectionSizeFromContents(logicalIndex);
+        const QSize size = measure(logicalIndex);
         m_sizes.insert(logicalIndex, size);
         return size;
     }
@@ -313,11 +314,59 @@ protected:
     }
 
 private:
+    // A label's size as the style gives it, kept for the labels of every report table of the
+    // session: the same text in the same fonts, under the same styles and style sheets (those
+    // of the header and each widget it lies in, with their names and classes, which the sheets'
+    // rules are matched against) is the same size. Labels with an icon or a size of their own
+    // are left to the style.
+    QSize measure(int logicalIndex) const
+    {
+        const QAbstractItemModel *model = this->model();
+        if (!model || model->headerData(logicalIndex, orientation(), Qt::SizeHintRole).isValid() ||
+            model->headerData(logicalIndex, orientation(), Qt::DecorationRole).isValid())
+            return QHeaderView::sectionSizeFromContents(logicalIndex);
+        ensurePolished();
+        if (m_context.isEmpty()) m_context = context();
+        const QVariant font = model->headerData(logicalIndex, orientation(), Qt::FontRole);
+        const QString key =
+            model->headerData(logicalIndex, orientation(), Qt::DisplayRole).toString() + QChar(0) +
+            (font.isValid() && font.canConvert<QFont>() ? qvariant_cast<QFont>(font).toString()
+                                                        : QString()) +
+            QChar(0) + m_context;
+        // The labels of a few score tables at most; started anew beyond.
+        static QHash<QString, QSize> sizes;
+        const auto found = sizes.constFind(key);
+        if (found != sizes.cend()) return *found;
+        const QSize size = QHeaderView::sectionSizeFromContents(logicalIndex);
+        if (sizes.size() >= 1024) sizes.clear();
+        sizes.insert(key, size);
+        return size;
+    }
+
+    // What a label's size depends on besides its text and font.
+    QString context() const
+    {
+        QString out = font().toString() + QChar(0) + QString::number(int(orientation())) +
+                      QString::number(int(isSortIndicatorShown())) + QChar(0) +
+                      QString::number(logicalDpiX()) + u'x' + QString::number(logicalDpiY()) +
+                      QChar(0) + QApplication::style()->name() + QChar(0) + qApp->styleSheet();
+        for (const QWidget *w = this; w; w = w->parentWidget()) {
+            out += QChar(0) + QLatin1String(w->metaObject()->className()) + u'#' + w->objectName() +
+                   u'{' + w->styleSheet() + u'}';
+            for (const QByteArray &name : w->dynamicPropertyNames())
+                out += QLatin1String(name) + u'=' + w->property(name).toString() + u';';
+        }
+        return out;
+    }
+
     void forget()
     {
         m_hint = {};
         m_sizes.clear();
+        m_context.clear();
     }
+
+    mutable QString m_context;
 
     mutable QSize m_hint;
     mutable QHash<int, QSize> m_sizes;

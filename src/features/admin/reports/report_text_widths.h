@@ -303,7 +303,14 @@ private:
         if (line.isValid()) line.setLineWidth(kUnbounded);
         layout.endLayout();
         const QList<QGlyphRun> runs = layout.glyphRuns();
-        if (!line.isValid() || runs.size() != 1 || runs.first().rawFont() != rawFont()) return out;
+        if (!line.isValid() || runs.size() != 1) return out;
+        if (const QRawFont run = runs.first().rawFont(); run != rawFont()) {
+            // The font cache drops the engines it has not used of late and makes them anew:
+            // the line is then shaped by another engine of the same face and size, whose glyphs
+            // and advances are the same. The lines are drawn with it from then on.
+            if (!sameFace(run, rawFont())) return out;
+            m_raw = run;
+        }
         const QList<quint32> ids = runs.first().glyphIndexes();
         const QList<QPointF> places = runs.first().positions();
         if (ids.size() != text.size() || places.size() != text.size()) return out;
@@ -316,6 +323,14 @@ private:
         out.overhang = line.naturalTextWidth() - line.horizontalAdvance();
         out.valid = true;
         return out;
+    }
+
+    static bool sameFace(const QRawFont &a, const QRawFont &b)
+    {
+        return a.isValid() && b.isValid() && a.familyName() == b.familyName() &&
+               a.styleName() == b.styleName() && a.pixelSize() == b.pixelSize() &&
+               a.weight() == b.weight() && a.style() == b.style() &&
+               a.hintingPreference() == b.hintingPreference();
     }
 
     const Shaped &shaped(int slot)

@@ -71,6 +71,46 @@ TilloraAmount amountOf(Decimal value)
     return TilloraAmount(value.toText());
 }
 
+// Whether a numeric text is one that Decimal reads exactly and whose shortest exact text names
+// the same number: an optional "-" before a non-zero amount, at most 15 digits before an
+// optional point and 1 to 12 after it. Read as an amount, such a text gives the same double as
+// the Decimal's own text does (both are the nearest double to that number).
+bool isExactAmountText(QStringView text)
+{
+    qsizetype i = 0;
+    const bool negative = !text.isEmpty() && text.front() == u'-';
+    if (negative) ++i;
+    qsizetype whole = 0;
+    qsizetype fraction = -1;
+    bool nonZero = false;
+    for (; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (c >= u'0' && c <= u'9') {
+            nonZero = nonZero || c != u'0';
+            if (fraction >= 0)
+                ++fraction;
+            else
+                ++whole;
+        } else if (c == u'.' && fraction < 0) {
+            fraction = 0;
+        } else {
+            return false;
+        }
+    }
+    return whole >= 1 && whole <= 15 && fraction != 0 && fraction <= 12 && (nonZero || !negative);
+}
+
+// A money cell's amount as cellText() shows it: numValue() of the value, as TilloraAmount reads
+// its text. A plain numeric text is read as it is, without making the Decimal and its text.
+TilloraAmount cellAmount(const QJsonValue &value)
+{
+    if (value.isString()) {
+        const QString text = value.toString();
+        if (isExactAmountText(text)) return TilloraAmount(QStringView(text));
+    }
+    return amountOf(numValue(value));
+}
+
 } // namespace
 
 QList<QJsonObject> asRows(const QJsonValue &value)
@@ -213,6 +253,7 @@ CellColumn CellColumn::of(const QString &label)
     CellColumn column;
     column.label = label;
     column.key = fieldKey(label);
+    column.latinKey = column.key.toLatin1();
     column.money = looksLikeMoneyColumn(column.key);
     column.base = column.key.contains(QLatin1String("usd"));
     return column;
@@ -227,14 +268,14 @@ QString cellText(const TilloraCurrencyDisplayData &data, const QJsonObject &row,
 QString cellText(const TilloraCurrencyDisplayData &data, const QJsonObject &row,
                  const CellColumn &column)
 {
-    QJsonValue value = row.value(column.key);
+    QJsonValue value = row.value(QLatin1StringView(column.latinKey));
     if (value.isUndefined() || value.isNull()) value = row.value(column.label);
     if (value.isUndefined() || value.isNull()) value = QString();
     if (!column.money) return textOf(value);
     QString currency;
     if (!column.base) currency = textOf(row.value(QLatin1String("currency"))).trimmed();
+    if (data.loaded) return data.money(cellAmount(value), currency);
     const Decimal amount = numValue(value);
-    if (data.loaded) return data.money(amountOf(amount), currency);
     return fallbackMoneyText(QJsonValue(amount.toText()),
                              currency.isEmpty() ? baseCode(data) : currency);
 }

@@ -70,6 +70,8 @@ struct CellColumn
 {
     QString label;
     QString key;
+    // The key as Latin-1 (a key is of a-z, 0-9 and "_"), which a row is searched by faster.
+    QByteArray latinKey;
     bool money = false;
     // A money column whose amounts are in the base currency whatever the row's currency.
     bool base = false;
