@@ -587,10 +587,12 @@ private Q_SLOTS:
             << j("{'amount':'1,250.50'}") << "Amount" << true << "0.00$";
         QTest::newRow("blanks around") << j("{'amount':' 12.5 '}") << "Amount" << true << "12.50$";
         QTest::newRow("exponent") << j("{'amount':'1.5e3'}") << "Amount" << true << "1,500.00$";
-        QTest::newRow("beyond the range")
-            << j("{'amount':'1000000000000000'}") << "Amount" << true << "0.00$";
+        // Past what Decimal holds, a plain text is still read as the number it is: not as 0,
+        // and not rounded twice (to 0.005, then up).
+        QTest::newRow("past fifteen digits") << j("{'amount':'1000000000000000'}") << "Amount"
+                                             << true << "1,000,000,000,000,000.00$";
         QTest::newRow("past twelve decimals")
-            << j("{'amount':'0.0049999999999999'}") << "Amount" << true << "0.01$";
+            << j("{'amount':'0.0049999999999999'}") << "Amount" << true << "0.00$";
         QTest::newRow("number") << j("{'amount':12.345}") << "Amount" << true << "12.35$";
     }
     void cellTexts()

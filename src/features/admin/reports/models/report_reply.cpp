@@ -71,11 +71,11 @@ TilloraAmount amountOf(Decimal value)
     return TilloraAmount(value.toText());
 }
 
-// Whether a numeric text is one that Decimal reads exactly and whose shortest exact text names
-// the same number: an optional "-" before a non-zero amount, at most 15 digits before an
-// optional point and 1 to 12 after it. Read as an amount, such a text gives the same double as
-// the Decimal's own text does (both are the nearest double to that number).
-bool isExactAmountText(QStringView text)
+// Whether a text is a plain amount: an optional "-", digits, and an optional point followed by
+// digits. Read as an amount it gives the nearest double to that number, as Decimal's text does
+// where Decimal holds the number; beyond its 12 decimals and 15 whole digits it stays right,
+// where Decimal would round it first (0.0049999999999999 to 0.005, so 0.01 shown) or give up.
+bool isPlainAmountText(QStringView text)
 {
     qsizetype i = 0;
     const bool negative = !text.isEmpty() && text.front() == u'-';
@@ -97,16 +97,17 @@ bool isExactAmountText(QStringView text)
             return false;
         }
     }
-    return whole >= 1 && whole <= 15 && fraction != 0 && fraction <= 12 && (nonZero || !negative);
+    return whole >= 1 && fraction != 0 && (nonZero || !negative);
 }
 
-// A money cell's amount as cellText() shows it: numValue() of the value, as TilloraAmount reads
-// its text. A plain numeric text is read as it is, without making the Decimal and its text.
+// A money cell's amount as cellText() shows it. A plain numeric text is read as it is, without
+// making a Decimal and its text; any other form (separators, blanks, an exponent) as numValue()
+// reads it.
 TilloraAmount cellAmount(const QJsonValue &value)
 {
     if (value.isString()) {
         const QString text = value.toString();
-        if (isExactAmountText(text)) return TilloraAmount(QStringView(text));
+        if (isPlainAmountText(text)) return TilloraAmount(QStringView(text));
     }
     return amountOf(numValue(value));
 }
