@@ -19,6 +19,7 @@ struct ShadowKey
 {
     QSize size;
     qreal dpr = 1;
+    bool known = false; // `alpha` is a shape key given by the widget, not a hash of pixels
     size_t alpha = 0;
     QPointF offset;
     qreal radius = 0;
@@ -29,8 +30,8 @@ struct ShadowKey
 
 size_t qHash(const ShadowKey &key, size_t seed = 0)
 {
-    return qHashMulti(seed, key.size.width(), key.size.height(), key.dpr, key.alpha, key.offset.x(),
-                      key.offset.y(), key.radius, key.color);
+    return qHashMulti(seed, key.size.width(), key.size.height(), key.dpr, key.known, key.alpha,
+                      key.offset.x(), key.offset.y(), key.radius, key.color);
 }
 
 size_t alphaHash(const QImage &image)
@@ -89,7 +90,8 @@ void TilloraDropShadowEffect::draw(QPainter *painter)
     static QCache<ShadowKey, QImage> shadows(32);
     const ShadowKey key{pixmap.size(),
                         pixmap.devicePixelRatio(),
-                        alphaHash(pixmap.toImage()),
+                        m_shapeKey.has_value(),
+                        m_shapeKey ? *m_shapeKey : alphaHash(pixmap.toImage()),
                         offset(),
                         blurRadius(),
                         color().rgba()};

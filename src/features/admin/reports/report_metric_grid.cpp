@@ -5,12 +5,10 @@
 #include "shared/ui/tillora_kit_style.h"
 
 #include <QBoxLayout>
-#include <QImage>
 #include <QLabel>
 #include <QPainter>
-#include <QPixmap>
 
-#include <algorithm>
+#include <utility>
 
 namespace mirvanto {
 
@@ -67,81 +65,6 @@ private:
     QList<const ui::TextLine *> m_lines;
 };
 
-// A key figure card's shadow, as TilloraDropShadowEffect paints it. The card's alpha is its
-// rounded box's, whatever lies inside its opaque fill, so the shadow is the same for every card
-// of a size and look: it is found from those, without going through the pixels of the card for
-// it at each paint.
-class MetricCardShadow : public TilloraDropShadowEffect
-{
-public:
-    struct Look
-    {
-        QRgb fill = 0;
-        QRgb border = 0;
-        int radius = 0;
-
-        bool operator==(const Look &other) const = default;
-    };
-
-    MetricCardShadow(const Look &look, QObject *parent)
-        : TilloraDropShadowEffect(parent)
-        , m_look(look)
-    {}
-
-protected:
-    void draw(QPainter *painter) override
-    {
-        if (qAlpha(m_look.fill) != 255 || (blurRadius() <= 0 && offset().isNull())) {
-            TilloraDropShadowEffect::draw(painter);
-            return;
-        }
-        QPoint position;
-        const QPixmap pixmap =
-            sourcePixmap(Qt::DeviceCoordinates, &position, PadToEffectiveBoundingRect);
-        if (pixmap.isNull()) return;
-        struct Key
-        {
-            QSize size;
-            qreal dpr;
-            QPointF offset;
-            qreal radius;
-            QRgb color;
-            Look look;
-
-            bool operator==(const Key &other) const = default;
-        };
-        struct Shadow
-        {
-            Key key;
-            QImage image;
-        };
-        // The cards of a report and of the few reports before it.
-        static QList<Shadow> shadows;
-        const Key key{pixmap.size(),  pixmap.devicePixelRatio(),
-                      offset(),       blurRadius(),
-                      color().rgba(), m_look};
-        const auto found = std::find_if(shadows.cbegin(), shadows.cend(),
-                                        [&key](const Shadow &s) { return s.key == key; });
-        QImage shadow;
-        if (found != shadows.cend()) {
-            shadow = found->image;
-        } else {
-            shadow = shadowOf(pixmap, offset(), blurRadius(), color());
-            constexpr qsizetype kKept = 16;
-            if (shadows.size() == kKept) shadows.removeFirst();
-            shadows.push_back({key, shadow});
-        }
-        const QTransform restore = painter->worldTransform();
-        painter->setWorldTransform(QTransform());
-        painter->drawImage(position, shadow);
-        painter->drawPixmap(position, pixmap);
-        painter->setWorldTransform(restore);
-    }
-
-private:
-    Look m_look;
-};
-
 QWidget *metricCard(const ReportMetric &metric, QWidget *parent)
 {
     auto *card = new MetricCard(parent);
@@ -156,10 +79,13 @@ QWidget *metricCard(const ReportMetric &metric, QWidget *parent)
     card->setProperty("metricLabel", metric.label);
     card->setProperty("metricValue", metric.value);
     card->setProperty("metricDetail", metric.detail);
-    // As the style sheet gives the colours.
-    auto *shadow = new MetricCardShadow({QColor(fill.name(QColor::HexArgb)).rgba(),
-                                         QColor(border.name(QColor::HexArgb)).rgba(), kRadius},
-                                        card);
+    auto *shadow = new TilloraDropShadowEffect(card);
+    // The card's alpha is its rounded box's, whatever lies inside its opaque fill: every card
+    // of a size and look has the same shadow. The colours as the style sheet gives them.
+    const QRgb fillRgba = QColor(fill.name(QColor::HexArgb)).rgba();
+    if (qAlpha(fillRgba) == 255)
+        shadow->setShapeKey(
+            qHashMulti(0, fillRgba, QColor(border.name(QColor::HexArgb)).rgba(), kRadius));
     shadow->setBlurRadius(14);
     shadow->setOffset(0, 4);
     shadow->setColor(ui::withAlpha(TilloraKitColors::current().shadow, 0.06));
