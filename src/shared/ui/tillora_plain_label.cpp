@@ -21,10 +21,8 @@ constexpr qsizetype kKeptLayouts = 768;
 
 struct KeptLayout
 {
-    QString text;
+    QString key; // the text, the font's key, the direction and the dpi
     QFont font;
-    Qt::LayoutDirection direction;
-    int dpi;
     std::shared_ptr<QTextLayout> layout;
     bool oneLine;
 };
@@ -42,8 +40,8 @@ KeptLayouts &keptLayouts()
 }
 
 // One line of `text`, as wide as it likes, as drawText lays a text out for a rectangle.
-KeptLayout layOut(const QString &text, const QFont &font, QPaintDevice *device,
-                  Qt::LayoutDirection direction, int dpi)
+KeptLayout layOut(const QString &key, const QString &text, const QFont &font, QPaintDevice *device,
+                  Qt::LayoutDirection direction)
 {
     auto layout = std::make_shared<QTextLayout>(text, font, device);
     QTextOption option;
@@ -59,7 +57,7 @@ KeptLayout layOut(const QString &text, const QFont &font, QPaintDevice *device,
     }
     const bool one = first.isValid() && !layout->createLine().isValid();
     layout->endLayout();
-    return KeptLayout{text, font, direction, dpi, std::move(layout), one};
+    return KeptLayout{key, font, std::move(layout), one};
 }
 
 const KeptLayout &keptLayout(const QString &text, const QFont &font, QPaintDevice *device,
@@ -80,13 +78,10 @@ const KeptLayout &keptLayout(const QString &text, const QFont &font, QPaintDevic
         kept.byKey.erase(found);
     }
     if (kept.recent.size() >= size_t(kKeptLayouts)) {
-        const KeptLayout &last = kept.recent.back();
-        kept.byKey.remove(last.text + QChar(0x1f) + last.font.key() + QChar(0x1f) +
-                          QString::number(int(last.direction)) + QChar(0x1f) +
-                          QString::number(last.dpi));
+        kept.byKey.remove(kept.recent.back().key);
         kept.recent.pop_back();
     }
-    kept.recent.push_front(layOut(text, font, device, direction, dpi));
+    kept.recent.push_front(layOut(key, text, font, device, direction));
     kept.byKey.insert(key, kept.recent.begin());
     return kept.recent.front();
 }

@@ -12,6 +12,7 @@ namespace mirvanto {
 // it, to the pixel, for as long as its text, font and direction stay the same. drawText lays
 // out and shapes its text again at every call. The lines laid out lately are kept for all: a
 // text shown again in the same font (the next time a screen is built) is not shaped again.
+// That store is not locked: lines are for widgets, on the GUI thread.
 class TilloraTextLine
 {
 public:
