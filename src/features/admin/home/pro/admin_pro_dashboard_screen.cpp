@@ -327,11 +327,10 @@ protected:
         // Centred down its place, as a layout centres a widget that is not as tall as its row.
         const QRect place = m_place->geometry();
         const QRect tile(place.x(), place.y() + (place.height() - kTile) / 2, kTile, kTile);
-        {
-            QPainter p(this);
-            paintBox(p, tile, devicePixelRatioF(), m_tile);
-        }
         QPainter p(this);
+        p.save();
+        paintBox(p, tile, devicePixelRatioF(), m_tile);
+        p.restore();
         const QSize icon = m_icon.deviceIndependentSize().toSize();
         p.drawPixmap(tile.x() + (kTile - icon.width()) / 2, tile.y() + (kTile - icon.height()) / 2,
                      m_icon);
