@@ -28,8 +28,10 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScrollArea>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QVBoxLayout>
 
 using namespace mirvanto;
@@ -320,6 +322,41 @@ private Q_SLOTS:
         QCOMPARE(dialog->findChildren<QWidget *>(QStringLiteral("reportPeriodBar")).size(), 1);
         QVERIFY(dialog->findChild<QWidget *>(QStringLiteral("exportExcelIcon")));
         QTRY_VERIFY(showsText(dialog, QStringLiteral("USD 15,840")));
+        dialog->reject();
+    }
+
+    // Between two panels the window serves its timers (and so its input and painting): a timer
+    // firing every millisecond sees the body after each panel, not two panels made in one go.
+    void reportPanelsLeaveTheWindowServed()
+    {
+        QWidget *parent = host({1400, 900});
+        AccountingReportDialog *dialog = nullptr;
+        QStringList seen;
+        // The body is made anew when the dialog takes another width: looked up each time.
+        const auto look = [&] {
+            const auto *scroll =
+                dialog ? dialog->findChild<QScrollArea *>(QStringLiteral("accountingReportScroll"))
+                       : nullptr;
+            const QWidget *list = scroll ? scroll->widget() : nullptr;
+            if (!list) return;
+            const QString panels =
+                QString::number(list->findChildren<QWidget *>(Qt::FindDirectChildrenOnly).size());
+            if (seen.isEmpty() || seen.constLast() != panels) seen.push_back(panels);
+        };
+        QTimer probe;
+        probe.setTimerType(Qt::PreciseTimer);
+        probe.setInterval(1);
+        connect(&probe, &QTimer::timeout, look);
+        // Started first, so that it is due before the dialog's next panel.
+        probe.start();
+        dialog =
+            new AccountingReportDialog(parent, closedPeriod(), readReport(fullReport()), "USD");
+        awaitDialog(dialog);
+        QTRY_VERIFY(dialog->isComplete());
+        probe.stop();
+        look();
+        // The first panel is made with the dialog; each of the six after it is seen on its own.
+        QCOMPARE(seen.join(u' '), QStringLiteral("1 2 3 4 5 6 7"));
         dialog->reject();
     }
 

@@ -138,9 +138,9 @@ void AccountingReportDialog::build()
     m_panelSteps = {
         [this, add, list] { add(rep::periodBar(m_period, m_report, !m_compact, list)); },
         [this, add, list] { add(rep::kpiRow(m_report, m_base, list)); },
-        [this, add, panels, open] {
+        [this, add, panels, list, open] {
             QWidget *profit = rep::profitAndLossPanel(
-                m_report, m_base, [open] { open(AccountingReportTab::profitLoss); });
+                m_report, m_base, [open] { open(AccountingReportTab::profitLoss); }, list);
             if (!m_sideBySide) return add(profit);
             auto *row = new QHBoxLayout;
             row->setObjectName(QStringLiteral("accountingReportStatements"));
@@ -149,7 +149,7 @@ void AccountingReportDialog::build()
             panels->insertLayout(panels->count() - 1, row);
         },
         [this, add, list, open] {
-            QWidget *position = rep::financialPositionPanel(m_report, m_base, open);
+            QWidget *position = rep::financialPositionPanel(m_report, m_base, open, list);
             if (!m_sideBySide) return add(position);
             auto *row =
                 list->findChild<QHBoxLayout *>(QStringLiteral("accountingReportStatements"));
@@ -179,8 +179,10 @@ void AccountingReportDialog::makeNextPanel(int round)
     // Moved out first: a step that rebuilds the body replaces the makers.
     const std::function<void()> step = std::move(m_panelSteps[size_t(m_panelsMade++)]);
     step();
+    // On a timer rather than a posted call: the posted calls of two panels can be delivered
+    // with nothing served between them, which would hold the window for both.
     if (m_panelsMade < int(m_panelSteps.size()))
-        QTimer::singleShot(0, this, [this, round] { makeNextPanel(round); });
+        QTimer::singleShot(1, this, [this, round] { makeNextPanel(round); });
 }
 
 void AccountingReportDialog::refreshExport()
