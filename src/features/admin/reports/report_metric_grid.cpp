@@ -23,6 +23,8 @@ namespace ui = reports_ui;
 
 namespace {
 
+constexpr int kCardRadius = 16;
+
 // A key figure's card. Its three lines are painted by the card where their labels would be,
 // unless a line takes a label of its own (other characters than plain ones).
 class MetricCard : public QFrame
@@ -116,8 +118,7 @@ MetricCard *metricCard(const ReportMetric &metric, QWidget *parent)
     card->setObjectName(QStringLiteral("reportMetricCard"));
     const QColor fill = module_kit::surface();
     const QColor border = ui::divider();
-    constexpr int kRadius = 16;
-    module_kit::styleBox(card, kRadius, fill, border);
+    // The card is styled by the grid's sheet.
     // What the card's lines say, for assistive tools.
     card->setAccessibleName(metric.label + QStringLiteral(": ") + metric.value);
     card->setAccessibleDescription(metric.detail);
@@ -130,7 +131,7 @@ MetricCard *metricCard(const ReportMetric &metric, QWidget *parent)
     const QRgb fillRgba = QColor(fill.name(QColor::HexArgb)).rgba();
     if (qAlpha(fillRgba) == 255)
         card->setShapeKey(
-            qHashMulti(0, fillRgba, QColor(border.name(QColor::HexArgb)).rgba(), kRadius));
+            qHashMulti(0, fillRgba, QColor(border.name(QColor::HexArgb)).rgba(), kCardRadius));
     auto *row = new QHBoxLayout(card);
     row->setContentsMargins(16, 12, 14, 12);
     row->setSpacing(10);
@@ -153,6 +154,13 @@ ReportMetricGrid::ReportMetricGrid(const QList<ReportMetric> &metrics, QWidget *
     , m_metrics(metrics)
 {
     setObjectName(QStringLiteral("reportMetricGrid"));
+    // The cards' look as the kit's boxes are styled, in one sheet for all of them: a sheet of
+    // each card's own would be parsed and set up for each.
+    setStyleSheet(
+        QStringLiteral("QFrame#reportMetricCard { background: %1; border: 1px solid %2; "
+                       "border-radius: %3px; }")
+            .arg(module_kit::surface().name(QColor::HexArgb), ui::divider().name(QColor::HexArgb))
+            .arg(kCardRadius));
     auto *grid = new ui::RatioGridLayout(&ReportMetricGrid::columnsFor,
                                          &ReportMetricGrid::cardRatio, 12, this);
     for (const ReportMetric &metric : metrics) {
