@@ -1235,6 +1235,28 @@ private Q_SLOTS:
         QCOMPARE(ours, theirs);
     }
 
+    // The section's card paints its rounded box as a frame of its style sheet does.
+    void sectionCardAsStyledFrame()
+    {
+        QWidget host;
+        host.setStyleSheet(QStringLiteral("background: #dde3ea;"));
+        auto *ours = new ReportSectionTable(journalSection(30, false), loadedData(), true, &host);
+        auto *theirs = new QFrame(&host);
+        theirs->setObjectName(QStringLiteral("reportSectionTable"));
+        theirs->setStyleSheet(ours->styleSheet());
+        for (QWidget *child : ours->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+            child->hide();
+        const QSize size(420, 300);
+        ours->setGeometry(QRect(QPoint(10, 10), size));
+        theirs->setGeometry(QRect(QPoint(450, 10), size));
+        host.resize(900, 330);
+        host.show();
+        QCoreApplication::processEvents();
+        const QRect area(-4, -4, size.width() + 8, size.height() + 8);
+        QCOMPARE(host.grab(area.translated(ours->pos())).toImage(),
+                 host.grab(area.translated(theirs->pos())).toImage());
+    }
+
     // The rows' table takes the focus, moves its current cell with the keys and keeps it in
     // view of the page's scroll area; a cell's text is its tooltip.
     void sectionTableKeyboardAndTooltips()

@@ -13,9 +13,11 @@
 #include <QHelpEvent>
 #include <QListView>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QScrollBar>
+#include <QStyleOption>
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <QToolTip>
@@ -427,6 +429,36 @@ ReportSectionTable::ReportSectionTable(const QJsonObject &section,
     m_table->fitColumns(200, kGap, kMinWidth, kMaxWidth);
     m_table->setFixedHeight(m_table->fullHeight());
     layout->addWidget(m_table);
+    // The card is as tall as its rows: it paints its own background (see paintEvent()).
+    setAttribute(Qt::WA_NoSystemBackground);
+}
+
+void ReportSectionTable::paintEvent(QPaintEvent *event)
+{
+    // The style sheet's rounded box as the style paints it, but only along its sides and its
+    // rounded ends: inside them it is the background colour alone, filled at once instead of
+    // through a rounded path as tall as every row. A card without rows paints as any frame.
+    QPainter painter(this);
+    if (!testAttribute(Qt::WA_NoSystemBackground)) {
+        painter.end();
+        QFrame::paintEvent(event);
+        return;
+    }
+    constexpr int kRadius = 16;
+    constexpr int kSide = 2;
+    const QRect inside = rect().adjusted(kSide, kRadius, -kSide, -kRadius);
+    const QRegion edges = event->region() - QRegion(inside);
+    if (!edges.isEmpty()) {
+        painter.save();
+        painter.setClipRegion(edges);
+        QStyleOption option;
+        option.initFrom(this);
+        style()->drawPrimitive(QStyle::PE_Widget, &option, &painter, this);
+        drawFrame(&painter);
+        painter.restore();
+    }
+    const QRect filled = inside & event->rect();
+    if (!filled.isEmpty()) painter.fillRect(filled, QColor(ui::surface().name(QColor::HexArgb)));
 }
 
 // ---- Compact section ---------------------------------------------------------------------

@@ -83,6 +83,9 @@ public:
     ReportRowsView *table() const { return m_table; }
     ReportRowsModel *model() const { return m_model; }
 
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
 private:
     ReportRowsView *m_table = nullptr;
     ReportRowsModel *m_model = nullptr;
