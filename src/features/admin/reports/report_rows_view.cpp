@@ -590,7 +590,8 @@ int ReportRowsView::fullHeight() const
 
 QSize ReportRowsView::sizeHint() const
 {
-    return QSize(std::min(totalWidth(), 600), fullHeight());
+    // As wide as an item view asks to be: the table takes the width it is given.
+    return QSize(256, fullHeight());
 }
 
 QSize ReportRowsView::minimumSizeHint() const
