@@ -7,6 +7,7 @@
 #include "features/admin/reports/report_content.h"
 #include "features/admin/reports/report_metric_grid.h"
 #include "features/admin/reports/report_panels.h"
+#include "features/admin/reports/report_rows_view.h"
 #include "features/admin/reports/report_statements.h"
 #include "features/admin/reports/report_tables.h"
 #include "features/admin/reports/report_text_widths.h"
@@ -27,6 +28,7 @@
 #include "support/test_main.h"
 #include "support/widget_helpers.h"
 
+#include <QAccessible>
 #include <QComboBox>
 #include <QDir>
 #include <QFontDatabase>
@@ -36,9 +38,12 @@
 #include <QJsonDocument>
 #include <QLabel>
 #include <QListView>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTextLayout>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 using namespace mirvanto;
@@ -233,27 +238,26 @@ QJsonObject contextSection()
     return section;
 }
 
-// A table set up and styled as `view` is (its look is in the style sheet of its card), with
-// QTableView's own delegate and column sizing.
-std::unique_ptr<QTableView> plainTwin(const QTableView &view)
+// A plain QTableView set up as a section table's rows are, styled by the sheet of its card,
+// with QTableView's own delegate and column sizing.
+std::unique_ptr<QTableView> plainTwin(const ReportRowsView &view)
 {
     auto twin = std::make_unique<QTableView>();
     twin->setModel(view.model());
-    twin->setFrameShape(view.frameShape());
-    twin->setSelectionMode(view.selectionMode());
-    twin->setEditTriggers(view.editTriggers());
-    twin->setWordWrap(view.wordWrap());
-    twin->setShowGrid(view.showGrid());
-    twin->setTextElideMode(view.textElideMode());
+    twin->setFrameShape(QFrame::NoFrame);
+    twin->setSelectionMode(QAbstractItemView::NoSelection);
+    twin->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    twin->setWordWrap(false);
+    twin->setShowGrid(false);
+    twin->setTextElideMode(Qt::ElideRight);
     twin->verticalHeader()->hide();
-    twin->verticalHeader()->setDefaultSectionSize(view.verticalHeader()->defaultSectionSize());
-    twin->horizontalHeader()->setFixedHeight(view.horizontalHeader()->height());
-    twin->horizontalHeader()->setDefaultAlignment(view.horizontalHeader()->defaultAlignment());
-    twin->setVerticalScrollBarPolicy(view.verticalScrollBarPolicy());
-    twin->setHorizontalScrollBarPolicy(view.horizontalScrollBarPolicy());
+    twin->verticalHeader()->setDefaultSectionSize(46);
+    twin->horizontalHeader()->setFixedHeight(44);
+    twin->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    twin->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    twin->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     twin->setStyleSheet(view.parentWidget()->styleSheet());
-    twin->horizontalHeader()->setResizeContentsPrecision(
-        view.horizontalHeader()->resizeContentsPrecision());
+    twin->horizontalHeader()->setResizeContentsPrecision(200);
     twin->resizeColumnsToContents();
     for (int c = 0; c < view.model()->columnCount(); ++c)
         twin->setColumnWidth(c, std::clamp(twin->columnWidth(c) + 16, 80, 240));
@@ -1198,11 +1202,13 @@ private Q_SLOTS:
         QFETCH(QJsonObject, section);
         QFETCH(bool, focused);
         ReportSectionTable section_table(section, loadedData(), false);
-        QTableView *table = section_table.table();
+        ReportRowsView *table = section_table.table();
         QVERIFY(table);
         const std::unique_ptr<QTableView> twin = plainTwin(*table);
         for (int c = 0; c < table->model()->columnCount(); ++c)
             QCOMPARE(table->columnWidth(c), twin->columnWidth(c));
+        for (int c = 0; c < table->model()->columnCount(); ++c)
+            QCOMPARE(table->headerSizeHint(c), twin->horizontalHeader()->sectionSizeHint(c));
 
         // The first rows, shown alike.
         const QSize size(1300, 44 + 16 * 46);
@@ -1211,17 +1217,166 @@ private Q_SLOTS:
         twin->setFixedSize(size);
         section_table.show();
         twin->show();
-        QList<QImage> frames;
-        for (QTableView *view : {table, twin.get()}) {
-            if (focused) {
-                QApplication::setActiveWindow(view->window());
-                view->setFocus();
-                view->setCurrentIndex(view->model()->index(3, 1));
-            }
-            QCoreApplication::processEvents();
-            frames.push_back(view->grab().toImage());
+        QCoreApplication::processEvents();
+        if (focused) {
+            QApplication::setActiveWindow(table->window());
+            table->setFocus();
+            table->setCurrentCell(3, 1);
         }
-        QCOMPARE(frames[0], frames[1]);
+        QCoreApplication::processEvents();
+        const QImage ours = table->grab().toImage();
+        if (focused) {
+            QApplication::setActiveWindow(twin->window());
+            twin->setFocus();
+            twin->setCurrentIndex(twin->model()->index(3, 1));
+        }
+        QCoreApplication::processEvents();
+        const QImage theirs = twin->grab().toImage();
+        QCOMPARE(ours, theirs);
+    }
+
+    // The section's card paints its rounded box as a frame of its style sheet does.
+    void sectionCardAsStyledFrame()
+    {
+        QWidget host;
+        host.setStyleSheet(QStringLiteral("background: #dde3ea;"));
+        auto *ours = new ReportSectionTable(journalSection(30, false), loadedData(), true, &host);
+        auto *theirs = new QFrame(&host);
+        theirs->setObjectName(QStringLiteral("reportSectionTable"));
+        theirs->setStyleSheet(ours->styleSheet());
+        for (QWidget *child : ours->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+            child->hide();
+        const QSize size(420, 300);
+        ours->setGeometry(QRect(QPoint(10, 10), size));
+        theirs->setGeometry(QRect(QPoint(450, 10), size));
+        host.resize(900, 330);
+        host.show();
+        QCoreApplication::processEvents();
+        const QRect area(-4, -4, size.width() + 8, size.height() + 8);
+        QCOMPARE(host.grab(area.translated(ours->pos())).toImage(),
+                 host.grab(area.translated(theirs->pos())).toImage());
+    }
+
+    // The rows' table takes the focus, moves its current cell with the keys and keeps it in
+    // view of the page's scroll area; a cell's text is its tooltip.
+    void sectionTableKeyboardAndTooltips()
+    {
+        QScrollArea page;
+        page.setWidgetResizable(true);
+        page.resize(900, 400);
+        auto *section_table = new ReportSectionTable(journalSection(60, false), loadedData());
+        page.setWidget(section_table);
+        page.show();
+        QApplication::setActiveWindow(&page);
+        ReportRowsView *table = section_table->table();
+        QVERIFY(table);
+        QCOMPARE(table->height(), 44 + 60 * 46 + reportScrollBarHeight() + 2);
+        QCOMPARE(table->focusPolicy(), Qt::StrongFocus);
+        table->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(table->hasFocus());
+        QCOMPARE(table->currentRow(), 0);
+        QCOMPARE(table->currentColumn(), 0);
+
+        const auto press = [table](Qt::Key key, Qt::KeyboardModifiers modifiers = {}) {
+            QTest::keyClick(table, key, modifiers);
+            return QPair<int, int>(table->currentRow(), table->currentColumn());
+        };
+        using Cell = QPair<int, int>;
+        QCOMPARE(press(Qt::Key_Down), Cell(1, 0));
+        QCOMPARE(press(Qt::Key_Right), Cell(1, 1));
+        QCOMPARE(press(Qt::Key_End), Cell(1, 6));
+        QCOMPARE(press(Qt::Key_Right), Cell(1, 6));
+        QCOMPARE(press(Qt::Key_Home), Cell(1, 0));
+        QCOMPARE(press(Qt::Key_Up), Cell(0, 0));
+        QCOMPARE(press(Qt::Key_Up), Cell(0, 0));
+        const int page_rows = page.viewport()->height() / 46;
+        QCOMPARE(press(Qt::Key_PageDown), Cell(page_rows, 0));
+        QCOMPARE(press(Qt::Key_End, Qt::ControlModifier), Cell(59, 6));
+        // The last row in view of the page.
+        const QRect last = table->cellRect(59, 6);
+        const QPoint bottom = table->mapTo(page.viewport(), QPoint(last.left() + 1, last.bottom()));
+        QVERIFY(page.viewport()->rect().contains(bottom));
+        QCOMPARE(press(Qt::Key_Home, Qt::ControlModifier), Cell(0, 0));
+        const QRect first = table->cellRect(0, 0);
+        QVERIFY(page.viewport()->rect().contains(table->mapTo(page.viewport(), first.topLeft())));
+
+        // A click makes a cell current.
+        const QRect cell = table->cellRect(2, 3);
+        QTest::mouseClick(table, Qt::LeftButton, {}, cell.center());
+        QCOMPARE(Cell(table->currentRow(), table->currentColumn()), Cell(2, 3));
+
+        QHelpEvent help(QEvent::ToolTip, cell.center(), table->mapToGlobal(cell.center()));
+        QCoreApplication::sendEvent(table, &help);
+        QTRY_COMPARE(QToolTip::text(), table->model()->text(2, 3));
+        QToolTip::hideText();
+    }
+
+    // Columns wider than the table scroll sideways, with the bar and with the wheel.
+    void sectionTableScrollsSideways()
+    {
+        ReportSectionTable section_table(journalSection(8, false), loadedData(), false);
+        ReportRowsView *table = section_table.table();
+        section_table.resize(300, section_table.sizeHint().height());
+        section_table.show();
+        QCoreApplication::processEvents();
+        QScrollBar *bar = table->horizontalScrollBar();
+        QVERIFY(bar && bar->isVisible());
+        int total = 0;
+        for (int c = 0; c < table->model()->columnCount(); ++c)
+            total += table->shownColumnWidth(c);
+        QCOMPARE(bar->maximum(), total - table->width());
+        QCOMPARE(bar->geometry().bottom(), table->height() - 1);
+        const QRect before = table->cellRect(0, 2);
+        QWheelEvent wheel(QPointF(50, 60), table->mapToGlobal(QPointF(50, 60)), {}, QPoint(0, -120),
+                          Qt::NoButton, Qt::ShiftModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(table, &wheel);
+        QVERIFY(wheel.isAccepted());
+        QVERIFY(bar->value() > 0);
+        QCOMPARE(table->cellRect(0, 2), before.translated(-bar->value(), 0));
+        QCOMPARE(table->headerRect(2).left(), before.left() - bar->value());
+        bar->setValue(bar->maximum());
+        QCOMPARE(table->cellRect(0, 6).right(), table->width() - 1);
+
+        // A wide enough table has no bar and stretches its last column.
+        section_table.resize(2000, section_table.height());
+        QCoreApplication::processEvents();
+        QVERIFY(bar->isHidden());
+        QCOMPARE(table->horizontalOffset(), 0);
+        QCOMPARE(table->cellRect(0, 6).right(), table->width() - 1);
+    }
+
+    // Screen readers reach the table's cells, each with its column's header.
+    void sectionTableIsAccessible()
+    {
+        ReportSectionTable section_table(journalSection(5, false), loadedData(), false);
+        ReportRowsView *table = section_table.table();
+        section_table.show();
+        QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(table);
+        QVERIFY(iface);
+        QCOMPARE(iface->role(), QAccessible::Table);
+        QAccessibleTableInterface *grid = iface->tableInterface();
+        QVERIFY(grid);
+        QCOMPARE(grid->rowCount(), 5);
+        QCOMPARE(grid->columnCount(), 7);
+        QCOMPARE(iface->childCount(), 6 * 7);
+        QAccessibleInterface *cell = grid->cellAt(2, 1);
+        QVERIFY(cell);
+        QCOMPARE(cell->role(), QAccessible::Cell);
+        QCOMPARE(cell->text(QAccessible::Name), table->model()->text(2, 1));
+        QCOMPARE(cell->parent(), iface);
+        QCOMPARE(iface->indexOfChild(cell), 3 * 7 + 1);
+        QAccessibleTableCellInterface *place = cell->tableCellInterface();
+        QVERIFY(place);
+        QCOMPARE(place->rowIndex(), 2);
+        QCOMPARE(place->columnIndex(), 1);
+        const QList<QAccessibleInterface *> headers = place->columnHeaderCells();
+        QCOMPARE(headers.size(), 1);
+        QCOMPARE(headers.first()->role(), QAccessible::ColumnHeader);
+        QCOMPARE(headers.first()->text(QAccessible::Name), QStringLiteral("Account"));
+        QCOMPARE(iface->child(1), headers.first());
+        const QRect at = cell->rect();
+        QCOMPARE(iface->childAt(at.center().x(), at.center().y()), cell);
+        QVERIFY(!grid->cellAt(5, 0));
     }
 
     // A report label sizes and paints as the kit's QLabel of the same text, font and colour:
@@ -1268,22 +1423,22 @@ private Q_SLOTS:
         QCOMPARE(frames[0], frames[1]);
     }
 
-    // A header label's size is kept for later tables only under the same style sheets: a rule
-    // of a widget the table lies in sizes its labels anew.
+    // A header label's size follows the style sheets the table lies under.
     void sectionTableLabelsUnderOtherSheets()
     {
         const QJsonObject section = journalSection(3, false);
         ReportSectionTable first(section, loadedData(), false);
         QWidget host;
-        host.setStyleSheet(QStringLiteral("QHeaderView::section { min-width: 150px; }"));
+        host.setStyleSheet(QStringLiteral("#reportSectionRows::section { min-width: 150px; }"));
         auto *second = new ReportSectionTable(section, loadedData(), false, &host);
         ReportSectionTable third(section, loadedData(), false);
         QVERIFY(first.table() && second->table() && third.table());
         for (int c = 0; c < first.model()->columnCount(); ++c) {
-            const int plain = first.table()->horizontalHeader()->sectionSizeHint(c);
+            const int plain = first.table()->headerSizeHint(c);
             QVERIFY(plain < 150);
-            QCOMPARE_GE(second->table()->horizontalHeader()->sectionSizeHint(c), 150);
-            QCOMPARE(third.table()->horizontalHeader()->sectionSizeHint(c), plain);
+            QCOMPARE_GE(second->table()->headerSizeHint(c), 150);
+            QCOMPARE_GE(second->table()->columnWidth(c), 150 + 16);
+            QCOMPARE(third.table()->headerSizeHint(c), plain);
         }
     }
 
@@ -1316,8 +1471,9 @@ private Q_SLOTS:
     }
 
     // A key figure's card paints its lines where labels of them would lie, as those labels
-    // paint them: lines of plain characters, one left to a label, and lines cut at the card's
-    // side; in cards of two sizes.
+    // paint them, over the shadow its grid paints under it as a drop shadow effect would: lines
+    // of plain characters, one left to a label, and lines cut at the card's side; in cards of
+    // two sizes.
     void metricCardAsLabels_data()
     {
         QTest::addColumn<QString>("value");
@@ -1341,11 +1497,15 @@ private Q_SLOTS:
         host.setStyleSheet(QStringLiteral("background: #eeeeee;"));
         host.resize(2 * size.width() + 80, size.height() + 60);
         const QColor color = reports_ui::primary();
-        ReportMetricGrid grid({ReportMetric{caption, value, QStringLiteral("Report summary"), color,
-                                            QStringLiteral("attach_money")}});
-        auto *ours = grid.findChild<QFrame *>(QStringLiteral("reportMetricCard"));
+        // The grid paints the card's shadow; the card is placed by hand in it.
+        auto *grid =
+            new ReportMetricGrid({ReportMetric{caption, value, QStringLiteral("Report summary"),
+                                               color, QStringLiteral("attach_money")}},
+                                 &host);
+        grid->setGeometry(host.rect());
+        auto *ours = grid->findChild<QFrame *>(QStringLiteral("reportMetricCard"));
         QVERIFY(ours);
-        ours->setParent(&host);
+        grid->layout()->removeWidget(ours);
         // The card as it is made of labels.
         auto *theirs = reports_ui::card(QStringLiteral("reportMetricCard"), 16, {}, {}, &host);
         auto *shadow = new TilloraDropShadowEffect(theirs);

@@ -5,8 +5,15 @@
 #include "shared/ui/tillora_kit_style.h"
 
 #include <QBoxLayout>
+#include <QCache>
 #include <QLabel>
+#include <QPaintEvent>
 #include <QPainter>
+#include <QPixmap>
+#include <QStyleOption>
+
+#include <memory>
+#include <optional>
 
 #include <utility>
 
@@ -15,6 +22,8 @@ namespace mirvanto {
 namespace ui = reports_ui;
 
 namespace {
+
+constexpr int kCardRadius = 16;
 
 // A key figure's card. Its three lines are painted by the card where their labels would be,
 // unless a line takes a label of its own (other characters than plain ones).
@@ -53,43 +62,76 @@ protected:
 
     void paintEvent(QPaintEvent *event) override
     {
-        QFrame::paintEvent(event);
-        if (m_lines.isEmpty()) return;
+        if (!m_shapeKey) QFrame::paintEvent(event);
+        const QPixmap box = m_shapeKey ? this->box() : QPixmap();
+        if (box.isNull() && m_lines.isEmpty()) return;
         QPainter painter(this);
+        if (!box.isNull()) painter.drawPixmap(0, 0, box);
         for (const ui::TextLine *line : std::as_const(m_lines))
             line->paint(painter);
+    }
+
+public:
+    // Cards of the same key and size look the same, and so do their rounded boxes (the style
+    // sheet's background and border), painted once offscreen and drawn from then on: the card
+    // paints no background of its own any more.
+    void setShapeKey(std::optional<size_t> key)
+    {
+        m_shapeKey = key;
+        setAttribute(Qt::WA_NoSystemBackground, key.has_value());
+    }
+    std::optional<size_t> shapeKey() const { return m_shapeKey; }
+
+private:
+    // The card's box as the style sheet paints it, alone, in a pixmap of the card's size.
+    QPixmap box()
+    {
+        const qreal dpr = devicePixelRatioF();
+        const size_t key = qHashMulti(0, *m_shapeKey, width(), height(), dpr);
+        static QCache<size_t, QPixmap> boxes(16);
+        if (const QPixmap *found = boxes.object(key)) return *found;
+        auto *made = new QPixmap(size() * dpr);
+        made->setDevicePixelRatio(dpr);
+        made->fill(Qt::transparent);
+        // As the card's styled background and frame are painted.
+        QPainter painter(made);
+        painter.setClipRect(rect());
+        QStyleOption option;
+        option.initFrom(this);
+        style()->drawPrimitive(QStyle::PE_Widget, &option, &painter, this);
+        drawFrame(&painter);
+        painter.end();
+        const QPixmap out = *made;
+        boxes.insert(key, made);
+        return out;
     }
 
 private:
     // Owned by the card's layout.
     QList<const ui::TextLine *> m_lines;
+    std::optional<size_t> m_shapeKey;
 };
 
-QWidget *metricCard(const ReportMetric &metric, QWidget *parent)
+MetricCard *metricCard(const ReportMetric &metric, QWidget *parent)
 {
     auto *card = new MetricCard(parent);
     card->setObjectName(QStringLiteral("reportMetricCard"));
     const QColor fill = module_kit::surface();
     const QColor border = ui::divider();
-    constexpr int kRadius = 16;
-    module_kit::styleBox(card, kRadius, fill, border);
+    // The card is styled by the grid's sheet.
     // What the card's lines say, for assistive tools.
     card->setAccessibleName(metric.label + QStringLiteral(": ") + metric.value);
     card->setAccessibleDescription(metric.detail);
     card->setProperty("metricLabel", metric.label);
     card->setProperty("metricValue", metric.value);
     card->setProperty("metricDetail", metric.detail);
-    auto *shadow = new TilloraDropShadowEffect(card);
     // The card's alpha is its rounded box's, whatever lies inside its opaque fill: every card
-    // of a size and look has the same shadow. The colours as the style sheet gives them.
+    // of a size and look has the same shadow, which the grid paints under it. The colours as
+    // the style sheet gives them.
     const QRgb fillRgba = QColor(fill.name(QColor::HexArgb)).rgba();
     if (qAlpha(fillRgba) == 255)
-        shadow->setShapeKey(
-            qHashMulti(0, fillRgba, QColor(border.name(QColor::HexArgb)).rgba(), kRadius));
-    shadow->setBlurRadius(14);
-    shadow->setOffset(0, 4);
-    shadow->setColor(ui::withAlpha(TilloraKitColors::current().shadow, 0.06));
-    card->setGraphicsEffect(shadow);
+        card->setShapeKey(
+            qHashMulti(0, fillRgba, QColor(border.name(QColor::HexArgb)).rgba(), kCardRadius));
     auto *row = new QHBoxLayout(card);
     row->setContentsMargins(16, 12, 14, 12);
     row->setSpacing(10);
@@ -112,10 +154,82 @@ ReportMetricGrid::ReportMetricGrid(const QList<ReportMetric> &metrics, QWidget *
     , m_metrics(metrics)
 {
     setObjectName(QStringLiteral("reportMetricGrid"));
+    // The cards' look as the kit's boxes are styled, in one sheet for all of them: a sheet of
+    // each card's own would be parsed and set up for each.
+    setStyleSheet(
+        QStringLiteral("QFrame#reportMetricCard { background: %1; border: 1px solid %2; "
+                       "border-radius: %3px; }")
+            .arg(module_kit::surface().name(QColor::HexArgb), ui::divider().name(QColor::HexArgb))
+            .arg(kCardRadius));
     auto *grid = new ui::RatioGridLayout(&ReportMetricGrid::columnsFor,
                                          &ReportMetricGrid::cardRatio, 12, this);
-    for (const ReportMetric &metric : metrics)
-        grid->addWidget(metricCard(metric, this));
+    for (const ReportMetric &metric : metrics) {
+        MetricCard *card = metricCard(metric, this);
+        m_cards.push_back(card);
+        grid->addWidget(card);
+    }
+}
+
+ReportMetricGrid::~ReportMetricGrid() = default;
+
+QPointF ReportMetricGrid::shadowOffset()
+{
+    return {0, 4};
+}
+
+qreal ReportMetricGrid::shadowBlurRadius()
+{
+    return 14;
+}
+
+QColor ReportMetricGrid::shadowColor()
+{
+    return ui::withAlpha(TilloraKitColors::current().shadow, 0.06);
+}
+
+void ReportMetricGrid::paintEvent(QPaintEvent *event)
+{
+    // Each card's shadow under it, as a drop shadow effect would paint it: the card's alpha
+    // moved by the offset, blurred and tinted, placed over the card's rectangle grown by the
+    // blur. Cards of one shape share a shadow, made once.
+    QPainter painter(this);
+    const qreal dpr = devicePixelRatioF();
+    const QPointF offset = shadowOffset();
+    const qreal radius = shadowBlurRadius();
+    const QColor color = shadowColor();
+    for (const QPointer<QFrame> &card : std::as_const(m_cards)) {
+        if (!card || card->isHidden() || card->parentWidget() != this) continue;
+        const QRect cardRect(QPoint(), card->size());
+        const QRect padded = QRectF(cardRect)
+                                 .united(QRectF(cardRect).translated(offset).adjusted(
+                                     -radius, -radius, radius, radius))
+                                 .toAlignedRect();
+        const QRect at = padded.translated(card->pos());
+        if (!event->region().intersects(at)) continue;
+        const std::optional<size_t> shape =
+            static_cast<const MetricCard *>(card.data())->shapeKey();
+        const size_t key = qHashMulti(0, card->width(), card->height(), dpr, offset.x(), offset.y(),
+                                      radius, color.rgba(), shape.has_value(), shape.value_or(0));
+        static QCache<size_t, QImage> shadows(16);
+        const QImage *shadow = shape ? shadows.object(key) : nullptr;
+        std::unique_ptr<QImage> own;
+        if (!shadow) {
+            QPixmap source(padded.size() * dpr);
+            source.setDevicePixelRatio(dpr);
+            source.fill(Qt::transparent);
+            card->render(&source, -padded.topLeft(), QRegion(cardRect), QWidget::RenderFlags());
+            auto made = std::make_unique<QImage>(
+                TilloraDropShadowEffect::shadowOf(source, offset, radius, color));
+            if (shape) {
+                shadow = made.get();
+                shadows.insert(key, made.release());
+            } else {
+                own = std::move(made);
+                shadow = own.get();
+            }
+        }
+        painter.drawImage(at.topLeft(), *shadow);
+    }
 }
 
 int ReportMetricGrid::columnsFor(int width)

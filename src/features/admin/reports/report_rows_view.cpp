@@ -3,18 +3,29 @@
 #include "features/admin/reports/report_tables.h"
 #include "features/admin/reports/report_text_widths.h"
 
+#include <QAbstractScrollArea>
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QFontMetricsF>
 #include <QGlyphRun>
 #include <QHash>
-#include <QHeaderView>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QRawFont>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QSet>
+#include <QStyleOptionHeader>
 #include <QStyledItemDelegate>
+#include <QTableView>
 #include <QTextLayout>
+#include <QToolTip>
+#include <QWheelEvent>
 
 #include <algorithm>
 #include <array>
@@ -80,6 +91,8 @@ bool surelyWider(const QFont &font, const QString &text, int width)
     const std::optional<qreal> estimate = textWidthsOf(font).estimate(shown);
     return estimate && *estimate - estimateAllowance(font, shown.size()) > width;
 }
+
+} // namespace
 
 // The style's cell painting for a cell of one line of plain text: the item's panel (the style
 // sheet's item rule), then the text vertically placed in the item's text box, elided when it
@@ -242,137 +255,198 @@ private:
     mutable QList<TextBox> m_boxes;
 };
 
-// The columns' header. Its height is fixed, so the size hint that QHeaderView works out anew
-// from every label after each section resize is kept until the labels, font or style change;
-// so is each label's size, which QHeaderView measures for the columns' widths and again for
-// its size hint.
-class ReportRowsHeader : public QHeaderView
+namespace {
+
+// The table to assistive tools: a table of a header row and the rows' cells, its children
+// the header labels (first) and then the cells, row by row.
+class ReportRowsAccessible;
+
+class ReportCellAccessible : public QAccessibleInterface, public QAccessibleTableCellInterface
 {
 public:
-    explicit ReportRowsHeader(QWidget *parent)
-        : QHeaderView(Qt::Horizontal, parent)
-    {
-        // As QTableView sets up its own header.
-        setSectionsClickable(true);
-        setHighlightSections(true);
-    }
+    // `row` -1 is the header.
+    ReportCellAccessible(ReportRowsView *view, int row, int column)
+        : m_view(view)
+        , m_row(row)
+        , m_column(column)
+    {}
 
-    void setModel(QAbstractItemModel *model) override
+    bool isValid() const override
     {
-        if (model == this->model()) return;
-        for (const QMetaObject::Connection &connection : std::as_const(m_connections))
-            disconnect(connection);
-        m_connections.clear();
-        QHeaderView::setModel(model);
-        forget();
-        if (!model) return;
-        const auto forget = [this] { this->forget(); };
-        m_connections = {
-            connect(model, &QAbstractItemModel::headerDataChanged, this, forget),
-            connect(model, &QAbstractItemModel::columnsInserted, this, forget),
-            connect(model, &QAbstractItemModel::columnsRemoved, this, forget),
-            connect(model, &QAbstractItemModel::modelReset, this, forget),
-            connect(model, &QAbstractItemModel::layoutChanged, this, forget),
-        };
+        return m_view && m_view->model() && m_row < m_view->model()->rowCount() &&
+               m_column < m_view->model()->columnCount();
     }
-
-    QSize sizeHint() const override
+    QObject *object() const override { return nullptr; }
+    QAccessibleInterface *parent() const override
     {
-        if (!m_hint.isValid()) m_hint = QHeaderView::sizeHint();
-        return m_hint;
+        return QAccessible::queryAccessibleInterface(m_view.data());
     }
-
-protected:
-    QSize sectionSizeFromContents(int logicalIndex) const override
+    QAccessibleInterface *child(int) const override { return nullptr; }
+    QAccessibleInterface *childAt(int, int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface *) const override { return -1; }
+    QString text(QAccessible::Text t) const override
     {
-        // The sort indicator takes room, and is shown or hidden without a signal.
-        if (m_sizesSorted != isSortIndicatorShown()) {
-            m_sizes.clear();
-            m_context.clear();
-            m_sizesSorted = isSortIndicatorShown();
+        if (!isValid() || (t != QAccessible::Name && t != QAccessible::Value)) return {};
+        if (m_row < 0) return m_view->model()->labels().value(m_column);
+        return m_view->model()->text(m_row, m_column);
+    }
+    void setText(QAccessible::Text, const QString &) override {}
+    QRect rect() const override
+    {
+        if (!isValid()) return {};
+        const QRect r =
+            m_row < 0 ? m_view->headerRect(m_column) : m_view->cellRect(m_row, m_column);
+        return QRect(m_view->mapToGlobal(r.topLeft()), r.size());
+    }
+    QAccessible::Role role() const override
+    {
+        return m_row < 0 ? QAccessible::ColumnHeader : QAccessible::Cell;
+    }
+    QAccessible::State state() const override
+    {
+        QAccessible::State s;
+        if (!isValid()) return s;
+        if (m_row >= 0) {
+            s.focusable = true;
+            s.focused = m_view->hasFocus() && m_view->currentRow() == m_row &&
+                        m_view->currentColumn() == m_column;
         }
-        const auto found = m_sizes.constFind(logicalIndex);
-        if (found != m_sizes.cend()) return *found;
-        const QSize size = measure(logicalIndex);
-        m_sizes.insert(logicalIndex, size);
-        return size;
+        const QRect r =
+            m_row < 0 ? m_view->headerRect(m_column) : m_view->cellRect(m_row, m_column);
+        s.invisible = !m_view->isVisible() || m_view->visibleRegion().intersected(r).isEmpty();
+        s.offscreen = s.invisible;
+        return s;
+    }
+    void *interface_cast(QAccessible::InterfaceType t) override
+    {
+        if (t == QAccessible::TableCellInterface && m_row >= 0)
+            return static_cast<QAccessibleTableCellInterface *>(this);
+        return nullptr;
     }
 
-    bool event(QEvent *event) override
+    bool isSelected() const override { return false; }
+    QList<QAccessibleInterface *> columnHeaderCells() const override;
+    QList<QAccessibleInterface *> rowHeaderCells() const override { return {}; }
+    int columnIndex() const override { return m_column; }
+    int rowIndex() const override { return m_row; }
+    int columnExtent() const override { return 1; }
+    int rowExtent() const override { return 1; }
+    QAccessibleInterface *table() const override { return parent(); }
+
+private:
+    QPointer<ReportRowsView> m_view;
+    int m_row;
+    int m_column;
+};
+
+class ReportRowsAccessible : public QAccessibleWidget, public QAccessibleTableInterface
+{
+public:
+    explicit ReportRowsAccessible(ReportRowsView *view)
+        : QAccessibleWidget(view, QAccessible::Table)
+    {}
+    ~ReportRowsAccessible() override
     {
-        switch (event->type()) {
-        case QEvent::FontChange:
-        case QEvent::StyleChange:
-        case QEvent::PolishRequest:
-        case QEvent::Polish:
-            forget();
-            break;
-        default:
-            break;
-        }
-        return QHeaderView::event(event);
+        for (const QAccessible::Id id : std::as_const(m_cells))
+            QAccessible::deleteAccessibleInterface(id);
+    }
+
+    ReportRowsView *view() const { return static_cast<ReportRowsView *>(widget()); }
+    int rows() const { return view()->model() ? view()->model()->rowCount() : 0; }
+    int columns() const { return view()->model() ? view()->model()->columnCount() : 0; }
+
+    // The child of `index`: the header labels, then the cells row by row.
+    QAccessibleInterface *cell(int index) const
+    {
+        const int n = columns();
+        if (n == 0 || index < 0 || index >= (rows() + 1) * n) return nullptr;
+        const auto found = m_cells.constFind(index);
+        if (found != m_cells.cend()) return QAccessible::accessibleInterface(*found);
+        auto *cell = new ReportCellAccessible(view(), index / n - 1, index % n);
+        m_cells.insert(index, QAccessible::registerAccessibleInterface(cell));
+        return cell;
+    }
+
+    void *interface_cast(QAccessible::InterfaceType t) override
+    {
+        if (t == QAccessible::TableInterface) return static_cast<QAccessibleTableInterface *>(this);
+        return QAccessibleWidget::interface_cast(t);
+    }
+    int childCount() const override { return (rows() + 1) * columns(); }
+    QAccessibleInterface *child(int index) const override { return cell(index); }
+    int indexOfChild(const QAccessibleInterface *child) const override
+    {
+        if (!child) return -1;
+        for (auto it = m_cells.cbegin(); it != m_cells.cend(); ++it)
+            if (QAccessible::accessibleInterface(it.value()) == child) return it.key();
+        return -1;
+    }
+    QAccessibleInterface *childAt(int x, int y) const override
+    {
+        const QPoint at = view()->mapFromGlobal(QPoint(x, y));
+        for (int c = 0; c < columns(); ++c)
+            if (view()->headerRect(c).contains(at)) return cell(c);
+        const auto [row, column] = view()->cellAt(at);
+        return row < 0 ? nullptr : cell((row + 1) * columns() + column);
+    }
+    QAccessibleInterface *focusChild() const override
+    {
+        if (!view()->hasFocus() || view()->currentRow() < 0) return nullptr;
+        return cellAt(view()->currentRow(), view()->currentColumn());
+    }
+
+    QAccessibleInterface *caption() const override { return nullptr; }
+    QAccessibleInterface *summary() const override { return nullptr; }
+    QAccessibleInterface *cellAt(int row, int column) const override
+    {
+        if (row < 0 || row >= rows() || column < 0 || column >= columns()) return nullptr;
+        return cell((row + 1) * columns() + column);
+    }
+    QAccessibleInterface *headerCell(int column) const { return cell(column); }
+    int selectedCellCount() const override { return 0; }
+    QList<QAccessibleInterface *> selectedCells() const override { return {}; }
+    QString columnDescription(int column) const override
+    {
+        return view()->model() ? view()->model()->labels().value(column) : QString();
+    }
+    int columnCount() const override { return columns(); }
+    QString rowDescription(int) const override { return {}; }
+    int rowCount() const override { return rows(); }
+    int selectedColumnCount() const override { return 0; }
+    int selectedRowCount() const override { return 0; }
+    QList<int> selectedColumns() const override { return {}; }
+    QList<int> selectedRows() const override { return {}; }
+    bool isColumnSelected(int) const override { return false; }
+    bool isRowSelected(int) const override { return false; }
+    bool selectRow(int) override { return false; }
+    bool selectColumn(int) override { return false; }
+    bool unselectRow(int) override { return false; }
+    bool unselectColumn(int) override { return false; }
+    void modelChange(QAccessibleTableModelChangeEvent *) override
+    {
+        for (const QAccessible::Id id : std::as_const(m_cells))
+            QAccessible::deleteAccessibleInterface(id);
+        m_cells.clear();
     }
 
 private:
-    // A label's size as the style gives it, kept for the labels of every report table of the
-    // session: the same text in the same fonts, under the same styles and style sheets (those
-    // of the header and each widget it lies in, with their names and classes, which the sheets'
-    // rules are matched against) is the same size. Labels with an icon or a size of their own
-    // are left to the style.
-    QSize measure(int logicalIndex) const
-    {
-        const QAbstractItemModel *model = this->model();
-        if (!model || model->headerData(logicalIndex, orientation(), Qt::SizeHintRole).isValid() ||
-            model->headerData(logicalIndex, orientation(), Qt::DecorationRole).isValid())
-            return QHeaderView::sectionSizeFromContents(logicalIndex);
-        ensurePolished();
-        if (m_context.isEmpty()) m_context = context();
-        const QVariant font = model->headerData(logicalIndex, orientation(), Qt::FontRole);
-        const QString key =
-            model->headerData(logicalIndex, orientation(), Qt::DisplayRole).toString() + QChar(0) +
-            (font.isValid() && font.canConvert<QFont>() ? qvariant_cast<QFont>(font).toString()
-                                                        : QString()) +
-            QChar(0) + m_context;
-        // The labels of a few score tables at most; started anew beyond.
-        static QHash<QString, QSize> sizes;
-        const auto found = sizes.constFind(key);
-        if (found != sizes.cend()) return *found;
-        const QSize size = QHeaderView::sectionSizeFromContents(logicalIndex);
-        if (sizes.size() >= 1024) sizes.clear();
-        sizes.insert(key, size);
-        return size;
-    }
-
-    // What a label's size depends on besides its text and font.
-    QString context() const
-    {
-        QString out = font().toString() + QChar(0) + QString::number(int(orientation())) +
-                      QString::number(int(isSortIndicatorShown())) + QChar(0) +
-                      QString::number(logicalDpiX()) + u'x' + QString::number(logicalDpiY()) +
-                      QChar(0) + QApplication::style()->name() + QChar(0) + qApp->styleSheet();
-        for (const QWidget *w = this; w; w = w->parentWidget()) {
-            out += QChar(0) + QLatin1String(w->metaObject()->className()) + u'#' + w->objectName() +
-                   u'{' + w->styleSheet() + u'}';
-            for (const QByteArray &name : w->dynamicPropertyNames())
-                out += QLatin1String(name) + u'=' + w->property(name).toString() + u';';
-        }
-        return out;
-    }
-
-    void forget()
-    {
-        m_hint = {};
-        m_sizes.clear();
-        m_context.clear();
-    }
-
-    mutable QString m_context;
-
-    mutable QSize m_hint;
-    mutable QHash<int, QSize> m_sizes;
-    mutable bool m_sizesSorted = false;
-    QList<QMetaObject::Connection> m_connections;
+    mutable QHash<int, QAccessible::Id> m_cells;
 };
+
+QList<QAccessibleInterface *> ReportCellAccessible::columnHeaderCells() const
+{
+    auto *table = static_cast<ReportRowsAccessible *>(parent());
+    if (!table || !isValid()) return {};
+    return {table->headerCell(m_column)};
+}
+
+QAccessibleInterface *accessibleRows(const QString &key, QObject *object)
+{
+    if (key == QLatin1String("mirvanto::ReportRowsView") && object && object->isWidgetType())
+        return new ReportRowsAccessible(static_cast<ReportRowsView *>(object));
+    return nullptr;
+}
 
 } // namespace
 
@@ -392,16 +466,114 @@ ReportTextWidths &reportTextWidthsOf(const QFont &font)
     return *fonts.constLast().second;
 }
 
-ReportRowsView::ReportRowsView(ReportRowsModel *model, int rowHeight, QWidget *parent)
-    : QTableView(parent)
-    , m_model(model)
+int reportScrollBarHeight()
 {
-    setHorizontalHeader(new ReportRowsHeader(this));
-    setItemDelegate(new ReportCellDelegate(this));
-    // Before the rows are there: set after, the height is given to each row in turn, each
-    // telling the table that it was resized.
-    verticalHeader()->setDefaultSectionSize(rowHeight);
-    setModel(model);
+    // Asked of a scroll bar once for each style and application style sheet.
+    static QStyle *style = nullptr;
+    static QString sheet;
+    static int height = -1;
+    if (height < 0 || style != QApplication::style() || sheet != qApp->styleSheet()) {
+        style = QApplication::style();
+        sheet = qApp->styleSheet();
+        QScrollBar bar(Qt::Horizontal);
+        height = bar.sizeHint().height();
+    }
+    return height;
+}
+
+const QPalette &reportItemViewPalette()
+{
+    // Asked of an item view once for each style and application style sheet.
+    static QStyle *style = nullptr;
+    static QString sheet;
+    static std::optional<QPalette> palette;
+    if (!palette || style != QApplication::style() || sheet != qApp->styleSheet()) {
+        style = QApplication::style();
+        sheet = qApp->styleSheet();
+        QTableView view;
+        view.ensurePolished();
+        palette = view.palette();
+    }
+    return *palette;
+}
+
+ReportRowsView::ReportRowsView(ReportRowsModel *model, int rowHeight, int headerHeight,
+                               QWidget *parent)
+    : QWidget(parent)
+    , m_model(model)
+    , m_delegate(std::make_unique<ReportCellDelegate>())
+    , m_rowHeight(rowHeight)
+    , m_headerHeight(headerHeight)
+{
+    static const bool installed = [] {
+        QAccessible::installFactory(&accessibleRows);
+        return true;
+    }();
+    Q_UNUSED(installed);
+    setFocusPolicy(Qt::StrongFocus);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    m_widths.fill(0, model ? model->columnCount() : 0);
+    if (model) {
+        const auto changed = [this] {
+            m_widths.resize(m_model->columnCount());
+            if (m_currentRow >= m_model->rowCount() || m_currentColumn >= m_model->columnCount())
+                m_currentRow = m_currentColumn = -1;
+            forgetMeasures();
+            placeScrollBar();
+            update();
+        };
+        connect(model, &QAbstractItemModel::modelReset, this, changed);
+        connect(model, &QAbstractItemModel::layoutChanged, this, changed);
+        connect(model, &QAbstractItemModel::headerDataChanged, this, changed);
+        connect(model, &QAbstractItemModel::dataChanged, this, qOverload<>(&QWidget::update));
+    }
+}
+
+ReportRowsView::~ReportRowsView() = default;
+
+int ReportRowsView::rowHeight(int) const
+{
+    return m_rowHeight;
+}
+
+int ReportRowsView::columnWidth(int column) const
+{
+    return m_widths.value(column);
+}
+
+void ReportRowsView::setColumnWidth(int column, int width)
+{
+    if (column < 0 || column >= m_widths.size() || m_widths[column] == width) return;
+    m_widths[column] = std::max(0, width);
+    placeScrollBar();
+    update();
+}
+
+int ReportRowsView::shownColumnWidth(int column) const
+{
+    if (column < 0 || column >= m_widths.size()) return 0;
+    const int last = int(m_widths.size()) - 1;
+    if (column != last) return m_widths[column];
+    // As a header whose last section stretches: the width left, when there is some.
+    int others = 0;
+    for (int c = 0; c < last; ++c)
+        others += m_widths[c];
+    const int left = width() - others;
+    if (left <= 0) return m_widths[column];
+    if (!m_minimumSection) {
+        ensurePolished();
+        m_minimumSection = fontMetrics().maxWidth() +
+                           2 * style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, this);
+    }
+    return std::max(left, *m_minimumSection);
+}
+
+int ReportRowsView::totalWidth() const
+{
+    int total = 0;
+    for (int c = 0; c < m_widths.size(); ++c)
+        total += shownColumnWidth(c);
+    return total;
 }
 
 void ReportRowsView::setHintRange(int floor, int cap)
@@ -410,100 +582,444 @@ void ReportRowsView::setHintRange(int floor, int cap)
     m_cap = cap;
 }
 
-void ReportRowsView::updateGeometries()
+int ReportRowsView::fullHeight() const
 {
-    // While the table is being built and laid out hidden, each style, font and size change
-    // would place the headers and scroll bars anew, walking every row each time; once, when it
-    // is shown, does.
-    if (!isVisible()) {
-        m_geometriesPending = true;
-        return;
-    }
-    m_geometriesPending = false;
-    // Placing them again from the same sizes, counts, offsets and settings, with nothing moved
-    // since, would place them where they are: skipped when the rows fit the table's height,
-    // where QTableView would walk every row for it.
-    const QList<int> placed = placement();
-    if (!placed.isEmpty() && placed == m_placed) return;
-    QTableView::updateGeometries();
-    m_placed = placement();
+    const int rows = m_model ? m_model->rowCount() : 0;
+    return m_headerHeight + rows * m_rowHeight + reportScrollBarHeight() + 2;
 }
 
-QList<int> ReportRowsView::placement() const
+QSize ReportRowsView::sizeHint() const
 {
-    const QHeaderView *columns = horizontalHeader();
-    const QHeaderView *rows = verticalHeader();
-    const QRect port = viewport()->geometry();
-    if (rows->length() > port.height() || rows->sectionsMoved() || columns->sectionsMoved())
+    // As wide as an item view asks to be: the table takes the width it is given.
+    return QSize(256, fullHeight());
+}
+
+QSize ReportRowsView::minimumSizeHint() const
+{
+    return QSize(0, m_headerHeight);
+}
+
+QRect ReportRowsView::rowsArea() const
+{
+    const int bar = m_bar && !m_bar->isHidden() ? m_bar->height() : 0;
+    return QRect(0, m_headerHeight, width(), std::max(0, height() - m_headerHeight - bar));
+}
+
+QRect ReportRowsView::cellRect(int row, int column) const
+{
+    if (!m_model || row < 0 || row >= m_model->rowCount() || column < 0 ||
+        column >= m_widths.size())
         return {};
-    const QSize max = maximumViewportSize();
-    const QMargins margins = viewportMargins();
-    QList<int> out{port.x(),
-                   port.y(),
-                   port.width(),
-                   port.height(),
-                   max.width(),
-                   max.height(),
-                   width(),
-                   height(),
-                   margins.left(),
-                   margins.top(),
-                   margins.right(),
-                   margins.bottom(),
-                   int(layoutDirection()),
-                   int(horizontalScrollMode()),
-                   int(verticalScrollMode()),
-                   int(horizontalScrollBarPolicy()),
-                   int(verticalScrollBarPolicy()),
-                   cornerWidget() ? 1 : 0};
-    for (const QHeaderView *header : {columns, rows}) {
-        // QTableView asks a hidden header for no size.
-        const QSize hint = header->isHidden() ? QSize() : header->sizeHint();
-        const QRect at = header->geometry();
-        out << int(header->isHidden()) << hint.width() << hint.height() << header->minimumWidth()
-            << header->minimumHeight() << header->maximumWidth() << header->maximumHeight()
-            << at.x() << at.y() << at.width() << at.height() << header->offset() << header->length()
-            << header->count() << header->hiddenSectionCount();
+    int x = -m_offset;
+    for (int c = 0; c < column; ++c)
+        x += shownColumnWidth(c);
+    return QRect(x, m_headerHeight + row * m_rowHeight, shownColumnWidth(column), m_rowHeight);
+}
+
+QRect ReportRowsView::headerRect(int column) const
+{
+    if (column < 0 || column >= m_widths.size()) return {};
+    int x = -m_offset;
+    for (int c = 0; c < column; ++c)
+        x += shownColumnWidth(c);
+    return QRect(x, 0, shownColumnWidth(column), m_headerHeight);
+}
+
+QPair<int, int> ReportRowsView::cellAt(QPoint point) const
+{
+    if (!m_model || !rowsArea().contains(point)) return {-1, -1};
+    const int row = (point.y() - m_headerHeight) / m_rowHeight;
+    if (row < 0 || row >= m_model->rowCount()) return {-1, -1};
+    int x = -m_offset;
+    for (int c = 0; c < m_widths.size(); ++c) {
+        const int w = shownColumnWidth(c);
+        if (point.x() >= x && point.x() < x + w) return {row, c};
+        x += w;
     }
-    for (const QScrollBar *bar : {horizontalScrollBar(), verticalScrollBar()})
-        out << bar->minimum() << bar->maximum() << bar->pageStep() << bar->singleStep()
-            << bar->value() << int(bar->isHidden());
-    for (int c = 0; c < columns->count(); ++c)
-        out << columns->sectionSize(c) << int(columns->isSectionHidden(c));
-    return out;
+    return {-1, -1};
+}
+
+void ReportRowsView::initItemOption(QStyleOptionViewItem *option) const
+{
+    // As QTableView sets up the options of its cells.
+    option->initFrom(this);
+    option->state &= ~QStyle::State_MouseOver;
+    option->font = font();
+    if (!hasFocus()) option->state &= ~QStyle::State_Active;
+    option->state &= ~QStyle::State_HasFocus;
+    const int icon = style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, this);
+    option->decorationSize = QSize(icon, icon);
+    option->decorationPosition = QStyleOptionViewItem::Left;
+    option->decorationAlignment = Qt::AlignCenter;
+    option->displayAlignment = Qt::AlignLeft | Qt::AlignVCenter;
+    option->textElideMode = Qt::ElideRight;
+    option->rect = QRect();
+    option->showDecorationSelected = true;
+    option->locale = locale();
+    option->locale.setNumberOptions(QLocale::OmitGroupSeparator);
+    option->widget = this;
+}
+
+void ReportRowsView::initHeaderOption(QStyleOptionHeader *option, int column) const
+{
+    // As QHeaderView sets up a section's options.
+    option->initFrom(this);
+    option->state = QStyle::State_Horizontal;
+    if (isEnabled()) option->state |= QStyle::State_Enabled;
+    if (window()->isActiveWindow()) option->state |= QStyle::State_Active;
+    option->orientation = Qt::Horizontal;
+    option->section = column;
+    option->textAlignment = Qt::AlignLeft | Qt::AlignVCenter;
+    option->iconAlignment = Qt::AlignVCenter;
+    option->text = m_model ? m_model->labels().value(column) : QString();
+    const int last = int(m_widths.size()) - 1;
+    option->position = last == 0        ? QStyleOptionHeader::OnlyOneSection
+                       : column == 0    ? QStyleOptionHeader::Beginning
+                       : column == last ? QStyleOptionHeader::End
+                                        : QStyleOptionHeader::Middle;
+    option->selectedPosition = QStyleOptionHeader::NotAdjacent;
+}
+
+int ReportRowsView::headerSizeHint(int column) const
+{
+    if (!m_model || column < 0 || column >= m_model->columnCount()) return -1;
+    if (m_headerHints.size() != m_model->columnCount())
+        m_headerHints.fill(-1, m_model->columnCount());
+    int &hint = m_headerHints[column];
+    if (hint >= 0) return hint;
+    ensurePolished();
+    QStyleOptionHeaderV2 opt;
+    initHeaderOption(&opt, column);
+    opt.state =
+        QStyle::State_Horizontal | (isEnabled() ? QStyle::State_Enabled : QStyle::State_None);
+    opt.position = QStyleOptionHeader::Beginning;
+    // As QHeaderView measures a label: in the header's own font, whatever font the model or
+    // the style sheet give the label.
+    const QSize size = style()->sizeFromContents(QStyle::CT_HeaderSection, &opt, QSize(), this);
+    if (!m_minimumSection) {
+        m_minimumSection = fontMetrics().maxWidth() +
+                           2 * style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, this);
+    }
+    hint = std::max(*m_minimumSection, size.width());
+    return hint;
+}
+
+void ReportRowsView::fitColumns(int rows, int gap, int floor, int cap)
+{
+    setHintRange(floor - gap, cap - gap);
+    for (int c = 0; c < m_widths.size(); ++c) {
+        const int content = std::max(sizeHintForColumn(c, rows), headerSizeHint(c));
+        m_widths[c] = std::clamp(content + gap, floor, cap);
+    }
+    placeScrollBar();
+    update();
+}
+
+void ReportRowsView::forgetMeasures()
+{
+    m_extra.reset();
+    m_headerHints.clear();
+    m_minimumSection.reset();
+    m_delegate->forgetTextBoxes();
 }
 
 void ReportRowsView::changeEvent(QEvent *event)
 {
-    // What the delegate adds to a text may change with the style or font.
+    // What the style adds to a text may change with the style or font.
     if (event->type() == QEvent::StyleChange || event->type() == QEvent::FontChange) {
-        m_extra.reset();
-        if (auto *cells = dynamic_cast<ReportCellDelegate *>(itemDelegate()))
-            cells->forgetTextBoxes();
+        forgetMeasures();
+        placeScrollBar();
     }
-    QTableView::changeEvent(event);
+    QWidget::changeEvent(event);
 }
 
-void ReportRowsView::showEvent(QShowEvent *event)
+bool ReportRowsView::event(QEvent *event)
 {
-    if (m_geometriesPending) updateGeometries();
-    QTableView::showEvent(event);
+    switch (event->type()) {
+    case QEvent::ToolTip: {
+        auto *help = static_cast<QHelpEvent *>(event);
+        const auto [row, column] = cellAt(help->pos());
+        const QString text = row >= 0 ? m_model->text(row, column) : QString();
+        if (text.isEmpty()) {
+            QToolTip::hideText();
+            event->ignore();
+        } else {
+            QToolTip::showText(help->globalPos(), text, this, cellRect(row, column));
+        }
+        return true;
+    }
+    case QEvent::Polish:
+    case QEvent::PolishRequest:
+        forgetMeasures();
+        break;
+    default:
+        break;
+    }
+    return QWidget::event(event);
 }
 
-int ReportRowsView::sizeHintForColumn(int column) const
+void ReportRowsView::resizeEvent(QResizeEvent *event)
 {
-    // QTableView measures the first rows of a hidden table; a shown one, and one whose rows
-    // are moved, hidden or scrolled, take its own way.
-    const QHeaderView *rowsHeader = verticalHeader();
-    if (isVisible() || !m_model || model() != m_model || column < 0 ||
-        column >= m_model->columnCount() || rowsHeader->sectionsMoved() ||
-        rowsHeader->hiddenSectionCount() > 0 || rowsHeader->visualIndexAt(0) > 0)
-        return QTableView::sizeHintForColumn(column);
-    ensurePolished();
-    const int precision = horizontalHeader()->resizeContentsPrecision();
-    const int rows = precision > 0 ? std::min(precision, m_model->rowCount()) : m_model->rowCount();
+    QWidget::resizeEvent(event);
+    placeScrollBar();
+}
+
+void ReportRowsView::placeScrollBar()
+{
+    const int total = totalWidth();
+    const bool needed = total > width();
+    if (!needed) {
+        if (m_bar) m_bar->hide();
+        setOffset(0);
+        return;
+    }
+    if (!m_bar) {
+        m_bar = new QScrollBar(Qt::Horizontal, this);
+        m_bar->setObjectName(QStringLiteral("reportSectionRowsScrollBar"));
+        m_bar->setFocusPolicy(Qt::NoFocus);
+        connect(m_bar, &QScrollBar::valueChanged, this, &ReportRowsView::setOffset);
+    }
+    const int h = reportScrollBarHeight();
+    m_bar->setGeometry(0, height() - h, width(), h);
+    m_bar->setRange(0, total - width());
+    m_bar->setPageStep(width());
+    m_bar->setSingleStep(20);
+    m_bar->show();
+    setOffset(std::clamp(m_offset, 0, total - width()));
+}
+
+void ReportRowsView::setOffset(int offset)
+{
+    if (offset == m_offset) return;
+    m_offset = offset;
+    if (m_bar && m_bar->value() != offset) m_bar->setValue(offset);
+    update();
+}
+
+void ReportRowsView::paintEvent(QPaintEvent *event)
+{
+    QPainter painter(this);
+    const QRect exposed = event->rect();
+    if (exposed.top() < m_headerHeight) paintHeader(painter, exposed);
+    paintRows(painter, exposed);
+}
+
+void ReportRowsView::paintHeader(QPainter &painter, const QRect &exposed) const
+{
+    if (!m_model) return;
+    painter.save();
+    painter.setClipRect(QRect(0, 0, width(), m_headerHeight) & exposed);
+    const QFont font = m_model->headerData(0, Qt::Horizontal, Qt::FontRole).value<QFont>();
+    painter.setFont(font);
+    QStyle *style = this->style();
+    int x = -m_offset;
+    for (int c = 0; c < m_widths.size(); ++c) {
+        const int w = shownColumnWidth(c);
+        const QRect rect(x, 0, w, m_headerHeight);
+        x += w;
+        if (rect.right() < exposed.left() || rect.left() > exposed.right() || w <= 0) continue;
+        QStyleOptionHeaderV2 opt;
+        initHeaderOption(&opt, c);
+        opt.rect = rect;
+        const QRect text = style->subElementRect(QStyle::SE_HeaderLabel, &opt, this);
+        opt.text = opt.fontMetrics.elidedText(opt.text, Qt::ElideRight, text.width());
+        style->drawControl(QStyle::CE_Header, &opt, &painter, this);
+    }
+    if (x <= exposed.right()) {
+        QStyleOptionHeader opt;
+        opt.initFrom(this);
+        opt.state =
+            QStyle::State_Horizontal | (isEnabled() ? QStyle::State_Enabled : QStyle::State_None);
+        opt.orientation = Qt::Horizontal;
+        opt.rect = QRect(x, 0, exposed.right() - x + 1, m_headerHeight);
+        style->drawControl(QStyle::CE_HeaderEmptyArea, &opt, &painter, this);
+    }
+    painter.restore();
+}
+
+void ReportRowsView::paintRows(QPainter &painter, const QRect &exposed) const
+{
+    if (!m_model || m_model->rowCount() == 0) return;
+    const QRect area = rowsArea() & exposed;
+    if (area.isEmpty()) return;
+    painter.save();
+    painter.setClipRect(area);
     QStyleOptionViewItem option;
-    initViewItemOption(&option);
+    initItemOption(&option);
+    const int first = std::max(0, (area.top() - m_headerHeight) / m_rowHeight);
+    const int last =
+        std::min(m_model->rowCount() - 1, (area.bottom() - m_headerHeight) / m_rowHeight);
+    const bool focus = hasFocus();
+    for (int row = first; row <= last; ++row) {
+        const int y = m_headerHeight + row * m_rowHeight;
+        int x = -m_offset;
+        for (int c = 0; c < m_widths.size(); ++c) {
+            const int w = shownColumnWidth(c);
+            const QRect rect(x, y, w, m_rowHeight);
+            x += w;
+            if (rect.right() < area.left() || rect.left() > area.right() || w <= 0) continue;
+            QStyleOptionViewItem opt = option;
+            opt.rect = rect;
+            opt.palette.setCurrentColorGroup(QPalette::Normal);
+            if (focus && row == m_currentRow && c == m_currentColumn) {
+                opt.state |= QStyle::State_HasFocus;
+                // The focus frame in an item view's selection colours.
+                const QPalette &view = reportItemViewPalette();
+                for (const QPalette::ColorGroup group :
+                     {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+                    for (const QPalette::ColorRole role :
+                         {QPalette::Highlight, QPalette::HighlightedText})
+                        opt.palette.setBrush(group, role, view.brush(group, role));
+            }
+            m_delegate->paint(&painter, opt, m_model->index(row, c));
+        }
+    }
+    painter.restore();
+}
+
+void ReportRowsView::setCurrentCell(int row, int column)
+{
+    if (!m_model || m_model->rowCount() == 0 || m_model->columnCount() == 0) return;
+    row = std::clamp(row, 0, m_model->rowCount() - 1);
+    column = std::clamp(column, 0, m_model->columnCount() - 1);
+    if (row != m_currentRow || column != m_currentColumn) {
+        const QRect before = cellRect(m_currentRow, m_currentColumn);
+        m_currentRow = row;
+        m_currentColumn = column;
+        update(before);
+        update(cellRect(row, column));
+        if (hasFocus() && QAccessible::isActive()) {
+            QAccessibleEvent focused(this, QAccessible::Focus);
+            focused.setChild((row + 1) * m_model->columnCount() + column);
+            QAccessible::updateAccessibility(&focused);
+        }
+    }
+    showCurrent();
+}
+
+void ReportRowsView::showCurrent()
+{
+    const QRect cell = cellRect(m_currentRow, m_currentColumn);
+    if (cell.isEmpty()) return;
+    // Sideways in the table.
+    if (cell.left() < 0)
+        setOffset(m_offset + cell.left());
+    else if (cell.right() >= width() && cell.width() <= width())
+        setOffset(m_offset + cell.right() - width() + 1);
+    // Up and down by the scroll area the table lies in.
+    for (QWidget *w = parentWidget(); w; w = w->parentWidget()) {
+        auto *area = qobject_cast<QScrollArea *>(w);
+        if (!area || !area->widget() || !area->widget()->isAncestorOf(this)) continue;
+        const QRect shown = cellRect(m_currentRow, m_currentColumn);
+        const QPoint centre = mapTo(area->widget(), shown.center());
+        // The margins reach a pixel past the cell's edges from its centre.
+        area->ensureVisible(centre.x(), centre.y(), std::min(shown.width() / 2 + 1, 50),
+                            shown.height() / 2 + 1);
+        break;
+    }
+}
+
+int ReportRowsView::rowsPerPage() const
+{
+    for (QWidget *w = parentWidget(); w; w = w->parentWidget())
+        if (auto *area = qobject_cast<QAbstractScrollArea *>(w))
+            return std::max(1, area->viewport()->height() / m_rowHeight);
+    return std::max(1, rowsArea().height() / m_rowHeight);
+}
+
+void ReportRowsView::keyPressEvent(QKeyEvent *event)
+{
+    if (!m_model || m_model->rowCount() == 0 || event->modifiers() & Qt::AltModifier) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    int row = std::max(0, m_currentRow);
+    int column = std::max(0, m_currentColumn);
+    const bool control = event->modifiers() & Qt::ControlModifier;
+    switch (event->key()) {
+    case Qt::Key_Up:
+        --row;
+        break;
+    case Qt::Key_Down:
+        ++row;
+        break;
+    case Qt::Key_Left:
+        --column;
+        break;
+    case Qt::Key_Right:
+        ++column;
+        break;
+    case Qt::Key_Home:
+        if (control) row = 0;
+        column = 0;
+        break;
+    case Qt::Key_End:
+        if (control) row = m_model->rowCount() - 1;
+        column = m_model->columnCount() - 1;
+        break;
+    case Qt::Key_PageUp:
+        row -= rowsPerPage();
+        break;
+    case Qt::Key_PageDown:
+        row += rowsPerPage();
+        break;
+    default:
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    setCurrentCell(row, column);
+    event->accept();
+}
+
+void ReportRowsView::mousePressEvent(QMouseEvent *event)
+{
+    const auto [row, column] = cellAt(event->position().toPoint());
+    if (row >= 0 && event->button() == Qt::LeftButton) setCurrentCell(row, column);
+    QWidget::mousePressEvent(event);
+}
+
+void ReportRowsView::wheelEvent(QWheelEvent *event)
+{
+    // Sideways wheels (and Shift with an upright one) scroll the columns; the others the page.
+    const QPoint delta = event->angleDelta();
+    const bool sideways = std::abs(delta.x()) > std::abs(delta.y());
+    const bool shifted = !sideways && event->modifiers() & Qt::ShiftModifier;
+    if (m_bar && !m_bar->isHidden() && (sideways || shifted)) {
+        const int steps = (sideways ? delta.x() : delta.y()) / 120.0 * 3 * m_bar->singleStep();
+        const int before = m_offset;
+        m_bar->setValue(m_bar->value() - steps);
+        if (m_offset != before) {
+            event->accept();
+            return;
+        }
+    }
+    event->ignore();
+}
+
+void ReportRowsView::focusInEvent(QFocusEvent *event)
+{
+    // As an item view: the first cell is current once the table has the focus, unless a click
+    // gave it (the click makes its own cell current).
+    if (m_currentRow < 0 && event->reason() != Qt::MouseFocusReason)
+        setCurrentCell(0, 0);
+    else
+        update(cellRect(m_currentRow, m_currentColumn));
+    QWidget::focusInEvent(event);
+}
+
+void ReportRowsView::focusOutEvent(QFocusEvent *event)
+{
+    update(cellRect(m_currentRow, m_currentColumn));
+    QWidget::focusOutEvent(event);
+}
+
+int ReportRowsView::sizeHintForColumn(int column, int rows) const
+{
+    if (!m_model || column < 0 || column >= m_model->columnCount()) return 0;
+    ensurePolished();
+    rows = rows > 0 ? std::min(rows, m_model->rowCount()) : m_model->rowCount();
+    QStyleOptionViewItem option;
+    initItemOption(&option);
 
     // The cells' fonts as the delegate resolves them.
     std::array<std::optional<QFont>, 2> fonts;
@@ -529,11 +1045,11 @@ int ReportRowsView::sizeHintForColumn(int column) const
         measured[slot].insert(text);
         if (plain && extra) return int(std::ceil(widths[slot]->natural(text))) + *extra;
         const QModelIndex index = m_model->index(row, column);
-        const int width = itemDelegateForIndex(index)->sizeHint(option, index).width();
+        const int width = m_delegate->sizeHint(option, index).width();
         if (plain) extra = width - int(std::ceil(widths[slot]->natural(text)));
         return width;
     };
-    const auto result = [this](int hint) { return showGrid() ? hint + 1 : hint; };
+    const auto result = [](int hint) { return hint; };
 
     // Each cell's text with the widest its shaped line could be (infinite when that cannot be
     // told unshaped): first from the advances alone, then, for the cells that come up for

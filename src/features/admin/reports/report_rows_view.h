@@ -1,62 +1,134 @@
 #pragma once
 
-#include <QTableView>
+#include <QList>
+#include <QPointer>
+#include <QWidget>
 
 #include <climits>
+#include <memory>
 #include <optional>
+
+class QScrollBar;
+class QStyleOptionHeader;
+class QStyleOptionViewItem;
 
 namespace mirvanto {
 
 class ReportRowsModel;
+class ReportCellDelegate;
 
-// The table of a report section's rows (a ReportRowsModel): a QTableView that looks and sizes
-// its columns as a plain one with the section table's style sheet, at a cost that does not
-// grow with the rows' text.
+// The table of a report section's rows (a ReportRowsModel): one widget that lays out and paints
+// its header and the rows in view itself, looking as a QTableView does under the same style
+// sheet (rules for this widget are written as the table's: `#name::item`, `#name::section`).
+// It is as tall as its rows (the page around it scrolls), its last column takes the width left,
+// and it scrolls sideways with a scroll bar of its own when its columns do not fit.
 //
-// - Column widths: like QTableView, the widest delegate size hint of the first
-//   resizeContentsPrecision() rows while the table is hidden; a cell is measured only when its
-//   text could be the widest, the texts being ranked first by their characters' own advances
-//   (kerning moves a shaped line by a pixel or two from that sum, and the ranking leaves room
-//   for much more).
-// - Cells: painted as the style paints them, with the text laid out once instead of five times;
-//   a line of plain characters (printable ASCII whose glyphs depend on no more than their
-//   neighbours, learnt from those pairs shaped once for the font) is elided and drawn from its
-//   glyphs and advances, without being shaped at all.
-// - Header: its size hint is kept between layouts (its height is fixed anyway).
-// - Geometry: the headers and scroll bars are placed when the table is shown, not on each of
-//   the many changes while it is built hidden, and not again while nothing they are placed
-//   from has changed (QTableView adds up every row's height each time its rows fit its height).
-class ReportRowsView : public QTableView
+// - Column widths: like QTableView's resizeColumnsToContents, the widest of the header label
+//   and the cells' size hints over the first rows, a cell measured only when its text could be
+//   the widest, the texts being ranked first by their characters' own advances (kerning moves
+//   a shaped line by a pixel or two from that sum, and the ranking leaves room for much more).
+// - Cells: painted as the style paints them, with the text laid out once; a line of plain
+//   characters is elided and drawn from its glyphs and advances, without being shaped at all.
+// - Keyboard: it takes focus and has a current cell, moved by the arrows, Home, End, PageUp
+//   and PageDown, drawn as the style draws a focused cell; the scroll area around it keeps the
+//   current cell in view.
+// - A cell's text is its tooltip; the table is an accessible table of header and cells.
+class ReportRowsView : public QWidget
 {
     Q_OBJECT
 public:
-    // Every row is `rowHeight` high.
-    ReportRowsView(ReportRowsModel *model, int rowHeight, QWidget *parent = nullptr);
+    // Every row is `rowHeight` high, the header `headerHeight`.
+    ReportRowsView(ReportRowsModel *model, int rowHeight, int headerHeight,
+                   QWidget *parent = nullptr);
+    ~ReportRowsView() override;
+
+    ReportRowsModel *model() const { return m_model; }
+    int rowHeight(int row = 0) const;
+    int headerHeight() const { return m_headerHeight; }
+    // The width a column is given (the last one's before it takes what is left).
+    int columnWidth(int column) const;
+    void setColumnWidth(int column, int width);
+    // The width a column is drawn at, the last one taking the width left.
+    int shownColumnWidth(int column) const;
 
     // Column hints at or below `floor` count as `floor`, at or above `cap` as `cap`: the table
     // clamps its widths to that range, so cells beyond it need no exact measure.
     void setHintRange(int floor, int cap);
+    // The widest cell of a column among the first `rows` rows, as QTableView's size hint of
+    // a hidden table's column.
+    int sizeHintForColumn(int column, int rows) const;
+    // A header label's size hint, as QHeaderView's.
+    int headerSizeHint(int column) const;
+    // Each column as wide as the widest of its label and first `rows` cells, clamped to
+    // `floor`..`cap` once `gap` is added.
+    void fitColumns(int rows, int gap, int floor, int cap);
 
-    int sizeHintForColumn(int column) const override;
+    // The height that holds the header, every row and the scroll bar under them.
+    int fullHeight() const;
+
+    int currentRow() const { return m_currentRow; }
+    int currentColumn() const { return m_currentColumn; }
+    void setCurrentCell(int row, int column);
+    // A cell's rectangle in the table, or an empty one.
+    QRect cellRect(int row, int column) const;
+    // A header label's rectangle in the table.
+    QRect headerRect(int column) const;
+    // The cell at a point of the table, or (-1, -1).
+    QPair<int, int> cellAt(QPoint point) const;
+    // The scroll bar shown when the columns are wider than the table, or none.
+    QScrollBar *horizontalScrollBar() const { return m_bar; }
+    int horizontalOffset() const { return m_offset; }
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
 
 protected:
-    void updateGeometries() override;
+    bool event(QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
     void changeEvent(QEvent *event) override;
-    void showEvent(QShowEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
 
 private:
-    // What the headers and scroll bars are placed from and where they are, or nothing when
-    // their placing walks only the rows shown.
-    QList<int> placement() const;
+    void initItemOption(QStyleOptionViewItem *option) const;
+    void initHeaderOption(QStyleOptionHeader *option, int column) const;
+    void paintHeader(QPainter &painter, const QRect &exposed) const;
+    void paintRows(QPainter &painter, const QRect &exposed) const;
+    // Where the rows are drawn: under the header, above the scroll bar when there is one.
+    QRect rowsArea() const;
+    int totalWidth() const;
+    void placeScrollBar();
+    void setOffset(int offset);
+    // The current cell brought into view: sideways in the table, up and down by the scroll
+    // area around it.
+    void showCurrent();
+    int rowsPerPage() const;
+    void forgetMeasures();
 
     ReportRowsModel *m_model = nullptr;
+    std::unique_ptr<ReportCellDelegate> m_delegate;
+    int m_rowHeight = 0;
+    int m_headerHeight = 0;
+    QList<int> m_widths;
     int m_floor = 0;
     int m_cap = INT_MAX;
-    bool m_geometriesPending = false;
-    // What the headers and scroll bars were last placed from, and where they were put.
-    QList<int> m_placed;
-    // What the delegate adds to a one-line text's shaped width, once measured.
+    int m_offset = 0;
+    int m_currentRow = -1;
+    int m_currentColumn = -1;
+    QScrollBar *m_bar = nullptr;
+    // What the cell style adds to a one-line text's shaped width, once measured.
     mutable std::optional<int> m_extra;
+    mutable QList<int> m_headerHints;
+    mutable std::optional<int> m_minimumSection;
 };
+
+// The height of a horizontal scroll bar under the application's style and style sheet.
+int reportScrollBarHeight();
+// An item view's palette under the application's style and style sheet.
+const QPalette &reportItemViewPalette();
 
 } // namespace mirvanto

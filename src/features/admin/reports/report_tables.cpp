@@ -13,9 +13,11 @@
 #include <QHelpEvent>
 #include <QListView>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QScrollBar>
+#include <QStyleOption>
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <QToolTip>
@@ -385,16 +387,20 @@ ReportSectionTable::ReportSectionTable(const QJsonObject &section,
     : QFrame(parent)
 {
     setObjectName(QStringLiteral("reportSectionTable"));
-    // The card's and its table's look in one style sheet, set before the table is made: set on
-    // the table afterwards, a sheet of its own is parsed anew and restyles the table, its
-    // headers, viewport and scroll bars once more.
+    // The card's and its table's look in one style sheet, set before the table is made. The
+    // rows' rules are written for an item view as well as for the rows' own table, which
+    // draws its cells and header labels as the style draws an item view's; its labels take
+    // the weight the application gives header sections.
     setStyleSheet(
         QStringLiteral("QFrame#reportSectionTable { background: %1; border: 1px solid "
                        "%2; border-radius: 16px; } "
-                       "QTableView { background: transparent; color: %3; border: none; } "
-                       "QTableView::item { padding: 0 10px; border-bottom: 1px solid %2; } "
-                       "QHeaderView::section { background: %4; color: %5; "
-                       "border: none; border-bottom: 1px solid %2; padding: 0 10px; }")
+                       "QTableView, #reportSectionRows { background: transparent; color: %3; "
+                       "border: none; } "
+                       "QTableView::item, #reportSectionRows::item { padding: 0 10px; "
+                       "border-bottom: 1px solid %2; } "
+                       "QHeaderView::section, #reportSectionRows::section { background: %4; "
+                       "color: %5; border: none; border-bottom: 1px solid %2; padding: 0 10px; } "
+                       "#reportSectionRows::section { font-weight: 600; }")
             .arg(ui::surface().name(QColor::HexArgb), ui::divider().name(QColor::HexArgb),
                  ui::text().name(QColor::HexArgb), ui::container().name(QColor::HexArgb),
                  ui::muted().name(QColor::HexArgb)));
@@ -415,34 +421,44 @@ ReportSectionTable::ReportSectionTable(const QJsonObject &section,
         layout->addWidget(empty);
         return;
     }
-    auto *table = new ReportRowsView(m_model, 46, this);
-    m_table = table;
+    m_table = new ReportRowsView(m_model, 46, 44, this);
     m_table->setObjectName(QStringLiteral("reportSectionRows"));
-    m_table->setFrameShape(QFrame::NoFrame);
-    m_table->setSelectionMode(QAbstractItemView::NoSelection);
-    m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_table->setWordWrap(false);
-    m_table->setShowGrid(false);
-    m_table->setTextElideMode(Qt::ElideRight);
-    m_table->verticalHeader()->hide();
-    m_table->horizontalHeader()->setFixedHeight(44);
-    m_table->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    m_table->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_table->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     // The widths come from the first rows: a report of thousands of rows would otherwise make
     // every cell's text before its first frame, for widths that are clamped below anyway.
     constexpr int kMinWidth = 80, kMaxWidth = 240, kGap = 16;
-    m_table->horizontalHeader()->setResizeContentsPrecision(200);
-    table->setHintRange(kMinWidth - kGap, kMaxWidth - kGap);
-    m_table->resizeColumnsToContents();
-    for (int c = 0; c < m_model->columnCount(); ++c)
-        m_table->setColumnWidth(c,
-                                std::clamp(m_table->columnWidth(c) + kGap, kMinWidth, kMaxWidth));
-    m_table->horizontalHeader()->setStretchLastSection(true);
-    const int height =
-        44 + m_model->rowCount() * 46 + m_table->horizontalScrollBar()->sizeHint().height() + 2;
-    m_table->setFixedHeight(height);
+    m_table->fitColumns(200, kGap, kMinWidth, kMaxWidth);
+    m_table->setFixedHeight(m_table->fullHeight());
     layout->addWidget(m_table);
+    // The card is as tall as its rows: it paints its own background (see paintEvent()).
+    setAttribute(Qt::WA_NoSystemBackground);
+}
+
+void ReportSectionTable::paintEvent(QPaintEvent *event)
+{
+    // The style sheet's rounded box as the style paints it, but only along its sides and its
+    // rounded ends: inside them it is the background colour alone, filled at once instead of
+    // through a rounded path as tall as every row. A card without rows paints as any frame.
+    QPainter painter(this);
+    if (!testAttribute(Qt::WA_NoSystemBackground)) {
+        painter.end();
+        QFrame::paintEvent(event);
+        return;
+    }
+    constexpr int kRadius = 16;
+    constexpr int kSide = 2;
+    const QRect inside = rect().adjusted(kSide, kRadius, -kSide, -kRadius);
+    const QRegion edges = event->region() - QRegion(inside);
+    if (!edges.isEmpty()) {
+        painter.save();
+        painter.setClipRegion(edges);
+        QStyleOption option;
+        option.initFrom(this);
+        style()->drawPrimitive(QStyle::PE_Widget, &option, &painter, this);
+        drawFrame(&painter);
+        painter.restore();
+    }
+    const QRect filled = inside & event->rect();
+    if (!filled.isEmpty()) painter.fillRect(filled, QColor(ui::surface().name(QColor::HexArgb)));
 }
 
 // ---- Compact section ---------------------------------------------------------------------

@@ -18,11 +18,11 @@
 #include <vector>
 
 class QListView;
-class QTableView;
 
 namespace mirvanto {
 
 struct CompactReportGeometry;
+class ReportRowsView;
 
 // The rows of a report section as a table: one column per label, cell texts as the report
 // views write them; headings, subtotals and totals in bold.
@@ -80,11 +80,14 @@ class ReportSectionTable : public QFrame
 public:
     ReportSectionTable(const QJsonObject &section, const TilloraCurrencyDisplayData &data,
                        bool showTitle = true, QWidget *parent = nullptr);
-    QTableView *table() const { return m_table; }
+    ReportRowsView *table() const { return m_table; }
     ReportRowsModel *model() const { return m_model; }
 
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
 private:
-    QTableView *m_table = nullptr;
+    ReportRowsView *m_table = nullptr;
     ReportRowsModel *m_model = nullptr;
 };
 
