@@ -168,6 +168,7 @@ void paintShape(QPainter &p, QRectF box, const BoxLook &look)
 void paintBox(QPainter &p, const QRect &r, qreal dpr, const BoxLook &look)
 {
     if (look.footRule) {
+        if (look.fill.isValid()) p.fillRect(r, look.fill);
         p.fillRect(r.x(), r.bottom(), r.width(), 1, look.border);
         return;
     }
@@ -1049,15 +1050,12 @@ void AdminProDashboardScreen::rebuildHeader()
     m_headerWide = m_frame->isWide();
     QPointer<AdminProDashboardScreen> self(this);
     // Made in the frame from the start: a tree of styled widgets moved under another parent is
-    // styled all over again.
-    auto *bar = new QFrame(m_frame);
+    // styled all over again. It paints its surface and rule itself, as the canvas's boxes do: a
+    // style sheet on it would put its labels and buttons under the style-sheet style.
+    auto *bar = new BoxFrame({OperationsThemeColors::operationsSurface(),
+                              OperationsThemeColors::operationsBorder(), 0, true},
+                             m_frame);
     bar->setObjectName(QStringLiteral("proHeader"));
-    bar->setStyleSheet(
-        QStringLiteral("QFrame#proHeader { background: %1; border: none; border-bottom: "
-                       "1px solid %2; }\n"
-                       "QFrame#proMonthPill { border: 1px solid %2; border-radius: 16px; }")
-            .arg(OperationsThemeColors::operationsSurface().name(),
-                 OperationsThemeColors::operationsBorder().name()));
     auto *h = new QHBoxLayout(bar);
     h->setContentsMargins(14, 10, 14, 10);
     h->setSpacing(8);
@@ -1080,7 +1078,7 @@ void AdminProDashboardScreen::rebuildHeader()
     titles->addWidget(name);
     h->addLayout(titles, 1);
     if (!compact) {
-        auto *pill = new QFrame(bar);
+        auto *pill = new BoxFrame({{}, OperationsThemeColors::operationsBorder(), 16}, bar);
         pill->setObjectName(QStringLiteral("proMonthPill"));
         auto *ph = new QHBoxLayout(pill);
         ph->setContentsMargins(10, 4, 8, 4);
