@@ -804,6 +804,9 @@ AdminProDashboardScreen::AdminProDashboardScreen(QWidget *parent)
     options.background = OperationsThemeColors::operationsBackground();
     m_frame = new TilloraModuleFrame(options);
     m_scope->setChild(m_frame);
+    // The frame covers the screen with its background: nothing of the screen's own, or of what
+    // lies beneath it, shows to be painted first.
+    if (options.background.alpha() == 255) setAttribute(Qt::WA_OpaquePaintEvent);
     m_scroll = new QScrollArea;
     m_scroll->setObjectName(QStringLiteral("proDashboardCanvas"));
     m_scroll->setWidgetResizable(true);
@@ -1190,6 +1193,13 @@ void AdminProDashboardScreen::render()
     // Its layout's requests go up to the scroll area, which may then show its scroll bar and
     // narrow the page, which lays it out again: all of that is settled before the next frame,
     // else that frame paints the page as first laid out and the one after paints it again.
+    // A page taller than the viewport has the bar shown before the page is: showing it lays
+    // the page out, which would be at the width without the bar, and once more with it.
+    const QSize viewport = m_scroll->viewport()->size();
+    const int wanted = body->hasHeightForWidth() ? body->heightForWidth(viewport.width())
+                                                 : body->sizeHint().height();
+    const bool barAhead = !m_scroll->verticalScrollBar()->isVisible() && wanted > viewport.height();
+    if (barAhead) m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     body->show();
     for (int pass = 0; pass < 4; ++pass)
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
@@ -1197,6 +1207,7 @@ void AdminProDashboardScreen::render()
     // that the page's showing has asked for already: taken now, they join that frame instead
     // of asking for a second one that paints the whole page again.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateLater);
+    if (barAhead) m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_scroll->horizontalScrollBar()->setValue(0);
     m_scroll->verticalScrollBar()->setValue(0);
 }
