@@ -8,7 +8,10 @@
 #include "support/test_main.h"
 
 #include <QCoroTask>
+#include <QFile>
 #include <QSignalSpy>
+
+#include <sys/stat.h>
 
 using namespace mirvanto;
 using mirvanto::test::FakeReply;
@@ -176,6 +179,34 @@ private Q_SLOTS:
         waitForTask(TilloraBusinessSettingsState::load(true));
         QCOMPARE(m_server.requestsTo("GET", kSettings).size(), 2);
         QCOMPARE(TilloraBusinessSettingsState::changes().value(), 1);
+    }
+
+    // The mirror is written (and its file rewritten) only when the settings it holds change:
+    // every screen with money applies the settings it reads.
+    void businessMirrorWrittenOnlyWhenItChanges()
+    {
+        const auto fileId = [] {
+            PreferencesStore::sync();
+            struct stat st
+            {
+            };
+            return ::stat(QFile::encodeName(PreferencesStore::filePath()).constData(), &st) == 0
+                       ? qint64(st.st_ino)
+                       : qint64(-1);
+        };
+        const QJsonObject on{{"services_enabled", true}, {"auto_currency_exchange_enabled", false}};
+        waitForTask(TilloraBusinessSettingsState::apply(on));
+        const qint64 written = fileId();
+        QVERIFY(written >= 0);
+        waitForTask(TilloraBusinessSettingsState::apply(on));
+        QCOMPARE(fileId(), written);
+
+        waitForTask(TilloraBusinessSettingsState::apply(QJsonObject{{"services_enabled", false}}));
+        QVERIFY(fileId() != written);
+        QCOMPARE(PreferencesStore::getBool(key(TilloraBusinessSettingsState::kServicesEnabledKey)),
+                 std::optional<bool>(false));
+        QCOMPARE(PreferencesStore::getBool(key(TilloraBusinessSettingsState::kAutoExchangeKey)),
+                 std::optional<bool>(true));
     }
 
     void businessSharesRunningLoad()

@@ -97,10 +97,10 @@ protected:
         m_server.clearRequests();
     }
 
-    AdminProDashboardScreen *open(int width)
+    AdminProDashboardScreen *open(int width, int height = 900)
     {
         m_host = std::make_unique<QWidget>();
-        m_host->resize(width, 900);
+        m_host->resize(width, height);
         auto *layout = new QVBoxLayout(m_host.get());
         layout->setContentsMargins(0, 0, 0, 0);
         auto *screen = new AdminProDashboardScreen(m_host.get());
@@ -251,6 +251,46 @@ private Q_SLOTS:
             QVERIFY(card->isVisible() && card->height() > 40);
         // The page it replaced goes; one stays.
         QTRY_COMPARE(screen->findChildren<QWidget *>(QStringLiteral("proCanvasBody")).size(), 1);
+    }
+
+    // The first canvas is laid out once, at the width it keeps: beside the scroll bar when it is
+    // taller than the viewport (not first without the bar, then again with it), and the bar
+    // comes and goes as needed after.
+    void firstCanvasLaidOutOnce_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("height");
+        QTest::addColumn<bool>("bar");
+        QTest::newRow("taller than the viewport") << 700 << 900 << true;
+        QTest::newRow("fits") << 1500 << 2400 << false;
+    }
+    void firstCanvasLaidOutOnce()
+    {
+        QFETCH(int, width);
+        QFETCH(int, height);
+        QFETCH(bool, bar);
+        struct Resizes : QObject
+        {
+            QHash<QObject *, int> counts;
+            bool eventFilter(QObject *watched, QEvent *event) override
+            {
+                if (event->type() == QEvent::Resize &&
+                    watched->objectName() == QLatin1String("proTableHead"))
+                    ++counts[watched];
+                return false;
+            }
+        } resizes;
+        qApp->installEventFilter(&resizes);
+        const auto removed = qScopeGuard([&resizes] { qApp->removeEventFilter(&resizes); });
+        AdminProDashboardScreen *screen = open(width, height);
+        QTRY_VERIFY_WITH_TIMEOUT(screen->data().has_value() && !screen->isLoading(), 10000);
+        auto *scroll = screen->findChild<QScrollArea *>(QStringLiteral("proDashboardCanvas"));
+        QVERIFY(scroll);
+        QCOMPARE(scroll->verticalScrollBar()->isVisible(), bar);
+        QCOMPARE(scroll->verticalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
+        QVERIFY(!resizes.counts.isEmpty());
+        for (auto it = resizes.counts.cbegin(); it != resizes.counts.cend(); ++it)
+            QCOMPARE(it.value(), 1);
     }
 
     // The first figures wait for the currencies that write their money: the canvas is built

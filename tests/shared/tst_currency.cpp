@@ -71,6 +71,7 @@ private Q_SLOTS:
     void fetchReplyShapes();
     void bundleHidesSettingsFailureOnly();
     void settingsFallBackToProductsConfig();
+    void settingsReadOnceForReadersWaitingTogether();
 
     // The money formatter.
     void money_data();
@@ -409,6 +410,43 @@ void CurrencyTest::settingsFallBackToProductsConfig()
     m_server->on("GET", "products/products/config/", FakeReply::json(503, "{}"));
     QVERIFY_THROWS_EXCEPTION(HttpFailure,
                              test::waitForTask(TilloraCurrencies::businessSettingsOrConfig()));
+}
+
+// A reader just made takes the reply of the read running (or its failure) instead of asking
+// again; asked after the settings changed, or asked anew on purpose, it reads.
+void CurrencyTest::settingsReadOnceForReadersWaitingTogether()
+{
+    m_server->on("GET", "business-settings/me/",
+                 FakeReply::json(200, "{\"base_currency\":\"kes\"}"));
+    auto running = TilloraCurrencies::businessSettingsOrConfig();
+    auto joining = TilloraCurrencies::runningOrNewBusinessSettings();
+    const TilloraBusinessCurrencySettings first = test::waitForTask(std::move(running));
+    QCOMPARE(first.baseCurrency, u"KES"_qs);
+    QCOMPARE(test::waitForTask(std::move(joining)), first);
+    QCOMPARE(m_server->requestsTo("GET", "business-settings/me/").size(), 1);
+
+    // Nothing running: a read of its own.
+    QCOMPARE(test::waitForTask(TilloraCurrencies::runningOrNewBusinessSettings()), first);
+    QCOMPARE(m_server->requestsTo("GET", "business-settings/me/").size(), 2);
+
+    m_server->on("GET", "business-settings/me/",
+                 FakeReply::json(200, "{\"base_currency\":\"eur\"}"));
+    auto before = TilloraCurrencies::businessSettingsOrConfig();
+    TilloraBusinessSettingsState::changes().bump();
+    auto afterChange = TilloraCurrencies::runningOrNewBusinessSettings();
+    auto anew = TilloraCurrencies::businessSettingsOrConfig();
+    QCOMPARE(test::waitForTask(std::move(before)).baseCurrency, u"EUR"_qs);
+    QCOMPARE(test::waitForTask(std::move(afterChange)).baseCurrency, u"EUR"_qs);
+    QCOMPARE(test::waitForTask(std::move(anew)).baseCurrency, u"EUR"_qs);
+    QCOMPARE(m_server->requestsTo("GET", "business-settings/me/").size(), 5);
+
+    m_server->on("GET", "business-settings/me/", FakeReply::json(500, "{}"));
+    m_server->on("GET", "products/products/config/", FakeReply::json(503, "{}"));
+    auto failing = TilloraCurrencies::businessSettingsOrConfig();
+    auto sharing = TilloraCurrencies::runningOrNewBusinessSettings();
+    QVERIFY_THROWS_EXCEPTION(HttpFailure, test::waitForTask(std::move(failing)));
+    QVERIFY_THROWS_EXCEPTION(HttpFailure, test::waitForTask(std::move(sharing)));
+    QCOMPARE(m_server->requestsTo("GET", "products/products/config/").size(), 1);
 }
 
 // ---- Money formatter --------------------------------------------------------------------

@@ -20,8 +20,15 @@ QString key(const char *name)
     return QString::fromLatin1(name);
 }
 
+// Written only when it differs from what is stored: each write has the preferences file
+// rewritten and synced to disk, and every screen with money applies the settings it reads.
 void writeMirror(const TilloraBusinessSettingsSnapshot &s)
 {
+    if (PreferencesStore::getBool(key(TilloraBusinessSettingsState::kServicesEnabledKey)) ==
+            s.servicesEnabled &&
+        PreferencesStore::getBool(key(TilloraBusinessSettingsState::kAutoExchangeKey)) ==
+            s.autoCurrencyExchangeEnabled)
+        return;
     PreferencesStore::setBool(key(TilloraBusinessSettingsState::kServicesEnabledKey),
                               s.servicesEnabled);
     PreferencesStore::setBool(key(TilloraBusinessSettingsState::kAutoExchangeKey),

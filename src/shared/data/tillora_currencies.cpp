@@ -1,5 +1,8 @@
 #include "shared/data/tillora_currencies.h"
 
+#include "core/business/shared_load_signal.h"
+#include "core/business/tillora_business_settings_state.h"
+#include "core/currency/tillora_currency_state.h"
 #include "core/network/api_client.h"
 #include "core/utils/lenient.h"
 
@@ -361,7 +364,9 @@ QCoro::Task<TilloraBusinessCurrencySettings> TilloraCurrencies::businessSettings
     co_return TilloraBusinessCurrencySettings::fromMap(replyJson(reply).toObject());
 }
 
-QCoro::Task<TilloraBusinessCurrencySettings> TilloraCurrencies::businessSettingsOrConfig()
+namespace {
+
+QCoro::Task<TilloraBusinessCurrencySettings> readBusinessSettingsOrConfig()
 {
     std::optional<HttpResponse> reply;
     try {
@@ -371,6 +376,47 @@ QCoro::Task<TilloraBusinessCurrencySettings> TilloraCurrencies::businessSettings
     if (!reply)
         reply = co_await ApiClient::client().get(QStringLiteral("products/products/config/"));
     co_return TilloraBusinessCurrencySettings::fromMap(replyJson(*reply).toObject());
+}
+
+// The last read, and where and when it was asked: the server, the signed-in user and the
+// business, and the settings', currencies' and branch's changes so far.
+struct SettingsRead
+{
+    QString asked;
+    SharedLoad<TilloraBusinessCurrencySettings> load;
+};
+
+SettingsRead &settingsRead()
+{
+    static SettingsRead read;
+    return read;
+}
+
+QString askedNow()
+{
+    return ApiClient::serverAddress() + QChar(0x1f) + ApiClient::authToken().value_or(QString()) +
+           QChar(0x1f) + QString::number(ApiClient::currentBusinessId().value_or(0)) + QChar(0x1f) +
+           QString::number(TilloraBusinessSettingsState::changes().value()) + QChar(0x1f) +
+           QString::number(TilloraCurrencyState::changes().value()) + QChar(0x1f) +
+           QString::number(ApiClient::branchChanges().value());
+}
+
+} // namespace
+
+QCoro::Task<TilloraBusinessCurrencySettings> TilloraCurrencies::businessSettingsOrConfig()
+{
+    SettingsRead &read = settingsRead();
+    read.asked = askedNow();
+    // A named maker: a lambda made inside the co_await expression is unsafe with GCC 12.
+    const auto make = [] { return readBusinessSettingsOrConfig(); };
+    co_return co_await read.load.start(make);
+}
+
+QCoro::Task<TilloraBusinessCurrencySettings> TilloraCurrencies::runningOrNewBusinessSettings()
+{
+    SettingsRead &read = settingsRead();
+    if (read.load.isRunning() && read.asked == askedNow()) co_return co_await read.load.join();
+    co_return co_await businessSettingsOrConfig();
 }
 
 QCoro::Task<TilloraCurrencyBundle> TilloraCurrencies::businessBundle()

@@ -100,6 +100,11 @@ public:
     // an HTTP failure of any kind; a non-map reply reads as an empty map. The second request's
     // failure reaches the caller.
     static QCoro::Task<TilloraBusinessCurrencySettings> businessSettingsOrConfig();
+    // The outcome of the businessSettingsOrConfig() running, when one runs in the same session
+    // with no change of the settings, currencies or branch since it was asked; else a new one.
+    // For a widget just made beside others that read the settings as they are made (a screen's
+    // money and its header's currency selector): it takes the reply on its way.
+    static QCoro::Task<TilloraBusinessCurrencySettings> runningOrNewBusinessSettings();
     // fetch() (its failure reaches the caller) and businessSettings() (the defaults when it
     // fails).
     static QCoro::Task<TilloraCurrencyBundle> businessBundle();

@@ -193,8 +193,13 @@ QCoro::Task<> TilloraCurrencyDisplayScope::load()
         if (guess && guess->session != session) guess.reset();
         std::optional<QCoro::Task<QHash<QString, double>>> early;
         if (guess) early.emplace(loadRates(guess->base, guess->codes));
-        const TilloraBusinessCurrencySettings settings =
-            co_await TilloraCurrencies::businessSettingsOrConfig();
+        // The first load takes a read of the settings already running (the header's currency
+        // selector made with the screen, say); a reload asks anew.
+        TilloraBusinessCurrencySettings settings;
+        if (ticket == 1)
+            settings = co_await TilloraCurrencies::runningOrNewBusinessSettings();
+        else
+            settings = co_await TilloraCurrencies::businessSettingsOrConfig();
         co_await TilloraBusinessSettingsState::apply(businessFlags(settings));
 
         const QString base = settings.baseCurrency.trimmed().toUpper();

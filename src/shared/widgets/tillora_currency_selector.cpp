@@ -82,10 +82,12 @@ QString currencyMessage(std::exception_ptr error)
     }
 }
 
-// GET "business-settings/me/", "products/products/config/" when that fails.
-QCoro::Task<TilloraBusinessCurrencySettings> readBusinessSettings()
+// GET "business-settings/me/", "products/products/config/" when that fails; a selector just
+// made takes the read its screen has running, if any.
+QCoro::Task<TilloraBusinessCurrencySettings> readBusinessSettings(bool first)
 {
     co_await ApiClient::ensureInitialized();
+    if (first) co_return co_await TilloraCurrencies::runningOrNewBusinessSettings();
     co_return co_await TilloraCurrencies::businessSettingsOrConfig();
 }
 
@@ -656,7 +658,7 @@ QCoro::Task<> TilloraCurrencySelector::load()
         m_compactMoney = TilloraUserSettingsState::snapshot().compactMoneyDisplay;
         m_autoExchange = TilloraUserSettingsState::snapshot().autoExchangeMoneyDisplay;
 
-        const TilloraBusinessCurrencySettings settings = co_await readBusinessSettings();
+        const TilloraBusinessCurrencySettings settings = co_await readBusinessSettings(ticket == 1);
         TilloraUserSettingsSnapshot user;
         try {
             user = co_await TilloraUserSettingsState::load();

@@ -168,6 +168,7 @@ void paintShape(QPainter &p, QRectF box, const BoxLook &look)
 void paintBox(QPainter &p, const QRect &r, qreal dpr, const BoxLook &look)
 {
     if (look.footRule) {
+        if (look.fill.isValid()) p.fillRect(r, look.fill);
         p.fillRect(r.x(), r.bottom(), r.width(), 1, look.border);
         return;
     }
@@ -803,6 +804,9 @@ AdminProDashboardScreen::AdminProDashboardScreen(QWidget *parent)
     options.background = OperationsThemeColors::operationsBackground();
     m_frame = new TilloraModuleFrame(options);
     m_scope->setChild(m_frame);
+    // The frame covers the screen with its background: nothing of the screen's own, or of what
+    // lies beneath it, shows to be painted first.
+    if (options.background.alpha() == 255) setAttribute(Qt::WA_OpaquePaintEvent);
     m_scroll = new QScrollArea;
     m_scroll->setObjectName(QStringLiteral("proDashboardCanvas"));
     m_scroll->setWidgetResizable(true);
@@ -1049,15 +1053,12 @@ void AdminProDashboardScreen::rebuildHeader()
     m_headerWide = m_frame->isWide();
     QPointer<AdminProDashboardScreen> self(this);
     // Made in the frame from the start: a tree of styled widgets moved under another parent is
-    // styled all over again.
-    auto *bar = new QFrame(m_frame);
+    // styled all over again. It paints its surface and rule itself, as the canvas's boxes do: a
+    // style sheet on it would put its labels and buttons under the style-sheet style.
+    auto *bar = new BoxFrame({OperationsThemeColors::operationsSurface(),
+                              OperationsThemeColors::operationsBorder(), 0, true},
+                             m_frame);
     bar->setObjectName(QStringLiteral("proHeader"));
-    bar->setStyleSheet(
-        QStringLiteral("QFrame#proHeader { background: %1; border: none; border-bottom: "
-                       "1px solid %2; }\n"
-                       "QFrame#proMonthPill { border: 1px solid %2; border-radius: 16px; }")
-            .arg(OperationsThemeColors::operationsSurface().name(),
-                 OperationsThemeColors::operationsBorder().name()));
     auto *h = new QHBoxLayout(bar);
     h->setContentsMargins(14, 10, 14, 10);
     h->setSpacing(8);
@@ -1080,7 +1081,7 @@ void AdminProDashboardScreen::rebuildHeader()
     titles->addWidget(name);
     h->addLayout(titles, 1);
     if (!compact) {
-        auto *pill = new QFrame(bar);
+        auto *pill = new BoxFrame({{}, OperationsThemeColors::operationsBorder(), 16}, bar);
         pill->setObjectName(QStringLiteral("proMonthPill"));
         auto *ph = new QHBoxLayout(pill);
         ph->setContentsMargins(10, 4, 8, 4);
@@ -1192,6 +1193,13 @@ void AdminProDashboardScreen::render()
     // Its layout's requests go up to the scroll area, which may then show its scroll bar and
     // narrow the page, which lays it out again: all of that is settled before the next frame,
     // else that frame paints the page as first laid out and the one after paints it again.
+    // A page taller than the viewport has the bar shown before the page is: showing it lays
+    // the page out, which would be at the width without the bar, and once more with it.
+    const QSize viewport = m_scroll->viewport()->size();
+    const int wanted = body->hasHeightForWidth() ? body->heightForWidth(viewport.width())
+                                                 : body->sizeHint().height();
+    const bool barAhead = !m_scroll->verticalScrollBar()->isVisible() && wanted > viewport.height();
+    if (barAhead) m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     body->show();
     for (int pass = 0; pass < 4; ++pass)
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
@@ -1199,6 +1207,7 @@ void AdminProDashboardScreen::render()
     // that the page's showing has asked for already: taken now, they join that frame instead
     // of asking for a second one that paints the whole page again.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateLater);
+    if (barAhead) m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_scroll->horizontalScrollBar()->setValue(0);
     m_scroll->verticalScrollBar()->setValue(0);
 }
