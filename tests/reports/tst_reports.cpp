@@ -1235,9 +1235,17 @@ private Q_SLOTS:
         QCOMPARE(ours, theirs);
     }
 
-    // The section's card paints its rounded box as a frame of its style sheet does.
+    // The section's card paints its rounded box as a frame of its style sheet does, at its
+    // ends and down its sides however tall it is.
+    void sectionCardAsStyledFrame_data()
+    {
+        QTest::addColumn<int>("height");
+        QTest::newRow("short") << 300;
+        QTest::newRow("tall") << 40000;
+    }
     void sectionCardAsStyledFrame()
     {
+        QFETCH(int, height);
         QWidget host;
         host.setStyleSheet(QStringLiteral("background: #dde3ea;"));
         auto *ours = new ReportSectionTable(journalSection(30, false), loadedData(), true, &host);
@@ -1246,15 +1254,19 @@ private Q_SLOTS:
         theirs->setStyleSheet(ours->styleSheet());
         for (QWidget *child : ours->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
             child->hide();
-        const QSize size(420, 300);
+        const QSize size(420, height);
         ours->setGeometry(QRect(QPoint(10, 10), size));
         theirs->setGeometry(QRect(QPoint(450, 10), size));
-        host.resize(900, 330);
+        host.resize(900, height + 30);
         host.show();
         QCoreApplication::processEvents();
-        const QRect area(-4, -4, size.width() + 8, size.height() + 8);
-        QCOMPARE(host.grab(area.translated(ours->pos())).toImage(),
-                 host.grab(area.translated(theirs->pos())).toImage());
+        QList<QRect> areas{QRect(-4, -4, size.width() + 8, std::min(height, 300) + 8)};
+        if (height > 300)
+            areas << QRect(-4, height / 2 - 37, size.width() + 8, 150)
+                  << QRect(-4, height - 296, size.width() + 8, 300);
+        for (const QRect &area : std::as_const(areas))
+            QCOMPARE(host.grab(area.translated(ours->pos())).toImage(),
+                     host.grab(area.translated(theirs->pos())).toImage());
     }
 
     // The rows' table takes the focus, moves its current cell with the keys and keeps it in

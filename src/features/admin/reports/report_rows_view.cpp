@@ -12,6 +12,7 @@
 #include <QFontMetricsF>
 #include <QGlyphRun>
 #include <QHash>
+#include <QImage>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
@@ -110,8 +111,34 @@ public:
         initStyleOption(&opt, index);
         const QWidget *widget = opt.widget;
         QStyle *style = widget ? widget->style() : QApplication::style();
-        if (!isPlainText(opt) || !paintText(painter, opt, style))
+        if (!isPlainText(opt) || !paintText(painter, opt, style, true))
             style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, widget);
+    }
+
+    // A cell's options as paint() gives them to the style.
+    QStyleOptionViewItem cellOption(const QStyleOptionViewItem &option,
+                                    const QModelIndex &index) const
+    {
+        QStyleOptionViewItem opt = option;
+        initStyleOption(&opt, index);
+        return opt;
+    }
+
+    // Paints a cell whose item panel, a line along its bottom, the table has drawn across the
+    // row already: the text alone, or, for a cell the style has to draw, the style's cell
+    // above that line.
+    void paintOverRowLine(QPainter *painter, const QStyleOptionViewItem &option,
+                          const QModelIndex &index) const
+    {
+        QStyleOptionViewItem opt = option;
+        initStyleOption(&opt, index);
+        const QWidget *widget = opt.widget;
+        QStyle *style = widget ? widget->style() : QApplication::style();
+        if (isPlainText(opt) && paintText(painter, opt, style, false)) return;
+        painter->save();
+        painter->setClipRect(opt.rect.adjusted(0, 0, 0, -1), Qt::IntersectClip);
+        style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, widget);
+        painter->restore();
     }
 
     // The text boxes found so far no longer hold once the style or its rules change.
@@ -178,8 +205,10 @@ private:
         return textRect;
     }
 
-    // False, having painted nothing, when the text takes more than one line.
-    bool paintText(QPainter *painter, const QStyleOptionViewItem &opt, QStyle *style) const
+    // False, having painted nothing, when the text takes more than one line. The item's panel
+    // is painted under the text when `panel` is set.
+    bool paintText(QPainter *painter, const QStyleOptionViewItem &opt, QStyle *style,
+                   bool panel) const
     {
         const QWidget *widget = opt.widget;
         const QRect textRect = textBox(opt, style);
@@ -222,14 +251,29 @@ private:
             QStyle::alignedRect(Qt::LayoutDirectionAuto, opt.displayAlignment, size, textRect);
         const QPointF position(textRect.x(), placed.top());
 
-        painter->save();
-        painter->setClipRegion(painter->hasClipping() ? painter->clipRegion() & opt.rect
-                                                      : QRegion(opt.rect));
-        style->drawPrimitive(QStyle::PE_PanelItemViewItem, &opt, painter, widget);
         QPalette::ColorGroup group =
             opt.state & QStyle::State_Enabled ? QPalette::Normal : QPalette::Disabled;
         if (group == QPalette::Normal && !(opt.state & QStyle::State_Active))
             group = QPalette::Inactive;
+        // A line of glyphs placed in the text box, with room in the cell for its glyphs' ink
+        // beyond their advances, needs no clip.
+        const bool inside = plain && placed.top() >= opt.rect.top() &&
+                            placed.top() + size.height() <= opt.rect.bottom() &&
+                            textRect.left() - opt.rect.left() >= 2 &&
+                            opt.rect.right() - textRect.right() >= 2 + std::ceil(overhang);
+        if (inside && !panel) {
+            painter->setPen(opt.palette.color(group, QPalette::Text));
+            QGlyphRun run;
+            run.setRawFont(widths.rawFont());
+            run.setGlyphIndexes(glyphs);
+            run.setPositions(positions);
+            painter->drawGlyphRun(position + QPointF(0, widths.ascent()), run);
+            return true;
+        }
+        painter->save();
+        painter->setClipRegion(painter->hasClipping() ? painter->clipRegion() & opt.rect
+                                                      : QRegion(opt.rect));
+        if (panel) style->drawPrimitive(QStyle::PE_PanelItemViewItem, &opt, painter, widget);
         painter->setPen(opt.palette.color(group, QPalette::Text));
         if (plain) {
             QGlyphRun run;
@@ -721,11 +765,13 @@ void ReportRowsView::forgetMeasures()
     m_headerHints.clear();
     m_minimumSection.reset();
     m_delegate->forgetTextBoxes();
+    m_rowLine.reset();
 }
 
 void ReportRowsView::changeEvent(QEvent *event)
 {
     // What the style adds to a text may change with the style or font.
+    if (event->type() == QEvent::PaletteChange) m_rowLine.reset();
     if (event->type() == QEvent::StyleChange || event->type() == QEvent::FontChange) {
         forgetMeasures();
         placeScrollBar();
@@ -850,8 +896,15 @@ void ReportRowsView::paintRows(QPainter &painter, const QRect &exposed) const
     const int last =
         std::min(m_model->rowCount() - 1, (area.bottom() - m_headerHeight) / m_rowHeight);
     const bool focus = hasFocus();
+    const RowLine &line = rowLine(option);
     for (int row = first; row <= last; ++row) {
         const int y = m_headerHeight + row * m_rowHeight;
+        // The cells' panels as one line across the row, then each cell's text over it; the
+        // current cell's row, drawn with its focus frame, cell by cell as the style draws them.
+        if (line.usable && !(focus && row == m_currentRow)) {
+            paintRow(painter, area, option, row, y, line);
+            continue;
+        }
         int x = -m_offset;
         for (int c = 0; c < m_widths.size(); ++c) {
             const int w = shownColumnWidth(c);
@@ -875,6 +928,72 @@ void ReportRowsView::paintRows(QPainter &painter, const QRect &exposed) const
         }
     }
     painter.restore();
+}
+
+void ReportRowsView::paintRow(QPainter &painter, const QRect &area,
+                              const QStyleOptionViewItem &option, int row, int y,
+                              const RowLine &line) const
+{
+    int x = -m_offset;
+    int left = INT_MAX;
+    int right = INT_MIN;
+    for (int c = 0; c < m_widths.size(); ++c) {
+        const int w = shownColumnWidth(c);
+        const QRect rect(x, y, w, m_rowHeight);
+        x += w;
+        if (rect.right() < area.left() || rect.left() > area.right() || w <= 0) continue;
+        left = std::min(left, rect.left());
+        right = std::max(right, rect.right());
+    }
+    if (left > right) return;
+    if (line.drawn)
+        painter.fillRect(QRect(left, y + m_rowHeight - 1, right - left + 1, 1),
+                         QColor::fromRgba(line.colour));
+    x = -m_offset;
+    for (int c = 0; c < m_widths.size(); ++c) {
+        const int w = shownColumnWidth(c);
+        const QRect rect(x, y, w, m_rowHeight);
+        x += w;
+        if (rect.right() < area.left() || rect.left() > area.right() || w <= 0) continue;
+        QStyleOptionViewItem opt = option;
+        opt.rect = rect;
+        opt.palette.setCurrentColorGroup(QPalette::Normal);
+        m_delegate->paintOverRowLine(&painter, opt, m_model->index(row, c));
+    }
+}
+
+const ReportRowsView::RowLine &ReportRowsView::rowLine(const QStyleOptionViewItem &option) const
+{
+    if (m_rowLine) return *m_rowLine;
+    // The style's panel of a cell, painted on its own: when all it paints is an opaque line of
+    // one colour along the cell's bottom, the row's cells can share one line.
+    RowLine line;
+    constexpr int kProbeWidth = 32;
+    QImage image(kProbeWidth, m_rowHeight, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    if (m_model && m_model->rowCount() > 0 && m_model->columnCount() > 0 && m_rowHeight > 1) {
+        QStyleOptionViewItem opt = m_delegate->cellOption(option, m_model->index(0, 0));
+        opt.rect = image.rect();
+        opt.palette.setCurrentColorGroup(QPalette::Normal);
+        {
+            QPainter painter(&image);
+            style()->drawPrimitive(QStyle::PE_PanelItemViewItem, &opt, &painter, this);
+        }
+        bool clear = true;
+        for (int y = 0; y < m_rowHeight - 1 && clear; ++y) {
+            const auto *pixels = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+            clear = std::all_of(pixels, pixels + kProbeWidth, [](QRgb p) { return p == 0; });
+        }
+        const auto *bottom = reinterpret_cast<const QRgb *>(image.constScanLine(m_rowHeight - 1));
+        const QRgb colour = bottom[0];
+        const bool even =
+            std::all_of(bottom, bottom + kProbeWidth, [colour](QRgb p) { return p == colour; });
+        line.usable = clear && even && (colour == 0 || qAlpha(colour) == 255);
+        line.drawn = colour != 0;
+        line.colour = colour;
+    }
+    m_rowLine = line;
+    return *m_rowLine;
 }
 
 void ReportRowsView::setCurrentCell(int row, int column)

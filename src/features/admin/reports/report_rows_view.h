@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QPointer>
+#include <QRgb>
 #include <QWidget>
 
 #include <climits>
@@ -98,6 +99,17 @@ private:
     void initHeaderOption(QStyleOptionHeader *option, int column) const;
     void paintHeader(QPainter &painter, const QRect &exposed) const;
     void paintRows(QPainter &painter, const QRect &exposed) const;
+    // What the style's panel of a cell paints: nothing, or a line along the cell's bottom, of
+    // an opaque colour, when `usable`.
+    struct RowLine
+    {
+        bool usable = false;
+        bool drawn = false;
+        QRgb colour = 0;
+    };
+    const RowLine &rowLine(const QStyleOptionViewItem &option) const;
+    void paintRow(QPainter &painter, const QRect &area, const QStyleOptionViewItem &option, int row,
+                  int y, const RowLine &line) const;
     // Where the rows are drawn: under the header, above the scroll bar when there is one.
     QRect rowsArea() const;
     int totalWidth() const;
@@ -124,6 +136,7 @@ private:
     mutable std::optional<int> m_extra;
     mutable QList<int> m_headerHints;
     mutable std::optional<int> m_minimumSection;
+    mutable std::optional<RowLine> m_rowLine;
 };
 
 // The height of a horizontal scroll bar under the application's style and style sheet.

@@ -433,6 +433,75 @@ ReportSectionTable::ReportSectionTable(const QJsonObject &section,
     setAttribute(Qt::WA_NoSystemBackground);
 }
 
+namespace {
+
+constexpr int kRadius = 16;
+constexpr int kSide = 2;
+constexpr int kSampleMiddle = 4;
+constexpr int kStripRows = 64;
+
+} // namespace
+
+const QImage &ReportSectionTable::endsSample() const
+{
+    const qreal dpr = devicePixelRatioF();
+    const QSize size(width(), 2 * kRadius + kSampleMiddle);
+    if (!m_ends.isNull() && m_ends.devicePixelRatio() == dpr &&
+        m_ends.size() == (QSizeF(size) * dpr).toSize())
+        return m_ends;
+    m_sides = QImage();
+    m_ends = QImage((QSizeF(size) * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
+    m_ends.setDevicePixelRatio(dpr);
+    m_ends.fill(Qt::transparent);
+    QPainter painter(&m_ends);
+    paintBox(painter, QRect(QPoint(), size));
+    return m_ends;
+}
+
+void ReportSectionTable::paintBox(QPainter &painter, const QRect &box) const
+{
+    // As the card's styled background and frame are painted, in `box`.
+    QStyleOption option;
+    option.initFrom(this);
+    option.rect = box;
+    style()->drawPrimitive(QStyle::PE_Widget, &option, &painter, this);
+    QStyleOptionFrame frame;
+    initStyleOption(&frame);
+    frame.rect = box;
+    style()->drawControl(QStyle::CE_ShapedFrame, &frame, &painter, this);
+}
+
+const QImage &ReportSectionTable::sidesStrip() const
+{
+    const QImage &ends = endsSample();
+    const int dpr = int(ends.devicePixelRatio());
+    if (!m_sides.isNull() && int(m_sides.devicePixelRatio()) == dpr) return m_sides;
+    // The left side's pixels, then the right side's, of a row between the sample's ends.
+    const int side = kSide * dpr;
+    m_sides = QImage(2 * side, kStripRows * dpr, QImage::Format_ARGB32_Premultiplied);
+    m_sides.setDevicePixelRatio(dpr);
+    const auto *row =
+        reinterpret_cast<const QRgb *>(ends.constScanLine((kRadius + kSampleMiddle / 2) * dpr));
+    for (int y = 0; y < m_sides.height(); ++y) {
+        auto *out = reinterpret_cast<QRgb *>(m_sides.scanLine(y));
+        std::copy(row, row + side, out);
+        std::copy(row + ends.width() - side, row + ends.width(), out + side);
+    }
+    m_sidesOpaque = std::all_of(row, row + side, [](QRgb p) { return qAlpha(p) == 255; }) &&
+                    std::all_of(row + ends.width() - side, row + ends.width(),
+                                [](QRgb p) { return qAlpha(p) == 255; });
+    return m_sides;
+}
+
+void ReportSectionTable::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::StyleChange || event->type() == QEvent::PaletteChange) {
+        m_ends = QImage();
+        m_sides = QImage();
+    }
+    QFrame::changeEvent(event);
+}
+
 void ReportSectionTable::paintEvent(QPaintEvent *event)
 {
     // The style sheet's rounded box as the style paints it, but only along its sides and its
@@ -444,11 +513,47 @@ void ReportSectionTable::paintEvent(QPaintEvent *event)
         QFrame::paintEvent(event);
         return;
     }
-    constexpr int kRadius = 16;
-    constexpr int kSide = 2;
     const QRect inside = rect().adjusted(kSide, kRadius, -kSide, -kRadius);
     const QRegion edges = event->region() - QRegion(inside);
-    if (!edges.isEmpty()) {
+    const qreal dpr = devicePixelRatioF();
+    if (!edges.isEmpty() && height() > 2 * kRadius && width() > 2 * kSide &&
+        dpr == std::floor(dpr)) {
+        // The tall box's ends as the style paints a short box's, whose rounded ends are
+        // the same; its sides any row of the short box's between its ends, drawn down the card.
+        const int sampleHeight = 2 * kRadius + kSampleMiddle;
+        const QRect top(0, 0, width(), kRadius);
+        const QRect bottom(0, height() - kRadius, width(), kRadius);
+        for (const auto &[band, box] :
+             {std::pair(top, QRect(0, 0, width(), sampleHeight)),
+              std::pair(bottom, QRect(0, height() - sampleHeight, width(), sampleHeight))}) {
+            const QRegion shown = edges & band;
+            if (shown.isEmpty()) continue;
+            painter.save();
+            painter.setClipRegion(shown);
+            paintBox(painter, box);
+            painter.restore();
+        }
+        const auto source = [dpr](const QRect &r) {
+            return QRectF(r.x() * dpr, r.y() * dpr, r.width() * dpr, r.height() * dpr);
+        };
+        painter.setClipRegion(edges);
+        // The sides a band of rows at a time, from a strip of the sample's side rows when
+        // those are opaque (drawn over what lies under the card, they are then the same).
+        const QImage &sides = sidesStrip();
+        const QRect shown =
+            edges.boundingRect() & QRect(0, kRadius, width(), height() - 2 * kRadius);
+        if (!m_sidesOpaque && !shown.isEmpty()) {
+            painter.setClipRegion(edges & shown);
+            paintBox(painter, rect());
+        }
+        for (int y = shown.top(); m_sidesOpaque && y <= shown.bottom(); y += kStripRows) {
+            const int rows = std::min(kStripRows, shown.bottom() - y + 1);
+            painter.drawImage(QRect(0, y, kSide, rows), sides, source(QRect(0, 0, kSide, rows)));
+            painter.drawImage(QRect(width() - kSide, y, kSide, rows), sides,
+                              source(QRect(kSide, 0, kSide, rows)));
+        }
+        painter.setClipping(false);
+    } else if (!edges.isEmpty()) {
         painter.save();
         painter.setClipRegion(edges);
         QStyleOption option;

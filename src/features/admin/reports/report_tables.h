@@ -7,6 +7,7 @@
 #include <QAbstractTableModel>
 #include <QFont>
 #include <QFrame>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
@@ -85,10 +86,22 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
+    // The style's rounded box of a card as wide as this one but only as tall as its rounded
+    // ends and a few rows between them, painted once for a width.
+    const QImage &endsSample() const;
+    // The style's rounded box of the card, painted in `box`.
+    void paintBox(QPainter &painter, const QRect &box) const;
+    // The sample's sides, left then right, down a band of rows.
+    const QImage &sidesStrip() const;
+
     ReportRowsView *m_table = nullptr;
     ReportRowsModel *m_model = nullptr;
+    mutable QImage m_ends;
+    mutable QImage m_sides;
+    mutable bool m_sidesOpaque = false;
 };
 
 // A section as a compact table that fills the height it is given: at most seven columns scaled
