@@ -883,6 +883,19 @@ void ReportRowsView::paintHeader(QPainter &painter, const QRect &exposed) const
     painter.restore();
 }
 
+template <typename Cell>
+void ReportRowsView::forEachCellIn(const QRect &area, int y, Cell &&cell) const
+{
+    int x = -m_offset;
+    for (int c = 0; c < m_widths.size(); ++c) {
+        const int w = shownColumnWidth(c);
+        const QRect rect(x, y, w, m_rowHeight);
+        x += w;
+        if (rect.right() < area.left() || rect.left() > area.right() || w <= 0) continue;
+        cell(c, rect);
+    }
+}
+
 void ReportRowsView::paintRows(QPainter &painter, const QRect &exposed) const
 {
     if (!m_model || m_model->rowCount() == 0) return;
@@ -905,12 +918,7 @@ void ReportRowsView::paintRows(QPainter &painter, const QRect &exposed) const
             paintRow(painter, area, option, row, y, line);
             continue;
         }
-        int x = -m_offset;
-        for (int c = 0; c < m_widths.size(); ++c) {
-            const int w = shownColumnWidth(c);
-            const QRect rect(x, y, w, m_rowHeight);
-            x += w;
-            if (rect.right() < area.left() || rect.left() > area.right() || w <= 0) continue;
+        forEachCellIn(area, y, [&](int c, const QRect &rect) {
             QStyleOptionViewItem opt = option;
             opt.rect = rect;
             opt.palette.setCurrentColorGroup(QPalette::Normal);
@@ -925,7 +933,7 @@ void ReportRowsView::paintRows(QPainter &painter, const QRect &exposed) const
                         opt.palette.setBrush(group, role, view.brush(group, role));
             }
             m_delegate->paint(&painter, opt, m_model->index(row, c));
-        }
+        });
     }
     painter.restore();
 }
@@ -934,32 +942,22 @@ void ReportRowsView::paintRow(QPainter &painter, const QRect &area,
                               const QStyleOptionViewItem &option, int row, int y,
                               const RowLine &line) const
 {
-    int x = -m_offset;
     int left = INT_MAX;
     int right = INT_MIN;
-    for (int c = 0; c < m_widths.size(); ++c) {
-        const int w = shownColumnWidth(c);
-        const QRect rect(x, y, w, m_rowHeight);
-        x += w;
-        if (rect.right() < area.left() || rect.left() > area.right() || w <= 0) continue;
+    forEachCellIn(area, y, [&](int, const QRect &rect) {
         left = std::min(left, rect.left());
         right = std::max(right, rect.right());
-    }
+    });
     if (left > right) return;
     if (line.drawn)
         painter.fillRect(QRect(left, y + m_rowHeight - 1, right - left + 1, 1),
                          QColor::fromRgba(line.colour));
-    x = -m_offset;
-    for (int c = 0; c < m_widths.size(); ++c) {
-        const int w = shownColumnWidth(c);
-        const QRect rect(x, y, w, m_rowHeight);
-        x += w;
-        if (rect.right() < area.left() || rect.left() > area.right() || w <= 0) continue;
+    forEachCellIn(area, y, [&](int c, const QRect &rect) {
         QStyleOptionViewItem opt = option;
         opt.rect = rect;
         opt.palette.setCurrentColorGroup(QPalette::Normal);
         m_delegate->paintOverRowLine(&painter, opt, m_model->index(row, c));
-    }
+    });
 }
 
 const ReportRowsView::RowLine &ReportRowsView::rowLine(const QStyleOptionViewItem &option) const

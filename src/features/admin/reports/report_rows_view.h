@@ -110,6 +110,8 @@ private:
     const RowLine &rowLine(const QStyleOptionViewItem &option) const;
     void paintRow(QPainter &painter, const QRect &area, const QStyleOptionViewItem &option, int row,
                   int y, const RowLine &line) const;
+    // Calls `cell(column, rect)` for each column of the row at `y` that reaches into `area`.
+    template <typename Cell> void forEachCellIn(const QRect &area, int y, Cell &&cell) const;
     // Where the rows are drawn: under the header, above the scroll bar when there is one.
     QRect rowsArea() const;
     int totalWidth() const;
