@@ -30,6 +30,14 @@ QList<QJsonObject> objectsOf(const QJsonValue &reply, const QString &what, lenie
     return out;
 }
 
+QJsonObject recordOf(const QJsonValue &reply, const QString &what)
+{
+    if (!reply.isObject())
+        throw HttpFailure(HttpFailure::Kind::BadData,
+                          QStringLiteral("The server's answer holds no %1.").arg(what));
+    return reply.toObject();
+}
+
 bool readableAmount(const QJsonValue &value, Decimal::Commas commas)
 {
     if (value.isUndefined() || value.isNull()) return true;

@@ -24,6 +24,11 @@ QJsonArray rowsOf(const QJsonValue &reply, const QString &what,
 QList<QJsonObject> objectsOf(const QJsonValue &reply, const QString &what,
                              lenient::PageRows rows = lenient::PageRows::ResultsOrData);
 
+// The record of a reply that must be one object (a detail, a summary, a dashboard). Throws when
+// the reply is a list or anything else: "The server's answer holds no <what>." (what: "summary
+// of purchases", "business settings").
+QJsonObject recordOf(const QJsonValue &reply, const QString &what);
+
 // Whether an amount, quantity or rate can be read exactly: absent, null, blank, or a JSON
 // number or decimal text that Decimal holds ("," as thousands separators as `commas` says).
 // "abc", "1e400", 1e308, a flag, a list or an object cannot.
