@@ -367,8 +367,9 @@ private Q_SLOTS:
     void timeoutFindsServerDraft()
     {
         // The create times out but the server took it: no offline copy is stored.
-        SalesServiceApi::setTimeoutForTests(300);
-        m_server.on("POST", "sales/", FakeReply::json(201, QJsonObject{{"id", 9}}).delayed(1500));
+        // A limit that the prompt answers meet on a loaded machine, and the create's does not.
+        SalesServiceApi::setTimeoutForTests(1500);
+        m_server.on("POST", "sales/", FakeReply::json(201, QJsonObject{{"id", 9}}).delayed(5000));
         m_server.on("GET", "sales/", [](const FakeRequest &request) {
             return FakeReply::json(
                 200,
@@ -392,7 +393,8 @@ private Q_SLOTS:
     // does not recognise a repeated create by itself).
     void unconfirmedTimeoutIsReconciledByThePush()
     {
-        SalesServiceApi::setTimeoutForTests(300);
+        // A limit that the prompt answers meet on a loaded machine, and the create's does not.
+        SalesServiceApi::setTimeoutForTests(1500);
         std::atomic<int> creates{0};
         std::atomic<bool> canList{false};
         m_server.on("POST", "sales/", [&creates](const FakeRequest &request) {
@@ -401,7 +403,7 @@ private Q_SLOTS:
                                    QJsonObject{{"id", 9},
                                                {"offline_client_id",
                                                 request.jsonObject().value("offline_client_id")}})
-                .delayed(1000);
+                .delayed(5000);
         });
         m_server.on("GET", "sales/", [&canList](const FakeRequest &request) {
             if (!canList) return FakeReply::json(500, QJsonObject{{"detail", "Busy."}});

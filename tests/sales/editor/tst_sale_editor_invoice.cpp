@@ -9,6 +9,7 @@
 #include "features/admin/sales/editor/sale_editor_state.h"
 #include "features/admin/sales/sales_access.h"
 #include "features/admin/sales/sales_invoice_create_dialog.h"
+#include "features/admin/sales/sales_service_api.h"
 #include "platform/dialogs.h"
 #include "sales/sales_test_support.h"
 #include "shared/ui/tillora_toasts.h"
@@ -66,6 +67,14 @@ struct Shown
     SaleEditorScreen *screen = nullptr;
 };
 
+// A reply that comes well after the limit of the requests that follow, which it shortens to two
+// seconds: ample for the prompt answers among them (the header's save), short of this one.
+FakeReply lateAnswer(const FakeReply &reply)
+{
+    SalesServiceApi::setTimeoutForTests(2000);
+    return reply.delayed(5000);
+}
+
 Shown show(SaleEditorScreen::Params params, SalesAccessPtr access = SalesAccess::admin())
 {
     Shown s;
@@ -115,7 +124,9 @@ protected:
     void setUp() override
     {
         QVERIFY(m_server.start());
-        resetSales(m_server.url(), 1, 400);
+        // A limit no prompt answer meets, even on a loaded machine; the rows about a late answer
+        // shorten it (lateAnswer).
+        resetSales(m_server.url(), 1, 10000);
         m_server.on("GET", "business-settings/me/",
                     FakeReply::json(200, QJsonObject{{"base_currency", "USD"},
                                                      {"enabled_currencies", QJsonArray{"USD"}}}));
@@ -357,7 +368,7 @@ private Q_SLOTS:
                         FakeReply::json(400, QJsonObject{{"detail", "Stock is short."}}));
         else
             m_server.on("POST", "sales/5/approve/",
-                        FakeReply::json(200, invoice(5, "APPROVED")).delayed(1500));
+                        lateAnswer(FakeReply::json(200, invoice(5, "APPROVED"))));
         QString subtitle;
         DialogResponder::Scope responder([&](QDialog *dialog) {
             if (dialog->objectName() == "saleEditorApproveSummary") {
@@ -423,7 +434,7 @@ private Q_SLOTS:
                         FakeReply::json(409, QJsonObject{{"detail", "Period closed"}}));
         else
             m_server.on("POST", "sales/5/return-to-draft/",
-                        FakeReply::json(200, draft).delayed(1500));
+                        lateAnswer(FakeReply::json(200, draft)));
         QString question;
         DialogResponder::Scope responder([&](QDialog *dialog) {
             if (dialog->objectName() == "tilloraConfirmDialog") {

@@ -255,7 +255,9 @@ private Q_SLOTS:
         QFETCH(QString, statusAfter);
         QFETCH(bool, approved);
         QFETCH(QString, error);
-        SalesReturnApproval::setLimitForTests(300);
+        // Only the row whose answer comes late meets the limit: on a loaded machine a prompt
+        // answer can take longer than a short limit.
+        SalesReturnApproval::setLimitForTests(delayMs > 0 ? 300 : 20000);
         const QJsonValue body =
             status == 200 ? QJsonValue(QJsonObject{})
                           : QJsonValue(QJsonObject{{"detail", "Refund account has no funds."}});

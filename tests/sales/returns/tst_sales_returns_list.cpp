@@ -161,7 +161,9 @@ private Q_SLOTS:
         QFETCH(int, delayMs);
         QFETCH(QString, toast);
         QFETCH(int, reloads);
-        SalesReturnApproval::setLimitForTests(300);
+        // Only the row whose answer comes late meets the limit: on a loaded machine a prompt
+        // answer can take longer than a short limit.
+        SalesReturnApproval::setLimitForTests(delayMs > 0 ? 300 : 20000);
         const QJsonValue body =
             status == 200
                 ? QJsonValue(QJsonObject{})
