@@ -301,6 +301,12 @@ private Q_SLOTS:
     // The statement popup asks for the latest 50, sums "paid_usd" only and shows failures.
     void statementPopup()
     {
+        // The business settings answer after the statement's rows: its money shows once they
+        // come, not "..." for good.
+        m_server.on("GET", "business-settings/me/",
+                    FakeReply::json(
+                        200, QJsonObject{{"base_currency", "USD"}, {"base_currency_symbol", "$"}})
+                        .delayed(1500));
         m_server.on("GET", "customers/balances/",
                     FakeReply::json(200, page(customers(1), 1, false)));
         auto *p = open(1200);
@@ -334,6 +340,8 @@ private Q_SLOTS:
         QVERIFY(!r.hasQuery("date_from"));
         QCOMPARE(labelText(dialog, "statementInvoicesValue"), QStringLiteral("2"));
         QTRY_COMPARE(labelText(dialog, "statementTotalValue"), QStringLiteral("150.00$"));
+        // Shown again, the rows replace what was there: one of each figure.
+        QCOMPARE(dialog->findChildren<QWidget *>("statementTotalValue").size(), 1);
         QCOMPARE(labelText(dialog, "statementPaidValue"), QStringLiteral("50.00$"));
         QCOMPARE(labelText(dialog, "statementBalanceValue"), QStringLiteral("40.00$"));
         saveScreenshot(dialog, QStringLiteral("customers_statement_popup"));

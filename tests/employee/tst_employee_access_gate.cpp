@@ -137,10 +137,11 @@ private Q_SLOTS:
         QFETCH(QString, countdown);
         answer(200, reply);
         EmployeeAccessGate gate(samplePage);
-        gate.resize(1000, 700);
-        gate.show();
+        // Read before show(): showing a window can run the event loop, and with it the answer.
         QCOMPARE(gate.state(), QString("loading"));
         QVERIFY(!gate.child()); // nothing behind the gate loads before the first answer
+        gate.resize(1000, 700);
+        gate.show();
         QTRY_COMPARE(gate.state(), state);
         QVERIFY(gate.child());
         auto *button = findByName<QWidget>(&gate, "sampleButton");

@@ -10,6 +10,10 @@
 #include <QDeadlineTimer>
 #include <QRegularExpression>
 
+#include <csignal>
+
+#include <sys/prctl.h>
+
 namespace mirvanto::test {
 
 DemoBackendProcess::~DemoBackendProcess()
@@ -31,6 +35,9 @@ bool DemoBackendProcess::start(QString *error, const QStringList &arguments)
     const QString binary = qEnvironmentVariable("MIRVANTO_DEMO_BACKEND");
     if (binary.isEmpty()) return fail(QStringLiteral("MIRVANTO_DEMO_BACKEND is not set"));
     m_process.setProcessChannelMode(QProcess::MergedChannels);
+    // The backend ends with the test program, even when the test crashes or is killed on its
+    // time limit: a server left behind would hold its port and memory until the machine stops.
+    m_process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
     m_process.start(binary, QStringList{QStringLiteral("--port"), QStringLiteral("0")} + arguments);
     if (!m_process.waitForStarted(5000)) return fail(m_process.errorString());
     static const QRegularExpression banner(

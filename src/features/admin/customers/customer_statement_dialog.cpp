@@ -15,6 +15,7 @@
 
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QLayout>
 #include <QPointer>
 #include <QStandardItemModel>
 #include <QTableView>
@@ -72,6 +73,9 @@ CustomerStatementDialog::CustomerStatementDialog(QWidget *context, QString displ
     m_body->setContentsMargins(18, 18, 18, 12);
     m_body->setSpacing(10);
     showLoading();
+    TilloraCurrencyDisplayScope::watch(this, [this] {
+        if (m_rows) showRows(*m_rows);
+    });
 }
 
 QString CustomerStatementDialog::displayName(const QJsonObject &row)
@@ -80,16 +84,29 @@ QString CustomerStatementDialog::displayName(const QJsonObject &row)
         customer_readers::first(row, {"name", "full_name", "customer_name"}));
 }
 
-void CustomerStatementDialog::clearBody()
+namespace {
+
+// Empties a layout, its nested layouts too, and deletes their widgets (none of them is the
+// sender of what shows the dialog's body anew).
+void clearLayout(QLayout *layout)
 {
-    while (QLayoutItem *item = m_body->takeAt(0)) {
-        if (QWidget *w = item->widget()) w->deleteLater();
+    while (QLayoutItem *item = layout->takeAt(0)) {
+        delete item->widget();
+        if (QLayout *inner = item->layout()) clearLayout(inner);
         delete item;
     }
 }
 
+} // namespace
+
+void CustomerStatementDialog::clearBody()
+{
+    clearLayout(m_body);
+}
+
 void CustomerStatementDialog::showLoading()
 {
+    m_rows.reset();
     clearBody();
     m_body->addWidget(
         new TilloraLoadingPanel(QStringLiteral("Loading customer statement..."), 160, card()));
@@ -97,6 +114,7 @@ void CustomerStatementDialog::showLoading()
 
 void CustomerStatementDialog::showFailure(const QString &reason)
 {
+    m_rows.reset();
     clearBody();
     TilloraTextStyle head = AppTextStyles::subtitle();
     head.weight = 600;
@@ -116,6 +134,7 @@ void CustomerStatementDialog::showFailure(const QString &reason)
 void CustomerStatementDialog::showRows(const QList<QJsonObject> &rows)
 {
     using namespace customer_readers;
+    m_rows = rows;
     clearBody();
     const TilloraCurrencyDisplayData money = TilloraCurrencyDisplay::of(parentWidget());
     auto fmt = [&money](Decimal a) { return money.moneyFromBase(a.toDouble(), true); };

@@ -6,6 +6,8 @@
 #include <QList>
 #include <QString>
 
+#include <optional>
+
 #include <QCoroTask>
 
 class QVBoxLayout;
@@ -34,6 +36,9 @@ private:
 
     QString m_name;
     QVBoxLayout *m_body = nullptr;
+    // The rows shown, kept to be shown again when the currency display changes (its settings
+    // may still be loading when the rows come).
+    std::optional<QList<QJsonObject>> m_rows;
 };
 
 } // namespace mirvanto
