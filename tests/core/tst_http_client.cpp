@@ -253,7 +253,9 @@ private Q_SLOTS:
         QByteArray big(40 * 1024 * 1024, 'x');
         m_server.on("GET", "big/", FakeReply::bytes(200, big));
         big.clear();
-        auto failure = failureOf(client().get("big/"));
+        // Limits that a loaded machine serving 40 MB still meets: the bound on size is tried here,
+        // not the time limits.
+        auto failure = failureOf(client(15000, 15000).get("big/"));
         QVERIFY(failure);
         QCOMPARE(failure->kind(), HttpFailure::Kind::BadResponse);
         QVERIFY2(failure->message().contains("too large"), qPrintable(failure->message()));
@@ -262,7 +264,7 @@ private Q_SLOTS:
         HttpOptions transfer;
         transfer.deadlineMs = HttpClient::kTransferDeadlineMs;
         const HttpResponse file =
-            mirvanto::test::waitForTask(client().get("big/", transfer), 60000);
+            mirvanto::test::waitForTask(client(15000, 15000).get("big/", transfer), 60000);
         QCOMPARE(file.bytes().size(), 40 * 1024 * 1024);
     }
 

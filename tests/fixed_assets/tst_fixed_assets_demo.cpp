@@ -428,8 +428,10 @@ private Q_SLOTS:
         QVERIFY(!titles.contains(QStringLiteral("Asset Journal")));
         QVERIFY(titles.contains(QStringLiteral("Asset Register")));
         shoot(QStringLiteral("fixed_assets_dashboard_view_only"));
-        const QString out = QString::fromUtf8(m_backend.output());
-        QVERIFY(out.contains(QStringLiteral("GET /api/fixed-assets/dashboard/")));
+        // The backend logs a request once it has answered, and its log reaches this process
+        // through a pipe read from the event loop: wait for the line.
+        QTRY_VERIFY(QString::fromUtf8(m_backend.output())
+                        .contains(QStringLiteral("GET /api/fixed-assets/dashboard/")));
     }
 };
 
