@@ -15,6 +15,8 @@
 
 #include <QCoroTask>
 
+#include <utility>
+
 namespace mirvanto::bench {
 
 class DemoBackend
@@ -73,10 +75,13 @@ public:
         QEventLoop loop;
         auto signIn = [&]() -> QCoro::Task<> {
             try {
-                const HttpResponse reply = co_await ApiClient::client().post(
-                    QStringLiteral("accounts/login/"),
-                    QJsonObject{{QStringLiteral("identity"), identity},
-                                {QStringLiteral("password"), QStringLiteral("demo-") + identity}});
+                // Named before the await: GCC 12 rejects a braced object inside a coroutine's
+                // co_await.
+                QJsonObject body;
+                body.insert(QStringLiteral("identity"), identity);
+                body.insert(QStringLiteral("password"), QStringLiteral("demo-") + identity);
+                auto posting = ApiClient::client().post(QStringLiteral("accounts/login/"), body);
+                const HttpResponse reply = co_await std::move(posting);
                 token = reply.json().toObject().value(QStringLiteral("access")).toString();
             } catch (...) {
             }

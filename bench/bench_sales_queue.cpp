@@ -26,6 +26,10 @@ namespace {
 
 constexpr int kInvoices = 500;
 
+// Every benchmark here runs a fixed count of iterations: the repetitions run interleaved with
+// the other benchmarks', and on a busy machine the count each would choose by itself differs
+// from one repetition to the next, which the statistics of the repetitions do not allow.
+
 QJsonObject line(qint64 id, int product)
 {
     QJsonObject payload{
@@ -105,7 +109,7 @@ void BM_QueueUpsertOne(benchmark::State &state)
         PreferencesStore::sync();
     }
 }
-BENCHMARK(BM_QueueUpsertOne)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_QueueUpsertOne)->Unit(benchmark::kMillisecond)->Iterations(150);
 
 // The store's call alone, the flush of the preferences file left out.
 void BM_QueueUpsertOneInMemory(benchmark::State &state)
@@ -119,7 +123,7 @@ void BM_QueueUpsertOneInMemory(benchmark::State &state)
     }
     PreferencesStore::sync();
 }
-BENCHMARK(BM_QueueUpsertOneInMemory)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_QueueUpsertOneInMemory)->Unit(benchmark::kMillisecond)->Iterations(150);
 
 // The 500 invoices read as after a start or a change of session: the in-memory mirror is
 // empty, the queue's file is read and every record parsed.
@@ -133,7 +137,7 @@ void BM_QueueReadAll(benchmark::State &state)
         if (all.size() != kInvoices) state.SkipWithError("queue is not complete");
     }
 }
-BENCHMARK(BM_QueueReadAll)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_QueueReadAll)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 // The yardstick of the write: one atomic file write (write, flush to disk, rename) of the
 // record's bytes, in the same folder, in the same run.
@@ -150,7 +154,7 @@ void BM_QueueDiskWriteYardstick(benchmark::State &state)
     }
     QFile::remove(path);
 }
-BENCHMARK(BM_QueueDiskWriteYardstick)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_QueueDiskWriteYardstick)->Unit(benchmark::kMillisecond)->Iterations(80);
 
 // The floor of a write: the record's bytes appended to an open file and flushed to disk
 // (write and fdatasync), in the same folder, in the same run.
@@ -175,7 +179,7 @@ void BM_QueueAppendYardstick(benchmark::State &state)
     ::close(fd);
     QFile::remove(QFile::decodeName(path));
 }
-BENCHMARK(BM_QueueAppendYardstick)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_QueueAppendYardstick)->Unit(benchmark::kMillisecond)->Iterations(120);
 
 // The stored form of the 500 invoices, as the store writes each of them.
 QList<QByteArray> storedTexts()
@@ -212,7 +216,7 @@ void BM_QueueReadAllYardstick(benchmark::State &state)
         benchmark::DoNotOptimize(parsed);
     }
 }
-BENCHMARK(BM_QueueReadAllYardstick)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_QueueReadAllYardstick)->Unit(benchmark::kMillisecond)->Iterations(15);
 
 // The floor of a first read: the same 500 records in one file (each after its length), read
 // and parsed by plain Qt on one thread, in the same run.
@@ -248,7 +252,7 @@ void BM_QueueReadOneFileYardstick(benchmark::State &state)
     }
     QFile::remove(path);
 }
-BENCHMARK(BM_QueueReadOneFileYardstick)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_QueueReadOneFileYardstick)->Unit(benchmark::kMillisecond)->Iterations(25);
 
 // Later reads, answered by the mirror.
 void BM_QueueReadAllWarm(benchmark::State &state)
@@ -260,7 +264,7 @@ void BM_QueueReadAllWarm(benchmark::State &state)
         if (all.size() != kInvoices) state.SkipWithError("queue is not complete");
     }
 }
-BENCHMARK(BM_QueueReadAllWarm)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_QueueReadAllWarm)->Unit(benchmark::kMillisecond)->Iterations(2000);
 
 } // namespace
 

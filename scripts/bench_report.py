@@ -291,3 +291,15 @@ for binary, mine in sorted(results.items()):
                   f"{entry.get('cpu', 0):10.3f}{cv}")
 for name in sorted(set(errors) - set(medians)):
     print(f"  {name:<40} failed: {errors[name]}")
+
+# A line that was not measured or a benchmark that failed fails the run, when every line was
+# asked for (no filter); the build lines only when they were asked for too.
+if os.environ.get("MIRVANTO_BENCH_FILTER", ".") == ".":
+    asked = [r for r in rows if os.environ.get("MIRVANTO_BENCH_BUILD", "1") != "0"
+             or not r.startswith(("a one-file change", "a clean clone's"))]
+    broken = [r for r in asked if r.endswith("MISSING") or r.lstrip().startswith("failed")
+              or " failed: " in r]
+    if broken or errors:
+        print(f"\nbench: {len(broken) + len(set(errors) - set(medians))} lines not measured or "
+              "failed", file=sys.stderr)
+        sys.exit(1)

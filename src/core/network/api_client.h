@@ -52,7 +52,7 @@ public:
     // The address the shared client is built for: MIRVANTO_SERVER_URL at build time, or the
     // one given to setServerAddress before the first use.
     static QString serverAddress();
-    // Points the shared client at another server (tests, or a command-line override). An
+    // Points the shared client at another server (tests; the program has no other way). An
     // already built shared client is rebuilt in place: new address, its default headers and
     // interceptors back to the start.
     static void setServerAddress(const QString &address);

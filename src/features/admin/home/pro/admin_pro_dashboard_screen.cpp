@@ -40,6 +40,7 @@
 #include <QPixmapCache>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStyle>
 #include <QTimer>
 #include <QToolTip>
 
