@@ -144,6 +144,13 @@ bool EmployeeOfflineAccess::isUnreachable(const std::exception_ptr &error)
 
 void EmployeeOfflineAccess::rememberAccess(const QJsonObject &answer, const QDateTime &at)
 {
+    // The same answer again is written only now and then: the gate asks every 15 s.
+    if (const auto record = kept(kAccessKey)) {
+        QJsonObject last = record->value(QStringLiteral("value")).toObject();
+        const auto lastAt = timeOf(last, "offline_answered_at");
+        last.remove(QStringLiteral("offline_answered_at"));
+        if (last == answer && lastAt && *lastAt <= at && lastAt->secsTo(at) < 600) return;
+    }
     QJsonObject value = answer;
     value.insert(QStringLiteral("offline_answered_at"), at.toString(Qt::ISODateWithMs));
     keep(kAccessKey, value);
@@ -182,6 +189,7 @@ std::optional<QJsonObject> EmployeeOfflineAccess::accessAt(const QDateTime &now)
 
 void EmployeeOfflineAccess::rememberPermissions(const QJsonObject &reply)
 {
+    if (lastPermissions() == reply) return;
     keep(kPermissionsKey, reply);
 }
 

@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QStringList>
 
 namespace mirvanto {
 
@@ -131,9 +132,9 @@ QCoro::Task<> EmployeePermissionsProvider::fetchOnce()
     std::optional<EmployeePermissionSnapshot> loaded;
     try {
         loaded = co_await EmployeePermissionsService::current();
-        QJsonArray codes;
-        for (const QString &code : std::as_const(loaded->permissions))
-            codes.append(code);
+        QStringList sorted(loaded->permissions.cbegin(), loaded->permissions.cend());
+        sorted.sort();
+        const QJsonArray codes = QJsonArray::fromStringList(sorted);
         EmployeeOfflineAccess::rememberPermissions(
             QJsonObject{{QStringLiteral("permissions"), codes},
                         {QStringLiteral("is_full_access"), loaded->isFullAccess}});
