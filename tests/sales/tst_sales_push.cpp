@@ -483,6 +483,27 @@ private Q_SLOTS:
         QCOMPARE(body.value("fx_rate_used").toString(), sentRate);
     }
 
+    // A stored line without its body is rebuilt in the business's base currency, not in USD.
+    void lineWithoutItsBodyTakesTheBaseCurrency()
+    {
+        SalesOfflineStore::cacheBusinessSettings(QJsonObject{{"base_currency", "kes"}});
+        const qint64 saleId = m_backend->seedSale(QJsonObject{{"warehouse", 3}, {"business", 1}});
+        QJsonObject item = productItem(-1, 7, "1.000", 2.5);
+        item.remove("unit_currency");
+        QJsonObject invoice = pendingInvoice("offline-kes", {item});
+        invoice.insert("offline_server_sale_id", saleId);
+        SalesOfflineStore::upsertPendingInvoice(invoice);
+
+        QCOMPARE(pushAll().synced, 1);
+        const auto adds =
+            m_server.requestsTo("POST", QStringLiteral("sales/%1/add_item/").arg(saleId));
+        QCOMPARE(adds.size(), 1);
+        const QJsonObject body = adds.first().jsonObject();
+        QCOMPARE(body.value("unit_currency").toString(), QStringLiteral("KES"));
+        QCOMPARE(body.value("unit_price_usd").toString(), QStringLiteral("2.5000"));
+        QVERIFY(!body.contains("unit_price"));
+    }
+
     // Each invoice is pushed only in the business it was made in.
     void otherBusinessStaysQueued()
     {

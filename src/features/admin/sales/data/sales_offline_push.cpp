@@ -80,6 +80,17 @@ Decimal amountOf(const QJsonValue &value)
     return lenient::toDecimalStrippingCommas(value);
 }
 
+// The business's base currency as the device last heard it; "USD" only when it never did.
+QString baseCurrencyCode()
+{
+    const auto settings = SalesOfflineStore::loadBusinessSettings();
+    const QString code =
+        settings
+            ? lenient::toTrimmedString(settings->value(QStringLiteral("base_currency"))).toUpper()
+            : QString();
+    return code.isEmpty() ? QStringLiteral("USD") : code;
+}
+
 bool isService(const QJsonObject &line)
 {
     return lenient::toTrimmedString(line.value(QStringLiteral("line_type"))).toUpper() ==
@@ -121,7 +132,7 @@ QJsonObject linePayloadForItem(const QJsonObject &item)
     if (currency.isEmpty())
         currency = lenient::toTrimmedString(item.value(QStringLiteral("currency")));
     line.insert(QStringLiteral("unit_currency"),
-                currency.isEmpty() ? QStringLiteral("USD") : currency);
+                currency.isEmpty() ? baseCurrencyCode() : currency);
     const QString qty = lenient::toTrimmedString(item.value(QStringLiteral("qty")));
     line.insert(QStringLiteral("qty"), qty.isEmpty() ? QStringLiteral("1.000") : qty);
     if (!service) {
@@ -149,7 +160,7 @@ QJsonObject linePayloadForItem(const QJsonObject &item)
     const Decimal native = item.contains(QStringLiteral("unit_price_slsh"))
                                ? amountOf(item.value(QStringLiteral("unit_price_slsh")))
                                : amountOf(item.value(QStringLiteral("unit_price")));
-    if (usd.isPositive() && (currency.isEmpty() || currency.toUpper() == QStringLiteral("USD")))
+    if (usd.isPositive() && (currency.isEmpty() || currency.toUpper() == baseCurrencyCode()))
         line.insert(QStringLiteral("unit_price_usd"), usd.fixed(4));
     else
         line.insert(QStringLiteral("unit_price"), native.fixed(2));
@@ -607,7 +618,7 @@ QString paymentCurrency(const QJsonObject &entry, const QJsonObject &invoice)
     }
     const QString fallback =
         lenient::toTrimmedString(invoice.value(QStringLiteral("currency"))).toUpper();
-    return fallback.isEmpty() ? QStringLiteral("USD") : fallback;
+    return fallback.isEmpty() ? baseCurrencyCode() : fallback;
 }
 
 // The invoice-level draft payment lines: what the replacement deletes and then makes anew.
