@@ -221,6 +221,86 @@ private Q_SLOTS:
         QVERIFY(findByName<QWidget>(&gate, "sampleButton")->isEnabled());
     }
 
+    // A till restarted while the server cannot be reached: the last answer the server gave
+    // decides, within the working time it named; a refusal it gave still holds.
+    void unreachableServerKeepsToTheLastAnswer_data()
+    {
+        QTest::addColumn<QJsonObject>("reply");   // the server's last answer, at kNow (a Monday)
+        QTest::addColumn<qint64>("laterSeconds"); // when the restarted till asks
+        QTest::addColumn<QString>("state");
+        QTest::addColumn<QString>("title");
+        const QJsonArray windows{
+            QJsonObject{{"day_of_week", 0}, {"start_time", "08:00:00"}, {"end_time", "10:00:00"}},
+            QJsonObject{{"day_of_week", 0}, {"start_time", "11:00:00"}, {"end_time", "12:00:00"}}};
+        const QJsonObject allowed{{"access_allowed", true}, {"gate_required", false}};
+        QJsonObject inWindow = allowed;
+        inWindow.insert("allowed_until", isoIn(3600));
+        inWindow.insert("shift_windows", windows);
+        const QJsonObject blocked{{"access_allowed", false},
+                                  {"gate_required", false},
+                                  {"message", "Your access is blocked."}};
+        const QJsonObject opensAt10{{"access_allowed", false},
+                                    {"gate_required", true},
+                                    {"next_allowed_at", isoIn(3600)},
+                                    {"message", "Your shift has not started yet."}};
+        QTest::newRow("allowed, two hours on") << allowed << qint64(7200) << "allowed"
+                                               << "";
+        QTest::newRow("allowed, a day on") << allowed << qint64(13 * 3600) << "waiting"
+                                           << "Your shift starts soon";
+        QTest::newRow("inside its window") << inWindow << qint64(1800) << "allowed"
+                                           << "";
+        QTest::newRow("between its windows") << inWindow << qint64(5400) << "waiting"
+                                             << "Your shift starts soon";
+        QTest::newRow("in its next window") << inWindow << qint64(7500) << "allowed"
+                                            << "";
+        QTest::newRow("blocked stays blocked") << blocked << qint64(60) << "waiting"
+                                               << "Workspace access is unavailable";
+        QTest::newRow("before the opening it named") << opensAt10 << qint64(1800) << "waiting"
+                                                     << "Your shift starts soon";
+        QTest::newRow("after the opening it named") << opensAt10 << qint64(5400) << "allowed"
+                                                    << "";
+    }
+    void unreachableServerKeepsToTheLastAnswer()
+    {
+        QFETCH(QJsonObject, reply);
+        QFETCH(qint64, laterSeconds);
+        QFETCH(QString, state);
+        QFETCH(QString, title);
+        answer(200, reply);
+        {
+            EmployeeAccessGate online(samplePage);
+            online.show();
+            QTRY_VERIFY(online.state() != QString("loading"));
+        }
+        ApiClient::setServerAddress(QStringLiteral("http://127.0.0.1:1"));
+        m_now = kNow.addSecs(laterSeconds);
+        EmployeeAccessGate restarted(samplePage);
+        restarted.resize(1000, 700);
+        restarted.show();
+        QTRY_COMPARE(restarted.state(), state);
+        if (state == QString("allowed")) {
+            QVERIFY(findByName<QWidget>(&restarted, "sampleButton")->isEnabled());
+            return;
+        }
+        QCOMPARE(restarted.panel()->title(), title);
+        if (!reply.value("access_allowed").toBool() && !reply.value("gate_required").toBool())
+            QCOMPARE(restarted.panel()->message(), reply.value("message").toString());
+        // Between two windows it names, the next one's start is counted down to.
+        if (reply.contains("shift_windows"))
+            QCOMPARE(restarted.panel()->openingText(),
+                     EmployeeAccessGate::openingText(kNow.addSecs(7200)));
+    }
+
+    // Without an answer kept on the device, an unreachable server still closes the workspace.
+    void unreachableServerWithoutAnAnswerKept()
+    {
+        ApiClient::setServerAddress(QStringLiteral("http://127.0.0.1:1"));
+        EmployeeAccessGate gate(samplePage);
+        gate.show();
+        QTRY_COMPARE(gate.state(), QString("waiting"));
+        QCOMPARE(gate.panel()->message(), QString("Unable to check your access time."));
+    }
+
     // A reply that is not an object changes nothing: the first check keeps loading.
     void aBadReplyChangesNothing()
     {

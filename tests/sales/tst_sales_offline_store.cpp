@@ -121,6 +121,21 @@ private Q_SLOTS:
 
     // ---- Pending invoices ----
 
+    // Invoices made offline within one second still get numbers of their own.
+    void offlineNumbersAreNeverShared()
+    {
+        QStringList numbers;
+        for (int i = 0; i < 3; ++i) {
+            const QString number = SalesOfflineStore::newOfflineInvoiceNumber();
+            QVERIFY2(number.startsWith(QStringLiteral("OFF-")), qPrintable(number));
+            QVERIFY2(!numbers.contains(number), qPrintable(number));
+            numbers << number;
+            QJsonObject stored = invoice(QStringLiteral("offline-n%1").arg(i));
+            stored.insert(QStringLiteral("invoice_no"), number);
+            QVERIFY(SalesOfflineStore::upsertPendingInvoice(stored));
+        }
+    }
+
     void upsertKeepsOrderAndPlace()
     {
         QVERIFY(!SalesOfflineStore::upsertPendingInvoice(invoice("   ")));

@@ -438,6 +438,72 @@ private Q_SLOTS:
             QCOMPARE(body.value("fx_rate_used").toString(), QStringLiteral("11000.000000"));
     }
 
+    // The amounts go out rounded once, half away from zero, as the editor sends them online
+    // (Decimal::fixed): never through a binary double, which turns 1.005 into 1.00.
+    void paymentAmountsRoundOnce_data()
+    {
+        QTest::addColumn<QJsonValue>("amount");
+        QTest::addColumn<QString>("currency");
+        QTest::addColumn<QJsonValue>("rate");
+        QTest::addColumn<QString>("sentAmount");
+        QTest::addColumn<QString>("sentRate");
+        QTest::newRow("1.005 as a number") << QJsonValue(1.005) << "USD" << QJsonValue() << "1.01"
+                                           << "";
+        QTest::newRow("1.005 as text") << QJsonValue("1.005") << "USD" << QJsonValue() << "1.01"
+                                       << "";
+        QTest::newRow("2.825") << QJsonValue(2.825) << "USD" << QJsonValue() << "2.83"
+                               << "";
+        QTest::newRow("3-decimal currency, half of the rate's last digit")
+            << QJsonValue("12.345") << "KWD" << QJsonValue("0.3074565") << "12.35"
+            << "0.307457";
+        QTest::newRow("10^12") << QJsonValue("999999999999.995") << "SLSH"
+                               << QJsonValue("8600.0000005") << "1000000000000.00"
+                               << "8600.000001";
+    }
+    void paymentAmountsRoundOnce()
+    {
+        QFETCH(QJsonValue, amount);
+        QFETCH(QString, currency);
+        QFETCH(QJsonValue, rate);
+        QFETCH(QString, sentAmount);
+        QFETCH(QString, sentRate);
+        const qint64 saleId = m_backend->seedSale(QJsonObject{{"warehouse", 3}, {"business", 1}});
+        QJsonObject entry = paymentEntry(40, amount, currency);
+        if (!rate.isUndefined()) entry.insert("fx_rate_used", rate);
+        QJsonObject invoice =
+            pendingInvoice("offline-round", {productItem(-1, 7, "1.000")}, {entry});
+        invoice.insert("offline_server_sale_id", saleId);
+        SalesOfflineStore::upsertPendingInvoice(invoice);
+
+        QCOMPARE(pushAll().synced, 1);
+        const auto posts = m_server.requestsTo("POST", "sale-payment-lines/");
+        QCOMPARE(posts.size(), 1);
+        const QJsonObject body = posts.first().jsonObject();
+        QCOMPARE(body.value("amount_native").toString(), sentAmount);
+        QCOMPARE(body.value("fx_rate_used").toString(), sentRate);
+    }
+
+    // A stored line without its body is rebuilt in the business's base currency, not in USD.
+    void lineWithoutItsBodyTakesTheBaseCurrency()
+    {
+        SalesOfflineStore::cacheBusinessSettings(QJsonObject{{"base_currency", "kes"}});
+        const qint64 saleId = m_backend->seedSale(QJsonObject{{"warehouse", 3}, {"business", 1}});
+        QJsonObject item = productItem(-1, 7, "1.000", 2.5);
+        item.remove("unit_currency");
+        QJsonObject invoice = pendingInvoice("offline-kes", {item});
+        invoice.insert("offline_server_sale_id", saleId);
+        SalesOfflineStore::upsertPendingInvoice(invoice);
+
+        QCOMPARE(pushAll().synced, 1);
+        const auto adds =
+            m_server.requestsTo("POST", QStringLiteral("sales/%1/add_item/").arg(saleId));
+        QCOMPARE(adds.size(), 1);
+        const QJsonObject body = adds.first().jsonObject();
+        QCOMPARE(body.value("unit_currency").toString(), QStringLiteral("KES"));
+        QCOMPARE(body.value("unit_price_usd").toString(), QStringLiteral("2.5000"));
+        QVERIFY(!body.contains("unit_price"));
+    }
+
     // Each invoice is pushed only in the business it was made in.
     void otherBusinessStaysQueued()
     {

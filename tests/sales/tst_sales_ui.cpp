@@ -341,10 +341,14 @@ private Q_SLOTS:
                  "We could not verify the Cash Session. Please try again.");
     }
 
+    // Two invoices made offline in a row: each has its own "OFF-" number, never the server's
+    // previewed next number, which both would otherwise share.
     void serverDownStoresOfflineDraft()
     {
         resetSales(refusingAddress());
         SalesOfflineStore::cacheWarehouses({warehouse()});
+        SalesOfflineStore::cacheNextInvoiceNumber(std::nullopt, QStringLiteral("INV-00306"));
+        SalesOfflineStore::cacheNextInvoiceNumber(1, QStringLiteral("INV-00306"));
         DialogResponder::Scope responder(respondToFlow);
         SalesModule module(SalesAccess::admin());
         module.resize(1280, 800);
@@ -362,6 +366,16 @@ private Q_SLOTS:
         QVERIFY(pending.value("invoice_no").toString().startsWith("OFF-"));
         QVERIFY(pending.value("customer").isNull());
         QVERIFY(!pending.value("offline_create_payload").toObject().contains("note"));
+
+        SalesInvoiceSessionGuard::openNewInvoice(module.navigator(), true);
+        QVERIFY(waitFor([&] { return SalesOfflineStore::pendingCount() == 2; }, 8000));
+        const QString first = pending.value("invoice_no").toString();
+        const QJsonObject second = SalesOfflineStore::pendingInvoices().last();
+        QVERIFY2(second.value("invoice_no").toString().startsWith("OFF-"),
+                 qPrintable(second.value("invoice_no").toString()));
+        QVERIFY(second.value("invoice_no").toString() != first);
+        QCOMPARE(second.value("offline_header_payload").toObject().value("invoice_no"),
+                 second.value("invoice_no"));
     }
 
     void timeoutFindsServerDraft()

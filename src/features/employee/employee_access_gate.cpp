@@ -4,6 +4,7 @@
 #include "core/network/http_failure.h"
 #include "core/theme/app_text_styles.h"
 #include "features/auth/auth_notifier.h"
+#include "features/employee/employee_offline_access.h"
 #include "platform/navigator.h"
 #include "routes/app_routes.h"
 #include "shared/ui/tillora_app_loading_screen.h"
@@ -443,11 +444,21 @@ QCoro::Task<> EmployeeAccessGate::loadStatus()
             m_error.reset();
             m_loading = false;
             m_now = nowLocal();
+            EmployeeOfflineAccess::rememberAccess(*m_status, m_now);
         }
     } catch (const HttpFailure &failure) {
         if (!self) co_return;
         if (failure.kind() == HttpFailure::Kind::BadResponse && failure.status() == 401) {
             signedOut = true;
+        } else if (const auto kept = EmployeeOfflineAccess::isUnreachable(std::current_exception())
+                                         ? EmployeeOfflineAccess::accessAt(nowLocal())
+                                         : std::nullopt) {
+            // The server cannot be reached: its last answer decides, within the working time
+            // it named.
+            m_status = *kept;
+            m_error.reset();
+            m_loading = false;
+            m_now = nowLocal();
         } else if (failure.kind() != HttpFailure::Kind::BadData) {
             m_error = tr("Unable to check your access time.");
             m_loading = false;

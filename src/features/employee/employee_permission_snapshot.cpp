@@ -3,10 +3,12 @@
 #include "core/network/api_client.h"
 #include "core/network/http_failure.h"
 #include "features/auth/auth_notifier.h"
+#include "features/employee/employee_offline_access.h"
 
 #include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QStringList>
 
 namespace mirvanto {
 
@@ -130,8 +132,18 @@ QCoro::Task<> EmployeePermissionsProvider::fetchOnce()
     std::optional<EmployeePermissionSnapshot> loaded;
     try {
         loaded = co_await EmployeePermissionsService::current();
+        QStringList sorted(loaded->permissions.cbegin(), loaded->permissions.cend());
+        sorted.sort();
+        const QJsonArray codes = QJsonArray::fromStringList(sorted);
+        EmployeeOfflineAccess::rememberPermissions(
+            QJsonObject{{QStringLiteral("permissions"), codes},
+                        {QStringLiteral("is_full_access"), loaded->isFullAccess}});
     } catch (...) {
-        // Visible only before the first snapshot of this loop.
+        // Without the server the last codes it gave stand in; any other failure is visible
+        // only before the first snapshot of this loop.
+        if (self && !m_snapshot && EmployeeOfflineAccess::isUnreachable(std::current_exception()))
+            if (const auto last = EmployeeOfflineAccess::lastPermissions())
+                loaded = EmployeePermissionSnapshot::fromJson(*last);
     }
     if (!self || generation != m_generation) co_return;
     m_fetching = false;

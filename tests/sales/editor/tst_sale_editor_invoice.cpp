@@ -20,6 +20,7 @@
 #include "support/widget_helpers.h"
 
 #include <QJsonArray>
+#include <QPointer>
 #include <QTest>
 
 #include <memory>
@@ -325,6 +326,46 @@ private Q_SLOTS:
         }
         QTRY_VERIFY(shown.screen->editor()->isVisible());
         QVERIFY(!shown.screen->sessionGate()->isVisible());
+        // The session is asked when the dialog opens and again at "Create Invoice".
+        QCOMPARE(m_server.requestsTo("GET", "sessions/").size(), 2);
+        if (!offline) {
+            // The new invoice's warehouse scans on if the connection drops.
+            QTRY_VERIFY(!m_server.requestsTo("GET", "inventory/balances/").isEmpty());
+            QCOMPARE(
+                m_server.requestsTo("GET", "inventory/balances/").first().queryValue("warehouse"),
+                QStringLiteral("7"));
+        }
+    }
+
+    // A session closed while the dialog was open: "Create Invoice" sends nothing, says why and
+    // leaves the dialog open with what was chosen.
+    void sessionClosedWhileTheDialogIsOpen()
+    {
+        int checks = 0;
+        m_server.on("GET", "sessions/", [&checks](const FakeRequest &) {
+            return ++checks == 1 ? FakeReply::json(200, QJsonArray{QJsonObject{{"id", 1}}})
+                                 : FakeReply::json(200, QJsonArray{});
+        });
+        QPointer<SalesInvoiceCreateDialog> open;
+        DialogResponder::Scope responder([&open](QDialog *dialog) {
+            if (auto *create = qobject_cast<SalesInvoiceCreateDialog *>(dialog)) {
+                open = create;
+                create->setWarehouse(warehouse());
+                create->createInvoice();
+            }
+        });
+        auto shown = show({});
+        QTRY_COMPARE(checks, 2);
+        QTRY_VERIFY(open && !open->isCreating());
+        QVERIFY(open->isVisible());
+        QVERIFY(!open->result());
+        QCOMPARE(m_server.requestsTo("POST", "sales/").size(), 0);
+        QVERIFY(TilloraToasts::activeToast());
+        QCOMPARE(TilloraToasts::activeToast()->property("message").toString(),
+                 QStringLiteral("No Cash Session is open. Open a session before creating a new "
+                                "invoice."));
+        QVERIFY(!shown.screen->state()->sessionReady);
+        open->reject();
     }
 
     // Approval: the final summary, then one request; a failure says so; a time-out reloads the

@@ -754,6 +754,100 @@ private Q_SLOTS:
         QCOMPARE(items().size(), 1);
     }
 
+    // A stored offline line carries what the list and a reopened editor show, worked out from
+    // the line as it is now: a quantity changed offline gives new totals, a price typed below
+    // the registered one is not discounted twice on reopening, a shilling line converts at its
+    // rate; SKU, description and units come back.
+    void offlineLineKeepsWhatItShows_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QJsonObject>("stored");
+        QTest::addColumn<QString>("reopenedPrice");
+        QTest::newRow("quantity changed from 1 to 2")
+            << "qty"
+            << QJsonObject{{"unit_price", "1.2000"},       {"unit_price_usd", "1.2000"},
+                           {"unit_price_slsh", "0.0000"},  {"line_total", "2.40"},
+                           {"line_total_slsh", "0.00"},    {"line_total_usd", "2.40"},
+                           {"product_name", "Product 20"}, {"service_item_name", QJsonValue()},
+                           {"product_sku", "SKU-20"},      {"product_description", "Twenty"},
+                           {"product_base_unit", "pcs"}}
+            << "1.2";
+        QTest::newRow("price typed below the registered price")
+            << "price" << QJsonObject{{"unit_price", "1.2000"},    {"unit_price_usd", "1.2000"},
+                                      {"line_total", "1.20"},      {"line_total_usd", "1.20"},
+                                      {"discount_percent", "0"},   {"product_sku", "SKU-10"},
+                                      {"product_base_unit", "pcs"}}
+            << "1.2";
+        QTest::newRow("shilling line")
+            << "slsh"
+            << QJsonObject{{"unit_price", "17200.0000"},    {"unit_price_slsh", "17200.0000"},
+                           {"unit_price_usd", "0.0000"},    {"line_total", "34400.00"},
+                           {"line_total_slsh", "34400.00"}, {"line_total_usd", "4.00"},
+                           {"unit_currency", "SLSH"},       {"product_sku", "SKU-10"}}
+            << "17200";
+    }
+    void offlineLineKeepsWhatItShows()
+    {
+        QFETCH(QString, how);
+        QFETCH(QJsonObject, stored);
+        QFETCH(QString, reopenedPrice);
+        QJsonObject serverItem = productItem(-5, 20, "1", 1.2);
+        serverItem.insert("line_total_usd", "1.20");
+        serverItem.insert("product_sku", "SKU-20");
+        serverItem.insert("product_description", "Twenty");
+        serverItem.insert("unit_code", "pcs");
+        serverItem.insert("product_units",
+                          QJsonArray{QJsonObject{{"unit_code", "pcs"}, {"factor_to_base", 1}},
+                                     QJsonObject{{"unit_code", "box"}, {"factor_to_base", 12}}});
+        const QJsonArray items = how == "qty" ? QJsonArray{serverItem} : QJsonArray{};
+        SalesOfflineStore::upsertPendingInvoice(pendingInvoice("offline-4", items, {}, 1, 7));
+        SaleEditorScreen::Params p;
+        p.offlineClientId = "offline-4";
+        const auto item = [] {
+            const QJsonArray all =
+                SalesOfflineStore::pendingInvoice("offline-4")->value("items").toArray();
+            return all.isEmpty() ? QJsonObject() : all.first().toObject();
+        };
+        {
+            auto s = show(p);
+            QTRY_VERIFY(s.state()->hasInvoice() && !s.state()->busy);
+            QTRY_VERIFY(s.state()->currencies.fxRateForCurrency("SLSH").has_value());
+            if (how == "qty") {
+                QTRY_COMPARE(s.state()->rows.size(), 1);
+                const quint64 key = s.state()->rows.first().key;
+                QVERIFY(s.saver()->applyNumber(key, SaleEditorLineSaver::Field::quantity, dec(2)));
+            } else {
+                QJsonObject line = picked(10, how == "slsh" ? 2.0 : 2.5);
+                line.insert("sku", "SKU-10");
+                if (how == "slsh") line.insert("ui_currency", "SLSH");
+                const quint64 key = s.saver()->addPickedLine(line, false);
+                if (how == "price")
+                    QVERIFY(s.saver()->applyNumber(key, SaleEditorLineSaver::Field::unitPrice,
+                                                   dec(1.2)));
+                else
+                    QVERIFY(
+                        s.saver()->applyNumber(key, SaleEditorLineSaver::Field::quantity, dec(2)));
+            }
+            QTRY_VERIFY(!s.state()->hasUnsavedItems() && !item().isEmpty() &&
+                        item().value("line_total") == stored.value("line_total"));
+        }
+        const QJsonObject saved = item();
+        for (auto it = stored.begin(); it != stored.end(); ++it)
+            QCOMPARE(saved.value(it.key()), it.value());
+        QVERIFY(saved.value("offline_line_payload").isObject());
+        QVERIFY(!saved.contains("service_name"));
+        QCOMPARE(saved.value("product_units").toArray().size(), 2);
+
+        auto again = show(p);
+        QTRY_VERIFY(again.state()->hasInvoice() && again.state()->rows.size() == 1);
+        const CombinedRow &row = again.state()->rows.first();
+        QCOMPARE(row.sku, std::optional<QString>(saved.value("product_sku").toString()));
+        QCOMPARE(row.units.size(), 2);
+        QCOMPARE(row.enteredPrice().toText(), reopenedPrice);
+        QCOMPARE(again.state()->lineUsdTotal(row).fixed(2),
+                 saved.value("line_total_usd").toString());
+    }
+
     // On a pending offline invoice typing reaches the stored record once the user paused, and
     // a keypad value and a unit choice at once; nothing goes to the server.
     void offlineEditsReachTheStore()

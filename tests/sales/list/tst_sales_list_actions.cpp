@@ -9,6 +9,8 @@
 
 #include <QTest>
 
+#include <algorithm>
+
 using namespace mirvanto;
 using namespace mirvanto::test;
 
@@ -201,6 +203,52 @@ private slots:
         QCOMPARE(toastText(), QStringLiteral("No offline invoices are pending sync."));
         QCOMPARE(fetches(m_server), 1);
         QVERIFY(!list.state->syncingPending);
+    }
+
+    // "Sync Pending" says what holds the queue: a server that refused an invoice is named with
+    // its error, and that invoice is listed even in another session's list (its own may be
+    // gone); only a queue the server never answered is "waiting for connection".
+    void syncAllSaysWhatHoldsTheQueue_data()
+    {
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("server refused it") << true;
+        QTest::newRow("server unreachable") << false;
+    }
+    void syncAllSaysWhatHoldsTheQueue()
+    {
+        QFETCH(bool, refused);
+        QJsonObject invoice = pendingInvoice(QStringLiteral("offline-h"));
+        invoice.insert("offline_server_sale_id", 77);
+        invoice.insert("session", 99);
+        SalesOfflineStore::upsertPendingInvoice(invoice);
+        if (refused)
+            m_server.on("GET", "sales/77/",
+                        FakeReply::json(404, QJsonObject{{"detail", "No Sale matches the given "
+                                                                    "query."}}));
+        else
+            m_server.on("GET", "sales/77/", FakeReply::dropped());
+        ListHarness list;
+        list.state->selectedSessionId = 5;
+        waitForTask(list.state->syncPendingOfflineInvoices());
+        const QString number = invoice.value("invoice_no").toString();
+        if (!refused) {
+            QCOMPARE(toastText(),
+                     QStringLiteral("Pending invoices are still waiting for connection."));
+            QCOMPARE(list.state->rows.size(), 1); // the server's own row of session 5
+            return;
+        }
+        QVERIFY2(toastText().startsWith(QStringLiteral("1 pending invoice could not be synced. ") +
+                                        number + QStringLiteral(": ")),
+                 qPrintable(toastText()));
+        QVERIFY2(toastText().contains("404"), qPrintable(toastText()));
+        QCOMPARE(list.state->rows.size(), 2);
+        QVERIFY(std::any_of(
+            list.state->rows.cbegin(), list.state->rows.cend(),
+            [](const QJsonObject &row) { return row.value("offline_client_id") == "offline-h"; }));
+        // With no session to show, it is still listed.
+        list.state->selectedSessionId.reset();
+        waitForTask(list.state->fetch());
+        QCOMPARE(list.state->rows.size(), 1);
     }
 
     // While the background push holds the queue the list says it is syncing (not that nothing

@@ -41,7 +41,9 @@ QTime timeOf(const QJsonValue &v)
     return t;
 }
 
-// The employee rule's answer for a user, or none when it allows access.
+// The employee rule's answer for a user, or none when it allows access at any time. A
+// "SCHEDULED" rule's answer names its weekly windows ("shift_windows") and, inside one, its end
+// ("allowed_until").
 std::optional<QJsonObject> ruleAnswer(DemoServer &server, qint64 userId)
 {
     for (const QJsonValue &value : server.table(QStringLiteral("employees"))) {
@@ -87,13 +89,19 @@ std::optional<QJsonObject> ruleAnswer(DemoServer &server, qint64 userId)
                 const QDateTime start(day, from);
                 const QDateTime end =
                     to > from ? QDateTime(day, to) : QDateTime(day.addDays(1), to);
-                if (start <= now && now < end) return std::nullopt;
+                // The answer names the windows, so a client can keep to them offline.
+                if (start <= now && now < end)
+                    return QJsonObject{{"access_allowed", true},
+                                       {"gate_required", false},
+                                       {"allowed_until", end.toUTC().toString(Qt::ISODate)},
+                                       {"shift_windows", windows}};
                 if (start > now && (!next || start < *next)) next = start;
             }
         }
         QJsonObject answer{{"access_allowed", false},
                            {"gate_required", true},
-                           {"message", "Your shift has not started yet."}};
+                           {"message", "Your shift has not started yet."},
+                           {"shift_windows", windows}};
         if (next)
             answer.insert(QStringLiteral("next_allowed_at"), next->toUTC().toString(Qt::ISODate));
         return answer;

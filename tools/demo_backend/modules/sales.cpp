@@ -229,6 +229,29 @@ DEMO_MODULE(sales)
                                        fullSale(server, *server.row(sales, captured(req))));
                  }));
 
+    // A draft goes with its lines and payment lines; an approved invoice stays.
+    server.del("/api/sales/(\\d+)/",
+               authed(server, [&server, sales, items, payments](const QJsonObject &user,
+                                                                const httplib::Request &req,
+                                                                httplib::Response &res) {
+                   const auto sale = ownSale(server, user, captured(req), res);
+                   if (!sale) return;
+                   if (sale->value(QStringLiteral("status")).toString().toUpper() ==
+                       QStringLiteral("APPROVED"))
+                       return DemoServer::replyDetail(
+                           res, 400, QStringLiteral("Approved invoices cannot be deleted."));
+                   for (const QString &table : {items, payments}) {
+                       QList<qint64> ids;
+                       for (const QJsonValue &v : server.table(table))
+                           if (idOf(v.toObject().value(QStringLiteral("sale"))) == captured(req))
+                               ids.append(idOf(v.toObject().value(QStringLiteral("id"))));
+                       for (const qint64 id : ids)
+                           server.removeRow(table, id);
+                   }
+                   server.removeRow(sales, captured(req));
+                   res.status = 204;
+               }));
+
     server.post(
         "/api/sales/(\\d+)/add_item/",
         authed(server, [&server, items](const QJsonObject &user, const httplib::Request &req,

@@ -565,10 +565,9 @@ QString SalesInvoiceCreateDialog::createOfflineInvoiceDraft(qint64 business, qin
     const qint64 localId = SalesOfflineStore::newLocalId();
     const QString currency = invoiceCurrency();
     const QString note = m_note->text().trimmed();
-    const QString number = m_nextInvoiceNumber && !m_nextInvoiceNumber->trimmed().isEmpty()
-                               ? m_nextInvoiceNumber->trimmed()
-                               : QStringLiteral("OFF-") + QDateTime::currentDateTime().toString(
-                                                              QStringLiteral("yyMMddHHmmss"));
+    // The previewed number is the server's guess for its next draft, not this invoice's: a
+    // second invoice made offline would get the same one.
+    const QString number = SalesOfflineStore::newOfflineInvoiceNumber();
     QString warehouseName =
         m_warehouse ? lenient::toString(m_warehouse->value(QStringLiteral("name"))).trimmed()
                     : QString();
@@ -646,6 +645,14 @@ QCoro::Task<> SalesInvoiceCreateDialog::createInvoice()
 {
     if (m_creating) co_return;
     QPointer<SalesInvoiceCreateDialog> self(this);
+    if (m_beforeCreate) {
+        setCreating(true);
+        QCoro::Task<bool> check = m_beforeCreate();
+        const bool ready = co_await check;
+        if (!self || !self->alive()) co_return;
+        setCreating(false);
+        if (!ready) co_return;
+    }
     const std::optional<qint64> warehouseId =
         m_warehouse ? lenient::toInt64OrNull(m_warehouse->value(QStringLiteral("id")))
                     : std::nullopt;
@@ -737,14 +744,16 @@ QCoro::Task<> SalesInvoiceCreateDialog::createInvoice()
     setCreating(false);
 }
 
-QCoro::Task<std::optional<SalesInvoiceCreateResult>> showSalesInvoiceCreateDialog(QWidget *context,
-                                                                                  bool editorForm)
+QCoro::Task<std::optional<SalesInvoiceCreateResult>>
+showSalesInvoiceCreateDialog(QWidget *context, bool editorForm,
+                             SalesInvoiceCreateDialog::BeforeCreate beforeCreate)
 {
     QPointer<QWidget> guard(context);
     SalesInvoiceCreateDefaults defaults = SalesInvoiceCreateDefaults::cached();
     defaults.editorForm = editorForm;
     if (!guard || !guard->isVisible()) co_return std::nullopt;
     auto *dialog = new SalesInvoiceCreateDialog(context, std::move(defaults));
+    dialog->setBeforeCreate(std::move(beforeCreate));
     const auto result =
         co_await awaitDialogResult(dialog, [](SalesInvoiceCreateDialog *d) { return d->result(); });
     if (!result || !*result) co_return std::nullopt;

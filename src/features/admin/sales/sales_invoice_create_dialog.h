@@ -10,6 +10,7 @@
 
 #include <QCoroTask>
 
+#include <functional>
 #include <optional>
 
 class QGridLayout;
@@ -38,6 +39,10 @@ class SalesInvoiceCreateDialog : public TilloraDialogShell
     Q_OBJECT
 public:
     SalesInvoiceCreateDialog(QWidget *context, SalesInvoiceCreateDefaults defaults);
+
+    // Run by "Create Invoice" before anything is sent; false keeps the dialog open as it is.
+    using BeforeCreate = std::function<QCoro::Task<bool>()>;
+    void setBeforeCreate(BeforeCreate check) { m_beforeCreate = std::move(check); }
 
     std::optional<SalesInvoiceCreateResult> result() const { return m_result; }
     bool isCreating() const { return m_creating; }
@@ -100,6 +105,7 @@ private:
     bool m_closed = false;
     int m_numberRequestSeq = 0;
     std::optional<SalesInvoiceCreateResult> m_result;
+    BeforeCreate m_beforeCreate;
 
     TilloraLabel *m_number = nullptr;
     TilloraSelectField *m_warehouseField = nullptr;
@@ -119,6 +125,7 @@ private:
 // Waits for the cached defaults, then shows the dialog; none when cancelled or when the
 // calling screen is gone.
 QCoro::Task<std::optional<SalesInvoiceCreateResult>>
-showSalesInvoiceCreateDialog(QWidget *context, bool editorForm = false);
+showSalesInvoiceCreateDialog(QWidget *context, bool editorForm = false,
+                             SalesInvoiceCreateDialog::BeforeCreate beforeCreate = {});
 
 } // namespace mirvanto

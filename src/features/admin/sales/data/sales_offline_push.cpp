@@ -4,6 +4,7 @@
 // whose reply may be lost (a create) leaves a marker first, so the next attempt looks for what
 // the server may already hold instead of creating it again.
 
+#include "core/money/decimal.h"
 #include "core/network/api_client.h"
 #include "core/network/http_failure.h"
 #include "core/utils/lenient.h"
@@ -73,9 +74,21 @@ const QString kServerItemId = QStringLiteral("offline_server_item_id");
 const QString kPendingCreate = QStringLiteral("offline_pending_create");
 const QString kItems = QStringLiteral("items");
 
-QString fixed(double value, int decimals)
+// The lenient number of a stored figure ("," dropped), exact; 0 for what is not a number.
+Decimal amountOf(const QJsonValue &value)
 {
-    return QString::number(value, 'f', decimals);
+    return lenient::toDecimalStrippingCommas(value);
+}
+
+// The business's base currency as the device last heard it; "USD" only when it never did.
+QString baseCurrencyCode()
+{
+    const auto settings = SalesOfflineStore::loadBusinessSettings();
+    const QString code =
+        settings
+            ? lenient::toTrimmedString(settings->value(QStringLiteral("base_currency"))).toUpper()
+            : QString();
+    return code.isEmpty() ? QStringLiteral("USD") : code;
 }
 
 bool isService(const QJsonObject &line)
@@ -119,7 +132,7 @@ QJsonObject linePayloadForItem(const QJsonObject &item)
     if (currency.isEmpty())
         currency = lenient::toTrimmedString(item.value(QStringLiteral("currency")));
     line.insert(QStringLiteral("unit_currency"),
-                currency.isEmpty() ? QStringLiteral("USD") : currency);
+                currency.isEmpty() ? baseCurrencyCode() : currency);
     const QString qty = lenient::toTrimmedString(item.value(QStringLiteral("qty")));
     line.insert(QStringLiteral("qty"), qty.isEmpty() ? QStringLiteral("1.000") : qty);
     if (!service) {
@@ -143,16 +156,14 @@ QJsonObject linePayloadForItem(const QJsonObject &item)
                 !note.isEmpty() ? note
                                 : QStringLiteral("Cash sale (") + currency + QLatin1Char(')'));
 
-    const double usd =
-        lenient::toDoubleStrippingCommas(item.value(QStringLiteral("unit_price_usd")));
-    const double native =
-        item.contains(QStringLiteral("unit_price_slsh"))
-            ? lenient::toDoubleStrippingCommas(item.value(QStringLiteral("unit_price_slsh")))
-            : lenient::toDoubleStrippingCommas(item.value(QStringLiteral("unit_price")));
-    if (usd > 0 && (currency.isEmpty() || currency.toUpper() == QStringLiteral("USD")))
-        line.insert(QStringLiteral("unit_price_usd"), fixed(usd, 4));
+    const Decimal usd = amountOf(item.value(QStringLiteral("unit_price_usd")));
+    const Decimal native = item.contains(QStringLiteral("unit_price_slsh"))
+                               ? amountOf(item.value(QStringLiteral("unit_price_slsh")))
+                               : amountOf(item.value(QStringLiteral("unit_price")));
+    if (usd.isPositive() && (currency.isEmpty() || currency.toUpper() == baseCurrencyCode()))
+        line.insert(QStringLiteral("unit_price_usd"), usd.fixed(4));
     else
-        line.insert(QStringLiteral("unit_price"), fixed(native, 2));
+        line.insert(QStringLiteral("unit_price"), native.fixed(2));
     return line;
 }
 
@@ -607,7 +618,7 @@ QString paymentCurrency(const QJsonObject &entry, const QJsonObject &invoice)
     }
     const QString fallback =
         lenient::toTrimmedString(invoice.value(QStringLiteral("currency"))).toUpper();
-    return fallback.isEmpty() ? QStringLiteral("USD") : fallback;
+    return fallback.isEmpty() ? baseCurrencyCode() : fallback;
 }
 
 // The invoice-level draft payment lines: what the replacement deletes and then makes anew.
@@ -660,20 +671,18 @@ replaceInvoicePaymentLines(const QJsonObject &copy, QJsonObject sale, qint64 sal
         lenient::toTrimmedString(copy.value(QStringLiteral("draft_payment_note")));
     for (const QJsonObject &entry :
          objectElements(copy.value(QStringLiteral("offline_payment_entries")))) {
-        const double amount =
-            lenient::toDoubleStrippingCommas(entry.value(QStringLiteral("amount_native")));
-        if (!(amount > 0)) continue;
+        const Decimal amount = amountOf(entry.value(QStringLiteral("amount_native")));
+        if (!amount.isPositive()) continue;
         const auto account = paymentAccountId(entry);
         if (!account || *account < 1)
             throw UserFacingError(QStringLiteral("Select a payment account before syncing."));
-        const double rate =
-            lenient::toDoubleStrippingCommas(entry.value(QStringLiteral("fx_rate_used")));
+        const Decimal rate = amountOf(entry.value(QStringLiteral("fx_rate_used")));
         QJsonObject body{{QStringLiteral("sale"), saleId},
                          {QStringLiteral("sale_item"), QJsonValue()},
                          {QStringLiteral("account"), *account},
                          {QStringLiteral("currency"), paymentCurrency(entry, copy)},
-                         {QStringLiteral("amount_native"), fixed(amount, 2)}};
-        if (rate > 0) body.insert(QStringLiteral("fx_rate_used"), fixed(rate, 6));
+                         {QStringLiteral("amount_native"), amount.fixed(2)}};
+        if (rate.isPositive()) body.insert(QStringLiteral("fx_rate_used"), rate.fixed(6));
         if (!reference.isEmpty())
             body.insert(QStringLiteral("note"), QStringLiteral("Reference: ") + reference);
         const QJsonObject created = co_await SalesServiceApi::createSalePaymentLine(body);

@@ -14,6 +14,7 @@
 #include <QJsonParseError>
 #include <QLoggingCategory>
 #include <QPointer>
+#include <QSet>
 #include <QStringList>
 #include <QThread>
 #include <QThreadPool>
@@ -848,6 +849,19 @@ QString SalesOfflineStore::newClientId()
     return QStringLiteral("offline-") + QString::number(nextMicros());
 }
 
+QString SalesOfflineStore::newOfflineInvoiceNumber()
+{
+    const QString stem = QStringLiteral("OFF-") +
+                         QDateTime::currentDateTime().toString(QStringLiteral("yyMMddHHmmss"));
+    QSet<QString> taken;
+    for (const QJsonObject &invoice : pendingInvoices())
+        taken.insert(lenient::toTrimmedString(invoice.value(QStringLiteral("invoice_no"))));
+    QString number = stem;
+    for (int n = 2; taken.contains(number); ++n)
+        number = stem + QLatin1Char('-') + QString::number(n);
+    return number;
+}
+
 bool SalesOfflineStore::isLocalId(const QJsonValue &value)
 {
     if (value.isDouble()) return value.toDouble() < 0;
@@ -1202,6 +1216,19 @@ QList<QJsonObject> SalesOfflineStore::pendingInvoices()
 bool SalesOfflineStore::isDamaged(const QJsonObject &invoice)
 {
     return lenient::toBoolStrict(invoice, "offline_damaged");
+}
+
+bool SalesOfflineStore::isHeldBack(const QJsonObject &invoice)
+{
+    return isDamaged(invoice) || lenient::toBoolStrict(invoice, "offline_sync_fatal");
+}
+
+QList<QJsonObject> SalesOfflineStore::heldBackInvoices()
+{
+    QList<QJsonObject> out;
+    for (const QJsonObject &invoice : pendingInvoices())
+        if (isHeldBack(invoice)) out.append(invoice);
+    return out;
 }
 
 QString SalesOfflineStore::damagedInvoiceText()

@@ -37,6 +37,10 @@ public:
     static qint64 newLocalId();
     // "offline-" and the time in microseconds since the epoch; every call gives a new id.
     static QString newClientId();
+    // The number of an invoice made offline without one: "OFF-" and the local time as
+    // yyMMddHHmmss, with "-2", "-3", ... after it when a pending invoice already holds that
+    // (two made within one second), so no two pending invoices share a number.
+    static QString newOfflineInvoiceNumber();
     // A number below 0, or a text that reads as a whole number below 0.
     static bool isLocalId(const QJsonValue &value);
     // "offline_pending_sync" exactly true, or "status" (trimmed, any case) "PENDING_SYNC".
@@ -116,6 +120,10 @@ public:
     // "offline_sync_error"): it is never written over or pushed, and goes only when removed.
     static QList<QJsonObject> pendingInvoices();
     static bool isDamaged(const QJsonObject &invoice);
+    // Held back by something a connection will not mend: the server refused its last push
+    // (its error is in "offline_sync_error"), or it cannot be read. It needs the user.
+    static bool isHeldBack(const QJsonObject &invoice);
+    static QList<QJsonObject> heldBackInvoices();
     static QString damagedInvoiceText();
     static int pendingCount();
     // The pending invoice with this client id (trimmed), if any.

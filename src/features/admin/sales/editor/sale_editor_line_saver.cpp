@@ -706,17 +706,7 @@ bool SaleEditorLineSaver::saveOfflineDraft(const QSet<qint64> &removedIds)
             showTilloraWarning(m_host, error.message());
             return false;
         }
-        QJsonObject line = addBody;
-        line.insert(QStringLiteral("offline_line_payload"), addBody);
-        line.insert(QStringLiteral("id"), *row.itemId);
-        line.insert(QStringLiteral("line_type"), row.lineType);
-        if (row.name) {
-            line.insert(QStringLiteral("name"), *row.name);
-            line.insert(row.isService() ? QStringLiteral("service_name")
-                                        : QStringLiteral("product_name"),
-                        *row.name);
-        }
-        if (!row.unitName.isEmpty()) line.insert(QStringLiteral("unit_name"), row.unitName);
+        QJsonObject line = SaleEditorOfflineRecord::itemFromRow(*m_state, row, addBody);
         if (row.createdAt)
             line.insert(QStringLiteral("created_at"), row.createdAt->toString(Qt::ISODateWithMs));
         if (!row.isBaseLine() && fx)
@@ -822,9 +812,7 @@ bool SaleEditorLineSaver::switchToOfflinePending()
     if (serverId) record.insert(QStringLiteral("offline_server_sale_id"), *serverId);
     record.insert(QStringLiteral("status"), QStringLiteral("PENDING_SYNC"));
     QString number = m_state->invoiceNo.trimmed();
-    if (number.isEmpty())
-        number = QStringLiteral("OFF-") +
-                 QDateTime::currentDateTime().toString(QStringLiteral("yyMMddHHmmss"));
+    if (number.isEmpty()) number = SalesOfflineStore::newOfflineInvoiceNumber();
     record.insert(QStringLiteral("invoice_no"), number);
     // Only a draft the server no longer has is created anew from this.
     QJsonObject create;

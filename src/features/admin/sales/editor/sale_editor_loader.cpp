@@ -4,6 +4,7 @@
 #include "features/admin/sales/data/row_view_store.h"
 #include "features/admin/sales/data/sale_record_check.h"
 #include "features/admin/sales/data/sales_offline_store.h"
+#include "features/admin/sales/editor/sale_editor_header_pickers.h"
 #include "features/admin/sales/editor/sale_editor_state.h"
 #include "features/admin/sales/editor/sale_editor_text.h"
 #include "features/admin/sales/sales_service_api.h"
@@ -325,6 +326,8 @@ QCoro::Task<std::optional<QString>> SaleEditorLoader::loadSale(State state)
         co_await restoreInvoiceDefaultMoneyAccount(state, saleId);
         if (!state) co_return std::nullopt;
         applyHeaderFromSale(*state);
+        // So the invoice's own warehouse scans on if the connection drops.
+        SaleEditorHeaderPickers::warmProductOfflineCache(*state);
         if (auto receipt = state->payments.settingsReceiptBucket())
             state->payments.defaultBucket = receipt;
         else

@@ -25,6 +25,12 @@ QCoro::Task<> pushAndRecheck(QPointer<Navigator> nav, QString route,
     if (flow) co_await flow->guardSession();
 }
 
+QCoro::Task<bool> confirmSession(QPointer<SaleEditorNewInvoiceFlow> flow)
+{
+    if (!flow) co_return false;
+    co_return co_await flow->confirmSessionAtCreate();
+}
+
 } // namespace
 
 SaleEditorNewInvoiceFlow::SaleEditorNewInvoiceFlow(SaleEditorScreen *screen)
@@ -75,6 +81,20 @@ QCoro::Task<bool> SaleEditorNewInvoiceFlow::ensureSessionReady()
     co_return m_state->sessionReady;
 }
 
+QCoro::Task<bool> SaleEditorNewInvoiceFlow::confirmSessionAtCreate()
+{
+    const QPointer<SaleEditorNewInvoiceFlow> self(this);
+    if (!isNewInvoice() || !shown()) co_return false;
+    const std::optional<bool> open = co_await SaleEditorSessionGate::hasOpenSession(m_screen);
+    if (!self || !shown()) co_return false;
+    if (open) {
+        m_state->sessionReady = *open;
+        m_state->redraw();
+        if (!*open) showTilloraWarning(m_screen, kNoSession);
+    }
+    co_return open.value_or(false);
+}
+
 void SaleEditorNewInvoiceFlow::scheduleCreateDialog()
 {
     if (!isNewInvoice() || !shown() || m_state->checkingSession || !m_state->sessionReady ||
@@ -102,8 +122,8 @@ QCoro::Task<bool> SaleEditorNewInvoiceFlow::openCreateDialog()
         m_open = false;
         co_return false;
     }
-    const std::optional<SalesInvoiceCreateResult> result =
-        co_await showSalesInvoiceCreateDialog(m_screen, true);
+    const std::optional<SalesInvoiceCreateResult> result = co_await showSalesInvoiceCreateDialog(
+        m_screen, true, [self] { return confirmSession(self); });
     if (!self) co_return false;
     m_open = false;
     if (!result || !m_screen) co_return false;

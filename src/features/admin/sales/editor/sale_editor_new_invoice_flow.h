@@ -24,6 +24,10 @@ public:
     QCoro::Task<> guardSession();
     // True when a session is confirmed, or when checking once more confirms one.
     QCoro::Task<bool> ensureSessionReady();
+    // Asks the server once more, whatever an earlier check said: the session may have been
+    // closed while the create dialog was open. False (with the no-session warning) when none is
+    // open; a check that cannot reach the server lets the invoice be made offline.
+    QCoro::Task<bool> confirmSessionAtCreate();
     // The create dialog; true when an invoice exists afterwards.
     QCoro::Task<bool> openCreateDialog();
     // The cash sessions screen; coming back checks the session again.

@@ -2,10 +2,12 @@
 
 #include "core/money/decimal.h"
 #include "core/utils/lenient.h"
+#include "features/admin/sales/editor/combined_row.h"
 #include "features/admin/sales/editor/sale_editor_payment_notes.h"
 #include "features/admin/sales/editor/sale_editor_state.h"
 
 #include <QDateTime>
+#include <QJsonArray>
 
 namespace mirvanto {
 
@@ -31,6 +33,42 @@ QString customerName(const QJsonObject &customer)
 QString SaleEditorOfflineRecord::plain(int decimals, Decimal value)
 {
     return value.fixed(decimals);
+}
+
+QJsonObject SaleEditorOfflineRecord::itemFromRow(const SaleEditorState &state,
+                                                 const CombinedRow &row, const QJsonObject &addBody)
+{
+    const bool base = state.currencies.isBaseCurrency(row.currency);
+    const Decimal nativePrice = base ? row.upUsd() : row.upSlsh();
+    const Decimal nativeTotal = state.lineNativeTotal(row);
+
+    QJsonObject item = addBody;
+    if (row.itemId) item.insert(QStringLiteral("id"), *row.itemId);
+    item.insert(QStringLiteral("line_type"), row.lineType);
+    const QJsonValue name = row.name ? QJsonValue(*row.name) : QJsonValue();
+    item.insert(QStringLiteral("name"), name);
+    item.insert(QStringLiteral("product_name"), row.isService() ? QJsonValue() : name);
+    item.insert(QStringLiteral("service_item_name"), row.isService() ? name : QJsonValue());
+    item.insert(QStringLiteral("product_sku"), row.sku ? QJsonValue(*row.sku) : QJsonValue());
+    item.insert(QStringLiteral("product_description"),
+                row.description ? QJsonValue(*row.description) : QJsonValue());
+    QJsonArray units;
+    for (const CombinedRow::Unit &unit : row.units)
+        units.append(unit);
+    item.insert(QStringLiteral("product_units"), units);
+    item.insert(QStringLiteral("product_base_unit"), row.unitCode);
+    if (!row.unitName.isEmpty()) item.insert(QStringLiteral("unit_name"), row.unitName);
+    // The prices below are the line's own, after any discount: the add body sends the
+    // registered price with its discount, but a reader of the item takes these as they stand.
+    item.insert(QStringLiteral("discount_percent"), QStringLiteral("0"));
+    item.insert(QStringLiteral("unit_price"), plain(4, nativePrice));
+    item.insert(QStringLiteral("unit_price_slsh"), plain(4, base ? Decimal() : row.upSlsh()));
+    item.insert(QStringLiteral("unit_price_usd"), plain(4, row.upUsd()));
+    item.insert(QStringLiteral("line_total"), plain(2, nativeTotal));
+    item.insert(QStringLiteral("line_total_slsh"), plain(2, base ? Decimal() : nativeTotal));
+    item.insert(QStringLiteral("line_total_usd"), plain(2, state.lineUsdTotal(row)));
+    item.insert(QStringLiteral("offline_line_payload"), addBody);
+    return item;
 }
 
 QJsonObject SaleEditorOfflineRecord::headerPayload(const SaleEditorState &state)

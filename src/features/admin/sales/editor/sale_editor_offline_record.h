@@ -8,6 +8,7 @@
 
 namespace mirvanto {
 
+class CombinedRow;
 class SaleEditorState;
 
 // The header and invoice-level payments of a pending offline invoice, as the editor shows them
@@ -21,6 +22,12 @@ public:
     // Sets the header keys, the create and header bodies, the payment entries and lines and the
     // invoice's figures on `record`; the lines ("items") are the line saver's.
     static void writeHeaderAndPayments(const SaleEditorState &state, QJsonObject &record);
+
+    // The stored form of one line: its add body `addBody` (also kept whole as
+    // "offline_line_payload") with what the list and a reopened editor show: names, SKU,
+    // description, units and the exact unit prices and totals of the line as it is now.
+    static QJsonObject itemFromRow(const SaleEditorState &state, const CombinedRow &row,
+                                   const QJsonObject &addBody);
 
     static QJsonObject headerPayload(const SaleEditorState &state);
     static QJsonArray paymentEntries(const SaleEditorState &state);

@@ -135,6 +135,35 @@ QList<QJsonObject> SalesListRows::rowsForSession(const QList<QJsonObject> &rows,
     return out;
 }
 
+QList<QJsonObject> SalesListRows::withHeldBack(QList<QJsonObject> pending,
+                                               const QList<QJsonObject> &heldBack)
+{
+    QSet<QString> listed;
+    for (const QJsonObject &row : std::as_const(pending))
+        listed.insert(lenient::textForm(row.value(QStringLiteral("offline_client_id"))));
+    for (const QJsonObject &row : heldBack)
+        if (!listed.contains(lenient::textForm(row.value(QStringLiteral("offline_client_id")))))
+            pending.push_back(row);
+    return pending;
+}
+
+QString SalesListRows::heldBackNotice(const QList<QJsonObject> &heldBack)
+{
+    if (heldBack.isEmpty()) return {};
+    const QJsonObject &first = heldBack.constFirst();
+    QString number = lenient::toTrimmedString(first.value(QStringLiteral("invoice_no")));
+    if (number.isEmpty()) number = QStringLiteral("An offline invoice");
+    const QString error =
+        lenient::toTrimmedString(first.value(QStringLiteral("offline_sync_error")));
+    QString text =
+        heldBack.size() == 1
+            ? QStringLiteral("1 pending invoice could not be synced.")
+            : QStringLiteral("%1 pending invoices could not be synced.").arg(heldBack.size());
+    text += QLatin1Char(' ') + number + QStringLiteral(": ") +
+            (error.isEmpty() ? QStringLiteral("the server refused it.") : error);
+    return text;
+}
+
 QList<QJsonObject> SalesListRows::mergePending(const QList<QJsonObject> &pending,
                                                const QList<QJsonObject> &serverRows)
 {

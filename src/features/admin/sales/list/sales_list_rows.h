@@ -30,6 +30,12 @@ public:
     static std::optional<qint64> saleSessionId(const QJsonObject &row);
     // The rows of the session, in their order. With `keepUnassigned`, rows that carry no session
     // at all are kept too (pending invoices are stored without one).
+    // `pending` and, after it, each of `heldBack` (invoices the server refused) that it lacks:
+    // such an invoice needs the user, so it is listed whatever session it was made in.
+    static QList<QJsonObject> withHeldBack(QList<QJsonObject> pending,
+                                           const QList<QJsonObject> &heldBack);
+    // What holds the queue back, for the list's notice; empty when nothing does.
+    static QString heldBackNotice(const QList<QJsonObject> &heldBack);
     static QList<QJsonObject> rowsForSession(const QList<QJsonObject> &rows, qint64 sessionId,
                                              bool keepUnassigned = false);
     // The pending rows that the server has not listed yet (by "offline_client_id"), followed by

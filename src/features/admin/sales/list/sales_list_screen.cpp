@@ -1,7 +1,9 @@
 #include "features/admin/sales/list/sales_list_screen.h"
 
+#include "core/theme/app_text_styles.h"
 #include "core/theme/operations_theme_colors.h"
 #include "core/theme/theme_controller.h"
+#include "features/admin/sales/data/sales_offline_store.h"
 #include "features/admin/sales/list/invoice_mobile_delegate.h"
 #include "features/admin/sales/list/invoice_pager.h"
 #include "features/admin/sales/list/invoice_summary_cards.h"
@@ -16,6 +18,7 @@
 #include "shared/ui/tillora_button.h"
 #include "shared/ui/tillora_icon_button.h"
 #include "shared/ui/tillora_icons.h"
+#include "shared/ui/tillora_label.h"
 #include "shared/ui/tillora_load_failure_panel.h"
 #include "shared/ui/tillora_loading_bar.h"
 #include "shared/ui/tillora_select_field.h"
@@ -81,6 +84,13 @@ SalesListScreen::SalesListScreen(QWidget *parent)
     m_failure->setOnRetry([this] { m_state->refresh(); });
     m_failure->hide();
     m_outer->addWidget(m_failure);
+    // Invoices the server refused wait for the user: what holds them is said above the list.
+    m_heldBack = new TilloraLabel(
+        QString(), AppTextStyles::body(), [] { return ThemeController::semantic().danger; }, this);
+    m_heldBack->setObjectName(QStringLiteral("heldBackNotice"));
+    m_heldBack->setWordWrap(true);
+    m_heldBack->hide();
+    m_outer->addWidget(m_heldBack);
 
     m_body = new QStackedWidget(this);
     m_outer->addWidget(m_body, 1);
@@ -370,6 +380,9 @@ void SalesListScreen::refreshView()
     m_loadingBar->setVisible(s.loading && !s.rows.isEmpty());
     m_failure->setVisible(s.loadError.has_value() && !s.loading);
     if (s.loadError) m_failure->setMessage(*s.loadError);
+    const QString held = SalesListRows::heldBackNotice(SalesOfflineStore::heldBackInvoices());
+    m_heldBack->setPlainText(held);
+    m_heldBack->setVisible(!held.isEmpty());
 
     // The body.
     m_body->setCurrentWidget(m_narrow ? static_cast<QWidget *>(m_narrowPage) : m_wideScroll);

@@ -18,6 +18,7 @@ namespace mirvanto {
 class InvoiceMobileDelegate;
 class InvoicePager;
 class InvoiceSummaryCards;
+class TilloraLabel;
 class TilloraLoadFailurePanel;
 class InvoiceTableDelegate;
 class SalesListState;
@@ -77,6 +78,7 @@ private:
     TilloraIconButton *m_sync = nullptr;
     TilloraLoadingBar *m_loadingBar = nullptr;
     TilloraLoadFailurePanel *m_failure = nullptr;
+    TilloraLabel *m_heldBack = nullptr;
     QStackedWidget *m_body = nullptr;
     QScrollArea *m_wideScroll = nullptr;
     InvoiceSummaryCards *m_cards = nullptr;

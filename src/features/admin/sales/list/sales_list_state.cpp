@@ -179,6 +179,12 @@ QCoro::Task<> SalesListState::fetch()
 {
     if (!selectedSessionId || *selectedSessionId <= 0) {
         clearRowsAndDrafts(true);
+        // Without a session to show, the invoices the server refused are still shown: the
+        // session they were made in may be gone.
+        QList<QJsonObject> held;
+        for (const QJsonObject &row : SalesOfflineStore::heldBackInvoices())
+            if (canSeeInvoiceRow(row)) held.push_back(row);
+        if (!held.isEmpty()) setRows(std::move(held));
         Q_EMIT changed();
         co_return;
     }
@@ -232,8 +238,9 @@ QCoro::Task<> SalesListState::fetch()
     // Pending invoices carry no session: they belong to the session open on this device.
     const auto open = SalesOfflineStore::loadOpenSession();
     const bool unassignedHere = !open || SalesListRows::sessionId(*open) == id;
-    const QList<QJsonObject> pending =
-        SalesListRows::rowsForSession(SalesOfflineStore::pendingInvoices(), id, unassignedHere);
+    const QList<QJsonObject> pending = SalesListRows::withHeldBack(
+        SalesListRows::rowsForSession(SalesOfflineStore::pendingInvoices(), id, unassignedHere),
+        SalesOfflineStore::heldBackInvoices());
     QList<QJsonObject> merged = SalesListRows::mergePending(pending, reply.serverRows);
 
     figures.latestRate = rate ? lenient::toDecimalOrNull(rate->value(QStringLiteral("rate")))
@@ -761,7 +768,13 @@ QCoro::Task<> SalesListState::syncPendingOfflineInvoices()
     if (error) {
         showTilloraError(m_context, QStringLiteral("Sync failed: ") + failureText(error));
     } else {
-        if (result.total > 0 && result.failed != 0 && result.synced < 1) {
+        const QString held = SalesListRows::heldBackNotice(SalesOfflineStore::heldBackInvoices());
+        if (result.failed != 0 && !held.isEmpty()) {
+            // The server answered and refused: waiting for a connection would not help.
+            showTilloraError(
+                m_context,
+                result.synced > 0 ? QStringLiteral("%1 synced. ").arg(result.synced) + held : held);
+        } else if (result.total > 0 && result.failed != 0 && result.synced < 1) {
             showTilloraWarning(
                 m_context, QStringLiteral("Pending invoices are still waiting for connection."));
         } else if (result.total > 0 && result.failed != 0) {
