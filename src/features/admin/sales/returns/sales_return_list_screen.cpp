@@ -21,9 +21,11 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
+#include <QPainter>
 #include <QProgressBar>
 #include <QResizeEvent>
 #include <QScrollArea>
+#include <QStyle>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -62,9 +64,34 @@ QString failureText(std::exception_ptr error)
     return tilloraErrorMessage(error, QStringLiteral("Request failed"));
 }
 
-QLabel *mutedLabel(const QString &text, QWidget *parent)
+// One line that ends with an ellipsis when it is narrower than its text.
+class ElidedLabel : public QLabel
 {
-    auto *l = new QLabel(text, parent);
+public:
+    ElidedLabel(const QString &text, QWidget *parent)
+        : QLabel(text, parent)
+    {
+        setToolTip(text);
+    }
+    QSize minimumSizeHint() const override
+    {
+        return QSize(fontMetrics().averageCharWidth() * 6, QLabel::minimumSizeHint().height());
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        const QRect box = contentsRect();
+        const QString shown = fontMetrics().elidedText(text(), Qt::ElideRight, box.width());
+        style()->drawItemText(&painter, box, int(alignment()), palette(), isEnabled(), shown,
+                              foregroundRole());
+    }
+};
+
+QLabel *mutedLabel(const QString &text, QWidget *parent, bool elided = false)
+{
+    QLabel *l = elided ? new ElidedLabel(text, parent) : new QLabel(text, parent);
     l->setStyleSheet(
         QStringLiteral("color: %1;").arg(OperationsThemeColors::operationsMuted().name()));
     return l;
@@ -455,7 +482,8 @@ QWidget *SalesReturnListScreen::buildTable()
 {
     auto *table = new QWidget;
     table->setObjectName(QStringLiteral("salesReturnTable"));
-    table->setMinimumWidth(900);
+    // The columns share the width there is: at 800 px the action stays in view rather than
+    // past a sideways scroll.
     auto *tl = new QVBoxLayout(table);
     tl->setContentsMargins(0, 0, 0, 0);
     tl->setSpacing(0);
@@ -546,14 +574,16 @@ QWidget *SalesReturnListScreen::buildCards()
         auto *left = new QWidget(card);
         auto *ll = new QVBoxLayout(left);
         ll->setContentsMargins(0, 0, 0, 0);
-        auto *first = new QLabel(SalesReturnTexts::returnNo(row) + QStringLiteral(" - ") +
-                                     SalesReturnTexts::customer(row),
-                                 left);
+        // Long names end with an ellipsis inside the card instead of pushing it past the
+        // window's edge.
+        auto *first = new ElidedLabel(SalesReturnTexts::returnNo(row) + QStringLiteral(" - ") +
+                                          SalesReturnTexts::customer(row),
+                                      left);
         first->setStyleSheet(QStringLiteral("font-weight: 600;"));
         ll->addWidget(first);
         ll->addWidget(mutedLabel(SalesReturnTexts::invoice(row) + QStringLiteral(" - ") +
                                      SalesReturnTexts::refundAccount(row),
-                                 left));
+                                 left, true));
         TilloraTableCell::Options open;
         open.onTap = [self, row] {
             if (self) self->openReturn(row);
@@ -587,15 +617,24 @@ QWidget *SalesReturnListScreen::buildPager()
 {
     auto *pager = new QWidget;
     pager->setObjectName(QStringLiteral("salesReturnPager"));
-    auto *pl = new QHBoxLayout(pager);
-    pl->setContentsMargins(0, 8, 0, 0);
+    // On a narrow window the count stands above the buttons, so the row fits the width.
+    auto *outer = new QVBoxLayout(pager);
+    outer->setContentsMargins(0, 8, 0, 0);
+    auto *pl = new QHBoxLayout;
+    pl->setContentsMargins(0, 0, 0, 0);
     const qsizetype first = qsizetype(m_page - 1) * kPageSize + 1;
     const qsizetype last = std::min<qsizetype>(m_rows.size(), first + kPageSize - 1);
     auto *text = mutedLabel(
         QStringLiteral("Showing %1 to %2 of %3 returns").arg(first).arg(last).arg(m_rows.size()),
         pager);
     text->setObjectName(QStringLiteral("salesReturnPagerText"));
-    pl->addWidget(text, 1);
+    if (isNarrow()) {
+        outer->addWidget(text);
+        pl->addStretch(1);
+    } else {
+        pl->addWidget(text, 1);
+    }
+    outer->addLayout(pl);
     QPointer<SalesReturnListScreen> self(this);
     auto *prev = new TilloraButton(QStringLiteral("Previous"), pager);
     prev->setObjectName(QStringLiteral("salesReturnPrevious"));
