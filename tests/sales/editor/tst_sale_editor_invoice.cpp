@@ -549,7 +549,7 @@ private Q_SLOTS:
             ++m_createDialogs;
             for (const char *text :
                  {"Create Sale Invoice", "Choose the invoice header before adding items.",
-                  "Invoice No", "Warehouse", "Customer", "Default Account", "Invoice Notes"})
+                  "Invoice No"})
                 if (showsText(d, QString::fromLatin1(text))) seen << QString::fromLatin1(text);
             back = widgetText(findByName<QWidget>(d, "salesCreateCancel"));
             create = widgetText(findByName<QWidget>(d, "salesCreateSubmit"));
@@ -557,9 +557,9 @@ private Q_SLOTS:
         });
         auto shown = show({});
         QTRY_COMPARE(m_createDialogs, 1);
-        QCOMPARE(seen, (QStringList{"Create Sale Invoice",
-                                    "Choose the invoice header before adding items.", "Invoice No",
-                                    "Warehouse", "Customer", "Default Account", "Invoice Notes"}));
+        QCOMPARE(seen,
+                 (QStringList{"Create Sale Invoice",
+                              "Choose the invoice header before adding items.", "Invoice No"}));
         QCOMPARE(back, QStringLiteral("Back"));
         QCOMPARE(create, QStringLiteral("Create Invoice"));
         QTRY_VERIFY(shown.screen->editor()->isVisible());

@@ -2,6 +2,7 @@
 #include "core/theme/theme_controller.h"
 #include "features/admin/sales/editor/combined_row.h"
 #include "features/admin/sales/editor/sale_editor_approval.h"
+#include "features/admin/sales/editor/sale_editor_header_pickers.h"
 #include "features/admin/sales/editor/sale_editor_payment_notes.h"
 #include "features/admin/sales/editor/sale_editor_screen.h"
 #include "features/admin/sales/editor/sale_editor_state.h"
@@ -451,11 +452,14 @@ private Q_SLOTS:
                  QStringLiteral("No active payment account is available."));
         QVERIFY(titles.isEmpty());
 
-        accounts = {kTill, QJsonObject{{"id", 3}, {"currency", "slsh"}, {"is_active", true}}};
-        state->payments.buckets.clear();
-        waitForTask(screen->openPaymentNotes());
+        // A bucket without a name (one kept from before) is listed by its currency.
+        state->payments.buckets = {kTill, QJsonObject{{"id", 3}, {"currency", "slsh"}}};
+        const auto chosen =
+            waitForTask(SaleEditorHeaderPickers::chooseAnyPaymentBucket(screen, state));
         QCOMPARE(titles, (QStringList{"Main till", "SLSH Account"}));
         QCOMPARE(codes, (QStringList{"USD", "SLSH"}));
+        QVERIFY(chosen);
+        QCOMPARE(chosen->value("id").toInt(), 3);
         delete screen;
     }
 

@@ -3,6 +3,7 @@
 
 #include "core/network/error_message.h"
 #include "core/theme/operations_theme_colors.h"
+#include "features/admin/sales/customer_payments/costumer_payments_ui.h"
 #include "features/admin/sales/returns/create_sales_return_dialog.h"
 #include "features/admin/sales/returns/sales_return_approval.h"
 #include "features/admin/sales/returns/sales_return_texts.h"
@@ -21,11 +22,9 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
-#include <QPainter>
 #include <QProgressBar>
 #include <QResizeEvent>
 #include <QScrollArea>
-#include <QStyle>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -64,30 +63,7 @@ QString failureText(std::exception_ptr error)
     return tilloraErrorMessage(error, QStringLiteral("Request failed"));
 }
 
-// One line that ends with an ellipsis when it is narrower than its text.
-class ElidedLabel : public QLabel
-{
-public:
-    ElidedLabel(const QString &text, QWidget *parent)
-        : QLabel(text, parent)
-    {
-        setToolTip(text);
-    }
-    QSize minimumSizeHint() const override
-    {
-        return QSize(fontMetrics().averageCharWidth() * 6, QLabel::minimumSizeHint().height());
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        const QRect box = contentsRect();
-        const QString shown = fontMetrics().elidedText(text(), Qt::ElideRight, box.width());
-        style()->drawItemText(&painter, box, int(alignment()), palette(), isEnabled(), shown,
-                              foregroundRole());
-    }
-};
+using ElidedLabel = costumer_payments_ui::ElidedLabel;
 
 QLabel *mutedLabel(const QString &text, QWidget *parent, bool elided = false)
 {
