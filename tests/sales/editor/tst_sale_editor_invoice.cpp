@@ -11,6 +11,7 @@
 #include "features/admin/sales/sales_invoice_create_dialog.h"
 #include "features/admin/sales/sales_service_api.h"
 #include "platform/dialogs.h"
+#include "platform/user_facing_error.h"
 #include "sales/sales_test_support.h"
 #include "shared/ui/tillora_toasts.h"
 #include "shared/widgets/document_editor/tillora_document_editor.h"
@@ -23,6 +24,9 @@
 #include <QPointer>
 #include <QTest>
 
+#include <QCoroTimer>
+
+#include <chrono>
 #include <memory>
 
 using namespace mirvanto;
@@ -581,6 +585,91 @@ private Q_SLOTS:
         QCOMPARE(seenKind, kind);
         QCOMPARE(seenImages, images);
         QCOMPARE(seenId, 5);
+    }
+
+    // The editor's own create dialog: its title, line and field labels, and "Back", which
+    // closes it without an invoice.
+    void editorCreateDialogTexts()
+    {
+        m_server.on("GET", "sessions/", FakeReply::json(200, QJsonArray{QJsonObject{{"id", 1}}}));
+        QStringList seen;
+        QString back;
+        QString create;
+        DialogResponder::Scope responder([&](QDialog *dialog) {
+            auto *d = qobject_cast<SalesInvoiceCreateDialog *>(dialog);
+            if (!d) return;
+            ++m_createDialogs;
+            for (const char *text :
+                 {"Create Sale Invoice", "Choose the invoice header before adding items.",
+                  "Invoice No"})
+                if (showsText(d, QString::fromLatin1(text))) seen << QString::fromLatin1(text);
+            back = widgetText(findByName<QWidget>(d, "salesCreateCancel"));
+            create = widgetText(findByName<QWidget>(d, "salesCreateSubmit"));
+            click(findByName<QWidget>(d, "salesCreateCancel"));
+        });
+        auto shown = show({});
+        QTRY_COMPARE(m_createDialogs, 1);
+        QCOMPARE(seen,
+                 (QStringList{"Create Sale Invoice",
+                              "Choose the invoice header before adding items.", "Invoice No"}));
+        QCOMPARE(back, QStringLiteral("Back"));
+        QCOMPARE(create, QStringLiteral("Create Invoice"));
+        QTRY_VERIFY(shown.screen->editor()->isVisible());
+        QVERIFY(!shown.screen->state()->hasInvoice());
+        QVERIFY(m_server.requestsTo("POST", "sales/").isEmpty());
+    }
+
+    // While a download runs the editor is marked downloading: a second download does nothing,
+    // and the mark goes when it ends, also when it fails.
+    void downloadBusyFlag()
+    {
+        m_server.on("GET", "sales/5/", FakeReply::json(200, invoice(5)));
+        auto shown = show(server(5));
+        SaleEditorState *state = shown.screen->state();
+        QTRY_VERIFY(state->sale && !state->busy);
+        int downloads = 0;
+        bool markedWhileRunning = false;
+        bool fail = false;
+        SaleEditorApproval::setDownloaderForTests(
+            [&](QWidget *, QString, bool, qint64) -> QCoro::Task<> {
+                ++downloads;
+                markedWhileRunning = state->downloading;
+                // A download takes a while: the second one asks in the meantime.
+                co_await QCoro::sleepFor(std::chrono::milliseconds(100));
+                if (fail) throw UserFacingError(QStringLiteral("No printer."));
+            });
+        auto first = shown.screen->approval()->download(QStringLiteral("pdf"));
+        QVERIFY(state->downloading);
+        waitForTask(shown.screen->approval()->download(QStringLiteral("pdf")));
+        waitForTask(std::move(first));
+        QCOMPARE(downloads, 1);
+        QVERIFY(markedWhileRunning);
+        QVERIFY(!state->downloading);
+        fail = true;
+        bool failed = false;
+        try {
+            waitForTask(shown.screen->approval()->download(QStringLiteral("pdf")));
+        } catch (const UserFacingError &) {
+            failed = true;
+        }
+        QVERIFY(failed);
+        QVERIFY(!state->downloading);
+    }
+
+    // The online draft save sends the payment reference, trimmed, as "draft_payment_note".
+    void draftSaveSendsThePaymentNote()
+    {
+        m_server.on("GET", "sales/5/", FakeReply::json(200, invoice(5)));
+        m_server.on("PATCH", "sales/5/", FakeReply::json(200, invoice(5)));
+        auto shown = show(server(5));
+        SaleEditorState *state = shown.screen->state();
+        QTRY_VERIFY(state->sale && !state->busy);
+        state->draftPaymentReference = QStringLiteral("  EVC 4471  ");
+        QVERIFY(waitForTask(shown.screen->approval()->saveDraftChanges()));
+        const auto patches = m_server.requestsTo("PATCH", "sales/5/");
+        QVERIFY(!patches.isEmpty());
+        QCOMPARE(patches.last().jsonObject().value("draft_payment_note").toString(),
+                 QStringLiteral("EVC 4471"));
     }
 
     void screenshotGate()

@@ -1,6 +1,7 @@
 #include "core/theme/app_text_styles.h"
 #include "core/theme/theme_controller.h"
 #include "features/admin/sales/data/sales_offline_store.h"
+#include "features/admin/sales/editor/combined_row.h"
 #include "features/admin/sales/editor/quick_number_keypad.h"
 #include "features/admin/sales/editor/quick_unit_chooser.h"
 #include "features/admin/sales/editor/sale_editor_approval.h"
@@ -328,7 +329,10 @@ private Q_SLOTS:
         QJsonObject shilling = picked(10);
         shilling.insert("ui_currency", "SLSH");
         shilling.insert("ui_fx_rate", 8600);
-        const quint64 key = s.saver()->addPickedLine(shilling, false);
+        // Made as the picker's record says, without the editor learning its rate (picking it
+        // would keep the rate, and the line could then be stored offline).
+        const quint64 key = s.saver()->appendRow(
+            CombinedRow::fromPicker(shilling, "USD", "USD", Decimal::fromInt(8600)));
         QCOMPARE(s.state()->rowByKey(key)->currency, QStringLiteral("SLSH"));
         const auto toast = [] {
             QWidget *shown = TilloraToasts::activeToast();

@@ -2,12 +2,14 @@
 #include "core/theme/theme_controller.h"
 #include "features/admin/sales/editor/combined_row.h"
 #include "features/admin/sales/editor/sale_editor_approval.h"
+#include "features/admin/sales/editor/sale_editor_header_pickers.h"
 #include "features/admin/sales/editor/sale_editor_payment_notes.h"
 #include "features/admin/sales/editor/sale_editor_screen.h"
 #include "features/admin/sales/editor/sale_editor_state.h"
 #include "features/admin/sales/sales_access.h"
 #include "platform/dialogs.h"
 #include "sales/sales_test_support.h"
+#include "shared/ui/tillora_toasts.h"
 #include "shared/widgets/payment_note_editor_dialog.h"
 #include "support/fake_server.h"
 #include "support/task_wait.h"
@@ -15,6 +17,7 @@
 #include "support/widget_helpers.h"
 
 #include <QJsonArray>
+#include <QPushButton>
 #include <QTest>
 
 #include <memory>
@@ -387,6 +390,76 @@ private Q_SLOTS:
         QCOMPARE(state->draftPaymentEntries.size(), 1);
         QCOMPARE(state->draftPaymentEntries[0].amountNative.toDouble(), 5.0);
         QVERIFY(m_server.requestsTo("POST", "sale-payment-lines/").isEmpty());
+        delete screen;
+    }
+
+    // The account chooser of a payment note loads the accounts when none is held: with none it
+    // says so, and an account without a name is listed by its currency.
+    void accountChooserLoadsAndNamesAccounts()
+    {
+        QJsonObject sale{{"id", 5},
+                         {"status", "DRAFT"},
+                         {"invoice_no", "INV-5"},
+                         {"currency", "USD"},
+                         {"paid_usd", "0"},
+                         {"items", QJsonArray{QJsonObject{{"id", 100},
+                                                          {"line_type", "PRODUCT"},
+                                                          {"product", 10},
+                                                          {"qty", "2"},
+                                                          {"unit_currency", "USD"},
+                                                          {"unit_price_usd", "25"}}}},
+                         {"payment_lines", QJsonArray{}}};
+        m_server.on("GET", "sales/5/", FakeReply::json(200, sale));
+        m_server.on("GET", "business-settings/me/",
+                    FakeReply::json(200, QJsonObject{{"base_currency", "USD"},
+                                                     {"enabled_currencies", QJsonArray{"USD"}}}));
+        QJsonArray accounts;
+        int loads = 0;
+        m_server.on("GET", "payments/accounts/", [&](const FakeRequest &) {
+            ++loads;
+            return FakeReply::json(200, accounts);
+        });
+        SaleEditorScreen::Params p;
+        p.saleId = 5;
+        auto *screen = new SaleEditorScreen(p);
+        SalesAccessScope scope(SalesAccess::admin(), screen);
+        scope.resize(1500, 900);
+        scope.show();
+        SaleEditorState *state = screen->state();
+        QTRY_VERIFY(state->sale && !state->busy && !state->rows.isEmpty() && loads > 0);
+        QVERIFY(state->payments.buckets.isEmpty());
+
+        QStringList titles;
+        QStringList codes;
+        DialogResponder::Scope responder([&](QDialog *dialog) {
+            if (auto *d = qobject_cast<PaymentNoteEditorDialog *>(dialog)) {
+                waitForTask(d->pickAccount(0));
+                d->reject();
+            } else if (dialog->objectName() == QStringLiteral("saleEditorAccountChooser")) {
+                for (QWidget *row : dialog->findChildren<QPushButton *>()) {
+                    if (!row->objectName().startsWith("saleEditorAccountRow_")) continue;
+                    titles << widgetText(findByName<QWidget>(row, "accountRowTitle"));
+                    codes << widgetText(findByName<QWidget>(row, "accountRowCurrency"));
+                }
+                click(findByName<QWidget>(dialog, "saleEditorAccountRow_1"));
+            }
+        });
+        const int before = loads;
+        waitForTask(screen->openPaymentNotes());
+        QVERIFY(loads > before);
+        QVERIFY(TilloraToasts::activeToast());
+        QCOMPARE(TilloraToasts::activeToast()->property("message").toString(),
+                 QStringLiteral("No active payment account is available."));
+        QVERIFY(titles.isEmpty());
+
+        // A bucket without a name (one kept from before) is listed by its currency.
+        state->payments.buckets = {kTill, QJsonObject{{"id", 3}, {"currency", "slsh"}}};
+        const auto chosen =
+            waitForTask(SaleEditorHeaderPickers::chooseAnyPaymentBucket(screen, state));
+        QCOMPARE(titles, (QStringList{"Main till", "SLSH Account"}));
+        QCOMPARE(codes, (QStringList{"USD", "SLSH"}));
+        QVERIFY(chosen);
+        QCOMPARE(chosen->value("id").toInt(), 3);
         delete screen;
     }
 

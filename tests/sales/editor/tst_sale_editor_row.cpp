@@ -440,8 +440,8 @@ private Q_SLOTS:
             << "USD" << 0.3071 << "1"
             << ""
             << ""
-            << R"json({"base_qty":"1","discount_percent":"0.03","line_type":"PRODUCT","note":"Cash sale (KWD)","product":1,"qty":"1","service_item":null,"tax_percent":"0","unit_code":"unit","unit_currency":"KWD","unit_factor_to_base":"1","unit_name":"UNIT","unit_price":"3.07"})json"
-            << R"json({"base_qty":"1","discount_percent":"0.03","line_type":"PRODUCT","product":1,"qty":"1","service_item":null,"tax_percent":"0","unit_code":"unit","unit_currency":"KWD","unit_factor_to_base":"1","unit_name":"UNIT","unit_price":"3.07"})json";
+            << R"json({"base_qty":"1","discount_percent":"0.00","line_type":"PRODUCT","note":"Cash sale (KWD)","product":1,"qty":"1","service_item":null,"tax_percent":"0","unit_code":"unit","unit_currency":"KWD","unit_factor_to_base":"1","unit_name":"UNIT","unit_price":"3.071"})json"
+            << R"json({"base_qty":"1","discount_percent":"0.00","line_type":"PRODUCT","product":1,"qty":"1","service_item":null,"tax_percent":"0","unit_code":"unit","unit_currency":"KWD","unit_factor_to_base":"1","unit_name":"UNIT","unit_price":"3.071"})json";
         QTest::newRow("KES base, USD native")
             << false
             << QJsonObject{{"product_id", 1}, {"ui_currency", "USD"}, {"selling_raw", "150"}}

@@ -9,6 +9,8 @@
 #include "features/admin/sales/list/sales_list_table_model.h"
 #include "features/admin/sales/list/sales_session_texts.h"
 #include "sales/list/sales_list_test_support.h"
+#include "shared/ui/tillora_button.h"
+#include "shared/ui/tillora_load_failure_panel.h"
 #include "shared/widgets/tillora_currency_display_scope.h"
 #include "support/appearance.h"
 #include "support/task_wait.h"
@@ -124,6 +126,40 @@ protected:
     }
 
 private slots:
+    // A reply of the wrong shape or a failing server shows the failure with Retry, never the
+    // text of an empty list; Retry loads again.
+    void wrongRepliesShowAFailure_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::newRow("object for the list") << 200 << QByteArray(R"({"detail":"ok"})");
+        QTest::newRow("page without rows") << 200 << QByteArray(R"({"next":null})");
+        QTest::newRow("server error") << 500 << QByteArray(R"({"detail":"boom"})");
+        QTest::newRow("html 500") << 500 << QByteArray("<html><body>Bad gateway</body></html>");
+        QTest::newRow("html 200") << 200 << QByteArray("<html><body>proxy</body></html>");
+    }
+    void wrongRepliesShowAFailure()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        m_server.on("GET", "sales/", FakeReply::json(status, body));
+        auto *screen = new SalesListScreen;
+        auto *access = new SalesAccessScope(SalesAccess::admin(), screen);
+        m_scope = std::make_unique<TilloraCurrencyDisplayScope>(access);
+        m_scope->resize(1280, 900);
+        m_scope->show();
+        QTRY_VERIFY(screen->state()->loadError.has_value() && !screen->state()->loading);
+        auto *failure = findByName<TilloraLoadFailurePanel>(screen, "invoiceLoadFailure");
+        QVERIFY(failure);
+        QTRY_VERIFY(failure->isVisible());
+        QVERIFY(screen->state()->rows.isEmpty());
+        QVERIFY(!showsText(screen, QStringLiteral("No sales found.")));
+        m_server.on("GET", "sales/", FakeReply::json(200, invoices(3)));
+        click(failure->retryButton());
+        QTRY_COMPARE(screen->state()->rows.size(), 3);
+        QTRY_VERIFY(!failure->isVisible());
+    }
+
     void layouts_data()
     {
         QTest::addColumn<int>("width");

@@ -251,6 +251,23 @@ private slots:
         QCOMPARE(list.state->sessionsNotice, QStringLiteral("Could not load recent sessions."));
     }
 
+    // A sign-in the server no longer knows (401) is said by the sign-in alone: the list clears
+    // and notes it, with no error toast of its own.
+    void endedSignInIsNotSaidTwice()
+    {
+        m_server.on("GET", "sessions/",
+                    FakeReply::json(401, QJsonObject{{"detail", "Invalid token."}}));
+        ListHarness list;
+        list.state->selectedSessionId = 3;
+        list.state->rows = {invoiceRow(1, 3)};
+        waitForTask(list.state->loadSessionsForRange(false));
+        QCOMPARE(list.state->sessionsNotice, QStringLiteral("Could not load sessions."));
+        QVERIFY(!list.state->selectedSessionId);
+        QVERIFY(list.state->rows.isEmpty());
+        QVERIFY(list.state->loadError.has_value());
+        QCOMPARE(toastText(), QString());
+    }
+
     // A slow session load that a later one overtook leaves the later one's sessions.
     void overtakenLoadIsDropped()
     {

@@ -13,6 +13,7 @@
 #include "platform/dialogs.h"
 #include "platform/preferences_store.h"
 #include "sales/sales_test_support.h"
+#include "shared/ui/tillora_button.h"
 #include "shared/ui/tillora_text_field.h"
 #include "shared/widgets/tillora_barcode_scan_field.h"
 #include "support/fake_server.h"
@@ -388,6 +389,63 @@ private Q_SLOTS:
         QTRY_VERIFY(dialog->result().has_value());
         QCOMPARE(dialog->result()->value("product_id"), QJsonValue(1));
         QVERIFY(dialog->result()->contains("preferred_unit_code"));
+    }
+
+    // A scan being looked up is no pick: "Add" keeps its label and stays usable, and a second
+    // scan waits for the first.
+    void scanIsNotAnAdd()
+    {
+        m_server.on("GET", "products/products/1/",
+                    FakeReply::json(200, product(1, "Apple Juice", "ABC-100")).delayed(400));
+        PickItemsOptions options;
+        options.productsOnly = true;
+        options.includeAllProducts = true;
+        auto *dialog = open(options);
+        QTRY_VERIFY(!dialog->isLoadingProducts());
+        QLineEdit *edit = findByName<TilloraTextField>(dialog, "pickerSearch")->lineEdit();
+        edit->setFocus();
+        QTest::keyClicks(edit, "ABC-100");
+        QTest::keyClick(edit, Qt::Key_Return);
+        QTRY_VERIFY(dialog->isScanning());
+        auto *add = findByName<TilloraButton>(dialog, "pickerAdd");
+        QVERIFY(!dialog->isAdding());
+        QCOMPARE(add->label(), QStringLiteral("Add"));
+        QTRY_VERIFY(dialog->result().has_value());
+        QCOMPARE(dialog->result()->value("product_id"), QJsonValue(1));
+    }
+
+    // A rate from the other way's quote converts prices by dividing by that quote, and the
+    // record names the quote so that an editor need not take the rounded inverse.
+    void reverseQuoteIsKeptAsGiven()
+    {
+        m_server.on(
+            "GET", "business-settings/me/",
+            FakeReply::json(200, QJsonObject{{"business", 1},
+                                             {"base_currency", "USD"},
+                                             {"enabled_currencies", QJsonArray{"USD", "SLSH"}}}));
+        m_server.on("GET", "accounts/profile/",
+                    FakeReply::json(200, QJsonObject{{"auto_exchange_money_display", true}}));
+        m_server.on("GET", "payments/fxrates/latest/?base=USD",
+                    FakeReply::json(404, QJsonObject{}));
+        m_server.on("GET", "payments/fxrates/latest/?base=SLSH",
+                    FakeReply::json(200, QJsonObject{{"rate", "0.000116279"}}));
+        m_server.on("GET", "products/products/2/",
+                    FakeReply::json(200, QJsonObject{{"id", 2}, {"name", "Bread"}}));
+        waitForTask(TilloraCurrencyState::selectCurrency(QString("SLSH")));
+        PickItemsOptions options;
+        options.productsOnly = true;
+        auto *dialog = open(options);
+        QTRY_COMPARE(dialog->viewCurrency(), QStringLiteral("SLSH"));
+        QTRY_VERIFY(dialog->fxQuote().has_value());
+        QCOMPARE(*dialog->fxQuote(), *Decimal::parse(u"0.000116279"));
+        QCOMPARE(dialog->fxDirection(), Decimal::RateDirection::Divide);
+        // 100 / 0.000116279 = 860,000.69.
+        QCOMPARE(dialog->priceView(QJsonValue(100)), QStringLiteral("SLSH 860,001"));
+        QTRY_VERIFY(!dialog->isLoadingProducts() && dialog->products().size() == 3);
+        dialog->pickProductRow(1);
+        QTRY_VERIFY(dialog->result().has_value());
+        QCOMPARE(dialog->result()->value("fx_rate_inverse"), QJsonValue("0.000116279"));
+        QCOMPARE(dialog->result()->value("ui_currency"), QJsonValue("SLSH"));
     }
 
     void customizeSheet()

@@ -263,6 +263,8 @@ private Q_SLOTS:
         QTest::newRow("object for the list") << 200 << QByteArray(R"({"detail":"ok"})");
         QTest::newRow("server error") << 500 << QByteArray(R"({"detail":"boom"})");
         QTest::newRow("html") << 200 << QByteArray("<html><body>proxy</body></html>");
+        QTest::newRow("html 500") << 500 << QByteArray("<html><body>Bad gateway</body></html>");
+        QTest::newRow("page without rows") << 200 << QByteArray(R"({"next":null})");
     }
     void unreadableRepliesShowAFailure()
     {

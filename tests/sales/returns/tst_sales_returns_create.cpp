@@ -8,6 +8,7 @@
 #include "support/test_main.h"
 #include "support/widget_helpers.h"
 
+#include <QJsonArray>
 #include <QLabel>
 #include <QTest>
 
@@ -140,6 +141,45 @@ private Q_SLOTS:
         QCOMPARE(createWith(o.dialog, {"1"}),
                  QStringLiteral("FX rate is required for SLSH refunds."));
         QVERIFY(m_server.requestsTo("POST", "sale-returns/").isEmpty());
+    }
+
+    // With a base currency other than USD, a refund in the base needs no rate, one in USD does,
+    // and prices in the base are named by it.
+    void baseOtherThanUsd()
+    {
+        m_server.on(
+            "GET", "business-settings/me/",
+            FakeReply::json(200, QJsonObject{{"base_currency", "KES"},
+                                             {"enabled_currencies", QJsonArray{"KES", "USD"}},
+                                             {"currency_symbols", QJsonObject{{"KES", "Ksh"}}}}));
+        QJsonObject detail = invoiceDetail();
+        detail.remove("fx_rate_used");
+        QJsonArray items;
+        for (const QJsonValue &v : detail.value("items").toArray()) {
+            QJsonObject item = v.toObject();
+            if (item.contains("unit_currency")) item.insert("unit_currency", "KES");
+            items.append(item);
+        }
+        detail.insert("items", items);
+        m_server.on("GET", "sales/41/", FakeReply::json(200, detail));
+        m_server.on(
+            "GET", "payments/accounts/",
+            FakeReply::json(
+                200, QJsonArray{
+                         QJsonObject{{"id", 1}, {"name", "Shilling drawer"}, {"currency", "KES"}},
+                         QJsonObject{{"id", 2}, {"name", "Dollar drawer"}, {"currency", "USD"}}}));
+        Open o = open(invoiceRow());
+        QVERIFY(showsText(o.dialog, QStringLiteral("12.5 KES")));
+        o.dialog->setRefundAccount(1);
+        QCOMPARE(createWith(o.dialog, {"1"}),
+                 QStringLiteral("FX rate is required for USD refunds."));
+        QVERIFY(m_server.requestsTo("POST", "sale-returns/").isEmpty());
+        o.dialog->setRefundAccount(0);
+        waitForTask(o.dialog->save());
+        const auto sent = m_server.requestsTo("POST", "sale-returns/");
+        QCOMPARE(sent.size(), 1);
+        QCOMPARE(sent[0].jsonObject().value("refund_account").toInt(), 1);
+        QVERIFY(!sent[0].jsonObject().contains("fx_rate_used"));
     }
 
     void noCashSession()

@@ -9,6 +9,8 @@
 #include "support/test_main.h"
 #include "support/widget_helpers.h"
 
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 using namespace mirvanto;
@@ -113,6 +115,8 @@ private Q_SLOTS:
         QTest::newRow("object for the list") << 200 << QByteArray(R"({"detail":"ok"})");
         QTest::newRow("server error") << 500 << QByteArray(R"({"detail":"boom"})");
         QTest::newRow("html") << 200 << QByteArray("<html>proxy</html>");
+        QTest::newRow("html 500") << 500 << QByteArray("<html><body>Bad gateway</body></html>");
+        QTest::newRow("page without rows") << 200 << QByteArray(R"({"next":null})");
     }
     void failuresShowWithRetry()
     {
@@ -220,6 +224,41 @@ private Q_SLOTS:
         waitForTask(s.widget->deleteReturn(returnRow(5)));
         QCOMPARE(toastText(), QStringLiteral("Delete failed: Only drafts."));
         QCOMPARE(m_server.requestsTo("GET", "sale-returns/").size(), 1);
+    }
+
+    // The list fits the window at every width: nothing runs past the right edge, and every
+    // row's action stays in view.
+    void fitsTheWidth_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("420") << 420;
+        QTest::newRow("800") << 800;
+        QTest::newRow("1400") << 1400;
+    }
+    void fitsTheWidth()
+    {
+        QFETCH(int, width);
+        Shown s = show(width);
+        s.widget->redrawNow();
+        QVERIFY(QTest::qWaitForWindowExposed(s.scope.get()));
+        QVERIFY(!saveScreenshot(s.scope.get(), QStringLiteral("sales_returns_list_%1").arg(width))
+                     .isEmpty());
+        auto *area = findByName<QScrollArea>(s.widget, "salesReturnArea");
+        QVERIFY(area);
+        QTRY_COMPARE(area->horizontalScrollBar()->maximum(), 0);
+        const QRect view(area->viewport()->mapToGlobal(QPoint()), area->viewport()->size());
+        const QStringList approveNames{"salesReturnApprove", "salesReturnMore"};
+        int actions = 0;
+        for (QWidget *w : area->widget()->findChildren<QWidget *>()) {
+            if (!approveNames.contains(w->objectName()) || !w->isVisibleTo(area->widget()))
+                continue;
+            const QRect r(w->mapToGlobal(QPoint()), w->size());
+            if (r.top() >= view.bottom()) continue;
+            ++actions;
+            QVERIFY2(r.right() <= view.right() && r.left() >= view.left(),
+                     qPrintable(w->objectName()));
+        }
+        QVERIFY(actions > 0);
     }
 
     void narrowShowsCards()

@@ -4,10 +4,12 @@
 #include "features/admin/sales/data/sales_offline_store.h"
 #include "features/admin/sales/editor/sale_editor_text.h"
 #include "platform/user_facing_error.h"
+#include "shared/data/tillora_currencies.h"
 
 #include <QHash>
 #include <QJsonArray>
 
+#include <algorithm>
 #include <atomic>
 
 namespace mirvanto {
@@ -109,7 +111,11 @@ Decimal CombinedRow::nativeFromBase(const QString &currency, Decimal usd, Rate f
 
 QString CombinedRow::fmtNative(Decimal amount, const QString &currency)
 {
-    const int decimals = roundsNativeToHundreds(currency) ? 0 : 2;
+    // Two decimals, or the currency's own when it has more (a price in a three-decimal
+    // currency keeps its third).
+    const int decimals = roundsNativeToHundreds(currency)
+                             ? 0
+                             : std::max(2, TilloraCurrencies::decimalPlacesFor(currency));
     return SaleEditorText::grouped(amount, decimals, decimals);
 }
 
@@ -545,7 +551,7 @@ QJsonObject CombinedRow::buildPayload(Rate fx, bool withNote) const
     if (isBaseLine())
         body.insert(QStringLiteral("unit_price_usd"), fmtPlain(4, price));
     else
-        body.insert(QStringLiteral("unit_price"), fmtPlain(2, price));
+        body.insert(QStringLiteral("unit_price"), SaleEditorText::wireAmount(price, currency));
     return body;
 }
 

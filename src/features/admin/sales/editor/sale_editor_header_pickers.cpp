@@ -6,6 +6,7 @@
 #include "features/admin/sales/data/sales_invoice_create_defaults.h"
 #include "features/admin/sales/data/sales_offline_store.h"
 #include "features/admin/sales/editor/sale_editor_loader.h"
+#include "features/admin/sales/editor/sale_editor_payment_buckets.h"
 #include "features/admin/sales/editor/sale_editor_state.h"
 #include "features/admin/sales/editor/sale_editor_text.h"
 #include "features/admin/sales/picker/picker_catalogue.h"
@@ -15,13 +16,16 @@
 #include "shared/ui/tillora_dialog_shell.h"
 #include "shared/ui/tillora_divider.h"
 #include "shared/ui/tillora_fit_scroll_area.h"
+#include "shared/ui/tillora_icon.h"
 #include "shared/ui/tillora_label.h"
 #include "shared/ui/tillora_toasts.h"
 #include "shared/widgets/tillora_async_search_picker.h"
 
+#include <QHBoxLayout>
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <functional>
 #include <memory>
 
 namespace mirvanto {
@@ -205,6 +209,52 @@ QCoro::Task<std::optional<QJsonObject>>
 SaleEditorHeaderPickers::chooseBucket(QPointer<QWidget> parent, QList<QJsonObject> buckets,
                                       std::optional<QJsonObject> current, QString title)
 {
+    auto choose = chooseFromBuckets(parent, buckets, current, title, [](const QJsonObject &b) {
+        BucketRowText text;
+        text.title = lenient::toString(b.value(QStringLiteral("name"))).trimmed();
+        if (text.title.isEmpty()) text.title = QStringLiteral("Account");
+        text.subtitle = lenient::toString(b.value(QStringLiteral("currency_kind")));
+        return text;
+    });
+    co_return co_await choose;
+}
+
+QCoro::Task<std::optional<QJsonObject>>
+SaleEditorHeaderPickers::chooseAnyPaymentBucket(QPointer<QWidget> screen, State state)
+{
+    if (!shown(screen, state)) co_return std::nullopt;
+    if (state->payments.buckets.isEmpty()) {
+        if (state->isOfflineDraft()) {
+            SaleEditorLoader::loadCachedPaymentBuckets(state);
+        } else {
+            auto load = SaleEditorLoader::loadPaymentBuckets(state);
+            co_await std::move(load);
+        }
+    }
+    if (!shown(screen, state)) co_return std::nullopt;
+    if (state->payments.buckets.isEmpty()) {
+        showTilloraWarning(screen, QStringLiteral("No active payment account is available."));
+        co_return std::nullopt;
+    }
+    const QString base = state->currencies.baseCurrency;
+    auto choose =
+        chooseFromBuckets(screen, state->payments.buckets, std::nullopt,
+                          QStringLiteral("Select Account"), [base](const QJsonObject &b) {
+                              BucketRowText text;
+                              text.trailing = SaleEditorPaymentBuckets::bucketCurrency(b, base);
+                              text.title =
+                                  lenient::toString(b.value(QStringLiteral("name"))).trimmed();
+                              if (text.title.isEmpty())
+                                  text.title = text.trailing + QStringLiteral(" Account");
+                              return text;
+                          });
+    co_return co_await choose;
+}
+
+QCoro::Task<std::optional<QJsonObject>> SaleEditorHeaderPickers::chooseFromBuckets(
+    QPointer<QWidget> parent, QList<QJsonObject> buckets, std::optional<QJsonObject> current,
+    QString title, std::function<BucketRowText(const QJsonObject &)> describe)
+{
     if (!parent || buckets.isEmpty()) co_return std::nullopt;
     auto *dialog = new TilloraDialogShell(parent);
     dialog->setObjectName(QStringLiteral("saleEditorAccountChooser"));
@@ -225,22 +275,45 @@ SaleEditorHeaderPickers::chooseBucket(QPointer<QWidget> parent, QList<QJsonObjec
     for (int i = 0; i < buckets.size(); ++i) {
         const QJsonObject &b = buckets.at(i);
         if (i > 0) rows->addWidget(new TilloraDivider(Qt::Horizontal, 0, list));
-        QString name = lenient::toString(b.value(QStringLiteral("name"))).trimmed();
-        if (name.isEmpty()) name = QStringLiteral("Account");
-        const QString kind = lenient::toString(b.value(QStringLiteral("currency_kind")));
+        const BucketRowText text = describe(b);
         const bool selected =
             !currentId.isUndefined() && b.value(QStringLiteral("id")) == currentId;
-        auto *row =
-            new QPushButton(name + (kind.isEmpty() ? QString() : QStringLiteral("\n") + kind) +
-                                (selected ? QStringLiteral("   ✓") : QString()),
-                            list);
+        auto *row = new QPushButton(list);
         row->setObjectName(QStringLiteral("saleEditorAccountRow_%1").arg(i));
+        row->setAccessibleName(text.title);
         row->setFlat(true);
         // Not the dialog's default button: that one is drawn filled, as if it were chosen.
         row->setAutoDefault(false);
         row->setCheckable(true);
         row->setChecked(selected);
         row->setStyleSheet(QStringLiteral("text-align: left; padding: 6px 4px;"));
+        auto *line = new QHBoxLayout(row);
+        line->setContentsMargins(6, 6, 6, 6);
+        line->setSpacing(10);
+        auto *icon = new TilloraIcon(QStringLiteral("account_balance_wallet"), 20, true, row);
+        line->addWidget(icon, 0, Qt::AlignVCenter);
+        auto *texts = new QVBoxLayout;
+        texts->setSpacing(0);
+        auto *name =
+            new TilloraLabel(text.title, AppTextStyles::body(), TilloraLabel::onSurface(), row);
+        name->setObjectName(QStringLiteral("accountRowTitle"));
+        texts->addWidget(name);
+        if (!text.subtitle.isEmpty())
+            texts->addWidget(new TilloraLabel(text.subtitle, AppTextStyles::caption(),
+                                              TilloraLabel::onSurfaceVariant(), row));
+        line->addLayout(texts, 1);
+        if (!text.trailing.isEmpty()) {
+            auto *code = new TilloraLabel(text.trailing, AppTextStyles::caption(),
+                                          TilloraLabel::onSurfaceVariant(), row);
+            code->setObjectName(QStringLiteral("accountRowCurrency"));
+            line->addWidget(code, 0, Qt::AlignVCenter);
+        }
+        if (selected)
+            line->addWidget(new TilloraIcon(QStringLiteral("check"), 18, false, row), 0,
+                            Qt::AlignVCenter);
+        for (QWidget *child : row->findChildren<QWidget *>())
+            child->setAttribute(Qt::WA_TransparentForMouseEvents);
+        row->setMinimumHeight(line->sizeHint().height());
         QObject::connect(row, &QPushButton::clicked, dialog, [dialog, chosen, i] {
             *chosen = i;
             dialog->accept();

@@ -47,6 +47,11 @@ public:
                                                                 QList<QJsonObject> buckets,
                                                                 std::optional<QJsonObject> current,
                                                                 QString title);
+    // "Select Account" over every payment bucket (loaded first when none is held): each row
+    // the account's name, or its currency and " Account", with the currency at its end. With
+    // no bucket: the warning "No active payment account is available." and none.
+    static QCoro::Task<std::optional<QJsonObject>> chooseAnyPaymentBucket(QPointer<QWidget> screen,
+                                                                          State state);
 
     // The row texts of the customer picker.
     static QString customerTrailing(const SaleEditorState &state, const QJsonObject &customer);
@@ -60,6 +65,18 @@ public:
     using CustomerForm =
         std::function<QCoro::Task<std::optional<QJsonObject>>(QWidget *, qint64 businessId)>;
     static void setCustomerForm(CustomerForm form);
+
+private:
+    struct BucketRowText
+    {
+        QString title;
+        QString subtitle;
+        QString trailing;
+    };
+    static QCoro::Task<std::optional<QJsonObject>>
+    chooseFromBuckets(QPointer<QWidget> parent, QList<QJsonObject> buckets,
+                      std::optional<QJsonObject> current, QString title,
+                      std::function<BucketRowText(const QJsonObject &)> describe);
 };
 
 } // namespace mirvanto

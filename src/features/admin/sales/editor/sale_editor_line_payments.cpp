@@ -4,6 +4,7 @@
 #include "core/utils/lenient.h"
 #include "features/admin/sales/editor/combined_row.h"
 #include "features/admin/sales/editor/sale_editor_state.h"
+#include "features/admin/sales/editor/sale_editor_text.h"
 #include "features/admin/sales/sales_service_api.h"
 #include "platform/user_facing_error.h"
 
@@ -266,11 +267,12 @@ std::optional<QJsonObject> SaleEditorLinePayments::paymentBody(SaleEditorState &
                               QStringLiteral(" line's total is too large."));
     if (!amount.isPositive()) return std::nullopt;
 
-    QJsonObject body{{QStringLiteral("sale"), state.sale->value(QStringLiteral("id"))},
-                     {QStringLiteral("sale_item"), itemId},
-                     {QStringLiteral("account"), *accountId},
-                     {QStringLiteral("currency"), row.currency},
-                     {QStringLiteral("amount_native"), amount.fixed(2)}};
+    QJsonObject body{
+        {QStringLiteral("sale"), state.sale->value(QStringLiteral("id"))},
+        {QStringLiteral("sale_item"), itemId},
+        {QStringLiteral("account"), *accountId},
+        {QStringLiteral("currency"), row.currency},
+        {QStringLiteral("amount_native"), SaleEditorText::wireAmount(amount, row.currency)}};
     if (!base) body.insert(QStringLiteral("fx_rate_used"), fx.fixed(6));
     const bool hasDraft = !draftLinePaymentsForItem(state, itemId).isEmpty();
     if (state.paidAtEditedItemIds.contains(itemId) && maps.paidAtMomentByItemId.contains(itemId)) {

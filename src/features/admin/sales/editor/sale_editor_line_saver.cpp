@@ -5,6 +5,7 @@
 #include "features/admin/sales/data/row_view_store.h"
 #include "features/admin/sales/data/sales_offline_store.h"
 #include "features/admin/sales/editor/combined_row.h"
+#include "features/admin/sales/editor/sale_editor_currencies.h"
 #include "features/admin/sales/editor/sale_editor_line_payments.h"
 #include "features/admin/sales/editor/sale_editor_loader.h"
 #include "features/admin/sales/editor/sale_editor_offline_record.h"
@@ -51,6 +52,43 @@ bool isTransient(const std::exception_ptr &error)
     } catch (...) {
         return false;
     }
+}
+
+// Whether 1 / value is a decimal Decimal holds exactly: the value's digits, read as a whole
+// number, have no prime factor but 2 and 5, and the inverse needs at most 12 decimals.
+bool hasExactInverse(Decimal value)
+{
+    QString text = value.toText();
+    const qsizetype point = text.indexOf(u'.');
+    const int decimals = point < 0 ? 0 : int(text.size() - point - 1);
+    text.remove(u'.');
+    bool ok = false;
+    qint64 digits = text.toLongLong(&ok);
+    if (!ok || digits <= 0) return false;
+    int twos = 0;
+    int fives = 0;
+    for (; digits % 2 == 0; digits /= 2)
+        ++twos;
+    for (; digits % 5 == 0; digits /= 5)
+        ++fives;
+    return digits == 1 && std::max(twos, fives) - decimals <= Decimal::kDecimals;
+}
+
+// The rate a picked record was priced with, as the picker had it from the server: its
+// "ui_fx_rate", unless that was worked out from the other way's quote ("fx_rate_inverse"); such
+// a rate stands only when it is that quote's exact inverse (0.0001 gives 10000).
+std::optional<Decimal> pickedRecordRate(const QJsonObject &picked)
+{
+    const QJsonValue inverseValue = picked.value(QStringLiteral("fx_rate_inverse"));
+    if (!inverseValue.isUndefined() && !inverseValue.isNull()) {
+        const Decimal inverse = SaleEditorText::toDecimal(inverseValue);
+        if (!inverse.isPositive() || !hasExactInverse(inverse)) return std::nullopt;
+        const Decimal rate =
+            Decimal::convert(Decimal::fromInt(1), inverse, Decimal::RateDirection::Divide);
+        return rate.isPositive() ? std::optional<Decimal>(rate) : std::nullopt;
+    }
+    const Decimal given = SaleEditorText::toDecimal(picked.value(QStringLiteral("ui_fx_rate")));
+    return given.isPositive() ? std::optional<Decimal>(given) : std::nullopt;
 }
 
 std::optional<qint64> saleIdOf(const SaleEditorState &state)
@@ -873,22 +911,48 @@ bool SaleEditorLineSaver::switchToOfflinePending()
 
 // ---- Adding lines ---------------------------------------------------------------------------
 
-CombinedRow SaleEditorLineSaver::rowFromPicked(const QJsonObject &picked) const
+QString SaleEditorLineSaver::pickedCurrency(const QJsonObject &picked) const
 {
-    const auto &c = m_state->currencies;
+    const QString currency =
+        lenient::toTrimmedString(picked.value(QStringLiteral("ui_currency"))).toUpper();
+    if (!currency.isEmpty() || !m_state) return currency;
+    return SaleEditorLoader::invoiceDefaultLineCurrency(*m_state).trimmed().toUpper();
+}
+
+QCoro::Task<std::optional<Decimal>> SaleEditorLineSaver::loadPickedRate(QString currency)
+{
+    if (!m_state) co_return std::nullopt;
+    const QString c = SaleEditorCurrencies::normalize(currency);
+    if (c.isEmpty() || m_state->currencies.isBaseCurrency(c)) co_return Decimal::fromInt(1);
+    if (m_state->isOfflineDraft())
+        co_return SaleEditorLoader::loadCachedFxRateForCurrency(m_state, c);
+    co_return co_await rateFor(c);
+}
+
+CombinedRow SaleEditorLineSaver::rowFromPicked(const QJsonObject &picked)
+{
+    auto &c = m_state->currencies;
     const QString fallback = SaleEditorLoader::invoiceDefaultLineCurrency(*m_state);
-    QString pickedCurrency = lenient::toTrimmedString(picked.value(QStringLiteral("ui_currency")));
-    pickedCurrency = (pickedCurrency.isEmpty() ? fallback : pickedCurrency).toUpper();
-    std::optional<Decimal> rate = c.fxRateForCurrency(pickedCurrency);
-    if (!rate || !rate->isPositive()) {
-        const Decimal given = SaleEditorText::toDecimal(picked.value(QStringLiteral("ui_fx_rate")));
-        if (given.isPositive()) rate = given;
-    }
+    const QString currency = pickedCurrency(picked);
+    std::optional<Decimal> rate = c.fxRateForCurrency(currency);
+    if (!rate || !rate->isPositive()) rate = pickedRecordRate(picked);
     CombinedRow row = CombinedRow::fromPicker(picked, fallback, c.baseCurrency, rate);
     const QString unit =
         lenient::toTrimmedString(picked.value(QStringLiteral("preferred_unit_code")));
     if (!unit.isEmpty()) row.applyUnitCode(unit, rate);
     if (!row.createdAt) row.createdAt = QDateTime::currentDateTime();
+    // A line in another currency than the base makes that currency the invoice's: new lines
+    // default to it and it comes second among the line currencies.
+    if (!c.isBaseCurrency(row.currency)) {
+        const std::optional<Decimal> lineRate =
+            row.currency == currency ? rate : c.fxRateForCurrency(row.currency);
+        if (lineRate && lineRate->isPositive()) {
+            c.rememberFxRate(row.currency, *lineRate);
+            c.secondaryCurrency = row.currency;
+            c.uiCurrency = row.currency;
+            c.secondaryFxRate = *lineRate;
+        }
+    }
     return row;
 }
 
@@ -944,6 +1008,18 @@ quint64 SaleEditorLineSaver::addPickedLine(const QJsonObject &picked, bool merge
     return appendRow(std::move(row));
 }
 
+QCoro::Task<quint64> SaleEditorLineSaver::addPickedLineWithRate(QJsonObject picked,
+                                                                bool mergeMatching)
+{
+    QPointer<SaleEditorLineSaver> self(this);
+    if (!canEdit()) co_return quint64(0);
+    const QString currency = pickedCurrency(picked);
+    auto load = loadPickedRate(currency);
+    co_await std::move(load);
+    if (!self || !m_state) co_return quint64(0);
+    co_return addPickedLine(picked, mergeMatching);
+}
+
 bool SaleEditorLineSaver::isAcceptedCode(const QString &code)
 {
     static const QRegularExpression pattern(QStringLiteral("^[A-Za-z0-9._-]+$"));
@@ -972,8 +1048,19 @@ QCoro::Task<> SaleEditorLineSaver::handleBarcodeScan(QString code)
     // and clearing it redraws nothing: the line added or raised redraws the lines.
     m_barcodeBusy = true;
     try {
+        // The lookup prices the product in the invoice's line currency with its rate.
+        const QString currency = SaleEditorLoader::invoiceDefaultLineCurrency(*m_state);
+        auto loadCurrency = loadPickedRate(currency);
+        co_await std::move(loadCurrency);
+        if (!self || !m_state) co_return;
         const std::optional<QJsonObject> picked = co_await m_lookup(code);
         if (!self || !m_state) co_return;
+        if (picked && pickedCurrency(*picked) != SaleEditorCurrencies::normalize(currency)) {
+            const QString own = pickedCurrency(*picked);
+            auto loadOwn = loadPickedRate(own);
+            co_await std::move(loadOwn);
+            if (!self || !m_state) co_return;
+        }
         if (!picked) {
             showTilloraWarning(m_host, QStringLiteral("Barcode not found: ") + code);
         } else if (const quint64 key = addPickedLine(*picked, true);
@@ -1045,37 +1132,67 @@ bool SaleEditorLineSaver::applyUnit(quint64 key, const QString &code)
     return true;
 }
 
+QCoro::Task<> SaleEditorLineSaver::loadRatesForCurrencyChange(QString from, QString to)
+{
+    QPointer<SaleEditorLineSaver> self(this);
+    const QStringList codes{to, from};
+    for (const QString &code : codes) {
+        if (!self || !m_state) co_return;
+        if (m_state->currencies.isBaseCurrency(code)) continue;
+        if (m_state->isOfflineDraft()) {
+            SaleEditorLoader::loadCachedFxRateForCurrency(m_state, code);
+        } else {
+            try {
+                co_await SaleEditorLoader::loadFxRateForCurrency(m_state, code, true);
+            } catch (...) {
+            }
+        }
+    }
+}
+
 bool SaleEditorLineSaver::changeRowCurrency(CombinedRow &row, const QString &code)
 {
     if (!m_state) return false;
     const QString target = code.trimmed().toUpper();
     if (target.isEmpty() || row.currency == target) return false;
     auto &c = m_state->currencies;
-    if (m_state->isOfflineDraft() && !c.isBaseCurrency(target)) {
-        const auto rate = SaleEditorLoader::loadCachedFxRateForCurrency(m_state, target);
-        if (!rate || !rate->isPositive()) {
-            if (m_host)
-                showTilloraWarning(m_host, QStringLiteral("FX rate for ") + target +
-                                               QStringLiteral(" is not available offline. Sync "
-                                                              "once online."));
-            return false;
-        }
-    }
-    const Decimal fromRate = c.fxRateForCurrency(row.currency).value_or(Decimal());
+    const auto refuse = [this](const QString &text) {
+        if (m_host) showTilloraWarning(m_host, text);
+        return false;
+    };
     const Decimal toRate = c.fxRateForCurrency(target).value_or(Decimal());
+    if (!c.isBaseCurrency(target) && !toRate.isPositive()) {
+        if (m_state->isOfflineDraft())
+            return refuse(QStringLiteral("FX rate for ") + target +
+                          QStringLiteral(" is not available offline. Sync once online."));
+        return refuse(QStringLiteral("FX rate for ") + target +
+                      QStringLiteral(" is not available, so the price cannot be converted. The "
+                                     "line stays in ") +
+                      row.currency + QLatin1Char('.'));
+    }
+    const bool fromBase = c.isBaseCurrency(row.currency);
+    const Decimal fromRate = c.fxRateForCurrency(row.currency).value_or(Decimal());
+    const Decimal price = fromBase ? row.upUsd() : row.upSlsh();
     // Through the base currency: divided by the rate it leaves, times the rate it goes to.
-    Decimal basePrice =
-        c.isBaseCurrency(row.currency) ? row.upUsd()
-        : fromRate.isPositive() && row.upSlsh().isPositive()
-            ? Decimal::convert(row.upSlsh(), fromRate, Decimal::RateDirection::Divide)
-            : Decimal();
+    Decimal basePrice = fromBase ? price
+                        : fromRate.isPositive() && price.isPositive()
+                            ? Decimal::convert(price, fromRate, Decimal::RateDirection::Divide)
+                            : Decimal();
     if (!basePrice.isPositive()) basePrice = row.originalUsd.value_or(row.registeredUsd);
+    if (!basePrice.isPositive() && price.isPositive())
+        return refuse(QStringLiteral("FX rate for ") + row.currency +
+                      QStringLiteral(" is not available, so the price cannot be converted to ") +
+                      target + QLatin1Char('.'));
     if (basePrice.isPositive()) {
-        if (c.isBaseCurrency(target))
+        if (c.isBaseCurrency(target)) {
             row.usdText = SaleEditorText::fmt2(basePrice);
-        else if (toRate.isPositive())
-            row.slshText = SaleEditorText::moneyInputText(
-                Decimal::convert(basePrice, toRate, Decimal::RateDirection::Multiply), target);
+        } else {
+            const Decimal native =
+                Decimal::convert(basePrice, toRate, Decimal::RateDirection::Multiply);
+            if (!native.isValid())
+                return refuse(QStringLiteral("The converted price is too large."));
+            row.slshText = SaleEditorText::moneyInputText(native, target);
+        }
     }
     row.currency = target;
     const auto bucket = SaleEditorLinePayments::defaultPaymentBucket(*m_state, target);
@@ -1094,6 +1211,20 @@ bool SaleEditorLineSaver::changeRowCurrency(CombinedRow &row, const QString &cod
     }
     m_state->redraw();
     return true;
+}
+
+QCoro::Task<bool> SaleEditorLineSaver::changeRowCurrencyWithRate(quint64 key, QString code)
+{
+    QPointer<SaleEditorLineSaver> self(this);
+    const CombinedRow *row = m_state ? m_state->rowByKey(key) : nullptr;
+    if (!row) co_return false;
+    const QString target = SaleEditorCurrencies::normalize(code);
+    if (target.isEmpty() || row->currency == target) co_return false;
+    co_await loadRatesForCurrencyChange(row->currency, target);
+    if (!self || !m_state || !canEdit()) co_return false;
+    // The line may have gone meanwhile.
+    CombinedRow *now = m_state->rowByKey(key);
+    co_return now &&changeRowCurrency(*now, target);
 }
 
 // ---- Highlight --------------------------------------------------------------------------------

@@ -59,9 +59,19 @@ public:
     // Adds a picked line (picker or barcode lookup). With `mergeMatching` a product that
     // already has a line in the same unit and currency raises that line's quantity by 1.
     // Gives the key of the line added or raised, or 0 when nothing was added.
+    // The rates it is priced with must be known already: see loadPickedRate.
     quint64 addPickedLine(const QJsonObject &picked, bool mergeMatching);
-    // The line a picked record would become (not yet added).
-    CombinedRow rowFromPicked(const QJsonObject &picked) const;
+    // Loads the rate, then adds the line as addPickedLine does.
+    QCoro::Task<quint64> addPickedLineWithRate(QJsonObject picked, bool mergeMatching);
+    // The rate a line in `currency` is picked with: 1 for the base currency, the server's
+    // latest on a server invoice (else the rate known), the cached one on an offline invoice.
+    // A rate found is remembered, so that the line made next is priced with it.
+    QCoro::Task<std::optional<Decimal>> loadPickedRate(QString currency);
+    // The currency a picked record is priced in: its "ui_currency", else the invoice's.
+    QString pickedCurrency(const QJsonObject &picked) const;
+    // The line a picked record would become (not yet added). A line in a currency other than
+    // the base, with a rate, makes that currency the invoice's and the secondary currency.
+    CombinedRow rowFromPicked(const QJsonObject &picked);
     // Appends a line made by `rowFromPicked` and saves it at once.
     quint64 appendRow(CombinedRow row);
     // The line a scan of `row` raises, or none.
@@ -81,9 +91,16 @@ public:
     enum class Field { quantity, unitPrice, total };
     bool applyNumber(quint64 key, Field field, Decimal value);
     bool applyUnit(quint64 key, const QString &code);
+    // Loads the rates a move of a line from `from` to `to` needs: the server's on a server
+    // invoice, the cached ones on an offline invoice.
+    QCoro::Task<> loadRatesForCurrencyChange(QString from, QString to);
     // Moves a line to another currency, converting its price through the base currency with
-    // the rates known. An offline invoice refuses a currency without a cached rate (false).
+    // the rates known (load them first). A move whose price cannot be converted (no rate for
+    // the target, or none for a priced line's own currency) is refused with a warning that
+    // says why (false): the line never keeps its number in another currency.
     bool changeRowCurrency(CombinedRow &row, const QString &code);
+    // Loads the rates, then moves the line `key` of the invoice. False when refused.
+    QCoro::Task<bool> changeRowCurrencyWithRate(quint64 key, QString code);
 
     void showPickedRowFeedback(quint64 key);
     void clearPickedRowFeedback(quint64 key);

@@ -513,11 +513,14 @@ QCoro::Task<> SaleEditorPaymentNotes::openDialog(QPointer<QWidget> screen, State
         const auto id = lenient::toInt64OrNull(bucket->value(QStringLiteral("id")));
         return id ? QVariant(*id) : QVariant();
     };
-    o.accountLabel = [](const QVariant &account) {
+    o.accountLabel = [state, base](const QVariant &account) {
         const auto bucket = accountOf(account);
-        const QString name =
-            bucket ? lenient::toString(bucket->value(QStringLiteral("name"))).trimmed() : QString();
-        return name.isEmpty() ? QStringLiteral("Select account") : name;
+        if (!bucket) return QStringLiteral("Select account");
+        const QString name = lenient::toString(bucket->value(QStringLiteral("name"))).trimmed();
+        if (!name.isEmpty()) return name;
+        return SaleEditorPaymentBuckets::bucketCurrency(
+                   bucket, state ? state->currencies.baseCurrency : base) +
+               QStringLiteral(" Account");
     };
     o.amountInputText = [](double amount, const QString &currency) {
         return SaleEditorText::moneyInputText(fromDialog(amount), currency);
@@ -549,8 +552,7 @@ QCoro::Task<> SaleEditorPaymentNotes::openDialog(QPointer<QWidget> screen, State
     };
     o.chooseAccount = [screen, state]() -> QCoro::Task<QVariant> {
         if (!screen || !state) co_return QVariant();
-        auto choose = SaleEditorHeaderPickers::chooseBucket(
-            screen, state->payments.buckets, std::nullopt, QStringLiteral("Select Account"));
+        auto choose = SaleEditorHeaderPickers::chooseAnyPaymentBucket(screen, state);
         const auto picked = co_await choose;
         co_return accountVariant(picked);
     };
@@ -655,7 +657,8 @@ QCoro::Task<> SaleEditorPaymentNotes::save(State state, Decimal balance)
                          {QStringLiteral("sale_item"), QJsonValue::Null},
                          {QStringLiteral("account"), p.account},
                          {QStringLiteral("currency"), currency},
-                         {QStringLiteral("amount_native"), p.entry.amountNative.fixed(2)}};
+                         {QStringLiteral("amount_native"),
+                          SaleEditorText::wireAmount(p.entry.amountNative, currency)}};
         if (!state->currencies.isBaseCurrency(currency)) {
             const auto rate = positive(p.entry.fxRateUsed) ? p.entry.fxRateUsed
                                                            : fxRateForCurrency(*state, currency);

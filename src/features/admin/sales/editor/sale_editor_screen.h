@@ -103,7 +103,7 @@ public:
     TilloraKeyboardWedge *barcodeWedge() const { return m_wedge; }
     // Adds what the picker gave: on a wide window at once, on a narrow one through the line
     // editor. Picking the same product twice gives two lines.
-    void addPickedLines(const QList<QJsonObject> &picked);
+    QCoro::Task<> addPickedLines(QList<QJsonObject> picked);
     // The line editor of a line (edit mode), the keypad of a cell, the unit and currency
     // choosers, and the removal after its confirmation.
     void openLineEditor(quint64 key);

@@ -108,8 +108,16 @@ void SaleEditorScreen::setUpLines()
         options.fxRate = pickerRate(c, options.currency);
         options.allowAutoDisplayCurrency = false;
         auto task = [](QPointer<SaleEditorScreen> self, PickItemsOptions options) -> QCoro::Task<> {
+            // The picker shows its prices with the currency's latest rate (the cached one for
+            // an offline invoice).
+            auto load = self->m_saver->loadPickedRate(options.currency);
+            co_await std::move(load);
+            if (!self) co_return;
+            options.fxRate = pickerRate(self->m_state->currencies, options.currency);
             const auto picked = co_await showPickProductDialog(self, std::move(options));
-            if (self && picked) self->addPickedLines({*picked});
+            if (!self || !picked) co_return;
+            auto add = self->addPickedLines({*picked});
+            co_await std::move(add);
         };
         task(self, std::move(options));
     });
@@ -144,21 +152,27 @@ void SaleEditorScreen::addLineActions(SaleEditorLayout::Actions &a)
     a.changeLineCurrency = [self](const TilloraDocumentLine &line, const QString &code) {
         const auto key = keyOf(line);
         if (!self || !key || !self->canEditLines()) return;
-        if (CombinedRow *row = self->m_state->rowByKey(*key);
-            row && self->m_saver->changeRowCurrency(*row, code))
-            self->m_saver->scheduleRowAutoSave(*key);
+        auto task = [](QPointer<SaleEditorScreen> self, quint64 key,
+                       QString code) -> QCoro::Task<> {
+            const bool changed = co_await self->m_saver->changeRowCurrencyWithRate(key, code);
+            if (self && changed) self->m_saver->scheduleRowAutoSave(key);
+        };
+        task(self, *key, code);
     };
 }
 
-void SaleEditorScreen::addPickedLines(const QList<QJsonObject> &picked)
+QCoro::Task<> SaleEditorScreen::addPickedLines(QList<QJsonObject> picked)
 {
-    if (!canEditLines()) return;
-    const int width = window() ? window()->width() : this->width();
-    for (const QJsonObject &record : picked) {
-        if (width >= kDirectAddWidth)
-            m_saver->addPickedLine(record, false);
-        else
-            addThroughEditor(record);
+    QPointer<SaleEditorScreen> self(this);
+    for (const QJsonObject &record : std::as_const(picked)) {
+        if (!self || !canEditLines()) co_return;
+        const int width = window() ? window()->width() : this->width();
+        if (width >= kDirectAddWidth) {
+            co_await m_saver->addPickedLineWithRate(record, false);
+        } else {
+            co_await m_saver->loadPickedRate(m_saver->pickedCurrency(record));
+            if (self) addThroughEditor(record);
+        }
     }
 }
 
@@ -204,8 +218,7 @@ void SaleEditorScreen::openQuickNumberEditor(quint64 key, TilloraDocumentLineFie
     int decimals = 4;
     const bool base = m_state->currencies.isBaseCurrency(row->currency);
     const Decimal price = base ? row->upUsd() : row->upSlsh();
-    const int moneyDecimals =
-        SaleEditorText::moneyInputText(Decimal::fromInt(1), row->currency).contains(u'.') ? 2 : 0;
+    const int moneyDecimals = SaleEditorText::inputDecimals(row->currency);
     switch (field) {
     case TilloraDocumentLineField::quantity:
         target = SaleEditorLineSaver::Field::quantity;
@@ -284,9 +297,8 @@ void SaleEditorScreen::openQuickCurrencyEditor(quint64 key)
         const auto code = co_await awaitDialogResult(
             chooser, [](QuickUnitChooser *c) { return c->chosen().value_or(QString()); });
         if (!self || !code || code->isEmpty()) co_return;
-        CombinedRow *row = self->m_state->rowByKey(key);
-        if (row && self->m_saver->changeRowCurrency(*row, *code))
-            self->m_saver->scheduleRowAutoSave(key, 0);
+        const bool changed = co_await self->m_saver->changeRowCurrencyWithRate(key, *code);
+        if (self && changed) self->m_saver->scheduleRowAutoSave(key, 0);
     };
     task(self, chooser, key);
 }

@@ -4,6 +4,7 @@
 #include "core/utils/lenient.h"
 #include "shared/data/tillora_currencies.h"
 
+#include <algorithm>
 #include <map>
 
 namespace mirvanto {
@@ -105,8 +106,19 @@ QString SaleEditorText::moneyText(Decimal v, const QString &currency, const QStr
 
 QString SaleEditorText::moneyInputText(Decimal v, const QString &currency)
 {
-    const int decimals = TilloraCurrencies::decimalPlacesFor(currency) == 0 ? 0 : 2;
+    const int decimals = inputDecimals(currency);
     return grouped(v, decimals, decimals);
+}
+
+int SaleEditorText::inputDecimals(const QString &currency)
+{
+    const int places = TilloraCurrencies::decimalPlacesFor(currency);
+    return places == 0 ? 0 : std::max(2, places);
+}
+
+QString SaleEditorText::wireAmount(Decimal v, const QString &currency)
+{
+    return v.fixed(std::max(2, TilloraCurrencies::decimalPlacesFor(currency)));
 }
 
 QString SaleEditorText::quantityText(Decimal v)

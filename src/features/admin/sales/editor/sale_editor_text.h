@@ -34,6 +34,12 @@ public:
                              bool compact);
     // The same number for an input field: no label, never compact.
     static QString moneyInputText(Decimal v, const QString &currency);
+    // The decimals an amount of the currency is typed and shown with: none for a currency
+    // without decimal places, else its own and at least 2.
+    static int inputDecimals(const QString &currency);
+    // An amount of the currency as a body sends it: rounded once to the currency's decimals, at
+    // least 2 ("17200.00", "1.005" in a currency of three decimals).
+    static QString wireAmount(Decimal v, const QString &currency);
     // "#,##0.####".
     static QString quantityText(Decimal v);
     // "#,##0.##" and "%".

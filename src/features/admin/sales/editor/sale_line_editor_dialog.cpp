@@ -3,10 +3,12 @@
 #include "core/theme/app_text_styles.h"
 #include "core/utils/lenient.h"
 #include "features/admin/sales/editor/quick_unit_chooser.h"
+#include "features/admin/sales/editor/sale_editor_currencies.h"
 #include "features/admin/sales/editor/sale_editor_line_payments.h"
 #include "features/admin/sales/editor/sale_editor_line_saver.h"
 #include "features/admin/sales/editor/sale_editor_state.h"
 #include "features/admin/sales/editor/sale_editor_text.h"
+#include "shared/ui/tillora_amount_input_formatter.h"
 #include "shared/ui/tillora_button.h"
 #include "shared/ui/tillora_fit_scroll_area.h"
 #include "shared/ui/tillora_icon_button.h"
@@ -20,8 +22,12 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QRegularExpressionValidator>
 #include <QVBoxLayout>
+
+#include <functional>
+#include <memory>
 
 namespace mirvanto {
 
@@ -128,14 +134,7 @@ void SaleLineEditorDialog::build()
     for (const QString &code : m_state->currencies.lineCurrencies()) {
         auto *b = new TilloraButton(code, content);
         b->setObjectName(QStringLiteral("lineCurrency_") + code);
-        b->setOnPressed([this, code] {
-            CombinedRow *r = line();
-            if (!r || readOnly() || !m_saver) return;
-            if (m_saver->changeRowCurrency(*r, code)) {
-                syncTotal();
-                refresh();
-            }
-        });
+        b->setOnPressed([this, code] { changeCurrency(code); });
         m_currencyButtons.append(b);
         currencies->addWidget(b);
     }
@@ -195,24 +194,32 @@ void SaleLineEditorDialog::build()
         m_total->setText(
             SaleEditorText::moneyInputText(m_state->lineNativeTotal(*row), row->currency));
     }
-    connect(m_qty, &TilloraTextField::changed, this, [this](const QString &text) {
-        if (m_updating) return;
-        if (CombinedRow *r = line()) r->qtyText = text;
-        syncTotal();
-    });
-    connect(m_price, &TilloraTextField::changed, this, [this](const QString &text) {
-        if (m_updating) return;
-        if (CombinedRow *r = line()) {
-            if (m_state->currencies.isBaseCurrency(r->currency))
-                r->usdText = text;
-            else
-                r->slshText = text;
-        }
-        syncTotal();
-    });
-    connect(m_total, &TilloraTextField::changed, this, [this] {
-        if (!m_updating) syncPrice();
-    });
+    // What the cashier types is grouped and cut to the field's decimals (the currency's for a
+    // price or total) before the line takes it.
+    shapeWhileTyping(
+        m_qty, [] { return 4; },
+        [this](const QString &text) {
+            if (m_updating) return;
+            if (CombinedRow *r = line()) r->qtyText = text;
+            syncTotal();
+        });
+    shapeWhileTyping(
+        m_price, [this] { return moneyDecimals(); },
+        [this](const QString &text) {
+            if (m_updating) return;
+            if (CombinedRow *r = line()) {
+                if (m_state->currencies.isBaseCurrency(r->currency))
+                    r->usdText = text;
+                else
+                    r->slshText = text;
+            }
+            syncTotal();
+        });
+    shapeWhileTyping(
+        m_total, [this] { return moneyDecimals(); },
+        [this](const QString &) {
+            if (!m_updating) syncPrice();
+        });
     connect(m_total, &TilloraTextField::submitted, this, [this] { submitLine(); });
 
     if (row && row->itemId && !addMode()) {
@@ -294,6 +301,59 @@ void SaleLineEditorDialog::refresh()
     m_invalid->setVisible(invalid);
     m_submit->setEnabled(!invalid);
     m_updating = false;
+}
+
+int SaleLineEditorDialog::moneyDecimals()
+{
+    const CombinedRow *row = line();
+    if (!row || !m_state || m_state->currencies.isBaseCurrency(row->currency)) return 4;
+    return SaleEditorText::inputDecimals(row->currency);
+}
+
+void SaleLineEditorDialog::shapeWhileTyping(TilloraTextField *field, std::function<int()> decimals,
+                                            std::function<void(const QString &)> onEdited)
+{
+    QLineEdit *edit = field->lineEdit();
+    if (!edit) return;
+    auto last = std::make_shared<TilloraAmountInputFormatter::Value>(
+        TilloraAmountInputFormatter::Value::caretAtEnd(edit->text()));
+    QPointer<QLineEdit> guard(edit);
+    connect(edit, &QLineEdit::textEdited, field,
+            [guard, last, decimals, onEdited](const QString &text) {
+                if (!guard) return;
+                const int caret = guard->cursorPosition();
+                const TilloraAmountInputFormatter formatter(
+                    TilloraAmountInputFormatter::Kind::groupedDecimal, decimals());
+                const auto shaped = formatter.formatEditUpdate(*last, {text, caret, caret});
+                *last = shaped;
+                if (shaped.text != text) guard->setText(shaped.text);
+                guard->setCursorPosition(shaped.selectionEnd);
+                onEdited(shaped.text);
+            });
+    // Text set by the program is the new starting point.
+    connect(edit, &QLineEdit::textChanged, field, [last](const QString &text) {
+        if (text != last->text) *last = TilloraAmountInputFormatter::Value::caretAtEnd(text);
+    });
+}
+
+QCoro::Task<> SaleLineEditorDialog::changeCurrency(QString code)
+{
+    QPointer<SaleLineEditorDialog> self(this);
+    CombinedRow *r = line();
+    if (!r || readOnly() || !m_saver || m_changingCurrency) co_return;
+    if (r->currency == SaleEditorCurrencies::normalize(code)) co_return;
+    m_changingCurrency = true;
+    const QString from = r->currency;
+    auto load = m_saver->loadRatesForCurrencyChange(from, code);
+    co_await std::move(load);
+    if (!self) co_return;
+    m_changingCurrency = false;
+    r = line();
+    if (!r || readOnly() || !m_saver || !m_saver->changeRowCurrency(*r, code)) co_return;
+    m_updating = true;
+    m_price->setText(m_state->currencies.isBaseCurrency(r->currency) ? r->usdText : r->slshText);
+    m_updating = false;
+    syncTotal();
 }
 
 void SaleLineEditorDialog::changed(int delayMs)

@@ -5,6 +5,10 @@
 
 #include <QPointer>
 
+#include <QCoroTask>
+
+#include <functional>
+
 class QComboBox;
 class QLabel;
 class QDateTimeEdit;
@@ -44,6 +48,12 @@ private:
     void syncTotal();
     void syncPrice();
     void changed(int delayMs = 650);
+    // Moves the line to another currency once the rates it needs are loaded.
+    QCoro::Task<> changeCurrency(QString code);
+    // The decimals a price or total may have in the line's currency.
+    int moneyDecimals();
+    static void shapeWhileTyping(TilloraTextField *field, std::function<int()> decimals,
+                                 std::function<void(const QString &)> onEdited);
     bool readOnly() const;
 
     QPointer<SaleEditorState> m_state;
@@ -61,6 +71,7 @@ private:
     QLabel *m_invalid = nullptr;
     TilloraButton *m_submit = nullptr;
     bool m_updating = false;
+    bool m_changingCurrency = false;
 };
 
 } // namespace mirvanto

@@ -156,8 +156,9 @@ PickItemsDialog::PickItemsDialog(QWidget *context, PickItemsOptions options)
     m_currencyCodes = TilloraCurrencyState::normalizeCodes(
         QStringList{m_options.backendPriceBase, m_options.currency});
     m_viewCurrency = normalizeViewCurrency(m_options.currency);
-    if (m_viewCurrency == m_options.currency.trimmed().toUpper()) m_fxRate = m_options.fxRate;
-    if (m_fxRate && *m_fxRate > 0)
+    if (m_viewCurrency == m_options.currency.trimmed().toUpper() && m_options.fxRate)
+        m_fxRate = Decimal::fromDouble(*m_options.fxRate);
+    if (m_fxRate && m_fxRate->isPositive())
         m_fxCurrency = m_viewCurrency;
     else
         m_fxRate.reset();
@@ -1035,6 +1036,7 @@ QCoro::Task<> PickItemsDialog::loadCurrencySettings()
 void PickItemsDialog::clearRate()
 {
     m_fxRate.reset();
+    m_fxDirection = Decimal::RateDirection::Multiply;
     m_fxCurrency.reset();
     m_fxAsOf = {};
 }
@@ -1049,15 +1051,16 @@ QCoro::Task<> PickItemsDialog::loadFxIfNeeded()
         redraw();
         co_return;
     }
-    if (m_fxCurrency == view && m_fxRate && *m_fxRate > 0) co_return;
+    if (m_fxCurrency == view && m_fxRate && m_fxRate->isPositive()) co_return;
     clearRate();
     const int ticket = m_fxLoads.next();
-    std::optional<double> rate;
+    std::optional<Decimal> rate;
+    auto direction = Decimal::RateDirection::Multiply;
     QDateTime asOf;
-    const auto read = [](const QJsonValue &body, std::optional<double> &r, QDateTime &date) {
+    const auto read = [](const QJsonValue &body, std::optional<Decimal> &r, QDateTime &date) {
         const QJsonObject map = body.toObject();
         const QJsonValue value = lenient::firstPresent(map, {"rate", "fx_rate"});
-        r = lenient::toDoubleOrNull(QJsonValue(lenient::textForm(value)));
+        r = lenient::toDecimalOrNull(QJsonValue(lenient::textForm(value).trimmed()));
         date = lenient::toDateTime(map.value(QStringLiteral("as_of")));
     };
     bool direct = false;
@@ -1082,16 +1085,18 @@ QCoro::Task<> PickItemsDialog::loadFxIfNeeded()
             const HttpResponse reply =
                 co_await SalesServiceApi::scopedClient(QStringLiteral("payments/"))
                     .get(QStringLiteral("fxrates/latest/"), q);
-            std::optional<double> inverse;
-            read(reply.json(), inverse, asOf);
-            if (inverse && *inverse > 0) rate = 1.0 / *inverse;
+            // Kept as the server gave it: a base price is divided by it.
+            read(reply.json(), rate, asOf);
+            direction = Decimal::RateDirection::Divide;
         } catch (...) {
             co_return;
         }
     }
-    if (!self || !rate || *rate <= 0 || m_viewCurrency != view || !m_fxLoads.isCurrent(ticket))
+    if (!self || !rate || !rate->isPositive() || m_viewCurrency != view ||
+        !m_fxLoads.isCurrent(ticket))
         co_return;
     m_fxRate = rate;
+    m_fxDirection = direction;
     m_fxCurrency = view;
     m_fxAsOf = asOf;
     redraw();
@@ -1126,13 +1131,27 @@ QString PickItemsDialog::formatMoney(const QString &code, double amount) const
            NumberFormat::formatPattern(amount, whole ? u"#,##0" : u"#,##0.00");
 }
 
+std::optional<double> PickItemsDialog::fxRate() const
+{
+    if (!m_fxRate || !m_fxRate->isPositive()) return std::nullopt;
+    if (m_fxDirection == Decimal::RateDirection::Multiply) return m_fxRate->toDouble();
+    const Decimal shown =
+        Decimal::convert(Decimal::fromInt(1), *m_fxRate, Decimal::RateDirection::Divide);
+    return shown.isPositive() ? std::optional<double>(shown.toDouble()) : std::nullopt;
+}
+
 QString PickItemsDialog::priceView(const QJsonValue &raw) const
 {
     const auto amount = toNum(raw);
     if (!amount) return QStringLiteral("—");
     const QString base = m_options.backendPriceBase.toUpper();
     const QString view = m_viewCurrency.toUpper();
-    if (view != base && m_fxRate && *m_fxRate > 0) return formatMoney(view, *amount * *m_fxRate);
+    if (view != base && m_fxRate && m_fxRate->isPositive()) {
+        const auto price = Decimal::fromDouble(*amount);
+        const Decimal shown =
+            price ? Decimal::convert(*price, *m_fxRate, m_fxDirection) : Decimal::invalid();
+        if (shown.isValid()) return formatMoney(view, shown.toDouble());
+    }
     return formatMoney(base, *amount);
 }
 
@@ -1146,9 +1165,10 @@ QString PickItemsDialog::formatQuantity(const QJsonValue &value)
 
 QString PickItemsDialog::fxChipText() const
 {
-    if (!m_fxRate || *m_fxRate <= 0) return {};
+    const auto rate = fxRate();
+    if (!rate || *rate <= 0) return {};
     QString text = QStringLiteral("FX 1 ") + m_options.backendPriceBase.toUpper() +
-                   QStringLiteral(" = ") + NumberFormat::formatPattern(*m_fxRate, u"#,##0.####") +
+                   QStringLiteral(" = ") + NumberFormat::formatPattern(*rate, u"#,##0.####") +
                    QLatin1Char(' ') + m_viewCurrency;
     if (m_fxAsOf.isValid())
         text += QStringLiteral(" • ") + m_fxAsOf.toString(QStringLiteral("yyyy-MM-dd"));
@@ -1185,7 +1205,9 @@ PickedLine::Context PickItemsDialog::lineContext() const
     context.allowInventoryView = m_options.allowInventoryView;
     context.backendPriceBase = m_options.backendPriceBase;
     context.uiCurrency = m_viewCurrency;
-    context.fxRate = m_fxRate;
+    context.fxRate = fxRate();
+    if (m_fxRate && m_fxDirection == Decimal::RateDirection::Divide)
+        context.fxRateInverse = m_fxRate->toText();
     return context;
 }
 
@@ -1258,31 +1280,34 @@ void PickItemsDialog::onScanned(const QString &code)
 
 QCoro::Task<> PickItemsDialog::lookupScan(QString code)
 {
-    if (m_adding) co_return;
+    // A pick that waits for its product ends the dialog; a scan meanwhile does nothing.
+    if (m_adding || m_scanning) co_return;
     QPointer self(this);
     m_search->setText(code);
     m_searchDebounce.stop();
     applyLocalFilterProducts();
+    const PickedLine::Context context = lineContext();
     BarcodeLookup lookup;
     lookup.allowCostView = m_options.allowCostView;
     lookup.allowInventoryView = m_options.allowInventoryView;
     lookup.backendPriceBase = m_options.backendPriceBase;
     lookup.code = code;
     lookup.uiCurrency = m_viewCurrency;
-    lookup.fxRate = m_fxRate;
+    lookup.fxRate = context.fxRate;
     lookup.warehouseId = m_options.warehouseId;
     lookup.includeAllProducts = m_options.includeAllProducts;
-    m_adding = true;
-    redraw();
+    // The lookup is not a pick: "Add" keeps its label, and a row tapped meanwhile is picked.
+    m_scanning = true;
     std::optional<QJsonObject> record;
     try {
         record = co_await lookupProductForBarcodeScan(lookup);
     } catch (...) {
     }
     if (!self) co_return;
-    m_adding = false;
+    m_scanning = false;
+    if (m_result || m_adding) co_return;
     if (record) {
-        finishWith(*record);
+        finishWith(PickedLine::withCurrency(*record, context));
         co_return;
     }
     redraw();

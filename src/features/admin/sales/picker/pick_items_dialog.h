@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/money/decimal.h"
 #include "core/utils/load_serial.h"
 #include "features/admin/sales/picker/picked_line.h"
 #include "features/admin/sales/picker/picker_search_index.h"
@@ -69,12 +70,18 @@ public:
     bool isCompact() const;
     QString viewCurrency() const { return m_viewCurrency; }
     QStringList currencyCodes() const { return m_currencyCodes; }
-    std::optional<double> fxRate() const { return m_fxRate; }
+    // Units of the display currency per backend base unit, for display (a rate from the other
+    // way's quote is shown as its inverse; prices are converted with the quote itself).
+    std::optional<double> fxRate() const;
+    // The rate as the server gave it and how it converts a base price.
+    std::optional<Decimal> fxQuote() const { return m_fxRate; }
+    Decimal::RateDirection fxDirection() const { return m_fxDirection; }
     std::optional<qint64> businessId() const { return m_businessId; }
     bool isLoadingProducts() const { return m_loadingProducts; }
     bool isLoadingServices() const { return m_loadingServices; }
     bool isRefreshing() const { return m_refreshingProducts > 0 || m_refreshingServices > 0; }
     bool isAdding() const { return m_adding; }
+    bool isScanning() const { return m_scanning; }
     const QList<QJsonObject> &allProducts() const { return m_allProducts; }
     const QList<QJsonObject> &products() const { return m_products; }
     const QList<QJsonObject> &services() const { return m_services; }
@@ -156,7 +163,8 @@ private:
     QStringList m_currencyCodes{QStringLiteral("USD")};
     QMap<QString, QString> m_currencySymbols;
     bool m_autoDisplayCurrency = true;
-    std::optional<double> m_fxRate;
+    std::optional<Decimal> m_fxRate;
+    Decimal::RateDirection m_fxDirection = Decimal::RateDirection::Multiply;
     std::optional<QString> m_fxCurrency;
     QDateTime m_fxAsOf;
     std::optional<qint64> m_businessId;
@@ -180,6 +188,8 @@ private:
     std::optional<QJsonObject> m_selectedService;
 
     bool m_adding = false;
+    // A scanned code is being looked up (a second scan waits for its end).
+    bool m_scanning = false;
     LoadSerial m_productSearches;
     LoadSerial m_serviceSearches;
     LoadSerial m_fxLoads;

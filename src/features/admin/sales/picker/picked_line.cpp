@@ -43,6 +43,10 @@ QJsonObject PickedLine::withCurrency(QJsonObject record, const Context &context)
     record.insert(QStringLiteral("backend_price_base"), context.backendPriceBase);
     record.insert(QStringLiteral("fx_rate"), rateValue(context.fxRate));
     record.insert(QStringLiteral("ui_fx_rate"), rateValue(context.fxRate));
+    if (context.fxRateInverse)
+        record.insert(QStringLiteral("fx_rate_inverse"), *context.fxRateInverse);
+    else
+        record.remove(QStringLiteral("fx_rate_inverse"));
     return record;
 }
 

@@ -32,6 +32,10 @@ public:
         QString backendPriceBase = QStringLiteral("USD");
         QString uiCurrency = QStringLiteral("USD");
         std::optional<double> fxRate;
+        // When the rate was worked out from the other way's quote: that quote, as the server
+        // gave it (base units per unit of `uiCurrency`); the record carries it as
+        // "fx_rate_inverse", so that an editor converts with it instead of the rounded rate.
+        std::optional<QString> fxRateInverse;
     };
 
     // From a catalogue row and its detail (none when it could not be fetched). With
@@ -41,7 +45,7 @@ public:
                                const Context &context, bool lookupForm = false,
                                const std::optional<QString> &preferredUnitCode = {});
     static QJsonObject service(const QJsonObject &row, const Context &context);
-    // `record` with the four currency keys of `context`.
+    // `record` with the four currency keys of `context` (and "fx_rate_inverse" when it has one).
     static QJsonObject withCurrency(QJsonObject record, const Context &context);
     // The row's "product_id" as a number, or parsed from its text; none otherwise.
     static std::optional<qint64> productIdOf(const QJsonObject &row);

@@ -3,6 +3,7 @@
 
 #include "core/network/error_message.h"
 #include "core/theme/operations_theme_colors.h"
+#include "features/admin/sales/customer_payments/costumer_payments_ui.h"
 #include "features/admin/sales/returns/create_sales_return_dialog.h"
 #include "features/admin/sales/returns/sales_return_approval.h"
 #include "features/admin/sales/returns/sales_return_texts.h"
@@ -62,9 +63,11 @@ QString failureText(std::exception_ptr error)
     return tilloraErrorMessage(error, QStringLiteral("Request failed"));
 }
 
-QLabel *mutedLabel(const QString &text, QWidget *parent)
+using ElidedLabel = costumer_payments_ui::ElidedLabel;
+
+QLabel *mutedLabel(const QString &text, QWidget *parent, bool elided = false)
 {
-    auto *l = new QLabel(text, parent);
+    QLabel *l = elided ? new ElidedLabel(text, parent) : new QLabel(text, parent);
     l->setStyleSheet(
         QStringLiteral("color: %1;").arg(OperationsThemeColors::operationsMuted().name()));
     return l;
@@ -455,7 +458,8 @@ QWidget *SalesReturnListScreen::buildTable()
 {
     auto *table = new QWidget;
     table->setObjectName(QStringLiteral("salesReturnTable"));
-    table->setMinimumWidth(900);
+    // The columns share the width there is: at 800 px the action stays in view rather than
+    // past a sideways scroll.
     auto *tl = new QVBoxLayout(table);
     tl->setContentsMargins(0, 0, 0, 0);
     tl->setSpacing(0);
@@ -546,14 +550,16 @@ QWidget *SalesReturnListScreen::buildCards()
         auto *left = new QWidget(card);
         auto *ll = new QVBoxLayout(left);
         ll->setContentsMargins(0, 0, 0, 0);
-        auto *first = new QLabel(SalesReturnTexts::returnNo(row) + QStringLiteral(" - ") +
-                                     SalesReturnTexts::customer(row),
-                                 left);
+        // Long names end with an ellipsis inside the card instead of pushing it past the
+        // window's edge.
+        auto *first = new ElidedLabel(SalesReturnTexts::returnNo(row) + QStringLiteral(" - ") +
+                                          SalesReturnTexts::customer(row),
+                                      left);
         first->setStyleSheet(QStringLiteral("font-weight: 600;"));
         ll->addWidget(first);
         ll->addWidget(mutedLabel(SalesReturnTexts::invoice(row) + QStringLiteral(" - ") +
                                      SalesReturnTexts::refundAccount(row),
-                                 left));
+                                 left, true));
         TilloraTableCell::Options open;
         open.onTap = [self, row] {
             if (self) self->openReturn(row);
@@ -587,15 +593,24 @@ QWidget *SalesReturnListScreen::buildPager()
 {
     auto *pager = new QWidget;
     pager->setObjectName(QStringLiteral("salesReturnPager"));
-    auto *pl = new QHBoxLayout(pager);
-    pl->setContentsMargins(0, 8, 0, 0);
+    // On a narrow window the count stands above the buttons, so the row fits the width.
+    auto *outer = new QVBoxLayout(pager);
+    outer->setContentsMargins(0, 8, 0, 0);
+    auto *pl = new QHBoxLayout;
+    pl->setContentsMargins(0, 0, 0, 0);
     const qsizetype first = qsizetype(m_page - 1) * kPageSize + 1;
     const qsizetype last = std::min<qsizetype>(m_rows.size(), first + kPageSize - 1);
     auto *text = mutedLabel(
         QStringLiteral("Showing %1 to %2 of %3 returns").arg(first).arg(last).arg(m_rows.size()),
         pager);
     text->setObjectName(QStringLiteral("salesReturnPagerText"));
-    pl->addWidget(text, 1);
+    if (isNarrow()) {
+        outer->addWidget(text);
+        pl->addStretch(1);
+    } else {
+        pl->addWidget(text, 1);
+    }
+    outer->addLayout(pl);
     QPointer<SalesReturnListScreen> self(this);
     auto *prev = new TilloraButton(QStringLiteral("Previous"), pager);
     prev->setObjectName(QStringLiteral("salesReturnPrevious"));
