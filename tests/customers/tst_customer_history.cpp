@@ -19,8 +19,11 @@
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QFontMetrics>
 #include <QJsonArray>
 #include <QLayout>
+#include <QScrollBar>
+#include <QTableView>
 #include <QTest>
 
 using namespace mirvanto;
@@ -299,6 +302,7 @@ private Q_SLOTS:
         QTest::newRow("420") << 420 << true;
         QTest::newRow("630") << 630 << true;
         QTest::newRow("800") << 800 << false;
+        QTest::newRow("1280") << 1280 << false;
     }
     void narrowBodyShowsAList()
     {
@@ -314,7 +318,26 @@ private Q_SLOTS:
         QTRY_COMPARE(findByName<QWidget>(screen, "customerHistoryList")->isVisible(), list);
         QCOMPARE(findByName<QWidget>(screen, "customerHistoryTable")->isVisible(), !list);
         saveScreenshot(m_host.get(), QStringLiteral("customer_history_%1").arg(width));
-        if (!list) return;
+        if (!list) {
+            // The table keeps 1040 px and scrolls sideways in a narrower body; its cells hold
+            // one line each and the amounts show whole in their columns.
+            auto *table = findByName<QTableView>(screen, "customerHistoryTable");
+            int tableWidth = 0;
+            for (int c = 0; c < table->model()->columnCount(); ++c)
+                tableWidth += table->columnWidth(c);
+            QVERIFY2(tableWidth >= CustomerHistoryScreen::kTableMinWidth,
+                     qPrintable(QString::number(tableWidth)));
+            QCOMPARE(table->horizontalScrollBar()->maximum() > 0,
+                     table->viewport()->width() < CustomerHistoryScreen::kTableMinWidth);
+            QVERIFY(!table->wordWrap());
+            const QFontMetrics metrics(table->font());
+            for (int c = 0; c < table->model()->columnCount(); ++c) {
+                const QString text = table->model()->index(0, c).data().toString();
+                QVERIFY2(metrics.horizontalAdvance(text) + 12 <= table->columnWidth(c),
+                         qPrintable(text));
+            }
+            return;
+        }
         const auto entries = screen->findChildren<QWidget *>("customerHistoryEntry");
         QCOMPARE(entries.size(), 3);
         QVERIFY(showsText(entries.first(), QStringLiteral("INV-1")));

@@ -41,7 +41,10 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <array>
 #include <memory>
+#include <numeric>
 
 namespace mirvanto {
 
@@ -238,6 +241,11 @@ void CustomerHistoryScreen::build()
     m_table->verticalHeader()->hide();
     m_table->verticalHeader()->setDefaultSectionSize(52);
     m_table->setShowGrid(false);
+    m_table->setWordWrap(false);
+    m_table->setTextElideMode(Qt::ElideRight);
+    m_table->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    m_table->horizontalHeader()->setMinimumSectionSize(0);
+    m_table->horizontalHeader()->setFixedHeight(46);
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_table->setSelectionMode(QAbstractItemView::NoSelection);
     connect(m_table, &QTableView::doubleClicked, this, [this](const QModelIndex &index) {
@@ -313,6 +321,15 @@ void CustomerHistoryScreen::render()
     m_model->clear();
     m_model->setHorizontalHeaderLabels(
         {"INVOICE", "CUSTOMER", "DATE", "DUE DATE", "TOTAL", "PAID", "BALANCE", "STATUS"});
+    // The amounts sit right, the status centred, the rest left: heads and cells alike.
+    auto alignmentOf = [](int column) {
+        return (column >= 4 && column <= 6 ? Qt::AlignRight
+                : column == 7              ? Qt::AlignHCenter
+                                           : Qt::AlignLeft) |
+               Qt::AlignVCenter;
+    };
+    for (int c = 0; c < m_model->columnCount(); ++c)
+        m_model->horizontalHeaderItem(c)->setTextAlignment(alignmentOf(c));
     const QColor primary = ThemeController::palette().primary;
     for (const QJsonObject &row : m_rows) {
         const QString status = invoiceStatus(row);
@@ -330,10 +347,7 @@ void CustomerHistoryScreen::render()
             auto *item = new QStandardItem(cells.at(c));
             item->setToolTip(QStringLiteral("Double click to open invoice"));
             item->setBackground(rowTint(status));
-            item->setTextAlignment((c >= 4 && c <= 6 ? Qt::AlignRight
-                                    : c == 7         ? Qt::AlignHCenter
-                                                     : Qt::AlignLeft) |
-                                   Qt::AlignVCenter);
+            item->setTextAlignment(alignmentOf(c));
             if (c == 7) item->setForeground(statusColor(status));
             if (c == 6 && balance.isPositive()) {
                 item->setForeground(primary);
@@ -345,10 +359,7 @@ void CustomerHistoryScreen::render()
         }
         m_model->appendRow(items);
     }
-    m_table->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
-    const QList<int> widths{130, 0, 116, 132, 132, 132, 132, 116};
-    for (int c = 0; c < widths.size(); ++c)
-        if (widths[c] > 0) m_table->setColumnWidth(c, widths[c]);
+    fitTableColumns();
 
     renderList(fmt);
 
@@ -370,9 +381,25 @@ bool CustomerHistoryScreen::isNarrow() const
     return m_body->width() < kListBelowWidth;
 }
 
+void CustomerHistoryScreen::fitTableColumns()
+{
+    // Fixed columns around a Customer column that takes the rest; the table never gets
+    // narrower than kTableMinWidth and scrolls sideways inside a narrower body instead.
+    static constexpr std::array<int, 8> widths{130, 0, 116, 132, 132, 132, 132, 116};
+    const int fixed = std::accumulate(widths.begin(), widths.end(), 0);
+    QHeaderView *head = m_table->horizontalHeader();
+    if (head->count() != int(widths.size())) return;
+    for (int c = 0; c < int(widths.size()); ++c) {
+        head->setSectionResizeMode(c, QHeaderView::Fixed);
+        if (widths[c] > 0) m_table->setColumnWidth(c, widths[c]);
+    }
+    m_table->setColumnWidth(1, std::max(kTableMinWidth, m_table->viewport()->width()) - fixed);
+}
+
 void CustomerHistoryScreen::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
+    fitTableColumns();
     const bool narrow = isNarrow();
     const bool narrowBar = width() - 24 < kNarrowBarWidth;
     if (narrow == m_renderedNarrow && narrowBar == m_renderedNarrowBar) return;

@@ -38,6 +38,7 @@ public:
     static constexpr int kPageSize = 20;
     // Below this body width the invoices show as a list instead of the table.
     static constexpr int kListBelowWidth = 640;
+    static constexpr int kTableMinWidth = 1040;
     // Below this width the actions go under the customer's name and range.
     static constexpr int kNarrowBarWidth = 620;
     static constexpr int kExportPageSize = 500;
@@ -64,6 +65,7 @@ public:
     bool isExporting() const { return m_exporting; }
     // Whether the invoices show as the narrow list.
     bool isNarrow() const;
+    void fitTableColumns();
     // Rows of every page of the range, for the export; safe to leave running when the screen
     // closes.
     QCoro::Task<QList<QJsonObject>> loadAllRows();
