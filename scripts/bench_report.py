@@ -218,6 +218,8 @@ ratio_line("stock count: 5,000 lines from the reply to the sorted, searchable it
 v = median_of("BM_CountItemsSearchKeystroke")
 figure("stock count: one search keystroke over 5,000 lines", v, "≤ 5 ms",
        v is not None and v <= 5, "ms", how("BM_CountItemsSearchKeystroke"))
+ratio_line("stock balances: the first rows of 5,000 on screen, vs every page of them in",
+           "BM_StockBalancesFirstRows5000", "BM_StockBalancesAllRows5000", "≤ 0.2×", 0.2)
 ratio_line("purchase list: a reply of 500 to the table's model, vs QJsonDocument parse",
            "BM_PurchaseListReplyToModel500", "BM_PurchaseListParse500", "≤ 2×", 2)
 ratio_line("expenses list: a reply of 5,000 to the table's model, vs QJsonDocument parse",

@@ -650,6 +650,19 @@ private Q_SLOTS:
         m_server.on("GET", "accounts/security/sessions/", FakeReply::json(200, QJsonObject{}));
         QCOMPARE(waitForTask(m_auth.activeSessions()).size(), 0);
     }
+
+    // The authenticator set-up and the e-mail code go out with no body at all, not "null".
+    void bodylessCallsSendNothing()
+    {
+        m_server.on("POST", "accounts/security/totp/setup/",
+                    FakeReply::json(200, QJsonObject{{"secret", "ABCD"}}));
+        m_server.on("POST", "accounts/security/email/send-code/",
+                    FakeReply::json(200, QJsonObject{}));
+        waitForTask(m_auth.setupTotp());
+        QCOMPARE(m_server.lastRequest().body, QByteArray());
+        waitForTask(m_auth.sendEmailVerificationCode());
+        QCOMPARE(m_server.lastRequest().body, QByteArray());
+    }
 };
 
 MIRVANTO_TEST_MAIN(TestAuthService)

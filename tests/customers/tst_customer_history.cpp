@@ -3,6 +3,8 @@
 #include "features/admin/customers/customer_history_screen.h"
 #include "features/admin/sales/sales_access.h"
 #include "platform/desktop.h"
+#include "shared/ui/tillora_button.h"
+#include "shared/ui/tillora_load_failure_panel.h"
 #include "shared/ui/tillora_snack_bar.h"
 #include "shared/widgets/tillora_currency_display_scope.h"
 #include "support/appearance.h"
@@ -17,8 +19,11 @@
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QFontMetrics>
 #include <QJsonArray>
 #include <QLayout>
+#include <QScrollBar>
+#include <QTableView>
 #include <QTest>
 
 using namespace mirvanto;
@@ -117,7 +122,8 @@ protected:
         m_host->resize(width, 760);
         m_host->show();
         // The filter opens by itself once the customers are in; close it.
-        if (!waitFor([] { return openDialog("customerHistoryFilterDialog") != nullptr; }))
+        // Generous: the screen also runs under valgrind.
+        if (!waitFor([] { return openDialog("customerHistoryFilterDialog") != nullptr; }, 30000))
             return nullptr;
         click(findByName<QWidget>(openDialog("customerHistoryFilterDialog"),
                                   "customerHistoryFilterClose"));
@@ -285,6 +291,148 @@ private Q_SLOTS:
         // 503 rows of 1,000.00 owed each.
         QVERIFY(last->text(QRectF()).contains(QStringLiteral("$ 503,000.00")));
         QFile::remove(path);
+    }
+
+    // Below 640 px of body the invoices are a list of entries with their position, number,
+    // customer, dates, status and balance; a double click opens the invoice. Wider, the table.
+    void narrowBodyShowsAList_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("list");
+        QTest::newRow("420") << 420 << true;
+        QTest::newRow("630") << 630 << true;
+        QTest::newRow("800") << 800 << false;
+        QTest::newRow("1280") << 1280 << false;
+    }
+    void narrowBodyShowsAList()
+    {
+        QFETCH(int, width);
+        QFETCH(bool, list);
+        m_server.on("GET", "customers/7/invoices/",
+                    FakeReply::json(200, QJsonObject{{"count", 3}, {"results", invoices(3)}}));
+        auto *screen = open(SalesAccess::admin(), width);
+        QVERIFY(screen);
+        screen->selectCustomer(screen->customers().first());
+        waitForTask(screen->fetchHistory(1));
+        QTRY_COMPARE(screen->isNarrow(), list);
+        QTRY_COMPARE(findByName<QWidget>(screen, "customerHistoryList")->isVisible(), list);
+        QCOMPARE(findByName<QWidget>(screen, "customerHistoryTable")->isVisible(), !list);
+        saveScreenshot(m_host.get(), QStringLiteral("customer_history_%1").arg(width));
+        if (!list) {
+            // The table keeps 1040 px and scrolls sideways in a narrower body; its cells hold
+            // one line each and the amounts show whole in their columns.
+            auto *table = findByName<QTableView>(screen, "customerHistoryTable");
+            int tableWidth = 0;
+            for (int c = 0; c < table->model()->columnCount(); ++c)
+                tableWidth += table->columnWidth(c);
+            QVERIFY2(tableWidth >= CustomerHistoryScreen::kTableMinWidth,
+                     qPrintable(QString::number(tableWidth)));
+            QCOMPARE(table->horizontalScrollBar()->maximum() > 0,
+                     table->viewport()->width() < CustomerHistoryScreen::kTableMinWidth);
+            QVERIFY(!table->wordWrap());
+            const QFontMetrics metrics(table->font());
+            for (int c = 0; c < table->model()->columnCount(); ++c) {
+                const QString text = table->model()->index(0, c).data().toString();
+                QVERIFY2(metrics.horizontalAdvance(text) + 12 <= table->columnWidth(c),
+                         qPrintable(text));
+            }
+            return;
+        }
+        const auto entries = screen->findChildren<QWidget *>("customerHistoryEntry");
+        QCOMPARE(entries.size(), 3);
+        QVERIFY(showsText(entries.first(), QStringLiteral("INV-1")));
+        QVERIFY(showsText(entries.first(), QStringLiteral("UNPAID")));
+        QVERIFY(showsText(entries.first(), QStringLiteral("Balance")));
+        for (QWidget *entry : entries)
+            QVERIFY(entry->geometry().right() <= entry->parentWidget()->width());
+        QTest::mouseDClick(entries.at(1), Qt::LeftButton);
+        QTRY_VERIFY(openDialog("customerHistoryInvoiceDialog"));
+        static_cast<QDialog *>(openDialog("customerHistoryInvoiceDialog"))->reject();
+    }
+
+    // A page of the wrong shape is a failure with Retry, never "No history found".
+    void wrongShapedPageFailsWithRetry_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::newRow("object for the list") << 200 << QByteArray(R"({"detail":"ok","count":3})");
+        QTest::newRow("rows not a list") << 200 << QByteArray(R"({"results":{"id":1}})");
+        QTest::newRow("html 500") << 500 << QByteArray("<html><body>boom</body></html>");
+    }
+    void wrongShapedPageFailsWithRetry()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        m_server.on("GET", "customers/7/invoices/", FakeReply::json(status, body));
+        auto *screen = open(SalesAccess::admin());
+        QVERIFY(screen);
+        screen->selectCustomer(screen->customers().first());
+        waitForTask(screen->fetchHistory(1));
+        QVERIFY(screen->error());
+        auto *panel = findByName<TilloraLoadFailurePanel>(screen, "customerHistoryFailure");
+        QTRY_VERIFY(panel->isVisible());
+        QVERIFY(!panel->message().contains(QLatin1Char('<')));
+        QVERIFY(!showsText(screen, QStringLiteral("No history found for this date range.")));
+        m_server.on("GET", "customers/7/invoices/",
+                    FakeReply::json(200, QJsonObject{{"count", 2}, {"results", invoices(2)}}));
+        click(panel->retryButton());
+        QTRY_COMPARE(screen->rows().size(), 2);
+        QVERIFY(!screen->error());
+    }
+
+    // The export reads on past a hundred pages to the last one.
+    void exportReadsPastAHundredPages()
+    {
+        m_server.on("GET", "customers/7/invoices/", [](const FakeRequest &r) {
+            const int page = r.queryValue("page").toInt();
+            return FakeReply::json(
+                200, QJsonObject{{"count", 130},
+                                 {"next", page < 130 ? QJsonValue("http://x/?next") : QJsonValue()},
+                                 {"results", invoices(1, page)}});
+        });
+        auto *screen = open(SalesAccess::admin());
+        QVERIFY(screen);
+        screen->selectCustomer(screen->customers().first());
+        const QList<QJsonObject> all = waitForTask(screen->loadAllRows(), 60000);
+        QCOMPARE(all.size(), 130);
+        QCOMPARE(all.last().value("invoice_no").toString(), QStringLiteral("INV-130"));
+    }
+
+    // Leaving the screen while the export reads its pages: the late replies touch nothing of
+    // the closed screen (checked under the address sanitizer) and nothing is written.
+    void leavingDuringTheExportIsSafe()
+    {
+        m_server.on("GET", "customers/7/invoices/", [](const FakeRequest &r) {
+            if (r.queryValue("page_size") == QStringLiteral("20"))
+                return FakeReply::json(200, QJsonObject{{"count", 3}, {"results", invoices(3)}});
+            const int page = r.queryValue("page").toInt();
+            return FakeReply::json(200, QJsonObject{{"count", 4},
+                                                    {"next", page < 4 ? QJsonValue("http://x/?n")
+                                                                      : QJsonValue()},
+                                                    {"currency_settings",
+                                                     QJsonObject{{"base_currency", "KES"},
+                                                                 {"base_currency_symbol", "KSh"}}},
+                                                    {"results", invoices(1, page)}})
+                .delayed(page == 1 ? 0 : 150);
+        });
+        auto *screen = open(SalesAccess::admin());
+        QVERIFY(screen);
+        screen->selectCustomer(screen->customers().first());
+        waitForTask(screen->fetchHistory(1));
+        DesktopLaunchRecorder recorder;
+        auto exporting = screen->exportPdf();
+        QTRY_VERIFY_WITH_TIMEOUT(screen->isExporting(), 30000);
+        auto exportPages = [this] {
+            int n = 0;
+            for (const FakeRequest &r : m_server.requestsTo("GET", "customers/7/invoices/"))
+                n += r.queryValue("page_size") == QStringLiteral("500");
+            return n;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(exportPages() >= 2, 30000);
+        m_host.reset(); // the screen goes while page 2 is on its way
+        waitForTask(std::move(exporting), 60000);
+        QCOMPARE(exportPages(), 4); // read to its end, into nothing of the screen's
+        QVERIFY(recorder.openedFiles.isEmpty());
     }
 
     // The document: its texts, the footer on every page, embedded fonts only; and a picture of

@@ -11,6 +11,7 @@
 #include "support/widget_helpers.h"
 
 #include <QJsonArray>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTest>
@@ -379,6 +380,47 @@ private slots:
         QTRY_VERIFY(findByName<QWidget>(page, QStringLiteral("dailyCountSummary"))->y() <
                     findByName<QWidget>(page, QStringLiteral("dailyCountAccounts"))->y());
         saveScreenshot(m_scope.get(), QStringLiteral("daily_count_narrow_dark"));
+    }
+
+    // The closing summary fits the window at 420 and 800 px: every label and figure inside
+    // the card and the card inside the window, none drawn over another.
+    void summaryFits_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("420") << 420;
+        QTest::newRow("800") << 800;
+    }
+    void summaryFits()
+    {
+        QFETCH(int, width);
+        auto *page = openPage({width, 900});
+        QVERIFY(page);
+        typeText(page->amountInput(1), QStringLiteral("1234567.89"));
+        auto *summary = findByName<QWidget>(page, QStringLiteral("dailyCountSummary"));
+        QTRY_VERIFY(summary->isVisible());
+        QTest::qWait(50); // the queued relayout, before the picture
+        saveScreenshot(m_scope.get(), QStringLiteral("daily_count_summary_%1").arg(width));
+        const QRect window = m_scope->rect();
+        const QRect card(summary->mapTo(m_scope.get(), QPoint(0, 0)), summary->size());
+        QVERIFY2(card.left() >= 0 && card.right() <= window.right(),
+                 qPrintable(QStringLiteral("card %1..%2 in %3")
+                                .arg(card.left())
+                                .arg(card.right())
+                                .arg(window.width())));
+        QList<QRect> texts;
+        for (QLabel *label : summary->findChildren<QLabel *>()) {
+            if (!label->isVisible() || label->text().isEmpty()) continue;
+            const QRect r(label->mapTo(summary, QPoint(0, 0)), label->size());
+            QVERIFY2(r.left() >= 0 && r.right() <= summary->width(), qPrintable(label->text()));
+            // The text itself fits its label (elided or wrapped labels aside).
+            if (!label->wordWrap())
+                QVERIFY2(label->fontMetrics().horizontalAdvance(label->text()) <=
+                             label->contentsRect().width() + 1,
+                         qPrintable(label->text()));
+            for (const QRect &other : std::as_const(texts))
+                QVERIFY2(!r.intersects(other), qPrintable(label->text()));
+            texts << r;
+        }
     }
 
     void negativeAmountKeepsItsSign()

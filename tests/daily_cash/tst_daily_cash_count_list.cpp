@@ -9,6 +9,8 @@
 #include "platform/pdf/pdf_raster.h"
 #include "platform/preferences_store.h"
 #include "platform/xlsx/xlsx_reader.h"
+#include "shared/ui/tillora_button.h"
+#include "shared/ui/tillora_load_failure_panel.h"
 #include "shared/ui/tillora_toasts.h"
 #include "support/fake_server.h"
 #include "support/network_watch.h"
@@ -27,6 +29,8 @@
 #include <atomic>
 
 #include <poppler-qt6.h>
+
+Q_DECLARE_METATYPE(mirvanto::test::FakeReply)
 
 using namespace mirvanto;
 using namespace mirvanto::test;
@@ -334,7 +338,37 @@ private Q_SLOTS:
         QCOMPARE(page->errorText().value_or(QString()),
                  QStringLiteral("Failed to load daily cash counts."));
         QVERIFY(page->rows().isEmpty() && page->bucketColumns().isEmpty());
-        QVERIFY(findByName<QLabel>(page, "countListError")->isVisible());
+        auto *panel = findByName<TilloraLoadFailurePanel>(page, "countListError");
+        QVERIFY(panel->isVisible());
+        QVERIFY(panel->message().contains(QStringLiteral("Down")));
+        QVERIFY(panel->retryButton()->isVisible());
+    }
+
+    // A reply of the wrong shape is a failure with Retry, never "No results"; Retry loads again.
+    void wrongShapedReplyFailsWithRetry_data()
+    {
+        QTest::addColumn<FakeReply>("reply");
+        QTest::newRow("object for list") << FakeReply::json(200, QJsonObject{{"id", 1}});
+        QTest::newRow("results not a list")
+            << FakeReply::json(200, QJsonObject{{"results", QJsonObject{{"id", 1}}}});
+        QTest::newRow("row not a record") << FakeReply::json(200, QJsonArray{1, 2});
+        QTest::newRow("html 500") << FakeReply::htmlErrorPage(500);
+    }
+    void wrongShapedReplyFailsWithRetry()
+    {
+        QFETCH(FakeReply, reply);
+        m_server.on("GET", "counts/", reply);
+        DailyCashCountListPage *page = open();
+        QTRY_VERIFY(page->errorText().has_value());
+        QTRY_VERIFY(!page->isLoading());
+        QVERIFY(!page->findChild<QWidget *>("countListEmpty"));
+        auto *panel = findByName<TilloraLoadFailurePanel>(page, "countListError");
+        QVERIFY(panel->isVisible());
+        QVERIFY(!panel->message().contains(QLatin1Char('<')));
+        m_server.on("GET", "counts/", FakeReply::json(200, monthCounts()));
+        click(panel->retryButton());
+        QTRY_COMPARE(page->allRows().size(), monthCounts().size());
+        QVERIFY(!page->errorText());
     }
 
     // The table view is stored on the device: a stored scale is clamped, "Apply" stores every

@@ -1,5 +1,5 @@
 // The inventory REST clients against the fake server: the page walk (other hosts, bare lists,
-// the page cap, repeated links), the request shapes, bad replies, and the one session renewal
+// long lists, repeated links), the request shapes, bad replies, and the one session renewal
 // on 401.
 
 #include "core/network/api_client.h"
@@ -140,32 +140,38 @@ private Q_SLOTS:
         QCOMPARE(sent.queryValue("ordering"), QString("product__name"));
     }
 
-    // A server whose "next" never ends is read for at most 100 pages.
-    void allPagesStopAtThePageCap()
+    // The walk reads on past a hundred pages to the last one.
+    void allPagesReadToTheLastPage()
     {
         m_server.on("GET", "inventory/warehouses/", [](const FakeRequest &r) {
             const int page = qMax(1, r.queryValue("page").toInt());
             return FakeReply::json(
-                200, pageWithNext({warehouse(page)}, QStringLiteral("page=%1").arg(page + 1)));
+                200,
+                pageWithNext({warehouse(page)},
+                             page < 150 ? QStringLiteral("page=%1").arg(page + 1) : QString()));
         });
         const auto rows = waitForTask(AdjustmentsApi().listWarehouses(), 60000);
-        QCOMPARE(rows.size(), InventoryRequests::kMaxPages);
-        QCOMPARE(m_server.requestCount(), InventoryRequests::kMaxPages);
-        QCOMPARE(m_server.lastRequest().queryValue("page"), QString("100"));
+        QCOMPARE(rows.size(), 150);
+        QCOMPARE(rows.last().value("name").toString(), QString("W150"));
+        QCOMPARE(m_server.requestCount(), 150);
     }
 
-    // A link that was already followed ends the walk instead of looping.
-    void allPagesStopAtARepeatedLink()
+    // A link that was already followed would loop: the walk fails saying the list is cut.
+    void allPagesFailAtARepeatedLink()
     {
         m_server.on("GET", "inventory/warehouses/", [](const FakeRequest &r) {
             if (r.queryValue("page") == "2")
                 return FakeReply::json(200, pageWithNext({warehouse(2)}, "page=2"));
             return FakeReply::json(200, pageWithNext({warehouse(1)}, "page=2"));
         });
-        const auto rows = waitForTask(TransfersApi().listWarehousesAll());
-        QCOMPARE(rows.size(), 2);
+        try {
+            waitForTask(TransfersApi().listWarehousesAll());
+            QFAIL("a looping list was taken as whole");
+        } catch (const HttpFailure &failure) {
+            QCOMPARE(failure.kind(), HttpFailure::Kind::BadData);
+            QVERIFY2(failure.message().contains("cut"), qPrintable(failure.message()));
+        }
         QCOMPARE(m_server.requestCount(), 2);
-        QCOMPARE(m_server.lastRequest().queryValue("page_size"), QString());
     }
 
     // ---- Request shapes --------------------------------------------------------------------

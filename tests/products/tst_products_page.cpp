@@ -6,6 +6,7 @@
 #include "features/admin/products/admin_products_page.h"
 #include "features/admin/products/editor/product_editor_dialog.h"
 #include "features/admin/products/new_category_dialog.h"
+#include "features/admin/products/product_details_dialog.h"
 #include "features/admin/products/product_display.h"
 #include "features/admin/products/product_image_preview.h"
 #include "features/admin/products/products_currency_view.h"
@@ -21,6 +22,7 @@
 #include "shared/ui/tillora_label.h"
 #include "shared/ui/tillora_load_failure_panel.h"
 #include "shared/ui/tillora_text_field.h"
+#include "shared/ui/tillora_titled_dialog.h"
 #include "shared/ui/tillora_toasts.h"
 #include "shared/widgets/tillora_module_frame.h"
 #include "support/fake_server.h"
@@ -32,12 +34,15 @@
 #include <QBuffer>
 #include <QComboBox>
 #include <QFile>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QJsonArray>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMutex>
 #include <QTemporaryDir>
+
+Q_DECLARE_METATYPE(mirvanto::test::FakeReply)
 
 using namespace mirvanto;
 using mirvanto::test::FakeReply;
@@ -744,13 +749,18 @@ private Q_SLOTS:
     void failedLoadOffersARetry_data()
     {
         QTest::addColumn<int>("width");
-        QTest::newRow("wide") << 1440;
-        QTest::newRow("narrow") << 720;
+        QTest::addColumn<FakeReply>("reply");
+        QTest::newRow("wide") << 1440 << FakeReply::htmlErrorPage(502);
+        QTest::newRow("narrow") << 720 << FakeReply::htmlErrorPage(502);
+        QTest::newRow("wide, object for the list")
+            << 1440 << FakeReply::json(200, QJsonObject{{"id", 1}, {"name", "Tea"}});
+        QTest::newRow("narrow, html 500") << 720 << FakeReply::htmlErrorPage(500);
     }
     void failedLoadOffersARetry()
     {
         QFETCH(int, width);
-        m_server.on("GET", "products/products/", FakeReply::htmlErrorPage(502));
+        QFETCH(FakeReply, reply);
+        m_server.on("GET", "products/products/", reply);
         auto page = std::make_unique<AdminProductsPage>();
         page->resize(width, 860);
         page->show();
@@ -766,8 +776,9 @@ private Q_SLOTS:
                  ->isVisible());
         if (wide)
             QCOMPARE(findByName<TilloraLabel>(page.get(), "productsTotal")->plainText(), QString());
-        mirvanto::test::saveScreenshot(page.get(), wide ? "products_page_load_failed"
-                                                        : "products_page_load_failed_narrow");
+        if (QTest::currentDataTag() == QByteArray(wide ? "wide" : "narrow"))
+            mirvanto::test::saveScreenshot(page.get(), wide ? "products_page_load_failed"
+                                                            : "products_page_load_failed_narrow");
 
         m_server.on("GET", "products/products/",
                     [](const FakeRequest &r) { return pageOf(r, 120); });
@@ -778,44 +789,82 @@ private Q_SLOTS:
         QCOMPARE(page->tableModel()->rowCount(), 50);
     }
 
-    // A product whose id is not a server id, or whose amounts the exact amount type cannot
-    // hold, makes the load fail with its reason and Retry: never a raw or zero figure.
-    void unreadableProductFailsTheLoad_data()
+    // An unpaged reply longer than the page shows every row the server gave, and products with
+    // odd figures or ids list with those fields empty, never failing the page.
+    void unpagedListShowsEveryRowOddOnesIncluded()
     {
-        QTest::addColumn<QString>("key");
-        QTest::addColumn<QJsonValue>("value");
-        QTest::addColumn<QString>("reason");
-        QTest::newRow("price out of range")
-            << "selling_price" << QJsonValue(1e308) << "\"selling_price\" is not a valid amount";
-        QTest::newRow("price past range as text")
-            << "selling_price" << QJsonValue("1e400") << "\"selling_price\" is not a valid amount";
-        QTest::newRow("cost not a number")
-            << "avg_cost" << QJsonValue("abc") << "\"avg_cost\" is not a valid amount";
-        QTest::newRow("negative id") << "id" << QJsonValue(-7) << "no valid id";
-        QTest::newRow("unit price not a number")
-            << "units"
-            << QJsonValue(QJsonArray{QJsonObject{{"unit", "box"}, {"selling_price", "abc"}}})
-            << "\"selling_price\" is not a valid number";
+        QJsonArray rows;
+        for (int id = 1; id <= 120; ++id)
+            rows.append(product(id));
+        QJsonObject text = rows.at(3).toObject();
+        text.insert("selling_price", "abc");
+        rows.replace(3, text);
+        QJsonObject flag = rows.at(4).toObject();
+        flag.insert("avg_cost", true);
+        rows.replace(4, flag);
+        QJsonObject noId = rows.at(5).toObject();
+        noId.insert("id", "x");
+        rows.replace(5, noId);
+        m_server.on("GET", "products/products/", FakeReply::json(200, rows));
+        auto page = openPage();
+        QVERIFY(!page->loadFailure());
+        QCOMPARE(page->tableModel()->rowCount(), 120);
+        QCOMPARE(page->totalCount(), 120);
+        QCOMPARE(findByName<QLabel>(page.get(), "productsShowing")->text(),
+                 QStringLiteral("Showing 1 to 120 of 120 products"));
+        QCOMPARE(findByName<QLabel>(page.get(), "productsPageLabel")->text(),
+                 QStringLiteral("Page 1 of 1"));
+        QVERIFY(!findByName<QWidget>(page.get(), "productsNextPage")->isEnabled());
+        QVERIFY(!page->canGoToNextPage());
+        QVERIFY(!page->tableModel()->productAt(3).sellingPrice);
+        QVERIFY(!page->tableModel()->productAt(4).avgCost);
+        QCOMPARE(page->tableModel()->productAt(5).id, qint64(0));
     }
-    void unreadableProductFailsTheLoad()
+
+    // A long title wraps onto a second line and is cut there with an ellipsis, in the product
+    // details and in the dialog frame alike; the whole text stays the label's own.
+    void longDialogTitlesStopAtTwoLines_data()
     {
-        QFETCH(QString, key);
-        QFETCH(QJsonValue, value);
-        QFETCH(QString, reason);
-        QJsonObject bad = product(2);
-        bad.insert(key, value);
-        m_server.on("GET", "products/products/",
-                    FakeReply::json(
-                        200, QJsonObject{{"count", 2}, {"results", QJsonArray{product(1), bad}}}));
-        auto page = std::make_unique<AdminProductsPage>();
-        page->resize(1440, 860);
-        page->show();
-        QTRY_VERIFY(page->loadFailure().has_value());
-        QVERIFY2(page->loadFailure()->contains(reason), qPrintable(*page->loadFailure()));
-        QCOMPARE(page->tableModel()->rowCount(), 0);
-        auto *panel = findByName<TilloraLoadFailurePanel>(page.get(), "productsTableFailure");
-        QTRY_VERIFY(panel->isVisible());
-        QVERIFY(panel->retryButton()->isVisible());
+        QTest::addColumn<bool>("details");
+        QTest::newRow("product details") << true;
+        QTest::newRow("dialog frame") << false;
+    }
+    void longDialogTitlesStopAtTwoLines()
+    {
+        QFETCH(bool, details);
+        auto page = openPage(480, 860);
+        const QString name =
+            QStringLiteral("Premium roasted Arabica coffee beans from the southern highlands, "
+                           "family pack of twelve resealable bags with a free grinder");
+        QWidget *dialog = nullptr;
+        if (details) {
+            Product p = Product::fromJson(product(3));
+            p.name = name;
+            dialog = new ProductDetailsDialog(page.get(), p, page->tableModel(), {});
+        } else {
+            TilloraTitledDialog::Options options;
+            options.title = name;
+            options.icon = QStringLiteral("category");
+            options.content = new QLabel(QStringLiteral("Content"));
+            dialog = new TilloraTitledDialog(page.get(), options);
+        }
+        dialog->show();
+        auto *title =
+            findByName<TilloraLabel>(dialog, details ? "detailsTitle" : "tilloraDialogTitle");
+        QTRY_VERIFY(title->isVisible());
+        QTRY_VERIFY(title->text().endsWith(QChar(0x2026)));
+        QCOMPARE(title->text().count(QLatin1Char('\n')), 1);
+        QCOMPARE(title->plainText(), name);
+        const QFontMetrics metrics(title->font());
+        for (const QString &line : title->text().split(QLatin1Char('\n')))
+            QVERIFY(metrics.horizontalAdvance(line) <= title->contentsRect().width());
+        QTRY_VERIFY2(title->height() < 3 * metrics.lineSpacing(),
+                     qPrintable(QStringLiteral("%1 px for lines of %2")
+                                    .arg(title->height())
+                                    .arg(metrics.lineSpacing())));
+        mirvanto::test::saveScreenshot(dialog->window(), details ? "products_long_title_details"
+                                                                 : "products_long_title_frame");
+        delete dialog;
     }
 
     void screenshots_data()

@@ -5,6 +5,7 @@
 #include "platform/secret_store.h"
 #include "products/products_test_support.h"
 #include "shared/ui/tillora_button.h"
+#include "shared/ui/tillora_load_failure_panel.h"
 #include "support/fake_server.h"
 #include "support/test_main.h"
 #include "support/widget_helpers.h"
@@ -22,6 +23,8 @@
 
 #include <atomic>
 #include <memory>
+
+Q_DECLARE_METATYPE(mirvanto::test::FakeReply)
 
 using namespace mirvanto;
 using mirvanto::test::FakeReply;
@@ -108,6 +111,75 @@ private Q_SLOTS:
         QCOMPARE(page.model()->rowCount(), 1);
         QCOMPARE(m_server.requestsTo("GET", "products/products/").size(), getsBefore);
     }
+    // An unpaged catalogue past the page size is checked whole, products with odd figures or
+    // ids included: they are what the page is for.
+    void checksEveryProductOfAnUnpagedList()
+    {
+        m_server.on("GET", "products/categories/",
+                    FakeReply::json(200, j("[{'id':3,'name':'Drinks'}]")));
+        QJsonArray rows;
+        for (int id = 1; id <= 300; ++id)
+            rows.append(QJsonObject{{"id", id},
+                                    {"name", QStringLiteral("P%1").arg(id)},
+                                    {"category", 3},
+                                    {"selling_price", 10},
+                                    {"sku", QStringLiteral("S%1").arg(id)},
+                                    {"barcode", QStringLiteral("B%1").arg(id)}});
+        auto change = [&rows](int index, const char *key, const QJsonValue &value) {
+            QJsonObject row = rows.at(index).toObject();
+            row.insert(QLatin1String(key), value);
+            rows.replace(index, row);
+        };
+        change(4, "selling_price", "abc");
+        change(5, "avg_cost", true);
+        change(6, "id", "x");
+        change(6, "name", "  ");
+        change(289, "barcode", QJsonValue());
+        m_server.on("GET", "products/products/", FakeReply::json(200, rows));
+
+        ProductsDataQualityPage page;
+        page.resize(1100, 600);
+        page.show();
+        QTRY_VERIFY(!page.isLoading());
+        QVERIFY(!page.loadFailure());
+        QCOMPARE(page.products().size(), 300);
+        QStringList found;
+        for (const auto &row : page.qualityRows())
+            for (const auto &issue : row.issues)
+                found << row.product.name + QLatin1Char(':') + issue.code;
+        found.sort();
+        QCOMPARE(found, (QStringList{"  :missing_name", "P290:missing_barcode", "P5:bad_selling"}));
+    }
+
+    // A reply of the wrong shape is a failure with Retry, never "No products found".
+    void wrongShapedReplyFailsWithRetry_data()
+    {
+        QTest::addColumn<FakeReply>("reply");
+        QTest::newRow("object for list") << FakeReply::json(200, j("{'detail':'x'}"));
+        QTest::newRow("html 500") << FakeReply::htmlErrorPage(500);
+    }
+    void wrongShapedReplyFailsWithRetry()
+    {
+        QFETCH(FakeReply, reply);
+        m_server.on("GET", "products/categories/", FakeReply::json(200, QJsonArray{}));
+        m_server.on("GET", "products/products/", reply);
+        ProductsDataQualityPage page;
+        page.resize(1100, 600);
+        page.show();
+        QTRY_VERIFY(!page.isLoading());
+        QVERIFY(page.loadFailure());
+        auto *panel = page.findChild<TilloraLoadFailurePanel *>("qualityFailure");
+        QVERIFY(panel && panel->isVisible());
+        QVERIFY(!panel->message().contains(QLatin1Char('<')));
+        QVERIFY(!page.findChild<QWidget *>("qualityState")->isVisible());
+
+        m_server.on("GET", "products/products/", FakeReply::json(200, j("[{'id':1,'name':'A'}]")));
+        panel->retryButton()->click();
+        QTRY_VERIFY(!page.isLoading());
+        QVERIFY(!page.loadFailure());
+        QCOMPARE(page.products().size(), 1);
+    }
+
     // Loads that overlap: the newest one's lists stay, whatever order the replies come in.
     void latestLoadWins()
     {

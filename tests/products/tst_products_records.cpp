@@ -145,25 +145,51 @@ private Q_SLOTS:
                                        << "created_at"
                                        << "null";
     }
-    // A figure the exact amount type cannot hold makes the product unreadable, whichever way
-    // its row is read: never a figure shown as none, raw or 0.
-    void unreadableFiguresFailTheProduct_data()
+    // A figure that is text, a flag or past range reads as none (a unit's factor as 1), and an
+    // id that is no server id as 0, whichever way the row is read: the product still lists.
+    void oddFiguresReadAsNone_data()
     {
         QTest::addColumn<QByteArray>("json");
-        QTest::newRow("price not a number") << QByteArray(R"({"id":1,"selling_price":"abc"})");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("price not a number")
+            << QByteArray(R"({"id":1,"selling_price":"abc"})") << "selling_price"
+            << "null";
         QTest::newRow("price past range as text")
-            << QByteArray(R"({"id":1,"selling_price":"1e400"})");
-        QTest::newRow("cost past range")
-            << QByteArray(R"({"id":1,"avg_cost":100000000000000000000})");
+            << QByteArray(R"({"id":1,"selling_price":"1e400"})") << "selling_price"
+            << "null";
+        QTest::newRow("cost a flag") << QByteArray(R"({"id":1,"avg_cost":true})") << "avg_cost"
+                                     << "null";
+        QTest::newRow("level a list") << QByteArray(R"({"id":1,"min_level":[1]})") << "min_level"
+                                      << "null";
+        QTest::newRow("reorder an object")
+            << QByteArray(R"({"id":1,"reorder_point":{"v":1}})") << "reorder_point"
+            << "null";
         QTest::newRow("unit price not a number")
-            << QByteArray(R"({"id":1,"units":[{"unit":"box","selling_price":"abc"}]})");
+            << QByteArray(R"({"id":1,"units":[{"unit_code":"box","selling_price":"abc",)"
+                          R"("factor_to_base":false}]})")
+            << "units"
+            << R"([{"barcode":null,"cost_price":null,"factor_to_base":1,"is_active":true,)"
+               R"("is_base":false,"is_default_purchase":false,"is_default_sale":false,)"
+               R"("selling_price":null,"unit_code":"box","unit_name":""}])";
+        QTest::newRow("id negative") << QByteArray(R"({"id":-7,"name":"A"})") << "id"
+                                     << "0";
+        QTest::newRow("id not a number") << QByteArray(R"({"id":"x","name":"A"})") << "id"
+                                         << "0";
+        QTest::newRow("id a flag") << QByteArray(R"({"id":true,"name":"A"})") << "id"
+                                   << "0";
     }
-    void unreadableFiguresFailTheProduct()
+    void oddFiguresReadAsNone()
     {
         QFETCH(QByteArray, json);
-        QVERIFY_THROWS_EXCEPTION(UserFacingError, Product::fromJson(object(json.constData())));
-        // The fast reader leaves such a row to the general one, which fails on it.
-        QVERIFY(!ProductListReader::read("[" + json + "]"));
+        QFETCH(QString, field);
+        QFETCH(QString, expected);
+        const Product p = Product::fromJson(object(json.constData()));
+        QCOMPARE(QString::fromUtf8(json_text::write(p.toJson().value(field))), expected);
+        const auto listed = ProductListReader::read("[" + json + "]");
+        QVERIFY(listed);
+        QCOMPARE(listed->products.size(), 1);
+        QCOMPARE(listed->products.first().toString(), p.toString());
     }
 
     void productFields()

@@ -128,13 +128,13 @@ private Q_SLOTS:
             << QByteArray(j("{'results':[],'count':120.7}")) << 0 << 120 << "" << 0;
         QTest::newRow("next link") << QByteArray(j("{'results':[],'next':'http://x/?page=2'}")) << 0
                                    << 0 << "http://x/?page=2" << 0;
-        // A page holds at most the rows it asked for: a bare list past it is one page.
+        // Every row the server gave is kept, even past the page size asked for.
         QTest::newRow("bare list past the page size")
-            << QByteArray(j("[{'id':1},{'id':2},{'id':3}]")) << 2 << 2 << "" << 2;
+            << QByteArray(j("[{'id':1},{'id':2},{'id':3}]")) << 3 << 3 << "" << 2;
         QTest::newRow("page past the page size")
             << QByteArray(j("{'results':[{'id':1},{'id':2},{'id':3}],'count':200000,"
                             "'next':'http://x/?page=2'}"))
-            << 2 << 200000 << "http://x/?page=2" << 2;
+            << 3 << 200000 << "http://x/?page=2" << 2;
     }
     void readsEveryListShape()
     {

@@ -124,6 +124,15 @@ private Q_SLOTS:
         QTest::newRow("days decimal") << "int"
                                       << "1.5"
                                       << "Enter a number";
+        QTest::newRow("days at the limit") << "int"
+                                           << "9223372036854775807"
+                                           << "";
+        QTest::newRow("days twenty digits") << "int"
+                                            << "12345678901234567890"
+                                            << "Enter a smaller number";
+        QTest::newRow("days signed twenty digits") << "int"
+                                                   << "+00000000000000000001"
+                                                   << "";
     }
     void validators()
     {

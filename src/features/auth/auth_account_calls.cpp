@@ -23,7 +23,10 @@ QCoro::Task<HttpResponse> postPublic(QString path, QJsonObject body)
     co_return co_await send(publicClient().post(path, body));
 }
 
-QCoro::Task<HttpResponse> postShared(QString path, QJsonValue body = {})
+// Without a body the request goes out with none: an undefined value, as `QJsonValue{}` is the
+// JSON null and would be sent as the text null.
+QCoro::Task<HttpResponse> postShared(QString path,
+                                     QJsonValue body = QJsonValue(QJsonValue::Undefined))
 {
     co_await ApiClient::ensureInitialized();
     co_return co_await send(ApiClient::client().post(path, body));

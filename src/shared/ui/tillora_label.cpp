@@ -2,6 +2,10 @@
 
 #include "shared/ui/tillora_kit_style.h"
 
+#include <QResizeEvent>
+
+#include <algorithm>
+
 namespace mirvanto {
 
 TilloraLabel::TilloraLabel(const QString &text, const TilloraTextStyle &style, ColorRole color,
@@ -40,6 +44,27 @@ void TilloraLabel::setPlainText(const QString &text)
     apply();
 }
 
+void TilloraLabel::setMaxLines(int lines)
+{
+    m_maxLines = std::max(lines, 0);
+    apply();
+}
+
+QString TilloraLabel::shownText() const
+{
+    const int width = contentsRect().width();
+    if (m_maxLines <= 0 || width <= 0) return m_text;
+    return elidedLines(m_text, font(), width, m_maxLines).join(QLatin1Char('\n'));
+}
+
+void TilloraLabel::resizeEvent(QResizeEvent *event)
+{
+    QLabel::resizeEvent(event);
+    if (m_maxLines <= 0 || m_lineHeight > 0) return;
+    const QString shown = shownText();
+    if (shown != text()) setText(shown);
+}
+
 void TilloraLabel::apply()
 {
     setFont(m_style.font());
@@ -55,7 +80,7 @@ void TilloraLabel::apply()
                     .arg(m_text.toHtmlEscaped().replace(u'\n', QStringLiteral("<br>"))));
     } else {
         setTextFormat(Qt::PlainText);
-        setText(m_text);
+        setText(shownText());
     }
 }
 

@@ -27,7 +27,13 @@ public:
     void setLineHeight(double factor);
     void setPlainText(const QString &text);
     QString plainText() const { return m_text; }
+    // At most this many lines of wrapped plain text, the last cut with an ellipsis; 0: no cap.
+    void setMaxLines(int lines);
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+public:
     // Colour roles of the active theme.
     static ColorRole onSurface();
     static ColorRole onSurfaceVariant();
@@ -35,11 +41,13 @@ public:
 
 private:
     void apply();
+    QString shownText() const;
 
     QString m_text;
     TilloraTextStyle m_style;
     ColorRole m_color;
     double m_lineHeight = 0;
+    int m_maxLines = 0;
 };
 
 } // namespace mirvanto

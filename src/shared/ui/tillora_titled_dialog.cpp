@@ -36,6 +36,7 @@ TilloraTitledDialog::TilloraTitledDialog(QWidget *context, const Options &option
                                [text = options.colors.text] { return text(); });
     m_title->setObjectName(QStringLiteral("tilloraDialogTitle"));
     m_title->setWordWrap(true);
+    m_title->setMaxLines(2);
     titleRow->addWidget(m_title, 1);
     column->addLayout(titleRow);
 

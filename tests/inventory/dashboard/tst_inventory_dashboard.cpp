@@ -369,20 +369,28 @@ private Q_SLOTS:
         QCOMPARE(m_server.requestsTo("GET", "inventory/dashboard/summary/").size(), 0);
     }
 
-    void notAnObjectIsAnEmptySummary()
+    // A summary that is not a record is a failure with Retry, never a dashboard of zeros.
+    void notAnObjectIsAFailure_data()
     {
-        m_server.on("GET", "inventory/dashboard/summary/", FakeReply::json(200, QJsonArray{1, 2}));
+        QTest::addColumn<QByteArray>("body");
+        QTest::newRow("list for the record") << QByteArray("[1,2]");
+        QTest::newRow("a number") << QByteArray("7");
+    }
+    void notAnObjectIsAFailure()
+    {
+        QFETCH(QByteArray, body);
+        m_server.on("GET", "inventory/dashboard/summary/", FakeReply::json(200, body));
         InventoryDashboard *dashboard = open();
-        QTRY_COMPARE(m_server.requestsTo("GET", "inventory/dashboard/summary/").size(), 1);
-        QTRY_VERIFY(!dashboard->isLoading());
-        QVERIFY(!dashboard->error());
+        QTRY_COMPARE(dashboard->shownState(), QStringLiteral("error"));
+        QVERIFY(dashboard->error());
+        auto *panel = findByName<InventoryErrorPanel>(dashboard, "dashboardErrorPanel");
+        QVERIFY(panel && panel->retryButton()->isVisible());
+        QVERIFY(!panel->message().contains(QStringLiteral("[1")));
+        m_server.on("GET", "inventory/dashboard/summary/",
+                    FakeReply::json(200, dashboardSummary()));
+        click(panel->retryButton());
+        QTRY_VERIFY(settled(dashboard));
         QCOMPARE(dashboard->shownState(), QStringLiteral("content"));
-        QCOMPARE(dashboard->kpiStrip()->cards().first()->figure().value, QStringLiteral("0"));
-        for (const char *message :
-             {"No movement trend available.", "No category stock data.", "No low stock alerts.",
-              "No recent movements.", "No top inventory data."})
-            QVERIFY2(showsText(dashboard->grid(), QLatin1String(message)), message);
-        QCOMPARE(labelTexts(dashboard->grid(), "insightValue"), (QStringList{"0", "0", "0"}));
     }
 
     void newestLoadWins()

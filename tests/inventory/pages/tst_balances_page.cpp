@@ -17,8 +17,12 @@
 #include <QListView>
 #include <QScrollBar>
 #include <QTableView>
+#include <QThread>
 
 #include <QLineEdit>
+
+#include <atomic>
+#include <memory>
 
 using namespace mirvanto;
 using namespace mirvanto::test;
@@ -339,6 +343,48 @@ private Q_SLOTS:
         QTRY_VERIFY(!filters->isVisible() || filters->visibleRegion().isEmpty());
         bar->setValue(40);
         QTRY_VERIFY(filters->isVisible() && !filters->visibleRegion().isEmpty());
+    }
+
+    // The first page shows at once, under the loading bar; the next joins it when it comes.
+    // A later page that fails takes the part shown away for the failure and Retry.
+    void firstPageShowsBeforeTheRest()
+    {
+        auto release = std::make_shared<std::atomic<bool>>(false);
+        auto failSecond = std::make_shared<std::atomic<bool>>(false);
+        m_harness.server().on("GET", kBalances, [release, failSecond](const FakeRequest &r) {
+            QJsonArray rows;
+            const bool second = r.queryValue("page") == QStringLiteral("2");
+            for (int i = 0; i < 200; ++i)
+                rows.append(balance(1, 1, QStringLiteral("P%1").arg(second ? 200 + i : i), 3));
+            if (!second)
+                return FakeReply::json(200, QJsonObject{{"results", rows},
+                                                        {"next", "http://x/api/inventory/"
+                                                                 "balances/?page=2"}});
+            for (int i = 0; i < 1000 && !*release; ++i)
+                QThread::msleep(10); // the server holds page 2 until the test lets it go
+            if (*failSecond) return FakeReply::json(500, QJsonObject{{"detail", "Gone."}});
+            return FakeReply::json(200, mirvanto::test::page(rows));
+        });
+        auto *page = m_harness.show(new BalancesPage(std::nullopt, true), 1400, 800);
+        QTRY_COMPARE(page->rows().size(), 200);
+        QVERIFY(page->isLoading());
+        QTRY_VERIFY(page->rowsView()->isVisible());
+        QVERIFY(findByName<QWidget>(page, "balancesLoadingBar")->isVisible());
+        *release = true;
+        QTRY_VERIFY(!page->isLoading());
+        QCOMPARE(page->rows().size(), 400);
+        QVERIFY(!page->error());
+
+        *release = false;
+        *failSecond = true;
+        click(findByName<QWidget>(page, "balancesRefresh"));
+        QTRY_VERIFY(page->isLoading());
+        QTRY_COMPARE(m_harness.requestsTo(kBalances).size(), 4);
+        *release = true;
+        QTRY_VERIFY(!page->isLoading());
+        QVERIFY(page->rows().isEmpty());
+        QCOMPARE(page->error(), std::optional<QString>("Gone."));
+        QTRY_VERIFY(findByName<QWidget>(page, "balancesError")->isVisible());
     }
 
     void newestLoadWins()

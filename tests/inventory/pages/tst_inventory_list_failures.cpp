@@ -80,6 +80,9 @@ private Q_SLOTS:
              {"balances", "movements", "warehouses", "counts", "transfers", "adjustments"}) {
             QTest::addRow("%s, object for the list", page)
                 << QString::fromLatin1(page) << 200 << QByteArray(R"({"results":{"id":1}})");
+            QTest::addRow("%s, record for the list", page)
+                << QString::fromLatin1(page) << 200
+                << QByteArray(R"({"id":1,"name":"Main store","secret_note":"x"})");
             QTest::addRow("%s, server error", page)
                 << QString::fromLatin1(page) << 500 << QByteArray(R"({"detail":"boom"})");
             QTest::addRow("%s, html", page) << QString::fromLatin1(page) << 200
@@ -104,6 +107,9 @@ private Q_SLOTS:
         auto *panel = qobject_cast<InventoryErrorPanel *>(failure);
         QVERIFY(panel);
         QVERIFY(!panel->message().isEmpty());
+        // The failure's text, never the reply itself.
+        for (const char *part : {"results", "Main store", "secret_note", "<", "proxy"})
+            QVERIFY2(!panel->message().contains(QLatin1String(part)), qPrintable(panel->message()));
         QVERIFY(panel->retryButton()->isVisible());
 
         const int asked = m_harness.requestsTo(list.path).size();

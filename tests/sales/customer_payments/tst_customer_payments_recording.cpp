@@ -6,6 +6,9 @@
 #include "support/task_wait.h"
 #include "support/test_main.h"
 
+#include <QApplication>
+#include <QFocusEvent>
+#include <QLineEdit>
 #include <QTest>
 
 #include <atomic>
@@ -143,8 +146,8 @@ private Q_SLOTS:
                       FakeReply::json(200, QJsonObject{{"rate", "0.0077"}}));
         CostumerPaymentsPage *page = m_f.open(forAmina());
         QVERIFY(page);
-        QCOMPARE(page->fxRateForCurrency("KES"), std::optional<double>(1.0));
-        QTRY_COMPARE(page->fxRateForCurrency("USD"), std::optional<double>(0.0077));
+        QCOMPARE(page->fxRateForCurrency("KES"), std::optional<Decimal>(Decimal::fromInt(1)));
+        QTRY_COMPARE(page->fxRateForCurrency("USD"), Decimal::parse(u"0.0077"));
         const auto asked = m_f.server.requestsTo("GET", "payments/fxrates/latest/");
         QVERIFY(!asked.isEmpty());
         for (const FakeRequest &r : asked)
@@ -156,6 +159,163 @@ private Q_SLOTS:
         QCOMPARE(bodies[0].value("currency").toString(), QStringLiteral("KES"));
         QVERIFY(!bodies[0].contains("fx_rate_used"));
         QCOMPARE(bodies[1].value("fx_rate_used").toString(), QStringLiteral("0.0077"));
+    }
+
+    // What the dialog posts, through "Pay full balance" or a typed amount, in currencies of 0,
+    // 2 and 3 decimals, at direct and reverse rates and up to 10^12: exact, rounded once half
+    // away from zero to the currency's decimals, with the rate as the server gave it.
+    void dialogPostsExactAmounts_data()
+    {
+        QTest::addColumn<QString>("currency");
+        QTest::addColumn<QString>("rate");    // units of the currency per USD; none for USD
+        QTest::addColumn<QString>("balance"); // the customer's, in USD
+        QTest::addColumn<QString>("typed");   // none: "Pay full balance"
+        QTest::addColumn<QString>("amount");
+        QTest::addColumn<QString>("shown"); // the row's amount in the dialog
+        QTest::newRow("full 1.13 at 2.5") << "EUR"
+                                          << "2.5"
+                                          << "1.13"
+                                          << ""
+                                          << "2.83"
+                                          << "2.83";
+        QTest::newRow("full 1.13 at 8500, no decimals") << "SLSH"
+                                                        << "8500"
+                                                        << "1.13"
+                                                        << ""
+                                                        << "9605"
+                                                        << "9,605";
+        QTest::newRow("full at a reverse rate") << "EUR"
+                                                << "0.0077"
+                                                << "100"
+                                                << ""
+                                                << "0.77"
+                                                << "0.77";
+        QTest::newRow("full, three decimals") << "KWD"
+                                              << "0.307"
+                                              << "100.5"
+                                              << ""
+                                              << "30.854"
+                                              << "30.854";
+        QTest::newRow("typed half cent") << "USD"
+                                         << ""
+                                         << "120"
+                                         << "1.005"
+                                         << "1.01"
+                                         << "1.005";
+        QTest::newRow("typed 2.825") << "EUR"
+                                     << "2.5"
+                                     << "120"
+                                     << "2.825"
+                                     << "2.83"
+                                     << "2.825";
+        QTest::newRow("typed, three decimals") << "BHD"
+                                               << "0.376"
+                                               << "120"
+                                               << "1.0005"
+                                               << "1.001"
+                                               << "1.0005";
+        QTest::newRow("full 10^12") << "USD"
+                                    << ""
+                                    << "1000000000000"
+                                    << ""
+                                    << "1000000000000.00"
+                                    << "1,000,000,000,000.00";
+        QTest::newRow("full 10^12 at 2.5") << "EUR"
+                                           << "2.5"
+                                           << "400000000000"
+                                           << ""
+                                           << "1000000000000.00"
+                                           << "1,000,000,000,000.00";
+    }
+    void dialogPostsExactAmounts()
+    {
+        QFETCH(QString, currency);
+        QFETCH(QString, rate);
+        QFETCH(QString, balance);
+        QFETCH(QString, typed);
+        QFETCH(QString, amount);
+        QFETCH(QString, shown);
+        const QJsonObject account{{"id", 4}, {"name", "Box"}, {"currency", currency}};
+        m_f.server.on("GET", "payments/accounts/", FakeReply::json(200, QJsonArray{account}));
+        QJsonObject customer = amina();
+        customer.insert("balance_usd", balance);
+        m_f.server.on("GET", "customers/mini/",
+                      FakeReply::json(200, QJsonObject{{"results", QJsonArray{customer}}}));
+        if (!rate.isEmpty())
+            m_f.server.on("GET", "payments/fxrates/latest/?quote=" + currency,
+                          FakeReply::json(200, QJsonObject{{"rate", rate}}));
+        CostumerPaymentsPage *page = m_f.open(forAmina());
+        QVERIFY(page);
+        QString rowText;
+        DialogResponder::set([&](QDialog *d) {
+            auto *dialog = qobject_cast<PaymentNoteEditorDialog *>(d);
+            if (!dialog) return;
+            if (typed.isEmpty())
+                dialog->setFullPaid(true);
+            else
+                dialog->editAmount(0, typed);
+            rowText = dialog->amountText(0);
+            dialog->finish(PaymentNoteEditorAction::secondary);
+        });
+        QVERIFY(waitForTask(page->openPaymentPopup()));
+        QCOMPARE(rowText, shown);
+        const QList<QJsonObject> bodies = m_f.posted();
+        QCOMPARE(bodies.size(), 1);
+        QCOMPARE(bodies.first().value("currency").toString(), currency);
+        QCOMPARE(bodies.first().value("amount").toString(), amount);
+        QCOMPARE(bodies.first().contains("fx_rate_used"), !rate.isEmpty());
+        // The rate as the server gave it; a whole one with ".0" (8500.0).
+        if (!rate.isEmpty())
+            QCOMPARE(bodies.first().value("fx_rate_used").toString(),
+                     rate.contains(QLatin1Char('.')) ? rate : rate + QStringLiteral(".0"));
+    }
+
+    // The page's own amount input takes the payment currency's form when it loses the focus;
+    // text that is not a number stays as typed.
+    void amountInputReformatsOnFocusLoss_data()
+    {
+        QTest::addColumn<QString>("currency");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("two decimals") << "USD"
+                                      << "1234.5"
+                                      << "1,234.50";
+        QTest::newRow("half cent") << "USD"
+                                   << "1.005"
+                                   << "1.01";
+        QTest::newRow("no decimals") << "SLSH"
+                                     << "1234.5"
+                                     << "1,235";
+        QTest::newRow("grouped already") << "USD"
+                                         << "12,345"
+                                         << "12,345.00";
+        QTest::newRow("three decimals") << "KWD"
+                                        << "1234.5675"
+                                        << "1,234.568";
+        QTest::newRow("letters stay") << "USD"
+                                      << "12abc"
+                                      << "12abc";
+        QTest::newRow("blank stays") << "USD"
+                                     << "  "
+                                     << "  ";
+    }
+    void amountInputReformatsOnFocusLoss()
+    {
+        QFETCH(QString, currency);
+        QFETCH(QString, typed);
+        QFETCH(QString, shown);
+        const QJsonObject account{{"id", 4}, {"name", "Box"}, {"currency", currency}};
+        m_f.server.on("GET", "payments/accounts/", FakeReply::json(200, QJsonArray{account}));
+        CostumerPaymentsPage *page = m_f.open(forAmina());
+        QVERIFY(page);
+        QTRY_COMPARE(page->currency(), currency);
+        QLineEdit *input = page->amountInput();
+        QVERIFY(input && page->fxRateInput() && page->referenceInput());
+        input->setText(typed);
+        QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+        QApplication::sendEvent(input, &out);
+        QCOMPARE(input->text(), shown);
+        if (shown != typed) QCOMPARE(input->cursorPosition(), int(shown.size()));
     }
 
     // The payment dialog opens on the USD account with the customer's balance and posts what

@@ -12,11 +12,13 @@
 #include "features/admin/customers/customers_seams.h"
 #include "features/admin/sales/sales_access.h"
 #include "platform/dialogs.h"
+#include "platform/user_facing_error.h"
 #include "shared/data/tillora_currencies.h"
 #include "shared/ui/tillora_button.h"
 #include "shared/ui/tillora_dialog_shell.h"
 #include "shared/ui/tillora_icon.h"
 #include "shared/ui/tillora_icon_button.h"
+#include "shared/ui/tillora_load_failure_panel.h"
 #include "shared/ui/tillora_loading_panel.h"
 #include "shared/ui/tillora_select_field.h"
 #include "shared/ui/tillora_snack_bar.h"
@@ -24,18 +26,25 @@
 #include "shared/widgets/tillora_currency_display_scope.h"
 #include "shared/widgets/tillora_date_range_field.h"
 
+#include <QBoxLayout>
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLocale>
+#include <QMouseEvent>
 #include <QPointer>
+#include <QScrollArea>
 #include <QStackedWidget>
 #include <QStandardItemModel>
 #include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <array>
 #include <memory>
+#include <numeric>
 
 namespace mirvanto {
 
@@ -102,6 +111,38 @@ QColor rowTint(const QString &status)
     return OperationsThemeColors::operationsSurface();
 }
 
+// One invoice of the narrow list; a double click opens it.
+class HistoryEntry : public QFrame
+{
+public:
+    HistoryEntry(std::function<void()> open, QWidget *parent)
+        : QFrame(parent)
+        , m_open(std::move(open))
+    {}
+
+protected:
+    void mouseDoubleClickEvent(QMouseEvent *event) override
+    {
+        event->accept();
+        if (m_open) m_open();
+    }
+
+private:
+    std::function<void()> m_open;
+};
+
+QLabel *entryLabel(const QString &text, int px, QFont::Weight weight, const QColor &color)
+{
+    auto *l = new QLabel(text);
+    QFont f = l->font();
+    f.setPixelSize(px);
+    f.setWeight(weight);
+    l->setFont(f);
+    l->setStyleSheet(QStringLiteral("color: %1; background: transparent; border: none;")
+                         .arg(color.name(QColor::HexArgb)));
+    return l;
+}
+
 } // namespace
 
 CustomerHistoryScreen::CustomerHistoryScreen(QWidget *parent)
@@ -136,7 +177,9 @@ void CustomerHistoryScreen::build()
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(12, 12, 12, 12);
     column->setSpacing(10);
-    auto *bar = new QHBoxLayout;
+    m_bar = new QBoxLayout(QBoxLayout::LeftToRight);
+    m_bar->setSpacing(8);
+    auto *bar = m_bar;
     auto *texts = new QVBoxLayout;
     m_name = new QLabel(this);
     m_name->setObjectName(QStringLiteral("customerHistoryName"));
@@ -159,8 +202,12 @@ void CustomerHistoryScreen::build()
     filter->setIconName(QStringLiteral("filter_alt"));
     filter->setButtonHeight(40);
     filter->setOnPressed([this] { openFilter(); });
-    bar->addWidget(m_export);
-    bar->addWidget(filter);
+    auto *buttons = new QHBoxLayout;
+    buttons->setSpacing(8);
+    buttons->addStretch(1);
+    buttons->addWidget(m_export);
+    buttons->addWidget(filter);
+    bar->addLayout(buttons);
     column->addLayout(bar);
 
     m_banner = new QLabel(this);
@@ -194,12 +241,27 @@ void CustomerHistoryScreen::build()
     m_table->verticalHeader()->hide();
     m_table->verticalHeader()->setDefaultSectionSize(52);
     m_table->setShowGrid(false);
+    m_table->setWordWrap(false);
+    m_table->setTextElideMode(Qt::ElideRight);
+    m_table->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    m_table->horizontalHeader()->setMinimumSectionSize(0);
+    m_table->horizontalHeader()->setFixedHeight(46);
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_table->setSelectionMode(QAbstractItemView::NoSelection);
     connect(m_table, &QTableView::doubleClicked, this, [this](const QModelIndex &index) {
         if (index.isValid() && index.row() < m_rows.size()) openInvoice(m_rows.at(index.row()));
     });
     m_body->addWidget(m_table);
+    m_list = new QScrollArea;
+    m_list->setObjectName(QStringLiteral("customerHistoryList"));
+    m_list->setWidgetResizable(true);
+    m_list->setFrameShape(QFrame::NoFrame);
+    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_body->addWidget(m_list);
+    m_failure = new TilloraLoadFailurePanel(QStringLiteral("Could not load the statement"));
+    m_failure->setObjectName(QStringLiteral("customerHistoryFailure"));
+    m_failure->setOnRetry([this] { fetchHistory(m_page); });
+    m_body->addWidget(m_failure);
     column->addWidget(m_body, 1);
 
     m_pager = new QWidget(this);
@@ -242,17 +304,32 @@ void CustomerHistoryScreen::render()
         m_body->setCurrentIndex(0);
     } else if (m_loading) {
         m_body->setCurrentIndex(1);
+    } else if (m_rows.isEmpty() && m_error) {
+        // A failed page is not an empty range: the failure with Retry in place of the rows.
+        m_failure->setMessage(*m_error);
+        m_body->setCurrentWidget(m_failure);
     } else if (m_rows.isEmpty()) {
         m_message->setText(QStringLiteral("No history found for this date range."));
         m_body->setCurrentIndex(0);
     } else {
-        m_body->setCurrentIndex(2);
+        m_body->setCurrentIndex(isNarrow() ? 3 : 2);
     }
+    m_bar->setDirection(width() - 24 < kNarrowBarWidth ? QBoxLayout::TopToBottom
+                                                       : QBoxLayout::LeftToRight);
     const TilloraCurrencyDisplayData money = TilloraCurrencyDisplay::of(this);
     auto fmt = [&money](Decimal a) { return money.moneyFromBase(a.toDouble(), true); };
     m_model->clear();
     m_model->setHorizontalHeaderLabels(
         {"INVOICE", "CUSTOMER", "DATE", "DUE DATE", "TOTAL", "PAID", "BALANCE", "STATUS"});
+    // The amounts sit right, the status centred, the rest left: heads and cells alike.
+    auto alignmentOf = [](int column) {
+        return (column >= 4 && column <= 6 ? Qt::AlignRight
+                : column == 7              ? Qt::AlignHCenter
+                                           : Qt::AlignLeft) |
+               Qt::AlignVCenter;
+    };
+    for (int c = 0; c < m_model->columnCount(); ++c)
+        m_model->horizontalHeaderItem(c)->setTextAlignment(alignmentOf(c));
     const QColor primary = ThemeController::palette().primary;
     for (const QJsonObject &row : m_rows) {
         const QString status = invoiceStatus(row);
@@ -270,10 +347,7 @@ void CustomerHistoryScreen::render()
             auto *item = new QStandardItem(cells.at(c));
             item->setToolTip(QStringLiteral("Double click to open invoice"));
             item->setBackground(rowTint(status));
-            item->setTextAlignment((c >= 4 && c <= 6 ? Qt::AlignRight
-                                    : c == 7         ? Qt::AlignHCenter
-                                                     : Qt::AlignLeft) |
-                                   Qt::AlignVCenter);
+            item->setTextAlignment(alignmentOf(c));
             if (c == 7) item->setForeground(statusColor(status));
             if (c == 6 && balance.isPositive()) {
                 item->setForeground(primary);
@@ -285,10 +359,9 @@ void CustomerHistoryScreen::render()
         }
         m_model->appendRow(items);
     }
-    m_table->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
-    const QList<int> widths{130, 0, 116, 132, 132, 132, 132, 116};
-    for (int c = 0; c < widths.size(); ++c)
-        if (widths[c] > 0) m_table->setColumnWidth(c, widths[c]);
+    fitTableColumns();
+
+    renderList(fmt);
 
     const int pages = std::clamp((m_total + kPageSize - 1) / kPageSize, 1, 999999);
     m_pager->setVisible(m_total > kPageSize);
@@ -301,6 +374,114 @@ void CustomerHistoryScreen::render()
                              .arg(pages));
     m_prev->setEnabled(m_page >= 2 && !m_loading);
     m_next->setEnabled(m_page < pages && !m_loading);
+}
+
+bool CustomerHistoryScreen::isNarrow() const
+{
+    return m_body->width() < kListBelowWidth;
+}
+
+void CustomerHistoryScreen::fitTableColumns()
+{
+    // Fixed columns around a Customer column that takes the rest; the table never gets
+    // narrower than kTableMinWidth and scrolls sideways inside a narrower body instead.
+    static constexpr std::array<int, 8> widths{130, 0, 116, 132, 132, 132, 132, 116};
+    const int fixed = std::accumulate(widths.begin(), widths.end(), 0);
+    QHeaderView *head = m_table->horizontalHeader();
+    if (head->count() != int(widths.size())) return;
+    for (int c = 0; c < int(widths.size()); ++c) {
+        head->setSectionResizeMode(c, QHeaderView::Fixed);
+        if (widths[c] > 0) m_table->setColumnWidth(c, widths[c]);
+    }
+    m_table->setColumnWidth(1, std::max(kTableMinWidth, m_table->viewport()->width()) - fixed);
+}
+
+void CustomerHistoryScreen::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    fitTableColumns();
+    const bool narrow = isNarrow();
+    const bool narrowBar = width() - 24 < kNarrowBarWidth;
+    if (narrow == m_renderedNarrow && narrowBar == m_renderedNarrowBar) return;
+    render();
+}
+
+void CustomerHistoryScreen::renderList(const std::function<QString(Decimal)> &fmt)
+{
+    m_renderedNarrow = isNarrow();
+    m_renderedNarrowBar = width() - 24 < kNarrowBarWidth;
+    auto *holder = new QWidget;
+    holder->setObjectName(QStringLiteral("customerHistoryListRows"));
+    auto *column = new QVBoxLayout(holder);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    const QColor text = OperationsThemeColors::operationsText();
+    const QColor muted = OperationsThemeColors::operationsMuted();
+    const QColor primary = ThemeController::palette().primary;
+    QPointer<CustomerHistoryScreen> self(this);
+    for (int i = 0; i < m_rows.size(); ++i) {
+        const QJsonObject row = m_rows.at(i);
+        const QString status = invoiceStatus(row);
+        const Decimal balance = invoiceBalance(row);
+        auto *entry = new HistoryEntry(
+            [self, row] {
+                if (self) self->openInvoice(row);
+            },
+            holder);
+        entry->setObjectName(QStringLiteral("customerHistoryEntry"));
+        entry->setAutoFillBackground(true);
+        QPalette tint = entry->palette();
+        tint.setColor(QPalette::Window, rowTint(status));
+        entry->setPalette(tint);
+        auto *line = new QHBoxLayout(entry);
+        line->setContentsMargins(16, 10, 16, 10);
+        line->setSpacing(12);
+        auto *badge = entryLabel(QString::number(i + 1), 12, QFont::ExtraBold, primary);
+        badge->setFixedSize(42, 42);
+        badge->setAlignment(Qt::AlignCenter);
+        QColor ring = primary;
+        ring.setAlphaF(0.12);
+        badge->setStyleSheet(QStringLiteral("color:%1;background:%2;border-radius:21px;")
+                                 .arg(primary.name(), ring.name(QColor::HexArgb)));
+        line->addWidget(badge, 0, Qt::AlignTop);
+        auto *texts = new QVBoxLayout;
+        texts->setSpacing(2);
+        texts->addWidget(entryLabel(invoiceNo(row), 14, QFont::Bold, text));
+        texts->addWidget(entryLabel(rowCustomerName(row, m_selected.value_or(QJsonObject())), 13,
+                                    QFont::Normal, text));
+        texts->addWidget(entryLabel(rowDate(row) + QStringLiteral(" - ") + dueDate(row), 12,
+                                    QFont::Normal, muted));
+        texts->addWidget(entryLabel(status, 12, QFont::Medium, statusColor(status)));
+        for (int t = 0; t < texts->count(); ++t) {
+            auto *label = static_cast<QLabel *>(texts->itemAt(t)->widget());
+            label->setMinimumWidth(0);
+            label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        }
+        line->addLayout(texts, 1);
+        auto *right = new QVBoxLayout;
+        right->setSpacing(2);
+        auto *amount =
+            entryLabel(fmt(balance), 14, QFont::Bold, balance.isPositive() ? primary : muted);
+        amount->setObjectName(QStringLiteral("customerHistoryEntryBalance"));
+        amount->setAlignment(Qt::AlignRight);
+        amount->setMaximumWidth(96);
+        auto *caption = entryLabel(QStringLiteral("Balance"), 12, QFont::Normal, muted);
+        caption->setAlignment(Qt::AlignRight);
+        right->addWidget(amount);
+        right->addWidget(caption);
+        right->addStretch(1);
+        line->addLayout(right);
+        column->addWidget(entry);
+        if (i + 1 < m_rows.size()) {
+            auto *divider = new QFrame(holder);
+            divider->setFixedHeight(1);
+            divider->setStyleSheet(QStringLiteral("background:%1;margin:0 16px;")
+                                       .arg(OperationsThemeColors::operationsBorder().name()));
+            column->addWidget(divider);
+        }
+    }
+    column->addStretch(1);
+    m_list->setWidget(holder); // the previous rows go with their holder
 }
 
 QCoro::Task<> CustomerHistoryScreen::loadCustomers()
@@ -350,13 +531,14 @@ void CustomerHistoryScreen::resetFilters()
     render();
 }
 
-QList<QPair<QString, QString>> CustomerHistoryScreen::rangeQuery(int page, int pageSize) const
+QList<QPair<QString, QString>> CustomerHistoryScreen::rangeQuery(int page, int pageSize,
+                                                                 QDate start, QDate end)
 {
     return {{QStringLiteral("only_unpaid"), QStringLiteral("0")},
             {QStringLiteral("page"), QString::number(page)},
             {QStringLiteral("page_size"), QString::number(pageSize)},
-            {QStringLiteral("date_from"), m_start.toString(QStringLiteral("yyyy-MM-dd"))},
-            {QStringLiteral("date_to"), m_end.toString(QStringLiteral("yyyy-MM-dd"))}};
+            {QStringLiteral("date_from"), start.toString(QStringLiteral("yyyy-MM-dd"))},
+            {QStringLiteral("date_to"), end.toString(QStringLiteral("yyyy-MM-dd"))}};
 }
 
 void CustomerHistoryScreen::applySettings(const std::optional<QJsonObject> &settings)
@@ -379,7 +561,8 @@ QCoro::Task<> CustomerHistoryScreen::fetchHistory(int page)
     m_page = page;
     render();
     try {
-        QCoro::Task<QJsonValue> request = CustomersApi::invoices(*id, rangeQuery(page, kPageSize));
+        QCoro::Task<QJsonValue> request =
+            CustomersApi::invoices(*id, rangeQuery(page, kPageSize, m_start, m_end));
         const QJsonValue reply = co_await request;
         if (!self || !m_loads.isCurrent(ticket)) co_return;
         const InvoicePage read = readInvoicePage(reply);
@@ -394,21 +577,49 @@ QCoro::Task<> CustomerHistoryScreen::fetchHistory(int page)
     render();
 }
 
+namespace {
+
+// Every row of a customer's range for the export, with the last currency settings a page gave.
+// It holds nothing of the screen, which may be closed while the pages come in.
+struct ExportRows
+{
+    QList<QJsonObject> rows;
+    std::optional<QJsonObject> currencySettings;
+};
+
+QCoro::Task<ExportRows> readExportRows(qint64 customerId, QDate start, QDate end)
+{
+    ExportRows out;
+    for (int page = 1;; ++page) {
+        if (page > CustomerHistoryScreen::kMaxExportPages)
+            throw UserFacingError(
+                QStringLiteral("The statement has more than %1 invoices: it was cut there and "
+                               "not exported.")
+                    .arg(QLocale::c().toString(CustomerHistoryScreen::kMaxExportPages *
+                                               CustomerHistoryScreen::kExportPageSize)));
+        QCoro::Task<QJsonValue> request = CustomersApi::invoices(
+            customerId, CustomerHistoryScreen::rangeQuery(
+                            page, CustomerHistoryScreen::kExportPageSize, start, end));
+        const QJsonValue reply = co_await request;
+        InvoicePage read = readInvoicePage(reply);
+        if (read.currencySettings) out.currencySettings = std::move(read.currencySettings);
+        out.rows.append(read.rows);
+        if (!read.hasNext || read.rows.isEmpty() || out.rows.size() >= read.total) break;
+    }
+    co_return out;
+}
+
+} // namespace
+
 QCoro::Task<QList<QJsonObject>> CustomerHistoryScreen::loadAllRows()
 {
-    QList<QJsonObject> all;
     const auto id = m_selected ? customer_readers::id(*m_selected) : std::nullopt;
-    if (!id) co_return all;
-    for (int page = 1; page <= 100; ++page) {
-        QCoro::Task<QJsonValue> request =
-            CustomersApi::invoices(*id, rangeQuery(page, kExportPageSize));
-        const QJsonValue reply = co_await request;
-        const InvoicePage read = readInvoicePage(reply);
-        applySettings(read.currencySettings);
-        all.append(read.rows);
-        if (!read.hasNext || read.rows.isEmpty() || all.size() >= read.total) break;
-    }
-    co_return all;
+    if (!id) co_return QList<QJsonObject>();
+    QPointer<CustomerHistoryScreen> self(this);
+    QCoro::Task<ExportRows> reading = readExportRows(*id, m_start, m_end);
+    ExportRows read = co_await reading;
+    if (self) self->applySettings(read.currencySettings);
+    co_return std::move(read.rows);
 }
 
 QCoro::Task<> CustomerHistoryScreen::exportPdf()

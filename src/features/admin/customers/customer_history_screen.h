@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/money/decimal.h"
 #include "core/utils/load_serial.h"
 
 #include <QDate>
@@ -10,9 +11,12 @@
 
 #include <QCoroTask>
 
+#include <functional>
 #include <optional>
 
+class QBoxLayout;
 class QLabel;
+class QScrollArea;
 class QStackedWidget;
 class QStandardItemModel;
 class QTableView;
@@ -20,6 +24,7 @@ class QTableView;
 namespace mirvanto {
 
 class TilloraButton;
+class TilloraLoadFailurePanel;
 
 // The customer statement: one customer's invoices in a date range, 20 a page, with totals,
 // payments, balances and status; an invoice opens in the sale editor (for users who may open
@@ -31,7 +36,14 @@ public:
     explicit CustomerHistoryScreen(QWidget *parent = nullptr);
 
     static constexpr int kPageSize = 20;
+    // Below this body width the invoices show as a list instead of the table.
+    static constexpr int kListBelowWidth = 640;
+    static constexpr int kTableMinWidth = 1040;
+    // Below this width the actions go under the customer's name and range.
+    static constexpr int kNarrowBarWidth = 620;
     static constexpr int kExportPageSize = 500;
+    // The export reads every page of the range; past this many it says the list is cut.
+    static constexpr int kMaxExportPages = 10000;
 
     QCoro::Task<> loadCustomers();
     void selectCustomer(const QJsonObject &customer);
@@ -51,13 +63,22 @@ public:
     QString rangeLabel() const;
     bool isLoading() const { return m_loading; }
     bool isExporting() const { return m_exporting; }
-    // Rows of every page of the range, for the export.
+    // Whether the invoices show as the narrow list.
+    bool isNarrow() const;
+    void fitTableColumns();
+    // Rows of every page of the range, for the export; safe to leave running when the screen
+    // closes.
     QCoro::Task<QList<QJsonObject>> loadAllRows();
+    static QList<QPair<QString, QString>> rangeQuery(int page, int pageSize, QDate start,
+                                                     QDate end);
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void build();
     void render();
-    QList<QPair<QString, QString>> rangeQuery(int page, int pageSize) const;
+    void renderList(const std::function<QString(Decimal)> &fmt);
     void applySettings(const std::optional<QJsonObject> &settings);
 
     QList<QJsonObject> m_customers;
@@ -82,6 +103,11 @@ private:
     QLabel *m_message = nullptr;
     QStackedWidget *m_body = nullptr;
     QTableView *m_table = nullptr;
+    QScrollArea *m_list = nullptr;
+    TilloraLoadFailurePanel *m_failure = nullptr;
+    QBoxLayout *m_bar = nullptr;
+    bool m_renderedNarrow = false;
+    bool m_renderedNarrowBar = false;
     QStandardItemModel *m_model = nullptr;
     QWidget *m_pager = nullptr;
     QLabel *m_pagerText = nullptr;

@@ -1,5 +1,6 @@
 #include "features/admin/customers/customer_readers.h"
 
+#include "core/network/list_reply.h"
 #include "core/utils/lenient.h"
 #include "core/utils/number_format.h"
 #include "core/utils/phone_text.h"
@@ -227,13 +228,16 @@ InvoicePage readInvoicePage(const QJsonValue &reply)
         rows = reply.toArray();
     } else if (reply.isObject()) {
         const QJsonObject o = reply.toObject();
-        rows = lenient::listOf(o, lenient::PageRows::ResultsOrData);
+        // A page without a list of rows is a failure to read it, never "no invoices".
+        rows = list_reply::rowsOf(reply, QStringLiteral("invoices"));
         page.total =
             int(customerAmount(o.value(QStringLiteral("count"))).truncated(0).toMinorUnits(0));
         const QJsonValue next = o.value(QStringLiteral("next"));
         page.hasNext = !next.isNull() && !next.isUndefined();
         const QJsonValue settings = o.value(QStringLiteral("currency_settings"));
         if (settings.isObject()) page.currencySettings = settings.toObject();
+    } else {
+        list_reply::rowsOf(reply, QStringLiteral("invoices")); // throws: no list at all
     }
     page.rows = lenient::objectsOf(rows);
     if (reply.isArray()) page.total = int(page.rows.size());

@@ -1,6 +1,7 @@
 #include "features/admin/daily_cash/daily_cash_count_list_page.h"
 
 #include "core/network/api_client.h"
+#include "core/network/error_message.h"
 #include "core/theme/theme_controller.h"
 #include "core/utils/lenient.h"
 #include "features/admin/daily_cash/count_list_settings.h"
@@ -14,6 +15,7 @@
 #include "shared/ui/tillora_divider.h"
 #include "shared/ui/tillora_flow_layout.h"
 #include "shared/ui/tillora_icon_button.h"
+#include "shared/ui/tillora_load_failure_panel.h"
 #include "shared/ui/tillora_loading_bar.h"
 #include "shared/ui/tillora_loading_panel.h"
 #include "shared/ui/tillora_toasts.h"
@@ -171,6 +173,7 @@ QCoro::Task<> DailyCashCountListPage::load()
         m_columns.clear();
         m_bucketTotals.clear();
         m_error = QStringLiteral("Failed to load daily cash counts.");
+        m_errorReason = tilloraErrorMessage(std::current_exception(), QString());
     }
     m_loading = false;
     rebuild();
@@ -209,8 +212,11 @@ void DailyCashCountListPage::rebuild()
     if (m_loading && m_rows.isEmpty()) {
         content = new TilloraLoadingPanel(QStringLiteral("Loading session closings..."), 160, this);
     } else if (m_error) {
-        content = centredMessage(*m_error, ThemeController::semantic().danger,
-                                 QStringLiteral("countListError"));
+        auto *panel = new TilloraLoadFailurePanel(*m_error, 160, this);
+        panel->setObjectName(QStringLiteral("countListError"));
+        panel->setMessage(m_errorReason);
+        panel->setOnRetry([this] { load(); });
+        content = panel;
     } else if (m_all.isEmpty()) {
         content = emptyMessage(QStringLiteral("No results"), QStringLiteral("countListEmpty"), 88,
                                QStringLiteral("countListRefresh"), [this] { load(); });

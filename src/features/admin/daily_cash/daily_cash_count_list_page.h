@@ -76,6 +76,7 @@ private:
     bool m_loading = false;
     LoadSerial m_loads;
     std::optional<QString> m_error;
+    QString m_errorReason; // the failure under m_error
     count_rows::Filter m_filter;
     std::pair<QDate, QDate> m_month;
     QList<QJsonObject> m_all;

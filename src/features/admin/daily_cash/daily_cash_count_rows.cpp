@@ -1,5 +1,6 @@
 #include "features/admin/daily_cash/daily_cash_count_rows.h"
 
+#include "core/network/list_reply.h"
 #include "core/utils/lenient.h"
 #include "core/utils/number_format.h"
 #include "features/admin/daily_cash/daily_count_figures.h"
@@ -50,16 +51,8 @@ Decimal rateOf(const QJsonValue &v)
 
 QList<QJsonObject> rowsOf(const QJsonValue &reply)
 {
-    QJsonArray list;
-    if (reply.isArray())
-        list = reply.toArray();
-    else if (reply.isObject() && reply.toObject().value(QStringLiteral("results")).isArray())
-        list = reply.toObject().value(QStringLiteral("results")).toArray();
-    QList<QJsonObject> out;
-    for (const QJsonValue &v : list) {
-        if (v.isObject()) out << v.toObject();
-    }
-    return out;
+    return list_reply::objectsOf(reply, QStringLiteral("daily cash counts"),
+                                 lenient::PageRows::ResultsOnly);
 }
 
 std::optional<QDateTime> parseDate(const QJsonValue &value)

@@ -29,6 +29,8 @@ struct DailyCashBucketColumn
 namespace count_rows {
 
 // A list reply, or a page object's "results"; anything else is no rows. Objects only.
+// The count rows of a list reply (a bare list or a page's "results"); a reply of another shape
+// or a row that is not a record throws: it is a failure to read, never an empty list.
 QList<QJsonObject> rowsOf(const QJsonValue &reply);
 
 // The date of a row: an ISO 8601 date or date-time, else "yyyy-MM-dd".

@@ -46,6 +46,8 @@ namespace {
 using daily_cash_ui::label;
 
 constexpr int kNarrowWidth = 700;
+// Below this the wide form keeps its two columns with the accounts' compact rows.
+constexpr int kFullRowsWidth = 960;
 const char *kBucketProperty = "bucketId";
 
 QFrame *card(QWidget *parent, const QString &name)
@@ -1114,7 +1116,9 @@ void DailyCountPage::rebuildAccounts()
         m_accountRows->addWidget(empty);
         return;
     }
-    const bool compact = m_narrow;
+    // Rows without the note column below the width where the full rows and the summary fit
+    // side by side.
+    const bool compact = m_narrow || m_compactRows;
     m_accountRows->addWidget(label(QStringLiteral("Accounts"), m_accounts, 15, 700));
     auto *head = new QHBoxLayout;
     const QColor muted = OperationsThemeColors::operationsMuted();
@@ -1122,7 +1126,7 @@ void DailyCountPage::rebuildAccounts()
     h1->setFixedWidth(compact ? 118 : 210);
     head->addWidget(h1);
     auto *h2 = label(QStringLiteral("Amount"), m_accounts, 12, 600, muted);
-    h2->setFixedWidth(compact ? 116 : 146);
+    h2->setFixedWidth(compact ? 132 : 146);
     head->addWidget(h2);
     if (!compact)
         head->addWidget(label(QStringLiteral("Note optional"), m_accounts, 12, 600, muted), 1,
@@ -1159,7 +1163,7 @@ void DailyCountPage::rebuildAccounts()
         input->setMaxLength(22);
         input->setValidator(new QRegularExpressionValidator(
             QRegularExpression(QStringLiteral("-?[0-9.,]*")), input));
-        input->setFixedWidth(compact ? 116 : 146);
+        input->setFixedWidth(compact ? 132 : 146);
         styleTilloraInput(input);
         auto *prefix = label(symbol(currency) + QLatin1Char(' '), input, 12, 600, muted);
         prefix->setAlignment(Qt::AlignVCenter | Qt::AlignLeft);
@@ -1236,8 +1240,10 @@ void DailyCountPage::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     const bool narrow = width() < kNarrowWidth;
-    if (narrow == m_narrow) return;
+    const bool compactRows = width() < kFullRowsWidth;
+    if (narrow == m_narrow && compactRows == m_compactRows) return;
     m_narrow = narrow;
+    m_compactRows = compactRows;
     rebuildAccounts();
     relayout();
     refresh();
@@ -1311,6 +1317,9 @@ void DailyCountPage::refreshSessionBar()
     auto *detailLabel = label(detail.join(QStringLiteral(" | ")), box, 12, 400,
                               OperationsThemeColors::operationsMuted());
     detailLabel->setObjectName(QStringLiteral("dailyCountSessionDetail"));
+    // The line wraps rather than widen the page past a narrow window.
+    detailLabel->setWordWrap(true);
+    title->setWordWrap(true);
     texts->addWidget(detailLabel);
     row->addLayout(texts, 1);
     auto *change = new TilloraIconButton(QStringLiteral("edit"), QStringLiteral("Change session"),

@@ -145,6 +145,7 @@ private:
 
     // Screen.
     bool m_narrow = false;
+    bool m_compactRows = false;
     QStackedLayout *m_stack = nullptr;
     QWidget *m_errorPanel = nullptr;
     QLabel *m_errorText = nullptr;

@@ -56,6 +56,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace mirvanto {
 
 namespace {
@@ -170,6 +172,7 @@ bool AdminProductsPage::hasProductFilters() const
 
 int AdminProductsPage::pageCount() const
 {
+    if (m_unpaged) return 1;
     return m_totalCount > 0 ? (m_totalCount - 1) / kPageSize + 1 : 1;
 }
 
@@ -180,7 +183,7 @@ bool AdminProductsPage::canGoToPreviousPage() const
 
 bool AdminProductsPage::canGoToNextPage() const
 {
-    if (m_loading) return false;
+    if (m_loading || m_unpaged) return false;
     if (m_totalCount < 1) return m_hasNext;
     return m_page < pageCount();
 }
@@ -193,7 +196,7 @@ QString AdminProductsPage::categoryName(const std::optional<qint64> &id) const
 QString AdminProductsPage::rangeText(bool withNoun) const
 {
     const int shown = m_model->rowCount();
-    const int offset = (m_page - 1) * kPageSize;
+    const int offset = m_unpaged ? 0 : (m_page - 1) * kPageSize;
     const int from = shown > 0 ? offset + 1 : 0;
     const int to = offset + shown;
     const int total = m_totalCount > 0 ? m_totalCount : to;
@@ -273,10 +276,14 @@ QCoro::Task<> AdminProductsPage::loadItems(bool resetPage, bool scrollToTop)
     if (!self || !m_itemsLoads.isCurrent(ticket)) co_return;
     if (reply) {
         m_loadFailure.reset();
-        m_model->setRowOffset((sentPage - 1) * kPageSize);
+        // A server that does not page sends every row at once: they are all shown, as one page.
+        m_unpaged = !reply->next && reply->results.size() > kPageSize;
+        if (m_unpaged) m_page = 1;
+        m_model->setRowOffset(m_unpaged ? 0 : (sentPage - 1) * kPageSize);
+        m_totalCount =
+            m_unpaged ? std::max(reply->count, int(reply->results.size())) : reply->count;
         m_model->setProducts(std::move(reply->results));
-        m_totalCount = reply->count;
-        m_hasNext = reply->next.has_value() || sentPage * kPageSize < reply->count;
+        m_hasNext = !m_unpaged && (reply->next.has_value() || sentPage * kPageSize < reply->count);
         if (scrollToTop)
             QTimer::singleShot(0, this, [this] {
                 if (m_table) m_table->scrollToTop();
@@ -1032,7 +1039,7 @@ void AdminProductsPage::refresh()
         next->setOnPressed(canGoToNextPage() ? std::function<void()>([this] { goToNextPage(); })
                                              : std::function<void()>());
     m_showingLabel->setPlainText(failed ? QString() : rangeText());
-    const int offset = (m_page - 1) * kPageSize;
+    const int offset = m_unpaged ? 0 : (m_page - 1) * kPageSize;
     const int total = m_totalCount > 0 ? m_totalCount : offset + m_model->rowCount();
     m_totalLabel->setPlainText(
         failed ? QString() : QStringLiteral("Total Products: ") + QString::number(total));

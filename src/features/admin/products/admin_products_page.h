@@ -213,6 +213,7 @@ private:
     int m_page = 1;
     int m_totalCount = 0;
     bool m_hasNext = false;
+    bool m_unpaged = false; // the last reply held every row, more than a page
     QList<Category> m_categories;
     bool m_loading = false;
     LoadSerial m_itemsLoads;

@@ -48,6 +48,7 @@ ProductDetailsDialog::ProductDetailsDialog(QWidget *context, const Product &prod
                                    [] { return ProductsThemeColors::text(); });
     title->setObjectName(QStringLiteral("detailsTitle"));
     title->setWordWrap(true);
+    title->setMaxLines(2);
     titleRow->addWidget(title, 1);
     auto *close = new TilloraIconButton(QStringLiteral("close"), QStringLiteral("Close"),
                                         [this] { reject(); });

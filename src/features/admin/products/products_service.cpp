@@ -35,16 +35,6 @@ QString productPath(qint64 id)
     throw UserFacingError(QStringLiteral("The server sent %1 in an unexpected form.").arg(what));
 }
 
-// A listed product whose id is not a server id cannot be opened or edited: the page fails.
-void requireServerIds(const QList<Product> &products)
-{
-    for (const Product &p : products) {
-        if (p.id <= 0)
-            throw UserFacingError(QStringLiteral(
-                "The server sent a product that cannot be read: it has no valid id."));
-    }
-}
-
 // The wording of the catalogue's failure texts: the first present of "detail", "error" and
 // "message" decides, else one "key: text" part per field joined by "; ".
 ErrorTextRules failureRules()
@@ -165,7 +155,6 @@ ProductPage ProductsService::readPage(const QJsonValue &body)
         if (!item.isObject()) throwShape(QStringLiteral("a product"));
         page.results.push_back(Product::fromJson(item.toObject()));
     }
-    requireServerIds(page.results);
     if (body.isObject()) {
         page.count = reply.count.value_or(0);
         if (!reply.next.isEmpty()) page.next = reply.next;
@@ -181,7 +170,6 @@ ProductPage ProductsService::readPage(const HttpResponse &reply)
     if (!fast) return readPage(reply.json());
     ProductPage page;
     page.results = std::move(fast->products);
-    requireServerIds(page.results);
     if (fast->isPage) {
         page.count = fast->count.value_or(0);
         if (!fast->next.isEmpty()) page.next = fast->next;
@@ -253,13 +241,8 @@ QCoro::Task<ProductPage> ProductsService::listProductsPage(ProductFilters filter
     co_await ensureAuth();
     filters.includeUnits = false;
     const HttpResponse reply = co_await ApiClient::client().get(kProducts, filters.toQuery());
-    ProductPage page = readPage(reply);
-    // A page holds at most the rows asked for; a bare list past it is one page of that size.
-    if (filters.pageSize && *filters.pageSize > 0 && page.results.size() > *filters.pageSize) {
-        page.results.resize(*filters.pageSize);
-        if (!page.next) page.count = int(page.results.size());
-    }
-    co_return page;
+    // Every row the server gave is kept, even past the page size asked for.
+    co_return readPage(reply);
 }
 
 QCoro::Task<QList<Product>> ProductsService::listAllProducts() const

@@ -77,8 +77,12 @@ std::optional<QString> SupplierFormSheet::intOrNull(const QString &text)
     const QString t = text.trimmed();
     if (t.isEmpty()) return std::nullopt;
     static const QRegularExpression pattern(QStringLiteral("^[+-]?[0-9]+$"));
-    if (pattern.match(t).hasMatch()) return std::nullopt;
-    return QStringLiteral("Enter a number");
+    if (!pattern.match(t).hasMatch()) return QStringLiteral("Enter a number");
+    // A whole number past what is sent as one would be dropped from the form.
+    bool fits = false;
+    t.toLongLong(&fits);
+    if (!fits) return QStringLiteral("Enter a smaller number");
+    return std::nullopt;
 }
 
 SupplierFormSheet::SupplierFormSheet(QWidget *context, std::optional<Supplier> supplier)

@@ -83,10 +83,16 @@ QCoro::Task<QJsonObject> InventoryApi::patchWarehouseActive(qint64 warehouseId, 
 
 QCoro::Task<QList<QJsonObject>> InventoryApi::getWarehouseBalances() const
 {
+    co_return co_await getWarehouseBalances({});
+}
+
+QCoro::Task<QList<QJsonObject>>
+InventoryApi::getWarehouseBalances(std::function<void(const QList<QJsonObject> &rows)> onPage) const
+{
     QUrlQuery query;
     query.addQueryItem(QStringLiteral("page_size"), QStringLiteral("200"));
     query.addQueryItem(QStringLiteral("ordering"), QStringLiteral("product__name"));
-    co_return co_await InventoryRequests::allPages(kBalances, query);
+    co_return co_await InventoryRequests::allPages(kBalances, query, std::move(onPage));
 }
 
 QCoro::Task<QJsonObject>

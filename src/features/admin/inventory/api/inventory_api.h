@@ -36,6 +36,9 @@ public:
     // GET "inventory/balances/" {"page_size": 200, "ordering": "product__name"}: every page,
     // every warehouse.
     QCoro::Task<QList<QJsonObject>> getWarehouseBalances() const;
+    // The same, handing each page's rows to `onPage` as it arrives.
+    QCoro::Task<QList<QJsonObject>>
+    getWarehouseBalances(std::function<void(const QList<QJsonObject> &rows)> onPage) const;
     // GET "inventory/balances/historical/" {"as_of", "negative_only" (always), "warehouse" when
     // given, "search" trimmed when not empty}.
     QCoro::Task<QJsonObject> getHistoricalBalances(QDate asOf, bool negativeOnly, QString search,

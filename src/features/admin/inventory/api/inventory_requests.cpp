@@ -14,9 +14,11 @@ namespace mirvanto {
 
 namespace {
 
+// A reply of the wrong shape: the failure says what was wrong. The reply itself is no error
+// text, so it is not attached for a screen to show.
 HttpFailure badData(const HttpResponse &response, const QString &message)
 {
-    return HttpFailure(HttpFailure::Kind::BadData, message, response.status(), response.bytes(),
+    return HttpFailure(HttpFailure::Kind::BadData, message, response.status(), QByteArray(),
                        QString(), response.url().toString(QUrl::RemoveUserInfo));
 }
 
@@ -71,22 +73,34 @@ QList<QJsonObject> InventoryRequests::rowsOf(const QJsonValue &reply, const Http
 
 QCoro::Task<QList<QJsonObject>> InventoryRequests::allPages(QString path, QUrlQuery query)
 {
+    co_return co_await allPages(std::move(path), std::move(query), PageRows());
+}
+
+QCoro::Task<QList<QJsonObject>> InventoryRequests::allPages(QString path, QUrlQuery query,
+                                                            PageRows onPage)
+{
     QList<QJsonObject> rows;
     QSet<QString> followed;
     QString next;
-    for (int page = 0; page < kMaxPages; ++page) {
+    for (int page = 0;; ++page) {
         Action action;
         if (page == 0) {
             action = [path, query] { return ApiClient::client().get(path, query); };
         } else {
             const QString address = ApiClient::rebaseApiUri(next).toString();
-            if (followed.contains(address)) break;
+            if (followed.contains(address) || page >= kMaxPages)
+                throw HttpFailure(HttpFailure::Kind::BadData,
+                                  QStringLiteral("The server's list does not end: it was read "
+                                                 "for %1 pages and cut there.")
+                                      .arg(page));
             followed.insert(address);
             action = [address] { return ApiClient::client().get(address); };
         }
         const HttpResponse response = co_await send(action);
         const QJsonValue reply = response.json();
-        rows += rowsOf(reply, response);
+        const QList<QJsonObject> pageRows = rowsOf(reply, response);
+        rows += pageRows;
+        if (onPage) onPage(pageRows);
         next = reply.isObject() && reply.toObject().value(QStringLiteral("results")).isArray()
                    ? lenient::nextLink(reply)
                    : QString();

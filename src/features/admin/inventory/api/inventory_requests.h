@@ -21,8 +21,9 @@ class InventoryRequests
 public:
     InventoryRequests() = delete;
 
-    // The most pages a fetch of all pages follows.
-    static constexpr int kMaxPages = 100;
+    // A walk of all pages past this many is taken for a server that never ends its list, and
+    // fails saying so rather than stopping short.
+    static constexpr int kMaxPages = 10000;
 
     using Action = std::function<QCoro::Task<HttpResponse>()>;
 
@@ -36,9 +37,13 @@ public:
 
     // GET `path` with `query` and then every "next" link (moved onto the configured server),
     // through send(). Each reply adds the rows of an object's "results" list or of a bare list;
-    // any other reply adds nothing and ends the walk. The walk also ends after kMaxPages pages
-    // and at a link it has already followed.
+    // a reply without a list fails (BadData). The walk reads on to the last page; a link it has
+    // already followed, or more than kMaxPages pages, fails (BadData) saying the list could not be
+    // read to its end, never a list cut short in silence.
     static QCoro::Task<QList<QJsonObject>> allPages(QString path, QUrlQuery query);
+    // allPages, handing each page's rows to `onPage` as it arrives (before the next is asked).
+    using PageRows = std::function<void(const QList<QJsonObject> &rows)>;
+    static QCoro::Task<QList<QJsonObject>> allPages(QString path, QUrlQuery query, PageRows onPage);
     // One GET through send(): the rows of an object's "results" list or of a bare list, else
     // none; a "next" link is not followed.
     static QCoro::Task<QList<QJsonObject>> firstPage(QString path, QUrlQuery query);

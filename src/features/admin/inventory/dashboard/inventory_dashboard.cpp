@@ -2,6 +2,7 @@
 
 #include "core/network/api_client.h"
 #include "core/network/error_message.h"
+#include "core/network/list_reply.h"
 #include "features/admin/inventory/dashboard/dashboard_figures.h"
 #include "features/admin/inventory/dashboard/dashboard_filters.h"
 #include "features/admin/inventory/dashboard/kpi_strip.h"
@@ -138,8 +139,8 @@ QCoro::Task<> InventoryDashboard::load()
             ApiClient::client().get(QStringLiteral("inventory/dashboard/summary/"), query);
         const HttpResponse reply = co_await request;
         if (!self || !m_loads.isCurrent(ticket)) co_return;
-        // A body that is not an object reads as an empty summary.
-        m_summary = QJsonDocument::fromJson(reply.bytes()).object();
+        // A body that is not an object is a failure to read it, never a summary of zeros.
+        m_summary = list_reply::recordOf(reply.json(), QStringLiteral("inventory overview"));
     } catch (const std::exception &e) {
         if (!self || !m_loads.isCurrent(ticket)) co_return;
         m_error = tilloraErrorMessage(e, QStringLiteral("Unable to load the inventory overview."));

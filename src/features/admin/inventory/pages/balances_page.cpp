@@ -38,6 +38,9 @@
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
+#include <exception>
+#include <memory>
+
 namespace mirvanto {
 
 namespace {
@@ -484,23 +487,50 @@ QCoro::Task<> BalancesPage::load()
     m_loading = true;
     m_error.reset();
     showBody();
+    // The rows show from the first page on; the later pages join them as they come, under the
+    // loading bar.
+    auto streamed = std::make_shared<bool>(false);
+    auto onPage = [self, ticket, streamed](const QList<QJsonObject> &rows) {
+        if (!self || !self->m_loads.isCurrent(ticket)) return;
+        if (!*streamed) self->m_rows.clear();
+        *streamed = true;
+        self->m_rows += rows;
+        self->refreshFiltered();
+    };
+    // Both start now and run together.
+    const InventoryApi api;
+    QCoro::Task<QList<QJsonObject>> warehouses = api.listWarehousesAll(500);
+    QCoro::Task<QList<QJsonObject>> balances = api.getWarehouseBalances(onPage);
+    std::exception_ptr failure;
+    std::optional<QList<QJsonObject>> warehouseRows;
     try {
-        // Both start now and run together.
-        const InventoryApi api;
-        QCoro::Task<QList<QJsonObject>> warehouses = api.listWarehousesAll(500);
-        QCoro::Task<QList<QJsonObject>> balances = api.getWarehouseBalances();
-        QList<QJsonObject> warehouseRows = co_await std::move(warehouses);
-        if (!self) co_return;
-        QList<QJsonObject> balanceRows = co_await std::move(balances);
-        if (!self || !m_loads.isCurrent(ticket)) co_return;
-        m_warehouses = std::move(warehouseRows);
-        m_rows = std::move(balanceRows);
-        refreshSelectors();
+        warehouseRows = co_await std::move(warehouses);
     } catch (...) {
-        if (!self || !m_loads.isCurrent(ticket)) co_return;
-        m_error = tilloraErrorMessage(std::current_exception(),
-                                      QStringLiteral("Unable to load balances."));
+        failure = std::current_exception();
     }
+    if (!self) co_return;
+    if (warehouseRows && m_loads.isCurrent(ticket)) {
+        m_warehouses = *std::move(warehouseRows);
+        refreshSelectors();
+        refreshFiltered();
+    }
+    std::optional<QList<QJsonObject>> balanceRows;
+    std::exception_ptr balanceFailure;
+    try {
+        balanceRows = co_await std::move(balances);
+    } catch (...) {
+        balanceFailure = std::current_exception();
+    }
+    if (!self || !m_loads.isCurrent(ticket)) co_return;
+    if (balanceRows) {
+        m_rows = *std::move(balanceRows);
+    } else if (*streamed) {
+        // Part of a list is not the list: the failure shows in its place.
+        m_rows.clear();
+    }
+    if (balanceFailure) failure = balanceFailure;
+    if (failure) m_error = tilloraErrorMessage(failure, QStringLiteral("Unable to load balances."));
+    refreshSelectors();
     m_loading = false;
     refreshFiltered();
 }

@@ -1,12 +1,13 @@
 #include "features/admin/products/models/product.h"
 
 #include "core/network/http_failure.h"
-#include "core/network/list_reply.h"
 #include "core/utils/lenient.h"
 #include "features/admin/products/models/product_json.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
+
+#include <algorithm>
 
 namespace mirvanto {
 
@@ -163,17 +164,13 @@ QString upperCode(const Member &m, const QString &def)
 
 } // namespace
 
-[[noreturn]] static void unreadableProduct(const QString &problem)
-{
-    throw UserFacingError(QStringLiteral("The server sent a product that cannot be read: ") +
-                          problem + QStringLiteral("."));
-}
-
 Product Product::fromRow(const ProductRow &row)
 {
     using K = ProductRow::Key;
     Product p;
-    p.id = idOf(row[K::Id]).value_or(0);
+    // An id that is not a server id (none, negative, a text that is no number) reads as 0: the
+    // product still lists, so the data-quality page can show it.
+    p.id = std::max<qint64>(idOf(row[K::Id]).value_or(0), 0);
     p.business = idOf(row[K::Business]);
     p.category = idOf(row[K::Category]);
     p.name = textOf(row[K::Name]);
@@ -184,15 +181,6 @@ Product Product::fromRow(const ProductRow &row)
     p.unitFamily = textOrNone(row[K::UnitFamily]).value_or(QStringLiteral("count"));
     p.baseUnit = textOrNone(firstPresent(row[K::BaseUnit], uom)).value_or(QStringLiteral("pcs"));
 
-    // A figure the exact amount type cannot hold ("abc", "1e400", 1e308) makes the product
-    // unreadable: it is never shown as a number nor opened for editing.
-    for (const K key :
-         {K::SellingPrice, K::LastPurchaseCost, K::AvgCost, K::MinLevel, K::ReorderPoint}) {
-        if (!list_reply::readableAmount(row[key].value()))
-            unreadableProduct(
-                QStringLiteral("its \"%1\" is not a valid amount").arg(ProductRow::keyOf(key)));
-    }
-
     const Member &units = row[K::Units];
     if (!units.isText && units.json.isArray()) {
         const QJsonArray list = units.json.toArray();
@@ -201,12 +189,7 @@ Product Product::fromRow(const ProductRow &row)
             if (!item.isObject())
                 throw UserFacingError(
                     QStringLiteral("The server sent a product unit in an unexpected form."));
-            const QJsonObject unit = item.toObject();
-            if (const auto key = list_reply::firstUnreadableAmount(
-                    unit, {"selling_price", "cost_price", "factor_to_base"}))
-                unreadableProduct(
-                    QStringLiteral("a unit's \"%1\" is not a valid number").arg(*key));
-            p.units.push_back(ProductUnitConversion::fromJson(unit));
+            p.units.push_back(ProductUnitConversion::fromJson(item.toObject()));
         }
     }
 

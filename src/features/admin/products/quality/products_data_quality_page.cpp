@@ -18,6 +18,7 @@
 #include "shared/ui/tillora_input_style.h"
 #include "shared/ui/tillora_kit_style.h"
 #include "shared/ui/tillora_label.h"
+#include "shared/ui/tillora_load_failure_panel.h"
 #include "shared/ui/tillora_loading_panel.h"
 #include "shared/ui/tillora_switch.h"
 #include "shared/ui/tillora_toasts.h"
@@ -817,7 +818,11 @@ ProductsDataQualityPage::ProductsDataQualityPage(QWidget *parent)
     stateColumn->addStretch();
     m_table = new QualityTableView(m_model);
     m_cards = new QualityCardsView(m_model);
+    m_failurePanel = new TilloraLoadFailurePanel(QStringLiteral("Could not check product data"));
+    m_failurePanel->setObjectName(QStringLiteral("qualityFailure"));
+    m_failurePanel->setOnRetry([this] { load(); });
     m_stack->addWidget(m_loadingPanel);
+    m_stack->addWidget(m_failurePanel);
     m_stack->addWidget(m_statePanel);
     m_stack->addWidget(m_table);
     m_stack->addWidget(m_cards);
@@ -1000,9 +1005,12 @@ void ProductsDataQualityPage::refresh()
         m_stateText->setPlainText(text);
         m_stack->setCurrentWidget(m_statePanel);
     };
-    if (m_loading)
+    if (m_loading) {
         m_stack->setCurrentWidget(m_loadingPanel);
-    else if (rows.isEmpty() && m_products.isEmpty())
+    } else if (m_loadFailure) {
+        m_failurePanel->setMessage(*m_loadFailure);
+        m_stack->setCurrentWidget(m_failurePanel);
+    } else if (rows.isEmpty() && m_products.isEmpty())
         showState(QStringLiteral("inventory_2"), ProductsThemeColors::mutedText(),
                   QStringLiteral("No products found"),
                   QStringLiteral("Add products first, then run data quality checks."));
@@ -1107,7 +1115,13 @@ QCoro::Task<> ProductsDataQualityPage::load()
     const ProductCurrencySettings currency = co_await std::move(currencyTask);
     // A newer load owns the page: this reply is dropped.
     if (!self || !m_loads.isCurrent(ticket)) co_return;
-    if (!failure) {
+    m_loadFailure.reset();
+    if (failure) {
+        // The rows of the catalogue that could not be read are not shown as its state.
+        m_loadFailure = ProductDisplay::friendlyError(failure);
+        m_categories.clear();
+        m_products.clear();
+    } else {
         m_categories = std::move(categories);
         m_products = std::move(products);
     }
@@ -1115,9 +1129,6 @@ QCoro::Task<> ProductsDataQualityPage::load()
     m_baseCurrency = currency.baseCurrency;
     m_currencySymbols = currency.currencySymbols;
     m_baseCurrencySymbol = currency.baseCurrencySymbol;
-    if (failure)
-        showTilloraError(this, QStringLiteral("Data quality load failed: ") +
-                                   ProductDisplay::friendlyError(failure));
     m_loading = false;
     refresh();
     scrollToTop();

@@ -11,6 +11,7 @@
 #include <QList>
 #include <QMap>
 #include <QPointer>
+#include <QString>
 #include <QTimer>
 #include <QWidget>
 
@@ -29,6 +30,7 @@ namespace mirvanto {
 
 class TilloraButton;
 class TilloraLabel;
+class TilloraLoadFailurePanel;
 class TilloraLoadingPanel;
 class TilloraModuleHeader;
 class TilloraModuleFrame;
@@ -87,6 +89,8 @@ public:
     const QList<Product> &products() const { return m_products; }
     QList<QualityRow> qualityRows() const;
     bool isLoading() const { return m_loading; }
+    // Why the last load failed, shown with Retry in place of the rows; none after a good one.
+    const std::optional<QString> &loadFailure() const { return m_loadFailure; }
     bool isDesktop() const { return width() >= kDesktopWidth; }
     bool imagesEnabled() const { return m_imagesEnabled; }
     QTableView *table() const { return m_table; }
@@ -117,6 +121,7 @@ private:
     QList<Product> m_products;
     QList<Category> m_categories;
     bool m_loading = true;
+    std::optional<QString> m_loadFailure;
     LoadSerial m_loads;
     bool m_saving = false;
     bool m_imagesEnabled = false;
@@ -133,6 +138,7 @@ private:
     QLineEdit *m_searchField = nullptr;
     QComboBox *m_severity = nullptr;
     QComboBox *m_issue = nullptr;
+    TilloraLoadFailurePanel *m_failurePanel = nullptr;
     TilloraButton *m_clear = nullptr;
     QStackedWidget *m_stack = nullptr;
     TilloraLoadingPanel *m_loadingPanel = nullptr;

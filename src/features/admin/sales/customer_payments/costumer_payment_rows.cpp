@@ -121,10 +121,34 @@ bool isBaseCurrency(const QString &code)
     return normalizeCurrencyCode(code) == baseCode();
 }
 
-QString fmtCurrencyMoney(double value, const QString &code)
+int amountDecimals(const QString &code)
 {
     const int decimals = TilloraCurrencies::decimalPlacesFor(normalizeCurrencyCode(code));
-    return NumberFormat::formatFixed(value, decimals == 0 ? 0 : 2);
+    return decimals <= 0 ? 0 : std::clamp(decimals, 2, 6);
+}
+
+QString fmtCurrencyMoney(Decimal value, const QString &code)
+{
+    if (!value.isValid()) return QString();
+    const int decimals = amountDecimals(code);
+    // Rounded exactly first; the formatter only groups the digits of that text.
+    const QString plain = value.fixed(decimals);
+    const bool negative = plain.startsWith(QLatin1Char('-'));
+    const QString digits = negative ? plain.mid(1) : plain;
+    const qsizetype point = digits.indexOf(QLatin1Char('.'));
+    const QString whole = point < 0 ? digits : digits.left(point);
+    QString grouped;
+    for (qsizetype i = 0; i < whole.size(); ++i) {
+        if (i > 0 && (whole.size() - i) % 3 == 0) grouped += QLatin1Char(',');
+        grouped += whole.at(i);
+    }
+    return (negative ? QStringLiteral("-") : QString()) + grouped +
+           (point < 0 ? QString() : digits.mid(point));
+}
+
+QString fmtCurrencyMoney(double value, const QString &code)
+{
+    return fmtCurrencyMoney(Decimal::fromDouble(value).value_or(Decimal::invalid()), code);
 }
 
 QString fmtMoney(double value)
@@ -138,18 +162,28 @@ QString fmtFx(double value)
     return format.format(value);
 }
 
-QString postedAmountText(double amount, const QString &code)
+QString postedAmountText(Decimal amount, const QString &code)
 {
     const int decimals =
         std::clamp(TilloraCurrencies::decimalPlacesFor(normalizeCurrencyCode(code)), 0, 6);
-    return NumberFormat::decimals(decimals, decimals, false).format(amount);
+    return amount.fixed(decimals);
+}
+
+QString postedAmountText(double amount, const QString &code)
+{
+    return postedAmountText(Decimal::fromDouble(amount).value_or(Decimal::invalid()), code);
+}
+
+QString postedRateText(Decimal rate)
+{
+    QString text = rate.toText();
+    if (!text.isEmpty() && !text.contains(QLatin1Char('.'))) text += QStringLiteral(".0");
+    return text;
 }
 
 QString postedRateText(double rate)
 {
-    QString text = QString::number(rate, 'f', QLocale::FloatingPointShortest);
-    if (!text.contains(QLatin1Char('.'))) text += QStringLiteral(".0");
-    return text;
+    return postedRateText(Decimal::fromDouble(rate).value_or(Decimal::invalid()));
 }
 
 QString bucketCurrency(const QJsonObject &bucket)

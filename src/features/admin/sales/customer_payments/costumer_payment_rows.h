@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/money/decimal.h"
+
 #include <QDate>
 #include <QDateTime>
 #include <QJsonObject>
@@ -41,13 +43,21 @@ void setBaseCurrency(const QString &code);
 QString baseCurrency();
 QString normalizeCurrencyCode(const QString &code); // blank: the base currency
 bool isBaseCurrency(const QString &code);
-// "#,##0.00", or "#,##0" of the rounded value for a currency without decimals.
+// The decimals an amount of `code` is shown, kept and sent with: none for a currency without
+// decimals, else the currency's own, at least two ("#,##0.00"; a 3-decimal one "#,##0.000").
+int amountDecimals(const QString &code);
+// Grouped, rounded once half away from zero to amountDecimals: "1,234.50", "1,235" for a
+// currency without decimals.
+QString fmtCurrencyMoney(Decimal value, const QString &code);
 QString fmtCurrencyMoney(double value, const QString &code);
 QString fmtMoney(double value); // "#,##0.00"
 QString fmtFx(double value);    // "#,##0.######"
-// The posted amount: fixed-point text with the currency's decimals (0..6), no grouping.
+// The posted amount: fixed-point text with the currency's decimals (0..6), no grouping, rounded
+// once half away from zero (1.005 USD gives 1.01).
+QString postedAmountText(Decimal amount, const QString &code);
 QString postedAmountText(double amount, const QString &code);
-// The shortest text that reads back as the same rate; a whole rate gets ".0" (8500.0).
+// The rate exactly as held; a whole rate gets ".0" (8500.0).
+QString postedRateText(Decimal rate);
 QString postedRateText(double rate);
 
 // ---- Money accounts -----------------------------------------------------------------------

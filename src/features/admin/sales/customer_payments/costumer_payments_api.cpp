@@ -115,7 +115,7 @@ QCoro::Task<QList<QJsonObject>> CostumerPaymentsApi::moneyAccounts()
     co_return rows;
 }
 
-QCoro::Task<std::optional<double>> CostumerPaymentsApi::latestFxRate(QString code, QString base)
+QCoro::Task<std::optional<Decimal>> CostumerPaymentsApi::latestFxRate(QString code, QString base)
 {
     QUrlQuery query;
     query.addQueryItem(QStringLiteral("base"), base);
@@ -124,9 +124,9 @@ QCoro::Task<std::optional<double>> CostumerPaymentsApi::latestFxRate(QString cod
     const HttpResponse reply = co_await client.get(QStringLiteral("fxrates/latest/"), query);
     const QJsonValue body = reply.json();
     const QJsonObject map = body.isObject() ? body.toObject() : QJsonObject();
-    std::optional<double> rate = lenient::toDoubleStrippingCommasOrNull(map.value("rate"));
-    if (!rate) rate = lenient::toDoubleStrippingCommasOrNull(map.value("fx_rate"));
-    if (!rate || !(*rate > 0)) co_return std::nullopt;
+    std::optional<Decimal> rate = lenient::toDecimalStrippingCommasOrNull(map.value("rate"));
+    if (!rate) rate = lenient::toDecimalStrippingCommasOrNull(map.value("fx_rate"));
+    if (!rate || !rate->isPositive()) co_return std::nullopt;
     co_return rate;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/money/decimal.h"
+
 #include <QDate>
 #include <QJsonObject>
 #include <QList>
@@ -39,7 +41,7 @@ public:
     // GET payments/fxrates/latest/ for USD against `code`: "rate", else "fx_rate"; none when
     // the reply has no rate above 0. Failures propagate.
     // Units of `code` per unit of `base`.
-    static QCoro::Task<std::optional<double>> latestFxRate(QString code, QString base);
+    static QCoro::Task<std::optional<Decimal>> latestFxRate(QString code, QString base);
     // GET customer-payments/ of a date range, optionally of one customer (200 rows).
     static QCoro::Task<QList<QJsonObject>> payments(QDate from, QDate to,
                                                     std::optional<qint64> customerId);

@@ -26,11 +26,13 @@
 #include "shared/widgets/tillora_currency_display_scope.h"
 #include "shared/widgets/tillora_date_range_field.h"
 
+#include <QEvent>
 #include <QFrame>
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -92,6 +94,17 @@ bool isTrue(const QVariant &v)
 QJsonObject accountOf(const QVariant &account)
 {
     return account.value<QJsonObject>();
+}
+
+// The amount of an entry as the dialog gave it, read back exactly from its shortest text and
+// rounded once, half away from zero, to the decimals its currency is sent with.
+Decimal entryAmount(const PaymentNoteDraftEntry &entry)
+{
+    const QString code =
+        rows::normalizeCurrencyCode(rows::bucketCurrency(accountOf(entry.account)));
+    const auto amount = Decimal::fromDouble(entry.amount);
+    if (!amount) return Decimal::invalid();
+    return amount->rounded(std::clamp(TilloraCurrencies::decimalPlacesFor(code), 0, 6));
 }
 
 // Runs a task to its end without the caller waiting.
@@ -187,7 +200,17 @@ CostumerPaymentsPage::CostumerPaymentsPage(CostumerPaymentsPageArgs args, QWidge
     const QDate today = QDate::currentDate();
     m_historyFrom = QDate(today.year(), today.month(), 1);
     m_historyTo = m_historyFrom.addMonths(1).addDays(-1);
-    m_fxRates.insert(rows::baseCurrency(), 1.0);
+    m_fxRates.insert(rows::baseCurrency(), Decimal::fromInt(1));
+    m_amountInput = new QLineEdit(this);
+    m_amountInput->setObjectName(QStringLiteral("costumerPaymentAmountInput"));
+    m_amountInput->hide();
+    m_amountInput->installEventFilter(this);
+    m_fxRateInput = new QLineEdit(this);
+    m_fxRateInput->setObjectName(QStringLiteral("costumerPaymentFxRateInput"));
+    m_fxRateInput->hide();
+    m_referenceInput = new QLineEdit(this);
+    m_referenceInput->setObjectName(QStringLiteral("costumerPaymentReferenceInput"));
+    m_referenceInput->hide();
 
     m_root = new QVBoxLayout(this);
     m_root->setContentsMargins(0, 0, 0, 0);
@@ -368,24 +391,24 @@ QCoro::Task<> CostumerPaymentsPage::loadBuckets()
     rebuild();
 }
 
-std::optional<double> CostumerPaymentsPage::fxRateForCurrency(const QString &code) const
+std::optional<Decimal> CostumerPaymentsPage::fxRateForCurrency(const QString &code) const
 {
     const QString normal = rows::normalizeCurrencyCode(code);
-    if (rows::isBaseCurrency(normal)) return 1.0;
-    const double rate = m_fxRates.value(normal, 0);
-    if (rate > 0) return rate;
+    if (rows::isBaseCurrency(normal)) return Decimal::fromInt(1);
+    const Decimal rate = m_fxRates.value(normal);
+    if (rate.isPositive()) return rate;
     return std::nullopt;
 }
 
-QCoro::Task<std::optional<double>> CostumerPaymentsPage::reloadFxRateForCurrency(QString code)
+QCoro::Task<std::optional<Decimal>> CostumerPaymentsPage::reloadFxRateForCurrency(QString code)
 {
     const QString normal = rows::normalizeCurrencyCode(code);
     if (rows::isBaseCurrency(normal)) {
-        m_fxRates.insert(normal, 1.0);
-        co_return 1.0;
+        m_fxRates.insert(normal, Decimal::fromInt(1));
+        co_return Decimal::fromInt(1);
     }
     QPointer self(this);
-    std::optional<double> rate;
+    std::optional<Decimal> rate;
     try {
         auto asking = CostumerPaymentsApi::latestFxRate(normal, rows::baseCurrency());
         rate = co_await asking;
@@ -410,7 +433,7 @@ QCoro::Task<> CostumerPaymentsPage::loadLatestFxRateIfNeeded()
         const TilloraBusinessCurrencySettings settings = co_await reading;
         if (!self) co_return;
         rows::setBaseCurrency(settings.baseCurrency);
-        m_fxRates.insert(rows::baseCurrency(), 1.0);
+        m_fxRates.insert(rows::baseCurrency(), Decimal::fromInt(1));
         m_secondaryCurrency =
             rows::normalizeCurrencyCode(settings.secondaryCurrency.value_or(QString()));
         syncCurrencyFromSelectedBucket();
@@ -538,22 +561,28 @@ std::optional<QJsonObject> CostumerPaymentsPage::defaultPaymentBucket() const
     return active.first();
 }
 
-std::optional<double> CostumerPaymentsPage::paymentNativeToBase(double amount,
-                                                                const QString &code) const
+std::optional<Decimal> CostumerPaymentsPage::converted(Decimal amount, const QString &code,
+                                                       Decimal::RateDirection direction) const
 {
-    if (!(amount > 0)) return 0.0;
+    if (!amount.isPositive()) return Decimal();
     if (rows::isBaseCurrency(code)) return amount;
-    if (const auto rate = fxRateForCurrency(code)) return amount / *rate;
-    return std::nullopt;
+    const auto rate = fxRateForCurrency(code);
+    if (!rate) return std::nullopt;
+    const Decimal out = Decimal::convert(amount, *rate, direction);
+    if (!out.isValid()) return std::nullopt;
+    return out;
 }
 
-std::optional<double> CostumerPaymentsPage::paymentBaseToNative(double usd,
-                                                                const QString &code) const
+std::optional<Decimal> CostumerPaymentsPage::paymentNativeToBase(Decimal amount,
+                                                                 const QString &code) const
 {
-    if (!(usd > 0)) return 0.0;
-    if (rows::isBaseCurrency(code)) return usd;
-    if (const auto rate = fxRateForCurrency(code)) return usd * *rate;
-    return std::nullopt;
+    return converted(amount, code, Decimal::RateDirection::Divide);
+}
+
+std::optional<Decimal> CostumerPaymentsPage::paymentBaseToNative(Decimal base,
+                                                                 const QString &code) const
+{
+    return converted(base, code, Decimal::RateDirection::Multiply);
 }
 
 // ---- Customers ------------------------------------------------------------------------------
@@ -681,7 +710,7 @@ QString CostumerPaymentsPage::entryText(const PaymentNoteDraftEntry &entry) cons
 {
     const QString code =
         rows::normalizeCurrencyCode(rows::bucketCurrency(accountOf(entry.account)));
-    return rows::fmtCurrencyMoney(entry.amount, code) + code;
+    return rows::fmtCurrencyMoney(entryAmount(entry), code) + code;
 }
 
 QWidget *CostumerPaymentsPage::popupCustomerSelector(std::function<void()> onNewCustomer,
@@ -740,6 +769,32 @@ QWidget *CostumerPaymentsPage::popupCustomerSelector(std::function<void()> onNew
     return box;
 }
 
+std::optional<Decimal> CostumerPaymentsPage::toDec(const QString &text)
+{
+    QString plain = text.trimmed();
+    plain.remove(QLatin1Char(','));
+    if (plain.isEmpty()) return std::nullopt;
+    return Decimal::parse(plain);
+}
+
+void CostumerPaymentsPage::formatAmountInput()
+{
+    if (const auto value = toDec(m_amountInput->text())) {
+        const QString shown = rows::fmtCurrencyMoney(*value, m_currency);
+        if (!shown.isEmpty() && shown != m_amountInput->text()) {
+            m_amountInput->setText(shown);
+            m_amountInput->setCursorPosition(int(shown.size()));
+        }
+    }
+    rebuild();
+}
+
+bool CostumerPaymentsPage::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_amountInput && event->type() == QEvent::FocusOut) formatAmountInput();
+    return QWidget::eventFilter(watched, event);
+}
+
 PaymentNoteEditorOptions CostumerPaymentsPage::paymentDialogOptions()
 {
     QPointer self(this);
@@ -763,11 +818,21 @@ PaymentNoteEditorOptions CostumerPaymentsPage::paymentDialogOptions()
     o.moneyText = o.amountInputText;
     o.baseCurrency = rows::baseCurrency();
     o.availableBaseAmount = selectedCustomerBalanceUsd();
+    // The dialog speaks double: each figure is read back exactly from its shortest text,
+    // converted exactly, and what becomes an amount of the currency is rounded once to it.
     o.baseToNative = [self](double v, const QString &c) -> std::optional<double> {
-        return self ? self->paymentBaseToNative(v, c) : std::nullopt;
+        const auto base = Decimal::fromDouble(v);
+        if (!self || !base) return std::nullopt;
+        const auto native = self->paymentBaseToNative(*base, c);
+        if (!native) return std::nullopt;
+        return native->rounded(rows::amountDecimals(c)).toDouble();
     };
     o.nativeToBase = [self](double v, const QString &c) -> std::optional<double> {
-        return self ? self->paymentNativeToBase(v, c) : std::nullopt;
+        const auto amount = Decimal::fromDouble(v);
+        if (!self || !amount) return std::nullopt;
+        const auto base = self->paymentNativeToBase(*amount, c);
+        if (!base) return std::nullopt;
+        return base->toDouble();
     };
     o.ensureFxRate = [self](QString code) -> QCoro::Task<> {
         if (!self) co_return;
@@ -780,6 +845,7 @@ PaymentNoteEditorOptions CostumerPaymentsPage::paymentDialogOptions()
         o.initialEntries = m_unpostedEntries;
         o.initialReference = m_unpostedEntries.isEmpty() ? QString() : m_unpostedReference;
     }
+    if (o.initialReference.isEmpty()) o.initialReference = m_referenceInput->text();
     o.chooseAccount = [self]() -> QCoro::Task<QVariant> {
         if (!self) co_return QVariant();
         auto choosing = self->choosePaymentAccount();
@@ -962,7 +1028,7 @@ QCoro::Task<bool> CostumerPaymentsPage::savePaymentNoteEntries(bool approve,
     if (!m_drawerSessionId) co_return refuse(QStringLiteral("No open cash session was found."));
     QList<PaymentNoteDraftEntry> kept;
     for (const PaymentNoteDraftEntry &e : std::as_const(entries))
-        if (e.amount > 0) kept.append(e);
+        if (entryAmount(e).isPositive()) kept.append(e);
     if (kept.isEmpty()) co_return refuse(QStringLiteral("Please add at least one payment amount."));
     for (const PaymentNoteDraftEntry &e : std::as_const(kept)) {
         const QJsonObject account = accountOf(e.account);
@@ -971,14 +1037,14 @@ QCoro::Task<bool> CostumerPaymentsPage::savePaymentNoteEntries(bool approve,
         const QString code = rows::normalizeCurrencyCode(rows::bucketCurrency(account));
         if (!rows::isBaseCurrency(code)) {
             auto loading = reloadFxRateForCurrency(code);
-            const std::optional<double> rate = co_await loading;
+            const std::optional<Decimal> rate = co_await loading;
             if (!self) co_return false;
-            if (!rate || !(*rate > 0))
+            if (!rate || !rate->isPositive())
                 co_return refuse(QStringLiteral("A valid FX rate is required for ") + code +
                                  QStringLiteral(" payments."));
         }
-        const auto usd = paymentNativeToBase(e.amount, code);
-        if (!usd || !(*usd > 0))
+        const auto usd = paymentNativeToBase(entryAmount(e), code);
+        if (!usd || !usd->isPositive())
             co_return refuse(QStringLiteral("The USD payment value is not valid."));
     }
     if (approve && !canApprovePayments()) co_return refuse(kNoPermission);
@@ -1002,7 +1068,7 @@ QCoro::Task<bool> CostumerPaymentsPage::savePaymentNoteEntries(bool approve,
             {QStringLiteral("drawer_session"), *m_drawerSessionId},
             {QStringLiteral("account"), *rows::asIntOrNull(account.value(QStringLiteral("id")))},
             {QStringLiteral("currency"), code},
-            {QStringLiteral("amount"), rows::postedAmountText(e.amount, code)},
+            {QStringLiteral("amount"), rows::postedAmountText(entryAmount(e), code)},
             {QStringLiteral("note"), reference.trimmed()}};
         if (!rows::isBaseCurrency(code)) {
             if (const auto rate = fxRateForCurrency(code))

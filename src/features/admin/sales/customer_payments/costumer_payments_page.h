@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/money/decimal.h"
+
 #include "core/utils/load_serial.h"
 #include "features/admin/sales/customer_payments/costumer_payment_rows.h"
 #include "shared/widgets/payment_note_editor_dialog.h"
@@ -19,6 +21,7 @@
 #include <optional>
 
 class QLabel;
+class QLineEdit;
 class QScrollArea;
 class QVBoxLayout;
 
@@ -75,6 +78,14 @@ public:
     std::optional<qint64> drawerSessionId() const { return m_drawerSessionId; }
     std::optional<qint64> approvingPaymentId() const { return m_approvingPaymentId; }
     QString currency() const { return m_currency; }
+    // The page's own amount, FX-rate and reference inputs; the amount is reformatted in the
+    // payment currency each time it loses the focus.
+    QLineEdit *amountInput() const { return m_amountInput; }
+    QLineEdit *fxRateInput() const { return m_fxRateInput; }
+    QLineEdit *referenceInput() const { return m_referenceInput; }
+    void formatAmountInput();
+    // The typed text, "," removed, as an exact amount; none when blank or not a number.
+    static std::optional<Decimal> toDec(const QString &text);
     QDate historyDateFrom() const { return m_historyFrom; }
     QDate historyDateTo() const { return m_historyTo; }
     // The last failure as shown (the page's error text), if any.
@@ -92,9 +103,11 @@ public:
     std::optional<QJsonObject> selectedCustomerRow() const;
     double selectedCustomerBalanceUsd() const;
     std::optional<QJsonObject> defaultPaymentBucket() const;
-    std::optional<double> fxRateForCurrency(const QString &code) const;
-    std::optional<double> paymentNativeToBase(double amount, const QString &code) const;
-    std::optional<double> paymentBaseToNative(double usd, const QString &code) const;
+    std::optional<Decimal> fxRateForCurrency(const QString &code) const;
+    // Exact conversions with the rate as the server gave it (units of `code` per base unit):
+    // divided by it into the base currency, multiplied by it out of it; none without a rate.
+    std::optional<Decimal> paymentNativeToBase(Decimal amount, const QString &code) const;
+    std::optional<Decimal> paymentBaseToNative(Decimal base, const QString &code) const;
     // Approving needs the payments right of the sales access around the page.
     bool canApprovePayments() const;
 
@@ -103,7 +116,7 @@ public:
     QCoro::Task<> loadCustomers();
     QCoro::Task<> loadCurrentSession();
     QCoro::Task<> loadBuckets();
-    QCoro::Task<std::optional<double>> reloadFxRateForCurrency(QString code);
+    QCoro::Task<std::optional<Decimal>> reloadFxRateForCurrency(QString code);
     QCoro::Task<> loadLatestFxRateIfNeeded();
     QCoro::Task<> loadDraftPayments(bool showLoading = true, bool silentErrors = false);
     QCoro::Task<> refreshRealtimeFromServer();
@@ -135,8 +148,12 @@ Q_SIGNALS:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // An amount not above 0 gives 0; the base currency gives the amount itself.
+    std::optional<Decimal> converted(Decimal amount, const QString &code,
+                                     Decimal::RateDirection direction) const;
     void applyInitialCustomerSelection();
     void maybeAutoOpenPayment();
     void ensureBucketForCurrency();
@@ -169,6 +186,9 @@ private:
     bool m_refreshing = false;
     bool m_popupOpen = false;
     QString m_currency = QStringLiteral("USD");
+    QLineEdit *m_amountInput = nullptr;
+    QLineEdit *m_fxRateInput = nullptr;
+    QLineEdit *m_referenceInput = nullptr;
     QList<QJsonObject> m_customers;
     QList<QJsonObject> m_buckets;
     QList<QJsonObject> m_payments;
@@ -179,7 +199,7 @@ private:
     std::optional<qint64> m_selectedBucketId;
     std::optional<qint64> m_approvingPaymentId;
     std::optional<qint64> m_drawerSessionId;
-    QHash<QString, double> m_fxRates;
+    QHash<QString, Decimal> m_fxRates;
     QString m_secondaryCurrency; // the business's second currency, whose rate is shown
     QDate m_historyFrom;
     QDate m_historyTo;
