@@ -7,6 +7,7 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLayout>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScreen>
@@ -14,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace mirvanto {
 
@@ -21,15 +23,17 @@ namespace {
 
 constexpr int kShadowMargin = 22;
 
+// The dim over the window a dialog was opened from. It takes every press on that window, so
+// nothing under it is pressed while the dialog is open, and passes the press to the dialog.
 class DialogBarrier : public QWidget
 {
 public:
-    DialogBarrier(QWidget *window, const QColor &color)
+    DialogBarrier(QWidget *window, const QColor &color, std::function<void()> pressed)
         : QWidget(window)
         , m_color(color)
+        , m_pressed(std::move(pressed))
     {
         setObjectName(QStringLiteral("tilloraDialogBarrier"));
-        setAttribute(Qt::WA_TransparentForMouseEvents);
         setGeometry(window->rect());
         window->installEventFilter(this);
         show();
@@ -48,9 +52,17 @@ protected:
         QPainter p(this);
         p.fillRect(rect(), m_color);
     }
+    void mousePressEvent(QMouseEvent *event) override
+    {
+        event->accept();
+        if (m_pressed) m_pressed();
+    }
+    void mouseReleaseEvent(QMouseEvent *event) override { event->accept(); }
+    void mouseDoubleClickEvent(QMouseEvent *event) override { event->accept(); }
 
 private:
     QColor m_color;
+    std::function<void()> m_pressed;
 };
 
 QWidget *outermostWindow(QWidget *context)
@@ -189,7 +201,10 @@ void TilloraDialogShell::hideEvent(QHideEvent *event)
 void TilloraDialogShell::showBarrier()
 {
     if (m_barrier || !m_dimmed || !m_barrierColor.isValid() || m_barrierColor.alpha() == 0) return;
-    m_barrier = new DialogBarrier(m_dimmed, m_barrierColor);
+    QPointer<TilloraDialogShell> self(this);
+    m_barrier = new DialogBarrier(m_dimmed, m_barrierColor, [self] {
+        if (self) self->pressedOutside();
+    });
 }
 
 void TilloraDialogShell::removeBarrier()
@@ -199,6 +214,24 @@ void TilloraDialogShell::removeBarrier()
         m_barrier->deleteLater();
     }
     m_barrier = nullptr;
+}
+
+void TilloraDialogShell::pressedOutside()
+{
+    // A dialog that is busy (saving) or that must be answered stays open.
+    if (!m_dismissible || !isVisible()) return;
+    reject();
+}
+
+void TilloraDialogShell::mousePressEvent(QMouseEvent *event)
+{
+    // The window holds the card and its shadow: a press beside the card is outside it.
+    if (!m_card->geometry().contains(event->position().toPoint())) {
+        event->accept();
+        pressedOutside();
+        return;
+    }
+    QDialog::mousePressEvent(event);
 }
 
 void TilloraDialogShell::keyPressEvent(QKeyEvent *event)

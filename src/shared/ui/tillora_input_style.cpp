@@ -12,6 +12,8 @@
 #include <QPlainTextEdit>
 #include <QVariant>
 
+#include <algorithm>
+
 namespace mirvanto {
 
 namespace {
@@ -120,7 +122,10 @@ QString sheetFor(InputKind kind, const QWidget *input, bool error, const QColor 
                           css(d.disabledBorder.color));
     if (kind == InputKind::combo) {
         sheet +=
-            QStringLiteral("QComboBox::drop-down{subcontrol-origin:padding;"
+            // A list below (or above) the field, as tall as its rows allow, rather than the
+            // style's menu laid over the field, which a dialog's edge cut to a row or two.
+            QStringLiteral("QComboBox{combobox-popup:0;}"
+                           "QComboBox::drop-down{subcontrol-origin:padding;"
                            "subcontrol-position:center right;width:%5px;border:none;"
                            "background:transparent;}"
                            "QComboBox::down-arrow{image:none;}"
@@ -165,7 +170,10 @@ void styleTilloraInput(QWidget *input, int pixelSize, int weight,
     input->setFont(tilloraFont(pixelSize, weight));
     if (!input->property(kStyledProperty).toBool()) {
         input->setProperty(kStyledProperty, true);
-        if (auto *box = qobject_cast<QComboBox *>(input)) new ComboArrow(box);
+        if (auto *box = qobject_cast<QComboBox *>(input)) {
+            new ComboArrow(box);
+            box->setMaxVisibleItems(std::max(box->maxVisibleItems(), 10));
+        }
         input->setProperty(kColorsProperty, QVariant::fromValue(colors));
         followTheme(input, [input] { apply(input, colorsOf(input)); });
     }
