@@ -102,6 +102,27 @@ private Q_SLOTS:
         delete shell;
     }
 
+    // With a dialog open over a dialog, a press on the window under both is the top one's:
+    // the dialog under it stays.
+    void aPressBelowTwoDialogsLeavesTheLowerOne()
+    {
+        QPointer<mirvanto::TilloraDialogShell> lower = openShell(true);
+        QVERIFY(lower);
+        auto *upper = new mirvanto::TilloraDialogShell(lower->card());
+        new QVBoxLayout(upper->card());
+        upper->card()->layout()->addWidget(new QPushButton(QStringLiteral("Top"), upper->card()));
+        upper->open();
+        QVERIFY(QTest::qWaitForWindowExposed(upper));
+        QSignalSpy lowerRejected(lower.data(), &QDialog::rejected);
+        QWidget *dim = barrier();
+        QVERIFY(dim);
+        QTest::mouseClick(dim, Qt::LeftButton, {}, QPoint(5, 5));
+        QCOMPARE(lowerRejected.count(), 0);
+        QVERIFY(lower->isVisible());
+        delete upper;
+        delete lower;
+    }
+
     // A press on the card's own controls is the dialog's, never a cancel.
     void aPressOnTheCardKeepsItOpen()
     {

@@ -1,8 +1,10 @@
 #include "shared/ui/tillora_dialog_shell.h"
 
+#include "platform/blocked_press_watch.h"
 #include "platform/window_translucency.h"
 #include "shared/ui/tillora_kit_style.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -15,6 +17,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <utility>
 
 namespace mirvanto {
@@ -24,7 +27,8 @@ namespace {
 constexpr int kShadowMargin = 22;
 
 // The dim over the window a dialog was opened from. It takes every press on that window, so
-// nothing under it is pressed while the dialog is open, and passes the press to the dialog.
+// nothing under it is pressed while the dialog is open, and passes the press to the dialog; so
+// does the window system's press on that window, which the dialog's modality keeps from it.
 class DialogBarrier : public QWidget
 {
 public:
@@ -35,6 +39,7 @@ public:
     {
         setObjectName(QStringLiteral("tilloraDialogBarrier"));
         setGeometry(window->rect());
+        m_blockedPresses = std::make_unique<BlockedPressWatch>(window, m_pressed);
         window->installEventFilter(this);
         show();
         raise();
@@ -63,6 +68,7 @@ protected:
 private:
     QColor m_color;
     std::function<void()> m_pressed;
+    std::unique_ptr<BlockedPressWatch> m_blockedPresses;
 };
 
 QWidget *outermostWindow(QWidget *context)
@@ -218,8 +224,10 @@ void TilloraDialogShell::removeBarrier()
 
 void TilloraDialogShell::pressedOutside()
 {
-    // A dialog that is busy (saving) or that must be answered stays open.
+    // A dialog that is busy (saving) or that must be answered stays open, and so does one
+    // under another dialog: the press is the top one's.
     if (!m_dismissible || !isVisible()) return;
+    if (QWidget *top = QApplication::activeModalWidget(); top && top != this) return;
     reject();
 }
 
