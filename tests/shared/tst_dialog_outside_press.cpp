@@ -8,9 +8,12 @@
 #include "platform/window_translucency.h"
 #include "support/test_main.h"
 
+#include <QGuiApplication>
 #include <QPointer>
+#include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QVBoxLayout>
 
 class TestDialogOutsidePress : public mirvanto::test::TestCase
@@ -121,6 +124,28 @@ private Q_SLOTS:
         QVERIFY(lower->isVisible());
         delete upper;
         delete lower;
+    }
+
+    // On X11 the press on the window under a modal dialog comes from the window system, which
+    // Qt keeps from every widget: the dialog hears of it all the same. Runs where the platform
+    // is xcb and xdotool is at hand (a virtual display: xvfb-run).
+    void aWindowSystemPressOnTheBlockedWindow()
+    {
+        if (QGuiApplication::platformName() != QStringLiteral("xcb"))
+            QSKIP("needs the xcb platform");
+        const QString xdotool = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
+        if (xdotool.isEmpty()) QSKIP("needs xdotool");
+        QPointer<mirvanto::TilloraDialogShell> shell = openShell(true);
+        QVERIFY(shell);
+        QSignalSpy rejected(shell.data(), &QDialog::rejected);
+        QSignalSpy underPressed(m_under, &QPushButton::pressed);
+        const QPoint at = m_window->mapToGlobal(m_under->geometry().center());
+        QProcess::execute(xdotool,
+                          {QStringLiteral("mousemove"), QString::number(at.x()),
+                           QString::number(at.y()), QStringLiteral("click"), QStringLiteral("1")});
+        QTRY_COMPARE(rejected.count(), 1);
+        QCOMPARE(underPressed.count(), 0);
+        delete shell;
     }
 
     // A press on the card's own controls is the dialog's, never a cancel.
