@@ -12,8 +12,6 @@
 #include <QPlainTextEdit>
 #include <QVariant>
 
-#include <algorithm>
-
 namespace mirvanto {
 
 namespace {
@@ -122,10 +120,7 @@ QString sheetFor(InputKind kind, const QWidget *input, bool error, const QColor 
                           css(d.disabledBorder.color));
     if (kind == InputKind::combo) {
         sheet +=
-            // A list below (or above) the field, as tall as its rows allow, rather than the
-            // style's menu laid over the field, which a dialog's edge cut to a row or two.
-            QStringLiteral("QComboBox{combobox-popup:0;}"
-                           "QComboBox::drop-down{subcontrol-origin:padding;"
+            QStringLiteral("QComboBox::drop-down{subcontrol-origin:padding;"
                            "subcontrol-position:center right;width:%5px;border:none;"
                            "background:transparent;}"
                            "QComboBox::down-arrow{image:none;}"
@@ -170,10 +165,7 @@ void styleTilloraInput(QWidget *input, int pixelSize, int weight,
     input->setFont(tilloraFont(pixelSize, weight));
     if (!input->property(kStyledProperty).toBool()) {
         input->setProperty(kStyledProperty, true);
-        if (auto *box = qobject_cast<QComboBox *>(input)) {
-            new ComboArrow(box);
-            box->setMaxVisibleItems(std::max(box->maxVisibleItems(), 10));
-        }
+        if (auto *box = qobject_cast<QComboBox *>(input)) new ComboArrow(box);
         input->setProperty(kColorsProperty, QVariant::fromValue(colors));
         followTheme(input, [input] { apply(input, colorsOf(input)); });
     }
