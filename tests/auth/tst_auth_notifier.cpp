@@ -1,7 +1,9 @@
 #include "session_fixture.h"
+#include "shared/ui/tillora_toasts.h"
 #include "support/test_main.h"
 
 #include <QSignalSpy>
+#include <QWidget>
 
 using namespace mirvanto;
 using namespace mirvanto::test;
@@ -184,6 +186,10 @@ private Q_SLOTS:
 
     void rejectedRefreshSignsOut()
     {
+        QWidget window;
+        window.resize(600, 400);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
         signIn(3);
         int signedOut = 0;
         SessionHooks::addSignedOutListener([&signedOut] { ++signedOut; });
@@ -195,6 +201,10 @@ private Q_SLOTS:
         QVERIFY(!storedSecret("jwt_token"));
         QVERIFY(!PreferencesStore::contains("user_role"));
         QVERIFY(!notifier()->hasRefreshTimer());
+        // The user is told why the sign-in screen came back.
+        QTRY_VERIFY(TilloraToasts::activeToast());
+        QCOMPARE(TilloraToasts::activeToast()->property("message").toString(),
+                 QStringLiteral("Your session ended; please sign in again."));
     }
 
     void logoutEndsEverything()

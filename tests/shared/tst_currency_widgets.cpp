@@ -141,8 +141,10 @@ void CurrencyWidgetsTest::flagContent_data()
                            << "" << int(C::Globe);
     QTest::newRow("SLSH drawn although SL") << "SLSH"
                                             << "SL" << int(C::Somaliland);
-    QTest::newRow("no design") << "ZMW"
-                               << "ZM" << int(C::CodePlate);
+    QTest::newRow("shipped picture") << "ZMW"
+                                     << "ZM" << int(C::Flag);
+    QTest::newRow("no flag at all") << "XXX"
+                                    << "QQ" << int(C::CodePlate);
 }
 
 void CurrencyWidgetsTest::flagContent()

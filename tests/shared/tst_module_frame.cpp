@@ -1,5 +1,7 @@
+#include "core/theme/operations_theme_colors.h"
 #include "shared/widgets/tillora_module_frame.h"
 #include "shared/widgets/tillora_sidebar.h"
+#include "support/appearance.h"
 #include "support/test_main.h"
 #include "support/widget_helpers.h"
 
@@ -140,6 +142,44 @@ private Q_SLOTS:
         frame->openDrawer();
         frame->resize(1300, 700); // the docked sidebar takes over
         QVERIFY(!frame->isDrawerOpen());
+    }
+
+    // The theme's page background follows the appearance, under the header bar too, at every
+    // width; a colour of the module's own stays as given.
+    void theThemesBackgroundFollowsTheAppearance_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("420") << 420;
+        QTest::newRow("800") << 800;
+        QTest::newRow("1400") << 1400;
+    }
+    void theThemesBackgroundFollowsTheAppearance()
+    {
+        QFETCH(int, width);
+        mirvanto::test::useAppearance(false);
+        TilloraModuleFrame::Options themed;
+        themed.background = OperationsThemeColors::operationsBackground();
+        const QColor light = themed.background;
+        auto f = make(width, themed);
+        TilloraModuleFrame::Options own;
+        own.name = QStringLiteral("own");
+        own.background = QColor(0x12, 0x34, 0x56);
+        auto g = make(width, own);
+        mirvanto::test::useAppearance(true);
+        const QColor dark = OperationsThemeColors::operationsBackground();
+        QVERIFY(dark != light);
+        QTRY_COMPARE(f->frame->palette().color(QPalette::Window), dark);
+        QCOMPARE(g->frame->palette().color(QPalette::Window), QColor(0x12, 0x34, 0x56));
+        // Where the header bar is (its label draws no background of its own).
+        QWidget *header = f->frame->header();
+        QVERIFY(header && header->isVisible());
+        const QPoint corner = header->mapTo(f->frame, QPoint(header->width() - 2, 2));
+        const QImage shot = f->frame->grab().toImage();
+        QCOMPARE(shot.pixelColor(corner).rgb(), dark.rgb());
+        mirvanto::test::saveScreenshot(&f->window,
+                                       QStringLiteral("module_frame_dark_%1").arg(width));
+        mirvanto::test::useAppearance(false);
+        QTRY_COMPARE(f->frame->palette().color(QPalette::Window), light);
     }
 
     // One header for both forms is kept across the switch; a replaced one goes.

@@ -11,6 +11,7 @@
 #include "features/admin/wallet/wallet_rows.h"
 #include "features/admin/wallet/wallet_transactions.h"
 #include "platform/dialogs.h"
+#include "platform/navigator.h"
 #include "shared/ui/tillora_button.h"
 #include "shared/ui/tillora_load_failure_panel.h"
 #include "shared/ui/tillora_snack_bar.h"
@@ -298,6 +299,55 @@ protected:
     }
 
 private Q_SLOTS:
+    // Every way back leaves the wallet: its bar's button, Escape and Alt+Left, to the page it
+    // was opened over; opened as the only page, to the admin home.
+    void aWayBack_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<bool>("overAnotherPage");
+        for (const bool over : {true, false}) {
+            const QString where = over ? QStringLiteral("over a page") : QStringLiteral("alone");
+            QTest::newRow(qPrintable("button, " + where)) << "button" << over;
+            QTest::newRow(qPrintable("Escape, " + where)) << "escape" << over;
+            QTest::newRow(qPrintable("Alt+Left, " + where)) << "alt" << over;
+        }
+    }
+    void aWayBack()
+    {
+        QFETCH(QString, how);
+        QFETCH(bool, overAnotherPage);
+        ManualClock clock;
+        auto *nav = place(new Navigator);
+        nav->registerRoute(QStringLiteral("/admin"), [](const RouteArgs &) {
+            auto *home = new QWidget;
+            home->setObjectName(QStringLiteral("homeStandIn"));
+            return home;
+        });
+        nav->registerRoute(QStringLiteral("/admin/wallet"),
+                           [&clock](const RouteArgs &) { return new WalletPage(&clock); });
+        if (overAnotherPage) {
+            nav->replaceAll(QStringLiteral("/admin"));
+            nav->push(QStringLiteral("/admin/wallet"));
+        } else {
+            nav->replaceAll(QStringLiteral("/admin/wallet"));
+        }
+        WalletPage *page = nullptr;
+        QTRY_VERIFY((page = nav->findChild<WalletPage *>()) && page->isVisible());
+        QVERIFY(page->backButton()->isVisible());
+        m_window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+        page->backButton()->setFocus();
+        if (how == "button")
+            click(page->backButton());
+        else if (how == "escape")
+            QTest::keyClick(page->backButton(), Qt::Key_Escape);
+        else
+            QTest::keyClick(page->backButton(), Qt::Key_Left, Qt::AltModifier);
+        QTRY_COMPARE(nav->routeNames(), QStringList{QStringLiteral("/admin")});
+        QTRY_VERIFY(!nav->findChild<WalletPage *>());
+        delete nav;
+    }
+
     // ---- Texts --------------------------------------------------------------------------
 
     void filterQueries_data()

@@ -1,5 +1,7 @@
 #include "demo_server.h"
 
+#include <cmath>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -421,6 +423,162 @@ qint64 businessOf(const QJsonObject &user)
 qint64 captured(const httplib::Request &req, int index)
 {
     return QString::fromStdString(req.matches[index].str()).toLongLong();
+}
+
+qint64 branchOf(const httplib::Request &req)
+{
+    return QString::fromStdString(req.get_header_value("X-Branch-ID")).trimmed().toLongLong();
+}
+
+namespace {
+
+QString codeOf(const QJsonValue &v)
+{
+    return v.toString().trimmed().toUpper();
+}
+
+double rateNumber(const QJsonValue &v)
+{
+    return v.isDouble() ? v.toDouble() : v.toString().remove(QLatin1Char(',')).toDouble();
+}
+
+// The newest stored rate of the pair, direct or inverse; 0 when none.
+double storedPair(DemoServer &server, qint64 business, const QString &base, const QString &code)
+{
+    const QJsonArray &rows = server.table(QStringLiteral("fx_rates"));
+    for (qsizetype i = rows.size() - 1; i >= 0; --i) {
+        const QJsonObject row = rows.at(i).toObject();
+        if (idOf(row.value(QStringLiteral("business"))) != business) continue;
+        const double rate = rateNumber(row.value(QStringLiteral("rate")));
+        if (!(rate > 0)) continue;
+        const QString b = codeOf(row.value(QStringLiteral("base")));
+        const QString q = codeOf(row.value(QStringLiteral("quote")));
+        if (b == base && q == code) return rate;
+        if (b == code && q == base) return 1 / rate;
+    }
+    return 0;
+}
+
+} // namespace
+
+QString baseCurrencyOf(DemoServer &server, qint64 business)
+{
+    for (const QJsonValue &v : server.table(QStringLiteral("business_settings"))) {
+        const QJsonObject row = v.toObject();
+        if (idOf(row.value(QStringLiteral("business"))) != business) continue;
+        const QString code = codeOf(row.value(QStringLiteral("base_currency")));
+        if (!code.isEmpty()) return code;
+    }
+    if (const auto row = server.row(QStringLiteral("business"), business)) {
+        const QString code = codeOf(row->value(QStringLiteral("base_currency")));
+        if (!code.isEmpty()) return code;
+    }
+    return QStringLiteral("USD");
+}
+
+double unitsPer(DemoServer &server, qint64 business, const QString &base, const QString &code)
+{
+    const QString from = base.trimmed().toUpper();
+    const QString to = code.trimmed().toUpper();
+    if (from.isEmpty() || to.isEmpty() || from == to) return 1;
+    if (const double direct = storedPair(server, business, from, to); direct > 0) return direct;
+    // Through a currency both are quoted against (the rates are kept against one base).
+    for (const QJsonValue &v : server.table(QStringLiteral("fx_rates"))) {
+        const QJsonObject row = v.toObject();
+        if (idOf(row.value(QStringLiteral("business"))) != business) continue;
+        for (const QString &pivot : {codeOf(row.value(QStringLiteral("base"))),
+                                     codeOf(row.value(QStringLiteral("quote")))}) {
+            if (pivot == from || pivot == to) continue;
+            const double first = storedPair(server, business, from, pivot);
+            const double second = storedPair(server, business, pivot, to);
+            if (first > 0 && second > 0) return first * second;
+        }
+    }
+    return 0;
+}
+
+double toBase(DemoServer &server, qint64 business, double amount, const QString &code)
+{
+    const double rate = unitsPer(server, business, baseCurrencyOf(server, business), code);
+    if (!(rate > 0)) return 0;
+    return std::round(amount / rate * 100) / 100;
+}
+
+QJsonValue relabelCurrency(const QJsonValue &value, const QString &from, const QString &to)
+{
+    if (value.isString()) return value.toString() == from ? QJsonValue(to) : value;
+    if (value.isArray()) {
+        QJsonArray out;
+        for (const QJsonValue &v : value.toArray())
+            out.push_back(relabelCurrency(v, from, to));
+        return out;
+    }
+    if (value.isObject()) {
+        QJsonObject out;
+        const QJsonObject in = value.toObject();
+        for (auto it = in.begin(); it != in.end(); ++it)
+            out.insert(it.key() == from ? to : it.key(), relabelCurrency(it.value(), from, to));
+        return out;
+    }
+    return value;
+}
+
+void rebaseSeed(DemoServer &server, const QString &code, const QString &given)
+{
+    const QString to = code.trimmed().toUpper();
+    const QString from = given.isEmpty() ? baseCurrencyOf(server, 1) : given.trimmed().toUpper();
+    if (to.isEmpty() || to == from) return;
+    QString symbol = to;
+    for (const QJsonValue &v : server.table(QStringLiteral("currencies")))
+        if (codeOf(v.toObject().value(QStringLiteral("code"))) == to)
+            symbol = v.toObject().value(QStringLiteral("symbol")).toString(to);
+    const QStringList kept{QStringLiteral("currencies"), QStringLiteral("currency_seed")};
+    for (const QString &name : server.tableNames()) {
+        if (kept.contains(name)) continue;
+        QJsonArray rows = relabelCurrency(server.table(name), from, to).toArray();
+        if (name == QStringLiteral("fx_rates")) {
+            QJsonArray useful;
+            for (const QJsonValue &v : rows)
+                if (codeOf(v.toObject().value(QStringLiteral("base"))) !=
+                    codeOf(v.toObject().value(QStringLiteral("quote"))))
+                    useful.push_back(v);
+            rows = useful;
+        }
+        for (qsizetype i = 0; i < rows.size(); ++i) {
+            QJsonObject row = rows.at(i).toObject();
+            if (row.contains(QStringLiteral("base_currency_symbol")))
+                row.insert(QStringLiteral("base_currency_symbol"), symbol);
+            if (row.value(QStringLiteral("currency_symbols")).isObject()) {
+                QJsonObject symbols = row.value(QStringLiteral("currency_symbols")).toObject();
+                symbols.insert(to, symbol);
+                row.insert(QStringLiteral("currency_symbols"), symbols);
+            }
+            rows.replace(i, row);
+        }
+        server.table(name) = rows;
+    }
+}
+
+std::optional<QJsonObject> openSessionFor(DemoServer &server, const QJsonObject &user,
+                                          const httplib::Request &req)
+{
+    const qint64 business = businessOf(user);
+    const qint64 branch = branchOf(req);
+    const qint64 self = idOf(user.value(QStringLiteral("id")));
+    std::optional<QJsonObject> own;
+    std::optional<QJsonObject> first;
+    for (const QJsonValue &v : server.table(QStringLiteral("cash_sessions"))) {
+        const QJsonObject s = v.toObject();
+        if (idOf(s.value(QStringLiteral("business"))) != business) continue;
+        if (s.value(QStringLiteral("status")).toString() != QStringLiteral("OPEN")) continue;
+        if (branch > 0) {
+            if (idOf(s.value(QStringLiteral("branch"))) == branch) return s;
+            continue;
+        }
+        if (!own && idOf(s.value(QStringLiteral("user"))) == self) own = s;
+        if (!first) first = s;
+    }
+    return own ? own : first;
 }
 
 } // namespace mirvanto::demo

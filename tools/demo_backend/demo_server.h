@@ -24,6 +24,32 @@ qint64 idOf(const QJsonValue &v);
 qint64 businessOf(const QJsonObject &user);
 // The number the route's pattern captured (the first group by default).
 qint64 captured(const httplib::Request &req, int index = 1);
+// The branch a request works in ("X-Branch-ID"); 0 when it names none.
+qint64 branchOf(const httplib::Request &req);
+
+class DemoServer;
+
+// The business's base currency (its settings, else its business row), upper-cased; "USD" when
+// neither names one.
+QString baseCurrencyOf(DemoServer &server, qint64 business);
+// Units of `code` for one unit of `base`, from the business's stored rates (the newest row of
+// the pair, direct or inverse, else through one currency that both are quoted against); 1 for
+// the same currency, 0 when no rate converts them.
+double unitsPer(DemoServer &server, qint64 business, const QString &base, const QString &code);
+// `amount` of `code` in the business's base currency, rounded to cents; 0 when no rate
+// converts it.
+double toBase(DemoServer &server, qint64 business, double amount, const QString &code);
+// `value` with every currency code `from` (a text value or an object key) as `to`.
+QJsonValue relabelCurrency(const QJsonValue &value, const QString &from, const QString &to);
+// Re-denominates the seed in `code`: the business's base currency becomes `code`, every amount
+// the seed gave in the old base is taken as an amount of `code`, and the rates stay quoted
+// against the base (a rate between `code` and itself is dropped). The currency tables stay.
+// `from`: the currency the seed is given in (empty: the business's base as it stands).
+void rebaseSeed(DemoServer &server, const QString &code, const QString &from = QString());
+// The open cash session a request works in: the one of its branch when it names a branch,
+// else the signed-in user's own, else the business's first open one.
+std::optional<QJsonObject> openSessionFor(DemoServer &server, const QJsonObject &user,
+                                          const httplib::Request &req);
 
 // The demo backend: an in-memory, stateful stand-in for the server, for development and
 // end-to-end tests. Each module adds its endpoints in its own file with DEMO_MODULE (below).

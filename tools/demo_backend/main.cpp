@@ -3,6 +3,7 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -39,7 +40,12 @@ int main(int argc, char **argv)
         QStringLiteral("remember-reads"),
         QStringLiteral("Answer a read asked before from memory until the next write (for "
                        "benchmarks of the client)."));
+    const QCommandLineOption baseOption(
+        QStringLiteral("base-currency"),
+        QStringLiteral("Base currency of the demo business (its seed is given in it)."),
+        QStringLiteral("CODE"));
     parser.addOption(portOption);
+    parser.addOption(baseOption);
     parser.addOption(fixturesOption);
     parser.addOption(rememberOption);
     parser.process(app);
@@ -57,7 +63,20 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "demo backend: %s\n", qPrintable(error));
         return 1;
     }
-    server.installModules();
+    if (parser.isSet(baseOption)) {
+        const QString code = parser.value(baseOption).trimmed().toUpper();
+        if (code.size() < 3 || code.size() > 4 ||
+            !std::all_of(code.begin(), code.end(), [](QChar c) { return c >= 'A' && c <= 'Z'; })) {
+            std::fprintf(stderr, "demo backend: --base-currency wants a currency code\n");
+            return 2;
+        }
+        // The fixtures first (the modules seed from them), then what the modules seeded.
+        mirvanto::demo::rebaseSeed(server, code);
+        server.installModules();
+        mirvanto::demo::rebaseSeed(server, code, QStringLiteral("USD"));
+    } else {
+        server.installModules();
+    }
     server.setRememberReads(parser.isSet(rememberOption));
     const int bound = server.bind(port);
     if (bound <= 0) {

@@ -6,6 +6,7 @@
 #include "core/theme/theme_controller.h"
 #include "core/utils/lenient.h"
 #include "features/auth/session_hooks.h"
+#include "routes/app_routes.h"
 #include "shared/ui/tillora_toasts.h"
 
 #include <QApplication>
@@ -13,6 +14,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <utility>
 
 Q_DECLARE_LOGGING_CATEGORY(lcAuth)
 
@@ -38,6 +40,17 @@ Backoff &backoff()
 }
 
 const QString kSessionExpired = QStringLiteral("Session expired. Please login again.");
+const QString kSessionEnded = QStringLiteral("Your session ended; please sign in again.");
+
+// The window the user works in: the active one, else the first shown.
+QWidget *sessionWindow()
+{
+    if (QWidget *active = QApplication::activeWindow()) return active;
+    const auto windows = QApplication::topLevelWidgets();
+    for (QWidget *w : windows)
+        if (w->isVisible() && w->windowType() == Qt::Window) return w;
+    return nullptr;
+}
 
 QCoro::Task<> loadBranches()
 {
@@ -160,6 +173,7 @@ QCoro::Task<> AuthNotifier::runSignInSteps(QJsonObject reply)
 
 QCoro::Task<> AuthNotifier::init()
 {
+    m_fromSignup = false;
     const AuthSession session = co_await m_service.restoreSession();
     co_await ThemeController::instance()->loadFromStorage();
     std::optional<qint64> businessId = session.businessId;
@@ -190,8 +204,15 @@ QCoro::Task<> AuthNotifier::init()
     }
 }
 
+QString AuthNotifier::landingRoute() const
+{
+    if (m_fromSignup && m_state.isAuthenticated) return AppRoutes::kBusinessSetup;
+    return AppRoutes::routeForRole(m_state.role);
+}
+
 QCoro::Task<> AuthNotifier::login(QString identity, QString password)
 {
+    m_fromSignup = std::exchange(m_signupSignIn, false);
     cancelTimer();
     ++m_sessionSerial;
     m_retryAttempt = 0;
@@ -269,6 +290,7 @@ QCoro::Task<> AuthNotifier::signupWithBusiness(QVariantMap payload)
     const QVariant email = payload.value(QStringLiteral("email"));
     const QVariant password = payload.value(QStringLiteral("password"));
     if (payload.contains(QStringLiteral("email")) && payload.contains(QStringLiteral("password"))) {
+        m_signupSignIn = true;
         co_await login(email.toString(), password.toString());
         co_return;
     }
@@ -300,6 +322,7 @@ QCoro::Task<> AuthNotifier::refreshNow()
         scheduleRetry();
         co_return;
     case RefreshResult::Outcome::Rejected: {
+        const bool wasSignedIn = m_state.isAuthenticated;
         ++m_sessionSerial;
         m_retryAttempt = 0;
         m_refusedRefresh.invalidate();
@@ -309,6 +332,8 @@ QCoro::Task<> AuthNotifier::refreshNow()
         AuthState expired;
         expired.error = kSessionExpired;
         setState(expired);
+        // The sign-in screen opens afresh, without the reason: say it where the user is.
+        if (wasSignedIn) showTilloraInfo(sessionWindow(), kSessionEnded);
         co_return;
     }
     case RefreshResult::Outcome::Refreshed:
@@ -351,6 +376,7 @@ QCoro::Task<> AuthNotifier::logout()
     m_retryAttempt = 0;
     m_refusedRefresh.invalidate();
     m_challengeIdentity.clear();
+    m_fromSignup = false;
     SessionHooks::notifySignedOut();
     const bool cleared = co_await m_service.logout();
     co_await clearBranches();
@@ -371,6 +397,8 @@ void AuthNotifier::resetForTests()
     ++self->m_sessionSerial;
     self->m_retryAttempt = 0;
     self->m_challengeIdentity.clear();
+    self->m_signupSignIn = false;
+    self->m_fromSignup = false;
     self->m_state = AuthState{};
     backoff() = Backoff{};
 }

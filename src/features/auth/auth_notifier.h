@@ -29,6 +29,10 @@ public:
     static AuthNotifier *instance();
 
     const AuthState &state() const { return m_state; }
+    // Where a session that has just become authenticated goes: the business setup when it
+    // comes from a sign-up with a new business, else the home of its role. Every screen that
+    // moves a new session on asks here.
+    QString landingRoute() const;
 
     QCoro::Task<> init();
     QCoro::Task<> login(QString identity, QString password);
@@ -79,6 +83,10 @@ private:
     // Moves at every sign-in and sign-out: a refresh that started under an older session
     // drops its outcome.
     quint64 m_sessionSerial = 0;
+    // The sign-in under way follows a sign-up (set for it), and the session it made comes from
+    // one.
+    bool m_signupSignIn = false;
+    bool m_fromSignup = false;
     // The identity of the sign-in that raised the pending two-step challenge.
     QString m_challengeIdentity;
     // Since the last refresh that a 401 asked for; invalid when there was none this session.

@@ -80,6 +80,9 @@ public:
     void setCard(QWidget *card) { m_card = card; }
 
 protected:
+    // The card follows the page's width, so the page never asks for more than it is given: a
+    // narrow window gets a narrower card, not a sideways scroll.
+    QSize minimumSizeHint() const override { return QSize(0, QWidget::minimumSizeHint().height()); }
     void resizeEvent(QResizeEvent *event) override
     {
         QWidget::resizeEvent(event);
@@ -195,12 +198,14 @@ LoginScreen::LoginScreen(QWidget *parent)
     scroll->setObjectName(QStringLiteral("loginScroll"));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     outer->addWidget(scroll);
 
     auto *content = new LoginContent(scroll);
     content->setObjectName(QStringLiteral("loginContent"));
     scroll->setWidget(content);
     auto *centre = new QVBoxLayout(content);
+    centre->setSizeConstraint(QLayout::SetNoConstraint);
     centre->setContentsMargins(16, 16, 16, 16);
     centre->addStretch(1);
     auto *card = new LoginCard(content);
@@ -355,7 +360,7 @@ void LoginScreen::onStateChanged(const AuthState &previous, const AuthState &nex
         QTimer::singleShot(0, this, [this, challenge] { showTwoStepDialog(challenge); });
     }
     if (previous.isAuthenticated) return;
-    if (next.isAuthenticated && !next.error && !m_twoStepOpen) goToHome(next.role);
+    if (next.isAuthenticated && !next.error && !m_twoStepOpen) goToHome();
 }
 
 QCoro::Task<> LoginScreen::showTwoStepDialog(QString challengeToken)
@@ -367,13 +372,19 @@ QCoro::Task<> LoginScreen::showTwoStepDialog(QString challengeToken)
     if (!self) co_return;
     m_twoStepOpen = false;
     if (result == QDialog::Accepted) {
-        QTimer::singleShot(0, this, [this] { goToHome(authProvider()->state().role); });
+        QTimer::singleShot(0, this, [this] { goToHome(); });
     }
 }
 
-void LoginScreen::goToHome(const std::optional<QString> &role)
+void LoginScreen::goToHome()
 {
-    if (auto *nav = Navigator::of(this)) nav->replaceAll(AppRoutes::routeForRole(role));
+    // Only the page on top moves the session on: a sign-up opened over this screen goes where
+    // its own session belongs.
+    auto *nav = Navigator::of(this);
+    if (!nav) return;
+    QWidget *top = nav->currentPage();
+    if (top != this && !(top && top->isAncestorOf(this))) return;
+    nav->replaceAll(authProvider()->landingRoute());
 }
 
 // ---- LoginSessionGate ---------------------------------------------------------------------
@@ -396,9 +407,8 @@ QCoro::Task<> LoginSessionGate::restoreOrShowLogin()
     if (!self) co_return;
     const AuthState &state = authProvider()->state();
     if (state.isAuthenticated) {
-        const auto role = state.role;
-        QTimer::singleShot(0, this, [this, role] {
-            if (auto *nav = Navigator::of(this)) nav->replaceAll(AppRoutes::routeForRole(role));
+        QTimer::singleShot(0, this, [this] {
+            if (auto *nav = Navigator::of(this)) nav->replaceAll(authProvider()->landingRoute());
         });
         co_return;
     }

@@ -43,7 +43,8 @@ private:
     void setPasswordHidden(bool hidden);
     void followLoading(bool loading);
     QCoro::Task<> showTwoStepDialog(QString challengeToken);
-    void goToHome(const std::optional<QString> &role);
+    // To where the new session belongs (AuthNotifier::landingRoute), when this is the page on top.
+    void goToHome();
 
     TilloraTextField *m_identity = nullptr;
     TilloraTextField *m_password = nullptr;

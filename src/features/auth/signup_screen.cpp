@@ -67,8 +67,8 @@ protected:
     }
 };
 
-// A flag for a country or currency code: the painted Somaliland flag, the emoji of a two-letter
-// code, or a small code box.
+// A flag for a country or currency code: the painted Somaliland flag, the flag of a two-letter
+// code (drawn, not left to an emoji font the system may not have), or a small code box.
 QIcon flagIcon(const QString &code, bool somaliland)
 {
     QPixmap pixmap(28, 20);
@@ -83,12 +83,11 @@ QIcon flagIcon(const QString &code, bool somaliland)
     }
     QPainter p(&pixmap);
     p.setRenderHint(QPainter::Antialiasing);
-    const QString emoji = TilloraCountries::flagEmoji(code);
-    if (!emoji.isEmpty()) {
-        QFont f = p.font();
-        f.setPixelSize(16);
-        p.setFont(f);
-        p.drawText(pixmap.rect(), Qt::AlignCenter, emoji);
+    const QRectF flag(2, 2.5, 24, 15);
+    if (TilloraCurrencyFlag::paintCountryFlag(p, flag, code)) {
+        p.setPen(QPen(QColor(0xCB, 0xD5, 0xE1), 0.8));
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(flag);
     } else {
         p.setPen(QColor(0xCB, 0xD5, 0xE1));
         p.setBrush(QColor(0xF1, 0xF5, 0xF9));
@@ -291,7 +290,7 @@ void SignupScreen::onState(const AuthState &, const AuthState &next)
     }
     if (next.isAuthenticated && !m_twoStepOpen) {
         const QString route =
-            m_signedUpHere ? AppRoutes::kBusinessSetup : AppRoutes::routeForRole(next.role);
+            m_signedUpHere ? AppRoutes::kBusinessSetup : authProvider()->landingRoute();
         m_signedUpHere = false;
         QPointer<SignupScreen> self(this);
         QTimer::singleShot(0, this, [self, route] {

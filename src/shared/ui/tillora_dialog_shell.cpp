@@ -1,12 +1,15 @@
 #include "shared/ui/tillora_dialog_shell.h"
 
+#include "platform/blocked_press_watch.h"
 #include "platform/window_translucency.h"
 #include "shared/ui/tillora_kit_style.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLayout>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScreen>
@@ -14,6 +17,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <utility>
 
 namespace mirvanto {
 
@@ -21,16 +26,20 @@ namespace {
 
 constexpr int kShadowMargin = 22;
 
+// The dim over the window a dialog was opened from. It takes every press on that window, so
+// nothing under it is pressed while the dialog is open, and passes the press to the dialog; so
+// does the window system's press on that window, which the dialog's modality keeps from it.
 class DialogBarrier : public QWidget
 {
 public:
-    DialogBarrier(QWidget *window, const QColor &color)
+    DialogBarrier(QWidget *window, const QColor &color, std::function<void()> pressed)
         : QWidget(window)
         , m_color(color)
+        , m_pressed(std::move(pressed))
     {
         setObjectName(QStringLiteral("tilloraDialogBarrier"));
-        setAttribute(Qt::WA_TransparentForMouseEvents);
         setGeometry(window->rect());
+        m_blockedPresses = std::make_unique<BlockedPressWatch>(window, m_pressed);
         window->installEventFilter(this);
         show();
         raise();
@@ -48,9 +57,18 @@ protected:
         QPainter p(this);
         p.fillRect(rect(), m_color);
     }
+    void mousePressEvent(QMouseEvent *event) override
+    {
+        event->accept();
+        if (m_pressed) m_pressed();
+    }
+    void mouseReleaseEvent(QMouseEvent *event) override { event->accept(); }
+    void mouseDoubleClickEvent(QMouseEvent *event) override { event->accept(); }
 
 private:
     QColor m_color;
+    std::function<void()> m_pressed;
+    std::unique_ptr<BlockedPressWatch> m_blockedPresses;
 };
 
 QWidget *outermostWindow(QWidget *context)
@@ -189,7 +207,10 @@ void TilloraDialogShell::hideEvent(QHideEvent *event)
 void TilloraDialogShell::showBarrier()
 {
     if (m_barrier || !m_dimmed || !m_barrierColor.isValid() || m_barrierColor.alpha() == 0) return;
-    m_barrier = new DialogBarrier(m_dimmed, m_barrierColor);
+    QPointer<TilloraDialogShell> self(this);
+    m_barrier = new DialogBarrier(m_dimmed, m_barrierColor, [self] {
+        if (self) self->pressedOutside();
+    });
 }
 
 void TilloraDialogShell::removeBarrier()
@@ -199,6 +220,26 @@ void TilloraDialogShell::removeBarrier()
         m_barrier->deleteLater();
     }
     m_barrier = nullptr;
+}
+
+void TilloraDialogShell::pressedOutside()
+{
+    // A dialog that is busy (saving) or that must be answered stays open, and so does one
+    // under another dialog: the press is the top one's.
+    if (!m_dismissible || !isVisible()) return;
+    if (QWidget *top = QApplication::activeModalWidget(); top && top != this) return;
+    reject();
+}
+
+void TilloraDialogShell::mousePressEvent(QMouseEvent *event)
+{
+    // The window holds the card and its shadow: a press beside the card is outside it.
+    if (!m_card->geometry().contains(event->position().toPoint())) {
+        event->accept();
+        pressedOutside();
+        return;
+    }
+    QDialog::mousePressEvent(event);
 }
 
 void TilloraDialogShell::keyPressEvent(QKeyEvent *event)

@@ -13,8 +13,9 @@ namespace mirvanto {
 // window's size, which it follows while open. Open it with awaitDialog() (platform/dialogs.h).
 //
 // While it shows, the window that opened it is dimmed by the barrier colour (none: no dim).
-// Escape cancels a dismissible dialog; a dialog that is not dismissible ignores Escape and can
-// only be closed by its own controls.
+// Escape or a press outside the card (on the dimmed window or beside the card) cancels a
+// dismissible dialog; a dialog that is not dismissible (busy saving, or one that must be
+// answered) ignores both and can only be closed by its own controls.
 class TilloraDialogShell : public QDialog
 {
     Q_OBJECT
@@ -60,10 +61,12 @@ protected:
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void showBarrier();
+    void pressedOutside();
     void removeBarrier();
 
     QWidget *m_card = nullptr;

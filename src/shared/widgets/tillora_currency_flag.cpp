@@ -4,10 +4,12 @@
 #include "core/theme/theme_controller.h"
 #include "shared/ui/tillora_kit_style.h"
 
+#include <QFile>
 #include <QHash>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPolygonF>
+#include <QSvgRenderer>
 #include <QTextLayout>
 #include <QTextOption>
 
@@ -675,6 +677,21 @@ QColor onSurfaceVariant()
     return scheme.onSurfaceVariant.value_or(scheme.onSurface);
 }
 
+// The shipped picture of a country's flag (4:3), for the countries without a painted design.
+QString flagFile(const QString &code)
+{
+    return QStringLiteral(":/assets/flags/") + code.toLower() + QStringLiteral(".svg");
+}
+
+bool hasFlagFile(const QString &code)
+{
+    static QHash<QString, bool> known;
+    if (code.isEmpty()) return false;
+    auto it = known.constFind(code);
+    if (it == known.constEnd()) it = known.insert(code, QFile::exists(flagFile(code)));
+    return it.value();
+}
+
 // The flag's own rectangle inside a canvas (the same geometry as the Somaliland drawing).
 QRectF flagRectIn(const QRectF &canvas)
 {
@@ -757,7 +774,8 @@ QString TilloraCurrencyFlag::validCountryCode(const QString &countryCode)
 
 bool TilloraCurrencyFlag::hasDesign(const QString &countryCode)
 {
-    return designs().contains(validCountryCode(countryCode));
+    const QString code = validCountryCode(countryCode);
+    return designs().contains(code) || hasFlagFile(code);
 }
 
 TilloraCurrencyFlag::Content TilloraCurrencyFlag::contentFor(const TilloraCurrencyOption &option)
@@ -765,14 +783,31 @@ TilloraCurrencyFlag::Content TilloraCurrencyFlag::contentFor(const TilloraCurren
     if (option.code == u"SLSH") return Content::Somaliland;
     const QString country = validCountryCode(option.countryCode);
     if (country.isEmpty()) return Content::Globe;
-    return designs().contains(country) ? Content::Flag : Content::CodePlate;
+    return hasDesign(country) ? Content::Flag : Content::CodePlate;
 }
 
 bool TilloraCurrencyFlag::paintCountryFlag(QPainter &painter, const QRectF &rect,
                                            const QString &countryCode)
 {
-    const auto it = designs().constFind(validCountryCode(countryCode));
-    if (it == designs().constEnd()) return false;
+    const QString code = validCountryCode(countryCode);
+    const auto it = designs().constFind(code);
+    if (it == designs().constEnd()) {
+        if (!hasFlagFile(code)) return false;
+        QSvgRenderer picture(flagFile(code));
+        if (!picture.isValid()) return false;
+        painter.save();
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setClipRect(rect, Qt::IntersectClip);
+        // Cover the rectangle, keeping the picture's proportions.
+        const QSizeF natural =
+            picture.defaultSize().isEmpty() ? QSizeF(4, 3) : QSizeF(picture.defaultSize());
+        const QSizeF covered = natural.scaled(rect.size(), Qt::KeepAspectRatioByExpanding);
+        picture.render(
+            &painter,
+            QRectF(rect.center() - QPointF(covered.width() / 2, covered.height() / 2), covered));
+        painter.restore();
+        return true;
+    }
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setClipRect(rect, Qt::IntersectClip);

@@ -3,6 +3,7 @@
 #include "core/theme/operations_theme_colors.h"
 #include "shared/ui/tillora_drop_shadow_effect.h"
 #include "shared/ui/tillora_icon_button.h"
+#include "shared/ui/tillora_kit_style.h"
 #include "shared/widgets/tillora_sidebar.h"
 
 #include <QAbstractScrollArea>
@@ -42,9 +43,18 @@ TilloraModuleFrame::TilloraModuleFrame(Options options, QWidget *parent)
     setObjectName(m_options.name + QStringLiteral("Frame"));
     if (m_options.background.isValid()) {
         setAutoFillBackground(true);
-        QPalette pal = palette();
-        pal.setColor(QPalette::Window, m_options.background);
-        setPalette(pal);
+        // The page background of the theme follows the theme (a dark theme gets its own); any
+        // other colour stays as given.
+        const bool themed = m_options.background == OperationsThemeColors::operationsBackground();
+        const auto paintBackground = [this, themed] {
+            if (themed) m_options.background = OperationsThemeColors::operationsBackground();
+            QPalette pal = palette();
+            if (pal.color(QPalette::Window) == m_options.background) return;
+            pal.setColor(QPalette::Window, m_options.background);
+            setPalette(pal);
+        };
+        paintBackground();
+        if (themed) followTheme(this, paintBackground);
     }
 
     m_animation = new QVariantAnimation(this);

@@ -146,12 +146,24 @@ protected:
                 return;
             }
         }
-        // The word-mark, drawn when no logo file is shipped.
+        // No logo of the theme: the light logo's mark (its square tile at the left), then the
+        // name in the theme's text colour, so the dark theme keeps its "M".
+        qreal left = 0;
+        const QPixmap light(QStringLiteral(":/assets/brand_logo.png"));
+        if (colors.dark && !light.isNull()) {
+            const QPixmap mark = light.copy(0, 0, light.height(), light.height());
+            const qreal side = height();
+            p.drawPixmap(QRectF(0, 0, side, side), mark, QRectF(mark.rect()));
+            left = side + 6;
+        }
         const QFont font = tilloraFont(20, 700);
         p.setFont(font);
         QPainterPath text;
-        text.addText(0, QFontMetricsF(font).ascent() + 2, font, QStringLiteral("Mirvanto"));
-        p.fillPath(text, QBrush(brandGradientShader(text.boundingRect())));
+        text.addText(left, QFontMetricsF(font).ascent() + 2, font, QStringLiteral("Mirvanto"));
+        if (left > 0)
+            p.fillPath(text, colors.onSurface);
+        else
+            p.fillPath(text, QBrush(brandGradientShader(text.boundingRect())));
     }
 };
 

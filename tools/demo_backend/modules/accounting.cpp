@@ -21,6 +21,7 @@
 // auto-correct), a cash variance warning and two informational checks. A period row keeps its
 // demo state in "demo_*" members, which are never sent.
 
+using mirvanto::demo::baseCurrencyOf;
 using mirvanto::demo::businessOf;
 using mirvanto::demo::captured;
 using mirvanto::demo::DemoServer;
@@ -43,6 +44,15 @@ QString stamp(const QDate &date, int hour, int minute)
 QString nowStamp()
 {
     return QDateTime::currentDateTimeUtc().toString(Qt::ISODate);
+}
+
+// The demo's figures are written in dollars: a business of another base currency reads them as
+// amounts of its own.
+QJsonObject inBase(DemoServer &server, qint64 business, const QJsonObject &figures)
+{
+    const QString base = baseCurrencyOf(server, business);
+    if (base == QStringLiteral("USD")) return figures;
+    return mirvanto::demo::relabelCurrency(figures, QStringLiteral("USD"), base).toObject();
 }
 
 QJsonObject openingSnapshot(const QDate &capturedOn, double scale)
@@ -544,7 +554,8 @@ DEMO_MODULE(accounting)
                         {"opening_note", in.value("opening_note").toString()},
                         {"opened_at", nowStamp()},
                         {"opened_by_name", userName(*user)},
-                        {"opening_snapshot", openingSnapshot(QDate::currentDate(), 1.0)},
+                        {"opening_snapshot",
+                         inBase(server, business, openingSnapshot(QDate::currentDate(), 1.0))},
                         {"demo_depreciation_due", false},
                         {"demo_sales_inconsistent", false},
                         {"demo_negative_stock", false}};
@@ -683,7 +694,9 @@ DEMO_MODULE(accounting)
                [&server](const httplib::Request &req, httplib::Response &res) {
                    const auto period = periodOf(server, req, res);
                    if (!period) return;
-                   DemoServer::reply(res, 200, reportOf(*period));
+                   DemoServer::reply(res, 200,
+                                     inBase(server, idOf(period->value(QStringLiteral("business"))),
+                                            reportOf(*period)));
                });
 
     server.get("/api/accounting-periods/(\\d+)/report-export-excel/",

@@ -6,6 +6,7 @@
 // Tables: branches, branch_staff (user -> branch), business_settings (one row per business),
 // user_settings (one row per user).
 
+using mirvanto::demo::baseCurrencyOf;
 using mirvanto::demo::captured;
 using mirvanto::demo::DemoServer;
 
@@ -33,10 +34,11 @@ QJsonObject settingsFor(DemoServer &server, qint64 business)
     if (auto row = rowWhere(server, QStringLiteral("business_settings"), QStringLiteral("business"),
                             business))
         return *row;
+    const QString base = baseCurrencyOf(server, business);
     return server.putRow(QStringLiteral("business_settings"),
                          QJsonObject{{"business", business},
-                                     {"base_currency", "USD"},
-                                     {"enabled_currencies", QJsonArray{"USD"}},
+                                     {"base_currency", base},
+                                     {"enabled_currencies", QJsonArray{base}},
                                      {"services_enabled", false},
                                      {"auto_currency_exchange_enabled", true}});
 }

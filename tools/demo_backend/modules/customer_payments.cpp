@@ -77,21 +77,6 @@ QJsonObject paymentView(DemoServer &server, QJsonObject payment)
     return payment;
 }
 
-std::optional<double> rateFor(DemoServer &server, qint64 business, const QString &quote)
-{
-    for (const QJsonValue &v : server.table(QStringLiteral("fx_rates"))) {
-        const QJsonObject row = v.toObject();
-        if (idOf(row.value(QStringLiteral("business"))) != business) continue;
-        if (row.value(QStringLiteral("base")).toString().toUpper() == QStringLiteral("USD") &&
-            row.value(QStringLiteral("quote")).toString().toUpper() == quote) {
-            const QJsonValue r = row.value(QStringLiteral("rate"));
-            const double rate = r.isDouble() ? r.toDouble() : r.toString().toDouble();
-            if (rate > 0) return rate;
-        }
-    }
-    return std::nullopt;
-}
-
 QString nextPaymentNo(DemoServer &server, qint64 business)
 {
     int count = 0;
@@ -106,8 +91,8 @@ void fieldError(httplib::Response &res, const char *field, const QString &messag
 }
 
 // An approved payment pays the customer's open invoices, oldest first (the customers module
-// reads a customer's balance from them).
-void settleInvoices(DemoServer &server, qint64 customerId, qint64 amount)
+// reads a customer's balance from them); the part that paid none.
+qint64 settleInvoices(DemoServer &server, qint64 customerId, qint64 amount)
 {
     const QString invoices = QStringLiteral("customer_invoices");
     QList<QJsonObject> open;
@@ -133,6 +118,7 @@ void settleInvoices(DemoServer &server, qint64 customerId, qint64 amount)
                    owed == paid ? QStringLiteral("PAID") : QStringLiteral("PARTIAL"));
         server.putRow(invoices, inv);
     }
+    return amount;
 }
 
 } // namespace
@@ -217,9 +203,10 @@ DEMO_MODULE(customer_payments)
                 return fieldError(res, "amount",
                                   QStringLiteral("Ensure this value is greater than 0."));
             qint64 usd = amount;
-            if (currency != QStringLiteral("USD")) {
+            const QString base = mirvanto::demo::baseCurrencyOf(server, business);
+            if (currency != base) {
                 double rate = body.value(QStringLiteral("fx_rate_used")).toString().toDouble();
-                if (!(rate > 0)) rate = rateFor(server, business, currency).value_or(0);
+                if (!(rate > 0)) rate = mirvanto::demo::unitsPer(server, business, base, currency);
                 if (!(rate > 0))
                     return fieldError(res, "fx_rate_used",
                                       QStringLiteral("No FX rate for ") + currency);
@@ -258,15 +245,17 @@ DEMO_MODULE(customer_payments)
             payment->insert(QStringLiteral("status"), QStringLiteral("APPROVED"));
             payment->insert(QStringLiteral("approved_at"), nowText());
             server.putRow(payments, *payment);
+            // The invoices first; what is left lowers the seeded balance.
+            const qint64 left =
+                settleInvoices(server, idOf(payment->value(QStringLiteral("customer"))),
+                               micros(payment->value(QStringLiteral("amount_usd"))));
             if (auto customer =
                     server.row(customers, idOf(payment->value(QStringLiteral("customer"))))) {
-                const qint64 balance = micros(customer->value(QStringLiteral("balance_usd"))) -
-                                       micros(payment->value(QStringLiteral("amount_usd")));
+                const qint64 balance =
+                    micros(customer->value(QStringLiteral("balance_usd"))) - left;
                 customer->insert(QStringLiteral("balance_usd"), moneyText(balance, 2));
                 server.putRow(customers, *customer);
             }
-            settleInvoices(server, idOf(payment->value(QStringLiteral("customer"))),
-                           micros(payment->value(QStringLiteral("amount_usd"))));
             DemoServer::reply(res, 200, paymentView(server, *payment));
         }));
 

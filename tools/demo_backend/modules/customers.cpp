@@ -90,17 +90,24 @@ QJsonObject withBalance(DemoServer &server, QJsonObject customer)
 {
     const qint64 id = idOf(customer.value(QStringLiteral("id")));
     const QString today = QDate::currentDate().toString(Qt::ISODate);
-    qint64 balance = 0, overdue = 0;
+    // The seeded invoices, or the seeded balance of a customer without them, and the invoices
+    // sold at the till.
+    qint64 balance = 0, overdue = 0, tillBalance = 0;
     bool any = false;
     for (const QJsonValue &v : server.table(kInvoices)) {
         const QJsonObject inv = v.toObject();
         if (idOf(inv.value(QStringLiteral("customer"))) != id) continue;
-        any = true;
         const qint64 owed = cents(inv.value(QStringLiteral("balance_usd")));
-        balance += owed;
+        if (inv.value(QStringLiteral("from_till")).toBool())
+            tillBalance += owed;
+        else {
+            any = true;
+            balance += owed;
+        }
         if (inv.value(QStringLiteral("due_date")).toString() < today) overdue += owed;
     }
     if (!any) balance = cents(customer.value(QStringLiteral("balance_usd")));
+    balance += tillBalance;
     customer.insert(QStringLiteral("balance_usd"), money(balance));
     customer.insert(QStringLiteral("overdue_balance_usd"), money(overdue));
     customer.insert(QStringLiteral("waiting_approval_usd"), QStringLiteral("0.00"));

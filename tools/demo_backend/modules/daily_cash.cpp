@@ -14,10 +14,13 @@
 // customer_payments and sales_returns (rows with "drawer_session"). Rows carry "business"; a
 // signed-in user sees only the rows of the user's business. Money is summed in whole cents.
 
+using mirvanto::demo::baseCurrencyOf;
+using mirvanto::demo::branchOf;
 using mirvanto::demo::businessOf;
 using mirvanto::demo::captured;
 using mirvanto::demo::DemoServer;
 using mirvanto::demo::idOf;
+using mirvanto::demo::openSessionFor;
 
 namespace {
 
@@ -170,7 +173,8 @@ QJsonObject countView(DemoServer &server, QJsonObject count)
     const qint64 expected = cents(number(count.value(QStringLiteral("expected_usd"))));
     count.insert(QStringLiteral("total_counted_usd"), money(counted));
     count.insert(QStringLiteral("difference_usd"), money(counted - expected));
-    count.insert(QStringLiteral("base_currency"), QStringLiteral("USD"));
+    count.insert(QStringLiteral("base_currency"),
+                 baseCurrencyOf(server, idOf(count.value(QStringLiteral("business")))));
     QJsonArray lines;
     for (const QJsonValue &v : count.value(QStringLiteral("lines")).toArray()) {
         QJsonObject line = v.toObject();
@@ -197,11 +201,12 @@ qint64 countedCents(DemoServer &server, const QJsonObject &count)
         const QJsonObject line = v.toObject();
         const auto bucket =
             server.row(QStringLiteral("cash_buckets"), idOf(line.value(QStringLiteral("account"))));
-        const QString ccy = bucket ? bucket->value(QStringLiteral("currency_kind")).toString()
-                                   : QStringLiteral("USD");
+        const QString base = baseCurrencyOf(server, idOf(count.value(QStringLiteral("business"))));
+        const QString ccy =
+            bucket ? bucket->value(QStringLiteral("currency_kind")).toString() : base;
         const double amount = number(line.value(QStringLiteral("amount_native")));
         const double rate = number(rates.value(ccy));
-        if (ccy == QStringLiteral("USD") || rate <= 0)
+        if (ccy == base || rate <= 0)
             total += cents(amount);
         else
             converted += amount * 100.0 / rate;
@@ -245,13 +250,11 @@ DEMO_MODULE(daily_cash)
         }));
 
     server.get("/api/sessions/current/",
-               authed(server, [&server, sessions](const QJsonObject &user, const httplib::Request &,
-                                                  httplib::Response &res) {
-                   for (const QJsonObject &s : rowsOf(server, sessions, businessOf(user))) {
-                       if (s.value(QStringLiteral("status")).toString() == QStringLiteral("OPEN")) {
-                           DemoServer::reply(res, 200, sessionView(server, s));
-                           return;
-                       }
+               authed(server, [&server](const QJsonObject &user, const httplib::Request &req,
+                                        httplib::Response &res) {
+                   if (const auto s = openSessionFor(server, user, req)) {
+                       DemoServer::reply(res, 200, sessionView(server, *s));
+                       return;
                    }
                    DemoServer::replyDetail(res, 404, QStringLiteral("No open session."));
                }));
@@ -269,7 +272,7 @@ DEMO_MODULE(daily_cash)
             DemoServer::reply(res, 200, rows);
         }));
 
-    // Opens a cash session on a shift of the business; one open session at a time.
+    // Opens a cash session on a shift of the business; one open session a branch at a time.
     server.post(
         "/api/sessions/open/",
         authed(server, [&server, sessions](const QJsonObject &user, const httplib::Request &req,
@@ -287,8 +290,11 @@ DEMO_MODULE(daily_cash)
                                   QJsonObject{{"shift", QJsonArray{"Select a valid shift."}}});
                 return;
             }
+            // One open session a branch (a request of no branch: one for the business).
+            const qint64 branch = branchOf(req);
             for (const QJsonObject &row : rowsOf(server, sessions, business)) {
-                if (row.value(QStringLiteral("status")).toString() == QStringLiteral("OPEN")) {
+                if (row.value(QStringLiteral("status")).toString() == QStringLiteral("OPEN") &&
+                    (branch == 0 || idOf(row.value(QStringLiteral("branch"))) == branch)) {
                     DemoServer::replyDetail(res, 400,
                                             QStringLiteral("A cash session is already open."));
                     return;
@@ -302,8 +308,7 @@ DEMO_MODULE(daily_cash)
             QJsonObject session{
                 {"business", business},
                 {"user", idOf(user.value(QStringLiteral("id")))},
-                {"branch",
-                 QString::fromStdString(req.get_header_value("X-Branch-ID")).toLongLong()},
+                {"branch", branch},
                 {"warehouse", warehouse},
                 {"status", "OPEN"},
                 {"opened_at", QDateTime::currentDateTimeUtc().toString(Qt::ISODate)},

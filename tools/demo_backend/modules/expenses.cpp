@@ -43,29 +43,13 @@ QString money(double v)
 
 QString baseOf(DemoServer &server, qint64 business)
 {
-    for (const QJsonValue &v : server.table("business_settings")) {
-        const QJsonObject row = v.toObject();
-        if (idOf(row.value("business")) == business)
-            return row.value("base_currency").toString("USD").toUpper();
-    }
-    return "USD";
+    return mirvanto::demo::baseCurrencyOf(server, business);
 }
 
 // Units of `code` for one unit of `base`; 0 when unknown.
 double rateOf(DemoServer &server, qint64 business, const QString &base, const QString &code)
 {
-    if (base == code) return 1;
-    for (const QJsonValue &v : server.table("fx_rates")) {
-        const QJsonObject row = v.toObject();
-        if (idOf(row.value("business")) != business) continue;
-        const double rate = number(row.value("rate"));
-        if (rate <= 0) continue;
-        const QString b = row.value("base").toString().toUpper();
-        const QString q = row.value("quote").toString().toUpper();
-        if (b == base && q == code) return rate;
-        if (b == code && q == base) return 1 / rate;
-    }
-    return 0;
+    return mirvanto::demo::unitsPer(server, business, base, code);
 }
 
 // The expense in the business's base currency; null when no rate converts it.

@@ -19,6 +19,7 @@
 // who may only view fixed assets ("assetviewer") and one who manages and counts them
 // ("assetkeeper").
 
+using mirvanto::demo::baseCurrencyOf;
 using mirvanto::demo::captured;
 using mirvanto::demo::DemoServer;
 using mirvanto::demo::idOf;
@@ -452,7 +453,7 @@ void seed(DemoServer &server)
                       {"status", status},
                       {"acquisition_date", day(acquired)},
                       {"available_for_use_date", day(available)},
-                      {"original_currency", "USD"},
+                      {"original_currency", baseCurrencyOf(server, 1)},
                       {"original_cost", money(cost)},
                       {"fx_rate_used", "1"},
                       {"acquisition_cost", money(cost)},
@@ -538,7 +539,7 @@ void seed(DemoServer &server)
                                           {"money_account", 1}}};
     for (QJsonObject m : maintenance) {
         m.insert("business", 1);
-        m.insert("currency", "USD");
+        m.insert("currency", baseCurrencyOf(server, 1));
         if (!m.contains("money_account")) m.insert("money_account", QJsonValue());
         m.insert("money_transaction", QJsonValue());
         payIfDue(server, m, 1);

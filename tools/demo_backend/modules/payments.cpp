@@ -15,6 +15,7 @@
 // Start-up adds accounts on a third branch, a shared and an inactive one, and some three
 // hundred transactions over the last ninety days (drafts among them) to the first business.
 
+using mirvanto::demo::baseCurrencyOf;
 using mirvanto::demo::DemoServer;
 using mirvanto::demo::idOf;
 
@@ -104,6 +105,7 @@ QJsonObject rateRow(const QJsonObject &row)
 
 void seed(DemoServer &server)
 {
+    const QString base = baseCurrencyOf(server, 1);
     for (const QJsonValue &v : server.table(kTxns))
         if (idOf(v.toObject().value(QStringLiteral("business"))) == 1) return;
     const QList<QJsonObject> extra{
@@ -111,7 +113,7 @@ void seed(DemoServer &server)
          {"name", "Airport kiosk drawer"},
          {"code", "AIR-1"},
          {"type", "CASH_DRAWER"},
-         {"currency", "USD"},
+         {"currency", base},
          {"branch", 3},
          {"is_active", true},
          {"is_shared", false},
@@ -138,7 +140,7 @@ void seed(DemoServer &server)
          {"name", "Group treasury safe"},
          {"code", "TREASURY"},
          {"type", "SAFE"},
-         {"currency", "USD"},
+         {"currency", base},
          {"branch", QJsonValue::Null},
          {"is_active", true},
          {"is_shared", true},
@@ -147,7 +149,7 @@ void seed(DemoServer &server)
          {"name", "Closed harbour float"},
          {"code", "OLD-HRB"},
          {"type", "CASH_DRAWER"},
-         {"currency", "USD"},
+         {"currency", base},
          {"branch", 2},
          {"is_active", false},
          {"is_shared", false},
@@ -526,7 +528,7 @@ DEMO_MODULE(payments)
         DemoServer::reply(res, 201, rateRow(server.putRow(kRates, row)));
     });
 
-    // One amount converted: the stored pair, its inverse, or through USD.
+    // One amount converted: the stored pair, its inverse, or through the base currency.
     server.post("/api/payments/fxrates/convert/", [&server](const httplib::Request &req,
                                                             httplib::Response &res) {
         const auto user = server.requireAuth(req, res);
@@ -546,7 +548,7 @@ DEMO_MODULE(payments)
         QJsonValue via = QJsonValue::Null;
         if (rate > 0 && inverse && !allowInverse) rate = 0;
         if (!(rate > 0)) {
-            const QString pivot = QStringLiteral("USD");
+            const QString pivot = baseCurrencyOf(server, business);
             const double first = storedRate(server, business, base, pivot, &asOf);
             const double second = storedRate(server, business, pivot, quote, &asOf);
             if (first > 0 && second > 0 && base != pivot && quote != pivot) {

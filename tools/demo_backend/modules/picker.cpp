@@ -77,8 +77,8 @@ void seedCatalogue(DemoServer &server)
                                   {"selling_price", QString::number(price, 'f', 2)},
                                   {"last_purchase_cost", QString::number(cost, 'f', 2)},
                                   {"avg_cost", QString::number(cost, 'f', 2)},
-                                  {"price_currency", "USD"},
-                                  {"base_currency", "USD"}});
+                                  {"price_currency", baseCurrencyOf(server, 1)},
+                                  {"base_currency", baseCurrencyOf(server, 1)}});
     }
 
     const QString services = QStringLiteral("service_items");
@@ -95,7 +95,7 @@ void seedCatalogue(DemoServer &server)
                                             {"category", s.at(2)},
                                             {"description", s.at(0)},
                                             {"base_price", s.at(3)},
-                                            {"base_currency", "USD"}});
+                                            {"base_currency", baseCurrencyOf(server, 1)}});
 }
 
 } // namespace

@@ -20,6 +20,7 @@
 // hundred products in eight categories is made at start-up (the same every run).
 
 using mirvanto::XlsxReader;
+using mirvanto::demo::baseCurrencyOf;
 using mirvanto::demo::DemoServer;
 
 namespace {
@@ -275,8 +276,9 @@ QJsonObject productErrors(const QJsonObject &p)
     return errors;
 }
 
-QJsonObject withDefaults(QJsonObject p, qint64 business)
+QJsonObject withDefaults(DemoServer &server, QJsonObject p, qint64 business)
 {
+    const QString base = baseCurrencyOf(server, business);
     p.insert("business", business);
     const auto fill = [&p](const char *key, const QJsonValue &value) {
         if (!p.contains(QString::fromLatin1(key))) p.insert(QString::fromLatin1(key), value);
@@ -284,9 +286,9 @@ QJsonObject withDefaults(QJsonObject p, qint64 business)
     fill("is_active", true);
     fill("unit_family", "count");
     fill("base_unit", p.value("uom").isString() ? p.value("uom") : QJsonValue("pcs"));
-    fill("price_currency", "USD");
-    fill("base_currency", "USD");
-    fill("enabled_currencies", QJsonArray{"USD", "SLSH"});
+    fill("price_currency", base);
+    fill("base_currency", base);
+    fill("enabled_currencies", QJsonArray{base, "SLSH"});
     fill("units", QJsonArray{});
     fill("created_at", nowText());
     return p;
@@ -442,7 +444,7 @@ QJsonObject importWorkbook(DemoServer &server, const QByteArray &bytes, qint64 b
             product.insert("is_active",
                            flag == "1" || flag == "true" || flag == "yes" || flag == "active");
         }
-        server.putRow(kProducts, withDefaults(product, business));
+        server.putRow(kProducts, withDefaults(server, product, business));
         exists ? ++updated : ++created;
     }
     return QJsonObject{{"created", created}, {"updated", updated}, {"errors", errors}};
@@ -499,18 +501,19 @@ DEMO_MODULE(products)
         DemoServer::reply(res, 200, out);
     });
 
-    server.post("/api/products/products/", [&server](const httplib::Request &req,
-                                                     httplib::Response &res) {
-        const auto user = server.requireAuth(req, res);
-        if (!user) return;
-        const auto body = DemoServer::jsonBody(req, res);
-        if (!body) return;
-        QJsonObject p = body->toObject();
-        p.remove("id");
-        const QJsonObject errors = productErrors(p);
-        if (!errors.isEmpty()) return DemoServer::reply(res, 400, errors);
-        DemoServer::reply(res, 201, server.putRow(kProducts, withDefaults(p, businessOf(*user))));
-    });
+    server.post(
+        "/api/products/products/", [&server](const httplib::Request &req, httplib::Response &res) {
+            const auto user = server.requireAuth(req, res);
+            if (!user) return;
+            const auto body = DemoServer::jsonBody(req, res);
+            if (!body) return;
+            QJsonObject p = body->toObject();
+            p.remove("id");
+            const QJsonObject errors = productErrors(p);
+            if (!errors.isEmpty()) return DemoServer::reply(res, 400, errors);
+            DemoServer::reply(res, 201,
+                              server.putRow(kProducts, withDefaults(server, p, businessOf(*user))));
+        });
 
     server.patch("/api/products/products/(\\d+)/", [&server](const httplib::Request &req,
                                                              httplib::Response &res) {

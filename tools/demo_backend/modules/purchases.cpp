@@ -19,7 +19,7 @@
 // refunds the payments and takes received stock back out.
 //
 // Tables: purchases, purchase_items, purchase_payments, goods_receipts, goods_receipt_items,
-// purchase_refunds. The base currency is USD; a document
+// purchase_refunds. Figures named "_base" are in the business's base currency; a document
 // or a payable in another currency converts through the business's "fx_rates".
 
 using mirvanto::demo::businessOf;
@@ -50,29 +50,25 @@ QString upper(const QJsonValue &v)
     return text(v).trimmed().toUpper();
 }
 
-// Units of `code` per one USD (1 for USD; 0 when the business has no rate).
+// Units of `code` per one unit of the business's base currency (1 for the base; 0 when the
+// business has no rate).
 double usdRate(DemoServer &server, qint64 business, const QString &code)
 {
-    if (code.isEmpty() || code == QStringLiteral("USD")) return 1;
-    for (const QJsonValue &v : server.table(QStringLiteral("fx_rates"))) {
-        const QJsonObject r = v.toObject();
-        if (idOf(r.value(QStringLiteral("business"))) != business) continue;
-        const double rate = amount(r.value(QStringLiteral("rate")));
-        if (rate <= 0) continue;
-        if (upper(r.value(QStringLiteral("base"))) == QStringLiteral("USD") &&
-            upper(r.value(QStringLiteral("quote"))) == code)
-            return rate;
-        if (upper(r.value(QStringLiteral("quote"))) == QStringLiteral("USD") &&
-            upper(r.value(QStringLiteral("base"))) == code)
-            return 1 / rate;
-    }
-    return 0;
+    if (code.isEmpty()) return 1;
+    return mirvanto::demo::unitsPer(server, business,
+                                    mirvanto::demo::baseCurrencyOf(server, business), code);
 }
 
-QString currencyOf(const QJsonObject &purchase)
+QString baseOf(DemoServer &server, const QJsonObject &row)
+{
+    return mirvanto::demo::baseCurrencyOf(server, idOf(row.value(QStringLiteral("business"))));
+}
+
+// The document's currency; the business's base when it names none.
+QString currencyOf(DemoServer &server, const QJsonObject &purchase)
 {
     const QString c = upper(purchase.value(QStringLiteral("currency")));
-    return c.isEmpty() ? QStringLiteral("USD") : c;
+    return c.isEmpty() ? baseOf(server, purchase) : c;
 }
 
 QString createdAt(const QJsonObject &purchase)
@@ -91,13 +87,12 @@ std::optional<QJsonObject> purchaseOf(DemoServer &server, qint64 business, qint6
     return row;
 }
 
-QJsonObject publicPurchase(QJsonObject row)
+QJsonObject publicPurchase(DemoServer &server, QJsonObject row)
 {
     row.insert(QStringLiteral("created_at"), createdAt(row));
+    row.insert(QStringLiteral("currency"), currencyOf(server, row));
     row.remove(QStringLiteral("days_ago"));
     row.remove(QStringLiteral("business"));
-    if (!row.contains(QStringLiteral("currency")))
-        row.insert(QStringLiteral("currency"), QStringLiteral("USD"));
     return row;
 }
 
@@ -122,10 +117,11 @@ void settle(QJsonObject &p)
                  : (paid > 0.005 ? QStringLiteral("PARTIAL") : QStringLiteral("UNPAID")));
 }
 
-// The document's figures in the base currency (USD), beside its own ones.
+// The document's figures in the business's base currency, beside its own ones.
 void baseFigures(DemoServer &server, QJsonObject &p)
 {
-    const double rate = usdRate(server, idOf(p.value(QStringLiteral("business"))), currencyOf(p));
+    const double rate =
+        usdRate(server, idOf(p.value(QStringLiteral("business"))), currencyOf(server, p));
     for (const char *key : {"grand_total", "paid_amount", "balance_amount"}) {
         const QString k = QString::fromLatin1(key);
         p.insert(k + QStringLiteral("_base"), money(rate > 0 ? amount(p.value(k)) / rate : 0));
@@ -133,7 +129,7 @@ void baseFigures(DemoServer &server, QJsonObject &p)
 }
 
 // The payable of an approved invoice, as "purchase-payables/" lists it.
-QJsonObject payableOf(const QJsonObject &p)
+QJsonObject payableOf(DemoServer &server, const QJsonObject &p)
 {
     const double remaining = amount(p.value(QStringLiteral("balance_amount")));
     const double paid = amount(p.value(QStringLiteral("paid_amount")));
@@ -141,7 +137,7 @@ QJsonObject payableOf(const QJsonObject &p)
             {QStringLiteral("purchase"), p.value(QStringLiteral("id"))},
             {QStringLiteral("supplier"), p.value(QStringLiteral("supplier"))},
             {QStringLiteral("supplier_name"), p.value(QStringLiteral("supplier_name"))},
-            {QStringLiteral("currency"), currencyOf(p)},
+            {QStringLiteral("currency"), currencyOf(server, p)},
             {QStringLiteral("original_amount"), p.value(QStringLiteral("grand_total"))},
             {QStringLiteral("remaining_amount"), money(remaining)},
             {QStringLiteral("status"), remaining <= 0.005 ? QStringLiteral("PAID")
@@ -175,7 +171,7 @@ void applyHeader(DemoServer &server, QJsonObject &row, const QJsonObject &in)
     const auto warehouse = server.row(QStringLiteral("warehouses"), idOf(row.value("warehouse")));
     if (warehouse)
         row.insert(QStringLiteral("warehouse_name"), warehouse->value(QStringLiteral("name")));
-    row.insert(QStringLiteral("currency"), currencyOf(row));
+    row.insert(QStringLiteral("currency"), currencyOf(server, row));
 }
 
 // A few invoices in shillings, so the supplier payment has two currencies to work with.
@@ -216,6 +212,7 @@ void seedForeignInvoices(DemoServer &server)
 // dashboard and the editor have something to show.
 void seedDocuments(DemoServer &server)
 {
+    const QString base = mirvanto::demo::baseCurrencyOf(server, 1);
     const QJsonArray products = server.table(QStringLiteral("products"));
     const QStringList statuses{"DRAFT",   "APPROVED", "APPROVED", "RECEIVED",
                                "PARTIAL", "RECEIVED", "APPROVED"};
@@ -242,7 +239,7 @@ void seedDocuments(DemoServer &server)
              order ? QString() : QStringLiteral("SUP-%1").arg(8001 + n)},
             {QStringLiteral("days_ago"), (n * 7) % 88},
             {QStringLiteral("status"), status},
-            {QStringLiteral("currency"), QStringLiteral("USD")},
+            {QStringLiteral("currency"), base},
             {QStringLiteral("grand_total"), money(total)},
             {QStringLiteral("paid_amount"), money(paid)}};
         settle(row);
@@ -271,7 +268,7 @@ void seedDocuments(DemoServer &server)
                             {QStringLiteral("unit_code"), QStringLiteral("pcs")},
                             {QStringLiteral("unit_name"), QStringLiteral("PCS")},
                             {QStringLiteral("unit_factor_to_base"), QStringLiteral("1.000000")},
-                            {QStringLiteral("currency"), QStringLiteral("USD")},
+                            {QStringLiteral("currency"), base},
                             {QStringLiteral("unit_cost"), QString::number(cost, 'f', 4)},
                             {QStringLiteral("unit_cost_native"), QString::number(cost, 'f', 4)}});
         }
@@ -319,7 +316,7 @@ void seedDocuments(DemoServer &server)
                                   {"unit_code", "box"},
                                   {"unit_name", "Box of 12"},
                                   {"unit_factor_to_base", "12.000000"},
-                                  {"currency", "USD"},
+                                  {"currency", base},
                                   {"unit_cost", "50.0000"},
                                   {"unit_cost_native", "50.0000"}});
     }
@@ -411,7 +408,7 @@ DEMO_MODULE(purchases)
             const QDate day = QDate::fromString(created.left(10), QStringLiteral("yyyy-MM-dd"));
             if (from.isValid() && day < from) continue;
             if (to.isValid() && day > to) continue;
-            rows << publicPurchase(p);
+            rows << publicPurchase(server, p);
         }
         std::stable_sort(rows.begin(), rows.end(), [](const QJsonObject &a, const QJsonObject &b) {
             return text(a.value(QStringLiteral("created_at"))) >
@@ -456,7 +453,8 @@ DEMO_MODULE(purchases)
         }
         QJsonObject body = QJsonDocument::fromJson(QByteArray::fromStdString(page.body)).object();
         body.insert(QStringLiteral("summary"),
-                    QJsonObject{{QStringLiteral("base_currency"), QStringLiteral("USD")},
+                    QJsonObject{{QStringLiteral("base_currency"),
+                                 mirvanto::demo::baseCurrencyOf(server, businessOf(*user))},
                                 {QStringLiteral("total_base"), money(total)},
                                 {QStringLiteral("paid_base"), money(paid)},
                                 {QStringLiteral("balance_base"), money(balance)},
@@ -494,7 +492,7 @@ DEMO_MODULE(purchases)
         double total = 0;
         int count = 0;
         const double docRate =
-            usdRate(server, idOf(doc->value(QStringLiteral("business"))), currencyOf(*doc));
+            usdRate(server, idOf(doc->value(QStringLiteral("business"))), currencyOf(server, *doc));
         for (const QJsonValue &v : server.table(QStringLiteral("purchase_items"))) {
             const QJsonObject line = v.toObject();
             if (idOf(line.value(QStringLiteral("purchase"))) != purchase) continue;
@@ -504,7 +502,7 @@ DEMO_MODULE(purchases)
             const QString lineCurrency = upper(line.value(QStringLiteral("currency")));
             const double lineRate =
                 usdRate(server, idOf(doc->value(QStringLiteral("business"))),
-                        lineCurrency.isEmpty() ? currencyOf(*doc) : lineCurrency);
+                        lineCurrency.isEmpty() ? currencyOf(server, *doc) : lineCurrency);
             total += lineRate > 0 && docRate > 0 ? amountNative / lineRate * docRate : 0;
         }
         doc->insert(QStringLiteral("grand_total"), money(total));
@@ -637,7 +635,7 @@ DEMO_MODULE(purchases)
         settle(row);
         baseFigures(server, row);
         row = server.putRow(QStringLiteral("purchases"), row);
-        DemoServer::reply(res, 201, publicPurchase(row));
+        DemoServer::reply(res, 201, publicPurchase(server, row));
     });
 
     server.get("/api/purchases/(\\d+)/",
@@ -646,7 +644,7 @@ DEMO_MODULE(purchases)
                    if (!user) return;
                    const auto row = purchaseOf(server, businessOf(*user), captured(req));
                    if (!row) return DemoServer::replyDetail(res, 404, QStringLiteral("Not found."));
-                   QJsonObject out = publicPurchase(*row);
+                   QJsonObject out = publicPurchase(server, *row);
                    out.insert(QStringLiteral("enabled_currencies"),
                               enabledCurrencies(server, businessOf(*user)));
                    DemoServer::reply(res, 200, out);
@@ -664,7 +662,7 @@ DEMO_MODULE(purchases)
         if (!body) return;
         applyHeader(server, *row, body->toObject());
         DemoServer::reply(res, 200,
-                          publicPurchase(server.putRow(QStringLiteral("purchases"), *row)));
+                          publicPurchase(server, server.putRow(QStringLiteral("purchases"), *row)));
     });
 
     server.del(
@@ -702,7 +700,7 @@ DEMO_MODULE(purchases)
             if (!isOpenInvoice(p)) continue;
             if (supplier > 0 && idOf(p.value(QStringLiteral("supplier"))) != supplier) continue;
             if (purchase > 0 && idOf(p.value(QStringLiteral("id"))) != purchase) continue;
-            const QJsonObject payable = payableOf(p);
+            const QJsonObject payable = payableOf(server, p);
             if (!statuses.isEmpty() && !statuses.contains(text(payable.value("status")))) continue;
             rows << payable;
         }
@@ -754,8 +752,8 @@ DEMO_MODULE(purchases)
                 QJsonObject{{QStringLiteral("amount"),
                              QJsonArray{QStringLiteral("Enter an amount above 0.")}}});
         const QString from = upper(account->value(QStringLiteral("currency")));
-        const QString to = currencyOf(*row);
-        const double fromRate = usdRate(server, business, from.isEmpty() ? "USD" : from);
+        const QString to = currencyOf(server, *row);
+        const double fromRate = usdRate(server, business, from);
         const double toRate = usdRate(server, business, to);
         if (fromRate <= 0 || toRate <= 0)
             return DemoServer::replyDetail(
@@ -847,7 +845,7 @@ DEMO_MODULE(purchases)
         settle(*row);
         baseFigures(server, *row);
         DemoServer::reply(res, 200,
-                          publicPurchase(server.putRow(QStringLiteral("purchases"), *row)));
+                          publicPurchase(server, server.putRow(QStringLiteral("purchases"), *row)));
     });
 
     // An order in draft becomes a draft invoice with the same id and lines.
@@ -865,7 +863,7 @@ DEMO_MODULE(purchases)
         row->insert(QStringLiteral("document_type"), QStringLiteral("INVOICE"));
         row->insert(QStringLiteral("status"), QStringLiteral("DRAFT"));
         DemoServer::reply(res, 200,
-                          publicPurchase(server.putRow(QStringLiteral("purchases"), *row)));
+                          publicPurchase(server, server.putRow(QStringLiteral("purchases"), *row)));
     });
 
     // An approved document without stock left to receive (fixed assets) is marked received.
@@ -880,7 +878,7 @@ DEMO_MODULE(purchases)
                                            QStringLiteral("Only an approved invoice is received."));
         row->insert(QStringLiteral("status"), QStringLiteral("RECEIVED"));
         DemoServer::reply(res, 200,
-                          publicPurchase(server.putRow(QStringLiteral("purchases"), *row)));
+                          publicPurchase(server, server.putRow(QStringLiteral("purchases"), *row)));
     });
 
     // Payables are worked out from the approved invoices: the credit calls only check.
@@ -894,7 +892,7 @@ DEMO_MODULE(purchases)
             if (!isOpenInvoice(*row))
                 return DemoServer::replyDetail(res, 400,
                                                QStringLiteral("The invoice is not approved."));
-            DemoServer::reply(res, 200, payableOf(*row));
+            DemoServer::reply(res, 200, payableOf(server, *row));
         });
 
     // Goods receipts: made for an approved invoice, filled line by line, then applied.
@@ -1030,7 +1028,7 @@ DEMO_MODULE(purchases)
         const QJsonObject in = body->toObject();
         const QJsonArray refunds = in.value(QStringLiteral("refunds")).toArray();
         const double paidBase = amount(row->value(QStringLiteral("paid_amount"))) /
-                                std::max(1e-9, usdRate(server, business, currencyOf(*row)));
+                                std::max(1e-9, usdRate(server, business, currencyOf(server, *row)));
         double refundedBase = 0;
         for (const QJsonValue &v : refunds) {
             const QJsonObject r = v.toObject();

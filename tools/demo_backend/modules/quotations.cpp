@@ -1,6 +1,7 @@
 #include "../demo_server.h"
 
 #include <QDate>
+#include <QDateTime>
 
 // Quotations and special-order items: quotations with their lines (each priced in its own
 // currency), their totals in the base currency and the secondary one, deletion of drafts and the
@@ -10,10 +11,13 @@
 // sale_items a conversion writes; reads customers, warehouses, products and fx_rates. Rows carry
 // "business"; a signed-in user sees only the rows of the user's business.
 
+using mirvanto::demo::baseCurrencyOf;
 using mirvanto::demo::businessOf;
 using mirvanto::demo::captured;
 using mirvanto::demo::DemoServer;
 using mirvanto::demo::idOf;
+using mirvanto::demo::openSessionFor;
+using mirvanto::demo::unitsPer;
 
 namespace {
 
@@ -62,15 +66,10 @@ QJsonArray searched(const QJsonArray &rows, const httplib::Request &req, const Q
     return out;
 }
 
-// Units of `code` per one USD, or 0.
+// Units of `code` per one unit of the business's base currency, or 0.
 double rateOf(DemoServer &server, qint64 business, const QString &code)
 {
-    if (code == QStringLiteral("USD")) return 1.0;
-    for (const QJsonValue &v : rowsOfBusiness(server, QStringLiteral("fx_rates"), business)) {
-        const QJsonObject r = v.toObject();
-        if (r.value(QStringLiteral("quote")).toString() == code) return amount(r.value("rate"));
-    }
-    return 0;
+    return unitsPer(server, business, baseCurrencyOf(server, business), code);
 }
 
 // The quotation as the server shows it: names of its customer, warehouse and products, each
@@ -99,14 +98,15 @@ QJsonObject shown(DemoServer &server, QJsonObject q)
                 item.insert(QStringLiteral("product_sku"), p->value(QStringLiteral("sku")));
             }
         }
-        const double rate = rateOf(server, business, currency.isEmpty() ? "USD" : currency);
+        const double rate = rateOf(
+            server, business, currency.isEmpty() ? baseCurrencyOf(server, business) : currency);
         if (rate > 0) usd += line / rate;
         items.push_back(item);
     }
     q.insert(QStringLiteral("items"), items);
     q.insert(QStringLiteral("total_usd"), QString::number(usd, 'f', 2));
     q.insert(QStringLiteral("total_slsh"), QString::number(usd * slshRate, 'f', 0));
-    q.insert(QStringLiteral("base_currency"), QStringLiteral("USD"));
+    q.insert(QStringLiteral("base_currency"), baseCurrencyOf(server, business));
     return q;
 }
 
@@ -261,6 +261,7 @@ DEMO_MODULE(quotations)
                 }
             }
             const qint64 business = businessOf(user);
+            const QString base = baseCurrencyOf(server, business);
             int count = 0;
             for (const QJsonValue &row : server.table(QStringLiteral("sales")))
                 if (idOf(row.toObject().value(QStringLiteral("business"))) == business) ++count;
@@ -268,25 +269,50 @@ DEMO_MODULE(quotations)
                 {"business", business},
                 {"status", "DRAFT"},
                 {"invoice_no", QStringLiteral("INV-%1").arg(count + 1, 5, 10, QLatin1Char('0'))},
-                {"currency", "USD"},
+                {"currency", base},
                 {"warehouse", q->value(QStringLiteral("warehouse"))},
                 {"issue_date", QDate::currentDate().toString(Qt::ISODate)},
+                {"created_at", QDateTime::currentDateTimeUtc().toString(Qt::ISODate)},
                 {"note", q->value(QStringLiteral("note"))},
                 {"quotation", q->value(QStringLiteral("id"))}};
             if (idOf(q->value(QStringLiteral("customer"))) > 0)
                 sale.insert(QStringLiteral("customer"), q->value(QStringLiteral("customer")));
+            // Made at the till, it belongs to the cash session the request works in, as a new
+            // invoice does.
+            if (const auto open = openSessionFor(server, user, req))
+                sale.insert(QStringLiteral("session"), open->value(QStringLiteral("id")));
             sale = server.putRow(QStringLiteral("sales"), sale);
             for (const QJsonValue &v : items) {
                 const QJsonObject item = v.toObject();
                 const QString currency =
                     item.value(QStringLiteral("unit_currency")).toString().toUpper();
-                QJsonObject line{
-                    {"sale", sale.value(QStringLiteral("id"))},
-                    {"line_type", "PRODUCT"},
-                    {"product", item.value(QStringLiteral("product"))},
-                    {"qty", item.value(QStringLiteral("qty"))},
-                    {"unit_currency", currency.isEmpty() ? QStringLiteral("USD") : currency}};
-                if (currency.isEmpty() || currency == QStringLiteral("USD"))
+                QJsonObject line{{"sale", sale.value(QStringLiteral("id"))},
+                                 {"line_type", "PRODUCT"},
+                                 {"product", item.value(QStringLiteral("product"))},
+                                 {"qty", item.value(QStringLiteral("qty"))},
+                                 {"unit_currency", currency.isEmpty() ? base : currency}};
+                // The line's unit, as a line added in the editor carries it.
+                if (const auto product = server.row(QStringLiteral("products"),
+                                                    idOf(item.value(QStringLiteral("product"))))) {
+                    const QJsonValue baseUnit = product->value(QStringLiteral("base_unit"));
+                    const QString unit = item.value(QStringLiteral("unit_code")).toString();
+                    line.insert(QStringLiteral("product_name"),
+                                product->value(QStringLiteral("name")));
+                    line.insert(QStringLiteral("product_sku"),
+                                product->value(QStringLiteral("sku")));
+                    line.insert(QStringLiteral("product_units"),
+                                product->value(QStringLiteral("units")));
+                    line.insert(QStringLiteral("product_base_unit"), baseUnit);
+                    line.insert(QStringLiteral("unit_code"),
+                                unit.isEmpty() ? baseUnit : QJsonValue(unit));
+                    line.insert(QStringLiteral("unit_name"),
+                                item.value(QStringLiteral("unit_name"))
+                                    .toString(unit.isEmpty() ? baseUnit.toString() : unit));
+                    line.insert(QStringLiteral("unit_factor_to_base"),
+                                item.value(QStringLiteral("unit_factor_to_base"))
+                                    .toString(QStringLiteral("1")));
+                }
+                if (currency.isEmpty() || currency == base)
                     line.insert(QStringLiteral("unit_price_usd"),
                                 item.value(QStringLiteral("unit_price")));
                 else

@@ -163,7 +163,10 @@ QJsonObject dashboard(DemoServer &server, const Window &w, qint64 branch)
         if (money.size() >= 7) break;
         const QString currency = a.value("currency").toString();
         const double native = num(a.value("balance"));
-        const double usd = currency == QLatin1String("USD") ? native : native / 8500.0;
+        const double perBase = mirvanto::demo::unitsPer(
+            server, idOf(a.value("business")),
+            mirvanto::demo::baseCurrencyOf(server, idOf(a.value("business"))), currency);
+        const double usd = perBase > 0 ? native / perBase : 0;
         money.push_back(QJsonObject{{"account", a.value("name")},
                                     {"currency", currency},
                                     {"counted_native", cents(native)},

@@ -4,6 +4,8 @@
 #include <QJsonArray>
 #include <QJsonObject>
 
+#include <algorithm>
+
 // The sale editor's whole-invoice actions: approving a draft, returning an approved invoice to
 // draft, and making a quotation from a draft. Each answers with the invoice as it now stands.
 
@@ -58,6 +60,38 @@ void setPaymentStatus(DemoServer &server, qint64 saleId, const QString &status)
     }
 }
 
+// An approved invoice of a customer is one of the customer's invoices (the customers module
+// reads the balance from them, and a customer payment pays them); back to draft, it is not.
+void keepCustomerInvoice(DemoServer &server, const QJsonObject &view, bool approved)
+{
+    const QString invoices = QStringLiteral("customer_invoices");
+    const qint64 saleId = idOf(view.value(QStringLiteral("id")));
+    const qint64 customer = idOf(view.value(QStringLiteral("customer")));
+    QJsonObject row;
+    for (const QJsonValue &v : server.table(invoices))
+        if (idOf(v.toObject().value(QStringLiteral("sale"))) == saleId) row = v.toObject();
+    if (!approved || customer <= 0) {
+        if (!row.isEmpty()) server.removeRow(invoices, idOf(row.value(QStringLiteral("id"))));
+        return;
+    }
+    const QString issued = view.value(QStringLiteral("issue_date")).toString();
+    row.insert(QStringLiteral("business"), view.value(QStringLiteral("business")));
+    row.insert(QStringLiteral("customer"), customer);
+    row.insert(QStringLiteral("sale"), saleId);
+    row.insert(QStringLiteral("from_till"), true);
+    row.insert(QStringLiteral("invoice_no"), view.value(QStringLiteral("invoice_no")));
+    row.insert(QStringLiteral("issue_date"), issued);
+    row.insert(QStringLiteral("due_date"), view.value(QStringLiteral("due_date")).toString(issued));
+    row.insert(QStringLiteral("grand_total_usd"), view.value(QStringLiteral("grand_total_usd")));
+    row.insert(QStringLiteral("amount_paid_usd"), view.value(QStringLiteral("amount_paid_usd")));
+    const double due = view.value(QStringLiteral("amount_due_usd")).toString().toDouble();
+    row.insert(QStringLiteral("balance_usd"), QString::number(std::max(0.0, due), 'f', 2));
+    row.insert(QStringLiteral("payment_status"),
+               due > 0.004 ? QStringLiteral("UNPAID") : QStringLiteral("PAID"));
+    row.insert(QStringLiteral("status"), QStringLiteral("APPROVED"));
+    server.putRow(invoices, row);
+}
+
 } // namespace
 
 DEMO_MODULE(sale_editor_invoice)
@@ -74,8 +108,9 @@ DEMO_MODULE(sale_editor_invoice)
             return DemoServer::replyDetail(res, 400, QStringLiteral("Add at least one item."));
         sale->insert(QStringLiteral("status"), QStringLiteral("APPROVED"));
         setPaymentStatus(server, id, QStringLiteral("POSTED"));
-        DemoServer::reply(res, 200,
-                          withLines(server, server.putRow(QStringLiteral("sales"), *sale)));
+        const QJsonObject view = withLines(server, server.putRow(QStringLiteral("sales"), *sale));
+        keepCustomerInvoice(server, view, true);
+        DemoServer::reply(res, 200, view);
     });
 
     server.post("/api/sales/(\\d+)/return-to-draft/", [&server](const httplib::Request &req,
@@ -87,8 +122,9 @@ DEMO_MODULE(sale_editor_invoice)
                 res, 400, QStringLiteral("Only approved invoices can be unapproved."));
         sale->insert(QStringLiteral("status"), QStringLiteral("DRAFT"));
         setPaymentStatus(server, idOf(sale->value(QStringLiteral("id"))), QStringLiteral("DRAFT"));
-        DemoServer::reply(res, 200,
-                          withLines(server, server.putRow(QStringLiteral("sales"), *sale)));
+        const QJsonObject view = withLines(server, server.putRow(QStringLiteral("sales"), *sale));
+        keepCustomerInvoice(server, view, false);
+        DemoServer::reply(res, 200, view);
     });
 
     server.post("/api/sales/(\\d+)/to-quotation/", [&server](const httplib::Request &req,

@@ -18,6 +18,7 @@ using mirvanto::demo::businessOf;
 using mirvanto::demo::captured;
 using mirvanto::demo::DemoServer;
 using mirvanto::demo::idOf;
+using mirvanto::demo::openSessionFor;
 
 namespace {
 
@@ -197,14 +198,7 @@ DEMO_MODULE(sales)
             if (!draft.contains(QStringLiteral("issue_date")))
                 draft.insert(QStringLiteral("issue_date"),
                              QDate::currentDate().toString(Qt::ISODate));
-            if (const auto open = [&]() -> std::optional<QJsonObject> {
-                    for (const QJsonValue &s :
-                         rowsOfBusiness(server, QStringLiteral("cash_sessions"), business))
-                        if (s.toObject().value(QStringLiteral("status")).toString() ==
-                            QStringLiteral("OPEN"))
-                            return s.toObject();
-                    return std::nullopt;
-                }())
+            if (const auto open = openSessionFor(server, user, req))
                 draft.insert(QStringLiteral("session"), open->value(QStringLiteral("id")));
             DemoServer::reply(res, 201, fullSale(server, server.putRow(sales, draft)));
         }));

@@ -12,6 +12,7 @@
 // "sales" with their "sale_items" and "sale_payment_lines", the closed sessions in
 // "cash_sessions". The generator is deterministic, so every run serves the same invoices.
 
+using mirvanto::demo::baseCurrencyOf;
 using mirvanto::demo::businessOf;
 using mirvanto::demo::DemoServer;
 using mirvanto::demo::idOf;
@@ -124,7 +125,7 @@ void seed(DemoServer &server)
                     {"status", status},
                     {"invoice_no", QStringLiteral("INV-%1").arg(number++)},
                     {"currency", code},
-                    {"base_currency", "USD"},
+                    {"base_currency", baseCurrencyOf(server, business)},
                     {"customer", 1 + random.below(3)},
                     {"customer_name", customers.at(random.below(int(customers.size()))).toString()},
                     {"customer_phone",
@@ -192,7 +193,10 @@ QJsonObject listedSale(DemoServer &server, QJsonObject sale)
         const qint64 price = cents(item.contains(QStringLiteral("unit_price_usd"))
                                        ? item.value(QStringLiteral("unit_price_usd"))
                                        : item.value(QStringLiteral("unit_price")));
-        const qint64 line = qty * price / 100;
+        // The line's discount as the sale's own view takes it, rounded once to the cent.
+        const double discount =
+            item.value(QStringLiteral("discount_percent")).toVariant().toDouble();
+        const qint64 line = std::llround(double(qty) * double(price) / 100 * (1 - discount / 100));
         item.insert(QStringLiteral("line_total_usd"), money(line));
         total += line;
         items.push_back(item);

@@ -140,19 +140,17 @@ void sortNewest(QList<QJsonObject> &rows, const char *key)
     });
 }
 
-// A money expense's amount in dollars: USD as it is, another currency through the business's
-// latest rate; none without one.
+// A money expense's amount in the business's base currency: the base as it is, another
+// currency through the business's latest rate; none without one.
 std::optional<double> usdOf(DemoServer &server, const QJsonObject &expense)
 {
     const double amount = number(expense.value("amount"));
     const QString code = expense.value("currency").toString().trimmed().toUpper();
-    if (code.isEmpty() || code == "USD") return amount;
-    for (const QJsonValue &v : server.table(QStringLiteral("fx_rates"))) {
-        const QJsonObject r = v.toObject();
-        if (r.value("base").toString() == "USD" && r.value("quote").toString() == code &&
-            number(r.value("rate")) > 0)
-            return amount / number(r.value("rate"));
-    }
+    const qint64 business = idOf(expense.value("business"));
+    const QString base = mirvanto::demo::baseCurrencyOf(server, business);
+    if (code.isEmpty() || code == base) return amount;
+    const double rate = mirvanto::demo::unitsPer(server, business, base, code);
+    if (rate > 0) return amount / rate;
     return std::nullopt;
 }
 

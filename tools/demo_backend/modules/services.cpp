@@ -8,6 +8,7 @@
 // of the user's business. Pictures uploaded while the server runs are kept in memory and served
 // under "/media/service_items/"; item 3 comes with one.
 
+using mirvanto::demo::baseCurrencyOf;
 using mirvanto::demo::businessOf;
 using mirvanto::demo::captured;
 using mirvanto::demo::DemoServer;
@@ -138,8 +139,8 @@ DEMO_MODULE(services)
                                     {"category", ""},
                                     {"description", ""},
                                     {"base_price", "0.00"},
-                                    {"price_currency", "USD"},
-                                    {"base_currency", "USD"},
+                                    {"price_currency", baseCurrencyOf(server, businessOf(*user))},
+                                    {"base_currency", baseCurrencyOf(server, businessOf(*user))},
                                     {"is_active", true},
                                     {"image_url", QJsonValue()}};
                     QJsonObject payload = body->toObject();

@@ -7,11 +7,18 @@
 #include "features/admin/wallet/wallet_home.h"
 #include "features/admin/wallet/wallet_kit.h"
 #include "features/admin/wallet/wallet_transactions.h"
+#include "platform/navigator.h"
+#include "routes/app_routes.h"
+#include "shared/ui/tillora_button.h"
 #include "shared/ui/tillora_icons.h"
+#include "shared/ui/tillora_kit_style.h"
+#include "shared/ui/tillora_label.h"
 
 #include <QBoxLayout>
+#include <QKeySequence>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QShortcut>
 #include <QStackedWidget>
 
 namespace mirvanto {
@@ -101,6 +108,31 @@ WalletPage::WalletPage(WalletClock *clock, QWidget *parent)
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
+
+    // The way back: the bar's button, Escape or Alt+Left.
+    auto *bar = new QWidget(this);
+    bar->setObjectName(QStringLiteral("walletTopBar"));
+    auto *barRow = new QHBoxLayout(bar);
+    barRow->setContentsMargins(8, 8, 16, 4);
+    barRow->setSpacing(8);
+    m_back = new TilloraButton(
+        tr("Back"), [this] { goBack(); }, TilloraButtonVariant::ghost, QStringLiteral("arrow_back"),
+        bar);
+    m_back->setObjectName(QStringLiteral("walletBackButton"));
+    barRow->addWidget(m_back);
+    auto *title =
+        new TilloraLabel(tr("Wallet"), tilloraTextStyle(18, 700), TilloraLabel::onSurface(), bar);
+    title->setObjectName(QStringLiteral("walletTitle"));
+    barRow->addWidget(title);
+    barRow->addStretch(1);
+    column->addWidget(bar);
+    for (const QKeySequence &key :
+         {QKeySequence(Qt::Key_Escape), QKeySequence(Qt::ALT | Qt::Key_Left)}) {
+        auto *shortcut = new QShortcut(key, this);
+        shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+        connect(shortcut, &QShortcut::activated, this, [this] { goBack(); });
+    }
+
     m_stack = new QStackedWidget(this);
     // All three are built now and live as long as the page: each loads and polls at once.
     m_home = new WalletHomeTab(ticks, m_stack);
@@ -113,6 +145,16 @@ WalletPage::WalletPage(WalletClock *clock, QWidget *parent)
     m_nav = new WalletNavBar(this);
     column->addWidget(m_nav);
     connect(m_nav, &WalletNavBar::selectedChanged, m_stack, &QStackedWidget::setCurrentIndex);
+}
+
+void WalletPage::goBack()
+{
+    // Opened over another page: back to it; opened as the only page: to the admin home.
+    if (Navigator *nav = Navigator::of(this); nav && nav->canPop()) {
+        nav->pop();
+        return;
+    }
+    if (Navigator *root = Navigator::rootOf(this)) root->replaceAll(AppRoutes::kAdmin);
 }
 
 int WalletPage::selectedTab() const

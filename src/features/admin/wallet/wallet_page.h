@@ -50,8 +50,12 @@ public:
     WalletTransactionsTab *transactions() const { return m_transactions; }
     WalletApproveTab *approvals() const { return m_approvals; }
     WalletNavBar *navigation() const { return m_nav; }
+    QWidget *backButton() const { return m_back; }
+    // Leaves the wallet: to the page under it, else to the admin home.
+    void goBack();
 
 private:
+    QWidget *m_back = nullptr;
     QStackedWidget *m_stack = nullptr;
     WalletNavBar *m_nav = nullptr;
     WalletHomeTab *m_home = nullptr;

@@ -1,0 +1,169 @@
+// A press outside a dialog's card: on the dimmed window it was opened from, or beside the card
+// in the dialog's own window. A dismissible dialog closes (cancelled); one that is not (busy
+// saving) stays, and the press reaches nothing under the dim either way.
+
+#include "shared/ui/tillora_dialog_shell.h"
+
+#include "platform/dialogs.h"
+#include "platform/window_translucency.h"
+#include "support/test_main.h"
+
+#include <QGuiApplication>
+#include <QPointer>
+#include <QProcess>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QVBoxLayout>
+
+class TestDialogOutsidePress : public mirvanto::test::TestCase
+{
+    Q_OBJECT
+
+private:
+    QWidget *m_window = nullptr;
+    QPushButton *m_under = nullptr;
+
+    mirvanto::TilloraDialogShell *openShell(bool dismissible)
+    {
+        auto *shell = new mirvanto::TilloraDialogShell(m_window);
+        auto *column = new QVBoxLayout(shell->card());
+        auto *inside = new QPushButton(QStringLiteral("Inside"), shell->card());
+        inside->setObjectName(QStringLiteral("inside"));
+        inside->setMinimumSize(240, 120);
+        column->addWidget(inside);
+        shell->setDismissible(dismissible);
+        shell->open();
+        if (!QTest::qWaitForWindowExposed(shell)) return nullptr;
+        return shell;
+    }
+
+    QWidget *barrier() const
+    {
+        return m_window->findChild<QWidget *>(QStringLiteral("tilloraDialogBarrier"));
+    }
+
+protected:
+    void setUp() override
+    {
+        mirvanto::WindowTranslucency::setForTests(true); // a shadow margin beside the card
+        m_window = new QWidget;
+        m_window->resize(900, 600);
+        m_under = new QPushButton(QStringLiteral("Under"), m_window);
+        m_under->setGeometry(10, 10, 120, 40);
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    }
+
+    void tearDown() override
+    {
+        delete m_window;
+        m_window = nullptr;
+        mirvanto::WindowTranslucency::setForTests(std::nullopt);
+    }
+
+private Q_SLOTS:
+
+    void outsidePress_data()
+    {
+        QTest::addColumn<bool>("dismissible");
+        QTest::addColumn<bool>("onTheDim"); // else beside the card, in the dialog's window
+        QTest::newRow("dismissible, on the dim") << true << true;
+        QTest::newRow("dismissible, beside the card") << true << false;
+        QTest::newRow("busy, on the dim") << false << true;
+        QTest::newRow("busy, beside the card") << false << false;
+    }
+    void outsidePress()
+    {
+        QFETCH(bool, dismissible);
+        QFETCH(bool, onTheDim);
+        QPointer<mirvanto::TilloraDialogShell> shell = openShell(dismissible);
+        QVERIFY(shell);
+        QSignalSpy rejected(shell.data(), &QDialog::rejected);
+        QSignalSpy underPressed(m_under, &QPushButton::pressed);
+        if (onTheDim) {
+            QWidget *dim = barrier();
+            QVERIFY(dim && dim->isVisible());
+            // The press lands where the window's own button is: the dim takes it.
+            QWidget *hit = m_window->childAt(m_under->geometry().center());
+            QCOMPARE(hit, dim);
+            QTest::mouseClick(hit, Qt::LeftButton, {}, m_under->geometry().center());
+        } else {
+            const QRect card = shell->card()->geometry();
+            QVERIFY(card.left() > 2);
+            QTest::mouseClick(shell, Qt::LeftButton, {},
+                              QPoint(card.left() / 2, card.center().y()));
+        }
+        QCOMPARE(underPressed.count(), 0);
+        if (dismissible) {
+            QTRY_COMPARE(rejected.count(), 1);
+            QVERIFY(!shell->isVisible());
+        } else {
+            QCOMPARE(rejected.count(), 0);
+            QVERIFY(shell->isVisible());
+        }
+        delete shell;
+    }
+
+    // With a dialog open over a dialog, a press on the window under both is the top one's:
+    // the dialog under it stays.
+    void aPressBelowTwoDialogsLeavesTheLowerOne()
+    {
+        QPointer<mirvanto::TilloraDialogShell> lower = openShell(true);
+        QVERIFY(lower);
+        auto *upper = new mirvanto::TilloraDialogShell(lower->card());
+        new QVBoxLayout(upper->card());
+        upper->card()->layout()->addWidget(new QPushButton(QStringLiteral("Top"), upper->card()));
+        upper->open();
+        QVERIFY(QTest::qWaitForWindowExposed(upper));
+        QSignalSpy lowerRejected(lower.data(), &QDialog::rejected);
+        QWidget *dim = barrier();
+        QVERIFY(dim);
+        QTest::mouseClick(dim, Qt::LeftButton, {}, QPoint(5, 5));
+        QCOMPARE(lowerRejected.count(), 0);
+        QVERIFY(lower->isVisible());
+        delete upper;
+        delete lower;
+    }
+
+    // On X11 the press on the window under a modal dialog comes from the window system, which
+    // Qt keeps from every widget: the dialog hears of it all the same. Runs where the platform
+    // is xcb and xdotool is at hand (a virtual display: xvfb-run).
+    void aWindowSystemPressOnTheBlockedWindow()
+    {
+        if (QGuiApplication::platformName() != QStringLiteral("xcb"))
+            QSKIP("needs the xcb platform");
+        const QString xdotool = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
+        if (xdotool.isEmpty()) QSKIP("needs xdotool");
+        QPointer<mirvanto::TilloraDialogShell> shell = openShell(true);
+        QVERIFY(shell);
+        QSignalSpy rejected(shell.data(), &QDialog::rejected);
+        QSignalSpy underPressed(m_under, &QPushButton::pressed);
+        const QPoint at = m_window->mapToGlobal(m_under->geometry().center());
+        QProcess::execute(xdotool,
+                          {QStringLiteral("mousemove"), QString::number(at.x()),
+                           QString::number(at.y()), QStringLiteral("click"), QStringLiteral("1")});
+        QTRY_COMPARE(rejected.count(), 1);
+        QCOMPARE(underPressed.count(), 0);
+        delete shell;
+    }
+
+    // A press on the card's own controls is the dialog's, never a cancel.
+    void aPressOnTheCardKeepsItOpen()
+    {
+        QPointer<mirvanto::TilloraDialogShell> shell = openShell(true);
+        QVERIFY(shell);
+        QSignalSpy rejected(shell.data(), &QDialog::rejected);
+        auto *inside = shell->findChild<QPushButton *>(QStringLiteral("inside"));
+        QSignalSpy clicked(inside, &QPushButton::clicked);
+        QTest::mouseClick(inside, Qt::LeftButton);
+        QCOMPARE(clicked.count(), 1);
+        QTest::mouseClick(shell->card(), Qt::LeftButton, {}, QPoint(2, 2));
+        QCOMPARE(rejected.count(), 0);
+        QVERIFY(shell->isVisible());
+        delete shell;
+    }
+};
+
+MIRVANTO_TEST_MAIN(TestDialogOutsidePress)
+#include "tst_dialog_outside_press.moc"
