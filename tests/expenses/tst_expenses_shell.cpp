@@ -2,6 +2,7 @@
 // server, the currency data and scope, the new-expense form, and the shell.
 
 #include "core/network/api_client.h"
+#include "core/network/http_client.h"
 #include "core/network/http_failure.h"
 #include "features/admin/expenses/expense_create_dialogs.h"
 #include "features/admin/expenses/expenses_access.h"
@@ -11,6 +12,8 @@
 #include "features/admin/expenses/expenses_screen.h"
 #include "features/admin/expenses/expenses_seams.h"
 #include "features/admin/expenses/models/expense_rows.h"
+#include "features/admin/services/api/service_records.h"
+#include "features/admin/services/services_currency.h"
 #include "platform/dialogs.h"
 #include "platform/navigator.h"
 #include "shared/ui/tillora_toasts.h"
@@ -28,6 +31,8 @@
 #include <QJsonObject>
 #include <QLineEdit>
 #include <QVBoxLayout>
+
+#include <atomic>
 
 using namespace mirvanto;
 using namespace mirvanto::test;
@@ -495,8 +500,15 @@ private Q_SLOTS:
 
     void failureWithoutReply()
     {
-        const HttpFailure timeout(HttpFailure::Kind::Timeout, QStringLiteral("timed out"));
-        QCOMPARE(ExpensesApi::failureText(timeout), QStringLiteral("HTTP null"));
+        // Without an answer of the server the failure keeps its own words.
+        const HttpFailure timeout(HttpFailure::Kind::Timeout,
+                                  QStringLiteral("The server did not answer in time."));
+        QCOMPARE(ExpensesApi::failureText(timeout),
+                 QStringLiteral("The server did not answer in time."));
+        const HttpFailure tooLarge(HttpFailure::Kind::BadResponse,
+                                   QStringLiteral("The server's answer is too large."), 200);
+        QCOMPARE(ExpensesApi::failureText(tooLarge),
+                 QStringLiteral("The server's answer is too large."));
         m_server.on("GET", "payments/fxrates/latest/", FakeReply::json(500, j("{}")));
         QCOMPARE(waitForTask(
                      ExpensesApi().latestFxRate(QStringLiteral(" usd "), QStringLiteral("slsh"))),
@@ -610,9 +622,14 @@ private Q_SLOTS:
         QTest::addColumn<bool>("typing");
         QTest::addColumn<QString>("shown");
         QTest::newRow("grouped") << "1234567" << true << true << "1,234,567";
-        QTest::newRow("fraction dropped") << "12.50" << true << false << "12";
-        QTest::newRow("typed fraction dropped, point seen") << "12.5" << true << true << "12.";
-        QTest::newRow("fraction dropped after grouping") << "1,250.75" << true << false << "1,250";
+        // A 0-decimal currency rounds a fraction half away from zero.
+        QTest::newRow("half rounds up") << "12.50" << true << false << "13";
+        QTest::newRow("below half rounds down") << "12.49" << true << false << "12";
+        QTest::newRow("typed decimals wait") << "1234.5" << true << true << "1,234.5";
+        QTest::newRow("point typed, no decimal yet") << "12." << true << true << "12.";
+        QTest::newRow("rounds after grouping") << "1,250.75" << true << false << "1,251";
+        QTest::newRow("carry") << "999.5" << true << false << "1,000";
+        QTest::newRow("only a fraction") << ".4" << true << false << "0";
         QTest::newRow("junk") << "abc" << true << true << "";
         QTest::newRow("long") << "123456789012345678901" << true << true
                               << "123,456,789,012,345,678,901";
@@ -651,10 +668,14 @@ private Q_SLOTS:
                      QStringLiteral("You do not have permission to approve expenses."));
         form->changeCurrency(QStringLiteral("SLSH"));
         QCOMPARE(form->selectedAccount(), std::optional<qint64>(2));
+        // A currency without decimals: what is typed stays until the field is left, then it
+        // is rounded half away from zero.
         typeText(form->amountField(), QStringLiteral("12.50"));
-        QCOMPARE(form->amountField()->text(), QStringLiteral("12."));
+        QCOMPARE(form->amountField()->text(), QStringLiteral("12.50"));
+        Q_EMIT form->amountField()->editingFinished();
+        QCOMPARE(form->amountField()->text(), QStringLiteral("13"));
         form->changeCurrency(QStringLiteral("USD"));
-        form->amountField()->setText(QStringLiteral("12.50"));
+        form->amountField()->setText(QStringLiteral("12.49"));
         form->changeCurrency(QStringLiteral("SLSH"));
         QCOMPARE(form->amountField()->text(), QStringLiteral("12"));
         form->changeCurrency(QStringLiteral("EUR")); // not enabled: the base
@@ -704,6 +725,95 @@ private Q_SLOTS:
         QCOMPARE(expensesRefreshSignal().value(), changes + 1);
         QCOMPARE(m_server.requestsTo("POST", "expenses/").first().jsonObject().value("amount"),
                  QJsonValue("1250"));
+    }
+
+    // A new expense starts in the business's base currency, not the dollar.
+    void newExpenseStartsAtTheBase()
+    {
+        m_base = QStringLiteral("SLSH");
+        auto *form = host(new ExpensesNewPage(ExpensesAccess::admin()), {800, 700});
+        QTRY_VERIFY(!form->isLoading());
+        QCOMPARE(form->currentCurrency(), QStringLiteral("SLSH"));
+        QCOMPARE(form->selectedAccount(), std::optional<qint64>(2));
+    }
+
+    // A create that got no answer is looked for before anything is sent again: found, it is
+    // the expense of the form, and no second one is made.
+    void aCreateWithoutAnAnswerIsReadBack()
+    {
+        std::atomic<int> posts{0};
+        m_server.on("POST", "expenses/", [&posts](const FakeRequest &) {
+            ++posts;
+            return FakeReply::json(201, j("{'id':52}")).delayed(3000);
+        });
+        std::atomic<bool> arrived{false};
+        m_server.on("GET", "expenses/", [&arrived](const FakeRequest &) {
+            if (!arrived) return FakeReply::json(500, j("{'detail':'Server busy'}"));
+            return FakeReply::json(200, j("[{'id':52,'amount':'1250.00','currency':'USD',"
+                                          "'category':2,'pay_from':1,'status':'DRAFT'}]"));
+        });
+        m_server.on("GET", "service-usages/", FakeReply::json(200, j("[]")));
+        m_server.on("GET", "service-expenses/", FakeReply::json(200, j("[]")));
+        m_server.on("PATCH", "expenses/52/", FakeReply::json(200, j("{'id':52}")));
+        auto *form = host(new ExpensesNewPage(ExpensesAccess::admin()), {800, 700});
+        QTRY_VERIFY(!form->isLoading());
+        form->selectCategory(2);
+        typeText(form->amountField(), QStringLiteral("1250"));
+        bool saved = false;
+        connect(form, &ExpensesNewPage::saved, this, [&saved] { saved = true; });
+        HttpClient::setDefaultDeadlineMs(800);
+        ApiClient::client().setDeadlineMs(800);
+        waitForTask(form->save(), 10000);
+        HttpClient::setDefaultDeadlineMs(HttpClient::kDefaultDeadlineMs);
+        ApiClient::client().setDeadlineMs(HttpClient::kDefaultDeadlineMs);
+        // No answer and the list could not be read: nothing is known, nothing is claimed.
+        QVERIFY(!saved);
+        QVERIFY(!form->isSaving());
+        QCOMPARE(posts.load(), 1);
+        QVERIFY(!form->createdExpenseId());
+
+        arrived = true;
+        waitForTask(form->save());
+        QVERIFY(saved);
+        QCOMPARE(posts.load(), 1);
+        QCOMPARE(form->createdExpenseId(), std::optional<qint64>(52));
+        QCOMPARE(m_server.requestsTo("PATCH", "expenses/52/").size(), 1);
+    }
+
+    // With a shilling base, the services screens and the expenses module show a product
+    // expense's dollar cost as the same shilling amount, from the same rate request.
+    void servicesAndExpensesAgreeInAShillingBusiness()
+    {
+        m_server.on("GET", "business-settings/me/",
+                    FakeReply::json(200, j("{'base_currency':'KES','enabled_currencies':['KES'],"
+                                           "'services_enabled':true}")));
+        m_server.on("GET", "payments/fxrates/latest/", [](const FakeRequest &r) {
+            if (r.queryValue("base") == "KES" && r.queryValue("quote") == "USD")
+                return FakeReply::json(200, j("{'rate':'0.0078125'}"));
+            return FakeReply::json(404, j("{'detail':'none'}"));
+        });
+        auto *expensesChild = new QWidget;
+        auto *expenses = new ExpensesCurrencyScope(expensesChild);
+        auto *servicesChild = new QWidget;
+        auto *services = new ServicesCurrencyScope(servicesChild);
+        auto *both = new QWidget;
+        auto *column = new QVBoxLayout(both);
+        column->addWidget(expenses);
+        column->addWidget(services);
+        host(both);
+        QTRY_VERIFY(ExpensesCurrency::of(expensesChild).usdPerBase.has_value());
+        QTRY_VERIFY(ServicesCurrency::of(servicesChild).loaded);
+
+        const QJsonObject usage =
+            obj("{'id':4,'status':'APPROVED','lines':[{'qty':'2','unit_cost_usd':'5'}]}");
+        const QJsonObject row = ExpensesApi::productRow(usage);
+        const ExpensesCurrencyData money = ExpensesCurrency::of(expensesChild);
+        const ServicesCurrencyData figures = ServicesCurrency::of(servicesChild);
+        QCOMPARE(money.baseAmountOfRow(row), std::optional(d("1280")));
+        const QString expensesText = money.money(money.baseAmountOfRow(row)->toDouble(), "KES");
+        QCOMPARE(figures.moneyFromUsd(service_records::usageTotalUsd(usage)), expensesText);
+        QCOMPARE(figures.usdFigures().toBase(d("10")), money.usdToBase(d("10")));
+        QCOMPARE(figures.chartValueFromUsd(d("10")), money.chartValueFromBase(1280));
     }
 
     void formLoadFailureOffersRetry()

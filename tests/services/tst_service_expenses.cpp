@@ -3,6 +3,7 @@
 // list and the services expenses list's grouping.
 
 #include "core/network/api_client.h"
+#include "core/network/http_client.h"
 #include "core/network/http_failure.h"
 #include "features/admin/services/api/service_records.h"
 #include "features/admin/services/models/product_expense_rows.h"
@@ -17,6 +18,7 @@
 #include "shared/ui/tillora_load_failure_panel.h"
 #include "shared/ui/tillora_text_field.h"
 #include "shared/ui/tillora_toasts.h"
+#include "shared/widgets/payment_note_editor_dialog.h"
 #include "support/appearance.h"
 #include "support/fake_server.h"
 #include "support/task_wait.h"
@@ -25,6 +27,7 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QSignalSpy>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -222,13 +225,6 @@ private Q_SLOTS:
     void rules()
     {
         using namespace services_expense_rules;
-        QCOMPARE(messageTypeFor(QStringLiteral("Created, then failed")),
-                 TilloraMessageType::success);
-        QCOMPARE(messageTypeFor(
-                     QStringLiteral("The account currency must match each payment currency.")),
-                 TilloraMessageType::info);
-        QCOMPARE(messageTypeFor(QStringLiteral("Select Business first.")),
-                 TilloraMessageType::warning);
         QCOMPARE(uniqueCurrencyCodes({QStringLiteral(" usd"), QStringLiteral("USD"), QString(),
                                       QJsonValue(), QStringLiteral("sos")}),
                  (QStringList{"USD", "SOS"}));
@@ -251,20 +247,16 @@ private Q_SLOTS:
         QCOMPARE(paymentSummary(entries, QStringLiteral(" R1 ")),
                  QStringLiteral("3 payments  |  USD 14.00  |  SOS 5,000  |  Ref: R1"));
         QCOMPARE(paymentSummary({}, QString()), QStringLiteral("No payments added"));
-        QCOMPARE(paymentNote(QStringLiteral("R-7"), 2, 2, d("150000"), QStringLiteral("SOS"),
-                             QStringLiteral("USD"), d("6")),
-                 QStringLiteral("R-7 | Payment 2/2: SOS 150,000 | USD equivalent 6.00"));
-        QCOMPARE(paymentNote(QString(), 1, 1, d("20"), QStringLiteral("USD"), QStringLiteral("USD"),
-                             d("20")),
+        QCOMPARE(
+            paymentNote(QStringLiteral("R-7"), 2, 2, d("150000"), QStringLiteral("SOS"), d("6")),
+            QStringLiteral("R-7 | Payment 2/2: SOS 150,000 | USD equivalent 6.00"));
+        QCOMPARE(paymentNote(QString(), 1, 1, d("20"), QStringLiteral("USD"), d("20")), QString());
+        // The equivalent is in dollars whatever the base: a shilling payment names it, a dollar
+        // payment needs none, and one without a known dollar value has none.
+        QCOMPARE(paymentNote(QString(), 1, 1, d("2580"), QStringLiteral("KES"), d("20")),
+                 QStringLiteral("USD equivalent 20.00"));
+        QCOMPARE(paymentNote(QString(), 1, 1, d("2580"), QStringLiteral("KES"), std::nullopt),
                  QString());
-        // In a business whose base is SLSH, a SLSH payment has no equivalent and a dollar
-        // payment names the base's.
-        QCOMPARE(paymentNote(QString(), 1, 1, d("20"), QStringLiteral("SLSH"),
-                             QStringLiteral("SLSH"), d("20")),
-                 QString());
-        QCOMPARE(paymentNote(QString(), 1, 1, d("2"), QStringLiteral("USD"), QStringLiteral("SLSH"),
-                             d("17000")),
-                 QStringLiteral("SLSH equivalent 17000.00"));
     }
 
     // The rate by the inverse pair is kept as the server gave it and divided by.
@@ -355,6 +347,96 @@ private Q_SLOTS:
         QCOMPARE(TilloraToasts::activeToast()->property("message").toString(),
                  QStringLiteral("2 expense payments saved (DRAFT)."));
         QVERIFY(editor->payments().isEmpty());
+    }
+
+    // Three payments; the second post fails. Edit Payments keeps the one the server holds, and
+    // saving again sends only the other two: the server ends with three.
+    void editPaymentsAfterAPartialFailure()
+    {
+        std::atomic<int> posts{0};
+        std::atomic<int> held{0};
+        m_server.on("POST", "service-expenses/", [&posts, &held](const FakeRequest &) {
+            if (++posts == 2) return FakeReply::json(500, j("{'detail':'Server busy'}"));
+            ++held;
+            return FakeReply::json(201, j("{'id':1}"));
+        });
+        ServicesExpenseEditorOptions o;
+        o.businessId = 1;
+        o.access = ServicesAccess::admin();
+        auto *editor = host(new ServicesTabExpenseNew(o));
+        QTRY_VERIFY(editor->knownRate(QStringLiteral("SOS")).has_value());
+        QTRY_COMPARE(editor->accounts().size(), 2);
+        editor->setDescription(QStringLiteral("Generator repair"));
+        MoneyPaymentEntry usd;
+        usd.account = obj("{'id':1,'name':'Cash USD','currency':'USD'}");
+        usd.accountId = 1;
+        usd.currency = QStringLiteral("USD");
+        usd.amount = d("100");
+        MoneyPaymentEntry sos = usd;
+        sos.account = obj("{'id':2,'name':'Cash SOS','currency':'SOS'}");
+        sos.accountId = 2;
+        sos.currency = QStringLiteral("SOS");
+        sos.amount = d("150000");
+        MoneyPaymentEntry more = usd;
+        more.amount = d("20");
+        editor->setPayments({usd, sos, more});
+        waitForTask(editor->saveMoneyExpense());
+        QCOMPARE(held.load(), 1);
+
+        int rowsOffered = -1;
+        DialogResponder::Scope apply([&rowsOffered](QDialog *dialog) {
+            if (auto *note = qobject_cast<PaymentNoteEditorDialog *>(dialog)) {
+                rowsOffered = note->rowCount();
+                note->finish(PaymentNoteEditorAction::primary);
+            }
+        });
+        waitForTask(editor->openPaymentsDialog());
+        QCOMPARE(rowsOffered, 2);
+        QCOMPARE(editor->payments().size(), 3);
+        QVERIFY(editor->payments().at(0).posted);
+        waitForTask(editor->saveMoneyExpense());
+        QCOMPARE(held.load(), 3);
+        QCOMPARE(posts.load(), 4);
+        QVERIFY(editor->payments().isEmpty());
+    }
+
+    // A post that got no answer is looked for before it is sent again.
+    void aPostWithoutAnAnswerIsNotMadeTwice()
+    {
+        std::atomic<int> posts{0};
+        m_server.on("POST", "service-expenses/", [&posts](const FakeRequest &) {
+            ++posts;
+            return FakeReply::json(201, j("{'id':1}")).delayed(3000);
+        });
+        m_server.on("GET", "service-expenses/",
+                    FakeReply::json(200, j("[{'id':1,'amount':'100.00','currency':'USD',"
+                                           "'pay_from_account':1,'description':'Generator',"
+                                           "'note':''}]")));
+        ServicesExpenseEditorOptions o;
+        o.businessId = 1;
+        o.access = ServicesAccess::admin();
+        auto *editor = host(new ServicesTabExpenseNew(o));
+        editor->setDescription(QStringLiteral("Generator"));
+        MoneyPaymentEntry usd;
+        usd.account = obj("{'id':1,'name':'Cash USD','currency':'USD'}");
+        usd.accountId = 1;
+        usd.currency = QStringLiteral("USD");
+        usd.amount = d("100");
+        editor->setPayments({usd});
+        HttpClient::setDefaultDeadlineMs(800);
+        ApiClient::client().setDeadlineMs(800);
+        waitForTask(editor->saveMoneyExpense(), 10000);
+        HttpClient::setDefaultDeadlineMs(HttpClient::kDefaultDeadlineMs);
+        ApiClient::client().setDeadlineMs(HttpClient::kDefaultDeadlineMs);
+        QCOMPARE(posts.load(), 1);
+        QVERIFY(editor->payments().at(0).unconfirmed);
+        QCOMPARE(TilloraToasts::activeToast()->property("kind").toInt(),
+                 int(TilloraMessageType::error));
+        QSignalSpy saved(editor, &ServicesTabExpenseNew::saved);
+        waitForTask(editor->saveMoneyExpense());
+        QCOMPARE(posts.load(), 1);
+        QCOMPARE(saved.count(), 1);
+        QVERIFY(!m_server.requestsTo("GET", "service-expenses/").isEmpty());
     }
 
     void moneySaveChecksBeforeSending()

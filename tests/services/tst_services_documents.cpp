@@ -12,6 +12,8 @@
 #include "features/admin/services/services_usage_line_dialog.h"
 #include "features/admin/services/services_usage_rules.h"
 #include "platform/dialogs.h"
+#include "shared/ui/tillora_button.h"
+#include "shared/ui/tillora_load_failure_panel.h"
 #include "shared/ui/tillora_toasts.h"
 #include "shared/widgets/document_editor/tillora_document_editor.h"
 #include "shared/widgets/product_picker.h"
@@ -210,9 +212,9 @@ private Q_SLOTS:
             << "{'standing_raw':0,'product_avg_cost':'1,250.50','backend_price_base':'USD'}"
             << ""
             << "1250.50";
-        QTest::newRow("missing price base is the base") << "{'selling_raw':'12'}"
-                                                        << ""
-                                                        << "12.00";
+        QTest::newRow("missing price base is the dollar") << "{'selling_raw':'12'}"
+                                                          << ""
+                                                          << "12.00";
         QTest::newRow("another price base through its rate")
             << "{'selling_raw':5700,'backend_price_base':'SLSH'}"
             << "570"
@@ -235,11 +237,13 @@ private Q_SLOTS:
         QFETCH(QString, picked);
         QFETCH(QString, slshRate);
         QFETCH(QString, cost);
-        const auto rate = [&slshRate](const QString &code) -> std::optional<Decimal> {
+        // The editor's conversion into dollars: by the shilling's rate per dollar when known.
+        const auto toUsd = [&slshRate](Decimal amount,
+                                       const QString &code) -> std::optional<Decimal> {
             if (code != QStringLiteral("SLSH") || slshRate.isEmpty()) return std::nullopt;
-            return Decimal::parse(slshRate);
+            return amount / *Decimal::parse(slshRate);
         };
-        const auto got = unitCostFromPicked(obj(picked), QStringLiteral("USD"), rate);
+        const auto got = unitCostFromPicked(obj(picked), toUsd);
         QCOMPARE(got ? got->fixed(2) : QString(), cost);
     }
 
@@ -322,6 +326,81 @@ private Q_SLOTS:
                  QStringLiteral("No items added yet."));
         QVERIFY(bool(e->documentEditor()->inputs().onAddItem));
         QVERIFY(!e->canApproveProductUsage());
+    }
+
+    // A toast's kind is the outcome's: a refusal whose words hold "created" is an error.
+    void productToastsFollowTheOutcome()
+    {
+        m_server.on("POST", "service-usages/",
+                    FakeReply::json(400, j("{'detail':'A usage was already created today.'}")));
+        ServicesTabExpenseNew *e = editor(std::nullopt, ServicesAccess::admin());
+        QVERIFY(e);
+        waitForTask(e->createProductUsage());
+        QVERIFY(toastText().startsWith(QStringLiteral("Create failed: ")));
+        QVERIFY(toastText().contains(QStringLiteral("created")));
+        QCOMPARE(TilloraToasts::activeToast()->property("kind").toInt(),
+                 int(TilloraMessageType::error));
+        QVERIFY(e->createPanel()->isVisible());
+    }
+
+    // Stores that fail to load are a failure with Retry, never "No active stores found."
+    void storesThatFailToLoadShowRetry_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::newRow("an object for the list") << 200 << j("{'detail':'x'}");
+        QTest::newRow("a server failure") << 500 << j("{'detail':'Server down'}");
+        QTest::newRow("a page of HTML") << 500 << QByteArray("<html><body>Oops</body></html>");
+    }
+    void storesThatFailToLoadShowRetry()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        m_server.on("GET", "inventory/warehouses/",
+                    body.startsWith('<') ? FakeReply::html(status, body)
+                                         : FakeReply::json(status, body));
+        ServicesExpenseEditorOptions o;
+        o.businessId = 1;
+        o.mode = ExpenseMode::products;
+        o.access = ServicesAccess::admin();
+        auto *e = host(new ServicesTabExpenseNew(o));
+        QTRY_VERIFY(!e->warehousesError().isEmpty());
+        auto *failure = findByName<TilloraLoadFailurePanel>(e, "productExpenseStoresFailure");
+        QVERIFY(failure && failure->isVisible());
+        QVERIFY(!findByName<QWidget>(e, "productExpenseNoStores")->isVisible());
+        m_server.on("GET", "inventory/warehouses/",
+                    FakeReply::json(200, j("[{'id':4,'name':'Main'}]")));
+        click(failure->retryButton());
+        QTRY_COMPARE(e->warehouses().size(), 1);
+        QVERIFY(!failure->isVisible());
+    }
+
+    // In a business whose base is the shilling, the dollar unit costs are shown converted by the
+    // dollar's rate, and a product's shilling cost is kept in dollars.
+    void dollarCostsInAShillingBusiness()
+    {
+        m_server.on(
+            "GET", "business-settings/me/",
+            FakeReply::json(200, j("{'base_currency':'KES','enabled_currencies':['KES']}")));
+        m_server.on("GET", "payments/fxrates/latest/?base=KES&quote=USD",
+                    FakeReply::json(200, j("{'rate':'0.0078125'}"))); // 128 shillings a dollar
+        ServicesTabExpenseNew *e = editor(5, ServicesAccess::admin());
+        QVERIFY(e);
+        QTRY_VERIFY(e->knownRate(QStringLiteral("USD")).has_value());
+        auto row = pendingRow(e, "4", "2.5");
+        QCOMPARE(row->currency, QStringLiteral("KES"));
+        e->appendUsageRow(row);
+        const TilloraDocumentLine line = e->documentEditor()->inputs().lines.last();
+        QCOMPARE(line.unitPriceText, QStringLiteral("KES 320.00"));
+        QCOMPARE(line.totalText, QStringLiteral("KES 1,280.00"));
+        QCOMPARE(e->usdToNative(d("10"), QStringLiteral("KES")), std::optional(d("1280")));
+        QCOMPARE(e->nativeToUsd(d("1280"), QStringLiteral("KES")), std::optional(d("10")));
+
+        m_picked = obj("{'line_type':'PRODUCT','product_id':2,'name':'Wax','standing_raw':1280,"
+                       "'backend_price_base':'KES'}");
+        auto picked = e->newUsageRow();
+        waitForTask(e->pickProductIntoRow(picked, false));
+        QCOMPARE(picked->unitCost, QStringLiteral("10.00"));
     }
 
     void documentStates_data()
@@ -818,6 +897,26 @@ private Q_SLOTS:
                  wide);
         QCOMPARE(showsText(dash, QStringLiteral("Filters")), !wide);
         saveScreenshot(m_host.get(), name);
+    }
+
+    // A dashboard reply that is no record is a failure with Retry, never a month of zeros.
+    void dashboardUnreadableReplies_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::newRow("a list for the record") << 200 << j("[{'kpis':{'revenue_usd':5}}]");
+        QTest::newRow("a page of HTML") << 500 << QByteArray("<html><body>Oops</body></html>");
+    }
+    void dashboardUnreadableReplies()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        m_server.on("GET", "dashboard/overview/",
+                    body.startsWith('<') ? FakeReply::html(status, body)
+                                         : FakeReply::json(status, body));
+        auto *dash = host(new ServicesDashboardTab(qint64(1), ServicesAccess::admin()));
+        QTRY_VERIFY(dash->errorText().has_value());
+        QVERIFY(findByName<QWidget>(dash, "servicesDashboardRetry")->isVisible());
     }
 
     void dashboardFailureAndNoBusiness()
