@@ -314,9 +314,11 @@ private Q_SLOTS:
               "{'category':7,'amount_base':'50'},"
               "{'category_name':'','category':3,'amount_base':'2'}]"));
         const QList<CategoryGroup> groups = groupRows(rows, usdAndShilling(), kSameBase);
+        // Each expense counts once: a shilling row with a base figure is in the base column
+        // only, one without it in the native column.
         const QList<CategoryGroup> expected{{"7", d("50"), d("0"), 1},
-                                            {"Cleaning", d("10"), d("170000"), 1},
                                             {"Repairs", d("10"), d("85000"), 2},
+                                            {"Cleaning", d("10"), d("0"), 1},
                                             {"Uncategorized", d("3"), d("0"), 2}};
         QCOMPARE(groups, expected);
 
@@ -568,6 +570,39 @@ private Q_SLOTS:
         QTRY_COMPARE(shown(page, "expensesKpiValueTotal"), QStringLiteral("9.00$"));
     }
 
+    // A reply of the wrong shape on any of the dashboard's reads is a failure with Retry, never
+    // a month of zeros.
+    void unreadableRepliesShowAFailure_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::newRow("expenses: an object for the list")
+            << "expenses/" << 200 << j("{'detail':'not a list'}");
+        QTest::newRow("expenses: a page of HTML")
+            << "expenses/" << 500 << QByteArray("<html><body>Oops</body></html>");
+        QTest::newRow("product expenses: an object for the list")
+            << "service-usages/" << 200 << j("{'results':{'id':1}}");
+        QTest::newRow("service expenses: a page of HTML")
+            << "service-expenses/" << 500 << QByteArray("<html><body>Oops</body></html>");
+        QTest::newRow("monthly templates: an object for the list")
+            << "recurring-expenses/" << 200 << j("{'id':1}");
+    }
+    void unreadableRepliesShowAFailure()
+    {
+        QFETCH(QString, path);
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        m_server.on("GET", path,
+                    body.startsWith('<') ? FakeReply::html(status, body)
+                                         : FakeReply::json(status, body));
+        auto *page = host(new ExpensesDashboardPage(ExpensesAccess::admin()));
+        QTRY_VERIFY(page->error().has_value());
+        QVERIFY(findByName(page, "expensesDashboardRetry")->isVisible());
+        QVERIFY(!page->findChild<QWidget *>(QStringLiteral("expensesKpiValueTotal")) ||
+                !page->findChild<QWidget *>(QStringLiteral("expensesKpiValueTotal"))->isVisible());
+    }
+
     void withoutTheReportsRightNothingLoads()
     {
         const ExpensesAccess creator =
@@ -711,10 +746,10 @@ private Q_SLOTS:
         typeText(form->amountField(), "1,250.50");
         QCOMPARE(form->amountField()->text(), QStringLiteral("1250.50"));
         QCOMPARE(form->problem(), std::nullopt);
-        // To a currency without decimals the fraction goes: 12.50 is twelve, not 1,250.
+        // To a currency without decimals the fraction is rounded: 12.50 is thirteen, not 1,250.
         typeText(form->amountField(), "12.50");
         form->changeCurrency("SLSH");
-        QCOMPARE(form->amountField()->text(), QStringLiteral("12"));
+        QCOMPARE(form->amountField()->text(), QStringLiteral("13"));
         typeText(form->amountField(), "1000");
         QCOMPARE(form->amountField()->text(), QStringLiteral("1,000"));
         QCOMPARE(form->fields().amount, QStringLiteral("1000"));

@@ -156,6 +156,9 @@ private:
     QJsonObject m_row;
     std::optional<qint64> m_expenseId;
     QString m_rowCurrency;
+    bool m_currencyPicked = false;
+    // The fields of a create that got no answer, until what it made has been looked for.
+    std::optional<ExpenseFields> m_unconfirmedCreate;
 };
 
 } // namespace mirvanto

@@ -250,6 +250,7 @@ RecurringTemplateForm::RecurringTemplateForm(FormData data, bool wide, QWidget *
         if (value.isValid()) m_account = value.toLongLong();
     });
     connect(m_amount, &QLineEdit::textChanged, this, [this] { presentAmount(true); });
+    connect(m_amount, &QLineEdit::editingFinished, this, [this] { presentAmount(false); });
 }
 
 void RecurringTemplateForm::selectCategory(std::optional<qint64> id)
@@ -319,7 +320,10 @@ void RecurringTemplateForm::setSaving(bool saving)
 
 QString RecurringTemplateForm::amountText() const
 {
-    QString text = m_amount->text().trimmed().remove(QLatin1Char(','));
+    QString text = m_amount->text().trimmed();
+    // A currency without decimals takes whole units, rounded half away from zero.
+    if (m_data.zeroDecimal(m_currency)) text = ExpensesNewPage::presentAmount(text, true, false);
+    text.remove(QLatin1Char(','));
     if (text.endsWith(QLatin1Char('.'))) text.chop(1);
     return text;
 }
