@@ -9,9 +9,11 @@
 #include "features/admin/expenses/expenses_api.h"
 #include "features/admin/expenses/expenses_currency.h"
 #include "features/admin/expenses/expenses_nav.h"
+#include "features/admin/expenses/expenses_page.h"
 #include "features/admin/expenses/expenses_screen.h"
 #include "features/admin/expenses/expenses_seams.h"
 #include "features/admin/expenses/models/expense_rows.h"
+#include "features/admin/expenses/models/expense_rows_model.h"
 #include "features/admin/services/api/service_records.h"
 #include "features/admin/services/services_currency.h"
 #include "platform/dialogs.h"
@@ -25,11 +27,14 @@
 #include "support/test_main.h"
 #include "support/widget_helpers.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLineEdit>
+#include <QPointer>
+#include <QTableView>
 #include <QVBoxLayout>
 
 #include <atomic>
@@ -823,6 +828,106 @@ private Q_SLOTS:
         QTRY_VERIFY(!form->isLoading());
         QCOMPARE(form->loadError(), QStringLiteral("Load failed: HTTP 503 • detail: down"));
         QVERIFY(showsText(form, QStringLiteral("Retry")));
+    }
+
+    // ---- widths ---------------------------------------------------------------------------
+    // The list (with its Action column, the way to approve) and the New and Edit Expense
+    // dialogs keep every control inside the window at 420, 800 and 1400 px; from 720 px the
+    // form puts Category beside Currency.
+    void screensFitTheirWindow_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("420") << 420;
+        QTest::newRow("800") << 800;
+        QTest::newRow("1400") << 1400;
+    }
+    void screensFitTheirWindow()
+    {
+        QFETCH(int, width);
+        m_server.on("GET", "expenses/",
+                    FakeReply::json(200, j("[{'id':3,'expense_date':'2026-12-02','currency':'SLSH',"
+                                           "'amount':'425000','amount_base':'50','vendor':"
+                                           "'Generator service and repairs for the main shop',"
+                                           "'category_name':'Repairs','pay_from_name':'Shilling',"
+                                           "'status':'DRAFT'}]")));
+        m_server.on("GET", "service-usages/", FakeReply::json(200, j("[]")));
+        m_server.on("GET", "service-expenses/", FakeReply::json(200, j("[]")));
+        m_server.on("GET", "recurring-expenses/", FakeReply::json(200, j("[]")));
+        m_server.on("GET", "business-settings/me/",
+                    FakeReply::json(200, j("{'base_currency':'USD','enabled_currencies':['USD',"
+                                           "'SLSH'],'services_enabled':true}")));
+        auto *screen = host(
+            new ExpensesScreen(QStringLiteral("/expenses"), ExpensesAccess::admin()), {width, 900});
+        ExpensesPage *page = nullptr;
+        QTRY_VERIFY((page = screen->findChild<ExpensesPage *>()) && !page->isLoading() &&
+                    !page->rows().isEmpty());
+        QTest::qWait(50); // the layout settles
+        const QRect window = m_host->rect();
+        const auto inside = [&window, this](const QWidget *w) {
+            const QRect r(w->mapTo(m_host.get(), QPoint(0, 0)), w->size());
+            return w->isVisible() && window.contains(r);
+        };
+        if (page->isWide()) {
+            QTableView *table = page->table();
+            const int right = table->columnViewportPosition(ExpenseRowsModel::Action) +
+                              table->columnWidth(ExpenseRowsModel::Action);
+            QVERIFY2(right <= table->viewport()->width(),
+                     qPrintable(QStringLiteral("Action ends at %1 of %2")
+                                    .arg(right)
+                                    .arg(table->viewport()->width())));
+        } else {
+            QTRY_VERIFY(page->findChild<QWidget *>(QStringLiteral("expenseCardApprove")));
+            QVERIFY(inside(page->findChild<QWidget *>(QStringLiteral("expenseCardApprove"))));
+        }
+        saveScreenshot(m_host.get(), QStringLiteral("expenses_list_%1").arg(width));
+
+        const auto formDialog = [&](const QString &dialogName, const QString &name,
+                                    const QStringList &buttons) {
+            QPointer<ExpensesNewPage> form;
+            const auto find = [&form, &dialogName, this] {
+                QList<QWidget *> roots = QApplication::topLevelWidgets();
+                roots << m_host.get();
+                for (QWidget *root : roots) {
+                    QWidget *shell = root->objectName() == dialogName
+                                         ? root
+                                         : root->findChild<QWidget *>(dialogName);
+                    if (shell && shell->isVisible()) form = shell->findChild<ExpensesNewPage *>();
+                    if (form) return true;
+                }
+                return false;
+            };
+            QTRY_VERIFY(find());
+            QTRY_VERIFY(!form->isLoading());
+            QTest::qWait(50);
+            QWidget *dialog = form->window();
+            saveScreenshot(dialog, name);
+            for (const QString &button : buttons) {
+                QWidget *b = findByName(form, button);
+                QVERIFY(b);
+                const QRect r(b->mapTo(dialog, QPoint(0, 0)), b->size());
+                QVERIFY2(b->isVisible() && dialog->rect().contains(r) &&
+                             (dialog != m_host.get() || window.contains(r)),
+                         qPrintable(button));
+            }
+            const QWidget *category = findByName(form, "expenseCategory");
+            const QWidget *currency = findByName(form, "expenseCurrency");
+            const bool sideBySide = category->mapTo(dialog, QPoint(0, 0)).y() ==
+                                    currency->mapTo(dialog, QPoint(0, 0)).y();
+            QCOMPARE(sideBySide, width >= 720);
+            Q_EMIT form->closeRequested();
+        };
+        QCoro::Task<bool> creating = showExpenseCreateDialog(screen, ExpensesAccess::admin());
+        formDialog(QStringLiteral("expenseCreateDialog"),
+                   QStringLiteral("expenses_new_dialog_%1").arg(width),
+                   {"expenseSaveDraft", "expenseApprovePay", "expenseClose"});
+        waitForTask(std::move(creating));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoro::Task<bool> editing =
+            showExpenseEditorDialog(screen, ExpensesAccess::admin(), page->rows().first());
+        formDialog(QStringLiteral("expenseEditorDialog"),
+                   QStringLiteral("expenses_edit_dialog_%1").arg(width),
+                   {"expenseSave", "expenseClose"});
+        waitForTask(std::move(editing));
     }
 
     // ---- the shell ------------------------------------------------------------------------

@@ -17,6 +17,7 @@
 #include "shared/ui/tillora_button.h"
 #include "shared/ui/tillora_dialog_shell.h"
 #include "shared/ui/tillora_feedback.h"
+#include "shared/ui/tillora_fit_scroll_area.h"
 #include "shared/ui/tillora_icon.h"
 #include "shared/ui/tillora_icons.h"
 #include "shared/ui/tillora_input_style.h"
@@ -322,18 +323,21 @@ ExpensesNewPage::ExpensesNewPage(ExpensesAccess access, QJsonObject row, QWidget
 
 void ExpensesNewPage::buildForm()
 {
-    m_formView = new QScrollArea;
-    auto *scroll = static_cast<QScrollArea *>(m_formView);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
     auto *holder = new QWidget;
     auto *holderLayout = new QVBoxLayout(holder);
     holderLayout->setContentsMargins(16, 16, 16, 16);
     auto *card = expenses_ui::card(QStringLiteral("expensesNewCard"), 12);
     card->setMaximumWidth(620);
-    holderLayout->addWidget(card, 0, Qt::AlignHCenter | Qt::AlignTop);
+    // As wide as the dialog allows (up to 620 px) and centred, never as narrow as its fields.
+    card->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    holderLayout->addWidget(card, 0, Qt::AlignTop);
     holderLayout->addStretch(1);
-    scroll->setWidget(holder);
+    // The dialog is as high as the whole form (buttons included) and scrolls only on a low
+    // window.
+    auto *scroll = new TilloraFitScrollArea(holder);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    m_formView = scroll;
 
     auto *column = new QVBoxLayout(card);
     column->setContentsMargins(18, 16, 18, 16);
@@ -477,7 +481,10 @@ void ExpensesNewPage::resizeEvent(QResizeEvent *event)
     QWidget::resizeEvent(event);
     // The screen decides, not the dialog: a 700 px dialog in a wide window puts fields side by
     // side, and the fields hold their widths down to a 420 px form.
+    // A dialog that is a window of its own stands for the window under it.
     const QWidget *screen = window();
+    if (screen && screen != this && screen->parentWidget())
+        screen = screen->parentWidget()->window();
     const int screenWidth = screen ? screen->width() : event->size().width();
     const bool compact = screenWidth < kCompactWidth || event->size().width() < 420;
     if (compact != m_compact) placeFields(compact);

@@ -18,6 +18,7 @@
 #include "shared/ui/tillora_button.h"
 #include "shared/ui/tillora_confirm_dialog.h"
 #include "shared/ui/tillora_dialog_shell.h"
+#include "shared/ui/tillora_fit_scroll_area.h"
 #include "shared/ui/tillora_flow_layout.h"
 #include "shared/ui/tillora_icon_button.h"
 #include "shared/ui/tillora_icons.h"
@@ -337,16 +338,17 @@ ExpensesPage::ExpensesPage(Options options, QWidget *parent)
     auto *cardsPageLayout = new QVBoxLayout(m_cardsPage);
     cardsPageLayout->setContentsMargins(0, 0, 0, 0);
     cardsPageLayout->setSpacing(0);
-    auto *cardsScroll = new QScrollArea(m_cardsPage);
-    cardsScroll->setObjectName(QStringLiteral("expensesCards"));
-    cardsScroll->setWidgetResizable(true);
-    cardsScroll->setFrameShape(QFrame::NoFrame);
-    cardsScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto *cardsHolder = new QWidget;
     m_cardsColumn = new QVBoxLayout(cardsHolder);
     m_cardsColumn->setContentsMargins(0, 0, 0, 0);
     m_cardsColumn->setSpacing(8);
-    cardsScroll->setWidget(cardsHolder);
+    // As high as its cards: the page scrolls them, so a card's actions are never hidden under
+    // a second, inner scroll.
+    auto *cardsScroll = new TilloraFitScrollArea(cardsHolder, m_cardsPage);
+    cardsScroll->setObjectName(QStringLiteral("expensesCards"));
+    cardsScroll->setWidgetResizable(true);
+    cardsScroll->setFrameShape(QFrame::NoFrame);
+    cardsScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_cardsView = cardsScroll;
     cardsPageLayout->addWidget(cardsScroll, 1);
     m_area->addWidget(m_cardsPage);
@@ -514,7 +516,7 @@ void ExpensesPage::arrangeForWidth()
 
     // Columns: the fixed ones and two that share the rest (2.1 : 1.5). The table fits the page
     // from kTableWidth up, so the Action column (the way to approve) stays in sight.
-    const int fixedWidths[] = {44, 100, 0, 120, 0, 128, 132, 104, 64};
+    const int fixedWidths[] = {44, 112, 0, 112, 0, 124, 128, 104, 64};
     int fixedSum = 0;
     for (int v : fixedWidths)
         fixedSum += v;
