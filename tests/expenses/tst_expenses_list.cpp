@@ -109,6 +109,33 @@ const char *kModalTemplates =
     "'amount':'1,000','is_active':false},"
     "{'id':4,'currency':'USD','amount':'12.5','is_active':true}]";
 
+// While alive, answers the expense account chooser with the first account whose name starts
+// with `prefix` (any account when it is empty).
+class AccountChooserAnswer
+{
+public:
+    explicit AccountChooserAnswer(QString prefix = {})
+    {
+        QObject::connect(&m_poll, &QTimer::timeout, &m_poll, [prefix] {
+            for (QWidget *w : QApplication::topLevelWidgets()) {
+                if (w->objectName() != QStringLiteral("expenseSelectAccount") || !w->isVisible())
+                    continue;
+                auto *list = w->findChild<QListWidget *>("expenseAccountList");
+                for (int i = 0; list && i < list->count(); ++i) {
+                    if (list->item(i)->text().startsWith(prefix)) {
+                        Q_EMIT list->itemClicked(list->item(i));
+                        return;
+                    }
+                }
+            }
+        });
+        m_poll.start(50);
+    }
+
+private:
+    QTimer m_poll;
+};
+
 } // namespace
 
 class TestExpensesList : public TestCase
@@ -744,19 +771,9 @@ private Q_SLOTS:
             note->finish(PaymentNoteEditorAction::primary);
         });
         // The account picker of the second row.
-        QObject chooser;
+        const AccountChooserAnswer chooser;
         const QJsonObject row = page->rows().at(1); // id 3, SLSH draft, newest of its day
         QCOMPARE(expense_rows::asInt(row.value("id")), 3);
-        QTimer poll;
-        connect(&poll, &QTimer::timeout, &chooser, [] {
-            for (QWidget *w : QApplication::topLevelWidgets()) {
-                if (w->objectName() != QStringLiteral("expenseSelectAccount") || !w->isVisible())
-                    continue;
-                auto *list = w->findChild<QListWidget *>("expenseAccountList");
-                if (list && list->count() > 0) Q_EMIT list->itemClicked(list->item(0));
-            }
-        });
-        poll.start(50);
         waitForTask(page->approveRow(row));
         QVERIFY(shown);
         QCOMPARE(page->fxRates().value("SLSH"), d("8500"));
@@ -908,22 +925,7 @@ private Q_SLOTS:
             balanced = !summary.overpaid && !summary.overLimit && summary.remaining == 0;
             note->finish(PaymentNoteEditorAction::primary);
         });
-        QObject chooser;
-        QTimer poll;
-        connect(&poll, &QTimer::timeout, &chooser, [] {
-            for (QWidget *w : QApplication::topLevelWidgets()) {
-                if (w->objectName() != QStringLiteral("expenseSelectAccount") || !w->isVisible())
-                    continue;
-                auto *list = w->findChild<QListWidget *>("expenseAccountList");
-                for (int i = 0; list && i < list->count(); ++i) {
-                    if (list->item(i)->text().startsWith(QStringLiteral("Dollar cash"))) {
-                        Q_EMIT list->itemClicked(list->item(i));
-                        return;
-                    }
-                }
-            }
-        });
-        poll.start(50);
+        const AccountChooserAnswer chooser(QStringLiteral("Dollar cash"));
         waitForTask(page->approveRow(obj("{'id':11,'_expense_source':'money','status':'DRAFT',"
                                          "'currency':'KES','amount':'2004.64'}")),
                     15000);

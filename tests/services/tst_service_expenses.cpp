@@ -61,6 +61,20 @@ Decimal d(const char *text)
     return *Decimal::parse(QString::fromLatin1(text));
 }
 
+// A payment from one of the fake server's cash accounts (1 is dollars, 2 is shillings).
+MoneyPaymentEntry payment(qint64 accountId, const char *currency, const char *amount)
+{
+    MoneyPaymentEntry entry;
+    entry.account = QJsonObject{
+        {QStringLiteral("id"), accountId},
+        {QStringLiteral("name"), QStringLiteral("Cash %1").arg(QLatin1String(currency))},
+        {QStringLiteral("currency"), QLatin1String(currency)}};
+    entry.accountId = accountId;
+    entry.currency = QLatin1String(currency);
+    entry.amount = d(amount);
+    return entry;
+}
+
 ServicesAccess only(std::initializer_list<QString> codes)
 {
     return ServicesAccess::fromPermissionCodes(QSet<QString>(codes), false,
@@ -312,17 +326,7 @@ private Q_SLOTS:
         QTRY_VERIFY(editor->knownRate(QStringLiteral("SOS")).has_value());
         editor->setDescription(QStringLiteral("Generator repair"));
         editor->setReference(QStringLiteral("R-7"));
-        MoneyPaymentEntry usd;
-        usd.account = obj("{'id':1,'name':'Cash USD','currency':'USD'}");
-        usd.accountId = 1;
-        usd.currency = QStringLiteral("USD");
-        usd.amount = d("100");
-        MoneyPaymentEntry sos = usd;
-        sos.account = obj("{'id':2,'name':'Cash SOS','currency':'SOS'}");
-        sos.accountId = 2;
-        sos.currency = QStringLiteral("SOS");
-        sos.amount = d("150000");
-        editor->setPayments({usd, sos});
+        editor->setPayments({payment(1, "USD", "100"), payment(2, "SOS", "150000")});
         useAppearance(false);
         saveScreenshot(m_host.get(), QStringLiteral("services_money_form_light"));
         waitForTask(editor->saveMoneyExpense());
@@ -367,19 +371,8 @@ private Q_SLOTS:
         QTRY_VERIFY(editor->knownRate(QStringLiteral("SOS")).has_value());
         QTRY_COMPARE(editor->accounts().size(), 2);
         editor->setDescription(QStringLiteral("Generator repair"));
-        MoneyPaymentEntry usd;
-        usd.account = obj("{'id':1,'name':'Cash USD','currency':'USD'}");
-        usd.accountId = 1;
-        usd.currency = QStringLiteral("USD");
-        usd.amount = d("100");
-        MoneyPaymentEntry sos = usd;
-        sos.account = obj("{'id':2,'name':'Cash SOS','currency':'SOS'}");
-        sos.accountId = 2;
-        sos.currency = QStringLiteral("SOS");
-        sos.amount = d("150000");
-        MoneyPaymentEntry more = usd;
-        more.amount = d("20");
-        editor->setPayments({usd, sos, more});
+        editor->setPayments(
+            {payment(1, "USD", "100"), payment(2, "SOS", "150000"), payment(1, "USD", "20")});
         waitForTask(editor->saveMoneyExpense());
         QCOMPARE(held.load(), 1);
 
@@ -417,12 +410,7 @@ private Q_SLOTS:
         o.access = ServicesAccess::admin();
         auto *editor = host(new ServicesTabExpenseNew(o));
         editor->setDescription(QStringLiteral("Generator"));
-        MoneyPaymentEntry usd;
-        usd.account = obj("{'id':1,'name':'Cash USD','currency':'USD'}");
-        usd.accountId = 1;
-        usd.currency = QStringLiteral("USD");
-        usd.amount = d("100");
-        editor->setPayments({usd});
+        editor->setPayments({payment(1, "USD", "100")});
         HttpClient::setDefaultDeadlineMs(800);
         ApiClient::client().setDeadlineMs(800);
         waitForTask(editor->saveMoneyExpense(), 10000);

@@ -70,6 +70,12 @@ const char *kDraft = "{'id':5,'status':'DRAFT','category':3,'note':'Wash',"
                      "'product_uom':'bottle','warehouse':4,'warehouse_name':'Main','qty':'2',"
                      "'unit_cost_usd':'4.25','note':''}]}";
 
+// A reply of `body`: a page of HTML when it starts with '<', JSON otherwise.
+FakeReply reply(int status, const QByteArray &body)
+{
+    return body.startsWith('<') ? FakeReply::html(status, body) : FakeReply::json(status, body);
+}
+
 } // namespace
 
 class TestServicesDocuments : public TestCase
@@ -356,9 +362,7 @@ private Q_SLOTS:
     {
         QFETCH(int, status);
         QFETCH(QByteArray, body);
-        m_server.on("GET", "inventory/warehouses/",
-                    body.startsWith('<') ? FakeReply::html(status, body)
-                                         : FakeReply::json(status, body));
+        m_server.on("GET", "inventory/warehouses/", reply(status, body));
         ServicesExpenseEditorOptions o;
         o.businessId = 1;
         o.mode = ExpenseMode::products;
@@ -911,9 +915,7 @@ private Q_SLOTS:
     {
         QFETCH(int, status);
         QFETCH(QByteArray, body);
-        m_server.on("GET", "dashboard/overview/",
-                    body.startsWith('<') ? FakeReply::html(status, body)
-                                         : FakeReply::json(status, body));
+        m_server.on("GET", "dashboard/overview/", reply(status, body));
         auto *dash = host(new ServicesDashboardTab(qint64(1), ServicesAccess::admin()));
         QTRY_VERIFY(dash->errorText().has_value());
         QVERIFY(findByName<QWidget>(dash, "servicesDashboardRetry")->isVisible());
