@@ -133,6 +133,15 @@ protected:
         return widget;
     }
 
+    // A money expense editor of business 1 for an administrator.
+    ServicesTabExpenseNew *adminEditor()
+    {
+        ServicesExpenseEditorOptions o;
+        o.businessId = 1;
+        o.access = ServicesAccess::admin();
+        return host(new ServicesTabExpenseNew(o));
+    }
+
 private Q_SLOTS:
     void readers_data()
     {
@@ -284,10 +293,7 @@ private Q_SLOTS:
         m_server.on(
             "GET", "products/products/config/",
             FakeReply::json(200, j("{'base_currency':'USD','enabled_currencies':['SOS']}")));
-        ServicesExpenseEditorOptions o;
-        o.businessId = 1;
-        o.access = ServicesAccess::admin();
-        auto *editor = host(new ServicesTabExpenseNew(o));
+        auto *editor = adminEditor();
         QTRY_VERIFY(editor->currencySettingsLoaded());
         QCOMPARE(editor->enabledCurrencies(), (QStringList{"USD", "SOS"}));
         QTRY_VERIFY(editor->knownRate(QStringLiteral("SOS")).has_value());
@@ -319,10 +325,7 @@ private Q_SLOTS:
             if (n == 2) return FakeReply::json(500, j("{'detail':'Server busy'}"));
             return FakeReply::json(201, j("{'id':1}"));
         });
-        ServicesExpenseEditorOptions o;
-        o.businessId = 1;
-        o.access = ServicesAccess::admin();
-        auto *editor = host(new ServicesTabExpenseNew(o));
+        auto *editor = adminEditor();
         QTRY_VERIFY(editor->knownRate(QStringLiteral("SOS")).has_value());
         editor->setDescription(QStringLiteral("Generator repair"));
         editor->setReference(QStringLiteral("R-7"));
@@ -364,10 +367,7 @@ private Q_SLOTS:
             ++held;
             return FakeReply::json(201, j("{'id':1}"));
         });
-        ServicesExpenseEditorOptions o;
-        o.businessId = 1;
-        o.access = ServicesAccess::admin();
-        auto *editor = host(new ServicesTabExpenseNew(o));
+        auto *editor = adminEditor();
         QTRY_VERIFY(editor->knownRate(QStringLiteral("SOS")).has_value());
         QTRY_COMPARE(editor->accounts().size(), 2);
         editor->setDescription(QStringLiteral("Generator repair"));
@@ -405,10 +405,7 @@ private Q_SLOTS:
                     FakeReply::json(200, j("[{'id':1,'amount':'100.00','currency':'USD',"
                                            "'pay_from_account':1,'description':'Generator',"
                                            "'note':''}]")));
-        ServicesExpenseEditorOptions o;
-        o.businessId = 1;
-        o.access = ServicesAccess::admin();
-        auto *editor = host(new ServicesTabExpenseNew(o));
+        auto *editor = adminEditor();
         editor->setDescription(QStringLiteral("Generator"));
         editor->setPayments({payment(1, "USD", "100")});
         HttpClient::setDefaultDeadlineMs(800);

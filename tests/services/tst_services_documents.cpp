@@ -4,6 +4,7 @@
 // and the services dashboard (reader, scale and labels, filters, overlapping loads).
 
 #include "core/network/api_client.h"
+#include "core/network/http_client.h"
 #include "features/admin/services/services_access.h"
 #include "features/admin/services/services_currency.h"
 #include "features/admin/services/services_dashboard_rules.h"
@@ -334,6 +335,46 @@ private Q_SLOTS:
         QVERIFY(!e->canApproveProductUsage());
     }
 
+    // A usage create that got no answer is looked for before another is sent.
+    void aCreateWithoutAnAnswer_data()
+    {
+        QTest::addColumn<bool>("arrived");
+        QTest::newRow("the server holds it") << true;
+        QTest::newRow("it never arrived") << false;
+    }
+    void aCreateWithoutAnAnswer()
+    {
+        QFETCH(bool, arrived);
+        m_server.on("POST", "service-usages/",
+                    FakeReply::json(201, j("{'id':8,'status':'DRAFT','lines':[]}")).delayed(3000));
+        m_server.on("GET", "service-usages/", [this, arrived](const FakeRequest &) {
+            QJsonArray held;
+            const QList<FakeRequest> sent = m_server.requestsTo("POST", "service-usages/");
+            if (arrived && !sent.isEmpty()) {
+                QJsonObject usage = sent.first().jsonObject();
+                usage.insert("id", 8);
+                usage.insert("lines", QJsonArray());
+                held << usage;
+            }
+            return FakeReply::json(200, QJsonDocument(held).toJson());
+        });
+        ServicesTabExpenseNew *e = editor(std::nullopt, ServicesAccess::admin());
+        QVERIFY(e);
+        e->setUsageNote(QStringLiteral("Wash bay"));
+        HttpClient::setDefaultDeadlineMs(800);
+        ApiClient::client().setDeadlineMs(800);
+        waitForTask(e->createProductUsage(), 10000);
+        HttpClient::setDefaultDeadlineMs(HttpClient::kDefaultDeadlineMs);
+        ApiClient::client().setDeadlineMs(HttpClient::kDefaultDeadlineMs);
+        QVERIFY(!e->currentUsage());
+        m_server.on("POST", "service-usages/",
+                    FakeReply::json(201, j("{'id':9,'status':'DRAFT','lines':[]}")));
+        waitForTask(e->createProductUsage());
+        QVERIFY(e->currentUsage());
+        QCOMPARE(e->currentUsage()->value("id").toInt(), arrived ? 8 : 9);
+        QCOMPARE(m_server.requestsTo("POST", "service-usages/").size(), arrived ? 1 : 2);
+    }
+
     // A toast's kind is the outcome's: a refusal whose words hold "created" is an error.
     void productToastsFollowTheOutcome()
     {
@@ -506,6 +547,42 @@ private Q_SLOTS:
         QCOMPARE(sent.at(2).jsonObject().value("warehouse").toInt(), 4);
         QCOMPARE(sent.at(2).jsonObject().value("usage").toInt(), 5);
         QCOMPARE(e->usageTotal(), d("28.5"));
+    }
+
+    // A line post that got no answer is looked for in the usage before it is sent again.
+    void aLineWithoutAnAnswer_data()
+    {
+        QTest::addColumn<bool>("arrived");
+        QTest::newRow("the server holds it") << true;
+        QTest::newRow("it never arrived") << false;
+    }
+    void aLineWithoutAnAnswer()
+    {
+        QFETCH(bool, arrived);
+        m_server.on("POST", "service-usage-lines/",
+                    FakeReply::json(201, j("{'id':12}")).delayed(3000));
+        ServicesTabExpenseNew *e = editor(5, ServicesAccess::admin());
+        QVERIFY(e);
+        auto row = pendingRow(e, "1", "2");
+        e->appendUsageRow(row);
+        HttpClient::setDefaultDeadlineMs(800);
+        ApiClient::client().setDeadlineMs(800);
+        const bool first = waitForTask(e->saveProductsUsage(), 10000);
+        HttpClient::setDefaultDeadlineMs(HttpClient::kDefaultDeadlineMs);
+        ApiClient::client().setDeadlineMs(HttpClient::kDefaultDeadlineMs);
+        QVERIFY(!first);
+        QVERIFY(!row->saved);
+        if (arrived) {
+            QString after = QString::fromLatin1(j(kDraft));
+            after.replace(QStringLiteral("]}"),
+                          QStringLiteral(",{\"id\":12,\"product\":2,\"qty\":\"1\"}]}"));
+            m_server.on("GET", "service-usages/5/", FakeReply::json(200, after.toUtf8()));
+        }
+        m_server.on("POST", "service-usage-lines/", FakeReply::json(201, j("{'id':13}")));
+        QVERIFY(waitForTask(e->saveProductsUsage()));
+        QVERIFY(row->saved);
+        QCOMPARE(row->lineId, std::optional<qint64>(arrived ? 12 : 13));
+        QCOMPARE(m_server.requestsTo("POST", "service-usage-lines/").size(), arrived ? 1 : 2);
     }
 
     // While rows are posted, no line can be removed or shown in another currency.

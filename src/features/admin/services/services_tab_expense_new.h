@@ -185,6 +185,11 @@ private:
     void refreshDocument();
     void replaceUsageRows(QList<std::shared_ptr<UsageRow>> rows);
     QCoro::Task<bool> takeMissingLineIds(qint64 usageId);
+    // Rows whose post got no answer take the usage's unclaimed line of their product and
+    // quantity, when it holds one; true when any did.
+    QCoro::Task<bool> claimUnconfirmedLines(qint64 usageId);
+    // The usage of this note and time the server holds, when there is one.
+    QCoro::Task<std::optional<QJsonObject>> findUnconfirmedUsage();
     QList<TilloraDocumentLine> documentLines() const;
     QList<TilloraDocumentSideSection> documentSideSections() const;
     QWidget *documentHeaderInfo() const;
@@ -228,6 +233,8 @@ private:
     std::optional<QJsonObject> m_currentUsage;
     QDateTime m_performedAt = QDateTime::currentDateTime();
     QString m_usageNote;
+    // A create of a usage that got no answer: looked for before the next one is sent.
+    bool m_usageUnconfirmed = false;
     QList<std::shared_ptr<UsageRow>> m_usageRows;
     int m_nextRowKey = 1;
     bool m_loadingUsage = false;

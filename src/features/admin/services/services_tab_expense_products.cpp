@@ -2,6 +2,7 @@
 // lines and its actions.
 
 #include "core/network/error_message.h"
+#include "core/network/http_failure.h"
 #include "core/theme/operations_theme_colors.h"
 #include "core/theme/theme_controller.h"
 #include "features/admin/services/api/service_items_api.h"
@@ -31,6 +32,8 @@
 #include <QSet>
 #include <QStackedWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace mirvanto {
 
@@ -653,9 +656,27 @@ QCoro::Task<> ServicesTabExpenseNew::createProductUsage()
     m_usageNote = usageNote();
     refreshProducts();
     try {
-        QCoro::Task<QJsonObject> creating = ServiceUsagesApi::create(
-            *m_o.businessId, m_selectedCategoryId, m_usageNote, m_performedAt, svcContext());
-        const QJsonObject usage = co_await std::move(creating);
+        std::optional<QJsonObject> held;
+        if (m_usageUnconfirmed) {
+            QCoro::Task<std::optional<QJsonObject>> finding = findUnconfirmedUsage();
+            held = co_await std::move(finding);
+            if (!self) co_return;
+            m_usageUnconfirmed = false;
+        }
+        QJsonObject usage;
+        if (held) {
+            usage = *held;
+        } else {
+            QCoro::Task<QJsonObject> creating = ServiceUsagesApi::create(
+                *m_o.businessId, m_selectedCategoryId, m_usageNote, m_performedAt, svcContext());
+            try {
+                usage = co_await std::move(creating);
+            } catch (...) {
+                const std::exception_ptr error = std::current_exception();
+                if (self && HttpFailure::isTimeout(error)) m_usageUnconfirmed = true;
+                throw;
+            }
+        }
         if (!self) co_return;
         m_currentUsage = usage;
         m_usageRows.clear();
@@ -698,6 +719,60 @@ QCoro::Task<bool> ServicesTabExpenseNew::takeMissingLineIds(qint64 usageId)
         row->lineId = unclaimed.takeFirst();
     }
     co_return all;
+}
+
+QCoro::Task<std::optional<QJsonObject>> ServicesTabExpenseNew::findUnconfirmedUsage()
+{
+    QPointer self(this);
+    const QDate day = m_performedAt.date();
+    const QString note = m_usageNote.trimmed();
+    const QString minute = m_performedAt.toString(QStringLiteral("yyyy-MM-ddTHH:mm"));
+    QCoro::Task<QList<QJsonObject>> listing = ServiceUsagesApi::list(
+        ServiceUsagesApi::productListQuery(*m_o.businessId, day, day), svcContext());
+    const QList<QJsonObject> usages = co_await std::move(listing);
+    if (!self) co_return std::nullopt;
+    for (const QJsonObject &usage : usages) {
+        if (usage.value(QStringLiteral("note")).toString().trimmed() != note) continue;
+        if (!usage.value(QStringLiteral("performed_at")).toString().startsWith(minute)) continue;
+        if (!service_records::linesOf(usage).isEmpty()) continue;
+        co_return usage;
+    }
+    co_return std::nullopt;
+}
+
+QCoro::Task<bool> ServicesTabExpenseNew::claimUnconfirmedLines(qint64 usageId)
+{
+    QPointer self(this);
+    QCoro::Task<QJsonObject> reading = ServiceUsagesApi::read(usageId, svcContext());
+    const QJsonObject usage = co_await std::move(reading);
+    if (!self) co_return false;
+    QSet<qint64> known;
+    for (const auto &row : m_usageRows)
+        if (row->lineId) known.insert(*row->lineId);
+    QList<UsageRow> unclaimed;
+    for (const QJsonObject &line : service_records::linesOf(usage)) {
+        UsageRow held = services_usage_rules::rowFromLine(line);
+        if (held.lineId && !known.contains(*held.lineId)) unclaimed << held;
+    }
+    const auto productOf = [](const UsageRow &row) {
+        return row.product ? service_records::intOf(row.product->value(QStringLiteral("id")))
+                           : std::nullopt;
+    };
+    bool any = false;
+    for (const auto &row : m_usageRows) {
+        if (!row->unconfirmed || row->saved) continue;
+        row->unconfirmed = false;
+        const auto match = std::find_if(unclaimed.begin(), unclaimed.end(), [&](const UsageRow &h) {
+            return productOf(h) == productOf(*row) &&
+                   services_usage_rules::rowQty(h) == services_usage_rules::rowQty(*row);
+        });
+        if (match == unclaimed.end()) continue;
+        row->saved = true;
+        row->lineId = match->lineId;
+        unclaimed.erase(match);
+        any = true;
+    }
+    co_return any;
 }
 
 QCoro::Task<bool> ServicesTabExpenseNew::saveProductsUsage()
@@ -746,11 +821,25 @@ QCoro::Task<bool> ServicesTabExpenseNew::saveProductsUsage()
     bool missingIds = false;
     QString failure;
     try {
+        // A line whose post got no answer is looked for on the server before it is sent again.
+        if (std::any_of(pending.begin(), pending.end(),
+                        [](const auto &row) { return row->unconfirmed; })) {
+            QCoro::Task<bool> claiming = claimUnconfirmedLines(*usageId);
+            co_await std::move(claiming);
+            if (!self) co_return false;
+        }
         for (const auto &row : pending) {
             if (row->saved) continue;
             QCoro::Task<QJsonObject> creating = ServiceUsagesApi::createLine(
                 lineDraft(*row, *m_o.businessId, usageId, storeId, false), svcContext());
-            const QJsonObject created = co_await std::move(creating);
+            QJsonObject created;
+            try {
+                created = co_await std::move(creating);
+            } catch (...) {
+                const std::exception_ptr error = std::current_exception();
+                if (self && HttpFailure::isTimeout(error)) row->unconfirmed = true;
+                throw;
+            }
             if (!self) co_return false;
             row->saved = true;
             row->lineId = service_records::intOf(created.value(QStringLiteral("id")));

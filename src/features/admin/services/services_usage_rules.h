@@ -24,6 +24,8 @@ struct UsageRow
     std::optional<QJsonObject> product;
     std::optional<QJsonObject> service;
     bool saved = false;
+    // Its post got no answer: the server may hold it already.
+    bool unconfirmed = false;
     std::optional<qint64> lineId;
     QString currency; // the display currency of the line; empty: the base currency
     QString qty = QStringLiteral("1");
