@@ -3,6 +3,7 @@
 // scripted server; and the owner's walkthrough of both against the demo backend.
 
 #include "core/network/api_client.h"
+#include "core/network/http_client.h"
 #include "features/admin/expenses/expense_create_dialogs.h"
 #include "features/admin/expenses/expenses_access.h"
 #include "features/admin/expenses/expenses_api.h"
@@ -816,6 +817,50 @@ private Q_SLOTS:
         click(findByName<TilloraSwitch>(page, "recurringSwitch2"));
         QTest::qWait(100);
         QCOMPARE(m_server.requestCount(), requests);
+    }
+
+    // A template save that got no answer: the next save looks for it and sends none when the
+    // server holds it.
+    void aTemplateWithoutAnAnswer_data()
+    {
+        QTest::addColumn<bool>("arrived");
+        QTest::newRow("the server holds it") << true;
+        QTest::newRow("it never arrived") << false;
+    }
+    void aTemplateWithoutAnAnswer()
+    {
+        QFETCH(bool, arrived);
+        m_server.on("POST", "recurring-expenses/",
+                    FakeReply::json(201, j("{'id':9}")).delayed(3000));
+        m_server.on("GET", "recurring-expenses/", [this, arrived](const FakeRequest &) {
+            QJsonArray held{QJsonObject{{"id", 3}, {"category", 2}, {"amount", "250.00"}}};
+            const QList<FakeRequest> sent = m_server.requestsTo("POST", "recurring-expenses/");
+            if (arrived && !sent.isEmpty()) {
+                QJsonObject t = sent.first().jsonObject();
+                t.insert("id", 9);
+                t.insert("amount", "250.00");
+                held << t;
+            }
+            return FakeReply::json(200, QJsonDocument(held).toJson());
+        });
+        auto *form = host(new RecurringTemplateForm(formData(), true));
+        form->selectCategory(1);
+        typeText(form->amountField(), "250");
+        HttpClient::setDefaultDeadlineMs(800);
+        ApiClient::client().setDeadlineMs(800);
+        bool unanswered = false;
+        try {
+            waitForTask(createRecurringTemplate(form), 10000);
+        } catch (const ExpensesUnanswered &) {
+            unanswered = true;
+        }
+        HttpClient::setDefaultDeadlineMs(HttpClient::kDefaultDeadlineMs);
+        ApiClient::client().setDeadlineMs(HttpClient::kDefaultDeadlineMs);
+        QVERIFY(unanswered);
+        m_server.on("POST", "recurring-expenses/", FakeReply::json(201, j("{'id':10}")));
+        waitForTask(createRecurringTemplate(form));
+        QCOMPARE(m_server.requestsTo("POST", "recurring-expenses/").size(), arrived ? 1 : 2);
+        QVERIFY(!form->unconfirmedCreate());
     }
 
     void monthlyCreateSavesOnceAndReloads()

@@ -785,6 +785,42 @@ private Q_SLOTS:
         QCOMPARE(m_server.requestsTo("PATCH", "expenses/52/").size(), 1);
     }
 
+    // A category create that got no answer is looked for in the categories read again.
+    void aCategoryWithoutAnAnswer_data()
+    {
+        QTest::addColumn<bool>("arrived");
+        QTest::newRow("the server holds it") << true;
+        QTest::newRow("it never arrived") << false;
+    }
+    void aCategoryWithoutAnAnswer()
+    {
+        QFETCH(bool, arrived);
+        m_server.on("POST", "expense-categories/",
+                    FakeReply::json(201, j("{'id':7,'name':'Fuel'}")).delayed(3000));
+        auto *form = host(new ExpensesNewPage(ExpensesAccess::admin()), {800, 700});
+        QTRY_VERIFY(!form->isLoading());
+        const bool held = arrived;
+        m_server.on("GET", "expense-categories/", [this, held](const FakeRequest &) {
+            const bool sent = !m_server.requestsTo("POST", "expense-categories/").isEmpty();
+            return FakeReply::json(200, held && sent ? j("[{'id':2,'name':'Repairs'},"
+                                                         "{'id':7,'name':'Fuel'}]")
+                                                     : j("[{'id':2,'name':'Repairs'}]"));
+        });
+        DialogResponder::Scope answer([](QDialog *dialog) {
+            if (dialog->objectName() != QStringLiteral("addCategoryDialog")) return;
+            findByName<QLineEdit>(dialog, "newCategoryName")->setText(QStringLiteral("fuel "));
+            dialog->accept();
+        });
+        HttpClient::setDefaultDeadlineMs(800);
+        ApiClient::client().setDeadlineMs(800);
+        waitForTask(form->addNewCategory(), 10000);
+        HttpClient::setDefaultDeadlineMs(HttpClient::kDefaultDeadlineMs);
+        ApiClient::client().setDeadlineMs(HttpClient::kDefaultDeadlineMs);
+        QCOMPARE(m_server.requestsTo("POST", "expense-categories/").size(), 1);
+        QCOMPARE(form->selectedCategory(), arrived ? std::optional<qint64>(7) : std::nullopt);
+        QCOMPARE(toastText().startsWith(QStringLiteral("Create category failed: ")), !arrived);
+    }
+
     // With a shilling base, the services screens and the expenses module show a product
     // expense's dollar cost as the same shilling amount, from the same rate request.
     void servicesAndExpensesAgreeInAShillingBusiness()

@@ -424,6 +424,42 @@ private Q_SLOTS:
         QVERIFY(!m_server.requestsTo("GET", "service-expenses/").isEmpty());
     }
 
+    // A category create that got no answer is looked for in the categories read again.
+    void aCategoryWithoutAnAnswer_data()
+    {
+        QTest::addColumn<bool>("arrived");
+        QTest::newRow("the server holds it") << true;
+        QTest::newRow("it never arrived") << false;
+    }
+    void aCategoryWithoutAnAnswer()
+    {
+        QFETCH(bool, arrived);
+        m_server.on("POST", "expense-categories/",
+                    FakeReply::json(201, j("{'id':9,'name':'Fuel'}")).delayed(3000));
+        m_server.on("GET", "expense-categories/", [this, arrived](const FakeRequest &) {
+            const bool sent = !m_server.requestsTo("POST", "expense-categories/").isEmpty();
+            return FakeReply::json(
+                200, arrived && sent ? j("[{'id':3,'name':'Repairs'},{'id':9,'name':'Fuel'}]")
+                                     : j("[{'id':3,'name':'Repairs'}]"));
+        });
+        auto *editor = adminEditor();
+        QTRY_COMPARE(editor->categories().size(), 1);
+        DialogResponder::Scope answer([](QDialog *dialog) {
+            if (dialog->objectName() != QStringLiteral("addCategoryDialog")) return;
+            findByName<TilloraTextField>(dialog, "categoryName")->setText(QStringLiteral("Fuel"));
+            dialog->accept();
+        });
+        HttpClient::setDefaultDeadlineMs(800);
+        ApiClient::client().setDeadlineMs(800);
+        waitForTask(editor->addExpenseCategory(), 10000);
+        HttpClient::setDefaultDeadlineMs(HttpClient::kDefaultDeadlineMs);
+        ApiClient::client().setDeadlineMs(HttpClient::kDefaultDeadlineMs);
+        QCOMPARE(m_server.requestsTo("POST", "expense-categories/").size(), 1);
+        QCOMPARE(editor->selectedCategoryId(), arrived ? std::optional<qint64>(9) : std::nullopt);
+        QCOMPARE(TilloraToasts::activeToast()->property("kind").toInt(),
+                 int(arrived ? TilloraMessageType::success : TilloraMessageType::error));
+    }
+
     void moneySaveChecksBeforeSending()
     {
         ServicesExpenseEditorOptions o;

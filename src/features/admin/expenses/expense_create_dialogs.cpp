@@ -849,21 +849,43 @@ QCoro::Task<> ExpensesNewPage::addNewCategory()
     QCoro::Task<int> closing = awaitDialog(dialog);
     const int result = co_await std::move(closing);
     if (!self || result != QDialog::Accepted) co_return;
+    std::exception_ptr failure;
     try {
-        QCoro::Task<QJsonObject> creating = m_api.createCategory(nameText, codeText);
-        const QJsonObject created = co_await std::move(creating);
+        std::optional<qint64> createdId;
+        bool arrived = false;
+        try {
+            QCoro::Task<QJsonObject> creating = m_api.createCategory(nameText, codeText);
+            const QJsonObject created = co_await std::move(creating);
+            createdId = idOf(created.value(QStringLiteral("id")));
+            arrived = true;
+        } catch (const ExpensesUnanswered &) {
+            // No answer: the categories read again tell whether it arrived.
+            failure = std::current_exception();
+        }
         QCoro::Task<QList<QJsonObject>> reading = m_api.categories();
         QList<QJsonObject> categories = co_await std::move(reading);
         if (!self) co_return;
         m_categories = std::move(categories);
-        m_category = idOf(created.value(QStringLiteral("id")));
+        const QString wanted = nameText.trimmed();
+        for (const QJsonObject &c : m_categories) {
+            if (arrived) break;
+            const QString name = c.value(QStringLiteral("name")).toString().trimmed();
+            if (name.compare(wanted, Qt::CaseInsensitive) != 0) continue;
+            createdId = idOf(c.value(QStringLiteral("id")));
+            arrived = true;
+        }
+        if (arrived) {
+            m_category = createdId;
+            refreshCategories();
+            toast(QStringLiteral("Category created"));
+            co_return;
+        }
         refreshCategories();
-        toast(QStringLiteral("Category created"));
     } catch (...) {
-        if (!self) co_return;
-        toast(QStringLiteral("Create category failed: ") +
-              expenses_ui::errorText(std::current_exception()));
+        failure = std::current_exception();
     }
+    if (!self) co_return;
+    toast(QStringLiteral("Create category failed: ") + expenses_ui::errorText(failure));
 }
 
 void ExpensesNewPage::setSaving(bool saving)

@@ -87,6 +87,9 @@ public:
     QStringList currencyOptions() const;
     QString accountCurrency(std::optional<qint64> id) const;
     std::optional<qint64> preferredAccountFor(const QString &currency) const;
+    // The Add New Category dialog (the category list's last choice) and the create it asks for;
+    // a create that got no answer is looked for among the categories read again.
+    QCoro::Task<> addNewCategory();
 
 Q_SIGNALS:
     void saved(bool approved);
@@ -107,7 +110,6 @@ private:
     void setSaving(bool saving);
     void toast(const QString &text);
     QCoro::Task<> pickDate();
-    QCoro::Task<> addNewCategory();
     bool zeroDecimal() const;
     bool accountExists(qint64 id) const;
     bool usable(const QJsonObject &account) const;

@@ -548,6 +548,34 @@ QCoro::Task<QJsonObject> ExpensesApi::createRecurringExpense(RecurringExpenseFie
     co_return objectReply(reply);
 }
 
+QCoro::Task<std::optional<QJsonObject>>
+ExpensesApi::findRecurringExpense(RecurringExpenseFields fields) const
+{
+    const QJsonObject sent = recurringBody(fields);
+    QCoro::Task<QList<QJsonObject>> reading = recurringExpenses();
+    const QList<QJsonObject> held = co_await std::move(reading);
+    const auto text = [](const QJsonObject &o, const char *key) {
+        return lenient::textForm(o.value(QLatin1String(key))).trimmed();
+    };
+    const auto id = [](const QJsonObject &o, const char *key) {
+        const QJsonValue v = o.value(QLatin1String(key));
+        return lenient::toInt64OrNull(v.isObject() ? v.toObject().value(QStringLiteral("id")) : v);
+    };
+    std::optional<QJsonObject> found;
+    for (const QJsonObject &t : held) {
+        const bool same =
+            lenient::toDecimalStrippingCommasOrNull(t.value(QStringLiteral("amount"))) ==
+                lenient::toDecimalStrippingCommasOrNull(sent.value(QStringLiteral("amount"))) &&
+            text(t, "currency").toUpper() == text(sent, "currency") &&
+            id(t, "category") == id(sent, "category") &&
+            id(t, "pay_from") == id(sent, "pay_from") &&
+            text(t, "vendor") == text(sent, "vendor") && text(t, "note") == text(sent, "note");
+        if (!same) continue;
+        if (!found || id(t, "id") > id(*found, "id")) found = t;
+    }
+    co_return found;
+}
+
 QCoro::Task<> ExpensesApi::setRecurringActive(qint64 id, bool active) const
 {
     QCoro::Task<HttpResponse> request = guarded(m_client->patch(

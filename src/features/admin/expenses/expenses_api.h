@@ -113,6 +113,9 @@ public:
     static std::optional<Decimal> rateOf(const std::optional<QJsonObject> &reply);
     QCoro::Task<QJsonObject> createCategory(QString name, QString code) const;
     QCoro::Task<QJsonObject> createRecurringExpense(RecurringExpenseFields fields) const;
+    // The newest monthly template the server holds with these fields, when there is one.
+    QCoro::Task<std::optional<QJsonObject>>
+    findRecurringExpense(RecurringExpenseFields fields) const;
     QCoro::Task<> setRecurringActive(qint64 id, bool active) const;
 
     // The bodies the writes send (tests read them too).

@@ -785,6 +785,7 @@ QCoro::Task<> ServicesTabExpenseNew::addExpenseCategory()
     auto asking = awaitDialogResult(dialog, read);
     const auto typed = co_await std::move(asking);
     if (!self || !typed) co_return;
+    std::exception_ptr failure;
     try {
         QCoro::Task<QJsonObject> creating = ExpenseCategoriesApi::create(typed->name, typed->code);
         const QJsonObject created = co_await std::move(creating);
@@ -794,12 +795,30 @@ QCoro::Task<> ServicesTabExpenseNew::addExpenseCategory()
         if (!self) co_return;
         setSelectedCategoryId(asInt(created.value(QStringLiteral("id"))));
         toast(QStringLiteral("Category created."), TilloraMessageType::success);
+        co_return;
     } catch (...) {
-        if (self)
-            toast(QStringLiteral("Create category failed: ") +
-                      failureText(std::current_exception()),
-                  TilloraMessageType::error);
+        failure = std::current_exception();
     }
+    if (!self) co_return;
+    // A create that got no answer may have arrived: the categories read again tell.
+    if (HttpFailure::isTimeout(failure)) {
+        QCoro::Task<> reload = loadExpenseCategories();
+        co_await std::move(reload);
+        if (!self) co_return;
+        const QString wanted = typed->name.trimmed();
+        for (const QJsonObject &c : m_categories) {
+            if (c.value(QStringLiteral("name"))
+                    .toString()
+                    .trimmed()
+                    .compare(wanted, Qt::CaseInsensitive) != 0)
+                continue;
+            setSelectedCategoryId(asInt(c.value(QStringLiteral("id"))));
+            toast(QStringLiteral("Category created."), TilloraMessageType::success);
+            co_return;
+        }
+    }
+    toast(QStringLiteral("Create category failed: ") + failureText(failure),
+          TilloraMessageType::error);
 }
 
 QCoro::Task<std::optional<QJsonObject>> ServicesTabExpenseNew::chooseAccount()
