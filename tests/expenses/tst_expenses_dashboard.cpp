@@ -26,6 +26,7 @@
 #include "support/demo_backend_process.h"
 #include "support/fake_server.h"
 #include "support/network_watch.h"
+#include "support/short_deadline.h"
 #include "support/task_wait.h"
 #include "support/test_main.h"
 #include "support/widget_helpers.h"
@@ -846,16 +847,15 @@ private Q_SLOTS:
         auto *form = host(new RecurringTemplateForm(formData(), true));
         form->selectCategory(1);
         typeText(form->amountField(), "250");
-        HttpClient::setDefaultDeadlineMs(800);
-        ApiClient::client().setDeadlineMs(800);
         bool unanswered = false;
-        try {
-            waitForTask(createRecurringTemplate(form), 10000);
-        } catch (const ExpensesUnanswered &) {
-            unanswered = true;
+        {
+            const ShortDeadline deadline(800);
+            try {
+                waitForTask(createRecurringTemplate(form), 10000);
+            } catch (const ExpensesUnanswered &) {
+                unanswered = true;
+            }
         }
-        HttpClient::setDefaultDeadlineMs(HttpClient::kDefaultDeadlineMs);
-        ApiClient::client().setDeadlineMs(HttpClient::kDefaultDeadlineMs);
         QVERIFY(unanswered);
         m_server.on("POST", "recurring-expenses/", FakeReply::json(201, j("{'id':10}")));
         waitForTask(createRecurringTemplate(form));

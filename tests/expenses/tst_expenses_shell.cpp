@@ -23,6 +23,7 @@
 #include "shared/widgets/tillora_module_frame.h"
 #include "support/appearance.h"
 #include "support/fake_server.h"
+#include "support/short_deadline.h"
 #include "support/task_wait.h"
 #include "support/test_main.h"
 #include "support/widget_helpers.h"
@@ -766,11 +767,10 @@ private Q_SLOTS:
         typeText(form->amountField(), QStringLiteral("1250"));
         bool saved = false;
         connect(form, &ExpensesNewPage::saved, this, [&saved] { saved = true; });
-        HttpClient::setDefaultDeadlineMs(800);
-        ApiClient::client().setDeadlineMs(800);
-        waitForTask(form->save(), 10000);
-        HttpClient::setDefaultDeadlineMs(HttpClient::kDefaultDeadlineMs);
-        ApiClient::client().setDeadlineMs(HttpClient::kDefaultDeadlineMs);
+        {
+            const ShortDeadline deadline(800);
+            waitForTask(form->save(), 10000);
+        }
         // No answer and the list could not be read: nothing is known, nothing is claimed.
         QVERIFY(!saved);
         QVERIFY(!form->isSaving());
@@ -811,11 +811,10 @@ private Q_SLOTS:
             findByName<QLineEdit>(dialog, "newCategoryName")->setText(QStringLiteral("fuel "));
             dialog->accept();
         });
-        HttpClient::setDefaultDeadlineMs(800);
-        ApiClient::client().setDeadlineMs(800);
-        waitForTask(form->addNewCategory(), 10000);
-        HttpClient::setDefaultDeadlineMs(HttpClient::kDefaultDeadlineMs);
-        ApiClient::client().setDeadlineMs(HttpClient::kDefaultDeadlineMs);
+        {
+            const ShortDeadline deadline(800);
+            waitForTask(form->addNewCategory(), 10000);
+        }
         QCOMPARE(m_server.requestsTo("POST", "expense-categories/").size(), 1);
         QCOMPARE(form->selectedCategory(), arrived ? std::optional<qint64>(7) : std::nullopt);
         QCOMPARE(toastText().startsWith(QStringLiteral("Create category failed: ")), !arrived);

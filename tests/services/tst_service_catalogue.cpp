@@ -16,6 +16,7 @@
 #include "shared/ui/tillora_toasts.h"
 #include "support/appearance.h"
 #include "support/fake_server.h"
+#include "support/short_deadline.h"
 #include "support/task_wait.h"
 #include "support/test_main.h"
 #include "support/widget_helpers.h"
@@ -303,11 +304,10 @@ private Q_SLOTS:
         QTRY_VERIFY(dialog->isVisible());
         findByName<TilloraTextField>(dialog, QStringLiteral("serviceName"))
             ->setText(QStringLiteral("Wash"));
-        HttpClient::setDefaultDeadlineMs(800);
-        ApiClient::client().setDeadlineMs(800);
-        waitForTask(dialog->save(), 10000);
-        HttpClient::setDefaultDeadlineMs(HttpClient::kDefaultDeadlineMs);
-        ApiClient::client().setDeadlineMs(HttpClient::kDefaultDeadlineMs);
+        {
+            const ShortDeadline deadline(800);
+            waitForTask(dialog->save(), 10000);
+        }
         QVERIFY(!dialog->errorText().isEmpty());
         QVERIFY(!dialog->isEdit());
         m_server.on("POST", "service-items/", FakeReply::json(201, j("{'id':42,'name':'Wash'}")));

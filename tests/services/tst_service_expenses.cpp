@@ -21,6 +21,7 @@
 #include "shared/widgets/payment_note_editor_dialog.h"
 #include "support/appearance.h"
 #include "support/fake_server.h"
+#include "support/short_deadline.h"
 #include "support/task_wait.h"
 #include "support/test_main.h"
 #include "support/widget_helpers.h"
@@ -408,11 +409,10 @@ private Q_SLOTS:
         auto *editor = adminEditor();
         editor->setDescription(QStringLiteral("Generator"));
         editor->setPayments({payment(1, "USD", "100")});
-        HttpClient::setDefaultDeadlineMs(800);
-        ApiClient::client().setDeadlineMs(800);
-        waitForTask(editor->saveMoneyExpense(), 10000);
-        HttpClient::setDefaultDeadlineMs(HttpClient::kDefaultDeadlineMs);
-        ApiClient::client().setDeadlineMs(HttpClient::kDefaultDeadlineMs);
+        {
+            const ShortDeadline deadline(800);
+            waitForTask(editor->saveMoneyExpense(), 10000);
+        }
         QCOMPARE(posts.load(), 1);
         QVERIFY(editor->payments().at(0).unconfirmed);
         QCOMPARE(TilloraToasts::activeToast()->property("kind").toInt(),
@@ -449,11 +449,10 @@ private Q_SLOTS:
             findByName<TilloraTextField>(dialog, "categoryName")->setText(QStringLiteral("Fuel"));
             dialog->accept();
         });
-        HttpClient::setDefaultDeadlineMs(800);
-        ApiClient::client().setDeadlineMs(800);
-        waitForTask(editor->addExpenseCategory(), 10000);
-        HttpClient::setDefaultDeadlineMs(HttpClient::kDefaultDeadlineMs);
-        ApiClient::client().setDeadlineMs(HttpClient::kDefaultDeadlineMs);
+        {
+            const ShortDeadline deadline(800);
+            waitForTask(editor->addExpenseCategory(), 10000);
+        }
         QCOMPARE(m_server.requestsTo("POST", "expense-categories/").size(), 1);
         QCOMPARE(editor->selectedCategoryId(), arrived ? std::optional<qint64>(9) : std::nullopt);
         QCOMPARE(TilloraToasts::activeToast()->property("kind").toInt(),

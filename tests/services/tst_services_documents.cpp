@@ -20,6 +20,7 @@
 #include "shared/widgets/product_picker.h"
 #include "support/appearance.h"
 #include "support/fake_server.h"
+#include "support/short_deadline.h"
 #include "support/task_wait.h"
 #include "support/test_main.h"
 #include "support/widget_helpers.h"
@@ -361,11 +362,10 @@ private Q_SLOTS:
         ServicesTabExpenseNew *e = editor(std::nullopt, ServicesAccess::admin());
         QVERIFY(e);
         e->setUsageNote(QStringLiteral("Wash bay"));
-        HttpClient::setDefaultDeadlineMs(800);
-        ApiClient::client().setDeadlineMs(800);
-        waitForTask(e->createProductUsage(), 10000);
-        HttpClient::setDefaultDeadlineMs(HttpClient::kDefaultDeadlineMs);
-        ApiClient::client().setDeadlineMs(HttpClient::kDefaultDeadlineMs);
+        {
+            const ShortDeadline deadline(800);
+            waitForTask(e->createProductUsage(), 10000);
+        }
         QVERIFY(!e->currentUsage());
         m_server.on("POST", "service-usages/",
                     FakeReply::json(201, j("{'id':9,'status':'DRAFT','lines':[]}")));
@@ -565,12 +565,10 @@ private Q_SLOTS:
         QVERIFY(e);
         auto row = pendingRow(e, "1", "2");
         e->appendUsageRow(row);
-        HttpClient::setDefaultDeadlineMs(800);
-        ApiClient::client().setDeadlineMs(800);
-        const bool first = waitForTask(e->saveProductsUsage(), 10000);
-        HttpClient::setDefaultDeadlineMs(HttpClient::kDefaultDeadlineMs);
-        ApiClient::client().setDeadlineMs(HttpClient::kDefaultDeadlineMs);
-        QVERIFY(!first);
+        {
+            const ShortDeadline deadline(800);
+            QVERIFY(!waitForTask(e->saveProductsUsage(), 10000));
+        }
         QVERIFY(!row->saved);
         if (arrived) {
             QString after = QString::fromLatin1(j(kDraft));

@@ -184,6 +184,8 @@ private:
     void refreshCreatePanel();
     void refreshDocument();
     void replaceUsageRows(QList<std::shared_ptr<UsageRow>> rows);
+    // The lines of the usage read back that no row names, by id.
+    QCoro::Task<QList<QJsonObject>> unclaimedLines(qint64 usageId);
     QCoro::Task<bool> takeMissingLineIds(qint64 usageId);
     // Rows whose post got no answer take the usage's unclaimed line of their product and
     // quantity, when it holds one; true when any did.

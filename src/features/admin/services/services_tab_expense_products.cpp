@@ -694,21 +694,36 @@ QCoro::Task<> ServicesTabExpenseNew::createProductUsage()
     refreshProducts();
 }
 
-QCoro::Task<bool> ServicesTabExpenseNew::takeMissingLineIds(qint64 usageId)
+QCoro::Task<QList<QJsonObject>> ServicesTabExpenseNew::unclaimedLines(qint64 usageId)
 {
     QPointer self(this);
     QCoro::Task<QJsonObject> reading = ServiceUsagesApi::read(usageId, svcContext());
     const QJsonObject usage = co_await std::move(reading);
-    if (!self) co_return false;
+    if (!self) co_return {};
     QSet<qint64> known;
     for (const auto &row : m_usageRows)
         if (row->lineId) known.insert(*row->lineId);
-    QList<qint64> unclaimed;
+    QList<QJsonObject> unclaimed;
     for (const QJsonObject &line : service_records::linesOf(usage))
         if (const auto id = service_records::intOf(line.value(QStringLiteral("id")));
             id && !known.contains(*id))
-            unclaimed << *id;
-    std::sort(unclaimed.begin(), unclaimed.end());
+            unclaimed << line;
+    std::sort(unclaimed.begin(), unclaimed.end(), [](const QJsonObject &a, const QJsonObject &b) {
+        return service_records::intOf(a.value(QStringLiteral("id"))) <
+               service_records::intOf(b.value(QStringLiteral("id")));
+    });
+    co_return unclaimed;
+}
+
+QCoro::Task<bool> ServicesTabExpenseNew::takeMissingLineIds(qint64 usageId)
+{
+    QPointer self(this);
+    QCoro::Task<QList<QJsonObject>> reading = unclaimedLines(usageId);
+    const QList<QJsonObject> lines = co_await std::move(reading);
+    if (!self) co_return false;
+    QList<qint64> unclaimed;
+    for (const QJsonObject &line : lines)
+        unclaimed << *service_records::intOf(line.value(QStringLiteral("id")));
     bool all = true;
     for (const auto &row : m_usageRows) {
         if (!row->saved || row->lineId) continue;
@@ -743,17 +758,12 @@ QCoro::Task<std::optional<QJsonObject>> ServicesTabExpenseNew::findUnconfirmedUs
 QCoro::Task<bool> ServicesTabExpenseNew::claimUnconfirmedLines(qint64 usageId)
 {
     QPointer self(this);
-    QCoro::Task<QJsonObject> reading = ServiceUsagesApi::read(usageId, svcContext());
-    const QJsonObject usage = co_await std::move(reading);
+    QCoro::Task<QList<QJsonObject>> reading = unclaimedLines(usageId);
+    const QList<QJsonObject> lines = co_await std::move(reading);
     if (!self) co_return false;
-    QSet<qint64> known;
-    for (const auto &row : m_usageRows)
-        if (row->lineId) known.insert(*row->lineId);
     QList<UsageRow> unclaimed;
-    for (const QJsonObject &line : service_records::linesOf(usage)) {
-        UsageRow held = services_usage_rules::rowFromLine(line);
-        if (held.lineId && !known.contains(*held.lineId)) unclaimed << held;
-    }
+    for (const QJsonObject &line : lines)
+        unclaimed << services_usage_rules::rowFromLine(line);
     const auto productOf = [](const UsageRow &row) {
         return row.product ? service_records::intOf(row.product->value(QStringLiteral("id")))
                            : std::nullopt;
