@@ -822,12 +822,7 @@ private Q_SLOTS:
 
     // A template save that got no answer: the next save looks for it and sends none when the
     // server holds it.
-    void aTemplateWithoutAnAnswer_data()
-    {
-        QTest::addColumn<bool>("arrived");
-        QTest::newRow("the server holds it") << true;
-        QTest::newRow("it never arrived") << false;
-    }
+    void aTemplateWithoutAnAnswer_data() { addArrivalRows(); }
     void aTemplateWithoutAnAnswer()
     {
         QFETCH(bool, arrived);

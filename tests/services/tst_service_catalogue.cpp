@@ -279,12 +279,7 @@ private Q_SLOTS:
 
     // A create that got no answer: the next save looks for the item and sends none when the
     // server holds it.
-    void dialogCreateWithoutAnAnswer_data()
-    {
-        QTest::addColumn<bool>("arrived");
-        QTest::newRow("the server holds it") << true;
-        QTest::newRow("it never arrived") << false;
-    }
+    void dialogCreateWithoutAnAnswer_data() { addArrivalRows(); }
     void dialogCreateWithoutAnAnswer()
     {
         QFETCH(bool, arrived);

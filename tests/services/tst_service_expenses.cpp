@@ -425,12 +425,7 @@ private Q_SLOTS:
     }
 
     // A category create that got no answer is looked for in the categories read again.
-    void aCategoryWithoutAnAnswer_data()
-    {
-        QTest::addColumn<bool>("arrived");
-        QTest::newRow("the server holds it") << true;
-        QTest::newRow("it never arrived") << false;
-    }
+    void aCategoryWithoutAnAnswer_data() { addArrivalRows(); }
     void aCategoryWithoutAnAnswer()
     {
         QFETCH(bool, arrived);

@@ -337,12 +337,7 @@ private Q_SLOTS:
     }
 
     // A usage create that got no answer is looked for before another is sent.
-    void aCreateWithoutAnAnswer_data()
-    {
-        QTest::addColumn<bool>("arrived");
-        QTest::newRow("the server holds it") << true;
-        QTest::newRow("it never arrived") << false;
-    }
+    void aCreateWithoutAnAnswer_data() { addArrivalRows(); }
     void aCreateWithoutAnAnswer()
     {
         QFETCH(bool, arrived);
@@ -550,12 +545,7 @@ private Q_SLOTS:
     }
 
     // A line post that got no answer is looked for in the usage before it is sent again.
-    void aLineWithoutAnAnswer_data()
-    {
-        QTest::addColumn<bool>("arrived");
-        QTest::newRow("the server holds it") << true;
-        QTest::newRow("it never arrived") << false;
-    }
+    void aLineWithoutAnAnswer_data() { addArrivalRows(); }
     void aLineWithoutAnAnswer()
     {
         QFETCH(bool, arrived);

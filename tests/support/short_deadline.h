@@ -3,6 +3,8 @@
 #include "core/network/api_client.h"
 #include "core/network/http_client.h"
 
+#include <QTest>
+
 namespace mirvanto::test {
 
 // While alive, a request gives up after `ms` milliseconds, on the shared client and on any
@@ -23,5 +25,14 @@ public:
     ShortDeadline(const ShortDeadline &) = delete;
     ShortDeadline &operator=(const ShortDeadline &) = delete;
 };
+
+// The two cases of a request that got no answer, as a bool column "arrived": the server holds
+// what was sent, or it never arrived.
+inline void addArrivalRows()
+{
+    QTest::addColumn<bool>("arrived");
+    QTest::newRow("the server holds it") << true;
+    QTest::newRow("it never arrived") << false;
+}
 
 } // namespace mirvanto::test
