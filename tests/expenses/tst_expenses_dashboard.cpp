@@ -3,6 +3,7 @@
 // scripted server; and the owner's walkthrough of both against the demo backend.
 
 #include "core/network/api_client.h"
+#include "core/network/http_client.h"
 #include "features/admin/expenses/expense_create_dialogs.h"
 #include "features/admin/expenses/expenses_access.h"
 #include "features/admin/expenses/expenses_api.h"
@@ -25,6 +26,7 @@
 #include "support/demo_backend_process.h"
 #include "support/fake_server.h"
 #include "support/network_watch.h"
+#include "support/short_deadline.h"
 #include "support/task_wait.h"
 #include "support/test_main.h"
 #include "support/widget_helpers.h"
@@ -314,9 +316,11 @@ private Q_SLOTS:
               "{'category':7,'amount_base':'50'},"
               "{'category_name':'','category':3,'amount_base':'2'}]"));
         const QList<CategoryGroup> groups = groupRows(rows, usdAndShilling(), kSameBase);
+        // Each expense counts once: a shilling row with a base figure is in the base column
+        // only, one without it in the native column.
         const QList<CategoryGroup> expected{{"7", d("50"), d("0"), 1},
-                                            {"Cleaning", d("10"), d("170000"), 1},
                                             {"Repairs", d("10"), d("85000"), 2},
+                                            {"Cleaning", d("10"), d("0"), 1},
                                             {"Uncategorized", d("3"), d("0"), 2}};
         QCOMPARE(groups, expected);
 
@@ -568,6 +572,39 @@ private Q_SLOTS:
         QTRY_COMPARE(shown(page, "expensesKpiValueTotal"), QStringLiteral("9.00$"));
     }
 
+    // A reply of the wrong shape on any of the dashboard's reads is a failure with Retry, never
+    // a month of zeros.
+    void unreadableRepliesShowAFailure_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::newRow("expenses: an object for the list")
+            << "expenses/" << 200 << j("{'detail':'not a list'}");
+        QTest::newRow("expenses: a page of HTML")
+            << "expenses/" << 500 << QByteArray("<html><body>Oops</body></html>");
+        QTest::newRow("product expenses: an object for the list")
+            << "service-usages/" << 200 << j("{'results':{'id':1}}");
+        QTest::newRow("service expenses: a page of HTML")
+            << "service-expenses/" << 500 << QByteArray("<html><body>Oops</body></html>");
+        QTest::newRow("monthly templates: an object for the list")
+            << "recurring-expenses/" << 200 << j("{'id':1}");
+    }
+    void unreadableRepliesShowAFailure()
+    {
+        QFETCH(QString, path);
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        m_server.on("GET", path,
+                    body.startsWith('<') ? FakeReply::html(status, body)
+                                         : FakeReply::json(status, body));
+        auto *page = host(new ExpensesDashboardPage(ExpensesAccess::admin()));
+        QTRY_VERIFY(page->error().has_value());
+        QVERIFY(findByName(page, "expensesDashboardRetry")->isVisible());
+        QVERIFY(!page->findChild<QWidget *>(QStringLiteral("expensesKpiValueTotal")) ||
+                !page->findChild<QWidget *>(QStringLiteral("expensesKpiValueTotal"))->isVisible());
+    }
+
     void withoutTheReportsRightNothingLoads()
     {
         const ExpensesAccess creator =
@@ -711,10 +748,10 @@ private Q_SLOTS:
         typeText(form->amountField(), "1,250.50");
         QCOMPARE(form->amountField()->text(), QStringLiteral("1250.50"));
         QCOMPARE(form->problem(), std::nullopt);
-        // To a currency without decimals the fraction goes: 12.50 is twelve, not 1,250.
+        // To a currency without decimals the fraction is rounded: 12.50 is thirteen, not 1,250.
         typeText(form->amountField(), "12.50");
         form->changeCurrency("SLSH");
-        QCOMPARE(form->amountField()->text(), QStringLiteral("12"));
+        QCOMPARE(form->amountField()->text(), QStringLiteral("13"));
         typeText(form->amountField(), "1000");
         QCOMPARE(form->amountField()->text(), QStringLiteral("1,000"));
         QCOMPARE(form->fields().amount, QStringLiteral("1000"));
@@ -781,6 +818,44 @@ private Q_SLOTS:
         click(findByName<TilloraSwitch>(page, "recurringSwitch2"));
         QTest::qWait(100);
         QCOMPARE(m_server.requestCount(), requests);
+    }
+
+    // A template save that got no answer: the next save looks for it and sends none when the
+    // server holds it.
+    void aTemplateWithoutAnAnswer_data() { addArrivalRows(); }
+    void aTemplateWithoutAnAnswer()
+    {
+        QFETCH(bool, arrived);
+        m_server.on("POST", "recurring-expenses/",
+                    FakeReply::json(201, j("{'id':9}")).delayed(3000));
+        m_server.on("GET", "recurring-expenses/", [this, arrived](const FakeRequest &) {
+            QJsonArray held{QJsonObject{{"id", 3}, {"category", 2}, {"amount", "250.00"}}};
+            const QList<FakeRequest> sent = m_server.requestsTo("POST", "recurring-expenses/");
+            if (arrived && !sent.isEmpty()) {
+                QJsonObject t = sent.first().jsonObject();
+                t.insert("id", 9);
+                t.insert("amount", "250.00");
+                held << t;
+            }
+            return FakeReply::json(200, QJsonDocument(held).toJson());
+        });
+        auto *form = host(new RecurringTemplateForm(formData(), true));
+        form->selectCategory(1);
+        typeText(form->amountField(), "250");
+        bool unanswered = false;
+        {
+            const ShortDeadline deadline(800);
+            try {
+                waitForTask(createRecurringTemplate(form), 10000);
+            } catch (const ExpensesUnanswered &) {
+                unanswered = true;
+            }
+        }
+        QVERIFY(unanswered);
+        m_server.on("POST", "recurring-expenses/", FakeReply::json(201, j("{'id':10}")));
+        waitForTask(createRecurringTemplate(form));
+        QCOMPARE(m_server.requestsTo("POST", "recurring-expenses/").size(), arrived ? 1 : 2);
+        QVERIFY(!form->unconfirmedCreate());
     }
 
     void monthlyCreateSavesOnceAndReloads()

@@ -109,6 +109,33 @@ const char *kModalTemplates =
     "'amount':'1,000','is_active':false},"
     "{'id':4,'currency':'USD','amount':'12.5','is_active':true}]";
 
+// While alive, answers the expense account chooser with the first account whose name starts
+// with `prefix` (any account when it is empty).
+class AccountChooserAnswer
+{
+public:
+    explicit AccountChooserAnswer(QString prefix = {})
+    {
+        QObject::connect(&m_poll, &QTimer::timeout, &m_poll, [prefix] {
+            for (QWidget *w : QApplication::topLevelWidgets()) {
+                if (w->objectName() != QStringLiteral("expenseSelectAccount") || !w->isVisible())
+                    continue;
+                auto *list = w->findChild<QListWidget *>("expenseAccountList");
+                for (int i = 0; list && i < list->count(); ++i) {
+                    if (list->item(i)->text().startsWith(prefix)) {
+                        Q_EMIT list->itemClicked(list->item(i));
+                        return;
+                    }
+                }
+            }
+        });
+        m_poll.start(50);
+    }
+
+private:
+    QTimer m_poll;
+};
+
 } // namespace
 
 class TestExpensesList : public TestCase
@@ -744,19 +771,9 @@ private Q_SLOTS:
             note->finish(PaymentNoteEditorAction::primary);
         });
         // The account picker of the second row.
-        QObject chooser;
+        const AccountChooserAnswer chooser;
         const QJsonObject row = page->rows().at(1); // id 3, SLSH draft, newest of its day
         QCOMPARE(expense_rows::asInt(row.value("id")), 3);
-        QTimer poll;
-        connect(&poll, &QTimer::timeout, &chooser, [] {
-            for (QWidget *w : QApplication::topLevelWidgets()) {
-                if (w->objectName() != QStringLiteral("expenseSelectAccount") || !w->isVisible())
-                    continue;
-                auto *list = w->findChild<QListWidget *>("expenseAccountList");
-                if (list && list->count() > 0) Q_EMIT list->itemClicked(list->item(0));
-            }
-        });
-        poll.start(50);
         waitForTask(page->approveRow(row));
         QVERIFY(shown);
         QCOMPARE(page->fxRates().value("SLSH"), d("8500"));
@@ -783,9 +800,11 @@ private Q_SLOTS:
             page->approveRow(obj("{'id':5,'currency':'KES','amount':'10','status':'DRAFT'}")));
         QTRY_COMPARE(toastText(), QStringLiteral("Missing FX rate for KES."));
 
-        // Too much from one account: nothing is sent.
-        DialogResponder::set([](QDialog *dialog) {
+        // Too much from one account: nothing is sent, and the dialog stays with its rows.
+        QPointer<PaymentNoteEditorDialog> open;
+        DialogResponder::set([&open](QDialog *dialog) {
             if (auto *note = qobject_cast<PaymentNoteEditorDialog *>(dialog)) {
+                open = note;
                 note->setFullPaid(false);
                 note->editAmount(0, QStringLiteral("45"));
                 note->finish(PaymentNoteEditorAction::primary);
@@ -802,25 +821,126 @@ private Q_SLOTS:
             QCoro::Task<> reading = p->boot();
             co_await std::move(reading);
         }(page));
-        waitForTask(page->approveRow(page->rows().first()));
+        QCoro::Task<> refused = page->approveRow(page->rows().first());
         QTRY_VERIFY(toastText().startsWith(
             QStringLiteral("Insufficient balance: $ 40.00 / required $ 45.00")));
         QCOMPARE(m_approvals, 0);
+        QVERIFY(open && open->isVisible());
+        QCOMPARE(open->amountText(0), QStringLiteral("45"));
 
-        // "Approve Default": no payments, the default note, no balance check; a time-out reloads.
-        DialogResponder::set([](QDialog *dialog) {
-            if (auto *note = qobject_cast<PaymentNoteEditorDialog *>(dialog))
-                note->finish(PaymentNoteEditorAction::secondary);
-        });
+        // "Approve Default" from the same dialog: no payments, the default note, no balance
+        // check; a time-out reloads the list behind the dialog, which stays for another try.
         ApiClient::client().setDeadlineMs(1500);
         const int loads = page->loadCount();
-        waitForTask(page->approveRow(page->rows().first()), 20000);
+        open->finish(PaymentNoteEditorAction::secondary);
+        QTRY_COMPARE(m_approvals, 1);
+        QTRY_VERIFY_WITH_TIMEOUT(page->loadCount() > loads, 10000);
         ApiClient::client().setDeadlineMs(HttpClient::kDefaultDeadlineMs);
-        QCOMPARE(m_approvals, 1);
+        QVERIFY(open && open->isVisible() && !open->isSubmitting());
         const QJsonObject body =
             m_server.requestsTo("POST", "expenses/1/approve/").first().jsonObject();
         QCOMPARE(body, obj("{'approve':true,'note':'Expense approved using default account'}"));
-        QTRY_VERIFY(page->loadCount() > loads);
+        open->reject();
+        waitForTask(std::move(refused));
+    }
+
+    // One approval per expense at a time; its dialog stays open and busy while the server
+    // answers, and a refusal leaves the rows as they were for another try.
+    void approvalWaitsForTheServerOnce()
+    {
+        std::atomic<int> posts{0};
+        m_server.on("POST", "expenses/3/approve/", [&posts](const FakeRequest &) {
+            if (++posts == 1)
+                return FakeReply::json(400,
+                                       j("{'detail':'The payments do not cover the expense.'}"))
+                    .delayed(600);
+            return FakeReply::json(200, j("{}"));
+        });
+        ExpensesPage *page = openPage();
+        QVERIFY(page);
+        QPointer<PaymentNoteEditorDialog> open;
+        int dialogs = 0;
+        DialogResponder::set([&open, &dialogs](QDialog *dialog) {
+            if (auto *note = qobject_cast<PaymentNoteEditorDialog *>(dialog)) {
+                open = note;
+                ++dialogs;
+                note->finish(PaymentNoteEditorAction::primary);
+            }
+        });
+        const QJsonObject row = page->rows().at(1); // id 3, 425,000 SLSH
+        QCoro::Task<> first = page->approveRow(row);
+        QTRY_VERIFY(open && open->isSubmitting());
+        QVERIFY(page->isApproving(row));
+        const QString amount = open->amountText(0);
+        // A second start while the first waits does nothing.
+        waitForTask(page->approveRow(row));
+        QCOMPARE(dialogs, 1);
+        QTRY_COMPARE(toastText(), QStringLiteral("HTTP 400 • detail: The payments do not cover "
+                                                 "the expense."));
+        QTRY_VERIFY(!open->isSubmitting());
+        QVERIFY(open->isVisible());
+        QCOMPARE(open->rowCount(), 1);
+        QCOMPARE(open->amountText(0), amount);
+        QVERIFY(page->isApproving(row));
+
+        open->finish(PaymentNoteEditorAction::primary);
+        waitForTask(std::move(first));
+        QCOMPARE(posts.load(), 2);
+        QVERIFY(!page->isApproving(row));
+        QTRY_COMPARE(toastText(), QStringLiteral("Expense approved."));
+    }
+
+    // A shilling expense split over a shilling and a dollar account balances: the dollar line
+    // that takes the rest covers it to the cent, and a total over it by less than a cent counts
+    // as exact.
+    void shillingExpenseSplitWithDollarsBalances()
+    {
+        m_server.on("GET", "business-settings/me/",
+                    FakeReply::json(200, j("{'base_currency':'KES','enabled_currencies':['KES',"
+                                           "'USD'],'currency_symbols':{'KES':'KSh','USD':'$'}}")));
+        m_server.on("GET", "payments/fxrates/latest/", [](const FakeRequest &r) {
+            if (r.queryValue("base") == "KES" && r.queryValue("quote") == "USD")
+                return FakeReply::json(200, j("{'rate':'0.007692307692'}")); // 130 KES a dollar
+            return FakeReply::json(404, j("{'detail':'No rate.'}"));
+        });
+        m_server.on("GET", "payments/accounts/",
+                    FakeReply::json(200, j("[{'id':8,'name':'Shilling till','currency':'KES',"
+                                           "'balance':'50000'},{'id':7,'name':'Dollar cash',"
+                                           "'currency':'USD','balance':'10'}]")));
+        m_server.on("POST", "expenses/11/approve/", FakeReply::json(200, j("{}")));
+        ExpensesPage *page = openPage();
+        QVERIFY(page);
+        QString restText;
+        bool balanced = false;
+        DialogResponder::set([&restText, &balanced](QDialog *dialog) {
+            auto *note = qobject_cast<PaymentNoteEditorDialog *>(dialog);
+            if (!note) return;
+            note->setFullPaid(false);
+            note->editAmount(0, QStringLiteral("1,000.00"));
+            note->addRow();
+            waitForTask(note->pickAccount(1));
+            note->setFullPaid(true);
+            restText = note->amountText(1);
+            const PaymentNoteEditorDialog::Summary summary = note->summary();
+            balanced = !summary.overpaid && !summary.overLimit && summary.remaining == 0;
+            note->finish(PaymentNoteEditorAction::primary);
+        });
+        const AccountChooserAnswer chooser(QStringLiteral("Dollar cash"));
+        waitForTask(page->approveRow(obj("{'id':11,'_expense_source':'money','status':'DRAFT',"
+                                         "'currency':'KES','amount':'2004.64'}")),
+                    15000);
+        // 1,004.64 shillings are 7.728 dollars: the dollar line takes 7.73.
+        QCOMPARE(restText, QStringLiteral("7.73"));
+        QVERIFY(balanced);
+        const QList<FakeRequest> approvals = m_server.requestsTo("POST", "expenses/11/approve/");
+        QCOMPARE(approvals.size(), 1);
+        const QJsonArray payments = approvals.first().jsonObject().value("payments").toArray();
+        QCOMPARE(payments.size(), 2);
+        QCOMPARE(payments[0].toObject().value("money_account").toInt(), 8);
+        QCOMPARE(payments[0].toObject().value("amount").toString(), QStringLiteral("1000.0"));
+        QCOMPARE(payments[1].toObject().value("money_account").toInt(), 7);
+        QCOMPARE(payments[1].toObject().value("amount").toString(), QStringLiteral("7.73"));
+        QCOMPARE(payments[1].toObject().value("currency").toString(), QStringLiteral("USD"));
     }
 
     // ---- the editor modal ------------------------------------------------------------------
@@ -958,10 +1078,11 @@ private Q_SLOTS:
         problem(QStringLiteral("Please select a USD account"));
         form->selectAccount(2);
         problem(QStringLiteral("Default account must use USD"));
-        // Into a currency without decimals the fraction goes: 12.50 is twelve, not 1,250.
+        // Into a currency without decimals the fraction is rounded: 12.50 is thirteen, not
+        // 1,250.
         typeText(form->amountField(), "12.50");
         form->changeCurrency("SLSH");
-        QCOMPARE(form->amountField()->text(), QStringLiteral("12"));
+        QCOMPARE(form->amountField()->text(), QStringLiteral("13"));
         QCOMPARE(form->account(), std::optional<qint64>(2));
         form->changeCurrency("USD");
         QCOMPARE(form->account(), std::optional<qint64>(1));

@@ -2,15 +2,20 @@
 // server, the currency data and scope, the new-expense form, and the shell.
 
 #include "core/network/api_client.h"
+#include "core/network/http_client.h"
 #include "core/network/http_failure.h"
 #include "features/admin/expenses/expense_create_dialogs.h"
 #include "features/admin/expenses/expenses_access.h"
 #include "features/admin/expenses/expenses_api.h"
 #include "features/admin/expenses/expenses_currency.h"
 #include "features/admin/expenses/expenses_nav.h"
+#include "features/admin/expenses/expenses_page.h"
 #include "features/admin/expenses/expenses_screen.h"
 #include "features/admin/expenses/expenses_seams.h"
 #include "features/admin/expenses/models/expense_rows.h"
+#include "features/admin/expenses/models/expense_rows_model.h"
+#include "features/admin/services/api/service_records.h"
+#include "features/admin/services/services_currency.h"
 #include "platform/dialogs.h"
 #include "platform/navigator.h"
 #include "shared/ui/tillora_toasts.h"
@@ -18,16 +23,22 @@
 #include "shared/widgets/tillora_module_frame.h"
 #include "support/appearance.h"
 #include "support/fake_server.h"
+#include "support/short_deadline.h"
 #include "support/task_wait.h"
 #include "support/test_main.h"
 #include "support/widget_helpers.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLineEdit>
+#include <QPointer>
+#include <QTableView>
 #include <QVBoxLayout>
+
+#include <atomic>
 
 using namespace mirvanto;
 using namespace mirvanto::test;
@@ -495,8 +506,15 @@ private Q_SLOTS:
 
     void failureWithoutReply()
     {
-        const HttpFailure timeout(HttpFailure::Kind::Timeout, QStringLiteral("timed out"));
-        QCOMPARE(ExpensesApi::failureText(timeout), QStringLiteral("HTTP null"));
+        // Without an answer of the server the failure keeps its own words.
+        const HttpFailure timeout(HttpFailure::Kind::Timeout,
+                                  QStringLiteral("The server did not answer in time."));
+        QCOMPARE(ExpensesApi::failureText(timeout),
+                 QStringLiteral("The server did not answer in time."));
+        const HttpFailure tooLarge(HttpFailure::Kind::BadResponse,
+                                   QStringLiteral("The server's answer is too large."), 200);
+        QCOMPARE(ExpensesApi::failureText(tooLarge),
+                 QStringLiteral("The server's answer is too large."));
         m_server.on("GET", "payments/fxrates/latest/", FakeReply::json(500, j("{}")));
         QCOMPARE(waitForTask(
                      ExpensesApi().latestFxRate(QStringLiteral(" usd "), QStringLiteral("slsh"))),
@@ -610,9 +628,14 @@ private Q_SLOTS:
         QTest::addColumn<bool>("typing");
         QTest::addColumn<QString>("shown");
         QTest::newRow("grouped") << "1234567" << true << true << "1,234,567";
-        QTest::newRow("fraction dropped") << "12.50" << true << false << "12";
-        QTest::newRow("typed fraction dropped, point seen") << "12.5" << true << true << "12.";
-        QTest::newRow("fraction dropped after grouping") << "1,250.75" << true << false << "1,250";
+        // A 0-decimal currency rounds a fraction half away from zero.
+        QTest::newRow("half rounds up") << "12.50" << true << false << "13";
+        QTest::newRow("below half rounds down") << "12.49" << true << false << "12";
+        QTest::newRow("typed decimals wait") << "1234.5" << true << true << "1,234.5";
+        QTest::newRow("point typed, no decimal yet") << "12." << true << true << "12.";
+        QTest::newRow("rounds after grouping") << "1,250.75" << true << false << "1,251";
+        QTest::newRow("carry") << "999.5" << true << false << "1,000";
+        QTest::newRow("only a fraction") << ".4" << true << false << "0";
         QTest::newRow("junk") << "abc" << true << true << "";
         QTest::newRow("long") << "123456789012345678901" << true << true
                               << "123,456,789,012,345,678,901";
@@ -651,10 +674,14 @@ private Q_SLOTS:
                      QStringLiteral("You do not have permission to approve expenses."));
         form->changeCurrency(QStringLiteral("SLSH"));
         QCOMPARE(form->selectedAccount(), std::optional<qint64>(2));
+        // A currency without decimals: what is typed stays until the field is left, then it
+        // is rounded half away from zero.
         typeText(form->amountField(), QStringLiteral("12.50"));
-        QCOMPARE(form->amountField()->text(), QStringLiteral("12."));
+        QCOMPARE(form->amountField()->text(), QStringLiteral("12.50"));
+        Q_EMIT form->amountField()->editingFinished();
+        QCOMPARE(form->amountField()->text(), QStringLiteral("13"));
         form->changeCurrency(QStringLiteral("USD"));
-        form->amountField()->setText(QStringLiteral("12.50"));
+        form->amountField()->setText(QStringLiteral("12.49"));
         form->changeCurrency(QStringLiteral("SLSH"));
         QCOMPARE(form->amountField()->text(), QStringLiteral("12"));
         form->changeCurrency(QStringLiteral("EUR")); // not enabled: the base
@@ -706,6 +733,124 @@ private Q_SLOTS:
                  QJsonValue("1250"));
     }
 
+    // A new expense starts in the business's base currency, not the dollar.
+    void newExpenseStartsAtTheBase()
+    {
+        m_base = QStringLiteral("SLSH");
+        auto *form = host(new ExpensesNewPage(ExpensesAccess::admin()), {800, 700});
+        QTRY_VERIFY(!form->isLoading());
+        QCOMPARE(form->currentCurrency(), QStringLiteral("SLSH"));
+        QCOMPARE(form->selectedAccount(), std::optional<qint64>(2));
+    }
+
+    // A create that got no answer is looked for before anything is sent again: found, it is
+    // the expense of the form, and no second one is made.
+    void aCreateWithoutAnAnswerIsReadBack()
+    {
+        std::atomic<int> posts{0};
+        m_server.on("POST", "expenses/", [&posts](const FakeRequest &) {
+            ++posts;
+            return FakeReply::json(201, j("{'id':52}")).delayed(3000);
+        });
+        std::atomic<bool> arrived{false};
+        m_server.on("GET", "expenses/", [&arrived](const FakeRequest &) {
+            if (!arrived) return FakeReply::json(500, j("{'detail':'Server busy'}"));
+            return FakeReply::json(200, j("[{'id':52,'amount':'1250.00','currency':'USD',"
+                                          "'category':2,'pay_from':1,'status':'DRAFT'}]"));
+        });
+        m_server.on("GET", "service-usages/", FakeReply::json(200, j("[]")));
+        m_server.on("GET", "service-expenses/", FakeReply::json(200, j("[]")));
+        m_server.on("PATCH", "expenses/52/", FakeReply::json(200, j("{'id':52}")));
+        auto *form = host(new ExpensesNewPage(ExpensesAccess::admin()), {800, 700});
+        QTRY_VERIFY(!form->isLoading());
+        form->selectCategory(2);
+        typeText(form->amountField(), QStringLiteral("1250"));
+        bool saved = false;
+        connect(form, &ExpensesNewPage::saved, this, [&saved] { saved = true; });
+        {
+            const ShortDeadline deadline(800);
+            waitForTask(form->save(), 10000);
+        }
+        // No answer and the list could not be read: nothing is known, nothing is claimed.
+        QVERIFY(!saved);
+        QVERIFY(!form->isSaving());
+        QCOMPARE(posts.load(), 1);
+        QVERIFY(!form->createdExpenseId());
+
+        arrived = true;
+        waitForTask(form->save());
+        QVERIFY(saved);
+        QCOMPARE(posts.load(), 1);
+        QCOMPARE(form->createdExpenseId(), std::optional<qint64>(52));
+        QCOMPARE(m_server.requestsTo("PATCH", "expenses/52/").size(), 1);
+    }
+
+    // A category create that got no answer is looked for in the categories read again.
+    void aCategoryWithoutAnAnswer_data() { addArrivalRows(); }
+    void aCategoryWithoutAnAnswer()
+    {
+        QFETCH(bool, arrived);
+        m_server.on("POST", "expense-categories/",
+                    FakeReply::json(201, j("{'id':7,'name':'Fuel'}")).delayed(3000));
+        auto *form = host(new ExpensesNewPage(ExpensesAccess::admin()), {800, 700});
+        QTRY_VERIFY(!form->isLoading());
+        const bool held = arrived;
+        m_server.on("GET", "expense-categories/", [this, held](const FakeRequest &) {
+            const bool sent = !m_server.requestsTo("POST", "expense-categories/").isEmpty();
+            return FakeReply::json(200, held && sent ? j("[{'id':2,'name':'Repairs'},"
+                                                         "{'id':7,'name':'Fuel'}]")
+                                                     : j("[{'id':2,'name':'Repairs'}]"));
+        });
+        DialogResponder::Scope answer([](QDialog *dialog) {
+            if (dialog->objectName() != QStringLiteral("addCategoryDialog")) return;
+            findByName<QLineEdit>(dialog, "newCategoryName")->setText(QStringLiteral("fuel "));
+            dialog->accept();
+        });
+        {
+            const ShortDeadline deadline(800);
+            waitForTask(form->addNewCategory(), 10000);
+        }
+        QCOMPARE(m_server.requestsTo("POST", "expense-categories/").size(), 1);
+        QCOMPARE(form->selectedCategory(), arrived ? std::optional<qint64>(7) : std::nullopt);
+        QCOMPARE(toastText().startsWith(QStringLiteral("Create category failed: ")), !arrived);
+    }
+
+    // With a shilling base, the services screens and the expenses module show a product
+    // expense's dollar cost as the same shilling amount, from the same rate request.
+    void servicesAndExpensesAgreeInAShillingBusiness()
+    {
+        m_server.on("GET", "business-settings/me/",
+                    FakeReply::json(200, j("{'base_currency':'KES','enabled_currencies':['KES'],"
+                                           "'services_enabled':true}")));
+        m_server.on("GET", "payments/fxrates/latest/", [](const FakeRequest &r) {
+            if (r.queryValue("base") == "KES" && r.queryValue("quote") == "USD")
+                return FakeReply::json(200, j("{'rate':'0.0078125'}"));
+            return FakeReply::json(404, j("{'detail':'none'}"));
+        });
+        auto *expensesChild = new QWidget;
+        auto *expenses = new ExpensesCurrencyScope(expensesChild);
+        auto *servicesChild = new QWidget;
+        auto *services = new ServicesCurrencyScope(servicesChild);
+        auto *both = new QWidget;
+        auto *column = new QVBoxLayout(both);
+        column->addWidget(expenses);
+        column->addWidget(services);
+        host(both);
+        QTRY_VERIFY(ExpensesCurrency::of(expensesChild).usdPerBase.has_value());
+        QTRY_VERIFY(ServicesCurrency::of(servicesChild).loaded);
+
+        const QJsonObject usage =
+            obj("{'id':4,'status':'APPROVED','lines':[{'qty':'2','unit_cost_usd':'5'}]}");
+        const QJsonObject row = ExpensesApi::productRow(usage);
+        const ExpensesCurrencyData money = ExpensesCurrency::of(expensesChild);
+        const ServicesCurrencyData figures = ServicesCurrency::of(servicesChild);
+        QCOMPARE(money.baseAmountOfRow(row), std::optional(d("1280")));
+        const QString expensesText = money.money(money.baseAmountOfRow(row)->toDouble(), "KES");
+        QCOMPARE(figures.moneyFromUsd(service_records::usageTotalUsd(usage)), expensesText);
+        QCOMPARE(figures.usdFigures().toBase(d("10")), money.usdToBase(d("10")));
+        QCOMPARE(figures.chartValueFromUsd(d("10")), money.chartValueFromBase(1280));
+    }
+
     void formLoadFailureOffersRetry()
     {
         m_server.on("GET", "payments/accounts/", FakeReply::json(503, j("{'detail':'down'}")));
@@ -713,6 +858,106 @@ private Q_SLOTS:
         QTRY_VERIFY(!form->isLoading());
         QCOMPARE(form->loadError(), QStringLiteral("Load failed: HTTP 503 • detail: down"));
         QVERIFY(showsText(form, QStringLiteral("Retry")));
+    }
+
+    // ---- widths ---------------------------------------------------------------------------
+    // The list (with its Action column, the way to approve) and the New and Edit Expense
+    // dialogs keep every control inside the window at 420, 800 and 1400 px; from 720 px the
+    // form puts Category beside Currency.
+    void screensFitTheirWindow_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("420") << 420;
+        QTest::newRow("800") << 800;
+        QTest::newRow("1400") << 1400;
+    }
+    void screensFitTheirWindow()
+    {
+        QFETCH(int, width);
+        m_server.on("GET", "expenses/",
+                    FakeReply::json(200, j("[{'id':3,'expense_date':'2026-12-02','currency':'SLSH',"
+                                           "'amount':'425000','amount_base':'50','vendor':"
+                                           "'Generator service and repairs for the main shop',"
+                                           "'category_name':'Repairs','pay_from_name':'Shilling',"
+                                           "'status':'DRAFT'}]")));
+        m_server.on("GET", "service-usages/", FakeReply::json(200, j("[]")));
+        m_server.on("GET", "service-expenses/", FakeReply::json(200, j("[]")));
+        m_server.on("GET", "recurring-expenses/", FakeReply::json(200, j("[]")));
+        m_server.on("GET", "business-settings/me/",
+                    FakeReply::json(200, j("{'base_currency':'USD','enabled_currencies':['USD',"
+                                           "'SLSH'],'services_enabled':true}")));
+        auto *screen = host(
+            new ExpensesScreen(QStringLiteral("/expenses"), ExpensesAccess::admin()), {width, 900});
+        ExpensesPage *page = nullptr;
+        QTRY_VERIFY((page = screen->findChild<ExpensesPage *>()) && !page->isLoading() &&
+                    !page->rows().isEmpty());
+        QTest::qWait(50); // the layout settles
+        const QRect window = m_host->rect();
+        const auto inside = [&window, this](const QWidget *w) {
+            const QRect r(w->mapTo(m_host.get(), QPoint(0, 0)), w->size());
+            return w->isVisible() && window.contains(r);
+        };
+        if (page->isWide()) {
+            QTableView *table = page->table();
+            const int right = table->columnViewportPosition(ExpenseRowsModel::Action) +
+                              table->columnWidth(ExpenseRowsModel::Action);
+            QVERIFY2(right <= table->viewport()->width(),
+                     qPrintable(QStringLiteral("Action ends at %1 of %2")
+                                    .arg(right)
+                                    .arg(table->viewport()->width())));
+        } else {
+            QTRY_VERIFY(page->findChild<QWidget *>(QStringLiteral("expenseCardApprove")));
+            QVERIFY(inside(page->findChild<QWidget *>(QStringLiteral("expenseCardApprove"))));
+        }
+        saveScreenshot(m_host.get(), QStringLiteral("expenses_list_%1").arg(width));
+
+        const auto formDialog = [&](const QString &dialogName, const QString &name,
+                                    const QStringList &buttons) {
+            QPointer<ExpensesNewPage> form;
+            const auto find = [&form, &dialogName, this] {
+                QList<QWidget *> roots = QApplication::topLevelWidgets();
+                roots << m_host.get();
+                for (QWidget *root : roots) {
+                    QWidget *shell = root->objectName() == dialogName
+                                         ? root
+                                         : root->findChild<QWidget *>(dialogName);
+                    if (shell && shell->isVisible()) form = shell->findChild<ExpensesNewPage *>();
+                    if (form) return true;
+                }
+                return false;
+            };
+            QTRY_VERIFY(find());
+            QTRY_VERIFY(!form->isLoading());
+            QTest::qWait(50);
+            QWidget *dialog = form->window();
+            saveScreenshot(dialog, name);
+            for (const QString &button : buttons) {
+                QWidget *b = findByName(form, button);
+                QVERIFY(b);
+                const QRect r(b->mapTo(dialog, QPoint(0, 0)), b->size());
+                QVERIFY2(b->isVisible() && dialog->rect().contains(r) &&
+                             (dialog != m_host.get() || window.contains(r)),
+                         qPrintable(button));
+            }
+            const QWidget *category = findByName(form, "expenseCategory");
+            const QWidget *currency = findByName(form, "expenseCurrency");
+            const bool sideBySide = category->mapTo(dialog, QPoint(0, 0)).y() ==
+                                    currency->mapTo(dialog, QPoint(0, 0)).y();
+            QCOMPARE(sideBySide, width >= 720);
+            Q_EMIT form->closeRequested();
+        };
+        QCoro::Task<bool> creating = showExpenseCreateDialog(screen, ExpensesAccess::admin());
+        formDialog(QStringLiteral("expenseCreateDialog"),
+                   QStringLiteral("expenses_new_dialog_%1").arg(width),
+                   {"expenseSaveDraft", "expenseApprovePay", "expenseClose"});
+        waitForTask(std::move(creating));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoro::Task<bool> editing =
+            showExpenseEditorDialog(screen, ExpensesAccess::admin(), page->rows().first());
+        formDialog(QStringLiteral("expenseEditorDialog"),
+                   QStringLiteral("expenses_edit_dialog_%1").arg(width),
+                   {"expenseSave", "expenseClose"});
+        waitForTask(std::move(editing));
     }
 
     // ---- the shell ------------------------------------------------------------------------

@@ -2,6 +2,7 @@
 // save order (with a failing picture step and its retry) and the catalogue screen.
 
 #include "core/network/api_client.h"
+#include "core/network/http_client.h"
 #include "core/network/http_failure.h"
 #include "features/admin/services/api/service_items_api.h"
 #include "features/admin/services/create_service_dialog.h"
@@ -15,6 +16,7 @@
 #include "shared/ui/tillora_toasts.h"
 #include "support/appearance.h"
 #include "support/fake_server.h"
+#include "support/short_deadline.h"
 #include "support/task_wait.h"
 #include "support/test_main.h"
 #include "support/widget_helpers.h"
@@ -273,6 +275,42 @@ private Q_SLOTS:
         const FakeRequest upload = m_server.requestsTo("POST", "service-items/41/image/").last();
         QVERIFY(upload.part(QStringLiteral("image")));
         QCOMPARE(upload.part(QStringLiteral("image"))->fileName, QStringLiteral("wash.png"));
+    }
+
+    // A create that got no answer: the next save looks for the item and sends none when the
+    // server holds it.
+    void dialogCreateWithoutAnAnswer_data() { addArrivalRows(); }
+    void dialogCreateWithoutAnAnswer()
+    {
+        QFETCH(bool, arrived);
+        m_server.on("POST", "service-items/",
+                    FakeReply::json(201, j("{'id':41,'name':'Wash'}")).delayed(3000));
+        m_server.on("GET", "service-items/", [this, arrived](const FakeRequest &) {
+            const bool sent = !m_server.requestsTo("POST", "service-items/").isEmpty();
+            return FakeReply::json(200, arrived && sent
+                                            ? j("[{'id':41,'name':'Wash','code':null}]")
+                                            : j("[{'id':7,'name':'Wash bay','code':'WB'}]"));
+        });
+        m_host = std::make_unique<QWidget>();
+        m_host->resize(900, 700);
+        m_host->show();
+        auto *dialog = new CreateServiceDialog(m_host.get(), 1);
+        QCoro::Task<int> closing = awaitDialog(dialog);
+        QTRY_VERIFY(dialog->isVisible());
+        findByName<TilloraTextField>(dialog, QStringLiteral("serviceName"))
+            ->setText(QStringLiteral("Wash"));
+        {
+            const ShortDeadline deadline(800);
+            waitForTask(dialog->save(), 10000);
+        }
+        QVERIFY(!dialog->errorText().isEmpty());
+        QVERIFY(!dialog->isEdit());
+        m_server.on("POST", "service-items/", FakeReply::json(201, j("{'id':42,'name':'Wash'}")));
+        waitForTask(dialog->save());
+        QVERIFY(dialog->saved());
+        QCOMPARE(dialog->saved()->value("id").toInt(), arrived ? 41 : 42);
+        QCOMPARE(waitForTask(std::move(closing)), int(QDialog::Accepted));
+        QCOMPARE(m_server.requestsTo("POST", "service-items/").size(), arrived ? 1 : 2);
     }
 
     void dialogEditsWithoutAnIdSendNothing()

@@ -3,6 +3,7 @@
 // list and the services expenses list's grouping.
 
 #include "core/network/api_client.h"
+#include "core/network/http_client.h"
 #include "core/network/http_failure.h"
 #include "features/admin/services/api/service_records.h"
 #include "features/admin/services/models/product_expense_rows.h"
@@ -17,14 +18,17 @@
 #include "shared/ui/tillora_load_failure_panel.h"
 #include "shared/ui/tillora_text_field.h"
 #include "shared/ui/tillora_toasts.h"
+#include "shared/widgets/payment_note_editor_dialog.h"
 #include "support/appearance.h"
 #include "support/fake_server.h"
+#include "support/short_deadline.h"
 #include "support/task_wait.h"
 #include "support/test_main.h"
 #include "support/widget_helpers.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QSignalSpy>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -56,6 +60,20 @@ QList<QJsonObject> objs(const char *text)
 Decimal d(const char *text)
 {
     return *Decimal::parse(QString::fromLatin1(text));
+}
+
+// A payment from one of the fake server's cash accounts (1 is dollars, 2 is shillings).
+MoneyPaymentEntry payment(qint64 accountId, const char *currency, const char *amount)
+{
+    MoneyPaymentEntry entry;
+    entry.account = QJsonObject{
+        {QStringLiteral("id"), accountId},
+        {QStringLiteral("name"), QStringLiteral("Cash %1").arg(QLatin1String(currency))},
+        {QStringLiteral("currency"), QLatin1String(currency)}};
+    entry.accountId = accountId;
+    entry.currency = QLatin1String(currency);
+    entry.amount = d(amount);
+    return entry;
 }
 
 ServicesAccess only(std::initializer_list<QString> codes)
@@ -114,6 +132,15 @@ protected:
         m_host->resize(size);
         m_host->show();
         return widget;
+    }
+
+    // A money expense editor of business 1 for an administrator.
+    ServicesTabExpenseNew *adminEditor()
+    {
+        ServicesExpenseEditorOptions o;
+        o.businessId = 1;
+        o.access = ServicesAccess::admin();
+        return host(new ServicesTabExpenseNew(o));
     }
 
 private Q_SLOTS:
@@ -222,13 +249,6 @@ private Q_SLOTS:
     void rules()
     {
         using namespace services_expense_rules;
-        QCOMPARE(messageTypeFor(QStringLiteral("Created, then failed")),
-                 TilloraMessageType::success);
-        QCOMPARE(messageTypeFor(
-                     QStringLiteral("The account currency must match each payment currency.")),
-                 TilloraMessageType::info);
-        QCOMPARE(messageTypeFor(QStringLiteral("Select Business first.")),
-                 TilloraMessageType::warning);
         QCOMPARE(uniqueCurrencyCodes({QStringLiteral(" usd"), QStringLiteral("USD"), QString(),
                                       QJsonValue(), QStringLiteral("sos")}),
                  (QStringList{"USD", "SOS"}));
@@ -251,20 +271,16 @@ private Q_SLOTS:
         QCOMPARE(paymentSummary(entries, QStringLiteral(" R1 ")),
                  QStringLiteral("3 payments  |  USD 14.00  |  SOS 5,000  |  Ref: R1"));
         QCOMPARE(paymentSummary({}, QString()), QStringLiteral("No payments added"));
-        QCOMPARE(paymentNote(QStringLiteral("R-7"), 2, 2, d("150000"), QStringLiteral("SOS"),
-                             QStringLiteral("USD"), d("6")),
-                 QStringLiteral("R-7 | Payment 2/2: SOS 150,000 | USD equivalent 6.00"));
-        QCOMPARE(paymentNote(QString(), 1, 1, d("20"), QStringLiteral("USD"), QStringLiteral("USD"),
-                             d("20")),
+        QCOMPARE(
+            paymentNote(QStringLiteral("R-7"), 2, 2, d("150000"), QStringLiteral("SOS"), d("6")),
+            QStringLiteral("R-7 | Payment 2/2: SOS 150,000 | USD equivalent 6.00"));
+        QCOMPARE(paymentNote(QString(), 1, 1, d("20"), QStringLiteral("USD"), d("20")), QString());
+        // The equivalent is in dollars whatever the base: a shilling payment names it, a dollar
+        // payment needs none, and one without a known dollar value has none.
+        QCOMPARE(paymentNote(QString(), 1, 1, d("2580"), QStringLiteral("KES"), d("20")),
+                 QStringLiteral("USD equivalent 20.00"));
+        QCOMPARE(paymentNote(QString(), 1, 1, d("2580"), QStringLiteral("KES"), std::nullopt),
                  QString());
-        // In a business whose base is SLSH, a SLSH payment has no equivalent and a dollar
-        // payment names the base's.
-        QCOMPARE(paymentNote(QString(), 1, 1, d("20"), QStringLiteral("SLSH"),
-                             QStringLiteral("SLSH"), d("20")),
-                 QString());
-        QCOMPARE(paymentNote(QString(), 1, 1, d("2"), QStringLiteral("USD"), QStringLiteral("SLSH"),
-                             d("17000")),
-                 QStringLiteral("SLSH equivalent 17000.00"));
     }
 
     // The rate by the inverse pair is kept as the server gave it and divided by.
@@ -278,10 +294,7 @@ private Q_SLOTS:
         m_server.on(
             "GET", "products/products/config/",
             FakeReply::json(200, j("{'base_currency':'USD','enabled_currencies':['SOS']}")));
-        ServicesExpenseEditorOptions o;
-        o.businessId = 1;
-        o.access = ServicesAccess::admin();
-        auto *editor = host(new ServicesTabExpenseNew(o));
+        auto *editor = adminEditor();
         QTRY_VERIFY(editor->currencySettingsLoaded());
         QCOMPARE(editor->enabledCurrencies(), (QStringList{"USD", "SOS"}));
         QTRY_VERIFY(editor->knownRate(QStringLiteral("SOS")).has_value());
@@ -313,24 +326,11 @@ private Q_SLOTS:
             if (n == 2) return FakeReply::json(500, j("{'detail':'Server busy'}"));
             return FakeReply::json(201, j("{'id':1}"));
         });
-        ServicesExpenseEditorOptions o;
-        o.businessId = 1;
-        o.access = ServicesAccess::admin();
-        auto *editor = host(new ServicesTabExpenseNew(o));
+        auto *editor = adminEditor();
         QTRY_VERIFY(editor->knownRate(QStringLiteral("SOS")).has_value());
         editor->setDescription(QStringLiteral("Generator repair"));
         editor->setReference(QStringLiteral("R-7"));
-        MoneyPaymentEntry usd;
-        usd.account = obj("{'id':1,'name':'Cash USD','currency':'USD'}");
-        usd.accountId = 1;
-        usd.currency = QStringLiteral("USD");
-        usd.amount = d("100");
-        MoneyPaymentEntry sos = usd;
-        sos.account = obj("{'id':2,'name':'Cash SOS','currency':'SOS'}");
-        sos.accountId = 2;
-        sos.currency = QStringLiteral("SOS");
-        sos.amount = d("150000");
-        editor->setPayments({usd, sos});
+        editor->setPayments({payment(1, "USD", "100"), payment(2, "SOS", "150000")});
         useAppearance(false);
         saveScreenshot(m_host.get(), QStringLiteral("services_money_form_light"));
         waitForTask(editor->saveMoneyExpense());
@@ -355,6 +355,103 @@ private Q_SLOTS:
         QCOMPARE(TilloraToasts::activeToast()->property("message").toString(),
                  QStringLiteral("2 expense payments saved (DRAFT)."));
         QVERIFY(editor->payments().isEmpty());
+    }
+
+    // Three payments; the second post fails. Edit Payments keeps the one the server holds, and
+    // saving again sends only the other two: the server ends with three.
+    void editPaymentsAfterAPartialFailure()
+    {
+        std::atomic<int> posts{0};
+        std::atomic<int> held{0};
+        m_server.on("POST", "service-expenses/", [&posts, &held](const FakeRequest &) {
+            if (++posts == 2) return FakeReply::json(500, j("{'detail':'Server busy'}"));
+            ++held;
+            return FakeReply::json(201, j("{'id':1}"));
+        });
+        auto *editor = adminEditor();
+        QTRY_VERIFY(editor->knownRate(QStringLiteral("SOS")).has_value());
+        QTRY_COMPARE(editor->accounts().size(), 2);
+        editor->setDescription(QStringLiteral("Generator repair"));
+        editor->setPayments(
+            {payment(1, "USD", "100"), payment(2, "SOS", "150000"), payment(1, "USD", "20")});
+        waitForTask(editor->saveMoneyExpense());
+        QCOMPARE(held.load(), 1);
+
+        int rowsOffered = -1;
+        DialogResponder::Scope apply([&rowsOffered](QDialog *dialog) {
+            if (auto *note = qobject_cast<PaymentNoteEditorDialog *>(dialog)) {
+                rowsOffered = note->rowCount();
+                note->finish(PaymentNoteEditorAction::primary);
+            }
+        });
+        waitForTask(editor->openPaymentsDialog());
+        QCOMPARE(rowsOffered, 2);
+        QCOMPARE(editor->payments().size(), 3);
+        QVERIFY(editor->payments().at(0).posted);
+        waitForTask(editor->saveMoneyExpense());
+        QCOMPARE(held.load(), 3);
+        QCOMPARE(posts.load(), 4);
+        QVERIFY(editor->payments().isEmpty());
+    }
+
+    // A post that got no answer is looked for before it is sent again.
+    void aPostWithoutAnAnswerIsNotMadeTwice()
+    {
+        std::atomic<int> posts{0};
+        m_server.on("POST", "service-expenses/", [&posts](const FakeRequest &) {
+            ++posts;
+            return FakeReply::json(201, j("{'id':1}")).delayed(3000);
+        });
+        m_server.on("GET", "service-expenses/",
+                    FakeReply::json(200, j("[{'id':1,'amount':'100.00','currency':'USD',"
+                                           "'pay_from_account':1,'description':'Generator',"
+                                           "'note':''}]")));
+        auto *editor = adminEditor();
+        editor->setDescription(QStringLiteral("Generator"));
+        editor->setPayments({payment(1, "USD", "100")});
+        {
+            const ShortDeadline deadline(800);
+            waitForTask(editor->saveMoneyExpense(), 10000);
+        }
+        QCOMPARE(posts.load(), 1);
+        QVERIFY(editor->payments().at(0).unconfirmed);
+        QCOMPARE(TilloraToasts::activeToast()->property("kind").toInt(),
+                 int(TilloraMessageType::error));
+        QSignalSpy saved(editor, &ServicesTabExpenseNew::saved);
+        waitForTask(editor->saveMoneyExpense());
+        QCOMPARE(posts.load(), 1);
+        QCOMPARE(saved.count(), 1);
+        QVERIFY(!m_server.requestsTo("GET", "service-expenses/").isEmpty());
+    }
+
+    // A category create that got no answer is looked for in the categories read again.
+    void aCategoryWithoutAnAnswer_data() { addArrivalRows(); }
+    void aCategoryWithoutAnAnswer()
+    {
+        QFETCH(bool, arrived);
+        m_server.on("POST", "expense-categories/",
+                    FakeReply::json(201, j("{'id':9,'name':'Fuel'}")).delayed(3000));
+        m_server.on("GET", "expense-categories/", [this, arrived](const FakeRequest &) {
+            const bool sent = !m_server.requestsTo("POST", "expense-categories/").isEmpty();
+            return FakeReply::json(
+                200, arrived && sent ? j("[{'id':3,'name':'Repairs'},{'id':9,'name':'Fuel'}]")
+                                     : j("[{'id':3,'name':'Repairs'}]"));
+        });
+        auto *editor = adminEditor();
+        QTRY_COMPARE(editor->categories().size(), 1);
+        DialogResponder::Scope answer([](QDialog *dialog) {
+            if (dialog->objectName() != QStringLiteral("addCategoryDialog")) return;
+            findByName<TilloraTextField>(dialog, "categoryName")->setText(QStringLiteral("Fuel"));
+            dialog->accept();
+        });
+        {
+            const ShortDeadline deadline(800);
+            waitForTask(editor->addExpenseCategory(), 10000);
+        }
+        QCOMPARE(m_server.requestsTo("POST", "expense-categories/").size(), 1);
+        QCOMPARE(editor->selectedCategoryId(), arrived ? std::optional<qint64>(9) : std::nullopt);
+        QCOMPARE(TilloraToasts::activeToast()->property("kind").toInt(),
+                 int(arrived ? TilloraMessageType::success : TilloraMessageType::error));
     }
 
     void moneySaveChecksBeforeSending()

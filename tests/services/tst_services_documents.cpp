@@ -4,6 +4,7 @@
 // and the services dashboard (reader, scale and labels, filters, overlapping loads).
 
 #include "core/network/api_client.h"
+#include "core/network/http_client.h"
 #include "features/admin/services/services_access.h"
 #include "features/admin/services/services_currency.h"
 #include "features/admin/services/services_dashboard_rules.h"
@@ -12,11 +13,14 @@
 #include "features/admin/services/services_usage_line_dialog.h"
 #include "features/admin/services/services_usage_rules.h"
 #include "platform/dialogs.h"
+#include "shared/ui/tillora_button.h"
+#include "shared/ui/tillora_load_failure_panel.h"
 #include "shared/ui/tillora_toasts.h"
 #include "shared/widgets/document_editor/tillora_document_editor.h"
 #include "shared/widgets/product_picker.h"
 #include "support/appearance.h"
 #include "support/fake_server.h"
+#include "support/short_deadline.h"
 #include "support/task_wait.h"
 #include "support/test_main.h"
 #include "support/widget_helpers.h"
@@ -67,6 +71,12 @@ const char *kDraft = "{'id':5,'status':'DRAFT','category':3,'note':'Wash',"
                      "{'id':11,'product':1,'product_name':'Shampoo','product_sku':'SH-1',"
                      "'product_uom':'bottle','warehouse':4,'warehouse_name':'Main','qty':'2',"
                      "'unit_cost_usd':'4.25','note':''}]}";
+
+// A reply of `body`: a page of HTML when it starts with '<', JSON otherwise.
+FakeReply reply(int status, const QByteArray &body)
+{
+    return body.startsWith('<') ? FakeReply::html(status, body) : FakeReply::json(status, body);
+}
 
 } // namespace
 
@@ -210,9 +220,9 @@ private Q_SLOTS:
             << "{'standing_raw':0,'product_avg_cost':'1,250.50','backend_price_base':'USD'}"
             << ""
             << "1250.50";
-        QTest::newRow("missing price base is the base") << "{'selling_raw':'12'}"
-                                                        << ""
-                                                        << "12.00";
+        QTest::newRow("missing price base is the dollar") << "{'selling_raw':'12'}"
+                                                          << ""
+                                                          << "12.00";
         QTest::newRow("another price base through its rate")
             << "{'selling_raw':5700,'backend_price_base':'SLSH'}"
             << "570"
@@ -235,11 +245,13 @@ private Q_SLOTS:
         QFETCH(QString, picked);
         QFETCH(QString, slshRate);
         QFETCH(QString, cost);
-        const auto rate = [&slshRate](const QString &code) -> std::optional<Decimal> {
+        // The editor's conversion into dollars: by the shilling's rate per dollar when known.
+        const auto toUsd = [&slshRate](Decimal amount,
+                                       const QString &code) -> std::optional<Decimal> {
             if (code != QStringLiteral("SLSH") || slshRate.isEmpty()) return std::nullopt;
-            return Decimal::parse(slshRate);
+            return amount / *Decimal::parse(slshRate);
         };
-        const auto got = unitCostFromPicked(obj(picked), QStringLiteral("USD"), rate);
+        const auto got = unitCostFromPicked(obj(picked), toUsd);
         QCOMPARE(got ? got->fixed(2) : QString(), cost);
     }
 
@@ -322,6 +334,113 @@ private Q_SLOTS:
                  QStringLiteral("No items added yet."));
         QVERIFY(bool(e->documentEditor()->inputs().onAddItem));
         QVERIFY(!e->canApproveProductUsage());
+    }
+
+    // A usage create that got no answer is looked for before another is sent.
+    void aCreateWithoutAnAnswer_data() { addArrivalRows(); }
+    void aCreateWithoutAnAnswer()
+    {
+        QFETCH(bool, arrived);
+        m_server.on("POST", "service-usages/",
+                    FakeReply::json(201, j("{'id':8,'status':'DRAFT','lines':[]}")).delayed(3000));
+        m_server.on("GET", "service-usages/", [this, arrived](const FakeRequest &) {
+            QJsonArray held;
+            const QList<FakeRequest> sent = m_server.requestsTo("POST", "service-usages/");
+            if (arrived && !sent.isEmpty()) {
+                QJsonObject usage = sent.first().jsonObject();
+                usage.insert("id", 8);
+                usage.insert("lines", QJsonArray());
+                held << usage;
+            }
+            return FakeReply::json(200, QJsonDocument(held).toJson());
+        });
+        ServicesTabExpenseNew *e = editor(std::nullopt, ServicesAccess::admin());
+        QVERIFY(e);
+        e->setUsageNote(QStringLiteral("Wash bay"));
+        {
+            const ShortDeadline deadline(800);
+            waitForTask(e->createProductUsage(), 10000);
+        }
+        QVERIFY(!e->currentUsage());
+        m_server.on("POST", "service-usages/",
+                    FakeReply::json(201, j("{'id':9,'status':'DRAFT','lines':[]}")));
+        waitForTask(e->createProductUsage());
+        QVERIFY(e->currentUsage());
+        QCOMPARE(e->currentUsage()->value("id").toInt(), arrived ? 8 : 9);
+        QCOMPARE(m_server.requestsTo("POST", "service-usages/").size(), arrived ? 1 : 2);
+    }
+
+    // A toast's kind is the outcome's: a refusal whose words hold "created" is an error.
+    void productToastsFollowTheOutcome()
+    {
+        m_server.on("POST", "service-usages/",
+                    FakeReply::json(400, j("{'detail':'A usage was already created today.'}")));
+        ServicesTabExpenseNew *e = editor(std::nullopt, ServicesAccess::admin());
+        QVERIFY(e);
+        waitForTask(e->createProductUsage());
+        QVERIFY(toastText().startsWith(QStringLiteral("Create failed: ")));
+        QVERIFY(toastText().contains(QStringLiteral("created")));
+        QCOMPARE(TilloraToasts::activeToast()->property("kind").toInt(),
+                 int(TilloraMessageType::error));
+        QVERIFY(e->createPanel()->isVisible());
+    }
+
+    // Stores that fail to load are a failure with Retry, never "No active stores found."
+    void storesThatFailToLoadShowRetry_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::newRow("an object for the list") << 200 << j("{'detail':'x'}");
+        QTest::newRow("a server failure") << 500 << j("{'detail':'Server down'}");
+        QTest::newRow("a page of HTML") << 500 << QByteArray("<html><body>Oops</body></html>");
+    }
+    void storesThatFailToLoadShowRetry()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        m_server.on("GET", "inventory/warehouses/", reply(status, body));
+        ServicesExpenseEditorOptions o;
+        o.businessId = 1;
+        o.mode = ExpenseMode::products;
+        o.access = ServicesAccess::admin();
+        auto *e = host(new ServicesTabExpenseNew(o));
+        QTRY_VERIFY(!e->warehousesError().isEmpty());
+        auto *failure = findByName<TilloraLoadFailurePanel>(e, "productExpenseStoresFailure");
+        QVERIFY(failure && failure->isVisible());
+        QVERIFY(!findByName<QWidget>(e, "productExpenseNoStores")->isVisible());
+        m_server.on("GET", "inventory/warehouses/",
+                    FakeReply::json(200, j("[{'id':4,'name':'Main'}]")));
+        click(failure->retryButton());
+        QTRY_COMPARE(e->warehouses().size(), 1);
+        QVERIFY(!failure->isVisible());
+    }
+
+    // In a business whose base is the shilling, the dollar unit costs are shown converted by the
+    // dollar's rate, and a product's shilling cost is kept in dollars.
+    void dollarCostsInAShillingBusiness()
+    {
+        m_server.on(
+            "GET", "business-settings/me/",
+            FakeReply::json(200, j("{'base_currency':'KES','enabled_currencies':['KES']}")));
+        m_server.on("GET", "payments/fxrates/latest/?base=KES&quote=USD",
+                    FakeReply::json(200, j("{'rate':'0.0078125'}"))); // 128 shillings a dollar
+        ServicesTabExpenseNew *e = editor(5, ServicesAccess::admin());
+        QVERIFY(e);
+        QTRY_VERIFY(e->knownRate(QStringLiteral("USD")).has_value());
+        auto row = pendingRow(e, "4", "2.5");
+        QCOMPARE(row->currency, QStringLiteral("KES"));
+        e->appendUsageRow(row);
+        const TilloraDocumentLine line = e->documentEditor()->inputs().lines.last();
+        QCOMPARE(line.unitPriceText, QStringLiteral("KES 320.00"));
+        QCOMPARE(line.totalText, QStringLiteral("KES 1,280.00"));
+        QCOMPARE(e->usdToNative(d("10"), QStringLiteral("KES")), std::optional(d("1280")));
+        QCOMPARE(e->nativeToUsd(d("1280"), QStringLiteral("KES")), std::optional(d("10")));
+
+        m_picked = obj("{'line_type':'PRODUCT','product_id':2,'name':'Wax','standing_raw':1280,"
+                       "'backend_price_base':'KES'}");
+        auto picked = e->newUsageRow();
+        waitForTask(e->pickProductIntoRow(picked, false));
+        QCOMPARE(picked->unitCost, QStringLiteral("10.00"));
     }
 
     void documentStates_data()
@@ -423,6 +542,35 @@ private Q_SLOTS:
         QCOMPARE(sent.at(2).jsonObject().value("warehouse").toInt(), 4);
         QCOMPARE(sent.at(2).jsonObject().value("usage").toInt(), 5);
         QCOMPARE(e->usageTotal(), d("28.5"));
+    }
+
+    // A line post that got no answer is looked for in the usage before it is sent again.
+    void aLineWithoutAnAnswer_data() { addArrivalRows(); }
+    void aLineWithoutAnAnswer()
+    {
+        QFETCH(bool, arrived);
+        m_server.on("POST", "service-usage-lines/",
+                    FakeReply::json(201, j("{'id':12}")).delayed(3000));
+        ServicesTabExpenseNew *e = editor(5, ServicesAccess::admin());
+        QVERIFY(e);
+        auto row = pendingRow(e, "1", "2");
+        e->appendUsageRow(row);
+        {
+            const ShortDeadline deadline(800);
+            QVERIFY(!waitForTask(e->saveProductsUsage(), 10000));
+        }
+        QVERIFY(!row->saved);
+        if (arrived) {
+            QString after = QString::fromLatin1(j(kDraft));
+            after.replace(QStringLiteral("]}"),
+                          QStringLiteral(",{\"id\":12,\"product\":2,\"qty\":\"1\"}]}"));
+            m_server.on("GET", "service-usages/5/", FakeReply::json(200, after.toUtf8()));
+        }
+        m_server.on("POST", "service-usage-lines/", FakeReply::json(201, j("{'id':13}")));
+        QVERIFY(waitForTask(e->saveProductsUsage()));
+        QVERIFY(row->saved);
+        QCOMPARE(row->lineId, std::optional<qint64>(arrived ? 12 : 13));
+        QCOMPARE(m_server.requestsTo("POST", "service-usage-lines/").size(), arrived ? 1 : 2);
     }
 
     // While rows are posted, no line can be removed or shown in another currency.
@@ -818,6 +966,24 @@ private Q_SLOTS:
                  wide);
         QCOMPARE(showsText(dash, QStringLiteral("Filters")), !wide);
         saveScreenshot(m_host.get(), name);
+    }
+
+    // A dashboard reply that is no record is a failure with Retry, never a month of zeros.
+    void dashboardUnreadableReplies_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::newRow("a list for the record") << 200 << j("[{'kpis':{'revenue_usd':5}}]");
+        QTest::newRow("a page of HTML") << 500 << QByteArray("<html><body>Oops</body></html>");
+    }
+    void dashboardUnreadableReplies()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        m_server.on("GET", "dashboard/overview/", reply(status, body));
+        auto *dash = host(new ServicesDashboardTab(qint64(1), ServicesAccess::admin()));
+        QTRY_VERIFY(dash->errorText().has_value());
+        QVERIFY(findByName<QWidget>(dash, "servicesDashboardRetry")->isVisible());
     }
 
     void dashboardFailureAndNoBusiness()

@@ -344,32 +344,44 @@ private Q_SLOTS:
                  std::optional<Decimal>(d("11000")));
     }
 
-    // In a business whose base is not the dollar, the base is the pivot: records' figures are
-    // base amounts, rates are asked per unit of the base, and the labels name it.
-    void aBaseOtherThanTheDollarIsThePivot()
+    // In a business whose base is not the dollar, the base is the pivot and the records' "_usd"
+    // figures are dollars: they are shown converted by the dollar's rate, which is asked for even
+    // when the business has not enabled the dollar.
+    void usdFiguresInAShillingBusiness()
     {
         m_server.on("GET", "business-settings/me/",
-                    FakeReply::json(200, j("{'services_enabled': true, 'base_currency': 'SLSH',"
-                                           " 'enabled_currencies': ['SLSH', 'USD']}")));
-        m_server.on("GET", "payments/fxrates/latest/?base=SLSH&quote=USD",
-                    FakeReply::json(200, j("{'rate':'0.0001'}")));
+                    FakeReply::json(200, j("{'services_enabled': true, 'base_currency': 'KES',"
+                                           " 'enabled_currencies': ['KES']}")));
+        m_server.on("GET", "payments/fxrates/latest/?base=KES&quote=USD",
+                    FakeReply::json(200, j("{'rate':'0.0078125'}")));
         ServicesCurrencyScope scope;
         scope.show();
         QTRY_VERIFY(scope.data().loaded);
         const ServicesCurrencyData data = scope.data();
-        QCOMPARE(data.baseCurrency, QStringLiteral("SLSH"));
-        QCOMPARE(data.rates.value(QStringLiteral("SLSH")), d("1"));
-        QCOMPARE(data.rates.value(QStringLiteral("USD")), d("0.0001"));
-        QCOMPARE(data.displayCurrencyLabel(), QStringLiteral("SLSH"));
-        QCOMPARE(data.columnLabel(QStringLiteral("TOTAL")), QStringLiteral("TOTAL (SLSH)"));
-        QCOMPARE(data.valueInCurrency(d("10"), QStringLiteral("USD")), d("100000"));
+        QCOMPARE(data.baseCurrency, QStringLiteral("KES"));
+        QCOMPARE(data.rates.value(QStringLiteral("KES")), d("1"));
+        QCOMPARE(data.rates.value(QStringLiteral("USD")), d("0.0078125"));
+        QCOMPARE(data.displayCurrencyLabel(), QStringLiteral("KES"));
+        QCOMPARE(data.columnLabel(QStringLiteral("TOTAL")), QStringLiteral("TOTAL (KES)"));
+        // 10 dollars at 0.0078125 dollars a shilling are 1,280 shillings.
+        QCOMPARE(data.valueInCurrency(d("10"), QStringLiteral("USD")), d("1280"));
+        QCOMPARE(data.moneyFromUsd(d("10")), data.money(d("1280"), QStringLiteral("KES")));
+        QCOMPARE(data.chartValueFromUsd(d("10")), 1280.0);
+        QCOMPARE(data.usdFigures().toBase(d("10")), std::optional(d("1280")));
+        // A base amount stays as it is.
         QCOMPARE(data.valueInCurrency(d("2500")), d("2500"));
-        QCOMPARE(data.moneyFromUsd(d("2500")), data.money(d("2500"), QStringLiteral("SLSH")));
-        bool askedPerBase = false;
+        bool askedForTheDollar = false;
         for (const FakeRequest &r : m_server.requestsTo("GET", "payments/fxrates/latest/"))
-            askedPerBase = askedPerBase || (r.queryValue(QStringLiteral("base")) == "SLSH" &&
-                                            r.queryValue(QStringLiteral("quote")) == "USD");
-        QVERIFY(askedPerBase);
+            askedForTheDollar =
+                askedForTheDollar || (r.queryValue(QStringLiteral("base")) == "KES" &&
+                                      r.queryValue(QStringLiteral("quote")) == "USD");
+        QVERIFY(askedForTheDollar);
+
+        // Without the dollar's rate a dollar figure is shown as dollars, never as shillings.
+        ServicesCurrencyData noRate = data;
+        noRate.rates.remove(QStringLiteral("USD"));
+        QCOMPARE(noRate.moneyFromUsd(d("10")), noRate.money(d("10"), QStringLiteral("USD")));
+        QVERIFY(noRate.moneyFromUsd(d("10")) != noRate.money(d("10"), QStringLiteral("KES")));
     }
 
     // Two loads in quick succession: the later one's data stays, even when its reply comes

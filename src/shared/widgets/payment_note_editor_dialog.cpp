@@ -2,6 +2,7 @@
 
 #include "core/theme/app_text_styles.h"
 #include "platform/dialogs.h"
+#include "shared/data/tillora_currencies.h"
 #include "shared/ui/tillora_button.h"
 #include "shared/ui/tillora_fit_scroll_area.h"
 #include "shared/ui/tillora_flow_layout.h"
@@ -225,12 +226,15 @@ PaymentNoteEditorDialog::PaymentNoteEditorDialog(QWidget *context, PaymentNoteEd
             TilloraButtonVariant::outline, m_o.secondaryIcon, actionsBox);
         secondary->setObjectName(QStringLiteral("paymentNoteSecondary"));
         actions->addWidget(secondary);
+        m_secondary = secondary;
     }
     auto *primary = new TilloraButton(
         m_o.primaryLabel, [this] { finish(PaymentNoteEditorAction::primary); },
         TilloraButtonVariant::primary, m_o.primaryIcon, actionsBox);
     primary->setObjectName(QStringLiteral("paymentNotePrimary"));
     actions->addWidget(primary);
+    m_primary = primary;
+    m_actions = actionsBox;
     column->addWidget(actionsBox);
     column->addStretch(1);
 
@@ -275,6 +279,20 @@ double PaymentNoteEditorDialog::rowsBaseTotal(int except) const
     return total;
 }
 
+double PaymentNoteEditorDialog::overTolerance() const
+{
+    double tolerance = kTolerance;
+    if (!m_o.remainderCovers || !m_o.nativeToBase) return tolerance;
+    for (const Row &row : m_rows) {
+        if (toDouble(row.amount) <= 0) continue;
+        const QString code = currencyOf(row.account);
+        const int decimals = qBound(0, TilloraCurrencies::decimalPlacesFor(code), 6);
+        const std::optional<double> unit = m_o.nativeToBase(std::pow(10.0, -decimals), code);
+        if (unit && std::isfinite(*unit)) tolerance = qMax(tolerance, *unit);
+    }
+    return tolerance;
+}
+
 double PaymentNoteEditorDialog::availableBase() const
 {
     double v = m_o.availableBaseAmount;
@@ -292,14 +310,15 @@ PaymentNoteEditorDialog::Summary PaymentNoteEditorDialog::summary() const
     s.total = rowsBaseTotal();
     s.rateMissing = !std::isfinite(s.total);
     const double diff = s.rateMissing ? 0 : s.available - s.total;
-    s.remaining = s.rateMissing || std::abs(diff) <= kTolerance ? 0 : qMax(diff, 0.0);
-    s.overLimit = m_o.limitToAvailable && !s.rateMissing && s.total > s.available + kTolerance;
-    s.overpaid = !s.rateMissing && diff < -kTolerance;
+    const double over = overTolerance();
+    s.remaining = s.rateMissing || (diff <= kTolerance && diff >= -over) ? 0 : qMax(diff, 0.0);
+    s.overLimit = m_o.limitToAvailable && !s.rateMissing && s.total > s.available + over;
+    s.overpaid = !s.rateMissing && diff < -over;
     s.payingText = s.rateMissing ? QStringLiteral("-") : m_o.moneyText(s.total, base);
     s.remainingCaption = s.overpaid ? QStringLiteral("Overpaid") : QStringLiteral("Remaining");
     if (s.rateMissing)
         s.remainingText = QStringLiteral("FX required");
-    else if (diff >= -kTolerance)
+    else if (diff >= -over)
         s.remainingText = m_o.moneyText(s.remaining, base);
     else
         s.remainingText = QStringLiteral("Over by ") + m_o.moneyText(-diff, base);
@@ -346,8 +365,13 @@ void PaymentNoteEditorDialog::applyRemainder(int preferred)
     if (!std::isfinite(others)) return;
     const double rest = qMax(available - others, 0.0);
     const QString code = currencyOf(m_rows[target].account);
-    const std::optional<double> native =
-        m_o.baseToNative ? m_o.baseToNative(rest, code) : std::nullopt;
+    std::optional<double> native = m_o.baseToNative ? m_o.baseToNative(rest, code) : std::nullopt;
+    if (native && m_o.remainderCovers && std::isfinite(*native)) {
+        // Up to the currency's smallest unit, so the rows never fall short of the amount.
+        const double scale =
+            std::pow(10.0, qBound(0, TilloraCurrencies::decimalPlacesFor(code), 6));
+        native = std::ceil(*native * scale - 1e-6) / scale;
+    }
     setRowAmount(target, native && *native > 0 ? m_o.amountInputText(*native, code) : QString());
 }
 
@@ -476,7 +500,8 @@ void PaymentNoteEditorDialog::finish(PaymentNoteEditorAction action)
                                                 "currency."));
         return;
     }
-    if (m_o.limitToAvailable && total > available + kTolerance) {
+    if (m_submitting) return;
+    if (m_o.limitToAvailable && total > available + overTolerance()) {
         showTilloraWarning(this, m_o.limitExceededMessage);
         return;
     }
@@ -499,8 +524,52 @@ void PaymentNoteEditorDialog::finish(PaymentNoteEditorAction action)
         showTilloraWarning(this, m_o.missingAmountMessage);
         return;
     }
-    m_result = PaymentNoteEditorResult{reference(), entries, m_fullPaid, action};
+    const PaymentNoteEditorResult result{reference(), entries, m_fullPaid, action};
+    if (m_o.submit) {
+        submit(result);
+        return;
+    }
+    m_result = result;
     accept();
+}
+
+QCoro::Task<> PaymentNoteEditorDialog::submit(PaymentNoteEditorResult result)
+{
+    const QPointer<PaymentNoteEditorDialog> self(this);
+    setSubmitting(true);
+    bool done = false;
+    try {
+        QCoro::Task<bool> sending = m_o.submit(result);
+        done = co_await std::move(sending);
+    } catch (...) {
+        // The caller shows its own failure; the dialog stays for another try.
+    }
+    if (!self || m_closed) co_return;
+    setSubmitting(false);
+    if (!done) co_return;
+    m_result = result;
+    accept();
+}
+
+void PaymentNoteEditorDialog::setSubmitting(bool on)
+{
+    m_submitting = on;
+    if (m_content) {
+        for (QWidget *child : m_content->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+            if (child != m_actions) child->setEnabled(!on);
+    }
+    if (m_actions) {
+        for (QWidget *child : m_actions->findChildren<QWidget *>())
+            child->setEnabled(!on);
+    }
+    if (m_primary) m_primary->setLoading(on);
+}
+
+void PaymentNoteEditorDialog::reject()
+{
+    // A payment being sent is waited for: closing now would hide its answer.
+    if (m_submitting) return;
+    TilloraDialogShell::reject();
 }
 
 void PaymentNoteEditorDialog::rebuildRows()

@@ -17,6 +17,7 @@ class QVBoxLayout;
 
 namespace mirvanto {
 
+class TilloraButton;
 class TilloraLabel;
 class TilloraTextField;
 
@@ -90,6 +91,14 @@ struct PaymentNoteEditorOptions
     // The same, built again at every redraw with the current totals; wins over headerBuilder.
     std::function<QWidget *(std::function<void()> refresh, PaymentNoteEditorTotals totals)>
         liveHeaderBuilder;
+    // When set, finishing hands the result to it while the dialog stays open and busy (no row,
+    // field or button takes input and it cannot be closed); it closes with the result when the
+    // answer is true and stays as it was, rows kept, when it is false.
+    std::function<QCoro::Task<bool>(PaymentNoteEditorResult result)> submit;
+    // The row that takes the rest ("Full paid") is rounded up to its currency's decimals so the
+    // rows cover the amount, and a total over it by less than one smallest unit of a row's
+    // currency counts as exact: every split over accounts in other currencies can balance.
+    bool remainderCovers = false;
 };
 
 // Records how an amount owed is paid: rows of an amount in an account's currency, a reference,
@@ -104,6 +113,8 @@ public:
     ~PaymentNoteEditorDialog() override;
 
     std::optional<PaymentNoteEditorResult> result() const { return m_result; }
+    // While the submit step of the options runs.
+    bool isSubmitting() const { return m_submitting; }
 
     struct Summary
     {
@@ -135,6 +146,8 @@ public:
     void finish(PaymentNoteEditorAction action);
     void refreshHeader();
 
+    void reject() override;
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -149,6 +162,10 @@ private:
     QString currencyOf(const QVariant &account) const;
     static double toDouble(QString text);
     double rowsBaseTotal(int except = -1) const;
+    // How far the rows may pass the available amount and still count as exact.
+    double overTolerance() const;
+    QCoro::Task<> submit(PaymentNoteEditorResult result);
+    void setSubmitting(bool on);
     double availableBase() const;
     void applyRemainder(int preferred = -1);
     void formatRowAmount(int row);
@@ -161,10 +178,14 @@ private:
     QList<Row> m_rows;
     bool m_fullPaid = false;
     bool m_closed = false;
+    bool m_submitting = false;
     int m_generation = 0; // of the row widgets
     std::optional<PaymentNoteEditorResult> m_result;
 
     QWidget *m_content = nullptr;
+    QWidget *m_actions = nullptr;
+    TilloraButton *m_primary = nullptr;
+    TilloraButton *m_secondary = nullptr;
     TilloraTextField *m_reference = nullptr;
     QCheckBox *m_fullPaidBox = nullptr;
     QVBoxLayout *m_headerSlot = nullptr;

@@ -3,6 +3,8 @@
 #include "core/currency/tillora_currency_state.h"
 
 #include "core/network/error_message.h"
+#include "core/network/http_failure.h"
+#include "core/network/limited_wait.h"
 #include "core/theme/operations_theme_colors.h"
 #include "core/utils/lenient.h"
 #include "core/utils/number_format.h"
@@ -15,6 +17,7 @@
 #include "shared/ui/tillora_button.h"
 #include "shared/ui/tillora_dialog_shell.h"
 #include "shared/ui/tillora_feedback.h"
+#include "shared/ui/tillora_fit_scroll_area.h"
 #include "shared/ui/tillora_icon.h"
 #include "shared/ui/tillora_icons.h"
 #include "shared/ui/tillora_input_style.h"
@@ -35,11 +38,46 @@
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QTimer>
+
 #include <QVBoxLayout>
+#include <exception>
+#include <memory>
 
 namespace mirvanto {
 
 namespace {
+
+// How long a create may take before what it made is looked for.
+constexpr int kCreateWait = 25000;
+
+QCoro::Task<> createInto(ExpensesApi api, ExpenseFields fields, std::shared_ptr<QJsonObject> out)
+{
+    QCoro::Task<QJsonObject> creating = api.createExpense(std::move(fields));
+    *out = co_await std::move(creating);
+}
+
+// Groups by three without reading the digits as a number (no length limit).
+QString groupedDigits(const QString &digits)
+{
+    QString grouped;
+    const qsizetype n = digits.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        if (i > 0 && (n - i) % 3 == 0) grouped += QLatin1Char(',');
+        grouped += digits[i];
+    }
+    return grouped;
+}
+
+bool unanswered(const std::exception_ptr &error)
+{
+    try {
+        if (error) std::rethrow_exception(error);
+    } catch (const ExpensesUnanswered &) {
+        return true;
+    } catch (...) {
+    }
+    return HttpFailure::isTimeout(error);
+}
 
 constexpr qint64 kAddCategory = -1;
 
@@ -285,18 +323,21 @@ ExpensesNewPage::ExpensesNewPage(ExpensesAccess access, QJsonObject row, QWidget
 
 void ExpensesNewPage::buildForm()
 {
-    m_formView = new QScrollArea;
-    auto *scroll = static_cast<QScrollArea *>(m_formView);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
     auto *holder = new QWidget;
     auto *holderLayout = new QVBoxLayout(holder);
     holderLayout->setContentsMargins(16, 16, 16, 16);
     auto *card = expenses_ui::card(QStringLiteral("expensesNewCard"), 12);
     card->setMaximumWidth(620);
-    holderLayout->addWidget(card, 0, Qt::AlignHCenter | Qt::AlignTop);
+    // As wide as the dialog allows (up to 620 px) and centred, never as narrow as its fields.
+    card->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    holderLayout->addWidget(card, 0, Qt::AlignTop);
     holderLayout->addStretch(1);
-    scroll->setWidget(holder);
+    // The dialog is as high as the whole form (buttons included) and scrolls only on a low
+    // window.
+    auto *scroll = new TilloraFitScrollArea(holder);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    m_formView = scroll;
 
     auto *column = new QVBoxLayout(card);
     column->setContentsMargins(18, 16, 18, 16);
@@ -387,6 +428,7 @@ void ExpensesNewPage::buildForm()
     m_stack->addWidget(m_formView);
 
     connect(m_amount, &QLineEdit::textChanged, this, [this] { syncAmountPresentation(); });
+    connect(m_amount, &QLineEdit::editingFinished, this, [this] { syncAmountPresentation(false); });
     connect(m_categoryBox, &QComboBox::activated, this, [this](int index) {
         const QVariant value = m_categoryBox->itemData(index);
         if (value.toLongLong() == kAddCategory) {
@@ -437,7 +479,14 @@ void ExpensesNewPage::placeFields(bool compact)
 void ExpensesNewPage::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    const bool compact = event->size().width() < kCompactWidth;
+    // The screen decides, not the dialog: a 700 px dialog in a wide window puts fields side by
+    // side, and the fields hold their widths down to a 420 px form.
+    // A dialog that is a window of its own stands for the window under it.
+    const QWidget *screen = window();
+    if (screen && screen != this && screen->parentWidget())
+        screen = screen->parentWidget()->window();
+    const int screenWidth = screen ? screen->width() : event->size().width();
+    const bool compact = screenWidth < kCompactWidth || event->size().width() < 420;
     if (compact != m_compact) placeFields(compact);
 }
 
@@ -462,25 +511,49 @@ QString ExpensesNewPage::presentAmount(const QString &text, bool zeroDecimal, bo
         QString t = text;
         return t.remove(QLatin1Char(','));
     }
-    // The whole part only: "12.50" is twelve, not one thousand two hundred and fifty.
+    // Whole units, rounded half away from zero: "12.50" is thirteen, not one thousand two
+    // hundred and fifty.
     const qsizetype point = text.indexOf(QLatin1Char('.'));
     const QString whole = point >= 0 ? text.left(point) : text;
+    const auto isDigit = [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); };
     QString digits;
     for (const QChar c : whole)
-        if (c >= QLatin1Char('0') && c <= QLatin1Char('9')) digits += c;
+        if (isDigit(c)) digits += c;
+    if (keepPoint && point >= 0) {
+        // While the user types, the decimals stay as typed; they are rounded when the field is
+        // left, the currency changes or the form is saved.
+        QString decimals;
+        for (const QChar c : text.mid(point + 1))
+            if (isDigit(c)) decimals += c;
+        while (digits.size() > 1 && digits.startsWith(QLatin1Char('0')))
+            digits.remove(0, 1);
+        if (digits.isEmpty()) digits = QStringLiteral("0");
+        return groupedDigits(digits) + QLatin1Char('.') + decimals;
+    }
+    QChar firstDecimal;
+    if (point >= 0) {
+        for (const QChar c : text.mid(point + 1))
+            if (isDigit(c)) {
+                firstDecimal = c;
+                break;
+            }
+    }
+    const bool roundsUp = !firstDecimal.isNull() && firstDecimal >= QLatin1Char('5');
+    if (!firstDecimal.isNull() && digits.isEmpty()) digits = QStringLiteral("0");
+    if (roundsUp) {
+        // Add one to the digit text itself (no length limit).
+        qsizetype i = digits.size() - 1;
+        while (i >= 0 && digits[i] == QLatin1Char('9'))
+            digits[i--] = QLatin1Char('0');
+        if (i >= 0)
+            digits[i] = QChar(digits[i].unicode() + 1);
+        else
+            digits.prepend(QLatin1Char('1'));
+    }
     while (digits.size() > 1 && digits.startsWith(QLatin1Char('0')))
         digits.remove(0, 1);
     if (digits.isEmpty()) return {};
-    const QString tail =
-        keepPoint && text.contains(QLatin1Char('.')) ? QStringLiteral(".") : QString();
-    // Group by three without reading the digits as a number (no length limit).
-    QString grouped;
-    const qsizetype n = digits.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        if (i > 0 && (n - i) % 3 == 0) grouped += QLatin1Char(',');
-        grouped += digits[i];
-    }
-    return grouped + tail;
+    return groupedDigits(digits);
 }
 
 void ExpensesNewPage::syncAmountPresentation(bool typing)
@@ -637,6 +710,7 @@ void ExpensesNewPage::selectAccount(std::optional<qint64> id)
 
 void ExpensesNewPage::changeCurrency(const QString &code)
 {
+    m_currencyPicked = true;
     m_currency = normalizeCurrency(code);
     if (!(m_account && accountExists(*m_account) && accountCurrency(m_account) == m_currency))
         m_account = preferredAccountFor(m_currency);
@@ -682,6 +756,8 @@ QCoro::Task<> ExpensesNewPage::load()
         m_categories = std::move(categories);
         m_accounts = std::move(accounts);
         if (m_editor && m_loads == ticket && !m_row.isEmpty()) fillFromRow();
+        // A new expense starts in the business's base currency until the user picks another.
+        if (!m_editor && !m_currencyPicked) m_currency = m_base;
         m_currency = normalizeCurrency(m_currency);
         if (!(m_account && accountExists(*m_account) && accountCurrency(m_account) == m_currency))
             m_account = preferredAccountFor(m_currency);
@@ -773,21 +849,43 @@ QCoro::Task<> ExpensesNewPage::addNewCategory()
     QCoro::Task<int> closing = awaitDialog(dialog);
     const int result = co_await std::move(closing);
     if (!self || result != QDialog::Accepted) co_return;
+    std::exception_ptr failure;
     try {
-        QCoro::Task<QJsonObject> creating = m_api.createCategory(nameText, codeText);
-        const QJsonObject created = co_await std::move(creating);
+        std::optional<qint64> createdId;
+        bool arrived = false;
+        try {
+            QCoro::Task<QJsonObject> creating = m_api.createCategory(nameText, codeText);
+            const QJsonObject created = co_await std::move(creating);
+            createdId = idOf(created.value(QStringLiteral("id")));
+            arrived = true;
+        } catch (const ExpensesUnanswered &) {
+            // No answer: the categories read again tell whether it arrived.
+            failure = std::current_exception();
+        }
         QCoro::Task<QList<QJsonObject>> reading = m_api.categories();
         QList<QJsonObject> categories = co_await std::move(reading);
         if (!self) co_return;
         m_categories = std::move(categories);
-        m_category = idOf(created.value(QStringLiteral("id")));
+        const QString wanted = nameText.trimmed();
+        for (const QJsonObject &c : m_categories) {
+            if (arrived) break;
+            const QString name = c.value(QStringLiteral("name")).toString().trimmed();
+            if (name.compare(wanted, Qt::CaseInsensitive) != 0) continue;
+            createdId = idOf(c.value(QStringLiteral("id")));
+            arrived = true;
+        }
+        if (arrived) {
+            m_category = createdId;
+            refreshCategories();
+            toast(QStringLiteral("Category created"));
+            co_return;
+        }
         refreshCategories();
-        toast(QStringLiteral("Category created"));
     } catch (...) {
-        if (!self) co_return;
-        toast(QStringLiteral("Create category failed: ") +
-              expenses_ui::errorText(std::current_exception()));
+        failure = std::current_exception();
     }
+    if (!self) co_return;
+    toast(QStringLiteral("Create category failed: ") + expenses_ui::errorText(failure));
 }
 
 void ExpensesNewPage::setSaving(bool saving)
@@ -834,8 +932,10 @@ QCoro::Task<> ExpensesNewPage::save(bool approveNow)
         toast(QStringLiteral("Pay From account must use ") + m_currency);
         co_return;
     }
-    QString amountText = m_amount->text().trimmed().remove(QLatin1Char(','));
-    if (zeroDecimal() && amountText.endsWith(QLatin1Char('.'))) amountText.chop(1);
+    QString amountText = m_amount->text().trimmed();
+    // A currency without decimals takes whole units, rounded half away from zero.
+    if (zeroDecimal()) amountText = presentAmount(amountText, true, false);
+    amountText.remove(QLatin1Char(','));
     const std::optional<Decimal> amount = Decimal::parse(amountText);
     if (!amount || !amount->isPositive()) {
         toast(QStringLiteral("Enter a valid Amount (> 0)"));
@@ -856,16 +956,44 @@ QCoro::Task<> ExpensesNewPage::save(bool approveNow)
         fields.payFrom = m_account;
         qint64 id = 0;
         if (!m_createdId && m_expenseId) m_createdId = m_expenseId;
+        if (!m_createdId && m_unconfirmedCreate) {
+            // An earlier create got no answer: what it made is looked for before sending again.
+            QCoro::Task<std::optional<qint64>> finding =
+                m_api.findCreatedExpense(*m_unconfirmedCreate);
+            const std::optional<qint64> found = co_await std::move(finding);
+            if (!self) co_return;
+            if (found) m_createdId = found;
+            m_unconfirmedCreate.reset();
+        }
         if (m_createdId) {
             // The draft of an earlier try exists: it takes the fields as they are now.
             id = *m_createdId;
             QCoro::Task<QJsonObject> updating = m_api.updateExpense(id, fields);
             co_await std::move(updating);
         } else {
-            QCoro::Task<QJsonObject> creating = m_api.createExpense(fields);
-            const QJsonObject created = co_await std::move(creating);
-            id = idOf(created.value(QStringLiteral("id"))).value_or(0);
-            if (self && id > 0) m_createdId = id;
+            auto created = std::make_shared<QJsonObject>();
+            QCoro::Task<> creating = createInto(m_api, fields, created);
+            QCoro::Task<LimitedWait> waiting =
+                LimitedWait::within(std::move(creating), kCreateWait);
+            const LimitedWait outcome = co_await std::move(waiting);
+            if (!self) co_return;
+            if (outcome.outcome != LimitedWait::Outcome::Done) {
+                if (outcome.outcome == LimitedWait::Outcome::Failed && !unanswered(outcome.error))
+                    std::rethrow_exception(outcome.error);
+                // No answer: it may have been saved all the same.
+                m_unconfirmedCreate = fields;
+                QCoro::Task<std::optional<qint64>> finding = m_api.findCreatedExpense(fields);
+                const std::optional<qint64> found = co_await std::move(finding);
+                if (!self) co_return;
+                m_unconfirmedCreate.reset();
+                if (!found)
+                    throw UserFacingError(QStringLiteral(
+                        "The server did not answer in time and the expense has not arrived. "
+                        "Save again to send it."));
+                created->insert(QStringLiteral("id"), *found);
+            }
+            id = idOf(created->value(QStringLiteral("id"))).value_or(0);
+            if (id > 0) m_createdId = id;
         }
         if (approveNow) {
             if (id < 1)

@@ -87,6 +87,9 @@ public:
     QStringList currencyOptions() const;
     QString accountCurrency(std::optional<qint64> id) const;
     std::optional<qint64> preferredAccountFor(const QString &currency) const;
+    // The Add New Category dialog (the category list's last choice) and the create it asks for;
+    // a create that got no answer is looked for among the categories read again.
+    QCoro::Task<> addNewCategory();
 
 Q_SIGNALS:
     void saved(bool approved);
@@ -107,7 +110,6 @@ private:
     void setSaving(bool saving);
     void toast(const QString &text);
     QCoro::Task<> pickDate();
-    QCoro::Task<> addNewCategory();
     bool zeroDecimal() const;
     bool accountExists(qint64 id) const;
     bool usable(const QJsonObject &account) const;
@@ -156,6 +158,9 @@ private:
     QJsonObject m_row;
     std::optional<qint64> m_expenseId;
     QString m_rowCurrency;
+    bool m_currencyPicked = false;
+    // The fields of a create that got no answer, until what it made has been looked for.
+    std::optional<ExpenseFields> m_unconfirmedCreate;
 };
 
 } // namespace mirvanto

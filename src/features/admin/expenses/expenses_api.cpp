@@ -7,6 +7,7 @@
 #include "core/utils/lenient.h"
 #include "core/utils/ordered_json.h"
 #include "features/admin/expenses/expenses_currency.h"
+#include "features/admin/expenses/models/expense_rows.h"
 #include "features/admin/services/api/service_records.h"
 #include "platform/user_facing_error.h"
 
@@ -47,6 +48,8 @@ template <typename T> QCoro::Task<T> guarded(QCoro::Task<T> task)
         }
     } catch (const HttpFailure &failure) {
         if (failure.kind() == HttpFailure::Kind::BadData) throw;
+        if (failure.kind() == HttpFailure::Kind::Timeout)
+            throw ExpensesUnanswered(ExpensesApi::failureText(failure));
         throw UserFacingError(ExpensesApi::failureText(failure));
     }
 }
@@ -130,10 +133,12 @@ QString ExpensesApi::firstError(const OrderedJson &object)
 
 QString ExpensesApi::failureText(const HttpFailure &failure)
 {
-    QString text =
-        QStringLiteral("HTTP ") +
-        (failure.hasResponse() ? QString::number(failure.status()) : QStringLiteral("null"));
-    if (!failure.hasResponse()) return text;
+    // Only a reply the server gave reads "HTTP <status>"; a time-out, a lost connection or a
+    // reply refused on the way (too large, unreadable) keeps the failure's own words.
+    const bool answered = failure.kind() == HttpFailure::Kind::BadResponse &&
+                          (failure.status() < 200 || failure.status() > 299);
+    if (!answered) return failure.message();
+    QString text = QStringLiteral("HTTP ") + QString::number(failure.status());
     const OrderedJson body = OrderedJson::body(failure.rawBody(), failure.body());
     if (body.isObject()) {
         if (body.keys.isEmpty()) return text;
@@ -420,6 +425,40 @@ QCoro::Task<QJsonObject> ExpensesApi::createExpense(ExpenseFields fields) const
     co_return objectReply(reply);
 }
 
+QCoro::Task<std::optional<qint64>> ExpensesApi::findCreatedExpense(ExpenseFields fields) const
+{
+    const QDate today = QDate::currentDate();
+    const QJsonObject sent = createBody(fields, today);
+    const QDate day = QDate::fromString(sent.value(QStringLiteral("expense_date")).toString(),
+                                        QStringLiteral("yyyy-MM-dd"));
+    ExpensesListQuery query;
+    query.from = day.isValid() ? day : today;
+    query.to = query.from;
+    query.payFromAccountId = fields.payFrom;
+    query.categoryId = fields.category;
+    QCoro::Task<QList<QJsonObject>> reading = list(query);
+    const QList<QJsonObject> rows = co_await std::move(reading);
+    const auto text = [](const QJsonObject &o, const char *key) {
+        return lenient::textForm(o.value(QLatin1String(key))).trimmed();
+    };
+    const auto amount = [](const QJsonValue &v) {
+        return lenient::toDecimalStrippingCommasOrNull(v);
+    };
+    std::optional<qint64> found;
+    for (const QJsonObject &row : rows) {
+        if (!expense_rows::isMoney(row)) continue;
+        const bool same = amount(row.value(QStringLiteral("amount"))) ==
+                              amount(sent.value(QStringLiteral("amount"))) &&
+                          text(row, "currency").toUpper() == text(sent, "currency") &&
+                          text(row, "vendor") == text(sent, "vendor") &&
+                          text(row, "reference") == text(sent, "reference");
+        if (!same) continue;
+        const std::optional<qint64> id = lenient::toInt64OrNull(row.value(QStringLiteral("id")));
+        if (id && *id > 0 && (!found || *id > *found)) found = id;
+    }
+    co_return found;
+}
+
 QCoro::Task<QJsonObject> ExpensesApi::updateExpense(qint64 id, ExpenseFields fields) const
 {
     QCoro::Task<HttpResponse> request =
@@ -507,6 +546,34 @@ QCoro::Task<QJsonObject> ExpensesApi::createRecurringExpense(RecurringExpenseFie
         guarded(m_client->post(kRecurringPath, recurringBody(fields)));
     const HttpResponse reply = co_await std::move(request);
     co_return objectReply(reply);
+}
+
+QCoro::Task<std::optional<QJsonObject>>
+ExpensesApi::findRecurringExpense(RecurringExpenseFields fields) const
+{
+    const QJsonObject sent = recurringBody(fields);
+    QCoro::Task<QList<QJsonObject>> reading = recurringExpenses();
+    const QList<QJsonObject> held = co_await std::move(reading);
+    const auto text = [](const QJsonObject &o, const char *key) {
+        return lenient::textForm(o.value(QLatin1String(key))).trimmed();
+    };
+    const auto id = [](const QJsonObject &o, const char *key) {
+        const QJsonValue v = o.value(QLatin1String(key));
+        return lenient::toInt64OrNull(v.isObject() ? v.toObject().value(QStringLiteral("id")) : v);
+    };
+    std::optional<QJsonObject> found;
+    for (const QJsonObject &t : held) {
+        const bool same =
+            lenient::toDecimalStrippingCommasOrNull(t.value(QStringLiteral("amount"))) ==
+                lenient::toDecimalStrippingCommasOrNull(sent.value(QStringLiteral("amount"))) &&
+            text(t, "currency").toUpper() == text(sent, "currency") &&
+            id(t, "category") == id(sent, "category") &&
+            id(t, "pay_from") == id(sent, "pay_from") &&
+            text(t, "vendor") == text(sent, "vendor") && text(t, "note") == text(sent, "note");
+        if (!same) continue;
+        if (!found || id(t, "id") > id(*found, "id")) found = t;
+    }
+    co_return found;
 }
 
 QCoro::Task<> ExpensesApi::setRecurringActive(qint64 id, bool active) const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/money/decimal.h"
+#include "platform/user_facing_error.h"
 
 #include <QDate>
 #include <QJsonObject>
@@ -67,8 +68,16 @@ struct RecurringExpenseFields
 // another). The list merges the module's money expenses with the services module's money
 // expenses and product expenses into one kind of row ("_expense_source" "service" or "product";
 // the module's own rows have none, which reads as "money"). Every failed request is raised as a
-// UserFacingError whose text is "HTTP ", the status (the word null when no reply came) and, after
-// " • ", the reply's first error.
+// UserFacingError whose text is "HTTP ", the status and, after " • ", the reply's first error;
+// a request the server did not answer keeps its own text (ExpensesUnanswered for a time-out).
+// The failure of a request that got no answer in time: the server may still have acted on it,
+// so a create is read back before it is sent again.
+class ExpensesUnanswered : public UserFacingError
+{
+public:
+    using UserFacingError::UserFacingError;
+};
+
 class ExpensesApi
 {
 public:
@@ -86,6 +95,10 @@ public:
     QCoro::Task<QList<QJsonObject>> recurringExpenses() const;
 
     QCoro::Task<QJsonObject> createExpense(ExpenseFields fields) const;
+    // The id of the newest money expense of the fields' day that carries what createExpense
+    // would have sent for them (amount, currency, category, account, vendor, reference); none
+    // when the server holds none. Throws when the list cannot be read.
+    QCoro::Task<std::optional<qint64>> findCreatedExpense(ExpenseFields fields) const;
     QCoro::Task<QJsonObject> updateExpense(qint64 id, ExpenseFields fields) const;
     QCoro::Task<> approve(qint64 id, QString note, QList<ExpensePayment> payments,
                           std::optional<QString> reference) const;
@@ -100,6 +113,9 @@ public:
     static std::optional<Decimal> rateOf(const std::optional<QJsonObject> &reply);
     QCoro::Task<QJsonObject> createCategory(QString name, QString code) const;
     QCoro::Task<QJsonObject> createRecurringExpense(RecurringExpenseFields fields) const;
+    // The newest monthly template the server holds with these fields, when there is one.
+    QCoro::Task<std::optional<QJsonObject>>
+    findRecurringExpense(RecurringExpenseFields fields) const;
     QCoro::Task<> setRecurringActive(qint64 id, bool active) const;
 
     // The bodies the writes send (tests read them too).

@@ -33,16 +33,17 @@ std::optional<Decimal> presentAmount(const QJsonObject &row, QLatin1String key)
 
 QString ExpensesCurrencyData::productCostCurrency()
 {
-    return QStringLiteral("USD");
+    return UsdFigures::currency();
+}
+
+UsdFigures ExpensesCurrencyData::usdFigures() const
+{
+    return UsdFigures{display.baseCurrencyLabel(), usdPerBase};
 }
 
 std::optional<Decimal> ExpensesCurrencyData::usdToBase(Decimal usd) const
 {
-    if (display.baseCurrencyLabel() == productCostCurrency()) return usd;
-    if (!usdPerBase || !usdPerBase->isPositive()) return std::nullopt;
-    const Decimal base = Decimal::convert(usd, *usdPerBase, Decimal::RateDirection::Divide);
-    if (!base.isValid()) return std::nullopt;
-    return base;
+    return usdFigures().toBase(usd);
 }
 
 std::optional<Decimal> ExpensesCurrencyData::baseAmountOfRow(const QJsonObject &row) const

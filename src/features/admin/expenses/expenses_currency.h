@@ -6,6 +6,7 @@
 
 #include "core/money/decimal.h"
 #include "shared/data/tillora_currency_display_data.h"
+#include "shared/data/usd_figures.h"
 
 #include <QJsonObject>
 #include <QPointer>
@@ -50,6 +51,8 @@ struct ExpensesCurrencyData
         return display.valueInDisplayCurrency(amount, display.baseCurrencyLabel());
     }
 
+    // The reader of the server's US-dollar figures for this business.
+    UsdFigures usdFigures() const;
     // A US-dollar amount in the base currency; none without a rate.
     std::optional<Decimal> usdToBase(Decimal usd) const;
     // The row's amount in the base currency: a product row's US-dollar total converted (none

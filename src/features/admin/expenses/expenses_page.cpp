@@ -18,6 +18,7 @@
 #include "shared/ui/tillora_button.h"
 #include "shared/ui/tillora_confirm_dialog.h"
 #include "shared/ui/tillora_dialog_shell.h"
+#include "shared/ui/tillora_fit_scroll_area.h"
 #include "shared/ui/tillora_flow_layout.h"
 #include "shared/ui/tillora_icon_button.h"
 #include "shared/ui/tillora_icons.h"
@@ -337,16 +338,17 @@ ExpensesPage::ExpensesPage(Options options, QWidget *parent)
     auto *cardsPageLayout = new QVBoxLayout(m_cardsPage);
     cardsPageLayout->setContentsMargins(0, 0, 0, 0);
     cardsPageLayout->setSpacing(0);
-    auto *cardsScroll = new QScrollArea(m_cardsPage);
-    cardsScroll->setObjectName(QStringLiteral("expensesCards"));
-    cardsScroll->setWidgetResizable(true);
-    cardsScroll->setFrameShape(QFrame::NoFrame);
-    cardsScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto *cardsHolder = new QWidget;
     m_cardsColumn = new QVBoxLayout(cardsHolder);
     m_cardsColumn->setContentsMargins(0, 0, 0, 0);
     m_cardsColumn->setSpacing(8);
-    cardsScroll->setWidget(cardsHolder);
+    // As high as its cards: the page scrolls them, so a card's actions are never hidden under
+    // a second, inner scroll.
+    auto *cardsScroll = new TilloraFitScrollArea(cardsHolder, m_cardsPage);
+    cardsScroll->setObjectName(QStringLiteral("expensesCards"));
+    cardsScroll->setWidgetResizable(true);
+    cardsScroll->setFrameShape(QFrame::NoFrame);
+    cardsScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_cardsView = cardsScroll;
     cardsPageLayout->addWidget(cardsScroll, 1);
     m_area->addWidget(m_cardsPage);
@@ -512,12 +514,13 @@ void ExpensesPage::arrangeForWidth()
         m_exportButton->setFixedWidth(122);
     }
 
-    // Columns: the fixed ones and two that share the rest (2.1 : 1.5), at least 1180 px in all.
-    const int fixedWidths[] = {48, 108, 0, 140, 0, 130, 140, 108, 84};
+    // Columns: the fixed ones and two that share the rest (2.1 : 1.5). The table fits the page
+    // from kTableWidth up, so the Action column (the way to approve) stays in sight.
+    const int fixedWidths[] = {44, 112, 0, 112, 0, 124, 128, 104, 64};
     int fixedSum = 0;
     for (int v : fixedWidths)
         fixedSum += v;
-    const int total = qMax(w - 32 - 20, 1180); // margins, borders, a vertical scroll bar
+    const int total = qMax(w - 32 - 20, kTableWidth); // margins, borders, a vertical scroll bar
     const int flexible = total - fixedSum;
     for (int c = 0; c < ExpenseRowsModel::kColumns; ++c) {
         int width = fixedWidths[c];
@@ -661,8 +664,9 @@ void ExpensesPage::refreshList()
         m_model->setPage(pageRows, slice.start, m_lookups, money, m_o.access,
                          OperationsThemeColors::operationsMuted());
         // Narrower than the columns need: the table scrolls sideways under its rows.
-        const int scrollBar =
-            width() - 32 - 20 < 1180 ? m_table->horizontalScrollBar()->sizeHint().height() : 0;
+        const int scrollBar = width() - 32 - 20 < kTableWidth
+                                  ? m_table->horizontalScrollBar()->sizeHint().height()
+                                  : 0;
         m_table->setFixedHeight(40 + 40 * int(pageRows.size()) + scrollBar + 2);
         m_tableBox->layout()->addWidget(m_pager);
         m_area->setCurrentWidget(m_tableView);
@@ -756,9 +760,13 @@ QWidget *ExpensesPage::makeCard(const QJsonObject &row, int number)
         auto *actions = new QHBoxLayout;
         actions->addStretch(1);
         if (approve) {
+            const bool approving = isApproving(row);
             auto *b = new TilloraIconButton(
-                QStringLiteral("verified"), QStringLiteral("Approve"),
-                [this, row] { approveRow(row); }, card);
+                QStringLiteral("verified"),
+                approving ? QStringLiteral("Approving…") : QStringLiteral("Approve"),
+                approving ? std::function<void()>()
+                          : std::function<void()>([this, row] { approveRow(row); }),
+                card);
             b->setObjectName(QStringLiteral("expenseCardApprove"));
             b->setBoxSize(32);
             b->setGlyphSize(20);
@@ -879,8 +887,8 @@ void ExpensesPage::resizeEvent(QResizeEvent *event)
     const bool wide = event->size().width() >= kWideWidth;
     const bool pagerRow = event->size().width() - 32 >= 700;
     const bool pagerWas = event->oldSize().width() - 32 >= 700;
-    const bool sideways = event->size().width() - 32 - 20 < 1180;
-    const bool sidewaysWas = event->oldSize().width() - 32 - 20 < 1180;
+    const bool sideways = event->size().width() - 32 - 20 < kTableWidth;
+    const bool sidewaysWas = event->oldSize().width() - 32 - 20 < kTableWidth;
     arrangeForWidth();
     if (wide != m_wide || pagerRow != pagerWas || sideways != sidewaysWas) {
         m_wide = wide;
@@ -1291,7 +1299,11 @@ void ExpensesPage::showRowMenu(const QJsonObject &row, const QPoint &at)
     menu->setObjectName(QStringLiteral("expenseRowMenu"));
     menu->setAttribute(Qt::WA_DeleteOnClose);
     if (edit) menu->addAction(QStringLiteral("Edit"), this, [this, row] { openRow(row); });
-    if (approve) menu->addAction(QStringLiteral("Approve"), this, [this, row] { approveRow(row); });
+    if (approve && isApproving(row)) {
+        menu->addAction(QStringLiteral("Approving…"))->setEnabled(false);
+    } else if (approve) {
+        menu->addAction(QStringLiteral("Approve"), this, [this, row] { approveRow(row); });
+    }
     if (remove) menu->addAction(QStringLiteral("Delete"), this, [this, row] { deleteRow(row); });
     menu->popup(at);
 }
@@ -1449,6 +1461,17 @@ QCoro::Task<QVariant> ExpensesPage::chooseAccount()
     co_return picked;
 }
 
+bool ExpensesPage::isApproving(const QJsonObject &row) const
+{
+    return m_approving.contains(approvalKey(row));
+}
+
+QString ExpensesPage::approvalKey(const QJsonObject &row)
+{
+    return lenient::textForm(row.value(QStringLiteral("_expense_source"))).trimmed() +
+           QLatin1Char(':') + QString::number(asInt(row.value(QStringLiteral("id"))));
+}
+
 QCoro::Task<> ExpensesPage::approveRow(QJsonObject row)
 {
     if (!m_o.access.canApprove()) {
@@ -1457,7 +1480,22 @@ QCoro::Task<> ExpensesPage::approveRow(QJsonObject row)
         co_return;
     }
     const qint64 id = asInt(row.value(QStringLiteral("id")));
-    if (id <= 0 || m_busy) co_return;
+    if (id <= 0) co_return;
+    // One approval per expense at a time: its control stays busy until the server answers.
+    const QString key = approvalKey(row);
+    if (m_approving.contains(key)) co_return;
+    QPointer self(this);
+    m_approving.insert(key);
+    refreshList();
+    QCoro::Task<> approving = runApproval(row, id);
+    co_await std::move(approving);
+    if (!self) co_return;
+    m_approving.remove(key);
+    refreshList();
+}
+
+QCoro::Task<> ExpensesPage::runApproval(QJsonObject row, qint64 id)
+{
     QPointer self(this);
     if (!isMoney(row)) {
         m_busy = true;
@@ -1582,16 +1620,33 @@ QCoro::Task<> ExpensesPage::approveRow(QJsonObject row)
     o.primaryIcon = QStringLiteral("payments");
     o.secondaryLabel = QStringLiteral("Approve Default");
     o.secondaryIcon = QStringLiteral("check_circle");
+    // The dialog stays open and busy while the approval is sent, and keeps its rows when the
+    // server refuses it, so a split payment is never typed twice.
+    o.remainderCovers = true;
+    o.submit = [self, id](PaymentNoteEditorResult result) -> QCoro::Task<bool> {
+        if (!self) co_return false;
+        QCoro::Task<bool> sending = self->sendApproval(id, std::move(result));
+        co_return co_await std::move(sending);
+    };
     QCoro::Task<std::optional<PaymentNoteEditorResult>> asking =
         showPaymentNoteEditorDialog(this, std::move(o));
     const std::optional<PaymentNoteEditorResult> result = co_await std::move(asking);
     if (!self || !result) co_return;
+    QCoro::Task<> reload = loadList();
+    co_await std::move(reload);
+    if (!self) co_return;
+    toast(QStringLiteral("Expense approved."), int(TilloraMessageType::success));
+}
 
-    const bool primary = result->action == PaymentNoteEditorAction::primary;
-    const QString reference = result->reference.trimmed();
+QCoro::Task<bool> ExpensesPage::sendApproval(qint64 id, PaymentNoteEditorResult result)
+{
+    QPointer self(this);
+    const auto exact = [](double v) { return Decimal::fromDouble(v).value_or(Decimal()); };
+    const bool primary = result.action == PaymentNoteEditorAction::primary;
+    const QString reference = result.reference.trimmed();
     QList<ExpensePayment> payments;
     if (primary) {
-        for (const PaymentNoteDraftEntry &entry : result->entries) {
+        for (const PaymentNoteDraftEntry &entry : result.entries) {
             const qint64 account =
                 asInt(entry.account.value<QJsonObject>().value(QStringLiteral("id")));
             const Decimal amount = exact(entry.amount);
@@ -1601,13 +1656,13 @@ QCoro::Task<> ExpensesPage::approveRow(QJsonObject row)
         if (payments.isEmpty()) {
             toast(QStringLiteral("Add a payment amount or choose Approve Default."),
                   int(TilloraMessageType::warning));
-            co_return;
+            co_return false;
         }
         const auto problem = m_rates.balanceProblem(
             payments, [this](Decimal a, const QString &c) { return moneyText(a, c); });
         if (problem) {
             toast(*problem, int(TilloraMessageType::warning));
-            co_return;
+            co_return false;
         }
     }
     m_busy = true;
@@ -1618,19 +1673,17 @@ QCoro::Task<> ExpensesPage::approveRow(QJsonObject row)
                                   : QStringLiteral("Expense approved using default account"),
                           payments, reference.isEmpty() ? std::nullopt : std::optional(reference));
         co_await std::move(call);
-        if (!self) co_return;
+        if (!self) co_return false;
         m_busy = false;
-        QCoro::Task<> reload = loadList();
-        co_await std::move(reload);
-        if (!self) co_return;
-        toast(QStringLiteral("Expense approved."), int(TilloraMessageType::success));
+        co_return true;
     } catch (...) {
-        if (!self) co_return;
+        if (!self) co_return false;
         m_busy = false;
         toast(expenses_ui::errorText(std::current_exception()), int(TilloraMessageType::error));
-        // A refused or timed-out approval: show what the server kept.
+        // A refused or timed-out approval: the list behind shows what the server kept.
         loadList();
     }
+    co_return false;
 }
 
 // ---- export ----------------------------------------------------------------------------------

@@ -6,11 +6,13 @@
 #include "features/admin/expenses/expenses_api.h"
 #include "features/admin/expenses/models/expense_approval.h"
 #include "features/admin/expenses/models/expense_rows.h"
+#include "shared/widgets/payment_note_editor_dialog.h"
 
 #include <QDate>
 #include <QJsonObject>
 #include <QList>
 #include <QMap>
+#include <QSet>
 #include <QWidget>
 
 #include <QCoroTask>
@@ -45,6 +47,8 @@ class ExpensesPage : public QWidget
     Q_OBJECT
 public:
     static constexpr int kWideWidth = 900;
+    // The narrowest the table is drawn; below it the table scrolls sideways.
+    static constexpr int kTableWidth = 848;
 
     struct Options
     {
@@ -90,6 +94,8 @@ public:
     QCoro::Task<> loadList();
     QCoro::Task<> boot();
     QCoro::Task<> approveRow(QJsonObject row);
+    // Whether the row's approval is waiting for the user or the server.
+    bool isApproving(const QJsonObject &row) const;
     QCoro::Task<> deleteRow(QJsonObject row);
     QCoro::Task<> openRow(QJsonObject row);
     QCoro::Task<> exportCsv();
@@ -129,6 +135,10 @@ private:
     void showRowMenu(const QJsonObject &row, const QPoint &at);
     void toast(const QString &text, int kind = 3);
     void runInitialAction();
+    static QString approvalKey(const QJsonObject &row);
+    QCoro::Task<> runApproval(QJsonObject row, qint64 id);
+    // The approval's call once the dialog is finished; true when the server took it.
+    QCoro::Task<bool> sendApproval(qint64 id, PaymentNoteEditorResult result);
 
     Options m_o;
     ExpensesApi m_api;
@@ -138,6 +148,7 @@ private:
     bool m_booted = false;
     bool m_initialDone = false;
     bool m_busy = false;
+    QSet<QString> m_approving; // "<source>:<id>" of the rows being approved
     QString m_loadError;
     QList<QJsonObject> m_rows;
     ExpenseLookups m_lookups;

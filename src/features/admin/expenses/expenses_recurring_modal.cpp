@@ -91,8 +91,7 @@ QCoro::Task<> saveFromModal(QPointer<TilloraTitledDialog> dialog,
     };
     setSaving(true);
     try {
-        const ExpensesApi api;
-        QCoro::Task<QJsonObject> creating = api.createRecurringExpense(modal->form()->fields());
+        QCoro::Task<> creating = createRecurringTemplate(modal->form());
         co_await std::move(creating);
         if (dialog) dialog->accept();
     } catch (...) {

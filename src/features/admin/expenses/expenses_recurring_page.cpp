@@ -167,8 +167,7 @@ QCoro::Task<> saveTemplate(QPointer<TilloraTitledDialog> dialog,
     };
     setSaving(true);
     try {
-        const ExpensesApi api;
-        QCoro::Task<QJsonObject> creating = api.createRecurringExpense(form->fields());
+        QCoro::Task<> creating = createRecurringTemplate(form);
         co_await std::move(creating);
         if (dialog) dialog->accept();
     } catch (...) {
@@ -182,6 +181,27 @@ QCoro::Task<> saveTemplate(QPointer<TilloraTitledDialog> dialog,
 } // namespace
 
 // ---- the form ---------------------------------------------------------------------------------
+
+QCoro::Task<> createRecurringTemplate(QPointer<RecurringTemplateForm> form)
+{
+    if (!form) co_return;
+    const RecurringExpenseFields fields = form->fields();
+    const ExpensesApi api;
+    if (form->unconfirmedCreate()) {
+        QCoro::Task<std::optional<QJsonObject>> finding = api.findRecurringExpense(fields);
+        const std::optional<QJsonObject> held = co_await std::move(finding);
+        if (!form) co_return;
+        form->setUnconfirmedCreate(false);
+        if (held) co_return;
+    }
+    try {
+        QCoro::Task<QJsonObject> creating = api.createRecurringExpense(fields);
+        co_await std::move(creating);
+    } catch (const ExpensesUnanswered &) {
+        if (form) form->setUnconfirmedCreate(true);
+        throw;
+    }
+}
 
 RecurringTemplateForm::RecurringTemplateForm(FormData data, bool wide, QWidget *parent)
     : QWidget(parent)
@@ -250,6 +270,7 @@ RecurringTemplateForm::RecurringTemplateForm(FormData data, bool wide, QWidget *
         if (value.isValid()) m_account = value.toLongLong();
     });
     connect(m_amount, &QLineEdit::textChanged, this, [this] { presentAmount(true); });
+    connect(m_amount, &QLineEdit::editingFinished, this, [this] { presentAmount(false); });
 }
 
 void RecurringTemplateForm::selectCategory(std::optional<qint64> id)
@@ -319,7 +340,10 @@ void RecurringTemplateForm::setSaving(bool saving)
 
 QString RecurringTemplateForm::amountText() const
 {
-    QString text = m_amount->text().trimmed().remove(QLatin1Char(','));
+    QString text = m_amount->text().trimmed();
+    // A currency without decimals takes whole units, rounded half away from zero.
+    if (m_data.zeroDecimal(m_currency)) text = ExpensesNewPage::presentAmount(text, true, false);
+    text.remove(QLatin1Char(','));
     if (text.endsWith(QLatin1Char('.'))) text.chop(1);
     return text;
 }

@@ -7,6 +7,7 @@
 
 #include <QJsonObject>
 #include <QList>
+#include <QPointer>
 #include <QSet>
 #include <QWidget>
 
@@ -58,6 +59,9 @@ public:
     // The amount as it is sent: no commas, no trailing point.
     QString amountText() const;
     RecurringExpenseFields fields() const;
+    // An earlier save of these fields got no answer: the server may hold the template already.
+    bool unconfirmedCreate() const { return m_unconfirmedCreate; }
+    void setUnconfirmedCreate(bool unconfirmed) { m_unconfirmedCreate = unconfirmed; }
 
 private:
     void refreshAccounts();
@@ -76,7 +80,12 @@ private:
     QPlainTextEdit *m_note = nullptr;
     QString m_categoryProblem = QStringLiteral("Please select Expense Type");
     bool m_presenting = false;
+    bool m_unconfirmedCreate = false;
 };
+
+// Creates the template of `form`'s fields; after a save that got no answer it first looks for
+// the template on the server and sends none when it is there. Throws what the create throws.
+QCoro::Task<> createRecurringTemplate(QPointer<RecurringTemplateForm> form);
 
 // The new-monthly-template dialog over `context`: it saves by itself and gives true once the
 // server holds the template. It cannot be dismissed while it saves.

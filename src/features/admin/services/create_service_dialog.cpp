@@ -1,6 +1,7 @@
 #include "features/admin/services/create_service_dialog.h"
 
 #include "core/network/api_client.h"
+#include "core/network/http_failure.h"
 #include "core/network/image_cache.h"
 #include "core/theme/operations_theme_colors.h"
 #include "core/utils/json_text.h"
@@ -374,6 +375,20 @@ void CreateServiceDialog::setSaving(bool saving)
     m_submit->setLoading(saving);
 }
 
+QCoro::Task<std::optional<QJsonObject>> CreateServiceDialog::findItem(ServiceItemPayload payload)
+{
+    QCoro::Task<QList<QJsonObject>> listing = ServiceItemsApi::list(payload.business, payload.name);
+    const QList<QJsonObject> items = co_await std::move(listing);
+    const auto same = [](const QJsonValue &value, const QString &text) {
+        return value.toString().trimmed().compare(text.trimmed(), Qt::CaseInsensitive) == 0;
+    };
+    for (const QJsonObject &item : items)
+        if (same(item.value(QStringLiteral("name")), payload.name) &&
+            same(item.value(QStringLiteral("code")), payload.code))
+            co_return item;
+    co_return std::nullopt;
+}
+
 QCoro::Task<> CreateServiceDialog::save()
 {
     if (m_saving) co_return;
@@ -398,8 +413,25 @@ QCoro::Task<> CreateServiceDialog::save()
     try {
         QJsonObject item;
         if (!initial) {
-            QCoro::Task<QJsonObject> creating = ServiceItemsApi::create(payload);
-            item = co_await std::move(creating);
+            std::optional<QJsonObject> held;
+            if (m_createUnconfirmed) {
+                QCoro::Task<std::optional<QJsonObject>> finding = findItem(payload);
+                held = co_await std::move(finding);
+                if (!self) co_return;
+                m_createUnconfirmed = false;
+            }
+            if (held) {
+                item = *held;
+            } else {
+                QCoro::Task<QJsonObject> creating = ServiceItemsApi::create(payload);
+                try {
+                    item = co_await std::move(creating);
+                } catch (...) {
+                    const std::exception_ptr error = std::current_exception();
+                    if (self && HttpFailure::isTimeout(error)) m_createUnconfirmed = true;
+                    throw;
+                }
+            }
         } else {
             const auto id = ServiceItemsApi::wholeId(initial->value(QStringLiteral("id")));
             if (!id)

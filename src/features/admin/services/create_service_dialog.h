@@ -16,6 +16,7 @@ class QLabel;
 
 namespace mirvanto {
 
+struct ServiceItemPayload;
 class TilloraButton;
 class TilloraSwitch;
 class TilloraTextField;
@@ -25,7 +26,8 @@ class TilloraTextField;
 // picture change (an upload, or the removal), and closes only once everything is on the server,
 // with the server's last reply. A failed step keeps everything typed; after a create whose
 // picture step failed the dialog goes on editing the new item, so saving again never creates a
-// second one. While it saves it cannot be closed and its buttons do nothing.
+// second one, and after a create that got no answer it looks for the item before it
+// sends another. While it saves it cannot be closed and its buttons do nothing.
 class CreateServiceDialog : public TilloraDialogShell
 {
     Q_OBJECT
@@ -48,6 +50,8 @@ public:
 
 private:
     QCoro::Task<> loadCurrencySettings();
+    // The catalogue's item of this name and code, when the server holds one.
+    QCoro::Task<std::optional<QJsonObject>> findItem(ServiceItemPayload payload);
     void setSaving(bool saving);
     void setError(const QString &text);
     void refreshTexts();
@@ -66,6 +70,8 @@ private:
     QString m_pickedName;
     QString m_existingUrl;
     bool m_removePicture = false;
+    // A create that got no answer: the next save looks for the item before it sends another.
+    bool m_createUnconfirmed = false;
 
     QLabel *m_title = nullptr;
     QLabel *m_errorBox = nullptr;

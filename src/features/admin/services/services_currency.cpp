@@ -6,6 +6,7 @@
 #include "core/user/tillora_user_settings_state.h"
 #include "platform/ancestor_watch.h"
 #include "shared/data/tillora_currencies.h"
+#include "shared/data/usd_figures.h"
 
 #include <QJsonObject>
 #include <QTimer>
@@ -36,6 +37,8 @@ QStringList currencyCodes(const TilloraBusinessCurrencySettings &settings)
 
 QCoro::Task<QHash<QString, Decimal>> loadRates(QString base, QStringList codes)
 {
+    // The records' "_usd" figures need the dollar's rate even where the business does not use it.
+    if (!codes.contains(UsdFigures::currency())) codes.push_back(UsdFigures::currency());
     QHash<QString, Decimal> rates;
     rates.insert(base, Decimal::fromInt(1));
     QStringList quotes;
@@ -175,14 +178,23 @@ QString ServicesCurrencyData::money(Decimal value, const QString &sourceCurrency
     return groupedFixed(s.value, TilloraCurrencies::decimalPlacesFor(s.currency)) + suffix;
 }
 
+UsdFigures ServicesCurrencyData::usdFigures() const
+{
+    const QString base = normalize(QString());
+    std::optional<Decimal> usdPerBase;
+    const Decimal rate = rates.value(UsdFigures::currency());
+    if (rate.isValid() && rate.isPositive()) usdPerBase = rate;
+    return UsdFigures{base, usdPerBase};
+}
+
 QString ServicesCurrencyData::moneyFromUsd(Decimal value, bool compact) const
 {
-    return money(value, QString(), compact);
+    return money(value, UsdFigures::currency(), compact);
 }
 
 double ServicesCurrencyData::chartValueFromUsd(Decimal value) const
 {
-    return valueInCurrency(value).toDouble();
+    return valueInCurrency(value, UsdFigures::currency()).toDouble();
 }
 
 // ---- ServicesCurrencyScope --------------------------------------------------------------

@@ -1,11 +1,12 @@
 #pragma once
 
 // The services module's money formatter (`ServicesCurrencyData`) and the scope that loads it
-// (`ServicesCurrencyScope`). The services records carry their figures in the business's base
-// currency (the wire keys keep their "_usd" names); rates are units of a currency per one unit
-// of the base, and the base is the pivot of every conversion.
+// (`ServicesCurrencyScope`). The records' "_usd" figures are US dollars; rates are units of a
+// currency per one unit of the business's base currency, the base is the pivot of every
+// conversion, and the dollar's rate is always loaded so those figures join the base ones.
 
 #include "core/money/decimal.h"
+#include "shared/data/usd_figures.h"
 
 #include <QHash>
 #include <QPointer>
@@ -24,7 +25,7 @@ struct ServicesCurrencyData
     bool loaded = false;
     bool autoExchange = false;
     bool compactDisplay = false;
-    // The business's base currency: the records' "_usd" figures are amounts in it.
+    // The business's base currency.
     QString baseCurrency = fallbackCurrency();
     QString displayCurrency = fallbackCurrency();
     QHash<QString, QString> symbols;
@@ -59,7 +60,9 @@ struct ServicesCurrencyData
     // "1,234.50$", "13,579,500SLSH", compact (with the user's setting on) "1.2M$"; "..." until
     // loaded. An amount that cannot be converted is written in its own currency and symbol.
     QString money(Decimal value, const QString &sourceCurrency = {}, bool compact = false) const;
-    // A record's "_usd" figure (an amount in the base currency).
+    // The reader of the records' "_usd" figures (US dollars) for this business.
+    UsdFigures usdFigures() const;
+    // A record's "_usd" figure (an amount in US dollars).
     QString moneyFromUsd(Decimal value, bool compact = false) const;
     // For charts only.
     double chartValueFromUsd(Decimal value) const;

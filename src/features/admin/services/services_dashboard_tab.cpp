@@ -2,6 +2,7 @@
 
 #include "core/network/api_client.h"
 #include "core/network/error_message.h"
+#include "core/network/list_reply.h"
 #include "core/theme/app_text_styles.h"
 #include "core/theme/operations_theme_colors.h"
 #include "core/theme/theme_controller.h"
@@ -169,7 +170,8 @@ QCoro::Task<> ServicesDashboardTab::load()
         const HttpClient client = ApiClient::scoped(QString());
         const HttpResponse reply = co_await client.get(QStringLiteral("dashboard/overview/"),
                                                        context.options(m_query.params()));
-        data = asMap(reply.json());
+        // A reply that is no record is a failure to read it, never a business with no figures.
+        data = list_reply::recordOf(reply.json(), QStringLiteral("services dashboard"));
     } catch (...) {
         error = tilloraErrorMessage(std::current_exception(), QStringLiteral("Request failed"));
     }

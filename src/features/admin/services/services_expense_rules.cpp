@@ -3,6 +3,7 @@
 #include "features/admin/services/api/service_records.h"
 #include "features/admin/services/services_currency.h"
 #include "shared/data/tillora_currencies.h"
+#include "shared/data/usd_figures.h"
 
 #include <QRegularExpression>
 
@@ -19,23 +20,6 @@ Decimal UsdFxRate::fromUsd(Decimal usd) const
 }
 
 namespace services_expense_rules {
-
-TilloraMessageType messageTypeFor(const QString &message)
-{
-    const QString m = message.toLower();
-    const auto any = [&m](std::initializer_list<const char *> words) {
-        for (const char *w : words)
-            if (m.contains(QLatin1String(w))) return true;
-        return false;
-    };
-    if (any({"saved", "created", "approved", "updated", "deleted", "success"}))
-        return TilloraMessageType::success;
-    if (any({"failed", "fail", "error", "invalid", "unavailable", "not found"}))
-        return TilloraMessageType::error;
-    if (any({"select", "choose", "add ", "required", "marka hore", "sax ma aha"}))
-        return TilloraMessageType::warning;
-    return TilloraMessageType::info;
-}
 
 QStringList uniqueCurrencyCodes(const QList<QJsonValue> &values)
 {
@@ -132,15 +116,15 @@ QString paymentSummary(const QList<MoneyPaymentEntry> &entries, const QString &r
 }
 
 QString paymentNote(const QString &reference, int j, int n, Decimal amount, const QString &currency,
-                    const QString &baseCurrency, std::optional<Decimal> baseEquivalent)
+                    std::optional<Decimal> usdEquivalent)
 {
     QStringList parts;
     if (!reference.trimmed().isEmpty()) parts << reference.trimmed();
     if (n > 1)
         parts << QStringLiteral("Payment %1/%2: %3").arg(j).arg(n).arg(moneyText(amount, currency));
-    const QString base = baseCurrency.trimmed().toUpper();
-    if (currency.trimmed().toUpper() != base && baseEquivalent)
-        parts << base + QStringLiteral(" equivalent ") + baseEquivalent->fixed(2);
+    const QString usd = UsdFigures::currency();
+    if (currency.trimmed().toUpper() != usd && usdEquivalent)
+        parts << usd + QStringLiteral(" equivalent ") + usdEquivalent->fixed(2);
     return service_records::cutNote(parts.join(QStringLiteral(" | ")));
 }
 

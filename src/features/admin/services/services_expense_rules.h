@@ -1,6 +1,6 @@
 #pragma once
 
-// The pure rules of the service expense editor: toast kinds, currency codes, amount texts and
+// The pure rules of the service expense editor: currency codes, amount texts and
 // the money payments' summary and notes.
 
 #include "core/money/decimal.h"
@@ -16,8 +16,9 @@
 
 namespace mirvanto {
 
-// A rate of a currency against the dollar, as the server gave it: `rate` units of the currency
-// per dollar, or (inverse) dollars per unit of the currency.
+// A rate of a currency against the business's base currency, as the server gave it: `rate`
+// units of the currency per unit of the base, or (inverse) units of the base per unit of the
+// currency. toUsd and fromUsd turn an amount into the base and back.
 struct UsdFxRate
 {
     Decimal rate;
@@ -38,13 +39,13 @@ struct MoneyPaymentEntry
     Decimal amount;
     // Created on the server by an earlier try of this save.
     bool posted = false;
+    // Sent by an earlier try that got no answer: looked for on the server before it is sent
+    // again.
+    bool unconfirmed = false;
 };
 
 namespace services_expense_rules {
 
-// The kind a message that names none gets from its words: success words first, then failure
-// words, then warning words; info otherwise.
-TilloraMessageType messageTypeFor(const QString &message);
 // Each value's text trimmed and upper-cased; empties and repeats dropped, first kept.
 QStringList uniqueCurrencyCodes(const QList<QJsonValue> &values);
 // "currency", "currency_kind", "account_currency", "bucket_currency" (the first present),
@@ -62,10 +63,10 @@ bool zeroDecimalCurrency(const QString &code);
 // "No payments added", or "3 payments  |  USD 14.00  |  SOS 5,000  |  Ref: R1".
 QString paymentSummary(const QList<MoneyPaymentEntry> &entries, const QString &reference);
 // The note of payment j (from 1) of n: the reference, "Payment j/n: <money>" with more than one,
-// "<BASE> equivalent <x.xx>" for a currency other than the base with a rate; joined by " | ",
-// cut to 255.
+// "USD equivalent <x.xx>" for a currency other than the dollar whose dollar value is known;
+// joined by " | ", cut to 255.
 QString paymentNote(const QString &reference, int j, int n, Decimal amount, const QString &currency,
-                    const QString &baseCurrency, std::optional<Decimal> baseEquivalent);
+                    std::optional<Decimal> usdEquivalent);
 // The name of an account for the lists: "name" trimmed, else "<CODE> Account".
 QString accountName(const QJsonObject &account, const QString &fallbackCurrency);
 

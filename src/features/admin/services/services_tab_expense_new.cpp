@@ -1,5 +1,7 @@
 #include "features/admin/services/services_tab_expense_new.h"
 
+#include "shared/data/usd_figures.h"
+
 #include "core/network/api_client.h"
 #include "core/network/error_message.h"
 #include "core/network/http_failure.h"
@@ -81,9 +83,9 @@ ServiceRequestContext ServicesTabExpenseNew::svcContext() const
     return c;
 }
 
-void ServicesTabExpenseNew::toast(const QString &message, std::optional<TilloraMessageType> type)
+void ServicesTabExpenseNew::toast(const QString &message, TilloraMessageType type)
 {
-    showTilloraMessage(this, message, type.value_or(messageTypeFor(message)));
+    showTilloraMessage(this, message, type);
 }
 
 // ---- loaders ----------------------------------------------------------------------------
@@ -91,8 +93,11 @@ void ServicesTabExpenseNew::toast(const QString &message, std::optional<TilloraM
 QCoro::Task<> ServicesTabExpenseNew::loadWarehouses()
 {
     m_warehouses.clear();
+    m_warehousesError.clear();
     if (!m_o.businessId) co_return;
     QPointer self(this);
+    m_warehousesLoading = true;
+    refreshProducts();
     try {
         QUrlQuery q;
         q.addQueryItem(QStringLiteral("business"), QString::number(*m_o.businessId));
@@ -105,10 +110,15 @@ QCoro::Task<> ServicesTabExpenseNew::loadWarehouses()
         m_warehouses = rows;
         if (!m_warehouses.isEmpty() && !m_selectedWarehouse)
             m_selectedWarehouse = m_warehouses.first();
-        refreshProducts();
     } catch (...) {
-        qDebug().noquote() << "WAREHOUSES ERR:" << failureText(std::current_exception());
+        const QString failure = failureText(std::current_exception());
+        qDebug().noquote() << "WAREHOUSES ERR:" << failure;
+        if (!self) co_return;
+        // Shown with Retry: a failed load is not a business without stores.
+        m_warehousesError = failure;
     }
+    m_warehousesLoading = false;
+    refreshProducts();
 }
 
 QCoro::Task<> ServicesTabExpenseNew::loadAccounts()
@@ -209,6 +219,8 @@ QCoro::Task<> ServicesTabExpenseNew::fetchAllRates()
     QList<QJsonValue> values{m_baseCurrency};
     for (const QString &c : m_enabledCurrencies)
         values << c;
+    // Unit costs are kept in dollars, whatever currencies the business uses.
+    values << UsdFigures::currency();
     bool any = false;
     for (const QString &code : uniqueCurrencyCodes(values)) {
         if (code == m_baseCurrency) continue;
@@ -276,7 +288,8 @@ QCoro::Task<UsdFxRate> ServicesTabExpenseNew::fetchRate(QString code, bool force
     co_return *rate;
 }
 
-std::optional<Decimal> ServicesTabExpenseNew::nativeToUsd(Decimal amount, const QString &code) const
+std::optional<Decimal> ServicesTabExpenseNew::nativeToBase(Decimal amount,
+                                                           const QString &code) const
 {
     if (!amount.isPositive()) return Decimal();
     const auto rate = knownRate(code);
@@ -284,22 +297,50 @@ std::optional<Decimal> ServicesTabExpenseNew::nativeToUsd(Decimal amount, const 
     return rate->toUsd(amount);
 }
 
+std::optional<Decimal> ServicesTabExpenseNew::baseToNative(Decimal base, const QString &code) const
+{
+    if (!base.isPositive()) return Decimal();
+    const auto rate = knownRate(code);
+    if (!rate) return std::nullopt;
+    return rate->fromUsd(base);
+}
+
+UsdFigures ServicesTabExpenseNew::usdFigures() const
+{
+    UsdFigures figures{m_baseCurrency, std::nullopt};
+    if (const auto rate = knownRate(UsdFigures::currency())) {
+        if (rate->inverse)
+            figures.basePerUsd = rate->rate;
+        else
+            figures.usdPerBase = rate->rate;
+    }
+    return figures;
+}
+
 std::optional<Decimal> ServicesTabExpenseNew::usdToNative(Decimal usd, const QString &code) const
 {
     if (!usd.isPositive()) return Decimal();
-    const auto rate = knownRate(code);
-    if (!rate) return std::nullopt;
-    return rate->fromUsd(usd);
+    const auto base = usdFigures().toBase(usd);
+    if (!base) return std::nullopt;
+    return baseToNative(*base, code);
 }
 
-std::optional<Decimal> ServicesTabExpenseNew::paymentsUsdTotal() const
+std::optional<Decimal> ServicesTabExpenseNew::nativeToUsd(Decimal amount, const QString &code) const
+{
+    if (!amount.isPositive()) return Decimal();
+    const auto base = nativeToBase(amount, code);
+    if (!base) return std::nullopt;
+    return usdFigures().toUsd(*base);
+}
+
+std::optional<Decimal> ServicesTabExpenseNew::paymentsBaseTotal() const
 {
     Decimal total;
     for (const MoneyPaymentEntry &e : m_payments) {
         if (!e.amount.isPositive()) continue;
-        const auto usd = nativeToUsd(e.amount, e.currency);
-        if (!usd) return std::nullopt;
-        total += *usd;
+        const auto base = nativeToBase(e.amount, e.currency);
+        if (!base) return std::nullopt;
+        total += *base;
     }
     return total;
 }
@@ -582,7 +623,7 @@ void ServicesTabExpenseNew::refreshPayments()
                                                             : QStringLiteral("edit"));
     m_panelPaymentsButton->setOnPressed(open);
     m_summary->setText(paymentSummary(m_payments, m_reference));
-    const auto total = paymentsUsdTotal();
+    const auto total = paymentsBaseTotal();
     m_total->setText(!m_payments.isEmpty() && total ? moneyText(*total, m_baseCurrency)
                                                     : QString());
 
@@ -626,14 +667,14 @@ void ServicesTabExpenseNew::refreshPayments()
                 .arg(OperationsThemeColors::operationsBorder().name(QColor::HexArgb),
                      OperationsThemeColors::operationsText().name()));
         row->addWidget(badge);
-        auto *remove =
-            new TilloraIconButton(QStringLiteral("delete"), QStringLiteral("Remove payment"),
-                                  editable && !e.posted ? std::function<void()>([this, i] {
-                                      if (i < m_payments.size()) m_payments.removeAt(i);
-                                      refreshPayments();
-                                  })
-                                                        : std::function<void()>(),
-                                  rowWidget);
+        auto *remove = new TilloraIconButton(
+            QStringLiteral("delete"), QStringLiteral("Remove payment"),
+            editable && !e.posted && !e.unconfirmed ? std::function<void()>([this, i] {
+                if (i < m_payments.size()) m_payments.removeAt(i);
+                refreshPayments();
+            })
+                                                    : std::function<void()>(),
+            rowWidget);
         remove->setObjectName(QStringLiteral("moneyPaymentRemove%1").arg(i + 1));
         row->addWidget(remove);
         m_panelRows->addWidget(rowWidget);
@@ -744,6 +785,7 @@ QCoro::Task<> ServicesTabExpenseNew::addExpenseCategory()
     auto asking = awaitDialogResult(dialog, read);
     const auto typed = co_await std::move(asking);
     if (!self || !typed) co_return;
+    std::exception_ptr failure;
     try {
         QCoro::Task<QJsonObject> creating = ExpenseCategoriesApi::create(typed->name, typed->code);
         const QJsonObject created = co_await std::move(creating);
@@ -753,12 +795,30 @@ QCoro::Task<> ServicesTabExpenseNew::addExpenseCategory()
         if (!self) co_return;
         setSelectedCategoryId(asInt(created.value(QStringLiteral("id"))));
         toast(QStringLiteral("Category created."), TilloraMessageType::success);
+        co_return;
     } catch (...) {
-        if (self)
-            toast(QStringLiteral("Create category failed: ") +
-                      failureText(std::current_exception()),
-                  TilloraMessageType::error);
+        failure = std::current_exception();
     }
+    if (!self) co_return;
+    // A create that got no answer may have arrived: the categories read again tell.
+    if (HttpFailure::isTimeout(failure)) {
+        QCoro::Task<> reload = loadExpenseCategories();
+        co_await std::move(reload);
+        if (!self) co_return;
+        const QString wanted = typed->name.trimmed();
+        for (const QJsonObject &c : m_categories) {
+            if (c.value(QStringLiteral("name"))
+                    .toString()
+                    .trimmed()
+                    .compare(wanted, Qt::CaseInsensitive) != 0)
+                continue;
+            setSelectedCategoryId(asInt(c.value(QStringLiteral("id"))));
+            toast(QStringLiteral("Category created."), TilloraMessageType::success);
+            co_return;
+        }
+    }
+    toast(QStringLiteral("Create category failed: ") + failureText(failure),
+          TilloraMessageType::error);
 }
 
 QCoro::Task<std::optional<QJsonObject>> ServicesTabExpenseNew::chooseAccount()
@@ -832,17 +892,17 @@ QCoro::Task<> ServicesTabExpenseNew::openPaymentsDialog()
         return amountInputText(Decimal::fromDouble(amount).value_or(Decimal()), code);
     };
     o.baseCurrency = m_baseCurrency;
-    const auto total = paymentsUsdTotal();
+    const auto total = paymentsBaseTotal();
     o.availableBaseAmount = !m_payments.isEmpty() && total ? total->toDouble() : 0.0;
     o.baseToNative = [self](double base, const QString &code) -> std::optional<double> {
         if (!self) return std::nullopt;
-        const auto v = self->usdToNative(Decimal::fromDouble(base).value_or(Decimal()), code);
+        const auto v = self->baseToNative(Decimal::fromDouble(base).value_or(Decimal()), code);
         if (!v) return std::nullopt;
         return v->toDouble();
     };
     o.nativeToBase = [self](double amount, const QString &code) -> std::optional<double> {
         if (!self) return std::nullopt;
-        const auto v = self->nativeToUsd(Decimal::fromDouble(amount).value_or(Decimal()), code);
+        const auto v = self->nativeToBase(Decimal::fromDouble(amount).value_or(Decimal()), code);
         if (!v) return std::nullopt;
         return v->toDouble();
     };
@@ -856,7 +916,10 @@ QCoro::Task<> ServicesTabExpenseNew::openPaymentsDialog()
     };
     o.fallbackAccount = fallback ? QVariant::fromValue(*fallback) : QVariant();
     o.initialFullPaid = false;
+    // Payments an earlier save already created (or sent without an answer) stay as they are:
+    // the dialog edits the rest.
     for (const MoneyPaymentEntry &e : m_payments) {
+        if (e.posted || e.unconfirmed) continue;
         PaymentNoteDraftEntry entry;
         entry.account =
             QVariant::fromValue(e.account.isEmpty() && fallback ? *fallback : e.account);
@@ -886,6 +949,8 @@ QCoro::Task<> ServicesTabExpenseNew::openPaymentsDialog()
     const auto result = co_await std::move(dialog);
     if (!self || !result) co_return;
     QList<MoneyPaymentEntry> next;
+    for (const MoneyPaymentEntry &e : m_payments)
+        if (e.posted || e.unconfirmed) next << e;
     for (const PaymentNoteDraftEntry &entry : result->entries) {
         MoneyPaymentEntry e;
         e.account = entry.account.value<QJsonObject>();
@@ -976,12 +1041,28 @@ QCoro::Task<> ServicesTabExpenseNew::saveMoneyExpense()
             draft.description = description;
             draft.amount = e.amount;
             draft.currency = currency;
-            draft.note = paymentNote(reference, j + 1, n, e.amount, currency, m_baseCurrency,
-                                     currency == m_baseCurrency ? std::optional<Decimal>()
-                                                                : nativeToUsd(e.amount, currency));
+            draft.note = paymentNote(reference, j + 1, n, e.amount, currency,
+                                     nativeToUsd(e.amount, currency));
             draft.payFromAccount = *asInt(e.account.value(QStringLiteral("id")));
-            QCoro::Task<> creating = ServiceExpensesApi::create(draft, svcContext());
-            co_await std::move(creating);
+            if (e.unconfirmed) {
+                // An earlier try got no answer: it is sent again only when it has not arrived.
+                QCoro::Task<bool> looking = ServiceExpensesApi::holds(draft, svcContext());
+                const bool arrived = co_await std::move(looking);
+                if (!self) co_return;
+                m_payments[index].unconfirmed = false;
+                if (arrived) {
+                    m_payments[index].posted = true;
+                    continue;
+                }
+            }
+            try {
+                QCoro::Task<> creating = ServiceExpensesApi::create(draft, svcContext());
+                co_await std::move(creating);
+            } catch (...) {
+                const std::exception_ptr error = std::current_exception();
+                if (self && HttpFailure::isTimeout(error)) m_payments[index].unconfirmed = true;
+                throw;
+            }
             if (!self) co_return;
             m_payments[index].posted = true;
             ++postedNow;

@@ -5,6 +5,7 @@
 #include "features/admin/services/services_currency.h"
 #include "features/admin/services/services_expense_rules.h"
 #include "features/admin/services/services_usage_rules.h"
+#include "shared/data/usd_figures.h"
 #include "shared/widgets/document_editor/tillora_document_line.h"
 #include "shared/widgets/document_editor/tillora_document_side_section.h"
 
@@ -33,6 +34,7 @@ namespace mirvanto {
 
 class TilloraButton;
 class TilloraDocumentEditor;
+class TilloraLoadFailurePanel;
 class TilloraTextField;
 class UsageLineDialog;
 
@@ -74,6 +76,8 @@ public:
     const QList<QJsonObject> &accounts() const { return m_accounts; }
     const QList<QJsonObject> &categories() const { return m_categories; }
     const QList<QJsonObject> &warehouses() const { return m_warehouses; }
+    // The failure of the last store load; empty when it succeeded.
+    QString warehousesError() const { return m_warehousesError; }
     std::optional<qint64> selectedCategoryId() const { return m_selectedCategoryId; }
     void setSelectedCategoryId(std::optional<qint64> id);
     const std::optional<QJsonObject> &selectedServiceItem() const { return m_serviceItem; }
@@ -84,13 +88,20 @@ public:
     void setReference(const QString &text);
     const QList<MoneyPaymentEntry> &payments() const { return m_payments; }
     void setPayments(QList<MoneyPaymentEntry> payments);
-    // The known rate of a code per unit of the base currency (the base is 1), or none. The
-    // records' "_usd" figures are amounts in the base currency.
+    // The known rate of a code per unit of the base currency (the base is 1), or none.
     std::optional<UsdFxRate> knownRate(const QString &code) const;
-    std::optional<Decimal> nativeToUsd(Decimal amount, const QString &code) const;
+    // Amounts in a currency and in the base, both ways; 0 for amounts not above 0, none without
+    // a rate.
+    std::optional<Decimal> nativeToBase(Decimal amount, const QString &code) const;
+    std::optional<Decimal> baseToNative(Decimal base, const QString &code) const;
+    // The reader of the records' "_usd" figures (US dollars: the usage lines' unit costs) with
+    // the dollar's rate against the base.
+    UsdFigures usdFigures() const;
+    // US dollars in a currency and back, through the base; none without the rates.
     std::optional<Decimal> usdToNative(Decimal usd, const QString &code) const;
-    // The sum of the payments in dollars; none while a rate is missing.
-    std::optional<Decimal> paymentsUsdTotal() const;
+    std::optional<Decimal> nativeToUsd(Decimal amount, const QString &code) const;
+    // The sum of the payments in the base currency; none while a rate is missing.
+    std::optional<Decimal> paymentsBaseTotal() const;
 
     // Loaders; each finishes quietly.
     QCoro::Task<> loadWarehouses();
@@ -107,8 +118,9 @@ public:
     QCoro::Task<> openPaymentsDialog();
     QCoro::Task<> saveMoneyExpense();
 
-    // A toast with the kind given, or the kind of the message's words when none is.
-    void toast(const QString &message, std::optional<TilloraMessageType> type = std::nullopt);
+    // A toast of the kind the outcome gives (never guessed from the words: a server's failure
+    // text may hold "created" or "saved").
+    void toast(const QString &message, TilloraMessageType type);
 
     // ---- product mode ----
     const std::optional<QJsonObject> &currentUsage() const { return m_currentUsage; }
@@ -135,10 +147,11 @@ public:
     // A row the caller fills in; not in usageRows() until added.
     std::shared_ptr<UsageRow> newUsageRow();
     void appendUsageRow(std::shared_ptr<UsageRow> row);
-    // The base amount in a display currency: none without a rate (0 for amounts not above 0).
-    std::optional<Decimal> baseToNative(Decimal base, const QString &code) const;
-    // "USD 12.50": the base currency's code and the amount with two decimals.
+    // "KES KSh1,250.00": the base currency's code, its symbol and the amount with two decimals.
     QString baseMoneyText(Decimal value) const;
+    // The usage's total (US dollars) as the summary shows it: in the base when the dollar's rate
+    // is known, else in dollars.
+    QString usageTotalText(Decimal usd) const;
 
     QCoro::Task<> createProductUsage();
     QCoro::Task<> pickUsageDate();
@@ -171,7 +184,14 @@ private:
     void refreshCreatePanel();
     void refreshDocument();
     void replaceUsageRows(QList<std::shared_ptr<UsageRow>> rows);
+    // The lines of the usage read back that no row names, by id.
+    QCoro::Task<QList<QJsonObject>> unclaimedLines(qint64 usageId);
     QCoro::Task<bool> takeMissingLineIds(qint64 usageId);
+    // Rows whose post got no answer take the usage's unclaimed line of their product and
+    // quantity, when it holds one; true when any did.
+    QCoro::Task<bool> claimUnconfirmedLines(qint64 usageId);
+    // The usage of this note and time the server holds, when there is one.
+    QCoro::Task<std::optional<QJsonObject>> findUnconfirmedUsage();
     QList<TilloraDocumentLine> documentLines() const;
     QList<TilloraDocumentSideSection> documentSideSections() const;
     QWidget *documentHeaderInfo() const;
@@ -196,6 +216,8 @@ private:
     QStringList m_enabledCurrencies{m_baseCurrency};
     bool m_currencySettingsLoaded = false;
     QList<QJsonObject> m_warehouses;
+    QString m_warehousesError;
+    bool m_warehousesLoading = false;
     std::optional<QJsonObject> m_selectedWarehouse;
     bool m_updatingCategories = false;
 
@@ -213,6 +235,8 @@ private:
     std::optional<QJsonObject> m_currentUsage;
     QDateTime m_performedAt = QDateTime::currentDateTime();
     QString m_usageNote;
+    // A create of a usage that got no answer: looked for before the next one is sent.
+    bool m_usageUnconfirmed = false;
     QList<std::shared_ptr<UsageRow>> m_usageRows;
     int m_nextRowKey = 1;
     bool m_loadingUsage = false;
@@ -223,6 +247,7 @@ private:
     TilloraTextField *m_noteField = nullptr;
     TilloraButton *m_create = nullptr;
     QLabel *m_noStores = nullptr;
+    TilloraLoadFailurePanel *m_storesFailure = nullptr;
     TilloraDocumentEditor *m_document = nullptr;
     QPointer<QDialog> m_lineDialog;
     bool m_updatingStores = false;

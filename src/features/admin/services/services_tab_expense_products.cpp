@@ -2,6 +2,7 @@
 // lines and its actions.
 
 #include "core/network/error_message.h"
+#include "core/network/http_failure.h"
 #include "core/theme/operations_theme_colors.h"
 #include "core/theme/theme_controller.h"
 #include "features/admin/services/api/service_items_api.h"
@@ -15,6 +16,7 @@
 #include "shared/ui/tillora_confirm_dialog.h"
 #include "shared/ui/tillora_flow_layout.h"
 #include "shared/ui/tillora_icon.h"
+#include "shared/ui/tillora_load_failure_panel.h"
 #include "shared/ui/tillora_text_field.h"
 #include "shared/widgets/document_editor/tillora_document_details_list.h"
 #include "shared/widgets/document_editor/tillora_document_editor.h"
@@ -30,6 +32,8 @@
 #include <QSet>
 #include <QStackedWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace mirvanto {
 
@@ -192,9 +196,10 @@ void ServicesTabExpenseNew::appendUsageRow(std::shared_ptr<UsageRow> row)
     refreshProducts();
 }
 
-std::optional<Decimal> ServicesTabExpenseNew::baseToNative(Decimal base, const QString &code) const
+QString ServicesTabExpenseNew::usageTotalText(Decimal usd) const
 {
-    return usdToNative(base, code);
+    if (const auto base = usdFigures().toBase(usd)) return baseMoneyText(*base);
+    return services_expense_rules::moneyText(usd, UsdFigures::currency());
 }
 
 QString ServicesTabExpenseNew::baseMoneyText(Decimal value) const
@@ -320,6 +325,11 @@ void ServicesTabExpenseNew::buildProductsView()
                                     OperationsThemeColors::operationsMuted(), panel);
     m_noStores->setObjectName(QStringLiteral("productExpenseNoStores"));
     column->addWidget(m_noStores);
+    m_storesFailure =
+        new TilloraLoadFailurePanel(QStringLiteral("Stores could not be loaded"), 120, panel);
+    m_storesFailure->setObjectName(QStringLiteral("productExpenseStoresFailure"));
+    m_storesFailure->setOnRetry([this] { loadWarehouses(); });
+    column->addWidget(m_storesFailure);
     pageColumn->addWidget(panel);
     pageColumn->addStretch(1);
 
@@ -370,7 +380,10 @@ void ServicesTabExpenseNew::refreshCreatePanel()
     m_create->setLoading(m_saving);
     m_create->setOnPressed(enabled ? std::function<void()>([this] { createProductUsage(); })
                                    : std::function<void()>());
-    m_noStores->setVisible(m_warehouses.isEmpty());
+    const bool storesFailed = !m_warehousesError.isEmpty();
+    m_noStores->setVisible(m_warehouses.isEmpty() && !storesFailed && !m_warehousesLoading);
+    m_storesFailure->setMessage(m_warehousesError);
+    m_storesFailure->setVisible(storesFailed);
     if (m_category) m_category->setEnabled(enabled);
 }
 
@@ -417,10 +430,11 @@ QList<TilloraDocumentLine> ServicesTabExpenseNew::documentLines() const
         line.unitText = unitLabel(row->product);
         const Decimal unit = rowUnit(*row);
         const Decimal total = rowTotal(*row);
+        // Unit costs are dollars; without the rates a line shows them under its own code.
         line.unitPriceText =
-            services_expense_rules::moneyText(baseToNative(unit, code).value_or(unit), code);
+            services_expense_rules::moneyText(usdToNative(unit, code).value_or(unit), code);
         line.totalText =
-            services_expense_rules::moneyText(baseToNative(total, code).value_or(total), code);
+            services_expense_rules::moneyText(usdToNative(total, code).value_or(total), code);
         lines << line;
     }
     return lines;
@@ -461,19 +475,19 @@ QList<TilloraDocumentSideSection> ServicesTabExpenseNew::documentSideSections() 
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(2);
     const Decimal total = usageTotal();
-    auto *totalLabel = services_ui::label(baseMoneyText(total), 16, 700,
+    auto *totalLabel = services_ui::label(usageTotalText(total), 16, 700,
                                           ThemeController::palette().primary, summary);
     totalLabel->setObjectName(QStringLiteral("productExpenseTotal"));
     column->addWidget(totalLabel);
     int shown = 0;
     for (const QString &code : m_enabledCurrencies) {
         if (code == m_baseCurrency || shown >= 3) continue;
-        const auto rate = knownRate(code);
-        if (!rate) continue;
+        const auto native = usdToNative(total, code);
+        if (!native) continue;
         ++shown;
-        column->addWidget(
-            services_ui::label(services_expense_rules::moneyText(rate->fromUsd(total), code), 12,
-                               400, OperationsThemeColors::operationsMuted(), summary));
+        column->addWidget(services_ui::label(services_expense_rules::moneyText(*native, code), 12,
+                                             400, OperationsThemeColors::operationsMuted(),
+                                             summary));
     }
     auto *metrics = new QHBoxLayout;
     metrics->setContentsMargins(0, 6, 0, 0);
@@ -621,19 +635,20 @@ QCoro::Task<> ServicesTabExpenseNew::createProductUsage()
 {
     if (m_saving) co_return;
     if (!m_o.access.canCreateUsage()) {
-        toast(QStringLiteral("Your account cannot create service product usage."));
+        toast(QStringLiteral("Your account cannot create service product usage."),
+              TilloraMessageType::info);
         co_return;
     }
     if (!m_o.businessId) {
-        toast(QStringLiteral("Select Business first."));
+        toast(QStringLiteral("Select Business first."), TilloraMessageType::warning);
         co_return;
     }
     if (!m_selectedWarehouse) {
-        toast(QStringLiteral("Please select Store."));
+        toast(QStringLiteral("Please select Store."), TilloraMessageType::warning);
         co_return;
     }
     if (m_o.expenseContext && !m_selectedCategoryId) {
-        toast(QStringLiteral("Please select Expense Category."));
+        toast(QStringLiteral("Please select Expense Category."), TilloraMessageType::warning);
         co_return;
     }
     QPointer self(this);
@@ -641,39 +656,74 @@ QCoro::Task<> ServicesTabExpenseNew::createProductUsage()
     m_usageNote = usageNote();
     refreshProducts();
     try {
-        QCoro::Task<QJsonObject> creating = ServiceUsagesApi::create(
-            *m_o.businessId, m_selectedCategoryId, m_usageNote, m_performedAt, svcContext());
-        const QJsonObject usage = co_await std::move(creating);
+        std::optional<QJsonObject> held;
+        if (m_usageUnconfirmed) {
+            QCoro::Task<std::optional<QJsonObject>> finding = findUnconfirmedUsage();
+            held = co_await std::move(finding);
+            if (!self) co_return;
+            m_usageUnconfirmed = false;
+        }
+        QJsonObject usage;
+        if (held) {
+            usage = *held;
+        } else {
+            QCoro::Task<QJsonObject> creating = ServiceUsagesApi::create(
+                *m_o.businessId, m_selectedCategoryId, m_usageNote, m_performedAt, svcContext());
+            try {
+                usage = co_await std::move(creating);
+            } catch (...) {
+                const std::exception_ptr error = std::current_exception();
+                if (self && HttpFailure::isTimeout(error)) m_usageUnconfirmed = true;
+                throw;
+            }
+        }
         if (!self) co_return;
         m_currentUsage = usage;
         m_usageRows.clear();
         m_saving = false;
         refreshProducts();
-        toast(QStringLiteral("Product expense created. Add items now."));
+        toast(QStringLiteral("Product expense created. Add items now."),
+              TilloraMessageType::success);
         co_return;
     } catch (...) {
         if (!self) co_return;
-        toast(QStringLiteral("Create failed: ") + failureText(std::current_exception()));
+        toast(QStringLiteral("Create failed: ") + failureText(std::current_exception()),
+              TilloraMessageType::error);
     }
     m_saving = false;
     refreshProducts();
 }
 
-QCoro::Task<bool> ServicesTabExpenseNew::takeMissingLineIds(qint64 usageId)
+QCoro::Task<QList<QJsonObject>> ServicesTabExpenseNew::unclaimedLines(qint64 usageId)
 {
     QPointer self(this);
     QCoro::Task<QJsonObject> reading = ServiceUsagesApi::read(usageId, svcContext());
     const QJsonObject usage = co_await std::move(reading);
-    if (!self) co_return false;
+    if (!self) co_return {};
     QSet<qint64> known;
     for (const auto &row : m_usageRows)
         if (row->lineId) known.insert(*row->lineId);
-    QList<qint64> unclaimed;
+    QList<QJsonObject> unclaimed;
     for (const QJsonObject &line : service_records::linesOf(usage))
         if (const auto id = service_records::intOf(line.value(QStringLiteral("id")));
             id && !known.contains(*id))
-            unclaimed << *id;
-    std::sort(unclaimed.begin(), unclaimed.end());
+            unclaimed << line;
+    std::sort(unclaimed.begin(), unclaimed.end(), [](const QJsonObject &a, const QJsonObject &b) {
+        return service_records::intOf(a.value(QStringLiteral("id"))) <
+               service_records::intOf(b.value(QStringLiteral("id")));
+    });
+    co_return unclaimed;
+}
+
+QCoro::Task<bool> ServicesTabExpenseNew::takeMissingLineIds(qint64 usageId)
+{
+    QPointer self(this);
+    QCoro::Task<QList<QJsonObject>> reading = unclaimedLines(usageId);
+    const QList<QJsonObject> lines = co_await std::move(reading);
+    if (!self) co_return false;
+    QList<qint64> unclaimed;
+    for (const QJsonObject &line : lines)
+        unclaimed << *service_records::intOf(line.value(QStringLiteral("id")));
     bool all = true;
     for (const auto &row : m_usageRows) {
         if (!row->saved || row->lineId) continue;
@@ -686,22 +736,72 @@ QCoro::Task<bool> ServicesTabExpenseNew::takeMissingLineIds(qint64 usageId)
     co_return all;
 }
 
+QCoro::Task<std::optional<QJsonObject>> ServicesTabExpenseNew::findUnconfirmedUsage()
+{
+    QPointer self(this);
+    const QDate day = m_performedAt.date();
+    const QString note = m_usageNote.trimmed();
+    const QString minute = m_performedAt.toString(QStringLiteral("yyyy-MM-ddTHH:mm"));
+    QCoro::Task<QList<QJsonObject>> listing = ServiceUsagesApi::list(
+        ServiceUsagesApi::productListQuery(*m_o.businessId, day, day), svcContext());
+    const QList<QJsonObject> usages = co_await std::move(listing);
+    if (!self) co_return std::nullopt;
+    for (const QJsonObject &usage : usages) {
+        if (usage.value(QStringLiteral("note")).toString().trimmed() != note) continue;
+        if (!usage.value(QStringLiteral("performed_at")).toString().startsWith(minute)) continue;
+        if (!service_records::linesOf(usage).isEmpty()) continue;
+        co_return usage;
+    }
+    co_return std::nullopt;
+}
+
+QCoro::Task<bool> ServicesTabExpenseNew::claimUnconfirmedLines(qint64 usageId)
+{
+    QPointer self(this);
+    QCoro::Task<QList<QJsonObject>> reading = unclaimedLines(usageId);
+    const QList<QJsonObject> lines = co_await std::move(reading);
+    if (!self) co_return false;
+    QList<UsageRow> unclaimed;
+    for (const QJsonObject &line : lines)
+        unclaimed << services_usage_rules::rowFromLine(line);
+    const auto productOf = [](const UsageRow &row) {
+        return row.product ? service_records::intOf(row.product->value(QStringLiteral("id")))
+                           : std::nullopt;
+    };
+    bool any = false;
+    for (const auto &row : m_usageRows) {
+        if (!row->unconfirmed || row->saved) continue;
+        row->unconfirmed = false;
+        const auto match = std::find_if(unclaimed.begin(), unclaimed.end(), [&](const UsageRow &h) {
+            return productOf(h) == productOf(*row) &&
+                   services_usage_rules::rowQty(h) == services_usage_rules::rowQty(*row);
+        });
+        if (match == unclaimed.end()) continue;
+        row->saved = true;
+        row->lineId = match->lineId;
+        unclaimed.erase(match);
+        any = true;
+    }
+    co_return any;
+}
+
 QCoro::Task<bool> ServicesTabExpenseNew::saveProductsUsage()
 {
     if (!m_o.access.canCreateUsage()) {
-        toast(QStringLiteral("Your account cannot edit service product usage."));
+        toast(QStringLiteral("Your account cannot edit service product usage."),
+              TilloraMessageType::info);
         co_return false;
     }
     if (!m_o.businessId) {
-        toast(QStringLiteral("Select Business first."));
+        toast(QStringLiteral("Select Business first."), TilloraMessageType::warning);
         co_return false;
     }
     if (!m_currentUsage) {
-        toast(QStringLiteral("Create the product expense first."));
+        toast(QStringLiteral("Create the product expense first."), TilloraMessageType::info);
         co_return false;
     }
     if (!m_selectedWarehouse) {
-        toast(QStringLiteral("Please select a Store."));
+        toast(QStringLiteral("Please select a Store."), TilloraMessageType::warning);
         co_return false;
     }
     QList<std::shared_ptr<UsageRow>> pending;
@@ -710,17 +810,18 @@ QCoro::Task<bool> ServicesTabExpenseNew::saveProductsUsage()
     if (pending.isEmpty()) co_return savedCount() > 0;
     const auto usageId = currentUsageId();
     if (!usageId) {
-        toast(QStringLiteral("Product expense document is missing its ID."));
+        toast(QStringLiteral("Product expense document is missing its ID."),
+              TilloraMessageType::info);
         co_return false;
     }
     const auto storeId = service_records::intOf(m_selectedWarehouse->value(QStringLiteral("id")));
     if (!storeId) {
-        toast(QStringLiteral("Store sax ma aha."));
+        toast(QStringLiteral("Store sax ma aha."), TilloraMessageType::warning);
         co_return false;
     }
     for (const auto &row : pending)
         if (const auto problem = pendingRowProblem(*row, m_o.requiresServiceItem)) {
-            toast(*problem);
+            toast(*problem, TilloraMessageType::warning);
             co_return false;
         }
     if (m_saving) co_return false;
@@ -730,11 +831,25 @@ QCoro::Task<bool> ServicesTabExpenseNew::saveProductsUsage()
     bool missingIds = false;
     QString failure;
     try {
+        // A line whose post got no answer is looked for on the server before it is sent again.
+        if (std::any_of(pending.begin(), pending.end(),
+                        [](const auto &row) { return row->unconfirmed; })) {
+            QCoro::Task<bool> claiming = claimUnconfirmedLines(*usageId);
+            co_await std::move(claiming);
+            if (!self) co_return false;
+        }
         for (const auto &row : pending) {
             if (row->saved) continue;
             QCoro::Task<QJsonObject> creating = ServiceUsagesApi::createLine(
                 lineDraft(*row, *m_o.businessId, usageId, storeId, false), svcContext());
-            const QJsonObject created = co_await std::move(creating);
+            QJsonObject created;
+            try {
+                created = co_await std::move(creating);
+            } catch (...) {
+                const std::exception_ptr error = std::current_exception();
+                if (self && HttpFailure::isTimeout(error)) row->unconfirmed = true;
+                throw;
+            }
             if (!self) co_return false;
             row->saved = true;
             row->lineId = service_records::intOf(created.value(QStringLiteral("id")));
@@ -757,7 +872,7 @@ QCoro::Task<bool> ServicesTabExpenseNew::saveProductsUsage()
     m_saving = false;
     refreshProducts();
     if (!failure.isEmpty()) {
-        toast(QStringLiteral("Save failed: ") + failure);
+        toast(QStringLiteral("Save failed: ") + failure, TilloraMessageType::error);
         co_return false;
     }
     co_return true;
@@ -766,7 +881,8 @@ QCoro::Task<bool> ServicesTabExpenseNew::saveProductsUsage()
 QCoro::Task<bool> ServicesTabExpenseNew::updateSavedUsageLine(int key)
 {
     if (!m_o.access.canCreateUsage()) {
-        toast(QStringLiteral("Your account cannot edit service product usage."));
+        toast(QStringLiteral("Your account cannot edit service product usage."),
+              TilloraMessageType::info);
         co_return false;
     }
     std::shared_ptr<UsageRow> row;
@@ -802,10 +918,11 @@ QCoro::Task<bool> ServicesTabExpenseNew::updateSavedUsageLine(int key)
         if (read.lineId) row->lineId = read.lineId;
         row->saved = true;
         ok = true;
-        toast(QStringLiteral("Line updated."));
+        toast(QStringLiteral("Line updated."), TilloraMessageType::success);
     } catch (...) {
         if (!self) co_return false;
-        toast(QStringLiteral("Line update failed: ") + failureText(std::current_exception()));
+        toast(QStringLiteral("Line update failed: ") + failureText(std::current_exception()),
+              TilloraMessageType::error);
     }
     m_saving = false;
     refreshProducts();
@@ -815,7 +932,8 @@ QCoro::Task<bool> ServicesTabExpenseNew::updateSavedUsageLine(int key)
 QCoro::Task<> ServicesTabExpenseNew::confirmDeleteUsageLine(int key)
 {
     if (!canEditProductUsage()) {
-        toast(QStringLiteral("Only draft product expense lines can be deleted."));
+        toast(QStringLiteral("Only draft product expense lines can be deleted."),
+              TilloraMessageType::warning);
         co_return;
     }
     if (m_saving) co_return;
@@ -850,10 +968,11 @@ QCoro::Task<> ServicesTabExpenseNew::confirmDeleteUsageLine(int key)
                 m_usageRows.removeAt(i);
                 break;
             }
-        toast(QStringLiteral("Line deleted."));
+        toast(QStringLiteral("Line deleted."), TilloraMessageType::success);
     } catch (...) {
         if (!self) co_return;
-        toast(QStringLiteral("Delete failed: ") + failureText(std::current_exception()));
+        toast(QStringLiteral("Delete failed: ") + failureText(std::current_exception()),
+              TilloraMessageType::error);
     }
     m_saving = false;
     refreshProducts();
@@ -884,21 +1003,22 @@ QCoro::Task<> ServicesTabExpenseNew::changeProductUsageLineCurrency(int key, QSt
 QCoro::Task<> ServicesTabExpenseNew::approveProductUsage()
 {
     if (!m_o.access.canApproveUsage()) {
-        toast(QStringLiteral("Your account cannot approve service product usage."));
+        toast(QStringLiteral("Your account cannot approve service product usage."),
+              TilloraMessageType::info);
         co_return;
     }
     const auto id = currentUsageId();
     if (!id) {
-        toast(QStringLiteral("Create product expense first."));
+        toast(QStringLiteral("Create product expense first."), TilloraMessageType::info);
         co_return;
     }
     if (isApproved()) {
-        toast(QStringLiteral("Already approved."));
+        toast(QStringLiteral("Already approved."), TilloraMessageType::info);
         co_return;
     }
     const int pending = pendingCount();
     if (savedCount() + pending == 0) {
-        toast(QStringLiteral("Add and save at least one item first."));
+        toast(QStringLiteral("Add and save at least one item first."), TilloraMessageType::warning);
         co_return;
     }
     if (m_saving) co_return;
@@ -925,10 +1045,11 @@ QCoro::Task<> ServicesTabExpenseNew::approveProductUsage()
         const QJsonObject usage = co_await std::move(approving);
         if (!self) co_return;
         m_currentUsage = usage;
-        toast(QStringLiteral("Product expense approved."));
+        toast(QStringLiteral("Product expense approved."), TilloraMessageType::success);
     } catch (...) {
         if (!self) co_return;
-        toast(QStringLiteral("Approve failed: ") + failureText(std::current_exception()));
+        toast(QStringLiteral("Approve failed: ") + failureText(std::current_exception()),
+              TilloraMessageType::error);
     }
     m_saving = false;
     refreshProducts();
@@ -962,7 +1083,8 @@ QCoro::Task<> ServicesTabExpenseNew::loadInitialProductUsage()
         refreshCategories();
     } catch (...) {
         if (!self) co_return;
-        toast(QStringLiteral("Load failed: ") + failureText(std::current_exception()));
+        toast(QStringLiteral("Load failed: ") + failureText(std::current_exception()),
+              TilloraMessageType::error);
     }
     m_saving = false;
     refreshProducts();
@@ -1013,12 +1135,12 @@ QCoro::Task<> ServicesTabExpenseNew::pickProductIntoRow(std::shared_ptr<UsageRow
                                                         bool openEditor)
 {
     if (!m_selectedWarehouse) {
-        toast(QStringLiteral("Marka hore xulo Warehouse."));
+        toast(QStringLiteral("Marka hore xulo Warehouse."), TilloraMessageType::warning);
         co_return;
     }
     const auto warehouse = service_records::intOf(m_selectedWarehouse->value(QStringLiteral("id")));
     if (!warehouse) {
-        toast(QStringLiteral("Warehouse sax ma aha."));
+        toast(QStringLiteral("Warehouse sax ma aha."), TilloraMessageType::warning);
         co_return;
     }
     QPointer self(this);
@@ -1035,7 +1157,8 @@ QCoro::Task<> ServicesTabExpenseNew::pickProductIntoRow(std::shared_ptr<UsageRow
     if (isNew) row = newUsageRow();
     if (const auto service = serviceFromPicked(*picked)) {
         if (!m_o.requiresServiceItem) {
-            toast(QStringLiteral("Select a product for this expense."));
+            toast(QStringLiteral("Select a product for this expense."),
+                  TilloraMessageType::warning);
             co_return;
         }
         row->service = service;
@@ -1043,16 +1166,17 @@ QCoro::Task<> ServicesTabExpenseNew::pickProductIntoRow(std::shared_ptr<UsageRow
     } else {
         const auto product = productFromPicked(*picked);
         if (!product) {
-            toast(QStringLiteral("The selected item could not be resolved."));
+            toast(QStringLiteral("The selected item could not be resolved."),
+                  TilloraMessageType::warning);
             co_return;
         }
         row->product = product;
-        const auto cost = unitCostFromPicked(*picked, m_baseCurrency,
-                                             [this](const QString &code) -> std::optional<Decimal> {
-                                                 const auto rate = knownRate(code);
-                                                 if (!rate) return std::nullopt;
-                                                 return rate->fromUsd(Decimal::fromInt(1));
-                                             });
+        const auto cost = unitCostFromPicked(
+            *picked, [this](Decimal amount, const QString &code) -> std::optional<Decimal> {
+                const auto usd = nativeToUsd(amount, code);
+                if (!usd || !usd->isPositive()) return std::nullopt;
+                return usd;
+            });
         if (cost) row->unitCost = cost->fixed(2);
     }
     if (!openEditor) {

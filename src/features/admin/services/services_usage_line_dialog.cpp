@@ -81,18 +81,16 @@ int UsageLineDialog::moneyDecimals() const
     return TilloraCurrencies::decimalPlacesFor(m_currency) == 0 ? 0 : 2;
 }
 
-Decimal UsageLineDialog::toNative(Decimal base) const
+Decimal UsageLineDialog::toNative(Decimal usd) const
 {
-    if (!m_editor) return base;
-    const auto rate = m_editor->knownRate(m_currency);
-    return rate ? rate->fromUsd(base) : base;
+    if (!m_editor) return usd;
+    return m_editor->usdToNative(usd, m_currency).value_or(usd);
 }
 
 Decimal UsageLineDialog::fromNative(Decimal native) const
 {
     if (!m_editor) return native;
-    const auto rate = m_editor->knownRate(m_currency);
-    return rate ? rate->toUsd(native) : native;
+    return m_editor->nativeToUsd(native, m_currency).value_or(native);
 }
 
 QString UsageLineDialog::nativeFormat(Decimal value) const

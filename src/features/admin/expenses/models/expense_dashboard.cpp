@@ -67,6 +67,16 @@ QString currencyOf(const Currencies &currencies, const QJsonObject &row)
     return currencies.normalize(lenient::textForm(row.value(QStringLiteral("currency"))));
 }
 
+// Whether the row carries a figure for the base column: a base amount of its own (a product's
+// dollar total included) or an amount in the base currency.
+bool hasBaseFigure(const Currencies &currencies, const QJsonObject &row)
+{
+    QJsonValue base = row.value(QStringLiteral("amount_base"));
+    if (!isPresent(base)) base = row.value(QStringLiteral("amount_usd"));
+    if (isPresent(base) && !lenient::textForm(base).trimmed().isEmpty()) return true;
+    return currencyOf(currencies, row) == currencies.base;
+}
+
 Decimal baseAmount(const Currencies &currencies, const QJsonObject &row, const UsdToBase &usdToBase)
 {
     QJsonValue base = row.value(QStringLiteral("amount_base"));
@@ -169,8 +179,10 @@ QList<CategoryGroup> groupRows(const QList<QJsonObject> &rows, const Currencies 
             at = *found;
         }
         CategoryGroup &g = groups[at];
+        // Each expense counts once: its base figure when it has one, else its own amount in the
+        // native column.
         g.base += baseAmount(currencies, row, usdToBase);
-        if (hasNative && currencyOf(currencies, row) == native)
+        if (hasNative && currencyOf(currencies, row) == native && !hasBaseFigure(currencies, row))
             g.native += number(row.value(QStringLiteral("amount")));
         ++g.count;
     }

@@ -198,6 +198,28 @@ QCoro::Task<QList<QJsonObject>> ServiceExpensesApi::list(QUrlQuery query,
     co_return rowsOf(reply);
 }
 
+QCoro::Task<bool> ServiceExpensesApi::holds(ServiceMoneyExpenseDraft draft,
+                                            ServiceRequestContext context)
+{
+    QCoro::Task<QList<QJsonObject>> reading = list(servicesListQuery(draft.business), context);
+    const QList<QJsonObject> rows = co_await std::move(reading);
+    const QJsonObject sent = draft.toJson();
+    const auto text = [](const QJsonObject &o, const char *key) {
+        return o.value(QLatin1String(key)).toVariant().toString().trimmed();
+    };
+    for (const QJsonObject &row : rows) {
+        if (decimalOf(row.value(QStringLiteral("amount"))) !=
+            decimalOf(sent.value(QStringLiteral("amount"))))
+            continue;
+        if (text(row, "currency").toUpper() != text(sent, "currency")) continue;
+        if (intOf(row.value(QStringLiteral("pay_from_account"))) != draft.payFromAccount) continue;
+        if (text(row, "description") != text(sent, "description")) continue;
+        if (text(row, "note") != text(sent, "note")) continue;
+        co_return true;
+    }
+    co_return false;
+}
+
 QCoro::Task<> ServiceExpensesApi::create(ServiceMoneyExpenseDraft draft,
                                          ServiceRequestContext context)
 {
@@ -213,7 +235,8 @@ QCoro::Task<> ServiceExpensesApi::update(qint64 id, QString description, QString
     body.insert(QStringLiteral("description"), description.trimmed());
     body.insert(QStringLiteral("amount"), amount.remove(QLatin1Char(',')).trimmed());
     const QString code = currency.trimmed().toUpper();
-    body.insert(QStringLiteral("currency"), code.isEmpty() ? QStringLiteral("USD") : code);
+    // A record that names no currency keeps the one the server holds for it.
+    if (!code.isEmpty()) body.insert(QStringLiteral("currency"), code);
     if (business) body.insert(QStringLiteral("business"), *business);
     const HttpClient client = root();
     co_await client.patch(idPath(kExpenses, id), body, context.options());

@@ -97,8 +97,11 @@ public:
     // GET with the query as it is; the raw reply (for paged readers).
     static QCoro::Task<QJsonValue> listReply(QUrlQuery query, ServiceRequestContext context);
     static QCoro::Task<> create(ServiceMoneyExpenseDraft draft, ServiceRequestContext context);
-    // PATCH with "description" (trimmed), "amount" (the text without ","), "currency" ("USD"
-    // when blank) and "business" when known.
+    // Whether the business's latest money expenses hold one with what create sends for the
+    // draft (amount, currency, account, description, note): a create that got no answer.
+    static QCoro::Task<bool> holds(ServiceMoneyExpenseDraft draft, ServiceRequestContext context);
+    // PATCH with "description" (trimmed), "amount" (the text without ","), "currency" (left
+    // out when blank: the record keeps its own) and "business" when known.
     static QCoro::Task<> update(qint64 id, QString description, QString amount, QString currency,
                                 std::optional<qint64> business, ServiceRequestContext context);
     static QCoro::Task<> remove(qint64 id, ServiceRequestContext context);
