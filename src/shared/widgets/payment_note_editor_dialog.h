@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/money/decimal.h"
 #include "shared/ui/tillora_dialog_shell.h"
 
 #include <QList>
@@ -26,7 +27,15 @@ struct PaymentNoteDraftEntry
 {
     QVariant account; // the caller's account record; invalid for none
     QString currency;
-    double amount = 0;
+    double amount = 0; // display only: post exact()
+    Decimal value;     // the amount exactly as the row holds it (a filled rest rounded once)
+
+    // The amount to post: `value`, or for an entry made with only `amount`, that amount.
+    Decimal exact() const
+    {
+        if (!value.isZero() || amount == 0) return value;
+        return Decimal::fromDouble(amount).value_or(Decimal());
+    }
 };
 
 enum class PaymentNoteEditorAction { primary, secondary };
@@ -42,7 +51,8 @@ struct PaymentNoteEditorResult
 // What the summary shows, in the base currency.
 struct PaymentNoteEditorTotals
 {
-    double remainingBaseAmount = 0;
+    double remainingBaseAmount = 0; // display only
+    Decimal remainingBase;
 };
 
 // Everything the payment-note dialog needs from its caller. It never looks inside an account:
@@ -66,6 +76,19 @@ struct PaymentNoteEditorOptions
     std::function<QCoro::Task<QVariant>()> chooseAccount; // invalid: cancelled
     QString initialReference;
     std::function<bool(const QString &currency)> zeroDecimalCurrency;
+
+    // The exact forms. When given they replace the double ones above: every sum, rest and
+    // conversion of the dialog is then a Decimal, and the rest "Full paid" fills is rounded
+    // once, half away from zero, to the currency's decimals.
+    std::function<std::optional<Decimal>(const Decimal &amount, const QString &currency)>
+        nativeToBaseExact;
+    std::function<std::optional<Decimal>(const Decimal &base, const QString &currency)>
+        baseToNativeExact;
+    std::optional<Decimal> availableBaseExact;
+    std::function<std::optional<Decimal>()> availableBaseExactBuilder;
+    std::function<QString(const Decimal &amount, const QString &currency)> amountInputTextExact;
+    // The decimals of a currency; none: 0 for a zero-decimal currency, else 2.
+    std::function<int(const QString &currency)> currencyDecimals;
 
     QString title = QStringLiteral("Payment Note");
     QString referenceHint = QStringLiteral("Optional receipt or mobile reference...");
@@ -107,12 +130,15 @@ public:
 
     struct Summary
     {
-        double available = 0;
+        double available = 0; // display only, as the three below
         double total = 0;
         bool rateMissing = false;
         bool overLimit = false;
         bool overpaid = false;
         double remaining = 0;
+        Decimal availableExact;
+        Decimal totalExact;
+        Decimal remainingExact;
         QString payingText;
         QString remainingCaption; // "Remaining" or "Overpaid"
         QString remainingText;
@@ -147,9 +173,14 @@ private:
     struct RowWidgets;
 
     QString currencyOf(const QVariant &account) const;
-    static double toDouble(QString text);
-    double rowsBaseTotal(int except = -1) const;
-    double availableBase() const;
+    static Decimal toAmount(const QString &text);
+    std::optional<Decimal> toBase(const Decimal &amount, const QString &currency) const;
+    std::optional<Decimal> toNative(const Decimal &base, const QString &currency) const;
+    QString inputText(const Decimal &amount, const QString &currency) const;
+    int decimalsOf(const QString &currency) const;
+    // None when a row's rate is missing.
+    std::optional<Decimal> rowsBaseTotal(int except = -1) const;
+    Decimal availableBase() const;
     void applyRemainder(int preferred = -1);
     void formatRowAmount(int row);
     void setRowAmount(int row, const QString &text);
