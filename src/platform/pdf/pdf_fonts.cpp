@@ -25,6 +25,20 @@ const char *const kFontFiles[] = {
     ":/assets/fonts/Ubuntu-Bold.ttf",
 };
 
+// The second shipped family, behind the first for the glyphs Ubuntu lacks (arrows such as
+// "→", among others), so a document never falls back to a font of the machine.
+const char *const kFallbackFontFiles[] = {
+    ":/assets/fonts/Inter-Regular.ttf",
+    ":/assets/fonts/Inter-Medium.ttf",
+    ":/assets/fonts/Inter-Bold.ttf",
+};
+
+QString &fallbackFamily()
+{
+    static QString family = QStringLiteral("Inter");
+    return family;
+}
+
 QMutex &fontsMutex()
 {
     static QMutex mutex;
@@ -71,6 +85,20 @@ void PdfFonts::ensureLoaded()
             if (path.endsWith(QStringLiteral("Regular.ttf"))) loadedFamily() = families.first();
         }
     }
+    if (!hasShippedStyles(fallbackFamily())) {
+        for (const char *file : kFallbackFontFiles) {
+            const QString path = QString::fromLatin1(file);
+            QFile font(path);
+            if (!font.open(QIODevice::ReadOnly))
+                throw PdfError(QStringLiteral("The document font %1 cannot be read.").arg(path));
+            const int id = QFontDatabase::addApplicationFontFromData(font.readAll());
+            const QStringList families =
+                id < 0 ? QStringList() : QFontDatabase::applicationFontFamilies(id);
+            if (families.isEmpty())
+                throw PdfError(QStringLiteral("The document font %1 cannot be read.").arg(path));
+            if (path.endsWith(QStringLiteral("Regular.ttf"))) fallbackFamily() = families.first();
+        }
+    }
     fontsLoaded() = true;
 }
 
@@ -97,7 +125,12 @@ QFont PdfFonts::font(PdfFontWeight weight, double sizePt)
     // Every document gets the shipped files, whether or not its builder registered them.
     ensureLoaded();
     QFont font;
-    font.setFamilies({family(), QStringLiteral("DejaVu Sans")});
+    QString fallback;
+    {
+        QMutexLocker lock(&fontsMutex());
+        fallback = fallbackFamily();
+    }
+    font.setFamilies({family(), fallback, QStringLiteral("DejaVu Sans")});
     font.setPointSizeF(sizePt);
     switch (weight) {
     case PdfFontWeight::Regular:
