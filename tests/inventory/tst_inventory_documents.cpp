@@ -23,6 +23,7 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QPointer>
 #include <QTableView>
 #include <QTest>
 #include <QTimeZone>
@@ -325,6 +326,55 @@ private Q_SLOTS:
                       QJsonArray{QJsonObject{{"product", 8}, {"qty", 1}, {"unit_cost_override", 3}},
                                  QJsonObject{{"product", 5}, {"qty", 3}, {"note", "new"}}}}}));
         QCOMPARE(gets, 3); // the first load, the read before the PATCH, the reload
+        delete dialog;
+    }
+
+    // The line prompt stays open and busy while the line is written: a failed write keeps it
+    // open with what was typed, a good one closes it.
+    void promptStaysOpenUntilTheLineIsSaved_data()
+    {
+        QTest::addColumn<bool>("dropped");
+        QTest::newRow("500") << false;
+        QTest::newRow("dropped") << true;
+    }
+    void promptStaysOpenUntilTheLineIsSaved()
+    {
+        QFETCH(bool, dropped);
+        m_harness.server().on("GET", "inventory/transfers/7/",
+                              FakeReply::json(200, transfer("DRAFT", QJsonArray{})));
+        m_harness.server().on("PATCH", "inventory/transfers/7/",
+                              dropped ? FakeReply::dropped()
+                                      : FakeReply::json(500, QJsonObject{{"detail", "Down"}}));
+        QWidget host;
+        auto *dialog = new TransferDetailPage(&host, 7, true, true);
+        dialog->setProductPicker(
+            [](QWidget *, bool, qint64) -> QCoro::Task<std::optional<QJsonObject>> {
+                co_return picked(5, "Tea");
+            });
+        dialog->show();
+        QTRY_VERIFY(dialog->record().has_value());
+        QPointer<StockLinePrompt> shown;
+        DialogResponder::Scope answer([&shown](QDialog *d) {
+            auto *prompt = qobject_cast<StockLinePrompt *>(d);
+            if (!prompt) return;
+            shown = prompt;
+            prompt->qtyField()->setText("3");
+            prompt->noteField()->setText("fragile");
+            prompt->add();
+        });
+        auto task = dialog->addItems();
+        QTRY_VERIFY(shown &&
+                    m_harness.server().requestsTo("PATCH", "inventory/transfers/7/").size() == 1);
+        QTRY_VERIFY(shown && !shown->isSaving());
+        QVERIFY(shown->isVisible());
+        QCOMPARE(shown->qtyField()->text(), QStringLiteral("3"));
+        QCOMPARE(shown->noteField()->text(), QStringLiteral("fragile"));
+        m_harness.server().on("PATCH", "inventory/transfers/7/",
+                              FakeReply::json(200, QJsonObject{{"id", 7}}));
+        shown->add();
+        waitForTask(std::move(task));
+        QCOMPARE(m_harness.server().requestsTo("PATCH", "inventory/transfers/7/").size(), 2);
+        QVERIFY(!shown || !shown->isVisible());
         delete dialog;
     }
 

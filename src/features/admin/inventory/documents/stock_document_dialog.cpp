@@ -298,6 +298,10 @@ void StockDocumentDialog::redraw()
         if (editable && label == QStringLiteral("Posting Date"))
             if (QWidget *action = metaAction()) flow->addWidget(action);
     }
+    // The flow line does not tell its holder when its labels change: the holder asks for the
+    // height of its new rows here, so the meta line is never squeezed to nothing.
+    flow->invalidate();
+    m_meta->updateGeometry();
 
     const QList<QJsonObject> lines = stock_document_text::itemsOf(record);
     m_model->setRows(lines);
@@ -360,28 +364,31 @@ QCoro::Task<> StockDocumentDialog::addItems()
         endWrite();
         co_return;
     }
+    // The prompt stays open while the line is written and closes once the server has it; a
+    // failure leaves it open with the line as typed.
+    auto submit = [self](StockDocumentLine line) -> QCoro::Task<bool> {
+        if (!self) co_return false;
+        try {
+            // The list is built from the document as it is now, so lines added elsewhere since
+            // it was shown are kept.
+            QCoro::Task<QJsonObject> reading = self->fetch();
+            const QJsonObject current = co_await std::move(reading);
+            if (!self) co_return false;
+            const QJsonArray items = self->m_lines.items(
+                self->m_lines.read(stock_document_text::itemsOf(current)), line);
+            QCoro::Task<> saving = self->saveItems(items);
+            co_await std::move(saving);
+            co_return true;
+        } catch (...) {
+            if (self) showTilloraError(self, self->writeFailureText(std::current_exception()));
+        }
+        co_return false;
+    };
     QCoro::Task<std::optional<StockDocumentLine>> asking =
-        promptStockLine(this, *picked, m_kind.prompt);
+        promptStockLine(this, *picked, m_kind.prompt, submit);
     const std::optional<StockDocumentLine> line = co_await std::move(asking);
     if (!self) co_return;
     if (!line) {
-        endWrite();
-        co_return;
-    }
-    try {
-        // The list is built from the document as it is now, so lines added elsewhere since
-        // it was shown are kept.
-        QCoro::Task<QJsonObject> reading = fetch();
-        const QJsonObject current = co_await std::move(reading);
-        if (!self) co_return;
-        const QJsonArray items =
-            m_lines.items(m_lines.read(stock_document_text::itemsOf(current)), *line);
-        QCoro::Task<> saving = saveItems(items);
-        co_await std::move(saving);
-        if (!self) co_return;
-    } catch (...) {
-        if (!self) co_return;
-        showTilloraError(this, writeFailureText(std::current_exception()));
         endWrite();
         co_return;
     }
