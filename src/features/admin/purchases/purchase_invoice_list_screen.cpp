@@ -280,6 +280,14 @@ PurchaseInvoiceListScreen::PurchaseInvoiceListScreen(bool invoices, bool showSum
     m_table->setWordWrap(false);
     m_table->horizontalHeader()->setStretchLastSection(true);
     m_table->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    // The status columns take at least the width of their headers ("PAYMENT STATUS"), the
+    // others share what is left.
+    for (int c = 0; c < m_model->columns().size(); ++c) {
+        const PurchaseDocumentsModel::Column column = m_model->columns().at(c);
+        if (column == PurchaseDocumentsModel::Payment || column == PurchaseDocumentsModel::Status ||
+            column == PurchaseDocumentsModel::Received || column == PurchaseDocumentsModel::No)
+            m_table->horizontalHeader()->setSectionResizeMode(c, QHeaderView::ResizeToContents);
+    }
     m_table->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_table, &QTableView::doubleClicked, this, [this](const QModelIndex &index) {
         if (!m_actions.open || !index.isValid()) return;
