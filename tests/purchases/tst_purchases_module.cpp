@@ -696,6 +696,12 @@ private Q_SLOTS:
         QVERIFY(narrow.compact);
         QCOMPARE(narrow.scaleMax, 1.0);
         QCOMPARE(narrow.dots.first().x(), 42 + (400 - 42 - 16) / 2.0);
+        // Names and values stand centred on their own points, at the ends too.
+        for (const QPointF &dot : wide.dots) {
+            QCOMPARE(SupplierComparisonChart::labelBox(dot.x(), 200, 266, 600).center().x(),
+                     dot.x());
+            QVERIFY(SupplierComparisonChart::labelBox(dot.x(), 200, 266, 600).left() >= 0);
+        }
         QCOMPARE(SupplierComparisonChart::scaleLabel(1250000), QStringLiteral("1.3M"));
         QCOMPARE(SupplierComparisonChart::scaleLabel(15400), QStringLiteral("15K"));
         QCOMPARE(SupplierComparisonChart::scaleLabel(900), QStringLiteral("900"));

@@ -107,6 +107,13 @@ SupplierComparisonChart::geometry(const QSize &size, const QList<SupplierChartPo
     return g;
 }
 
+QRectF SupplierComparisonChart::labelBox(double x, double top, double widest, int chartWidth)
+{
+    const double room = 2 * std::min(x, chartWidth - x);
+    const double w = std::max(24.0, std::min(widest, room));
+    return QRectF(x - w / 2, top, w, 14);
+}
+
 void SupplierComparisonChart::paintEvent(QPaintEvent *)
 {
     if (m_points.isEmpty()) return;
@@ -161,16 +168,14 @@ void SupplierComparisonChart::paintEvent(QPaintEvent *)
             const QString v = m_format ? m_format(m_points.at(i).amount)
                                        : NumberFormat::formatFixed(m_points.at(i).amount, 2);
             const double y = std::max(0.0, d.y() - 18 - 7);
-            const double left = std::clamp(d.x() - 32, 0.0, std::max(0.0, width() - 64.0));
-            p.drawText(QRectF(left, y, 64, 14), Qt::AlignCenter,
-                       fm.elidedText(v, Qt::ElideRight, 64));
+            const QRectF value = labelBox(d.x(), y, 64, width());
+            p.drawText(value, Qt::AlignCenter, fm.elidedText(v, Qt::ElideRight, value.width()));
         }
-        // Each name stands under its own point, kept inside the chart at the two ends.
-        const double nameWidth = std::min(slot, double(width()));
-        const double nameLeft =
-            std::clamp(d.x() - nameWidth / 2, 0.0, std::max(0.0, width() - nameWidth));
-        p.drawText(QRectF(nameLeft, g.top + g.plotHeight + 9, nameWidth, 14), Qt::AlignCenter,
-                   fm.elidedText(m_points.at(i).name, Qt::ElideRight, nameWidth));
+        // Each name stands centred under its own point, as wide as the room on both sides of
+        // the point allows, and is cut with an ellipsis beyond that.
+        const QRectF name = labelBox(d.x(), g.top + g.plotHeight + 9, slot, width());
+        p.drawText(name, Qt::AlignCenter,
+                   fm.elidedText(m_points.at(i).name, Qt::ElideRight, name.width()));
     }
 }
 
@@ -372,6 +377,7 @@ PurchaseDashboardScreen::PurchaseDashboardScreen(Actions actions, QWidget *paren
     m_scroll->setObjectName(QStringLiteral("purchaseDashboardScroll"));
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->viewport()->setAutoFillBackground(false);
     m_scroll->viewport()->installEventFilter(this);
     auto *page = new QWidget;

@@ -8,6 +8,7 @@
 #include <QJsonObject>
 #include <QList>
 #include <QPointF>
+#include <QRectF>
 #include <QString>
 #include <QWidget>
 
@@ -54,6 +55,9 @@ public:
         QList<QPointF> dots;
     };
     static Geometry geometry(const QSize &size, const QList<SupplierChartPoint> &points);
+    // The box of a label centred on a point at `x`: at most `widest` wide, narrower near the
+    // chart's edges so it stays centred on its point.
+    static QRectF labelBox(double x, double top, double widest, int chartWidth);
     // The grid label of a scale value: "1.2M", "15K", "900".
     static QString scaleLabel(double value);
 
