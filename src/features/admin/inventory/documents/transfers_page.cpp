@@ -19,6 +19,7 @@
 #include "shared/ui/tillora_text_field.h"
 #include "shared/ui/tillora_toasts.h"
 
+#include <QDateTime>
 #include <QHBoxLayout>
 #include <QPointer>
 #include <QVBoxLayout>
@@ -127,6 +128,7 @@ public:
                           new QWidget, {cancel, create}, InventoryDialog::kWideWidth)
         , m_warehouses(std::move(warehouses))
         , m_create(create)
+        , m_cancel(cancel)
     {
         setObjectName(QStringLiteral("newTransferDialog"));
         auto *column = new QVBoxLayout(content());
@@ -155,10 +157,21 @@ public:
             refill();
         });
         cancel->setOnPressed([this] { reject(); });
-        create->setOnPressed([this] {
-            if (pick()) accept();
-        });
+        create->setOnPressed([this] { confirm(); });
         refill();
+    }
+
+    // With a submit, "Create Transfer" hands the pick to it and the dialog stays open and busy
+    // until it answers: true closes it, false keeps what was chosen and typed.
+    void setSubmit(std::function<QCoro::Task<bool>(NewTransferPick)> submit)
+    {
+        m_submit = std::move(submit);
+    }
+    bool isSaving() const { return m_saving; }
+
+    void reject() override
+    {
+        if (!m_saving) InventoryDialog::reject();
     }
 
     InventoryFilterSelect *from() const { return m_from; }
@@ -171,6 +184,34 @@ public:
     }
 
 private:
+    QCoro::Task<> confirm()
+    {
+        const std::optional<NewTransferPick> chosen = pick();
+        if (m_saving || !chosen) co_return;
+        if (!m_submit) {
+            accept();
+            co_return;
+        }
+        QPointer<NewTransferDialog> self(this);
+        setSaving(true);
+        QCoro::Task<bool> saving = m_submit(*chosen);
+        const bool saved = co_await std::move(saving);
+        if (!self) co_return;
+        setSaving(false);
+        if (saved) accept();
+    }
+
+    void setSaving(bool saving)
+    {
+        m_saving = saving;
+        setDismissible(!saving);
+        m_create->setLoading(saving);
+        m_cancel->setEnabled(!saving);
+        m_from->setEnabled(!saving);
+        m_to->setEnabled(!saving);
+        m_note->setEnabled(!saving);
+    }
+
     // Each select offers every warehouse but the one chosen in the other.
     void refill()
     {
@@ -188,6 +229,9 @@ private:
     InventoryFilterSelect *m_to = nullptr;
     TilloraTextField *m_note = nullptr;
     TilloraButton *m_create = nullptr;
+    TilloraButton *m_cancel = nullptr;
+    std::function<QCoro::Task<bool>(NewTransferPick)> m_submit;
+    bool m_saving = false;
 };
 
 StockDocumentsPage::Texts transfersTexts()
@@ -310,38 +354,66 @@ QCoro::Task<> TransfersPage::create()
                                            TilloraButtonVariant::primary, QStringLiteral("add"));
     createButton->setObjectName(QStringLiteral("newTransferCreate"));
     auto *dialog = new NewTransferDialog(this, warehouses(), cancel, createButton);
-    QCoro::Task<std::optional<std::optional<NewTransferPick>>> asking =
-        awaitDialogResult(dialog, [](NewTransferDialog *d) { return d->pick(); });
-    const std::optional<std::optional<NewTransferPick>> answer = co_await std::move(asking);
+    // The dialog stays open while the transfer is created; a failure keeps it as it was.
+    auto created = std::make_shared<std::optional<qint64>>();
+    auto answered = std::make_shared<bool>(false);
+    // A create whose answer was lost is looked for before it is sent again.
+    auto unknown = std::make_shared<bool>(false);
+    const QDateTime openedAt = QDateTime::currentDateTimeUtc();
+    dialog->setSubmit([self, created, answered, unknown,
+                       openedAt](NewTransferPick pick) -> QCoro::Task<bool> {
+        if (!self) co_return false;
+        if (*unknown) {
+            try {
+                QCoro::Task<QList<QJsonObject>> listing = TransfersApi().listTransfers(
+                    std::nullopt, QStringLiteral("DRAFT"), pick.warehouseFrom, pick.warehouseTo);
+                const QList<QJsonObject> rows = co_await std::move(listing);
+                if (!self) co_return false;
+                *created = stock_document_text::createdSince(rows, openedAt, pick.note);
+            } catch (...) {
+                if (self)
+                    showTilloraError(
+                        self, QStringLiteral("It is not known whether the transfer was "
+                                             "created: ") +
+                                  stock_document_text::failureText(std::current_exception()));
+                co_return false;
+            }
+            if (*created) {
+                *answered = true;
+                co_return true;
+            }
+            *unknown = false;
+        }
+        try {
+            const QString note = pick.note.trimmed();
+            QCoro::Task<QJsonObject> request = TransfersApi().createTransfer(
+                note.isEmpty() ? std::nullopt : std::optional<QString>(note), pick.warehouseFrom,
+                pick.warehouseTo);
+            const QJsonObject reply = co_await std::move(request);
+            if (!self) co_return false;
+            *created = inventory_text::idOf(reply.value(QStringLiteral("id")));
+            *answered = true;
+            co_return true;
+        } catch (...) {
+            if (self) {
+                *unknown = stock_document_text::answerLost(std::current_exception());
+                showTilloraError(self, QStringLiteral("Error: ") + stock_document_text::failureText(
+                                                                       std::current_exception()));
+            }
+        }
+        co_return false;
+    });
+    QCoro::Task<int> asking = awaitDialog(dialog);
+    co_await std::move(asking);
     if (!self) co_return;
-    if (!answer || !*answer) {
-        m_creating = false;
-        co_return;
-    }
-    const NewTransferPick pick = **answer;
-    std::optional<qint64> created;
-    try {
-        const QString note = pick.note.trimmed();
-        QCoro::Task<QJsonObject> request = TransfersApi().createTransfer(
-            note.isEmpty() ? std::nullopt : std::optional<QString>(note), pick.warehouseFrom,
-            pick.warehouseTo);
-        const QJsonObject reply = co_await std::move(request);
-        if (!self) co_return;
-        created = inventory_text::idOf(reply.value(QStringLiteral("id")));
-    } catch (...) {
-        if (!self) co_return;
-        m_creating = false;
-        showTilloraError(this, QStringLiteral("Error: ") +
-                                   stock_document_text::failureText(std::current_exception()));
-        co_return;
-    }
     m_creating = false;
-    if (!created) {
+    if (!*answered) co_return;
+    if (!*created) {
         QCoro::Task<> again = load();
         co_await std::move(again);
         co_return;
     }
-    QCoro::Task<> opening = openId(*created);
+    QCoro::Task<> opening = openId(**created);
     co_await std::move(opening);
 }
 
