@@ -664,6 +664,9 @@ private Q_SLOTS:
         QTest::addColumn<int>("width");
         QTest::newRow("light wide") << false << 1200;
         QTest::newRow("dark narrow") << true << 560;
+        QTest::newRow("light 1400") << false << 1400;
+        QTest::newRow("light 800") << false << 800;
+        QTest::newRow("dark 420") << true << 420;
     }
     void detailDialogs()
     {
@@ -688,11 +691,25 @@ private Q_SLOTS:
         scope->resize(window.size());
         scope->show();
 
+        // Every part of the meta line is drawn whole.
+        const auto metaShown = [](StockDocumentDialog *dialog) {
+            auto *meta = dialog->findChild<QWidget *>(QStringLiteral("documentMeta"));
+            const auto labels = meta->findChildren<QLabel *>();
+            if (labels.size() < 2) return false;
+            for (QLabel *label : labels)
+                if (!label->isVisible() || !label->text().contains(":</b> ") ||
+                    label->width() < label->sizeHint().width() ||
+                    label->height() < label->sizeHint().height() ||
+                    !meta->rect().contains(label->geometry()))
+                    return false;
+            return true;
+        };
         auto *transferDialog = new TransferDetailPage(scope, 7, true, true);
         transferDialog->show();
         QTRY_VERIFY(transferDialog->record().has_value());
         QVERIFY(transferDialog->card()->width() <= width - 16);
         InventoryPagesHarness::settle();
+        QTRY_VERIFY(metaShown(transferDialog));
         QVERIFY(!saveScreenshot(transferDialog, "transfer_detail" + suffix).isEmpty());
         delete transferDialog;
 
@@ -701,6 +718,7 @@ private Q_SLOTS:
         QTRY_VERIFY(adjustmentDialog->record().has_value());
         QCOMPARE(adjustmentDialog->linesModel()->cellText(1, 2), QString("-1.500"));
         InventoryPagesHarness::settle();
+        QTRY_VERIFY(metaShown(adjustmentDialog));
         QVERIFY(!saveScreenshot(adjustmentDialog, "adjustment_detail" + suffix).isEmpty());
         delete adjustmentDialog;
         useAppearance(false);

@@ -18,6 +18,7 @@
 #include "shared/ui/tillora_flow_layout.h"
 #include "shared/ui/tillora_icon_button.h"
 #include "shared/ui/tillora_icons.h"
+#include "shared/ui/tillora_kit_style.h"
 #include "shared/ui/tillora_label.h"
 #include "shared/ui/tillora_loading_panel.h"
 #include "shared/ui/tillora_toasts.h"
@@ -244,7 +245,7 @@ void StockDocumentDialog::buildLinesColumns()
 QStringList StockDocumentDialog::metaTexts() const
 {
     QStringList out;
-    for (const TilloraLabel *label : m_metaLabels)
+    for (const QLabel *label : m_metaLabels)
         out << label->property("metaText").toString();
     return out;
 }
@@ -287,13 +288,25 @@ void StockDocumentDialog::redraw()
     m_metaLabels.clear();
     const bool editable = isEditable();
     for (const auto &[label, value] : metaPairs()) {
-        auto *text = new TilloraLabel(
-            QString(), AppTextStyles::caption(), [] { return inventoryMutedText(); }, m_meta);
+        // A plain label: the kit's label writes its own plain text back on every theme change,
+        // which would wipe this one's markup.
+        auto *text = new QLabel(m_meta);
         text->setTextFormat(Qt::RichText);
         text->setText(
             QStringLiteral("<b>%1:</b> %2").arg(label.toHtmlEscaped(), value.toHtmlEscaped()));
+        const auto colour = [text] {
+            text->setFont(AppTextStyles::caption().font());
+            QPalette pal = text->palette();
+            pal.setColor(QPalette::WindowText, inventoryMutedText());
+            text->setPalette(pal);
+        };
+        colour();
+        followTheme(text, colour);
         text->setProperty("metaText", label + QStringLiteral(": ") + value);
         m_metaLabels << text;
+        // Shown at once: a label made inside a shown holder would stay hidden until the next
+        // turn of the event loop, and the flow line would measure it as empty.
+        text->show();
         flow->addWidget(text);
         if (editable && label == QStringLiteral("Posting Date"))
             if (QWidget *action = metaAction()) flow->addWidget(action);
