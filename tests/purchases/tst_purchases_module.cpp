@@ -30,6 +30,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDateTime>
+#include <QHeaderView>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QListView>
@@ -716,6 +717,7 @@ private Q_SLOTS:
         QTest::newRow("dashboard narrow dark") << 0 << 640 << true;
         QTest::newRow("invoices wide dark") << 1 << 1300 << true;
         QTest::newRow("invoices narrow light") << 1 << 640 << false;
+        QTest::newRow("invoices 1400 light") << 1 << 1400 << false;
         QTest::newRow("orders wide light") << 2 << 1300 << false;
         QTest::newRow("orders narrow dark") << 2 << 640 << true;
     }
@@ -737,12 +739,19 @@ private Q_SLOTS:
             QCOMPARE(list->showsCards(), width < 720);
             QCOMPARE(list->cardList()->isVisible(), width < 720);
             QCOMPARE(list->table()->isVisible(), width >= 720);
+            // No header is cut.
+            const QHeaderView *header = list->table()->horizontalHeader();
+            for (int c = 0; width >= 720 && c < header->count(); ++c)
+                QVERIFY2(header->sectionSize(c) >= header->sectionSizeHint(c),
+                         qPrintable(QString::number(c)));
         }
         saveScreenshot(m_window.get(), QStringLiteral("purchases_module_%1_%2_%3")
                                            .arg(section == 0   ? "dashboard"
                                                 : section == 1 ? "invoices"
                                                                : "orders")
-                                           .arg(width < 900 ? "narrow" : "wide")
+                                           .arg(width < 900     ? QStringLiteral("narrow")
+                                                : width == 1400 ? QStringLiteral("1400")
+                                                                : QStringLiteral("wide"))
                                            .arg(dark ? "dark" : "light"));
         auto *sheet = new PurchaseFiltersSheet(module, QDate(2026, 12, 1), QDate(2026, 12, 16), 1,
                                                module->filters().suppliers);
