@@ -64,6 +64,23 @@ bool hasShippedStyles(const QString &family)
            styles.contains(QStringLiteral("Medium")) && styles.contains(QStringLiteral("Bold"));
 }
 
+// Adds the shipped files of one family; `family` becomes the name the regular file gives.
+template <std::size_t N> void loadFamily(const char *const (&files)[N], QString &family)
+{
+    for (const char *file : files) {
+        const QString path = QString::fromLatin1(file);
+        QFile font(path);
+        if (!font.open(QIODevice::ReadOnly))
+            throw PdfError(QStringLiteral("The document font %1 cannot be read.").arg(path));
+        const int id = QFontDatabase::addApplicationFontFromData(font.readAll());
+        const QStringList families =
+            id < 0 ? QStringList() : QFontDatabase::applicationFontFamilies(id);
+        if (families.isEmpty())
+            throw PdfError(QStringLiteral("The document font %1 cannot be read.").arg(path));
+        if (path.endsWith(QStringLiteral("Regular.ttf"))) family = families.first();
+    }
+}
+
 } // namespace
 
 void PdfFonts::ensureLoaded()
@@ -71,34 +88,8 @@ void PdfFonts::ensureLoaded()
     QMutexLocker lock(&fontsMutex());
     if (fontsLoaded()) return;
     registerPdfAssets();
-    if (!hasShippedStyles(loadedFamily())) {
-        for (const char *file : kFontFiles) {
-            const QString path = QString::fromLatin1(file);
-            QFile font(path);
-            if (!font.open(QIODevice::ReadOnly))
-                throw PdfError(QStringLiteral("The document font %1 cannot be read.").arg(path));
-            const int id = QFontDatabase::addApplicationFontFromData(font.readAll());
-            const QStringList families =
-                id < 0 ? QStringList() : QFontDatabase::applicationFontFamilies(id);
-            if (families.isEmpty())
-                throw PdfError(QStringLiteral("The document font %1 cannot be read.").arg(path));
-            if (path.endsWith(QStringLiteral("Regular.ttf"))) loadedFamily() = families.first();
-        }
-    }
-    if (!hasShippedStyles(fallbackFamily())) {
-        for (const char *file : kFallbackFontFiles) {
-            const QString path = QString::fromLatin1(file);
-            QFile font(path);
-            if (!font.open(QIODevice::ReadOnly))
-                throw PdfError(QStringLiteral("The document font %1 cannot be read.").arg(path));
-            const int id = QFontDatabase::addApplicationFontFromData(font.readAll());
-            const QStringList families =
-                id < 0 ? QStringList() : QFontDatabase::applicationFontFamilies(id);
-            if (families.isEmpty())
-                throw PdfError(QStringLiteral("The document font %1 cannot be read.").arg(path));
-            if (path.endsWith(QStringLiteral("Regular.ttf"))) fallbackFamily() = families.first();
-        }
-    }
+    if (!hasShippedStyles(loadedFamily())) loadFamily(kFontFiles, loadedFamily());
+    if (!hasShippedStyles(fallbackFamily())) loadFamily(kFallbackFontFiles, fallbackFamily());
     fontsLoaded() = true;
 }
 

@@ -3,6 +3,7 @@
 #include "core/utils/lenient.h"
 #include "features/admin/inventory/api/adjustments_api.h"
 #include "features/admin/inventory/documents/adjustment_detail_page.h"
+#include "features/admin/inventory/documents/new_document_dialog.h"
 #include "features/admin/inventory/documents/stock_document_text.h"
 #include "features/admin/inventory/inventory_dialog.h"
 #include "features/admin/inventory/inventory_panel.h"
@@ -66,15 +67,13 @@ private:
 };
 
 // "New Adjustment": one warehouse (none chosen at first), the posting date and a reason.
-class NewAdjustmentDialog : public InventoryDialog
+class NewAdjustmentDialog : public NewDocumentDialog<NewAdjustmentPick>
 {
 public:
     NewAdjustmentDialog(QWidget *context, const QList<QJsonObject> &warehouses,
                         TilloraButton *cancel, TilloraButton *create)
-        : InventoryDialog(context, QStringLiteral("New Adjustment"), QStringLiteral("edit_note"),
-                          new QWidget, {cancel, create}, InventoryDialog::kWideWidth)
-        , m_create(create)
-        , m_cancel(cancel)
+        : NewDocumentDialog(context, QStringLiteral("New Adjustment"), QStringLiteral("edit_note"),
+                            cancel, create)
     {
         setObjectName(QStringLiteral("newAdjustmentDialog"));
         auto *column = new QVBoxLayout(content());
@@ -96,14 +95,12 @@ public:
         m_note = new TilloraTextField(note, content());
         m_note->setObjectName(QStringLiteral("newAdjustmentNote"));
         column->addWidget(m_note);
-        cancel->setOnPressed([this] { reject(); });
-        create->setOnPressed([this] { confirm(); });
         create->setEnabled(false);
         connect(m_warehouse, &InventoryFilterSelect::chosen, create,
                 [this, create](const QVariant &) { create->setEnabled(pick().has_value()); });
     }
 
-    std::optional<NewAdjustmentPick> pick() const
+    std::optional<NewAdjustmentPick> pick() const override
     {
         const QVariant id = m_warehouse->currentValue();
         if (!id.isValid()) return std::nullopt;
@@ -112,55 +109,18 @@ public:
                                  m_note->text()};
     }
 
-    // With a submit, "Create Adjustment" hands the pick to it and the dialog stays open and busy
-    // until it answers: true closes it, false keeps what was chosen and typed.
-    void setSubmit(std::function<QCoro::Task<bool>(NewAdjustmentPick)> submit)
+protected:
+    void setFieldsEnabled(bool enabled) override
     {
-        m_submit = std::move(submit);
-    }
-    bool isSaving() const { return m_saving; }
-
-    void reject() override
-    {
-        if (!m_saving) InventoryDialog::reject();
+        m_warehouse->setEnabled(enabled);
+        m_date->setEnabled(enabled);
+        m_note->setEnabled(enabled);
     }
 
 private:
-    QCoro::Task<> confirm()
-    {
-        const std::optional<NewAdjustmentPick> chosen = pick();
-        if (m_saving || !chosen) co_return;
-        if (!m_submit) {
-            accept();
-            co_return;
-        }
-        QPointer<NewAdjustmentDialog> self(this);
-        setSaving(true);
-        QCoro::Task<bool> saving = m_submit(*chosen);
-        const bool saved = co_await std::move(saving);
-        if (!self) co_return;
-        setSaving(false);
-        if (saved) accept();
-    }
-
-    void setSaving(bool saving)
-    {
-        m_saving = saving;
-        setDismissible(!saving);
-        m_create->setLoading(saving);
-        m_cancel->setEnabled(!saving);
-        m_warehouse->setEnabled(!saving);
-        m_date->setEnabled(!saving);
-        m_note->setEnabled(!saving);
-    }
-
     InventoryFilterSelect *m_warehouse = nullptr;
     TilloraDateTimeField *m_date = nullptr;
     TilloraTextField *m_note = nullptr;
-    TilloraButton *m_create = nullptr;
-    TilloraButton *m_cancel = nullptr;
-    std::function<QCoro::Task<bool>(NewAdjustmentPick)> m_submit;
-    bool m_saving = false;
 };
 
 StockDocumentsPage::Texts adjustmentsTexts()
@@ -227,65 +187,31 @@ QCoro::Task<> AdjustmentsPage::create()
     createButton->setObjectName(QStringLiteral("newAdjustmentCreate"));
     auto *dialog = new NewAdjustmentDialog(this, warehouses(), cancel, createButton);
     // The dialog stays open while the adjustment is created; a failure keeps it as it was.
-    auto created = std::make_shared<std::optional<qint64>>();
-    auto answered = std::make_shared<bool>(false);
-    // A create whose answer was lost is looked for before it is sent again.
-    auto unknown = std::make_shared<bool>(false);
-    const QDateTime openedAt = QDateTime::currentDateTimeUtc();
-    dialog->setSubmit([self, created, answered, unknown,
-                       openedAt](NewAdjustmentPick pick) -> QCoro::Task<bool> {
-        if (!self) co_return false;
-        if (*unknown) {
-            try {
-                QCoro::Task<QList<QJsonObject>> listing = AdjustmentsApi().listAdjustments(
-                    std::nullopt, QStringLiteral("DRAFT"), pick.warehouseId);
-                const QList<QJsonObject> rows = co_await std::move(listing);
-                if (!self) co_return false;
-                *created = stock_document_text::createdSince(rows, openedAt, pick.note);
-            } catch (...) {
-                if (self)
-                    showTilloraError(
-                        self, QStringLiteral("It is not known whether the adjustment was "
-                                             "created: ") +
-                                  stock_document_text::failureText(std::current_exception()));
-                co_return false;
-            }
-            if (*created) {
-                *answered = true;
-                co_return true;
-            }
-            *unknown = false;
-        }
-        try {
+    auto outcome = std::make_shared<NewDocumentOutcome>();
+    dialog->setSubmit(newDocumentSubmit<NewAdjustmentPick>(
+        this, QStringLiteral("adjustment"),
+        [](const NewAdjustmentPick &pick) {
             const QString note = pick.note.trimmed();
-            QCoro::Task<QJsonObject> request = AdjustmentsApi().createAdjustment(
+            return AdjustmentsApi().createAdjustment(
                 pick.effectiveDate.date(),
                 note.isEmpty() ? std::nullopt : std::optional<QString>(note), pick.warehouseId);
-            const QJsonObject reply = co_await std::move(request);
-            if (!self) co_return false;
-            *created = inventory_text::idOf(reply.value(QStringLiteral("id")));
-            *answered = true;
-            co_return true;
-        } catch (...) {
-            if (self) {
-                *unknown = stock_document_text::answerLost(std::current_exception());
-                showTilloraError(self, QStringLiteral("Error: ") + stock_document_text::failureText(
-                                                                       std::current_exception()));
-            }
-        }
-        co_return false;
-    });
+        },
+        [](const NewAdjustmentPick &pick) {
+            return AdjustmentsApi().listAdjustments(std::nullopt, QStringLiteral("DRAFT"),
+                                                    pick.warehouseId);
+        },
+        outcome));
     QCoro::Task<int> asking = awaitDialog(dialog);
     co_await std::move(asking);
     if (!self) co_return;
     m_creating = false;
-    if (!*answered) co_return;
-    if (!*created) {
+    if (!outcome->answered) co_return;
+    if (!outcome->created) {
         QCoro::Task<> again = load();
         co_await std::move(again);
         co_return;
     }
-    QCoro::Task<> opening = openId(**created);
+    QCoro::Task<> opening = openId(*outcome->created);
     co_await std::move(opening);
 }
 

@@ -3,6 +3,7 @@
 #include "core/theme/app_text_styles.h"
 #include "core/utils/lenient.h"
 #include "features/admin/inventory/api/transfers_api.h"
+#include "features/admin/inventory/documents/new_document_dialog.h"
 #include "features/admin/inventory/documents/stock_document_text.h"
 #include "features/admin/inventory/documents/transfer_detail_page.h"
 #include "features/admin/inventory/inventory_dialog.h"
@@ -119,16 +120,14 @@ public:
 };
 
 // "New Transfer": a source and a destination that differ, and an optional note.
-class NewTransferDialog : public InventoryDialog
+class NewTransferDialog : public NewDocumentDialog<NewTransferPick>
 {
 public:
     NewTransferDialog(QWidget *context, QList<QJsonObject> warehouses, TilloraButton *cancel,
                       TilloraButton *create)
-        : InventoryDialog(context, QStringLiteral("New Transfer"), QStringLiteral("local_shipping"),
-                          new QWidget, {cancel, create}, InventoryDialog::kWideWidth)
+        : NewDocumentDialog(context, QStringLiteral("New Transfer"),
+                            QStringLiteral("local_shipping"), cancel, create)
         , m_warehouses(std::move(warehouses))
-        , m_create(create)
-        , m_cancel(cancel)
     {
         setObjectName(QStringLiteral("newTransferDialog"));
         auto *column = new QVBoxLayout(content());
@@ -156,62 +155,27 @@ public:
             m_destination = idValue(v);
             refill();
         });
-        cancel->setOnPressed([this] { reject(); });
-        create->setOnPressed([this] { confirm(); });
         refill();
-    }
-
-    // With a submit, "Create Transfer" hands the pick to it and the dialog stays open and busy
-    // until it answers: true closes it, false keeps what was chosen and typed.
-    void setSubmit(std::function<QCoro::Task<bool>(NewTransferPick)> submit)
-    {
-        m_submit = std::move(submit);
-    }
-    bool isSaving() const { return m_saving; }
-
-    void reject() override
-    {
-        if (!m_saving) InventoryDialog::reject();
     }
 
     InventoryFilterSelect *from() const { return m_from; }
     InventoryFilterSelect *to() const { return m_to; }
 
-    std::optional<NewTransferPick> pick() const
+    std::optional<NewTransferPick> pick() const override
     {
         if (!m_source || !m_destination || *m_source == *m_destination) return std::nullopt;
         return NewTransferPick{*m_source, *m_destination, m_note->text()};
     }
 
+protected:
+    void setFieldsEnabled(bool enabled) override
+    {
+        m_from->setEnabled(enabled);
+        m_to->setEnabled(enabled);
+        m_note->setEnabled(enabled);
+    }
+
 private:
-    QCoro::Task<> confirm()
-    {
-        const std::optional<NewTransferPick> chosen = pick();
-        if (m_saving || !chosen) co_return;
-        if (!m_submit) {
-            accept();
-            co_return;
-        }
-        QPointer<NewTransferDialog> self(this);
-        setSaving(true);
-        QCoro::Task<bool> saving = m_submit(*chosen);
-        const bool saved = co_await std::move(saving);
-        if (!self) co_return;
-        setSaving(false);
-        if (saved) accept();
-    }
-
-    void setSaving(bool saving)
-    {
-        m_saving = saving;
-        setDismissible(!saving);
-        m_create->setLoading(saving);
-        m_cancel->setEnabled(!saving);
-        m_from->setEnabled(!saving);
-        m_to->setEnabled(!saving);
-        m_note->setEnabled(!saving);
-    }
-
     // Each select offers every warehouse but the one chosen in the other.
     void refill()
     {
@@ -219,7 +183,7 @@ private:
                          m_source ? QVariant(*m_source) : QVariant());
         m_to->setItems(warehouseItems(m_warehouses, m_source),
                        m_destination ? QVariant(*m_destination) : QVariant());
-        m_create->setEnabled(pick().has_value());
+        createButton()->setEnabled(pick().has_value());
     }
 
     QList<QJsonObject> m_warehouses;
@@ -228,10 +192,6 @@ private:
     InventoryFilterSelect *m_from = nullptr;
     InventoryFilterSelect *m_to = nullptr;
     TilloraTextField *m_note = nullptr;
-    TilloraButton *m_create = nullptr;
-    TilloraButton *m_cancel = nullptr;
-    std::function<QCoro::Task<bool>(NewTransferPick)> m_submit;
-    bool m_saving = false;
 };
 
 StockDocumentsPage::Texts transfersTexts()
@@ -355,65 +315,31 @@ QCoro::Task<> TransfersPage::create()
     createButton->setObjectName(QStringLiteral("newTransferCreate"));
     auto *dialog = new NewTransferDialog(this, warehouses(), cancel, createButton);
     // The dialog stays open while the transfer is created; a failure keeps it as it was.
-    auto created = std::make_shared<std::optional<qint64>>();
-    auto answered = std::make_shared<bool>(false);
-    // A create whose answer was lost is looked for before it is sent again.
-    auto unknown = std::make_shared<bool>(false);
-    const QDateTime openedAt = QDateTime::currentDateTimeUtc();
-    dialog->setSubmit([self, created, answered, unknown,
-                       openedAt](NewTransferPick pick) -> QCoro::Task<bool> {
-        if (!self) co_return false;
-        if (*unknown) {
-            try {
-                QCoro::Task<QList<QJsonObject>> listing = TransfersApi().listTransfers(
-                    std::nullopt, QStringLiteral("DRAFT"), pick.warehouseFrom, pick.warehouseTo);
-                const QList<QJsonObject> rows = co_await std::move(listing);
-                if (!self) co_return false;
-                *created = stock_document_text::createdSince(rows, openedAt, pick.note);
-            } catch (...) {
-                if (self)
-                    showTilloraError(
-                        self, QStringLiteral("It is not known whether the transfer was "
-                                             "created: ") +
-                                  stock_document_text::failureText(std::current_exception()));
-                co_return false;
-            }
-            if (*created) {
-                *answered = true;
-                co_return true;
-            }
-            *unknown = false;
-        }
-        try {
+    auto outcome = std::make_shared<NewDocumentOutcome>();
+    dialog->setSubmit(newDocumentSubmit<NewTransferPick>(
+        this, QStringLiteral("transfer"),
+        [](const NewTransferPick &pick) {
             const QString note = pick.note.trimmed();
-            QCoro::Task<QJsonObject> request = TransfersApi().createTransfer(
-                note.isEmpty() ? std::nullopt : std::optional<QString>(note), pick.warehouseFrom,
-                pick.warehouseTo);
-            const QJsonObject reply = co_await std::move(request);
-            if (!self) co_return false;
-            *created = inventory_text::idOf(reply.value(QStringLiteral("id")));
-            *answered = true;
-            co_return true;
-        } catch (...) {
-            if (self) {
-                *unknown = stock_document_text::answerLost(std::current_exception());
-                showTilloraError(self, QStringLiteral("Error: ") + stock_document_text::failureText(
-                                                                       std::current_exception()));
-            }
-        }
-        co_return false;
-    });
+            return TransfersApi().createTransfer(note.isEmpty() ? std::nullopt
+                                                                : std::optional<QString>(note),
+                                                 pick.warehouseFrom, pick.warehouseTo);
+        },
+        [](const NewTransferPick &pick) {
+            return TransfersApi().listTransfers(std::nullopt, QStringLiteral("DRAFT"),
+                                                pick.warehouseFrom, pick.warehouseTo);
+        },
+        outcome));
     QCoro::Task<int> asking = awaitDialog(dialog);
     co_await std::move(asking);
     if (!self) co_return;
     m_creating = false;
-    if (!*answered) co_return;
-    if (!*created) {
+    if (!outcome->answered) co_return;
+    if (!outcome->created) {
         QCoro::Task<> again = load();
         co_await std::move(again);
         co_return;
     }
-    QCoro::Task<> opening = openId(**created);
+    QCoro::Task<> opening = openId(*outcome->created);
     co_await std::move(opening);
 }
 
