@@ -472,6 +472,7 @@ private Q_SLOTS:
         QTest::addColumn<bool>("madeAnyway");
         QTest::newRow("500") << "500" << false;
         QTest::newRow("dropped") << "dropped" << false;
+        QTest::newRow("dropped, made") << "dropped" << true;
         QTest::newRow("time-out, not made") << "timeout" << false;
         QTest::newRow("time-out, made") << "timeout" << true;
     }

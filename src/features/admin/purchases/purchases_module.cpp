@@ -2,6 +2,7 @@
 
 #include "core/network/api_client.h"
 #include "core/network/error_message.h"
+#include "core/network/http_failure.h"
 #include "core/network/limited_wait.h"
 #include "core/theme/operations_theme_colors.h"
 #include "core/utils/lenient.h"
@@ -145,6 +146,36 @@ QCoro::Task<std::optional<QJsonObject>> findCreatedPurchase(QJsonObject body, QD
     }
     co_return std::nullopt;
 }
+
+namespace {
+
+// findCreatedPurchase() that tells a list it cannot read (none) from a draft not found.
+QCoro::Task<std::optional<std::optional<QJsonObject>>> lookForCreatedPurchase(QJsonObject body,
+                                                                              QDateTime since)
+{
+    try {
+        QCoro::Task<std::optional<QJsonObject>> finding = findCreatedPurchase(body, since);
+        const std::optional<QJsonObject> found = co_await std::move(finding);
+        co_return std::optional<std::optional<QJsonObject>>(found);
+    } catch (...) {
+    }
+    co_return std::nullopt;
+}
+
+// A dropped connection or a time-out: the server may have made what was sent.
+bool answerLost(const std::exception_ptr &error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const HttpFailure &failure) {
+        return failure.kind() == HttpFailure::Kind::Connection ||
+               failure.kind() == HttpFailure::Kind::Timeout;
+    } catch (...) {
+    }
+    return false;
+}
+
+} // namespace
 
 void PurchasesModule::setCreateWaitForTests(int ms)
 {
@@ -628,24 +659,23 @@ QCoro::Task<> PurchasesModule::openNewPurchaseDialog(bool order)
     dialog->setSubmit([self, kind, created, answered, unknown,
                        openedAt](QJsonObject body) -> QCoro::Task<bool> {
         if (!self) co_return false;
+        const auto take = [&](const QJsonObject &record) {
+            *created = lenient::serverIdOf(record.value(QStringLiteral("id")));
+            *answered = true;
+        };
         if (*unknown) {
-            QCoro::Task<std::optional<QJsonObject>> finding = findCreatedPurchase(body, openedAt);
-            std::optional<QJsonObject> found;
-            try {
-                found = co_await std::move(finding);
-            } catch (...) {
-                if (self)
-                    showTilloraError(self,
-                                     QStringLiteral("It is not known whether the ") + kind +
-                                         QStringLiteral(" was created: ") +
-                                         tilloraErrorMessage(std::current_exception(),
-                                                             QStringLiteral("Network error")));
+            QCoro::Task<std::optional<std::optional<QJsonObject>>> finding =
+                lookForCreatedPurchase(body, openedAt);
+            const std::optional<std::optional<QJsonObject>> found = co_await std::move(finding);
+            if (!self) co_return false;
+            if (!found) {
+                showTilloraError(self,
+                                 QStringLiteral("It is not known whether the ") + kind +
+                                     QStringLiteral(" was created: the list cannot be read."));
                 co_return false;
             }
-            if (!self) co_return false;
-            if (found) {
-                *created = lenient::serverIdOf(found->value(QStringLiteral("id")));
-                *answered = true;
+            if (*found) {
+                take(**found);
                 co_return true;
             }
             *unknown = false;
@@ -661,38 +691,33 @@ QCoro::Task<> PurchasesModule::openNewPurchaseDialog(bool order)
         const LimitedWait outcome = co_await std::move(waiting);
         if (!self) co_return false;
         if (outcome.outcome == LimitedWait::Outcome::Done) {
-            *created = lenient::serverIdOf(reply->value(QStringLiteral("id")));
-            *answered = true;
+            take(*reply);
             co_return true;
         }
-        if (outcome.outcome == LimitedWait::Outcome::Failed) {
+        if (outcome.outcome == LimitedWait::Outcome::Failed && !answerLost(outcome.error)) {
             showTilloraError(
                 self, QStringLiteral("Create ") + kind + QStringLiteral(" failed: ") +
                           tilloraErrorMessage(outcome.error, QStringLiteral("Network error")));
             co_return false;
         }
-        // No answer in time: find out whether the server made it.
+        // No answer: find out whether the server made it.
         *unknown = true;
-        QCoro::Task<std::optional<QJsonObject>> finding = findCreatedPurchase(body, openedAt);
-        std::optional<QJsonObject> found;
-        try {
-            found = co_await std::move(finding);
-        } catch (...) {
-            if (self)
-                showTilloraError(
-                    self, QStringLiteral("The server did not answer in time and the ") + kind +
-                              QStringLiteral(" could not be looked up. Create again "
-                                             "checks the list first."));
+        QCoro::Task<std::optional<std::optional<QJsonObject>>> finding =
+            lookForCreatedPurchase(body, openedAt);
+        const std::optional<std::optional<QJsonObject>> found = co_await std::move(finding);
+        if (!self) co_return false;
+        if (!found) {
+            showTilloraError(self, QStringLiteral("The server did not answer and the ") + kind +
+                                       QStringLiteral(" could not be looked up. Create again "
+                                                      "checks the list first."));
             co_return false;
         }
-        if (!self) co_return false;
-        if (found) {
-            *created = lenient::serverIdOf(found->value(QStringLiteral("id")));
-            *answered = true;
+        if (*found) {
+            take(**found);
             co_return true;
         }
         *unknown = false;
-        showTilloraError(self, QStringLiteral("The server did not answer in time; the ") + kind +
+        showTilloraError(self, QStringLiteral("The server did not answer; the ") + kind +
                                    QStringLiteral(" was not created. Try again."));
         co_return false;
     });
