@@ -950,6 +950,9 @@ private Q_SLOTS:
         QTest::newRow("dark wide no cost") << true << 1100 << false;
         QTest::newRow("light narrow cost") << false << 460 << true;
         QTest::newRow("dark narrow no cost") << true << 460 << false;
+        QTest::newRow("light 420 cost") << false << 420 << true;
+        QTest::newRow("light 800 cost") << false << 800 << true;
+        QTest::newRow("light 1400 cost") << false << 1400 << true;
     }
     void screens()
     {
@@ -977,6 +980,12 @@ private Q_SLOTS:
         QTRY_VERIFY(!list->isLoading());
         InventoryPagesHarness::settle();
         QVERIFY(!saveScreenshot(m_harness.scope(), "counts_list" + suffix).isEmpty());
+        // Every row's status stays inside the page.
+        for (QWidget *pill : list->findChildren<StockStatusPill *>()) {
+            if (!pill->isVisible()) continue;
+            const QRect at(pill->mapTo(m_harness.scope(), QPoint()), pill->size());
+            QVERIFY2(m_harness.scope()->rect().contains(at), qPrintable(suffix));
+        }
 
         list->openCount(12);
         QTRY_VERIFY(list->detail() && list->detail()->count().has_value());
