@@ -525,6 +525,7 @@ void PaymentNoteEditorDialog::refreshHeader()
 
 void PaymentNoteEditorDialog::finish(PaymentNoteEditorAction action)
 {
+    if (m_saving) return;
     if (m_o.showFullPaid && m_fullPaid) applyRemainder();
     const Decimal available = availableBase();
     const std::optional<Decimal> total = rowsBaseTotal();
@@ -558,8 +559,35 @@ void PaymentNoteEditorDialog::finish(PaymentNoteEditorAction action)
         showTilloraWarning(this, m_o.missingAmountMessage);
         return;
     }
-    m_result = PaymentNoteEditorResult{reference(), entries, m_fullPaid, action};
+    const PaymentNoteEditorResult result{reference(), entries, m_fullPaid, action};
+    if (m_o.submit) {
+        submit(result);
+        return;
+    }
+    m_result = result;
     accept();
+}
+
+QCoro::Task<> PaymentNoteEditorDialog::submit(PaymentNoteEditorResult result)
+{
+    QPointer<PaymentNoteEditorDialog> self(this);
+    m_saving = true;
+    setDismissible(false);
+    if (m_content) m_content->setEnabled(false);
+    QCoro::Task<bool> saving = m_o.submit(result);
+    const bool saved = co_await std::move(saving);
+    if (!self) co_return;
+    m_saving = false;
+    setDismissible(true);
+    if (m_content) m_content->setEnabled(true);
+    if (!saved) co_return;
+    m_result = result;
+    accept();
+}
+
+void PaymentNoteEditorDialog::reject()
+{
+    if (!m_saving) TilloraDialogShell::reject();
 }
 
 void PaymentNoteEditorDialog::rebuildRows()

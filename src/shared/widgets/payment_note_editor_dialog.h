@@ -113,6 +113,9 @@ struct PaymentNoteEditorOptions
     // The same, built again at every redraw with the current totals; wins over headerBuilder.
     std::function<QWidget *(std::function<void()> refresh, PaymentNoteEditorTotals totals)>
         liveHeaderBuilder;
+    // With a submit, finishing hands the result to it and the dialog stays open and busy (it
+    // cannot be closed) until it answers: true closes it, false keeps the rows as typed.
+    std::function<QCoro::Task<bool>(PaymentNoteEditorResult)> submit;
 };
 
 // Records how an amount owed is paid: rows of an amount in an account's currency, a reference,
@@ -160,6 +163,8 @@ public:
     QCoro::Task<> pickAccount(int row);
     void finish(PaymentNoteEditorAction action);
     void refreshHeader();
+    bool isSaving() const { return m_saving; }
+    void reject() override;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -187,11 +192,13 @@ private:
     void rebuildRows();
     void layoutRows();
     void redraw();
+    QCoro::Task<> submit(PaymentNoteEditorResult result);
 
     PaymentNoteEditorOptions m_o;
     QList<Row> m_rows;
     bool m_fullPaid = false;
     bool m_closed = false;
+    bool m_saving = false;
     int m_generation = 0; // of the row widgets
     std::optional<PaymentNoteEditorResult> m_result;
 

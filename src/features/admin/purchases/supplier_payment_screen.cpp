@@ -637,28 +637,38 @@ QCoro::Task<> SupplierPaymentScreen::openPaymentDialog()
     co_await ensureFxRateForCurrency(account.currency);
     if (!self) co_return;
     const auto preset = m_rates.baseToNative(account.currency, supplierBalance());
-    QCoro::Task<std::optional<PaymentNoteEditorResult>> showing = showPaymentNoteEditorDialog(
-        this, paymentDialogOptions(account, preset.value_or(Decimal())));
-    const std::optional<PaymentNoteEditorResult> result = co_await std::move(showing);
-    if (!self || !result) co_return;
-    QList<SupplierPaymentInput> inputs;
-    for (const PaymentNoteDraftEntry &entry : result->entries) {
-        const auto a = accountOfVariant(entry.account);
-        const qint64 id = a ? a->id : 0;
-        const Decimal amount = entry.exact();
-        if (id > 0 && amount.isPositive()) inputs.append({id, accountCurrency(id), amount});
-    }
-    if (inputs.isEmpty()) {
-        showTilloraWarning(this, QStringLiteral("Enter an amount."));
-        co_return;
-    }
-    m_paymentAccountId = inputs.first().accountId;
-    co_await paySupplier(inputs, result->reference);
+    PaymentNoteEditorOptions options = paymentDialogOptions(account, preset.value_or(Decimal()));
+    // The dialog stays open while the payments are posted; it keeps the rows as typed when
+    // nothing reached the server.
+    options.submit = [self](PaymentNoteEditorResult result) -> QCoro::Task<bool> {
+        if (!self) co_return false;
+        QList<SupplierPaymentInput> inputs;
+        for (const PaymentNoteDraftEntry &entry : result.entries) {
+            const auto a = accountOfVariant(entry.account);
+            const qint64 id = a ? a->id : 0;
+            const Decimal amount = entry.exact();
+            if (id > 0 && amount.isPositive())
+                inputs.append({id, self->accountCurrency(id), amount});
+        }
+        if (inputs.isEmpty()) {
+            showTilloraWarning(self, QStringLiteral("Enter an amount."));
+            co_return false;
+        }
+        self->m_paymentAccountId = inputs.first().accountId;
+        QCoro::Task<> paying = self->paySupplier(inputs, result.reference);
+        co_await std::move(paying);
+        co_return self && !self->m_keepDialog;
+    };
+    QCoro::Task<std::optional<PaymentNoteEditorResult>> showing =
+        showPaymentNoteEditorDialog(this, std::move(options));
+    co_await std::move(showing);
 }
 
 QCoro::Task<> SupplierPaymentScreen::paySupplier(QList<SupplierPaymentInput> inputs,
                                                  QString reference)
 {
+    // Nothing reached the server unless told otherwise below.
+    m_keepDialog = true;
     if (!m_supplierId || m_paying) co_return;
     if (inputs.isEmpty()) {
         showTilloraWarning(this, QStringLiteral("Enter an amount."));
@@ -711,6 +721,7 @@ QCoro::Task<> SupplierPaymentScreen::paySupplier(QList<SupplierPaymentInput> inp
         }
     }
     if (!self) co_return;
+    m_keepDialog = posted == 0 && !unknown;
     if (!failure.isEmpty() && unknown) {
         showTilloraError(this, QStringLiteral("Payment failed: the server did not answer in time. "
                                               "The open invoices were read again; check them "
