@@ -28,7 +28,7 @@ struct PaymentNoteDraftEntry
     QVariant account; // the caller's account record; invalid for none
     QString currency;
     double amount = 0; // display only: post exact()
-    Decimal value;     // the amount exactly as the row holds it (a filled rest rounded once)
+    Decimal value{};   // the amount exactly as the row holds it (a filled rest rounded once)
 
     // The amount to post: `value`, or for an entry made with only `amount`, that amount.
     Decimal exact() const
