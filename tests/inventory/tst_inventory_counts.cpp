@@ -23,6 +23,8 @@
 #include <QJsonArray>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
+#include <QScopeGuard>
 #include <QTableView>
 #include <QTableWidget>
 #include <QTest>
@@ -742,6 +744,133 @@ private Q_SLOTS:
         QVERIFY(!picked);
     }
 
+    // The count's add dialog stays open and busy while its line is sent: a failure or a lost
+    // answer whose line never came leaves it open as typed, a lost answer whose line did come
+    // closes it without a second post, and a save that succeeds closes it.
+    void addDialogKeepsWhatWasTyped_data()
+    {
+        QTest::addColumn<QString>("failure");
+        QTest::newRow("500") << "500";
+        QTest::newRow("dropped") << "dropped";
+        QTest::newRow("time-out, not added") << "timeout";
+        QTest::newRow("time-out, added") << "timeout-added";
+    }
+    void addDialogKeepsWhatWasTyped()
+    {
+        QFETCH(QString, failure);
+        CountDetailPage::setWriteWaitForTests(300);
+        const auto restore = qScopeGuard([] { CountDetailPage::setWriteWaitForTests(25000); });
+        const bool arrives = failure == QStringLiteral("timeout-added");
+        int gets = 0;
+        m_harness.server().on("GET", "inventory/counts/12/", [&gets, arrives](const FakeRequest &) {
+            ++gets;
+            QJsonArray items = countLines(1);
+            if (arrives && gets > 1) items.append(countLine(5));
+            return FakeReply::json(200, count("DRAFT", items));
+        });
+        m_harness.server().on(
+            "POST", "inventory/counts/12/add_item/",
+            failure == "500" ? FakeReply::json(500, QJsonObject{{"detail", "Down"}}).delayed(250)
+            : failure == "dropped" ? FakeReply::dropped().delayed(250)
+                                   : FakeReply::json(201, countLine(5)).delayed(1500));
+        auto *page = m_harness.show(new CountDetailPage(12, true, true), 1200);
+        QTRY_VERIFY(page->count().has_value());
+        page->setProductPicker(
+            [](QWidget *, bool, qint64) -> QCoro::Task<std::optional<QJsonObject>> {
+                co_return QJsonObject{{"product", 105}, {"product_name", "Tea"}};
+            });
+        QPointer<QDialog> shown;
+        DialogResponder::Scope answer([&shown](QDialog *dialog) {
+            if (dialog->objectName() != QStringLiteral("addCountItem")) return;
+            shown = dialog;
+            dialog->findChild<TilloraTextField *>(QStringLiteral("countItemQty"))->setText("7");
+            dialog->findChild<TilloraTextField *>(QStringLiteral("countItemNote"))
+                ->setText("shelf");
+            click(dialog->findChild<QWidget *>(QStringLiteral("countItemConfirm")));
+        });
+        auto task = page->openProductPicker();
+        const QString add = QStringLiteral("inventory/counts/12/add_item/");
+        QTRY_VERIFY(shown && m_harness.server().requestsTo("POST", add).size() == 1);
+        // Busy: a tap outside or Escape does not close it.
+        shown->reject();
+        QVERIFY(shown && shown->isVisible());
+        if (arrives) {
+            waitForTask(std::move(task));
+            QCOMPARE(m_harness.server().requestsTo("POST", add).size(), 1);
+            QCOMPARE(page->itemsTable()->model()->rows().size(), 2);
+            return;
+        }
+        auto *confirm = shown->findChild<TilloraButton *>(QStringLiteral("countItemConfirm"));
+        QTRY_VERIFY(shown && !confirm->isLoading());
+        QVERIFY(shown->isVisible());
+        QCOMPARE(shown->findChild<TilloraTextField *>(QStringLiteral("countItemQty"))->text(),
+                 QStringLiteral("7"));
+        QCOMPARE(shown->findChild<TilloraTextField *>(QStringLiteral("countItemNote"))->text(),
+                 QStringLiteral("shelf"));
+        m_harness.server().on("POST", add, FakeReply::json(201, countLine(5)));
+        click(confirm);
+        waitForTask(std::move(task));
+        QCOMPARE(m_harness.server().requestsTo("POST", add).size(), 2);
+        QVERIFY(!shown || !shown->isVisible());
+        QVERIFY(!page->isBusy());
+    }
+
+    // The edit dialog too: a failed write keeps it open, a good one closes it.
+    void editDialogKeepsWhatWasTyped()
+    {
+        m_harness.server().on("GET", "inventory/counts/12/",
+                              FakeReply::json(200, count("COUNTING", countLines(2))));
+        m_harness.server().on("PATCH", "inventory/counts/12/",
+                              FakeReply::json(500, QJsonObject{{"detail", "Down"}}));
+        auto *page = m_harness.show(new CountDetailPage(12, true, true), 1200);
+        QTRY_VERIFY(page->count().has_value());
+        QPointer<QDialog> shown;
+        DialogResponder::Scope answer([&shown](QDialog *dialog) {
+            if (dialog->objectName() != QStringLiteral("editCountItem")) return;
+            shown = dialog;
+            dialog->findChild<TilloraTextField *>(QStringLiteral("countItemQty"))->setText("9");
+            click(dialog->findChild<QWidget *>(QStringLiteral("countItemConfirm")));
+        });
+        auto task = page->editItem(0);
+        QTRY_VERIFY(shown &&
+                    m_harness.server().requestsTo("PATCH", "inventory/counts/12/").size() == 1);
+        auto *confirm = shown->findChild<TilloraButton *>(QStringLiteral("countItemConfirm"));
+        QTRY_VERIFY(!confirm->isLoading());
+        QVERIFY(shown->isVisible());
+        QCOMPARE(shown->findChild<TilloraTextField *>(QStringLiteral("countItemQty"))->text(),
+                 QStringLiteral("9"));
+        m_harness.server().on("PATCH", "inventory/counts/12/",
+                              FakeReply::json(200, count("COUNTING", countLines(2))));
+        click(confirm);
+        waitForTask(std::move(task));
+        QVERIFY(!shown || !shown->isVisible());
+    }
+
+    // The new-count sheet cannot be closed while it saves.
+    void newCountSheetStaysWhileSaving()
+    {
+        m_harness.server().on(
+            "GET", "inventory/warehouses/",
+            FakeReply::json(200, QJsonArray{QJsonObject{{"id", 1}, {"name", "Main"}}}));
+        m_harness.server().on("POST", "inventory/counts/",
+                              FakeReply::json(201, count("DRAFT")).delayed(600));
+        QWidget host;
+        host.resize(900, 700);
+        host.show();
+        auto *sheet = new NewCountSheet(&host);
+        sheet->show();
+        QTRY_VERIFY(sheet->warehouseSelect()->itemTexts().size() > 1);
+        sheet->warehouseSelect()->choose(1);
+        auto saving = sheet->save();
+        QTRY_VERIFY(sheet->isSaving());
+        click(sheet->findChild<QWidget *>(QStringLiteral("newCountClose")));
+        sheet->reject();
+        QVERIFY(sheet->isVisible());
+        waitForTask(std::move(saving));
+        QVERIFY(sheet->created().has_value());
+        delete sheet;
+    }
+
     // An upload that was sent reloads the count, whatever the popup ended with.
     void aSentUploadReloads()
     {
@@ -821,6 +950,9 @@ private Q_SLOTS:
         QTest::newRow("dark wide no cost") << true << 1100 << false;
         QTest::newRow("light narrow cost") << false << 460 << true;
         QTest::newRow("dark narrow no cost") << true << 460 << false;
+        QTest::newRow("light 420 cost") << false << 420 << true;
+        QTest::newRow("light 800 cost") << false << 800 << true;
+        QTest::newRow("light 1400 cost") << false << 1400 << true;
     }
     void screens()
     {
@@ -848,6 +980,12 @@ private Q_SLOTS:
         QTRY_VERIFY(!list->isLoading());
         InventoryPagesHarness::settle();
         QVERIFY(!saveScreenshot(m_harness.scope(), "counts_list" + suffix).isEmpty());
+        // Every row's status stays inside the page.
+        for (QWidget *pill : list->findChildren<StockStatusPill *>()) {
+            if (!pill->isVisible()) continue;
+            const QRect at(pill->mapTo(m_harness.scope(), QPoint()), pill->size());
+            QVERIFY2(m_harness.scope()->rect().contains(at), qPrintable(suffix));
+        }
 
         list->openCount(12);
         QTRY_VERIFY(list->detail() && list->detail()->count().has_value());

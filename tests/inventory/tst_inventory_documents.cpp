@@ -13,16 +13,19 @@
 #include "features/admin/inventory/documents/stock_status_pill.h"
 #include "features/admin/inventory/documents/transfer_detail_page.h"
 #include "features/admin/inventory/documents/transfers_page.h"
+#include "features/admin/inventory/pages/inventory_filter_select.h"
 #include "features/admin/inventory/pages/inventory_rows_model.h"
 #include "features/admin/inventory/pages/inventory_rows_view.h"
 #include "inventory/pages/inventory_pages_test_support.h"
 #include "platform/dialogs.h"
+#include "shared/ui/tillora_button.h"
 #include "shared/ui/tillora_label.h"
 #include "shared/ui/tillora_text_field.h"
 #include "support/test_main.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QPointer>
 #include <QTableView>
 #include <QTest>
 #include <QTimeZone>
@@ -328,6 +331,140 @@ private Q_SLOTS:
         delete dialog;
     }
 
+    // The line prompt stays open and busy while the line is written: a failed write keeps it
+    // open with what was typed, a good one closes it.
+    void promptStaysOpenUntilTheLineIsSaved_data()
+    {
+        QTest::addColumn<bool>("dropped");
+        QTest::newRow("500") << false;
+        QTest::newRow("dropped") << true;
+    }
+    void promptStaysOpenUntilTheLineIsSaved()
+    {
+        QFETCH(bool, dropped);
+        m_harness.server().on("GET", "inventory/transfers/7/",
+                              FakeReply::json(200, transfer("DRAFT", QJsonArray{})));
+        m_harness.server().on("PATCH", "inventory/transfers/7/",
+                              dropped ? FakeReply::dropped()
+                                      : FakeReply::json(500, QJsonObject{{"detail", "Down"}}));
+        QWidget host;
+        auto *dialog = new TransferDetailPage(&host, 7, true, true);
+        dialog->setProductPicker(
+            [](QWidget *, bool, qint64) -> QCoro::Task<std::optional<QJsonObject>> {
+                co_return picked(5, "Tea");
+            });
+        dialog->show();
+        QTRY_VERIFY(dialog->record().has_value());
+        QPointer<StockLinePrompt> shown;
+        DialogResponder::Scope answer([&shown](QDialog *d) {
+            auto *prompt = qobject_cast<StockLinePrompt *>(d);
+            if (!prompt) return;
+            shown = prompt;
+            prompt->qtyField()->setText("3");
+            prompt->noteField()->setText("fragile");
+            prompt->add();
+        });
+        auto task = dialog->addItems();
+        QTRY_VERIFY(shown &&
+                    m_harness.server().requestsTo("PATCH", "inventory/transfers/7/").size() == 1);
+        QTRY_VERIFY(shown && !shown->isSaving());
+        QVERIFY(shown->isVisible());
+        QCOMPARE(shown->qtyField()->text(), QStringLiteral("3"));
+        QCOMPARE(shown->noteField()->text(), QStringLiteral("fragile"));
+        m_harness.server().on("PATCH", "inventory/transfers/7/",
+                              FakeReply::json(200, QJsonObject{{"id", 7}}));
+        shown->add();
+        waitForTask(std::move(task));
+        QCOMPARE(m_harness.server().requestsTo("PATCH", "inventory/transfers/7/").size(), 2);
+        QVERIFY(!shown || !shown->isVisible());
+        delete dialog;
+    }
+
+    // "New Transfer" and "New Adjustment" stay open and keep what was chosen and typed while
+    // the create fails, and close once the server has the document.
+    void newDocumentDialogsStayUntilCreated_data()
+    {
+        QTest::addColumn<bool>("adjusting");
+        QTest::addColumn<bool>("dropped");
+        // After a lost answer the list is read first: the document found there is not made again.
+        QTest::addColumn<bool>("madeAnyway");
+        QTest::newRow("transfer, 500") << false << false << false;
+        QTest::newRow("transfer, dropped") << false << true << false;
+        QTest::newRow("transfer, dropped but made") << false << true << true;
+        QTest::newRow("adjustment, 500") << true << false << false;
+        QTest::newRow("adjustment, dropped") << true << true << false;
+        QTest::newRow("adjustment, dropped but made") << true << true << true;
+    }
+    void newDocumentDialogsStayUntilCreated()
+    {
+        QFETCH(bool, adjusting);
+        QFETCH(bool, dropped);
+        QFETCH(bool, madeAnyway);
+        const QString path = adjusting ? QStringLiteral("inventory/adjustments/")
+                                       : QStringLiteral("inventory/transfers/");
+        m_harness.server().on(
+            "GET", "inventory/warehouses/",
+            FakeReply::json(200, page({warehouseRow(1, "Main"), warehouseRow(2, "Harbour")})));
+        m_harness.server().on("GET", path, FakeReply::json(200, page({})));
+        m_harness.server().on("POST", path,
+                              dropped ? FakeReply::dropped()
+                                      : FakeReply::json(500, QJsonObject{{"detail", "Down"}}));
+        m_harness.server().on(
+            "GET", path + "9/",
+            FakeReply::json(200, adjusting ? adjustment("DRAFT", {}) : transfer("DRAFT", {})));
+        StockDocumentsPage *list = adjusting ? static_cast<StockDocumentsPage *>(m_harness.show(
+                                                   new AdjustmentsPage(true, true), 1000))
+                                             : m_harness.show(new TransfersPage(true, true), 1000);
+        QTRY_VERIFY(!list->isLoading());
+        const QString prefix =
+            adjusting ? QStringLiteral("newAdjustment") : QStringLiteral("newTransfer");
+        QPointer<QDialog> shown;
+        QPointer<QDialog> opened;
+        DialogResponder::Scope answer([&](QDialog *d) {
+            if (d->objectName() != prefix + "Dialog") {
+                opened = d;
+                return;
+            }
+            shown = d;
+            if (adjusting) {
+                d->findChild<InventoryFilterSelect *>(prefix + "Warehouse")->choose(1);
+            } else {
+                d->findChild<InventoryFilterSelect *>(prefix + "From")->choose(1);
+                d->findChild<InventoryFilterSelect *>(prefix + "To")->choose(1);
+            }
+            d->findChild<TilloraTextField *>(prefix + "Note")->setText("Shelf 4");
+            click(d->findChild<QWidget *>(prefix + "Create"));
+        });
+        auto task = list->create();
+        QTRY_VERIFY(shown && m_harness.server().requestsTo("POST", path).size() == 1);
+        auto *create = shown->findChild<TilloraButton *>(prefix + "Create");
+        QTRY_VERIFY(shown && create->isEnabled() && !create->isLoading());
+        QVERIFY(shown->isVisible());
+        QCOMPARE(shown->findChild<TilloraTextField *>(prefix + "Note")->text(),
+                 QStringLiteral("Shelf 4"));
+        const QJsonObject sent = m_harness.server().requestsTo("POST", path).first().jsonObject();
+        if (adjusting) {
+            QCOMPARE(sent.value("warehouse").toInt(), 1);
+        } else {
+            QCOMPARE(sent.value("warehouse_from").toInt(), 1);
+            QCOMPARE(sent.value("warehouse_to").toInt(), 2);
+        }
+        QJsonObject made = adjusting ? adjustment("DRAFT", {}) : transfer("DRAFT", {});
+        made.insert("id", 9);
+        made.insert("note", "Shelf 4");
+        made.insert("created_at", QDateTime::currentDateTimeUtc().toString(Qt::ISODate));
+        m_harness.server().on(
+            "GET", path,
+            FakeReply::json(200, page({madeAnyway ? made : transfer("APPROVED", {})})));
+        m_harness.server().on("POST", path, FakeReply::json(201, QJsonObject{{"id", 9}}));
+        click(create);
+        QTRY_VERIFY(!shown || !shown->isVisible());
+        QCOMPARE(m_harness.server().requestsTo("POST", path).size(), madeAnyway ? 1 : 2);
+        QTRY_VERIFY(opened);
+        opened->reject();
+        waitForTask(std::move(task));
+    }
+
     void approvingTurnsTheDialogReadOnly()
     {
         bool approved = false;
@@ -527,6 +664,9 @@ private Q_SLOTS:
         QTest::addColumn<int>("width");
         QTest::newRow("light wide") << false << 1200;
         QTest::newRow("dark narrow") << true << 560;
+        QTest::newRow("light 1400") << false << 1400;
+        QTest::newRow("light 800") << false << 800;
+        QTest::newRow("dark 420") << true << 420;
     }
     void detailDialogs()
     {
@@ -551,11 +691,25 @@ private Q_SLOTS:
         scope->resize(window.size());
         scope->show();
 
+        // Every part of the meta line is drawn whole.
+        const auto metaShown = [](StockDocumentDialog *dialog) {
+            auto *meta = dialog->findChild<QWidget *>(QStringLiteral("documentMeta"));
+            const auto labels = meta->findChildren<QLabel *>();
+            if (labels.size() < 2) return false;
+            for (QLabel *label : labels)
+                if (!label->isVisible() || !label->text().contains(":</b> ") ||
+                    label->width() < label->sizeHint().width() ||
+                    label->height() < label->sizeHint().height() ||
+                    !meta->rect().contains(label->geometry()))
+                    return false;
+            return true;
+        };
         auto *transferDialog = new TransferDetailPage(scope, 7, true, true);
         transferDialog->show();
         QTRY_VERIFY(transferDialog->record().has_value());
         QVERIFY(transferDialog->card()->width() <= width - 16);
         InventoryPagesHarness::settle();
+        QTRY_VERIFY(metaShown(transferDialog));
         QVERIFY(!saveScreenshot(transferDialog, "transfer_detail" + suffix).isEmpty());
         delete transferDialog;
 
@@ -564,6 +718,7 @@ private Q_SLOTS:
         QTRY_VERIFY(adjustmentDialog->record().has_value());
         QCOMPARE(adjustmentDialog->linesModel()->cellText(1, 2), QString("-1.500"));
         InventoryPagesHarness::settle();
+        QTRY_VERIFY(metaShown(adjustmentDialog));
         QVERIFY(!saveScreenshot(adjustmentDialog, "adjustment_detail" + suffix).isEmpty());
         delete adjustmentDialog;
         useAppearance(false);

@@ -83,8 +83,10 @@ private Q_SLOTS:
         document.add(pdf::text(QStringLiteral("Regular text"), style(PdfFontWeight::Regular)));
         document.add(pdf::text(QStringLiteral("Medium text"), style(PdfFontWeight::Medium)));
         document.add(pdf::text(QStringLiteral("Bold text"), style(PdfFontWeight::Bold)));
-        // Ubuntu has no arrows: the glyph comes from the fallback font, embedded as well.
+        // Ubuntu has no arrows: the glyph comes from the shipped fallback, embedded as well,
+        // in every weight, never from a font of the machine.
         document.add(pdf::text(QStringLiteral("Next \u2192 step"), style()));
+        document.add(pdf::text(QStringLiteral("Bold \u2192 arrow"), style(PdfFontWeight::Bold)));
         const auto pdf = openPdf(document.toPdf());
         QVERIFY(pdf);
         const QList<Poppler::FontInfo> fonts = pdf->fonts();
@@ -92,8 +94,11 @@ private Q_SLOTS:
         for (const Poppler::FontInfo &font : fonts) {
             names << font.name();
             QVERIFY2(font.isEmbedded(), qPrintable(font.name()));
+            QVERIFY2(font.name().contains(QLatin1String("Ubuntu")) ||
+                         font.name().contains(QLatin1String("Inter")),
+                     qPrintable(font.name()));
         }
-        for (const char *name : {"Ubuntu-Regular", "Ubuntu-Medium", "Ubuntu-Bold", "DejaVu"})
+        for (const char *name : {"Ubuntu-Regular", "Ubuntu-Medium", "Ubuntu-Bold", "Inter"})
             QVERIFY2(names.join(u' ').contains(QLatin1String(name)), qPrintable(names.join(u',')));
         QVERIFY(pageText(*pdf, 0).contains(QStringLiteral("Next \u2192 step")));
     }

@@ -11,6 +11,7 @@
 #include "features/admin/purchases/purchase_line_editor_dialog.h"
 #include "platform/dialogs.h"
 #include "shared/ui/tillora_button.h"
+#include "shared/ui/tillora_label.h"
 #include "shared/ui/tillora_toasts.h"
 #include "shared/widgets/document_editor/tillora_document_editor.h"
 #include "shared/widgets/tillora_currency_display_scope.h"
@@ -19,10 +20,15 @@
 #include "support/test_main.h"
 #include "support/widget_helpers.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
+#include <QScopeGuard>
 
 #include <memory>
 
@@ -615,6 +621,299 @@ private Q_SLOTS:
                               "POST /api/purchase-items/"}));
     }
 
+    // The asset dialog's amount fields refuse a stray key instead of reading it as 0.
+    void assetAmountKeys_data()
+    {
+        QTest::addColumn<QString>("currency");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("letter in a whole currency") << "SLSH"
+                                                    << "12a"
+                                                    << "12";
+        QTest::newRow("minus in a whole currency") << "SLSH"
+                                                   << "-123"
+                                                   << "123";
+        QTest::newRow("letter in a decimal currency") << "USD"
+                                                      << "1x2.5"
+                                                      << "12.5";
+        QTest::newRow("grouping kept") << "USD"
+                                       << "12345"
+                                       << "12,345";
+    }
+    void assetAmountKeys()
+    {
+        QFETCH(QString, currency);
+        QFETCH(QString, typed);
+        QFETCH(QString, shown);
+        QWidget host;
+        host.resize(900, 800);
+        host.show();
+        PurchaseFixedAssetDialog dialog(&host, {obj("{'id':1,'name':'Vehicles'}")}, {"USD", "SLSH"},
+                                        currency, QDate(2026, 1, 1), {});
+        dialog.show();
+        for (QLineEdit *field : {dialog.unitCostField(), dialog.residualField()}) {
+            field->clear();
+            field->setFocus();
+            QTest::keyClicks(field, typed);
+            QCOMPARE(field->text(), shown);
+        }
+    }
+
+    // "Add Asset" keeps the dialog open and busy while the line is saved: a failed save leaves
+    // it open with what was typed and nothing pending, a good one closes it.
+    void assetDialogStaysUntilSaved_data()
+    {
+        QTest::addColumn<bool>("dropped");
+        QTest::newRow("500") << false;
+        QTest::newRow("dropped") << true;
+    }
+    void assetDialogStaysUntilSaved()
+    {
+        QFETCH(bool, dropped);
+        m_server.on("GET", "asset-categories/",
+                    FakeReply::json(200, j("[{'id':4,'name':'Vehicles'}]")));
+        m_server.on("POST", "purchase-items/",
+                    dropped ? FakeReply::dropped() : FakeReply::json(500, j("{'detail':'Down'}")));
+        PurchaseInvoiceCreateScreen::Args args;
+        args.purchaseId = 7;
+        PurchaseInvoiceCreateScreen *screen = open(args);
+        QTRY_VERIFY(!screen->isLoading());
+        QPointer<PurchaseFixedAssetDialog> shown;
+        DialogResponder::set([&shown](QDialog *d) {
+            auto *dialog = qobject_cast<PurchaseFixedAssetDialog *>(d);
+            if (!dialog) return;
+            shown = dialog;
+            dialog->nameField()->setText(QStringLiteral("Van"));
+            dialog->unitCostField()->setText(QStringLiteral("8,500"));
+            click(dialog->findChild<QWidget *>(QStringLiteral("purchaseAssetAdd")));
+        });
+        auto task = screen->openFixedAssetLineDialog();
+        QTRY_VERIFY(shown && m_server.requestsTo("POST", "purchase-items/").size() == 1);
+        QTRY_VERIFY(shown && !shown->isSaving());
+        QVERIFY(shown->isVisible());
+        QCOMPARE(shown->nameField()->text(), QStringLiteral("Van"));
+        QCOMPARE(shown->unitCostField()->text(), QStringLiteral("8,500"));
+        QVERIFY(screen->pendingLines().isEmpty());
+        m_server.on("POST", "purchase-items/", FakeReply::json(201, j("{'id':30}")));
+        click(shown->findChild<QWidget *>(QStringLiteral("purchaseAssetAdd")));
+        waitForTask(std::move(task));
+        QVERIFY(!shown || !shown->isVisible());
+        QCOMPARE(m_server.requestsTo("POST", "purchase-items/").size(), 2);
+        QVERIFY(screen->pendingLines().isEmpty());
+    }
+
+    // A second press on a line's delete while the first runs sends nothing.
+    void removingALineOnce()
+    {
+        for (const char *path : {"purchase-items/1/", "purchase-items/2/", "purchase-items/3/"})
+            m_server.on("DELETE", QString::fromLatin1(path), FakeReply::empty(204).delayed(400));
+        PurchaseInvoiceCreateScreen::Args args;
+        args.purchaseId = 7;
+        PurchaseInvoiceCreateScreen *screen = open(args);
+        QTRY_COMPARE(screen->savedLines().size(), 3);
+        auto first = screen->removeDocumentLine(0);
+        auto second = screen->removeDocumentLine(0);
+        QVERIFY(screen->isBusy());
+        waitForTask(std::move(second));
+        waitForTask(std::move(first));
+        int deletes = 0;
+        for (const FakeRequest &r : m_server.requests())
+            if (r.method == "DELETE") ++deletes;
+        QCOMPARE(deletes, 1);
+    }
+
+    // A line switched to the shilling keeps its layout and names its currency.
+    void lineEditorFollowsTheCurrency()
+    {
+        PurchaseInvoiceCreateScreen::Args args;
+        args.purchaseId = 7;
+        PurchaseInvoiceCreateScreen *screen = open(args, 1280);
+        QTRY_COMPARE(screen->savedLines().size(), 3);
+        auto line = screen->savedLines().last(); // a USD line
+        QPointer<QDialog> shown;
+        DialogResponder::set([&shown](QDialog *d) {
+            if (d->objectName() == QStringLiteral("purchaseLineEditor")) shown = d;
+        });
+        auto task = screen->openLineEditor(line, false);
+        QTRY_VERIFY(shown && shown->isVisible());
+        click(shown->findChild<QWidget *>(QStringLiteral("purchaseLineCurrency_SLSH")));
+        QTRY_VERIFY(shown->findChild<QWidget *>(QStringLiteral("purchaseLineFxRate"))->isVisible());
+        QTest::qWait(100);
+        for (const char *name : {"purchaseLineQty", "purchaseLineUnitCost", "purchaseLineTotal",
+                                 "purchaseLineFxRate"}) {
+            auto *field = shown->findChild<QWidget *>(QLatin1String(name));
+            QVERIFY2(field->height() >= 30, name);
+        }
+        QStringList captions;
+        for (auto *l : shown->findChildren<TilloraLabel *>())
+            captions << l->plainText();
+        QVERIFY2(captions.contains(QStringLiteral("Unit Cost SLSH")),
+                 qPrintable(captions.join(',')));
+        QVERIFY(captions.contains(QStringLiteral("Total SLSH")));
+        saveScreenshot(shown, QStringLiteral("purchases_line_editor_slsh"));
+        shown->reject();
+        waitForTask(std::move(task));
+    }
+
+    // Below 720 the items footer carries "Add" beside the download, and the payment link.
+    void compactEditorOffersAdd()
+    {
+        PurchaseInvoiceCreateScreen::Args args;
+        args.purchaseId = 7;
+        args.canPay = true;
+        PurchaseInvoiceCreateScreen *screen = open(args, 420);
+        QTRY_COMPARE(screen->savedLines().size(), 3);
+        QTest::qWait(100);
+        auto *add = screen->findChild<TilloraButton *>(QStringLiteral("purchaseFooterAddItem"));
+        QVERIFY(add && add->isVisible() && add->isEnabled());
+        const QRect r(add->mapTo(m_window.get(), QPoint()), add->size());
+        QVERIFY(m_window->rect().contains(r));
+        QVERIFY(screen->findChild<QWidget *>(QStringLiteral("purchaseAddPayment"))->isVisible());
+        saveScreenshot(m_window.get(), QStringLiteral("purchases_editor_compact_420"));
+        bool picked = false;
+        DialogResponder::set([&picked](QDialog *d) {
+            picked = true;
+            d->reject();
+        });
+        click(add);
+        QTRY_VERIFY(picked);
+    }
+
+    // The scanner: a burst of at least four code characters, each within 450 ms of the one
+    // before and ended by Enter or Tab within 450 ms, becomes one lookup; anything else is
+    // typing.
+    void barcodeBursts_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<int>("gapMs");
+        QTest::addColumn<int>("endKey"); // 0: none
+        QTest::addColumn<QString>("during");
+        QTest::addColumn<int>("lookups");
+        QTest::newRow("fast with Enter") << "ABC1" << 20 << int(Qt::Key_Return) << "" << 1;
+        QTest::newRow("fast with Tab") << "abc-1.2_3" << 20 << int(Qt::Key_Tab) << "" << 1;
+        QTest::newRow("slow typing") << "ABC1" << 500 << int(Qt::Key_Return) << "" << 0;
+        QTest::newRow("no end key") << "ABC12345" << 20 << 0 << "" << 0;
+        QTest::newRow("too short") << "AB1" << 20 << int(Qt::Key_Return) << "" << 0;
+        QTest::newRow("blank inside") << "12 34" << 20 << int(Qt::Key_Return) << "" << 0;
+        QTest::newRow("outside the pattern") << "AB#12" << 20 << int(Qt::Key_Return) << "" << 0;
+        QTest::newRow("non-ASCII letter")
+            << QString::fromUtf8("ABÇ12") << 20 << int(Qt::Key_Return) << "" << 0;
+        QTest::newRow("during a save") << "ABC1" << 20 << int(Qt::Key_Return) << "save" << 0;
+        QTest::newRow("in a text field") << "ABC1" << 20 << int(Qt::Key_Return) << "field" << 0;
+    }
+    void barcodeBursts()
+    {
+        QFETCH(QString, code);
+        QFETCH(int, gapMs);
+        QFETCH(int, endKey);
+        QFETCH(QString, during);
+        QFETCH(int, lookups);
+        static qint64 nowUs = 0;
+        nowUs = 5'000'000;
+        TilloraKeyboardWedge::setClockForTests([] { return nowUs; });
+        const auto restore = qScopeGuard([] { TilloraKeyboardWedge::setClockForTests({}); });
+        m_server.on("GET", "inventory/balances/", FakeReply::json(200, j("[]")));
+        m_server.on("GET", "products/", FakeReply::json(200, j("[]")));
+        m_server.on("GET", "products/products/", FakeReply::json(200, j("[]")));
+        for (const char *path : {"purchase-items/1/", "purchase-items/2/", "purchase-items/3/"})
+            m_server.on("DELETE", QString::fromLatin1(path), FakeReply::empty(204).delayed(800));
+        DialogResponder::set([](QDialog *d) {
+            if (auto *cancel = d->findChild<QWidget *>(QStringLiteral("cancelButton")))
+                click(cancel);
+        });
+        PurchaseInvoiceCreateScreen::Args args;
+        args.purchaseId = 7;
+        PurchaseInvoiceCreateScreen *screen = open(args, 1280);
+        QTRY_COMPARE(screen->savedLines().size(), 3);
+        if (QWidget *focused = TilloraKeyboardWedge::focusedTextInput()) focused->clearFocus();
+        QTRY_VERIFY(screen->barcodeCaptureAllowed());
+        std::optional<QCoro::Task<>> saving;
+        if (during == QStringLiteral("save")) saving.emplace(screen->removeDocumentLine(0));
+        if (during == QStringLiteral("field")) {
+            auto *edit = new QLineEdit(screen);
+            edit->show();
+            edit->setFocus();
+            QTRY_VERIFY(edit->hasFocus());
+        }
+        TilloraKeyboardWedge *wedge = screen->barcodeWedge();
+        bool endTaken = false;
+        for (const QChar c : code) {
+            nowUs += qint64(gapMs) * 1000;
+            QKeyEvent press(QEvent::KeyPress, c.isLetter() ? Qt::Key_A : Qt::Key_1, Qt::NoModifier,
+                            QString(c));
+            wedge->handleKey(&press);
+        }
+        if (endKey) {
+            nowUs += 20 * 1000;
+            QKeyEvent press(QEvent::KeyPress, endKey, Qt::NoModifier,
+                            endKey == Qt::Key_Tab ? QStringLiteral("\t") : QStringLiteral("\r"));
+            endTaken = wedge->handleKey(&press);
+        } else {
+            QTest::qWait(600); // the quiet spell only drops the buffer
+        }
+        QCOMPARE(endTaken, lookups > 0);
+        QTest::qWait(200);
+        QTRY_VERIFY(!screen->isScanning());
+        QCOMPARE(m_server.requestsTo("GET", "inventory/balances/").size(), lookups);
+        if (saving) waitForTask(std::move(*saving));
+    }
+
+    // The picked product of a scan: the detail's keys over the row's, nineteen in all; when the
+    // detail cannot be read the row's own values serve.
+    void scannedProductKeys_data()
+    {
+        QTest::addColumn<bool>("detailFails");
+        QTest::newRow("with the detail") << false;
+        QTest::newRow("detail read fails") << true;
+    }
+    void scannedProductKeys()
+    {
+        QFETCH(bool, detailFails);
+        m_server.on("GET", "inventory/balances/",
+                    FakeReply::json(200, j("[{'product':17,'product_name':'Rice 5kg','sku':'R5',"
+                                           "'barcode':'ABC1','qty':12,'avg_cost':'2.5',"
+                                           "'units':[{'unit_code':'box','barcode':'box1'}]}]")));
+        m_server.on("GET", "products/products/17/",
+                    detailFails ? FakeReply::json(500, j("{}"))
+                                : FakeReply::json(200, j("{'id':17,'name':'Rice 5 kg','uom':'kg',"
+                                                         "'description':'Long grain',"
+                                                         "'last_purchase_cost':'2.75',"
+                                                         "'selling_price':'4'}")));
+        PurchaseInvoiceCreateScreen::Args args;
+        args.purchaseId = 7;
+        PurchaseInvoiceCreateScreen *screen = open(args, 1280);
+        QTRY_COMPARE(screen->savedLines().size(), 3);
+        const auto picked =
+            waitForTask(screen->lookupProductByBarcode(QStringLiteral(" abc1 "), 1));
+        QVERIFY(picked);
+        QCOMPARE(picked->keys().size(), 19);
+        QCOMPARE(picked->value("product_id").toInt(), 17);
+        QCOMPARE(picked->value("balance").toInt(), 12);
+        QCOMPARE(picked->value("backend_price_base").toString(), QStringLiteral("USD"));
+        if (detailFails) {
+            QCOMPARE(picked->value("name").toString(), QStringLiteral("Rice 5kg"));
+            QCOMPARE(picked->value("standing_raw").toDouble(), 2.5);
+            QVERIFY(picked->value("uom").isNull());
+        } else {
+            QCOMPARE(picked->value("name").toString(), QStringLiteral("Rice 5 kg"));
+            QCOMPARE(picked->value("standing_raw").toString(), QStringLiteral("2.75"));
+            QCOMPARE(picked->value("uom").toString(), QStringLiteral("kg"));
+            QCOMPARE(picked->value("description").toString(), QStringLiteral("Long grain"));
+        }
+        // A unit's own barcode makes that unit the preferred one.
+        const auto boxed = waitForTask(screen->lookupProductByBarcode(QStringLiteral("BOX1"), 1));
+        QCOMPARE(boxed->value("preferred_unit_code").toString(), QStringLiteral("box"));
+        // A search that fails is a failure, not "not found".
+        m_server.on("GET", "inventory/balances/", FakeReply::json(500, j("{}")));
+        bool threw = false;
+        try {
+            waitForTask(screen->lookupProductByBarcode(QStringLiteral("ABC1"), 1));
+        } catch (...) {
+            threw = true;
+        }
+        QVERIFY(threw);
+    }
+
     // ---- Fixed-asset lines ----------------------------------------------------------------
 
     // The first category's useful life and method start the dialog; a category without them
@@ -821,19 +1120,27 @@ private Q_SLOTS:
         m_server.on("GET", "inventory/balances/", FakeReply::dropped());
         m_server.on("GET", "products/", FakeReply::dropped());
         m_server.on("GET", "products/products/", FakeReply::dropped());
-        int dialogs = 0;
-        DialogResponder::set([&dialogs](QDialog *d) {
-            ++dialogs;
-            d->reject();
+        // A failed search offers Retry, never the registration: Retry once, then give up.
+        QStringList titles;
+        DialogResponder::set([&titles](QDialog *d) {
+            auto *title = d->findChild<QLabel *>(QStringLiteral("confirmTitle"));
+            titles << (title ? title->text() : QString());
+            auto *confirm = d->findChild<QWidget *>(QStringLiteral("confirmButton"));
+            if (titles.size() == 1 && confirm)
+                click(confirm);
+            else
+                d->reject();
         });
         waitForTask(screen->handleBarcodeScan(QStringLiteral("6290001")));
-        QVERIFY(toastText().startsWith(QStringLiteral("Barcode scan failed: ")));
-        QCOMPARE(dialogs, 0);
+        QCOMPARE(titles, (QStringList{"Barcode lookup failed", "Barcode lookup failed"}));
+        QVERIFY(!screen->isScanning());
+        titles.clear();
         m_server.on("GET", "inventory/balances/", FakeReply::json(200, j("[]")));
         m_server.on("GET", "products/", FakeReply::json(200, j("[]")));
         m_server.on("GET", "products/products/", FakeReply::json(200, j("[]")));
+        titles << QString(); // the next dialog is declined
         waitForTask(screen->handleBarcodeScan(QStringLiteral("6290001")));
-        QCOMPARE(dialogs, 1); // "Product not found", declined
+        QCOMPARE(titles.last(), QStringLiteral("Product not found"));
     }
 
     void screens_data()

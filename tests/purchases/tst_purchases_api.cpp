@@ -11,6 +11,7 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QSet>
 
 using namespace mirvanto;
 using namespace mirvanto::test;
@@ -486,7 +487,7 @@ private Q_SLOTS:
         // Answered with nothing: empty. Every path failing: the failure reaches the caller.
         m_server.on("GET", "products/products/", FakeReply::json(200, j("[]")));
         QVERIFY(waitForTask(PurchasesApi::products(QStringLiteral("x"), 2)).isEmpty());
-        m_server.on("GET", "products/", FakeReply::dropped());
+        m_server.on("GET", "products/", FakeReply::json(404, j("{}")));
         m_server.on("GET", "products/products/", FakeReply::htmlErrorPage(502));
         QVERIFY(failureText(PurchasesApi::products(QStringLiteral("x"), 2)) !=
                 QStringLiteral("no failure"));
@@ -499,10 +500,53 @@ private Q_SLOTS:
         m_server.on("GET", "products/products/4/", FakeReply::json(200, j("[1]")));
         m_server.on("GET", "products/4/", FakeReply::json(200, j("{'id':4}")));
         QCOMPARE(waitForTask(PurchasesApi::productDetail(4))->value("id").toInt(), 4);
+        // A path the server lacks hands over; any other failure is one, not "no product".
+        m_server.on("GET", "products/products/4/", FakeReply::json(404, j("{}")));
+        QCOMPARE(waitForTask(PurchasesApi::productDetail(4))->value("id").toInt(), 4);
         m_server.on("GET", "products/4/", FakeReply::json(500, j("{}")));
-        QVERIFY(!waitForTask(PurchasesApi::productDetail(4)));
+        QVERIFY(failureText(PurchasesApi::productDetail(4)) != QStringLiteral("no failure"));
         m_server.on("GET", "products/products/4/", FakeReply::json(500, j("{}")));
         QVERIFY(failureText(PurchasesApi::productDetail(4)) != QStringLiteral("no failure"));
+    }
+
+    // Only a search the server answered can say "no match": a path that fails any other way
+    // than 404 or 405, or answers with something that is no list, makes the search a failure,
+    // so a product that exists is never offered for registration.
+    void productSearchFailures_data()
+    {
+        QTest::addColumn<int>("balances"); // 0: an empty list
+        QTest::addColumn<int>("products"); // 0: an empty list, -1: no list at all
+        QTest::addColumn<bool>("fails");
+        QTest::addColumn<int>("requests");
+        QTest::newRow("every path answers, nothing matches") << 0 << 0 << false << 3;
+        QTest::newRow("404 hands over") << 404 << 0 << false << 3;
+        QTest::newRow("405 hands over") << 405 << 0 << false << 3;
+        QTest::newRow("500 is a failure") << 500 << 0 << true << 1;
+        QTest::newRow("a later 502 is a failure") << 404 << 502 << true << 2;
+        QTest::newRow("dropped is a failure") << -2 << 0 << true << 1;
+        QTest::newRow("an object without rows is a failure") << 0 << -1 << true << 2;
+    }
+    void productSearchFailures()
+    {
+        QFETCH(int, balances);
+        QFETCH(int, products);
+        QFETCH(bool, fails);
+        QFETCH(int, requests);
+        const auto reply = [](int code) {
+            if (code == 0) return FakeReply::json(200, j("[]"));
+            if (code == -1) return FakeReply::json(200, j("{'detail':'ok'}"));
+            if (code == -2) return FakeReply::dropped();
+            return FakeReply::json(code, j("{'detail':'x'}"));
+        };
+        m_server.on("GET", "inventory/balances/", reply(balances));
+        m_server.on("GET", "products/", reply(products));
+        m_server.on("GET", "products/products/", FakeReply::json(200, j("[]")));
+        const QString failed = failureText(PurchasesApi::products(QStringLiteral("629"), 2));
+        QCOMPARE(failed != QStringLiteral("no failure"), fails);
+        QSet<QString> paths; // a dropped request may be sent again by the client
+        for (const FakeRequest &r : m_server.requests())
+            paths.insert(r.path);
+        QCOMPARE(int(paths.size()), requests);
     }
 
     // ---- The supplier payment's rates and allocation ----------------------------------------

@@ -13,6 +13,8 @@
 #include "platform/dialogs.h"
 #include "shared/ui/tillora_button.h"
 #include "shared/ui/tillora_confirm_dialog.h"
+#include "shared/ui/tillora_dialog_shell.h"
+#include "shared/ui/tillora_label.h"
 #include "shared/ui/tillora_load_failure_panel.h"
 #include "shared/ui/tillora_text_field.h"
 #include "shared/ui/tillora_toasts.h"
@@ -25,11 +27,19 @@
 #include "support/test_main.h"
 #include "support/widget_helpers.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QDateTime>
+#include <QHeaderView>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QListView>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QScopeGuard>
+#include <QScrollArea>
 #include <QTableView>
+#include <QWheelEvent>
 
 #include <memory>
 
@@ -415,7 +425,7 @@ private Q_SLOTS:
             QVERIFY(dialog->canCreate());
             dialog->numberField()->setText(QStringLiteral(" PO-77 "));
             saveScreenshot(dialog, QStringLiteral("purchases_new_order_dialog_dark"));
-            dialog->accept();
+            click(dialog->createButton());
         });
         PurchasesModule *module = open(PurchasesAccess::admin());
         waitForTask(module->openNewPurchaseDialog(true));
@@ -437,7 +447,7 @@ private Q_SLOTS:
             auto *dialog = qobject_cast<PurchaseNewDialog *>(d);
             if (!dialog) return;
             dialog->supplierBox()->setCurrentIndex(0);
-            dialog->accept();
+            click(dialog->createButton());
         });
         PurchasesModule *module = open(PurchasesAccess::admin());
         QTRY_VERIFY(m_server.requestsTo("GET", "purchases/").size() == 1 &&
@@ -451,6 +461,227 @@ private Q_SLOTS:
         m_server.on("GET", "inventory/warehouses/", FakeReply::json(500, j("{'detail':'Down'}")));
         waitForTask(module->openNewPurchaseDialog(false));
         QCOMPARE(toastText(), QStringLiteral("Warehouses could not be loaded: Down"));
+    }
+
+    // The new-purchase dialog stays open and busy while the draft is created: a failed or
+    // unanswered create leaves it open with what was typed, a draft the server made in spite of
+    // a lost answer is found and not made again, and a create that succeeds closes it.
+    void createKeepsTheDialogUntilTheServerHasIt_data()
+    {
+        QTest::addColumn<QString>("failure");
+        QTest::addColumn<bool>("madeAnyway");
+        QTest::newRow("500") << "500" << false;
+        QTest::newRow("dropped") << "dropped" << false;
+        QTest::newRow("dropped, made") << "dropped" << true;
+        QTest::newRow("time-out, not made") << "timeout" << false;
+        QTest::newRow("time-out, made") << "timeout" << true;
+    }
+    void createKeepsTheDialogUntilTheServerHasIt()
+    {
+        QFETCH(QString, failure);
+        QFETCH(bool, madeAnyway);
+        PurchasesModule::setCreateWaitForTests(300);
+        const auto restore = qScopeGuard([] { PurchasesModule::setCreateWaitForTests(25000); });
+        FakeReply failing =
+            failure == "500"       ? FakeReply::json(500, j("{'detail':'Down'}")).delayed(250)
+            : failure == "dropped" ? FakeReply::dropped().delayed(250)
+                                   : FakeReply::json(201, j("{'id':61}")).delayed(1500);
+        m_server.on("POST", "purchases/", failing);
+        const QString now = QDateTime::currentDateTimeUtc().toString(Qt::ISODate);
+        // The read-back lists what the server holds: the draft when the lost create made it.
+        const QJsonObject made{{"id", 61},
+                               {"supplier", 2},
+                               {"warehouse", 1},
+                               {"document_type", "INVOICE"},
+                               {"supplier_invoice_no", "INV-9"},
+                               {"note", "Rush"},
+                               {"created_at", now}};
+        m_server.on("GET", "purchases/?document_type=INVOICE&supplier=2",
+                    FakeReply::json(200, QJsonObject{{"count", madeAnyway ? 1 : 0},
+                                                     {"results", madeAnyway ? QJsonArray{made}
+                                                                            : QJsonArray{}}}));
+        m_server.on("GET", "purchases/61/", FakeReply::json(200, made));
+        m_server.on("GET", "purchase-items/", FakeReply::json(200, j("[]")));
+        QPointer<PurchaseNewDialog> shown;
+        DialogResponder::set([&shown](QDialog *d) {
+            auto *dialog = qobject_cast<PurchaseNewDialog *>(d);
+            if (!dialog) return;
+            shown = dialog;
+            dialog->supplierBox()->setCurrentIndex(1);
+            dialog->numberField()->setText(QStringLiteral("INV-9"));
+            dialog->findChild<QPlainTextEdit *>(QStringLiteral("purchaseNewNote"))
+                ->setPlainText(QStringLiteral("Rush"));
+            click(dialog->createButton());
+        });
+        PurchasesModule *module = open(PurchasesAccess::admin());
+        auto task = module->openNewPurchaseDialog(false);
+        QTRY_VERIFY(shown && m_server.requestsTo("POST", "purchases/").size() == 1);
+        // Busy while the create runs: neither Escape nor Cancel closes it.
+        QVERIFY(shown->isSaving());
+        shown->reject();
+        QVERIFY(shown && shown->isVisible());
+        if (madeAnyway) {
+            waitForTask(std::move(task));
+            QCOMPARE(m_server.requestsTo("POST", "purchases/").size(), 1);
+            QCOMPARE(module->section(), PurchasesModule::Section::invoiceEditor);
+            QCOMPARE(module->editingId(), std::optional<qint64>(61));
+            return;
+        }
+        QTRY_VERIFY(shown && !shown->isSaving());
+        QVERIFY(shown->isVisible());
+        QCOMPARE(shown->numberField()->text(), QStringLiteral("INV-9"));
+        QCOMPARE(shown->supplierBox()->currentData().toLongLong(), 2);
+        QCOMPARE(shown->body().value("note").toString(), QStringLiteral("Rush"));
+        QVERIFY(!toastText().isEmpty());
+        // Sent again once the server answers: one more create, and the dialog closes.
+        m_server.on("POST", "purchases/", FakeReply::json(201, j("{'id':61}")));
+        click(shown->createButton());
+        waitForTask(std::move(task));
+        QCOMPARE(m_server.requestsTo("POST", "purchases/").size(), 2);
+        QVERIFY(!shown || !shown->isVisible());
+        QCOMPARE(module->editingId(), std::optional<qint64>(61));
+    }
+
+    // The dashboard: the failure with Retry in place of figures, the loading panel of the
+    // first load, the figures with the ring and the recent purchases, at phone and desktop
+    // widths.
+    void dashboardContents_data()
+    {
+        QTest::addColumn<QByteArray>("reply");
+        QTest::addColumn<int>("content");
+        QTest::addColumn<int>("width");
+        const QByteArray good = listReply(10);
+        QTest::newRow("figures 1280")
+            << good << int(PurchaseDashboardScreen::Content::figures) << 1280;
+        QTest::newRow("figures 420")
+            << good << int(PurchaseDashboardScreen::Content::figures) << 420;
+        // A reply of the wrong shape is a failure, never a business of zeros.
+        QTest::newRow("object for list") << j("{'count':3,'results':{'id':1}}")
+                                         << int(PurchaseDashboardScreen::Content::error) << 1280;
+        QTest::newRow("list for summary") << j("{'count':0,'results':[],'summary':[1,2]}")
+                                          << int(PurchaseDashboardScreen::Content::error) << 420;
+        QTest::newRow("html 500") << QByteArray() << int(PurchaseDashboardScreen::Content::error)
+                                  << 1280;
+        QTest::newRow("empty business") << j("{'count':0,'results':[],'summary':{}}")
+                                        << int(PurchaseDashboardScreen::Content::figures) << 1280;
+    }
+    void dashboardContents()
+    {
+        QFETCH(QByteArray, reply);
+        QFETCH(int, content);
+        QFETCH(int, width);
+        m_server.on("GET", "purchases/",
+                    reply.isEmpty() ? FakeReply::htmlErrorPage(500) : FakeReply::json(200, reply));
+        PurchasesModule *module = open(PurchasesAccess::admin(), width);
+        QTRY_VERIFY(!module->invoices().loading);
+        QTRY_VERIFY(TilloraCurrencyDisplayScope::of(module->currentPage()).loaded);
+        auto *dashboard = qobject_cast<PurchaseDashboardScreen *>(module->currentPage());
+        QVERIFY(dashboard);
+        QCOMPARE(int(dashboard->content()), content);
+        QCOMPARE(dashboard->isCompact(), width < 780);
+        const QString tag = QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'_');
+        QTest::qWait(50);
+        saveScreenshot(m_window.get(), QStringLiteral("purchases_dashboard_") + tag);
+        if (content == int(PurchaseDashboardScreen::Content::error)) {
+            auto *panel = dashboard->findChild<TilloraLoadFailurePanel *>();
+            QVERIFY(panel && panel->isVisible());
+            QCOMPARE(panel->title(), QStringLiteral("Unable to load purchases"));
+            QVERIFY(!panel->message().isEmpty());
+            // Retry loads again.
+            m_server.on("GET", "purchases/", FakeReply::json(200, listReply(10)));
+            click(panel->retryButton());
+            QTRY_COMPARE(int(dashboard->content()), int(PurchaseDashboardScreen::Content::figures));
+            return;
+        }
+        auto *heading = dashboard->findChild<QWidget *>(QStringLiteral("purchaseRecentHeading"));
+        QVERIFY(heading && heading->isVisible());
+        if (module->invoices().rows.isEmpty()) {
+            QVERIFY(dashboard->findChild<QWidget *>(QStringLiteral("purchaseStatusChartEmpty"))
+                        ->isVisible());
+            QVERIFY(dashboard->findChild<QWidget *>(QStringLiteral("purchaseRecentEmpty")));
+            return;
+        }
+        // Counts 5, 0 and 5 of the summary: two sections of 50%, the legend lists all three.
+        QCOMPARE(dashboard->statusRing()->slices().size(), 3);
+        QCOMPARE(PurchaseDashboardScreen::legendText("Paid", 5, 10),
+                 QStringLiteral("Paid  5  (50%)"));
+        auto *partial =
+            dashboard->findChild<TilloraLabel *>(QStringLiteral("purchaseStatusLegendPartial"));
+        QCOMPARE(partial->plainText(), QStringLiteral("Partial  0  (0%)"));
+        QVERIFY(dashboard->findChild<QWidget *>(QStringLiteral("purchaseRecentRow8")));
+        QVERIFY(!dashboard->findChild<QWidget *>(QStringLiteral("purchaseRecentRow9")));
+        // F5, the Refresh button and a wheel past the top reload; not while loading.
+        const int before = m_server.requestsTo("GET", "purchases/").size();
+        QTest::keyClick(dashboard, Qt::Key_F5);
+        QTRY_VERIFY(m_server.requestsTo("GET", "purchases/").size() == before + 1);
+        QTRY_VERIFY(!module->invoices().loading);
+        auto *scroll =
+            dashboard->findChild<QScrollArea *>(QStringLiteral("purchaseDashboardScroll"));
+        QWheelEvent wheel(QPointF(20, 20), scroll->viewport()->mapToGlobal(QPointF(20, 20)),
+                          QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
+                          false);
+        QApplication::sendEvent(scroll->viewport(), &wheel);
+        QTRY_VERIFY(m_server.requestsTo("GET", "purchases/").size() == before + 2);
+    }
+
+    void dashboardReadersAndRing()
+    {
+        QCOMPARE(PurchaseDashboardScreen::invoiceNo(
+                     obj("{'supplier_invoice_no':' ','po_number':'PO-3','id':4}")),
+                 QStringLiteral("PO-3"));
+        QCOMPARE(PurchaseDashboardScreen::invoiceNo(obj("{'id':4}")), QStringLiteral("PO#4"));
+        QCOMPARE(PurchaseDashboardScreen::invoiceNo(obj("{}")), QStringLiteral("-"));
+        QCOMPARE(PurchaseStatusRing::shareText(3, 5), QStringLiteral("60%"));
+        QCOMPARE(PurchaseStatusRing::shareText(1, 5), QStringLiteral("20%"));
+        QCOMPARE(PurchaseStatusRing::shareText(2, 2), QStringLiteral("100%"));
+        QCOMPARE(PurchaseDashboardScreen::legendText("Unpaid", 0, 2),
+                 QStringLiteral("Unpaid  0  (0%)"));
+    }
+
+    // The supplier payment dialog fills the window up to its caps, keeps every control inside
+    // it and closes from its own button.
+    void supplierPaymentDialogSizes_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("height");
+        QTest::newRow("420") << 420 << 860;
+        QTest::newRow("800") << 800 << 860;
+        QTest::newRow("1400") << 1400 << 950;
+    }
+    void supplierPaymentDialogSizes()
+    {
+        QFETCH(int, width);
+        QFETCH(int, height);
+        m_server.on(
+            "GET", "payments/accounts/",
+            FakeReply::json(200, j("[{'id':3,'name':'Till','currency':'USD','balance':'500'}]")));
+        m_server.on(
+            "GET", "purchase-payables/",
+            FakeReply::json(200, j("[{'id':1,'purchase':11,'supplier':1,'status':'OPEN',"
+                                   "'amount_due':'120.50','balance':'120.50','currency':'USD',"
+                                   "'purchase_invoice_no':'INV-11'}]")));
+        PurchasesModule *module = open(PurchasesAccess::admin(), width);
+        m_window->resize(width, height);
+        QPointer<QDialog> shown;
+        DialogResponder::set([&shown](QDialog *d) {
+            if (d->objectName() == QStringLiteral("purchaseSupplierPaymentDialog")) shown = d;
+        });
+        auto task = module->openSupplierPaymentDialog();
+        QTRY_VERIFY(shown && shown->isVisible());
+        QTest::qWait(300);
+        auto *dialog = static_cast<TilloraDialogShell *>(shown.data());
+        const QSize card = dialog->card()->size();
+        QCOMPARE(card.width(), std::min(980, width - 44));
+        QCOMPARE(card.height(), std::min(720, height - 56));
+        saveScreenshot(shown, QStringLiteral("purchases_supplier_payment_dialog_%1").arg(width));
+        auto *pay = shown->findChild<QWidget *>(QStringLiteral("supplierPaymentPay"));
+        if (pay && pay->isVisible()) {
+            const QRect r(pay->mapTo(dialog->card(), QPoint()), pay->size());
+            QVERIFY2(dialog->card()->rect().contains(r), "Pay Supplier is inside the card");
+        }
+        click(shown->findChild<QWidget *>(QStringLiteral("supplierPaymentClose")));
+        waitForTask(std::move(task));
+        QVERIFY(!shown || !shown->isVisible());
     }
 
     void chartGeometry()
@@ -467,6 +698,12 @@ private Q_SLOTS:
         QVERIFY(narrow.compact);
         QCOMPARE(narrow.scaleMax, 1.0);
         QCOMPARE(narrow.dots.first().x(), 42 + (400 - 42 - 16) / 2.0);
+        // Names and values stand centred on their own points, at the ends too.
+        for (const QPointF &dot : wide.dots) {
+            QCOMPARE(SupplierComparisonChart::labelBox(dot.x(), 200, 266, 600).center().x(),
+                     dot.x());
+            QVERIFY(SupplierComparisonChart::labelBox(dot.x(), 200, 266, 600).left() >= 0);
+        }
         QCOMPARE(SupplierComparisonChart::scaleLabel(1250000), QStringLiteral("1.3M"));
         QCOMPARE(SupplierComparisonChart::scaleLabel(15400), QStringLiteral("15K"));
         QCOMPARE(SupplierComparisonChart::scaleLabel(900), QStringLiteral("900"));
@@ -481,6 +718,7 @@ private Q_SLOTS:
         QTest::newRow("dashboard narrow dark") << 0 << 640 << true;
         QTest::newRow("invoices wide dark") << 1 << 1300 << true;
         QTest::newRow("invoices narrow light") << 1 << 640 << false;
+        QTest::newRow("invoices 1400 light") << 1 << 1400 << false;
         QTest::newRow("orders wide light") << 2 << 1300 << false;
         QTest::newRow("orders narrow dark") << 2 << 640 << true;
     }
@@ -502,12 +740,19 @@ private Q_SLOTS:
             QCOMPARE(list->showsCards(), width < 720);
             QCOMPARE(list->cardList()->isVisible(), width < 720);
             QCOMPARE(list->table()->isVisible(), width >= 720);
+            // No header is cut.
+            const QHeaderView *header = list->table()->horizontalHeader();
+            for (int c = 0; width >= 720 && c < header->count(); ++c)
+                QVERIFY2(header->sectionSize(c) >= header->sectionSizeHint(c),
+                         qPrintable(QString::number(c)));
         }
         saveScreenshot(m_window.get(), QStringLiteral("purchases_module_%1_%2_%3")
                                            .arg(section == 0   ? "dashboard"
                                                 : section == 1 ? "invoices"
                                                                : "orders")
-                                           .arg(width < 900 ? "narrow" : "wide")
+                                           .arg(width < 900     ? QStringLiteral("narrow")
+                                                : width == 1400 ? QStringLiteral("1400")
+                                                                : QStringLiteral("wide"))
                                            .arg(dark ? "dark" : "light"));
         auto *sheet = new PurchaseFiltersSheet(module, QDate(2026, 12, 1), QDate(2026, 12, 16), 1,
                                                module->filters().suppliers);
@@ -540,7 +785,7 @@ private Q_SLOTS:
             if (!dialog) return;
             dialog->supplierBox()->setCurrentIndex(0);
             dialog->numberField()->setText(QStringLiteral("WALK-1"));
-            dialog->accept();
+            click(dialog->createButton());
         });
         waitForTask(module->openNewPurchaseDialog(false));
         QCOMPARE(module->section(), PurchasesModule::Section::invoiceEditor);

@@ -175,6 +175,47 @@ private Q_SLOTS:
         QCOMPARE(m_server.requestsTo("GET", "purchase-payables/").size(), 2);
     }
 
+    // A payment that reaches nothing keeps the dialog open with its rows as typed; paid, it
+    // closes.
+    void failedPaymentKeepsTheDialog_data()
+    {
+        QTest::addColumn<bool>("dropped");
+        QTest::newRow("500") << false;
+        QTest::newRow("dropped") << true;
+    }
+    void failedPaymentKeepsTheDialog()
+    {
+        QFETCH(bool, dropped);
+        m_server.on("POST", "purchases/11/cash_payment/",
+                    dropped ? FakeReply::dropped() : FakeReply::json(500, j("{'detail':'Down'}")));
+        SupplierPaymentScreen *screen = open();
+        QTRY_VERIFY(screen->canPay());
+        QPointer<PaymentNoteEditorDialog> shown;
+        DialogResponder::set([&shown](QDialog *d) {
+            auto *dialog = qobject_cast<PaymentNoteEditorDialog *>(d);
+            if (!dialog) return;
+            shown = dialog;
+            dialog->setFullPaid(false);
+            dialog->editAmount(0, QStringLiteral("100.25"));
+            dialog->finish(PaymentNoteEditorAction::primary);
+        });
+        auto task = screen->openPaymentDialog();
+        QTRY_VERIFY(shown && m_server.requestsTo("POST", "purchases/11/cash_payment/").size() == 1);
+        QTRY_VERIFY(shown && !shown->isSaving() && !screen->isPaying());
+        QVERIFY(shown->isVisible());
+        QCOMPARE(shown->amountText(0), QStringLiteral("100.25"));
+        QVERIFY(toastText().startsWith(QStringLiteral("Payment failed")));
+        QCOMPARE(m_saved, 0);
+        m_server.on("POST", "purchases/11/cash_payment/", FakeReply::json(201, j("{'id':1}")));
+        shown->finish(PaymentNoteEditorAction::primary);
+        waitForTask(std::move(task));
+        QVERIFY(!shown || !shown->isVisible());
+        const auto posts = m_server.requestsTo("POST", "purchases/11/cash_payment/");
+        QCOMPARE(posts.size(), 2);
+        QCOMPARE(posts.last().jsonObject().value("amount").toString(), QStringLiteral("100.25"));
+        QCOMPARE(m_saved, 1);
+    }
+
     // A slower reply for the supplier chosen before never replaces the new supplier's table.
     void supplierSwitchRace()
     {

@@ -261,6 +261,87 @@ private Q_SLOTS:
         QVERIFY(zero->result()->fullPaid);
     }
 
+    // With the exact callbacks every sum and rest is a Decimal: the rest "Full paid" fills is
+    // the exact remainder rounded once to the currency's decimals, and the result carries the
+    // amounts as the rows hold them.
+    void exactAmounts_data()
+    {
+        QTest::addColumn<QString>("available");
+        QTest::addColumn<QString>("currency");
+        QTest::addColumn<QString>("rate"); // units of the currency per base unit
+        QTest::addColumn<QStringList>("typed");
+        QTest::addColumn<QString>("rest");
+        QTest::addColumn<QString>("total");
+        QTest::newRow("0.1 + 0.2") << "0.3"
+                                   << "USD"
+                                   << "1" << QStringList{"0.1"} << "0.20"
+                                   << "0.3";
+        QTest::newRow("rows of 0.1 and 0.2 are exactly the balance")
+            << "0.3"
+            << "USD"
+            << "1" << QStringList{"0.1", "0.2"} << ""
+            << "0.3";
+        QTest::newRow("three decimals") << "10.005"
+                                        << "KWD"
+                                        << "1" << QStringList{"3.333"} << "6.672"
+                                        << "10.005";
+        QTest::newRow("half away from zero") << "1.13"
+                                             << "EUR"
+                                             << "2.5" << QStringList{} << "2.83"
+                                             << "1.132";
+        QTest::newRow("10^12") << "1000000000000.3"
+                               << "USD"
+                               << "1" << QStringList{"0.1"} << "1000000000000.20"
+                               << "1000000000000.3";
+    }
+    void exactAmounts()
+    {
+        QFETCH(QString, available);
+        QFETCH(QString, currency);
+        QFETCH(QString, rate);
+        QFETCH(QStringList, typed);
+        QFETCH(QString, rest);
+        QFETCH(QString, total);
+        auto o = options();
+        const Decimal r = *Decimal::parse(rate);
+        const auto decimals = [](const QString &c) {
+            return c == QStringLiteral("KWD") ? 3 : c == QStringLiteral("SLSH") ? 0 : 2;
+        };
+        o.accountCurrency = [currency](const QVariant &) { return currency; };
+        o.availableBaseExact = *Decimal::parse(available);
+        o.availableBaseAmount = available.toDouble();
+        o.currencyDecimals = decimals;
+        o.amountInputTextExact = [decimals](const Decimal &v, const QString &c) {
+            return v.fixed(decimals(c));
+        };
+        o.baseToNativeExact = [r](const Decimal &v, const QString &) -> std::optional<Decimal> {
+            return Decimal::convert(v, r, Decimal::RateDirection::Multiply);
+        };
+        o.nativeToBaseExact = [r](const Decimal &v, const QString &) -> std::optional<Decimal> {
+            return Decimal::convert(v, r, Decimal::RateDirection::Divide);
+        };
+        o.limitToAvailable = false;
+        auto *d = open(o);
+        for (int i = 0; i < typed.size(); ++i) {
+            if (i > 0) d->addRow();
+            d->editAmount(i, typed.at(i));
+        }
+        if (!rest.isEmpty()) {
+            if (!typed.isEmpty()) d->addRow();
+            d->setFullPaid(true);
+            QCOMPARE(d->amountText(d->rowCount() - 1), rest);
+        }
+        d->finish(PaymentNoteEditorAction::primary);
+        QVERIFY(d->result());
+        Decimal sum;
+        for (const PaymentNoteDraftEntry &e : d->result()->entries)
+            sum += Decimal::convert(e.value, r, Decimal::RateDirection::Divide);
+        QCOMPARE(sum.rounded(3).toText(), Decimal::parse(total)->rounded(3).toText());
+        if (!rest.isEmpty()) QCOMPARE(d->result()->entries.last().value, *Decimal::parse(rest));
+        // Nothing is left over once the rest is filled.
+        if (!rest.isEmpty()) QVERIFY(d->summary().remainingExact.isZero());
+    }
+
     void wholeCurrencyKeepsDigits()
     {
         auto o = options();

@@ -25,6 +25,20 @@ const char *const kFontFiles[] = {
     ":/assets/fonts/Ubuntu-Bold.ttf",
 };
 
+// The second shipped family, behind the first for the glyphs Ubuntu lacks (arrows such as
+// "→", among others), so a document never falls back to a font of the machine.
+const char *const kFallbackFontFiles[] = {
+    ":/assets/fonts/Inter-Regular.ttf",
+    ":/assets/fonts/Inter-Medium.ttf",
+    ":/assets/fonts/Inter-Bold.ttf",
+};
+
+QString &fallbackFamily()
+{
+    static QString family = QStringLiteral("Inter");
+    return family;
+}
+
 QMutex &fontsMutex()
 {
     static QMutex mutex;
@@ -50,6 +64,23 @@ bool hasShippedStyles(const QString &family)
            styles.contains(QStringLiteral("Medium")) && styles.contains(QStringLiteral("Bold"));
 }
 
+// Adds the shipped files of one family; `family` becomes the name the regular file gives.
+template <std::size_t N> void loadFamily(const char *const (&files)[N], QString &family)
+{
+    for (const char *file : files) {
+        const QString path = QString::fromLatin1(file);
+        QFile font(path);
+        if (!font.open(QIODevice::ReadOnly))
+            throw PdfError(QStringLiteral("The document font %1 cannot be read.").arg(path));
+        const int id = QFontDatabase::addApplicationFontFromData(font.readAll());
+        const QStringList families =
+            id < 0 ? QStringList() : QFontDatabase::applicationFontFamilies(id);
+        if (families.isEmpty())
+            throw PdfError(QStringLiteral("The document font %1 cannot be read.").arg(path));
+        if (path.endsWith(QStringLiteral("Regular.ttf"))) family = families.first();
+    }
+}
+
 } // namespace
 
 void PdfFonts::ensureLoaded()
@@ -57,20 +88,8 @@ void PdfFonts::ensureLoaded()
     QMutexLocker lock(&fontsMutex());
     if (fontsLoaded()) return;
     registerPdfAssets();
-    if (!hasShippedStyles(loadedFamily())) {
-        for (const char *file : kFontFiles) {
-            const QString path = QString::fromLatin1(file);
-            QFile font(path);
-            if (!font.open(QIODevice::ReadOnly))
-                throw PdfError(QStringLiteral("The document font %1 cannot be read.").arg(path));
-            const int id = QFontDatabase::addApplicationFontFromData(font.readAll());
-            const QStringList families =
-                id < 0 ? QStringList() : QFontDatabase::applicationFontFamilies(id);
-            if (families.isEmpty())
-                throw PdfError(QStringLiteral("The document font %1 cannot be read.").arg(path));
-            if (path.endsWith(QStringLiteral("Regular.ttf"))) loadedFamily() = families.first();
-        }
-    }
+    if (!hasShippedStyles(loadedFamily())) loadFamily(kFontFiles, loadedFamily());
+    if (!hasShippedStyles(fallbackFamily())) loadFamily(kFallbackFontFiles, fallbackFamily());
     fontsLoaded() = true;
 }
 
@@ -97,7 +116,12 @@ QFont PdfFonts::font(PdfFontWeight weight, double sizePt)
     // Every document gets the shipped files, whether or not its builder registered them.
     ensureLoaded();
     QFont font;
-    font.setFamilies({family(), QStringLiteral("DejaVu Sans")});
+    QString fallback;
+    {
+        QMutexLocker lock(&fontsMutex());
+        fallback = fallbackFamily();
+    }
+    font.setFamilies({family(), fallback, QStringLiteral("DejaVu Sans")});
     font.setPointSizeF(sizePt);
     switch (weight) {
     case PdfFontWeight::Regular:

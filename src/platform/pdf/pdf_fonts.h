@@ -12,8 +12,9 @@ namespace mirvanto {
 // The three weights of the shipped document font (Ubuntu).
 enum class PdfFontWeight { Regular, Medium, Bold };
 
-// The fonts every PDF embeds: the Ubuntu TrueType files compiled into the assets, with
-// DejaVu Sans behind them for glyphs they lack. Usable from any thread.
+// The fonts every PDF embeds: the Ubuntu TrueType files compiled into the assets, with the
+// shipped Inter files behind them for glyphs they lack (arrows among them) and DejaVu Sans
+// last. Usable from any thread.
 class PdfFonts
 {
 public:

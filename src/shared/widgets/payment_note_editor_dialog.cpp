@@ -2,7 +2,6 @@
 
 #include "core/theme/app_text_styles.h"
 #include "platform/dialogs.h"
-#include "shared/data/tillora_currencies.h"
 #include "shared/ui/tillora_button.h"
 #include "shared/ui/tillora_fit_scroll_area.h"
 #include "shared/ui/tillora_flow_layout.h"
@@ -23,6 +22,7 @@
 #include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -30,7 +30,11 @@ namespace mirvanto {
 
 namespace {
 
-constexpr double kTolerance = 0.05;
+// A total within this of the available amount counts as exact.
+Decimal tolerance()
+{
+    return Decimal::fromMinorUnits(5, 2);
+}
 
 // The summary's frame: its border turns red when the rows exceed the limit.
 class SummaryBox : public QWidget
@@ -115,7 +119,12 @@ PaymentNoteEditorDialog::PaymentNoteEditorDialog(QWidget *context, PaymentNoteEd
         row.account = e.account.isValid() ? e.account : m_o.fallbackAccount;
         const QString code =
             e.currency.trimmed().isEmpty() ? currencyOf(e.account) : e.currency.trimmed().toUpper();
-        if (e.amount > 0) row.amount = m_o.amountInputText(e.amount, code);
+        // An exact starting amount wins over its display double.
+        const Decimal start = e.value.isPositive() ? e.value
+                              : e.amount > 0 && std::isfinite(e.amount)
+                                  ? Decimal::fromDouble(e.amount).value_or(Decimal())
+                                  : Decimal();
+        if (start.isPositive()) row.amount = inputText(start, code);
         m_rows.append(row);
     }
     if (m_rows.isEmpty()) m_rows.append(Row{m_o.fallbackAccount, QString()});
@@ -226,15 +235,12 @@ PaymentNoteEditorDialog::PaymentNoteEditorDialog(QWidget *context, PaymentNoteEd
             TilloraButtonVariant::outline, m_o.secondaryIcon, actionsBox);
         secondary->setObjectName(QStringLiteral("paymentNoteSecondary"));
         actions->addWidget(secondary);
-        m_secondary = secondary;
     }
     auto *primary = new TilloraButton(
         m_o.primaryLabel, [this] { finish(PaymentNoteEditorAction::primary); },
         TilloraButtonVariant::primary, m_o.primaryIcon, actionsBox);
     primary->setObjectName(QStringLiteral("paymentNotePrimary"));
     actions->addWidget(primary);
-    m_primary = primary;
-    m_actions = actionsBox;
     column->addWidget(actionsBox);
     column->addStretch(1);
 
@@ -255,65 +261,113 @@ QString PaymentNoteEditorDialog::currencyOf(const QVariant &account) const
     return code.isEmpty() ? m_o.baseCurrency.trimmed().toUpper() : code;
 }
 
-double PaymentNoteEditorDialog::toDouble(QString text)
+Decimal PaymentNoteEditorDialog::toAmount(const QString &text)
 {
-    text.remove(QLatin1Char(','));
-    bool ok = false;
-    const double v = text.trimmed().toDouble(&ok);
-    return ok && std::isfinite(v) ? v : 0;
+    const std::optional<Decimal> v = Decimal::parse(text.trimmed(), Decimal::Commas::Strip);
+    return v && v->isValid() ? *v : Decimal();
 }
 
-double PaymentNoteEditorDialog::rowsBaseTotal(int except) const
+std::optional<Decimal> PaymentNoteEditorDialog::toBase(const Decimal &amount,
+                                                       const QString &currency) const
 {
-    double total = 0;
+    std::optional<Decimal> base;
+    if (m_o.nativeToBaseExact) {
+        base = m_o.nativeToBaseExact(amount, currency);
+    } else if (m_o.nativeToBase) {
+        if (const std::optional<double> v = m_o.nativeToBase(amount.toDouble(), currency))
+            base = Decimal::fromDouble(*v);
+    }
+    if (base && !base->isValid()) base.reset();
+    return base;
+}
+
+std::optional<Decimal> PaymentNoteEditorDialog::toNative(const Decimal &base,
+                                                         const QString &currency) const
+{
+    std::optional<Decimal> native;
+    if (m_o.baseToNativeExact) {
+        native = m_o.baseToNativeExact(base, currency);
+    } else if (m_o.baseToNative) {
+        if (const std::optional<double> v = m_o.baseToNative(base.toDouble(), currency))
+            native = Decimal::fromDouble(*v);
+    }
+    if (native && !native->isValid()) native.reset();
+    return native;
+}
+
+int PaymentNoteEditorDialog::decimalsOf(const QString &currency) const
+{
+    if (m_o.currencyDecimals) return m_o.currencyDecimals(currency);
+    return m_o.zeroDecimalCurrency && m_o.zeroDecimalCurrency(currency) ? 0 : 2;
+}
+
+QString PaymentNoteEditorDialog::inputText(const Decimal &amount, const QString &currency) const
+{
+    if (m_o.amountInputTextExact) return m_o.amountInputTextExact(amount, currency);
+    return m_o.amountInputText ? m_o.amountInputText(amount.toDouble(), currency) : amount.toText();
+}
+
+std::optional<Decimal> PaymentNoteEditorDialog::rowsBaseTotal(int except) const
+{
+    Decimal total;
     for (int i = 0; i < m_rows.size(); ++i) {
         if (i == except) continue;
-        const double amount = toDouble(m_rows[i].amount);
-        if (amount <= 0) continue;
-        const std::optional<double> base =
-            m_o.nativeToBase ? m_o.nativeToBase(amount, currencyOf(m_rows[i].account))
-                             : std::nullopt;
-        if (!base || !std::isfinite(*base)) return std::numeric_limits<double>::quiet_NaN();
+        const Decimal amount = toAmount(m_rows[i].amount);
+        if (!amount.isPositive()) continue;
+        const std::optional<Decimal> base = toBase(amount, currencyOf(m_rows[i].account));
+        if (!base) return std::nullopt;
         total += *base;
     }
     return total;
 }
 
-double PaymentNoteEditorDialog::overTolerance() const
+Decimal PaymentNoteEditorDialog::availableBase() const
 {
-    double tolerance = kTolerance;
-    if (!m_o.remainderCovers || !m_o.nativeToBase) return tolerance;
-    for (const Row &row : m_rows) {
-        if (toDouble(row.amount) <= 0) continue;
-        const QString code = currencyOf(row.account);
-        const int decimals = qBound(0, TilloraCurrencies::decimalPlacesFor(code), 6);
-        const std::optional<double> unit = m_o.nativeToBase(std::pow(10.0, -decimals), code);
-        if (unit && std::isfinite(*unit)) tolerance = qMax(tolerance, *unit);
+    std::optional<Decimal> v;
+    if (m_o.availableBaseExactBuilder) v = m_o.availableBaseExactBuilder();
+    if (!v && m_o.availableBaseAmountBuilder) {
+        if (const std::optional<double> live = m_o.availableBaseAmountBuilder())
+            v = Decimal::fromDouble(*live);
     }
-    return tolerance;
+    if (!v) v = m_o.availableBaseExact;
+    if (!v) v = Decimal::fromDouble(m_o.availableBaseAmount);
+    return v && v->isValid() ? *v : Decimal();
 }
 
-double PaymentNoteEditorDialog::availableBase() const
+Decimal PaymentNoteEditorDialog::overTolerance() const
 {
-    double v = m_o.availableBaseAmount;
-    if (m_o.availableBaseAmountBuilder) {
-        if (const std::optional<double> live = m_o.availableBaseAmountBuilder()) v = *live;
+    Decimal over = tolerance();
+    if (!m_o.remainderCovers) return over;
+    for (const Row &row : m_rows) {
+        if (!toAmount(row.amount).isPositive()) continue;
+        const QString code = currencyOf(row.account);
+        const int decimals = qBound(0, decimalsOf(code), Decimal::kDecimals);
+        const std::optional<Decimal> unit = toBase(Decimal::fromMinorUnits(1, decimals), code);
+        if (unit && unit->isValid()) over = std::max(over, *unit);
     }
-    return std::isfinite(v) ? v : 0;
+    return over;
 }
 
 PaymentNoteEditorDialog::Summary PaymentNoteEditorDialog::summary() const
 {
     Summary s;
     const QString base = m_o.baseCurrency;
-    s.available = availableBase();
-    s.total = rowsBaseTotal();
-    s.rateMissing = !std::isfinite(s.total);
-    const double diff = s.rateMissing ? 0 : s.available - s.total;
-    const double over = overTolerance();
-    s.remaining = s.rateMissing || (diff <= kTolerance && diff >= -over) ? 0 : qMax(diff, 0.0);
-    s.overLimit = m_o.limitToAvailable && !s.rateMissing && s.total > s.available + over;
-    s.overpaid = !s.rateMissing && diff < -over;
+    const Decimal available = availableBase();
+    const std::optional<Decimal> total = rowsBaseTotal();
+    s.rateMissing = !total;
+    const Decimal diff = total ? available - *total : Decimal();
+    const Decimal tol = tolerance();
+    const Decimal over = overTolerance();
+    const Decimal remaining =
+        s.rateMissing || (diff <= tol && diff >= -over) ? Decimal() : std::max(diff, Decimal());
+    s.overLimit = m_o.limitToAvailable && total && *total > available + over;
+    s.overpaid = total && diff < -over;
+    s.availableExact = available;
+    s.totalExact = total.value_or(Decimal());
+    s.remainingExact = remaining;
+    s.available = available.toDouble();
+    s.total = total ? total->toDouble() : std::numeric_limits<double>::quiet_NaN();
+    s.remaining = remaining.toDouble();
     s.payingText = s.rateMissing ? QStringLiteral("-") : m_o.moneyText(s.total, base);
     s.remainingCaption = s.overpaid ? QStringLiteral("Overpaid") : QStringLiteral("Remaining");
     if (s.rateMissing)
@@ -321,7 +375,7 @@ PaymentNoteEditorDialog::Summary PaymentNoteEditorDialog::summary() const
     else if (diff >= -over)
         s.remainingText = m_o.moneyText(s.remaining, base);
     else
-        s.remainingText = QStringLiteral("Over by ") + m_o.moneyText(-diff, base);
+        s.remainingText = QStringLiteral("Over by ") + m_o.moneyText((-diff).toDouble(), base);
     return s;
 }
 
@@ -353,26 +407,29 @@ void PaymentNoteEditorDialog::setRowAmount(int row, const QString &text)
 void PaymentNoteEditorDialog::applyRemainder(int preferred)
 {
     if (!m_o.showFullPaid || !m_fullPaid) return;
-    const double available = availableBase();
-    if (available <= 0) return;
+    const Decimal available = availableBase();
+    if (!available.isPositive()) return;
     if (m_rows.isEmpty()) {
         m_rows.append(Row{m_o.fallbackAccount, QString()});
         rebuildRows();
     }
     const int target =
         preferred >= 0 && preferred < m_rows.size() ? preferred : int(m_rows.size()) - 1;
-    const double others = rowsBaseTotal(target);
-    if (!std::isfinite(others)) return;
-    const double rest = qMax(available - others, 0.0);
+    const std::optional<Decimal> others = rowsBaseTotal(target);
+    if (!others) return;
+    const Decimal rest = std::max(available - *others, Decimal());
     const QString code = currencyOf(m_rows[target].account);
-    std::optional<double> native = m_o.baseToNative ? m_o.baseToNative(rest, code) : std::nullopt;
-    if (native && m_o.remainderCovers && std::isfinite(*native)) {
+    // Rounded once, to the currency's decimals: the row then holds what is posted.
+    std::optional<Decimal> native = toNative(rest, code);
+    if (native && m_o.remainderCovers && native->isPositive()) {
         // Up to the currency's smallest unit, so the rows never fall short of the amount.
-        const double scale =
-            std::pow(10.0, qBound(0, TilloraCurrencies::decimalPlacesFor(code), 6));
-        native = std::ceil(*native * scale - 1e-6) / scale;
+        const int decimals = qBound(0, decimalsOf(code), Decimal::kDecimals);
+        const Decimal cut = native->truncated(decimals);
+        native = cut < *native ? cut + Decimal::fromMinorUnits(1, decimals) : cut;
+    } else if (native) {
+        native = native->rounded(decimalsOf(code));
     }
-    setRowAmount(target, native && *native > 0 ? m_o.amountInputText(*native, code) : QString());
+    setRowAmount(target, native && native->isPositive() ? inputText(*native, code) : QString());
 }
 
 void PaymentNoteEditorDialog::editAmount(int row, const QString &typed)
@@ -384,7 +441,7 @@ void PaymentNoteEditorDialog::editAmount(int row, const QString &typed)
         QString digits;
         for (const QChar c : typed)
             if (c.isDigit()) digits.append(c);
-        text = digits.isEmpty() ? QString() : m_o.amountInputText(digits.toDouble(), code);
+        text = digits.isEmpty() ? QString() : inputText(toAmount(digits), code);
     }
     setRowAmount(row, text);
     if (m_o.showFullPaid && m_fullPaid) {
@@ -403,9 +460,9 @@ void PaymentNoteEditorDialog::editAmount(int row, const QString &typed)
 void PaymentNoteEditorDialog::formatRowAmount(int row)
 {
     if (row < 0 || row >= m_rows.size()) return;
-    const double amount = toDouble(m_rows[row].amount);
-    if (amount <= 0) return;
-    const QString formatted = m_o.amountInputText(amount, currencyOf(m_rows[row].account));
+    const Decimal amount = toAmount(m_rows[row].amount);
+    if (!amount.isPositive()) return;
+    const QString formatted = inputText(amount, currencyOf(m_rows[row].account));
     if (formatted != m_rows[row].amount) setRowAmount(row, formatted);
     redraw();
 }
@@ -465,20 +522,19 @@ QCoro::Task<> PaymentNoteEditorDialog::pickAccount(int row)
     }
     // The row may have been removed while the rate loaded: the choice is then dropped.
     if (!self || m_closed || row >= m_rows.size()) co_return;
-    const double amount = toDouble(m_rows[row].amount);
-    std::optional<double> base;
-    if (amount > 0 && m_o.nativeToBase)
-        base = m_o.nativeToBase(amount, currencyOf(m_rows[row].account));
+    const Decimal amount = toAmount(m_rows[row].amount);
+    std::optional<Decimal> base;
+    if (amount.isPositive()) base = toBase(amount, currencyOf(m_rows[row].account));
     m_rows[row].account = chosen;
     rebuildRows();
     if (m_o.showFullPaid && m_fullPaid) {
         applyRemainder(row);
-    } else if (amount > 0) {
-        // The amount keeps its base value in the new currency.
-        std::optional<double> native;
-        if (base && std::isfinite(*base) && m_o.baseToNative)
-            native = m_o.baseToNative(*base, code);
-        setRowAmount(row, native && *native > 0 ? m_o.amountInputText(*native, code) : QString());
+    } else if (amount.isPositive()) {
+        // The amount keeps its base value in the new currency, rounded once to its decimals.
+        std::optional<Decimal> native;
+        if (base) native = toNative(*base, code);
+        if (native) native = native->rounded(decimalsOf(code));
+        setRowAmount(row, native && native->isPositive() ? inputText(*native, code) : QString());
     }
     redraw();
 }
@@ -491,24 +547,24 @@ void PaymentNoteEditorDialog::refreshHeader()
 
 void PaymentNoteEditorDialog::finish(PaymentNoteEditorAction action)
 {
+    if (m_saving) return;
     if (m_o.showFullPaid && m_fullPaid) applyRemainder();
-    const double available = availableBase();
-    const double total = rowsBaseTotal();
+    const Decimal available = availableBase();
+    const std::optional<Decimal> total = rowsBaseTotal();
     redraw();
-    if (!std::isfinite(total) && (m_o.limitToAvailable || m_o.showFullPaid)) {
+    if (!total && (m_o.limitToAvailable || m_o.showFullPaid)) {
         showTilloraWarning(this, QStringLiteral("FX rate is required for the selected account "
                                                 "currency."));
         return;
     }
-    if (m_submitting) return;
-    if (m_o.limitToAvailable && total > available + overTolerance()) {
+    if (m_o.limitToAvailable && total && *total > available + overTolerance()) {
         showTilloraWarning(this, m_o.limitExceededMessage);
         return;
     }
     QList<PaymentNoteDraftEntry> entries;
     for (const Row &row : std::as_const(m_rows)) {
-        const double amount = toDouble(row.amount);
-        if (amount <= 0) continue;
+        const Decimal amount = toAmount(row.amount);
+        if (!amount.isPositive()) continue;
         const bool usable =
             row.account.isValid() && !row.account.isNull() && (!m_o.accountId || [&] {
                 const QVariant id = m_o.accountId(row.account);
@@ -518,7 +574,8 @@ void PaymentNoteEditorDialog::finish(PaymentNoteEditorAction action)
             showTilloraWarning(this, m_o.missingAccountMessage);
             return;
         }
-        entries.append(PaymentNoteDraftEntry{row.account, currencyOf(row.account), amount});
+        entries.append(
+            PaymentNoteDraftEntry{row.account, currencyOf(row.account), amount.toDouble(), amount});
     }
     if (entries.isEmpty()) {
         showTilloraWarning(this, m_o.missingAmountMessage);
@@ -535,41 +592,29 @@ void PaymentNoteEditorDialog::finish(PaymentNoteEditorAction action)
 
 QCoro::Task<> PaymentNoteEditorDialog::submit(PaymentNoteEditorResult result)
 {
-    const QPointer<PaymentNoteEditorDialog> self(this);
-    setSubmitting(true);
-    bool done = false;
+    QPointer<PaymentNoteEditorDialog> self(this);
+    m_saving = true;
+    setDismissible(false);
+    if (m_content) m_content->setEnabled(false);
+    bool saved = false;
     try {
-        QCoro::Task<bool> sending = m_o.submit(result);
-        done = co_await std::move(sending);
+        QCoro::Task<bool> saving = m_o.submit(result);
+        saved = co_await std::move(saving);
     } catch (...) {
         // The caller shows its own failure; the dialog stays for another try.
     }
-    if (!self || m_closed) co_return;
-    setSubmitting(false);
-    if (!done) co_return;
+    if (!self) co_return;
+    m_saving = false;
+    setDismissible(true);
+    if (m_content) m_content->setEnabled(true);
+    if (!saved) co_return;
     m_result = result;
     accept();
 }
 
-void PaymentNoteEditorDialog::setSubmitting(bool on)
-{
-    m_submitting = on;
-    if (m_content) {
-        for (QWidget *child : m_content->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
-            if (child != m_actions) child->setEnabled(!on);
-    }
-    if (m_actions) {
-        for (QWidget *child : m_actions->findChildren<QWidget *>())
-            child->setEnabled(!on);
-    }
-    if (m_primary) m_primary->setLoading(on);
-}
-
 void PaymentNoteEditorDialog::reject()
 {
-    // A payment being sent is waited for: closing now would hide its answer.
-    if (m_submitting) return;
-    TilloraDialogShell::reject();
+    if (!m_saving) TilloraDialogShell::reject();
 }
 
 void PaymentNoteEditorDialog::rebuildRows()
@@ -689,7 +734,7 @@ void PaymentNoteEditorDialog::redraw()
             m_header->deleteLater();
         }
         m_header = m_o.liveHeaderBuilder([this] { refreshHeader(); },
-                                         PaymentNoteEditorTotals{s.remaining});
+                                         PaymentNoteEditorTotals{s.remaining, s.remainingExact});
         if (m_header) m_headerSlot->addWidget(m_header);
     }
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/money/decimal.h"
 #include "shared/ui/tillora_dialog_shell.h"
 
 #include <QList>
@@ -17,7 +18,6 @@ class QVBoxLayout;
 
 namespace mirvanto {
 
-class TilloraButton;
 class TilloraLabel;
 class TilloraTextField;
 
@@ -27,7 +27,15 @@ struct PaymentNoteDraftEntry
 {
     QVariant account; // the caller's account record; invalid for none
     QString currency;
-    double amount = 0;
+    double amount = 0; // display only: post exact()
+    Decimal value{};   // the amount exactly as the row holds it (a filled rest rounded once)
+
+    // The amount to post: `value`, or for an entry made with only `amount`, that amount.
+    Decimal exact() const
+    {
+        if (!value.isZero() || amount == 0) return value;
+        return Decimal::fromDouble(amount).value_or(Decimal());
+    }
 };
 
 enum class PaymentNoteEditorAction { primary, secondary };
@@ -43,7 +51,8 @@ struct PaymentNoteEditorResult
 // What the summary shows, in the base currency.
 struct PaymentNoteEditorTotals
 {
-    double remainingBaseAmount = 0;
+    double remainingBaseAmount = 0; // display only
+    Decimal remainingBase;
 };
 
 // Everything the payment-note dialog needs from its caller. It never looks inside an account:
@@ -68,6 +77,19 @@ struct PaymentNoteEditorOptions
     QString initialReference;
     std::function<bool(const QString &currency)> zeroDecimalCurrency;
 
+    // The exact forms. When given they replace the double ones above: every sum, rest and
+    // conversion of the dialog is then a Decimal, and the rest "Full paid" fills is rounded
+    // once, half away from zero, to the currency's decimals.
+    std::function<std::optional<Decimal>(const Decimal &amount, const QString &currency)>
+        nativeToBaseExact;
+    std::function<std::optional<Decimal>(const Decimal &base, const QString &currency)>
+        baseToNativeExact;
+    std::optional<Decimal> availableBaseExact;
+    std::function<std::optional<Decimal>()> availableBaseExactBuilder;
+    std::function<QString(const Decimal &amount, const QString &currency)> amountInputTextExact;
+    // The decimals of a currency; none: 0 for a zero-decimal currency, else 2.
+    std::function<int(const QString &currency)> currencyDecimals;
+
     QString title = QStringLiteral("Payment Note");
     QString referenceHint = QStringLiteral("Optional receipt or mobile reference...");
     QString primaryLabel = QStringLiteral("Done");
@@ -91,10 +113,9 @@ struct PaymentNoteEditorOptions
     // The same, built again at every redraw with the current totals; wins over headerBuilder.
     std::function<QWidget *(std::function<void()> refresh, PaymentNoteEditorTotals totals)>
         liveHeaderBuilder;
-    // When set, finishing hands the result to it while the dialog stays open and busy (no row,
-    // field or button takes input and it cannot be closed); it closes with the result when the
-    // answer is true and stays as it was, rows kept, when it is false.
-    std::function<QCoro::Task<bool>(PaymentNoteEditorResult result)> submit;
+    // With a submit, finishing hands the result to it and the dialog stays open and busy (it
+    // cannot be closed) until it answers: true closes it, false keeps the rows as typed.
+    std::function<QCoro::Task<bool>(PaymentNoteEditorResult)> submit;
     // The row that takes the rest ("Full paid") is rounded up to its currency's decimals so the
     // rows cover the amount, and a total over it by less than one smallest unit of a row's
     // currency counts as exact: every split over accounts in other currencies can balance.
@@ -113,17 +134,18 @@ public:
     ~PaymentNoteEditorDialog() override;
 
     std::optional<PaymentNoteEditorResult> result() const { return m_result; }
-    // While the submit step of the options runs.
-    bool isSubmitting() const { return m_submitting; }
 
     struct Summary
     {
-        double available = 0;
+        double available = 0; // display only, as the three below
         double total = 0;
         bool rateMissing = false;
         bool overLimit = false;
         bool overpaid = false;
         double remaining = 0;
+        Decimal availableExact;
+        Decimal totalExact;
+        Decimal remainingExact;
         QString payingText;
         QString remainingCaption; // "Remaining" or "Overpaid"
         QString remainingText;
@@ -145,7 +167,9 @@ public:
     QCoro::Task<> pickAccount(int row);
     void finish(PaymentNoteEditorAction action);
     void refreshHeader();
-
+    // While the submit step of the options runs.
+    bool isSaving() const { return m_saving; }
+    bool isSubmitting() const { return m_saving; }
     void reject() override;
 
 protected:
@@ -160,32 +184,33 @@ private:
     struct RowWidgets;
 
     QString currencyOf(const QVariant &account) const;
-    static double toDouble(QString text);
-    double rowsBaseTotal(int except = -1) const;
+    static Decimal toAmount(const QString &text);
+    std::optional<Decimal> toBase(const Decimal &amount, const QString &currency) const;
+    std::optional<Decimal> toNative(const Decimal &base, const QString &currency) const;
+    QString inputText(const Decimal &amount, const QString &currency) const;
+    int decimalsOf(const QString &currency) const;
+    // None when a row's rate is missing.
+    std::optional<Decimal> rowsBaseTotal(int except = -1) const;
+    Decimal availableBase() const;
     // How far the rows may pass the available amount and still count as exact.
-    double overTolerance() const;
-    QCoro::Task<> submit(PaymentNoteEditorResult result);
-    void setSubmitting(bool on);
-    double availableBase() const;
+    Decimal overTolerance() const;
     void applyRemainder(int preferred = -1);
     void formatRowAmount(int row);
     void setRowAmount(int row, const QString &text);
     void rebuildRows();
     void layoutRows();
     void redraw();
+    QCoro::Task<> submit(PaymentNoteEditorResult result);
 
     PaymentNoteEditorOptions m_o;
     QList<Row> m_rows;
     bool m_fullPaid = false;
     bool m_closed = false;
-    bool m_submitting = false;
+    bool m_saving = false;
     int m_generation = 0; // of the row widgets
     std::optional<PaymentNoteEditorResult> m_result;
 
     QWidget *m_content = nullptr;
-    QWidget *m_actions = nullptr;
-    TilloraButton *m_primary = nullptr;
-    TilloraButton *m_secondary = nullptr;
     TilloraTextField *m_reference = nullptr;
     QCheckBox *m_fullPaidBox = nullptr;
     QVBoxLayout *m_headerSlot = nullptr;

@@ -22,11 +22,6 @@ TilloraKeyboardWedge::Clock &clockOverride()
     return clock;
 }
 
-bool isClearKey(int key)
-{
-    return key == Qt::Key_Escape || key == Qt::Key_Backspace || key == Qt::Key_Delete;
-}
-
 // The text editing widget that `widget` is, or holds as its editor.
 QWidget *textEditorOf(QWidget *widget)
 {
@@ -48,6 +43,7 @@ TilloraKeyboardWedge::TilloraKeyboardWedge(QWidget *window, Settings settings, Q
 {
     m_idleTimer.setSingleShot(true);
     m_idleTimer.setInterval(m_settings.keyGapMs);
+    m_pattern = QRegularExpression(m_settings.codePattern);
     connect(&m_idleTimer, &QTimer::timeout, this, &TilloraKeyboardWedge::onQuietSpell);
     if (qApp) qApp->installEventFilter(this);
 }
@@ -61,6 +57,7 @@ void TilloraKeyboardWedge::setSettings(Settings settings)
 {
     m_settings = std::move(settings);
     m_idleTimer.setInterval(m_settings.keyGapMs);
+    m_pattern = QRegularExpression(m_settings.codePattern);
     clear();
 }
 
@@ -105,6 +102,11 @@ bool TilloraKeyboardWedge::isEndKey(int key) const
     return m_settings.endKeys.contains(key);
 }
 
+bool TilloraKeyboardWedge::isClearKey(int key) const
+{
+    return m_settings.clearKeys.contains(key);
+}
+
 bool TilloraKeyboardWedge::isFirstReceiver(QObject *watched) const
 {
     auto *widget = qobject_cast<QWidget *>(watched);
@@ -134,10 +136,19 @@ std::optional<QChar> TilloraKeyboardWedge::collectedCharacter(const QKeyEvent *e
         return unit >= m_settings.minUnit && unit <= m_settings.maxUnit;
     };
     const QString text = event->text();
+    constexpr auto shortcutModifiers = Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier;
+    if (m_settings.strictCharacters) {
+        if (event->modifiers() & shortcutModifiers) return std::nullopt;
+        if (text.size() == 1 && printable(text.at(0).unicode()) && text.at(0).unicode() != 127)
+            return text.at(0);
+        // One character outside the first plane: kept as a stand-in, so the burst is no code.
+        if (text.size() == 2 && text.at(0).isHighSurrogate() && text.at(1).isLowSurrogate())
+            return QChar(QChar::ReplacementCharacter);
+        return std::nullopt;
+    }
     if (text.size() == 1 && printable(text.at(0).unicode())) return text.at(0);
     // A key without a typed character: its label (letter keys have upper-case labels), unless a
     // shortcut modifier is held, so copy and other shortcuts keep working.
-    constexpr auto shortcutModifiers = Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier;
     if (event->modifiers() & shortcutModifiers) return std::nullopt;
     const int key = event->key();
     if (key > 0 && key <= 0xFFFF && printable(char16_t(key))) return QChar(char16_t(key));
@@ -148,7 +159,9 @@ bool TilloraKeyboardWedge::isCode(const QString &text) const
 {
     const QString trimmed = text.trimmed();
     if (trimmed.size() < m_settings.minLength) return false;
-    return std::none_of(trimmed.begin(), trimmed.end(), [](QChar c) { return c.isSpace(); });
+    if (std::any_of(trimmed.begin(), trimmed.end(), [](QChar c) { return c.isSpace(); }))
+        return false;
+    return m_settings.codePattern.isEmpty() || m_pattern.match(trimmed).hasMatch();
 }
 
 bool TilloraKeyboardWedge::holdsCode() const
@@ -185,6 +198,7 @@ bool TilloraKeyboardWedge::handleKey(QKeyEvent *event)
 {
     const auto type = event->type();
     if (type != QEvent::KeyPress && type != QEvent::ShortcutOverride) return false;
+    if (m_settings.strictCharacters && event->isAutoRepeat()) return false;
     if (!isActive()) {
         if (type == QEvent::KeyPress && (!m_buffer.isEmpty() || m_spillTarget)) clear();
         return false;
@@ -261,7 +275,7 @@ void TilloraKeyboardWedge::onQuietSpell()
         clear();
         return;
     }
-    const bool code = holdsCode();
+    const bool code = m_settings.endsOnQuietSpell && holdsCode();
     const QString text = take();
     if (code)
         finishCode(text);

@@ -3,6 +3,7 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QString>
 #include <QTimer>
 #include <QWidget>
@@ -62,6 +63,16 @@ public:
         double burstPaceMs = 0;
         bool repairSpill = false;
         QPointer<QWidget> spillExclude;
+        // A quiet spell of `keyGapMs` ends a code; without it the spell only drops the buffer,
+        // and a code needs its end key.
+        bool endsOnQuietSpell = true;
+        // Keys that drop the buffer.
+        QList<int> clearKeys{Qt::Key_Escape, Qt::Key_Backspace, Qt::Key_Delete};
+        // When not empty, a code must match this pattern whole as well.
+        QString codePattern;
+        // Only the event's own character is collected (no key labels), nothing while Control,
+        // Alt or Meta is held, no DEL, and key repeats are left alone.
+        bool strictCharacters = false;
     };
     // Monotonic microseconds.
     using Clock = std::function<qint64()>;
@@ -99,7 +110,8 @@ public:
     // The buffer, trimmed; the buffer and its times are reset.
     QString take();
 
-    // At least `minLength` characters after trimming and no whitespace inside.
+    // At least `minLength` characters after trimming, no whitespace inside and, with a
+    // `codePattern`, matching it.
     bool isCode(const QString &text) const;
     // The event's one character under the settings' range, else the key's label (unless a
     // shortcut modifier is held), else none.
@@ -129,6 +141,7 @@ private:
     Action decide(const QKeyEvent *event) const;
     bool isFirstReceiver(QObject *watched) const;
     bool isEndKey(int key) const;
+    bool isClearKey(int key) const;
     // `spillExclude` or a field inside it.
     bool isExcluded(const QWidget *field) const;
     void finishCode(const QString &code);
@@ -143,6 +156,7 @@ private:
     std::optional<qint64> m_firstKeyUs;
     std::optional<qint64> m_lastKeyUs;
     QTimer m_idleTimer;
+    QRegularExpression m_pattern;
 
     QPointer<QWidget> m_spillTarget;
     QString m_spillText;

@@ -3,19 +3,31 @@
 #include "core/theme/app_text_styles.h"
 #include "core/theme/operations_theme_colors.h"
 #include "core/theme/theme_controller.h"
+#include "core/theme/tillora_theme_palette.h"
 #include "core/utils/lenient.h"
 #include "core/utils/number_format.h"
 #include "shared/ui/tillora_button.h"
+#include "shared/ui/tillora_icon_button.h"
+#include "shared/ui/tillora_icons.h"
 #include "shared/ui/tillora_label.h"
+#include "shared/ui/tillora_load_failure_panel.h"
+#include "shared/ui/tillora_loading_panel.h"
 #include "shared/widgets/tillora_currency_display_scope.h"
 
 #include <QFontMetricsF>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeySequence>
+#include <QLabel>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QShortcut>
+#include <QStackedWidget>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 #include <algorithm>
 #include <cmath>
@@ -95,6 +107,13 @@ SupplierComparisonChart::geometry(const QSize &size, const QList<SupplierChartPo
     return g;
 }
 
+QRectF SupplierComparisonChart::labelBox(double x, double top, double widest, int chartWidth)
+{
+    const double room = 2 * std::min(x, chartWidth - x);
+    const double w = std::max(24.0, std::min(widest, room));
+    return QRectF(x - w / 2, top, w, 14);
+}
+
 void SupplierComparisonChart::paintEvent(QPaintEvent *)
 {
     if (m_points.isEmpty()) return;
@@ -149,12 +168,14 @@ void SupplierComparisonChart::paintEvent(QPaintEvent *)
             const QString v = m_format ? m_format(m_points.at(i).amount)
                                        : NumberFormat::formatFixed(m_points.at(i).amount, 2);
             const double y = std::max(0.0, d.y() - 18 - 7);
-            p.drawText(QRectF(d.x() - 32, y, 64, 14), Qt::AlignCenter,
-                       fm.elidedText(v, Qt::ElideRight, 64));
+            const QRectF value = labelBox(d.x(), y, 64, width());
+            p.drawText(value, Qt::AlignCenter, fm.elidedText(v, Qt::ElideRight, value.width()));
         }
-        const double cx = g.dots.size() == 1 ? d.x() : g.left + slot * i + slot / 2;
-        p.drawText(QRectF(cx - slot / 2, g.top + g.plotHeight + 9, slot, 14), Qt::AlignCenter,
-                   fm.elidedText(m_points.at(i).name, Qt::ElideRight, slot));
+        // Each name stands centred under its own point, as wide as the room on both sides of
+        // the point allows, and is cut with an ellipsis beyond that.
+        const QRectF name = labelBox(d.x(), g.top + g.plotHeight + 9, slot, width());
+        p.drawText(name, Qt::AlignCenter,
+                   fm.elidedText(m_points.at(i).name, Qt::ElideRight, name.width()));
     }
 }
 
@@ -179,82 +200,367 @@ QList<SupplierChartPoint> PurchaseDashboardScreen::chartPoints(const QJsonObject
     return out;
 }
 
+// ---- The payment-status ring --------------------------------------------------------------
+
+PurchaseStatusRing::PurchaseStatusRing(QWidget *parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("purchaseStatusRing"));
+    setMinimumSize(120, 120);
+}
+
+void PurchaseStatusRing::setSlices(const QList<Slice> &slices)
+{
+    m_slices = slices;
+    update();
+}
+
+QString PurchaseStatusRing::shareText(int count, int total)
+{
+    if (total <= 0) return QStringLiteral("0%");
+    return QString::number(qRound(double(count) / total * 100)) + QLatin1Char('%');
+}
+
+void PurchaseStatusRing::paintEvent(QPaintEvent *)
+{
+    int total = 0;
+    for (const Slice &s : m_slices)
+        total += std::max(0, s.count);
+    if (total <= 0) return;
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const double side = std::min(width(), height()) - 4.0;
+    const QRectF box((width() - side) / 2, (height() - side) / 2, side, side);
+    const double thickness = std::max(14.0, side * 0.22);
+    const QRectF ring = box.adjusted(thickness / 2, thickness / 2, -thickness / 2, -thickness / 2);
+    QFont small = AppTextStyles::caption().font();
+    small.setPixelSize(10);
+    small.setWeight(QFont::DemiBold);
+    double start = 90.0;
+    for (const Slice &s : m_slices) {
+        if (s.count <= 0) continue;
+        const double span = -360.0 * s.count / total;
+        QColor c = s.color;
+        c.setAlphaF(0.78);
+        p.setPen(QPen(c, thickness, Qt::SolidLine, Qt::FlatCap));
+        p.drawArc(ring, int(start * 16), int(span * 16));
+        // The share sits in the middle of its section.
+        const double mid = (start + span / 2) * M_PI / 180.0;
+        const QPointF at(ring.center().x() + ring.width() / 2 * std::cos(mid),
+                         ring.center().y() - ring.height() / 2 * std::sin(mid));
+        p.setPen(Qt::white);
+        p.setFont(small);
+        p.drawText(QRectF(at.x() - 20, at.y() - 8, 40, 16), Qt::AlignCenter,
+                   shareText(s.count, total));
+        start += span;
+    }
+    QFont big = AppTextStyles::title().font();
+    big.setPixelSize(18);
+    big.setWeight(QFont::Bold);
+    p.setFont(big);
+    p.setPen(OperationsThemeColors::operationsText());
+    const QRectF centre =
+        ring.adjusted(thickness / 2, thickness / 2, -thickness / 2, -thickness / 2);
+    p.drawText(centre.adjusted(0, 0, 0, -centre.height() / 2 + 4),
+               Qt::AlignHCenter | Qt::AlignBottom, QString::number(total));
+    QFont word = AppTextStyles::caption().font();
+    word.setPixelSize(10);
+    p.setFont(word);
+    p.setPen(OperationsThemeColors::operationsMuted());
+    p.drawText(centre.adjusted(0, centre.height() / 2 + 2, 0, 0), Qt::AlignHCenter | Qt::AlignTop,
+               QStringLiteral("invoices"));
+}
+
+// ---- The dashboard -----------------------------------------------------------------------------
+
+namespace {
+
+constexpr int kCompactWidth = 780;
+constexpr int kNarrowWidth = 700;
+constexpr int kFourTiles = 980;
+constexpr int kCardsSideBySide = 900;
+constexpr int kRecentRows = 8;
+
+const QColor kPaidGreen = QColor::fromRgba(0xFF16A34A);
+const QColor kPartialAmber = QColor::fromRgba(0xFFF59E0B);
+const QColor kUnpaidRed = QColor::fromRgba(0xFFDC2626);
+
+// One line, cut with an ellipsis when the room is short.
+class ElidedLabel : public TilloraLabel
+{
+public:
+    using TilloraLabel::TilloraLabel;
+    QSize minimumSizeHint() const override
+    {
+        return QSize(0, TilloraLabel::minimumSizeHint().height());
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setFont(font());
+        p.setPen(palette().color(QPalette::WindowText));
+        const QRect r = contentsRect();
+        p.drawText(r, int(alignment()) | Qt::TextSingleLine,
+                   fontMetrics().elidedText(plainText(), Qt::ElideRight, r.width()));
+    }
+};
+
+TilloraLabel *textLabel(const QString &text, const TilloraTextStyle &style, QWidget *parent)
+{
+    return new TilloraLabel(
+        text, style, [] { return OperationsThemeColors::operationsText(); }, parent);
+}
+
+double amountOf(const QJsonValue &v)
+{
+    return lenient::toDecimalStrippingCommas(v, Decimal()).toDouble();
+}
+
+} // namespace
+
+QString PurchaseDashboardScreen::invoiceNo(const QJsonObject &row)
+{
+    const QString invoice =
+        lenient::toTrimmedString(row.value(QStringLiteral("supplier_invoice_no")));
+    if (!invoice.isEmpty()) return invoice;
+    const QString order = lenient::toTrimmedString(row.value(QStringLiteral("po_number")));
+    if (!order.isEmpty()) return order;
+    if (const auto id = lenient::toIntFromDecimalOrNull(row.value(QStringLiteral("id"))))
+        return QStringLiteral("PO#") + QString::number(*id);
+    return QStringLiteral("-");
+}
+
+QString PurchaseDashboardScreen::legendText(const QString &label, int count, int total)
+{
+    return label + QStringLiteral("  ") + QString::number(count) + QStringLiteral("  (") +
+           PurchaseStatusRing::shareText(count, total) + QLatin1Char(')');
+}
+
 PurchaseDashboardScreen::PurchaseDashboardScreen(Actions actions, QWidget *parent)
     : QWidget(parent)
     , m_actions(std::move(actions))
 {
     setObjectName(QStringLiteral("purchaseDashboard"));
     auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(24, 20, 24, 20);
-    column->setSpacing(16);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
 
-    auto *top = new QHBoxLayout;
-    m_filterLine = muted(QString(), this);
-    top->addWidget(m_filterLine, 1);
+    // The compact action row, above the content below 780.
+    m_compactActions = new QWidget(this);
+    m_compactActions->setObjectName(QStringLiteral("purchaseDashboardCompactActions"));
+    auto *compactRow = new QHBoxLayout(m_compactActions);
+    compactRow->setContentsMargins(16, 12, 16, 0);
+    compactRow->setSpacing(8);
+    compactRow->addStretch(1);
     auto *filters = new TilloraButton(
         QStringLiteral("Filters"),
         [this] {
             if (m_actions.openFilters) m_actions.openFilters();
         },
-        TilloraButtonVariant::outline, QStringLiteral("filter_list"), this);
+        TilloraButtonVariant::outline, QStringLiteral("filter_list"), m_compactActions);
     filters->setObjectName(QStringLiteral("purchaseDashboardFilters"));
-    top->addWidget(filters);
+    filters->setButtonHeight(38);
+    compactRow->addWidget(filters);
     if (m_actions.create) {
         auto *create = new TilloraButton(
             QStringLiteral("New Invoice"), [this] { m_actions.create(); },
-            TilloraButtonVariant::primary, QStringLiteral("add"), this);
+            TilloraButtonVariant::primary, QStringLiteral("add"), m_compactActions);
         create->setObjectName(QStringLiteral("purchaseDashboardCreate"));
-        top->addWidget(create);
+        create->setButtonHeight(38);
+        compactRow->addWidget(create);
     }
-    column->addLayout(top);
+    column->addWidget(m_compactActions);
 
-    m_error = new TilloraLabel(QString(), AppTextStyles::caption(),
-                               TilloraLabel::fixed(QColor::fromRgba(0xFFDC2626)), this);
-    m_error->setObjectName(QStringLiteral("purchaseDashboardError"));
-    m_error->setWordWrap(true);
-    column->addWidget(m_error);
+    m_scroll = new QScrollArea(this);
+    m_scroll->setObjectName(QStringLiteral("purchaseDashboardScroll"));
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->viewport()->setAutoFillBackground(false);
+    m_scroll->viewport()->installEventFilter(this);
+    auto *page = new QWidget;
+    page->setObjectName(QStringLiteral("purchaseDashboardPage"));
+    page->setAutoFillBackground(false);
+    auto *pageColumn = new QVBoxLayout(page);
+    pageColumn->setContentsMargins(20, 16, 20, 88);
+    pageColumn->setSpacing(14);
+    m_filterLine = muted(QString(), page);
+    m_filterLine->setObjectName(QStringLiteral("purchaseDashboardFilterLine"));
+    pageColumn->addWidget(m_filterLine);
+    m_stack = new QStackedWidget(page);
+    pageColumn->addWidget(m_stack, 1);
+    m_scroll->setWidget(page);
+    column->addWidget(m_scroll, 1);
 
-    auto *cards = new QGridLayout;
-    cards->setSpacing(12);
-    const QStringList captions{QStringLiteral("Total Purchases"),
-                               QStringLiteral("Amount Paid"),
-                               QStringLiteral("Open Balance"),
-                               QStringLiteral("Invoices"),
-                               QStringLiteral("Paid"),
-                               QStringLiteral("Partly Paid"),
-                               QStringLiteral("Unpaid")};
-    for (int i = 0; i < captions.size(); ++i) {
-        QFrame *box = panel(this, QStringLiteral("purchaseDashboardCard"));
-        auto *c = new QVBoxLayout(box);
-        c->setContentsMargins(14, 12, 14, 12);
-        auto *caption = muted(captions.at(i), box);
-        auto *value = new TilloraLabel(
-            QString(), AppTextStyles::subtitle().withWeight(700),
+    // 1. The failure, with Retry.
+    m_errorPanel = new TilloraLoadFailurePanel(QStringLiteral("Unable to load purchases"), 220);
+    m_errorPanel->setObjectName(QStringLiteral("purchaseDashboardError"));
+    m_errorPanel->setOnRetry([this] { requestRefresh(); });
+    m_stack->addWidget(m_errorPanel);
+    // 2. The first load.
+    m_loadingPanel = new TilloraLoadingPanel(QString(), 220);
+    m_loadingPanel->setObjectName(QStringLiteral("purchaseDashboardLoading"));
+    m_stack->addWidget(m_loadingPanel);
+    // 3. The figures.
+    m_figures = new QWidget;
+    m_figures->setObjectName(QStringLiteral("purchaseDashboardFigures"));
+    auto *figures = new QVBoxLayout(m_figures);
+    figures->setContentsMargins(0, 0, 0, 0);
+    figures->setSpacing(14);
+    m_tiles = new QGridLayout;
+    m_tiles->setSpacing(12);
+    struct Tile
+    {
+        QString label;
+        QString icon;
+        QColor color;
+    };
+    const QList<Tile> tiles{
+        {QStringLiteral("Invoices"), QStringLiteral("receipt_long"), QColor::fromRgba(0xFF2563EB)},
+        {QStringLiteral("Total Purchases"), QStringLiteral("payments"), kPrimary},
+        {QStringLiteral("Amount Paid"), QStringLiteral("done"), kPaidGreen},
+        {QStringLiteral("Open Balance"), QStringLiteral("pending"), kPartialAmber}};
+    for (int i = 0; i < tiles.size(); ++i) {
+        QFrame *box = panel(m_figures, QStringLiteral("purchaseDashboardCard"));
+        auto *row = new QHBoxLayout(box);
+        row->setContentsMargins(14, 12, 14, 12);
+        row->setSpacing(12);
+        auto *icon = new QLabel(box);
+        QColor tint = tiles.at(i).color;
+        tint.setAlphaF(0.12);
+        icon->setFixedSize(40, 40);
+        icon->setAlignment(Qt::AlignCenter);
+        icon->setPixmap(TilloraIcons::pixmap(tiles.at(i).icon, tiles.at(i).color, 22, 1));
+        icon->setStyleSheet(QStringLiteral("background: %1; border-radius: 8px; border: none;")
+                                .arg(tint.name(QColor::HexArgb)));
+        row->addWidget(icon);
+        auto *texts = new QVBoxLayout;
+        texts->setSpacing(2);
+        auto *value = new ElidedLabel(
+            QString(), AppTextStyles::subtitle().withSize(18).withWeight(600),
             [] { return OperationsThemeColors::operationsText(); }, box);
         value->setObjectName(QStringLiteral("purchaseDashboardValue%1").arg(i));
-        c->addWidget(caption);
-        c->addWidget(value);
-        m_captions << caption;
+        texts->addWidget(value);
+        auto *caption = new ElidedLabel(
+            tiles.at(i).label, AppTextStyles::caption(),
+            [] { return OperationsThemeColors::operationsMuted(); }, box);
+        texts->addWidget(caption);
+        row->addLayout(texts, 1);
+        m_tileBoxes << box;
         m_values << value;
-        cards->addWidget(box, i < 3 ? 0 : 1, i < 3 ? i : i - 3);
     }
-    column->addLayout(cards);
+    figures->addLayout(m_tiles);
 
-    QFrame *chartBox = panel(this, QStringLiteral("purchaseSupplierChartCard"));
+    m_cards = new QBoxLayout(QBoxLayout::LeftToRight);
+    m_cards->setSpacing(12);
+    // Payment status.
+    QFrame *statusBox = panel(m_figures, QStringLiteral("purchaseStatusCard"));
+    m_statusCard = statusBox;
+    auto *statusColumn = new QVBoxLayout(statusBox);
+    statusColumn->setContentsMargins(16, 12, 16, 12);
+    statusColumn->addWidget(textLabel(QStringLiteral("Payment Status"),
+                                      AppTextStyles::subtitle().withWeight(600), statusBox));
+    m_noStatus = muted(QStringLiteral("No chart data yet."), statusBox);
+    m_noStatus->setObjectName(QStringLiteral("purchaseStatusChartEmpty"));
+    statusColumn->addWidget(m_noStatus);
+    m_ringRow = new QWidget(statusBox);
+    auto *ringRow = new QHBoxLayout(m_ringRow);
+    ringRow->setContentsMargins(0, 0, 0, 0);
+    ringRow->setSpacing(14);
+    m_ring = new PurchaseStatusRing(m_ringRow);
+    ringRow->addWidget(m_ring);
+    auto *legend = new QVBoxLayout;
+    legend->setSpacing(6);
+    legend->addStretch(1);
+    const QList<QPair<QString, QColor>> rows{{QStringLiteral("Paid"), kPaidGreen},
+                                             {QStringLiteral("Partial"), kPartialAmber},
+                                             {QStringLiteral("Unpaid"), kUnpaidRed}};
+    for (const auto &[label, color] : rows) {
+        auto *line = new QHBoxLayout;
+        line->setSpacing(6);
+        auto *dot = new QLabel(m_ringRow);
+        QColor c = color;
+        c.setAlphaF(0.78);
+        dot->setFixedSize(10, 10);
+        dot->setStyleSheet(QStringLiteral("background: %1; border-radius: 5px; border: none;")
+                               .arg(c.name(QColor::HexArgb)));
+        line->addWidget(dot);
+        auto *text = textLabel(label, AppTextStyles::caption(), m_ringRow);
+        text->setObjectName(QStringLiteral("purchaseStatusLegend") + label);
+        line->addWidget(text, 1);
+        legend->addLayout(line);
+        m_legend << text;
+    }
+    legend->addStretch(1);
+    ringRow->addLayout(legend, 1);
+    statusColumn->addWidget(m_ringRow, 1);
+    m_cards->addWidget(statusBox, 3);
+    // Purchases by supplier.
+    QFrame *chartBox = panel(m_figures, QStringLiteral("purchaseSupplierChartCard"));
+    m_supplierCard = chartBox;
     auto *chartColumn = new QVBoxLayout(chartBox);
     chartColumn->setContentsMargins(16, 12, 16, 12);
-    chartColumn->addWidget(new TilloraLabel(
-        QStringLiteral("Purchases By Supplier"), AppTextStyles::subtitle().withWeight(600),
-        [] { return OperationsThemeColors::operationsText(); }, chartBox));
+    chartColumn->addWidget(textLabel(QStringLiteral("Purchases By Supplier"),
+                                     AppTextStyles::subtitle().withWeight(600), chartBox));
     m_chart = new SupplierComparisonChart(chartBox);
     m_chart->setFixedHeight(220);
     chartColumn->addWidget(m_chart);
     m_noData = muted(QStringLiteral("No supplier data yet."), chartBox);
     m_noData->setObjectName(QStringLiteral("purchaseSupplierChartEmpty"));
     chartColumn->addWidget(m_noData);
-    column->addWidget(chartBox);
-    column->addStretch();
+    m_cards->addWidget(chartBox, 7);
+    figures->addLayout(m_cards);
+
+    auto *heading = textLabel(QStringLiteral("Recent Purchases"),
+                              AppTextStyles::subtitle().withWeight(600), m_figures);
+    heading->setObjectName(QStringLiteral("purchaseRecentHeading"));
+    figures->addWidget(heading);
+    m_table = panel(m_figures, QStringLiteral("purchaseRecentTable"));
+    m_tableColumn = new QVBoxLayout(m_table);
+    m_tableColumn->setContentsMargins(0, 0, 0, 0);
+    m_tableColumn->setSpacing(0);
+    figures->addWidget(m_table);
+    figures->addStretch(1);
+    m_stack->addWidget(m_figures);
+
+    // The floating controls at the bottom right, from 780 wide.
+    m_floatingActions = new QWidget(this);
+    m_floatingActions->setObjectName(QStringLiteral("purchaseDashboardFloatingActions"));
+    auto *floating = new QHBoxLayout(m_floatingActions);
+    floating->setContentsMargins(0, 0, 0, 0);
+    floating->setSpacing(10);
+    auto *filterIcon = new TilloraIconButton(
+        QStringLiteral("filter_list"), QStringLiteral("Filters"),
+        [this] {
+            if (m_actions.openFilters) m_actions.openFilters();
+        },
+        m_floatingActions);
+    filterIcon->setObjectName(QStringLiteral("purchaseDashboardFiltersIcon"));
+    floating->addWidget(filterIcon);
+    auto *refreshIcon = new TilloraIconButton(
+        QStringLiteral("refresh"), QStringLiteral("Refresh"), [this] { requestRefresh(); },
+        m_floatingActions);
+    refreshIcon->setObjectName(QStringLiteral("purchaseDashboardRefresh"));
+    m_refresh = refreshIcon;
+    floating->addWidget(refreshIcon);
+    if (m_actions.create) {
+        auto *create = new TilloraButton(
+            QStringLiteral("New Invoice"), [this] { m_actions.create(); },
+            TilloraButtonVariant::primary, QStringLiteral("add"), m_floatingActions);
+        create->setObjectName(QStringLiteral("purchaseDashboardCreateFloating"));
+        create->setButtonHeight(44);
+        floating->addWidget(create);
+    }
+    m_floatingActions->raise();
+
+    auto *f5 = new QShortcut(QKeySequence(Qt::Key_F5), this);
+    f5->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(f5, &QShortcut::activated, this, [this] { requestRefresh(); });
     TilloraCurrencyDisplayScope::watch(this, [this] { refresh(); });
+    relayout();
+    refresh();
 }
 
 void PurchaseDashboardScreen::setState(const PurchaseListState &invoices,
@@ -268,10 +574,71 @@ void PurchaseDashboardScreen::setState(const PurchaseListState &invoices,
     refresh();
 }
 
+PurchaseDashboardScreen::Content PurchaseDashboardScreen::content() const
+{
+    if (!m_state.error.isEmpty()) return Content::error;
+    if (m_state.loading && m_state.rows.isEmpty()) return Content::loading;
+    return Content::figures;
+}
+
+void PurchaseDashboardScreen::requestRefresh()
+{
+    if (m_state.loading) return;
+    if (m_actions.reload) m_actions.reload();
+}
+
+bool PurchaseDashboardScreen::eventFilter(QObject *watched, QEvent *event)
+{
+    // Pulling past the top, as a wheel turned up with the page already at its top.
+    if (watched == m_scroll->viewport() && event->type() == QEvent::Wheel) {
+        const auto *wheel = static_cast<QWheelEvent *>(event);
+        if (wheel->angleDelta().y() > 0 && m_scroll->verticalScrollBar()->value() == 0)
+            requestRefresh();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
 void PurchaseDashboardScreen::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
+    relayout();
     refresh();
+}
+
+void PurchaseDashboardScreen::relayout()
+{
+    const int w = width();
+    m_compact = w < kCompactWidth;
+    m_compactActions->setVisible(m_compact);
+    m_floatingActions->setVisible(!m_compact);
+    if (!m_compact) {
+        m_floatingActions->adjustSize();
+        const QSize hint = m_floatingActions->sizeHint();
+        m_floatingActions->setGeometry(w - hint.width() - 24, height() - hint.height() - 20,
+                                       hint.width(), hint.height());
+        m_floatingActions->raise();
+    }
+    const int contentWidth = w - 40;
+    const bool four = contentWidth >= kFourTiles;
+    if (four != m_laidOutWide || m_tiles->count() == 0) {
+        m_laidOutWide = four;
+        for (QWidget *box : std::as_const(m_tileBoxes))
+            m_tiles->removeWidget(box);
+        for (int i = 0; i < m_tileBoxes.size(); ++i)
+            m_tiles->addWidget(m_tileBoxes.at(i), four ? 0 : i / 2, four ? i : i % 2);
+    }
+    const bool side = contentWidth >= kCardsSideBySide;
+    m_cards->setDirection(side ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+    m_cards->setStretch(0, side ? 3 : 0);
+    m_cards->setStretch(1, side ? 7 : 0);
+}
+
+int PurchaseDashboardScreen::summaryCount(const char *key) const
+{
+    const QJsonValue v = m_summary.value(QLatin1String(key));
+    if (v.isDouble()) return int(lenient::toIntFromDecimal(v, 0));
+    const QString text = lenient::toString(v).remove(QLatin1Char(','));
+    return int(lenient::toIntOrNull(QJsonValue(text)).value_or(0));
 }
 
 void PurchaseDashboardScreen::refresh()
@@ -283,30 +650,134 @@ void PurchaseDashboardScreen::refresh()
              : QString()) +
         QStringLiteral("  ·  ") +
         PurchaseInvoiceListScreen::supplierLabel(m_filters.supplierId, m_filters.suppliers));
-    m_error->setPlainText(m_state.error);
-    m_error->setVisible(!m_state.error.isEmpty());
-    auto count = [this](const char *key) {
-        const QJsonValue v = m_summary.value(QLatin1String(key));
-        if (v.isDouble()) return QString::number(lenient::toIntFromDecimal(v, 0));
-        const QString text = lenient::toString(v).remove(QLatin1Char(','));
-        return QString::number(lenient::toIntOrNull(QJsonValue(text)).value_or(0));
-    };
-    const QStringList values{display.moneyFromBase(m_state.total.toDouble(), true),
+    m_refresh->setEnabled(!m_state.loading);
+    switch (content()) {
+    case Content::error:
+        m_errorPanel->setMessage(m_state.error);
+        m_stack->setCurrentWidget(m_errorPanel);
+        return;
+    case Content::loading:
+        m_stack->setCurrentWidget(m_loadingPanel);
+        return;
+    case Content::figures:
+        m_stack->setCurrentWidget(m_figures);
+        break;
+    }
+    const QStringList values{QString::number(m_state.count),
+                             display.moneyFromBase(m_state.total.toDouble(), true),
                              display.moneyFromBase(m_state.paid.toDouble(), true),
-                             display.moneyFromBase(m_state.balance.toDouble(), true),
-                             QString::number(m_state.count),
-                             count("paid_count"),
-                             count("partial_count"),
-                             count("unpaid_count")};
+                             display.moneyFromBase(m_state.balance.toDouble(), true)};
     for (int i = 0; i < m_values.size(); ++i)
         m_values.at(i)->setPlainText(values.at(i));
-    const bool narrow = window() && window()->width() < 700;
+
+    const bool narrow = window() && window()->width() < kNarrowWidth;
+    const int paid = summaryCount("paid_count");
+    const int partial = summaryCount("partial_count");
+    const int unpaid = summaryCount("unpaid_count");
+    const int total = std::max(0, paid) + std::max(0, partial) + std::max(0, unpaid);
+    m_ring->setSlices({{QStringLiteral("Paid"), paid, kPaidGreen},
+                       {QStringLiteral("Partial"), partial, kPartialAmber},
+                       {QStringLiteral("Unpaid"), unpaid, kUnpaidRed}});
+    const QList<QPair<QString, int>> legend{{QStringLiteral("Paid"), paid},
+                                            {QStringLiteral("Partial"), partial},
+                                            {QStringLiteral("Unpaid"), unpaid}};
+    for (int i = 0; i < m_legend.size(); ++i)
+        m_legend.at(i)->setPlainText(legendText(legend.at(i).first, legend.at(i).second, total));
+    m_noStatus->setVisible(total == 0);
+    m_ringRow->setVisible(total > 0);
+    m_statusCard->setFixedHeight(narrow ? 156 + 40 : 178 + 40);
+    m_ring->setFixedSize(narrow ? 112 : 132, narrow ? 112 : 132);
+
     const QList<SupplierChartPoint> points = chartPoints(m_summary, narrow);
     m_chart->setFixedHeight(narrow ? 192 : 220);
     m_chart->setMoneyFormat([display](double v) { return display.moneyFromBase(v, true); });
     m_chart->setPoints(points);
     m_chart->setVisible(!points.isEmpty());
     m_noData->setVisible(points.isEmpty());
+
+    // Recent purchases: a header row and the first eight rows.
+    while (QLayoutItem *item = m_tableColumn->takeAt(0)) {
+        if (QWidget *w = item->widget()) w->deleteLater();
+        delete item;
+    }
+    if (m_state.rows.isEmpty()) {
+        auto *empty = new QWidget(m_table);
+        auto *c = new QVBoxLayout(empty);
+        c->setContentsMargins(16, 12, 16, 14);
+        c->addWidget(textLabel(QStringLiteral("Recent Purchases"),
+                               AppTextStyles::body().withWeight(600), empty));
+        auto *none = muted(QStringLiteral("No invoices found."), empty);
+        none->setObjectName(QStringLiteral("purchaseRecentEmpty"));
+        c->addWidget(none);
+        m_tableColumn->addWidget(empty);
+        return;
+    }
+    const QList<double> ratios = narrow ? QList<double>{0.5, 1.15, 1.9, 0.95, 1.1}
+                                        : QList<double>{0.55, 1.2, 2.1, 1.2, 1.15};
+    auto makeRow = [&](const QStringList &cells, const QList<QColor> &colors, bool header,
+                       int index) {
+        auto *row = new QWidget(m_table);
+        row->setObjectName(header ? QStringLiteral("purchaseRecentHeader")
+                                  : QStringLiteral("purchaseRecentRow%1").arg(index));
+        if (header)
+            row->setStyleSheet(QStringLiteral("QWidget#purchaseRecentHeader { background: %1; "
+                                              "border-top-left-radius: 8px; "
+                                              "border-top-right-radius: 8px; }")
+                                   .arg(OperationsThemeColors::operationsTableHeader().name()));
+        auto *line = new QHBoxLayout(row);
+        line->setContentsMargins(14, 8, 14, 8);
+        line->setSpacing(8);
+        for (int i = 0; i < cells.size(); ++i) {
+            TilloraTextStyle style = AppTextStyles::caption();
+            if (header || i == 1 || i == 3 || i == 4) style = style.withWeight(header ? 700 : 500);
+            const QColor color = colors.value(i);
+            auto *cell =
+                new ElidedLabel(cells.at(i), style,
+                                color.isValid() ? TilloraLabel::fixed(color)
+                                : header        ? TilloraLabel::ColorRole([] {
+                                      return OperationsThemeColors::operationsMuted();
+                                  })
+                                                : TilloraLabel::ColorRole([] {
+                                               return OperationsThemeColors::operationsText();
+                                           }),
+                                row);
+            cell->setMinimumWidth(0);
+            cell->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+            if (i == 4)
+                static_cast<QLabel *>(cell)->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            line->addWidget(cell, int(ratios.at(i) * 100));
+        }
+        return row;
+    };
+    m_tableColumn->addWidget(
+        makeRow({QStringLiteral("NO"), QStringLiteral("INVOICE"), QStringLiteral("SUPPLIER"),
+                 QStringLiteral("STATUS"), QStringLiteral("TOTAL")},
+                {}, true, 0));
+    const int shown = std::min(kRecentRows, int(m_state.rows.size()));
+    for (int i = 0; i < shown; ++i) {
+        const QJsonObject &r = m_state.rows.at(i);
+        auto *rule = new QFrame(m_table);
+        rule->setFixedHeight(1);
+        rule->setStyleSheet(
+            QStringLiteral("background: %1; border: none;")
+                .arg(OperationsThemeColors::operationsBorder().name(QColor::HexArgb)));
+        m_tableColumn->addWidget(rule);
+        const QString supplier = lenient::toTrimmedString(r.value(QStringLiteral("supplier_name")));
+        QString status =
+            lenient::toTrimmedString(r.value(QStringLiteral("payment_status"))).toUpper();
+        if (status.isEmpty()) status = QStringLiteral("UNPAID");
+        const QColor statusColor = status == QStringLiteral("PAID")      ? kPaidGreen
+                                   : status == QStringLiteral("PARTIAL") ? kPartialAmber
+                                                                         : kUnpaidRed;
+        QJsonValue totalValue = r.value(QStringLiteral("grand_total_base"));
+        if (totalValue.isUndefined() || totalValue.isNull())
+            totalValue = r.value(QStringLiteral("grand_total"));
+        m_tableColumn->addWidget(
+            makeRow({QString::number(i + 1), invoiceNo(r),
+                     supplier.isEmpty() ? QStringLiteral("-") : supplier, status,
+                     display.moneyFromBase(amountOf(totalValue), true)},
+                    {QColor(), QColor(), QColor(), statusColor, QColor()}, false, i + 1));
+    }
 }
 
 } // namespace mirvanto

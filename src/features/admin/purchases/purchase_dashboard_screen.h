@@ -8,14 +8,22 @@
 #include <QJsonObject>
 #include <QList>
 #include <QPointF>
+#include <QRectF>
 #include <QString>
 #include <QWidget>
 
 #include <functional>
 
+class QBoxLayout;
+class QGridLayout;
+class QScrollArea;
+class QStackedWidget;
+class QVBoxLayout;
+
 namespace mirvanto {
 
 class TilloraLabel;
+class TilloraLoadFailurePanel;
 
 struct SupplierChartPoint
 {
@@ -47,6 +55,9 @@ public:
         QList<QPointF> dots;
     };
     static Geometry geometry(const QSize &size, const QList<SupplierChartPoint> &points);
+    // The box of a label centred on a point at `x`: at most `widest` wide, narrower near the
+    // chart's edges so it stays centred on its point.
+    static QRectF labelBox(double x, double top, double widest, int chartWidth);
     // The grid label of a scale value: "1.2M", "15K", "900".
     static QString scaleLabel(double value);
 
@@ -58,8 +69,35 @@ private:
     std::function<QString(double)> m_format;
 };
 
-// The purchases dashboard: the invoice figures of the current filter, the payment counts and
-// the top suppliers chart.
+// The payment-status ring: one section per count above 0, its share written on it, the total
+// in the middle.
+class PurchaseStatusRing : public QWidget
+{
+    Q_OBJECT
+public:
+    struct Slice
+    {
+        QString label;
+        int count = 0;
+        QColor color;
+    };
+    explicit PurchaseStatusRing(QWidget *parent = nullptr);
+    void setSlices(const QList<Slice> &slices);
+    const QList<Slice> &slices() const { return m_slices; }
+    // A count's share of the total as the ring and the legend write it: "60%".
+    static QString shareText(int count, int total);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QList<Slice> m_slices;
+};
+
+// The purchases dashboard: the invoice figures of the current filter, the payment-status ring,
+// the top suppliers chart and the recent invoices; a failed load shows the failure with Retry,
+// the first load a loading panel. Below 780 wide its actions stand above the content, else
+// they float at its bottom right; F5, the Refresh button and a wheel past the top reload.
 class PurchaseDashboardScreen : public QWidget
 {
     Q_OBJECT
@@ -70,32 +108,65 @@ public:
         std::function<void()> create; // none without the create right
         std::function<void()> openFilters;
     };
+    enum class Content { error, loading, figures };
 
     PurchaseDashboardScreen(Actions actions, QWidget *parent = nullptr);
 
     void setState(const PurchaseListState &invoices, const PurchaseListFilters &filters,
                   const QJsonObject &summary, const QString &baseCurrency);
     SupplierComparisonChart *chart() const { return m_chart; }
+    PurchaseStatusRing *statusRing() const { return m_ring; }
+    Content content() const;
+    bool isCompact() const { return m_compact; }
+    QWidget *refreshButton() const { return m_refresh; }
     // The chart points of a summary: the first 5 (narrow) or 6 rows of "top_suppliers".
     static QList<SupplierChartPoint> chartPoints(const QJsonObject &summary, bool narrow);
+    // The number a row shows: "supplier_invoice_no", else "po_number", else "PO#" and the id.
+    static QString invoiceNo(const QJsonObject &row);
+    // The legend line of a status row: "Paid  3  (60%)".
+    static QString legendText(const QString &label, int count, int total);
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void refresh();
+    void relayout();
+    void requestRefresh();
+    int summaryCount(const char *key) const;
 
     Actions m_actions;
     PurchaseListState m_state;
     PurchaseListFilters m_filters;
     QJsonObject m_summary;
     QString m_baseCurrency = TilloraBusinessCurrencySettings::defaults().baseCurrency;
+    bool m_compact = false;
+    bool m_laidOutCompact = true;
+    bool m_laidOutWide = false;
+    QWidget *m_compactActions = nullptr;
+    QWidget *m_floatingActions = nullptr;
+    QWidget *m_refresh = nullptr;
+    QScrollArea *m_scroll = nullptr;
+    QStackedWidget *m_stack = nullptr;
+    TilloraLoadFailurePanel *m_errorPanel = nullptr;
+    QWidget *m_loadingPanel = nullptr;
+    QWidget *m_figures = nullptr;
+    QGridLayout *m_tiles = nullptr;
+    QList<QWidget *> m_tileBoxes;
     QList<TilloraLabel *> m_values;
-    QList<TilloraLabel *> m_captions;
+    QBoxLayout *m_cards = nullptr;
+    QWidget *m_statusCard = nullptr;
+    QWidget *m_supplierCard = nullptr;
+    PurchaseStatusRing *m_ring = nullptr;
+    QList<TilloraLabel *> m_legend;
+    TilloraLabel *m_noStatus = nullptr;
+    QWidget *m_ringRow = nullptr;
     TilloraLabel *m_filterLine = nullptr;
     SupplierComparisonChart *m_chart = nullptr;
     TilloraLabel *m_noData = nullptr;
-    TilloraLabel *m_error = nullptr;
+    QWidget *m_table = nullptr;
+    QVBoxLayout *m_tableColumn = nullptr;
 };
 
 } // namespace mirvanto

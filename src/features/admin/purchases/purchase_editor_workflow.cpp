@@ -369,17 +369,24 @@ PurchaseInvoiceCreateScreen::paymentDialogOptions(const Decimal &available,
     o.amountInputText = [](double amount, const QString &code) {
         return formatMoney(fromDouble(amount), code);
     };
+    o.amountInputTextExact = [](const Decimal &amount, const QString &code) {
+        return formatMoney(amount, code);
+    };
+    o.currencyDecimals = [](const QString &code) {
+        return TilloraCurrencies::decimalPlacesFor(code);
+    };
     o.baseCurrency = m_currencies.baseCurrency;
     o.availableBaseAmount = available.toDouble();
-    o.baseToNative = [self](double amount, const QString &code) -> std::optional<double> {
+    o.availableBaseExact = available;
+    o.baseToNativeExact = [self](const Decimal &amount,
+                                 const QString &code) -> std::optional<Decimal> {
         if (!self) return std::nullopt;
-        const auto v = self->m_currencies.baseToNative(code, fromDouble(amount));
-        return v ? std::optional<double>(v->toDouble()) : std::nullopt;
+        return self->m_currencies.baseToNative(code, amount);
     };
-    o.nativeToBase = [self](double amount, const QString &code) -> std::optional<double> {
+    o.nativeToBaseExact = [self](const Decimal &amount,
+                                 const QString &code) -> std::optional<Decimal> {
         if (!self) return std::nullopt;
-        const auto v = self->m_currencies.nativeToBase(code, fromDouble(amount));
-        return v ? std::optional<double>(v->toDouble()) : std::nullopt;
+        return self->m_currencies.nativeToBase(code, amount);
     };
     o.ensureFxRate = [self](QString code) -> QCoro::Task<> {
         if (!self) co_return;
@@ -405,6 +412,17 @@ PurchaseInvoiceCreateScreen::paymentDialogOptions(const Decimal &available,
 
 // ---- Payments ----------------------------------------------------------------------------------
 
+PaymentNoteDraftEntry
+PurchaseInvoiceCreateScreen::startingEntry(const PurchaseMoneyAccount &account,
+                                           const QString &currency, const Decimal &base) const
+{
+    // Converted and rounded once to the currency's decimals: what the row shows is what posts.
+    const Decimal native = m_currencies.baseToNative(currency, base)
+                               .value_or(Decimal())
+                               .rounded(TilloraCurrencies::decimalPlacesFor(currency));
+    return PaymentNoteDraftEntry{accountVariant(account), currency, native.toDouble(), native};
+}
+
 std::optional<QList<PurchasePaymentInput>>
 PurchaseInvoiceCreateScreen::paymentInputsFromResult(const PaymentNoteEditorResult &result,
                                                      const Decimal &available)
@@ -413,7 +431,7 @@ PurchaseInvoiceCreateScreen::paymentInputsFromResult(const PaymentNoteEditorResu
     Decimal entered;
     for (const PaymentNoteDraftEntry &entry : result.entries) {
         const auto account = accountById(idOfVariant(entry.account));
-        const Decimal amount = fromDouble(entry.amount);
+        const Decimal amount = entry.exact();
         if (!account || !amount.isPositive()) continue;
         entered +=
             m_currencies.nativeToBase(accountCurrency(account->id), amount).value_or(Decimal());
@@ -446,10 +464,7 @@ QCoro::Task<> PurchaseInvoiceCreateScreen::openPaidDialog()
     const Decimal balance = paymentBalanceBase();
     const Decimal available = balance.isPositive() ? balance : Decimal();
     PaymentNoteEditorOptions o = paymentDialogOptions(available, d);
-    if (d)
-        o.initialEntries = {PaymentNoteDraftEntry{
-            accountVariant(*d), c,
-            m_currencies.baseToNative(c, available).value_or(Decimal()).toDouble()}};
+    if (d) o.initialEntries = {startingEntry(*d, c, available)};
     o.title = QStringLiteral("Add Purchase Payment");
     o.referenceHint = QStringLiteral("Supplier receipt or payment reference...");
     o.primaryLabel = QStringLiteral("Save Payment");
@@ -617,7 +632,7 @@ PurchaseInvoiceCreateScreen::refundPlanFromResult(const PaymentNoteEditorResult 
     PurchaseReturnRefundPlan plan;
     for (const PaymentNoteDraftEntry &entry : result.entries) {
         const auto account = accountById(idOfVariant(entry.account));
-        const Decimal amount = fromDouble(entry.amount);
+        const Decimal amount = entry.exact();
         if (!account || !amount.isPositive()) continue;
         // The account's own currency, not the one the row carries.
         const auto base = m_currencies.nativeToBase(accountCurrency(account->id), amount);
@@ -663,8 +678,7 @@ PurchaseInvoiceCreateScreen::openPurchaseReturnRefundDialog()
     co_await ensureFxRateForCurrency(c);
     if (!self) co_return std::nullopt;
     PaymentNoteEditorOptions o = paymentDialogOptions(paid, d);
-    o.initialEntries = {PaymentNoteDraftEntry{
-        accountVariant(*d), c, m_currencies.baseToNative(c, paid).value_or(Decimal()).toDouble()}};
+    o.initialEntries = {startingEntry(*d, c, paid)};
     o.title = QStringLiteral("Purchase Return Refund");
     o.referenceHint = QStringLiteral("Supplier refund reference...");
     o.primaryLabel = QStringLiteral("Continue");

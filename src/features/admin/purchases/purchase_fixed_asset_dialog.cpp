@@ -18,6 +18,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QRegularExpression>
+#include <QRegularExpressionValidator>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -40,6 +42,13 @@ QWidget *labelled(const QString &label, QWidget *field, QWidget *parent,
     column->addWidget(l);
     column->addWidget(field);
     return box;
+}
+
+// Digits, the point and the grouping commas only: a stray key is refused, not read as 0.
+void filterAmountKeys(QLineEdit *edit)
+{
+    edit->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9.,]*")), edit));
 }
 
 QLineEdit *field(const QString &name, QWidget *parent)
@@ -181,6 +190,7 @@ PurchaseFixedAssetDialog::PurchaseFixedAssetDialog(
     m_qty->setValidator(new QIntValidator(0, 1000000, m_qty));
     m_qty->setText(m_values.quantity);
     m_cost = field(QStringLiteral("purchaseAssetUnitCost"), body);
+    filterAmountKeys(m_cost);
     const bool whole = TilloraCurrencies::decimalPlacesFor(currency) == 0;
     TilloraAmountInputFormatter(whole ? TilloraAmountInputFormatter::Kind::thousands
                                       : TilloraAmountInputFormatter::Kind::groupedDecimal,
@@ -195,6 +205,7 @@ PurchaseFixedAssetDialog::PurchaseFixedAssetDialog(
     m_life->setValidator(new QIntValidator(0, 10000, m_life));
     m_life->setText(m_values.usefulLife);
     m_residual = field(QStringLiteral("purchaseAssetResidual"), body);
+    filterAmountKeys(m_residual);
     TilloraAmountInputFormatter(whole ? TilloraAmountInputFormatter::Kind::thousands
                                       : TilloraAmountInputFormatter::Kind::groupedDecimal,
                                 whole ? 0 : 3)
@@ -224,16 +235,16 @@ PurchaseFixedAssetDialog::PurchaseFixedAssetDialog(
 
     auto *actions = new QHBoxLayout;
     actions->addStretch();
-    auto *cancel = new TilloraButton(
+    m_cancel = new TilloraButton(
         QStringLiteral("Cancel"), [this] { reject(); }, TilloraButtonVariant::outline, QString(),
         body);
-    cancel->setObjectName(QStringLiteral("purchaseAssetCancel"));
-    auto *add = new TilloraButton(
-        QStringLiteral("Add Asset"), [this] { accept(); }, TilloraButtonVariant::primary,
+    m_cancel->setObjectName(QStringLiteral("purchaseAssetCancel"));
+    m_add = new TilloraButton(
+        QStringLiteral("Add Asset"), [this] { add(); }, TilloraButtonVariant::primary,
         QStringLiteral("add"), body);
-    add->setObjectName(QStringLiteral("purchaseAssetAdd"));
-    actions->addWidget(cancel);
-    actions->addWidget(add);
+    m_add->setObjectName(QStringLiteral("purchaseAssetAdd"));
+    actions->addWidget(m_cancel);
+    actions->addWidget(m_add);
     column->addLayout(actions);
 
     m_category->setCurrentIndex(0);
@@ -286,6 +297,40 @@ void PurchaseFixedAssetDialog::refreshCurrency()
         m_currencies.contains(m_values.currency) ? m_values.currency : m_currencies.first();
     m_currency->setCurrentIndex(std::max(0, int(m_currencies.indexOf(shown))));
     if (m_costLabel) m_costLabel->setText(QStringLiteral("Unit cost ") + shown);
+}
+
+void PurchaseFixedAssetDialog::setSubmit(
+    std::function<QCoro::Task<bool>(PurchaseAssetValues)> submit)
+{
+    m_submit = std::move(submit);
+}
+
+QCoro::Task<> PurchaseFixedAssetDialog::add()
+{
+    if (m_saving) co_return;
+    if (!m_submit) {
+        accept();
+        co_return;
+    }
+    QPointer self(this);
+    m_saving = true;
+    setDismissible(false);
+    m_add->setLoading(true);
+    m_cancel->setEnabled(false);
+    QCoro::Task<bool> saving = m_submit(values());
+    const bool saved = co_await std::move(saving);
+    if (!self) co_return;
+    m_saving = false;
+    setDismissible(true);
+    m_add->setLoading(false);
+    m_cancel->setEnabled(true);
+    if (saved) accept();
+}
+
+void PurchaseFixedAssetDialog::reject()
+{
+    if (m_saving) return;
+    TilloraTitledDialog::reject();
 }
 
 PurchaseAssetValues PurchaseFixedAssetDialog::values() const

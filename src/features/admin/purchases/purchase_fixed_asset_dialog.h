@@ -61,6 +61,12 @@ public:
     static QString categoryName(const QJsonObject &category);
 
     PurchaseAssetValues values() const;
+    // "Add Asset" hands the values to `submit` and keeps the dialog open and busy until it
+    // answers: true closes it, false leaves every field as typed. Without one it just closes.
+    void setSubmit(std::function<QCoro::Task<bool>(PurchaseAssetValues)> submit);
+    QCoro::Task<> add();
+    bool isSaving() const { return m_saving; }
+    void reject() override;
     void chooseCategory(int index);
     void chooseCurrency(const QString &code);
     void chooseMethod(const QString &method);
@@ -91,6 +97,10 @@ private:
     QComboBox *m_currency = nullptr;
     TilloraButton *m_date = nullptr;
     TilloraLabel *m_costLabel = nullptr;
+    TilloraButton *m_add = nullptr;
+    TilloraButton *m_cancel = nullptr;
+    std::function<QCoro::Task<bool>(PurchaseAssetValues)> m_submit;
+    bool m_saving = false;
 };
 
 } // namespace mirvanto

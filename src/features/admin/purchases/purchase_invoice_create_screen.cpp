@@ -123,19 +123,9 @@ PurchaseInvoiceCreateScreen::PurchaseInvoiceCreateScreen(Args args, QWidget *par
     m_editor->setObjectName(QStringLiteral("purchaseDocumentEditor"));
     m_stack->addWidget(m_editor);
 
-    TilloraKeyboardWedge::Settings scan;
-    scan.keyGapMs = 450;
-    scan.minLength = 4;
-    scan.consumeKeys = false;
-    scan.ignoreTextInputs = true;
-    m_wedge = new TilloraKeyboardWedge(this, scan, this);
+    m_wedge = new TilloraKeyboardWedge(this, barcodeWedgeSettings(), this);
     QPointer<PurchaseInvoiceCreateScreen> self(this);
-    m_wedge->setActiveCondition([self] {
-        if (!self || !self->isVisible() || !self->canEditDraftInvoice() || self->m_scanning)
-            return false;
-        QWidget *active = QApplication::activeModalWidget();
-        return !active || active == self->window();
-    });
+    m_wedge->setActiveCondition([self] { return self && self->barcodeCaptureAllowed(); });
     connect(m_wedge, &TilloraKeyboardWedge::scanned, this, [self](const QString &code) {
         if (self) self->handleBarcodeScan(code);
     });
@@ -144,6 +134,25 @@ PurchaseInvoiceCreateScreen::PurchaseInvoiceCreateScreen(Args args, QWidget *par
 }
 
 PurchaseInvoiceCreateScreen::~PurchaseInvoiceCreateScreen() = default;
+
+TilloraKeyboardWedge::Settings PurchaseInvoiceCreateScreen::barcodeWedgeSettings()
+{
+    // A burst of characters each within 450 ms of the one before, ended by Enter or Tab within
+    // 450 ms of the last; a quiet spell only drops the buffer. Only a code of letters, digits,
+    // ".", "_" and "-" is looked up, and only its end key is taken from the focused control.
+    TilloraKeyboardWedge::Settings scan;
+    scan.keyGapMs = 450;
+    scan.minLength = 4;
+    scan.minUnit = 32;
+    scan.maxUnit = 0xFFFF;
+    scan.consumeKeys = false;
+    scan.ignoreTextInputs = true;
+    scan.endsOnQuietSpell = false;
+    scan.strictCharacters = true;
+    scan.clearKeys = {Qt::Key_Escape};
+    scan.codePattern = QStringLiteral("^[A-Za-z0-9._-]+$");
+    return scan;
+}
 
 QWidget *PurchaseInvoiceCreateScreen::buildNewDocumentPage()
 {
@@ -211,7 +220,8 @@ QList<const PurchaseDraftLine *> PurchaseInvoiceCreateScreen::allLines() const
 
 bool PurchaseInvoiceCreateScreen::isBusy() const
 {
-    return m_posting || m_addingItems || m_exporting || m_returningToDraft || m_converting;
+    return m_posting || m_addingItems || m_removingLine || m_exporting || m_returningToDraft ||
+           m_converting;
 }
 
 TilloraDocumentStatus PurchaseInvoiceCreateScreen::documentStatus() const
@@ -875,20 +885,45 @@ QWidget *PurchaseInvoiceCreateScreen::itemsHeaderInfo() const
 
 QWidget *PurchaseInvoiceCreateScreen::itemsFooter(bool narrow, bool readOnly) const
 {
-    if (isOrder() || !m_args.canPay || readOnly) return nullptr;
-    Q_UNUSED(narrow);
-    auto *box = new QWidget;
-    auto *line = new QHBoxLayout(box);
-    line->setContentsMargins(0, 0, 0, 0);
-    line->addStretch();
+    if (readOnly) return nullptr;
+    // Below the width where the editor shows its own add button, the footer carries "Add"
+    // (and, for a saved invoice, the download menu) above the payment link, so a phone-wide
+    // window still offers every action. An order has no payment link but still its "Add".
+    const bool addRow = narrow && screenWidth() < kTableAdd;
+    const bool payLink = !isOrder() && m_args.canPay;
+    if (!addRow && !payLink) return nullptr;
     auto *self = const_cast<PurchaseInvoiceCreateScreen *>(this);
-    auto *pay = new TilloraButton(
-        m_posting ? QStringLiteral("Adding payment...") : QStringLiteral("Add payment"),
-        [self] { self->openPaidDialog(); }, TilloraButtonVariant::ghost, QStringLiteral("payments"),
-        box);
-    pay->setObjectName(QStringLiteral("purchaseAddPayment"));
-    pay->setEnabled(canAddPaymentFromFooter());
-    line->addWidget(pay);
+    auto *box = new QWidget;
+    box->setObjectName(QStringLiteral("purchaseItemsFooter"));
+    auto *column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(8);
+    if (addRow) {
+        auto *row = new QHBoxLayout;
+        row->setSpacing(8);
+        auto *add = new TilloraButton(
+            QStringLiteral("Add"), [self] { self->pickProduct(); }, TilloraButtonVariant::primary,
+            QStringLiteral("add"), box);
+        add->setObjectName(QStringLiteral("purchaseFooterAddItem"));
+        add->setEnabled(!m_addingItems && canEditDraftInvoice() && m_purchaseId.has_value());
+        row->addWidget(add, 7);
+        if (!isOrder() && m_purchaseId)
+            row->addWidget(downloadMenu(true, QStringLiteral("Download"), box), 3);
+        column->addLayout(row);
+    }
+    if (payLink) {
+        auto *line = new QHBoxLayout;
+        line->setContentsMargins(0, 0, 0, 0);
+        line->addStretch();
+        auto *pay = new TilloraButton(
+            m_posting ? QStringLiteral("Adding payment...") : QStringLiteral("Add payment"),
+            [self] { self->openPaidDialog(); }, TilloraButtonVariant::ghost,
+            QStringLiteral("payments"), box);
+        pay->setObjectName(QStringLiteral("purchaseAddPayment"));
+        pay->setEnabled(canAddPaymentFromFooter());
+        line->addWidget(pay);
+        column->addLayout(line);
+    }
     return box;
 }
 
@@ -1117,18 +1152,26 @@ QCoro::Task<> PurchaseInvoiceCreateScreen::removeDocumentLine(int index)
         refreshEditor();
         co_return;
     }
+    // One delete at a time: a second press while the first runs sends nothing.
+    if (isBusy()) co_return;
     QPointer self(this);
+    m_removingLine = true;
+    refreshEditor();
     try {
         QCoro::Task<> deleting = PurchasesApi::deleteItem(*line->itemId);
         co_await std::move(deleting);
         if (!self) co_return;
         co_await reloadItems();
         if (!self) co_return;
+        m_removingLine = false;
+        refreshEditor();
         if (m_args.onChanged) co_await m_args.onChanged();
         if (!self) co_return;
         showTilloraSuccess(this, QStringLiteral("Item removed."));
     } catch (...) {
         if (!self) co_return;
+        m_removingLine = false;
+        refreshEditor();
         showTilloraError(this, QStringLiteral("Delete failed: ") +
                                    tilloraErrorMessage(std::current_exception(),
                                                        QStringLiteral("Network error")));
@@ -1203,43 +1246,46 @@ QCoro::Task<> PurchaseInvoiceCreateScreen::openFixedAssetLineDialog()
         m_currencies.normalize(m_invoiceCurrency), m_invoiceDate, [self](const QString &code) {
             if (self) self->ensureFxRateForCurrency(code);
         });
-    auto reading = [](PurchaseFixedAssetDialog *d) { return d->values(); };
-    QCoro::Task<std::optional<PurchaseAssetValues>> asking = awaitDialogResult(dialog, reading);
-    const std::optional<PurchaseAssetValues> values = co_await std::move(asking);
-    if (!self || !values) co_return;
-    co_await addFixedAssetLine(*values);
+    // The dialog stays open while its line is saved and closes only once the server has it.
+    dialog->setSubmit([self](PurchaseAssetValues values) -> QCoro::Task<bool> {
+        if (!self) co_return false;
+        QCoro::Task<bool> adding = self->addFixedAssetLine(std::move(values));
+        co_return co_await std::move(adding);
+    });
+    QCoro::Task<int> closing = awaitDialog(dialog);
+    co_await std::move(closing);
 }
 
-QCoro::Task<> PurchaseInvoiceCreateScreen::addFixedAssetLine(PurchaseAssetValues v)
+QCoro::Task<bool> PurchaseInvoiceCreateScreen::addFixedAssetLine(PurchaseAssetValues v)
 {
-    if (!canEditDraftInvoice()) co_return;
+    if (!canEditDraftInvoice()) co_return false;
     QPointer self(this);
     const QString name = v.name.trimmed();
     if (name.isEmpty()) {
         showTilloraWarning(this, QStringLiteral("Enter an asset name."));
-        co_return;
+        co_return false;
     }
     const Decimal q = moneyValue(v.quantity);
     if (!q.isPositive() || !isWholeQuantity(q)) {
         showTilloraWarning(this, QStringLiteral("Fixed asset quantity must be a whole number."));
-        co_return;
+        co_return false;
     }
     const Decimal cost = moneyValue(v.unitCost);
     if (!cost.isPositive()) {
         showTilloraWarning(this, QStringLiteral("Enter a valid asset cost."));
-        co_return;
+        co_return false;
     }
     const QString currency = m_currencies.normalize(v.currency);
     std::optional<Decimal> rate;
     if (!m_currencies.isBase(currency)) {
         co_await ensureFxRateForCurrency(currency);
-        if (!self) co_return;
+        if (!self) co_return false;
         rate = m_currencies.fxRateForCurrency(currency);
         if (!rate) {
             showTilloraWarning(
                 this, QStringLiteral("Enter FX rate for ") + currency + QStringLiteral(" to ") +
                           m_currencies.normalize(m_currencyField) + QStringLiteral("."));
-            co_return;
+            co_return false;
         }
     }
     QJsonObject category = m_assetCategories.isEmpty() ? QJsonObject() : m_assetCategories.first();
@@ -1259,7 +1305,17 @@ QCoro::Task<> PurchaseInvoiceCreateScreen::addFixedAssetLine(PurchaseAssetValues
                                          ? v.availableForUse.toString(QStringLiteral("yyyy-MM-dd"))
                                          : QString();
     appendPendingLine(line);
-    co_await saveLines();
+    QCoro::Task<bool> saving = saveLines();
+    const bool saved = co_await std::move(saving);
+    if (!self) co_return false;
+    // A line the server took leaves the pending list; one it did not stays with the dialog,
+    // which keeps the values, so it is not left on the document twice.
+    const bool taken = !m_pendingLines.contains(line);
+    if (!taken) {
+        m_pendingLines.removeAll(line);
+        refreshEditor();
+    }
+    co_return saved || taken;
 }
 
 QCoro::Task<> PurchaseInvoiceCreateScreen::addPickedProduct(QJsonObject picked)
@@ -1339,21 +1395,23 @@ public:
 
 } // namespace
 
-QCoro::Task<> PurchaseInvoiceCreateScreen::saveLines()
+QCoro::Task<bool> PurchaseInvoiceCreateScreen::saveLines()
 {
-    if (!canEditDraftInvoice() || m_addingItems) co_return;
+    if (!canEditDraftInvoice() || m_addingItems) co_return false;
     QPointer self(this);
     try {
         QCoro::Task<> saving = persistLines();
         co_await std::move(saving);
+        co_return true;
     } catch (const LineCheckFailure &check) {
         if (self) showTilloraWarning(this, check.message());
     } catch (...) {
-        if (!self) co_return;
+        if (!self) co_return false;
         showTilloraError(this, QStringLiteral("Add item failed: ") +
                                    tilloraErrorMessage(std::current_exception(),
                                                        QStringLiteral("Network error")));
     }
+    co_return false;
 }
 
 QCoro::Task<> PurchaseInvoiceCreateScreen::saveLinesFirst()
@@ -1496,6 +1554,163 @@ QJsonObject PurchaseInvoiceCreateScreen::resultRow(const QJsonObject &reply,
     return row;
 }
 
+namespace {
+
+QString normCode(const QJsonValue &value)
+{
+    return lenient::toString(value).trimmed().toLower();
+}
+
+// The "unit_code" of the first unit whose own barcode is `wanted`; none when `units` is no
+// list or no unit matches.
+std::optional<QString> matchingUnitCode(const QJsonValue &units, const QString &wanted)
+{
+    if (!units.isArray()) return std::nullopt;
+    for (const QJsonValue &v : units.toArray()) {
+        if (!v.isObject()) continue;
+        const QJsonObject u = v.toObject();
+        if (normCode(u.value(QStringLiteral("barcode"))) == wanted)
+            return lenient::toString(u.value(QStringLiteral("unit_code")));
+    }
+    return std::nullopt;
+}
+
+QJsonValue present(const QJsonObject &o, const char *key)
+{
+    const QJsonValue v = o.value(QLatin1String(key));
+    return v.isNull() ? QJsonValue(QJsonValue::Undefined) : v;
+}
+
+// The first of the sources (object, key) that holds a value; null when none does.
+QJsonValue firstOf(std::initializer_list<std::pair<const QJsonObject *, const char *>> sources)
+{
+    for (const auto &[object, key] : sources) {
+        const QJsonValue v = present(*object, key);
+        if (!v.isUndefined()) return v;
+    }
+    return QJsonValue();
+}
+
+} // namespace
+
+QJsonObject PurchaseInvoiceCreateScreen::scannedProduct(const QJsonObject &row,
+                                                        const std::optional<QJsonObject> &detail,
+                                                        const std::optional<QString> &unitCode,
+                                                        const QString &baseCurrency,
+                                                        const std::optional<Decimal> &fxRate)
+{
+    const QJsonObject d = detail.value_or(QJsonObject());
+    const QJsonObject *r = &row;
+    const QJsonObject *dd = &d;
+    QJsonObject picked;
+    picked.insert(QStringLiteral("line_type"), QStringLiteral("PRODUCT"));
+    picked.insert(QStringLiteral("product_id"), row.value(QStringLiteral("id")));
+    picked.insert(QStringLiteral("name"), firstOf({{dd, "name"}, {r, "name"}}));
+    picked.insert(QStringLiteral("sku"), firstOf({{dd, "sku"}, {r, "sku"}}));
+    picked.insert(QStringLiteral("barcode"), firstOf({{dd, "barcode"}, {r, "barcode"}}));
+    picked.insert(QStringLiteral("description"), firstOf({{dd, "description"}}));
+    picked.insert(QStringLiteral("category_id"), firstOf({{dd, "category"}, {r, "category"}}));
+    picked.insert(QStringLiteral("uom"), firstOf({{dd, "uom"}}));
+    picked.insert(QStringLiteral("base_unit"), firstOf({{dd, "base_unit"}, {r, "base_unit"}}));
+    picked.insert(QStringLiteral("unit_family"),
+                  firstOf({{dd, "unit_family"}, {r, "unit_family"}}));
+    picked.insert(QStringLiteral("units"), firstOf({{dd, "units"}, {r, "units"}}));
+    picked.insert(QStringLiteral("preferred_unit_code"),
+                  unitCode ? QJsonValue(*unitCode) : QJsonValue());
+    picked.insert(QStringLiteral("selling_raw"),
+                  firstOf({{dd, "selling_price"}, {r, "selling_price"}}));
+    picked.insert(QStringLiteral("standing_raw"), firstOf({{dd, "last_purchase_cost"},
+                                                           {dd, "avg_cost"},
+                                                           {r, "last_purchase_cost"},
+                                                           {r, "avg_cost"},
+                                                           {r, "cost_price"},
+                                                           {r, "selling_price"}}));
+    picked.insert(QStringLiteral("product_last_purchase_cost"),
+                  firstOf({{dd, "last_purchase_cost"}, {r, "last_purchase_cost"}}));
+    picked.insert(QStringLiteral("product_avg_cost"), firstOf({{dd, "avg_cost"}, {r, "avg_cost"}}));
+    picked.insert(QStringLiteral("balance"), firstOf({{r, "onhand"}}));
+    picked.insert(QStringLiteral("backend_price_base"), baseCurrency);
+    picked.insert(QStringLiteral("fx_rate"), fxRate ? QJsonValue(fxRate->toText()) : QJsonValue());
+    return picked;
+}
+
+QCoro::Task<std::optional<QJsonObject>>
+PurchaseInvoiceCreateScreen::lookupProductByBarcode(QString code, std::optional<qint64> warehouse)
+{
+    const QString trimmed = code.trimmed();
+    if (trimmed.isEmpty()) co_return std::nullopt;
+    QPointer self(this);
+    // A failed search is thrown: only an answered search with no match is "not found".
+    QCoro::Task<QList<QJsonObject>> searching = PurchasesApi::products(trimmed, warehouse);
+    const QList<QJsonObject> rows = co_await std::move(searching);
+    if (!self || rows.isEmpty()) co_return std::nullopt;
+    const QString wanted = trimmed.toLower();
+    std::optional<QJsonObject> found;
+    std::optional<QJsonObject> detail;
+    std::optional<QString> unitCode;
+    for (const QJsonObject &row : rows) {
+        if (normCode(row.value(QStringLiteral("barcode"))) == wanted ||
+            normCode(row.value(QStringLiteral("sku"))) == wanted) {
+            found = row;
+            break;
+        }
+        if (const auto unit = matchingUnitCode(row.value(QStringLiteral("units")), wanted)) {
+            found = row;
+            unitCode = unit;
+            break;
+        }
+    }
+    if (!found) {
+        // A unit barcode may be only in the product's own record. A detail that cannot be read
+        // leaves the answer unknown: that is a failure, not "not found".
+        for (const QJsonObject &row : rows) {
+            const qint64 id = asInt(row.value(QStringLiteral("id")));
+            if (id < 1) continue;
+            QCoro::Task<std::optional<QJsonObject>> reading = PurchasesApi::productDetail(id);
+            const std::optional<QJsonObject> d = co_await std::move(reading);
+            if (!self) co_return std::nullopt;
+            if (!d) continue;
+            if (const auto unit = matchingUnitCode(d->value(QStringLiteral("units")), wanted)) {
+                found = row;
+                detail = d;
+                unitCode = unit;
+                break;
+            }
+        }
+    }
+    if (!found) co_return std::nullopt;
+    const qint64 productId = asInt(found->value(QStringLiteral("id")));
+    if (!detail && productId >= 1) {
+        // The detail adds what a search row lacks; without it the row's own values serve.
+        try {
+            QCoro::Task<std::optional<QJsonObject>> reading =
+                PurchasesApi::productDetail(productId);
+            detail = co_await std::move(reading);
+        } catch (...) {
+            detail.reset();
+        }
+        if (!self) co_return std::nullopt;
+    }
+    if (!unitCode) {
+        const QJsonValue units = detail && !present(*detail, "units").isUndefined()
+                                     ? detail->value(QStringLiteral("units"))
+                                     : found->value(QStringLiteral("units"));
+        unitCode = matchingUnitCode(units, wanted);
+    }
+    co_return scannedProduct(*found, detail, unitCode, m_currencies.baseCurrency,
+                             m_currencies.fxRateForCurrency(m_invoiceCurrency));
+}
+
+bool PurchaseInvoiceCreateScreen::barcodeCaptureAllowed() const
+{
+    if (!isVisible() || !m_purchaseId || !canEditDraftInvoice() || m_scanning || m_loading ||
+        isBusy())
+        return false;
+    if (TilloraKeyboardWedge::focusedTextInput()) return false;
+    QWidget *active = QApplication::activeModalWidget();
+    return !active || active == window();
+}
+
 QCoro::Task<> PurchaseInvoiceCreateScreen::handleBarcodeScan(QString code)
 {
     if (!canEditDraftInvoice() || m_scanning) co_return;
@@ -1505,83 +1720,44 @@ QCoro::Task<> PurchaseInvoiceCreateScreen::handleBarcodeScan(QString code)
     }
     QPointer self(this);
     m_scanning = true;
-    const QString wanted = code.trimmed().toLower();
     try {
         if (!m_currencies.isBase(m_invoiceCurrency) &&
             !moneyValue(m_invoiceFxRateText).isPositive()) {
             co_await ensureFxRateForCurrency(m_invoiceCurrency);
             if (!self) co_return;
         }
-        // A failure of every search path is a failure ("unreachable"), not "not found".
-        QCoro::Task<QList<QJsonObject>> searching =
-            PurchasesApi::products(code.trimmed(), m_warehouseId);
-        const QList<QJsonObject> rows = co_await std::move(searching);
-        if (!self) co_return;
-        auto unitMatch = [&wanted](const QJsonValue &units) -> QString {
-            for (const QJsonValue &v : units.toArray()) {
-                const QJsonObject u = v.toObject();
-                if (lenient::toString(u.value(QStringLiteral("barcode"))).trimmed().toLower() ==
-                    wanted)
-                    return lenient::toString(u.value(QStringLiteral("unit_code")));
-            }
-            return QString();
-        };
-        std::optional<QJsonObject> found;
-        QString preferredUnit;
-        for (const QJsonObject &row : rows) {
-            const QString barcode = lenient::toString(row.value(QStringLiteral("barcode")));
-            const QString sku = lenient::toString(row.value(QStringLiteral("sku")));
-            const QString unit = unitMatch(row.value(QStringLiteral("units")));
-            if (barcode.trimmed().toLower() == wanted || sku.trimmed().toLower() == wanted ||
-                !unit.isEmpty()) {
-                found = row;
-                preferredUnit = unit;
-                break;
-            }
-        }
-        std::optional<QJsonObject> detail;
-        if (!found) {
-            for (const QJsonObject &row : rows) {
-                QCoro::Task<std::optional<QJsonObject>> reading =
-                    PurchasesApi::productDetail(asInt(row.value(QStringLiteral("id"))));
-                detail = co_await std::move(reading);
+        std::optional<QJsonObject> picked;
+        for (;;) {
+            QString failure;
+            try {
+                QCoro::Task<std::optional<QJsonObject>> looking =
+                    lookupProductByBarcode(code, m_warehouseId);
+                picked = co_await std::move(looking);
                 if (!self) co_return;
-                if (!detail) continue;
-                preferredUnit = unitMatch(detail->value(QStringLiteral("units")));
-                if (!preferredUnit.isEmpty()) {
-                    found = row;
-                    break;
-                }
-                detail.reset();
+                break;
+            } catch (...) {
+                failure =
+                    tilloraErrorMessage(std::current_exception(), QStringLiteral("Network error"));
+            }
+            if (!self) co_return;
+            // The products could not be searched: say so and offer the search again, never
+            // the registration of a product that may exist.
+            QCoro::Task<bool> asking =
+                showTilloraConfirmDialog(this, QStringLiteral("Barcode lookup failed"),
+                                         QStringLiteral("Products could not be searched for ") +
+                                             code.trimmed() + QStringLiteral(": ") + failure,
+                                         QStringLiteral("Retry"));
+            const bool again = co_await std::move(asking);
+            if (!self) co_return;
+            if (!again) {
+                m_scanning = false;
+                co_return;
             }
         }
-        if (found) {
-            const QJsonObject d = detail.value_or(QJsonObject());
-            QJsonObject picked{{"line_type", "PRODUCT"},
-                               {"product_id", found->value(QStringLiteral("id"))},
-                               {"name", found->value(QStringLiteral("name"))},
-                               {"sku", found->value(QStringLiteral("sku"))},
-                               {"barcode", found->value(QStringLiteral("barcode"))},
-                               {"base_unit", d.contains(QStringLiteral("base_unit"))
-                                                 ? d.value(QStringLiteral("base_unit"))
-                                                 : found->value(QStringLiteral("base_unit"))},
-                               {"units", d.contains(QStringLiteral("units"))
-                                             ? d.value(QStringLiteral("units"))
-                                             : found->value(QStringLiteral("units"))},
-                               {"balance", found->value(QStringLiteral("onhand"))},
-                               {"backend_price_base", m_currencies.baseCurrency}};
-            if (!preferredUnit.isEmpty())
-                picked.insert(QStringLiteral("preferred_unit_code"), preferredUnit);
-            QJsonValue standing = lenient::firstPresent(d, {"last_purchase_cost", "avg_cost"});
-            if (standing.isUndefined())
-                standing = lenient::firstPresent(
-                    *found, {"last_purchase_cost", "avg_cost", "cost_price", "selling_price"});
-            if (!standing.isUndefined()) picked.insert(QStringLiteral("standing_raw"), standing);
-            if (const auto rate = m_currencies.fxRateForCurrency(m_invoiceCurrency))
-                picked.insert(QStringLiteral("fx_rate"), rate->toText());
-            co_await addPickedProduct(picked);
+        if (picked) {
+            co_await addPickedProduct(*picked);
         } else {
-            // The look-ups answered and nothing matched: registering is offered.
+            // The search answered and nothing matched: registering is offered.
             QCoro::Task<bool> asking =
                 showTilloraConfirmDialog(this, QStringLiteral("Product not found"),
                                          QStringLiteral("No product matched barcode ") +
@@ -1595,8 +1771,10 @@ QCoro::Task<> PurchaseInvoiceCreateScreen::handleBarcodeScan(QString code)
                 if (self && created) {
                     created->insert(QStringLiteral("backend_price_base"),
                                     m_currencies.baseCurrency);
-                    if (const auto rate = m_currencies.fxRateForCurrency(m_invoiceCurrency))
+                    if (const auto rate = m_currencies.fxRateForCurrency(m_invoiceCurrency)) {
                         created->insert(QStringLiteral("fx_rate"), rate->toText());
+                        created->insert(QStringLiteral("ui_fx_rate"), rate->toText());
+                    }
                     co_await addPickedProduct(*created);
                 }
             }

@@ -10,6 +10,7 @@
 #include "shared/widgets/document_editor/tillora_document_line.h"
 #include "shared/widgets/document_editor/tillora_document_side_section.h"
 #include "shared/widgets/payment_note_editor_dialog.h"
+#include "shared/widgets/tillora_keyboard_wedge.h"
 
 #include <QDate>
 #include <QJsonObject>
@@ -30,7 +31,6 @@ class QVBoxLayout;
 namespace mirvanto {
 
 class TilloraDocumentEditor;
-class TilloraKeyboardWedge;
 class TilloraLabel;
 class TilloraLoadFailurePanel;
 
@@ -150,12 +150,30 @@ public:
     // Fixed-asset lines: the picker's "Asset" tab asks for the dialog; its values, checked,
     // become a pending line that is saved at once.
     QCoro::Task<> openFixedAssetLineDialog();
-    QCoro::Task<> addFixedAssetLine(PurchaseAssetValues values);
+    // True once the line is on the server.
+    QCoro::Task<bool> addFixedAssetLine(PurchaseAssetValues values);
     QCoro::Task<> addPickedProduct(QJsonObject picked);
-    QCoro::Task<> saveLines();
+    // True once every line is on the server.
+    QCoro::Task<bool> saveLines();
     // A line the user added, not saved yet.
     void appendPendingLine(std::shared_ptr<PurchaseDraftLine> line);
     QCoro::Task<> handleBarcodeScan(QString code);
+    // Keys are taken as a scan only while the editor is the top page, no text field has the
+    // focus, the draft is saved and editable and nothing else runs.
+    bool barcodeCaptureAllowed() const;
+    bool isScanning() const { return m_scanning; }
+    TilloraKeyboardWedge *barcodeWedge() const { return m_wedge; }
+    static TilloraKeyboardWedge::Settings barcodeWedgeSettings();
+    // The product a scanned code names: the search row that matches, with its detail; none when
+    // the search answered and nothing matched. Throws when the products could not be searched.
+    QCoro::Task<std::optional<QJsonObject>> lookupProductByBarcode(QString code,
+                                                                   std::optional<qint64> warehouse);
+    // The picked-product map of a matched row and its detail (none when it could not be read).
+    static QJsonObject scannedProduct(const QJsonObject &row,
+                                      const std::optional<QJsonObject> &detail,
+                                      const std::optional<QString> &unitCode,
+                                      const QString &baseCurrency,
+                                      const std::optional<Decimal> &fxRate);
     // Redraws the lines and totals (the line editor calls it while the user types).
     void refreshLines();
 
@@ -226,6 +244,8 @@ private:
     // Saves the lines when there are any; throws when one could not be saved.
     QCoro::Task<> saveLinesFirst();
     QCoro::Task<bool> ensureMoneyAccounts(const QString &failurePrefix);
+    PaymentNoteDraftEntry startingEntry(const PurchaseMoneyAccount &account,
+                                        const QString &currency, const Decimal &base) const;
     PaymentNoteEditorOptions paymentDialogOptions(const Decimal &available,
                                                   const std::optional<PurchaseMoneyAccount> &d);
 
@@ -234,6 +254,7 @@ private:
     QString m_loadError;
     bool m_savingHeader = false;
     bool m_addingItems = false;
+    bool m_removingLine = false;
     bool m_posting = false;
     bool m_exporting = false;
     bool m_returningToDraft = false;

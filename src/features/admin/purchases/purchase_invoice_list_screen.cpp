@@ -11,6 +11,7 @@
 #include "shared/ui/tillora_loading_panel.h"
 #include "shared/widgets/tillora_currency_display_scope.h"
 
+#include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -20,11 +21,67 @@
 #include <QStackedWidget>
 #include <QStyledItemDelegate>
 #include <QTableView>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace mirvanto {
 
 namespace {
+
+// Sizes the columns of `table` to their headers and cells, the column `stretch` taking the
+// room left over; again whenever the table's viewport changes size.
+class ColumnFitter : public QObject
+{
+public:
+    ColumnFitter(QTableView *table, int stretch)
+        : QObject(table)
+        , m_table(table)
+        , m_stretch(stretch)
+    {
+        table->viewport()->installEventFilter(this);
+    }
+
+    void later()
+    {
+        if (m_pending) return;
+        m_pending = true;
+        QTimer::singleShot(0, this, [this] {
+            m_pending = false;
+            fit();
+        });
+    }
+
+    void fit()
+    {
+        QHeaderView *header = m_table->horizontalHeader();
+        QList<int> widths;
+        int total = 0;
+        for (int c = 0; c < header->count(); ++c) {
+            const int width =
+                std::max(header->sectionSizeHint(c),
+                         static_cast<QAbstractItemView *>(m_table)->sizeHintForColumn(c));
+            widths << width;
+            total += width;
+        }
+        const int room = m_table->viewport()->width();
+        if (total < room && m_stretch >= 0 && m_stretch < widths.size())
+            widths[m_stretch] += room - total;
+        for (int c = 0; c < widths.size(); ++c)
+            header->resizeSection(c, widths.at(c));
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Resize) later();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QTableView *m_table = nullptr;
+    int m_stretch = -1;
+    bool m_pending = false;
+};
 
 constexpr int kCompact = 900;
 
@@ -278,8 +335,17 @@ PurchaseInvoiceListScreen::PurchaseInvoiceListScreen(bool invoices, bool showSum
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_table->setShowGrid(false);
     m_table->setWordWrap(false);
-    m_table->horizontalHeader()->setStretchLastSection(true);
-    m_table->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    // Every column takes at least the width of its header ("PAYMENT STATUS", "BALANCE (USD)")
+    // and of its cells; the supplier takes what is left, and a table too narrow for them all
+    // scrolls sideways instead of cutting a header.
+    m_table->horizontalHeader()->setStretchLastSection(false);
+    m_table->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    auto *fitter = new ColumnFitter(
+        m_table, int(m_model->columns().indexOf(PurchaseDocumentsModel::Supplier)));
+    connect(m_model, &QAbstractItemModel::modelReset, fitter, &ColumnFitter::later);
+    connect(m_model, &QAbstractItemModel::layoutChanged, fitter, &ColumnFitter::later);
+    connect(m_model, &QAbstractItemModel::dataChanged, fitter, &ColumnFitter::later);
+    connect(m_model, &QAbstractItemModel::rowsInserted, fitter, &ColumnFitter::later);
     m_table->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_table, &QTableView::doubleClicked, this, [this](const QModelIndex &index) {
         if (!m_actions.open || !index.isValid()) return;

@@ -28,14 +28,17 @@ QLineEdit *amountField(const QString &name, QWidget *parent)
     return field;
 }
 
-QWidget *labelled(const QString &label, QWidget *field, QWidget *parent)
+QWidget *labelled(const QString &label, QWidget *field, QWidget *parent,
+                  TilloraLabel **caption = nullptr)
 {
     auto *box = new QWidget(parent);
     auto *column = new QVBoxLayout(box);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(4);
-    column->addWidget(
-        new TilloraLabel(label, AppTextStyles::caption(), TilloraLabel::onSurfaceVariant(), box));
+    auto *l =
+        new TilloraLabel(label, AppTextStyles::caption(), TilloraLabel::onSurfaceVariant(), box);
+    if (caption) *caption = l;
+    column->addWidget(l);
     column->addWidget(field);
     return box;
 }
@@ -60,6 +63,9 @@ PurchaseLineEditorDialog::PurchaseLineEditorDialog(PurchaseInvoiceCreateScreen *
     , m_editable(screen->canEditDraftInvoice())
 {
     setObjectName(QStringLiteral("purchaseLineEditor"));
+    // The FX rate row comes and goes with the currency: the card grows and shrinks with it
+    // instead of squeezing the fields.
+    setFollowContent(true);
     QWidget *body = content();
     auto *column = new QVBoxLayout(body);
     column->setContentsMargins(0, 0, 0, 0);
@@ -108,8 +114,10 @@ PurchaseLineEditorDialog::PurchaseLineEditorDialog(PurchaseInvoiceCreateScreen *
     m_unitCost = amountField(QStringLiteral("purchaseLineUnitCost"), body);
     m_total = amountField(QStringLiteral("purchaseLineTotal"), body);
     amounts->addWidget(labelled(QStringLiteral("Qty"), m_qty, body));
-    amounts->addWidget(labelled(QStringLiteral("Unit Cost ") + m_line->currency, m_unitCost, body));
-    amounts->addWidget(labelled(QStringLiteral("Total ") + m_line->currency, m_total, body));
+    amounts->addWidget(labelled(QStringLiteral("Unit Cost ") + m_line->currency, m_unitCost, body,
+                                &m_unitCostLabel));
+    amounts->addWidget(
+        labelled(QStringLiteral("Total ") + m_line->currency, m_total, body, &m_totalLabel));
     column->addLayout(amounts);
     connect(m_qty, &QLineEdit::textEdited, this, [this](const QString &t) {
         m_line->setQtyText(t);
@@ -209,6 +217,9 @@ void PurchaseLineEditorDialog::redraw()
     if (!m_screen) return;
     const bool base = m_screen->currencies().isBase(m_line->currency);
     m_fxRow->setVisible(!base);
+    const QString code = m_screen->currencies().normalize(m_line->currency);
+    m_unitCostLabel->setPlainText(QStringLiteral("Unit Cost ") + code);
+    m_totalLabel->setPlainText(QStringLiteral("Total ") + code);
     const bool invalid = m_screen->lineInvalid(*m_line);
     m_message->setText(base ? QStringLiteral("Enter a valid quantity and unit cost.")
                             : QStringLiteral("Enter quantity, unit cost and FX rate."));

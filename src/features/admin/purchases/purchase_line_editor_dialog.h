@@ -18,6 +18,7 @@ namespace mirvanto {
 
 class PurchaseInvoiceCreateScreen;
 class TilloraButton;
+class TilloraLabel;
 
 // The line editor of the purchase editor: currency, purchase unit, quantity, unit cost and
 // total (each following the other), batch and expiry, the line's rate for a foreign line. It
@@ -62,6 +63,8 @@ private:
     QLineEdit *m_expiry = nullptr;
     QLineEdit *m_fxRate = nullptr;
     QWidget *m_fxRow = nullptr;
+    TilloraLabel *m_unitCostLabel = nullptr;
+    TilloraLabel *m_totalLabel = nullptr;
     QLabel *m_message = nullptr;
     TilloraButton *m_apply = nullptr;
 };

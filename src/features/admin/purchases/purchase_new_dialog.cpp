@@ -13,6 +13,8 @@
 #include <QPointer>
 #include <QVBoxLayout>
 
+#include <initializer_list>
+
 namespace mirvanto {
 
 namespace {
@@ -114,18 +116,15 @@ PurchaseNewDialog::PurchaseNewDialog(
 
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
-    auto *cancel = new TilloraButton(
+    m_cancel = new TilloraButton(
         QStringLiteral("Cancel"), [this] { reject(); }, TilloraButtonVariant::ghost, QString(),
         body);
-    cancel->setObjectName(QStringLiteral("purchaseNewCancel"));
+    m_cancel->setObjectName(QStringLiteral("purchaseNewCancel"));
     m_create = new TilloraButton(
-        QStringLiteral("Create"),
-        [this] {
-            if (canCreate()) accept();
-        },
-        TilloraButtonVariant::primary, QStringLiteral("add"), body);
+        QStringLiteral("Create"), [this] { create(); }, TilloraButtonVariant::primary,
+        QStringLiteral("add"), body);
     m_create->setObjectName(QStringLiteral("purchaseNewCreate"));
-    buttons->addWidget(cancel);
+    buttons->addWidget(m_cancel);
     buttons->addWidget(m_create);
     column->addLayout(buttons);
     connect(m_supplier, &QComboBox::currentIndexChanged, this, [this] { refresh(); });
@@ -140,7 +139,44 @@ bool PurchaseNewDialog::canCreate() const
 
 void PurchaseNewDialog::refresh()
 {
-    m_create->setEnabled(canCreate());
+    m_create->setEnabled(canCreate() && !m_saving);
+    m_cancel->setEnabled(!m_saving);
+    for (QWidget *w : std::initializer_list<QWidget *>{m_supplier, m_warehouse, m_currency,
+                                                       m_number, m_date, m_note})
+        if (w) w->setEnabled(!m_saving);
+}
+
+void PurchaseNewDialog::setSubmit(std::function<QCoro::Task<bool>(QJsonObject)> submit)
+{
+    m_submit = std::move(submit);
+}
+
+QCoro::Task<> PurchaseNewDialog::create()
+{
+    if (m_saving || !canCreate()) co_return;
+    if (!m_submit) {
+        accept();
+        co_return;
+    }
+    QPointer self(this);
+    m_saving = true;
+    setDismissible(false);
+    m_create->setLoading(true);
+    refresh();
+    QCoro::Task<bool> saving = m_submit(body());
+    const bool saved = co_await std::move(saving);
+    if (!self) co_return;
+    m_saving = false;
+    setDismissible(true);
+    m_create->setLoading(false);
+    refresh();
+    if (saved) accept();
+}
+
+void PurchaseNewDialog::reject()
+{
+    if (m_saving) return;
+    TilloraTitledDialog::reject();
 }
 
 void PurchaseNewDialog::selectSupplier(qint64 id)

@@ -32,6 +32,13 @@ public:
 
     QJsonObject body() const;
     bool canCreate() const;
+    // "Create" hands the body to `submit` and keeps the dialog open and busy until it answers:
+    // true closes it, false leaves every field as typed for another try. Without one "Create"
+    // just closes the dialog.
+    void setSubmit(std::function<QCoro::Task<bool>(QJsonObject)> submit);
+    QCoro::Task<> create();
+    bool isSaving() const { return m_saving; }
+    void reject() override;
     void selectSupplier(qint64 id);
     QCoro::Task<> addSupplier();
 
@@ -54,6 +61,9 @@ private:
     TilloraDateField *m_date = nullptr;
     QPlainTextEdit *m_note = nullptr;
     TilloraButton *m_create = nullptr;
+    TilloraButton *m_cancel = nullptr;
+    std::function<QCoro::Task<bool>(QJsonObject)> m_submit;
+    bool m_saving = false;
 };
 
 } // namespace mirvanto

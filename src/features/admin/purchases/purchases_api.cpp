@@ -48,6 +48,12 @@ QList<QJsonObject> resultsRows(const QJsonValue &body)
     return lenient::objectsOf(lenient::listOf(body, lenient::PageRows::ResultsOnly));
 }
 
+// The rows of a list a screen shows: a reply that holds no list is a failure, never no rows.
+QList<QJsonObject> strictRows(const QJsonValue &body, const QString &what)
+{
+    return lenient::objectsOf(list_reply::rowsOf(body, what, lenient::PageRows::ResultsOnly));
+}
+
 // "HTTP <status>", then " • " and a non-blank text body, or the entries of an object body.
 QString failureText(int status, const OrderedJson &body)
 {
@@ -87,7 +93,8 @@ QCoro::Task<QList<QJsonObject>> allLookupRows(QString path, QUrlQuery query)
     QJsonValue body = first.json();
     QSet<QString> seen;
     for (int page = 1;; ++page) {
-        rows += lenient::objectsOf(lenient::listOf(body, lenient::PageRows::ResultsOrData));
+        rows +=
+            lenient::objectsOf(list_reply::rowsOf(body, path, lenient::PageRows::ResultsOrData));
         const QString next = lenient::nextLink(body);
         if (next.isEmpty() || page >= PurchasesApi::kMaxPages || seen.contains(next)) break;
         seen.insert(next);
@@ -362,7 +369,11 @@ PurchasePage PurchasesApi::pageFrom(const QJsonValue &body)
         if (page.next.isUndefined()) page.next = QJsonValue();
         if (page.previous.isUndefined()) page.previous = QJsonValue();
         page.results = lenient::objectsOf(rows);
-        page.summary = objectOr(o.value(QStringLiteral("summary")));
+        // A summary that is there but not one record is a failure, not a business of zeros.
+        const QJsonValue summary = o.value(QStringLiteral("summary"));
+        page.summary = summary.isUndefined() || summary.isNull()
+                           ? QJsonObject()
+                           : list_reply::recordOf(summary, QStringLiteral("summary of purchases"));
     }
     return page;
 }
@@ -469,7 +480,8 @@ QCoro::Task<PurchasePage> PurchasesApi::listPage(QDate from, QDate to, int page,
 QCoro::Task<QJsonObject> PurchasesApi::getPurchase(qint64 id)
 {
     const HttpResponse reply = co_await ApiClient::client().get(purchasePath(id));
-    co_return objectOr(reply.json());
+    // A document that is not one record is a failure to read it, not an empty document.
+    co_return list_reply::recordOf(reply.json(), QStringLiteral("purchase"));
 }
 
 QCoro::Task<QJsonObject> PurchasesApi::saveHeader(QJsonObject body, std::optional<qint64> id)
@@ -544,7 +556,7 @@ QCoro::Task<QList<QJsonObject>> PurchasesApi::payments(qint64 id)
 {
     const HttpResponse reply =
         co_await ApiClient::client().get(purchasePath(id, QStringLiteral("payments/")));
-    co_return resultsRows(reply.json());
+    co_return strictRows(reply.json(), QStringLiteral("payments"));
 }
 
 QCoro::Task<QJsonObject> PurchasesApi::postCashPayment(PurchaseCashPayment payment)
@@ -656,7 +668,7 @@ QCoro::Task<QList<QJsonObject>> PurchasesApi::items(qint64 purchaseId)
     query.addQueryItem(QStringLiteral("ordering"), QStringLiteral("id"));
     const HttpResponse reply =
         co_await ApiClient::client().get(QStringLiteral("purchase-items/"), query);
-    co_return resultsRows(reply.json());
+    co_return strictRows(reply.json(), QStringLiteral("purchase items"));
 }
 
 QCoro::Task<QJsonObject> PurchasesApi::addItem(PurchaseLineBody line)
@@ -691,7 +703,7 @@ QCoro::Task<QList<QJsonObject>> PurchasesApi::listPayables(std::optional<qint64>
     query.addQueryItem(QStringLiteral("limit"), QStringLiteral("100"));
     const HttpResponse reply =
         co_await ApiClient::client().get(QStringLiteral("purchase-payables/"), query);
-    co_return resultsRows(reply.json());
+    co_return strictRows(reply.json(), QStringLiteral("payables"));
 }
 
 QCoro::Task<QList<PurchaseIdLabel>> PurchasesApi::suppliers(QString search)
@@ -746,12 +758,28 @@ QCoro::Task<std::optional<QJsonObject>> PurchasesApi::latestFxRate(QString base,
 
 // ---- Products ------------------------------------------------------------------------------
 
+namespace {
+
+// 404 or 405: the server has no such path, so the next one may serve.
+bool isMissingPath(std::exception_ptr failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const HttpFailure &f) {
+        return f.status() == 404 || f.status() == 405;
+    } catch (...) {
+    }
+    return false;
+}
+
+} // namespace
+
 QCoro::Task<QList<QJsonObject>> PurchasesApi::products(QString search,
                                                        std::optional<qint64> warehouse)
 {
     const QString text = search.trimmed();
     std::exception_ptr lastFailure;
-    int failures = 0;
+    bool answered = false;
     const QStringList paths{QStringLiteral("inventory/balances/"), QStringLiteral("products/"),
                             QStringLiteral("products/products/")};
     for (const QString &path : paths) {
@@ -766,14 +794,20 @@ QCoro::Task<QList<QJsonObject>> PurchasesApi::products(QString search,
                            balances ? QStringLiteral("product__name") : QStringLiteral("name"));
         try {
             const HttpResponse reply = co_await ApiClient::client().get(path, query);
-            const QList<QJsonObject> rows = productRows(reply.json());
+            const QJsonValue body = reply.json();
+            // A reply that holds no list is a failure to read it, never "no match".
+            list_reply::rowsOf(body, QStringLiteral("products"), lenient::PageRows::ResultsOnly);
+            const QList<QJsonObject> rows = productRows(body);
             if (!rows.isEmpty()) co_return rows;
+            answered = true;
         } catch (...) {
+            // Only a path the server does not have hands over to the next one: any other
+            // failure means the products could not be searched, which is not "not found".
+            if (!isMissingPath(std::current_exception())) throw;
             lastFailure = std::current_exception();
-            ++failures;
         }
     }
-    if (failures == paths.size() && lastFailure) std::rethrow_exception(lastFailure);
+    if (!answered && lastFailure) std::rethrow_exception(lastFailure);
     co_return QList<QJsonObject>();
 }
 
@@ -781,7 +815,7 @@ QCoro::Task<std::optional<QJsonObject>> PurchasesApi::productDetail(qint64 produ
 {
     if (productId <= 0) co_return std::nullopt;
     std::exception_ptr lastFailure;
-    int failures = 0;
+    bool answered = false;
     const QStringList paths{QStringLiteral("products/products/") + segment(productId) +
                                 QLatin1Char('/'),
                             QStringLiteral("products/") + segment(productId) + QLatin1Char('/')};
@@ -790,12 +824,13 @@ QCoro::Task<std::optional<QJsonObject>> PurchasesApi::productDetail(qint64 produ
             const HttpResponse reply = co_await ApiClient::client().get(path);
             const QJsonValue body = reply.json();
             if (body.isObject()) co_return body.toObject();
+            answered = true;
         } catch (...) {
+            if (!isMissingPath(std::current_exception())) throw;
             lastFailure = std::current_exception();
-            ++failures;
         }
     }
-    if (failures == paths.size() && lastFailure) std::rethrow_exception(lastFailure);
+    if (!answered && lastFailure) std::rethrow_exception(lastFailure);
     co_return std::nullopt;
 }
 

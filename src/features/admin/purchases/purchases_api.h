@@ -163,12 +163,13 @@ public:
 
     // ---- Products -------------------------------------------------------------------------
     // Product rows for a search, from the first of "inventory/balances/", "products/" and
-    // "products/products/" that yields rows. Throws the last failure when every path failed,
-    // so a caller can tell "unreachable" from "nothing matched".
+    // "products/products/" that yields rows. A path answering 404 or 405 hands over to the
+    // next; any other failure (or a reply that holds no list) is thrown at once, so a caller
+    // can tell "could not search" from "nothing matched". Empty only when a path answered.
     static QCoro::Task<QList<QJsonObject>> products(QString search,
                                                     std::optional<qint64> warehouse);
     // The product record from "products/products/<id>/", else "products/<id>/"; none when
-    // neither answers with an object. Throws the last failure when both failed.
+    // neither answers with an object. 404 and 405 hand over; any other failure is thrown.
     static QCoro::Task<std::optional<QJsonObject>> productDetail(qint64 productId);
 
     // ---- Readers (for the screens and tests) ---------------------------------------------

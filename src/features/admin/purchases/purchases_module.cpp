@@ -2,6 +2,8 @@
 
 #include "core/network/api_client.h"
 #include "core/network/error_message.h"
+#include "core/network/http_failure.h"
+#include "core/network/limited_wait.h"
 #include "core/theme/operations_theme_colors.h"
 #include "core/utils/lenient.h"
 #include "features/admin/purchases/purchase_dashboard_screen.h"
@@ -16,6 +18,7 @@
 #include "shared/data/tillora_currencies.h"
 #include "shared/ui/tillora_confirm_dialog.h"
 #include "shared/ui/tillora_dialog_shell.h"
+#include "shared/ui/tillora_icon_button.h"
 #include "shared/ui/tillora_toasts.h"
 #include "shared/widgets/tillora_branch_change_listener.h"
 #include "shared/widgets/tillora_currency_display_scope.h"
@@ -24,11 +27,14 @@
 #include "shared/widgets/tillora_sidebar_item.h"
 
 #include <QApplication>
+#include <QDateTime>
+#include <QHBoxLayout>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <memory>
 
 namespace mirvanto {
 
@@ -43,27 +49,143 @@ Decimal summaryFigure(const QJsonObject &summary, const char *base, const char *
     return lenient::toDecimalStrippingCommas(v, Decimal());
 }
 
-// The supplier payment screen in a dialog of its own: closed by a tap outside, at most 980 by
-// 720.
+// The supplier payment screen in a dialog of its own, closed by its close button or a tap
+// outside: as large as the window allows, up to 980 by 720, 22 px from the sides and 28 from
+// the top and bottom.
 class SupplierPaymentDialog : public TilloraDialogShell
 {
 public:
+    static QSize capFor(const QSize &window)
+    {
+        return QSize(std::max(0, std::min(980, window.width() - 44)),
+                     std::max(0, std::min(720, window.height() - 56)));
+    }
+
     SupplierPaymentDialog(QWidget *context, SupplierPaymentScreen::OnSaved onSaved)
         : TilloraDialogShell(context)
     {
         setObjectName(QStringLiteral("purchaseSupplierPaymentDialog"));
         setDismissible(true);
         setCardRadius(10);
-        setMaximumCardSize([](const QSize &window) {
-            return QSize(std::min(980, window.width() - 44), std::min(720, window.height() - 56));
-        });
+        setFillWidth(true);
+        setMaximumCardSize(&SupplierPaymentDialog::capFor);
         auto *column = new QVBoxLayout(card());
         column->setContentsMargins(0, 0, 0, 0);
-        column->addWidget(createSupplierPaymentPanel(std::move(onSaved), std::nullopt, card()));
+        column->setSpacing(0);
+        auto *top = new QHBoxLayout;
+        top->setContentsMargins(8, 6, 8, 0);
+        top->addStretch(1);
+        auto *close = new TilloraIconButton(
+            QStringLiteral("close"), QStringLiteral("Close"), [this] { reject(); }, card());
+        close->setObjectName(QStringLiteral("supplierPaymentClose"));
+        top->addWidget(close);
+        column->addLayout(top);
+        m_panel = createSupplierPaymentPanel(std::move(onSaved), std::nullopt, card());
+        column->addWidget(m_panel, 1);
+        fitToCap(hostSize());
+        connect(this, &TilloraDialogShell::hostResized, this,
+                [this](const QSize &size) { fitToCap(size); });
     }
+
+private:
+    // The card asks for its whole cap, so the payables table gets the room there is.
+    void fitToCap(const QSize &window) { card()->setMinimumHeight(capFor(window).height()); }
+
+    QWidget *m_panel = nullptr;
 };
 
+int &createWait()
+{
+    static int ms = 25000;
+    return ms;
+}
+
+bool sameText(const QJsonObject &row, const QJsonObject &body, const char *key)
+{
+    const QJsonValue wanted = body.value(QLatin1String(key));
+    if (wanted.isUndefined()) return true;
+    const QJsonValue have = row.value(QLatin1String(key));
+    if (have.isUndefined() || have.isNull()) return true; // the row does not say
+    return lenient::toTrimmedString(have) == lenient::toTrimmedString(wanted);
+}
+
 } // namespace
+
+// The draft a create of `body` made after `since`, when the server holds one: the newest
+// documents of its supplier and type with the same number and note. Throws when they cannot
+// be read.
+QCoro::Task<std::optional<QJsonObject>> findCreatedPurchase(QJsonObject body, QDateTime since)
+{
+    const QString type = lenient::toTrimmedString(body.value(QStringLiteral("document_type")));
+    const auto supplier = lenient::serverIdOf(body.value(QStringLiteral("supplier")));
+    const QDate today = QDate::currentDate();
+    QDate from = today.addDays(-1);
+    QDate to = today.addDays(1);
+    const QDate invoiceDate = QDate::fromString(
+        lenient::toTrimmedString(body.value(QStringLiteral("invoice_date"))), Qt::ISODate);
+    if (invoiceDate.isValid()) {
+        from = std::min(from, invoiceDate);
+        to = std::max(to, invoiceDate);
+    }
+    QCoro::Task<PurchasePage> reading = PurchasesApi::listPage(from, to, 1, 50, supplier, type);
+    const PurchasePage page = co_await std::move(reading);
+    const bool ownNumber =
+        !lenient::toTrimmedString(body.value(QStringLiteral("po_number"))).isEmpty() ||
+        type != QStringLiteral("ORDER");
+    for (const QJsonObject &row : page.results) {
+        if (!lenient::serverIdOf(row.value(QStringLiteral("id")))) continue;
+        const QDateTime at = QDateTime::fromString(
+            lenient::toTrimmedString(row.value(QStringLiteral("created_at"))), Qt::ISODate);
+        // A minute of slack for the server's clock.
+        if (at.isValid() && at < since.addSecs(-60)) continue;
+        if (!sameText(row, body, "warehouse") || !sameText(row, body, "note")) continue;
+        if (ownNumber &&
+            (!sameText(row, body, "supplier_invoice_no") || !sameText(row, body, "po_number")))
+            continue;
+        co_return row;
+    }
+    co_return std::nullopt;
+}
+
+namespace {
+
+// findCreatedPurchase() that tells a list it cannot read (none) from a draft not found.
+QCoro::Task<std::optional<std::optional<QJsonObject>>> lookForCreatedPurchase(QJsonObject body,
+                                                                              QDateTime since)
+{
+    try {
+        QCoro::Task<std::optional<QJsonObject>> finding = findCreatedPurchase(body, since);
+        const std::optional<QJsonObject> found = co_await std::move(finding);
+        co_return std::optional<std::optional<QJsonObject>>(found);
+    } catch (...) {
+    }
+    co_return std::nullopt;
+}
+
+// A dropped connection or a time-out: the server may have made what was sent.
+bool answerLost(const std::exception_ptr &error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const HttpFailure &failure) {
+        return failure.kind() == HttpFailure::Kind::Connection ||
+               failure.kind() == HttpFailure::Kind::Timeout;
+    } catch (...) {
+    }
+    return false;
+}
+
+} // namespace
+
+void PurchasesModule::setCreateWaitForTests(int ms)
+{
+    createWait() = ms;
+}
+
+int PurchasesModule::createWaitMs()
+{
+    return createWait();
+}
 
 PurchasesModule::PurchasesModule(PurchasesAccess access, bool openNewInvoice, QWidget *parent)
     : QWidget(parent)
@@ -526,31 +648,91 @@ QCoro::Task<> PurchasesModule::openNewPurchaseDialog(bool order)
     };
     auto *dialog = new PurchaseNewDialog(this, order, m_filters.suppliers, warehouses, currencies,
                                          m_baseCurrency, addSupplier);
-    auto reading = [](PurchaseNewDialog *d) { return d->body(); };
-    QCoro::Task<std::optional<QJsonObject>> asking = awaitDialogResult(dialog, reading);
-    const std::optional<QJsonObject> body = co_await std::move(asking);
-    if (!self || !body) co_return;
     const QString kind = order ? QStringLiteral("order") : QStringLiteral("invoice");
-    try {
-        QCoro::Task<QJsonObject> call = PurchasesApi::saveHeader(*body, std::nullopt);
-        const QJsonObject reply = co_await std::move(call);
-        if (!self) co_return;
-        const auto id = lenient::serverIdOf(reply.value(QStringLiteral("id")));
-        if (!id) {
-            // The server made something without telling which: the list shows it.
-            showTilloraWarning(this, QStringLiteral("The ") + kind +
-                                         QStringLiteral(" was created; find it in the list."));
-            openSection(order ? Section::orders : Section::invoices);
-            co_return;
+    // The dialog stays open while the draft is created; it closes once the server has it.
+    auto created = std::make_shared<std::optional<qint64>>();
+    auto answered = std::make_shared<bool>(false);
+    // A create whose answer was lost may still have been made: before it is sent again the
+    // list is read for it.
+    auto unknown = std::make_shared<bool>(false);
+    const QDateTime openedAt = QDateTime::currentDateTimeUtc();
+    dialog->setSubmit([self, kind, created, answered, unknown,
+                       openedAt](QJsonObject body) -> QCoro::Task<bool> {
+        if (!self) co_return false;
+        const auto take = [&](const QJsonObject &record) {
+            *created = lenient::serverIdOf(record.value(QStringLiteral("id")));
+            *answered = true;
+        };
+        if (*unknown) {
+            QCoro::Task<std::optional<std::optional<QJsonObject>>> finding =
+                lookForCreatedPurchase(body, openedAt);
+            const std::optional<std::optional<QJsonObject>> found = co_await std::move(finding);
+            if (!self) co_return false;
+            if (!found) {
+                showTilloraError(self,
+                                 QStringLiteral("It is not known whether the ") + kind +
+                                     QStringLiteral(" was created: the list cannot be read."));
+                co_return false;
+            }
+            if (*found) {
+                take(**found);
+                co_return true;
+            }
+            *unknown = false;
         }
-        openEditor(order, *id, false);
-        co_await loadList(order);
-    } catch (...) {
-        if (!self) co_return;
-        showTilloraError(this, QStringLiteral("Create ") + kind + QStringLiteral(" failed: ") +
-                                   tilloraErrorMessage(std::current_exception(),
-                                                       QStringLiteral("Network error")));
+        auto reply = std::make_shared<QJsonObject>();
+        auto request = [](QJsonObject b, std::shared_ptr<QJsonObject> out) -> QCoro::Task<> {
+            QCoro::Task<QJsonObject> call = PurchasesApi::saveHeader(std::move(b), std::nullopt);
+            *out = co_await std::move(call);
+        };
+        QCoro::Task<> sending = request(body, reply);
+        QCoro::Task<LimitedWait> waiting =
+            LimitedWait::within(std::move(sending), PurchasesModule::createWaitMs());
+        const LimitedWait outcome = co_await std::move(waiting);
+        if (!self) co_return false;
+        if (outcome.outcome == LimitedWait::Outcome::Done) {
+            take(*reply);
+            co_return true;
+        }
+        if (outcome.outcome == LimitedWait::Outcome::Failed && !answerLost(outcome.error)) {
+            showTilloraError(
+                self, QStringLiteral("Create ") + kind + QStringLiteral(" failed: ") +
+                          tilloraErrorMessage(outcome.error, QStringLiteral("Network error")));
+            co_return false;
+        }
+        // No answer: find out whether the server made it.
+        *unknown = true;
+        QCoro::Task<std::optional<std::optional<QJsonObject>>> finding =
+            lookForCreatedPurchase(body, openedAt);
+        const std::optional<std::optional<QJsonObject>> found = co_await std::move(finding);
+        if (!self) co_return false;
+        if (!found) {
+            showTilloraError(self, QStringLiteral("The server did not answer and the ") + kind +
+                                       QStringLiteral(" could not be looked up. Create again "
+                                                      "checks the list first."));
+            co_return false;
+        }
+        if (*found) {
+            take(**found);
+            co_return true;
+        }
+        *unknown = false;
+        showTilloraError(self, QStringLiteral("The server did not answer; the ") + kind +
+                                   QStringLiteral(" was not created. Try again."));
+        co_return false;
+    });
+    QCoro::Task<int> asking = awaitDialog(dialog);
+    co_await std::move(asking);
+    if (!self || !*answered) co_return;
+    if (!*created) {
+        // The server made something without telling which: the list shows it.
+        showTilloraWarning(this, QStringLiteral("The ") + kind +
+                                     QStringLiteral(" was created; find it in the list."));
+        openSection(order ? Section::orders : Section::invoices);
+        co_return;
     }
+    openEditor(order, **created, false);
+    co_await loadList(order);
 }
 
 QCoro::Task<> PurchasesModule::openSupplierPaymentDialog()

@@ -7,6 +7,7 @@
 #include "shared/data/tillora_currencies.h"
 
 #include <QDate>
+#include <QDateTime>
 #include <QJsonObject>
 #include <QList>
 #include <QPointer>
@@ -48,6 +49,9 @@ public:
     static QString titleFor(Section section);
     // 500 below a window of 780, else 50.
     static int pageSizeFor(int windowWidth);
+    // How long a create waits for the server's answer before it reads back what it made.
+    static int createWaitMs();
+    static void setCreateWaitForTests(int ms);
 
     // The user's actions.
     void openSection(Section section);
@@ -97,6 +101,10 @@ private:
 };
 
 // "/admin/purchases": every right; the route argument's "openNewInvoice".
+// The draft a create of `body` (the new-purchase body) made after `since`, when the server
+// holds one; throws when the documents cannot be read.
+QCoro::Task<std::optional<QJsonObject>> findCreatedPurchase(QJsonObject body, QDateTime since);
+
 QWidget *createPurchasesModule(bool openNewInvoice, QWidget *parent = nullptr);
 // "/employee/purchases": the employee's codes.
 QWidget *createEmployeePurchasesModule(const QSet<QString> &codes, bool fullAccess,

@@ -2,6 +2,7 @@
 
 #include "core/utils/lenient.h"
 #include "core/utils/number_format.h"
+#include "features/admin/purchases/purchase_draft_line.h"
 #include "shared/data/tillora_currencies.h"
 
 #include <QMap>
@@ -174,8 +175,7 @@ QList<SupplierPaymentPost> allocate(const QList<SupplierPaymentInput> &inputs,
 
 QString formatMoney(const Decimal &amount, const QString &code)
 {
-    const int decimals = std::clamp(TilloraCurrencies::decimalPlacesFor(code), 0, 4);
-    return NumberFormat::fixed(decimals).format(amount.rounded(decimals).toDouble());
+    return purchase_amounts::formatMoney(amount, code);
 }
 
 QString moneyText(const Decimal &amount, const QString &code, const SupplierPaymentRates &rates)

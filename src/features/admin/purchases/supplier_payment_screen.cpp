@@ -2,6 +2,7 @@
 
 #include "core/network/api_client.h"
 #include "core/network/error_message.h"
+#include "core/network/http_failure.h"
 #include "core/theme/app_text_styles.h"
 #include "core/theme/operations_theme_colors.h"
 #include "core/utils/lenient.h"
@@ -70,7 +71,10 @@ TilloraLabel *label(const QString &text, const TilloraTextStyle &style, bool mut
 QFrame *miniCard(TilloraLabel *caption, TilloraLabel *value, QWidget *parent)
 {
     auto *card = new QFrame(parent);
-    card->setFixedWidth(210);
+    // Up to 210 wide; two share a narrow dialog.
+    card->setMinimumWidth(120);
+    card->setMaximumWidth(210);
+    card->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     card->setObjectName(QStringLiteral("supplierPaymentMiniCard"));
     card->setStyleSheet(QStringLiteral("QFrame#supplierPaymentMiniCard { border: 1px solid %1; "
                                        "border-radius: 8px; background: %2; }")
@@ -160,13 +164,16 @@ QWidget *SupplierPaymentScreen::buildBody()
     so.onTap = [this] { pickSupplier(); };
     m_supplierField = new TilloraSelectField(so, body);
     m_supplierField->setObjectName(QStringLiteral("supplierPaymentSupplier"));
-    m_supplierField->setFixedWidth(330);
-    controls->addWidget(m_supplierField);
+    // Up to 330 wide, narrower when the dialog is, so "Pay Supplier" stays beside it.
+    m_supplierField->setMaximumWidth(330);
+    m_supplierField->setMinimumWidth(120);
+    m_supplierField->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    controls->addWidget(m_supplierField, 1);
     m_payButton = new TilloraButton(
         QStringLiteral("Pay Supplier"), [this] { openPaymentDialog(); },
         TilloraButtonVariant::primary, QStringLiteral("payments"), body);
     m_payButton->setObjectName(QStringLiteral("supplierPaymentPay"));
-    m_payButton->setMinimumWidth(170);
+    m_payButton->setMinimumWidth(150);
     controls->addWidget(m_payButton, 0, Qt::AlignBottom);
     controls->addStretch();
     column->addLayout(controls);
@@ -176,12 +183,13 @@ QWidget *SupplierPaymentScreen::buildBody()
     m_balanceCaption = label(QString(), AppTextStyles::caption(), true, body);
     m_balanceValue = label(QString(), AppTextStyles::subtitle().withWeight(600), false, body);
     m_balanceValue->setObjectName(QStringLiteral("supplierPaymentBalance"));
-    cards->addWidget(miniCard(m_balanceCaption, m_balanceValue, body));
+    cards->addWidget(miniCard(m_balanceCaption, m_balanceValue, body), 1);
     m_countValue = label(QString(), AppTextStyles::subtitle().withWeight(600), false, body);
     m_countValue->setObjectName(QStringLiteral("supplierPaymentOpenCount"));
     cards->addWidget(
         miniCard(label(QStringLiteral("Open Invoices"), AppTextStyles::caption(), true, body),
-                 m_countValue, body));
+                 m_countValue, body),
+        1);
     cards->addStretch();
     column->addLayout(cards);
 
@@ -493,17 +501,24 @@ SupplierPaymentScreen::paymentDialogOptions(const PurchaseMoneyAccount &account,
     o.amountInputText = [](double amount, const QString &code) {
         return supplier_payment::formatMoney(fromDouble(amount), code);
     };
+    o.amountInputTextExact = [](const Decimal &amount, const QString &code) {
+        return supplier_payment::formatMoney(amount, code);
+    };
+    o.currencyDecimals = [](const QString &code) {
+        return TilloraCurrencies::decimalPlacesFor(code);
+    };
     o.baseCurrency = m_rates.baseCurrency;
     o.availableBaseAmount = toDouble(supplierBalance());
-    o.baseToNative = [self](double amount, const QString &code) -> std::optional<double> {
+    o.availableBaseExact = supplierBalance();
+    o.baseToNativeExact = [self](const Decimal &amount,
+                                 const QString &code) -> std::optional<Decimal> {
         if (!self) return std::nullopt;
-        const auto v = self->m_rates.baseToNative(code, fromDouble(amount));
-        return v ? std::optional<double>(toDouble(*v)) : std::nullopt;
+        return self->m_rates.baseToNative(code, amount);
     };
-    o.nativeToBase = [self](double amount, const QString &code) -> std::optional<double> {
+    o.nativeToBaseExact = [self](const Decimal &amount,
+                                 const QString &code) -> std::optional<Decimal> {
         if (!self) return std::nullopt;
-        const auto v = self->m_rates.nativeToBase(code, fromDouble(amount));
-        return v ? std::optional<double>(toDouble(*v)) : std::nullopt;
+        return self->m_rates.nativeToBase(code, amount);
     };
     o.ensureFxRate = [self](QString code) -> QCoro::Task<> {
         if (!self) co_return;
@@ -512,9 +527,12 @@ SupplierPaymentScreen::paymentDialogOptions(const PurchaseMoneyAccount &account,
     };
     o.fallbackAccount = accountVariant(account);
     o.initialFullPaid = true;
-    if (preset.isPositive())
-        o.initialEntries = {PaymentNoteDraftEntry{
-            accountVariant(account), m_rates.normalize(account.currency), toDouble(preset)}};
+    if (preset.isPositive()) {
+        const QString code = m_rates.normalize(account.currency);
+        const Decimal start = preset.rounded(TilloraCurrencies::decimalPlacesFor(code));
+        o.initialEntries = {
+            PaymentNoteDraftEntry{accountVariant(account), code, start.toDouble(), start}};
+    }
     o.moneyText = [self](double amount, const QString &code) {
         SupplierPaymentRates rates;
         if (self) rates = self->m_rates;
@@ -619,28 +637,38 @@ QCoro::Task<> SupplierPaymentScreen::openPaymentDialog()
     co_await ensureFxRateForCurrency(account.currency);
     if (!self) co_return;
     const auto preset = m_rates.baseToNative(account.currency, supplierBalance());
-    QCoro::Task<std::optional<PaymentNoteEditorResult>> showing = showPaymentNoteEditorDialog(
-        this, paymentDialogOptions(account, preset.value_or(Decimal())));
-    const std::optional<PaymentNoteEditorResult> result = co_await std::move(showing);
-    if (!self || !result) co_return;
-    QList<SupplierPaymentInput> inputs;
-    for (const PaymentNoteDraftEntry &entry : result->entries) {
-        const auto a = accountOfVariant(entry.account);
-        const qint64 id = a ? a->id : 0;
-        const Decimal amount = fromDouble(entry.amount);
-        if (id > 0 && amount.isPositive()) inputs.append({id, accountCurrency(id), amount});
-    }
-    if (inputs.isEmpty()) {
-        showTilloraWarning(this, QStringLiteral("Enter an amount."));
-        co_return;
-    }
-    m_paymentAccountId = inputs.first().accountId;
-    co_await paySupplier(inputs, result->reference);
+    PaymentNoteEditorOptions options = paymentDialogOptions(account, preset.value_or(Decimal()));
+    // The dialog stays open while the payments are posted; it keeps the rows as typed when
+    // nothing reached the server.
+    options.submit = [self](PaymentNoteEditorResult result) -> QCoro::Task<bool> {
+        if (!self) co_return false;
+        QList<SupplierPaymentInput> inputs;
+        for (const PaymentNoteDraftEntry &entry : result.entries) {
+            const auto a = accountOfVariant(entry.account);
+            const qint64 id = a ? a->id : 0;
+            const Decimal amount = entry.exact();
+            if (id > 0 && amount.isPositive())
+                inputs.append({id, self->accountCurrency(id), amount});
+        }
+        if (inputs.isEmpty()) {
+            showTilloraWarning(self, QStringLiteral("Enter an amount."));
+            co_return false;
+        }
+        self->m_paymentAccountId = inputs.first().accountId;
+        QCoro::Task<> paying = self->paySupplier(inputs, result.reference);
+        co_await std::move(paying);
+        co_return self && !self->m_keepDialog;
+    };
+    QCoro::Task<std::optional<PaymentNoteEditorResult>> showing =
+        showPaymentNoteEditorDialog(this, std::move(options));
+    co_await std::move(showing);
 }
 
 QCoro::Task<> SupplierPaymentScreen::paySupplier(QList<SupplierPaymentInput> inputs,
                                                  QString reference)
 {
+    // Nothing reached the server unless told otherwise below.
+    m_keepDialog = true;
     if (!m_supplierId || m_paying) co_return;
     if (inputs.isEmpty()) {
         showTilloraWarning(this, QStringLiteral("Enter an amount."));
@@ -658,6 +686,7 @@ QCoro::Task<> SupplierPaymentScreen::paySupplier(QList<SupplierPaymentInput> inp
     // Kept past the screen's end: a run that is under way finishes its posts.
     const OnSaved onSaved = m_onSaved;
     int posted = 0;
+    bool unknown = false;
     QString failure;
     for (const SupplierPaymentPost &post : posts) {
         PurchaseCashPayment payment;
@@ -671,6 +700,9 @@ QCoro::Task<> SupplierPaymentScreen::paySupplier(QList<SupplierPaymentInput> inp
             co_await std::move(call);
             ++posted;
         } catch (...) {
+            // A post whose answer was lost may still have been made: the payables read again
+            // below tell, before anything can be sent again.
+            unknown = HttpFailure::isTimeout(std::current_exception());
             failure =
                 tilloraErrorMessage(std::current_exception(), QStringLiteral("Network error"));
             break;
@@ -679,7 +711,7 @@ QCoro::Task<> SupplierPaymentScreen::paySupplier(QList<SupplierPaymentInput> inp
     // Whatever was posted is on the server: the payables are read again so a retry never pays
     // those invoices twice.
     QString afterFailure;
-    if (posted > 0) {
+    if (posted > 0 || unknown) {
         try {
             if (self) co_await loadPayables();
             if (onSaved) co_await onSaved();
@@ -689,7 +721,13 @@ QCoro::Task<> SupplierPaymentScreen::paySupplier(QList<SupplierPaymentInput> inp
         }
     }
     if (!self) co_return;
-    if (!failure.isEmpty()) {
+    m_keepDialog = posted == 0 && !unknown;
+    if (!failure.isEmpty() && unknown) {
+        showTilloraError(this, QStringLiteral("Payment failed: the server did not answer in time. "
+                                              "The open invoices were read again; check them "
+                                              "before paying again. (") +
+                                   failure + QLatin1Char(')'));
+    } else if (!failure.isEmpty()) {
         showTilloraError(this, posted > 0
                                    ? QStringLiteral("Payment failed: %1 (%2 of %3 payment(s) were "
                                                     "saved for approval before it.)")

@@ -83,6 +83,8 @@ private:
     std::optional<qint64> m_supplierId;
     std::optional<qint64> m_paymentAccountId;
     bool m_loading = true;
+    // After paySupplier(): nothing reached the server, so the payment dialog keeps its rows.
+    bool m_keepDialog = false;
     bool m_paying = false;
     bool m_loadFailed = false;
     bool m_payablesLoading = false;

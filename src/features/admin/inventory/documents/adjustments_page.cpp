@@ -3,6 +3,7 @@
 #include "core/utils/lenient.h"
 #include "features/admin/inventory/api/adjustments_api.h"
 #include "features/admin/inventory/documents/adjustment_detail_page.h"
+#include "features/admin/inventory/documents/new_document_dialog.h"
 #include "features/admin/inventory/documents/stock_document_text.h"
 #include "features/admin/inventory/inventory_dialog.h"
 #include "features/admin/inventory/inventory_panel.h"
@@ -16,6 +17,7 @@
 #include "shared/ui/tillora_toasts.h"
 #include "shared/widgets/tillora_date_time_field.h"
 
+#include <QDateTime>
 #include <QPointer>
 #include <QResizeEvent>
 #include <QVBoxLayout>
@@ -65,13 +67,13 @@ private:
 };
 
 // "New Adjustment": one warehouse (none chosen at first), the posting date and a reason.
-class NewAdjustmentDialog : public InventoryDialog
+class NewAdjustmentDialog : public NewDocumentDialog<NewAdjustmentPick>
 {
 public:
     NewAdjustmentDialog(QWidget *context, const QList<QJsonObject> &warehouses,
                         TilloraButton *cancel, TilloraButton *create)
-        : InventoryDialog(context, QStringLiteral("New Adjustment"), QStringLiteral("edit_note"),
-                          new QWidget, {cancel, create}, InventoryDialog::kWideWidth)
+        : NewDocumentDialog(context, QStringLiteral("New Adjustment"), QStringLiteral("edit_note"),
+                            cancel, create)
     {
         setObjectName(QStringLiteral("newAdjustmentDialog"));
         auto *column = new QVBoxLayout(content());
@@ -93,22 +95,26 @@ public:
         m_note = new TilloraTextField(note, content());
         m_note->setObjectName(QStringLiteral("newAdjustmentNote"));
         column->addWidget(m_note);
-        cancel->setOnPressed([this] { reject(); });
-        create->setOnPressed([this] {
-            if (pick()) accept();
-        });
         create->setEnabled(false);
         connect(m_warehouse, &InventoryFilterSelect::chosen, create,
                 [this, create](const QVariant &) { create->setEnabled(pick().has_value()); });
     }
 
-    std::optional<NewAdjustmentPick> pick() const
+    std::optional<NewAdjustmentPick> pick() const override
     {
         const QVariant id = m_warehouse->currentValue();
         if (!id.isValid()) return std::nullopt;
         return NewAdjustmentPick{id.toLongLong(),
                                  m_date->value().value_or(QDateTime::currentDateTime()),
                                  m_note->text()};
+    }
+
+protected:
+    void setFieldsEnabled(bool enabled) override
+    {
+        m_warehouse->setEnabled(enabled);
+        m_date->setEnabled(enabled);
+        m_note->setEnabled(enabled);
     }
 
 private:
@@ -180,38 +186,32 @@ QCoro::Task<> AdjustmentsPage::create()
                                            TilloraButtonVariant::primary, QStringLiteral("add"));
     createButton->setObjectName(QStringLiteral("newAdjustmentCreate"));
     auto *dialog = new NewAdjustmentDialog(this, warehouses(), cancel, createButton);
-    QCoro::Task<std::optional<std::optional<NewAdjustmentPick>>> asking =
-        awaitDialogResult(dialog, [](NewAdjustmentDialog *d) { return d->pick(); });
-    const std::optional<std::optional<NewAdjustmentPick>> answer = co_await std::move(asking);
+    // The dialog stays open while the adjustment is created; a failure keeps it as it was.
+    auto outcome = std::make_shared<NewDocumentOutcome>();
+    dialog->setSubmit(newDocumentSubmit<NewAdjustmentPick>(
+        this, QStringLiteral("adjustment"),
+        [](const NewAdjustmentPick &pick) {
+            const QString note = pick.note.trimmed();
+            return AdjustmentsApi().createAdjustment(
+                pick.effectiveDate.date(),
+                note.isEmpty() ? std::nullopt : std::optional<QString>(note), pick.warehouseId);
+        },
+        [](const NewAdjustmentPick &pick) {
+            return AdjustmentsApi().listAdjustments(std::nullopt, QStringLiteral("DRAFT"),
+                                                    pick.warehouseId);
+        },
+        outcome));
+    QCoro::Task<int> asking = awaitDialog(dialog);
+    co_await std::move(asking);
     if (!self) co_return;
-    if (!answer || !*answer) {
-        m_creating = false;
-        co_return;
-    }
-    const NewAdjustmentPick pick = **answer;
-    std::optional<qint64> created;
-    try {
-        const QString note = pick.note.trimmed();
-        QCoro::Task<QJsonObject> request = AdjustmentsApi().createAdjustment(
-            pick.effectiveDate.date(), note.isEmpty() ? std::nullopt : std::optional<QString>(note),
-            pick.warehouseId);
-        const QJsonObject reply = co_await std::move(request);
-        if (!self) co_return;
-        created = inventory_text::idOf(reply.value(QStringLiteral("id")));
-    } catch (...) {
-        if (!self) co_return;
-        m_creating = false;
-        showTilloraError(this, QStringLiteral("Error: ") +
-                                   stock_document_text::failureText(std::current_exception()));
-        co_return;
-    }
     m_creating = false;
-    if (!created) {
+    if (!outcome->answered) co_return;
+    if (!outcome->created) {
         QCoro::Task<> again = load();
         co_await std::move(again);
         co_return;
     }
-    QCoro::Task<> opening = openId(*created);
+    QCoro::Task<> opening = openId(*outcome->created);
     co_await std::move(opening);
 }
 

@@ -1,5 +1,6 @@
 #include "features/admin/inventory/documents/count_detail_page.h"
 
+#include "core/network/limited_wait.h"
 #include "core/theme/app_text_styles.h"
 #include "core/theme/operations_theme_colors.h"
 #include "core/theme/theme_controller.h"
@@ -37,6 +38,9 @@
 #include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <functional>
+#include <memory>
 
 namespace mirvanto {
 
@@ -95,14 +99,14 @@ public:
 
         auto *buttons = new QHBoxLayout;
         buttons->addStretch(1);
-        auto *cancel = new TilloraButton(
+        m_cancel = new TilloraButton(
             QStringLiteral("Cancel"), [this] { reject(); }, TilloraButtonVariant::outline);
-        cancel->setObjectName(QStringLiteral("countItemCancel"));
-        buttons->addWidget(cancel);
-        auto *confirmButton = new TilloraButton(
+        m_cancel->setObjectName(QStringLiteral("countItemCancel"));
+        buttons->addWidget(m_cancel);
+        m_confirm = new TilloraButton(
             confirmLabel, [this] { confirm(); }, TilloraButtonVariant::primary, confirmIcon);
-        confirmButton->setObjectName(QStringLiteral("countItemConfirm"));
-        buttons->addWidget(confirmButton);
+        m_confirm->setObjectName(QStringLiteral("countItemConfirm"));
+        buttons->addWidget(m_confirm);
         column->addLayout(buttons);
         connect(m_qty, &TilloraTextField::submitted, this, [this] { confirm(); });
         connect(m_note, &TilloraTextField::submitted, this, [this] { confirm(); });
@@ -115,16 +119,54 @@ public:
     QString qtyText() const { return m_qty->text(); }
     QString noteText() const { return m_note->text(); }
 
-    void confirm()
+    // With a submit, "Add" or "Save" hands the typed values to it and the dialog stays open and
+    // busy until it answers: true closes it, false keeps what was typed.
+    void setSubmit(std::function<QCoro::Task<bool>(QString, QString)> submit)
     {
+        m_submit = std::move(submit);
+    }
+    bool isSaving() const { return m_saving; }
+
+    QCoro::Task<> confirm()
+    {
+        if (m_saving) co_return;
         if (m_requireQty && !count_text::parseQuantity(m_qty->text())) {
             showTilloraWarning(this, QStringLiteral("Enter a valid quantity"));
-            return;
+            co_return;
         }
-        accept();
+        if (!m_submit) {
+            accept();
+            co_return;
+        }
+        QPointer<CountLineDialog> self(this);
+        setSaving(true);
+        QCoro::Task<bool> saving = m_submit(m_qty->text(), m_note->text());
+        const bool saved = co_await std::move(saving);
+        if (!self) co_return;
+        setSaving(false);
+        if (saved) accept();
+    }
+
+    void reject() override
+    {
+        if (!m_saving) InventoryDialog::reject();
     }
 
 private:
+    void setSaving(bool saving)
+    {
+        m_saving = saving;
+        setDismissible(!saving);
+        m_confirm->setLoading(saving);
+        m_cancel->setEnabled(!saving);
+        m_qty->setEnabled(!saving);
+        m_note->setEnabled(!saving);
+    }
+
+    std::function<QCoro::Task<bool>(QString, QString)> m_submit;
+    bool m_saving = false;
+    TilloraButton *m_confirm = nullptr;
+    TilloraButton *m_cancel = nullptr;
     bool m_requireQty = false;
     TilloraTextField *m_qty = nullptr;
     TilloraTextField *m_note = nullptr;
@@ -515,48 +557,101 @@ QCoro::Task<> CountDetailPage::openProductPicker()
         name.isEmpty() ? QStringLiteral("Product #%1").arg(*product) : name,
         lenient::textForm(picked->value(QStringLiteral("sku"))), QStringLiteral("1"), QString(),
         QStringLiteral("Add"), QStringLiteral("add"), false);
-    using Typed = QPair<QString, QString>;
-    QCoro::Task<std::optional<Typed>> asking = awaitDialogResult(
-        dialog, [](CountLineDialog *d) { return Typed(d->qtyText(), d->noteText()); });
-    const std::optional<Typed> typed = co_await std::move(asking);
+    // The dialog stays open while the line is added and closes once the server has it.
+    const qint64 productId = *product;
+    dialog->setSubmit([self, productId](QString qty, QString note) -> QCoro::Task<bool> {
+        if (!self) co_return false;
+        self->m_busy = false;
+        QCoro::Task<bool> adding = self->addItem(productId, qty, note);
+        const bool added = co_await std::move(adding);
+        if (self && !added) self->m_busy = true;
+        co_return added;
+    });
+    QCoro::Task<int> asking = awaitDialog(dialog);
+    co_await std::move(asking);
     if (!self) co_return;
     m_busy = false;
-    if (!typed) {
-        redraw();
-        co_return;
-    }
-    QCoro::Task<> adding = addItem(*product, typed->first, typed->second);
-    co_await std::move(adding);
+    redraw();
 }
 
-QCoro::Task<> CountDetailPage::addItem(qint64 productId, QString qtyText, QString note)
+QCoro::Task<bool> CountDetailPage::addItem(qint64 productId, QString qtyText, QString note)
 {
-    if (!canEditItems() || m_busy) co_return;
+    if (!canEditItems() || m_busy) co_return false;
     const std::optional<Decimal> qty = count_text::parseQuantity(qtyText);
     if (!qty) {
         showTilloraWarning(this, QStringLiteral("Quantity must be greater than zero"));
-        co_return;
+        co_return false;
     }
-    if (!begin()) co_return;
+    if (!begin()) co_return false;
     QPointer<CountDetailPage> self(this);
+    const auto linesOf = [productId](const QJsonObject &count) {
+        int n = 0;
+        for (const QJsonObject &line : stock_document_text::itemsOf(count))
+            if (lenient::toInt64OrNull(line.value(QStringLiteral("product"))) == productId) ++n;
+        return n;
+    };
+    const int before = linesOf(*m_count);
+    bool added = false;
     try {
         const QString trimmed = note.trimmed();
-        QCoro::Task<QJsonObject> request = InventoryApi().addItemToCount(
-            m_id, trimmed.isEmpty() ? std::nullopt : std::optional<QString>(trimmed), productId,
-            count_text::quantityJson(*qty));
-        const QJsonObject line = co_await std::move(request);
-        if (!self) co_return;
-        QJsonObject count = *m_count;
-        QJsonArray items = count.value(QStringLiteral("items")).toArray();
-        items.append(line);
-        count.insert(QStringLiteral("items"), items);
-        setCount(std::move(count));
+        auto reply = std::make_shared<QJsonObject>();
+        auto request = [](qint64 id, std::optional<QString> n, qint64 product, QJsonValue q,
+                          std::shared_ptr<QJsonObject> out) -> QCoro::Task<> {
+            QCoro::Task<QJsonObject> call = InventoryApi().addItemToCount(id, n, product, q);
+            *out = co_await std::move(call);
+        };
+        QCoro::Task<> sending =
+            request(m_id, trimmed.isEmpty() ? std::nullopt : std::optional<QString>(trimmed),
+                    productId, count_text::quantityJson(*qty), reply);
+        QCoro::Task<LimitedWait> waiting = LimitedWait::within(std::move(sending), writeWaitMs());
+        const LimitedWait outcome = co_await std::move(waiting);
+        if (!self) co_return false;
+        if (outcome.outcome == LimitedWait::Outcome::Failed) std::rethrow_exception(outcome.error);
+        if (outcome.outcome == LimitedWait::Outcome::Done) {
+            QJsonObject count = *m_count;
+            QJsonArray items = count.value(QStringLiteral("items")).toArray();
+            items.append(*reply);
+            count.insert(QStringLiteral("items"), items);
+            setCount(std::move(count));
+            added = true;
+        } else {
+            // No answer in time: the count as the server holds it tells whether the line came.
+            QCoro::Task<QJsonObject> reading = fresh();
+            const QJsonObject current = co_await std::move(reading);
+            if (!self) co_return false;
+            setCount(current);
+            added = linesOf(current) > before;
+            if (!added)
+                showTilloraError(this, QStringLiteral("The server did not answer in time; the "
+                                                      "item was not added. Try again."));
+        }
     } catch (...) {
-        if (!self) co_return;
+        if (!self) co_return false;
         showTilloraError(this, QStringLiteral("Error: ") +
                                    stock_document_text::failureText(std::current_exception()));
     }
     end();
+    co_return added;
+}
+
+namespace {
+
+int &writeWait()
+{
+    static int ms = 25000;
+    return ms;
+}
+
+} // namespace
+
+int CountDetailPage::writeWaitMs()
+{
+    return writeWait();
+}
+
+void CountDetailPage::setWriteWaitForTests(int ms)
+{
+    writeWait() = ms;
 }
 
 int CountDetailPage::matchLine(const QList<QJsonObject> &mine, int line,
@@ -589,43 +684,40 @@ QCoro::Task<> CountDetailPage::editItem(int line)
         count_text::formatQuantity(lenient::textForm(old.value(QStringLiteral("qty_counted")))),
         lenient::textForm(old.value(QStringLiteral("note"))), QStringLiteral("Save"),
         QStringLiteral("save"), true);
-    using Typed = QPair<QString, QString>;
-    QCoro::Task<std::optional<Typed>> asking = awaitDialogResult(
-        dialog, [](CountLineDialog *d) { return Typed(d->qtyText(), d->noteText()); });
-    const std::optional<Typed> typed = co_await std::move(asking);
-    if (!self) co_return;
-    if (!typed) {
-        end();
-        co_return;
-    }
-    const std::optional<Decimal> qty = count_text::parseQuantity(typed->first);
-    if (!qty) {
-        end();
-        co_return;
-    }
-    try {
-        // Written over the server's list as it is now, not the page's copy.
-        QCoro::Task<QJsonObject> reading = fresh();
-        const QJsonObject current = co_await std::move(reading);
-        if (!self) co_return;
-        QList<QJsonObject> items = stock_document_text::itemsOf(current);
-        const int at = matchLine(mine, line, items);
-        if (at < 0) {
-            setCount(current);
-            end();
-            co_return;
+    // The dialog stays open while the list is written and closes once the server has it.
+    dialog->setSubmit([self, mine, line](QString qtyText, QString note) -> QCoro::Task<bool> {
+        if (!self) co_return false;
+        const std::optional<Decimal> qty = count_text::parseQuantity(qtyText);
+        if (!qty) co_return false;
+        try {
+            // Written over the server's list as it is now, not the page's copy.
+            QCoro::Task<QJsonObject> reading = self->fresh();
+            const QJsonObject current = co_await std::move(reading);
+            if (!self) co_return false;
+            QList<QJsonObject> items = stock_document_text::itemsOf(current);
+            const int at = matchLine(mine, line, items);
+            if (at < 0) {
+                self->setCount(current);
+                co_return true;
+            }
+            items[at] = editedLine(items.at(at), *qty, note.trimmed());
+            QCoro::Task<QJsonObject> request =
+                InventoryApi().patchCount(self->m_id, std::nullopt, std::nullopt, arrayOf(items));
+            QJsonObject count = co_await std::move(request);
+            if (!self) co_return false;
+            self->setCount(std::move(count));
+            co_return true;
+        } catch (...) {
+            if (self)
+                showTilloraError(self,
+                                 QStringLiteral("Edit error: ") +
+                                     stock_document_text::failureText(std::current_exception()));
         }
-        items[at] = editedLine(items.at(at), *qty, typed->second.trimmed());
-        QCoro::Task<QJsonObject> request =
-            InventoryApi().patchCount(m_id, std::nullopt, std::nullopt, arrayOf(items));
-        QJsonObject count = co_await std::move(request);
-        if (!self) co_return;
-        setCount(std::move(count));
-    } catch (...) {
-        if (!self) co_return;
-        showTilloraError(this, QStringLiteral("Edit error: ") +
-                                   stock_document_text::failureText(std::current_exception()));
-    }
+        co_return false;
+    });
+    QCoro::Task<int> asking = awaitDialog(dialog);
+    co_await std::move(asking);
+    if (!self) co_return;
     end();
 }
 

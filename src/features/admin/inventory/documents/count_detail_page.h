@@ -58,7 +58,11 @@ public:
     QCoro::Task<> setStatus(QString target);
     QCoro::Task<> openProductPicker();
     // Adds the chosen product with the typed quantity and note.
-    QCoro::Task<> addItem(qint64 productId, QString qtyText, QString note);
+    // True once the line is on the count. A line whose answer was lost is looked for on the
+    // count before the user can send it again.
+    QCoro::Task<bool> addItem(qint64 productId, QString qtyText, QString note);
+    static int writeWaitMs();
+    static void setWriteWaitForTests(int ms);
     QCoro::Task<> editItem(int line);
     QCoro::Task<> deleteItem(int line);
     QCoro::Task<> refreshSnapshots();

@@ -13,6 +13,7 @@
 #include "shared/ui/tillora_text_field.h"
 
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -24,6 +25,8 @@
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace mirvanto {
 
@@ -142,17 +145,20 @@ public:
         y += 26;
         p->setFont(caption);
         if (m_cost) {
+            // One line: the figures, cut with an ellipsis where the card is narrow, so the
+            // value difference after them never runs into another text.
+            const QFontMetrics fm(caption);
+            const QString diff = money(r.diffValue);
+            const int diffWidth = fm.horizontalAdvance(diff);
+            const QString line = fm.elidedText(
+                QStringLiteral("Avg Cost ") + money(r.avgCost) + QStringLiteral("   Value ") +
+                    money(r.countedValue) + QStringLiteral("   Value Diff "),
+                Qt::ElideMiddle, std::max(0, inner.width() - diffWidth));
             p->setPen(inventoryMutedText());
-            p->drawText(QRect(inner.left(), y, inner.width(), 18), Qt::AlignRight,
-                        money(r.countedValue));
-            const QString line = QStringLiteral("Avg Cost ") + money(r.avgCost) +
-                                 QStringLiteral("   Value ") + money(r.countedValue) +
-                                 QStringLiteral("   Value Diff ");
             p->drawText(QRect(inner.left(), y, inner.width(), 18), Qt::AlignLeft, line);
             p->setPen(signColor(r.diffValue));
-            p->drawText(QRect(inner.left() + QFontMetrics(caption).horizontalAdvance(line), y,
-                              inner.width(), 18),
-                        Qt::AlignLeft, money(r.diffValue));
+            p->drawText(QRect(inner.left() + fm.horizontalAdvance(line), y, diffWidth + 2, 18),
+                        Qt::AlignLeft, diff);
             y += 26;
         }
         p->setPen(inventoryMutedText());
@@ -547,7 +553,16 @@ void CountItemsTable::relayout()
     const int width = qMax(m_table->viewport()->width(), 720);
     for (int c = 0; c < CountItemsModel::ColumnCount; ++c) {
         if (m_table->isColumnHidden(c)) continue;
-        header->resizeSection(c, c >= CountItemsModel::Edit ? 48 : width * stretch[c] / total);
+        if (c >= CountItemsModel::Edit) {
+            header->resizeSection(c, 48);
+            continue;
+        }
+        // Never narrower than the header's own text ("Avg Cost (KES)", "Counted").
+        const QString title = m_table->model()->headerData(c, Qt::Horizontal).toString();
+        QFont font = header->font();
+        font.setBold(true);
+        const int least = QFontMetrics(font).horizontalAdvance(title) + 32;
+        header->resizeSection(c, std::max(least, width * stretch[c] / total));
     }
     refreshFooter();
 }

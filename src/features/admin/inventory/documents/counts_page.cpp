@@ -84,6 +84,9 @@ public:
         auto *subtitle = new TilloraLabel(
             texts.value(1), AppTextStyles::caption(), [] { return inventoryMutedText(); }, this);
         subtitle->setObjectName(QStringLiteral("countRowSubtitle"));
+        // On a narrow page the line wraps between its parts instead of pushing the status off.
+        subtitle->setWordWrap(true);
+        title->setWordWrap(true);
         column->addWidget(subtitle);
         line->addLayout(column, 1);
         line->addWidget(new StockStatusPill(texts.value(2), color, this));

@@ -33,6 +33,7 @@ NewCountSheet::NewCountSheet(QWidget *context)
     auto *close = new TilloraIconButton(
         QStringLiteral("close"), QStringLiteral("Close"), [this] { reject(); }, content());
     close->setObjectName(QStringLiteral("newCountClose"));
+    m_close = close;
     top->addWidget(close);
     column->addLayout(top);
     column->addWidget(new TilloraDivider(Qt::Horizontal, 0, content()));
@@ -65,6 +66,12 @@ NewCountSheet::NewCountSheet(QWidget *context)
     m_start->setButtonHeight(44);
     column->addWidget(m_start);
     QTimer::singleShot(0, this, [this] { loadWarehouses(); });
+}
+
+void NewCountSheet::reject()
+{
+    if (m_saving) return;
+    InventoryDialog::reject();
 }
 
 QString NewCountSheet::warehouseLabel(const QJsonObject &warehouse)
@@ -112,6 +119,9 @@ QCoro::Task<> NewCountSheet::save()
     QPointer<NewCountSheet> self(this);
     m_saving = true;
     setDismissible(false);
+    m_close->setEnabled(false);
+    m_name->setEnabled(false);
+    m_warehouse->setEnabled(false);
     m_start->setLabel(QStringLiteral("Saving..."));
     m_start->setLoading(true);
     try {
@@ -129,6 +139,9 @@ QCoro::Task<> NewCountSheet::save()
     }
     m_saving = false;
     setDismissible(true);
+    m_close->setEnabled(true);
+    m_name->setEnabled(true);
+    m_warehouse->setEnabled(true);
     m_start->setLabel(QStringLiteral("Start Count"));
     m_start->setLoading(false);
 }

@@ -35,6 +35,8 @@ public:
 
     QCoro::Task<> loadWarehouses();
     QCoro::Task<> save();
+    // Neither the close button, Escape nor a tap outside closes the sheet while it saves.
+    void reject() override;
 
     // A warehouse's entry: its name, its code in brackets, "| inactive" when it is not active.
     static QString warehouseLabel(const QJsonObject &warehouse);
@@ -44,6 +46,7 @@ private:
     TilloraLabel *m_warehouseError = nullptr;
     TilloraTextField *m_name = nullptr;
     TilloraButton *m_start = nullptr;
+    QWidget *m_close = nullptr;
     bool m_saving = false;
     std::optional<QJsonObject> m_created;
 };

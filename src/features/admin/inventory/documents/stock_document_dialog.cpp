@@ -18,6 +18,7 @@
 #include "shared/ui/tillora_flow_layout.h"
 #include "shared/ui/tillora_icon_button.h"
 #include "shared/ui/tillora_icons.h"
+#include "shared/ui/tillora_kit_style.h"
 #include "shared/ui/tillora_label.h"
 #include "shared/ui/tillora_loading_panel.h"
 #include "shared/ui/tillora_toasts.h"
@@ -244,7 +245,7 @@ void StockDocumentDialog::buildLinesColumns()
 QStringList StockDocumentDialog::metaTexts() const
 {
     QStringList out;
-    for (const TilloraLabel *label : m_metaLabels)
+    for (const QLabel *label : m_metaLabels)
         out << label->property("metaText").toString();
     return out;
 }
@@ -287,17 +288,33 @@ void StockDocumentDialog::redraw()
     m_metaLabels.clear();
     const bool editable = isEditable();
     for (const auto &[label, value] : metaPairs()) {
-        auto *text = new TilloraLabel(
-            QString(), AppTextStyles::caption(), [] { return inventoryMutedText(); }, m_meta);
+        // A plain label: the kit's label writes its own plain text back on every theme change,
+        // which would wipe this one's markup.
+        auto *text = new QLabel(m_meta);
         text->setTextFormat(Qt::RichText);
         text->setText(
             QStringLiteral("<b>%1:</b> %2").arg(label.toHtmlEscaped(), value.toHtmlEscaped()));
+        const auto colour = [text] {
+            text->setFont(AppTextStyles::caption().font());
+            QPalette pal = text->palette();
+            pal.setColor(QPalette::WindowText, inventoryMutedText());
+            text->setPalette(pal);
+        };
+        colour();
+        followTheme(text, colour);
         text->setProperty("metaText", label + QStringLiteral(": ") + value);
         m_metaLabels << text;
+        // Shown at once: a label made inside a shown holder would stay hidden until the next
+        // turn of the event loop, and the flow line would measure it as empty.
+        text->show();
         flow->addWidget(text);
         if (editable && label == QStringLiteral("Posting Date"))
             if (QWidget *action = metaAction()) flow->addWidget(action);
     }
+    // The flow line does not tell its holder when its labels change: the holder asks for the
+    // height of its new rows here, so the meta line is never squeezed to nothing.
+    flow->invalidate();
+    m_meta->updateGeometry();
 
     const QList<QJsonObject> lines = stock_document_text::itemsOf(record);
     m_model->setRows(lines);
@@ -360,28 +377,31 @@ QCoro::Task<> StockDocumentDialog::addItems()
         endWrite();
         co_return;
     }
+    // The prompt stays open while the line is written and closes once the server has it; a
+    // failure leaves it open with the line as typed.
+    auto submit = [self](StockDocumentLine line) -> QCoro::Task<bool> {
+        if (!self) co_return false;
+        try {
+            // The list is built from the document as it is now, so lines added elsewhere since
+            // it was shown are kept.
+            QCoro::Task<QJsonObject> reading = self->fetch();
+            const QJsonObject current = co_await std::move(reading);
+            if (!self) co_return false;
+            const QJsonArray items = self->m_lines.items(
+                self->m_lines.read(stock_document_text::itemsOf(current)), line);
+            QCoro::Task<> saving = self->saveItems(items);
+            co_await std::move(saving);
+            co_return true;
+        } catch (...) {
+            if (self) showTilloraError(self, self->writeFailureText(std::current_exception()));
+        }
+        co_return false;
+    };
     QCoro::Task<std::optional<StockDocumentLine>> asking =
-        promptStockLine(this, *picked, m_kind.prompt);
+        promptStockLine(this, *picked, m_kind.prompt, submit);
     const std::optional<StockDocumentLine> line = co_await std::move(asking);
     if (!self) co_return;
     if (!line) {
-        endWrite();
-        co_return;
-    }
-    try {
-        // The list is built from the document as it is now, so lines added elsewhere since
-        // it was shown are kept.
-        QCoro::Task<QJsonObject> reading = fetch();
-        const QJsonObject current = co_await std::move(reading);
-        if (!self) co_return;
-        const QJsonArray items =
-            m_lines.items(m_lines.read(stock_document_text::itemsOf(current)), *line);
-        QCoro::Task<> saving = saveItems(items);
-        co_await std::move(saving);
-        if (!self) co_return;
-    } catch (...) {
-        if (!self) co_return;
-        showTilloraError(this, writeFailureText(std::current_exception()));
         endWrite();
         co_return;
     }

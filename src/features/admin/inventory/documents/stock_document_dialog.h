@@ -19,6 +19,8 @@ class QHBoxLayout;
 class QStackedWidget;
 class QVBoxLayout;
 
+class QLabel;
+
 namespace mirvanto {
 
 class InventoryRowsModel;
@@ -137,7 +139,7 @@ private:
     QWidget *m_errorHolder = nullptr;
     QWidget *m_content = nullptr;
     QWidget *m_meta = nullptr;
-    QList<TilloraLabel *> m_metaLabels;
+    QList<QLabel *> m_metaLabels;
     QWidget *m_emptyLines = nullptr;
     InventoryRowsModel *m_model = nullptr;
     InventoryRowsView *m_rowsView = nullptr;

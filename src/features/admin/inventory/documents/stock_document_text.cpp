@@ -151,6 +151,34 @@ QString firstText(const QJsonObject &row, const QStringList &keys, const QString
     return fallback;
 }
 
+bool answerLost(std::exception_ptr failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const HttpFailure &f) {
+        return f.kind() == HttpFailure::Kind::Connection || f.kind() == HttpFailure::Kind::Timeout;
+    } catch (...) {
+    }
+    return false;
+}
+
+std::optional<qint64> createdSince(const QList<QJsonObject> &rows, const QDateTime &since,
+                                   const QString &note)
+{
+    for (const QJsonObject &row : rows) {
+        const auto id = lenient::toInt64OrNull(row.value(QStringLiteral("id")));
+        if (!id) continue;
+        const QDateTime at = QDateTime::fromString(
+            lenient::textForm(row.value(QStringLiteral("created_at"))).trimmed(), Qt::ISODate);
+        if (!at.isValid() || at < since.addSecs(-60)) continue;
+        if (!itemsOf(row).isEmpty()) continue;
+        if (lenient::textForm(row.value(QStringLiteral("note"))).trimmed() != note.trimmed())
+            continue;
+        return id;
+    }
+    return std::nullopt;
+}
+
 QString failureText(std::exception_ptr failure)
 {
     try {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QDateTime>
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QList>
@@ -48,6 +49,13 @@ QString firstText(const QJsonObject &row, const QStringList &keys, const QString
 
 // The failure's own text (what the HTTP client says), for load panels and "Error: " toasts.
 QString failureText(std::exception_ptr failure);
+// True when a write failed with its answer lost (a dropped connection or a time-out): the
+// server may have done it.
+bool answerLost(std::exception_ptr failure);
+// A document of `rows` made since `since` (a minute of slack for the server's clock) with no
+// lines and the note given: what a create whose answer was lost may have made.
+std::optional<qint64> createdSince(const QList<QJsonObject> &rows, const QDateTime &since,
+                                   const QString &note);
 // The server's word on a failed write: its reply's "detail", else its first field's message (in
 // the server's order), else the reply in its text form; without a reply, failureText().
 QString serverMessage(std::exception_ptr failure);

@@ -6,6 +6,7 @@
 #include "shared/ui/tillora_text_field.h"
 
 #include <QLineEdit>
+#include <QPointer>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -62,18 +63,18 @@ StockLinePrompt::StockLinePrompt(QWidget *context, const QJsonObject &picked,
     m_note->setObjectName(QStringLiteral("lineNote"));
     column->addWidget(m_note);
 
-    auto *cancel = new TilloraButton(
+    m_cancel = new TilloraButton(
         QStringLiteral("Cancel"), [this] { reject(); }, TilloraButtonVariant::outline, {},
         content());
-    cancel->setObjectName(QStringLiteral("lineCancel"));
-    auto *addButton = new TilloraButton(
+    m_cancel->setObjectName(QStringLiteral("lineCancel"));
+    m_add = new TilloraButton(
         QStringLiteral("Add"), [this] { add(); }, TilloraButtonVariant::primary,
         QStringLiteral("add"), content());
-    addButton->setObjectName(QStringLiteral("lineAdd"));
+    m_add->setObjectName(QStringLiteral("lineAdd"));
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    buttons->addWidget(cancel);
-    buttons->addWidget(addButton);
+    buttons->addWidget(m_cancel);
+    buttons->addWidget(m_add);
     column->addLayout(buttons);
 
     connect(m_qty, &TilloraTextField::submitted, this, [this] { add(); });
@@ -107,15 +108,49 @@ std::optional<StockDocumentLine> StockLinePrompt::line() const
     return line;
 }
 
-void StockLinePrompt::add()
+void StockLinePrompt::setSubmit(std::function<QCoro::Task<bool>(StockDocumentLine)> submit)
 {
-    if (line()) accept();
+    m_submit = std::move(submit);
 }
 
-QCoro::Task<std::optional<StockDocumentLine>> promptStockLine(QWidget *context, QJsonObject picked,
-                                                              StockLinePrompt::Options options)
+QCoro::Task<> StockLinePrompt::add()
+{
+    if (m_saving) co_return;
+    const std::optional<StockDocumentLine> typed = line();
+    if (!typed) co_return;
+    if (!m_submit) {
+        accept();
+        co_return;
+    }
+    QPointer<StockLinePrompt> self(this);
+    const auto setSaving = [this](bool saving) {
+        m_saving = saving;
+        setDismissible(!saving);
+        m_add->setLoading(saving);
+        m_cancel->setEnabled(!saving);
+        for (TilloraTextField *f : {m_qty, m_cost, m_note})
+            if (f) f->setEnabled(!saving);
+    };
+    setSaving(true);
+    QCoro::Task<bool> saving = m_submit(*typed);
+    const bool saved = co_await std::move(saving);
+    if (!self) co_return;
+    setSaving(false);
+    if (saved) accept();
+}
+
+void StockLinePrompt::reject()
+{
+    if (m_saving) return;
+    InventoryDialog::reject();
+}
+
+QCoro::Task<std::optional<StockDocumentLine>>
+promptStockLine(QWidget *context, QJsonObject picked, StockLinePrompt::Options options,
+                std::function<QCoro::Task<bool>(StockDocumentLine)> submit)
 {
     auto *prompt = new StockLinePrompt(context, picked, options);
+    prompt->setSubmit(std::move(submit));
     QCoro::Task<std::optional<std::optional<StockDocumentLine>>> asking =
         awaitDialogResult(prompt, [](StockLinePrompt *p) { return p->line(); });
     const std::optional<std::optional<StockDocumentLine>> answer = co_await std::move(asking);

@@ -7,10 +7,12 @@
 
 #include <QCoroTask>
 
+#include <functional>
 #include <optional>
 
 namespace mirvanto {
 
+class TilloraButton;
 class TilloraTextField;
 
 // Asks for the line of a picked product on a transfer or an adjustment: the quantity, the unit
@@ -37,8 +39,12 @@ public:
     TilloraTextField *noteField() const { return m_note; }
     // The line "Add" closes with, or none while the quantity is not acceptable.
     std::optional<StockDocumentLine> line() const;
-    // Presses "Add".
-    void add();
+    // Presses "Add". With a submit, the line goes to it and the prompt stays open and busy until
+    // it answers: true closes the prompt, false keeps every field as typed.
+    QCoro::Task<> add();
+    void setSubmit(std::function<QCoro::Task<bool>(StockDocumentLine)> submit);
+    bool isSaving() const { return m_saving; }
+    void reject() override;
 
     // The quantity the prompt takes from `text`: a number (trimmed), above 0, or not 0 when
     // signed; else none.
@@ -50,10 +56,16 @@ private:
     TilloraTextField *m_qty = nullptr;
     TilloraTextField *m_cost = nullptr;
     TilloraTextField *m_note = nullptr;
+    TilloraButton *m_add = nullptr;
+    TilloraButton *m_cancel = nullptr;
+    std::function<QCoro::Task<bool>(StockDocumentLine)> m_submit;
+    bool m_saving = false;
 };
 
-// Opens the prompt over `context`: the line, or none when it was cancelled.
-QCoro::Task<std::optional<StockDocumentLine>> promptStockLine(QWidget *context, QJsonObject picked,
-                                                              StockLinePrompt::Options options);
+// Opens the prompt over `context`: the line, or none when it was cancelled. With `submit`, the
+// prompt closes only once the submit took the line.
+QCoro::Task<std::optional<StockDocumentLine>>
+promptStockLine(QWidget *context, QJsonObject picked, StockLinePrompt::Options options,
+                std::function<QCoro::Task<bool>(StockDocumentLine)> submit = {});
 
 } // namespace mirvanto

@@ -3,6 +3,7 @@
 #include "core/theme/app_text_styles.h"
 #include "core/utils/lenient.h"
 #include "features/admin/inventory/api/transfers_api.h"
+#include "features/admin/inventory/documents/new_document_dialog.h"
 #include "features/admin/inventory/documents/stock_document_text.h"
 #include "features/admin/inventory/documents/transfer_detail_page.h"
 #include "features/admin/inventory/inventory_dialog.h"
@@ -19,6 +20,7 @@
 #include "shared/ui/tillora_text_field.h"
 #include "shared/ui/tillora_toasts.h"
 
+#include <QDateTime>
 #include <QHBoxLayout>
 #include <QPointer>
 #include <QVBoxLayout>
@@ -118,15 +120,14 @@ public:
 };
 
 // "New Transfer": a source and a destination that differ, and an optional note.
-class NewTransferDialog : public InventoryDialog
+class NewTransferDialog : public NewDocumentDialog<NewTransferPick>
 {
 public:
     NewTransferDialog(QWidget *context, QList<QJsonObject> warehouses, TilloraButton *cancel,
                       TilloraButton *create)
-        : InventoryDialog(context, QStringLiteral("New Transfer"), QStringLiteral("local_shipping"),
-                          new QWidget, {cancel, create}, InventoryDialog::kWideWidth)
+        : NewDocumentDialog(context, QStringLiteral("New Transfer"),
+                            QStringLiteral("local_shipping"), cancel, create)
         , m_warehouses(std::move(warehouses))
-        , m_create(create)
     {
         setObjectName(QStringLiteral("newTransferDialog"));
         auto *column = new QVBoxLayout(content());
@@ -154,20 +155,24 @@ public:
             m_destination = idValue(v);
             refill();
         });
-        cancel->setOnPressed([this] { reject(); });
-        create->setOnPressed([this] {
-            if (pick()) accept();
-        });
         refill();
     }
 
     InventoryFilterSelect *from() const { return m_from; }
     InventoryFilterSelect *to() const { return m_to; }
 
-    std::optional<NewTransferPick> pick() const
+    std::optional<NewTransferPick> pick() const override
     {
         if (!m_source || !m_destination || *m_source == *m_destination) return std::nullopt;
         return NewTransferPick{*m_source, *m_destination, m_note->text()};
+    }
+
+protected:
+    void setFieldsEnabled(bool enabled) override
+    {
+        m_from->setEnabled(enabled);
+        m_to->setEnabled(enabled);
+        m_note->setEnabled(enabled);
     }
 
 private:
@@ -178,7 +183,7 @@ private:
                          m_source ? QVariant(*m_source) : QVariant());
         m_to->setItems(warehouseItems(m_warehouses, m_source),
                        m_destination ? QVariant(*m_destination) : QVariant());
-        m_create->setEnabled(pick().has_value());
+        createButton()->setEnabled(pick().has_value());
     }
 
     QList<QJsonObject> m_warehouses;
@@ -187,7 +192,6 @@ private:
     InventoryFilterSelect *m_from = nullptr;
     InventoryFilterSelect *m_to = nullptr;
     TilloraTextField *m_note = nullptr;
-    TilloraButton *m_create = nullptr;
 };
 
 StockDocumentsPage::Texts transfersTexts()
@@ -310,38 +314,32 @@ QCoro::Task<> TransfersPage::create()
                                            TilloraButtonVariant::primary, QStringLiteral("add"));
     createButton->setObjectName(QStringLiteral("newTransferCreate"));
     auto *dialog = new NewTransferDialog(this, warehouses(), cancel, createButton);
-    QCoro::Task<std::optional<std::optional<NewTransferPick>>> asking =
-        awaitDialogResult(dialog, [](NewTransferDialog *d) { return d->pick(); });
-    const std::optional<std::optional<NewTransferPick>> answer = co_await std::move(asking);
+    // The dialog stays open while the transfer is created; a failure keeps it as it was.
+    auto outcome = std::make_shared<NewDocumentOutcome>();
+    dialog->setSubmit(newDocumentSubmit<NewTransferPick>(
+        this, QStringLiteral("transfer"),
+        [](const NewTransferPick &pick) {
+            const QString note = pick.note.trimmed();
+            return TransfersApi().createTransfer(note.isEmpty() ? std::nullopt
+                                                                : std::optional<QString>(note),
+                                                 pick.warehouseFrom, pick.warehouseTo);
+        },
+        [](const NewTransferPick &pick) {
+            return TransfersApi().listTransfers(std::nullopt, QStringLiteral("DRAFT"),
+                                                pick.warehouseFrom, pick.warehouseTo);
+        },
+        outcome));
+    QCoro::Task<int> asking = awaitDialog(dialog);
+    co_await std::move(asking);
     if (!self) co_return;
-    if (!answer || !*answer) {
-        m_creating = false;
-        co_return;
-    }
-    const NewTransferPick pick = **answer;
-    std::optional<qint64> created;
-    try {
-        const QString note = pick.note.trimmed();
-        QCoro::Task<QJsonObject> request = TransfersApi().createTransfer(
-            note.isEmpty() ? std::nullopt : std::optional<QString>(note), pick.warehouseFrom,
-            pick.warehouseTo);
-        const QJsonObject reply = co_await std::move(request);
-        if (!self) co_return;
-        created = inventory_text::idOf(reply.value(QStringLiteral("id")));
-    } catch (...) {
-        if (!self) co_return;
-        m_creating = false;
-        showTilloraError(this, QStringLiteral("Error: ") +
-                                   stock_document_text::failureText(std::current_exception()));
-        co_return;
-    }
     m_creating = false;
-    if (!created) {
+    if (!outcome->answered) co_return;
+    if (!outcome->created) {
         QCoro::Task<> again = load();
         co_await std::move(again);
         co_return;
     }
-    QCoro::Task<> opening = openId(*created);
+    QCoro::Task<> opening = openId(*outcome->created);
     co_await std::move(opening);
 }
 

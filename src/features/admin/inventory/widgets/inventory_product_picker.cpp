@@ -1,6 +1,9 @@
 #include "features/admin/inventory/widgets/inventory_product_picker.h"
 
+#include "shared/data/tillora_currencies.h"
+
 #include <QJsonValue>
+#include <QPointer>
 #include <QStringList>
 
 namespace mirvanto {
@@ -24,7 +27,18 @@ PickItemsOptions InventoryProductPicker::pickerOptions(bool allowCostView, qint6
     out.allowCostView = allowCostView;
     out.allowCreateProduct = options.allowCreateProduct;
     out.includeAllProducts = options.includeAllProducts;
+    // Until the business's base is known, the defaults' base stands for both.
+    useBaseCurrency(out, TilloraBusinessCurrencySettings::defaults().baseCurrency);
     return out;
+}
+
+void InventoryProductPicker::useBaseCurrency(PickItemsOptions &options, const QString &base)
+{
+    const QString code = base.trimmed().toUpper();
+    if (code.isEmpty()) return;
+    options.currency = code;
+    options.backendPriceBase = code;
+    options.fxRate.reset();
 }
 
 std::optional<QJsonObject>
@@ -50,10 +64,23 @@ QCoro::Task<std::optional<QJsonObject>>
 showInventoryProductPicker(QWidget *context, bool allowCostView, qint64 warehouseId,
                            InventoryProductPicker::Options options)
 {
+    const QPointer<QWidget> guard(context);
     PickItemsOptions pickerOptions =
         InventoryProductPicker::pickerOptions(allowCostView, warehouseId, options);
-    const std::optional<QJsonObject> picked =
-        co_await showPickProductDialog(context, std::move(pickerOptions));
+    // The server's costs are in the business's base currency, and the stock documents show
+    // them so: the picker names that currency and converts nothing.
+    try {
+        QCoro::Task<TilloraBusinessCurrencySettings> reading =
+            TilloraCurrencies::runningOrNewBusinessSettings();
+        const TilloraBusinessCurrencySettings settings = co_await std::move(reading);
+        InventoryProductPicker::useBaseCurrency(pickerOptions, settings.baseCurrency);
+    } catch (...) {
+        // The defaults' base then stands for both, so still nothing is converted.
+    }
+    if (!guard) co_return std::nullopt;
+    QCoro::Task<std::optional<QJsonObject>> showing =
+        showPickProductDialog(guard, std::move(pickerOptions));
+    const std::optional<QJsonObject> picked = co_await std::move(showing);
     co_return InventoryProductPicker::lineFrom(picked, allowCostView);
 }
 

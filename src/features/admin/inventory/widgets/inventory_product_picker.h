@@ -28,6 +28,9 @@ public:
         bool includeAllProducts = false;
     };
 
+    // The picker in the business's base currency `base`: prices shown and labelled in it, as
+    // the server gives them, with no conversion.
+    static void useBaseCurrency(PickItemsOptions &options, const QString &base);
     // The keys a line without cost view never carries.
     static const QStringList &costKeys();
 
