@@ -1,5 +1,6 @@
 #include "features/admin/employees/employee_create_tab.h"
 
+#include "core/business/business_id_detector.h"
 #include "core/network/http_failure.h"
 #include "features/admin/employees/employees_api.h"
 #include "features/admin/employees/employees_ui.h"
@@ -216,7 +217,8 @@ std::optional<QString> EmployeeCreateTab::fieldError(const QString &key) const
 
 void EmployeeCreateTab::loadSession()
 {
-    m_businessId = PreferencesStore::getInt(QStringLiteral("business_id"));
+    // The session's business (the shared client's header) before what is stored.
+    m_businessId = BusinessIdDetector::detect();
     if (!m_businessId) m_businessId = PreferencesStore::getInt(QStringLiteral("business"));
     m_managerId = PreferencesStore::getInt(QStringLiteral("user_id"));
 }
