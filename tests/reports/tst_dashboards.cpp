@@ -381,6 +381,42 @@ private Q_SLOTS:
         QVERIFY(!page->loadError());
     }
 
+    // In the sales workspace of a narrow window the refresh sits in the workspace header.
+    void narrowWorkspaceHeaderRefreshes()
+    {
+        m_server.on("GET", "sales/dashboard/", FakeReply::json(200, dashboardReply()));
+        m_server.on("GET", "tasks/today/", FakeReply::json(200, j("[]")));
+        m_host = std::make_unique<QWidget>();
+        m_host->resize(420, 900);
+        auto *layout = new QVBoxLayout(m_host.get());
+        layout->setContentsMargins(0, 0, 0, 0);
+        auto *root = new Navigator(m_host.get());
+        layout->addWidget(root);
+        root->registerRoute(QStringLiteral("/home"), [](const RouteArgs &) -> QWidget * {
+            return new SalesModule(SalesAccess::admin(), QStringLiteral("/dashboard"),
+                                   QVariantMap{{QStringLiteral("businessId"), 1}});
+        });
+        root->replaceAll(QStringLiteral("/home"));
+        m_host->show();
+        SalesDashboardPage *page = nullptr;
+        QTRY_VERIFY((page = m_host->findChild<SalesDashboardPage *>()) != nullptr);
+        QTRY_VERIFY(page->data().has_value() && !page->isRefreshing());
+        QWidget *button = nullptr;
+        QTRY_VERIFY((button = m_host->findChild<QWidget *>("salesDashboardMobileRefresh")) &&
+                    button->isVisible() && button->isEnabled());
+        QVERIFY(m_host->rect().contains(button->mapTo(m_host.get(), button->rect().bottomRight())));
+        QVERIFY(!saveScreenshot(m_host.get(), QStringLiteral("sales_dashboard_workspace_420"))
+                     .isEmpty());
+        m_server.on("GET", "sales/dashboard/", FakeReply::json(200, dashboardReply()).delayed(300));
+        click(button);
+        QTRY_VERIFY(page->isRefreshing());
+        QVERIFY(!button->isEnabled());
+        QCOMPARE(page->layoutShown(), SalesDashboardPage::Layout::Narrow);
+        QTRY_VERIFY(!page->isRefreshing());
+        QTRY_VERIFY(button->isEnabled());
+        QCOMPARE(m_server.requestsTo("GET", "sales/dashboard/").size(), 2);
+    }
+
     // Refresh (its button, F5) reloads the figures and today's tasks; while it runs the button
     // is disabled, a second press sends nothing and the figures shown stay; a failed refresh
     // keeps them too.

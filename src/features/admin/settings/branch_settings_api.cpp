@@ -41,8 +41,8 @@ QCoro::Task<QList<QJsonObject>> BranchSettingsApi::collectAll(QString path, QUrl
             body = reply.json();
         }
         // A page that holds no list fails the read: never "no branches".
-        rows.append(list_reply::objectsOf(body, QStringLiteral("records"),
-                                          lenient::PageRows::ResultsOnly));
+        rows.append(
+            list_reply::objectsOf(body, QStringLiteral("records"), lenient::PageRows::ResultsOnly));
         if (!body.isObject()) break;
         const QString link = lenient::nextLink(body);
         if (link.isEmpty()) break;

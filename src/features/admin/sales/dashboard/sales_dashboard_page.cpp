@@ -330,6 +330,17 @@ SalesDashboardPage::SalesDashboardPage(std::optional<qint64> businessId, QWidget
     connect(f5, &QShortcut::activated, this, [this] { refresh(); });
     TilloraCurrencyDisplayScope::watch(this, [this] { render(); });
     followTheme(this, [this] { render(); });
+    // The workspace drops the header of the route it leaves once the new route is reported,
+    // which may come after this page installed its own: while it is the page shown, it puts
+    // its header back.
+    connect(SalesChrome::instance(), &SalesChrome::mobileHeaderChanged, this, [this] {
+        if (SalesChrome::instance()->mobileHeader() || !isCurrentPage()) return;
+        QPointer<SalesDashboardPage> self(this);
+        QTimer::singleShot(0, this, [self] {
+            if (self && self->isCurrentPage() && !SalesChrome::instance()->mobileHeader())
+                self->installMobileHeader();
+        });
+    });
     QPointer<SalesDashboardPage> self(this);
     QTimer::singleShot(0, this, [self] {
         if (!self) return;
@@ -341,7 +352,15 @@ SalesDashboardPage::SalesDashboardPage(std::optional<qint64> businessId, QWidget
 
 SalesDashboardPage::~SalesDashboardPage()
 {
+    disconnect(SalesChrome::instance(), nullptr, this, nullptr);
     SalesModule::setMobileHeader(std::nullopt);
+}
+
+bool SalesDashboardPage::isCurrentPage() const
+{
+    const Navigator *nav = Navigator::of(this);
+    const QWidget *top = nav ? nav->currentPage() : nullptr;
+    return top && (top == this || top->isAncestorOf(this));
 }
 
 SalesDashboardPage::Layout SalesDashboardPage::layoutFor(int width, bool loading, bool hasData)

@@ -61,6 +61,8 @@ protected:
 private:
     void render();
     void installMobileHeader();
+    // Whether the page is the top of its navigator.
+    bool isCurrentPage() const;
     QWidget *buildDesktop(const sales_dashboard::DashboardFigures &f);
     QWidget *buildCompact(const sales_dashboard::DashboardFigures &f, bool narrow);
     QWidget *buildTasksCard(bool narrow);
