@@ -499,6 +499,61 @@ private Q_SLOTS:
     }
 
     // Checks answered out of order: only the answer for the text the field holds counts.
+    // The form at 420, 800 and 1400 px, dark and light, after a save with nothing typed: every
+    // field and its error inside its row, no two overlapping, the buttons below them.
+    void createFormFits_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("dark");
+        for (int width : {420, 800, 1400})
+            for (bool dark : {false, true})
+                QTest::addRow("%d-%s", width, dark ? "dark" : "light") << width << dark;
+    }
+    void createFormFits()
+    {
+        QFETCH(int, width);
+        QFETCH(bool, dark);
+        useAppearance(dark);
+        PreferencesStore::setInt(QStringLiteral("business_id"), 7);
+        PreferencesStore::setInt(QStringLiteral("user_id"), 1234);
+        auto *layout = show(new EmployeesLayout, width, 950);
+        layout->selectSection(EmployeesLayout::Section::create);
+        auto *tab =
+            static_cast<EmployeeCreateTab *>(layout->sectionView(EmployeesLayout::Section::create));
+        QTRY_VERIFY(tab->isVisible());
+        m_server.on("GET", "accounts/check-username/",
+                    FakeReply::json(200, QJsonObject{{"available", true}}));
+        auto *name = findByName<TilloraTextField>(tab, "create_full_name");
+        typeText(name->lineEdit(), QStringLiteral("Amina Yusuf Ali"));
+        QTRY_COMPARE(tab->usernameAvailability(), std::optional<bool>(true));
+        // A username against its rule: the rule's whole message shows under the field.
+        findByName<TilloraTextField>(tab, "create_username")->setText(QStringLiteral("a"));
+        waitForTask(tab->submit());
+        QVERIFY(tab->fieldError("password"));
+        QVERIFY(tab->fieldError("username"));
+        QTest::qWait(50);
+        QList<QWidget *> fields;
+        for (QWidget *w : tab->findChildren<QWidget *>())
+            if (w->objectName().startsWith("create_") && w->isVisibleTo(tab)) fields << w;
+        QVERIFY(fields.size() >= 8);
+        const auto rectOf = [tab](QWidget *w) { return QRect(w->mapTo(tab, QPoint()), w->size()); };
+        for (QWidget *f : fields) {
+            QVERIFY2(f->parentWidget()->rect().contains(f->geometry()),
+                     qPrintable(f->objectName()));
+            QVERIFY2(f->height() >= f->sizeHint().height(), qPrintable(f->objectName()));
+            for (QWidget *g : fields)
+                if (f != g)
+                    QVERIFY2(!rectOf(f).intersects(rectOf(g)),
+                             qPrintable(f->objectName() + " / " + g->objectName()));
+        }
+        auto *password = findByName<QWidget>(tab, "create_password");
+        QVERIFY(rectOf(password).bottom() < rectOf(findByName<QWidget>(tab, "createSave")).top());
+        saveScreenshot(layout, QStringLiteral("employees_create_fits_%1_%2")
+                                   .arg(width)
+                                   .arg(dark ? QStringLiteral("dark") : QStringLiteral("light")));
+        useAppearance(false);
+    }
+
     void createChecksOutOfOrder()
     {
         PreferencesStore::setInt(QStringLiteral("business_id"), 1);

@@ -26,6 +26,7 @@
 #include <QRegularExpressionValidator>
 #include <QResizeEvent>
 #include <QScrollArea>
+#include <QSizePolicy>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -77,7 +78,15 @@ EmployeeCreateTab::EmployeeCreateTab(QWidget *parent)
     pageColumn->setSpacing(12);
     auto *content = new QWidget(page);
     content->setMaximumWidth(1000);
-    pageColumn->addWidget(content, 0, Qt::AlignHCenter | Qt::AlignTop);
+    content->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    // Centred by stretches, not by an alignment: an aligned item gets the height of its size
+    // hint, not of its width, so the wrapped rows of the form would overlap.
+    auto *centred = new QHBoxLayout;
+    centred->setContentsMargins(0, 0, 0, 0);
+    centred->addStretch(0);
+    centred->addWidget(content, 1);
+    centred->addStretch(0);
+    pageColumn->addLayout(centred);
     pageColumn->addStretch(1);
     scroll->setWidget(page);
     auto *column = new QVBoxLayout(content);
