@@ -59,7 +59,7 @@ void BM_EmployeesListFirstPaint30000(benchmark::State &state)
         if (rows.size() != 30000) state.SkipWithError("the rows were not read");
         tab.showRows(std::move(rows), true);
         QPainter painter(&frame);
-        tab.render(&painter);
+        static_cast<QWidget &>(tab).render(&painter);
         painter.end();
         // The page replaced by the next pass goes as it would in the event loop.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

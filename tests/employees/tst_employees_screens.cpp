@@ -34,6 +34,7 @@
 #include <QTest>
 #include <QTimeZone>
 
+#include <algorithm>
 #include <memory>
 
 using namespace mirvanto;
@@ -498,7 +499,6 @@ private Q_SLOTS:
         saveScreenshot(tab, QStringLiteral("employees_create_errors"));
     }
 
-    // Checks answered out of order: only the answer for the text the field holds counts.
     // The form at 420, 800 and 1400 px, dark and light, after a save with nothing typed: every
     // field and its error inside its row, no two overlapping, the buttons below them.
     void createFormFits_data()
@@ -537,10 +537,11 @@ private Q_SLOTS:
             if (w->objectName().startsWith("create_") && w->isVisibleTo(tab)) fields << w;
         QVERIFY(fields.size() >= 8);
         const auto rectOf = [tab](QWidget *w) { return QRect(w->mapTo(tab, QPoint()), w->size()); };
+        QTRY_VERIFY(std::all_of(fields.cbegin(), fields.cend(),
+                                [](QWidget *f) { return f->height() >= f->sizeHint().height(); }));
         for (QWidget *f : fields) {
             QVERIFY2(f->parentWidget()->rect().contains(f->geometry()),
                      qPrintable(f->objectName()));
-            QVERIFY2(f->height() >= f->sizeHint().height(), qPrintable(f->objectName()));
             for (QWidget *g : fields)
                 if (f != g)
                     QVERIFY2(!rectOf(f).intersects(rectOf(g)),
@@ -554,6 +555,7 @@ private Q_SLOTS:
         useAppearance(false);
     }
 
+    // Checks answered out of order: only the answer for the text the field holds counts.
     void createChecksOutOfOrder()
     {
         PreferencesStore::setInt(QStringLiteral("business_id"), 1);

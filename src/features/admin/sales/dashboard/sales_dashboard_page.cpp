@@ -560,8 +560,9 @@ void SalesDashboardPage::render()
             failure->setObjectName(QStringLiteral("salesDashboardLoadFailure"));
             failure->setMessage(*m_error);
             QPointer<SalesDashboardPage> self(this);
+            // Retry asks for the figures again even while today's tasks still load.
             failure->setOnRetry([self] {
-                if (self) self->refresh();
+                if (self && !self->m_loading) self->fetchDashboard();
             });
             layout->addWidget(failure);
             layout->addStretch();
