@@ -13,6 +13,7 @@
 #include <QJsonObject>
 #include <QPainter>
 #include <QStandardPaths>
+#include <QWidget>
 
 #include <benchmark/benchmark.h>
 
