@@ -236,6 +236,8 @@ ratio_line("the owner's dashboard on the demo backend's month to its painted fra
            "home's open", "BM_OwnerDashboardOpen", "BM_AdminHomeOpen", "≤ 2×", 2)
 ratio_line("the wallet open with its pollers: client CPU per second, vs the admin home idle",
            "BM_WalletIdleCpu", "BM_AdminHomeIdleCpu", "≤ 2×", 2)
+ratio_line("employee list: a reply of 30,000 to the first painted cards, vs QJsonDocument parse",
+           "BM_EmployeesListFirstPaint30000", "BM_EmployeesListParse30000", "≤ 2×", 2)
 ratio_line("expenses CSV export of 10,000 rows, vs a hand loop writing the same rows' cells raw",
            "BM_ExpensesCsvExport10000", "BM_ExpensesCsvRawWrite10000", "≤ 2×", 2)
 ratio_line("count upload preview of a 50,000-row workbook, vs the bare XlsxReader read",

@@ -741,6 +741,56 @@ private Q_SLOTS:
         useAppearance(false);
     }
 
+    // My Profile at 420, 800 and 1400 px: every control inside the page, nothing wider than
+    // the room it has.
+    void profileFitsItsWidth_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("dark");
+        for (int width : {420, 800, 1400})
+            for (bool dark : {false, true})
+                QTest::addRow("%d-%s", width, dark ? "dark" : "light") << width << dark;
+    }
+    void profileFitsItsWidth()
+    {
+        QFETCH(int, width);
+        QFETCH(bool, dark);
+        useAppearance(dark);
+        signedIn();
+        m_server.on("GET", "accounts/profile/",
+                    FakeReply::json(200, QJsonObject{{"full_name", "Amina Warsame Abdullahi"},
+                                                     {"username", "amina.warsame"},
+                                                     {"email", "amina.warsame@shop.example"},
+                                                     {"phone", "+252 63 4412345"},
+                                                     {"role", "business_owner"},
+                                                     {"business_name", "Amina Shop"},
+                                                     {"is_email_verified", true}}));
+        auto *profile = showPanel(new UserProfileSettingsContent, width - 20);
+        QTRY_VERIFY(!profile->isLoading());
+        QVERIFY(profile->hasProfile());
+        QTest::qWait(50);
+        QCoreApplication::processEvents();
+        auto *scroll = static_cast<QScrollArea *>(m_host.get());
+        saveScreenshot(m_host.get(),
+                       QStringLiteral("profile_fits_%1_%2")
+                           .arg(width)
+                           .arg(dark ? QStringLiteral("dark") : QStringLiteral("light")));
+        QVERIFY2(
+            profile->width() <= scroll->viewport()->width(),
+            qPrintable(
+                QStringLiteral("%1 > %2").arg(profile->width()).arg(scroll->viewport()->width())));
+        for (QWidget *w : profile->findChildren<QWidget *>()) {
+            if (!w->isVisibleTo(profile) || w->width() == 0) continue;
+            const QRect r(w->mapTo(profile, QPoint()), w->size());
+            QVERIFY2(r.right() <= profile->width() + 1,
+                     qPrintable(QStringLiteral("%1 (%2) ends at %3 of %4")
+                                    .arg(w->objectName(), w->metaObject()->className())
+                                    .arg(r.right())
+                                    .arg(profile->width())));
+        }
+        useAppearance(false);
+    }
+
     // ---- The demo backend --------------------------------------------------------------
 
     // Sign up a business; recover a password with the demo code; switch the authenticator on

@@ -27,6 +27,8 @@
 
 #include <QDialog>
 #include <QJsonArray>
+#include <QLineEdit>
+#include <QPointer>
 
 #include <mutex>
 
@@ -225,6 +227,33 @@ private Q_SLOTS:
                     nav->findChild<EmployeeModulePage *>()->state() == "module");
         serve({"sales.view"});
         QTRY_COMPARE(nav->routeNames(), QStringList{"/employee"});
+    }
+
+    // A right granted while a module is open keeps its screen and what was typed in it; a right
+    // the screen was built with, withdrawn, builds it anew without that right.
+    void aGrantedRightKeepsWhatWasTyped()
+    {
+        serve({"customers.view", "customers.payments"});
+        auto nav = open("/employee/customers");
+        EmployeeModulePage *page = nullptr;
+        QTRY_VERIFY((page = nav->findChild<EmployeeModulePage *>()) && page->state() == "module");
+        QPointer<QWidget> screen = page->screen();
+        auto *typed = new QLineEdit(screen); // what a half-typed form holds
+        typed->setText(QStringLiteral("Half typed"));
+        serve({"customers.view", "customers.payments", "customers.manage"});
+        QTRY_VERIFY(page->hasPendingAccess());
+        const int asked = int(m_server.requestsTo("GET", "hr/permissions/me/").size());
+        QTRY_VERIFY(m_server.requestsTo("GET", "hr/permissions/me/").size() >= asked + 2);
+        QCoreApplication::processEvents();
+        QVERIFY(screen);
+        QCOMPARE(page->screen(), screen.data());
+        QCOMPARE(typed->text(), QStringLiteral("Half typed"));
+
+        serve({"customers.view", "customers.manage"});
+        QTRY_VERIFY(!screen);
+        QCOMPARE(page->state(), QString("module"));
+        QCOMPARE(page->flags(), QStringLiteral("manage yes, payments no, sales no"));
+        QVERIFY(!page->hasPendingAccess());
     }
 
     // No snapshot, no module: a failed first fetch shows "Retry", which fetches again.

@@ -32,7 +32,9 @@
 #include <QJsonArray>
 #include <QLineEdit>
 #include <QTest>
+#include <QTimeZone>
 
+#include <algorithm>
 #include <memory>
 
 using namespace mirvanto;
@@ -141,6 +143,46 @@ private Q_SLOTS:
         QVERIFY(findByName<QAbstractButton>(tab, "employeeActive0")->isChecked());
         QVERIFY(!findByName<QAbstractButton>(tab, "employeeActive1")->isChecked());
         saveScreenshot(tab, QStringLiteral("employees_list_tab"));
+    }
+
+    // A long list shows its cards a page at a time: one page of cards, where it is, and the
+    // way to the others; the row names keep the row's place in the whole list.
+    void longListComesInPages()
+    {
+        QJsonArray many;
+        for (int i = 0; i < 120; ++i)
+            many.append(QJsonObject{{"id", i + 1},
+                                    {"full_name", QStringLiteral("Employee %1").arg(i + 1)},
+                                    {"is_active", true}});
+        m_server.on("GET", "hr/employees/", FakeReply::json(200, QJsonObject{{"results", many}}));
+        auto *tab = show(new EmployeesListTab);
+        QTRY_COMPARE(tab->rows().size(), 120);
+        QTRY_VERIFY(!tab->isLoading());
+        const auto cards = [tab] {
+            int n = 0;
+            for (QWidget *w : tab->findChildren<QWidget *>())
+                if (w->objectName().startsWith("employeeCard") && w->isVisibleTo(tab)) ++n;
+            return n;
+        };
+        QCOMPARE(tab->pageCount(), 3);
+        QCOMPARE(cards(), EmployeesListTab::kPageSize);
+        QCOMPARE(widgetText(findByName<QWidget>(tab, "employeesPageLabel")),
+                 QStringLiteral("1-50 of 120"));
+        QVERIFY(!findByName<QWidget>(tab, "employeesPagePrevious")->isEnabled());
+        click(findByName<QWidget>(tab, "employeesPageNext"));
+        click(findByName<QWidget>(tab, "employeesPageNext"));
+        QTRY_COMPARE(tab->page(), 2);
+        QTRY_COMPARE(cards(), 20);
+        QCOMPARE(widgetText(findByName<QWidget>(tab, "employeeName100")),
+                 QStringLiteral("Employee 101"));
+        QVERIFY(!findByName<QWidget>(tab, "employeesPageNext")->isEnabled());
+        // A reload that leaves fewer rows keeps a page that still exists.
+        many = QJsonArray{QJsonObject{{"id", 1}, {"full_name", "Only"}}};
+        m_server.on("GET", "hr/employees/", FakeReply::json(200, QJsonObject{{"results", many}}));
+        waitForTask(tab->reload());
+        QCOMPARE(tab->page(), 0);
+        QVERIFY(!tab->findChild<QWidget *>("employeesPager"));
+        saveScreenshot(tab, QStringLiteral("employees_list_pages"));
     }
 
     // A switch asks first: Cancel sends nothing; Confirm with a failure toasts and the switch
@@ -254,6 +296,37 @@ private Q_SLOTS:
         QVERIFY(findByName<QWidget>(tab, "accessSave"));
     }
 
+    // The rule keeps the zone the server holds for it; a rule without one (or with a zone this
+    // machine does not know) is saved in the machine's zone, never a fixed one.
+    void accessSavesZone_data()
+    {
+        QTest::addColumn<QJsonValue>("held");
+        QTest::addColumn<QString>("sent");
+        const QString machine = QString::fromUtf8(QTimeZone::systemTimeZoneId());
+        QTest::newRow("held") << QJsonValue("Africa/Nairobi") << QStringLiteral("Africa/Nairobi");
+        QTest::newRow("none") << QJsonValue() << machine;
+        QTest::newRow("unknown") << QJsonValue("Nowhere/Atlantis") << machine;
+    }
+    void accessSavesZone()
+    {
+        QFETCH(QJsonValue, held);
+        QFETCH(QString, sent);
+        QJsonObject rule{{"mode", "ALWAYS"}};
+        if (!held.isNull()) rule.insert("timezone_name", held);
+        m_server.on("GET", "hr/employees/1/access-rule/", FakeReply::json(200, rule));
+        m_server.on("PATCH", "hr/employees/1/access-rule/", FakeReply::json(200, QJsonObject{}));
+        auto *tab = show(new EmployeeAccessTab);
+        QTRY_VERIFY(tab->ruleReady());
+        tab->setMode(QStringLiteral("BLOCKED"));
+        waitForTask(tab->saveAccessRule());
+        QCOMPARE(m_server.requestsTo("PATCH", "hr/employees/1/access-rule/")
+                     .first()
+                     .jsonObject()
+                     .value("timezone_name")
+                     .toString(),
+                 sent);
+    }
+
     // "Save Changes": the rule with its zone and trimmed reason, or only the schedule.
     void accessSaves()
     {
@@ -269,7 +342,7 @@ private Q_SLOTS:
         QCOMPARE(toastText(), QStringLiteral("Access rule saved."));
         QCOMPARE(m_server.requestsTo("PATCH", "hr/employees/1/access-rule/").first().jsonObject(),
                  (QJsonObject{{"mode", "BLOCKED"},
-                              {"timezone_name", "Africa/Mogadishu"},
+                              {"timezone_name", QString::fromUtf8(QTimeZone::systemTimeZoneId())},
                               {"blocked_until", QJsonValue()},
                               {"block_reason", "leave"}}));
         QTRY_VERIFY(tab->ruleReady());
@@ -424,6 +497,62 @@ private Q_SLOTS:
                  QStringLiteral("That email format looks off. Try amina@example.com."));
         QCOMPARE(tab->emailAvailability(), std::optional<bool>(false));
         saveScreenshot(tab, QStringLiteral("employees_create_errors"));
+    }
+
+    // The form at 420, 800 and 1400 px, dark and light, after a save with nothing typed: every
+    // field and its error inside its row, no two overlapping, the buttons below them.
+    void createFormFits_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("dark");
+        for (int width : {420, 800, 1400})
+            for (bool dark : {false, true})
+                QTest::addRow("%d-%s", width, dark ? "dark" : "light") << width << dark;
+    }
+    void createFormFits()
+    {
+        QFETCH(int, width);
+        QFETCH(bool, dark);
+        useAppearance(dark);
+        PreferencesStore::setInt(QStringLiteral("business_id"), 7);
+        PreferencesStore::setInt(QStringLiteral("user_id"), 1234);
+        auto *layout = show(new EmployeesLayout, width, 950);
+        layout->selectSection(EmployeesLayout::Section::create);
+        auto *tab =
+            static_cast<EmployeeCreateTab *>(layout->sectionView(EmployeesLayout::Section::create));
+        QTRY_VERIFY(tab->isVisible());
+        m_server.on("GET", "accounts/check-username/",
+                    FakeReply::json(200, QJsonObject{{"available", true}}));
+        auto *name = findByName<TilloraTextField>(tab, "create_full_name");
+        typeText(name->lineEdit(), QStringLiteral("Amina Yusuf Ali"));
+        QTRY_COMPARE(tab->usernameAvailability(), std::optional<bool>(true));
+        // A username against its rule: the rule's whole message shows under the field.
+        findByName<TilloraTextField>(tab, "create_username")->setText(QStringLiteral("a"));
+        waitForTask(tab->submit());
+        QVERIFY(tab->fieldError("password"));
+        QVERIFY(tab->fieldError("username"));
+        QTest::qWait(50);
+        QList<QWidget *> fields;
+        for (QWidget *w : tab->findChildren<QWidget *>())
+            if (w->objectName().startsWith("create_") && w->isVisibleTo(tab)) fields << w;
+        QVERIFY(fields.size() >= 8);
+        const auto rectOf = [tab](QWidget *w) { return QRect(w->mapTo(tab, QPoint()), w->size()); };
+        QTRY_VERIFY(std::all_of(fields.cbegin(), fields.cend(),
+                                [](QWidget *f) { return f->height() >= f->sizeHint().height(); }));
+        for (QWidget *f : fields) {
+            QVERIFY2(f->parentWidget()->rect().contains(f->geometry()),
+                     qPrintable(f->objectName()));
+            for (QWidget *g : fields)
+                if (f != g)
+                    QVERIFY2(!rectOf(f).intersects(rectOf(g)),
+                             qPrintable(f->objectName() + " / " + g->objectName()));
+        }
+        auto *password = findByName<QWidget>(tab, "create_password");
+        QVERIFY(rectOf(password).bottom() < rectOf(findByName<QWidget>(tab, "createSave")).top());
+        saveScreenshot(layout, QStringLiteral("employees_create_fits_%1_%2")
+                                   .arg(width)
+                                   .arg(dark ? QStringLiteral("dark") : QStringLiteral("light")));
+        useAppearance(false);
     }
 
     // Checks answered out of order: only the answer for the text the field holds counts.

@@ -21,6 +21,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -827,6 +828,58 @@ private Q_SLOTS:
         m_server.on("DELETE", "tasks/1/", FakeReply::empty(204));
         waitForTask(report.deleteTask(report.tasks().first()));
         QCOMPARE(report.tasks().size(), 2);
+    }
+
+    // A delete asked for twice (a double click) asks once and sends once.
+    void deleteRunsOnce()
+    {
+        serveReport();
+        m_server.on("DELETE", "tasks/1/", FakeReply::empty(204).delayed(300));
+        PlanReportScreen report(1, 9);
+        report.resize(1200, 800);
+        report.show();
+        QTRY_VERIFY(!report.isLoading());
+        int asked = 0;
+        QPointer<QDialog> open;
+        DialogResponder::set([&](QDialog *d) {
+            ++asked;
+            open = d;
+        });
+        const TaskItem first = report.tasks().first();
+        auto deleting = report.deleteTask(first);
+        QTRY_VERIFY(open);
+        waitForTask(report.deleteTask(first));
+        click(findByName<QPushButton>(open.data(), "plansConfirmOk"));
+        QTRY_COMPARE(m_server.requestsTo("DELETE", "tasks/1/").size(), 1);
+        waitForTask(report.deleteTask(first));
+        waitForTask(std::move(deleting));
+        DialogResponder::clear();
+        QCOMPARE(asked, 1);
+        QCOMPARE(m_server.requestsTo("DELETE", "tasks/1/").size(), 1);
+        QCOMPARE(report.tasks().size(), 2);
+    }
+
+    // Overlapping loads: the newest answer is shown, whichever arrives last.
+    void newestLoadWins()
+    {
+        serveReport();
+        PlanReportScreen report(1, 9);
+        report.resize(1200, 800);
+        report.show();
+        QTRY_VERIFY(!report.isLoading());
+        QJsonObject old = planJson(QDate::currentDate(), QDate::currentDate().addDays(9), true, 3);
+        old["name"] = "Old name";
+        m_server.on("GET", "plans/9/", FakeReply::json(200, old).delayed(600));
+        auto slow = report.load();
+        QTRY_COMPARE(m_server.requestsTo("GET", "plans/9/").size(), 2);
+        QJsonObject fresh = old;
+        fresh["name"] = "New name";
+        m_server.on("GET", "plans/9/", FakeReply::json(200, fresh));
+        waitForTask(report.load());
+        QCOMPARE(report.plan()->name, QStringLiteral("New name"));
+        waitForTask(std::move(slow));
+        QCOMPARE(report.plan()->name, QStringLiteral("New name"));
+        QVERIFY(!report.isLoading());
     }
 
     void rightsHideActions()

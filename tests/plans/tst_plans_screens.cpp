@@ -321,10 +321,40 @@ private Q_SLOTS:
         auto *screen = host.put(new PlansScreen(PlansLinks::admin(1), QString()));
         QTRY_VERIFY(!screen->isLoading());
         QTRY_VERIFY(findByName<QWidget>(screen, "plansErrorText")->isVisible());
+        // No counts beside the failure: nothing was read to count.
+        QVERIFY(named(screen, "plansHeroHeader").isEmpty());
         const QDate t = QDate::currentDate();
         servePlans({plan(1, "A", t.addDays(-2), t.addDays(9), "ACTIVE")});
         click(findByName<QWidget>(screen, "plansTryAgain"));
         QTRY_COMPARE(named(screen, "planCard").size(), 1);
+        QCOMPARE(named(screen, "plansOverviewValue").first()->property("text").toString(),
+                 QStringLiteral("1"));
+    }
+
+    // "New Plan" pressed twice while the assignable users load opens one form.
+    void newPlanOpensOnce()
+    {
+        servePlans({});
+        m_server.on("GET", "plans/assignable-users/",
+                    FakeReply::json(200, QJsonArray{}).delayed(300));
+        Host host(1280);
+        auto *screen = host.put(new PlansScreen(PlansLinks::admin(1), QString()));
+        QTRY_VERIFY(!screen->isLoading());
+        int forms = 0;
+        DialogResponder::set([&forms](QDialog *d) {
+            ++forms;
+            d->reject();
+        });
+        click(findByName<QWidget>(screen, "plansNewPlanButton"));
+        click(findByName<QWidget>(screen, "plansNewPlanButton"));
+        QTRY_COMPARE(forms, 1);
+        QTest::qWait(400);
+        QCOMPARE(forms, 1);
+        QCOMPARE(m_server.requestsTo("GET", "plans/assignable-users/").size(), 1);
+        // Once closed, it opens again.
+        click(findByName<QWidget>(screen, "plansNewPlanButton"));
+        QTRY_COMPARE(forms, 2);
+        DialogResponder::clear();
     }
 
     void closingTheReportReloads()
@@ -637,16 +667,19 @@ private Q_SLOTS:
         QCOMPARE(board->effectiveStatus(first), std::optional<QString>("DONE"));
         QCOMPARE(board->figures().done, 2);
         QVERIFY(board->isBusy(first.id));
-        // While it runs the row's checkbox is a spinner and its menu waits too.
+        // While it runs the row's checkbox is a spinner; its menu stays usable, and a choice
+        // made there is sent once the running tick has ended.
         QWidget *row = nullptr;
         QTRY_VERIFY((row = named(board, "boardTaskRow").first()) &&
                     row->findChild<QWidget *>("plansSpinner"));
-        QVERIFY(!row->findChild<QToolButton *>("boardTaskMenu")->isEnabled());
+        QVERIFY(row->findChild<QToolButton *>("boardTaskMenu")->isEnabled());
         waitForTask(board->tickTask(first, QStringLiteral("MISSED")));
         QTRY_COMPARE(m_server.requestsTo("POST", "tasks/1/tick/").size(), 1);
         waitForTask(std::move(ticking));
         QVERIFY(!board->effectiveStatus(first));
-        QCOMPARE(m_server.requestsTo("POST", "tasks/1/tick/").size(), 1);
+        const auto ticks = m_server.requestsTo("POST", "tasks/1/tick/");
+        QCOMPARE(ticks.size(), 2);
+        QCOMPARE(ticks.last().jsonObject().value("status").toString(), QStringLiteral("MISSED"));
         QCOMPARE(activeTilloraSnackBar(board)->property("text").toString(),
                  QStringLiteral("Task update failed: Not yours."));
         QVERIFY(!board->isBusy(first.id));

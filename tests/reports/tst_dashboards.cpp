@@ -311,7 +311,9 @@ private Q_SLOTS:
         QCOMPARE(SalesDashboardPage::layoutFor(599, false, true), L::Narrow);
         QCOMPARE(SalesDashboardPage::layoutFor(600, false, true), L::Compact);
         QCOMPARE(SalesDashboardPage::layoutFor(1400, false, false), L::Empty);
-        QCOMPARE(SalesDashboardPage::layoutFor(1400, true, true), L::Loading);
+        // A reload keeps the figures shown; only a first load shows the spinner.
+        QCOMPARE(SalesDashboardPage::layoutFor(1400, true, true), L::Desktop);
+        QCOMPARE(SalesDashboardPage::layoutFor(1400, true, false), L::Loading);
     }
 
     void loadsAndShowsTheLatest()
@@ -344,9 +346,131 @@ private Q_SLOTS:
         QTRY_VERIFY(m_server.requestsTo("GET", "sales/dashboard/").size() == 1);
         QTRY_VERIFY(!page->isLoading());
         QCOMPARE(page->layoutShown(), SalesDashboardPage::Layout::Empty);
-        QVERIFY(showsText(page, QStringLiteral("No data available")));
+        QVERIFY(!showsText(page, QStringLiteral("No data available")));
         QTRY_VERIFY(showsText(m_host.get(), QStringLiteral("Failed to load sales dashboard.")) ||
                     findInApp<QWidget>(QStringLiteral("tilloraToast")) != nullptr);
+    }
+
+    // A first load that fails, or whose reply is no record, shows the failure with Retry, never
+    // "No data available" or a period of zeros; Retry loads again.
+    void firstLoadFailureOffersRetry_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::newRow("server error") << 500 << j("{'detail':'down'}");
+        QTest::newRow("a list for the record") << 200 << j("[{'sales_summary':{}}]");
+        QTest::newRow("html") << 500 << QByteArray("<html><body>Bad gateway</body></html>");
+    }
+    void firstLoadFailureOffersRetry()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        m_server.on("GET", "sales/dashboard/",
+                    body.startsWith("<html") ? FakeReply::html(status, body)
+                                             : FakeReply::json(status, body));
+        SalesDashboardPage *page = openSales(QSize(1280, 900));
+        QTRY_VERIFY(page->loadError().has_value());
+        QTRY_VERIFY(!page->isRefreshing());
+        QVERIFY(!page->data().has_value());
+        auto *failure = findByName<QWidget>(page, "salesDashboardLoadFailure");
+        QVERIFY(failure->isVisible());
+        QVERIFY(!showsText(page, QStringLiteral("No data available")));
+        m_server.on("GET", "sales/dashboard/", FakeReply::json(200, dashboardReply()));
+        click(findByName<QWidget>(failure, "loadFailureRetry"));
+        QTRY_COMPARE(page->layoutShown(), SalesDashboardPage::Layout::Desktop);
+        QVERIFY(!page->loadError());
+    }
+
+    // In the sales workspace of a narrow window the refresh sits in the workspace header.
+    void narrowWorkspaceHeaderRefreshes()
+    {
+        m_server.on("GET", "sales/dashboard/", FakeReply::json(200, dashboardReply()));
+        m_server.on("GET", "tasks/today/", FakeReply::json(200, j("[]")));
+        m_host = std::make_unique<QWidget>();
+        m_host->resize(420, 900);
+        auto *layout = new QVBoxLayout(m_host.get());
+        layout->setContentsMargins(0, 0, 0, 0);
+        auto *root = new Navigator(m_host.get());
+        layout->addWidget(root);
+        root->registerRoute(QStringLiteral("/home"), [](const RouteArgs &) -> QWidget * {
+            return new SalesModule(SalesAccess::admin(), QStringLiteral("/dashboard"),
+                                   QVariantMap{{QStringLiteral("businessId"), 1}});
+        });
+        root->replaceAll(QStringLiteral("/home"));
+        m_host->show();
+        SalesDashboardPage *page = nullptr;
+        QTRY_VERIFY((page = m_host->findChild<SalesDashboardPage *>()) != nullptr);
+        QTRY_VERIFY(page->data().has_value() && !page->isRefreshing());
+        QWidget *button = nullptr;
+        QTRY_VERIFY((button = m_host->findChild<QWidget *>("salesDashboardMobileRefresh")) &&
+                    button->isVisible() && button->isEnabled());
+        QVERIFY(m_host->rect().contains(button->mapTo(m_host.get(), button->rect().bottomRight())));
+        QVERIFY(!saveScreenshot(m_host.get(), QStringLiteral("sales_dashboard_workspace_420"))
+                     .isEmpty());
+        m_server.on("GET", "sales/dashboard/", FakeReply::json(200, dashboardReply()).delayed(300));
+        click(button);
+        QTRY_VERIFY(page->isRefreshing());
+        QVERIFY(!button->isEnabled());
+        QCOMPARE(page->layoutShown(), SalesDashboardPage::Layout::Narrow);
+        QTRY_VERIFY(!page->isRefreshing());
+        QTRY_VERIFY(button->isEnabled());
+        QCOMPARE(m_server.requestsTo("GET", "sales/dashboard/").size(), 2);
+    }
+
+    // Refresh (its button, F5) reloads the figures and today's tasks; while it runs the button
+    // is disabled, a second press sends nothing and the figures shown stay; a failed refresh
+    // keeps them too.
+    void refreshReloadsKeepingTheFigures_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("desktop") << 1280;
+        QTest::newRow("narrow") << 420;
+    }
+    void refreshReloadsKeepingTheFigures()
+    {
+        QFETCH(int, width);
+        m_server.on("GET", "sales/dashboard/", FakeReply::json(200, dashboardReply()));
+        m_server.on("GET", "tasks/today/", FakeReply::json(200, j("[]")));
+        SalesDashboardPage *page = openSales(QSize(width, 900));
+        QTRY_VERIFY(page->data().has_value() && !page->isRefreshing());
+        QVERIFY(QTest::qWaitForWindowActive(m_host.get()));
+        page->setFocus(Qt::OtherFocusReason);
+        const SalesDashboardPage::Layout shown = page->layoutShown();
+        const auto refreshButton = [page]() {
+            return page->findChild<QWidget *>(QStringLiteral("salesDashboardRefresh"));
+        };
+        m_server.on(
+            "GET", "sales/dashboard/",
+            FakeReply::json(200, j("{'sales_summary':{'total_sales_usd':5}}")).delayed(400));
+        if (QWidget *button = refreshButton()) {
+            QVERIFY(button->isEnabled());
+            click(button);
+        } else {
+            // A narrow page carries its refresh in the workspace header; F5 does the same.
+            QCOMPARE(width, 420);
+            QTest::keyClick(page, Qt::Key_F5);
+        }
+        QTRY_VERIFY(page->isRefreshing());
+        QCOMPARE(page->layoutShown(), shown);
+        if (QWidget *again = refreshButton()) QVERIFY(!again->isEnabled());
+        page->refresh();
+        QTest::keyClick(page, Qt::Key_F5);
+        QTRY_VERIFY(!page->isRefreshing());
+        QCOMPARE(m_server.requestsTo("GET", "sales/dashboard/").size(), 2);
+        QCOMPARE(m_server.requestsTo("GET", "tasks/today/").size(), 2);
+        if (QWidget *again = refreshButton()) QVERIFY(again->isEnabled());
+        QVERIFY(
+            !saveScreenshot(m_host.get(), QStringLiteral("sales_dashboard_refreshed_%1").arg(width))
+                 .isEmpty());
+
+        m_server.on("GET", "sales/dashboard/", FakeReply::json(500, j("{'detail':'down'}")));
+        const QJsonObject before = *page->data();
+        page->refresh();
+        QTRY_VERIFY(page->isRefreshing());
+        QTRY_VERIFY(!page->isRefreshing());
+        QCOMPARE(*page->data(), before);
+        QCOMPARE(page->layoutShown(), shown);
+        QVERIFY(!page->findChild<QWidget *>(QStringLiteral("salesDashboardLoadFailure")));
     }
 
     void desktopFigures()
@@ -677,6 +801,53 @@ private Q_SLOTS:
         QCOMPARE(d.cashFlowPoints(slsh).last().cashOut.toText(), QStringLiteral("100700"));
     }
 
+    // An expense or purchase in a currency the loaded rates cannot convert is left out of every
+    // figure and counted, never added to the base figures as it stands.
+    void ownerLeavesOutAmountsWithoutARate()
+    {
+        TilloraCurrencyDisplayData kes = usdData();
+        kes.baseCurrency = QStringLiteral("KES");
+        kes.rates = {{QStringLiteral("KES"), 1.0}, {QStringLiteral("USD"), 0.0078}};
+        QList<std::optional<QJsonValue>> replies(7);
+        replies[0] = QJsonValue(QJsonObject{});
+        replies[3] = QJsonValue(obj(j("{'results':[{'category_name':'Rent','amount':'3033.86',"
+                                      "'currency':'KES','expense_date':'2026-03-03'},"
+                                      "{'category_name':'Fuel','amount':'850000',"
+                                      "'currency':'SLSH','expense_date':'2026-03-04'}]}")));
+        replies[4] = QJsonValue(obj(j("{'results':[{'invoice_date':'2026-03-05',"
+                                      "'paid_amount':'1000','currency':'SLSH'}]}")));
+        const auto d = pro_dashboard::fromReplies(
+            pro_dashboard::MonthRange::current(QDate(2026, 3, 9)), replies);
+        QCOMPARE(d.metrics(kes).totalExpenses.toText(), QStringLiteral("3033.86"));
+        const auto slices = d.expenseBreakdown(kes);
+        QCOMPARE(slices.size(), 1);
+        QCOMPARE(slices.first().label, QStringLiteral("Rent"));
+        QCOMPARE(d.cashFlowPoints(kes).last().cashOut.toText(), QStringLiteral("3033.86"));
+        QCOMPARE(d.unconvertedExpenses(kes), 1);
+        QCOMPARE(d.unconvertedPurchases(kes), 1);
+        QVERIFY(!pro_dashboard::toBase(kes, Decimal::fromInt(5), QStringLiteral("SLSH")));
+        QCOMPARE(pro_dashboard::toBase(kes, Decimal::fromInt(5), QStringLiteral(" kes "))->toText(),
+                 QStringLiteral("5"));
+    }
+
+    // The accounts total counts every account: the pages of 80 are followed.
+    void ownerAccountsFollowEveryPage()
+    {
+        QJsonArray first;
+        for (int i = 0; i < 80; ++i)
+            first.append(QJsonObject{
+                {"name", QStringLiteral("A%1").arg(i)}, {"currency", "USD"}, {"balance", 1}});
+        m_server.on("GET", "payments/accounts/",
+                    FakeReply::json(200, QJsonObject{{"results", first},
+                                                     {"next", "/api/payments/accounts/?page=2"}}));
+        m_server.on("GET", "payments/accounts/?page=2",
+                    FakeReply::json(200, j("{'results':[{'name':'Last','currency':'USD',"
+                                           "'balance':7}],'next':null}")));
+        const pro_dashboard::Data d = waitForTask(pro_dashboard::load());
+        QVERIFY(!d.readFailed(pro_dashboard::Read::Accounts));
+        QCOMPARE(d.accounts.size(), 81);
+    }
+
     // The month's expenses follow "next" until it repeats or 100 pages were read.
     void ownerExpensePages_data()
     {
@@ -840,23 +1011,42 @@ private Q_SLOTS:
     }
 
     // A read that fails alone says so in the panels it feeds; the others show their figures.
+    // A reply of the wrong shape (an object for a list, a list for an object, a page of HTML)
+    // fails its read the same way.
     void ownerPanelSaysItsReadFailed_data()
     {
         QTest::addColumn<QString>("path");
         QTest::addColumn<QStringList>("panels");
-        QTest::newRow("sales dashboard")
-            << "sales/dashboard/"
-            << QStringList{"proCashFlowPanel", "proTopCustomersPanel", "proOverduePanel"};
-        QTest::newRow("accounts") << "payments/accounts/" << QStringList{"proAccountsPanel"};
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        const QStringList salesPanels{"proCashFlowPanel", "proTopCustomersPanel",
+                                      "proOverduePanel"};
+        const QByteArray down = j("{'detail':'down'}");
+        QTest::newRow("sales dashboard") << "sales/dashboard/" << salesPanels << 503 << down;
+        QTest::newRow("accounts") << "payments/accounts/" << QStringList{"proAccountsPanel"} << 503
+                                  << down;
         QTest::newRow("transactions")
-            << "payments/transactions/" << QStringList{"proTransactionsPanel"};
-        QTest::newRow("expenses") << "expenses/" << QStringList{"proExpensePanel"};
-        QTest::newRow("profit and loss") << "reports/profit-loss/" << QStringList{};
+            << "payments/transactions/" << QStringList{"proTransactionsPanel"} << 503 << down;
+        QTest::newRow("expenses") << "expenses/" << QStringList{"proExpensePanel"} << 503 << down;
+        QTest::newRow("profit and loss") << "reports/profit-loss/" << QStringList{} << 503 << down;
+        QTest::newRow("sales dashboard a list")
+            << "sales/dashboard/" << salesPanels << 200 << j("[{'sales_summary':{}}]");
+        QTest::newRow("accounts an object")
+            << "payments/accounts/" << QStringList{"proAccountsPanel"} << 200
+            << j("{'name':'Till','balance':5}");
+        QTest::newRow("transactions html")
+            << "payments/transactions/" << QStringList{"proTransactionsPanel"} << 500
+            << QByteArray("<html><body>Internal Server Error</body></html>");
+        QTest::newRow("expenses rows an object")
+            << "expenses/" << QStringList{"proExpensePanel"} << 200
+            << j("{'results':{'category_name':'Rent','amount_base':5}}");
     }
     void ownerPanelSaysItsReadFailed()
     {
         QFETCH(QString, path);
         QFETCH(QStringList, panels);
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
         const QList<QPair<QString, QByteArray>> replies{
             {"sales/dashboard/", dashboardReply()},
             {"payments/accounts/", j("{'results':[{'name':'Till','currency':'USD','balance':5}]}")},
@@ -867,10 +1057,11 @@ private Q_SLOTS:
             {"purchases/", j("{'results':[]}")},
             {"reports/profit-loss/", j("{}")},
             {"reports/purchases-payables/", j("{}")}};
-        for (const auto &[route, body] : replies)
+        for (const auto &[route, good] : replies)
             m_server.on("GET", route,
-                        route == path ? FakeReply::json(503, j("{'detail':'down'}"))
-                                      : FakeReply::json(200, body));
+                        route != path              ? FakeReply::json(200, good)
+                        : body.startsWith("<html") ? FakeReply::html(status, body)
+                                                   : FakeReply::json(status, body));
         m_host = std::make_unique<QWidget>();
         m_host->resize(1500, 1000);
         auto *layout = new QVBoxLayout(m_host.get());

@@ -8,8 +8,11 @@
 #include "routes/guard.h"
 #include "routes/initial_route.h"
 #include "routes/route_readers.h"
+#include "support/fake_server.h"
 #include "support/test_main.h"
 #include "support/widget_helpers.h"
+
+#include <QJsonArray>
 
 using namespace mirvanto;
 using namespace mirvanto::test;
@@ -259,6 +262,8 @@ private Q_SLOTS:
         QFETCH(QString, shows);
         signInAs(name.startsWith("/employee") ? QStringLiteral("cashier")
                                               : QStringLiteral("business_owner"));
+        // The plans dashboard counts only a list the server gave.
+        m_server.on("GET", "plans/", FakeReply::json(200, QJsonArray{}));
         Navigator nav;
         AppRouter::install(&nav);
         nav.replaceAll(name, args);

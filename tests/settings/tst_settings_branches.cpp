@@ -3,7 +3,9 @@
 // assign, the defaults panel, the staff texts; a walkthrough on the demo backend.
 
 #include "core/branch/branch_controller.h"
+#include "core/business/business_id_detector.h"
 #include "core/network/api_client.h"
+#include "core/network/http_client.h"
 #include "features/admin/employees/employees_api.h"
 #include "features/admin/settings/branch_settings_api.h"
 #include "features/admin/settings/branches_section.h"
@@ -510,6 +512,142 @@ private Q_SLOTS:
 
     // The checks stop a create; without a login the body has no account keys, no role request
     // is sent and the preselected role still stands in the result.
+    // A create whose answer is lost (the client's time-out) is read back before anything is
+    // sent again: when it reached the server it counts as made, once; when it did not, the form
+    // keeps what was typed and says nothing was saved.
+    void lostCreatesAreReadBack_data()
+    {
+        QTest::addColumn<QString>("form");
+        QTest::addColumn<bool>("arrives");
+        for (const char *form : {"employee", "branch", "warehouse"}) {
+            QTest::addRow("%s reached the server", form) << QString(form) << true;
+            QTest::addRow("%s never arrived", form) << QString(form) << false;
+        }
+    }
+    void lostCreatesAreReadBack()
+    {
+        QFETCH(QString, form);
+        QFETCH(bool, arrives);
+        const QString post = form == "employee" ? QStringLiteral("hr/employees/")
+                             : form == "branch" ? QStringLiteral("branches/")
+                                                : QStringLiteral("inventory/warehouses/");
+        const QJsonObject made =
+            form == "employee"
+                ? QJsonObject{{"id", 41}, {"full_name", "Abdi Nur"}, {"phone", "0612"}}
+            : form == "branch"
+                ? QJsonObject{{"id", 10}, {"name", "Hargeisa"}, {"code", ""}, {"is_active", true}}
+                : QJsonObject{{"id", 6}, {"name", "Depot"}, {"code", ""}, {"branch", 1}};
+        auto saved = std::make_shared<std::atomic<bool>>(false);
+        m_server.on("POST", post, [saved, arrives, made](const FakeRequest &) {
+            if (arrives) *saved = true;
+            return FakeReply::json(201, made).delayed(1500);
+        });
+        QJsonArray listed =
+            form == "employee" ? QJsonArray{QJsonObject{{"id", 7}, {"full_name", "Hodan"}}}
+            : form == "branch"
+                ? branchRows()
+                : QJsonArray{QJsonObject{{"id", 4}, {"name", "Main"}, {"branch", 1}}};
+        m_server.on("GET", post, [saved, listed, made](const FakeRequest &) {
+            QJsonArray rows = listed;
+            if (*saved) rows.append(made);
+            return FakeReply::json(200, rows);
+        });
+        HttpClient::setDefaultDeadlineMs(400);
+        ApiClient::resetForTests();
+        ApiClient::setServerAddress(m_server.url());
+        ApiClient::setAuthToken(QStringLiteral("token"));
+
+        if (form == "employee") {
+            m_server.on("GET", "hr/employees/permissions/catalog/",
+                        FakeReply::json(200, permissionCatalog()));
+            auto *sheet = openCreator();
+            findByName<TilloraSwitch>(sheet, "creatorLogin")->setChecked(false);
+            findByName<TilloraTextField>(sheet, "creatorFullName")->setText("Abdi Nur");
+            findByName<TilloraTextField>(sheet, "creatorPhone")->setText("0612");
+            waitForTask(sheet->submit(), 10000);
+            QCOMPARE(m_server.requestsTo("POST", post).size(), 1);
+            if (arrives) {
+                QCOMPARE(sheet->result(), int(QDialog::Accepted));
+                QCOMPARE(sheet->createdEmployee()->value("id").toInt(), 41);
+            } else {
+                QVERIFY(sheet->isVisible());
+                QVERIFY(findByName<settings_ui::ErrorBox>(sheet, "creatorError")
+                            ->message()
+                            .contains("nothing was saved"));
+                QCOMPARE(findByName<TilloraTextField>(sheet, "creatorFullName")->text(),
+                         QStringLiteral("Abdi Nur"));
+            }
+        } else {
+            auto *section = open();
+            int opened = 0;
+            QString reopened;
+            const QString editor = form == "branch" ? "branchEditor" : "warehouseEditor";
+            const QString field = form == "branch" ? "branchName" : "warehouseName";
+            DialogResponder::set([&](QDialog *d) {
+                if (d->objectName() != editor) return;
+                auto *name = findByName<TilloraTextField>(d, field);
+                if (++opened == 1) {
+                    name->setText(form == "branch" ? "Hargeisa" : "Depot");
+                    click(findByName(d, form == "branch" ? "branchSave" : "warehouseSave"));
+                } else {
+                    reopened = name->text();
+                    d->reject();
+                }
+            });
+            if (form == "branch")
+                waitForTask(section->openBranchEditor(), 10000);
+            else
+                waitForTask(section->openWarehouseCreator(), 10000);
+            if (arrives) {
+                QCOMPARE(toastText(), form == "branch" ? QStringLiteral("Branch created.")
+                                                       : QStringLiteral("Warehouse created."));
+                QCOMPARE(opened, 1);
+            } else {
+                QTRY_COMPARE(opened, 2);
+                QCOMPARE(reopened,
+                         form == "branch" ? QStringLiteral("Hargeisa") : QStringLiteral("Depot"));
+                QVERIFY(toastText().contains("nothing was saved"));
+            }
+            DialogResponder::clear();
+            QCOMPARE(m_server.requestsTo("POST", post).size(), 1);
+        }
+        HttpClient::setDefaultDeadlineMs(HttpClient::kDefaultDeadlineMs);
+    }
+
+    // "Employee Details": nine read-only tiles in order, the flags in words, one action.
+    void employeeDetailsTiles()
+    {
+        auto *section = open();
+        QStringList labels;
+        QStringList values;
+        DialogResponder::set([&](QDialog *d) {
+            if (d->objectName() != "employeeDetailsDialog") return;
+            QVERIFY(showsText(d, QStringLiteral("Employee Details")));
+            for (QWidget *tile : d->findChildren<QWidget *>("employeeDetailTile")) {
+                labels << tile->property("label").toString();
+                values << tile->property("value").toString();
+            }
+            saveScreenshot(d, QStringLiteral("settings_employee_details"));
+            click(findByName(d, "employeeDetailsClose"));
+        });
+        waitForTask(
+            section->openEmployeeDetails(QJsonObject{{"id", 7},
+                                                     {"full_name", "Hodan"},
+                                                     {"phone", "0612"},
+                                                     {"branch_name", "Berbera"},
+                                                     {"is_active", true},
+                                                     {"can_login", false},
+                                                     {"permissions", QJsonArray{"a", "b"}}}));
+        DialogResponder::clear();
+        QCOMPARE(labels, (QStringList{"Name", "Role", "Phone", "Username", "Email", "Branch",
+                                      "Status", "Login", "Permissions"}));
+        QCOMPARE(values.at(0), QStringLiteral("Hodan"));
+        QCOMPARE(values.at(3), QStringLiteral("-"));
+        QCOMPARE(values.at(6), QStringLiteral("Active"));
+        QCOMPARE(values.at(7), QStringLiteral("Disabled"));
+        QCOMPARE(values.at(8), QStringLiteral("Edit permissions (2)"));
+    }
+
     void creatorChecksAndNoLogin()
     {
         m_server.on("GET", "hr/employees/permissions/catalog/",
@@ -673,6 +811,13 @@ private Q_SLOTS:
         const auto posts = m_server.requestsTo("POST", "hr/employees/");
         QCOMPARE(posts.size(), 1);
         QCOMPARE(bodyOf(posts.first()).value("business").toInt(), 7);
+        // Without one from the page, the session's business counts before a stored one.
+        PreferencesStore::setInt(QStringLiteral("business_id"), 3);
+        BusinessIdDetector::applyHeaders(9);
+        QCOMPARE(openCreator(std::nullopt)->businessId(), std::optional<qint64>(9));
+        ApiClient::resetForTests();
+        ApiClient::setServerAddress(m_server.url());
+        QCOMPARE(openCreator(std::nullopt)->businessId(), std::optional<qint64>(3));
         // Without a business anywhere nothing is sent.
         PreferencesStore::remove(QStringLiteral("business_id"));
         PreferencesStore::remove(QStringLiteral("business"));

@@ -3,6 +3,7 @@
 // saving, switching, the form), on the fake server; a walkthrough on the demo backend.
 
 #include "core/network/api_client.h"
+#include "core/network/http_client.h"
 #include "features/admin/daily_cash/daily_cash_api.h"
 #include "features/admin/settings/backup_restore_section.h"
 #include "features/admin/settings/business_settings_page.h"
@@ -32,6 +33,7 @@
 #include "support/widget_helpers.h"
 
 #include <QBuffer>
+#include <QComboBox>
 #include <QDir>
 #include <QImage>
 #include <QJsonArray>
@@ -40,6 +42,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <atomic>
 #include <memory>
 
 using namespace mirvanto;
@@ -336,6 +339,34 @@ private Q_SLOTS:
                      url.isEmpty() ? std::nullopt : std::optional<QString>(url),
                      fileName.isEmpty() ? std::nullopt : std::optional<QString>(fileName)),
                  status);
+    }
+
+    // The business record keeps three languages: the form offers those, and a profile holding
+    // another shows it as what a save keeps, never turned into English unannounced.
+    void profileOffersTheKeptLanguages_data()
+    {
+        QTest::addColumn<QString>("held");
+        QTest::addColumn<QStringList>("offered");
+        QTest::newRow("kept") << "arabic" << QStringList{"Somali", "Arabic", "English"};
+        QTest::newRow("another") << "french"
+                                 << QStringList{"Somali", "Arabic", "English",
+                                                "French (saved as English)"};
+    }
+    void profileOffersTheKeptLanguages()
+    {
+        QFETCH(QString, held);
+        QFETCH(QStringList, offered);
+        auto *page = open(1);
+        page->profile().language = held;
+        auto *dialog = new CompanyProfileDialog(page);
+        dialog->show();
+        auto *combo = findByName<QComboBox>(dialog, "profileLanguage");
+        QStringList labels;
+        for (int i = 0; i < combo->count(); ++i)
+            labels << combo->itemText(i);
+        QCOMPARE(labels, offered);
+        QCOMPARE(combo->currentData().toString(), held);
+        delete dialog;
     }
 
     // The dialog: picking shows the file and the clear button; clearing goes back.
@@ -707,6 +738,49 @@ private Q_SLOTS:
         QCOMPARE(section->shifts().size(), 1);
         QVERIFY(section->error());
         QVERIFY(section->findChild<QWidget *>("shiftErrorPanel"));
+    }
+
+    // A create whose answer is lost is read back: the shift that reached the server counts as
+    // created, once, and the form does not open again.
+    void shiftLostCreateIsReadBack()
+    {
+        auto saved = std::make_shared<std::atomic<bool>>(false);
+        m_server.on("GET", "shifts/", [saved](const FakeRequest &) {
+            QJsonArray rows{QJsonObject{{"id", 1}, {"name", "Morning"}, {"order", 1}}};
+            if (*saved)
+                rows.append(QJsonObject{{"id", 4},
+                                        {"name", "Evening"},
+                                        {"order", 2},
+                                        {"start_time", "18:00"},
+                                        {"end_time", "23:00"}});
+            return FakeReply::json(200, rows);
+        });
+        m_server.on("POST", "shifts/", [saved](const FakeRequest &) {
+            *saved = true;
+            return FakeReply::json(201, QJsonObject{{"id", 4}}).delayed(1500);
+        });
+        HttpClient::setDefaultDeadlineMs(400);
+        ApiClient::resetForTests();
+        ApiClient::setServerAddress(m_server.url());
+        auto *section = shiftsSection();
+        int opened = 0;
+        DialogResponder::Scope answer([&opened](QDialog *d) {
+            auto *form = qobject_cast<ShiftFormDialog *>(d);
+            if (!form) return;
+            if (++opened > 1) {
+                form->reject();
+                return;
+            }
+            findByName<TilloraTextField>(form, "shiftName")->setText("Evening");
+            form->setTimes(QTime(18, 0), QTime(23, 0));
+            form->submit();
+        });
+        waitForTask(section->openShiftForm(), 10000);
+        HttpClient::setDefaultDeadlineMs(HttpClient::kDefaultDeadlineMs);
+        QCOMPARE(opened, 1);
+        QCOMPARE(m_server.requestsTo("POST", "shifts/").size(), 1);
+        QCOMPARE(toastText(), QStringLiteral("Session shift created."));
+        QCOMPARE(section->shifts().size(), 2);
     }
 
     // A refused save reopens the form with what was typed.

@@ -117,6 +117,8 @@ void EmployeeModulePage::dropScreen()
     m_screen->deleteLater();
     m_screen = nullptr;
     m_flags.clear();
+    m_granted.clear();
+    m_pendingAccess = false;
 }
 
 void EmployeeModulePage::apply()
@@ -148,10 +150,53 @@ void EmployeeModulePage::apply()
         return;
     }
     const QString flags = m_setup.flags ? m_setup.flags(*snapshot) : QString();
-    if (m_screen && flags == m_flags) return;
+    if (m_screen && flags == m_flags) {
+        // A screen that takes its access in place gets every snapshot's (its flags may not
+        // name all it follows).
+        if (m_setup.update) m_setup.update(m_screen, *snapshot);
+        return;
+    }
+    if (m_screen && m_state == QStringLiteral("module")) {
+        if (m_setup.update && m_setup.update(m_screen, *snapshot)) {
+            m_flags = flags;
+            m_granted = grantedOf(*snapshot);
+            m_pendingAccess = false;
+            return;
+        }
+        // Only new rights: the screen shows nothing the employee may not see, and keeps what
+        // was typed in it.
+        if ((m_granted - grantedOf(*snapshot)).isEmpty()) {
+            m_pendingAccess = true;
+            return;
+        }
+    }
+    build(*snapshot, flags);
+}
+
+QSet<QString> EmployeeModulePage::grantedOf(const EmployeePermissionSnapshot &s) const
+{
+    QSet<QString> granted;
+    for (const QString &code : m_setup.codes)
+        if (s.can(code)) granted.insert(code);
+    return granted;
+}
+
+void EmployeeModulePage::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (!m_pendingAccess || !m_screen) return;
+    const auto snapshot = EmployeePermissionsProvider::instance()->snapshot();
+    if (snapshot && m_setup.entry && m_setup.entry(*snapshot))
+        build(*snapshot, m_setup.flags ? m_setup.flags(*snapshot) : QString());
+}
+
+void EmployeeModulePage::build(const EmployeePermissionSnapshot &s, const QString &flags)
+{
     dropScreen();
-    m_screen = m_setup.build(*snapshot);
+    m_pendingAccess = false;
+    m_screen = m_setup.build(s);
     m_flags = flags;
+    m_granted = grantedOf(s);
     m_stack->addWidget(m_screen);
     m_stack->setCurrentWidget(m_screen);
     if (m_view) {
@@ -171,15 +216,26 @@ QString yesNo(bool flag)
     return flag ? QStringLiteral("yes") : QStringLiteral("no");
 }
 
+using FlagList = QList<std::pair<const char *, const char *>>;
+
 // "manage yes, pay no" from labelled codes.
-QString flagLine(const EmployeePermissionSnapshot &s,
-                 std::initializer_list<std::pair<const char *, const char *>> flags)
+QString flagLine(const EmployeePermissionSnapshot &s, const FlagList &flags)
 {
     QStringList parts;
     for (const auto &[label, code] : flags)
         parts << QStringLiteral("%1 %2").arg(QLatin1String(label),
                                              yesNo(s.can(QLatin1String(code))));
     return parts.join(QStringLiteral(", "));
+}
+
+// The page's flags as "label yes/no" of these codes (then `suffix`), and the codes they watch.
+void useFlags(EmployeeModulePage::Setup &setup, const FlagList &flags, const QString &suffix = {})
+{
+    setup.flags = [flags, suffix](const EmployeePermissionSnapshot &s) {
+        return flagLine(s, flags) + suffix;
+    };
+    for (const auto &flag : flags)
+        setup.codes << QLatin1String(flag.second);
 }
 
 [[maybe_unused]] QWidget *placeholder(const QString &title, const QString &detail)
@@ -224,13 +280,11 @@ QWidget *createEmployeeProductsPage()
     setup.loadingText = QObject::tr("Loading product access...");
     setup.errorTitle = QObject::tr("Product access could not be loaded");
     setup.entry = employee_access::canOpenProducts;
-    setup.flags = [](const EmployeePermissionSnapshot &s) {
-        return flagLine(s, {{"manage", "products.manage"},
-                            {"import", "products.import"},
-                            {"export", "products.export"},
-                            {"cost", "cost.view"},
-                            {"profit", "profit.view"}});
-    };
+    useFlags(setup, {{"manage", "products.manage"},
+                     {"import", "products.import"},
+                     {"export", "products.export"},
+                     {"cost", "cost.view"},
+                     {"profit", "profit.view"}});
     setup.build = [](const EmployeePermissionSnapshot &s) {
         return createEmployeeProductsModule(codesOf(s), s.isFullAccess);
     };
@@ -250,19 +304,14 @@ QWidget *createEmployeeInventoryPage()
         return QStringLiteral("Module route /inventory");
     };
     setup.build = [](const EmployeePermissionSnapshot &s) {
-        auto *app =
-            new InventoryApp(QStringLiteral("/inventory"),
-                             InventoryAccess::fromPermissionCodes(s.isFullAccess, s.permissions));
-        QPointer<InventoryApp> guard(app);
-        QObject::connect(EmployeePermissionsProvider::instance(),
-                         &EmployeePermissionsProvider::changed, app, [guard] {
-                             const auto snapshot =
-                                 EmployeePermissionsProvider::instance()->snapshot();
-                             if (!guard || !snapshot) return;
-                             guard->setAccess(InventoryAccess::fromPermissionCodes(
-                                 snapshot->isFullAccess, snapshot->permissions));
-                         });
-        return app;
+        return new InventoryApp(QStringLiteral("/inventory"), InventoryAccess::fromPermissionCodes(
+                                                                  s.isFullAccess, s.permissions));
+    };
+    setup.update = [](QWidget *screen, const EmployeePermissionSnapshot &s) {
+        auto *app = qobject_cast<InventoryApp *>(screen);
+        if (!app) return false;
+        app->setAccess(InventoryAccess::fromPermissionCodes(s.isFullAccess, s.permissions));
+        return true;
     };
     return new EmployeeModulePage(std::move(setup));
 }
@@ -274,11 +323,9 @@ QWidget *createEmployeeCustomersPage()
     setup.loadingText = QObject::tr("Loading customer access...");
     setup.errorTitle = QObject::tr("Customer access could not be loaded");
     setup.entry = employee_access::canOpenCustomers;
-    setup.flags = [](const EmployeePermissionSnapshot &s) {
-        return flagLine(s, {{"manage", "customers.manage"},
-                            {"payments", "customers.payments"},
-                            {"sales", "sales.create"}});
-    };
+    useFlags(setup, {{"manage", "customers.manage"},
+                     {"payments", "customers.payments"},
+                     {"sales", "sales.create"}});
     setup.build = [](const EmployeePermissionSnapshot &s) {
         return createEmployeeCustomersModule(s.isFullAccess, s.permissions);
     };
@@ -292,13 +339,11 @@ QWidget *createEmployeeSuppliersPage()
     setup.loadingText = QObject::tr("Loading supplier access...");
     setup.errorTitle = QObject::tr("Supplier access could not be loaded");
     setup.entry = employee_access::canOpenSuppliers;
-    setup.flags = [](const EmployeePermissionSnapshot &s) {
-        return flagLine(s, {{"manage", "suppliers.manage"},
-                            {"pay", "purchases.payments"},
-                            {"purchases", "purchases.create"},
-                            {"receive", "purchases.receive"},
-                            {"edit approved", "purchases.approved.edit"}});
-    };
+    useFlags(setup, {{"manage", "suppliers.manage"},
+                     {"pay", "purchases.payments"},
+                     {"purchases", "purchases.create"},
+                     {"receive", "purchases.receive"},
+                     {"edit approved", "purchases.approved.edit"}});
     setup.build = [](const EmployeePermissionSnapshot &s) {
         return createEmployeeSuppliersModule(s.permissions, s.isFullAccess);
     };
@@ -312,15 +357,14 @@ QWidget *createEmployeePurchasesPage(bool openNewInvoice)
     setup.loadingText = QObject::tr("Loading purchase access...");
     setup.errorTitle = QObject::tr("Purchase access could not be loaded");
     setup.entry = employee_access::canOpenPurchases;
-    setup.flags = [openNewInvoice](const EmployeePermissionSnapshot &s) {
-        return flagLine(s, {{"create", "purchases.create"},
-                            {"receive", "purchases.receive"},
-                            {"pay", "purchases.payments"},
-                            {"view approved", "purchases.approved.view"},
-                            {"edit approved", "purchases.approved.edit"},
-                            {"reports", "reports.view"}}) +
-               QStringLiteral("; open a new invoice: %1").arg(yesNo(openNewInvoice));
-    };
+    useFlags(setup,
+             {{"create", "purchases.create"},
+              {"receive", "purchases.receive"},
+              {"pay", "purchases.payments"},
+              {"view approved", "purchases.approved.view"},
+              {"edit approved", "purchases.approved.edit"},
+              {"reports", "reports.view"}},
+             QStringLiteral("; open a new invoice: %1").arg(yesNo(openNewInvoice)));
     setup.build = [openNewInvoice](const EmployeePermissionSnapshot &s) {
         return createEmployeePurchasesModule(s.permissions, s.isFullAccess, openNewInvoice);
     };
@@ -338,6 +382,11 @@ QWidget *createEmployeeExpensesPage()
         return QStringLiteral("full %1; ").arg(yesNo(s.isFullAccess)) +
                codesOf(s).join(QLatin1Char(' '));
     };
+    setup.codes = {QStringLiteral("expenses.view"),       QStringLiteral("expenses.create"),
+                   QStringLiteral("expenses.edit"),       QStringLiteral("expenses.approve"),
+                   QStringLiteral("expenses.void"),       QStringLiteral("expenses.recurring"),
+                   QStringLiteral("expenses.categories"), QStringLiteral("expenses.manage"),
+                   QStringLiteral("reports.view")};
     setup.build = [](const EmployeePermissionSnapshot &s) {
         return createEmployeeExpensesModule(s.permissions, s.isFullAccess);
     };
@@ -351,15 +400,13 @@ QWidget *createEmployeeServicesPage()
     setup.loadingText = QObject::tr("Loading service access...");
     setup.errorTitle = QObject::tr("Service access could not be loaded");
     setup.entry = employee_access::canOpenServices;
-    setup.flags = [](const EmployeePermissionSnapshot &s) {
-        return flagLine(s, {{"view", "services.view"},
-                            {"manage", "services.manage"},
-                            {"usage", "services.usage.create"},
-                            {"approve usage", "services.usage.approve"},
-                            {"expenses", "services.expenses.create"},
-                            {"approve expenses", "services.expenses.approve"},
-                            {"reports", "services.reports"}});
-    };
+    useFlags(setup, {{"view", "services.view"},
+                     {"manage", "services.manage"},
+                     {"usage", "services.usage.create"},
+                     {"approve usage", "services.usage.approve"},
+                     {"expenses", "services.expenses.create"},
+                     {"approve expenses", "services.expenses.approve"},
+                     {"reports", "services.reports"}});
     setup.build = [](const EmployeePermissionSnapshot &s) {
         return createEmployeeServicesModule(s.permissions, s.isFullAccess);
     };

@@ -3,7 +3,9 @@
 #include "features/employee/employee_permission_snapshot.h"
 
 #include <QPointer>
+#include <QSet>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 #include <functional>
@@ -15,8 +17,11 @@ namespace mirvanto {
 // One employee module page ("/employee/products", "/employee/inventory", ...): it watches the
 // permission snapshot itself, shows its own loading and error views, tests the module's entry
 // rule again (a failure returns the employee to "/employee") and builds the module screen with
-// the employee's flags. The screen is rebuilt only when its flags change, so it keeps its state
-// across the snapshots that change nothing for it.
+// the employee's flags. A screen that takes new access in place (`update`) keeps its state
+// across every snapshot. Any other screen is kept while its flags only grow, so a half-typed
+// form survives a right granted elsewhere (the screen takes the new rights when it is shown
+// again); it is rebuilt when a right it was built with is withdrawn, since it may show what the
+// employee may no longer see.
 class EmployeeModulePage : public QWidget
 {
     Q_OBJECT
@@ -30,6 +35,12 @@ public:
         // The flags the screen is built with, as one comparable text.
         std::function<QString(const EmployeePermissionSnapshot &)> flags;
         std::function<QWidget *(const EmployeePermissionSnapshot &)> build;
+        // The codes the flags are made of: a code granted when the screen was built and missing
+        // now is a withdrawn right.
+        QStringList codes;
+        // Optional: gives the built screen the new snapshot's access in place; false when it
+        // cannot (the page then decides as above).
+        std::function<bool(QWidget *screen, const EmployeePermissionSnapshot &)> update;
         // Optional: when `blocked` holds (tested after the snapshot arrives, before the entry
         // rule), the page shows blockedView instead of the screen (the services switch).
         std::function<bool()> blocked;
@@ -41,14 +52,21 @@ public:
     // "loading", "error", "redirect", "blocked" or "module".
     QString state() const { return m_state; }
     QWidget *screen() const { return m_screen; }
-    // The flags the current screen was built with.
+    // The flags the current screen was built with (or last given in place).
     QString flags() const { return m_flags; }
+    // Rights granted since the screen was built that it takes when it is shown again.
+    bool hasPendingAccess() const { return m_pendingAccess; }
 
     // Re-reads the snapshot (a setting the page depends on changed).
     void refresh() { apply(); }
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     void apply();
+    QSet<QString> grantedOf(const EmployeePermissionSnapshot &s) const;
+    void build(const EmployeePermissionSnapshot &s, const QString &flags);
     void showView(QWidget *view, const QString &state);
     void dropScreen();
 
@@ -58,6 +76,8 @@ private:
     QPointer<QWidget> m_view;
     QString m_state;
     QString m_flags;
+    QSet<QString> m_granted; // of m_setup.codes, when the screen was built
+    bool m_pendingAccess = false;
 };
 
 // The seven module pages of the employee workspace. Until a module's screen is built, its page

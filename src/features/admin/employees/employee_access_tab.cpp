@@ -170,6 +170,7 @@ QCoro::Task<> EmployeeAccessTab::loadEmployees()
         const QJsonValue reply = co_await loading;
         if (!self) co_return;
         m_employees = employeeRowsOf(reply);
+        m_employeesError.reset();
         m_selected = keepOrFirstEmployee(m_employees, m_selected);
         render();
         if (m_selected) {
@@ -177,9 +178,14 @@ QCoro::Task<> EmployeeAccessTab::loadEmployees()
             co_await rule;
             if (!self) co_return;
         }
-    } catch (const HttpFailure &) {
-        if (self) employees_ui::message(this, QStringLiteral("Unable to load employees."), true);
+    } catch (const HttpFailure &failure) {
+        if (self) {
+            m_employeesError =
+                tilloraErrorMessage(failure, QStringLiteral("Unable to load employees."));
+            employees_ui::message(this, QStringLiteral("Unable to load employees."), true);
+        }
     } catch (...) {
+        if (self) m_employeesError = QStringLiteral("Unable to load employees.");
     }
     if (!self) co_return;
     m_busy = false;
@@ -238,11 +244,22 @@ void EmployeeAccessTab::applyRule(const QJsonObject &rule)
     m_blockPanelOpen = m_blockedUntil.has_value();
     const QJsonValue reason = rule.value(QStringLiteral("block_reason"));
     m_blockReason = reason.isString() ? reason.toString() : QString();
+    const QJsonValue zone = rule.value(QStringLiteral("timezone_name"));
+    m_ruleTimezone = zone.isString() && QTimeZone::isTimeZoneIdAvailable(zone.toString().toUtf8())
+                         ? zone.toString()
+                         : QString();
     QJsonArray windows;
     for (const QJsonValue &w : rule.value(QStringLiteral("shift_windows")).toArray())
         windows.append(QJsonObject(w.toObject()));
     m_schedule.loadWindows(windows);
     m_blockedUntilDisplay = blockedUntilDisplayOf(m_blockedUntil);
+}
+
+QString EmployeeAccessTab::timezoneName() const
+{
+    if (!m_ruleTimezone.isEmpty()) return m_ruleTimezone;
+    const QByteArray system = QTimeZone::systemTimeZoneId();
+    return system.isEmpty() ? QStringLiteral("UTC") : QString::fromUtf8(system);
 }
 
 QCoro::Task<> EmployeeAccessTab::runWrite(std::function<QCoro::Task<>()> write, QString success)
@@ -278,7 +295,7 @@ QCoro::Task<> EmployeeAccessTab::saveAccessRule()
     const qint64 id = *m_selected;
     const QJsonObject body{
         {QStringLiteral("mode"), m_mode},
-        {QStringLiteral("timezone_name"), kTimezone},
+        {QStringLiteral("timezone_name"), timezoneName()},
         {QStringLiteral("blocked_until"),
          m_blockedUntil ? QJsonValue(*m_blockedUntil) : QJsonValue()},
         {QStringLiteral("block_reason"), m_blockReason.trimmed()},
@@ -428,7 +445,17 @@ void EmployeeAccessTab::render()
     auto *inner = static_cast<QVBoxLayout *>(panel->layout());
     inner->setSpacing(12);
     inner->addWidget(selectorRow(panel));
-    if (!m_selected) {
+    if (!m_selected && m_employeesError) {
+        auto *failed =
+            new TilloraLoadFailurePanel(QStringLiteral("Could not load employees"), 120, panel);
+        failed->setObjectName(QStringLiteral("accessEmployeesFailure"));
+        failed->setMessage(*m_employeesError);
+        QPointer<EmployeeAccessTab> self(this);
+        failed->setOnRetry([self] {
+            if (self) self->loadEmployees();
+        });
+        inner->addWidget(failed);
+    } else if (!m_selected) {
         auto *none = employees_ui::muted(QStringLiteral("No employees found."), 13, panel);
         none->setObjectName(QStringLiteral("accessNoEmployees"));
         inner->addWidget(none);

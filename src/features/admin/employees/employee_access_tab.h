@@ -37,13 +37,17 @@ public:
     static constexpr int kWeekRowFrom = 1180;
     static constexpr int kWeekScrollFrom = 680;
     static constexpr int kQuickRowFrom = 560;
-    static inline const QString kTimezone = QStringLiteral("Africa/Mogadishu");
+    // The zone the rule is saved with: the one the server holds for the rule, else this
+    // machine's zone.
+    QString timezoneName() const;
 
     bool isBusy() const { return m_busy; }
     bool isRuleLoading() const { return m_ruleLoadingFor.has_value(); }
     // Whether the editor holds the selected employee's rule as last read.
     bool ruleReady() const;
     bool ruleFailed() const { return m_ruleFailed; }
+    // The employees' load failed: shown with Retry, never as "No employees found."
+    std::optional<QString> employeesError() const { return m_employeesError; }
     const QList<QJsonObject> &employees() const { return m_employees; }
     std::optional<qint64> selectedId() const { return m_selected; }
     QString mode() const { return m_mode; }
@@ -111,6 +115,8 @@ private:
     bool m_blockPanelOpen = false;
     QString m_blockedUntilDisplay;
     QString m_blockReason;
+    QString m_ruleTimezone;
+    std::optional<QString> m_employeesError;
     int m_widthClass = -1;
     QScrollArea *m_scroll = nullptr;
     QList<QPointer<TilloraTextField>> m_reasonFields;

@@ -1,5 +1,6 @@
 #include "features/admin/employees/employee_create_tab.h"
 
+#include "core/business/business_id_detector.h"
 #include "core/network/http_failure.h"
 #include "features/admin/employees/employees_api.h"
 #include "features/admin/employees/employees_ui.h"
@@ -25,6 +26,7 @@
 #include <QRegularExpressionValidator>
 #include <QResizeEvent>
 #include <QScrollArea>
+#include <QSizePolicy>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -76,7 +78,15 @@ EmployeeCreateTab::EmployeeCreateTab(QWidget *parent)
     pageColumn->setSpacing(12);
     auto *content = new QWidget(page);
     content->setMaximumWidth(1000);
-    pageColumn->addWidget(content, 0, Qt::AlignHCenter | Qt::AlignTop);
+    content->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    // Centred by stretches, not by an alignment: an aligned item gets the height of its size
+    // hint, not of its width, so the wrapped rows of the form would overlap.
+    auto *centred = new QHBoxLayout;
+    centred->setContentsMargins(0, 0, 0, 0);
+    centred->addStretch(0);
+    centred->addWidget(content, 1);
+    centred->addStretch(0);
+    pageColumn->addLayout(centred);
     pageColumn->addStretch(1);
     scroll->setWidget(page);
     auto *column = new QVBoxLayout(content);
@@ -216,7 +226,8 @@ std::optional<QString> EmployeeCreateTab::fieldError(const QString &key) const
 
 void EmployeeCreateTab::loadSession()
 {
-    m_businessId = PreferencesStore::getInt(QStringLiteral("business_id"));
+    // The session's business (the shared client's header) before what is stored.
+    m_businessId = BusinessIdDetector::detect();
     if (!m_businessId) m_businessId = PreferencesStore::getInt(QStringLiteral("business"));
     m_managerId = PreferencesStore::getInt(QStringLiteral("user_id"));
 }

@@ -16,11 +16,15 @@
 
 #include <QBoxLayout>
 #include <QHBoxLayout>
+#include <QLocale>
 #include <QPointer>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QShortcut>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace mirvanto {
 
@@ -104,8 +108,10 @@ QCoro::Task<> EmployeesListTab::reload()
         const QJsonValue reply = co_await loading;
         if (!self) co_return;
         if (m_loads.isCurrent(ticket)) {
-            m_rows = employeeRowsOf(reply);
-            m_error.reset();
+            QList<QJsonObject> rows = employeeRowsOf(reply);
+            m_loading = false;
+            showRows(std::move(rows));
+            co_return;
         }
     } catch (const HttpFailure &failure) {
         if (!self) co_return;
@@ -120,6 +126,29 @@ QCoro::Task<> EmployeesListTab::reload()
     }
     if (m_loads.isCurrent(ticket)) m_loading = false;
     render();
+}
+
+void EmployeesListTab::showRows(QList<QJsonObject> rows, bool fromStart)
+{
+    m_rows = std::move(rows);
+    m_error.reset();
+    if (fromStart) m_page = 0;
+    m_page = std::clamp(m_page, 0, pageCount() - 1);
+    render();
+}
+
+int EmployeesListTab::pageCount() const
+{
+    return std::max<int>(1, int((m_rows.size() + kPageSize - 1) / kPageSize));
+}
+
+void EmployeesListTab::showPage(int page)
+{
+    const int wanted = std::clamp(page, 0, pageCount() - 1);
+    if (wanted == m_page) return;
+    m_page = wanted;
+    render();
+    m_scroll->verticalScrollBar()->setValue(0);
 }
 
 void EmployeesListTab::resizeEvent(QResizeEvent *event)
@@ -165,11 +194,43 @@ void EmployeesListTab::render()
         empty->layout()->addWidget(text);
         column->addWidget(empty);
     } else {
-        for (int i = 0; i < m_rows.size(); ++i)
+        const int first = m_page * kPageSize;
+        const int end = std::min<int>(int(m_rows.size()), first + kPageSize);
+        for (int i = first; i < end; ++i)
             column->addWidget(card(m_rows.at(i), i, body));
+        if (pageCount() > 1) column->addWidget(pager(first, end, body));
     }
     column->addStretch(1);
     employees_ui::replaceBody(m_scroll, body);
+}
+
+QWidget *EmployeesListTab::pager(int first, int end, QWidget *parent)
+{
+    auto *bar = new QWidget(parent);
+    bar->setObjectName(QStringLiteral("employeesPager"));
+    auto *line = new QHBoxLayout(bar);
+    line->setContentsMargins(0, 4, 0, 4);
+    line->setSpacing(8);
+    const QLocale c = QLocale::c();
+    auto *where = employees_ui::muted(
+        QStringLiteral("%1-%2 of %3")
+            .arg(c.toString(first + 1), c.toString(end), c.toString(qint64(m_rows.size()))),
+        13, bar);
+    where->setObjectName(QStringLiteral("employeesPageLabel"));
+    line->addWidget(where, 1);
+    auto *previous = new TilloraIconButton(
+        QStringLiteral("chevron_left"), QStringLiteral("Previous page"),
+        [this] { showPage(m_page - 1); }, bar);
+    previous->setObjectName(QStringLiteral("employeesPagePrevious"));
+    previous->setEnabled(m_page > 0);
+    line->addWidget(previous);
+    auto *next = new TilloraIconButton(
+        QStringLiteral("chevron_right"), QStringLiteral("Next page"),
+        [this] { showPage(m_page + 1); }, bar);
+    next->setObjectName(QStringLiteral("employeesPageNext"));
+    next->setEnabled(m_page + 1 < pageCount());
+    line->addWidget(next);
+    return bar;
 }
 
 QWidget *EmployeesListTab::card(const QJsonObject &row, int index, QWidget *parent)

@@ -19,6 +19,7 @@ namespace mirvanto {
 
 // The "Employee List" section: one card per employee with switches for "Active" and "Login"
 // and a delete button, each asking first. Refresh (button, F5) reloads; the newest load wins.
+// The cards come in pages of kPageSize, so a list of any length opens at once.
 class EmployeesListTab : public QWidget
 {
     Q_OBJECT
@@ -26,13 +27,20 @@ public:
     explicit EmployeesListTab(QWidget *parent = nullptr);
 
     static constexpr int kWideCardWidth = 720;
+    static constexpr int kPageSize = 50;
 
     bool isLoading() const { return m_loading; }
     const QList<QJsonObject> &rows() const { return m_rows; }
     std::optional<QString> loadError() const { return m_error; }
     bool isBusy(qint64 id) const { return m_busy.contains(id); }
+    // The page shown, from 0, and how many there are (at least one).
+    int page() const { return m_page; }
+    int pageCount() const;
+    void showPage(int page);
 
     QCoro::Task<> reload();
+    // Shows these rows as a good load would (the first page when `fromStart`).
+    void showRows(QList<QJsonObject> rows, bool fromStart = false);
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -40,6 +48,7 @@ protected:
 private:
     void render();
     QWidget *card(const QJsonObject &row, int index, QWidget *parent);
+    QWidget *pager(int first, int end, QWidget *parent);
     QCoro::Task<> switchActive(qint64 id, QString name, bool on);
     QCoro::Task<> switchLogin(qint64 id, QString name, bool on);
     QCoro::Task<> withRowBusy(qint64 id, QString title, QString message,
@@ -48,6 +57,7 @@ private:
 
     bool m_loading = false;
     bool m_wide = false;
+    int m_page = 0;
     QList<QJsonObject> m_rows;
     std::optional<QString> m_error; // the last load's failure, shown with Retry
     QSet<qint64> m_busy;

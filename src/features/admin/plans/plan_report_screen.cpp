@@ -72,6 +72,7 @@ int PlanReportScreen::bodyWidth() const
 QCoro::Task<> PlanReportScreen::load()
 {
     QPointer<PlanReportScreen> self(this);
+    const int ticket = m_loads.next();
     m_loading = true;
     m_error.reset();
     render();
@@ -91,7 +92,8 @@ QCoro::Task<> PlanReportScreen::load()
     } catch (...) {
         if (!failure) failure = std::current_exception();
     }
-    if (!self) co_return;
+    // A newer load owns the screen: this answer is older than what it will show.
+    if (!self || !m_loads.isCurrent(ticket)) co_return;
     if (failure) {
         m_error = failureOwnText(failure);
     } else {
@@ -162,19 +164,28 @@ QCoro::Task<> PlanReportScreen::deleteTask(TaskItem task)
         showMessage(QStringLiteral("This task can only be deleted by admin."));
         co_return;
     }
+    // One question and one request per task at a time.
+    if (m_deleting.contains(task.id)) co_return;
     QPointer<PlanReportScreen> self(this);
+    m_deleting.insert(task.id);
     QCoro::Task<bool> asking = ui::confirmDanger(
         this, QStringLiteral("Delete Task?"),
         QStringLiteral("Do you want to delete \"%1\"?").arg(task.title), QStringLiteral("Delete"));
     const bool yes = co_await std::move(asking);
-    if (!self || !yes) co_return;
+    if (!self) co_return;
+    if (!yes) {
+        m_deleting.remove(task.id);
+        co_return;
+    }
     try {
         QCoro::Task<> deleting = m_service.deleteTask(task.id);
         co_await std::move(deleting);
         if (!self) co_return;
+        m_deleting.remove(task.id);
         removeTaskFromList(task);
     } catch (...) {
         if (!self) co_return;
+        m_deleting.remove(task.id);
         showMessage(QStringLiteral("Delete failed: ") + failureOwnText(std::current_exception()));
     }
 }

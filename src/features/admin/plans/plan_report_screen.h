@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/utils/load_serial.h"
 #include "features/admin/plans/models/plan_item.h"
 #include "features/admin/plans/models/plan_user_item.h"
 #include "features/admin/plans/models/task_item.h"
@@ -7,6 +8,7 @@
 #include "features/admin/plans/plans_service.h"
 
 #include <QDate>
+#include <QSet>
 #include <QWidget>
 
 #include <QCoroTask>
@@ -69,6 +71,8 @@ private:
     PlansService m_service;
     bool m_loading = true;
     std::optional<QString> m_error;
+    LoadSerial m_loads;
+    QSet<qint64> m_deleting; // tasks whose delete is being asked or sent
     std::optional<PlanItem> m_plan;
     QList<TaskItem> m_tasks;
     QList<PlanUserItem> m_assignable;

@@ -231,6 +231,7 @@ QCoro::Task<> PlansScreen::load()
             if (p.business == m_links.businessId) kept.push_back(std::move(p));
         sortPlans(kept);
         m_plans = std::move(kept);
+        m_plansRead = true;
     } catch (const std::exception &e) {
         if (!self || !m_loads.isCurrent(ticket)) co_return;
         m_error = tilloraErrorMessage(e, QStringLiteral("Unable to load plans."));
@@ -280,10 +281,24 @@ QCoro::Task<> PlansScreen::ensureAssignableUsers()
 
 QCoro::Task<> PlansScreen::showPlanForm()
 {
+    if (m_planFormOpen) co_return;
+    QPointer<PlansScreen> self(this);
+    m_planFormOpen = true;
+    QCoro::Task<bool> opening = runPlanForm();
+    const bool created = co_await std::move(opening);
+    if (!self) co_return;
+    m_planFormOpen = false;
+    if (!created) co_return;
+    QCoro::Task<> reloading = load();
+    co_await std::move(reloading);
+}
+
+QCoro::Task<bool> PlansScreen::runPlanForm()
+{
     QPointer<PlansScreen> self(this);
     QCoro::Task<> asking = ensureAssignableUsers();
     co_await std::move(asking);
-    if (!self) co_return;
+    if (!self) co_return false;
     NewPlanForm::Context context;
     context.businessId = m_links.businessId;
     context.canAssign = m_canAssign;
@@ -291,9 +306,7 @@ QCoro::Task<> PlansScreen::showPlanForm()
     auto *form = new NewPlanForm(context, this);
     QCoro::Task<bool> showing = form->run();
     const bool created = co_await std::move(showing);
-    if (!self || !created) co_return;
-    QCoro::Task<> reloading = load();
-    co_await std::move(reloading);
+    co_return self &&created;
 }
 
 void PlansScreen::openTasksDashboard()
@@ -373,7 +386,9 @@ void PlansScreen::render()
     column->setContentsMargins(margin, margin, margin, 120);
     column->setSpacing(18);
 
-    if (m_section == Section::Overview) {
+    // Counts only of a list the server gave: before the first good load they would read as
+    // "no plans" beside the failure.
+    if (m_section == Section::Overview && m_plansRead) {
         auto *hero = new QWidget(body);
         hero->setObjectName(QStringLiteral("plansHeroHeader"));
         auto *row = new QHBoxLayout(hero);

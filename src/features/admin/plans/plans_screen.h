@@ -55,6 +55,8 @@ public:
 
     // Who may be assigned: asked once per screen (a failure counts as not allowed).
     QCoro::Task<> ensureAssignableUsers();
+    // Loads the assignable users once, then shows the form; true when it made a plan.
+    QCoro::Task<bool> runPlanForm();
     bool assignableLoaded() const { return m_assignableLoaded; }
     bool canAssignUsers() const { return m_canAssign; }
     const QList<PlanUserItem> &assignableUsers() const { return m_assignable; }
@@ -86,6 +88,8 @@ private:
     QList<PlanItem> m_plans;
     QList<PlanUserItem> m_assignable;
     bool m_assignableLoaded = false;
+    bool m_planFormOpen = false; // "New Plan" opens one form at a time
+    bool m_plansRead = false;    // a load has given the list the counts are taken from
     bool m_canAssign = false;
     LoadSerial m_loads;
     int m_columns = 1;

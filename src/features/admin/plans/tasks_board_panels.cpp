@@ -183,8 +183,7 @@ QWidget *taskRow(const TaskItem &task, const QDate &date, const std::optional<QS
     menuButton->setAutoRaise(true);
     menuButton->setPopupMode(QToolButton::InstantPopup);
     menuButton->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; }"));
-    // One tick of a task at a time: its menu waits for the running one too.
-    menuButton->setEnabled(!busy);
+    // The menu stays usable while a tick runs: a choice then waits for the running tick.
     auto *menu = new QMenu(menuButton);
     menu->setObjectName(QStringLiteral("boardTaskMenuPopup"));
     auto add = [menu, task](const QString &label, const QString &value, const TaskAction &act) {

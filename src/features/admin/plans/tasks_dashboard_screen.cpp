@@ -193,7 +193,10 @@ QCoro::Task<> TasksDashboardScreen::load()
 
 QCoro::Task<> TasksDashboardScreen::tickTask(TaskItem task, QString status)
 {
-    if (m_busy.contains(task.id)) co_return;
+    if (m_busy.contains(task.id)) {
+        m_queued.insert(task.id, status);
+        co_return;
+    }
     QPointer<TasksDashboardScreen> self(this);
     const QDate day = m_selectedDate;
     const auto previous = TaskStatusOverrides::begin(task.id, day, status);
@@ -213,6 +216,12 @@ QCoro::Task<> TasksDashboardScreen::tickTask(TaskItem task, QString status)
     if (!self) co_return;
     m_busy.remove(task.id);
     render();
+    if (m_queued.contains(task.id) && m_selectedDate == day) {
+        const QString next = m_queued.take(task.id);
+        QCoro::Task<> following = tickTask(task, next);
+        co_await std::move(following);
+    }
+    m_queued.remove(task.id);
 }
 
 QCoro::Task<> TasksDashboardScreen::shiftDate(int days)

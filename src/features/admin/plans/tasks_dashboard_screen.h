@@ -78,6 +78,8 @@ private:
     QList<TaskItem> m_tasks;
     QHash<qint64, QString> m_planTitles;
     QSet<qint64> m_busy;
+    // A status chosen while the task's tick ran: sent when it ends (the latest choice wins).
+    QHash<qint64, QString> m_queued;
     QSet<QString> m_collapsed;
     QDate m_selectedDate;
     std::optional<QString> m_selectedPlan;

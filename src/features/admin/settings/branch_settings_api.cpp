@@ -1,6 +1,7 @@
 #include "features/admin/settings/branch_settings_api.h"
 
 #include "core/network/api_client.h"
+#include "core/network/list_reply.h"
 #include "core/utils/lenient.h"
 
 #include <QSet>
@@ -39,7 +40,9 @@ QCoro::Task<QList<QJsonObject>> BranchSettingsApi::collectAll(QString path, QUrl
             const HttpResponse reply = co_await loading;
             body = reply.json();
         }
-        rows.append(lenient::objectsOf(lenient::listOf(body, lenient::PageRows::ResultsOnly)));
+        // A page that holds no list fails the read: never "no branches".
+        rows.append(
+            list_reply::objectsOf(body, QStringLiteral("records"), lenient::PageRows::ResultsOnly));
         if (!body.isObject()) break;
         const QString link = lenient::nextLink(body);
         if (link.isEmpty()) break;

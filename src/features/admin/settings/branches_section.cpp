@@ -8,6 +8,7 @@
 #include "features/admin/settings/branch_settings_api.h"
 #include "features/admin/settings/employee_creator_sheet.h"
 #include "features/admin/settings/employee_permissions_dialog.h"
+#include "features/admin/settings/models/create_once.h"
 #include "features/admin/settings/models/staff_forms.h"
 #include "features/admin/settings/settings_seams.h"
 #include "features/admin/settings/settings_ui.h"
@@ -16,6 +17,7 @@
 #include "shared/ui/tillora_divider.h"
 #include "shared/ui/tillora_flow_layout.h"
 #include "shared/ui/tillora_input_style.h"
+#include "shared/ui/tillora_kit_style.h"
 #include "shared/ui/tillora_label.h"
 #include "shared/ui/tillora_loading_panel.h"
 #include "shared/ui/tillora_switch.h"
@@ -23,21 +25,45 @@
 #include "shared/ui/tillora_titled_dialog.h"
 #include "shared/ui/tillora_toasts.h"
 
+#include <QColor>
 #include <QComboBox>
+#include <QFontMetrics>
+#include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QPointer>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QTimer>
+#include <QUrlQuery>
 #include <QVBoxLayout>
+
+#include <initializer_list>
+#include <optional>
+#include <utility>
 
 namespace mirvanto {
 
 using settings_ui::text;
 
 namespace {
+
+// The row whose texts under these keys are those given (trimmed, case aside), or none.
+std::optional<QJsonObject> sameRecord(const QList<QJsonObject> &rows,
+                                      std::initializer_list<std::pair<const char *, QString>> texts)
+{
+    for (const QJsonObject &row : rows) {
+        bool same = true;
+        for (const auto &[key, value] : texts)
+            same = same && lenient::textForm(row.value(QLatin1String(key)))
+                                   .trimmed()
+                                   .compare(value.trimmed(), Qt::CaseInsensitive) == 0;
+        if (same) return row;
+    }
+    return std::nullopt;
+}
 
 QComboBox *combo(const QString &name, QWidget *parent)
 {
@@ -393,9 +419,32 @@ QCoro::Task<> BranchesSettingsSection::saveBranch(std::optional<BranchModel> bra
                 BranchSettingsApi::patchBranch(branch->id, draft.toBody(std::nullopt));
             reply = co_await sending;
         } else {
-            QCoro::Task<QJsonObject> sending =
-                BranchSettingsApi::createBranch(draft.toBody(m_inputs.businessId));
-            reply = co_await sending;
+            const QJsonObject body = draft.toBody(m_inputs.businessId);
+            const std::optional<qint64> business = m_inputs.businessId;
+            QCoro::Task<create_once::Result> sending = create_once::retry(
+                m_branchUnsure, [body] { return BranchSettingsApi::createBranch(body); },
+                [business, draft]() -> QCoro::Task<std::optional<QJsonObject>> {
+                    QUrlQuery query;
+                    if (business)
+                        query.addQueryItem(QStringLiteral("business"), QString::number(*business));
+                    QCoro::Task<QList<QJsonObject>> reading =
+                        BranchSettingsApi::collectAll(QStringLiteral("branches/"), query);
+                    const QList<QJsonObject> rows = co_await std::move(reading);
+                    co_return sameRecord(rows, {{"name", draft.name}, {"code", draft.code}});
+                });
+            const create_once::Result created = co_await std::move(sending);
+            if (!self) co_return;
+            if (created.outcome == create_once::Outcome::Failed)
+                std::rethrow_exception(created.error);
+            m_branchUnsure = created.outcome == create_once::Outcome::Unknown;
+            if (!created.saved()) {
+                toast(create_once::lostAnswerText(created.outcome), true);
+                QTimer::singleShot(0, self, [self, draft] {
+                    if (self) self->openBranchEditor(std::nullopt, draft);
+                });
+                co_return;
+            }
+            reply = created.record;
         }
         if (!self) co_return;
         const BranchModel saved = BranchModel::fromJson(reply);
@@ -457,9 +506,31 @@ QCoro::Task<> BranchesSettingsSection::createWarehouse(branch_rows::WarehouseDra
 {
     QPointer<BranchesSettingsSection> self(this);
     try {
-        QCoro::Task<QJsonObject> sending = BranchSettingsApi::createWarehouse(draft.toBody());
-        QJsonObject row = co_await sending;
+        const QJsonObject body = draft.toBody();
+        QCoro::Task<create_once::Result> sending = create_once::retry(
+            m_warehouseUnsure, [body] { return BranchSettingsApi::createWarehouse(body); },
+            [draft]() -> QCoro::Task<std::optional<QJsonObject>> {
+                QCoro::Task<QList<QJsonObject>> reading = BranchSettingsApi::warehouses();
+                const QList<QJsonObject> rows = co_await std::move(reading);
+                std::optional<QJsonObject> found =
+                    sameRecord(rows, {{"name", draft.name}, {"code", draft.code}});
+                if (found &&
+                    branch_rows::idOf(found->value(QStringLiteral("branch"))) != draft.branch)
+                    found.reset();
+                co_return found;
+            });
+        const create_once::Result created = co_await std::move(sending);
         if (!self) co_return;
+        if (created.outcome == create_once::Outcome::Failed) std::rethrow_exception(created.error);
+        m_warehouseUnsure = created.outcome == create_once::Outcome::Unknown;
+        if (!created.saved()) {
+            toast(create_once::lostAnswerText(created.outcome), true);
+            QTimer::singleShot(0, self, [self, draft] {
+                if (self) self->openWarehouseCreator(draft);
+            });
+            co_return;
+        }
+        QJsonObject row = created.record;
         const std::optional<QString> name = branch_rows::branchName(
             m_branches, branch_rows::idOf(row.value(QStringLiteral("branch"))));
         row.insert(QStringLiteral("branch_name"), name ? QJsonValue(*name) : QJsonValue());
@@ -561,34 +632,86 @@ QCoro::Task<> BranchesSettingsSection::openEmployeePermissions(QJsonObject row)
 
 QCoro::Task<> BranchesSettingsSection::openEmployeeDetails(QJsonObject row)
 {
-    TilloraTitledDialog::Options o;
-    o.title = branch_rows::textOrDash(row.value(QStringLiteral("full_name")));
-    o.icon = QStringLiteral("badge");
-    o.maxWidth = 620;
-    o.content = new QWidget;
-    auto *grid = new QGridLayout(o.content);
-    grid->setContentsMargins(0, 0, 0, 0);
-    const QList<QPair<QString, QString>> lines{
-        {QStringLiteral("Role"), branch_rows::roleText(row)},
+    const auto flag = [&row](const char *key) {
+        const QJsonValue v = row.value(QLatin1String(key));
+        return v.isBool() && v.toBool();
+    };
+    const QString name = branch_rows::textOrDash(row.value(QStringLiteral("full_name")));
+    struct Tile
+    {
+        QString label;
+        QString value;
+        bool wide;
+    };
+    const QList<Tile> tiles{
+        {QStringLiteral("Name"), name == QLatin1String("-") ? QStringLiteral("Employee") : name,
+         false},
+        {QStringLiteral("Role"), branch_rows::roleText(row), false},
+        {QStringLiteral("Phone"), branch_rows::textOrDash(row.value(QStringLiteral("phone"))),
+         false},
+        {QStringLiteral("Username"), branch_rows::textOrDash(row.value(QStringLiteral("username"))),
+         false},
+        {QStringLiteral("Email"), branch_rows::textOrDash(row.value(QStringLiteral("email"))),
+         false},
         {QStringLiteral("Branch"),
-         branch_rows::textOrDash(row.value(QStringLiteral("branch_name")))},
-        {QStringLiteral("Phone"), branch_rows::textOrDash(row.value(QStringLiteral("phone")))},
-        {QStringLiteral("Email"), branch_rows::textOrDash(row.value(QStringLiteral("email")))},
-        {QStringLiteral("Username"),
-         branch_rows::textOrDash(row.value(QStringLiteral("username")))},
-        {QStringLiteral("Status"), branch_rows::statusText(row)},
-        {QStringLiteral("Permissions"), branch_rows::permissionsText(row)}};
-    int r = 0;
-    for (const auto &line : lines) {
-        grid->addWidget(text(line.first, 12, 600, true, o.content), r, 0);
-        grid->addWidget(text(line.second, 13, 400, false, o.content), r, 1);
-        ++r;
+         branch_rows::textOrDash(row.value(QStringLiteral("branch_name"))), false},
+        {QStringLiteral("Status"),
+         flag("is_active") ? QStringLiteral("Active") : QStringLiteral("Suspended"), false},
+        {QStringLiteral("Login"),
+         flag("can_login") ? QStringLiteral("Enabled") : QStringLiteral("Disabled"), false},
+        {QStringLiteral("Permissions"), branch_rows::permissionsText(row), true}};
+
+    TilloraTitledDialog::Options o;
+    o.title = QStringLiteral("Employee Details");
+    o.icon = QStringLiteral("badge");
+    o.maxWidth = 720;
+    o.content = new QWidget;
+    auto *flow = new TilloraFlowLayout(o.content, 12);
+    flow->setContentsMargins(0, 0, 0, 0);
+    for (const Tile &t : tiles) {
+        auto *tile = new QFrame(o.content);
+        tile->setObjectName(QStringLiteral("employeeDetailTile"));
+        tile->setProperty("label", t.label);
+        tile->setProperty("value", t.value);
+        QColor wash = OperationsThemeColors::operationsMuted();
+        wash.setAlphaF(0.08);
+        tile->setStyleSheet(QStringLiteral("QFrame#employeeDetailTile { background: %1; "
+                                           "border-radius: 8px; }")
+                                .arg(wash.name(QColor::HexArgb)));
+        tile->setFixedWidth(t.wide ? 688 : 330);
+        auto *column = new QVBoxLayout(tile);
+        column->setContentsMargins(12, 10, 12, 10);
+        column->setSpacing(2);
+        column->addWidget(text(t.label, 12, 500, true, tile));
+        auto *value = new QLabel(tile);
+        value->setObjectName(QStringLiteral("employeeDetailValue"));
+        value->setFont(tilloraFont(13, 600));
+        value->setStyleSheet(QStringLiteral("color: %1; background: transparent;")
+                                 .arg(OperationsThemeColors::operationsText().name()));
+        const int inner = (t.wide ? 688 : 330) - 24;
+        const QFontMetrics metrics(value->font());
+        if (t.wide) {
+            value->setWordWrap(true);
+            value->setMaximumHeight(metrics.lineSpacing() * 3);
+            value->setText(t.value);
+        } else {
+            value->setText(metrics.elidedText(t.value, Qt::ElideRight, inner));
+        }
+        value->setToolTip(t.value);
+        column->addWidget(value);
+        flow->addWidget(tile);
     }
     auto *close = new TilloraButton(QStringLiteral("Close"));
+    close->setObjectName(QStringLiteral("employeeDetailsClose"));
     close->setVariant(TilloraButtonVariant::ghost);
     o.actions = {close};
     auto *dialog = new TilloraTitledDialog(this, o);
     dialog->setObjectName(QStringLiteral("employeeDetailsDialog"));
+    // 720 wide from a 900 px window, else the window less 48, never below 320.
+    dialog->setMaximumCardSize([](const QSize &window) {
+        return QSize(window.width() >= 900 ? 720 : std::max(320, window.width() - 48),
+                     std::max(320, window.height() - 48));
+    });
     close->setOnPressed([dialog] { dialog->reject(); });
     QCoro::Task<int> showing = awaitDialog(dialog);
     co_await showing;
@@ -1199,6 +1322,7 @@ void BranchesSettingsSection::rebuild()
                 if (self) self->load();
             },
             TilloraButtonVariant::primary, QStringLiteral("refresh"), panel);
+        retry->setObjectName(QStringLiteral("branchesRetry"));
         retry->setButtonHeight(44);
         panel->layout()->addWidget(retry);
         panel->layout()->setAlignment(retry, Qt::AlignHCenter);

@@ -96,6 +96,9 @@ private:
     QList<BranchModel> m_branches;
     QList<QJsonObject> m_employees;
     QList<QJsonObject> m_warehouses;
+    // A create went unanswered and could not be read back: the next try looks first.
+    bool m_branchUnsure = false;
+    bool m_warehouseUnsure = false;
     QWidget *m_body = nullptr;
     int m_band = -1;
     // Unsaved choices of each card's defaults panel, kept until the page's defaults change.

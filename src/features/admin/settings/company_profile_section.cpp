@@ -589,7 +589,9 @@ void CompanyProfileDialog::refresh()
         form);
     QStringList codes;
     QStringList names;
-    for (const auto &entry : CompanyProfileValues::languages()) {
+    // Only what the business record keeps is offered, so a save never turns the choice into
+    // English unannounced.
+    for (const auto &entry : CompanyProfileValues::languageChoices(p.language)) {
         codes << entry.first;
         names << entry.second;
     }

@@ -1,8 +1,10 @@
 #include "features/admin/settings/employee_creator_sheet.h"
 
+#include "core/business/business_id_detector.h"
 #include "core/network/error_message.h"
 #include "features/admin/employees/employees_api.h"
 #include "features/admin/settings/models/branch_rows.h"
+#include "features/admin/settings/models/create_once.h"
 #include "features/admin/settings/settings_ui.h"
 #include "platform/preferences_store.h"
 #include "shared/ui/tillora_button.h"
@@ -27,6 +29,27 @@ namespace mirvanto {
 using settings_ui::text;
 
 namespace {
+
+// The employee an unanswered create would have made: the login's username, else the same name
+// and phone without a login.
+QCoro::Task<std::optional<QJsonObject>> findCreated(staff_forms::EmployeeDraft draft)
+{
+    QCoro::Task<QList<QJsonObject>> reading = EmployeesApi::fetchAll();
+    const QList<QJsonObject> rows = co_await std::move(reading);
+    const auto same = [](const QJsonObject &row, const char *key, const QString &value) {
+        return row.value(QLatin1String(key))
+                   .toString()
+                   .trimmed()
+                   .compare(value.trimmed(), Qt::CaseInsensitive) == 0;
+    };
+    for (const QJsonObject &row : rows) {
+        if (draft.createLogin
+                ? same(row, "username", draft.username)
+                : same(row, "full_name", draft.fullName) && same(row, "phone", draft.phone))
+            co_return row;
+    }
+    co_return std::nullopt;
+}
 
 constexpr int kTwoColumns = 760;
 
@@ -86,8 +109,8 @@ EmployeeCreatorSheet::EmployeeCreatorSheet(QWidget *context, std::optional<qint6
     setObjectName(QStringLiteral("employeeCreator"));
     setFollowContent(true);
     // Taken now, whatever the role catalogue does.
-    m_businessId = businessId;
-    if (!m_businessId) m_businessId = PreferencesStore::getInt(QStringLiteral("business_id"));
+    // The page's business, else the session's (the shared client's header), else the stored one.
+    m_businessId = BusinessIdDetector::detect(businessId);
     if (!m_businessId) m_businessId = PreferencesStore::getInt(QStringLiteral("business"));
     m_managerId = PreferencesStore::getInt(QStringLiteral("user_id"));
     m_branchId = branch_rows::defaultBranchId(m_branches);
@@ -312,10 +335,27 @@ QCoro::Task<> EmployeeCreatorSheet::submit()
     refresh();
     try {
         if (!m_createReply) {
-            QCoro::Task<QJsonValue> creating = EmployeesApi::create(d.toBody());
-            const QJsonValue reply = co_await creating;
+            const QJsonObject body = d.toBody();
+            const create_once::Create create = [body]() -> QCoro::Task<QJsonObject> {
+                QCoro::Task<QJsonValue> creating = EmployeesApi::create(body);
+                const QJsonValue reply = co_await std::move(creating);
+                co_return reply.isObject() ? reply.toObject() : QJsonObject();
+            };
+            QCoro::Task<create_once::Result> creating =
+                create_once::retry(m_createUnsure, create, [d] { return findCreated(d); });
+            const create_once::Result created = co_await std::move(creating);
             if (!self) co_return;
-            m_createReply = reply.isObject() ? reply.toObject() : QJsonObject();
+            if (created.outcome == create_once::Outcome::Failed)
+                std::rethrow_exception(created.error);
+            m_createUnsure = created.outcome == create_once::Outcome::Unknown;
+            if (!created.saved()) {
+                // Nothing is known to be on the server: the form stays as typed.
+                m_error = create_once::lostAnswerText(created.outcome);
+                m_submitting = false;
+                refresh();
+                co_return;
+            }
+            m_createReply = created.record;
             m_sent = d;
         }
         std::optional<QJsonObject> roleReply = QJsonObject();

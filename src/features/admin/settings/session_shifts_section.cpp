@@ -3,6 +3,7 @@
 #include "core/network/error_message.h"
 #include "core/network/http_failure.h"
 #include "core/theme/operations_theme_colors.h"
+#include "features/admin/settings/models/create_once.h"
 #include "features/admin/settings/settings_api.h"
 #include "features/admin/settings/settings_ui.h"
 #include "platform/dialogs.h"
@@ -445,8 +446,35 @@ QCoro::Task<bool> SessionShiftsSettingsSection::saveShift(ShiftDraft draft,
             QCoro::Task<> sending = SettingsApi::updateShift(shift->id, body);
             co_await sending;
         } else {
-            QCoro::Task<> sending = SettingsApi::createShift(body);
-            co_await sending;
+            const create_once::Create create = [body]() -> QCoro::Task<QJsonObject> {
+                QCoro::Task<> sending = SettingsApi::createShift(body);
+                co_await std::move(sending);
+                co_return QJsonObject();
+            };
+            const create_once::Lookup lookup =
+                [draft]() -> QCoro::Task<std::optional<QJsonObject>> {
+                QCoro::Task<QList<SessionShift>> reading = SettingsApi::shifts();
+                const QList<SessionShift> shifts = co_await std::move(reading);
+                for (const SessionShift &s : shifts)
+                    if (s.name.trimmed() == draft.name.trimmed() && s.start == draft.start &&
+                        s.end == draft.end)
+                        co_return QJsonObject{{QStringLiteral("id"), s.id}};
+                co_return std::nullopt;
+            };
+            QCoro::Task<create_once::Result> sending =
+                create_once::retry(m_createUnsure, create, lookup);
+            const create_once::Result created = co_await std::move(sending);
+            if (!self) co_return false;
+            if (created.outcome == create_once::Outcome::Failed)
+                std::rethrow_exception(created.error);
+            m_createUnsure = created.outcome == create_once::Outcome::Unknown;
+            if (!created.saved()) {
+                // Nothing is known to be on the server: the form opens again as typed.
+                showTilloraError(this, create_once::lostAnswerText(created.outcome));
+                m_creating = false;
+                rebuild();
+                co_return false;
+            }
         }
     } catch (const HttpFailure &failure) {
         if (self) {

@@ -8,6 +8,7 @@
 #include "features/admin/settings/settings_ui.h"
 #include "platform/dialogs.h"
 #include "shared/ui/tillora_button.h"
+#include "shared/ui/tillora_flow_layout.h"
 #include "shared/ui/tillora_icon.h"
 #include "shared/ui/tillora_initials_avatar.h"
 #include "shared/ui/tillora_input_style.h"
@@ -461,6 +462,8 @@ void UserProfileSettingsContent::rebuild()
         text(QStringLiteral("Manage your account information and profile preferences."), 12, 400,
              true, m_body));
     header->addLayout(titles, 1);
+    // Narrow, the button goes under the titles so neither is cut off.
+    const bool stacked = w < kHeaderRowFrom;
     if (m_loaded) {
         auto *edit = new TilloraButton(
             QStringLiteral("Edit Profile"),
@@ -469,9 +472,12 @@ void UserProfileSettingsContent::rebuild()
             },
             TilloraButtonVariant::outline, QStringLiteral("edit"), m_body);
         edit->setObjectName(QStringLiteral("editUserProfile"));
-        header->addWidget(edit, 0, Qt::AlignVCenter);
+        if (!stacked) header->addWidget(edit, 0, Qt::AlignVCenter);
+        column->addLayout(header);
+        if (stacked) column->addWidget(edit, 0, Qt::AlignLeft);
+    } else {
+        column->addLayout(header);
     }
-    column->addLayout(header);
 
     if (!m_loaded) {
         auto *failure = new TilloraLoadFailurePanel(QStringLiteral("Unable to load your profile."),
@@ -534,18 +540,21 @@ void UserProfileSettingsContent::rebuild()
     auto *remaining = text(profile_rules::remainingLine(missing), 13, 400, true, identity);
     remaining->setObjectName(QStringLiteral("profileRemaining"));
     idColumn->addWidget(remaining);
-    auto *pills = new QHBoxLayout;
+    // The pills wrap onto a second line where the card is narrow.
+    auto *pillBox = new QWidget(identity);
+    pillBox->setObjectName(QStringLiteral("profilePills"));
+    auto *pills = new TilloraFlowLayout(pillBox, 8);
+    pills->setContentsMargins(0, 0, 0, 0);
     pills->addWidget(pill(QStringLiteral("insights"), profile_rules::status(score),
-                          settings_ui::primary(), identity));
+                          settings_ui::primary(), pillBox));
     const QString role = profile_rules::label(p.value(QStringLiteral("role")), QString());
     if (!role.isEmpty())
         pills->addWidget(
-            pill(QStringLiteral("admin_panel_settings"), role, settings_ui::primary(), identity));
+            pill(QStringLiteral("admin_panel_settings"), role, settings_ui::primary(), pillBox));
     if (profile_rules::asBool(p.value(QStringLiteral("is_email_verified"))))
         pills->addWidget(pill(QStringLiteral("verified"), QStringLiteral("Verified"),
-                              QColor(0x16, 0xA3, 0x4A), identity));
-    pills->addStretch(1);
-    idColumn->addLayout(pills);
+                              QColor(0x16, 0xA3, 0x4A), pillBox));
+    idColumn->addWidget(pillBox);
     auto *cardLayout = static_cast<QVBoxLayout *>(card->layout());
     if (wide) {
         auto *row = new QHBoxLayout;

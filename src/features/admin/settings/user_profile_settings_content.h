@@ -23,6 +23,8 @@ class UserProfileSettingsContent : public QWidget
 {
     Q_OBJECT
 public:
+    // From this width the header holds the title and "Edit Profile" on one row.
+    static constexpr int kHeaderRowFrom = 520;
     explicit UserProfileSettingsContent(QWidget *parent = nullptr);
 
     bool isLoading() const { return m_loading; }

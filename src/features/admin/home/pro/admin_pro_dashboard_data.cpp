@@ -64,6 +64,22 @@ std::optional<Decimal> reportRevenueLine(const QJsonObject &report)
     return std::nullopt;
 }
 
+// A bare list, or a page object with its rows under "results", "data" or "items".
+bool holdsList(const QJsonValue &value)
+{
+    if (value.isArray()) return true;
+    if (!value.isObject()) return false;
+    const QJsonObject o = value.toObject();
+    for (const char *key : {"results", "data", "items"})
+        if (o.value(QLatin1String(key)).isArray()) return true;
+    return false;
+}
+
+QString purchaseCurrency(const TilloraCurrencyDisplayData &data, const QJsonObject &row)
+{
+    return text(row.value(QLatin1String("currency")), baseOf(data));
+}
+
 Decimal purchaseTotal(const QJsonObject &summary)
 {
     const QJsonValue v = firstPresent(summary, "total_base", "total_usd");
@@ -88,6 +104,7 @@ QCoro::Task<std::optional<QJsonValue>> safeGetAll(QString path, QUrlQuery query)
         HttpClient client = ApiClient::client();
         HttpResponse reply = co_await client.get(path, query);
         QJsonValue first = reply.json();
+        if (!holdsList(first)) co_return std::nullopt;
         QJsonArray all;
         for (const QJsonObject &row : rows(first))
             all.push_back(row);
@@ -214,16 +231,18 @@ QString dateKey(const QJsonValue &value)
     return t.left(10);
 }
 
-Decimal toBase(const TilloraCurrencyDisplayData &data, Decimal amount, const QString &code)
+std::optional<Decimal> toBase(const TilloraCurrencyDisplayData &data, Decimal amount,
+                              const QString &code)
 {
     const QString base = baseOf(data);
     const QString c = code.trimmed().toUpper();
     if (c.isEmpty() || c == base) return amount;
     const double rate = data.rates.value(c, 0);
     const auto r = Decimal::fromDouble(rate);
-    if (rate <= 0 || !r) return amount;
+    if (rate <= 0 || !r) return std::nullopt;
     const Decimal converted = Decimal::convert(amount, *r, Decimal::RateDirection::Divide);
-    return converted.isValid() ? converted : amount;
+    if (!converted.isValid()) return std::nullopt;
+    return converted;
 }
 
 QJsonObject Data::comparison() const
@@ -258,7 +277,8 @@ Decimal Data::expensesChange() const
                      {QStringLiteral("service"), QStringLiteral("expenses_percent_change")});
 }
 
-Decimal Data::expenseInBase(const TilloraCurrencyDisplayData &data, const QJsonObject &row)
+std::optional<Decimal> Data::expenseInBase(const TilloraCurrencyDisplayData &data,
+                                           const QJsonObject &row)
 {
     const QJsonValue base = row.value(QLatin1String("amount_base"));
     if (hasValue(base)) return num(base);
@@ -296,7 +316,7 @@ Metrics Data::metrics(const TilloraCurrencyDisplayData &data) const
                     baseFigure(service, "revenue_base", "revenue_usd");
     Decimal expenseSum;
     for (const QJsonObject &row : expenses)
-        expenseSum += expenseInBase(data, row);
+        expenseSum += expenseInBase(data, row).value_or(Decimal());
     m.totalExpenses = expenseSum + baseFigure(service, "expenses_base", "expenses_usd");
     m.netProfit = m.grossProfit - m.totalExpenses;
     return m;
@@ -311,8 +331,9 @@ QList<ExpenseSlice> Data::expenseBreakdown(const TilloraCurrencyDisplayData &dat
         sums[name] += amount;
     };
     for (const QJsonObject &row : expenses)
-        add(text(row.value(QLatin1String("category_name")), QStringLiteral("General")),
-            expenseInBase(data, row));
+        if (const auto amount = expenseInBase(data, row))
+            add(text(row.value(QLatin1String("category_name")), QStringLiteral("General")),
+                *amount);
     for (const QJsonObject &row : rows(dashboard.value(QLatin1String("service_expenses_by_item"))))
         add(text(row.value(QLatin1String("service_item")), QStringLiteral("Service")),
             num(row.value(QLatin1String("expenses_usd"))));
@@ -346,14 +367,14 @@ QList<CashFlowPoint> Data::cashFlowPoints(const TilloraCurrencyDisplayData &data
             b->second += num(row.value(QLatin1String("expenses_usd")));
     for (const QJsonObject &row : expenses)
         if (auto *b = bucket(firstPresent(row, "expense_date", "approved_at")))
-            b->second += expenseInBase(data, row);
+            b->second += expenseInBase(data, row).value_or(Decimal());
     for (const QJsonObject &row : purchases) {
         auto *b = bucket(firstPresent(row, "invoice_date", "created_at"));
         if (!b) continue;
         const QJsonValue paid = row.value(QLatin1String("paid_amount"));
         const Decimal amount =
             hasValue(paid) ? num(paid) : num(row.value(QLatin1String("grand_total")));
-        b->second += toBase(data, amount, text(row.value(QLatin1String("currency"))));
+        b->second += toBase(data, amount, purchaseCurrency(data, row)).value_or(Decimal());
     }
     QList<CashFlowPoint> out;
     Decimal in, outSum;
@@ -365,13 +386,36 @@ QList<CashFlowPoint> Data::cashFlowPoints(const TilloraCurrencyDisplayData &data
     return out;
 }
 
-Data fromReplies(const MonthRange &range, const QList<std::optional<QJsonValue>> &replies)
+int Data::unconvertedExpenses(const TilloraCurrencyDisplayData &data) const
 {
+    return int(std::count_if(expenses.begin(), expenses.end(), [&data](const QJsonObject &row) {
+        return !expenseInBase(data, row).has_value();
+    }));
+}
+
+int Data::unconvertedPurchases(const TilloraCurrencyDisplayData &data) const
+{
+    return int(std::count_if(purchases.begin(), purchases.end(), [&data](const QJsonObject &row) {
+        return !toBase(data, Decimal(), purchaseCurrency(data, row)).has_value();
+    }));
+}
+
+Data fromReplies(const MonthRange &range, QList<std::optional<QJsonValue>> replies)
+{
+    while (replies.size() < kReads)
+        replies.push_back(std::nullopt);
     Data d;
     d.range = range;
     const auto reply = [&](Read r) { return replies.value(int(r)).value_or(QJsonValue()); };
     for (int i = 0; i < kReads; ++i)
         d.failed[i] = !replies.value(i).has_value();
+    // A reply of the wrong shape is a failed read, never an empty month.
+    for (Read r : {Read::Dashboard, Read::ProfitLoss, Read::Payables})
+        if (!d.failed[int(r)] && !reply(r).isObject()) d.failed[int(r)] = true;
+    for (Read r : {Read::Accounts, Read::Transactions, Read::Expenses, Read::Purchases})
+        if (!d.failed[int(r)] && !holdsList(reply(r))) d.failed[int(r)] = true;
+    for (int i = 0; i < kReads; ++i)
+        if (d.failed[i]) replies[i].reset();
     d.dashboard = asMap(reply(Read::Dashboard));
     d.accounts = rows(reply(Read::Accounts));
     d.transactions = rows(reply(Read::Transactions));
@@ -399,8 +443,9 @@ QCoro::Task<Data> load(QDate today)
     auto dashboard =
         safeGet(sales, QStringLiteral("dashboard/"),
                 query({{"range", QStringLiteral("month")}, {"month", range.monthParam()}}));
-    auto accounts = safeGet(
-        payments, QStringLiteral("accounts/"),
+    // Every account counts in the total: the pages of 80 are followed to the end.
+    auto accounts = safeGetAll(
+        QStringLiteral("payments/accounts/"),
         query({{"page_size", QStringLiteral("80")}, {"ordering", QStringLiteral("-balance")}}));
     auto transactions = safeGet(
         payments, QStringLiteral("transactions/"),

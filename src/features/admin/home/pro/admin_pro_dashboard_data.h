@@ -48,8 +48,9 @@ Decimal nestedNum(const QJsonObject &map, const QStringList &keys);
 QString dateKey(const QJsonValue &value);
 
 // An amount in `code` (blank: the base) converted to the base currency with the loaded rates;
-// unchanged when a rate is missing.
-Decimal toBase(const TilloraCurrencyDisplayData &data, Decimal amount, const QString &code);
+// none when the rate is missing, so an amount of another currency is never counted as base.
+std::optional<Decimal> toBase(const TilloraCurrencyDisplayData &data, Decimal amount,
+                              const QString &code);
 
 struct Metrics
 {
@@ -105,15 +106,22 @@ struct Data
     Decimal expensesChange() const;
     QList<ExpenseSlice> expenseBreakdown(const TilloraCurrencyDisplayData &data) const;
     QList<CashFlowPoint> cashFlowPoints(const TilloraCurrencyDisplayData &data) const;
-    // An expense row's amount in the base currency.
-    static Decimal expenseInBase(const TilloraCurrencyDisplayData &data, const QJsonObject &row);
+    // An expense row's amount in the base currency; none when its currency has no rate.
+    static std::optional<Decimal> expenseInBase(const TilloraCurrencyDisplayData &data,
+                                                const QJsonObject &row);
+    // The month's expenses and purchases whose currency has no rate: left out of the figures,
+    // the breakdown and the cash flow.
+    int unconvertedExpenses(const TilloraCurrencyDisplayData &data) const;
+    int unconvertedPurchases(const TilloraCurrencyDisplayData &data) const;
 };
 
 // Runs the seven reads at once, each failing alone; the lists of expenses and purchases follow
 // their "next" links (at most 100 pages) so the whole month counts.
 QCoro::Task<Data> load(QDate today = QDate::currentDate());
 // Builds the record from the replies (none: that read failed).
-Data fromReplies(const MonthRange &range, const QList<std::optional<QJsonValue>> &replies);
+// A reply of the wrong shape (a list where an object is read, no list where rows are) counts as
+// a failed read.
+Data fromReplies(const MonthRange &range, QList<std::optional<QJsonValue>> replies);
 
 // Axis label: 2K, -3K, 1000K, 2M, 12.
 QString axisLabel(double value);

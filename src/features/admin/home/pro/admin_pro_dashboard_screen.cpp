@@ -1304,6 +1304,19 @@ QWidget *AdminProDashboardScreen::buildCanvas(const Data &d, QWidget *parent)
         grid->addWidget(card);
     }
     v->addWidget(kpis);
+    // Amounts in a currency the loaded rates cannot convert are left out, never added as base.
+    const int leftOut = d.unconvertedExpenses(money) + d.unconvertedPurchases(money);
+    if (leftOut > 0) {
+        auto *note = label(
+            (leftOut == 1 ? QStringLiteral("1 expense or purchase is")
+                          : QStringLiteral("%1 expenses and purchases are").arg(leftOut)) +
+                QStringLiteral(" in a currency without an exchange rate and left out of these "
+                               "figures."),
+            12, 400, mutedColor(), canvas);
+        note->setObjectName(QStringLiteral("proLeftOutNote"));
+        note->setWordWrap(true);
+        v->addWidget(note);
+    }
 
     // Charts: cash flow, expenses, money accounts.
     const auto bodyHeight = [&](int wideHeight, int shortHeight, int narrowHeight) {
@@ -1437,11 +1450,15 @@ QWidget *AdminProDashboardScreen::buildCanvas(const Data &d, QWidget *parent)
             lv->setContentsMargins(0, 0, 0, 0);
             lv->setSpacing(4);
             Decimal sum;
+            int unconverted = 0;
             const QString base = money.baseCurrencyLabel();
             for (const QJsonObject &a : accounts) {
                 const QString code = text(a.value(QLatin1String("currency")), base);
                 const Decimal balance = num(a.value(QLatin1String("balance")));
-                sum += toBase(money, balance, code);
+                if (const auto inBase = toBase(money, balance, code))
+                    sum += *inBase;
+                else
+                    ++unconverted;
                 // The account's name in the width left by its balance, set as the list sets
                 // its rows (its spacing between the two).
                 TableRow::Form form;
@@ -1473,6 +1490,16 @@ QWidget *AdminProDashboardScreen::buildCanvas(const Data &d, QWidget *parent)
             totalValue->setObjectName(QStringLiteral("proAccountsTotal"));
             totalRow->addWidget(totalValue);
             bv->addLayout(totalRow);
+            if (unconverted > 0) {
+                auto *note = label(QStringLiteral("Without %1 in a currency with no exchange rate.")
+                                       .arg(unconverted == 1
+                                                ? QStringLiteral("1 account")
+                                                : QStringLiteral("%1 accounts").arg(unconverted)),
+                                   11, 400, mutedColor(), box);
+                note->setObjectName(QStringLiteral("proAccountsLeftOut"));
+                note->setWordWrap(true);
+                bv->addWidget(note);
+            }
             return box;
         }
     };

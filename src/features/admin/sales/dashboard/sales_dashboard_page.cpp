@@ -3,7 +3,9 @@
 
 #include "core/business/business_id_detector.h"
 #include "core/network/api_client.h"
+#include "core/network/error_message.h"
 #include "core/network/image_cache.h"
+#include "core/network/list_reply.h"
 #include "core/theme/operations_theme_colors.h"
 #include "core/theme/theme_controller.h"
 #include "core/utils/lenient.h"
@@ -21,6 +23,7 @@
 #include "shared/ui/tillora_icon_button.h"
 #include "shared/ui/tillora_icons.h"
 #include "shared/ui/tillora_kit_style.h"
+#include "shared/ui/tillora_load_failure_panel.h"
 #include "shared/ui/tillora_loading_panel.h"
 #include "shared/ui/tillora_toasts.h"
 #include "shared/widgets/tillora_currency_display_scope.h"
@@ -35,6 +38,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollArea>
+#include <QShortcut>
 #include <QStyle>
 #include <QTimer>
 
@@ -320,8 +324,23 @@ SalesDashboardPage::SalesDashboardPage(std::optional<qint64> businessId, QWidget
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     layout->addWidget(m_scroll);
+    auto *f5 = new QShortcut(QKeySequence(Qt::Key_F5), this);
+    f5->setObjectName(QStringLiteral("salesDashboardRefreshKey"));
+    f5->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(f5, &QShortcut::activated, this, [this] { refresh(); });
     TilloraCurrencyDisplayScope::watch(this, [this] { render(); });
     followTheme(this, [this] { render(); });
+    // The workspace drops the header of the route it leaves once the new route is reported,
+    // which may come after this page installed its own: while it is the page shown, it puts
+    // its header back.
+    connect(SalesChrome::instance(), &SalesChrome::mobileHeaderChanged, this, [this] {
+        if (SalesChrome::instance()->mobileHeader() || !isCurrentPage()) return;
+        QPointer<SalesDashboardPage> self(this);
+        QTimer::singleShot(0, this, [self] {
+            if (self && self->isCurrentPage() && !SalesChrome::instance()->mobileHeader())
+                self->installMobileHeader();
+        });
+    });
     QPointer<SalesDashboardPage> self(this);
     QTimer::singleShot(0, this, [self] {
         if (!self) return;
@@ -333,13 +352,21 @@ SalesDashboardPage::SalesDashboardPage(std::optional<qint64> businessId, QWidget
 
 SalesDashboardPage::~SalesDashboardPage()
 {
+    disconnect(SalesChrome::instance(), nullptr, this, nullptr);
     SalesModule::setMobileHeader(std::nullopt);
+}
+
+bool SalesDashboardPage::isCurrentPage() const
+{
+    const Navigator *nav = Navigator::of(this);
+    const QWidget *top = nav ? nav->currentPage() : nullptr;
+    return top && (top == this || top->isAncestorOf(this));
 }
 
 SalesDashboardPage::Layout SalesDashboardPage::layoutFor(int width, bool loading, bool hasData)
 {
-    if (loading) return Layout::Loading;
-    if (!hasData) return Layout::Empty;
+    // A reload keeps the figures already shown; only the first load shows the spinner.
+    if (!hasData) return loading ? Layout::Loading : Layout::Empty;
     if (width >= kDesktopFrom) return Layout::Desktop;
     return width < kNarrowBelow ? Layout::Narrow : Layout::Compact;
 }
@@ -359,7 +386,35 @@ void SalesDashboardPage::installMobileHeader()
         button->setObjectName(QStringLiteral("salesDashboardMobileFilter"));
         return button;
     });
+    header.actions.push_back([self](QWidget *parent) -> QWidget * {
+        if (!self) return new QWidget(parent);
+        QWidget *button =
+            self->refreshButton(QStringLiteral("salesDashboardMobileRefresh"), 40, parent);
+        self->m_mobileRefresh = button;
+        return button;
+    });
     SalesModule::setMobileHeader(header);
+}
+
+void SalesDashboardPage::refresh()
+{
+    if (isRefreshing()) return;
+    refreshAll();
+}
+
+QWidget *SalesDashboardPage::refreshButton(const QString &name, int box, QWidget *parent)
+{
+    QPointer<SalesDashboardPage> self(this);
+    auto *button = new TilloraIconButton(
+        QStringLiteral("refresh"), QStringLiteral("Refresh (F5)"),
+        [self] {
+            if (self) self->refresh();
+        },
+        parent);
+    button->setObjectName(name);
+    button->setBoxSize(box);
+    button->setEnabled(!isRefreshing());
+    return button;
 }
 
 QCoro::Task<> SalesDashboardPage::refreshAll()
@@ -382,10 +437,13 @@ QCoro::Task<> SalesDashboardPage::fetchDashboard()
         const HttpClient client = ApiClient::scoped(QStringLiteral("sales/"));
         const HttpResponse reply = co_await client.get(QStringLiteral("dashboard/"), query);
         if (!self || !m_loads.isCurrent(ticket)) co_return;
-        m_data = asMap(reply.json());
+        // A reply that is no record is a failed load, never a period of zeros.
+        m_data = list_reply::recordOf(reply.json(), QStringLiteral("sales dashboard"));
+        m_error.reset();
     } catch (const std::exception &e) {
         qDebug().noquote() << "Sales dashboard error:" << e.what();
         if (!self || !m_loads.isCurrent(ticket)) co_return;
+        m_error = tilloraErrorMessage(e, QStringLiteral("Failed to load sales dashboard."));
         showTilloraError(this, QStringLiteral("Failed to load sales dashboard."));
     }
     m_loading = false;
@@ -496,6 +554,20 @@ void SalesDashboardPage::render()
         layout->addWidget(new TilloraLoadingPanel(QString(), 160, body), 1);
         break;
     case Layout::Empty: {
+        if (m_error) {
+            auto *failure = new TilloraLoadFailurePanel(
+                QStringLiteral("Could not load the sales dashboard"), 160, body);
+            failure->setObjectName(QStringLiteral("salesDashboardLoadFailure"));
+            failure->setMessage(*m_error);
+            QPointer<SalesDashboardPage> self(this);
+            // Retry asks for the figures again even while today's tasks still load.
+            failure->setOnRetry([self] {
+                if (self && !self->m_loading) self->fetchDashboard();
+            });
+            layout->addWidget(failure);
+            layout->addStretch();
+            break;
+        }
         layout->addSpacing(120);
         auto *none = muted(QStringLiteral("No data available"), 14, 400, body);
         none->setObjectName(QStringLiteral("salesDashboardEmpty"));
@@ -526,6 +598,7 @@ void SalesDashboardPage::render()
     }
     if (QWidget *old = m_scroll->takeWidget()) old->deleteLater();
     m_scroll->setWidget(body);
+    if (m_mobileRefresh) m_mobileRefresh->setEnabled(!isRefreshing());
 }
 
 // ---- Desktop layout ------------------------------------------------------------------------
@@ -916,6 +989,7 @@ QWidget *SalesDashboardPage::buildDesktop(const DashboardFigures &f)
                                    QStringLiteral("salesDashboardRangeButton")));
     header->addWidget(headerButton(QStringLiteral("filter_list"), QStringLiteral("Filter"), 118,
                                    QStringLiteral("salesDashboardFilterButton")));
+    header->addWidget(refreshButton(QStringLiteral("salesDashboardRefresh"), 42, page));
     v->addLayout(header);
     v->addSpacing(18);
 
@@ -1421,6 +1495,7 @@ QWidget *SalesDashboardPage::buildCompact(const DashboardFigures &f, bool narrow
         filter->setObjectName(QStringLiteral("salesDashboardFilter"));
         filter->setBoxSize(34);
         chips->addWidget(filter);
+        chips->addWidget(refreshButton(QStringLiteral("salesDashboardRefresh"), 34, overview));
         ov->addLayout(chips);
         ov->addSpacing(4);
     }

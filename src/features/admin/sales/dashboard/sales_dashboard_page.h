@@ -44,6 +44,12 @@ public:
     QCoro::Task<> fetchDashboard();
     QCoro::Task<> fetchTodayTasks();
     QCoro::Task<> refreshAll();
+    // "Refresh" (its buttons, F5): reloads the period's figures and today's tasks, keeping what
+    // is shown until the answers are in; does nothing while a load runs.
+    void refresh();
+    bool isRefreshing() const { return m_loading || m_tasksLoading; }
+    // The last dashboard load's failure, shown with Retry while no figures came yet.
+    std::optional<QString> loadError() const { return m_error; }
     QCoro::Task<> pickCustomRange();
     void setCustomRange(const QDate &start, const QDate &end);
     void resetToMonth();
@@ -55,14 +61,19 @@ protected:
 private:
     void render();
     void installMobileHeader();
+    // Whether the page is the top of its navigator.
+    bool isCurrentPage() const;
     QWidget *buildDesktop(const sales_dashboard::DashboardFigures &f);
     QWidget *buildCompact(const sales_dashboard::DashboardFigures &f, bool narrow);
     QWidget *buildTasksCard(bool narrow);
+    QWidget *refreshButton(const QString &name, int box, QWidget *parent);
 
     std::optional<qint64> m_businessId;
     sales_dashboard::DashboardRange m_range;
     std::optional<QJsonObject> m_data;
     bool m_loading = false;
+    std::optional<QString> m_error;
+    QPointer<QWidget> m_mobileRefresh;
     bool m_tasksLoading = false;
     std::optional<QString> m_tasksError;
     int m_tasksTotal = 0;

@@ -62,6 +62,23 @@ QString CompanyProfileValues::languageName(const QString &code)
     return code;
 }
 
+bool CompanyProfileValues::isSavedLanguage(const QString &code)
+{
+    return code == QLatin1String("somali") || code == QLatin1String("arabic") ||
+           code == QLatin1String("english");
+}
+
+QList<QPair<QString, QString>> CompanyProfileValues::languageChoices(const QString &current)
+{
+    QList<QPair<QString, QString>> out;
+    for (const auto &entry : languages())
+        if (isSavedLanguage(entry.first))
+            out.append(entry);
+        else if (entry.first == current)
+            out.append({entry.first, entry.second + QStringLiteral(" (saved as English)")});
+    return out;
+}
+
 void CompanyProfileValues::hydrate(const QJsonObject &business, const QUrl &apiBase)
 {
     name = textOf(business, "name");
@@ -178,8 +195,7 @@ QList<BusinessDetailItem> CompanyProfileValues::contactItems() const
 
 QJsonObject CompanyProfileValues::body() const
 {
-    const bool known = language == QLatin1String("somali") || language == QLatin1String("arabic") ||
-                       language == QLatin1String("english");
+    const bool known = isSavedLanguage(language);
     QJsonObject out;
     out.insert(QStringLiteral("name"), name.trimmed());
     out.insert(QStringLiteral("country"), country ? QJsonValue(*country) : QJsonValue());

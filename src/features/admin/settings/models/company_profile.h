@@ -48,6 +48,11 @@ struct CompanyProfileValues
     // The 17 language codes with their names, in order.
     static const QList<QPair<QString, QString>> &languages();
     static QString languageName(const QString &code);
+    // The languages the business record keeps: "somali", "arabic" and "english".
+    static bool isSavedLanguage(const QString &code);
+    // What the edit form offers: the three kept languages and, when the profile holds another,
+    // that one too, labelled as what a save keeps ("French (saved as English)").
+    static QList<QPair<QString, QString>> languageChoices(const QString &current);
 
     QStringList currentAreas() const { return areasOf(country); }
     void setCountry(const std::optional<QString> &value);

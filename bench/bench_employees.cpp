@@ -1,0 +1,83 @@
+// The employee list: a reply of 30,000 employees to the first painted cards (the rows read, the
+// first page of cards built and the list painted once) against the bare parse of the reply.
+
+#include "features/admin/employees/employees_list_tab.h"
+#include "features/admin/employees/models/employee_rows.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPainter>
+#include <QStandardPaths>
+#include <QWidget>
+
+#include <benchmark/benchmark.h>
+
+using namespace mirvanto;
+
+namespace {
+
+const QByteArray &listReply()
+{
+    static const QByteArray bytes = [] {
+        QJsonArray rows;
+        for (int i = 0; i < 30000; ++i)
+            rows.append(QJsonObject{
+                {"id", i + 1},
+                {"full_name", QStringLiteral("Employee %1 of the night shift").arg(i + 1)},
+                {"position", i % 3 == 0 ? "Cashier" : "Stock keeper"},
+                {"username", QStringLiteral("employee.%1").arg(i + 1)},
+                {"email", QStringLiteral("employee%1@example.com").arg(i + 1)},
+                {"phone", QStringLiteral("+25263%1").arg(1000000 + i)},
+                {"branch", 1 + i % 4},
+                {"is_active", i % 7 != 0},
+                {"can_login", i % 2 == 0}});
+        return QJsonDocument(rows).toJson(QJsonDocument::Compact);
+    }();
+    return bytes;
+}
+
+void BM_EmployeesListParse30000(benchmark::State &state)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(QJsonDocument::fromJson(listReply()).array());
+}
+BENCHMARK(BM_EmployeesListParse30000)->Unit(benchmark::kMillisecond);
+
+// What a load does until the user sees rows: the reply parsed and read into rows, the first
+// page of cards built and the list painted.
+void BM_EmployeesListFirstPaint30000(benchmark::State &state)
+{
+    EmployeesListTab tab;
+    tab.resize(1280, 820);
+    QImage frame(tab.size(), QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        QList<QJsonObject> rows = employeeRowsOf(QJsonDocument::fromJson(listReply()).array());
+        if (rows.size() != 30000) state.SkipWithError("the rows were not read");
+        tab.showRows(std::move(rows), true);
+        QPainter painter(&frame);
+        static_cast<QWidget &>(tab).render(&painter);
+        painter.end();
+        // The page replaced by the next pass goes as it would in the event loop.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+BENCHMARK(BM_EmployeesListFirstPaint30000)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QStandardPaths::setTestModeEnabled(true);
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
