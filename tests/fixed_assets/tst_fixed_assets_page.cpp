@@ -23,6 +23,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -632,8 +633,11 @@ private Q_SLOTS:
             QVERIFY(waitFor([d] {
                 return d->findChild<QWidget *>(QStringLiteral("depreciationSummary")) != nullptr;
             }));
+            // The dialog has grown to hold the summary: nothing to scroll.
+            auto *scroll = findByName<QScrollArea>(d, QStringLiteral("faDialogScroll"));
             QVERIFY(waitFor([&] {
                 return d->geometry().width() <= width &&
+                       !scroll->verticalScrollBar()->isVisible() &&
                        findByName<QWidget>(d, "depreciationCreate")->isVisible();
             }));
             saveScreenshot(d, QStringLiteral("fixed_assets_run_depreciation_%1").arg(suffix));

@@ -579,6 +579,14 @@ private Q_SLOTS:
     {
         QFETCH(int, width);
         signIn(QStringLiteral("business_owner"));
+        m_server.on(
+            "GET", "payments/accounts/",
+            FakeReply::json(
+                200, QJsonObject{{"results", QJsonArray{QJsonObject{{"id", 9},
+                                                                    {"name", "Cash"},
+                                                                    {"currency", "USD"},
+                                                                    {"account_type", "CASH"}}}},
+                                 {"next", QJsonValue()}}));
         auto *page = open(3, false, width);
         for (int section : {3, 6, 7}) {
             page->selectSection(section);
