@@ -25,6 +25,8 @@
 #include "support/test_main.h"
 #include "support/widget_helpers.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QJsonArray>
 #include <QTest>
 
@@ -588,23 +590,49 @@ private Q_SLOTS:
                                                                     {"account_type", "CASH"}}}},
                                  {"next", QJsonValue()}}));
         auto *page = open(3, false, width);
+        // The redraw replaces the section (the old one is deleted later) and lays it out.
+        const auto settle = [] {
+            for (int i = 0; i < 3; ++i) {
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                QCoreApplication::processEvents();
+            }
+        };
         for (int section : {3, 6, 7}) {
             page->selectSection(section);
             QTRY_VERIFY(!page->isLoading());
+            settle();
             if (section == 3) {
                 auto *tab = qobject_cast<AccountsTab *>(
                     page->findChild<QWidget *>(QStringLiteral("settingsMoneyAccounts")));
                 QTRY_VERIFY(tab && !tab->isLoading());
             }
+            settle();
+            // Nothing sticks out past the window's right edge.
+            auto *body = findByName<QWidget>(page, "settingsBody");
+            QVERIFY2(body->mapTo(page, QPoint(body->width(), 0)).x() <= width,
+                     qPrintable(settingsSections().at(section).key));
             saveScreenshot(page, QStringLiteral("settings_%1_%2")
                                      .arg(settingsSections().at(section).key)
                                      .arg(width));
         }
         page->selectSection(6);
+        settle();
         auto *sample = findByName<InvoiceThemeSample>(page, "documentSalesInvoiceSample");
         QVERIFY(sample);
         QCOMPARE(sample->heading(), QStringLiteral("INVOICE"));
         QCOMPARE(sample->titleLine(), QStringLiteral("Sales Invoice"));
+        auto *card = findByName<QWidget>(page, "documentSalesInvoice");
+        QVERIFY(card->mapTo(page, QPoint(card->width(), 0)).x() <= width);
+        // The sample keeps its height and "Choose Color" stands clear of it.
+        auto *choose = findByName<QWidget>(card, "documentSalesInvoiceChoose");
+        QVERIFY(waitFor([&] {
+            const QRect s(sample->mapTo(card, QPoint(0, 0)), sample->size());
+            const QRect b(choose->mapTo(card, QPoint(0, 0)), choose->size());
+            return sample->height() >= sample->heightForWidth(sample->width()) - 1 &&
+                   !s.intersects(b);
+        }));
+        saveScreenshot(card->parentWidget(),
+                       QStringLiteral("settings_document_pickers_%1").arg(width));
         bool shown = false;
         DialogResponder::Scope scope([&](QDialog *d) {
             QVERIFY(static_cast<TilloraDialogShell *>(d)->card()->width() <= width);

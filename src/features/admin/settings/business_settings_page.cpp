@@ -120,6 +120,32 @@ QWidget *formBody(const QString &title, const QString &subtitle, QWidget *parent
 }
 
 // Two columns from 760 px, one below.
+// A document colour picker's row: its texts and sample beside "Choose Color", or the button
+// under them where the row is too narrow for both.
+class PickerRow : public QWidget
+{
+public:
+    explicit PickerRow(QWidget *parent)
+        : QWidget(parent)
+        , m_box(new QBoxLayout(QBoxLayout::LeftToRight, this))
+    {
+        m_box->setContentsMargins(0, 0, 0, 0);
+        m_box->setSpacing(12);
+    }
+    QBoxLayout *box() const { return m_box; }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QWidget::resizeEvent(event);
+        const auto direction = width() >= 480 ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
+        if (m_box->direction() != direction) m_box->setDirection(direction);
+    }
+
+private:
+    QBoxLayout *m_box;
+};
+
 class ResponsiveFields : public QWidget
 {
 public:
@@ -1359,10 +1385,8 @@ QWidget *BusinessSettingsPage::appearanceSection(QWidget *parent)
         auto *card = new Panel(pickers, 10);
         card->setObjectName(name);
         // The label, the palette's name and its sample on the left; "Choose Color" beside them.
-        auto *row = new QWidget(card);
-        auto *line = new QHBoxLayout(row);
-        line->setContentsMargins(0, 0, 0, 0);
-        line->setSpacing(12);
+        auto *row = new PickerRow(card);
+        QBoxLayout *line = row->box();
         auto *texts = new QVBoxLayout;
         texts->setContentsMargins(0, 0, 0, 0);
         texts->setSpacing(2);
@@ -1392,7 +1416,7 @@ QWidget *BusinessSettingsPage::appearanceSection(QWidget *parent)
                 redraw();
             }(self, label, target, rerender);
         });
-        line->addWidget(choose, 0, Qt::AlignTop);
+        line->addWidget(choose, 0, Qt::AlignTop | Qt::AlignLeft);
         pickers->add(card);
     };
     picker(QStringLiteral("Sales Invoice"), &v.salesInvoiceTheme,

@@ -11,6 +11,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
+#include <QResizeEvent>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -227,7 +228,7 @@ InvoiceThemeSample::InvoiceThemeSample(TilloraThemeName theme, QString title, bo
 {
     setObjectName(compact ? QStringLiteral("invoiceThemeSampleCompact")
                           : QStringLiteral("invoiceThemeSample"));
-    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Minimum);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
     setMaximumWidth(maximumSampleWidth());
@@ -260,6 +261,13 @@ int InvoiceThemeSample::heightForWidth(int width) const
 {
     const int w = std::min(width, maximumSampleWidth());
     return int(std::lround(w / aspectRatio()));
+}
+
+void InvoiceThemeSample::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    const int needed = heightForWidth(width());
+    if (minimumHeight() != needed) setMinimumHeight(needed);
 }
 
 void InvoiceThemeSample::paintEvent(QPaintEvent *)

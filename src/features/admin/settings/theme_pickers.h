@@ -79,6 +79,9 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    // Keeps the card's aspect at the width it got: layouts that do not ask heightForWidth
+    // still leave it the height it needs.
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     TilloraThemeName m_theme;
