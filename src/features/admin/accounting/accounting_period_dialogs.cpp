@@ -71,14 +71,6 @@ QLabel *errorLine(QWidget *parent, const QString &name)
     return label;
 }
 
-// A dialog that is sending takes no Escape: it closes only with the server's answer.
-bool swallowWhileSending(bool sending, QKeyEvent *event)
-{
-    if (!sending || event->key() != Qt::Key_Escape) return false;
-    event->accept();
-    return true;
-}
-
 QWidget *buttonRow(QWidget *parent, const QList<TilloraButton *> &buttons)
 {
     auto *row = new QWidget(parent);
@@ -94,7 +86,7 @@ QWidget *buttonRow(QWidget *parent, const QList<TilloraButton *> &buttons)
 } // namespace
 
 NewPeriodDialog::NewPeriodDialog(QWidget *context, PeriodDialogSender<NewPeriodRequest> sender)
-    : TilloraDialogShell(context)
+    : SendingPeriodDialog(context)
     , m_sender(std::move(sender))
 {
     setObjectName(QStringLiteral("newPeriodDialog"));
@@ -145,30 +137,32 @@ NewPeriodDialog::NewPeriodDialog(QWidget *context, PeriodDialogSender<NewPeriodR
     refresh();
 }
 
-QString NewPeriodDialog::errorText() const
+QString SendingPeriodDialog::errorText() const
 {
-    return m_error->isVisibleTo(card()) ? m_error->text() : QString();
+    return m_error && m_error->isVisibleTo(card()) ? m_error->text() : QString();
 }
 
-void NewPeriodDialog::reject()
+void SendingPeriodDialog::reject()
 {
     if (m_sending) return;
     TilloraDialogShell::reject();
 }
 
-void NewPeriodDialog::keyPressEvent(QKeyEvent *event)
+void SendingPeriodDialog::keyPressEvent(QKeyEvent *event)
 {
-    if (swallowWhileSending(m_sending, event)) return;
+    if (m_sending && event->key() == Qt::Key_Escape) {
+        event->accept();
+        return;
+    }
     TilloraDialogShell::keyPressEvent(event);
 }
 
-QCoro::Task<> NewPeriodDialog::send()
+QCoro::Task<> SendingPeriodDialog::runSend(QCoro::Task<std::optional<QString>> sending)
 {
     QPointer self(this);
     m_sending = true;
     m_error->hide();
     refresh();
-    QCoro::Task<std::optional<QString>> sending = m_sender(request());
     const std::optional<QString> failure = co_await std::move(sending);
     if (!self) co_return;
     m_sending = false;
@@ -229,7 +223,8 @@ void NewPeriodDialog::submit()
         accept();
         return;
     }
-    send();
+    QCoro::Task<std::optional<QString>> sending = m_sender(request());
+    runSend(std::move(sending));
 }
 
 void NewPeriodDialog::refresh()
@@ -258,7 +253,7 @@ NewPeriodDialog::ask(QWidget *context, PeriodDialogSender<NewPeriodRequest> send
 
 ReasonDialog::ReasonDialog(QWidget *context, const QString &periodName,
                            PeriodDialogSender<QString> sender)
-    : TilloraDialogShell(context)
+    : SendingPeriodDialog(context)
     , m_sender(std::move(sender))
 {
     setObjectName(QStringLiteral("reopenReasonDialog"));
@@ -278,42 +273,6 @@ ReasonDialog::ReasonDialog(QWidget *context, const QString &periodName,
                                  QStringLiteral("lock_open"));
     m_reopen->setObjectName(QStringLiteral("reopenConfirmButton"));
     column->addWidget(buttonRow(card(), {m_cancel, m_reopen}));
-    refresh();
-}
-
-QString ReasonDialog::errorText() const
-{
-    return m_error->isVisibleTo(card()) ? m_error->text() : QString();
-}
-
-void ReasonDialog::reject()
-{
-    if (m_sending) return;
-    TilloraDialogShell::reject();
-}
-
-void ReasonDialog::keyPressEvent(QKeyEvent *event)
-{
-    if (swallowWhileSending(m_sending, event)) return;
-    TilloraDialogShell::keyPressEvent(event);
-}
-
-QCoro::Task<> ReasonDialog::send()
-{
-    QPointer self(this);
-    m_sending = true;
-    m_error->hide();
-    refresh();
-    QCoro::Task<std::optional<QString>> sending = m_sender(reason());
-    const std::optional<QString> failure = co_await std::move(sending);
-    if (!self) co_return;
-    m_sending = false;
-    if (!failure) {
-        accept();
-        co_return;
-    }
-    m_error->setText(*failure);
-    m_error->show();
     refresh();
 }
 
@@ -337,7 +296,8 @@ void ReasonDialog::refresh()
                 accept();
                 return;
             }
-            send();
+            QCoro::Task<std::optional<QString>> sending = m_sender(reason());
+            runSend(std::move(sending));
         });
 }
 
