@@ -121,6 +121,18 @@ protected:
         return page;
     }
 
+    void serveOneCashAccount()
+    {
+        m_server.on(
+            "GET", "payments/accounts/",
+            FakeReply::json(
+                200, QJsonObject{{"results", QJsonArray{QJsonObject{{"id", 9},
+                                                                    {"name", "Cash"},
+                                                                    {"currency", "USD"},
+                                                                    {"account_type", "CASH"}}}},
+                                 {"next", QJsonValue()}}));
+    }
+
 private Q_SLOTS:
     // Sections per access: owner-like roles all nine, the rest what the snapshot holds.
     void sectionsPerAccess_data()
@@ -507,14 +519,7 @@ private Q_SLOTS:
     void moneyAccountsAreManagedHere()
     {
         signIn(QStringLiteral("business_owner"));
-        m_server.on(
-            "GET", "payments/accounts/",
-            FakeReply::json(
-                200, QJsonObject{{"results", QJsonArray{QJsonObject{{"id", 9},
-                                                                    {"name", "Cash"},
-                                                                    {"currency", "USD"},
-                                                                    {"account_type", "CASH"}}}},
-                                 {"next", QJsonValue()}}));
+        serveOneCashAccount();
         auto *page = open(3);
         auto *tab = qobject_cast<AccountsTab *>(
             page->findChild<QWidget *>(QStringLiteral("settingsMoneyAccounts")));
@@ -581,14 +586,7 @@ private Q_SLOTS:
     {
         QFETCH(int, width);
         signIn(QStringLiteral("business_owner"));
-        m_server.on(
-            "GET", "payments/accounts/",
-            FakeReply::json(
-                200, QJsonObject{{"results", QJsonArray{QJsonObject{{"id", 9},
-                                                                    {"name", "Cash"},
-                                                                    {"currency", "USD"},
-                                                                    {"account_type", "CASH"}}}},
-                                 {"next", QJsonValue()}}));
+        serveOneCashAccount();
         auto *page = open(3, false, width);
         // The redraw replaces the section (the old one is deleted later) and lays it out.
         const auto settle = [] {
