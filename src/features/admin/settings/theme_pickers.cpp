@@ -33,6 +33,21 @@ ThemeSwatch::ThemeSwatch(TilloraThemeName theme, bool selected, QWidget *parent)
     setFixedSize(40, 40);
 }
 
+namespace {
+
+// The white tick of a chosen theme, drawn about its centre; `scale` 1 spans 12 px.
+void drawCheckTick(QPainter &p, QPointF centre, qreal scale, qreal width)
+{
+    p.setPen(QPen(Qt::white, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    QPainterPath tick;
+    tick.moveTo(centre + QPointF(-6, 0) * scale);
+    tick.lineTo(centre + QPointF(-2, 4) * scale);
+    tick.lineTo(centre + QPointF(6, -4) * scale);
+    p.drawPath(tick);
+}
+
+} // namespace
+
 void ThemeSwatch::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
@@ -49,13 +64,7 @@ void ThemeSwatch::paintEvent(QPaintEvent *)
     p.setBrush(colors.brandGradient.toLinearGradient(inner));
     p.drawEllipse(inner);
     if (m_selected) {
-        p.setPen(QPen(Qt::white, 2.4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-        const QPointF c = inner.center();
-        QPainterPath tick;
-        tick.moveTo(c + QPointF(-6, 0));
-        tick.lineTo(c + QPointF(-2, 4));
-        tick.lineTo(c + QPointF(6, -4));
-        p.drawPath(tick);
+        drawCheckTick(p, inner.center(), 1.0, 2.4);
     }
 }
 
@@ -412,13 +421,7 @@ void ThemeChoiceTile::paintEvent(QPaintEvent *)
         p.setPen(Qt::NoPen);
         p.setBrush(colors.primary);
         p.drawEllipse(c);
-        p.setPen(QPen(Qt::white, 1.8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-        const QPointF o = c.center();
-        QPainterPath tick;
-        tick.moveTo(o + QPointF(-4, 0));
-        tick.lineTo(o + QPointF(-1.2, 2.8));
-        tick.lineTo(o + QPointF(4, -2.6));
-        p.drawPath(tick);
+        drawCheckTick(p, c.center(), 0.68, 1.8);
     }
 }
 
