@@ -9,6 +9,7 @@
 #include "features/admin/expenses/expenses_seams.h"
 #include "features/admin/home/admin_dashboard_screen.h"
 #include "features/admin/home/pro/admin_pro_dashboard_screen.h"
+#include "features/admin/payments/tab_accounts.h"
 #include "features/admin/sales/customer_payments/costumer_payments_page.h"
 #include "features/admin/sales/editor/sale_editor_screen.h"
 #include "features/admin/sales/list/sales_list_screen.h"
@@ -19,10 +20,15 @@
 #include "features/admin/services/services_currency.h"
 #include "features/admin/services/services_product_expense_list_screen.h"
 #include "features/admin/services/services_tab_expense_new.h"
+#include "features/admin/settings/business_settings_page.h"
 #include "features/admin/settings/settings_seams.h"
 #include "features/admin/suppliers/supplier_form_hooks.h"
 #include "features/admin/suppliers/supplier_form_sheet.h"
 #include "shared/widgets/product_picker.h"
+
+#include <QPointer>
+
+#include <QCoroTask>
 
 namespace mirvanto {
 
@@ -101,6 +107,29 @@ QWidget *hostedServicesPage(const HostedServicesRequest &request, QWidget *paren
     return scope;
 }
 
+// After an account was made or edited in the settings' accounts list, the page's account
+// choices (the branch defaults) are read again.
+QCoro::Task<> reloadSettingsAccounts(QPointer<BusinessSettingsPage> page)
+{
+    if (!page) co_return;
+    QCoro::Task<> reloading = page->reloadMoneyAccountOptions();
+    co_await std::move(reloading);
+}
+
+// The money accounts manager of the payments module, embedded in Settings > Money.
+QWidget *settingsMoneyAccounts(BusinessSettingsPage *page)
+{
+    AccountsTab::Config config;
+    config.manageMode = true;
+    config.showHeader = false;
+    config.embedded = true;
+    QPointer<BusinessSettingsPage> owner(page);
+    config.onAccountsChanged = [owner] { return reloadSettingsAccounts(owner); };
+    auto *tab = new AccountsTab(config);
+    tab->setObjectName(QStringLiteral("settingsMoneyAccounts"));
+    return tab;
+}
+
 } // namespace
 
 void installModuleSeams()
@@ -126,6 +155,7 @@ void installModuleSeams()
     AdminDashboardScreen::setProDashboardFactory(
         [](QWidget *parent) -> QWidget * { return new AdminProDashboardScreen(parent); });
     ExpensesSeams::setServicesPageFactory(hostedServicesPage);
+    BusinessSettingsPage::setMoneyAccountsFactory(settingsMoneyAccounts);
 }
 
 } // namespace mirvanto

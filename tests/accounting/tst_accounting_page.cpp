@@ -372,6 +372,138 @@ private Q_SLOTS:
         QTRY_COMPARE(periodRequests(), 2);
     }
 
+    // Both dialogs send their own request: while it runs they stay open and busy, a refusal is
+    // shown in them with what was typed kept, and they close once the server took it.
+    void periodDialogsKeepInputOnFailure_data()
+    {
+        QTest::addColumn<bool>("reopen");
+        QTest::newRow("new period") << false;
+        QTest::newRow("reopen") << true;
+    }
+    void periodDialogsKeepInputOnFailure()
+    {
+        QFETCH(bool, reopen);
+        servePeriods(reopen);
+        QVERIFY(showPage());
+        const QString path =
+            reopen ? QStringLiteral("accounting-periods/2/reopen/") : "accounting-periods/";
+        FakeReply refusal = FakeReply::json(400, j("{'detail':'Dates overlap.'}"));
+        refusal.delayMs = 300;
+        m_server.on("POST", path, refusal);
+        bool checked = false;
+        DialogResponder::set([&](QDialog *dialog) {
+            TilloraTextField *field = nullptr;
+            TilloraButton *confirm = nullptr;
+            std::function<bool()> sending;
+            std::function<QString()> error;
+            if (auto *d = qobject_cast<NewPeriodDialog *>(dialog)) {
+                field = d->nameField();
+                confirm = d->openButton();
+                typeText(field->editor(), QStringLiteral("July"));
+                d->setStartDate(QDate(2026, 7, 1));
+                d->setEndDate(QDate(2026, 7, 31));
+                sending = [d] { return d->isSending(); };
+                error = [d] { return d->errorText(); };
+            } else if (auto *d = qobject_cast<ReasonDialog *>(dialog)) {
+                field = d->reasonField();
+                confirm = d->reopenButton();
+                typeText(field->editor(), QStringLiteral("July"));
+                sending = [d] { return d->isSending(); };
+                error = [d] { return d->errorText(); };
+            } else {
+                return;
+            }
+            click(confirm);
+            QVERIFY(sending());
+            QVERIFY(dialog->isVisible());
+            // Escape does not close it while it sends.
+            QTest::keyClick(dialog, Qt::Key_Escape);
+            QVERIFY(dialog->isVisible());
+            QVERIFY(waitFor([&] { return !sending(); }));
+            QVERIFY(dialog->isVisible());
+            QCOMPARE(error(), QStringLiteral("Dates overlap."));
+            QCOMPARE(field->text(), QStringLiteral("July"));
+            const QJsonObject made = period(5, "July", m_today, m_today, "OPEN");
+            m_server.on("POST", path,
+                        FakeReply::json(201, reopen ? QJsonObject{{"period", made}} : made));
+            checked = true;
+            click(confirm);
+        });
+        click(reopen ? periodButton(2, "Reopen")
+                     : findByName<TilloraButton>(m_page, "newPeriodButton"));
+        QTRY_VERIFY(checked);
+        QTRY_COMPARE(m_server.requestsTo("POST", path).size(), 2);
+        QTRY_COMPARE(snackText(), reopen ? QStringLiteral("Accounting period reopened.")
+                                         : QStringLiteral("Accounting period opened."));
+        QTRY_COMPARE(periodRequests(), 2);
+    }
+
+    // The periods at phone and desktop widths, and the new-period dialog with a refusal in it:
+    // nothing cut off or outside the window.
+    void screens_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("420") << 420;
+        QTest::newRow("1280") << 1280;
+    }
+    void screens()
+    {
+        QFETCH(int, width);
+        servePeriods(false);
+        QVERIFY(showPage({width, 900}));
+        saveScreenshot(m_host.get(), QStringLiteral("accounting_periods_%1").arg(width));
+        if (width < 1000) {
+            // Every card shows its texts whole: each label gets the height its text needs.
+            for (QWidget *card : m_page->findChildren<QWidget *>(QStringLiteral("periodCard")))
+                for (const QLabel *label : card->findChildren<QLabel *>()) {
+                    if (!label->isVisible() || label->text().isEmpty()) continue;
+                    const int needed = label->wordWrap() ? label->heightForWidth(label->width())
+                                                         : label->sizeHint().height();
+                    QVERIFY2(label->height() >= needed, qPrintable(label->text()));
+                    QVERIFY2(label->width() >= label->minimumSizeHint().width(),
+                             qPrintable(label->text()));
+                }
+        }
+        m_server.on("POST", "accounting-periods/",
+                    FakeReply::json(400, j("{'detail':'The dates overlap another period.'}")));
+        bool shown = false;
+        DialogResponder::set([&](QDialog *dialog) {
+            auto *d = qobject_cast<NewPeriodDialog *>(dialog);
+            if (!d) return;
+            typeText(d->nameField()->editor(), QStringLiteral("July"));
+            d->setStartDate(QDate(2026, 7, 1));
+            d->setEndDate(QDate(2026, 7, 31));
+            click(d->openButton());
+            QVERIFY(waitFor([d] { return !d->errorText().isEmpty(); }));
+            QVERIFY(d->card()->width() <= width);
+            saveScreenshot(d, QStringLiteral("accounting_new_period_refused_%1").arg(width));
+            shown = true;
+            d->reject();
+        });
+        click(findByName<TilloraButton>(m_page, "newPeriodButton"));
+        QTRY_VERIFY(shown);
+    }
+
+    // Without the business settings the base currency is not known: amounts stand without a
+    // currency code rather than under "USD".
+    void unknownBaseShowsNoCurrency()
+    {
+        m_server.on("GET", "business-settings/me/", FakeReply::json(500, j("{'detail':'down'}")));
+        QJsonObject open = period(4, QStringLiteral("Current"), m_today.addDays(-10),
+                                  m_today.addDays(3), QStringLiteral("OPEN"));
+        open.insert("opening_snapshot",
+                    QJsonDocument::fromJson(j("{'customers':{'receivable_total_usd':'600',"
+                                              "'credit_total_usd':'15'},'inventory':{"
+                                              "'valuation_total_usd':'4000'}}"))
+                        .object());
+        m_server.on("GET", "accounting-periods/",
+                    FakeReply::json(200, QJsonObject{{"results", QJsonArray{open}}}));
+        QVERIFY(showPage());
+        QVERIFY(showsText(m_page, QStringLiteral("15 customer credits")));
+        for (const QLabel *label : m_page->findChildren<QLabel *>())
+            QVERIFY2(!label->text().contains(QStringLiteral("USD")), qPrintable(label->text()));
+    }
+
     void refusedLockKeepsThePeriod()
     {
         QVERIFY(showPage());

@@ -540,6 +540,88 @@ private Q_SLOTS:
         QCOMPARE(m_server.requestCount(), 2);
     }
 
+    // However many pages the chart has, every one is read, each told to the caller; a listing
+    // that does not end in time fails with how far it got, and a reply without a list fails.
+    void ledgerReadsEveryPageOrSaysItIsCut()
+    {
+        m_server.on("GET", "ledger/accounts/", [](const FakeRequest &r) {
+            const int page = r.queryValue("page").toInt();
+            const QJsonValue next =
+                page < 150 ? QJsonValue(QStringLiteral("page=%1").arg(page + 1)) : QJsonValue();
+            return FakeReply::json(
+                200, QJsonObject{
+                         {"results",
+                          QJsonArray{account(page, QByteArray::number(page).constData(), "ASSET")}},
+                         {"next", next}});
+        });
+        AccountingLedgerService service;
+        int told = 0;
+        const auto accounts =
+            waitForTask(service.list({}, [&](int pages, int) { told = pages; }), 60000);
+        QCOMPARE(accounts.size(), 150);
+        QCOMPARE(told, 150);
+
+        m_server.on("GET", "ledger/accounts/", [](const FakeRequest &r) {
+            const int page = r.queryValue("page").toInt();
+            return FakeReply::json(200,
+                                   QJsonObject{{"results", QJsonArray{account(page, "1", "ASSET")}},
+                                               {"next", QStringLiteral("page=%1").arg(page + 1)}})
+                .delayed(5);
+        });
+        AccountingLedgerService::setListDeadlineMsForTests(100);
+        try {
+            waitForTask(service.list());
+            QFAIL("a listing without end was taken whole");
+        } catch (...) {
+            QVERIFY(ledgerErrorMessage(std::current_exception())
+                        .startsWith(QStringLiteral("The chart of accounts could not be read in "
+                                                   "time: ")));
+        }
+        AccountingLedgerService::setListDeadlineMsForTests(120000);
+
+        m_server.on("GET", "ledger/accounts/", FakeReply::json(200, j("{'detail':'ok'}")));
+        try {
+            waitForTask(service.list());
+            QFAIL("a reply without a list read as an empty chart");
+        } catch (...) {
+            QCOMPARE(ledgerErrorMessage(std::current_exception()),
+                     QStringLiteral("The server's answer holds no list of ledger accounts."));
+        }
+    }
+
+    // A search that lists an account and its grandchild but not the child between them does
+    // not let the grandchild become the account's parent.
+    void searchedChartOffersNoDescendantAsParent()
+    {
+        const QJsonArray chart{account(1, "1000", "ASSET"), account(2, "1100", "ASSET", 1),
+                               account(3, "1110", "ASSET", 2), account(4, "1200", "ASSET")};
+        m_server.on("GET", "ledger/accounts/",
+                    FakeReply::json(200, QJsonObject{{"results", chart}, {"next", QJsonValue()}}));
+        m_server.on(
+            "GET", "ledger/accounts/?q=cash",
+            FakeReply::json(
+                200, QJsonObject{{"results", QJsonArray{chart.at(0), chart.at(2), chart.at(3)}},
+                                 {"next", QJsonValue()}}));
+        QWidget *parent = host({1200, 800});
+        auto *layout = new QVBoxLayout(parent);
+        auto *page = new ChartOfAccountsPage;
+        layout->addWidget(page);
+        QTRY_VERIFY(!page->isLoading());
+        typeText(page->searchField()->editor(), QStringLiteral("cash"));
+        waitForTask(page->load());
+        QCOMPARE(page->accounts().size(), 3);
+        QStringList offered;
+        DialogResponder::Scope responder([&](QDialog *d) {
+            auto *dialog = qobject_cast<LedgerAccountDialog *>(d);
+            if (!dialog) return;
+            for (const LedgerAccount &a : dialog->parentOptions())
+                offered << a.code;
+            dialog->reject();
+        });
+        waitForTask(page->openAccountDialog(page->accounts().first()));
+        QCOMPARE(offered, (QStringList{"1200"}));
+    }
+
     void readsLedgerAccounts()
     {
         const auto read = [](const char *text) {

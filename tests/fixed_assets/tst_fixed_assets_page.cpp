@@ -6,11 +6,13 @@
 #include "features/auth/auth_notifier.h"
 #include "platform/dialogs.h"
 #include "shared/ui/tillora_button.h"
+#include "shared/ui/tillora_input_frame.h"
 #include "shared/ui/tillora_text_field.h"
 #include "shared/ui/tillora_toasts.h"
 #include "shared/widgets/tillora_date_field.h"
 #include "shared/widgets/tillora_module_frame.h"
 #include "support/fake_server.h"
+#include "support/network_watch.h"
 #include "support/task_wait.h"
 #include "support/test_main.h"
 #include "support/widget_helpers.h"
@@ -18,7 +20,10 @@
 #include <QCheckBox>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QLabel>
 #include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -26,6 +31,7 @@ using namespace mirvanto;
 using namespace mirvanto::test;
 
 namespace fa = fixed_assets;
+namespace fa_ui = fixed_assets_ui;
 
 namespace {
 
@@ -414,21 +420,37 @@ private Q_SLOTS:
         QTRY_VERIFY(!m_page->isLoading() && !m_page->loadError());
     }
 
-    // A register reply that is no list, a 500 or a page of HTML is a failed load with Retry,
-    // never an empty register; Retry loads again.
+    // A reply of the wrong shape (an object for a list, a list for the dashboard's object), a
+    // 500 or a page of HTML is a failed load with Retry, never zeros or an empty register;
+    // Retry loads again.
     void unreadableRegisterIsAFailedLoad_data()
     {
+        QTest::addColumn<QString>("path");
         QTest::addColumn<int>("status");
         QTest::addColumn<QByteArray>("body");
-        QTest::newRow("object for the list") << 200 << QByteArray(R"({"results":{"id":1}})");
-        QTest::newRow("server error") << 500 << QByteArray(R"({"detail":"boom"})");
-        QTest::newRow("html") << 200 << QByteArray("<html><body>proxy</body></html>");
+        QTest::newRow("register: object for the list")
+            << "fixed-assets/" << 200 << QByteArray(R"({"results":{"id":1}})");
+        QTest::newRow("register: server error")
+            << "fixed-assets/" << 500 << QByteArray(R"({"detail":"boom"})");
+        QTest::newRow("register: html")
+            << "fixed-assets/" << 200 << QByteArray("<html><body>proxy</body></html>");
+        QTest::newRow("dashboard: list for the object")
+            << "fixed-assets/dashboard/" << 200 << QByteArray(R"([{"position":{"count":2}}])");
+        QTest::newRow("dashboard: html 500")
+            << "fixed-assets/dashboard/" << 500 << QByteArray("<html><body>oops</body></html>");
+        QTest::newRow("categories: object for the list")
+            << "asset-categories/" << 200 << QByteArray(R"({"id":3,"name":"Vehicles"})");
+        QTest::newRow("maintenance: html")
+            << "asset-maintenance/" << 200 << QByteArray("<html></html>");
     }
     void unreadableRegisterIsAFailedLoad()
     {
+        QFETCH(QString, path);
         QFETCH(int, status);
         QFETCH(QByteArray, body);
-        m_server.on("GET", "fixed-assets/", FakeReply::json(status, body));
+        m_server.on("GET", path,
+                    body.startsWith('<') ? FakeReply::html(status, body)
+                                         : FakeReply::json(status, body));
         openPage();
         QVERIFY(m_page->loadError().has_value());
         QVERIFY(m_page->assets().isEmpty());
@@ -437,6 +459,193 @@ private Q_SLOTS:
         press(m_page, "faRetryButton");
         QTRY_VERIFY(!m_page->isLoading() && !m_page->loadError());
         QCOMPARE(m_page->assets().size(), 2);
+        QCOMPARE(m_page->dashboard().value("position").toObject().value("count").toInt(), 2);
+    }
+
+    // Without the business settings the base currency is unknown: no "USD" stands in for it,
+    // and the forms that send money say so and send nothing.
+    void moneyFormsNeedTheBase()
+    {
+        m_server.on("GET", "business-settings/me/",
+                    FakeReply::json(500, j("{'detail':'settings down'}")));
+        openPage();
+        QVERIFY(!m_page->loadError());
+        QVERIFY(!m_page->baseKnown());
+        QCOMPARE(m_page->money(QJsonValue(QStringLiteral("1200"))), QStringLiteral("1,200.00"));
+        const QString refused = QStringLiteral("The business's base currency could not be "
+                                               "loaded, so amounts cannot be saved. Reload the "
+                                               "page and try again.");
+        QStringList labels;
+        DialogResponder::Scope responder([&](QDialog *d) {
+            if (d->objectName() == QStringLiteral("assetFormDialog")) {
+                for (const QLabel *l : d->findChildren<QLabel *>())
+                    labels << l->text();
+                for (const TilloraTextField *f : d->findChildren<TilloraTextField *>())
+                    labels << f->frame()->decoration().label;
+                setField(d, "assetName", QStringLiteral("Lorry"));
+                setField(d, "assetOriginalCost", QStringLiteral("900"));
+                setField(d, "assetAcquisitionCost", QStringLiteral("900"));
+                press(d, "assetFormSave");
+                QCOMPARE(toastText(), refused);
+                press(d, "assetFormCancel");
+            } else if (d->objectName() == QStringLiteral("maintenanceFormDialog")) {
+                setField(d, "maintenanceDescription", QStringLiteral("Tyres"));
+                setField(d, "maintenanceCost", QStringLiteral("80"));
+                press(d, "maintenanceSave");
+                QCOMPARE(toastText(), refused);
+                press(d, "maintenanceCancel");
+            } else if (d->objectName() == QStringLiteral("impairAssetDialog")) {
+                setField(d, "impairAmount", QStringLiteral("10"));
+                press(d, "actionConfirm");
+                QVERIFY(waitFor([&] { return toastText().endsWith(refused); }));
+                press(d, "actionCancel");
+            }
+        });
+        waitForTask(m_page->openAssetForm());
+        waitForTask(m_page->openMaintenanceForm(m_page->assets().first()));
+        waitForTask(m_page->impairAsset(m_page->assets().first()));
+        QVERIFY(labels.contains(QStringLiteral("Acquisition cost")));
+        for (const QString &text : labels)
+            QVERIFY2(!text.contains(QStringLiteral("USD")), qPrintable(text));
+        QVERIFY(m_server.requestsTo("POST", "fixed-assets/").isEmpty());
+        QVERIFY(m_server.requestsTo("POST", "asset-maintenance/").isEmpty());
+        QVERIFY(m_server.requestsTo("POST", "fixed-assets/7/impair/").isEmpty());
+    }
+
+    // Amounts go out in the currency's own places (KWD has three) and the rate with every
+    // digit it was given.
+    void amountsKeepTheirDigits()
+    {
+        m_server.on("GET", "currencies/",
+                    FakeReply::json(200, j("[{'code':'KWD','decimal_places':3},{'code':'EUR'}]")));
+        m_server.on("GET", "business-settings/me/",
+                    FakeReply::json(200, j("{'base_currency':'KWD','enabled_currencies':['KWD',"
+                                           "'EUR']}")));
+        m_server.on("POST", "fixed-assets/", FakeReply::json(400, j("{'detail':'No.'}")));
+        openPage();
+        DialogResponder::Scope responder([&](QDialog *d) {
+            if (d->objectName() != QStringLiteral("assetFormDialog")) return;
+            setField(d, "assetName", QStringLiteral("Press"));
+            Q_EMIT findByName<fa_ui::ChoiceField>(d, QStringLiteral("assetCurrency"))
+                ->picked(QJsonValue(QStringLiteral("EUR")));
+            setField(d, "assetOriginalCost", QStringLiteral("2000.25"));
+            setField(d, "assetFxRate", QStringLiteral("0.3271234567"));
+            setField(d, "assetAcquisitionCost", QStringLiteral("654.247"));
+            setField(d, "assetResidual", QStringLiteral("10.125"));
+            press(d, "assetFormSave");
+            QVERIFY(waitFor([] { return toastText().startsWith("Unable to save asset"); }));
+            press(d, "assetFormCancel");
+        });
+        waitForTask(m_page->openAssetForm());
+        const QByteArray sent = m_server.requestsTo("POST", "fixed-assets/").first().body;
+        const QJsonObject body = QJsonDocument::fromJson(sent).object();
+        QCOMPARE(body.value("original_currency").toString(), QStringLiteral("EUR"));
+        QCOMPARE(Decimal::fromJson(body.value("acquisition_cost"))->toText(),
+                 QStringLiteral("654.247"));
+        QCOMPARE(Decimal::fromJson(body.value("residual_value"))->toText(),
+                 QStringLiteral("10.125"));
+        QCOMPARE(Decimal::fromJson(body.value("original_cost"))->toText(),
+                 QStringLiteral("2000.25"));
+        QCOMPARE(Decimal::fromJson(body.value("fx_rate_used"))->toText(),
+                 QStringLiteral("0.3271234567"));
+    }
+
+    // An asset the server keeps without an acquisition cost is still edited and saved: the
+    // acquisition values are never asked of an edit.
+    void editWithoutStoredCost()
+    {
+        openPage();
+        m_server.on("PATCH", "fixed-assets/9/",
+                    FakeReply::json(200, j("{'id':9,'name':'Old safe'}")));
+        const QJsonObject asset = obj("{'id':9,'asset_number':'FA-0009','name':'Old safe',"
+                                      "'status':'ACTIVE','branch':1,'category':3,"
+                                      "'residual_value':'50'}");
+        DialogResponder::Scope responder([&](QDialog *d) {
+            if (d->objectName() == QStringLiteral("assetDetailsDialog")) {
+                press(d, "assetDetailsClose");
+                return;
+            }
+            if (d->objectName() != QStringLiteral("assetFormDialog")) return;
+            setField(d, "assetLocation", QStringLiteral("Vault"));
+            press(d, "assetFormSave");
+            QVERIFY(waitFor([d] { return !d->isVisible(); }));
+        });
+        waitForTask(m_page->openAssetForm(asset));
+        QCOMPARE(m_server.requestsTo("PATCH", "fixed-assets/9/").size(), 1);
+        const QJsonObject sent = bodyOf(m_server.requestsTo("PATCH", "fixed-assets/9/").first());
+        QCOMPARE(sent.value("location").toString(), QStringLiteral("Vault"));
+        QVERIFY(!sent.contains("acquisition_cost"));
+        QCOMPARE(toastText(), QStringLiteral("Asset details updated."));
+    }
+
+    // The category form's save may end after the page (and the form with it) is gone: nothing
+    // it left behind is written to then. Run under the address sanitizer this shows the fault.
+    void categorySaveOutlivesThePage()
+    {
+        openPage();
+        FakeReply slow = FakeReply::json(201, j("{'id':5}"));
+        slow.delayMs = 300;
+        m_server.on("POST", "asset-categories/", slow);
+        NetworkWatch watch;
+        DialogResponder::Scope responder([&](QDialog *d) {
+            if (d->objectName() != QStringLiteral("categoryFormDialog")) return;
+            setField(d, "category_name", QStringLiteral("Tools"));
+            setField(d, "category_code", QStringLiteral("TL"));
+            press(d, "categorySave");
+            QTimer::singleShot(0, [this] { m_host.reset(); });
+        });
+        QCoro::Task<bool> form = m_page->openCategoryForm();
+        QVERIFY(!waitForTask(std::move(form)));
+        m_page = nullptr;
+        QTRY_COMPARE(watch.finished("asset-categories/"), 1);
+        QVERIFY(m_server.requestsTo("POST", "asset-categories/").size() == 1);
+    }
+
+    // The sections and the Run Depreciation dialog with its preview, at phone and desktop
+    // widths: every control inside the window.
+    void screens_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("420") << 420;
+        QTest::newRow("1280") << 1280;
+    }
+    void screens()
+    {
+        QFETCH(int, width);
+        m_server.on("POST", "asset-depreciation-runs/preview/",
+                    FakeReply::json(200, j("{'rows':[1,2],'total_amount':'1250.5'}")));
+        openPage();
+        m_host->resize(width, 860);
+        const QString suffix = QString::number(width);
+        for (FixedAssetsPage::Section section :
+             {FixedAssetsPage::Section::dashboard, FixedAssetsPage::Section::assets,
+              FixedAssetsPage::Section::maintenance}) {
+            m_page->select(section);
+            QTRY_VERIFY(!m_page->isLoading());
+            saveScreenshot(
+                m_host.get(),
+                QStringLiteral("fixed_assets_section%1_%2").arg(int(section)).arg(suffix));
+        }
+        bool shown = false;
+        DialogResponder::Scope responder([&](QDialog *d) {
+            if (d->objectName() != QStringLiteral("depreciationDialog")) return;
+            press(d, "depreciationPreview");
+            QVERIFY(waitFor([d] {
+                return d->findChild<QWidget *>(QStringLiteral("depreciationSummary")) != nullptr;
+            }));
+            // The dialog has grown to hold the summary: nothing to scroll.
+            auto *scroll = findByName<QScrollArea>(d, QStringLiteral("faDialogScroll"));
+            QVERIFY(waitFor([&] {
+                return d->geometry().width() <= width &&
+                       !scroll->verticalScrollBar()->isVisible() &&
+                       findByName<QWidget>(d, "depreciationCreate")->isVisible();
+            }));
+            saveScreenshot(d, QStringLiteral("fixed_assets_run_depreciation_%1").arg(suffix));
+            shown = true;
+            press(d, "depreciationCancel");
+        });
+        waitForTask(m_page->openDepreciationDialog());
+        QVERIFY(shown);
     }
 
     void searchAndFilterReloadTheAssets()
@@ -677,6 +886,15 @@ private Q_SLOTS:
                 return d->findChild<QWidget *>(QStringLiteral("depreciationSummary")) != nullptr;
             }));
             QVERIFY(create->isEnabled());
+            // The dialog grows for the summary: it shows without scrolling.
+            auto *scroll = findByName<QScrollArea>(d, QStringLiteral("faDialogScroll"));
+            QVERIFY(waitFor([d, scroll] {
+                auto *summary = d->findChild<QWidget *>(QStringLiteral("depreciationSummary"));
+                const QRect shown(summary->mapTo(scroll->viewport(), QPoint(0, 0)),
+                                  summary->size());
+                return scroll->viewport()->rect().contains(shown);
+            }));
+            saveScreenshot(d, "fixed_assets_depreciation_preview");
             checked = true;
             create->click();
         });
@@ -702,7 +920,8 @@ private Q_SLOTS:
         openPage();
         FixedAssetsPage::setPaymentWaitMsForTests(300);
         FakeReply hang = FakeReply::json(200, j("{'id':5}"));
-        hang.delayMs = 3000;
+        hang.delayMs = 1500;
+        NetworkWatch watch;
         m_server.on("PATCH", "asset-maintenance/5/", hang);
         bool sawNotice = false;
         DialogResponder::Scope responder([&](QDialog *d) {
@@ -714,7 +933,17 @@ private Q_SLOTS:
             sawNotice = findByName<QLabel>(d, QStringLiteral("maintenanceNotice"))
                             ->text()
                             .contains(QStringLiteral("no payment was made yet"));
-            // The server shows the payment on the next read: the form reports it and closes.
+            // Paying again while the first request is still on its way sends nothing.
+            press(d, "maintenancePay");
+            QVERIFY(waitFor([d] {
+                return findByName<QLabel>(d, QStringLiteral("maintenanceNotice"))
+                    ->text()
+                    .contains(QStringLiteral("has not answered yet"));
+            }));
+            QCOMPARE(m_server.requestsTo("PATCH", "asset-maintenance/5/").size(), 1);
+            // The first request lands and the server shows the payment: the next press reads
+            // it back, reports it and closes without paying again.
+            QTRY_COMPARE_WITH_TIMEOUT(watch.finished("asset-maintenance/5/"), 1, 10000);
             m_server.on("GET", "asset-maintenance/",
                         FakeReply::json(200, j("[{'id':5,'asset':7,'description':'Tyres','status':'"
                                                "COMPLETED','cost':'80','money_transaction':44}]")));
@@ -722,6 +951,7 @@ private Q_SLOTS:
         });
         waitForTask(m_page->openMaintenanceForm(std::nullopt, m_page->maintenance().first()));
         QVERIFY(sawNotice);
+        QCOMPARE(m_server.requestsTo("PATCH", "asset-maintenance/5/").size(), 1);
         const QJsonObject sent =
             bodyOf(m_server.requestsTo("PATCH", "asset-maintenance/5/").first());
         QCOMPARE(sent.value("status").toString(), QStringLiteral("COMPLETED"));

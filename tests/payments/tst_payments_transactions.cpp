@@ -637,6 +637,49 @@ private Q_SLOTS:
         QVERIFY(backend.stop());
     }
 
+    // A create that times out and then arrives is not made twice: Save while it is on its way
+    // sends nothing, and Save after it landed reads the rates back and finds it.
+    void newRateThatTimedOutIsNotMadeTwice()
+    {
+        m_server.on("GET", "currencies/",
+                    FakeReply::json(200, j("[{'code':'USD'},{'code':'SLSH','decimal_places':0}]")));
+        m_server.on(
+            "GET", "business-settings/me/",
+            FakeReply::json(200, j("{'base_currency':'USD','enabled_currencies':['USD','SLSH']}")));
+        m_server.on("GET", "payments/fxrates/",
+                    FakeReply::json(200, j("{'results':[],'next':null}")));
+        FakeReply late = FakeReply::json(201, j("{'id':31}"));
+        late.delayMs = 1200;
+        m_server.on("POST", "payments/fxrates/", late);
+        NewFxDialog::setCreateWaitMsForTests(200);
+        auto *dialog = new NewFxDialog(m_window.get(), FxApi());
+        QCoro::Task<int> closing = awaitDialog(dialog);
+        QTRY_VERIFY(!dialog->isLoadingCurrencies());
+        dialog->rateField()->setText("8600.123456789");
+        waitForTask(dialog->save());
+        QVERIFY(dialog->isVisible());
+        QVERIFY(dialog->errorLine().contains(QStringLiteral("did not answer in time")));
+        QVERIFY(dialog->isCreateUnanswered());
+        waitForTask(dialog->save());
+        QVERIFY(dialog->errorLine().contains(QStringLiteral("has not answered yet")));
+        saveScreenshot(dialog, "payments_new_fx_dialog_unanswered");
+        QCOMPARE(m_server.requestsTo("POST", "payments/fxrates/").size(), 1);
+        // The rate as typed, every digit.
+        QCOMPARE(
+            m_server.requestsTo("POST", "payments/fxrates/").first().jsonObject().value("rate"),
+            QJsonValue(QStringLiteral("8600.123456789")));
+        QTRY_VERIFY_WITH_TIMEOUT(!dialog->isCreateUnanswered(), 10000);
+        m_server.on("GET", "payments/fxrates/",
+                    FakeReply::json(200, j("{'results':[{'id':31,'base_currency':'USD',"
+                                           "'quote_currency':'SLSH','rate':'8600.123456789',"
+                                           "'source':'manual','note':'1 USD = 8600.123456789 "
+                                           "SLSH'}],'next':null}")));
+        waitForTask(dialog->save());
+        QCOMPARE(waitForTask(std::move(closing)), int(QDialog::Accepted));
+        QCOMPARE(m_server.requestsTo("POST", "payments/fxrates/").size(), 1);
+        NewFxDialog::setCreateWaitMsForTests(15000);
+    }
+
     // The proposed pair is the business's: its base (even when the currency list lacks it) and
     // the other currency it uses.
     void newRateProposesTheBusinessPair()

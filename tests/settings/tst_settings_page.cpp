@@ -5,6 +5,7 @@
 #include "core/network/api_client.h"
 #include "core/network/http_failure.h"
 #include "core/theme/theme_controller.h"
+#include "features/admin/payments/tab_accounts.h"
 #include "features/admin/settings/business_settings_page.h"
 #include "features/admin/settings/models/settings_values.h"
 #include "features/admin/settings/settings_access.h"
@@ -15,6 +16,8 @@
 #include "platform/dialogs.h"
 #include "platform/preferences_store.h"
 #include "platform/user_facing_error.h"
+#include "shared/ui/tillora_dialog_shell.h"
+#include "shared/ui/tillora_load_failure_panel.h"
 #include "shared/ui/tillora_toasts.h"
 #include "support/appearance.h"
 #include "support/fake_server.h"
@@ -22,6 +25,8 @@
 #include "support/test_main.h"
 #include "support/widget_helpers.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QJsonArray>
 #include <QTest>
 
@@ -114,6 +119,18 @@ protected:
         if (!waitFor([page] { return !page->isLoading(); }, 10000))
             qWarning("the settings page is still loading");
         return page;
+    }
+
+    void serveOneCashAccount()
+    {
+        m_server.on(
+            "GET", "payments/accounts/",
+            FakeReply::json(
+                200, QJsonObject{{"results", QJsonArray{QJsonObject{{"id", 9},
+                                                                    {"name", "Cash"},
+                                                                    {"currency", "USD"},
+                                                                    {"account_type", "CASH"}}}},
+                                 {"next", QJsonValue()}}));
     }
 
 private Q_SLOTS:
@@ -466,6 +483,26 @@ private Q_SLOTS:
             DialogResponder::Scope scope([](QDialog *d) {
                 QCOMPARE(static_cast<DocumentThemeDialog *>(d)->title(),
                          QStringLiteral("Choose Service Receipt Color"));
+                // Twelve tiles, each with the compact "INV" sample and no title line; the
+                // selected one marked, its name under them; the full sample above.
+                const QList<ThemeChoiceTile *> tiles = d->findChildren<ThemeChoiceTile *>();
+                QCOMPARE(tiles.size(), 12);
+                for (const ThemeChoiceTile *tile : tiles) {
+                    QCOMPARE(tile->sample()->heading(), QStringLiteral("INV"));
+                    QVERIFY(tile->sample()->titleLine().isEmpty());
+                    QCOMPARE(tile->isSelected(), tile->theme() == TilloraThemeName::softRed);
+                    QVERIFY(tile->width() <= 170);
+                }
+                auto *full = findByName<InvoiceThemeSample>(d, "invoiceThemeSample");
+                QCOMPARE(full->heading(), QStringLiteral("INVOICE"));
+                QCOMPARE(full->titleLine(), QStringLiteral("Service Receipt"));
+                QCOMPARE(widgetText(findByName(d, "documentThemeLabel")),
+                         QStringLiteral("Soft Red"));
+                click(findByName<QWidget>(d, "documentThemeTile_teal_clean"));
+                QCOMPARE(widgetText(findByName(d, "documentThemeLabel")),
+                         QStringLiteral("Teal Clean"));
+                QCOMPARE(findByName<InvoiceThemeSample>(d, "invoiceThemeSample")->theme(),
+                         TilloraThemeName::tealClean);
                 static_cast<DocumentThemeDialog *>(d)->select(TilloraThemeName::tealClean);
                 saveScreenshot(d, QStringLiteral("settings_document_color_dialog"));
                 click(findByName<QWidget>(d, "documentThemeApply"));
@@ -474,6 +511,135 @@ private Q_SLOTS:
                                                          TilloraThemeName::softRed)),
                      std::optional<TilloraThemeName>(TilloraThemeName::tealClean));
         }
+    }
+
+    // Settings > Money holds the payments module's accounts manager: every account, made and
+    // edited there; a change reads the page's account choices again; a failed load of the
+    // list shows the failure with Retry.
+    void moneyAccountsAreManagedHere()
+    {
+        signIn(QStringLiteral("business_owner"));
+        serveOneCashAccount();
+        auto *page = open(3);
+        auto *tab = qobject_cast<AccountsTab *>(
+            page->findChild<QWidget *>(QStringLiteral("settingsMoneyAccounts")));
+        QVERIFY(tab);
+        QVERIFY(page->moneyAccountsWidget()->isAncestorOf(tab));
+        QVERIFY(tab->config().manageMode && tab->config().embedded && !tab->config().showHeader);
+        QTRY_VERIFY(!tab->isLoading());
+        QCOMPARE(tab->rows().size(), 1);
+        // The list stays the same widget across a redraw of the section.
+        page->render();
+        QCOMPARE(page->findChild<QWidget *>(QStringLiteral("settingsMoneyAccounts")), tab);
+
+        m_server.on("GET", "payments/accounts/",
+                    FakeReply::json(200, QJsonArray{QJsonObject{{"id", 9}, {"name", "Cash"}},
+                                                    QJsonObject{{"id", 10}, {"name", "Bank"}}}));
+        waitForTask(tab->config().onAccountsChanged());
+        QCOMPARE(page->accountOptions().size(), 2);
+
+        m_server.on("GET", "payments/accounts/",
+                    FakeReply::json(500, QJsonObject{{"detail", "x"}}));
+        waitForTask(tab->refresh());
+        QVERIFY(!tab->errorText().isEmpty());
+        auto *failure = tab->findChild<TilloraLoadFailurePanel *>();
+        QVERIFY(failure && failure->isVisible());
+        saveScreenshot(page, QStringLiteral("settings_money_accounts_failure"));
+    }
+
+    // A settings reply of the wrong shape is a failed load with Retry, never the defaults.
+    void wrongShapedRepliesFailTheLoad_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::newRow("settings: list for the object")
+            << "business-settings/me/" << 200 << QByteArray(R"([{"base_currency":"KES"}])");
+        QTest::newRow("settings: html 500")
+            << "business-settings/me/" << 500 << QByteArray("<html><body>oops</body></html>");
+        QTest::newRow("businesses: object for the list")
+            << "businesses/" << 200 << QByteArray(R"({"id":1,"name":"Demo"})");
+    }
+    void wrongShapedRepliesFailTheLoad()
+    {
+        QFETCH(QString, path);
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        signIn(QStringLiteral("business_owner"));
+        m_server.on("GET", path,
+                    body.startsWith('<') ? FakeReply::html(status, body)
+                                         : FakeReply::json(status, body));
+        auto *page = open(3);
+        QVERIFY(page->loadError().has_value());
+        QTRY_VERIFY(findByName<QWidget>(page, "settingsRetry")->isVisible());
+    }
+
+    // Money, Appearance & Documents and Backup & Restore at phone and desktop widths, and the
+    // document colour dialog: every control inside the window.
+    void screensAtTwoWidths_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("420") << 420;
+        QTest::newRow("1280") << 1280;
+    }
+    void screensAtTwoWidths()
+    {
+        QFETCH(int, width);
+        signIn(QStringLiteral("business_owner"));
+        serveOneCashAccount();
+        auto *page = open(3, false, width);
+        // The redraw replaces the section (the old one is deleted later) and lays it out.
+        const auto settle = [] {
+            for (int i = 0; i < 3; ++i) {
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                QCoreApplication::processEvents();
+            }
+        };
+        for (int section : {3, 6, 7}) {
+            page->selectSection(section);
+            QTRY_VERIFY(!page->isLoading());
+            settle();
+            if (section == 3) {
+                auto *tab = qobject_cast<AccountsTab *>(
+                    page->findChild<QWidget *>(QStringLiteral("settingsMoneyAccounts")));
+                QTRY_VERIFY(tab && !tab->isLoading());
+            }
+            settle();
+            // Nothing sticks out past the window's right edge.
+            auto *body = findByName<QWidget>(page, "settingsBody");
+            QVERIFY2(body->mapTo(page, QPoint(body->width(), 0)).x() <= width,
+                     qPrintable(settingsSections().at(section).key));
+            saveScreenshot(page, QStringLiteral("settings_%1_%2")
+                                     .arg(settingsSections().at(section).key)
+                                     .arg(width));
+        }
+        page->selectSection(6);
+        settle();
+        auto *sample = findByName<InvoiceThemeSample>(page, "documentSalesInvoiceSample");
+        QVERIFY(sample);
+        QCOMPARE(sample->heading(), QStringLiteral("INVOICE"));
+        QCOMPARE(sample->titleLine(), QStringLiteral("Sales Invoice"));
+        auto *card = findByName<QWidget>(page, "documentSalesInvoice");
+        QVERIFY(card->mapTo(page, QPoint(card->width(), 0)).x() <= width);
+        // The sample keeps its height and "Choose Color" stands clear of it.
+        auto *choose = findByName<QWidget>(card, "documentSalesInvoiceChoose");
+        QVERIFY(waitFor([&] {
+            const QRect s(sample->mapTo(card, QPoint(0, 0)), sample->size());
+            const QRect b(choose->mapTo(card, QPoint(0, 0)), choose->size());
+            return sample->height() >= sample->heightForWidth(sample->width()) - 1 &&
+                   !s.intersects(b);
+        }));
+        saveScreenshot(card->parentWidget(),
+                       QStringLiteral("settings_document_pickers_%1").arg(width));
+        bool shown = false;
+        DialogResponder::Scope scope([&](QDialog *d) {
+            QVERIFY(static_cast<TilloraDialogShell *>(d)->card()->width() <= width);
+            saveScreenshot(d, QStringLiteral("settings_document_color_dialog_%1").arg(width));
+            shown = true;
+            d->reject();
+        });
+        waitForTask(showDocumentThemeDialog(page, "Quotation", TilloraThemeName::oceanBlue));
+        QVERIFY(shown);
     }
 
     void screenshots_data()

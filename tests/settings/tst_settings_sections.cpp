@@ -531,6 +531,48 @@ private Q_SLOTS:
     }
 
     // The estimate: ticks creep and slow down, uploads lift it within the first quarter.
+    // The upload's bytes drive the progress line while the file goes out: the line reaches the
+    // upload's quarter and says the backup is uploaded before the server answers. A report that
+    // comes after a failed restore brings no line back.
+    void restoreReportsTheUpload()
+    {
+        FakeReply slow =
+            FakeReply::json(200, QJsonObject{{"restored_counts", QJsonObject{{"a", 3}}}});
+        slow.delayMs = 1500;
+        m_server.on("POST", "accounts/backup/restore/", slow);
+        auto *page = open(7);
+        auto *backup = page->backupSection();
+        backup->setTab(1);
+        const QByteArray file(2 * 1024 * 1024, 'b');
+        settings_ui::setFilePickerForTests([file](const QString &) {
+            return std::optional<settings_ui::PickedFile>({file, "big.mirvanto"});
+        });
+        waitForTask(backup->pickFile());
+        findByName<QLineEdit>(backup, "ownerPassword")->setText(QStringLiteral("secret"));
+        DialogResponder::set([](QDialog *d) { click(findByName(d, "confirmButton")); });
+        QCoro::Task<> restoring = backup->restore();
+        QTRY_COMPARE(backup->progress().label,
+                     QStringLiteral("Backup uploaded. Restoring data..."));
+        QVERIFY(backup->isRestoring());
+        QVERIFY(*backup->progress().value >= 0.25);
+        QTRY_VERIFY(page->findChild<QWidget *>("restoreProgressLine"));
+        QCOMPARE(widgetText(findByName(page, "restoreProgressLabel")),
+                 QStringLiteral("Backup uploaded. Restoring data..."));
+        saveScreenshot(page, QStringLiteral("settings_restore_uploaded"));
+        waitForTask(std::move(restoring));
+        QCOMPARE(backup->progress().label, QStringLiteral("Restore complete."));
+
+        m_server.on("POST", "accounts/backup/restore/",
+                    FakeReply::json(400, QJsonObject{{"detail", "Wrong password."}}));
+        QTRY_VERIFY(!page->isLoading());
+        findByName<QLineEdit>(backup, "ownerPassword")->setText(QStringLiteral("secret"));
+        waitForTask(backup->restore());
+        QCOMPARE(toastText(), QStringLiteral("Wrong password."));
+        QVERIFY(!backup->progress().value);
+        backup->uploadProgress(10, 10);
+        QVERIFY(!backup->progress().value);
+    }
+
     void restoreProgress_data()
     {
         QTest::addColumn<QString>("events");

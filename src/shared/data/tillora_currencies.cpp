@@ -427,6 +427,7 @@ QCoro::Task<TilloraCurrencyBundle> TilloraCurrencies::businessBundle()
         bundle.settings = co_await businessSettings();
     } catch (...) {
         bundle.settings = TilloraBusinessCurrencySettings::defaults();
+        bundle.settingsRead = false;
     }
     co_return bundle;
 }

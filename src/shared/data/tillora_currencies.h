@@ -64,6 +64,9 @@ struct TilloraCurrencyBundle
 {
     QList<TilloraCurrencyOption> currencies;
     TilloraBusinessCurrencySettings settings;
+    // False when the business settings could not be read and `settings` holds the defaults:
+    // its base currency is then not the business's.
+    bool settingsRead = true;
 
     // The fetched options of the enabled codes, in the enabled order; every fetched option
     // when none of the enabled codes was fetched.
@@ -106,7 +109,7 @@ public:
     // money and its header's currency selector): it takes the reply on its way.
     static QCoro::Task<TilloraBusinessCurrencySettings> runningOrNewBusinessSettings();
     // fetch() (its failure reaches the caller) and businessSettings() (the defaults when it
-    // fails).
+    // fails, with `settingsRead` false).
     static QCoro::Task<TilloraCurrencyBundle> businessBundle();
 };
 

@@ -6,6 +6,7 @@
 #include <QFontMetricsF>
 #include <QGraphicsDropShadowEffect>
 #include <QKeyEvent>
+#include <QMetaMethod>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -100,9 +101,11 @@ void TilloraButton::init()
     m_spin.setDuration(1400);
     m_spin.setLoopCount(-1);
     connect(&m_spin, &QVariantAnimation::valueChanged, this, [this] { update(); });
+    m_ownConnections = true;
     connect(this, &QAbstractButton::clicked, this, [this] {
         if (m_onPressed && !m_loading) m_onPressed();
     });
+    m_ownConnections = false;
     followTheme(this, [this] { refreshLook(); });
     refreshLook();
 }
@@ -163,7 +166,25 @@ void TilloraButton::setOnPressed(std::function<void()> onPressed)
 
 TilloraButtonVisual TilloraButton::visual() const
 {
-    return TilloraButtonVisual::resolve(TilloraKitColors::current(), isEnabled(), m_variant);
+    return TilloraButtonVisual::resolve(TilloraKitColors::current(), isActionable(), m_variant);
+}
+
+bool TilloraButton::isActionable() const
+{
+    return isEnabled() && (m_onPressed || m_connected);
+}
+
+void TilloraButton::connectNotify(const QMetaMethod &signal)
+{
+    QAbstractButton::connectNotify(signal);
+    if (m_ownConnections || m_connected) return;
+    static const QMetaMethod clicked = QMetaMethod::fromSignal(&QAbstractButton::clicked);
+    static const QMetaMethod pressed = QMetaMethod::fromSignal(&QAbstractButton::pressed);
+    static const QMetaMethod released = QMetaMethod::fromSignal(&QAbstractButton::released);
+    static const QMetaMethod toggled = QMetaMethod::fromSignal(&QAbstractButton::toggled);
+    if (signal != clicked && signal != pressed && signal != released && signal != toggled) return;
+    m_connected = true;
+    refreshLook();
 }
 
 void TilloraButton::refreshLook()
@@ -262,7 +283,7 @@ void TilloraButton::paintEvent(QPaintEvent *)
     else
         p.fillPath(shape, v.background);
 
-    const bool interactive = isEnabled() && !m_loading;
+    const bool interactive = isActionable() && !m_loading;
     if (interactive) {
         if (isDown())
             p.fillPath(shape, withAlpha(v.highlightBase, 0.14));
@@ -277,7 +298,7 @@ void TilloraButton::paintEvent(QPaintEvent *)
     }
 
     // A loading button keeps its full-strength caption; only a button without action dims.
-    const QColor fg = isEnabled() ? v.foreground : v.disabledForeground;
+    const QColor fg = isActionable() ? v.foreground : v.disabledForeground;
     const QFont font = captionFont();
     const QFontMetricsF metrics(font);
     const bool hasLead = m_loading || !m_icon.isEmpty();

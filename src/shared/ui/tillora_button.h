@@ -82,6 +82,10 @@ public:
 
     // The look it paints with now.
     TilloraButtonVisual visual() const;
+    // Enabled and with something to do: an action, or a slot connected to its click. A button
+    // without either (made with a label alone and never given one) is drawn disabled, whatever
+    // its variant, so a danger button that does nothing never looks live.
+    bool isActionable() const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -93,6 +97,7 @@ protected:
     void leaveEvent(QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     bool hitButton(const QPoint &pos) const override;
+    void connectNotify(const QMetaMethod &signal) override;
 
 private:
     void init();
@@ -104,6 +109,8 @@ private:
     bool m_loading = false;
     bool m_expanded = false;
     bool m_hovered = false;
+    bool m_connected = false; // something outside listens to its click
+    bool m_ownConnections = false;
     int m_height = 44;
     std::function<void()> m_onPressed;
     QGraphicsDropShadowEffect *m_shadow = nullptr;

@@ -5,6 +5,7 @@
 #include "shared/ui/tillora_icon.h"
 #include "shared/ui/tillora_label.h"
 
+#include <QHBoxLayout>
 #include <QVBoxLayout>
 
 namespace mirvanto {
@@ -19,8 +20,9 @@ TilloraLoadFailurePanel::TilloraLoadFailurePanel(const QString &title, int minHe
     outer->setContentsMargins(16, 24, 16, 24);
     outer->addStretch(1);
     auto *column = new QWidget;
-    // Wide enough that a one-line reason stays on one line.
-    column->setFixedWidth(340);
+    // Wide enough that a one-line reason stays on one line, narrower only when the room is.
+    column->setMaximumWidth(340);
+    column->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     auto *layout = new QVBoxLayout(column);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(8);
@@ -41,7 +43,11 @@ TilloraLoadFailurePanel::TilloraLoadFailurePanel(const QString &title, int minHe
     m_retry->setObjectName(QStringLiteral("loadFailureRetry"));
     m_retry->setIconName(QStringLiteral("refresh"));
     layout->addWidget(m_retry, 0, Qt::AlignHCenter);
-    outer->addWidget(column, 0, Qt::AlignHCenter);
+    auto *centred = new QHBoxLayout;
+    centred->addStretch(1);
+    centred->addWidget(column, 100);
+    centred->addStretch(1);
+    outer->addLayout(centred);
     outer->addStretch(1);
 }
 

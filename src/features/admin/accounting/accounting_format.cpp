@@ -44,6 +44,8 @@ QString amount(const QString &text)
 
 QString money(const QString &text, const QString &base)
 {
+    // Without a known base the amount stands alone rather than under a currency it is not in.
+    if (base.trimmed().isEmpty()) return amount(text);
     return base + QLatin1Char(' ') + amount(text);
 }
 
@@ -86,7 +88,7 @@ bool isNegative(const QString &text)
 
 QString currencyTotals(const AccountingAmountMap &totals, const QString &base)
 {
-    if (totals.isEmpty()) return base + QStringLiteral(" 0");
+    if (totals.isEmpty()) return money(QStringLiteral("0"), base);
     QStringList parts;
     for (const auto &entry : totals)
         parts.push_back(entry.first + QLatin1Char(' ') + amount(entry.second));

@@ -8,6 +8,7 @@
 #include "core/utils/ordered_json.h"
 #include "platform/user_facing_error.h"
 
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QUrlQuery>
@@ -151,11 +152,35 @@ QByteArray AccountingLedgerService::bodyText(const QJsonObject &body)
     return out;
 }
 
-QCoro::Task<QList<LedgerAccount>> AccountingLedgerService::list(QString q) const
+namespace {
+int g_listDeadlineMs = 120000;
+} // namespace
+
+int AccountingLedgerService::listDeadlineMs()
+{
+    return g_listDeadlineMs;
+}
+
+void AccountingLedgerService::setListDeadlineMsForTests(int ms)
+{
+    g_listDeadlineMs = ms;
+}
+
+QCoro::Task<QList<LedgerAccount>> AccountingLedgerService::list(QString q,
+                                                                ListProgress progress) const
 {
     QList<LedgerAccount> out;
     const QString search = q.trimmed();
-    for (int page = 1; page <= kPageLimit; ++page) {
+    QElapsedTimer clock;
+    clock.start();
+    const int deadline = g_listDeadlineMs;
+    for (int page = 1;; ++page) {
+        if (page > 1 && clock.elapsed() > deadline)
+            throw UserFacingError(
+                QStringLiteral("The chart of accounts could not be read in time: %1 pages (%2 "
+                               "accounts) were read and more remain. Search to narrow the list.")
+                    .arg(page - 1)
+                    .arg(out.size()));
         QUrlQuery query;
         query.addQueryItem(QStringLiteral("ordering"), QStringLiteral("code"));
         query.addQueryItem(QStringLiteral("page"), QString::number(page));
@@ -165,11 +190,17 @@ QCoro::Task<QList<LedgerAccount>> AccountingLedgerService::list(QString q) const
         if (json.isObject() && json.toObject().value(QStringLiteral("results")).isArray()) {
             const QJsonObject object = json.toObject();
             out += accountsOf(object.value(QStringLiteral("results")).toArray());
+            if (progress) progress(page, int(out.size()));
             const QJsonValue next = object.value(QStringLiteral("next"));
             if (next.isNull() || next.isUndefined()) break;
             continue;
         }
-        if (json.isArray()) out += accountsOf(json.toArray());
+        // A reply of another shape is a failure to read it, never an empty or shorter chart.
+        if (!json.isArray())
+            throw UserFacingError(
+                QStringLiteral("The server's answer holds no list of ledger accounts."));
+        out += accountsOf(json.toArray());
+        if (progress) progress(page, int(out.size()));
         break;
     }
     sortByCode(out);

@@ -7,6 +7,8 @@
 
 #include <QCoroTask>
 
+#include <functional>
+
 #include <exception>
 #include <optional>
 
@@ -48,13 +50,20 @@ class AccountingLedgerService
 public:
     AccountingLedgerService();
 
-    // Every page of "ledger/accounts/" (at most kPageLimit), sorted by code.
-    QCoro::Task<QList<LedgerAccount>> list(QString q = {}) const;
+    // Told after each page of a listing: the pages and the accounts read so far.
+    using ListProgress = std::function<void(int pages, int accounts)>;
+
+    // Every page of "ledger/accounts/", sorted by code. However many pages there are, the
+    // listing ends by listDeadlineMs(): a chart still not read whole by then fails with a
+    // text that says how far it got, never a cut list shown as the whole. A reply that holds
+    // no list of accounts fails too.
+    QCoro::Task<QList<LedgerAccount>> list(QString q = {}, ListProgress progress = {}) const;
     QCoro::Task<LedgerAccount> create(QJsonObject body) const;
     QCoro::Task<LedgerAccount> update(qint64 id, QJsonObject body) const;
     QCoro::Task<QList<LedgerAccount>> ensureDefaults() const;
 
-    static constexpr int kPageLimit = 100;
+    static int listDeadlineMs();
+    static void setListDeadlineMsForTests(int ms);
     // The body of a create or an update, keys in the server's order, as JSON text.
     static QByteArray bodyText(const QJsonObject &body);
 };

@@ -40,6 +40,18 @@ QString failureText(std::exception_ptr error, const QString &fallback)
     return failureOwnText(std::move(error), fallback);
 }
 
+// A call's failure as text, none when it succeeded: what a period dialog shows in place.
+template <typename T>
+QCoro::Task<std::optional<QString>> failureOf(QCoro::Task<T> call, QString fallback)
+{
+    try {
+        co_await std::move(call);
+    } catch (...) {
+        co_return failureText(std::current_exception(), fallback);
+    }
+    co_return std::nullopt;
+}
+
 } // namespace
 
 AccountingPage::AccountingPage(QWidget *parent)
@@ -274,7 +286,7 @@ QCoro::Task<> AccountingPage::load()
                 m_service.setBaseCurrency(settings.baseCurrency);
                 m_baseLoaded = true;
             } catch (...) {
-                // The business's default base currency stays; the next load asks again.
+                // The base stays unknown (amounts show without a code); the next load asks again.
             }
             if (!self) co_return;
         }
@@ -312,34 +324,27 @@ QCoro::Task<> AccountingPage::openNewPeriod()
 {
     if (!m_businessId || actionRunning()) co_return;
     QPointer self(this);
-    QCoro::Task<std::optional<NewPeriodRequest>> asking = NewPeriodDialog::ask(this);
-    const std::optional<NewPeriodRequest> request = co_await std::move(asking);
-    if (!self || !request || actionRunning()) co_return;
+    // The dialog sends the period itself and stays open until the server answers: a refusal
+    // is shown in it, with everything typed kept.
+    const AccountingPeriodsService service = m_service;
+    const qint64 businessId = *m_businessId;
+    const auto sender = [service, businessId](NewPeriodRequest r) {
+        return failureOf(service.create(businessId, r.name, r.startDate, r.endDate, r.openingNote),
+                         QStringLiteral("Unable to open accounting period."));
+    };
     m_creating = true;
-    m_loading = true;
     render();
     rebuildHeader();
-    try {
-        QCoro::Task<AccountingPeriod> call =
-            m_service.create(*m_businessId, request->name, request->startDate, request->endDate,
-                             request->openingNote);
-        co_await std::move(call);
-        if (!self) co_return;
-        m_creating = false;
-        snack(QStringLiteral("Accounting period opened."));
-        QCoro::Task<> reload = load();
-        co_await std::move(reload);
-        co_return;
-    } catch (...) {
-        if (!self) co_return;
-        m_creating = false;
-        m_loading = false;
-        snack(failureText(std::current_exception(),
-                          QStringLiteral("Unable to open accounting period.")),
-              true);
-    }
+    QCoro::Task<std::optional<NewPeriodRequest>> asking = NewPeriodDialog::ask(this, sender);
+    const std::optional<NewPeriodRequest> request = co_await std::move(asking);
+    if (!self) co_return;
+    m_creating = false;
     render();
     rebuildHeader();
+    if (!request) co_return;
+    snack(QStringLiteral("Accounting period opened."));
+    QCoro::Task<> reload = load();
+    co_await std::move(reload);
 }
 
 QCoro::Task<> AccountingPage::showReport(AccountingPeriod period)
@@ -370,30 +375,23 @@ QCoro::Task<> AccountingPage::reopen(AccountingPeriod period)
 {
     if (actionRunning()) co_return;
     QPointer self(this);
-    QCoro::Task<std::optional<QString>> asking = ReasonDialog::ask(this, period.name);
-    const std::optional<QString> reason = co_await std::move(asking);
-    if (!self || !reason || reason->trimmed().isEmpty() || actionRunning()) co_return;
+    const AccountingPeriodsService service = m_service;
+    const qint64 periodId = period.id;
+    const auto sender = [service, periodId](QString reason) {
+        return failureOf(service.reopen(periodId, reason),
+                         QStringLiteral("Unable to reopen accounting period."));
+    };
     m_busyPeriodId = period.id;
     render();
-    bool reload = false;
-    try {
-        QCoro::Task<AccountingPeriod> call = m_service.reopen(period.id, *reason);
-        co_await std::move(call);
-        if (!self) co_return;
-        snack(QStringLiteral("Accounting period reopened."));
-        reload = true;
-    } catch (...) {
-        if (!self) co_return;
-        snack(failureText(std::current_exception(),
-                          QStringLiteral("Unable to reopen accounting period.")),
-              true);
-    }
+    QCoro::Task<std::optional<QString>> asking = ReasonDialog::ask(this, period.name, sender);
+    const std::optional<QString> reason = co_await std::move(asking);
+    if (!self) co_return;
     m_busyPeriodId.reset();
     render();
-    if (reload) {
-        QCoro::Task<> loading = load();
-        co_await std::move(loading);
-    }
+    if (!reason) co_return;
+    snack(QStringLiteral("Accounting period reopened."));
+    QCoro::Task<> loading = load();
+    co_await std::move(loading);
 }
 
 QCoro::Task<> AccountingPage::lock(AccountingPeriod period)

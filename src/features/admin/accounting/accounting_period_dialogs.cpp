@@ -8,7 +8,12 @@
 #include "shared/widgets/tillora_date_time_field.h"
 
 #include <QBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPointer>
 #include <QResizeEvent>
+
+#include <utility>
 
 namespace mirvanto {
 
@@ -57,6 +62,15 @@ TilloraTextField *textField(const QString &label, const QString &hint, int minLi
     return field;
 }
 
+QLabel *errorLine(QWidget *parent, const QString &name)
+{
+    auto *label = ui::label({}, 13, 500, ui::kRed, parent);
+    label->setObjectName(name);
+    label->setWordWrap(true);
+    label->hide();
+    return label;
+}
+
 QWidget *buttonRow(QWidget *parent, const QList<TilloraButton *> &buttons)
 {
     auto *row = new QWidget(parent);
@@ -71,8 +85,9 @@ QWidget *buttonRow(QWidget *parent, const QList<TilloraButton *> &buttons)
 
 } // namespace
 
-NewPeriodDialog::NewPeriodDialog(QWidget *context)
-    : TilloraDialogShell(context)
+NewPeriodDialog::NewPeriodDialog(QWidget *context, PeriodDialogSender<NewPeriodRequest> sender)
+    : SendingPeriodDialog(context)
+    , m_sender(std::move(sender))
 {
     setObjectName(QStringLiteral("newPeriodDialog"));
     frameDialog(this, 520);
@@ -109,14 +124,54 @@ NewPeriodDialog::NewPeriodDialog(QWidget *context)
     m_note = textField(QStringLiteral("Opening Note"), QStringLiteral("Optional"), 2, 3,
                        QStringLiteral("periodNoteField"));
     column->addWidget(m_note);
+    m_error = errorLine(card(), QStringLiteral("periodErrorLine"));
+    column->addWidget(m_error);
 
-    auto *cancel = new TilloraButton(
+    m_cancel = new TilloraButton(
         QStringLiteral("Cancel"), [this] { reject(); }, TilloraButtonVariant::outline);
-    cancel->setObjectName(QStringLiteral("periodCancelButton"));
+    m_cancel->setObjectName(QStringLiteral("periodCancelButton"));
     m_open = new TilloraButton(QStringLiteral("Open Period"), {}, TilloraButtonVariant::primary,
                                QStringLiteral("add"));
     m_open->setObjectName(QStringLiteral("periodOpenButton"));
-    column->addWidget(buttonRow(card(), {cancel, m_open}));
+    column->addWidget(buttonRow(card(), {m_cancel, m_open}));
+    refresh();
+}
+
+QString SendingPeriodDialog::errorText() const
+{
+    return m_error && m_error->isVisibleTo(card()) ? m_error->text() : QString();
+}
+
+void SendingPeriodDialog::reject()
+{
+    if (m_sending) return;
+    TilloraDialogShell::reject();
+}
+
+void SendingPeriodDialog::keyPressEvent(QKeyEvent *event)
+{
+    if (m_sending && event->key() == Qt::Key_Escape) {
+        event->accept();
+        return;
+    }
+    TilloraDialogShell::keyPressEvent(event);
+}
+
+QCoro::Task<> SendingPeriodDialog::runSend(QCoro::Task<std::optional<QString>> sending)
+{
+    QPointer self(this);
+    m_sending = true;
+    m_error->hide();
+    refresh();
+    const std::optional<QString> failure = co_await std::move(sending);
+    if (!self) co_return;
+    m_sending = false;
+    if (!failure) {
+        accept();
+        co_return;
+    }
+    m_error->setText(*failure);
+    m_error->show();
     refresh();
 }
 
@@ -163,26 +218,43 @@ NewPeriodRequest NewPeriodDialog::request() const
 
 void NewPeriodDialog::submit()
 {
-    if (canSubmit()) accept();
+    if (m_sending || !canSubmit()) return;
+    if (!m_sender) {
+        accept();
+        return;
+    }
+    QCoro::Task<std::optional<QString>> sending = m_sender(request());
+    runSend(std::move(sending));
 }
 
 void NewPeriodDialog::refresh()
 {
     m_reversed->setVisible(showsReversedDates());
-    if (canSubmit())
+    setDismissible(!m_sending);
+    m_open->setLoading(m_sending);
+    m_cancel->setEnabled(!m_sending);
+    for (QWidget *field : {static_cast<QWidget *>(m_name), static_cast<QWidget *>(m_note),
+                           static_cast<QWidget *>(m_start), static_cast<QWidget *>(m_end)})
+        field->setEnabled(!m_sending);
+    if (m_sending)
+        m_open->setOnPressed({});
+    else if (canSubmit())
         m_open->setOnPressed([this] { submit(); });
     else
         m_open->setOnPressed({});
 }
 
-QCoro::Task<std::optional<NewPeriodRequest>> NewPeriodDialog::ask(QWidget *context)
+QCoro::Task<std::optional<NewPeriodRequest>>
+NewPeriodDialog::ask(QWidget *context, PeriodDialogSender<NewPeriodRequest> sender)
 {
-    co_return co_await awaitDialogResult(new NewPeriodDialog(context),
+    co_return co_await awaitDialogResult(new NewPeriodDialog(context, std::move(sender)),
                                          [](NewPeriodDialog *d) { return d->request(); });
 }
 
-ReasonDialog::ReasonDialog(QWidget *context, const QString &periodName)
-    : TilloraDialogShell(context)
+ReasonDialog::ReasonDialog(QWidget *context, const QString &periodName,
+                           PeriodDialogSender<QString> sender)
+    : SendingPeriodDialog(context)
+    , m_sender(std::move(sender))
 {
     setObjectName(QStringLiteral("reopenReasonDialog"));
     frameDialog(this, 480);
@@ -192,13 +264,15 @@ ReasonDialog::ReasonDialog(QWidget *context, const QString &periodName)
     m_reason = textField(QStringLiteral("Reason"), {}, 2, 4, QStringLiteral("reopenReasonField"));
     connect(m_reason, &TilloraTextField::changed, this, [this] { refresh(); });
     column->addWidget(m_reason);
-    auto *cancel = new TilloraButton(
+    m_error = errorLine(card(), QStringLiteral("reopenErrorLine"));
+    column->addWidget(m_error);
+    m_cancel = new TilloraButton(
         QStringLiteral("Cancel"), [this] { reject(); }, TilloraButtonVariant::outline);
-    cancel->setObjectName(QStringLiteral("reopenCancelButton"));
+    m_cancel->setObjectName(QStringLiteral("reopenCancelButton"));
     m_reopen = new TilloraButton(QStringLiteral("Reopen Period"), {}, TilloraButtonVariant::primary,
                                  QStringLiteral("lock_open"));
     m_reopen->setObjectName(QStringLiteral("reopenConfirmButton"));
-    column->addWidget(buttonRow(card(), {cancel, m_reopen}));
+    column->addWidget(buttonRow(card(), {m_cancel, m_reopen}));
     refresh();
 }
 
@@ -209,17 +283,28 @@ QString ReasonDialog::reason() const
 
 void ReasonDialog::refresh()
 {
-    if (reason().isEmpty())
+    setDismissible(!m_sending);
+    m_reopen->setLoading(m_sending);
+    m_cancel->setEnabled(!m_sending);
+    m_reason->setEnabled(!m_sending);
+    if (m_sending || reason().isEmpty())
         m_reopen->setOnPressed({});
     else
         m_reopen->setOnPressed([this] {
-            if (!reason().isEmpty()) accept();
+            if (m_sending || reason().isEmpty()) return;
+            if (!m_sender) {
+                accept();
+                return;
+            }
+            QCoro::Task<std::optional<QString>> sending = m_sender(reason());
+            runSend(std::move(sending));
         });
 }
 
-QCoro::Task<std::optional<QString>> ReasonDialog::ask(QWidget *context, QString periodName)
+QCoro::Task<std::optional<QString>> ReasonDialog::ask(QWidget *context, QString periodName,
+                                                      PeriodDialogSender<QString> sender)
 {
-    co_return co_await awaitDialogResult(new ReasonDialog(context, periodName),
+    co_return co_await awaitDialogResult(new ReasonDialog(context, periodName, std::move(sender)),
                                          [](ReasonDialog *d) { return d->reason(); });
 }
 

@@ -87,8 +87,9 @@ QByteArray orderedBody(const QList<QPair<QString, QJsonValue>> &members)
 
 } // namespace
 
+// The base currency stays unknown (empty) until the business settings were read: a literal
+// default would label the business's amounts with a currency that may not be theirs.
 AccountingPeriodsService::AccountingPeriodsService()
-    : m_base(TilloraBusinessCurrencySettings::defaults().baseCurrency)
 {
     ApiClient::init();
 }

@@ -118,7 +118,9 @@ QLabel *tag(const QString &text, const QColor &color, double fill, double border
                          .arg(color.name(QColor::HexArgb),
                               ui::withAlpha(color, fill).name(QColor::HexArgb),
                               ui::withAlpha(color, border).name(QColor::HexArgb)));
-    l->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+    // A narrow column wraps the tag's words rather than cutting them.
+    l->setWordWrap(true);
+    l->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred);
     return l;
 }
 
@@ -526,8 +528,10 @@ QWidget *AccountingPeriodsView::identityCell(const AccountingPeriod &period)
     name->setObjectName(QStringLiteral("periodName"));
     name->setWordWrap(true);
     texts->addWidget(name);
-    texts->addWidget(ui::label(QStringLiteral("%1 day accounting period").arg(periodDays(period)),
-                               12, 400, ui::muted()));
+    auto *length = ui::label(QStringLiteral("%1 day accounting period").arg(periodDays(period)), 12,
+                             400, ui::muted());
+    length->setWordWrap(true);
+    texts->addWidget(length);
     auto *tags = new TilloraFlowLayout(nullptr, 4);
     const QString year = yearTagText(period, QDate::currentDate());
     const QColor yearColor =

@@ -156,8 +156,10 @@ void ChartOfAccountsPage::render()
     }
     QWidget *body = nullptr;
     if (m_loading) {
-        body = new TilloraLoadingPanel(QStringLiteral("Loading chart of accounts..."), 220);
-        body->setObjectName(QStringLiteral("ledgerLoadingPanel"));
+        auto *panel = new TilloraLoadingPanel(loadingText(), 220);
+        panel->setObjectName(QStringLiteral("ledgerLoadingPanel"));
+        m_loadingPanel = panel;
+        body = panel;
     } else if (m_error) {
         QPointer self(this);
         body = ui::errorPanel(*m_error, [self] {
@@ -402,15 +404,32 @@ QWidget *ChartOfAccountsPage::emptyState()
     return card;
 }
 
+QString ChartOfAccountsPage::loadingText() const
+{
+    if (m_pagesRead < 1) return QStringLiteral("Loading chart of accounts...");
+    return QStringLiteral("Loading chart of accounts... %1 accounts from %2 pages so far")
+        .arg(m_accountsRead)
+        .arg(m_pagesRead);
+}
+
 QCoro::Task<> ChartOfAccountsPage::load()
 {
     QPointer self(this);
     const int ticket = m_loads.next();
     m_loading = true;
     m_error.reset();
+    m_pagesRead = 0;
+    m_accountsRead = 0;
     render();
+    // A long chart comes page by page: the loading panel counts what has arrived.
+    const auto progress = [self, ticket](int pages, int accounts) {
+        if (!self || !self->m_loads.isCurrent(ticket)) return;
+        self->m_pagesRead = pages;
+        self->m_accountsRead = accounts;
+        if (self->m_loadingPanel) self->m_loadingPanel->setMessage(self->loadingText());
+    };
     try {
-        QCoro::Task<QList<LedgerAccount>> call = m_service.list(m_search->text());
+        QCoro::Task<QList<LedgerAccount>> call = m_service.list(m_search->text(), progress);
         QList<LedgerAccount> accounts = co_await std::move(call);
         if (!self || !m_loads.isCurrent(ticket)) co_return;
         m_accounts = std::move(accounts);
@@ -450,7 +469,25 @@ QCoro::Task<> ChartOfAccountsPage::ensureDefaults()
 QCoro::Task<> ChartOfAccountsPage::openAccountDialog(std::optional<LedgerAccount> account)
 {
     QPointer self(this);
-    QCoro::Task<bool> asking = LedgerAccountDialog::ask(this, m_service, account, m_accounts);
+    // The page's list may be narrowed by a search; the edited account's descendants are taken
+    // from the whole chart, so none of them is offered as its parent.
+    QList<LedgerAccount> chart;
+    if (account && !m_search->text().trimmed().isEmpty()) {
+        try {
+            QCoro::Task<QList<LedgerAccount>> reading = m_service.list();
+            chart = co_await std::move(reading);
+        } catch (...) {
+            if (!self) co_return;
+            showTilloraSnackBar(
+                this, tilloraSnackBar(QStringLiteral("Unable to read the chart of accounts: ") +
+                                          ledgerErrorMessage(std::current_exception()),
+                                      true));
+            co_return;
+        }
+        if (!self) co_return;
+    }
+    QCoro::Task<bool> asking =
+        LedgerAccountDialog::ask(this, m_service, account, m_accounts, std::move(chart));
     const bool saved = co_await std::move(asking);
     if (!self || !saved) co_return;
     QCoro::Task<> reload = load();

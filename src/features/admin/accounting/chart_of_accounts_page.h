@@ -17,6 +17,8 @@ class QVBoxLayout;
 
 namespace mirvanto {
 
+class TilloraLoadingPanel;
+
 class TilloraButton;
 class TilloraTextField;
 
@@ -34,6 +36,8 @@ public:
     bool isLoading() const { return m_loading; }
     bool isEnsuring() const { return m_ensuring; }
     std::optional<QString> error() const { return m_error; }
+    // The loading panel's text: how much of a long chart has arrived.
+    QString loadingText() const;
     // Accounts per type text.
     QHash<QString, int> typeCounts() const;
     TilloraTextField *searchField() const { return m_search; }
@@ -61,6 +65,9 @@ private:
     AccountingLedgerService m_service;
     QList<LedgerAccount> m_accounts;
     bool m_loading = true;
+    int m_pagesRead = 0;
+    int m_accountsRead = 0;
+    QPointer<TilloraLoadingPanel> m_loadingPanel;
     bool m_ensuring = false;
     std::optional<QString> m_error;
     LoadSerial m_loads;

@@ -71,11 +71,12 @@ QSet<qint64> descendantsOf(qint64 id, const QList<LedgerAccount> &accounts)
 
 LedgerAccountDialog::LedgerAccountDialog(QWidget *context, AccountingLedgerService service,
                                          std::optional<LedgerAccount> account,
-                                         QList<LedgerAccount> accounts)
+                                         QList<LedgerAccount> accounts, QList<LedgerAccount> chart)
     : TilloraDialogShell(context)
     , m_service(std::move(service))
     , m_account(std::move(account))
     , m_accounts(std::move(accounts))
+    , m_chart(chart.isEmpty() ? m_accounts : std::move(chart))
 {
     setObjectName(QStringLiteral("ledgerAccountDialog"));
     setCardRadius(16);
@@ -214,7 +215,7 @@ bool LedgerAccountDialog::editingSystemAccount() const
 QList<LedgerAccount> LedgerAccountDialog::parentOptions() const
 {
     const QSet<qint64> excluded =
-        m_account ? descendantsOf(m_account->id, m_accounts) : QSet<qint64>();
+        m_account ? descendantsOf(m_account->id, m_chart) : QSet<qint64>();
     QList<LedgerAccount> out;
     for (const LedgerAccount &a : m_accounts) {
         if (a.accountType != m_type) continue;
@@ -322,10 +323,11 @@ QCoro::Task<> LedgerAccountDialog::save()
 
 QCoro::Task<bool> LedgerAccountDialog::ask(QWidget *context, AccountingLedgerService service,
                                            std::optional<LedgerAccount> account,
-                                           QList<LedgerAccount> accounts)
+                                           QList<LedgerAccount> accounts,
+                                           QList<LedgerAccount> chart)
 {
     auto *dialog = new LedgerAccountDialog(context, std::move(service), std::move(account),
-                                           std::move(accounts));
+                                           std::move(accounts), std::move(chart));
     const int code = co_await awaitDialog(dialog);
     co_return code == QDialog::Accepted;
 }

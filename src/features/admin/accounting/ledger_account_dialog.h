@@ -27,8 +27,12 @@ class LedgerAccountDialog : public TilloraDialogShell
 {
     Q_OBJECT
 public:
+    // `accounts` are the choices (the page's list, which a search may narrow); `chart` is the
+    // whole chart, from which the edited account's descendants are found (`accounts` when
+    // empty). A search that hides a child must not let its own descendant become the parent.
     LedgerAccountDialog(QWidget *context, AccountingLedgerService service,
-                        std::optional<LedgerAccount> account, QList<LedgerAccount> accounts);
+                        std::optional<LedgerAccount> account, QList<LedgerAccount> accounts,
+                        QList<LedgerAccount> chart = {});
 
     bool editingSystemAccount() const;
     // The accounts that may be the parent: the current type's, never the edited account or one
@@ -58,7 +62,7 @@ public:
     // Opens the dialog; true when an account was saved.
     static QCoro::Task<bool> ask(QWidget *context, AccountingLedgerService service,
                                  std::optional<LedgerAccount> account,
-                                 QList<LedgerAccount> accounts);
+                                 QList<LedgerAccount> accounts, QList<LedgerAccount> chart = {});
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
@@ -70,6 +74,7 @@ private:
     AccountingLedgerService m_service;
     std::optional<LedgerAccount> m_account;
     QList<LedgerAccount> m_accounts;
+    QList<LedgerAccount> m_chart;
     QString m_type = QStringLiteral("ASSET");
     QString m_normal = QStringLiteral("DEBIT");
     std::optional<qint64> m_parent;

@@ -230,8 +230,10 @@ QCoro::Task<> FixedAssetsPage::impairAsset(QJsonObject asset)
     QCoro::Task<bool> running = runActionDialog(
         self, dialog, confirm,
         [self, id, amount, when, note]() -> QCoro::Task<> {
-            QCoro::Task<QJsonObject> call = self->m_api.impair(
-                id, fa::dateText(*when), note->text().trimmed(), fa::numberOfText(amount->text()));
+            self->throwWithoutBase();
+            QCoro::Task<QJsonObject> call =
+                self->m_api.impair(id, fa::dateText(*when), note->text().trimmed(),
+                                   fa::numberOfText(amount->text()), self->baseDecimals());
             co_await std::move(call);
         },
         QStringLiteral("Unable to post impairment: "));
@@ -280,10 +282,12 @@ QCoro::Task<> FixedAssetsPage::disposeAsset(QJsonObject asset, bool writeOff)
     QCoro::Task<bool> running = runActionDialog(
         self, dialog, confirm,
         [self, id, writeOff, proceeds, account, when, note]() -> QCoro::Task<> {
+            if (!writeOff) self->throwWithoutBase();
             const Decimal amount = writeOff ? Decimal() : fa::numberOfText(proceeds->text());
             const std::optional<qint64> accountId = writeOff ? std::nullopt : account->id();
-            QCoro::Task<QJsonObject> call = self->m_api.dispose(
-                id, fa::dateText(*when), accountId, note->text().trimmed(), writeOff, amount);
+            QCoro::Task<QJsonObject> call =
+                self->m_api.dispose(id, fa::dateText(*when), accountId, note->text().trimmed(),
+                                    writeOff, amount, self->baseDecimals());
             co_await std::move(call);
         },
         QStringLiteral("Unable to complete disposal: "));

@@ -8,6 +8,8 @@
 
 #include <QBoxLayout>
 
+#include <memory>
+
 namespace mirvanto {
 
 namespace fa = fixed_assets;
@@ -178,7 +180,7 @@ QCoro::Task<bool> FixedAssetsPage::openCategoryForm(std::optional<QJsonObject> c
         out.insert(QStringLiteral("depreciation_method"), methodField->value());
         out.insert(QStringLiteral("useful_life_months"), wholeMonths(life->text()));
         out.insert(QStringLiteral("capitalization_threshold"),
-                   fa::numberOfText(threshold->text()).toJsonNumber(2));
+                   fa::numberOfText(threshold->text()).toJsonNumber(baseDecimals()));
         out.insert(QStringLiteral("residual_value_percent"),
                    fa::numberOfText(residual->text()).toJsonNumber(2));
         for (qsizetype i = 0; i < accounts.size(); ++i)
@@ -187,18 +189,22 @@ QCoro::Task<bool> FixedAssetsPage::openCategoryForm(std::optional<QJsonObject> c
         return out;
     };
 
-    bool saved = false;
+    // Shared with the save, which may end after this form has returned (the page and its dialog
+    // gone while the request was on its way).
+    auto saved = std::make_shared<bool>(false);
     dialog->addAction(QStringLiteral("categoryCancel"), QStringLiteral("Cancel"),
                       TilloraButtonVariant::ghost, {}, [dialog] { dialog->reject(); });
     TilloraButton *save =
         dialog->addAction(QStringLiteral("categorySave"), QStringLiteral("Save Category"),
                           TilloraButtonVariant::primary, QStringLiteral("save"), {});
-    save->setOnPressed([=, &saved] {
+    save->setOnPressed([=] {
         if (!validateTilloraFields(dialog->bodyWidget())) return;
+        if (!self || self->refuseWithoutBase()) return;
         const QJsonObject payload = readBody();
-        dialog->submit(save, [=, &saved]() -> QCoro::Task<bool> {
+        const FixedAssetsApi api = m_api;
+        dialog->submit(save, [=]() -> QCoro::Task<bool> {
             try {
-                QCoro::Task<QJsonObject> saving = self->m_api.saveCategory(payload, id);
+                QCoro::Task<QJsonObject> saving = api.saveCategory(payload, id);
                 co_await std::move(saving);
             } catch (...) {
                 if (self)
@@ -207,13 +213,13 @@ QCoro::Task<bool> FixedAssetsPage::openCategoryForm(std::optional<QJsonObject> c
                                   TilloraMessageType::error);
                 co_return false;
             }
-            saved = true;
+            *saved = true;
             co_return true;
         });
     });
     QCoro::Task<int> closing = awaitDialog(dialog);
     co_await std::move(closing);
-    if (!self || !saved) co_return false;
+    if (!self || !*saved) co_return false;
     message(QStringLiteral("Asset category saved."), TilloraMessageType::success);
     QCoro::Task<> reloading = loadAll();
     co_await std::move(reloading);

@@ -3,6 +3,7 @@
 #include "features/admin/fixed_assets/fixed_assets_page.h"
 #include "features/admin/fixed_assets/fixed_assets_ui.h"
 #include "platform/dialogs.h"
+#include "shared/data/tillora_currencies.h"
 #include "shared/ui/tillora_switch.h"
 #include "shared/ui/tillora_text_field.h"
 #include "shared/widgets/tillora_date_field.h"
@@ -10,6 +11,8 @@
 #include <QBoxLayout>
 #include <QResizeEvent>
 #include <QTimer>
+
+#include <utility>
 
 namespace mirvanto {
 
@@ -273,8 +276,7 @@ QCoro::Task<> FixedAssetsPage::openAssetForm(std::optional<QJsonObject> asset)
         fxRate = ui::field(QStringLiteral("assetFxRate"), QStringLiteral("FX rate used"),
                            isNew ? QStringLiteral("1") : startText(asset, "fx_rate_used"));
         acquisitionCost = ui::field(
-            QStringLiteral("assetAcquisitionCost"),
-            QStringLiteral("Acquisition cost (") + m_baseCurrency + QStringLiteral(")"),
+            QStringLiteral("assetAcquisitionCost"), withBase(QStringLiteral("Acquisition cost")),
             startText(asset, "acquisition_cost"), 1, QStringLiteral("Enter the acquisition cost."));
         acquisitionColumn->addWidget(ui::twoFields(fxRate, acquisitionCost));
         acquisitionDate = new TilloraDateField(QStringLiteral("Acquisition date"),
@@ -284,6 +286,19 @@ QCoro::Task<> FixedAssetsPage::openAssetForm(std::optional<QJsonObject> asset)
                                              QStringLiteral("Select date"), state->available);
         availableDate->setObjectName(QStringLiteral("assetAvailableDate"));
         acquisitionColumn->addWidget(ui::twoFields(acquisitionDate, availableDate));
+        // The acquisition values are asked only of a new asset: an edit never sends them, so a
+        // stored asset that lacks them still saves.
+        for (const std::pair<TilloraTextField *, QString> &required :
+             {std::pair<TilloraTextField *, QString>{originalCost,
+                                                     QStringLiteral("Enter the original cost.")},
+              std::pair<TilloraTextField *, QString>{
+                  acquisitionCost, QStringLiteral("Enter the acquisition cost.")}}) {
+            const QString text = required.second;
+            required.first->setValidator([state, text](const QString &t) -> std::optional<QString> {
+                if (state->asset || !t.trimmed().isEmpty()) return std::nullopt;
+                return text;
+            });
+        }
     }
     body->addWidget(acquisitionBlock);
     lockedNote = ui::formInfo(QStringLiteral("lock"),
@@ -293,8 +308,7 @@ QCoro::Task<> FixedAssetsPage::openAssetForm(std::optional<QJsonObject> asset)
     body->addWidget(lockedNote);
     body->addWidget(ui::formSectionLabel(QStringLiteral("Depreciation and Warranty")));
     auto *residual =
-        ui::field(QStringLiteral("assetResidual"),
-                  QStringLiteral("Residual value (") + m_baseCurrency + QStringLiteral(")"),
+        ui::field(QStringLiteral("assetResidual"), withBase(QStringLiteral("Residual value")),
                   startText(asset, "residual_value", QStringLiteral("0")));
     auto *life =
         ui::field(QStringLiteral("assetUsefulLife"), QStringLiteral("Useful life (months)"),
@@ -439,7 +453,7 @@ QCoro::Task<> FixedAssetsPage::openAssetForm(std::optional<QJsonObject> asset)
         out.insert(QStringLiteral("custodian"),
                    custodian ? QJsonValue(double(*custodian)) : QJsonValue(QJsonValue::Null));
         out.insert(QStringLiteral("residual_value"),
-                   fa::numberOfText(residual->text()).toJsonNumber(2));
+                   fa::numberOfText(residual->text()).toJsonNumber(baseDecimals()));
         out.insert(QStringLiteral("useful_life_months"), wholeOr(life->text(), 60));
         out.insert(QStringLiteral("depreciation_method"), methodField->value());
         out.insert(QStringLiteral("condition"), conditionField->value());
@@ -452,11 +466,13 @@ QCoro::Task<> FixedAssetsPage::openAssetForm(std::optional<QJsonObject> asset)
             out.insert(QStringLiteral("acquisition_date"), fa::dateText(state->acquisition));
             out.insert(QStringLiteral("original_currency"), state->currency);
             out.insert(QStringLiteral("original_cost"),
-                       fa::numberOfText(originalCost->text()).toJsonNumber(2));
+                       fa::numberOfText(originalCost->text())
+                           .toJsonNumber(TilloraCurrencies::decimalPlacesFor(state->currency)));
+            // The rate as it was given: every digit of it is kept.
             out.insert(QStringLiteral("fx_rate_used"),
-                       fa::numberOfText(fxRate->text()).toJsonNumber(6));
+                       fa::numberOfText(fxRate->text()).toJsonNumber(12));
             out.insert(QStringLiteral("acquisition_cost"),
-                       fa::numberOfText(acquisitionCost->text()).toJsonNumber(2));
+                       fa::numberOfText(acquisitionCost->text()).toJsonNumber(baseDecimals()));
         }
         return out;
     };
@@ -465,8 +481,13 @@ QCoro::Task<> FixedAssetsPage::openAssetForm(std::optional<QJsonObject> asset)
     auto check = [=, this]() -> std::optional<QString> {
         const bool editing = state->asset.has_value();
         const Decimal cost = editing ? Decimal() : fa::numberOfText(acquisitionCost->text());
-        const Decimal reference =
-            editing ? fa::number(state->asset->value(QStringLiteral("acquisition_cost"))) : cost;
+        const QJsonValue stored =
+            editing ? state->asset->value(QStringLiteral("acquisition_cost")) : QJsonValue();
+        // An asset whose stored cost is missing is not compared against it: the server holds
+        // the cost and checks the residual value itself.
+        const bool knownCost = !editing || !(stored.isUndefined() || stored.isNull() ||
+                                             lenient::textForm(stored).trimmed().isEmpty());
+        const Decimal reference = editing ? fa::number(stored) : cost;
         const Decimal threshold =
             fa::number(state->selectedCategory().value(QStringLiteral("capitalization_threshold")));
         if (!editing) {
@@ -480,7 +501,7 @@ QCoro::Task<> FixedAssetsPage::openAssetForm(std::optional<QJsonObject> asset)
             if (state->currency != m_baseCurrency && !fa::numberOfText(fxRate->text()).isPositive())
                 return QStringLiteral("FX rate must be greater than zero.");
         }
-        if (fa::numberOfText(residual->text()) > reference)
+        if (knownCost && fa::numberOfText(residual->text()) > reference)
             return QStringLiteral("Residual value cannot exceed acquisition cost.");
         if (methodField->value().toString() == QStringLiteral("STRAIGHT_LINE") &&
             wholeOr(life->text(), 0) < 1)
@@ -498,6 +519,7 @@ QCoro::Task<> FixedAssetsPage::openAssetForm(std::optional<QJsonObject> asset)
                           TilloraButtonVariant::primary, QStringLiteral("save"), {});
     save->setOnPressed([=] {
         if (!validateTilloraFields(dialog->bodyWidget())) return;
+        if (self->refuseWithoutBase()) return;
         if (const std::optional<QString> problem = check()) {
             self->message(*problem, TilloraMessageType::warning);
             return;

@@ -144,7 +144,8 @@ QCoro::Task<QList<QJsonObject>> FixedAssetsApi::moneyAccounts() const
 QCoro::Task<QJsonObject> FixedAssetsApi::dashboard() const
 {
     const HttpResponse reply = co_await client().get(QStringLiteral("fixed-assets/dashboard/"));
-    co_return map(reply.json());
+    // A reply that is not one object is a failure to read it, never a dashboard of zeros.
+    co_return list_reply::recordOf(reply.json(), QStringLiteral("fixed assets summary"));
 }
 
 QCoro::Task<QJsonObject> FixedAssetsApi::createAsset(QJsonObject payload) const
@@ -214,11 +215,11 @@ QCoro::Task<QJsonObject> FixedAssetsApi::transfer(qint64 id, qint64 branchId,
 }
 
 QCoro::Task<QJsonObject> FixedAssetsApi::impair(qint64 id, QString effectiveDate, QString note,
-                                                Decimal amount) const
+                                                Decimal amount, int decimals) const
 {
     const QByteArray body = orderedBody({
         {QStringLiteral("effective_date"), effectiveDate},
-        {QStringLiteral("amount"), amount.fixed(2)},
+        {QStringLiteral("amount"), amount.fixed(decimals)},
         {QStringLiteral("note"), note},
     });
     const HttpResponse reply =
@@ -228,11 +229,12 @@ QCoro::Task<QJsonObject> FixedAssetsApi::impair(qint64 id, QString effectiveDate
 
 QCoro::Task<QJsonObject> FixedAssetsApi::dispose(qint64 id, QString effectiveDate,
                                                  std::optional<qint64> moneyAccountId, QString note,
-                                                 bool writeOff, Decimal proceeds) const
+                                                 bool writeOff, Decimal proceeds,
+                                                 int decimals) const
 {
     QList<QPair<QString, QJsonValue>> members{
         {QStringLiteral("effective_date"), effectiveDate},
-        {QStringLiteral("proceeds"), proceeds.fixed(2)},
+        {QStringLiteral("proceeds"), proceeds.fixed(decimals)},
     };
     if (moneyAccountId)
         members.push_back({QStringLiteral("money_account"), QJsonValue(*moneyAccountId)});

@@ -49,11 +49,12 @@ public:
     QCoro::Task<QJsonObject> activate(qint64 id, QString availableForUseDate, QString note) const;
     QCoro::Task<QJsonObject> transfer(qint64 id, qint64 branchId, std::optional<qint64> custodianId,
                                       QString effectiveDate, QString location, QString note) const;
-    QCoro::Task<QJsonObject> impair(qint64 id, QString effectiveDate, QString note,
-                                    Decimal amount) const;
+    // Amounts go out rounded to `decimals`, the base currency's places.
+    QCoro::Task<QJsonObject> impair(qint64 id, QString effectiveDate, QString note, Decimal amount,
+                                    int decimals = 2) const;
     QCoro::Task<QJsonObject> dispose(qint64 id, QString effectiveDate,
                                      std::optional<qint64> moneyAccountId, QString note,
-                                     bool writeOff, Decimal proceeds) const;
+                                     bool writeOff, Decimal proceeds, int decimals = 2) const;
     QCoro::Task<QJsonObject> saveCategory(QJsonObject payload, std::optional<qint64> id) const;
     QCoro::Task<QJsonObject> depreciationPreview(QString throughDate) const;
     QCoro::Task<QJsonObject> createDepreciationRun(QString throughDate) const;

@@ -8,6 +8,7 @@
 #include "features/auth/auth_notifier.h"
 #include "platform/dialogs.h"
 #include "platform/navigator.h"
+#include "platform/user_facing_error.h"
 #include "shared/data/tillora_currencies.h"
 #include "shared/ui/tillora_kit_style.h"
 #include "shared/ui/tillora_loading_panel.h"
@@ -100,9 +101,6 @@ FixedAssetsPage::FixedAssetsPage(QString homeRoute, QString purchasesRoute, QWid
     , m_purchasesRoute(std::move(purchasesRoute))
 {
     setObjectName(QStringLiteral("fixedAssetsPage"));
-    const TilloraBusinessCurrencySettings defaults = TilloraBusinessCurrencySettings::defaults();
-    m_baseCurrency = defaults.baseCurrency;
-    m_enabledCurrencies = defaults.enabledCurrencies;
 
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -168,8 +166,39 @@ void FixedAssetsPage::select(Section section)
 
 QString FixedAssetsPage::baseSymbol() const
 {
+    if (!baseKnown()) return {};
     const QString own = m_symbols.value(m_baseCurrency.toUpper()).trimmed();
     return own.isEmpty() ? TilloraCurrencies::defaultSymbolFor(m_baseCurrency) : own;
+}
+
+int FixedAssetsPage::baseDecimals() const
+{
+    return TilloraCurrencies::decimalPlacesFor(m_baseCurrency);
+}
+
+QString FixedAssetsPage::withBase(const QString &label) const
+{
+    return baseKnown() ? label + QStringLiteral(" (") + m_baseCurrency + QLatin1Char(')') : label;
+}
+
+namespace {
+QString noBaseText()
+{
+    return QStringLiteral("The business's base currency could not be loaded, so amounts cannot "
+                          "be saved. Reload the page and try again.");
+}
+} // namespace
+
+bool FixedAssetsPage::refuseWithoutBase()
+{
+    if (baseKnown()) return false;
+    message(noBaseText(), TilloraMessageType::error);
+    return true;
+}
+
+void FixedAssetsPage::throwWithoutBase() const
+{
+    if (!baseKnown()) throw UserFacingError(noBaseText());
 }
 
 QString FixedAssetsPage::money(const QJsonValue &value) const
@@ -435,9 +464,16 @@ QCoro::Task<> FixedAssetsPage::loadAll()
     }
 
     m_access = access;
-    m_baseCurrency = bundle.settings.baseCurrency;
-    m_enabledCurrencies = bundle.settings.enabledCurrencies;
-    m_symbols = bundle.settings.currencySymbols;
+    if (bundle.settingsRead) {
+        m_baseCurrency = bundle.settings.baseCurrency.trimmed().toUpper();
+        m_enabledCurrencies = bundle.settings.enabledCurrencies;
+        m_symbols = bundle.settings.currencySymbols;
+    } else {
+        // The defaults' "USD" is not the business's base: hold none rather than a wrong one.
+        m_baseCurrency.clear();
+        m_enabledCurrencies.clear();
+        m_symbols.clear();
+    }
     m_dashboard = dashboard.value;
     m_assets = assets.value;
     m_categories = categories.value;

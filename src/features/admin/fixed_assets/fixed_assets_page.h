@@ -85,9 +85,21 @@ public:
     const QList<QJsonObject> &branches() const { return m_branches; }
     const QList<QJsonObject> &custodians() const { return m_custodians; }
     const QList<QJsonObject> &moneyAccounts() const { return m_moneyAccounts; }
+    // The business's base currency; empty when its settings could not be read.
     QString baseCurrency() const { return m_baseCurrency; }
+    bool baseKnown() const { return !m_baseCurrency.isEmpty(); }
     QStringList enabledCurrencies() const { return m_enabledCurrencies; }
+    // The base currency's symbol; empty while the base is not known.
     QString baseSymbol() const;
+    // Decimal places of the base currency.
+    int baseDecimals() const;
+    // "<label> (<base>)", or the label alone while the base is not known.
+    QString withBase(const QString &label) const;
+    // True, after telling the user, when the base is not known: nothing that holds money may
+    // be sent then, since the server would take it in a currency that is not the business's.
+    bool refuseWithoutBase();
+    // Throws that failure (a UserFacingError) when the base is not known.
+    void throwWithoutBase() const;
     QString money(const QJsonValue &value) const;
     QString money(const Decimal &value) const;
     TilloraModuleFrame *frame() const { return m_frame; }

@@ -4,6 +4,7 @@
 #include "core/theme/operations_theme_colors.h"
 #include "core/utils/lenient.h"
 #include "features/admin/fixed_assets/fixed_assets_format.h"
+#include "shared/ui/tillora_fit_scroll_area.h"
 #include "shared/ui/tillora_flow_layout.h"
 #include "shared/ui/tillora_icons.h"
 #include "shared/ui/tillora_input_style.h"
@@ -563,12 +564,6 @@ FormDialog::FormDialog(QWidget *context, const QString &objectName, const QStrin
     if (titleTrail) head->addWidget(titleTrail, 0, Qt::AlignTop);
     outer->addLayout(head);
 
-    auto *scroll = new QScrollArea(card());
-    scroll->setObjectName(QStringLiteral("faDialogScroll"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     m_bodyWidget = new QWidget;
     m_bodyWidget->setObjectName(QStringLiteral("faDialogBody"));
     m_bodyWidget->setStyleSheet(
@@ -576,7 +571,11 @@ FormDialog::FormDialog(QWidget *context, const QString &objectName, const QStrin
     m_body = new QVBoxLayout(m_bodyWidget);
     m_body->setContentsMargins(0, 0, 4, 0);
     m_body->setSpacing(8);
-    scroll->setWidget(m_bodyWidget);
+    // The body asks for its whole height, so the dialog grows with what appears in it (a
+    // preview, a note) up to the window, and scrolls only beyond that.
+    auto *scroll = new TilloraFitScrollArea(m_bodyWidget, card());
+    scroll->setObjectName(QStringLiteral("faDialogScroll"));
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     outer->addWidget(scroll, 1);
 
     m_actions = new QWidget(card());

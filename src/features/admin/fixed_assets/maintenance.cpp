@@ -351,6 +351,9 @@ QCoro::Task<> FixedAssetsPage::openMaintenanceForm(std::optional<QJsonObject> as
         bool saved = false;
         bool paid = false;
         QJsonObject reply;
+        // A save without an answer is still on its way; one ended since and not read back yet.
+        bool inFlight = false;
+        bool unsettled = false;
     };
     auto st = std::make_shared<FormState>();
     st->record = record;
@@ -471,7 +474,8 @@ QCoro::Task<> FixedAssetsPage::openMaintenanceForm(std::optional<QJsonObject> as
         out.insert(QStringLiteral("description"), description->text().trimmed());
         out.insert(QStringLiteral("vendor"), vendor->text().trimmed());
         out.insert(QStringLiteral("reference"), reference->text().trimmed());
-        out.insert(QStringLiteral("cost"), fa::numberOfText(cost->text()).toJsonNumber(2));
+        out.insert(QStringLiteral("cost"),
+                   fa::numberOfText(cost->text()).toJsonNumber(baseDecimals()));
         out.insert(QStringLiteral("currency"), m_baseCurrency);
         const std::optional<qint64> chosen = account->id();
         out.insert(QStringLiteral("money_account"),
@@ -480,12 +484,72 @@ QCoro::Task<> FixedAssetsPage::openMaintenanceForm(std::optional<QJsonObject> as
     };
 
     // Sends the record. A save that may pay waits only so long: without an answer its outcome is
-    // unknown, so the records are read back and the form says whether the payment exists before
-    // anything is sent again.
+    // unknown, so the records are read back and the form says whether the payment exists. Until
+    // that unanswered request has ended and been read back again, nothing is sent a second time.
     auto send = [=](TilloraButton *button, bool pay) {
         const QJsonObject payload = bodyOf();
         dialog->submit(button, [=]() -> QCoro::Task<bool> {
             if (!self) co_return false;
+            // The record the server holds for this form, read back: none when it holds none.
+            const auto readBack =
+                [](FixedAssetsApi api, std::optional<qint64> id,
+                   QJsonObject payload) -> QCoro::Task<std::optional<QJsonObject>> {
+                QCoro::Task<QList<QJsonObject>> reading = api.maintenance();
+                const QList<QJsonObject> rows = co_await std::move(reading);
+                std::optional<QJsonObject> found;
+                for (const QJsonObject &row : rows) {
+                    const bool same =
+                        id ? fa::asInt(row.value(QStringLiteral("id"))) == *id
+                           : fa::asInt(row.value(QStringLiteral("asset"))) ==
+                                     fa::asInt(payload.value(QStringLiteral("asset"))) &&
+                                 fa::text(row, "description") ==
+                                     payload.value(QStringLiteral("description")).toString() &&
+                                 str(row, "scheduled_date") ==
+                                     payload.value(QStringLiteral("scheduled_date")).toString() &&
+                                 fa::number(row.value(QStringLiteral("cost"))) ==
+                                     fa::number(payload.value(QStringLiteral("cost")));
+                    if (same) found = row;
+                }
+                co_return found;
+            };
+            const auto unknownOutcome = [=] {
+                notice->setText(QStringLiteral("The server did not answer in time and the records "
+                                               "could not be read back, so it is not known whether "
+                                               "the payment was made. Check the maintenance list "
+                                               "before saving again."));
+                notice->show();
+            };
+            if (st->inFlight) {
+                notice->setText(QStringLiteral("The earlier save has not answered yet. Wait for it "
+                                               "before saving again."));
+                notice->show();
+                co_return false;
+            }
+            if (st->unsettled) {
+                // The unanswered request has ended since: find what it left before sending.
+                std::optional<QJsonObject> found;
+                try {
+                    const std::optional<qint64> known =
+                        st->record ? fa::asNullableInt(st->record->value(QStringLiteral("id")))
+                                   : std::nullopt;
+                    QCoro::Task<std::optional<QJsonObject>> reading =
+                        readBack(self->m_api, known, payload);
+                    found = co_await std::move(reading);
+                } catch (...) {
+                    if (!self) co_return false;
+                    unknownOutcome();
+                    co_return false;
+                }
+                if (!self) co_return false;
+                st->unsettled = false;
+                if (found && fa::hasTransaction(*found)) {
+                    st->reply = *found;
+                    st->saved = true;
+                    st->paid = true;
+                    co_return true;
+                }
+                if (found) st->record = *found;
+            }
             const std::optional<qint64> id =
                 st->record ? fa::asNullableInt(st->record->value(QStringLiteral("id")))
                            : std::nullopt;
@@ -494,11 +558,19 @@ QCoro::Task<> FixedAssetsPage::openMaintenanceForm(std::optional<QJsonObject> as
                 fa::number(payload.value(QStringLiteral("cost"))).isPositive();
             auto reply = std::make_shared<QJsonObject>();
             auto request = [](FixedAssetsApi api, QJsonObject payload, std::optional<qint64> id,
-                              std::shared_ptr<QJsonObject> reply) -> QCoro::Task<> {
-                QCoro::Task<QJsonObject> call = api.saveMaintenance(payload, id);
-                *reply = co_await std::move(call);
+                              std::shared_ptr<QJsonObject> reply,
+                              std::shared_ptr<FormState> st) -> QCoro::Task<> {
+                st->inFlight = true;
+                try {
+                    QCoro::Task<QJsonObject> call = api.saveMaintenance(payload, id);
+                    *reply = co_await std::move(call);
+                } catch (...) {
+                    st->inFlight = false;
+                    throw;
+                }
+                st->inFlight = false;
             };
-            QCoro::Task<> saving = request(self->m_api, payload, id, reply);
+            QCoro::Task<> saving = request(self->m_api, payload, id, reply, st);
             QCoro::Task<LimitedWait> waiting =
                 LimitedWait::within(std::move(saving), mayPay ? paymentWait() : 600000);
             const LimitedWait outcome = co_await std::move(waiting);
@@ -516,30 +588,15 @@ QCoro::Task<> FixedAssetsPage::openMaintenanceForm(std::optional<QJsonObject> as
                 co_return false;
             }
             // No answer: find out what the server holds.
+            st->unsettled = true;
             std::optional<QJsonObject> found;
             try {
-                QCoro::Task<QList<QJsonObject>> reading = self->m_api.maintenance();
-                const QList<QJsonObject> rows = co_await std::move(reading);
-                for (const QJsonObject &row : rows) {
-                    const bool same =
-                        id ? fa::asInt(row.value(QStringLiteral("id"))) == *id
-                           : fa::asInt(row.value(QStringLiteral("asset"))) ==
-                                     fa::asInt(payload.value(QStringLiteral("asset"))) &&
-                                 fa::text(row, "description") ==
-                                     payload.value(QStringLiteral("description")).toString() &&
-                                 str(row, "scheduled_date") ==
-                                     payload.value(QStringLiteral("scheduled_date")).toString() &&
-                                 fa::number(row.value(QStringLiteral("cost"))) ==
-                                     fa::number(payload.value(QStringLiteral("cost")));
-                    if (same) found = row;
-                }
+                QCoro::Task<std::optional<QJsonObject>> reading =
+                    readBack(self->m_api, id, payload);
+                found = co_await std::move(reading);
             } catch (...) {
                 if (!self) co_return false;
-                notice->setText(QStringLiteral("The server did not answer in time and the records "
-                                               "could not be read back, so it is not known whether "
-                                               "the payment was made. Check the maintenance list "
-                                               "before saving again."));
-                notice->show();
+                unknownOutcome();
                 self->loadAll();
                 co_return false;
             }
@@ -558,8 +615,8 @@ QCoro::Task<> FixedAssetsPage::openMaintenanceForm(std::optional<QJsonObject> as
                                                "updates this record."));
             } else {
                 notice->setText(QStringLiteral("The server did not answer in time. The record and "
-                                               "its payment were not found on the server; you can "
-                                               "save again."));
+                                               "its payment were not found on the server yet. "
+                                               "Saving again first checks whether it arrived."));
             }
             notice->show();
             co_return false;
@@ -584,6 +641,7 @@ QCoro::Task<> FixedAssetsPage::openMaintenanceForm(std::optional<QJsonObject> as
                               TilloraMessageType::warning);
                 return;
             }
+            if (self->refuseWithoutBase()) return;
             st->status = QStringLiteral("COMPLETED");
             statusField->setValue(st->status);
             if (!st->completed) st->completed = QDate::currentDate();
@@ -603,6 +661,7 @@ QCoro::Task<> FixedAssetsPage::openMaintenanceForm(std::optional<QJsonObject> as
                           TilloraMessageType::warning);
             return;
         }
+        if (self->refuseWithoutBase()) return;
         send(save, false);
     });
     QCoro::Task<int> closing = awaitDialog(dialog);

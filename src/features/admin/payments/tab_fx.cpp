@@ -1,5 +1,7 @@
 #include "features/admin/payments/tab_fx.h"
 
+#include "core/money/decimal.h"
+#include "core/network/limited_wait.h"
 #include "core/theme/operations_theme_colors.h"
 #include "core/theme/theme_controller.h"
 #include "core/utils/lenient.h"
@@ -23,6 +25,8 @@
 #include <QStackedWidget>
 #include <QTableView>
 #include <QTimer>
+
+#include <memory>
 
 namespace mirvanto {
 
@@ -510,6 +514,52 @@ QJsonObject NewFxDialog::body() const
                        {QStringLiteral("note"), note}};
 }
 
+namespace {
+
+int g_fxCreateWaitMs = 15000;
+
+// The create on its own copy of the client, so it may outlive the dialog; `inFlight` is
+// cleared when it ends, whatever its outcome.
+QCoro::Task<> createFx(FxApi api, QJsonObject body, std::shared_ptr<bool> inFlight)
+{
+    *inFlight = true;
+    try {
+        QCoro::Task<HttpResponse> call = api.create(body);
+        co_await std::move(call);
+    } catch (...) {
+        *inFlight = false;
+        throw;
+    }
+    *inFlight = false;
+}
+
+// Whether the newest rates hold one that this body made: the same pair, rate, source and note.
+QCoro::Task<bool> fxArrived(FxApi api, QJsonObject body)
+{
+    QCoro::Task<HttpResponse> call = api.list(1);
+    const HttpResponse reply = co_await std::move(call);
+    const payments::ListPage page = payments::readListPage(reply);
+    const std::optional<Decimal> rate =
+        Decimal::parse(body.value(QStringLiteral("rate")).toString());
+    for (const QJsonObject &row : page.rows) {
+        const auto same = [&](const char *key) {
+            return lenient::toString(row.value(QLatin1String(key))).trimmed() ==
+                   body.value(QLatin1String(key)).toString();
+        };
+        if (!same("base_currency") || !same("quote_currency") || !same("source") || !same("note"))
+            continue;
+        if (rate && lenient::toDecimal(row, QStringLiteral("rate")) == *rate) co_return true;
+    }
+    co_return false;
+}
+
+} // namespace
+
+void NewFxDialog::setCreateWaitMsForTests(int ms)
+{
+    g_fxCreateWaitMs = ms;
+}
+
 QCoro::Task<> NewFxDialog::save()
 {
     if (m_saving) co_return;
@@ -519,21 +569,78 @@ QCoro::Task<> NewFxDialog::save()
         co_return;
     }
     QPointer self(this);
+    const QJsonObject sent = body();
+    const FxApi api = m_api;
     m_saving = true;
     m_error.clear();
     refresh();
-    try {
-        QCoro::Task<HttpResponse> call = m_api.create(body());
-        co_await std::move(call);
-        if (!self) co_return;
+    if (*m_createInFlight) {
+        // A create that did not answer is still on its way: sending again could make two.
+        m_saving = false;
+        m_error = QStringLiteral("The earlier save has not answered yet. Wait for it before "
+                                 "saving again.");
+        refresh();
+        co_return;
+    }
+    if (m_unsettled) {
+        // The create that timed out has ended since: find whether it made the rate first.
+        try {
+            QCoro::Task<bool> reading = fxArrived(api, m_unsettledBody);
+            const bool arrived = co_await std::move(reading);
+            if (!self) co_return;
+            m_unsettled = false;
+            if (arrived) {
+                m_saving = false;
+                accept();
+                co_return;
+            }
+        } catch (...) {
+            if (!self) co_return;
+            m_saving = false;
+            m_error = QStringLiteral("It is not known whether the earlier save arrived: ") +
+                      payments::failureTextForm(std::current_exception());
+            refresh();
+            co_return;
+        }
+    }
+    QCoro::Task<> creating = createFx(api, sent, m_createInFlight);
+    QCoro::Task<LimitedWait> waiting = LimitedWait::within(std::move(creating), g_fxCreateWaitMs);
+    const LimitedWait outcome = co_await std::move(waiting);
+    if (!self) co_return;
+    if (outcome.outcome == LimitedWait::Outcome::Done) {
         m_saving = false;
         accept();
         co_return;
-    } catch (...) {
-        if (!self) co_return;
-        m_error = payments::failureTextForm(std::current_exception());
     }
+    if (outcome.outcome == LimitedWait::Outcome::Failed) {
+        m_saving = false;
+        m_error = payments::failureTextForm(outcome.error);
+        refresh();
+        co_return;
+    }
+    // No answer in time: the rate may still arrive. Read back before anything is sent again.
+    m_unsettled = true;
+    m_unsettledBody = sent;
+    bool arrived = false;
+    bool known = true;
+    try {
+        QCoro::Task<bool> reading = fxArrived(api, sent);
+        arrived = co_await std::move(reading);
+    } catch (...) {
+        known = false;
+    }
+    if (!self) co_return;
     m_saving = false;
+    if (arrived) {
+        m_unsettled = false;
+        accept();
+        co_return;
+    }
+    m_error = known ? QStringLiteral("The server did not answer in time and the rate is not on "
+                                     "the server yet. Save again checks first whether it arrived.")
+                    : QStringLiteral("The server did not answer in time and the rates could not "
+                                     "be read back, so it is not known whether the rate was saved. "
+                                     "Save again checks first whether it arrived.");
     refresh();
 }
 

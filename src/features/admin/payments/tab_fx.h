@@ -13,6 +13,7 @@
 
 #include <QCoroTask>
 
+#include <memory>
 #include <optional>
 
 class QLabel;
@@ -123,11 +124,16 @@ public:
     void setQuote(const QString &code);
     bool isLoadingCurrencies() const { return m_loadingCurrencies; }
     bool isSaving() const { return m_saving; }
+    // A create that timed out is still on its way.
+    bool isCreateUnanswered() const { return *m_createInFlight; }
     QString errorLine() const;
     const QList<TilloraCurrencyOption> &options() const { return m_options; }
     TilloraTextField *rateField() const { return m_rate; }
     TilloraTextField *sourceField() const { return m_source; }
     TilloraTextField *noteField() const { return m_note; }
+
+    // How long a create waits for its answer before the dialog reads the rates back.
+    static void setCreateWaitMsForTests(int ms);
 
     // The first check the form fails, or none.
     std::optional<QString> check() const;
@@ -148,6 +154,10 @@ private:
     bool m_loadingCurrencies = true;
     bool m_saving = false;
     QString m_error;
+    // A create without an answer: still on its way, or ended but not read back yet.
+    std::shared_ptr<bool> m_createInFlight = std::make_shared<bool>(false);
+    bool m_unsettled = false;
+    QJsonObject m_unsettledBody;
 
     TilloraCurrencyPicker *m_basePicker = nullptr;
     TilloraCurrencyPicker *m_quotePicker = nullptr;

@@ -146,8 +146,14 @@ void BackupRestoreSection::stopTimer()
 
 void BackupRestoreSection::uploadProgress(qint64 sent, qint64 total)
 {
-    if (total <= 0) return;
+    if (total <= 0 || !m_progress.value) return;
+    const int percent = backup_rules::percentOf(*m_progress.value);
+    const QString label = m_progress.label;
     m_progress.upload(sent, total);
+    // The upload reports often: redraw only when what the line shows changed.
+    if (m_progress.value && backup_rules::percentOf(*m_progress.value) == percent &&
+        m_progress.label == label)
+        return;
     rebuild();
 }
 
@@ -225,7 +231,11 @@ QCoro::Task<> BackupRestoreSection::restore()
     rebuild();
     const QString password = m_password;
     try {
-        QCoro::Task<QJsonObject> sending = SettingsApi::restoreBackup(m_picked, fileName, password);
+        const auto sent = [self](qint64 done, qint64 total) {
+            if (self) self->uploadProgress(done, total);
+        };
+        QCoro::Task<QJsonObject> sending =
+            SettingsApi::restoreBackup(m_picked, fileName, password, sent);
         const QJsonObject reply = co_await sending;
         if (!self) co_return;
         m_timer.stop();

@@ -120,6 +120,32 @@ QWidget *formBody(const QString &title, const QString &subtitle, QWidget *parent
 }
 
 // Two columns from 760 px, one below.
+// A document colour picker's row: its texts and sample beside "Choose Color", or the button
+// under them where the row is too narrow for both.
+class PickerRow : public QWidget
+{
+public:
+    explicit PickerRow(QWidget *parent)
+        : QWidget(parent)
+        , m_box(new QBoxLayout(QBoxLayout::LeftToRight, this))
+    {
+        m_box->setContentsMargins(0, 0, 0, 0);
+        m_box->setSpacing(12);
+    }
+    QBoxLayout *box() const { return m_box; }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QWidget::resizeEvent(event);
+        const auto direction = width() >= 480 ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
+        if (m_box->direction() != direction) m_box->setDirection(direction);
+    }
+
+private:
+    QBoxLayout *m_box;
+};
+
 class ResponsiveFields : public QWidget
 {
 public:
@@ -765,8 +791,9 @@ void BusinessSettingsPage::render()
     const int scroll = m_scroll->verticalScrollBar()->value();
     QWidget *old = m_scroll->takeWidget();
     // Sections that keep their own state outlive the body they were shown in.
-    for (QWidget *kept : {m_shiftsSection.data(), m_backupSection.data(), m_profileSection.data(),
-                          m_securitySection.data(), m_branchesSection.data()}) {
+    for (QWidget *kept :
+         {m_shiftsSection.data(), m_backupSection.data(), m_profileSection.data(),
+          m_securitySection.data(), m_branchesSection.data(), m_accountsSection.data()}) {
         if (kept && old && old->isAncestorOf(kept) && !body->isAncestorOf(kept)) {
             kept->hide();
             kept->setParent(this);
@@ -917,7 +944,23 @@ QWidget *BusinessSettingsPage::moneySection(QWidget *parent)
         box, &accountsColumn);
     accounts->setObjectName(QStringLiteral("moneyAccountsPanel"));
     if (accountsFactory()) {
-        accountsColumn->addWidget(accountsFactory()(this));
+        // The accounts list is made once and kept across redraws: it holds its own load.
+        if (!m_accountsSection) {
+            auto *frame = new QFrame(this);
+            frame->setObjectName(QStringLiteral("moneyAccountsBox"));
+            frame->setAttribute(Qt::WA_StyledBackground, true);
+            frame->setStyleSheet(
+                QStringLiteral("QFrame#moneyAccountsBox { background: %1; border: 1px solid %2; "
+                               "border-radius: 8px; }")
+                    .arg(OperationsThemeColors::operationsSurface().name(),
+                         OperationsThemeColors::operationsBorder().name()));
+            auto *inner = new QVBoxLayout(frame);
+            inner->setContentsMargins(1, 1, 1, 1);
+            inner->addWidget(accountsFactory()(this));
+            m_accountsSection = frame;
+        }
+        m_accountsSection->show();
+        accountsColumn->addWidget(m_accountsSection);
     } else {
         QStringList names;
         for (const SettingsOption &o : m_accounts)
@@ -1341,15 +1384,23 @@ QWidget *BusinessSettingsPage::appearanceSection(QWidget *parent)
     auto picker = [&](const QString &label, TilloraThemeName *target, const QString &name) {
         auto *card = new Panel(pickers, 10);
         card->setObjectName(name);
-        card->layout()->addWidget(text(label, 13, 600, false, card));
-        auto *paletteLabel = text(mirvanto::label(*target), 12, 400, true, card);
+        // The label, the palette's name and its sample on the left; "Choose Color" beside them.
+        auto *row = new PickerRow(card);
+        QBoxLayout *line = row->box();
+        auto *texts = new QVBoxLayout;
+        texts->setContentsMargins(0, 0, 0, 0);
+        texts->setSpacing(2);
+        texts->addWidget(text(label, 14, 600, false, row));
+        auto *paletteLabel = text(mirvanto::label(*target), 12, 400, true, row);
         paletteLabel->setObjectName(name + QStringLiteral("Label"));
-        card->layout()->addWidget(paletteLabel);
-        card->layout()->addWidget(new ThemePreview(
-            *target,
-            ThemeController::isDark() ? TilloraAppearanceMode::dark : TilloraAppearanceMode::light,
-            true, card));
-        auto *choose = new TilloraButton(QStringLiteral("Choose Color"), card);
+        texts->addWidget(paletteLabel);
+        texts->addSpacing(6);
+        auto *sample = new InvoiceThemeSample(*target, label, false, row);
+        sample->setObjectName(name + QStringLiteral("Sample"));
+        texts->addWidget(sample);
+        line->addLayout(texts, 1);
+        card->layout()->addWidget(row);
+        auto *choose = new TilloraButton(QStringLiteral("Choose Color"), row);
         choose->setObjectName(name + QStringLiteral("Choose"));
         choose->setVariant(TilloraButtonVariant::outline);
         choose->setIconName(QStringLiteral("palette"));
@@ -1365,7 +1416,7 @@ QWidget *BusinessSettingsPage::appearanceSection(QWidget *parent)
                 redraw();
             }(self, label, target, rerender);
         });
-        card->layout()->addWidget(choose);
+        line->addWidget(choose, 0, Qt::AlignTop | Qt::AlignLeft);
         pickers->add(card);
     };
     picker(QStringLiteral("Sales Invoice"), &v.salesInvoiceTheme,

@@ -96,6 +96,8 @@ public:
     QWidget *profileSection() const { return m_profileSection; }
     QWidget *securitySection() const { return m_securitySection; }
     QWidget *branchesSectionWidget() const { return m_branchesSection; }
+    // The money accounts list the app supplies, once the Money section was shown.
+    QWidget *moneyAccountsWidget() const { return m_accountsSection; }
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -136,6 +138,7 @@ private:
     QPointer<QWidget> m_profileSection;
     QPointer<QWidget> m_securitySection;
     QPointer<QWidget> m_branchesSection;
+    QPointer<QWidget> m_accountsSection;
     TilloraModuleFrame *m_frame = nullptr;
     QStackedWidget *m_stack = nullptr;
     QScrollArea *m_scroll = nullptr;

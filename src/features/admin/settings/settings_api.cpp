@@ -3,6 +3,7 @@
 #include "core/network/api_client.h"
 #include "core/network/error_message.h"
 #include "core/network/http_failure.h"
+#include "core/network/list_reply.h"
 #include "core/utils/lenient.h"
 #include "core/utils/ordered_json.h"
 #include "platform/save_bytes.h"
@@ -23,12 +24,14 @@ QJsonObject mapOf(const QJsonValue &value)
     return value.isObject() ? value.toObject() : QJsonObject();
 }
 
-QCoro::Task<QList<SettingsOption>> options(QString path)
+QCoro::Task<QList<SettingsOption>> options(QString path, QString what)
 {
     QUrlQuery query;
     query.addQueryItem(QStringLiteral("page_size"), QString::number(SettingsApi::kOptionsPageSize));
     QCoro::Task<HttpResponse> loading = ApiClient::client().get(path, query);
     const HttpResponse reply = co_await loading;
+    // A reply that holds no list is a failure to read it, never "no options".
+    list_reply::rowsOf(reply.json(), what, lenient::PageRows::ResultsOnly);
     co_return settings_readers::optionsOf(reply.json());
 }
 
@@ -53,7 +56,8 @@ QCoro::Task<QJsonObject> SettingsApi::business()
 {
     QCoro::Task<HttpResponse> loading = ApiClient::client().get(QStringLiteral("businesses/"));
     const HttpResponse reply = co_await loading;
-    const QList<QJsonObject> rows = settings_readers::listOf(reply.json());
+    const QList<QJsonObject> rows = list_reply::objectsOf(
+        reply.json(), QStringLiteral("businesses"), lenient::PageRows::ResultsOnly);
     if (rows.isEmpty())
         throw UserFacingError(QStringLiteral("No business is assigned to this account."));
     co_return rows.first();
@@ -64,7 +68,7 @@ QCoro::Task<QJsonObject> SettingsApi::settings()
     QCoro::Task<HttpResponse> loading =
         ApiClient::client().get(QStringLiteral("business-settings/me/"));
     const HttpResponse reply = co_await loading;
-    co_return mapOf(reply.json());
+    co_return list_reply::recordOf(reply.json(), QStringLiteral("business settings"));
 }
 
 QCoro::Task<QJsonObject> SettingsApi::patchSettings(QJsonObject body)
@@ -72,17 +76,17 @@ QCoro::Task<QJsonObject> SettingsApi::patchSettings(QJsonObject body)
     QCoro::Task<HttpResponse> sending =
         ApiClient::client().patch(QStringLiteral("business-settings/me/"), body);
     const HttpResponse reply = co_await sending;
-    co_return mapOf(reply.json());
+    co_return list_reply::recordOf(reply.json(), QStringLiteral("business settings"));
 }
 
 QCoro::Task<QList<SettingsOption>> SettingsApi::warehouses()
 {
-    return options(QStringLiteral("inventory/warehouses/"));
+    return options(QStringLiteral("inventory/warehouses/"), QStringLiteral("warehouses"));
 }
 
 QCoro::Task<QList<SettingsOption>> SettingsApi::accounts()
 {
-    return options(QStringLiteral("payments/accounts/"));
+    return options(QStringLiteral("payments/accounts/"), QStringLiteral("money accounts"));
 }
 
 QCoro::Task<QJsonObject> SettingsApi::patchBusiness(qint64 id, QJsonObject body)
@@ -120,8 +124,9 @@ QCoro::Task<QByteArray> SettingsApi::downloadBackup()
     co_return reply.bytes();
 }
 
-QCoro::Task<QJsonObject> SettingsApi::restoreBackup(QByteArray bytes, QString fileName,
-                                                    QString password)
+QCoro::Task<QJsonObject>
+SettingsApi::restoreBackup(QByteArray bytes, QString fileName, QString password,
+                           std::function<void(qint64 sent, qint64 total)> onSendProgress)
 {
     HttpMultipart form;
     form.addFile(QStringLiteral("file"), fileName, std::move(bytes));
@@ -129,6 +134,7 @@ QCoro::Task<QJsonObject> SettingsApi::restoreBackup(QByteArray bytes, QString fi
     form.addField(QStringLiteral("password"), password);
     HttpOptions options;
     options.receiveTimeoutMs = kRestoreReceiveMs;
+    options.uploadProgress = std::move(onSendProgress);
     // The send may take its ten minutes and the server its hour to answer.
     options.deadlineMs =
         std::max(HttpClient::kTransferDeadlineMs, kRestoreSendMs) + kRestoreReceiveMs;

@@ -12,6 +12,7 @@
 #include <QCoroTask>
 
 #include <exception>
+#include <functional>
 
 namespace mirvanto {
 
@@ -43,9 +44,10 @@ public:
     static constexpr int kRestoreReceiveMs = 3600 * 1000;
     static constexpr int kRestoreSendMs = 600 * 1000;
     // Sends a backup file back with the owner's password (as typed) under "owner_password" and
-    // "password".
-    static QCoro::Task<QJsonObject> restoreBackup(QByteArray bytes, QString fileName,
-                                                  QString password);
+    // "password". `onSendProgress` is told the bytes sent so far and the body's size.
+    static QCoro::Task<QJsonObject>
+    restoreBackup(QByteArray bytes, QString fileName, QString password,
+                  std::function<void(qint64 sent, qint64 total)> onSendProgress = {});
 
     // Session shifts: every shift, active or not (a reply that is no list fails), and writes.
     static QCoro::Task<QList<SessionShift>> shifts();

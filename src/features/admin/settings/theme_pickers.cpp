@@ -4,12 +4,19 @@
 #include "platform/dialogs.h"
 #include "shared/ui/tillora_button.h"
 #include "shared/ui/tillora_flow_layout.h"
+#include "shared/ui/tillora_kit_style.h"
 #include "shared/ui/tillora_label.h"
 
+#include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
+#include <QResizeEvent>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
 
 namespace mirvanto {
 
@@ -25,6 +32,21 @@ ThemeSwatch::ThemeSwatch(TilloraThemeName theme, bool selected, QWidget *parent)
     setCursor(Qt::PointingHandCursor);
     setFixedSize(40, 40);
 }
+
+namespace {
+
+// The white tick of a chosen theme, drawn about its centre; `scale` 1 spans 12 px.
+void drawCheckTick(QPainter &p, QPointF centre, qreal scale, qreal width)
+{
+    p.setPen(QPen(Qt::white, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    QPainterPath tick;
+    tick.moveTo(centre + QPointF(-6, 0) * scale);
+    tick.lineTo(centre + QPointF(-2, 4) * scale);
+    tick.lineTo(centre + QPointF(6, -4) * scale);
+    p.drawPath(tick);
+}
+
+} // namespace
 
 void ThemeSwatch::paintEvent(QPaintEvent *)
 {
@@ -42,13 +64,7 @@ void ThemeSwatch::paintEvent(QPaintEvent *)
     p.setBrush(colors.brandGradient.toLinearGradient(inner));
     p.drawEllipse(inner);
     if (m_selected) {
-        p.setPen(QPen(Qt::white, 2.4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-        const QPointF c = inner.center();
-        QPainterPath tick;
-        tick.moveTo(c + QPointF(-6, 0));
-        tick.lineTo(c + QPointF(-2, 4));
-        tick.lineTo(c + QPointF(6, -4));
-        p.drawPath(tick);
+        drawCheckTick(p, inner.center(), 1.0, 2.4);
     }
 }
 
@@ -189,6 +205,226 @@ void ThemePreview::paintEvent(QPaintEvent *)
     }
 }
 
+namespace {
+
+QColor withAlphaOf(QColor color, double alpha)
+{
+    color.setAlphaF(alpha);
+    return color;
+}
+
+// The measures of a sample card, full or compact.
+struct SampleMeasures
+{
+    double margin, mark, markRadius, gap, headingSize, pillW, pillH, line, columnGap, totalBar;
+    int leftLines;
+};
+
+SampleMeasures measuresOf(bool compact)
+{
+    if (compact) return {7, 14, 4, 5, 7.5, 26, 8, 5, 8, 8, 3};
+    return {12, 24, 6, 9, 12, 46, 13, 8, 14, 16, 4};
+}
+
+} // namespace
+
+InvoiceThemeSample::InvoiceThemeSample(TilloraThemeName theme, QString title, bool compact,
+                                       QWidget *parent)
+    : QWidget(parent)
+    , m_theme(theme)
+    , m_title(std::move(title))
+    , m_compact(compact)
+{
+    setObjectName(compact ? QStringLiteral("invoiceThemeSampleCompact")
+                          : QStringLiteral("invoiceThemeSample"));
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+    setMaximumWidth(maximumSampleWidth());
+    setAttribute(Qt::WA_TransparentForMouseEvents, compact);
+}
+
+QString InvoiceThemeSample::heading() const
+{
+    return m_compact ? QStringLiteral("INV") : QStringLiteral("INVOICE");
+}
+
+QString InvoiceThemeSample::titleLine() const
+{
+    return m_compact ? QString() : m_title;
+}
+
+QSize InvoiceThemeSample::sizeHint() const
+{
+    const int w = maximumSampleWidth();
+    return QSize(w, heightForWidth(w));
+}
+
+QSize InvoiceThemeSample::minimumSizeHint() const
+{
+    const int w = m_compact ? 120 : 200;
+    return QSize(w, heightForWidth(w));
+}
+
+int InvoiceThemeSample::heightForWidth(int width) const
+{
+    const int w = std::min(width, maximumSampleWidth());
+    return int(std::lround(w / aspectRatio()));
+}
+
+void InvoiceThemeSample::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    const int needed = heightForWidth(width());
+    if (minimumHeight() != needed) setMinimumHeight(needed);
+}
+
+void InvoiceThemeSample::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const SampleMeasures m = measuresOf(m_compact);
+    const TilloraThemePalette &colors = AppColors::palette(m_theme);
+    const TilloraKitColors kit = TilloraKitColors::current();
+    const double w = std::min<double>(width(), maximumSampleWidth());
+    const double h = std::min<double>(height(), w / aspectRatio());
+    const double shadow = m_compact ? 0 : 5;
+    QRectF card(0.5, 0.5, w - 1, h - 1 - shadow);
+    if (!m_compact) {
+        QPainterPath shade;
+        shade.addRoundedRect(card.translated(0, 5), 8, 8);
+        p.fillPath(shade, withAlphaOf(kit.shadow, 0.06));
+    }
+    QPainterPath shape;
+    shape.addRoundedRect(card, 8, 8);
+    p.fillPath(shape, kit.dark ? kit.surface : QColor(Qt::white));
+    p.setPen(QPen(kit.outlineVariant, 1));
+    p.setBrush(Qt::NoBrush);
+    p.drawPath(shape);
+    p.setClipPath(shape);
+
+    const QRectF inner = card.adjusted(m.margin, m.margin, -m.margin, -m.margin);
+    const QColor lineColour = withAlphaOf(kit.outlineVariant, 0.72);
+    const auto bar = [&p](const QRectF &r, const QColor &c) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(c);
+        p.drawRoundedRect(r, r.height() / 2, r.height() / 2);
+    };
+    // Header: the mark, the heading (and in full size the title), the pill at the end.
+    p.setPen(Qt::NoPen);
+    p.setBrush(colors.primary);
+    p.drawRoundedRect(QRectF(inner.left(), inner.top(), m.mark, m.mark), m.markRadius,
+                      m.markRadius);
+    QFont f = font();
+    f.setPixelSize(std::max(1, int(std::lround(m.headingSize))));
+    f.setWeight(QFont::ExtraBold);
+    p.setFont(f);
+    p.setPen(kit.onSurface);
+    const double textLeft = inner.left() + m.mark + m.gap;
+    const double textWidth = std::max(0.0, inner.right() - m.pillW - m.gap - textLeft);
+    const double headingHeight = m_compact ? m.mark : m.headingSize + 3;
+    p.drawText(QRectF(textLeft, inner.top(), textWidth, headingHeight),
+               Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, heading());
+    double headerBottom = inner.top() + m.mark;
+    if (!m_compact && !m_title.isEmpty()) {
+        QFont t = font();
+        t.setPixelSize(10);
+        t.setWeight(QFont::Medium);
+        p.setFont(t);
+        p.setPen(kit.onSurfaceVariant);
+        const QRectF titleBox(textLeft, inner.top() + headingHeight + 3, textWidth, 12);
+        p.drawText(titleBox, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                   QFontMetricsF(t).elidedText(m_title, Qt::ElideRight, textWidth));
+        headerBottom = std::max(headerBottom, titleBox.bottom());
+    }
+    bar(QRectF(inner.right() - m.pillW, inner.top() + (m.mark - m.pillH) / 2, m.pillW, m.pillH),
+        withAlphaOf(colors.primary, 0.14));
+    // The rule between header and body.
+    const double ruleY = headerBottom + m.gap;
+    p.fillRect(QRectF(inner.left(), ruleY, inner.width(), 1), kit.outlineVariant);
+    const QRectF body(inner.left(), ruleY + 1 + m.gap, inner.width(),
+                      std::max(0.0, inner.bottom() - (ruleY + 1 + m.gap)));
+    const double leftW = (body.width() - m.columnGap) * 3 / 5;
+    const double rightW = body.width() - m.columnGap - leftW;
+    const double rightX = body.left() + leftW + m.columnGap;
+    // Left column: its lines spread from top to bottom.
+    const QList<std::pair<double, QColor>> left{{0.62, withAlphaOf(colors.primary, 0.18)},
+                                                {0.92, lineColour},
+                                                {0.78, lineColour},
+                                                {0.54, lineColour}};
+    const int count = m.leftLines;
+    const double leftStep = count > 1 ? (body.height() - m.line) / (count - 1) : 0;
+    for (int i = 0; i < count; ++i)
+        bar(QRectF(body.left(), body.top() + i * leftStep, leftW * left.at(i).first, m.line),
+            left.at(i).second);
+    // Right column, to the end edge: two lines and the total bar at the bottom.
+    bar(QRectF(rightX, body.top(), rightW, m.line), withAlphaOf(colors.primary, 0.12));
+    const double middle = body.top() + (body.height() - m.totalBar) / 2 - m.line / 2;
+    bar(QRectF(rightX + rightW * 0.18, std::max(body.top() + m.line + 2, middle), rightW * 0.82,
+               m.line),
+        lineColour);
+    p.setPen(Qt::NoPen);
+    p.setBrush(colors.primary);
+    p.drawRoundedRect(QRectF(rightX, body.bottom() - m.totalBar, rightW, m.totalBar), 4, 4);
+}
+
+ThemeChoiceTile::ThemeChoiceTile(TilloraThemeName theme, bool selected, QWidget *parent)
+    : QAbstractButton(parent)
+    , m_theme(theme)
+    , m_selected(selected)
+{
+    setCheckable(true);
+    setChecked(selected);
+    setCursor(Qt::PointingHandCursor);
+    setAccessibleName(label(theme));
+    setToolTip(label(theme));
+    setFixedWidth(170);
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(8, 8, 8, 8);
+    column->setSpacing(4);
+    m_sample = new InvoiceThemeSample(theme, QStringLiteral("INV"), true, this);
+    column->addWidget(m_sample);
+    auto *row = new QHBoxLayout;
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(4);
+    TilloraTextStyle style = TilloraTextStyle{}.withSize(12);
+    style = style.withWeight(selected ? QFont::Bold : QFont::Medium);
+    auto *name = new TilloraLabel(label(theme), style, TilloraLabel::onSurface(), this);
+    name->setObjectName(QStringLiteral("themeTileLabel"));
+    name->setAttribute(Qt::WA_TransparentForMouseEvents);
+    row->addWidget(name, 1);
+    if (selected) {
+        auto *check = new QWidget(this);
+        check->setObjectName(QStringLiteral("themeTileCheck"));
+        check->setFixedSize(17, 17);
+        check->setAttribute(Qt::WA_TransparentForMouseEvents);
+        row->addWidget(check);
+    }
+    column->addLayout(row);
+}
+
+void ThemeChoiceTile::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const TilloraThemePalette &colors = AppColors::palette(m_theme);
+    const TilloraKitColors kit = TilloraKitColors::current();
+    const double border = m_selected ? 1.4 : 1.0;
+    const QRectF box = QRectF(rect()).adjusted(border / 2, border / 2, -border / 2, -border / 2);
+    p.setPen(QPen(m_selected ? colors.primary : kit.outlineVariant, border));
+    p.setBrush(m_selected ? withAlphaOf(colors.primary, 0.08)
+                          : withAlphaOf(kit.onSurfaceVariant, 0.22 * 0.25));
+    p.drawRoundedRect(box, 8, 8);
+    if (auto *check = findChild<QWidget *>(QStringLiteral("themeTileCheck"))) {
+        // A filled check circle in the palette's colour.
+        const QRectF c = QRectF(check->geometry()).adjusted(0.5, 0.5, -0.5, -0.5);
+        p.setPen(Qt::NoPen);
+        p.setBrush(colors.primary);
+        p.drawEllipse(c);
+        drawCheckTick(p, c.center(), 0.68, 1.8);
+    }
+}
+
 DocumentThemeDialog::DocumentThemeDialog(QWidget *context, const QString &document,
                                          TilloraThemeName current)
     : TilloraTitledDialog(context,
@@ -196,7 +432,7 @@ DocumentThemeDialog::DocumentThemeDialog(QWidget *context, const QString &docume
                               Options o;
                               o.title = QStringLiteral("Choose %1 Color").arg(document);
                               o.icon = QStringLiteral("palette");
-                              o.maxWidth = 460;
+                              o.maxWidth = 560;
                               o.content = new QWidget;
                               new QVBoxLayout(o.content);
                               auto *cancel = new TilloraButton(
@@ -209,6 +445,7 @@ DocumentThemeDialog::DocumentThemeDialog(QWidget *context, const QString &docume
                               o.actions = {cancel, apply};
                               return o;
                           }())
+    , m_document(document)
     , m_selected(current)
 {
     setObjectName(QStringLiteral("documentThemeDialog"));
@@ -230,30 +467,37 @@ void DocumentThemeDialog::select(TilloraThemeName theme)
 
 void DocumentThemeDialog::refresh()
 {
-    auto *layout = content()->layout();
-    if (m_sample) {
-        m_sample->hide();
-        m_sample->setParent(nullptr);
-        m_sample->deleteLater();
+    auto *layout = static_cast<QVBoxLayout *>(content()->layout());
+    layout->setSpacing(12);
+    for (QWidget *old : {m_sample, m_tiles, m_label}) {
+        if (!old) continue;
+        old->hide();
+        old->setParent(nullptr);
+        old->deleteLater();
     }
-    if (m_tiles) {
-        m_tiles->hide();
-        m_tiles->setParent(nullptr);
-        m_tiles->deleteLater();
-    }
-    m_sample = new ThemePreview(m_selected,
-                                ThemeController::isDark() ? TilloraAppearanceMode::dark
-                                                          : TilloraAppearanceMode::light,
-                                true, content());
+    m_sample = new InvoiceThemeSample(m_selected, m_document, false, content());
     layout->addWidget(m_sample);
     QPointer<DocumentThemeDialog> self(this);
-    m_tiles = makeThemePicker(
-        m_selected,
-        [self](TilloraThemeName theme) {
+    m_tiles = new QWidget(content());
+    m_tiles->setObjectName(QStringLiteral("documentThemeTiles"));
+    auto *flow = new TilloraFlowLayout(m_tiles, 8);
+    flow->setContentsMargins(0, 0, 0, 0);
+    for (TilloraThemeName theme : allTilloraThemeNames()) {
+        auto *tile = new ThemeChoiceTile(theme, theme == m_selected, m_tiles);
+        tile->setObjectName(QStringLiteral("documentThemeTile_") + storageKey(theme));
+        // The pressed tile is replaced by the redraw, later (deleteLater), not under its signal.
+        connect(tile, &QAbstractButton::clicked, this, [self, theme] {
             if (self) self->select(theme);
-        },
-        QStringLiteral("documentThemeTile_"), content());
+        });
+        flow->addWidget(tile);
+    }
     layout->addWidget(m_tiles);
+    auto *name = new TilloraLabel(label(m_selected),
+                                  TilloraTextStyle{}.withSize(12).withWeight(QFont::Medium),
+                                  TilloraLabel::onSurfaceVariant(), content());
+    name->setObjectName(QStringLiteral("documentThemeLabel"));
+    m_label = name;
+    layout->addWidget(m_label);
 }
 
 QCoro::Task<std::optional<TilloraThemeName>>

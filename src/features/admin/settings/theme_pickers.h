@@ -55,6 +55,60 @@ private:
     bool m_document;
 };
 
+// A miniature document card drawn in one palette: full ("INVOICE" and the title under it) or
+// compact ("INV", no title), at a fixed aspect ratio and at most 340 (compact 170) wide.
+class InvoiceThemeSample : public QWidget
+{
+    Q_OBJECT
+public:
+    InvoiceThemeSample(TilloraThemeName theme, QString title, bool compact,
+                       QWidget *parent = nullptr);
+    TilloraThemeName theme() const { return m_theme; }
+    bool isCompact() const { return m_compact; }
+    // The heading the card shows: "INV" when compact, else "INVOICE".
+    QString heading() const;
+    // The line under the heading; empty when compact.
+    QString titleLine() const;
+    int maximumSampleWidth() const { return m_compact ? 170 : 340; }
+    double aspectRatio() const { return m_compact ? 2.45 : 2.18; }
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    // Keeps the card's aspect at the width it got: layouts that do not ask heightForWidth
+    // still leave it the height it needs.
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    TilloraThemeName m_theme;
+    QString m_title;
+    bool m_compact;
+};
+
+// One palette to choose in the document colour dialog: its compact sample, its label and, when
+// selected, a check in the palette's colour; 170 wide.
+class ThemeChoiceTile : public QAbstractButton
+{
+    Q_OBJECT
+public:
+    ThemeChoiceTile(TilloraThemeName theme, bool selected, QWidget *parent = nullptr);
+    TilloraThemeName theme() const { return m_theme; }
+    bool isSelected() const { return m_selected; }
+    InvoiceThemeSample *sample() const { return m_sample; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    TilloraThemeName m_theme;
+    bool m_selected;
+    InvoiceThemeSample *m_sample = nullptr;
+};
+
 // "Choose <document> Color": the twelve palettes as tiles; "Apply" gives the selected one,
 // "Cancel" none. Object names: "documentThemeDialog", "documentThemeApply",
 // "documentThemeCancel", tiles "documentThemeTile_<storage key>".
@@ -68,9 +122,11 @@ public:
 
 private:
     void refresh();
+    QString m_document;
     TilloraThemeName m_selected;
     QWidget *m_tiles = nullptr;
     QWidget *m_sample = nullptr;
+    QWidget *m_label = nullptr;
 };
 
 QCoro::Task<std::optional<TilloraThemeName>>
