@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QLoggingCategory>
+#include <QWidget>
 
 #include <algorithm>
 #include <climits>
