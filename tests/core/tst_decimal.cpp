@@ -145,6 +145,27 @@ private Q_SLOTS:
         QCOMPARE(v.toJsonNumber(decimals), QJsonValue(fixed.toDouble()));
     }
 
+    void groupedFixed_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<int>("decimals");
+        QTest::addColumn<QString>("grouped");
+        QTest::newRow("under a thousand") << "999.5" << 2 << "999.50";
+        QTest::newRow("carry into a group") << "999.995" << 2 << "1,000.00";
+        QTest::newRow("negative") << "-1234567.891" << 2 << "-1,234,567.89";
+        QTest::newRow("tiny negative is zero") << "-0.004" << 2 << "0.00";
+        QTest::newRow("no decimals") << "17200" << 0 << "17,200";
+        QTest::newRow("every digit of 10^12") << "999999999999.995" << 2 << "1,000,000,000,000.00";
+    }
+    void groupedFixed()
+    {
+        QFETCH(QString, value);
+        QFETCH(int, decimals);
+        QFETCH(QString, grouped);
+        QCOMPARE(Decimal::parse(value)->groupedFixed(decimals), grouped);
+        QVERIFY(Decimal::invalid().groupedFixed(decimals).isEmpty());
+    }
+
     void conversions_data()
     {
         QTest::addColumn<QString>("amount");

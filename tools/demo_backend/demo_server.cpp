@@ -537,11 +537,27 @@ void rebaseSeed(DemoServer &server, const QString &code, const QString &given)
         if (kept.contains(name)) continue;
         QJsonArray rows = relabelCurrency(server.table(name), from, to).toArray();
         if (name == QStringLiteral("fx_rates")) {
+            // A rate quoted from the old base is quoted from the new one; the old base's rate to
+            // the new one becomes the new base's rate to the old one (its inverse), so the
+            // "_usd" figures the modules keep can still be converted. A rate already quoted from
+            // another base stays as it is (the seed is rebased twice: fixtures, then modules).
             QJsonArray useful;
-            for (const QJsonValue &v : rows)
-                if (codeOf(v.toObject().value(QStringLiteral("base"))) !=
-                    codeOf(v.toObject().value(QStringLiteral("quote"))))
-                    useful.push_back(v);
+            for (const QJsonValue &v : server.table(name)) {
+                const QJsonObject original = v.toObject();
+                if (codeOf(original.value(QStringLiteral("base"))) != from) {
+                    useful.push_back(original);
+                    continue;
+                }
+                QJsonObject row = relabelCurrency(original, from, to).toObject();
+                if (codeOf(original.value(QStringLiteral("quote"))) == to) {
+                    const double rate =
+                        original.value(QStringLiteral("rate")).toString().toDouble();
+                    if (rate <= 0) continue;
+                    row.insert(QStringLiteral("quote"), from);
+                    row.insert(QStringLiteral("rate"), QString::number(1.0 / rate, 'f', 10));
+                }
+                useful.push_back(row);
+            }
             rows = useful;
         }
         for (qsizetype i = 0; i < rows.size(); ++i) {

@@ -291,6 +291,25 @@ QString Decimal::fixed(int decimals) const
     return r.m_units < 0 ? QStringLiteral("-") + s : s;
 }
 
+QString Decimal::groupedFixed(int decimals) const
+{
+    const QString text = fixed(decimals);
+    if (text.isEmpty()) return text;
+    const bool negative = text.startsWith(QLatin1Char('-'));
+    const QStringView digits = QStringView(text).mid(negative ? 1 : 0);
+    const qsizetype point = digits.indexOf(QLatin1Char('.'));
+    const QStringView whole = point < 0 ? digits : digits.left(point);
+    QString out;
+    out.reserve(text.size() + whole.size() / 3);
+    if (negative) out += QLatin1Char('-');
+    for (qsizetype i = 0; i < whole.size(); ++i) {
+        if (i > 0 && (whole.size() - i) % 3 == 0) out += QLatin1Char(',');
+        out += whole.at(i);
+    }
+    if (point >= 0) out += digits.mid(point);
+    return out;
+}
+
 QJsonValue Decimal::toJsonNumber(int decimals) const
 {
     if (m_invalid) return QJsonValue(QJsonValue::Null);

@@ -82,6 +82,8 @@ public:
     // Rounded to exactly `decimals` digits after the point ("1.50", "3"), no grouping. Empty for
     // the invalid value.
     QString fixed(int decimals) const;
+    // `fixed` with "," between groups of three whole digits ("-1,234,567.50"), every digit kept.
+    QString groupedFixed(int decimals) const;
     // Rounded to `decimals`, as a JSON number (the wire form of numeric fields); null when invalid.
     QJsonValue toJsonNumber(int decimals) const;
     // Rounded to `decimals`, as the JSON text `fixed` gives; null when invalid.

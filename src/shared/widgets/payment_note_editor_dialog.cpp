@@ -2,6 +2,7 @@
 
 #include "core/theme/app_text_styles.h"
 #include "platform/dialogs.h"
+#include "shared/data/tillora_currencies.h"
 #include "shared/ui/tillora_button.h"
 #include "shared/ui/tillora_fit_scroll_area.h"
 #include "shared/ui/tillora_flow_layout.h"
@@ -298,7 +299,9 @@ std::optional<Decimal> PaymentNoteEditorDialog::toNative(const Decimal &base,
 int PaymentNoteEditorDialog::decimalsOf(const QString &currency) const
 {
     if (m_o.currencyDecimals) return m_o.currencyDecimals(currency);
-    return m_o.zeroDecimalCurrency && m_o.zeroDecimalCurrency(currency) ? 0 : 2;
+    if (m_o.zeroDecimalCurrency && m_o.zeroDecimalCurrency(currency)) return 0;
+    // The currency's own decimals (three for a dinar), at least two for the others.
+    return std::clamp(TilloraCurrencies::decimalPlacesFor(currency.trimmed().toUpper()), 2, 6);
 }
 
 QString PaymentNoteEditorDialog::inputText(const Decimal &amount, const QString &currency) const

@@ -87,7 +87,8 @@ struct PaymentNoteEditorOptions
     std::optional<Decimal> availableBaseExact;
     std::function<std::optional<Decimal>()> availableBaseExactBuilder;
     std::function<QString(const Decimal &amount, const QString &currency)> amountInputTextExact;
-    // The decimals of a currency; none: 0 for a zero-decimal currency, else 2.
+    // The decimals of a currency; none: 0 for a zero-decimal currency, else the currency's own
+    // (at least 2).
     std::function<int(const QString &currency)> currencyDecimals;
 
     QString title = QStringLiteral("Payment Note");

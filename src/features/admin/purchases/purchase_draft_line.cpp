@@ -46,19 +46,7 @@ QString formatMoney(const Decimal &value, const QString &currency)
     const int decimals =
         std::clamp(TilloraCurrencies::decimalPlacesFor(currency.trimmed().toUpper()), 0, 4);
     // Grouped from the exact text, so every digit of 10^12 and more stays as it is.
-    const QString text = (value.isValid() ? value : Decimal()).fixed(decimals);
-    const bool negative = text.startsWith(QLatin1Char('-'));
-    const QString digits = negative ? text.mid(1) : text;
-    const qsizetype point = digits.indexOf(QLatin1Char('.'));
-    const QString whole = point < 0 ? digits : digits.left(point);
-    QString grouped;
-    for (qsizetype i = 0; i < whole.size(); ++i) {
-        if (i > 0 && (whole.size() - i) % 3 == 0) grouped += QLatin1Char(',');
-        grouped += whole.at(i);
-    }
-    const bool zero = value.rounded(decimals).isZero();
-    return (negative && !zero ? QStringLiteral("-") : QString()) + grouped +
-           (point < 0 ? QString() : digits.mid(point));
+    return (value.isValid() ? value : Decimal()).groupedFixed(decimals);
 }
 
 QString formatUnitCost(const QString &currency, const Decimal &value)

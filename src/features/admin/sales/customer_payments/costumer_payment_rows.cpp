@@ -131,19 +131,8 @@ QString fmtCurrencyMoney(Decimal value, const QString &code)
 {
     if (!value.isValid()) return QString();
     const int decimals = amountDecimals(code);
-    // Rounded exactly first; the formatter only groups the digits of that text.
-    const QString plain = value.fixed(decimals);
-    const bool negative = plain.startsWith(QLatin1Char('-'));
-    const QString digits = negative ? plain.mid(1) : plain;
-    const qsizetype point = digits.indexOf(QLatin1Char('.'));
-    const QString whole = point < 0 ? digits : digits.left(point);
-    QString grouped;
-    for (qsizetype i = 0; i < whole.size(); ++i) {
-        if (i > 0 && (whole.size() - i) % 3 == 0) grouped += QLatin1Char(',');
-        grouped += whole.at(i);
-    }
-    return (negative ? QStringLiteral("-") : QString()) + grouped +
-           (point < 0 ? QString() : digits.mid(point));
+    // Rounded exactly first; only the digits of that text are grouped.
+    return value.groupedFixed(decimals);
 }
 
 QString fmtCurrencyMoney(double value, const QString &code)
