@@ -77,19 +77,6 @@ template <typename T = QWidget> T *shown(const QString &name)
     return nullptr;
 }
 
-// The visible widget of type T in any window, or nullptr.
-template <typename T> T *shownOfType()
-{
-    const auto windows = QApplication::topLevelWidgets();
-    for (QWidget *window : windows) {
-        if (!window->isVisible()) continue;
-        if (auto *self = qobject_cast<T *>(window)) return self;
-        for (T *child : window->findChildren<T *>())
-            if (child->isVisible()) return child;
-    }
-    return nullptr;
-}
-
 // Waits for the visible, enabled widget `name` and clicks it; false when it never came.
 bool press(const QString &name, int timeoutMs = kSlow)
 {

@@ -70,18 +70,6 @@ template <typename T = QWidget> T *shown(const QString &name)
     return nullptr;
 }
 
-template <typename T> T *shownOfType()
-{
-    const auto windows = QApplication::topLevelWidgets();
-    for (QWidget *window : windows) {
-        if (!window->isVisible()) continue;
-        if (auto *self = qobject_cast<T *>(window)) return self;
-        for (T *child : window->findChildren<T *>())
-            if (child->isVisible()) return child;
-    }
-    return nullptr;
-}
-
 bool press(const QString &name, int timeoutMs = kSlow)
 {
     QWidget *target = nullptr;

@@ -206,9 +206,8 @@ private Q_SLOTS:
             if (item.title == QStringLiteral("Expenses List")) item.onTap();
         QTRY_COMPARE(screen->title(), QStringLiteral("Expenses List"));
         ExpensesPage *page = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT((page = m_window->findChild<ExpensesPage *>()) &&
-                                     page->isVisible() && page->loadCount() > 0 &&
-                                     !page->isLoading(),
+        QTRY_VERIFY_WITH_TIMEOUT((page = shownOfType<ExpensesPage>()) && page->isVisible() &&
+                                     page->loadCount() > 0 && !page->isLoading(),
                                  15000);
         QTRY_VERIFY_WITH_TIMEOUT(NetworkWatch::idle(), 30000);
         QVERIFY(page->rows().size() >= 8);
@@ -316,7 +315,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT((screen = expensesScreen()), 10000);
         QTRY_COMPARE(screen->title(), QStringLiteral("Expenses Dashboard"));
         ExpensesDashboardPage *dashboard = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT((dashboard = m_window->findChild<ExpensesDashboardPage *>()) &&
+        QTRY_VERIFY_WITH_TIMEOUT((dashboard = shownOfType<ExpensesDashboardPage>()) &&
                                      dashboard->loadsStarted() > 0 && !dashboard->isLoading(),
                                  15000);
         QVERIFY(!dashboard->error());
@@ -377,9 +376,8 @@ private Q_SLOTS:
         openEntry(screen, QStringLiteral("Expenses List"));
         QTRY_COMPARE(screen->title(), QStringLiteral("Expenses List"));
         ExpensesPage *list = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT((list = m_window->findChild<ExpensesPage *>()) &&
-                                     list->isVisible() && list->loadCount() > 0 &&
-                                     !list->isLoading(),
+        QTRY_VERIFY_WITH_TIMEOUT((list = shownOfType<ExpensesPage>()) && list->isVisible() &&
+                                     list->loadCount() > 0 && !list->isLoading(),
                                  15000);
         QJsonObject draft;
         for (const QJsonObject &row : list->rows())
@@ -416,7 +414,7 @@ private Q_SLOTS:
 
         // The dashboard counts the active templates.
         openEntry(screen, QStringLiteral("Dashboard"));
-        QTRY_VERIFY_WITH_TIMEOUT((dashboard = m_window->findChild<ExpensesDashboardPage *>()) &&
+        QTRY_VERIFY_WITH_TIMEOUT((dashboard = shownOfType<ExpensesDashboardPage>()) &&
                                      dashboard->isVisible() && dashboard->loadsStarted() > 0 &&
                                      !dashboard->isLoading(),
                                  15000);

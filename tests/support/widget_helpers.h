@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QApplication>
 #include <QObject>
 #include <QString>
 #include <QWidget>
@@ -43,6 +44,21 @@ T *findInApp(const QString &objectName, CallSite where = {__builtin_FILE(), __bu
     T *found = qobject_cast<T *>(detail::findTopLevel(T::staticMetaObject, objectName));
     if (!found) detail::reportMissing(T::staticMetaObject.className(), objectName, nullptr, where);
     return found;
+}
+
+// The visible widget of type T in any visible window, or nullptr. A screen that is rebuilt (a
+// module settling, a page shown again) leaves its old widget behind until it is deleted: look at
+// the one shown now, not the first findChild meets.
+template <typename T> T *shownOfType()
+{
+    const auto windows = QApplication::topLevelWidgets();
+    for (QWidget *window : windows) {
+        if (!window->isVisible()) continue;
+        if (auto *self = qobject_cast<T *>(window)) return self;
+        for (T *child : window->findChildren<T *>())
+            if (child->isVisible()) return child;
+    }
+    return nullptr;
 }
 
 // A left click in the middle of the widget. Fails the test when `widget` is null.
