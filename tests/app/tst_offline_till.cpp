@@ -14,6 +14,7 @@
 #include "core/utils/lenient.h"
 #include "features/admin/daily_cash/daily_cash_api.h"
 #include "features/admin/daily_cash/session_screen.h"
+#include "features/admin/home/admin_dashboard_screen.h"
 #include "features/admin/sales/data/sales_offline_store.h"
 #include "features/admin/sales/editor/sale_editor_line_saver.h"
 #include "features/admin/sales/editor/sale_editor_screen.h"
@@ -38,6 +39,7 @@
 #include <QApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QLineEdit>
 #include <QSet>
 #include <QTest>
 #include <QUrlQuery>

@@ -17,6 +17,7 @@
 #include "support/widget_helpers.h"
 
 #include <QAbstractItemView>
+#include <QLineEdit>
 #include <QRegularExpression>
 
 #include <memory>

@@ -72,6 +72,9 @@ protected:
     }
     void tearDown() override
     {
+        // A scope's second load (its first load changes the settings) may still be asking: let
+        // it end here, or its request lands in the next case's record.
+        QTRY_VERIFY_WITH_TIMEOUT(NetworkWatch::idle(), 10000);
         m_scope.reset();
         m_server.stop();
         m_server.clearRoutes();
@@ -203,6 +206,7 @@ private Q_SLOTS:
             FakeReply::json(200, QJsonObject{{"auto_exchange_money_display", userAutoExchange}}));
 
         const InventoryCurrencyData &d = loadScope();
+        QTRY_VERIFY_WITH_TIMEOUT(NetworkWatch::idle(), 10000);
         QCOMPARE(d.displayCurrencyLabel(), label);
         QCOMPARE(d.money(10), ten);
         const auto rates = m_server.requestsTo("GET", "payments/fxrates/latest/");
