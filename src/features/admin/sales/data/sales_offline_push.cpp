@@ -13,6 +13,7 @@
 #include "features/admin/sales/data/sales_offline_sync_p.h"
 #include "features/admin/sales/sales_service_api.h"
 #include "platform/process_lock.h"
+#include "shared/data/tillora_currencies.h"
 
 #include <QJsonArray>
 #include <QSet>
@@ -80,7 +81,8 @@ Decimal amountOf(const QJsonValue &value)
     return lenient::toDecimalStrippingCommas(value);
 }
 
-// The business's base currency as the device last heard it; "USD" only when it never did.
+// The business's base currency as the device last heard it; the client's default base only
+// when it never did.
 QString baseCurrencyCode()
 {
     const auto settings = SalesOfflineStore::loadBusinessSettings();
@@ -88,7 +90,7 @@ QString baseCurrencyCode()
         settings
             ? lenient::toTrimmedString(settings->value(QStringLiteral("base_currency"))).toUpper()
             : QString();
-    return code.isEmpty() ? QStringLiteral("USD") : code;
+    return code.isEmpty() ? TilloraBusinessCurrencySettings::defaults().baseCurrency : code;
 }
 
 bool isService(const QJsonObject &line)
@@ -131,8 +133,8 @@ QJsonObject linePayloadForItem(const QJsonObject &item)
     QString currency = lenient::toTrimmedString(item.value(QStringLiteral("unit_currency")));
     if (currency.isEmpty())
         currency = lenient::toTrimmedString(item.value(QStringLiteral("currency")));
-    line.insert(QStringLiteral("unit_currency"),
-                currency.isEmpty() ? baseCurrencyCode() : currency);
+    const QString base = baseCurrencyCode();
+    line.insert(QStringLiteral("unit_currency"), currency.isEmpty() ? base : currency);
     const QString qty = lenient::toTrimmedString(item.value(QStringLiteral("qty")));
     line.insert(QStringLiteral("qty"), qty.isEmpty() ? QStringLiteral("1.000") : qty);
     if (!service) {
@@ -160,7 +162,7 @@ QJsonObject linePayloadForItem(const QJsonObject &item)
     const Decimal native = item.contains(QStringLiteral("unit_price_slsh"))
                                ? amountOf(item.value(QStringLiteral("unit_price_slsh")))
                                : amountOf(item.value(QStringLiteral("unit_price")));
-    if (usd.isPositive() && (currency.isEmpty() || currency.toUpper() == baseCurrencyCode()))
+    if (usd.isPositive() && (currency.isEmpty() || currency.toUpper() == base))
         line.insert(QStringLiteral("unit_price_usd"), usd.fixed(4));
     else
         line.insert(QStringLiteral("unit_price"), native.fixed(2));
