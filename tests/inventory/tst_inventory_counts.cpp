@@ -10,6 +10,7 @@
 #include "features/admin/inventory/documents/counts_page.h"
 #include "features/admin/inventory/documents/new_count_sheet.h"
 #include "features/admin/inventory/documents/stock_status_pill.h"
+#include "features/admin/inventory/inventory_currency.h"
 #include "features/admin/inventory/pages/inventory_filter_select.h"
 #include "features/admin/inventory/widgets/count_upload_excel_popup.h"
 #include "inventory/pages/inventory_pages_test_support.h"
@@ -20,6 +21,9 @@
 #include "shared/ui/tillora_text_field.h"
 #include "support/test_main.h"
 
+#include <QFontMetrics>
+#include <QHash>
+#include <QHeaderView>
 #include <QJsonArray>
 #include <QLabel>
 #include <QLineEdit>
@@ -31,6 +35,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <memory>
 
 using namespace mirvanto;
 using namespace mirvanto::test;
@@ -507,6 +512,79 @@ private Q_SLOTS:
         QCOMPARE(
             table.pageModel()->headerData(CountItemsModel::Sku, Qt::Horizontal, Qt::DisplayRole),
             QVariant("SKU"));
+    }
+
+    // A KES business with large figures: each heading's text fits its section and, where the
+    // room is there, the sections fit the table without a sideways scroll.
+    void fitsItsWidth_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("420") << 420;
+        QTest::newRow("800") << 800;
+        QTest::newRow("1400") << 1400;
+    }
+    void fitsItsWidth()
+    {
+        QFETCH(int, width);
+        InventoryCurrencyData kes;
+        kes.loaded = true;
+        kes.baseCurrency = QStringLiteral("KES");
+        kes.viewCurrency = QStringLiteral("KES");
+        kes.symbols = std::make_shared<const QHash<QString, QString>>(
+            QHash<QString, QString>{{QStringLiteral("KES"), QStringLiteral("KSh")}});
+        auto *table = new CountItemsTable(true, true);
+        InventoryCurrency carrier(kes, table);
+        carrier.resize(width, 720);
+        carrier.show();
+        QList<QJsonObject> lines;
+        for (int i = 0; i < 30; ++i)
+            lines << QJsonObject{{"product_name", QStringLiteral("Maize flour 2kg bale %1").arg(i)},
+                                 {"product_sku", QStringLiteral("MF-2KG-%1").arg(i)},
+                                 {"barcode", QStringLiteral("6161100%1").arg(i, 5, 10, QChar('0'))},
+                                 {"category_name", "Flour and cereals"},
+                                 {"system_qty_snapshot", "2480.5"},
+                                 {"qty_counted", "2520.25"},
+                                 {"avg_cost", "3254.75"}};
+        table->setLines(lines);
+        InventoryPagesHarness::settle();
+        QVERIFY(
+            !saveScreenshot(&carrier, QStringLiteral("count_items_kes_%1").arg(width)).isEmpty());
+        QCOMPARE(table->isCompact(), width < 760);
+        // Nothing makes the table wider than the room it was given.
+        QCOMPARE(carrier.width(), width);
+        QCOMPARE(carrier.minimumSizeHint().width() <= width, true);
+        if (table->isCompact()) {
+            // Each card's texts stay apart and inside the card, none cut short of its text; the
+            // counted value stands under the counted quantity.
+            const QString countedValue = InventoryCurrency::of(table).money(
+                QJsonValue(table->model()->rows().at(0).countedValue.toText()));
+            for (int row = 0; row < 3; ++row) {
+                const QRect card = table->cardRect(row);
+                const QList<CountItemsTable::CardText> texts = table->cardTexts(row);
+                bool valueShown = false;
+                for (qsizetype i = 0; i < texts.size(); ++i) {
+                    const CountItemsTable::CardText &a = texts.at(i);
+                    valueShown = valueShown || a.text == countedValue;
+                    QVERIFY2(card.contains(a.rect), qPrintable(a.text));
+                    QVERIFY2(QFontMetrics(a.font).horizontalAdvance(a.text) <= a.rect.width(),
+                             qPrintable(a.text));
+                    for (qsizetype j = i + 1; j < texts.size(); ++j)
+                        QVERIFY2(!a.rect.intersects(texts.at(j).rect),
+                                 qPrintable(a.text + " / " + texts.at(j).text));
+                }
+                QVERIFY(valueShown);
+            }
+            return;
+        }
+        QHeaderView *header = table->table()->horizontalHeader();
+        int used = 0;
+        for (int c = 0; c < header->count(); ++c) {
+            if (header->isSectionHidden(c)) continue;
+            used += header->sectionSize(c);
+            const QString title = header->model()->headerData(c, Qt::Horizontal).toString();
+            QVERIFY2(header->sectionSize(c) >= header->sectionSizeHint(c), qPrintable(title));
+        }
+        if (width >= 1400) QVERIFY(used <= table->table()->viewport()->width());
     }
 
     void summaryFollowsTheSearch()

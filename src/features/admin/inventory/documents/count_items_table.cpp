@@ -15,12 +15,14 @@
 #include <QComboBox>
 #include <QFontMetrics>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QHeaderView>
 #include <QLabel>
 #include <QListView>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QStyledItemDelegate>
 #include <QTableView>
@@ -33,7 +35,7 @@ namespace mirvanto {
 namespace {
 
 constexpr int kCompactBelow = 760;
-constexpr int kCardHeight = 150;
+constexpr int kCardHeight = 190;
 const QColor kGreen(0xFF16A34A);
 const QColor kRed(0xFFDC2626);
 const QColor kAmber(0xFFF59E0B);
@@ -100,11 +102,11 @@ public:
 
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &) const override
     {
-        return {option.rect.width(), kCardHeight - (*m_editable ? 0 : 40) - (m_cost ? 0 : 26)};
+        return {option.rect.width(), kCardHeight - (*m_editable ? 0 : 40) - (m_cost ? 0 : 54)};
     }
 
-    void paint(QPainter *p, const QStyleOptionViewItem &option,
-               const QModelIndex &index) const override
+    // The card's texts where they are drawn, for the card of `index` in `rect`.
+    QList<CountItemsTable::CardText> texts(const QModelIndex &index, const QRect &rect) const
     {
         const auto *page = static_cast<const CountItemsPage *>(index.model());
         const QModelIndex source = page->mapToSource(index);
@@ -117,6 +119,77 @@ public:
             return currency.money(QJsonValue(v.toText()));
         };
 
+        QList<CountItemsTable::CardText> out;
+        const auto add = [&out](const QRect &at, const QString &text, const QFont &font,
+                                const QColor &color, Qt::Alignment align) {
+            out << CountItemsTable::CardText{at, text, font, color, align};
+        };
+        const QRect inner = rect.adjusted(0, 4, 0, -4).adjusted(12, 10, -12, -10);
+        int y = inner.top();
+        const QFont body = AppTextStyles::body().font();
+        QFont bold = body;
+        bold.setWeight(QFont::DemiBold);
+        const QFont big = AppTextStyles::body().withSize(18).withWeight(700).font();
+        const QFont caption = AppTextStyles::caption().font();
+        const QFontMetrics fm(caption);
+
+        // The product, and at the end the counted quantity with its value below it.
+        const QString counted = qty3(r.counted);
+        const QString countedValue = m_cost ? money(r.countedValue) : QString();
+        const int endWidth = std::max(QFontMetrics(big).horizontalAdvance(counted),
+                                      fm.horizontalAdvance(countedValue));
+        add(QRect(inner.right() - endWidth + 1, y, endWidth, 24), counted, big, inventoryText(),
+            Qt::AlignRight | Qt::AlignVCenter);
+        const int nameWidth = std::max(0, inner.width() - endWidth - 12);
+        add(QRect(inner.left(), y, nameWidth, 24),
+            QFontMetrics(bold).elidedText(r.product().toString(), Qt::ElideRight, nameWidth), bold,
+            inventoryText(), Qt::AlignLeft | Qt::AlignVCenter);
+        y += 24;
+        if (m_cost) {
+            add(QRect(inner.right() - endWidth + 1, y, endWidth, 18), countedValue, caption,
+                inventoryMutedText(), Qt::AlignRight | Qt::AlignVCenter);
+            y += 24;
+            // The framed line of figures, cut with an ellipsis where the card is narrow, so the
+            // value difference after them never runs into another text.
+            const QRect frame(inner.left(), y, inner.width(), 26);
+            const QRect line = frame.adjusted(8, 4, -8, -4);
+            const QString diff = money(r.diffValue);
+            const int diffWidth = fm.horizontalAdvance(diff);
+            const QString lead = fm.elidedText(
+                QStringLiteral("Avg Cost ") + money(r.avgCost) + QStringLiteral("   Value ") +
+                    money(r.countedValue) + QStringLiteral("   Value Diff "),
+                Qt::ElideMiddle, std::max(0, line.width() - diffWidth));
+            const int leadWidth = fm.horizontalAdvance(lead);
+            add(QRect(line.left(), line.top(), leadWidth, line.height()), lead, caption,
+                inventoryMutedText(), Qt::AlignLeft | Qt::AlignVCenter);
+            add(QRect(line.left() + leadWidth, line.top(), diffWidth, line.height()), diff, caption,
+                signColor(r.diffValue), Qt::AlignLeft | Qt::AlignVCenter);
+            y += 32;
+        } else {
+            y += 2;
+        }
+        add(QRect(inner.left(), y, inner.width(), 18),
+            fm.elidedText(dashed(r.sku()) + QStringLiteral("  |  ") + dashed(r.category()),
+                          Qt::ElideRight, inner.width()),
+            caption, inventoryMutedText(), Qt::AlignLeft | Qt::AlignVCenter);
+        y += 22;
+        const QString diff = qty3(r.diff);
+        const int diffWidth = fm.horizontalAdvance(diff);
+        const QString figures = fm.elidedText(
+            QStringLiteral("System ") + qty3(r.system) + QStringLiteral("   Counted ") +
+                qty3(r.counted) + QStringLiteral("   Difference "),
+            Qt::ElideMiddle, std::max(0, inner.width() - diffWidth));
+        const int figuresWidth = fm.horizontalAdvance(figures);
+        add(QRect(inner.left(), y, figuresWidth, 18), figures, caption, inventoryText(),
+            Qt::AlignLeft | Qt::AlignVCenter);
+        add(QRect(inner.left() + figuresWidth, y, diffWidth, 18), diff, caption, signColor(r.diff),
+            Qt::AlignLeft | Qt::AlignVCenter);
+        return out;
+    }
+
+    void paint(QPainter *p, const QStyleOptionViewItem &option,
+               const QModelIndex &index) const override
+    {
         p->save();
         p->setRenderHint(QPainter::Antialiasing);
         const QRect card = option.rect.adjusted(0, 4, 0, -4);
@@ -124,56 +197,17 @@ public:
         p->setBrush(inventorySurface());
         p->drawRoundedRect(QRectF(card).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
         const QRect inner = card.adjusted(12, 10, -12, -10);
-        int y = inner.top();
-        const QFont body = AppTextStyles::body().font();
-        QFont bold = body;
-        bold.setWeight(QFont::DemiBold);
-        QFont big = AppTextStyles::body().withSize(18).withWeight(700).font();
-        const QFont caption = AppTextStyles::caption().font();
-
-        p->setFont(big);
-        p->setPen(inventoryText());
-        const QString counted = qty3(r.counted);
-        const int countedWidth = QFontMetrics(big).horizontalAdvance(counted);
-        p->drawText(QRect(inner.right() - countedWidth, y, countedWidth, 24),
-                    Qt::AlignRight | Qt::AlignVCenter, counted);
-        p->setFont(bold);
-        p->drawText(QRect(inner.left(), y, inner.width() - countedWidth - 12, 24),
-                    Qt::AlignLeft | Qt::AlignVCenter,
-                    QFontMetrics(bold).elidedText(r.product().toString(), Qt::ElideRight,
-                                                  inner.width() - countedWidth - 12));
-        y += 26;
-        p->setFont(caption);
         if (m_cost) {
-            // One line: the figures, cut with an ellipsis where the card is narrow, so the
-            // value difference after them never runs into another text.
-            const QFontMetrics fm(caption);
-            const QString diff = money(r.diffValue);
-            const int diffWidth = fm.horizontalAdvance(diff);
-            const QString line = fm.elidedText(
-                QStringLiteral("Avg Cost ") + money(r.avgCost) + QStringLiteral("   Value ") +
-                    money(r.countedValue) + QStringLiteral("   Value Diff "),
-                Qt::ElideMiddle, std::max(0, inner.width() - diffWidth));
-            p->setPen(inventoryMutedText());
-            p->drawText(QRect(inner.left(), y, inner.width(), 18), Qt::AlignLeft, line);
-            p->setPen(signColor(r.diffValue));
-            p->drawText(QRect(inner.left() + fm.horizontalAdvance(line), y, diffWidth + 2, 18),
-                        Qt::AlignLeft, diff);
-            y += 26;
+            p->setBrush(inventoryTableStripe(1));
+            p->drawRoundedRect(QRectF(inner.left(), inner.top() + 48, inner.width(), 26)
+                                   .adjusted(0.5, 0.5, -0.5, -0.5),
+                               6, 6);
         }
-        p->setPen(inventoryMutedText());
-        p->drawText(QRect(inner.left(), y, inner.width(), 18), Qt::AlignLeft,
-                    dashed(r.sku()) + QStringLiteral("  |  ") + dashed(r.category()));
-        y += 22;
-        const QString figures = QStringLiteral("System ") + qty3(r.system) +
-                                QStringLiteral("   Counted ") + qty3(r.counted) +
-                                QStringLiteral("   Difference ");
-        p->setPen(inventoryText());
-        p->drawText(QRect(inner.left(), y, inner.width(), 18), Qt::AlignLeft, figures);
-        p->setPen(signColor(r.diff));
-        p->drawText(QRect(inner.left() + QFontMetrics(caption).horizontalAdvance(figures), y,
-                          inner.width(), 18),
-                    Qt::AlignLeft, qty3(r.diff));
+        for (const CountItemsTable::CardText &text : texts(index, option.rect)) {
+            p->setFont(text.font);
+            p->setPen(text.color);
+            p->drawText(text.rect, int(text.alignment), text.text);
+        }
         if (*m_editable) {
             p->setPen(inventoryBorder());
             p->drawLine(inner.left(), card.bottom() - 44, inner.right(), card.bottom() - 44);
@@ -265,8 +299,17 @@ CountItemsTable::CountItemsTable(bool editable, bool mayViewCost, QWidget *paren
         panel->setMinimumWidth(170);
         tiles->addWidget(panel, 1);
     }
-    m_summary->setVisible(m_mayViewCost);
-    topLayout->addWidget(m_summary, 9);
+    // Compact, the three tiles keep their width in a row that scrolls sideways.
+    m_summaryArea = new QScrollArea(m_top);
+    m_summaryArea->setObjectName(QStringLiteral("countSummaryArea"));
+    m_summaryArea->setFrameShape(QFrame::NoFrame);
+    m_summaryArea->setWidgetResizable(true);
+    m_summaryArea->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_summaryArea->setWidget(m_summary);
+    m_summary->setAutoFillBackground(false);
+    m_summaryArea->viewport()->setAutoFillBackground(false);
+    m_summaryArea->setVisible(m_mayViewCost);
+    topLayout->addWidget(m_summaryArea, 9);
     column->addWidget(m_top);
 
     // The list.
@@ -297,6 +340,7 @@ CountItemsTable::CountItemsTable(bool editable, bool mayViewCost, QWidget *paren
         if (index.column() == CountItemsModel::Edit) Q_EMIT editRequested(lineOfIndex(index));
         if (index.column() == CountItemsModel::Delete) Q_EMIT deleteRequested(lineOfIndex(index));
     });
+    m_table->viewport()->installEventFilter(this);
     auto *tablePanel = new InventoryPanel(m_table, QMargins(1, 1, 1, 1));
     m_stack->addWidget(tablePanel);
 
@@ -499,6 +543,20 @@ void CountItemsTable::refreshSummary()
                                         texts.at(i * 3 + 1).toHtmlEscaped(), valueColor,
                                         texts.at(i * 3 + 2).toHtmlEscaped()));
     }
+    fitSummary();
+}
+
+QList<CountItemsTable::CardText> CountItemsTable::cardTexts(int pageRow) const
+{
+    const QModelIndex index = m_page->index(pageRow, 0);
+    if (!index.isValid()) return {};
+    return static_cast<const CardDelegate *>(m_cards->itemDelegate())
+        ->texts(index, m_cards->visualRect(index));
+}
+
+QRect CountItemsTable::cardRect(int pageRow) const
+{
+    return m_cards->visualRect(m_page->index(pageRow, 0)).adjusted(0, 4, 0, -4);
 }
 
 void CountItemsTable::refreshHeaders()
@@ -513,6 +571,8 @@ void CountItemsTable::refreshHeaders()
     const int sorted = CountItemsModel::columnOfKey(m_proxy->sortKeyName());
     m_table->horizontalHeader()->setSortIndicator(
         sorted, m_proxy->isAscending() ? Qt::AscendingOrder : Qt::DescendingOrder);
+    // A currency of another length makes other headings.
+    sizeColumns();
     m_table->viewport()->update();
 }
 
@@ -540,31 +600,91 @@ void CountItemsTable::relayout()
                                                                    : QBoxLayout::TopToBottom);
     m_rowsPerPage->setVisible(!compact);
     m_pageText->setVisible(!compact);
-    QHeaderView *header = m_table->horizontalHeader();
-    const int stretch[] = {4, 2, 3, 3, 2, 2, 2, 3, 3, 3, 1, 1};
-    int total = 0;
+    fitSummary();
     for (int c = 0; c < CountItemsModel::ColumnCount; ++c) {
         const bool costColumn = c >= CountItemsModel::AvgCost && c <= CountItemsModel::DiffValue;
         const bool buttonColumn = c >= CountItemsModel::Edit;
         const bool hidden = (costColumn && !m_mayViewCost) || (buttonColumn && !m_editable);
         m_table->setColumnHidden(c, hidden);
-        if (!hidden) total += stretch[c];
     }
+    sizeColumns();
+    refreshFooter();
+}
+
+void CountItemsTable::fitSummary()
+{
+    if (!m_mayViewCost) return;
+    const bool compact = isCompact();
+    int tilesWidth = 0;
+    for (QLabel *tile : std::as_const(m_tiles)) {
+        QWidget *panel = tile->parentWidget();
+        if (compact) {
+            panel->setFixedWidth(std::max(170, panel->sizeHint().width()));
+        } else {
+            panel->setMinimumWidth(170);
+            panel->setMaximumWidth(QWIDGETSIZE_MAX);
+        }
+        tilesWidth += panel->minimumWidth();
+    }
+    tilesWidth += m_summary->layout()->spacing() * int(m_tiles.size() - 1);
+    const bool scrolls = compact && tilesWidth > width();
+    m_summaryArea->setHorizontalScrollBarPolicy(scrolls ? Qt::ScrollBarAlwaysOn
+                                                        : Qt::ScrollBarAlwaysOff);
+    m_summaryArea->setFixedHeight(
+        m_summary->sizeHint().height() +
+        (scrolls ? m_summaryArea->horizontalScrollBar()->sizeHint().height() : 0));
+}
+
+void CountItemsTable::sizeColumns()
+{
+    QHeaderView *header = m_table->horizontalHeader();
+    const int stretch[] = {4, 2, 3, 3, 2, 2, 2, 3, 3, 3, 1, 1};
     const int width = qMax(m_table->viewport()->width(), 720);
+    // Each column takes its share of the width by its stretch, but never less than its
+    // header's own text ("Avg Cost (KES)", "Counted"); what a column takes beyond its share
+    // comes out of the others' shares, so the sections fill the width without running past it.
+    QFont font = header->font();
+    font.setBold(true);
+    const QFontMetrics metrics(font);
+    int room = width;
+    QList<int> columns;
+    QHash<int, int> least;
     for (int c = 0; c < CountItemsModel::ColumnCount; ++c) {
         if (m_table->isColumnHidden(c)) continue;
         if (c >= CountItemsModel::Edit) {
             header->resizeSection(c, 48);
+            room -= 48;
             continue;
         }
-        // Never narrower than the header's own text ("Avg Cost (KES)", "Counted").
+        columns << c;
         const QString title = m_table->model()->headerData(c, Qt::Horizontal).toString();
-        QFont font = header->font();
-        font.setBold(true);
-        const int least = QFontMetrics(font).horizontalAdvance(title) + 32;
-        header->resizeSection(c, std::max(least, width * stretch[c] / total));
+        least.insert(c,
+                     std::max(metrics.horizontalAdvance(title) + 32, header->sectionSizeHint(c)));
     }
-    refreshFooter();
+    QList<int> pinned;
+    for (bool again = true; again;) {
+        again = false;
+        int share = room;
+        int stretchLeft = 0;
+        for (const int c : columns) {
+            if (pinned.contains(c))
+                share -= least.value(c);
+            else
+                stretchLeft += stretch[c];
+        }
+        for (const int c : columns) {
+            if (pinned.contains(c)) continue;
+            if (stretchLeft <= 0 || share * stretch[c] / stretchLeft < least.value(c)) {
+                pinned << c;
+                again = true;
+                break;
+            }
+        }
+        if (again) continue;
+        for (const int c : columns)
+            header->resizeSection(c, pinned.contains(c) ? least.value(c)
+                                                        : share * stretch[c] / stretchLeft);
+    }
 }
 
 void CountItemsTable::resizeEvent(QResizeEvent *event)
@@ -575,7 +695,9 @@ void CountItemsTable::resizeEvent(QResizeEvent *event)
 
 bool CountItemsTable::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_cards->viewport() && event->type() == QEvent::MouseButtonRelease &&
+    // The columns share the table's own width, which is only known once it is laid out.
+    if (event->type() == QEvent::Resize && watched == m_table->viewport()) sizeColumns();
+    if (m_cards && watched == m_cards->viewport() && event->type() == QEvent::MouseButtonRelease &&
         m_editable) {
         const QPoint at = static_cast<QMouseEvent *>(event)->position().toPoint();
         const QModelIndex index = m_cards->indexAt(at);

@@ -2,14 +2,19 @@
 
 #include "core/money/decimal.h"
 
+#include <QColor>
+#include <QFont>
 #include <QJsonObject>
 #include <QList>
+#include <QRect>
+#include <QString>
 #include <QWidget>
 
 class QComboBox;
 class QHeaderView;
 class QLabel;
 class QListView;
+class QScrollArea;
 class QStackedWidget;
 class QTableView;
 
@@ -65,6 +70,20 @@ public:
     // The tiles' texts ("System", "Qty 12.000", "Value 3.00$"), in order.
     QStringList summaryTexts() const;
 
+    // One text of a card where it is drawn.
+    struct CardText
+    {
+        QRect rect;
+        QString text;
+        QFont font;
+        QColor color;
+        Qt::Alignment alignment;
+    };
+    // The texts of the card of the current page's row `pageRow`, and the card itself (compact
+    // only).
+    QList<CardText> cardTexts(int pageRow) const;
+    QRect cardRect(int pageRow) const;
+
 Q_SIGNALS:
     void editRequested(int line);
     void deleteRequested(int line);
@@ -79,6 +98,8 @@ private:
     void refreshFooter();
     void refreshSummary();
     void relayout();
+    void sizeColumns();
+    void fitSummary();
 
     bool m_editable = false;
     bool m_mayViewCost = false;
@@ -89,6 +110,7 @@ private:
     TilloraIconButton *m_clear = nullptr;
     QWidget *m_top = nullptr;
     QWidget *m_summary = nullptr;
+    QScrollArea *m_summaryArea = nullptr;
     QList<QLabel *> m_tiles;
     QStackedWidget *m_stack = nullptr;
     QTableView *m_table = nullptr;
