@@ -132,6 +132,19 @@ public:
         const QFont big = AppTextStyles::body().withSize(18).withWeight(700).font();
         const QFont caption = AppTextStyles::caption().font();
         const QFontMetrics fm(caption);
+        // A line of figures and the signed one after them, the figures cut with an ellipsis where
+        // the card is narrow, so the signed one never runs into another text.
+        const auto addFigures = [&](const QRect &line, const QString &figures, const QColor &color,
+                                    const QString &signedText, const QColor &signedColor) {
+            const int signedWidth = fm.horizontalAdvance(signedText);
+            const QString lead =
+                fm.elidedText(figures, Qt::ElideMiddle, std::max(0, line.width() - signedWidth));
+            const int leadWidth = fm.horizontalAdvance(lead);
+            add(QRect(line.left(), line.top(), leadWidth, line.height()), lead, caption, color,
+                Qt::AlignLeft | Qt::AlignVCenter);
+            add(QRect(line.left() + leadWidth, line.top(), signedWidth, line.height()), signedText,
+                caption, signedColor, Qt::AlignLeft | Qt::AlignVCenter);
+        };
 
         // The product, and at the end the counted quantity with its value below it.
         const QString counted = qty3(r.counted);
@@ -149,21 +162,13 @@ public:
             add(QRect(inner.right() - endWidth + 1, y, endWidth, 18), countedValue, caption,
                 inventoryMutedText(), Qt::AlignRight | Qt::AlignVCenter);
             y += 24;
-            // The framed line of figures, cut with an ellipsis where the card is narrow, so the
-            // value difference after them never runs into another text.
+            // The framed line of figures.
             const QRect frame(inner.left(), y, inner.width(), 26);
-            const QRect line = frame.adjusted(8, 4, -8, -4);
-            const QString diff = money(r.diffValue);
-            const int diffWidth = fm.horizontalAdvance(diff);
-            const QString lead = fm.elidedText(
-                QStringLiteral("Avg Cost ") + money(r.avgCost) + QStringLiteral("   Value ") +
-                    money(r.countedValue) + QStringLiteral("   Value Diff "),
-                Qt::ElideMiddle, std::max(0, line.width() - diffWidth));
-            const int leadWidth = fm.horizontalAdvance(lead);
-            add(QRect(line.left(), line.top(), leadWidth, line.height()), lead, caption,
-                inventoryMutedText(), Qt::AlignLeft | Qt::AlignVCenter);
-            add(QRect(line.left() + leadWidth, line.top(), diffWidth, line.height()), diff, caption,
-                signColor(r.diffValue), Qt::AlignLeft | Qt::AlignVCenter);
+            addFigures(frame.adjusted(8, 4, -8, -4),
+                       QStringLiteral("Avg Cost ") + money(r.avgCost) +
+                           QStringLiteral("   Value ") + money(r.countedValue) +
+                           QStringLiteral("   Value Diff "),
+                       inventoryMutedText(), money(r.diffValue), signColor(r.diffValue));
             y += 32;
         } else {
             y += 2;
@@ -173,17 +178,10 @@ public:
                           Qt::ElideRight, inner.width()),
             caption, inventoryMutedText(), Qt::AlignLeft | Qt::AlignVCenter);
         y += 22;
-        const QString diff = qty3(r.diff);
-        const int diffWidth = fm.horizontalAdvance(diff);
-        const QString figures = fm.elidedText(
-            QStringLiteral("System ") + qty3(r.system) + QStringLiteral("   Counted ") +
-                qty3(r.counted) + QStringLiteral("   Difference "),
-            Qt::ElideMiddle, std::max(0, inner.width() - diffWidth));
-        const int figuresWidth = fm.horizontalAdvance(figures);
-        add(QRect(inner.left(), y, figuresWidth, 18), figures, caption, inventoryText(),
-            Qt::AlignLeft | Qt::AlignVCenter);
-        add(QRect(inner.left() + figuresWidth, y, diffWidth, 18), diff, caption, signColor(r.diff),
-            Qt::AlignLeft | Qt::AlignVCenter);
+        addFigures(QRect(inner.left(), y, inner.width(), 18),
+                   QStringLiteral("System ") + qty3(r.system) + QStringLiteral("   Counted ") +
+                       qty3(r.counted) + QStringLiteral("   Difference "),
+                   inventoryText(), qty3(r.diff), signColor(r.diff));
         return out;
     }
 
