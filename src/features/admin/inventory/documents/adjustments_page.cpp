@@ -1,6 +1,5 @@
 #include "features/admin/inventory/documents/adjustments_page.h"
 
-#include "core/utils/lenient.h"
 #include "features/admin/inventory/api/adjustments_api.h"
 #include "features/admin/inventory/documents/adjustment_detail_page.h"
 #include "features/admin/inventory/documents/new_document_dialog.h"
@@ -9,12 +8,9 @@
 #include "features/admin/inventory/inventory_panel.h"
 #include "features/admin/inventory/pages/inventory_filter_select.h"
 #include "features/admin/inventory/pages/inventory_rows_model.h"
-#include "features/admin/inventory/pages/inventory_stock_text.h"
-#include "platform/dialogs.h"
 #include "shared/ui/tillora_button.h"
 #include "shared/ui/tillora_flow_layout.h"
 #include "shared/ui/tillora_text_field.h"
-#include "shared/ui/tillora_toasts.h"
 #include "shared/widgets/tillora_date_time_field.h"
 
 #include <QDateTime>
@@ -25,18 +21,6 @@
 namespace mirvanto {
 
 namespace {
-
-QList<InventoryFilterSelect::Item> warehouseItems(const QList<QJsonObject> &warehouses,
-                                                  const QString &first)
-{
-    QList<InventoryFilterSelect::Item> items{{first, QVariant()}};
-    for (const QJsonObject &w : warehouses) {
-        const auto id = inventory_text::idOf(w.value(QStringLiteral("id")));
-        if (!id) continue;
-        items.push_back({inventory_text::textOr(w, QStringLiteral("name")), QVariant(*id)});
-    }
-    return items;
-}
 
 // The filter bar: search, warehouse, status and Apply, wrapping; below 760 px the first three
 // take the whole width.
@@ -82,7 +66,8 @@ public:
         m_warehouse = new InventoryFilterSelect(QStringLiteral("Warehouse"),
                                                 QStringLiteral("warehouse"), content());
         m_warehouse->setObjectName(QStringLiteral("newAdjustmentWarehouse"));
-        m_warehouse->setItems(warehouseItems(warehouses, QStringLiteral("Select warehouse")));
+        m_warehouse->setItems(
+            InventoryFilterSelect::warehouseItems(warehouses, QStringLiteral("Select warehouse")));
         column->addWidget(m_warehouse);
         m_date =
             new TilloraDateTimeField(QStringLiteral("Posting Date"), QStringLiteral("Select date"),
@@ -152,7 +137,7 @@ AdjustmentsPage::AdjustmentsPage(bool canAdjust, bool canViewCost, QWidget *pare
     m_warehouse =
         new InventoryFilterSelect(QStringLiteral("Warehouse"), QStringLiteral("warehouse"));
     m_warehouse->setObjectName(QStringLiteral("adjustmentWarehouseFilter"));
-    m_warehouse->setItems(warehouseItems({}, QStringLiteral("All Warehouses")));
+    m_warehouse->setItems(InventoryFilterSelect::warehouseItems({}));
     connect(m_warehouse, &InventoryFilterSelect::chosen, this, [this] { load(); });
     m_status = new InventoryFilterSelect(QStringLiteral("Status"), QStringLiteral("flag"));
     m_status->setObjectName(QStringLiteral("adjustmentStatusFilter"));
@@ -171,25 +156,17 @@ AdjustmentsPage::AdjustmentsPage(bool canAdjust, bool canViewCost, QWidget *pare
 
 void AdjustmentsPage::warehousesChanged()
 {
-    m_warehouse->setItems(warehouseItems(warehouses(), QStringLiteral("All Warehouses")),
+    m_warehouse->setItems(InventoryFilterSelect::warehouseItems(warehouses()),
                           m_warehouse->currentValue());
 }
 
 QCoro::Task<> AdjustmentsPage::create()
 {
-    if (!canAdjust() || m_creating) co_return;
-    QPointer<AdjustmentsPage> self(this);
-    m_creating = true;
-    auto *cancel = new TilloraButton(QStringLiteral("Cancel"), {}, TilloraButtonVariant::outline);
-    cancel->setObjectName(QStringLiteral("newAdjustmentCancel"));
-    auto *createButton = new TilloraButton(QStringLiteral("Create Adjustment"), {},
-                                           TilloraButtonVariant::primary, QStringLiteral("add"));
-    createButton->setObjectName(QStringLiteral("newAdjustmentCreate"));
-    auto *dialog = new NewAdjustmentDialog(this, warehouses(), cancel, createButton);
-    // The dialog stays open while the adjustment is created; a failure keeps it as it was.
-    auto outcome = std::make_shared<NewDocumentOutcome>();
-    dialog->setSubmit(newDocumentSubmit<NewAdjustmentPick>(
-        this, QStringLiteral("adjustment"),
+    if (!canAdjust() || isCreating()) co_return;
+    const NewDocumentButtons buttons = newDocumentButtons(QStringLiteral("Adjustment"));
+    QCoro::Task<> creating = createThrough<NewAdjustmentPick>(
+        new NewAdjustmentDialog(this, warehouses(), buttons.cancel, buttons.create),
+        QStringLiteral("adjustment"),
         [](const NewAdjustmentPick &pick) {
             const QString note = pick.note.trimmed();
             return AdjustmentsApi().createAdjustment(
@@ -199,20 +176,8 @@ QCoro::Task<> AdjustmentsPage::create()
         [](const NewAdjustmentPick &pick) {
             return AdjustmentsApi().listAdjustments(std::nullopt, QStringLiteral("DRAFT"),
                                                     pick.warehouseId);
-        },
-        outcome));
-    QCoro::Task<int> asking = awaitDialog(dialog);
-    co_await std::move(asking);
-    if (!self) co_return;
-    m_creating = false;
-    if (!outcome->answered) co_return;
-    if (!outcome->created) {
-        QCoro::Task<> again = load();
-        co_await std::move(again);
-        co_return;
-    }
-    QCoro::Task<> opening = openId(*outcome->created);
-    co_await std::move(opening);
+        });
+    co_await std::move(creating);
 }
 
 QCoro::Task<QList<QJsonObject>> AdjustmentsPage::fetchWarehouses() const
@@ -251,43 +216,24 @@ QList<InventoryColumn> AdjustmentsPage::columns() const
         return warehouseName(row.value(QStringLiteral("warehouse")));
     };
     out << warehouse;
-    InventoryColumn status{QStringLiteral("Status"), 2};
-    status.look = InventoryColumn::Look::Pill;
-    status.text = [](const QJsonObject &row, int) {
-        return statusTag(row.value(QStringLiteral("status")));
-    };
-    status.color = [](const QJsonObject &row) {
-        return statusTagColor(row.value(QStringLiteral("status")));
-    };
-    out << status;
+    out << statusColumn();
     InventoryColumn items{QStringLiteral("Items"), 1};
     items.numeric = true;
     items.text = [](const QJsonObject &row, int) { return QString::number(itemsCount(row)); };
     out << items;
-    InventoryColumn note{QStringLiteral("Note"), 4};
-    note.text = [](const QJsonObject &row, int) {
-        return inventory_text::textOr(row, QStringLiteral("note"));
-    };
-    out << note;
+    out << noteColumn(4);
     return out;
 }
 
 InventoryCard AdjustmentsPage::card(const QJsonObject &row) const
 {
     using namespace stock_document_text;
-    InventoryCard card;
-    card.title = warehouseName(row.value(QStringLiteral("warehouse")));
-    card.trailing = statusTag(row.value(QStringLiteral("status")));
-    card.trailingColor = statusTagColor(row.value(QStringLiteral("status")));
-    card.trailingPill = true;
     const auto day = dayOf(row.value(QStringLiteral("effective_date")));
-    card.lines << InventoryCard::Line{
+    return documentCard(
+        row, warehouseName(row.value(QStringLiteral("warehouse"))),
         QStringLiteral("Posting ") +
-        (day ? day->toString(QStringLiteral("yyyy-MM-dd")) : QStringLiteral("-")) +
-        QStringLiteral(" | ") + QString::number(itemsCount(row)) + QStringLiteral(" items")};
-    const QString note = lenient::textForm(row.value(QStringLiteral("note")));
-    if (!note.trimmed().isEmpty()) card.lines << InventoryCard::Line{note, false};
-    return card;
+            (day ? day->toString(QStringLiteral("yyyy-MM-dd")) : QStringLiteral("-")) +
+            QStringLiteral(" | ") + QString::number(itemsCount(row)) + QStringLiteral(" items"));
 }
 
 StockDocumentDialog *AdjustmentsPage::makeDialog(qint64 id)

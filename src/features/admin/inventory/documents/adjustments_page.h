@@ -50,7 +50,6 @@ private:
     TilloraTextField *m_search = nullptr;
     InventoryFilterSelect *m_warehouse = nullptr;
     InventoryFilterSelect *m_status = nullptr;
-    bool m_creating = false;
 };
 
 } // namespace mirvanto

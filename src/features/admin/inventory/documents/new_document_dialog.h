@@ -85,6 +85,25 @@ private:
     bool m_saving = false;
 };
 
+// The "Cancel" and "Create <kind>" buttons of a "New <kind>" dialog, named "new<kind>Cancel"
+// and "new<kind>Create".
+struct NewDocumentButtons
+{
+    TilloraButton *cancel = nullptr;
+    TilloraButton *create = nullptr;
+};
+
+inline NewDocumentButtons newDocumentButtons(const QString &kind)
+{
+    NewDocumentButtons buttons;
+    buttons.cancel = new TilloraButton(QStringLiteral("Cancel"), {}, TilloraButtonVariant::outline);
+    buttons.cancel->setObjectName(QStringLiteral("new") + kind + QStringLiteral("Cancel"));
+    buttons.create = new TilloraButton(QStringLiteral("Create ") + kind, {},
+                                       TilloraButtonVariant::primary, QStringLiteral("add"));
+    buttons.create->setObjectName(QStringLiteral("new") + kind + QStringLiteral("Create"));
+    return buttons;
+}
+
 // What a "New ..." dialog's submit came to: whether the server answered, and the id it gave.
 struct NewDocumentOutcome
 {

@@ -1,5 +1,6 @@
 #include "features/admin/inventory/documents/stock_documents_page.h"
 
+#include "core/utils/lenient.h"
 #include "features/admin/inventory/documents/stock_document_dialog.h"
 #include "features/admin/inventory/documents/stock_document_text.h"
 #include "features/admin/inventory/inventory_currency.h"
@@ -161,6 +162,63 @@ QCoro::Task<> StockDocumentsPage::openId(qint64 id)
     m_dialog = nullptr;
     QCoro::Task<> again = load();
     co_await std::move(again);
+}
+
+QCoro::Task<> StockDocumentsPage::showCreate(QDialog *dialog,
+                                             std::shared_ptr<NewDocumentOutcome> outcome)
+{
+    QPointer<StockDocumentsPage> self(this);
+    m_creating = true;
+    QCoro::Task<int> asking = awaitDialog(dialog);
+    co_await std::move(asking);
+    if (!self) co_return;
+    m_creating = false;
+    if (!outcome->answered) co_return;
+    if (!outcome->created) {
+        QCoro::Task<> again = load();
+        co_await std::move(again);
+        co_return;
+    }
+    QCoro::Task<> opening = openId(*outcome->created);
+    co_await std::move(opening);
+}
+
+InventoryColumn StockDocumentsPage::statusColumn()
+{
+    using namespace stock_document_text;
+    InventoryColumn status{QStringLiteral("Status"), 2};
+    status.look = InventoryColumn::Look::Pill;
+    status.text = [](const QJsonObject &row, int) {
+        return statusTag(row.value(QStringLiteral("status")));
+    };
+    status.color = [](const QJsonObject &row) {
+        return statusTagColor(row.value(QStringLiteral("status")));
+    };
+    return status;
+}
+
+InventoryColumn StockDocumentsPage::noteColumn(int stretch)
+{
+    InventoryColumn note{QStringLiteral("Note"), stretch};
+    note.text = [](const QJsonObject &row, int) {
+        return inventory_text::textOr(row, QStringLiteral("note"));
+    };
+    return note;
+}
+
+InventoryCard StockDocumentsPage::documentCard(const QJsonObject &row, const QString &title,
+                                               const QString &line)
+{
+    using namespace stock_document_text;
+    InventoryCard card;
+    card.title = title;
+    card.trailing = statusTag(row.value(QStringLiteral("status")));
+    card.trailingColor = statusTagColor(row.value(QStringLiteral("status")));
+    card.trailingPill = true;
+    card.lines << InventoryCard::Line{line};
+    const QString note = lenient::textForm(row.value(QStringLiteral("note")));
+    if (!note.trimmed().isEmpty()) card.lines << InventoryCard::Line{note, false};
+    return card;
 }
 
 void StockDocumentsPage::showBody()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/utils/load_serial.h"
+#include "features/admin/inventory/documents/new_document_dialog.h"
 
 #include <QJsonObject>
 #include <QList>
@@ -9,8 +10,11 @@
 
 #include <QCoroTask>
 
+#include <functional>
+#include <memory>
 #include <optional>
 
+class QDialog;
 class QVBoxLayout;
 
 namespace mirvanto {
@@ -20,6 +24,8 @@ class InventoryPage;
 class InventoryRowsModel;
 class InventoryRowsView;
 class StockDocumentDialog;
+struct InventoryCard;
+struct InventoryColumn;
 
 // The list page of one kind of stock document (transfers, adjustments): the filter bar of its
 // kind, then the loading panel, the error panel, the empty panel or the rows (a table from
@@ -76,13 +82,37 @@ protected:
 
     virtual QCoro::Task<QList<QJsonObject>> fetchWarehouses() const = 0;
     virtual QCoro::Task<QList<QJsonObject>> fetchRows() const = 0;
-    virtual QList<struct InventoryColumn> columns() const = 0;
-    virtual struct InventoryCard card(const QJsonObject &row) const = 0;
+    virtual QList<InventoryColumn> columns() const = 0;
+    virtual InventoryCard card(const QJsonObject &row) const = 0;
     virtual StockDocumentDialog *makeDialog(qint64 id) = 0;
     // The warehouses arrived.
     virtual void warehousesChanged() {}
 
+    // The "Status" pill and the "Note" (of `stretch`) that every kind's table shows.
+    static InventoryColumn statusColumn();
+    static InventoryColumn noteColumn(int stretch);
+    // A card titled `title` with the row's status pill, `line`, and its note when it has one.
+    static InventoryCard documentCard(const QJsonObject &row, const QString &title,
+                                      const QString &line);
+
+    bool isCreating() const { return m_creating; }
+    // Shows `dialog`, a "New ..." dialog whose submit makes a `kind` through `create` (reading
+    // `drafts` back after a lost answer). The dialog stays open while the document is created
+    // and a failure keeps it as it was; once it closes, the created document opens, or the list
+    // loads again when the answer named none.
+    template <typename Pick>
+    QCoro::Task<> createThrough(NewDocumentDialog<Pick> *dialog, const QString &kind,
+                                std::function<QCoro::Task<QJsonObject>(const Pick &)> create,
+                                std::function<QCoro::Task<QList<QJsonObject>>(const Pick &)> drafts)
+    {
+        auto outcome = std::make_shared<NewDocumentOutcome>();
+        dialog->setSubmit(
+            newDocumentSubmit<Pick>(this, kind, std::move(create), std::move(drafts), outcome));
+        return showCreate(dialog, std::move(outcome));
+    }
+
 private:
+    QCoro::Task<> showCreate(QDialog *dialog, std::shared_ptr<NewDocumentOutcome> outcome);
     QCoro::Task<> bootstrap();
     void showBody();
 
@@ -94,6 +124,7 @@ private:
     QList<QJsonObject> m_warehouses;
     QList<QJsonObject> m_rows;
     LoadSerial m_loads;
+    bool m_creating = false;
 
     InventoryPage *m_page = nullptr;
     QWidget *m_loadingPanel = nullptr;

@@ -1,7 +1,6 @@
 #include "features/admin/inventory/documents/transfers_page.h"
 
 #include "core/theme/app_text_styles.h"
-#include "core/utils/lenient.h"
 #include "features/admin/inventory/api/transfers_api.h"
 #include "features/admin/inventory/documents/new_document_dialog.h"
 #include "features/admin/inventory/documents/stock_document_text.h"
@@ -11,14 +10,12 @@
 #include "features/admin/inventory/inventory_panel.h"
 #include "features/admin/inventory/pages/inventory_filter_select.h"
 #include "features/admin/inventory/pages/inventory_rows_model.h"
-#include "features/admin/inventory/pages/inventory_stock_text.h"
 #include "platform/dialogs.h"
 #include "shared/ui/tillora_button.h"
 #include "shared/ui/tillora_flow_layout.h"
 #include "shared/ui/tillora_icon_button.h"
 #include "shared/ui/tillora_label.h"
 #include "shared/ui/tillora_text_field.h"
-#include "shared/ui/tillora_toasts.h"
 
 #include <QDateTime>
 #include <QHBoxLayout>
@@ -34,13 +31,8 @@ constexpr int kFilterWidth = 260;
 QList<InventoryFilterSelect::Item> warehouseItems(const QList<QJsonObject> &warehouses,
                                                   std::optional<qint64> without = {})
 {
-    QList<InventoryFilterSelect::Item> items{{QStringLiteral("All Warehouses"), QVariant()}};
-    for (const QJsonObject &w : warehouses) {
-        const auto id = inventory_text::idOf(w.value(QStringLiteral("id")));
-        if (!id || id == without) continue;
-        items.push_back({inventory_text::textOr(w, QStringLiteral("name")), QVariant(*id)});
-    }
-    return items;
+    return InventoryFilterSelect::warehouseItems(warehouses, QStringLiteral("All Warehouses"),
+                                                 without);
 }
 
 std::optional<qint64> idValue(const QVariant &value)
@@ -49,7 +41,9 @@ std::optional<qint64> idValue(const QVariant &value)
     return value.toLongLong();
 }
 
-// "Filter Transfers": search, source, destination and status; every choice loads at once.
+// "Filter Transfers": search, source, destination and status; every choice loads at once. Four
+// filters do not fit one bar beside a transfer's two warehouses, so unlike the adjustments'
+// inline bar they live in this dialog.
 class TransferFiltersDialog : public InventoryDialog
 {
 public:
@@ -305,19 +299,11 @@ QCoro::Task<> TransfersPage::showFilterDialog()
 
 QCoro::Task<> TransfersPage::create()
 {
-    if (!canTransfer() || m_creating) co_return;
-    QPointer<TransfersPage> self(this);
-    m_creating = true;
-    auto *cancel = new TilloraButton(QStringLiteral("Cancel"), {}, TilloraButtonVariant::outline);
-    cancel->setObjectName(QStringLiteral("newTransferCancel"));
-    auto *createButton = new TilloraButton(QStringLiteral("Create Transfer"), {},
-                                           TilloraButtonVariant::primary, QStringLiteral("add"));
-    createButton->setObjectName(QStringLiteral("newTransferCreate"));
-    auto *dialog = new NewTransferDialog(this, warehouses(), cancel, createButton);
-    // The dialog stays open while the transfer is created; a failure keeps it as it was.
-    auto outcome = std::make_shared<NewDocumentOutcome>();
-    dialog->setSubmit(newDocumentSubmit<NewTransferPick>(
-        this, QStringLiteral("transfer"),
+    if (!canTransfer() || isCreating()) co_return;
+    const NewDocumentButtons buttons = newDocumentButtons(QStringLiteral("Transfer"));
+    QCoro::Task<> creating = createThrough<NewTransferPick>(
+        new NewTransferDialog(this, warehouses(), buttons.cancel, buttons.create),
+        QStringLiteral("transfer"),
         [](const NewTransferPick &pick) {
             const QString note = pick.note.trimmed();
             return TransfersApi().createTransfer(note.isEmpty() ? std::nullopt
@@ -327,20 +313,8 @@ QCoro::Task<> TransfersPage::create()
         [](const NewTransferPick &pick) {
             return TransfersApi().listTransfers(std::nullopt, QStringLiteral("DRAFT"),
                                                 pick.warehouseFrom, pick.warehouseTo);
-        },
-        outcome));
-    QCoro::Task<int> asking = awaitDialog(dialog);
-    co_await std::move(asking);
-    if (!self) co_return;
-    m_creating = false;
-    if (!outcome->answered) co_return;
-    if (!outcome->created) {
-        QCoro::Task<> again = load();
-        co_await std::move(again);
-        co_return;
-    }
-    QCoro::Task<> opening = openId(*outcome->created);
-    co_await std::move(opening);
+        });
+    co_await std::move(creating);
 }
 
 QCoro::Task<QList<QJsonObject>> TransfersPage::fetchWarehouses() const
@@ -379,36 +353,17 @@ QList<InventoryColumn> TransfersPage::columns() const
         return warehouseName(row.value(QStringLiteral("warehouse_to")));
     };
     out << to;
-    InventoryColumn status{QStringLiteral("Status"), 2};
-    status.look = InventoryColumn::Look::Pill;
-    status.text = [](const QJsonObject &row, int) {
-        return statusTag(row.value(QStringLiteral("status")));
-    };
-    status.color = [](const QJsonObject &row) {
-        return statusTagColor(row.value(QStringLiteral("status")));
-    };
-    out << status;
-    InventoryColumn note{QStringLiteral("Note"), 5};
-    note.text = [](const QJsonObject &row, int) {
-        return inventory_text::textOr(row, QStringLiteral("note"));
-    };
-    out << note;
+    out << statusColumn() << noteColumn(5);
     return out;
 }
 
 InventoryCard TransfersPage::card(const QJsonObject &row) const
 {
-    using namespace stock_document_text;
-    InventoryCard card;
-    card.title = warehouseName(row.value(QStringLiteral("warehouse_from"))) +
-                 QStringLiteral(" -> ") + warehouseName(row.value(QStringLiteral("warehouse_to")));
-    card.trailing = statusTag(row.value(QStringLiteral("status")));
-    card.trailingColor = statusTagColor(row.value(QStringLiteral("status")));
-    card.trailingPill = true;
-    card.lines << InventoryCard::Line{localDateTime(row.value(QStringLiteral("created_at")))};
-    const QString note = lenient::textForm(row.value(QStringLiteral("note")));
-    if (!note.trimmed().isEmpty()) card.lines << InventoryCard::Line{note, false};
-    return card;
+    return documentCard(
+        row,
+        warehouseName(row.value(QStringLiteral("warehouse_from"))) + QStringLiteral(" -> ") +
+            warehouseName(row.value(QStringLiteral("warehouse_to"))),
+        stock_document_text::localDateTime(row.value(QStringLiteral("created_at"))));
 }
 
 StockDocumentDialog *TransfersPage::makeDialog(qint64 id)

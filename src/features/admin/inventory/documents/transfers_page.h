@@ -61,7 +61,6 @@ private:
     std::optional<qint64> m_to;
     TilloraIconButton *m_clear = nullptr;
     bool m_filterOpen = false;
-    bool m_creating = false;
 };
 
 } // namespace mirvanto

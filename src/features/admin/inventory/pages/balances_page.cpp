@@ -599,15 +599,10 @@ void BalancesPage::placeControls()
 
 void BalancesPage::refreshSelectors()
 {
-    QList<InventoryFilterSelect::Item> warehouses{{QStringLiteral("All Warehouses"), QVariant()}};
-    for (const QJsonObject &w : std::as_const(m_warehouses)) {
-        const auto id = inventory_text::idOf(w.value(QStringLiteral("id")));
-        if (id)
-            warehouses.push_back(
-                {inventory_text::textOr(w, QStringLiteral("name"), QStringLiteral("Warehouse")),
-                 *id});
-    }
-    m_warehouse->setItems(warehouses, m_warehouseId ? QVariant(*m_warehouseId) : QVariant());
+    m_warehouse->setItems(
+        InventoryFilterSelect::warehouseItems(m_warehouses, QStringLiteral("All Warehouses"),
+                                              std::nullopt, QStringLiteral("Warehouse")),
+        m_warehouseId ? QVariant(*m_warehouseId) : QVariant());
     QList<InventoryFilterSelect::Item> categories{{QStringLiteral("All Categories"), QVariant()}};
     for (const auto &entry : balance_rules::categories(m_rows))
         categories.push_back({entry.second, entry.first});

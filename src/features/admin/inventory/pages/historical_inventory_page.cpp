@@ -355,13 +355,8 @@ void HistoricalInventoryPage::refreshSummary()
 
 void HistoricalInventoryPage::refreshWarehouses()
 {
-    QList<InventoryFilterSelect::Item> items{{QStringLiteral("All Warehouses"), QVariant()}};
-    for (const QJsonObject &w : std::as_const(m_warehouses)) {
-        const auto id = inventory_text::idOf(w.value(QStringLiteral("id")));
-        if (!id) continue;
-        items.push_back({inventory_text::textOr(w, QStringLiteral("name")), QVariant(*id)});
-    }
-    m_warehouse->setItems(items, m_warehouseId ? QVariant(*m_warehouseId) : QVariant());
+    m_warehouse->setItems(InventoryFilterSelect::warehouseItems(m_warehouses),
+                          m_warehouseId ? QVariant(*m_warehouseId) : QVariant());
 }
 
 void HistoricalInventoryPage::placeFilters()

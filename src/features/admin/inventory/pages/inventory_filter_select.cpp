@@ -2,6 +2,7 @@
 
 #include "core/theme/app_text_styles.h"
 #include "features/admin/inventory/inventory_module_theme.h"
+#include "features/admin/inventory/pages/inventory_stock_text.h"
 #include "shared/ui/tillora_icons.h"
 #include "shared/ui/tillora_input_style.h"
 #include "shared/ui/tillora_label.h"
@@ -10,6 +11,20 @@
 #include <QVBoxLayout>
 
 namespace mirvanto {
+
+QList<InventoryFilterSelect::Item>
+InventoryFilterSelect::warehouseItems(const QList<QJsonObject> &warehouses, const QString &first,
+                                      std::optional<qint64> without, const QString &nameless)
+{
+    QList<Item> items{{first, QVariant()}};
+    for (const QJsonObject &w : warehouses) {
+        const auto id = inventory_text::idOf(w.value(QStringLiteral("id")));
+        if (!id || id == without) continue;
+        items.push_back(
+            {inventory_text::textOr(w, QStringLiteral("name"), nameless), QVariant(*id)});
+    }
+    return items;
+}
 
 InventoryFilterSelect::InventoryFilterSelect(const QString &label, const QString &icon,
                                              QWidget *parent)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QJsonObject>
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -7,6 +8,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 class QComboBox;
 
@@ -23,6 +25,13 @@ public:
     using Item = QPair<QString, QVariant>;
 
     InventoryFilterSelect(const QString &label, const QString &icon, QWidget *parent = nullptr);
+
+    // `first` (no value), then each warehouse with a whole-number id by its "name" (`nameless`
+    // when it has none), leaving out the one `without` names.
+    static QList<Item> warehouseItems(const QList<QJsonObject> &warehouses,
+                                      const QString &first = QStringLiteral("All Warehouses"),
+                                      std::optional<qint64> without = std::nullopt,
+                                      const QString &nameless = QStringLiteral("-"));
 
     // Replaces the items and shows the one holding `current` (the first when none does).
     void setItems(const QList<Item> &items, const QVariant &current = {});

@@ -132,12 +132,7 @@ MovementFiltersDialog::MovementFiltersDialog(MovementsPage *page, QWidget *conte
 void MovementFiltersDialog::sync()
 {
     if (!m_page) return;
-    QList<InventoryFilterSelect::Item> warehouses{{QStringLiteral("All Warehouses"), QVariant()}};
-    for (const QJsonObject &w : m_page->warehouses()) {
-        const auto id = inventory_text::idOf(w.value(QStringLiteral("id")));
-        if (id) warehouses.push_back({inventory_text::textOr(w, QStringLiteral("name")), *id});
-    }
-    m_warehouse->setItems(warehouses,
+    m_warehouse->setItems(InventoryFilterSelect::warehouseItems(m_page->warehouses()),
                           m_page->warehouseId() ? QVariant(*m_page->warehouseId()) : QVariant());
     m_type->setCurrentValue(m_page->moveType() ? QVariant(*m_page->moveType()) : QVariant());
     if (m_search->text() != m_page->searchText()) m_search->setText(m_page->searchText());
