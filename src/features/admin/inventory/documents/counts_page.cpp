@@ -11,22 +11,16 @@
 #include "features/admin/inventory/documents/stock_status_pill.h"
 #include "features/admin/inventory/inventory_currency.h"
 #include "features/admin/inventory/inventory_empty_panel.h"
-#include "features/admin/inventory/inventory_error_panel.h"
 #include "features/admin/inventory/inventory_floating_action.h"
+#include "features/admin/inventory/inventory_list_rows.h"
 #include "features/admin/inventory/inventory_module_theme.h"
 #include "features/admin/inventory/inventory_page.h"
-#include "features/admin/inventory/inventory_panel.h"
 #include "platform/dialogs.h"
 #include "shared/ui/tillora_button.h"
-#include "shared/ui/tillora_divider.h"
-#include "shared/ui/tillora_icons.h"
 #include "shared/ui/tillora_label.h"
-#include "shared/ui/tillora_loading_panel.h"
 
-#include <QHBoxLayout>
-#include <QMouseEvent>
-#include <QPainter>
 #include <QStackedWidget>
+#include <QStringList>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -34,80 +28,30 @@ namespace mirvanto {
 
 namespace {
 
-// The checklist badge at the start of a row.
-class CountBadge : public QWidget
+// A count: its badge, title, subtitle (wrapping between its parts on a narrow page instead of
+// pushing the status off) and status.
+QWidget *countRow(const QStringList &texts, const QColor &color, std::function<void()> open,
+                  QWidget *parent)
 {
-public:
-    explicit CountBadge(QWidget *parent)
-        : QWidget(parent)
-    {
-        setFixedSize(42, 42);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        QColor fill = tilloraPalette().primary;
-        fill.setAlphaF(0.10f);
-        p.setPen(Qt::NoPen);
-        p.setBrush(fill);
-        p.drawRoundedRect(rect(), 8, 8);
-        p.drawPixmap((width() - 22) / 2, (height() - 22) / 2,
-                     TilloraIcons::pixmap(QStringLiteral("checklist"),
-                                          ThemeController::theme().iconColor, 22,
-                                          devicePixelRatioF()));
-    }
-};
-
-class CountRow : public QWidget
-{
-public:
-    CountRow(const QStringList &texts, const QColor &color, std::function<void()> open,
-             QWidget *parent)
-        : QWidget(parent)
-        , m_open(std::move(open))
-    {
-        setCursor(Qt::PointingHandCursor);
-        auto *line = new QHBoxLayout(this);
-        line->setContentsMargins(16, 10, 16, 10);
-        line->setSpacing(14);
-        line->addWidget(new CountBadge(this));
-        auto *column = new QVBoxLayout;
-        column->setSpacing(2);
-        auto *title = new TilloraLabel(
-            texts.value(0), AppTextStyles::body().withWeight(600), [] { return inventoryText(); },
-            this);
-        title->setObjectName(QStringLiteral("countRowTitle"));
-        column->addWidget(title);
-        auto *subtitle = new TilloraLabel(
-            texts.value(1), AppTextStyles::caption(), [] { return inventoryMutedText(); }, this);
-        subtitle->setObjectName(QStringLiteral("countRowSubtitle"));
-        // On a narrow page the line wraps between its parts instead of pushing the status off.
-        subtitle->setWordWrap(true);
-        title->setWordWrap(true);
-        column->addWidget(subtitle);
-        line->addLayout(column, 1);
-        line->addWidget(new StockStatusPill(texts.value(2), color, this));
-    }
-
-protected:
-    void mouseReleaseEvent(QMouseEvent *event) override
-    {
-        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
-            m_open();
-        QWidget::mouseReleaseEvent(event);
-    }
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.fillRect(rect(), inventorySurface());
-    }
-
-private:
-    std::function<void()> m_open;
-};
+    auto *row = new InventoryListRow(
+        QStringLiteral("checklist"), [] { return tilloraPalette().primary; }, std::move(open),
+        parent);
+    auto *column = new QVBoxLayout;
+    column->setSpacing(2);
+    auto *title = new TilloraLabel(
+        texts.value(0), AppTextStyles::body().withWeight(600), [] { return inventoryText(); }, row);
+    title->setObjectName(QStringLiteral("countRowTitle"));
+    title->setWordWrap(true);
+    column->addWidget(title);
+    auto *subtitle = new TilloraLabel(
+        texts.value(1), AppTextStyles::caption(), [] { return inventoryMutedText(); }, row);
+    subtitle->setObjectName(QStringLiteral("countRowSubtitle"));
+    subtitle->setWordWrap(true);
+    column->addWidget(subtitle);
+    row->line()->addLayout(column, 1);
+    row->line()->addWidget(new StockStatusPill(texts.value(2), color, row));
+    return row;
+}
 
 } // namespace
 
@@ -184,22 +128,10 @@ QCoro::Task<> CountsPage::load()
 
 void CountsPage::showBody()
 {
-    while (QLayoutItem *item = m_content->takeAt(0)) {
-        if (QWidget *w = item->widget()) w->deleteLater();
-        delete item;
-    }
-    if (m_loading) {
-        auto *panel = new TilloraLoadingPanel(QStringLiteral("Loading stock counts..."), 160);
-        panel->setObjectName(QStringLiteral("countsLoading"));
-        m_content->addWidget(panel);
+    if (showInventoryLoadState(m_content, m_loading, m_error,
+                               QStringLiteral("Loading stock counts..."), QStringLiteral("counts"),
+                               [this] { load(); }))
         return;
-    }
-    if (m_error) {
-        auto *panel = new InventoryErrorPanel(*m_error, [this] { load(); });
-        panel->setObjectName(QStringLiteral("countsError"));
-        m_content->addWidget(panel);
-        return;
-    }
     if (m_counts.isEmpty()) {
         TilloraButton *action = nullptr;
         if (m_canCount) {
@@ -215,28 +147,23 @@ void CountsPage::showBody()
         m_content->addWidget(empty);
         return;
     }
-    auto *list = new QWidget;
-    auto *rows = new QVBoxLayout(list);
-    rows->setContentsMargins(0, 0, 0, 0);
-    rows->setSpacing(0);
     const QColor secondary = tilloraPalette().secondary;
     const QColor muted = inventoryMutedText();
-    for (qsizetype i = 0; i < m_counts.size(); ++i) {
-        const QJsonObject count = m_counts.at(i);
-        const auto id = lenient::toInt64OrNull(count.value(QStringLiteral("id")));
-        auto *row = new CountRow(
-            rowTexts(count), count_text::listColor(count_text::status(count), secondary, muted),
-            [this, id] {
-                if (id) openCount(*id);
-            },
-            list);
-        row->setObjectName(QStringLiteral("countRow%1").arg(i));
-        rows->addWidget(row);
-        if (i + 1 < m_counts.size()) rows->addWidget(new TilloraDivider(Qt::Horizontal, 0, list));
-    }
-    auto *panel = new InventoryPanel(list, QMargins(1, 1, 1, 1));
-    panel->setObjectName(QStringLiteral("countsList"));
-    m_content->addWidget(panel);
+    m_content->addWidget(inventoryRowsPanel(
+        m_counts.size(),
+        [&](qsizetype i, QWidget *list) {
+            const QJsonObject count = m_counts.at(i);
+            const auto id = lenient::toInt64OrNull(count.value(QStringLiteral("id")));
+            QWidget *row = countRow(
+                rowTexts(count), count_text::listColor(count_text::status(count), secondary, muted),
+                [this, id] {
+                    if (id) openCount(*id);
+                },
+                list);
+            row->setObjectName(QStringLiteral("countRow%1").arg(i));
+            return row;
+        },
+        QStringLiteral("countsList")));
 }
 
 QCoro::Task<> CountsPage::openNewCount()

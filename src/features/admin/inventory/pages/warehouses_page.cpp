@@ -5,26 +5,19 @@
 #include "core/theme/theme_controller.h"
 #include "features/admin/inventory/api/inventory_api.h"
 #include "features/admin/inventory/inventory_empty_panel.h"
-#include "features/admin/inventory/inventory_error_panel.h"
 #include "features/admin/inventory/inventory_floating_action.h"
+#include "features/admin/inventory/inventory_list_rows.h"
 #include "features/admin/inventory/inventory_module_theme.h"
 #include "features/admin/inventory/inventory_page.h"
-#include "features/admin/inventory/inventory_panel.h"
 #include "features/admin/inventory/pages/create_warehouse_sheet.h"
 #include "features/admin/inventory/pages/inventory_stock_text.h"
 #include "platform/dialogs.h"
 #include "shared/ui/tillora_button.h"
-#include "shared/ui/tillora_divider.h"
-#include "shared/ui/tillora_icons.h"
 #include "shared/ui/tillora_label.h"
-#include "shared/ui/tillora_loading_panel.h"
 #include "shared/ui/tillora_switch.h"
 #include "shared/ui/tillora_toasts.h"
 
-#include <QHBoxLayout>
 #include <QLabel>
-#include <QMouseEvent>
-#include <QPainter>
 #include <QPointer>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -35,49 +28,18 @@ namespace {
 
 const QColor kGreen(0xFF16A34A);
 
-// The store badge at the start of a warehouse row.
-class StoreBadge : public QWidget
-{
-public:
-    explicit StoreBadge(QWidget *parent)
-        : QWidget(parent)
-    {
-        setFixedSize(42, 42);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        QColor fill = tilloraPalette().secondary;
-        fill.setAlphaF(0.10f);
-        p.setPen(Qt::NoPen);
-        p.setBrush(fill);
-        p.drawRoundedRect(rect(), 8, 8);
-        const QPixmap icon = TilloraIcons::pixmap(
-            QStringLiteral("store"), ThemeController::theme().iconColor, 22, devicePixelRatioF());
-        p.drawPixmap((width() - 22) / 2, (height() - 22) / 2, icon);
-    }
-};
-
 // One warehouse: the badge, name and code, the active state with its switch. A click anywhere
 // but on the switch opens the warehouse's balances.
-class WarehouseRow : public QWidget
+class WarehouseRow : public InventoryListRow
 {
 public:
     WarehouseRow(const QJsonObject &row, bool canManage, std::function<void()> open,
                  std::function<void(bool)> toggle, QWidget *parent)
-        : QWidget(parent)
-        , m_open(std::move(open))
+        : InventoryListRow(
+              QStringLiteral("store"), [] { return tilloraPalette().secondary; }, std::move(open),
+              parent)
     {
         using namespace inventory_text;
-        setCursor(Qt::PointingHandCursor);
-        setAutoFillBackground(false);
-        auto *line = new QHBoxLayout(this);
-        line->setContentsMargins(16, 10, 16, 10);
-        line->setSpacing(14);
-        line->addWidget(new StoreBadge(this));
         auto *texts = new QVBoxLayout;
         texts->setSpacing(2);
         TilloraTextStyle titleStyle = AppTextStyles::body();
@@ -93,7 +55,7 @@ public:
             [] { return inventoryMutedText(); }, this);
         code->setObjectName(QStringLiteral("warehouseCode"));
         texts->addWidget(code);
-        line->addLayout(texts, 1);
+        line()->addLayout(texts, 1);
 
         const bool active = row.value(QStringLiteral("is_active")) != QJsonValue(false);
         auto *state =
@@ -103,7 +65,7 @@ public:
                                     : TilloraLabel::ColorRole([] { return inventoryMutedText(); }),
                              this);
         state->setObjectName(QStringLiteral("warehouseState"));
-        line->addWidget(state);
+        line()->addWidget(state);
         m_switch = new TilloraSwitch(active, this, inventorySurfaceColors());
         m_switch->setObjectName(QStringLiteral("warehouseSwitch"));
         m_switch->setEnabled(canManage);
@@ -112,26 +74,12 @@ public:
             m_switch->setChecked(active);
             toggle(!active);
         });
-        line->addWidget(m_switch);
+        line()->addWidget(m_switch);
     }
 
     TilloraSwitch *toggleSwitch() const { return m_switch; }
 
-protected:
-    void mouseReleaseEvent(QMouseEvent *event) override
-    {
-        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
-            m_open();
-        QWidget::mouseReleaseEvent(event);
-    }
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.fillRect(rect(), inventorySurface());
-    }
-
 private:
-    std::function<void()> m_open;
     TilloraSwitch *m_switch = nullptr;
 };
 
@@ -232,22 +180,10 @@ void WarehousesPage::openBalances(const QJsonObject &row)
 
 void WarehousesPage::showContent()
 {
-    while (QLayoutItem *item = m_content->takeAt(0)) {
-        if (QWidget *w = item->widget()) w->deleteLater();
-        delete item;
-    }
-    if (m_loading) {
-        auto *panel = new TilloraLoadingPanel(QStringLiteral("Loading warehouses..."), 160);
-        panel->setObjectName(QStringLiteral("warehousesLoading"));
-        m_content->addWidget(panel);
+    if (showInventoryLoadState(m_content, m_loading, m_error,
+                               QStringLiteral("Loading warehouses..."),
+                               QStringLiteral("warehouses"), [this] { reload(); }))
         return;
-    }
-    if (m_error) {
-        auto *panel = new InventoryErrorPanel(*m_error, [this] { reload(); });
-        panel->setObjectName(QStringLiteral("warehousesError"));
-        m_content->addWidget(panel);
-        return;
-    }
     if (m_rows.isEmpty()) {
         TilloraButton *action = nullptr;
         if (m_canManage) {
@@ -264,27 +200,21 @@ void WarehousesPage::showContent()
         m_content->addWidget(empty);
         return;
     }
-    auto *list = new QWidget;
-    auto *rows = new QVBoxLayout(list);
-    rows->setContentsMargins(0, 0, 0, 0);
-    rows->setSpacing(0);
-    for (qsizetype i = 0; i < m_rows.size(); ++i) {
-        const QJsonObject row = m_rows.at(i);
-        const auto id = inventory_text::idOf(row.value(QStringLiteral("id")));
-        auto *line = new WarehouseRow(
-            row, m_canManage, [this, row] { openBalances(row); },
-            [this, id](bool active) {
-                if (id) toggle(*id, active);
-            },
-            list);
-        line->setObjectName(QStringLiteral("warehouseRow%1").arg(i));
-        rows->addWidget(line);
-        if (i + 1 < m_rows.size()) rows->addWidget(new TilloraDivider(Qt::Horizontal, 0, list));
-    }
-    // A margin of one keeps the panel's border clear of the rows.
-    auto *panel = new InventoryPanel(list, QMargins(1, 1, 1, 1));
-    panel->setObjectName(QStringLiteral("warehousesList"));
-    m_content->addWidget(panel);
+    m_content->addWidget(inventoryRowsPanel(
+        m_rows.size(),
+        [this](qsizetype i, QWidget *list) {
+            const QJsonObject row = m_rows.at(i);
+            const auto id = inventory_text::idOf(row.value(QStringLiteral("id")));
+            auto *line = new WarehouseRow(
+                row, m_canManage, [this, row] { openBalances(row); },
+                [this, id](bool active) {
+                    if (id) toggle(*id, active);
+                },
+                list);
+            line->setObjectName(QStringLiteral("warehouseRow%1").arg(i));
+            return line;
+        },
+        QStringLiteral("warehousesList")));
 }
 
 } // namespace mirvanto
