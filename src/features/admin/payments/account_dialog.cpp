@@ -4,6 +4,7 @@
 #include "core/theme/operations_theme_colors.h"
 #include "core/theme/theme_controller.h"
 #include "core/utils/lenient.h"
+#include "features/admin/payments/payments_label.h"
 #include "platform/dialogs.h"
 #include "platform/user_facing_error.h"
 #include "shared/data/tillora_money_accounts.h"
@@ -28,19 +29,6 @@
 namespace mirvanto {
 
 namespace {
-
-QLabel *textLabel(const QString &text, int px, int weight, const QColor &color, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    QFont font = label->font();
-    font.setPixelSize(px);
-    font.setWeight(QFont::Weight(weight));
-    label->setFont(font);
-    QPalette pal = label->palette();
-    pal.setColor(QPalette::WindowText, color);
-    label->setPalette(pal);
-    return label;
-}
 
 // One account type to choose: its mark, its label and, when chosen, a check.
 class AccountTypeTile : public QAbstractButton
@@ -155,7 +143,8 @@ QWidget *labelled(const QString &label, QWidget *field, QWidget *parent)
     auto *column = new QVBoxLayout(cell);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(4);
-    column->addWidget(textLabel(label, 12, 600, OperationsThemeColors::operationsMuted(), cell));
+    column->addWidget(
+        paymentsLabel(label, 12, 600, OperationsThemeColors::operationsMuted(), cell));
     column->addWidget(field);
     return cell;
 }
@@ -301,8 +290,8 @@ void AccountDialog::build()
     auto *headerRow = new QHBoxLayout(header);
     headerRow->setContentsMargins(20, 16, 12, 8);
     auto *title =
-        textLabel(isEditing() ? QStringLiteral("Edit Account") : QStringLiteral("Add Account"), 18,
-                  700, OperationsThemeColors::operationsText(), header);
+        paymentsLabel(isEditing() ? QStringLiteral("Edit Account") : QStringLiteral("Add Account"),
+                      18, 700, OperationsThemeColors::operationsText(), header);
     title->setObjectName(QStringLiteral("accountDialogTitle"));
     headerRow->addWidget(title, 1);
     m_close = new TilloraIconButton(
@@ -316,8 +305,8 @@ void AccountDialog::build()
     auto *bodyColumn = new QVBoxLayout(body);
     bodyColumn->setContentsMargins(20, 4, 20, 12);
     bodyColumn->setSpacing(12);
-    bodyColumn->addWidget(textLabel(QStringLiteral("Account Type"), 13, 600,
-                                    OperationsThemeColors::operationsText(), body));
+    bodyColumn->addWidget(paymentsLabel(QStringLiteral("Account Type"), 13, 600,
+                                        OperationsThemeColors::operationsText(), body));
     auto *tileGrid = new TwoColumnGrid(560, body);
     m_tileGrid = tileGrid;
     for (const AccountTypeVisual &visual : accountTypeVisuals()) {
@@ -362,8 +351,8 @@ void AccountDialog::build()
     auto *activeRow = new QWidget(m_fieldGrid);
     auto *activeLayout = new QHBoxLayout(activeRow);
     activeLayout->setContentsMargins(4, 18, 4, 0);
-    activeLayout->addWidget(textLabel(QStringLiteral("Active"), 14, 500,
-                                      OperationsThemeColors::operationsText(), activeRow),
+    activeLayout->addWidget(paymentsLabel(QStringLiteral("Active"), 14, 500,
+                                          OperationsThemeColors::operationsText(), activeRow),
                             1);
     m_switch = new TilloraSwitch(m_active, activeRow);
     m_switch->setObjectName(QStringLiteral("accountActiveSwitch"));
@@ -373,7 +362,7 @@ void AccountDialog::build()
                     labelled(QStringLiteral("Branch Scope"), m_branchBox, m_fieldGrid), activeRow};
     bodyColumn->addWidget(m_fieldGrid);
 
-    m_errorLabel = textLabel(QString(), 13, 500, ThemeController::theme().scheme.error, body);
+    m_errorLabel = paymentsLabel(QString(), 13, 500, ThemeController::theme().scheme.error, body);
     m_errorLabel->setObjectName(QStringLiteral("accountDialogError"));
     m_errorLabel->setWordWrap(true);
     m_errorLabel->hide();

@@ -7,6 +7,8 @@
 #include "features/admin/payments/account_statement_pdf.h"
 #include "features/admin/payments/account_txn_rows.h"
 #include "features/admin/payments/models/payments_format.h"
+#include "features/admin/payments/payments_label.h"
+#include "features/admin/payments/payments_list_states.h"
 #include "platform/dialogs.h"
 #include "shared/data/tillora_money_accounts.h"
 #include "shared/ui/tillora_button.h"
@@ -28,19 +30,6 @@
 namespace mirvanto {
 
 namespace {
-
-QLabel *makeLabel(const QString &text, int px, int weight, const QColor &color, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    QFont font = label->font();
-    font.setPixelSize(px);
-    font.setWeight(QFont::Weight(weight));
-    label->setFont(font);
-    QPalette pal = label->palette();
-    pal.setColor(QPalette::WindowText, color);
-    label->setPalette(pal);
-    return label;
-}
 
 // One transaction: the direction arrow, the path, the reference and time, the signed amount.
 class TxnRowDelegate : public QStyledItemDelegate
@@ -173,7 +162,8 @@ AccountTxnsPage::AccountTxnsPage(QJsonObject account, QWidget *parent)
     auto *appBar = new QWidget(this);
     auto *barRow = new QHBoxLayout(appBar);
     barRow->setContentsMargins(18, 12, 12, 4);
-    auto *titleLabel = makeLabel(title(), 17, 700, OperationsThemeColors::operationsText(), appBar);
+    auto *titleLabel =
+        paymentsLabel(title(), 17, 700, OperationsThemeColors::operationsText(), appBar);
     titleLabel->setObjectName(QStringLiteral("accountTxnsTitle"));
     barRow->addWidget(titleLabel, 1);
     QPointer self(this);
@@ -245,19 +235,13 @@ AccountTxnsPage::AccountTxnsPage(QJsonObject account, QWidget *parent)
             .arg(OperationsThemeColors::operationsBorder().name(QColor::HexArgb)));
     column->addWidget(divider);
 
-    m_stack = new QStackedWidget(this);
-    m_loadingView = new TilloraLoadingPanel(QStringLiteral("Loading account transactions..."), 160);
-    m_stack->addWidget(m_loadingView);
-    m_errorLabel = makeLabel(QString(), 14, 500, ThemeController::theme().scheme.error, nullptr);
-    m_errorLabel->setObjectName(QStringLiteral("accountTxnsError"));
-    m_errorLabel->setAlignment(Qt::AlignCenter);
-    m_errorLabel->setWordWrap(true);
-    m_stack->addWidget(m_errorLabel);
-    m_emptyLabel = makeLabel(QStringLiteral("No transactions found"), 14, 400,
-                             OperationsThemeColors::operationsMuted(), nullptr);
-    m_emptyLabel->setObjectName(QStringLiteral("accountTxnsEmpty"));
-    m_emptyLabel->setAlignment(Qt::AlignCenter);
-    m_stack->addWidget(m_emptyLabel);
+    const PaymentsListStates states =
+        paymentsListStates(this, QStringLiteral("Loading account transactions..."),
+                           QStringLiteral("No transactions found"), QStringLiteral("accountTxns"));
+    m_stack = states.stack;
+    m_loadingView = states.loading;
+    m_errorLabel = states.error;
+    m_emptyLabel = states.empty;
 
     m_listHolder = new QWidget;
     auto *listColumn = new QVBoxLayout(m_listHolder);
@@ -274,8 +258,8 @@ AccountTxnsPage::AccountTxnsPage(QJsonObject account, QWidget *parent)
     m_list->setFrameShape(QFrame::NoFrame);
     m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     listColumn->addWidget(m_list, 1);
-    m_endLabel = makeLabel(QStringLiteral("End of transactions"), 12, 400,
-                           OperationsThemeColors::operationsMuted(), m_listHolder);
+    m_endLabel = paymentsLabel(QStringLiteral("End of transactions"), 12, 400,
+                               OperationsThemeColors::operationsMuted(), m_listHolder);
     m_endLabel->setObjectName(QStringLiteral("accountTxnsEnd"));
     m_endLabel->setAlignment(Qt::AlignCenter);
     m_endLabel->setFixedHeight(56);

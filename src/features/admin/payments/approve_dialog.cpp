@@ -1,13 +1,14 @@
 #include "features/admin/payments/approve_dialog.h"
 
-#include "core/theme/operations_theme_colors.h"
 #include "core/theme/theme_controller.h"
 #include "core/utils/lenient.h"
 #include "features/admin/payments/models/payments_format.h"
+#include "features/admin/payments/payments_label.h"
 #include "platform/dialogs.h"
 #include "platform/user_facing_error.h"
 #include "shared/ui/tillora_button.h"
 #include "shared/ui/tillora_icons.h"
+#include "shared/ui/tillora_module_kit.h"
 
 #include <QBoxLayout>
 #include <QCheckBox>
@@ -17,19 +18,6 @@
 namespace mirvanto {
 
 namespace {
-
-QLabel *makeLabel(const QString &text, int px, int weight, const QColor &color, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    QFont font = label->font();
-    font.setPixelSize(px);
-    font.setWeight(QFont::Weight(weight));
-    label->setFont(font);
-    QPalette pal = label->palette();
-    pal.setColor(QPalette::WindowText, color);
-    label->setPalette(pal);
-    return label;
-}
 
 QString shown(const QJsonValue &value)
 {
@@ -54,34 +42,28 @@ ApproveDialog::ApproveDialog(QWidget *context, QJsonObject transaction, TxnApi a
     auto *badge = new QLabel(card());
     badge->setPixmap(TilloraIcons::pixmap(QStringLiteral("verified"), QColor(0xFF16A34A), 20));
     titleRow->addWidget(badge);
-    titleRow->addWidget(makeLabel(QStringLiteral("Approve Transaction"), 14, 600,
-                                  ThemeController::theme().textColor, card()),
+    titleRow->addWidget(paymentsLabel(QStringLiteral("Approve Transaction"), 14, 600,
+                                      ThemeController::theme().textColor, card()),
                         1);
     column->addLayout(titleRow);
     column->addSpacing(12);
-    column->addWidget(makeLabel(QStringLiteral("Do you want to approve this transaction?"), 12, 400,
-                                ThemeController::theme().mutedColor, card()));
+    column->addWidget(paymentsLabel(QStringLiteral("Do you want to approve this transaction?"), 12,
+                                    400, ThemeController::theme().mutedColor, card()));
     column->addSpacing(12);
-    auto *box = new QFrame(card());
-    box->setObjectName(QStringLiteral("approveDetails"));
+    QFrame *box = module_kit::box(QStringLiteral("approveDetails"), 8, {}, {}, card());
     box->setFixedWidth(460);
-    box->setStyleSheet(
-        QStringLiteral("QFrame#approveDetails { background: %1; border: 1px solid %2; "
-                       "border-radius: 8px; }")
-            .arg(OperationsThemeColors::operationsSurface().name(),
-                 OperationsThemeColors::operationsBorder().name(QColor::HexArgb)));
     auto *details = new QVBoxLayout(box);
     details->setContentsMargins(12, 12, 12, 12);
     details->setSpacing(4);
     for (const QString &line : detailLines())
-        details->addWidget(makeLabel(line, 12, 400, ThemeController::theme().mutedColor, box));
+        details->addWidget(paymentsLabel(line, 12, 400, ThemeController::theme().mutedColor, box));
     column->addWidget(box);
     column->addSpacing(8);
     m_overdraft = new QCheckBox(QStringLiteral("Allow overdraft (if needed)"), card());
     m_overdraft->setObjectName(QStringLiteral("approveAllowOverdraft"));
     connect(m_overdraft, &QCheckBox::toggled, this, [this](bool on) { m_allowOverdraft = on; });
     column->addWidget(m_overdraft);
-    m_errorLabel = makeLabel(QString(), 12, 500, ThemeController::theme().scheme.error, card());
+    m_errorLabel = paymentsLabel(QString(), 12, 500, ThemeController::theme().scheme.error, card());
     m_errorLabel->setObjectName(QStringLiteral("approveError"));
     m_errorLabel->setWordWrap(true);
     m_errorLabel->setMaximumWidth(460);

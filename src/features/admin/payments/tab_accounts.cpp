@@ -11,6 +11,7 @@
 #include "features/admin/payments/account_visuals.h"
 #include "features/admin/payments/accounts_table_model.h"
 #include "features/admin/payments/models/payments_format.h"
+#include "features/admin/payments/payments_label.h"
 #include "shared/data/tillora_money_accounts.h"
 #include "shared/ui/tillora_button.h"
 #include "shared/ui/tillora_floating_button.h"
@@ -18,6 +19,7 @@
 #include "shared/ui/tillora_icons.h"
 #include "shared/ui/tillora_load_failure_panel.h"
 #include "shared/ui/tillora_loading_panel.h"
+#include "shared/ui/tillora_module_kit.h"
 #include "shared/widgets/tillora_branch_change_listener.h"
 
 #include <QBoxLayout>
@@ -38,19 +40,6 @@ namespace mirvanto {
 namespace {
 
 const QString kLoadFailed = QStringLiteral("Unable to load accounts.");
-
-QLabel *makeLabel(const QString &text, int px, int weight, const QColor &color, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    QFont font = label->font();
-    font.setPixelSize(px);
-    font.setWeight(QFont::Weight(weight));
-    label->setFont(font);
-    QPalette pal = label->palette();
-    pal.setColor(QPalette::WindowText, color);
-    label->setPalette(pal);
-    return label;
-}
 
 QString nameOf(const QJsonObject &row)
 {
@@ -124,16 +113,17 @@ AccountsTab::AccountsTab(Config config, QWidget *parent)
     headerColumn->setSpacing(8);
     auto *headerRow = new QHBoxLayout;
     m_headerTitle =
-        makeLabel(QString(), 18, 700, OperationsThemeColors::operationsText(), m_headerCard);
+        paymentsLabel(QString(), 18, 700, OperationsThemeColors::operationsText(), m_headerCard);
     m_headerTitle->setObjectName(QStringLiteral("accountsHeaderTitle"));
     headerRow->addWidget(m_headerTitle, 1);
     auto *rightColumn = new QVBoxLayout;
     rightColumn->setSpacing(2);
     m_headerRight =
-        makeLabel(QString(), 12, 500, OperationsThemeColors::operationsMuted(), m_headerCard);
+        paymentsLabel(QString(), 12, 500, OperationsThemeColors::operationsMuted(), m_headerCard);
     m_headerRight->setObjectName(QStringLiteral("accountsHeaderCaption"));
     m_headerRight->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    m_headerTotal = makeLabel(QString(), 18, 700, ThemeController::palette().primary, m_headerCard);
+    m_headerTotal =
+        paymentsLabel(QString(), 18, 700, ThemeController::palette().primary, m_headerCard);
     m_headerTotal->setObjectName(QStringLiteral("accountsHeaderTotal"));
     m_headerTotal->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     rightColumn->addWidget(m_headerRight);
@@ -150,7 +140,7 @@ AccountsTab::AccountsTab(Config config, QWidget *parent)
     connect(m_sharedToggle, &QPushButton::toggled, this, [this](bool on) { setShowShared(on); });
     sharedRow->addWidget(m_sharedToggle);
     m_sharedNote =
-        makeLabel(QString(), 12, 400, OperationsThemeColors::operationsMuted(), m_sharedLine);
+        paymentsLabel(QString(), 12, 400, OperationsThemeColors::operationsMuted(), m_sharedLine);
     m_sharedNote->setObjectName(QStringLiteral("sharedAccountsNote"));
     m_sharedNote->setWordWrap(true);
     sharedRow->addWidget(m_sharedNote, 1);
@@ -662,11 +652,7 @@ void AccountsTab::render()
                  OperationsThemeColors::operationsBorder().name(QColor::HexArgb),
                  OperationsThemeColors::operationsTableHeader().name(QColor::HexArgb),
                  OperationsThemeColors::operationsMuted().name()));
-    m_headerCard->setStyleSheet(
-        QStringLiteral("QFrame#accountsHeaderCard { background: %1; border: 1px solid %2; "
-                       "border-radius: 12px; }")
-            .arg(OperationsThemeColors::operationsSurface().name(),
-                 OperationsThemeColors::operationsBorder().name(QColor::HexArgb)));
+    module_kit::styleBox(m_headerCard, 12, {}, {});
     for (QLabel *label : {m_headerTitle, m_headerRight, m_sharedNote}) {
         QPalette pal = label->palette();
         pal.setColor(QPalette::WindowText, label == m_headerTitle

@@ -17,6 +17,7 @@
 #include <functional>
 #include <optional>
 
+class QFrame;
 class QLabel;
 class QListView;
 class QPushButton;
@@ -143,7 +144,7 @@ private:
     bool m_showShared = false;
 
     QWidget *m_toolbar = nullptr;
-    QWidget *m_headerCard = nullptr;
+    QFrame *m_headerCard = nullptr;
     QLabel *m_headerTitle = nullptr;
     QLabel *m_headerRight = nullptr;
     QLabel *m_headerTotal = nullptr;

@@ -6,6 +6,8 @@
 #include "core/theme/theme_controller.h"
 #include "core/utils/lenient.h"
 #include "features/admin/payments/models/payments_format.h"
+#include "features/admin/payments/payments_label.h"
+#include "features/admin/payments/payments_list_states.h"
 #include "platform/dialogs.h"
 #include "shared/ui/tillora_button.h"
 #include "shared/ui/tillora_fit_scroll_area.h"
@@ -31,19 +33,6 @@
 namespace mirvanto {
 
 namespace {
-
-QLabel *makeLabel(const QString &text, int px, int weight, const QColor &color, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    QFont font = label->font();
-    font.setPixelSize(px);
-    font.setWeight(QFont::Weight(weight));
-    label->setFont(font);
-    QPalette pal = label->palette();
-    pal.setColor(QPalette::WindowText, color);
-    label->setPalette(pal);
-    return label;
-}
 
 QString codeOf(const QJsonValue &value)
 {
@@ -90,7 +79,7 @@ QString createdBy(const QJsonObject &row)
 // ---- Model --------------------------------------------------------------------------------
 
 FxRatesModel::FxRatesModel(QObject *parent)
-    : QAbstractTableModel(parent)
+    : PaymentsRowsModel(parent)
 {}
 
 void FxRatesModel::setCompact(bool compact)
@@ -99,26 +88,6 @@ void FxRatesModel::setCompact(bool compact)
     beginResetModel();
     m_compact = compact;
     endResetModel();
-}
-
-void FxRatesModel::setRows(const QList<QJsonObject> &rows)
-{
-    beginResetModel();
-    m_rows = rows;
-    endResetModel();
-}
-
-void FxRatesModel::appendRows(const QList<QJsonObject> &rows)
-{
-    if (rows.isEmpty()) return;
-    beginInsertRows({}, int(m_rows.size()), int(m_rows.size() + rows.size() - 1));
-    m_rows.append(rows);
-    endInsertRows();
-}
-
-int FxRatesModel::rowCount(const QModelIndex &parent) const
-{
-    return parent.isValid() ? 0 : int(m_rows.size());
 }
 
 int FxRatesModel::columnCount(const QModelIndex &parent) const
@@ -201,19 +170,13 @@ FxTab::FxTab(QWidget *parent)
     bar->addWidget(refresh);
     column->addWidget(m_toolbar);
 
-    m_stack = new QStackedWidget(this);
-    m_loadingView = new TilloraLoadingPanel(QStringLiteral("Loading FX rates..."), 160);
-    m_stack->addWidget(m_loadingView);
-    m_errorLabel = makeLabel(QString(), 14, 500, ThemeController::theme().scheme.error, nullptr);
-    m_errorLabel->setObjectName(QStringLiteral("fxError"));
-    m_errorLabel->setAlignment(Qt::AlignCenter);
-    m_errorLabel->setWordWrap(true);
-    m_stack->addWidget(m_errorLabel);
-    m_emptyLabel = makeLabel(QStringLiteral("No FX rates found."), 14, 400,
-                             OperationsThemeColors::operationsMuted(), nullptr);
-    m_emptyLabel->setObjectName(QStringLiteral("fxEmpty"));
-    m_emptyLabel->setAlignment(Qt::AlignCenter);
-    m_stack->addWidget(m_emptyLabel);
+    const PaymentsListStates states =
+        paymentsListStates(this, QStringLiteral("Loading FX rates..."),
+                           QStringLiteral("No FX rates found."), QStringLiteral("fx"));
+    m_stack = states.stack;
+    m_loadingView = states.loading;
+    m_errorLabel = states.error;
+    m_emptyLabel = states.empty;
 
     m_listHolder = new QWidget;
     auto *listColumn = new QVBoxLayout(m_listHolder);
@@ -368,8 +331,8 @@ NewFxDialog::NewFxDialog(QWidget *context, FxApi api)
     auto *column = new QVBoxLayout(card());
     column->setContentsMargins(20, 16, 20, 16);
     column->setSpacing(12);
-    column->addWidget(makeLabel(QStringLiteral("New Exchange Rate"), 16, 600,
-                                OperationsThemeColors::operationsText(), card()));
+    column->addWidget(paymentsLabel(QStringLiteral("New Exchange Rate"), 16, 600,
+                                    OperationsThemeColors::operationsText(), card()));
     auto *body = new QWidget;
     body->setFixedWidth(420);
     auto *form = new QVBoxLayout(body);
@@ -416,7 +379,7 @@ NewFxDialog::NewFxDialog(QWidget *context, FxApi api)
     m_source->setText(QStringLiteral("manual"));
     m_note =
         field(QStringLiteral("Note"), QStringLiteral("Optional"), QStringLiteral("fxNoteField"));
-    m_errorLabel = makeLabel(QString(), 12, 500, ThemeController::theme().scheme.error, body);
+    m_errorLabel = paymentsLabel(QString(), 12, 500, ThemeController::theme().scheme.error, body);
     m_errorLabel->setObjectName(QStringLiteral("fxDialogError"));
     m_errorLabel->setWordWrap(true);
     form->addWidget(m_errorLabel);

@@ -2,6 +2,7 @@
 
 #include "core/utils/load_serial.h"
 #include "features/admin/payments/payments_api.h"
+#include "features/admin/payments/payments_rows_model.h"
 #include "shared/data/tillora_currencies.h"
 #include "shared/ui/tillora_dialog_shell.h"
 
@@ -40,7 +41,7 @@ QString createdBy(const QJsonObject &row);
 } // namespace fx_display
 
 // The exchange rates as the table shows them: six columns, or Date and FX Rate when compact.
-class FxRatesModel : public QAbstractTableModel
+class FxRatesModel : public PaymentsRowsModel<QAbstractTableModel>
 {
     Q_OBJECT
 public:
@@ -48,11 +49,6 @@ public:
 
     void setCompact(bool compact);
     bool isCompact() const { return m_compact; }
-    void setRows(const QList<QJsonObject> &rows);
-    void appendRows(const QList<QJsonObject> &rows);
-    const QList<QJsonObject> &rows() const { return m_rows; }
-
-    int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation,
@@ -60,7 +56,6 @@ public:
 
 private:
     bool m_compact = false;
-    QList<QJsonObject> m_rows;
 };
 
 // The stored exchange rates, newest first, a page at a time; "New Exchange" records one.

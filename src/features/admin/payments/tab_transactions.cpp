@@ -152,28 +152,13 @@ private:
 // ---- Model --------------------------------------------------------------------------------
 
 TransactionsModel::TransactionsModel(QObject *parent)
-    : QAbstractListModel(parent)
+    : PaymentsRowsModel(parent)
 {}
 
 void TransactionsModel::setAccounts(const QList<QJsonObject> &accounts)
 {
     m_accounts = accounts;
     if (!m_rows.isEmpty()) Q_EMIT dataChanged(index(0), index(int(m_rows.size()) - 1));
-}
-
-void TransactionsModel::setRows(const QList<QJsonObject> &rows)
-{
-    beginResetModel();
-    m_rows = rows;
-    endResetModel();
-}
-
-void TransactionsModel::appendRows(const QList<QJsonObject> &rows)
-{
-    if (rows.isEmpty()) return;
-    beginInsertRows({}, int(m_rows.size()), int(m_rows.size() + rows.size() - 1));
-    m_rows.append(rows);
-    endInsertRows();
 }
 
 void TransactionsModel::prependRow(const QJsonObject &row)
@@ -188,11 +173,6 @@ void TransactionsModel::replaceRow(int i, const QJsonObject &row)
     if (i < 0 || i >= m_rows.size()) return;
     m_rows[i] = row;
     Q_EMIT dataChanged(index(i), index(i));
-}
-
-int TransactionsModel::rowCount(const QModelIndex &parent) const
-{
-    return parent.isValid() ? 0 : int(m_rows.size());
 }
 
 QVariant TransactionsModel::data(const QModelIndex &index, int role) const

@@ -2,6 +2,7 @@
 
 #include "core/utils/load_serial.h"
 #include "features/admin/payments/payments_api.h"
+#include "features/admin/payments/payments_rows_model.h"
 
 #include <QAbstractListModel>
 #include <QJsonObject>
@@ -25,7 +26,7 @@ class TilloraLoadingBar;
 class TilloraButton;
 
 // The transactions as the list shows them (each line's texts worked out once).
-class TransactionsModel : public QAbstractListModel
+class TransactionsModel : public PaymentsRowsModel<QAbstractListModel>
 {
     Q_OBJECT
 public:
@@ -34,18 +35,13 @@ public:
     explicit TransactionsModel(QObject *parent = nullptr);
 
     void setAccounts(const QList<QJsonObject> &accounts);
-    void setRows(const QList<QJsonObject> &rows);
-    void appendRows(const QList<QJsonObject> &rows);
     void prependRow(const QJsonObject &row);
     void replaceRow(int index, const QJsonObject &row);
     const QJsonObject &row(int index) const { return m_rows.at(index); }
-    const QList<QJsonObject> &rows() const { return m_rows; }
 
-    int rowCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
 
 private:
-    QList<QJsonObject> m_rows;
     QList<QJsonObject> m_accounts;
 };
 

@@ -6,6 +6,7 @@
 #include "core/utils/lenient.h"
 #include "features/admin/payments/models/payments_format.h"
 #include "features/admin/payments/models/txn_display.h"
+#include "features/admin/payments/payments_label.h"
 #include "platform/dialogs.h"
 #include "platform/user_facing_error.h"
 #include "shared/ui/tillora_button.h"
@@ -27,19 +28,6 @@
 namespace mirvanto {
 
 namespace {
-
-QLabel *makeLabel(const QString &text, int px, int weight, const QColor &color, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    QFont font = label->font();
-    font.setPixelSize(px);
-    font.setWeight(QFont::Weight(weight));
-    label->setFont(font);
-    QPalette pal = label->palette();
-    pal.setColor(QPalette::WindowText, color);
-    label->setPalette(pal);
-    return label;
-}
 
 QString usable(const QJsonValue &value)
 {
@@ -234,7 +222,7 @@ void TxnDialog::build()
     auto *column = new QVBoxLayout(card());
     column->setContentsMargins(20, 16, 20, 16);
     column->setSpacing(12);
-    m_title = makeLabel(QString(), 16, 600, OperationsThemeColors::operationsText(), card());
+    m_title = paymentsLabel(QString(), 16, 600, OperationsThemeColors::operationsText(), card());
     m_title->setObjectName(QStringLiteral("txnDialogTitle"));
     column->addWidget(m_title);
 
@@ -246,8 +234,8 @@ void TxnDialog::build()
     auto *selectorColumn = new QVBoxLayout(m_selector);
     selectorColumn->setContentsMargins(0, 0, 0, 0);
     selectorColumn->setSpacing(12);
-    selectorColumn->addWidget(makeLabel(QStringLiteral("Choose Transaction Type"), 14, 600,
-                                        OperationsThemeColors::operationsText(), m_selector));
+    selectorColumn->addWidget(paymentsLabel(QStringLiteral("Choose Transaction Type"), 14, 600,
+                                            OperationsThemeColors::operationsText(), m_selector));
     auto *kinds = new QHBoxLayout;
     kinds->setSpacing(12);
     const QList<std::tuple<QString, QString, QString>> rows{
@@ -284,7 +272,7 @@ void TxnDialog::build()
         auto *rowColumn = new QVBoxLayout(*row);
         rowColumn->setContentsMargins(0, 0, 0, 0);
         rowColumn->setSpacing(4);
-        *label = makeLabel(QString(), 12, 600, OperationsThemeColors::operationsMuted(), *row);
+        *label = paymentsLabel(QString(), 12, 600, OperationsThemeColors::operationsMuted(), *row);
         rowColumn->addWidget(*label);
         *box = new QComboBox(*row);
         (*box)->setObjectName(name);
@@ -326,7 +314,7 @@ void TxnDialog::build()
     m_spinner = new TilloraLoadingBar(3, std::nullopt, m_fxRow);
     m_spinner->setFixedWidth(16);
     fx->addWidget(m_spinner);
-    m_fxText = makeLabel(QString(), 12, 400, OperationsThemeColors::operationsMuted(), m_fxRow);
+    m_fxText = paymentsLabel(QString(), 12, 400, OperationsThemeColors::operationsMuted(), m_fxRow);
     m_fxText->setObjectName(QStringLiteral("txnFxLine"));
     m_fxText->setWordWrap(true);
     fx->addWidget(m_fxText, 1);
@@ -335,13 +323,13 @@ void TxnDialog::build()
     connect(m_rateInput, &TilloraTextField::changed, this, [this] { syncTransferAmounts(); });
     m_amountTo = field(QStringLiteral("Amount To"), {}, QStringLiteral("txnAmountTo"));
     m_amountToHelp =
-        makeLabel(QString(), 11, 400, OperationsThemeColors::operationsMuted(), m_form);
+        paymentsLabel(QString(), 11, 400, OperationsThemeColors::operationsMuted(), m_form);
     m_amountToHelp->setObjectName(QStringLiteral("txnAmountToHelp"));
     form->addWidget(m_amountToHelp);
     m_reference = field(QStringLiteral("Reference"), QStringLiteral("Optional"),
                         QStringLiteral("txnReference"));
     m_note = field(QStringLiteral("Note"), QStringLiteral("Optional"), QStringLiteral("txnNote"));
-    m_errorLabel = makeLabel(QString(), 12, 500, ThemeController::theme().scheme.error, m_form);
+    m_errorLabel = paymentsLabel(QString(), 12, 500, ThemeController::theme().scheme.error, m_form);
     m_errorLabel->setObjectName(QStringLiteral("txnDialogError"));
     m_errorLabel->setWordWrap(true);
     form->addSpacing(2);
